@@ -1,7 +1,9 @@
 #include "catalog/storage/DBText.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 std::string DBPrintf(const char* format, ...)
 {
@@ -20,19 +22,22 @@ std::string DBPrintf(const char* format, ...)
 
 void AppendZeroPadded(std::string& out, std::int64_t value, int width)
 {
-    char digits[24];
+    // Digits written backwards into a buffer, then the whole text placed at once: the join tables
+    // make three of these for every key.
+    char digits[20];
+    char* first = digits + sizeof digits;
     // The magnitude as unsigned, so the smallest value has one too.
     std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    int n = 0;
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        *--first = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    const int sign = value < 0 ? 1 : 0;
+    const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - first);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    const std::size_t length = std::max<std::size_t>(n + sign, width > 0 ? static_cast<std::size_t>(width) : 0);
+    const std::size_t at = out.size();
+    out.resize(at + length, '0');
     if (sign)
-        out.push_back('-');
-    if (n + sign < width)
-        out.append(static_cast<std::size_t>(width - n - sign), '0');
-    while (n > 0)
-        out.push_back(digits[--n]);
+        out[at] = '-';
+    std::memcpy(out.data() + at + length - n, first, n);
 }

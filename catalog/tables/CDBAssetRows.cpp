@@ -455,7 +455,7 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
         return rc;
     record.ASSET_ID = newId;
     bool found = false;
-    if ((rc = FindByID(newId, found)) != kDBSuccess)
+    if ((rc = SelectAppendedRow(newId, found)) != kDBSuccess)
         return rc;
     GetDateTime(nullptr, record.TS);
 

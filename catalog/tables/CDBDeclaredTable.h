@@ -30,6 +30,9 @@ public:
     /// Appends one row: blank, filled by fill (a catalogue result), numbered by the engine; newId gets the
     /// identifier of the row.
     int AppendRow(const std::function<int()>& fill, std::int64_t* newId = nullptr);
+    /// Right after AppendRow: selects the identifier tag on the row just appended, as FindByID(id) would
+    /// find it, without seeking it again; found is false when the current row is not that row.
+    int SelectAppendedRow(std::int64_t id, bool& found);
     /// Live rows in natural order.
     int ForEachLiveRow(const std::function<int()>& visit);
     /// Rows of the selected tag whose key starts with key, live ones only, in tag order; visit may stop the

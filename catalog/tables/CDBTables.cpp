@@ -37,6 +37,23 @@ int CDBDeclaredTable::AppendRow(const std::function<int()>& fill, std::int64_t* 
     return UnlockTable(kDBSuccess);
 }
 
+int CDBDeclaredTable::SelectAppendedRow(std::int64_t id, bool& found)
+{
+    found = false;
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    Tag4* tag = GetTag("ID_ND_TAG");
+    if (!tag)
+        return kDBTagMissing;
+    // The append leaves its row current and unchanged; any other row is sought as before.
+    if (data->Eof() || data->Changed() || m_schema.idField.empty() || GetInt64(m_schema.idField) != id)
+        return FindByID(id, found);
+    data->TagSelect(tag);
+    found = true;
+    return kDBSuccess;
+}
+
 int CDBDeclaredTable::ForEachLiveRow(const std::function<int()>& visit)
 {
     Data4* data = GetDataHandle();

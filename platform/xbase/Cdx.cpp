@@ -104,15 +104,20 @@ std::size_t DupCount(std::string_view prev, std::string_view key, std::size_t li
 
 } // namespace
 
-void AppendNumericKey(double value, std::string& key)
+void WriteNumericKey(double value, char* out)
 {
     if (value == 0)
         value = 0; // one key for +0 and -0
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bits = (bits >> 63) ? ~bits : (bits | (1ULL << 63));
     bits = __builtin_bswap64(bits); // big-endian, so that the bytes sort as the numbers do
+    std::memcpy(out, &bits, 8);
+}
+
+void AppendNumericKey(double value, std::string& key)
+{
     char bytes[8];
-    std::memcpy(bytes, &bits, 8);
+    WriteNumericKey(value, bytes);
     key.append(bytes, 8);
 }
 

@@ -374,6 +374,8 @@ private:
 /// Key encodings shared by the index and the expression evaluator.
 std::string EncodeNumericKey(double value);
 void AppendNumericKey(double value, std::string& key);
+/// The same 8 bytes written at out.
+void WriteNumericKey(double value, char* out);
 double DecodeNumericKey(std::string_view key);
 
 } // namespace orquil::xbase::detail

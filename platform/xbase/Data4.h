@@ -360,7 +360,7 @@ private:
     int UniqueClash();
     int WriteCurrent();
     int GoTagged(long recno);
-    int SeekKey(const std::string& key, bool next);
+    int SeekKey(std::string_view key, bool next);
     int SeekText(std::string_view text, bool next);
     int SeekNumber(double value, bool next);
     int CollectEntries(const std::vector<Tag4Info>& infos, long count,

@@ -63,6 +63,8 @@ struct Data4::Impl {
     std::vector<int> filterResults; // each tag's filter result while a key change is worked out
     std::unique_ptr<detail::CdxFile> cdx;
     std::vector<std::unique_ptr<Tag4>> tags;
+    // The place in tags of the last tag found by its stored name; forgotten whenever tags is refilled.
+    std::size_t lastTagAsked = SIZE_MAX;
     std::unique_ptr<detail::MemoFile> memo;
     std::unique_ptr<detail::CdxCursor> cursor;
     std::set<long> lockedRecords;

@@ -266,6 +266,24 @@ std::vector<Tag4Info> Data4::TagInfo() const
 
 Tag4* Data4::Tag(std::string_view name)
 {
+    // A name already upper-cased and trimmed, as the callers' names are, is matched as it
+    // stands: the first tag of that name, as the folded road below would find.
+    const bool folded = !name.empty() && name.back() != ' ' &&
+                        std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (folded) {
+        auto& tags = m_impl->tags;
+        std::size_t& last = m_impl->lastTagAsked;
+        // Callers ask for the same tag many times in a row.
+        if (last < tags.size() && tags[last]->Name() == name)
+            return tags[last].get();
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (tags[i]->Name() == name) {
+                last = i;
+                return tags[i].get();
+            }
+        }
+        return nullptr;
+    }
     std::string upper = UpperAscii(name);
     while (!upper.empty() && upper.back() == ' ')
         upper.pop_back();
@@ -650,6 +668,7 @@ int Data4::BuildTags()
     std::string selected = m_selected ? m_selected->Name() : "";
     m_selected = nullptr;
     im.tags.clear();
+    im.lastTagAsked = SIZE_MAX;
     if (!im.cdx)
         return 0;
     for (auto& t : im.cdx->Tags()) {
@@ -1036,6 +1055,7 @@ int Data4::Close()
         CloseIndexCleanly();
     m_code.Unregister(this);
     im.tags.clear();
+    im.lastTagAsked = SIZE_MAX;
     m_selected = nullptr;
     if (im.cdx)
         im.cdx->Close();
@@ -2111,7 +2131,7 @@ int Data4::Skip(long count)
     return GoTagged(long(cur.recno));
 }
 
-int Data4::SeekKey(const std::string& key, bool next)
+int Data4::SeekKey(std::string_view key, bool next)
 {
     Impl& im = *m_impl;
     int rc = FlushRecord();
@@ -2126,7 +2146,7 @@ int Data4::SeekKey(const std::string& key, bool next)
     im.cdx->TrimCache();
     detail::CdxTag& t = *tag->m_tag;
     detail::CdxCursor& cur = *im.cursor;
-    std::string k = key.substr(0, t.keyLength);
+    const std::string_view k = key.substr(0, t.keyLength);
     auto matches = [&] { return cur.valid() && cur.key.compare(0, k.size(), k) == 0; };
     if (next && !m_eof && m_recno > 0 && tag == m_selected) {
         std::string currentKey;
@@ -2176,7 +2196,7 @@ int Data4::SeekText(std::string_view text, bool next)
     case ExprType::Character:
         if (tag->m_expr.NullPrefix()) // a value's keys start with 0x80
             return SeekKey(std::string(1, char(0x80)).append(text), next);
-        return SeekKey(std::string(text), next);
+        return SeekKey(text, next);
     case ExprType::Numeric: v.number = std::strtod(std::string(text).c_str(), nullptr); break;
     case ExprType::Date: v.julian = DtosToJulian(text); break;
     case ExprType::DateTime:

@@ -257,34 +257,34 @@ void FormatNumber(double v, int len, int dec, bool zeroes, std::string& s)
     }
 }
 
-/// STRZERO(v, len) of a whole number as FormatNumber writes it, appended to out in place; false
-/// (out untouched) where FormatNumber must decide: fractions, -0, overflow, very large values.
-bool AppendWholeZeroPadded(double v, int len, std::string& out)
+/// STRZERO(v, len) of a whole number as FormatNumber writes it, into out (room for 64 bytes);
+/// answers the bytes written, or 0 where FormatNumber must decide: fractions, -0, overflow, very
+/// large values.
+int WriteWholeZeroPadded(double v, int len, char* out)
 {
     if (len <= 0)
         len = 10;
     len = std::min(len, 64);
     const double r = RoundHalfAway(v, 0);
     if (!(std::fabs(r) < 1e15) || (r == 0 && std::signbit(r)))
-        return false;
+        return 0;
     const long long whole = static_cast<long long>(r);
     const bool negative = whole < 0;
     unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(whole) : static_cast<unsigned long long>(whole);
-    char digits[20];
-    int count = 0;
+    char* end = out + len;
+    char* at = end;
     do {
-        digits[count++] = char('0' + u % 10);
+        if (at == out)
+            return 0;
+        *--at = char('0' + u % 10);
         u /= 10;
     } while (u);
-    if (count + (negative ? 1 : 0) > len)
-        return false;
-    const std::size_t at = out.size();
-    out.resize(at + std::size_t(len), '0');
+    if (negative && at == out)
+        return 0;
+    std::memset(out, '0', std::size_t(at - out));
     if (negative)
-        out[at] = '-';
-    for (int i = 0; i < count; ++i)
-        out[at + std::size_t(len - 1 - i)] = digits[i];
-    return true;
+        out[0] = '-';
+    return len;
 }
 
 std::string FormatNumber(double v, int len, int dec, bool zeroes)
@@ -1261,16 +1261,26 @@ int Expr4::Parse(Data4& data, std::string_view source)
 {
     m_root.reset();
     m_keyRoad = KeyRoad::Evaluate;
+    m_parts.clear();
     m_source.assign(source);
     m_data = &data;
     std::unique_ptr<Node> root;
     int rc = Parser(data, source).Run(root);
-    if (rc < 0)
+    if (rc < 0) {
+        NoteKeyLen();
         return rc;
+    }
     m_root = std::move(root);
     auto isText = [](const Node& n) { return n.kind == Node::FieldRef && n.type == ExprType::Character; };
     if (m_root->kind == Node::FieldRef) {
-        m_keyRoad = KeyRoad::Field;
+        switch (m_root->data->impl().fields[std::size_t(m_root->field)].type) {
+        case 'C': m_keyRoad = KeyRoad::Text; break;
+        case 'I': m_keyRoad = KeyRoad::Integer; break;
+        case 'B': m_keyRoad = KeyRoad::Double; break;
+        case 'T':
+        case '7': m_keyRoad = KeyRoad::DateTime; break;
+        default: break;
+        }
     } else if (m_root->kind == Node::Func && m_root->fn == Fn::Left && m_root->args.size() == 2 &&
                m_root->args[1]->isConstant() && m_root->args[1]->type == ExprType::Numeric &&
                m_root->args[0]->kind == Node::Func && m_root->args[0]->fn == Fn::Upper &&
@@ -1287,15 +1297,17 @@ int Expr4::Parse(Data4& data, std::string_view source)
             for (std::size_t i = 1; i < n.args.size(); ++i)
                 if (!n.args[i]->isConstant() || n.args[i]->type != ExprType::Numeric)
                     return false;
-            m_parts.push_back(&n);
+            const double len = n.args.size() > 1 ? n.args[1]->constant.number : 10;
+            const double dec = n.args.size() > 2 ? n.args[2]->constant.number : 0;
+            m_parts.push_back({n.args[0].get(), int(len), int(dec), n.fn == Fn::StrZero});
             return true;
         };
-        m_parts.clear();
         if (collect(collect, *m_root))
             m_keyRoad = KeyRoad::Joined;
         else
             m_parts.clear();
     }
+    NoteKeyLen();
     return 0;
 }
 
@@ -1363,112 +1375,146 @@ void Expr4::KeyOf(const Value& v, std::string& key) const
     }
 }
 
-// The key of one field, or of LEFT(UPPER(field), n), straight from the record: the same bytes
-// as KeyOf makes of the evaluated value, without building the value first. False where the value
-// has to be evaluated after all (other types, text with bytes past ASCII).
-bool Expr4::DirectKey(std::string& key) const
+// The key of one field, of LEFT(UPPER(field), n), or of the Joined road, written straight from
+// the record into the size bytes at at: the same bytes as KeyOf makes of the evaluated value,
+// without building the value first. False where the value has to be evaluated after all (other
+// types, text with bytes past ASCII).
+bool Expr4::DirectKey(char* at, std::size_t size) const
 {
-    if (m_keyRoad == KeyRoad::Joined) {
-        // What EvalFunction and the + of texts make of it, without the values in between.
-        key.clear();
-        if (m_nullPrefix)
-            key.push_back(char(0x80));
-        for (const Node* part : m_parts) {
-            const Node& field = *part->args[0];
-            if (field.data->impl().FieldValue(field.field, m_partValue, *field.data) < 0)
-                return false; // the evaluator reports it
-            const double len = part->args.size() > 1 ? part->args[1]->constant.number : 10;
-            const double dec = part->args.size() > 2 ? part->args[2]->constant.number : 0;
-            if (part->fn == Fn::StrZero && int(dec) == 0 && AppendWholeZeroPadded(m_partValue.number, int(len), key))
-                continue;
-            FormatNumber(m_partValue.number, int(len), int(dec), part->fn == Fn::StrZero, m_partText);
-            key.append(m_partText);
-        }
-        key.resize(std::size_t(KeyLen()), ' ');
-        return true;
-    }
-    const Node& field = m_keyRoad == KeyRoad::Field ? *m_root : *m_root->args[0]->args[0];
+    if (m_keyRoad == KeyRoad::Joined)
+        return JoinedKey(at, size);
+    const Node& field = m_keyRoad == KeyRoad::UpperLeft ? *m_root->args[0]->args[0] : *m_root;
     const auto& im = field.data->impl();
     const FieldDef& f = im.fields[std::size_t(field.field)];
     const char* p = im.record.data() + f.offset;
-    key.clear();
-    if (m_nullPrefix)
-        key.push_back(char(0x80));
-    if (m_keyRoad == KeyRoad::UpperLeft) {
-        if (f.type != 'C')
-            return false;
-        const std::string_view text(p, std::size_t(f.length));
-        const std::size_t end = TextEnd(text);
-        const long count = std::max(0L, long(m_root->args[1]->constant.number));
-        const std::size_t kept = std::min<std::size_t>(std::size_t(count), text.size());
-        if (end > kept && !IsAscii(text.substr(kept, end - kept)))
-            return false;
-        const std::size_t start = key.size();
-        key.append(p, kept);
-        // The kept text is checked for bytes past ASCII as it is upper-cased.
-        unsigned char seen = 0;
-        for (std::size_t i = start, upTo = start + std::min(kept, end); i < upTo; ++i) {
-            const char c = key[i];
-            seen |= static_cast<unsigned char>(c);
-            if (static_cast<unsigned char>(c - 'a') < 26)
-                key[i] = char(c ^ 0x20);
-        }
-        if (seen >= 0x80)
-            return false;
-        key.resize(std::size_t(KeyLen()), ' ');
+    switch (m_keyRoad) {
+    case KeyRoad::Text: {
+        const std::size_t copied = std::min(std::size_t(f.length), size);
+        std::memcpy(at, p, copied);
+        std::memset(at + copied, ' ', size - copied);
         return true;
     }
-    switch (f.type) {
-    case 'C':
-        key.append(p, std::size_t(f.length));
-        key.resize(std::size_t(KeyLen()), ' ');
-        return true;
-    case 'I': {
+    case KeyRoad::Integer: {
         const std::int32_t value = std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p)));
         if (m_integerKey)
-            AppendIntegerKey(value, key); // already whole and in range: no rounding
+            WriteIntegerKey(value, at); // already whole and in range: no rounding
         else
-            detail::AppendNumericKey(double(value), key);
+            detail::WriteNumericKey(double(value), at);
         return true;
     }
-    case 'B': {
+    case KeyRoad::Double: {
         double value;
         std::memcpy(&value, p, 8);
-        detail::AppendNumericKey(value, key);
+        if (m_integerKey)
+            WriteIntegerKey(IntegerKeyValue(value), at);
+        else
+            detail::WriteNumericKey(value, at);
         return true;
     }
-    case 'T':
-    case '7': {
+    case KeyRoad::DateTime: {
         std::int32_t julian = 0, ms = 0;
         StoredDateTime(p, julian, ms);
-        detail::AppendNumericKey(DateTimeKeyValue(julian, ms), key);
+        detail::WriteNumericKey(DateTimeKeyValue(julian, ms), at);
+        return true;
+    }
+    case KeyRoad::UpperLeft: {
+        if (f.type != 'C')
+            return false;
+        // LEFT counts bytes; bytes past ASCII anywhere before the padding send the text to the
+        // evaluator's case mapping. Only the text before the padding needs upper-casing.
+        const std::string_view text(p, std::size_t(f.length));
+        const std::size_t end = TextEnd(text);
+        if (!IsAscii(text.substr(0, end)))
+            return false;
+        const long count = std::max(0L, long(m_root->args[1]->constant.number));
+        const std::size_t copied = std::min({std::size_t(count), text.size(), size});
+        std::memcpy(at, p, copied);
+        for (std::size_t k = 0, upTo = std::min(copied, end); k < upTo; ++k)
+            if (static_cast<unsigned char>(at[k] - 'a') < 26)
+                at[k] = char(at[k] ^ 0x20);
+        std::memset(at + copied, ' ', size - copied);
         return true;
     }
     default: return false;
     }
 }
 
-void Expr4::AppendIntegerKey(double number, std::string& key)
+// What EvalFunction and the + of texts make of STR and STRZERO calls, without the values in
+// between: each call's text in turn, cut or blank-padded to the key's size.
+bool Expr4::JoinedKey(char* at, std::size_t size) const
 {
-    double r = std::nearbyint(number);
-    AppendIntegerKey(r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r), key);
+    std::size_t used = 0;
+    for (const KeyPart& part : m_parts) {
+        const Node& field = *part.field;
+        const auto& im = field.data->impl();
+        const FieldDef& f = im.fields[std::size_t(field.field)];
+        const char* p = im.record.data() + f.offset;
+        double value;
+        if (f.type == 'B') {
+            std::memcpy(&value, p, 8);
+        } else if (f.type == 'I') {
+            value = double(std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p))));
+        } else {
+            if (im.FieldValue(field.field, m_partValue, *field.data) < 0)
+                return false; // the evaluator reports it
+            value = m_partValue.number;
+        }
+        char digits[64];
+        const char* text = digits;
+        std::size_t length = 0;
+        if (part.zeroes && part.dec == 0)
+            length = std::size_t(WriteWholeZeroPadded(value, part.len, digits));
+        if (length == 0) {
+            FormatNumber(value, part.len, part.dec, part.zeroes, m_partText);
+            text = m_partText.data();
+            length = m_partText.size();
+        }
+        const std::size_t copied = std::min(length, size - used);
+        std::memcpy(at + used, text, copied);
+        used += copied;
+    }
+    std::memset(at + used, ' ', size - used);
+    return true;
 }
 
-void Expr4::AppendIntegerKey(std::int32_t number, std::string& key)
+std::int32_t Expr4::IntegerKeyValue(double number)
+{
+    double r = std::nearbyint(number);
+    return r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r);
+}
+
+void Expr4::AppendIntegerKey(double number, std::string& key)
+{
+    char bytes[4];
+    WriteIntegerKey(IntegerKeyValue(number), bytes);
+    key.append(bytes, 4);
+}
+
+void Expr4::WriteIntegerKey(std::int32_t number, char* out)
 {
     std::uint32_t bits = std::uint32_t(number) ^ 0x80000000u;
-    const char bytes[4] = {char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
-    key.append(bytes, 4);
+    out[0] = char(bits >> 24);
+    out[1] = char(bits >> 16);
+    out[2] = char(bits >> 8);
+    out[3] = char(bits);
 }
 
 int Expr4::Key(std::string& out) const
 {
     if (m_nullPrefix && AnyNull(m_root.get())) {
-        out.assign(std::size_t(KeyLen()), '\0');
+        out.assign(std::size_t(m_keyLen), '\0');
         return 0;
     }
-    if (m_keyRoad != KeyRoad::Evaluate && DirectKey(out))
-        return 0;
+    if (m_keyRoad != KeyRoad::Evaluate) {
+        // Written in place: the caller's buffer already holds a key of this size from the last row.
+        if (out.size() != std::size_t(m_keyLen))
+            out.resize(std::size_t(m_keyLen));
+        char* at = out.data();
+        if (m_nullPrefix)
+            *at++ = char(0x80);
+        if (DirectKey(at, std::size_t(out.data() + out.size() - at)))
+            return 0;
+    }
     Value& v = m_value;
     int rc = Evaluate(v);
     if (rc < 0)
@@ -1481,11 +1527,17 @@ void Expr4::SetKeyForm(bool integerKey, bool nullPrefix)
 {
     m_integerKey = integerKey && Type() == ExprType::Numeric;
     m_nullPrefix = nullPrefix;
+    NoteKeyLen();
+}
+
+void Expr4::NoteKeyLen()
+{
+    m_keyLen = (m_integerKey ? 4 : Len()) + (m_nullPrefix ? 1 : 0);
 }
 
 int Expr4::KeyLen() const
 {
-    return (m_integerKey ? 4 : Len()) + (m_nullPrefix ? 1 : 0);
+    return m_keyLen;
 }
 
 bool Expr4::IsIntegerField() const

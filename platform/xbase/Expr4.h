@@ -76,21 +76,33 @@ public:
     struct Node;
 
 private:
-    // How Key gets its bytes: through the evaluator, or for the common shapes from the record.
+    // How Key gets its bytes, chosen once by Parse: through the evaluator, or for the common
+    // shapes from the record. Text, Integer, Double and DateTime: one field of that kind.
     // Joined: STR or STRZERO of numeric fields, alone or joined with +, as keys of joins are.
-    enum class KeyRoad : char { Evaluate, Field, UpperLeft, Joined };
-    bool DirectKey(std::string& key) const;
+    enum class KeyRoad : char { Evaluate, Text, Integer, Double, DateTime, UpperLeft, Joined };
+    // One STR or STRZERO call of the Joined road, its constants read once.
+    struct KeyPart {
+        const Node* field;
+        int len;
+        int dec;
+        bool zeroes;
+    };
+    bool DirectKey(char* at, std::size_t size) const;
+    bool JoinedKey(char* at, std::size_t size) const;
+    void NoteKeyLen();
+    static void WriteIntegerKey(std::int32_t number, char* out);
+    static std::int32_t IntegerKeyValue(double number);
     static void AppendIntegerKey(double number, std::string& key);
-    static void AppendIntegerKey(std::int32_t number, std::string& key);
     static bool AnyNull(const Node* n);
     std::unique_ptr<Node> m_root;
     std::string m_source;
     Data4* m_data = nullptr;
     mutable Value m_value; // the last result, kept so that its text buffer is reused
     KeyRoad m_keyRoad = KeyRoad::Evaluate;
-    std::vector<const Node*> m_parts; // the Joined road's STR and STRZERO calls, in order
+    std::vector<KeyPart> m_parts; // the Joined road's calls, in order
     mutable Value m_partValue;
     mutable std::string m_partText;
+    int m_keyLen = 0; // KeyLen, known once the expression and the key form are
     bool m_integerKey = false;
     bool m_nullPrefix = false;
 };

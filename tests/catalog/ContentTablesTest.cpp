@@ -608,6 +608,51 @@ TEST_F(ContentTest, ANameThatIsNotUtf8IsFoundAgainAndReadBackAsStored)
     EXPECT_EQ(kDBDuplicate, AddAsset(folder, name));
 }
 
+TEST_F(ContentTest, AnAddedAssetKeepsItsOwnValuesAndTimeStampAloneOrInBulk)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    for (const bool bulk : {false, true}) {
+        const std::int64_t folder = Folder(rootId, bulk ? u"bulk" : u"alone");
+        std::vector<CDBAssetRec> added(3);
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            CDBAssetRec& record = added[i] = NewAsset(folder, u"x" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+            static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 341, record.FieldValues(), true))
+                ->SetValue(u"View " + orquil::text::Utf8ToUtf16(std::to_string(i)));
+            ASSERT_EQ(kDBSuccess, bulk ? Assets().AddRecords({&record}) : Assets().AddRecord(record)) << bulk;
+        }
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            CDBAssetRec read;
+            ASSERT_EQ(kDBSuccess, Assets().GetRecord(added[i].ASSET_ID, 0, {341}, read, true)) << bulk << i;
+            const auto* memo = static_cast<const CDBFieldValueMemo*>(read.FieldValues().Find(341));
+            ASSERT_NE(nullptr, memo) << bulk << i;
+            EXPECT_EQ(u"View " + orquil::text::Utf8ToUtf16(std::to_string(i)), memo->GetValue()) << bulk << i;
+            EXPECT_EQ(read.TS.dwLowDateTime, added[i].TS.dwLowDateTime) << bulk << i;
+            EXPECT_EQ(read.TS.dwHighDateTime, added[i].TS.dwHighDateTime) << bulk << i;
+        }
+        // The time stamp an add answers lets the record be edited as it stands.
+        StampTick();
+        CDBAssetRec& first = added.front();
+        first.FieldValues().RemoveAll();
+        first.RATING = 3;
+        first.SetBit(bits::RATING);
+        EXPECT_EQ(kDBSuccess, Assets().EditRecord(first)) << bulk;
+    }
+
+    // Asked for a row that is not the current one, the selection seeks it.
+    CDBAssetRec last = NewAsset(Folder(rootId, u"last"), u"y.jpg");
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(last));
+    CDBAssetRec earlier;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(Folder(rootId, u"alone"), u"x1.jpg", earlier.ASSET_ID));
+    ASSERT_EQ(kDBSuccess, Assets().SeekAsset(last.ASSET_ID));
+    bool found = false;
+    ASSERT_EQ(kDBSuccess, Assets().SelectAppendedRow(earlier.ASSET_ID, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(earlier.ASSET_ID, Assets().GetInt64("ASSET_ID"));
+    ASSERT_EQ(kDBSuccess, Assets().SelectAppendedRow(last.ASSET_ID + 1000, found));
+    EXPECT_FALSE(found);
+}
+
 TEST_F(ContentTest, AStaleRecordIsRefusedAndAReplaceRefusalKeepsTheMetadata)
 {
     std::int64_t rootId = 0;

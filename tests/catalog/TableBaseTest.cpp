@@ -108,7 +108,7 @@ TEST(DBTextTest, ZeroPaddedNumbersReadAsPrintfWritesThem)
     // The join tables' index keys: whatever the value, the same text as "%0*lld".
     const std::int64_t values[] = {0, 7, 42, 1234567890, 99999999999999999, 123456789012345678, -1, -42,
                                    INT64_MAX, INT64_MIN};
-    for (int width : {1, 10, 17}) {
+    for (int width : {0, 1, 10, 17, 19, 20, 21, 30}) {
         for (std::int64_t value : values) {
             std::string ours = "x";
             AppendZeroPadded(ours, value, width);

@@ -200,6 +200,111 @@ TEST_F(ExprTest, JoinedNumberKeysAreTheEvaluatedOnes)
     EXPECT_EQ("00000000000000345-12", key);
 }
 
+// Tag keys as the catalogue's tags make them, for every shape they use, over values at the edges:
+// each key must be the evaluator's bytes, and the whole set must stay the bytes stored indexes hold.
+TEST(KeyBytesTest, CatalogueShapesGiveTheEvaluatedKeysAndTheStoredBytes)
+{
+    orquil::test::ScopedTempDir dir;
+    Code4 code;
+    Data4 data{code};
+    ASSERT_EQ(0, data.Create(dir.path() / "k", {{"NAME", 'C', 10},
+                                                {"WIDE", 'C', 254},
+                                                {"ID", 'B'},
+                                                {"N", 'I'},
+                                                {"T", '7'},
+                                                {"D", 'D'},
+                                                {"L", 'L'}}));
+    struct Row {
+        std::string name, wide;
+        double id;
+        long n;
+        std::int32_t julian, ms;
+        const char* date;
+    };
+    const std::string full(254, 'w');
+    const std::string pastAscii = std::string(239, 'a') + "\xC3\xA9" + std::string(13, 'z'); // cut at 240
+    const Row rows[] = {
+        {"", "", 0, 0, 0, 0, ""}, // left blank
+        {"abc", "Holiday word7 place3", 345, -12, 2460315, 45015250, "20240105"},
+        {"abcdefghij", full, -7, 2147483647, 2460315, 86399999, "19991231"},
+        {"\xC3\xA4" "b\xC3\x87", pastAscii, 1e20, -2147483647, 1, 0, "00010101"},
+        {"  lead", std::string(240, 'q') + "tail", -0.0, 1, 2299161, 1, "15821015"},
+        {"Mixed Case", "\xE6\x97\xA5\xE6\x9C\xAC", 123456789012345678.0, -1, 5373484, 500, "99991231"},
+        {"zz~{}", " x", -1e300, 99999, 2440588, 0, "19700101"},
+        {"a\x7F" "b", "mixed Case TEXT", 4e9, 0, 2460315, 1000, "20240229"},
+        {"Q", "Q", 2.5, 7, 2460315, 2, "20240105"},
+        {"q", "q", -99999999999999.0, -7, 2460315, 3, "20240105"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(0, data.AppendBlank());
+        if (&r == &rows[0])
+            continue;
+        data.Field("NAME").Assign(r.name);
+        data.Field("WIDE").Assign(r.wide);
+        data.Field("ID").AssignDouble(r.id);
+        data.Field("N").AssignLong(r.n);
+        data.Field("T").AssignDateTime(r.julian, r.ms);
+        data.Field("D").Assign(r.date);
+        data.Field("L").AssignLogical(r.n % 2 != 0);
+    }
+    ASSERT_EQ(0, data.Flush());
+    const char* sources[] = {"NAME",
+                             "WIDE",
+                             "ID",
+                             "N",
+                             "T",
+                             "D",
+                             "L",
+                             "LEFT(UPPER(NAME), 4)",
+                             "LEFT(UPPER(NAME), 20)",
+                             "LEFT(UPPER(WIDE), 240)",
+                             "LEFT(UPPER(WIDE), 254)",
+                             "LEFT(WIDE, 40)",
+                             "UPPER(NAME)",
+                             "STRZERO(ID, 10) + STRZERO(N, 10)",
+                             "STRZERO(ID,17)+STRZERO(N,17)",
+                             "STRZERO(ID,17)+STRZERO(N,17)+STRZERO(ID,17)",
+                             "STR(ID, 8, 2) + STRZERO(N, 4)",
+                             "STR(N) + STR(ID, 5)",
+                             "STRZERO(N, 3)",
+                             "STRZERO(ID, 10) + NAME"};
+    struct Form {
+        bool integerKey, nullPrefix;
+    } forms[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a over every key, in order
+    auto mix = [&hash](std::string_view bytes) {
+        for (char c : bytes)
+            hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+    };
+    for (const char* source : sources) {
+        for (const Form& form : forms) {
+            Expr4 e;
+            ASSERT_EQ(0, e.Parse(data, source)) << source;
+            // Tags take 4-byte keys only on an Integer field: the other expressions in that form
+            // must still give the evaluator's bytes, but no stored index holds them.
+            const bool stored = !form.integerKey || e.IsIntegerField();
+            e.SetKeyForm(form.integerKey, form.nullPrefix);
+            std::string key = "left over from another key";
+            for (long recno = 1; recno <= long(std::size(rows)); ++recno) {
+                ASSERT_EQ(0, data.Go(recno));
+                Value v;
+                ASSERT_EQ(0, e.Evaluate(v)) << source;
+                std::string want;
+                e.KeyOf(v, want);
+                ASSERT_EQ(0, e.Key(key)) << source;
+                EXPECT_EQ(want, key) << source << " row " << recno << " form " << form.integerKey
+                                     << form.nullPrefix;
+                EXPECT_EQ(std::size_t(e.KeyLen()), key.size()) << source;
+                if (stored) {
+                    mix(key);
+                    mix("|");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(0xa9a6aa36f2f2fbc9ull, hash) << std::hex << hash;
+}
+
 TEST_F(ExprTest, QuotedDoubleQuoteReadsBackAsTheSameText)
 {
     // The catalogue splices a double quote in as a one-character literal in apostrophes.

@@ -115,6 +115,26 @@ TEST_F(BigIndexTest, TagOrderMatchesASortedReferenceBothWays)
     EXPECT_EQ(0, data.Check());
 }
 
+TEST_F(BigIndexTest, TagsAreFoundByTheirNameInAnyCaseWithTrailingBlanks)
+{
+    struct Case {
+        const char* asked;
+        const char* found; // null: no tag
+    };
+    for (const Case& c : {Case{"NAME_TAG", "NAME_TAG"}, Case{"GRP_DESC", "GRP_DESC"}, Case{"name_tag", "NAME_TAG"},
+                          Case{"Pair_Tag", "PAIR_TAG"}, Case{"ID_TAG  ", "ID_TAG"}, Case{"id_tag ", "ID_TAG"},
+                          Case{"ID_TA", nullptr}, Case{"ID_TAGS", nullptr}, Case{" ID_TAG", nullptr},
+                          Case{"", nullptr}, Case{"NAME_TAG\x01", nullptr}}) {
+        Tag4* tag = data.Tag(c.asked);
+        if (!c.found) {
+            EXPECT_EQ(nullptr, tag) << '"' << c.asked << '"';
+            continue;
+        }
+        ASSERT_NE(nullptr, tag) << '"' << c.asked << '"';
+        EXPECT_EQ(c.found, tag->Name()) << '"' << c.asked << '"';
+    }
+}
+
 TEST_F(BigIndexTest, SeeksFindTheLowerBound)
 {
     std::vector<std::pair<std::string, long>> ref;
@@ -298,6 +318,38 @@ TEST_F(IndexTest, UniqueTagsRefuseDuplicatesAndKeepTheTable)
     data.Field("ID").AssignDouble(1);
     EXPECT_EQ(e4unique, data.Write());
     EXPECT_EQ(0, data.Check());
+}
+
+TEST_F(IndexTest, ATagAskedForAgainIsTheTableCurrentOneAfterItsIndexChanges)
+{
+    ASSERT_EQ(0, MakeJoinTable());
+    auto current = [&](Tag4* tag) {
+        const std::vector<Tag4*> tags = data.Tags();
+        return tag && std::find(tags.begin(), tags.end(), tag) != tags.end();
+    };
+    Tag4* join = data.Tag("CAJDELTAG");
+    ASSERT_TRUE(current(join));
+    EXPECT_EQ(join, data.Tag("CAJDELTAG"));
+    // A new index without that tag and in another order; then the table opened again.
+    code.safety = false;
+    ASSERT_EQ(0, data.IndexCreate({{"CAJ_TAG", "STRZERO(CAT_ID, 10) + STRZERO(ASSET_ID, 10)", ".NOT. DELETED()"},
+                                   {"ID_TAG", "ID", "", true}}));
+    EXPECT_EQ(nullptr, data.Tag("CAJDELTAG"));
+    for (const char* name : {"ID_TAG", "CAJ_TAG", "ID_TAG"}) {
+        Tag4* tag = data.Tag(name);
+        ASSERT_TRUE(current(tag)) << name;
+        EXPECT_EQ(name, tag->Name());
+    }
+    ASSERT_EQ(0, data.IndexCreate({{"ID_TAG", "ID", "", true}}));
+    EXPECT_EQ(nullptr, data.Tag("CAJ_TAG"));
+    ASSERT_TRUE(current(data.Tag("ID_TAG")));
+    const fs::path file = data.FileName();
+    ASSERT_EQ(0, data.Close());
+    ASSERT_EQ(0, data.Open(file));
+    Tag4* id = data.Tag("ID_TAG");
+    ASSERT_TRUE(current(id));
+    data.TagSelect(id);
+    EXPECT_EQ(r4success, data.SeekDouble(7));
 }
 
 TEST_F(IndexTest, RebuildingTheIndexKeepsTheSelectedTag)
