@@ -132,8 +132,10 @@ void CGenericOptions::Load()
 
 void CGenericOptions::Save()
 {
-    CRegistrySettings settings;
-    settings.Open(m_rootKey, m_keyPath.c_str());
+    CRegistrySettings key;
+    key.Open(m_rootKey, m_keyPath.c_str());
+    // About 160 values: one transaction, not one each.
+    CRegistryWriteBatch settings(key);
     orquil::options::SaveIntOptions<CGenericOptions>(settings, *this, kGenericLeadRows);
     // The scheme the program is using, not the loaded member: the options page changes it.
     settings.WriteInt(u"ColorScheme", GetCurrentColorSchemeIndex());

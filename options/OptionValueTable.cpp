@@ -46,6 +46,11 @@ LONG WriteText(CRegistrySettings& settings, const char16_t* name, const std::u16
     return settings.WriteString(name, text.c_str());
 }
 
+LONG WriteText(CRegistryWriteBatch& batch, const char16_t* name, const std::u16string& text)
+{
+    return batch.WriteString(name, text.c_str());
+}
+
 std::u16string DataFolderPath(std::u16string_view tail)
 {
     const std::filesystem::path folder = orquil::SpecialFolderPath(orquil::SpecialFolder::LocalAppData, true);

@@ -5,6 +5,7 @@
 // written under another. Beside them: texts read as owned strings and the default folders.
 
 #include "core/RegistrySettings.h"
+#include "core/RegistryWriteBatch.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,8 +43,9 @@ void LoadIntOptions(CRegistrySettings& settings, Group& group, std::span<const I
         AssignIntOption(group, option, settings.ReadInt(option.name, option.loadDefault));
 }
 
-template <class Group>
-void SaveIntOptions(CRegistrySettings& settings, const Group& group, std::span<const IntOption<Group>> options)
+/// Writer: the settings object, or a batch of writes to it.
+template <class Group, class Writer>
+void SaveIntOptions(Writer& settings, const Group& group, std::span<const IntOption<Group>> options)
 {
     for (const IntOption<Group>& option : options)
         settings.WriteInt(option.name, IntOptionValue(group, option));
@@ -75,6 +77,7 @@ std::optional<std::u16string> ReadText(CRegistrySettings& settings, const char16
 /// The stored text, or the fallback when the value is absent.
 std::u16string ReadText(CRegistrySettings& settings, const char16_t* name, const std::u16string& fallback);
 LONG WriteText(CRegistrySettings& settings, const char16_t* name, const std::u16string& text);
+LONG WriteText(CRegistryWriteBatch& batch, const char16_t* name, const std::u16string& text);
 
 /// `<per-user data folder>/<tail>`; empty when there is no data folder.
 std::u16string DataFolderPath(std::u16string_view tail);

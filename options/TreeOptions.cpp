@@ -103,8 +103,9 @@ void CBurnBasketOptions::Load()
 void CBurnBasketOptions::Save()
 {
     {
-        CRegistrySettings settings;
-        settings.Open(m_rootKey, m_keyPath.c_str());
+        CRegistrySettings key;
+        key.Open(m_rootKey, m_keyPath.c_str());
+        CRegistryWriteBatch settings(key);
         orquil::options::SaveIntOptions<CBurnBasketOptions>(settings, *this, kBasketRowsFirst);
         orquil::options::WriteText(settings, u"BurnBasketTempFolder", BurnBasketTempFolder);
         orquil::options::SaveIntOptions<CBurnBasketOptions>(settings, *this, kBasketViewerRow);

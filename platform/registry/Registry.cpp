@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "platform/registry/KeyValueWrites.h"
 
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
@@ -848,6 +849,33 @@ LONG orquil::registry::ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite
             s.SetValue(object->id, ToWtf8(value.name), FoldedName(value.name), value.type, value.data.data(),
                        value.data.size(), false);
         s.RecordChange(object->path, REG_NOTIFY_CHANGE_LAST_SET, false);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG orquil::registry::WriteKeyValues(HKEY key, const std::vector<ValueToWrite>& values)
+{
+    for (const ValueToWrite& value : values) {
+        if (LONG rc = CheckValueName(value.name); rc != ERROR_SUCCESS)
+            return rc;
+        if (value.data.size() > 0xFFFFFFFFu)
+            return ERROR_INVALID_PARAMETER;
+    }
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (values.empty())
+        return ERROR_SUCCESS;
+    return object->hive->Run(true, object->generation, [&](HiveSession& s) {
+        if (!s.TouchExisting(object->id))
+            return ERROR_KEY_DELETED;
+        for (const ValueToWrite& value : values) {
+            s.SetValue(object->id, ToWtf8(value.name), FoldedName(value.name), value.type, value.data.data(),
+                       value.data.size(), false);
+            s.RecordChange(object->path, REG_NOTIFY_CHANGE_LAST_SET, false);
+        }
         return ERROR_SUCCESS;
     });
 }

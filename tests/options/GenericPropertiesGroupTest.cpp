@@ -125,6 +125,46 @@ TEST_F(GenericPropertiesGroup, StoredRowsRoundTripAndCountsStopAtTheFirstMissing
     }
 }
 
+// A fresh group's save writes its values under these names, in this order (the enumeration
+// order of the key), with the built-in rows' values.
+TEST_F(GenericPropertiesGroup, AFreshSaveStoresEveryValueInItsOrder)
+{
+    constexpr char16_t kFreshKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\GenericOrder";
+    { CGenericOptions generic(kFreshKey); }
+    std::vector<std::u16string> expected = {u"LockContext",
+                                            u"StretchWallpaper",
+                                            u"ShowShellContextAsDefault",
+                                            u"AutoRotateBrowserWarning",
+                                            u"AutoRotateViewerWarning",
+                                            u"ColorScheme",
+                                            u"PropertyPaneHeaderRow1",
+                                            u"PropertyPaneHeaderRow2",
+                                            u"PropertyPaneInfoCount",
+                                            u"PropertyPaneTitle"};
+    for (int n = 0; n < 30; ++n) {
+        const std::u16string base = std::u16string(u"Property") + char16_t(u'0' + n / 10) + char16_t(u'0' + n % 10);
+        for (const char16_t* tail : {u"IsTitle", u"Title", u"IsCollapsed", u"Tag", u"Group"})
+            expected.push_back(base + tail);
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kFreshKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    std::vector<std::u16string> names;
+    for (DWORD index = 0;; ++index) {
+        char16_t name[128];
+        DWORD size = 128;
+        if (RegEnumValueW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(names, expected);
+    ExpectStoredDword(kFreshKey, u"LockContext", 1);
+    ExpectStoredText(kFreshKey, u"PropertyPaneTitle", u"Custom Properties");
+    ExpectStoredText(kFreshKey, u"Property04Title", u"Image");
+    ExpectStoredDword(kFreshKey, u"Property05Tag", 4);
+    ExpectStoredDword(kFreshKey, u"Property29Group", 24);
+}
+
 TEST_F(GenericPropertiesGroup, ColorSchemeOutsideZeroToTwoIsUsedAndWrittenAsTwo)
 {
     struct Case {

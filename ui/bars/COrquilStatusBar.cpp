@@ -201,19 +201,39 @@ void COrquilStatusBar::LoadIconImages()
 
 BOOL COrquilStatusBar::SetIndicators(const UINT* ids, int count)
 {
-    for (Pane& pane : m_panes) {
-        removeWidget(pane.widget);
-        delete pane.widget;
+    // The frame sets its panes anew on every selection change: the widgets that are there are
+    // kept (making and showing new ones costs far more) and every pane starts as a new one.
+    const std::size_t wanted = ids && count > 0 ? static_cast<std::size_t>(count) : 0;
+    while (m_panes.size() > wanted) {
+        removeWidget(m_panes.back().widget);
+        delete m_panes.back().widget;
+        m_panes.pop_back();
     }
-    m_panes.clear();
-    for (int i = 0; ids && i < count; ++i) {
+    for (std::size_t i = 0; i < wanted; ++i) {
         Pane pane;
         pane.id = static_cast<int>(ids[i]);
         pane.width = 60;
-        pane.widget = new COrquilStatusPane(this, i);
-        pane.widget->setFixedWidth(pane.width);
-        addWidget(pane.widget);
-        m_panes.push_back(std::move(pane));
+        if (i < m_panes.size()) {
+            pane.widget = m_panes[i].widget;
+            if (pane.widget->property("stretch").toInt() != 0) {
+                removeWidget(pane.widget);
+                insertWidget(static_cast<int>(i), pane.widget);
+                pane.widget->setProperty("stretch", 0);
+                pane.widget->show();
+            }
+            pane.widget->setMinimumWidth(0);
+            pane.widget->setMaximumWidth(QWIDGETSIZE_MAX);
+            pane.widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            pane.widget->setEnabled(true);
+            pane.widget->setFixedWidth(pane.width);
+            pane.widget->update();
+            m_panes[i] = std::move(pane);
+        } else {
+            pane.widget = new COrquilStatusPane(this, static_cast<int>(i));
+            pane.widget->setFixedWidth(pane.width);
+            addWidget(pane.widget);
+            m_panes.push_back(std::move(pane));
+        }
     }
     return TRUE;
 }

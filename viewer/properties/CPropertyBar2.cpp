@@ -223,17 +223,8 @@ void CPropertyBar2::CreateContents()
     m_noSelectionTab->hide();
     m_ownedTabs.push_back(std::move(noSelection));
 
-    auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
-    m_mainTab = main.get();
-    m_mainTab->hide();
-    m_ownedTabs.push_back(std::move(main));
-
-    auto organize = std::make_unique<CPropsOrganizeDlg>(this, m_frame, m_page);
-    if (organize->Create()) {
-        m_organizeTab = organize.get();
-        m_organizeTab->hide();
-        m_ownedTabs.push_back(std::move(organize));
-    }
+    // The main and organize tabs wait for a selection (the bar first shows with none, and
+    // they are the costly ones).
 
     if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
         auto group = options->GetPropertiesOptions();
@@ -250,6 +241,36 @@ void CPropertyBar2::CreateContents()
     RefreshAll(TRUE);
     LayoutChildren();
     ApplyPaneColours();
+}
+
+void CPropertyBar2::MakeSelectionTabs()
+{
+    if (!m_contentsCreated || m_selectionTabsMade)
+        return;
+    m_selectionTabsMade = true;
+    auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
+    m_mainTab = main.get();
+    m_mainTab->hide();
+    m_ownedTabs.push_back(std::move(main));
+
+    auto organize = std::make_unique<CPropsOrganizeDlg>(this, m_frame, m_page);
+    if (organize->Create()) {
+        m_organizeTab = organize.get();
+        m_organizeTab->hide();
+        m_ownedTabs.push_back(std::move(organize));
+    }
+}
+
+CPropsMainDlg* CPropertyBar2::GetMainTab()
+{
+    MakeSelectionTabs();
+    return m_mainTab;
+}
+
+CPropsOrganizeDlg* CPropertyBar2::GetOrganizeTab()
+{
+    MakeSelectionTabs();
+    return m_organizeTab;
 }
 
 std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
@@ -277,6 +298,7 @@ void CPropertyBar2::RebuildTabs()
     m_tabs->RemoveAllTabs();
     const QString title = Text(IDS_PROPERTIES_TITLE);
     if (m_selection.GetCount() > 0) {
+        MakeSelectionTabs();
         if (m_mainTab && m_mainTab->IsApplicable(m_selection))
             m_tabs->AddTab(Text(IDS_TAB_METADATA), kTabMain);
         if (m_organizeTab && m_organizeTab->IsApplicable(m_selection))
@@ -334,8 +356,9 @@ void CPropertyBar2::RefreshAll(BOOL includeNoSelectionTab)
     if (!m_contentsCreated)
         return;
     SelectTab(m_currentTab, FALSE);
-    for (const auto& tab : m_ownedTabs)
-        tab->RefreshContent();
+    // By index: the tabs a first selection needs join the list inside SelectTab.
+    for (std::size_t i = 0; i < m_ownedTabs.size(); ++i)
+        m_ownedTabs[i]->RefreshContent();
     m_page->LayoutDialogs(0);
 }
 
@@ -478,6 +501,7 @@ BOOL CPropertyBar2::HandleShortcutKey(QKeyEvent* event)
         return FALSE;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (event->key() == Qt::Key_K && (modifiers & Qt::AltModifier)) {
+        MakeSelectionTabs();
         if (m_mainTab && m_tabs) {
             m_tabs->SelectTabById(kTabMain);
             m_mainTab->FocusField(488);
@@ -499,6 +523,7 @@ BOOL CPropertyBar2::HandleShortcutKey(QKeyEvent* event)
 CCategoryTreeCtrl* CPropertyBar2::GetCategoryTreeOfOrganizeTab()
 {
     CreateContents();
+    MakeSelectionTabs();
     return m_organizeTab && m_organizeTab->GetCategoriesGroup() ? m_organizeTab->GetCategoriesGroup()->GetTreeCtrl()
                                                                 : nullptr;
 }
@@ -506,6 +531,7 @@ CCategoryTreeCtrl* CPropertyBar2::GetCategoryTreeOfOrganizeTab()
 void CPropertyBar2::FocusOrganizeKeywords()
 {
     CreateContents();
+    MakeSelectionTabs();
     if (!m_organizeTab || !m_tabs)
         return;
     show();
@@ -518,6 +544,7 @@ void CPropertyBar2::FocusOrganizeKeywords()
 bool CPropertyBar2::ShowMainTab()
 {
     CreateContents();
+    MakeSelectionTabs();
     if (!m_mainTab || !m_tabs)
         return false;
     show();
@@ -664,16 +691,19 @@ LRESULT CPropertyBar2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The main tab applies them to the selection.
     // The value is read back from the control; wParam 1 is a cancelled pick.
     if (message == GetTaggingChangedMessage()) {
+        MakeSelectionTabs();
         if (m_mainTab && m_tagging)
             m_mainTab->OnTaggingChanged(m_tagging->GetState());
         return 0;
     }
     if (message == GetRatingChangedMessage()) {
+        MakeSelectionTabs();
         if (m_mainTab && m_rating && wParam == 0)
             m_mainTab->OnRatingChanged(m_rating->GetValue());
         return 0;
     }
     if (message == GetLabelChangedMessage()) {
+        MakeSelectionTabs();
         if (m_mainTab && m_label && wParam == 0 && m_label->GetValue() >= 0)
             m_mainTab->OnLabelChanged(m_label->GetValue());
         return 0;

@@ -85,12 +85,14 @@ public:
     CPropsImageDlg* GetImageTab() const { return m_imageTab; }
     CPropsExifDlg* GetExifTab() const { return m_exifTab; }
     CPropsAudioDlg* GetAudioTab() const { return m_audioTab; }
-    CPropsMainDlg* GetMainTab() const { return m_mainTab; }
+    /// The main and organize tabs are made when a selection first needs them; asking for one
+    /// makes both once the contents are built. Null before that, or when the tab cannot be made.
+    CPropsMainDlg* GetMainTab();
     CPropsFileDlg* GetFileTab() const { return m_fileTab; }
     CPropsMediaAudioDlg* GetMediaAudioTab() const { return m_mediaAudioTab; }
     CPropsMediaVideoDlg* GetVideoTab() const { return m_videoTab; }
     CPropsNoSel* GetNoSelectionTab() const { return m_noSelectionTab; }
-    CPropsOrganizeDlg* GetOrganizeTab() const { return m_organizeTab; }
+    CPropsOrganizeDlg* GetOrganizeTab();
     /// Builds the contents when not yet built; the organize tab's category tree, or null.
     CCategoryTreeCtrl* GetCategoryTreeOfOrganizeTab();
     /// Shows the organize tab and puts the focus in its keyword text (Ctrl+K, command 22298).
@@ -120,6 +122,8 @@ protected:
 private:
     class Body;
     std::vector<CPropertyDialog*> DialogsOfTab(int tab) const;
+    /// Makes the main and organize tabs, once.
+    void MakeSelectionTabs();
     void ReadHeaderRows();
     /// Shows the bar on the main tab for the current selection; false when it cannot show.
     bool ShowMainTab();
@@ -154,6 +158,7 @@ private:
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
     CDirRefTable m_selection;
     bool m_contentsCreated = false;
+    bool m_selectionTabsMade = false;
     bool m_destroyed = false;
     bool m_refreshQueued = false;
     int m_currentTab = 0;

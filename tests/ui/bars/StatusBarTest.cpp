@@ -400,3 +400,104 @@ TEST_F(StatusBarTest, IconsDrawAtTheirOffsetsFromThePaneEdge)
     for (int x = 3; x < 238 - 52; ++x)
         EXPECT_EQ(pane.pixel(x, 9), qRgb(255, 255, 255)) << x;
 }
+
+namespace status_bar_layout_test {
+
+struct PaneSpec {
+    UINT id;
+    UINT style;
+    int width; // 0 with style 0: the pane as SetIndicators leaves it
+    const char* text;
+    bool icon;
+    long progress; // 0: none
+};
+using BarSpec = std::vector<PaneSpec>;
+
+void Apply(COrquilStatusBar& bar, const BarSpec& spec)
+{
+    std::vector<UINT> ids;
+    for (const PaneSpec& pane : spec)
+        ids.push_back(pane.id);
+    bar.SetIndicators(ids.data(), static_cast<int>(ids.size()));
+    QPixmap icon(16, 16);
+    icon.fill(Qt::darkGreen);
+    for (std::size_t i = 0; i < spec.size(); ++i) {
+        const int index = static_cast<int>(i);
+        if (spec[i].style != 0 || spec[i].width != 0)
+            bar.SetPaneInfo(index, static_cast<int>(spec[i].id), spec[i].style, spec[i].width);
+        if (spec[i].text)
+            bar.SetPaneText(index, QString::fromLatin1(spec[i].text));
+        if (spec[i].icon)
+            bar.SetPaneIcon(index, QIcon(icon));
+        if (spec[i].progress) {
+            bar.EnablePaneProgressBar(index, 100, RGB(200, 10, 20));
+            bar.SetPaneProgress(index, spec[i].progress);
+        }
+    }
+}
+
+struct ShownBar {
+    std::vector<QRect> rects;
+    std::vector<QString> texts;
+    QImage pixels;
+};
+
+ShownBar Show(COrquilStatusBar& bar)
+{
+    QCoreApplication::processEvents();
+    ShownBar shown;
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        shown.rects.push_back(bar.GetItemRect(i));
+        shown.texts.push_back(bar.GetPaneText(i));
+    }
+    shown.pixels = bar.grab().toImage();
+    return shown;
+}
+
+const BarSpec kFourWithStretchLast = {{1000, 0, 140, "IMG_0001.jpg", true, 0},
+                                      {1010, SBPS_NOBORDERS, 90, nullptr, true, 40},
+                                      {1000, SBPS_DISABLED, 120, "2.1 MB", false, 0},
+                                      {0, SBPS_STRETCH | SBPS_NOBORDERS, 0, nullptr, false, 0}};
+const BarSpec kThreeWithStretchFirst = {{0, SBPS_STRETCH, 50, "24 items", false, 0},
+                                        {1000, 0, 200, "800 x 600", false, 0},
+                                        {1010, 0, 0, nullptr, false, 0}};
+const BarSpec kFiveBare = {{1000, 0, 0, nullptr, false, 0}, {1000, 0, 0, "a", false, 0},
+                           {1000, 0, 0, nullptr, false, 0}, {1000, 0, 300, "wide", false, 0},
+                           {0, SBPS_STRETCH, 0, nullptr, false, 0}};
+
+} // namespace status_bar_layout_test
+
+// The frame sets its panes anew on each change: a bar that had other panes before shows exactly
+// what a new bar given the same panes shows (places, texts, icons, progress, pixels).
+TEST_F(StatusBarTest, PanesSetAgainShowWhatNewPanesShow)
+{
+    using namespace status_bar_layout_test;
+    const std::pair<BarSpec, BarSpec> changes[] = {
+        {kFourWithStretchLast, kThreeWithStretchFirst}, {kThreeWithStretchFirst, kFourWithStretchLast},
+        {kFourWithStretchLast, kFiveBare},              {kFiveBare, kThreeWithStretchFirst},
+        {kFourWithStretchLast, kFourWithStretchLast},   {kThreeWithStretchFirst, kFiveBare},
+        {kFiveBare, {}},
+    };
+    for (std::size_t c = 0; c < std::size(changes); ++c) {
+        SCOPED_TRACE(c);
+        QMainWindow freshFrame;
+        QMainWindow reusedFrame;
+        COrquilStatusBar* fresh = new COrquilStatusBar(&freshFrame);
+        COrquilStatusBar* reused = new COrquilStatusBar(&reusedFrame);
+        for (auto [frame, bar] : {std::pair{&freshFrame, fresh}, std::pair{&reusedFrame, reused}}) {
+            bar->Create(frame);
+            frame->setStatusBar(bar);
+            frame->resize(800, 120);
+            frame->show();
+        }
+        Apply(*reused, changes[c].first);
+        QCoreApplication::processEvents();
+        Apply(*reused, changes[c].second);
+        Apply(*fresh, changes[c].second);
+        const ShownBar expected = Show(*fresh);
+        const ShownBar got = Show(*reused);
+        EXPECT_EQ(got.rects, expected.rects);
+        EXPECT_EQ(got.texts, expected.texts);
+        EXPECT_TRUE(got.pixels == expected.pixels);
+    }
+}

@@ -228,6 +228,43 @@ TEST_F(PropertyBarTest, HeaderRowsFollowTheOptionsNotice)
     EXPECT_GE(m_bar->GetPage()->y(), m_bar->GetHeaderHeight());
 }
 
+// The metadata and organize tabs are made when a selection first needs them: a bar first shown
+// over a selection offers and shows them at once, as one that saw the selection come later.
+TEST_F(PropertyBarTest, ABarFirstShownOverASelectionOffersItsTabsAtOnce)
+{
+    m_frame.selection.Add(m_files.File("a.jpg"));
+    QMainWindow window;
+    window.resize(800, 600);
+    CPropertyBar2* bar = new CPropertyBar2(nullptr, &m_frame);
+    ASSERT_TRUE(bar->Create(&window));
+    window.show();
+    bar->show();
+    orquil::test::DrainEvents();
+    std::vector<int> ids;
+    for (int i = 0; i < bar->GetTabCtrl()->GetTabCount(); ++i)
+        ids.push_back(bar->GetTabCtrl()->GetTabId(i));
+    EXPECT_EQ(ids, (std::vector<int>{CPropertyBar2::kTabMain, CPropertyBar2::kTabOrganize, CPropertyBar2::kTabFile}));
+    EXPECT_EQ(bar->GetCurrentTab(), CPropertyBar2::kTabMain);
+    ASSERT_NE(bar->GetMainTab(), nullptr);
+    EXPECT_TRUE(bar->GetMainTab()->isVisible());
+    EXPECT_FALSE(bar->GetRatingCtrl()->isHidden());
+
+    // Back to nothing and to a selection again: the same tabs, made once.
+    CPropsMainDlg* made = bar->GetMainTab();
+    m_frame.selection.RemoveAll();
+    UpdateType cleared(UpdateCode::SelectionChanged);
+    bar->Update(&m_frame, &cleared);
+    orquil::test::DrainEvents();
+    EXPECT_EQ(bar->GetCurrentTab(), CPropertyBar2::kTabNoSelection);
+    m_frame.selection.Add(m_files.File("b.jpg"));
+    UpdateType selected(UpdateCode::SelectionChanged);
+    bar->Update(&m_frame, &selected);
+    orquil::test::DrainEvents();
+    EXPECT_EQ(bar->GetCurrentTab(), CPropertyBar2::kTabMain);
+    EXPECT_EQ(bar->GetMainTab(), made);
+    EXPECT_TRUE(made->isVisible());
+}
+
 TEST_F(PropertyBarTest, AHiddenBarCatchesUpWhenShown)
 {
     DirEntryRefCountPtr first = m_files.File("first.jpg");
