@@ -3,6 +3,8 @@
 #include "core/DebugPrint.h"
 #include "imaging/OneThreadScope.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -80,6 +82,7 @@ void ThumbDecodeWorkers::Stop()
 
 void ThumbDecodeWorkers::Run()
 {
+    ::pthread_setname_np(::pthread_self(), "ThumbDecode");
     const OneThreadScope oneThread;
     std::unique_lock lock(m_lock);
     for (;;) {
