@@ -14,8 +14,10 @@ ThumbDecodeWorkers::~ThumbDecodeWorkers() { Stop(); }
 
 int ThumbDecodeWorkers::DefaultWidth()
 {
-    // Past eight, more pictures in flight add memory faster than they add speed.
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    // The thumbnail cache still decodes one picture at a time (side by side, pages of a large
+    // folder were left without thumbnails), so more threads would only hold more opened pictures
+    // in memory.
+    return 1;
 }
 
 bool ThumbDecodeWorkers::Submit(std::int32_t key, std::function<void()> job)

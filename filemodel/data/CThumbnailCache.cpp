@@ -351,23 +351,22 @@ bool CThumbnailCache::DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE siz
         request.mode = 4;
         sizeCheck = true;
     }
-    // Pictures decode side by side, as the folder scan decodes them; the RAW decoder stays one at a
-    // time.
-    std::unique_lock<std::recursive_mutex> serial(m_decodeLock, std::defer_lock);
-    if (entry->IsRAW())
-        serial.lock();
     bool decoded = false;
     bool threw = false;
-    try {
-        decoded = document.Decode(request);
-    } catch (...) {
-        threw = true;
+    {
+        std::lock_guard lock(m_decodeLock);
+        try {
+            decoded = document.Decode(request);
+        } catch (...) {
+            threw = true;
+        }
     }
     if (!decoded && !threw)
         return false;
     if (!threw && (fast || sizeCheck) && document.GetWidth() != size.cx && document.GetHeight() != size.cy) {
         const bool embedded = (document.GetPageInfoFlags() & CachekPageFlagEmbedded) != 0;
         request.mode = embedded && sizeCheck && useEmbedded ? 4 : 1;
+        std::lock_guard lock(m_decodeLock);
         document.ReleasePages(false);
         try {
             document.Decode(request);

@@ -142,7 +142,6 @@ private:
     std::unordered_map<std::int32_t, CCacheItem*> m_map;
     std::list<CCacheItem*> m_recency;
     int m_capacity = 0;
-    /// RAW decodes only.
     std::recursive_mutex m_decodeLock;
     std::recursive_mutex m_mapLock;
     IThumbnailCacheOwner* m_owner;

@@ -452,7 +452,11 @@ public:
 /// The plain base over the real thumbnail cache and the standard decoder.
 class PlainController final : public CFileListControllerBase {
 public:
-    explicit PlainController(IBrowser* browser) : CFileListControllerBase(browser, {}) {}
+    explicit PlainController(IBrowser* browser, int decodeWidth = 0) : CFileListControllerBase(browser, {})
+    {
+        if (decodeWidth > 0)
+            SetDecodeWidth(decodeWidth);
+    }
     ~PlainController() override { StopFetcher(2000); }
     void BeginDrag() override {}
     void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
@@ -521,7 +525,7 @@ TEST_F(RealThumbnailFetchTest, SixtyJpegsReachTheCacheWithOneRepaintPostEach)
 TEST_F(RealThumbnailFetchTest, AViewOfTheFirstRowDecodesTheWholeFolderAsOneDecodeAtATimeWould)
 {
     // A list of one row of six in view: the bands, then the rest of the folder in list order, on
-    // the decode threads; each thumbnail the same bytes a lone decode on this thread gives.
+    // four decode threads; each thumbnail the same bytes a lone decode on this thread gives.
     CDirRefTable rows;
     for (int i = 0; i < 60; ++i) {
         const std::string name = "w" + std::to_string(i) + ".jpg";
@@ -529,7 +533,7 @@ TEST_F(RealThumbnailFetchTest, AViewOfTheFirstRowDecodesTheWholeFolderAsOneDecod
         rows.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name)));
     }
     RecordingListWnd list;
-    PlainController controller(&m_frame);
+    PlainController controller(&m_frame, 4);
     controller.SetListWnd(list.GetSafeHwnd());
     controller.SetEntries(rows);
     controller.PostRangeRequest(0, 5, 6, 1);
