@@ -83,7 +83,15 @@ int CFileListControllerBase::StopFetcher(DWORD timeoutMs)
         ThreadLib::JoinThread(m_fetcherJoinId, INFINITE);
     }
     m_fetcherJoinId = 0;
+    // The decodes not started are dropped; the ones in work end before the rows can go.
+    m_decoders->Stop();
     return inTime;
+}
+
+void CFileListControllerBase::SetDecodeWidth(int width)
+{
+    m_decoders->Stop();
+    m_decoders = std::make_unique<ThumbDecodeWorkers>(width);
 }
 
 DWORD CFileListControllerBase::ThumbFetcherThreadFunc(void* controller)
@@ -411,9 +419,13 @@ CFileListControllerBase::RowsChange::RowsChange(CFileListControllerBase& control
     // after the change is served again.
     controller.m_fetchQueue.Reset();
     m_row = std::unique_lock(controller.m_fetchRowLock, std::try_to_lock);
-    if (!m_row.owns_lock()) {
+    // Decodes of the old rows still in work finish too; the ones not started see the reset and do
+    // nothing. No new one is handed out while the row lock is held.
+    if (!m_row.owns_lock() || !controller.m_decoders->IsIdle()) {
         controller.m_rowsChangeWaiting.fetch_add(1, std::memory_order_acq_rel);
-        m_row.lock();
+        if (!m_row.owns_lock())
+            m_row.lock();
+        controller.m_decoders->WaitIdle();
         controller.m_rowsChangeWaiting.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
@@ -879,8 +891,7 @@ int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t
             if (!entry)
                 return 0;
             // A corrupt or unreadable file leaves its cell with the icon and the walk goes on.
-            if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
-                PostToList(WM_FILELIST_THUMBNAIL_READY, entry->GetUniqueID());
+            PrepareAndTell(entry, box, false);
         }
         if (direction == 1) {
             if (++row > to)
@@ -896,6 +907,44 @@ int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t
 bool CFileListControllerBase::RowsChanged() const
 {
     return m_fetchQueue.GetResetCount() != m_servedGeneration;
+}
+
+void CFileListControllerBase::PrepareAndTell(const DirEntryRefCountPtr& entry, SIZE box, bool repaint)
+{
+    const SIZE optionSize = OptionBoxSize();
+    const BOOL fixedBox = m_fixedBox.load(std::memory_order_acquire);
+    const auto tell = [this, repaint](std::int32_t uniqueId) {
+        if (repaint)
+            UpdateEntryRow(uniqueId);
+        else
+            PostToList(WM_FILELIST_THUMBNAIL_READY, uniqueId);
+    };
+    if (m_decoders->Width() <= 1) {
+        if (PrepareThumbnail(entry, box, optionSize, fixedBox) == 2)
+            tell(entry->GetUniqueID());
+        return;
+    }
+    const std::uint32_t generation = m_servedGeneration;
+    const auto current = [this, generation] {
+        return !m_fetchQueue.IsStopRequested() && m_fetchQueue.GetResetCount() == generation;
+    };
+    // A row walked again while its decode is still in work (a band clamped onto the last row) waits
+    // for no second decode of it.
+    m_decoders->Submit(entry->GetUniqueID(), [this, entry, box, optionSize, fixedBox, current, tell] {
+        if (!current())
+            return;
+        if (PrepareThumbnail(entry, box, optionSize, fixedBox) == 2 && current())
+            tell(entry->GetUniqueID());
+    });
+}
+
+std::int32_t CFileListControllerBase::AheadBudget(std::int32_t alreadyAsked)
+{
+    // Half the memory cache at most, so the pictures ahead never push out the ones in view.
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    if (!cache)
+        return 0;
+    return std::max(0, cache->GetCapacity() / 2 - std::max(0, alreadyAsked));
 }
 
 void CFileListControllerBase::ServeRangeRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box)
@@ -923,9 +972,13 @@ void CFileListControllerBase::ServeRangeRequest(const ThumbFetchRequest& request
         return FetchThumbnailRange(start, end, upward ? 1 : 2, box);
     };
     const bool leadingUp = direction != 2;
-    if (band(leadingUp, (rows + extra) * perRow) != 1)
+    if (band(leadingUp, (rows + extra) * perRow) != 1 || band(!leadingUp, extra * perRow) != 1)
         return;
-    band(!leadingUp, extra * perRow);
+    // Then on through the rest of the list while nothing newer is asked; the band after the view
+    // is walked again from its start, its pictures already in the cache.
+    const std::int32_t after = (rows + extra) * perRow;
+    if (const std::int32_t ahead = AheadBudget(to - from + 1 + after + extra * perRow); ahead > 0)
+        band(true, after + ahead);
 }
 
 int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int lastOrCount, BOOL counted,
@@ -964,8 +1017,7 @@ int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int last
         }
         if (!entry)
             return 0;
-        if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
-            UpdateEntryRow(entry->GetUniqueID());
+        PrepareAndTell(entry, box, true);
         if (counted) {
             if (--remaining < 0)
                 return 1;
@@ -992,13 +1044,23 @@ void CFileListControllerBase::ServeGroupRequest(const ThumbFetchRequest& request
     const std::int32_t prefetch = request.prefetchCount;
     const IntTriple& head = runs.front();
     const IntTriple& tail = runs.back();
+    int done = 0;
     if (direction == 2) {
         if (FetchGroupThumbnails(tail.group, tail.last + 1, prefetch, TRUE, 1, box) == 1)
-            FetchGroupThumbnails(head.group, head.first - 1, prefetch, TRUE, 2, box);
+            done = FetchGroupThumbnails(head.group, head.first - 1, prefetch, TRUE, 2, box);
     } else {
         if (FetchGroupThumbnails(head.group, head.first - 1, prefetch, TRUE, 2, box) == 1)
-            FetchGroupThumbnails(tail.group, tail.last + 1, prefetch, TRUE, 1, box);
+            done = FetchGroupThumbnails(tail.group, tail.last + 1, prefetch, TRUE, 1, box);
     }
+    if (done != 1)
+        return;
+    // Then on through the rest of the list while nothing newer is asked; the band after the view
+    // is walked again from its start, its pictures already in the cache.
+    std::int32_t shown = 0;
+    for (const IntTriple& run : runs)
+        shown += std::max(0, run.last - run.first + 1);
+    if (const std::int32_t ahead = AheadBudget(shown + 2 * (prefetch + 1)); ahead > 0)
+        FetchGroupThumbnails(tail.group, tail.last + 1, prefetch + ahead, TRUE, 1, box);
 }
 
 int CFileListControllerBase::FieldLines(CFileListOptions::FieldList list, int index)

@@ -8,6 +8,7 @@
 #include "browser/CMyDropTarget.h"
 #include "browser/IBrowser.h"
 #include "browser/IThumbnailInterface.h"
+#include "browser/ThumbDecodeWorkers.h"
 #include "browser/ThumbFetchQueue.h"
 #include "core/LockedSharedRef.h"
 #include "filemodel/CDirRefTable.h"
@@ -354,7 +355,7 @@ public:
     /// ended on return, so nothing it reads can be freed under it.
     int StopFetcher(DWORD timeoutMs);
     bool IsFetcherRunning() const { return m_fetcherThread.load(std::memory_order_acquire) != 0; }
-    /// True while a change of the rows waits for the fetcher to finish its row.
+    /// True while a change of the rows waits for the fetcher to finish its row or its decodes.
     bool IsRowsChangeWaiting() const { return m_rowsChangeWaiting.load(std::memory_order_acquire) != 0; }
     ThumbFetchQueue& GetFetchQueue() { return m_fetchQueue; }
     /// 1: range requests at the fixed 80-pixel box (the plain lists); 0: group requests at the option size.
@@ -417,6 +418,9 @@ protected:
                                      SIZE box);
     /// Stops the fetcher before a long file operation of a subclass.
     void StopFetcherForFileOperation() { StopFetcher(8000); }
+    /// How many thumbnails are made at once; 1 makes each on the fetcher thread itself, row after
+    /// row. Set before the first request.
+    void SetDecodeWidth(int width);
 
     /// Held by the user-interface thread while it changes the rows or the groups: the request in
     /// work is dropped, and the change waits until the fetcher is between two rows. Take it
@@ -467,6 +471,11 @@ private:
 
     /// Fetcher thread, under the row lock: the rows changed since the request was taken.
     bool RowsChanged() const;
+    /// Fetcher thread, under the row lock: makes the entry's thumbnail, here or on a decode
+    /// thread, and tells the list when one was made (repaint: the grouped list's form).
+    void PrepareAndTell(const DirEntryRefCountPtr& entry, SIZE box, bool repaint);
+    /// How many more pictures past the request's own bands the fetcher decodes ahead.
+    std::int32_t AheadBudget(std::int32_t alreadyAsked);
 
     std::unique_ptr<CThumbnailInfoTips> m_infoTips;
     std::atomic<HWND> m_listWnd{nullptr};
@@ -480,4 +489,7 @@ private:
     std::recursive_mutex m_fetchRowLock;
     std::atomic<int> m_rowsChangeWaiting{0};
     std::uint32_t m_servedGeneration = 0; // fetcher thread only
+    // Behind the fetcher: a change of the rows waits for the decodes in work, as it waits for the
+    // fetcher's row, so none of them tells the new rows of an old picture.
+    std::unique_ptr<ThumbDecodeWorkers> m_decoders = std::make_unique<ThumbDecodeWorkers>(ThumbDecodeWorkers::DefaultWidth());
 };

@@ -16,6 +16,7 @@
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/OneThreadScope.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -277,6 +278,8 @@ public:
         Pending pending{path, box.width, box.height, quick, {}};
         try {
             pending.result = std::async(std::launch::async, [job, path, box, quick, quickAllowed] {
+                // Several pictures decode at once: each keeps its pixel loops to its own thread.
+                const OneThreadScope oneThread;
                 Decoded out;
                 try {
                     out.image = std::make_unique<Image>(path.c_str(), 0);

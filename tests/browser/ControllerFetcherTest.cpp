@@ -1,7 +1,8 @@
 // The controller base and its fetcher thread: the row map follows the rows, a newer visible range
 // replaces the older one after the row in work, real JPEGs reach the cache with one repaint post
 // each, a broken file never stops the fetcher, and a controller deleted while its fetcher decodes
-// waits for it (run under ASan and TSan as well).
+// waits for it; with decode threads the view is asked first and a change of folder waits for the
+// decodes in work and hears nothing from them (run under ASan and TSan as well).
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
@@ -17,7 +18,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -54,31 +57,37 @@ public:
 };
 
 /// A controller whose thumbnails come from a script: it records the rows it was asked for and
-/// can hold the fetcher inside a decode.
+/// can hold the fetcher (or its decode threads) inside a decode. One decode at a time unless a
+/// width is given.
 class ScriptedController final : public CFileListControllerBase {
 public:
-    explicit ScriptedController(IBrowser* browser) : CFileListControllerBase(browser, {}) {}
+    explicit ScriptedController(IBrowser* browser, int decodeWidth = 1) : CFileListControllerBase(browser, {})
+    {
+        SetDecodeWidth(decodeWidth);
+    }
     ~ScriptedController() override { StopFetcher(2000); }
     void BeginDrag() override {}
     void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
     void DrawHotSpots(int, QPainter&, const RECT&, int) override {}
     BOOL OnHotSpotClick(int, const RECT&, POINT, BOOL) override { return FALSE; }
 
-    void HoldAt(std::int32_t uniqueId)
+    void HoldAt(std::int32_t uniqueId) { HoldAt(std::set<std::int32_t>{uniqueId}); }
+    void HoldAt(const std::set<std::int32_t>& uniqueIds)
     {
         std::lock_guard lock(m_lock);
-        m_holdId = uniqueId;
+        m_holdIds = uniqueIds;
     }
     void Release()
     {
         std::lock_guard lock(m_lock);
-        m_holdId = -1;
+        m_holdIds.clear();
         m_changed.notify_all();
     }
-    bool WaitUntilHeld()
+    /// Until that many decodes are held at once.
+    bool WaitUntilHeld(int count = 1)
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_held; });
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_held >= count; });
     }
     bool WaitForCount(std::size_t count)
     {
@@ -99,11 +108,11 @@ protected:
         const std::int32_t id = entry->GetUniqueID();
         m_asked.push_back(id);
         m_changed.notify_all();
-        if (id == m_holdId) {
-            m_held = true;
+        if (m_holdIds.count(id) != 0) {
+            ++m_held;
             m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_holdId != id; });
-            m_held = false;
+            m_changed.wait(lock, [&] { return m_holdIds.count(id) == 0; });
+            --m_held;
         }
         return 2;
     }
@@ -112,8 +121,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<std::int32_t> m_asked;
-    std::int32_t m_holdId = -1;
-    bool m_held = false;
+    std::set<std::int32_t> m_holdIds;
+    int m_held = 0;
 };
 
 class ControllerFetcherTest : public BrowserUiTest {
@@ -348,6 +357,90 @@ TEST_F(ControllerFetcherTest, DeletingTheControllerWhileItsFetcherDecodesWaitsFo
     releaser.join();
 }
 
+TEST_F(ControllerFetcherTest, DecodeThreadsAskForTheViewFirstAndEveryRowOfTheBands)
+{
+    // Four decodes at once: a row is handed out only when one of four is free, so the ten rows in
+    // view are all asked before the fourth row past them.
+    ScriptedController controller(&m_frame, 4);
+    const CDirRefTable rows = Files(40);
+    controller.SetEntries(rows);
+    controller.PostRangeRequest(20, 29, 1, 10);
+    ASSERT_TRUE(controller.WaitForCount(40));
+    EXPECT_EQ(controller.StopFetcher(2000), 1);
+
+    const std::vector<std::int32_t> asked = controller.Asked();
+    for (int row = 0; row < 40; ++row) {
+        const auto at = std::find(asked.begin(), asked.end(), rows.GetAt(row)->GetUniqueID());
+        ASSERT_NE(at, asked.end()) << row;
+        if (row >= 20 && row <= 29)
+            EXPECT_LT(at - asked.begin(), 10 + 3) << row;
+    }
+}
+
+TEST_F(ControllerFetcherTest, AFolderLeftMidDecodeWaitsForTheDecodesAndTellsTheNextRowsNothing)
+{
+    struct Case {
+        const char* what;
+        int rows;
+        int held; // the first rows, each on a decode thread of its own
+    };
+    const Case cases[] = {
+        {"every decode thread held, the fetcher waiting for one", 10, 4},
+        {"the fetcher done, one decode still in work", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(c.rows);
+        RecordingListWnd list;
+        ScriptedController controller(&m_frame, 4);
+        controller.SetListWnd(list.GetSafeHwnd());
+        const CDirRefTable before = Files(c.rows, "a" + tag + "_");
+        const CDirRefTable after = Files(c.rows, "b" + tag + "_");
+        controller.SetEntries(before);
+        std::set<std::int32_t> held;
+        for (int row = 0; row < c.held; ++row)
+            held.insert(before.GetAt(row)->GetUniqueID());
+        controller.HoldAt(held);
+        controller.PostRangeRequest(0, c.rows - 1, 1, c.rows);
+        ASSERT_TRUE(controller.WaitUntilHeld(c.held));
+
+        std::atomic<bool> refilled{false};
+        std::thread refiller([&] {
+            controller.SetEntries(after);
+            refilled = true;
+        });
+        // The change waits for the decodes of the old rows, which still see those rows.
+        ASSERT_TRUE(PollUntil([&] { return controller.IsRowsChangeWaiting(); }));
+        EXPECT_FALSE(refilled.load());
+        EXPECT_EQ(controller.GetEntryAt(0).GetEntryOrNull(), before.GetAt(0).GetEntryOrNull());
+        controller.Release();
+        refiller.join();
+        QCoreApplication::processEvents();
+
+        // No old row past the held ones was decoded, and none made after the change was told.
+        std::set<std::int32_t> oldAsked;
+        for (std::int32_t id : controller.Asked())
+            for (int row = 0; row < c.rows; ++row)
+                if (id == before.GetAt(row)->GetUniqueID())
+                    oldAsked.insert(id);
+        EXPECT_EQ(oldAsked, held);
+        for (int row = 0; row < c.rows; ++row)
+            EXPECT_EQ(list.posts.count(before.GetAt(row)->GetUniqueID()), 0u) << row;
+
+        // The new rows are served as usual.
+        controller.PostRangeRequest(0, c.rows - 1, 1, c.rows);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int row = 0; row < c.rows; ++row)
+                    if (list.posts.count(after.GetAt(row)->GetUniqueID()) == 0)
+                        return false;
+                return true;
+            },
+            10000));
+        EXPECT_EQ(controller.StopFetcher(2000), 1);
+    }
+}
+
 class RealThumbnailOwner final : public IThumbnailCacheOwner {
 public:
     IThumbnailStore* GetThumbnailStore() override { return nullptr; }
@@ -359,7 +452,11 @@ public:
 /// The plain base over the real thumbnail cache and the standard decoder.
 class PlainController final : public CFileListControllerBase {
 public:
-    explicit PlainController(IBrowser* browser) : CFileListControllerBase(browser, {}) {}
+    explicit PlainController(IBrowser* browser, int decodeWidth = 0) : CFileListControllerBase(browser, {})
+    {
+        if (decodeWidth > 0)
+            SetDecodeWidth(decodeWidth);
+    }
     ~PlainController() override { StopFetcher(2000); }
     void BeginDrag() override {}
     void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
@@ -422,6 +519,40 @@ TEST_F(RealThumbnailFetchTest, SixtyJpegsReachTheCacheWithOneRepaintPostEach)
         EXPECT_EQ(list.posts[id], 1) << row;
         CDIBPtr image;
         EXPECT_TRUE(m_cache->GetEntryThumbnail(rows.GetAt(row), SIZE{80, 60}, 0, image, false, false)) << row;
+    }
+}
+
+TEST_F(RealThumbnailFetchTest, AViewOfTheFirstRowDecodesTheWholeFolderAsOneDecodeAtATimeWould)
+{
+    // A list of one row of six in view: the bands, then the rest of the folder in list order, on
+    // four decode threads; each thumbnail the same bytes a lone decode on this thread gives.
+    CDirRefTable rows;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "w" + std::to_string(i) + ".jpg";
+        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / name, 200 + 7 * i, 120 + 5 * (i % 9), i));
+        rows.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name)));
+    }
+    RecordingListWnd list;
+    PlainController controller(&m_frame, 4);
+    controller.SetListWnd(list.GetSafeHwnd());
+    controller.SetEntries(rows);
+    controller.PostRangeRequest(0, 5, 6, 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.size() == 60; }, 60000)) << list.posts.size();
+    controller.StopFetcher(2000);
+    for (int row = 0; row < 60; ++row) {
+        SCOPED_TRACE(row);
+        CDIBPtr cached;
+        ASSERT_TRUE(m_cache->GetEntryThumbnail(rows.GetAt(row), SIZE{80, 60}, 0, cached, false, false));
+        CDIBPtr alone;
+        ASSERT_TRUE(m_cache->DecodeThumbnail(rows.GetAt(row), SIZE{80, 60}, true, true, alone));
+        ASSERT_EQ(cached->GetWidth(), alone->GetWidth());
+        ASSERT_EQ(cached->GetHeight(), alone->GetHeight());
+        ASSERT_EQ(cached->GetBitCount(), alone->GetBitCount());
+        const int rowBytes = (cached->GetWidth() * cached->GetBitCount() + 7) / 8;
+        for (int y = 0; y < cached->GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(cached->GetScanLine(y), alone->GetScanLine(y), static_cast<std::size_t>(rowBytes)), 0)
+                << "line " << y;
     }
 }
 
