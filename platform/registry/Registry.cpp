@@ -828,19 +828,31 @@ LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HA
     return rc;
 }
 
-LONG orquil::registry::ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite>& values)
+namespace {
+
+// The checks both whole-key writes make before they touch the hive: every name and size valid, the
+// key open for setting values.
+LONG ResolveForValueWrites(HKEY key, const std::vector<orquil::registry::ValueToWrite>& values,
+                           std::shared_ptr<KeyObject>& object)
 {
-    for (const ValueToWrite& value : values) {
+    for (const orquil::registry::ValueToWrite& value : values) {
         if (LONG rc = CheckValueName(value.name); rc != ERROR_SUCCESS)
             return rc;
         if (value.data.size() > 0xFFFFFFFFu)
             return ERROR_INVALID_PARAMETER;
     }
-    std::shared_ptr<KeyObject> object;
     if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
         return rc;
-    if (!(object->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    return (object->access & KEY_SET_VALUE) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+} // namespace
+
+LONG orquil::registry::ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite>& values)
+{
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = ResolveForValueWrites(key, values, object); rc != ERROR_SUCCESS)
+        return rc;
     return object->hive->Run(true, object->generation, [&](HiveSession& s) {
         if (!s.TouchExisting(object->id))
             return ERROR_KEY_DELETED;
@@ -855,17 +867,9 @@ LONG orquil::registry::ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite
 
 LONG orquil::registry::WriteKeyValues(HKEY key, const std::vector<ValueToWrite>& values)
 {
-    for (const ValueToWrite& value : values) {
-        if (LONG rc = CheckValueName(value.name); rc != ERROR_SUCCESS)
-            return rc;
-        if (value.data.size() > 0xFFFFFFFFu)
-            return ERROR_INVALID_PARAMETER;
-    }
     std::shared_ptr<KeyObject> object;
-    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+    if (LONG rc = ResolveForValueWrites(key, values, object); rc != ERROR_SUCCESS)
         return rc;
-    if (!(object->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (values.empty())
         return ERROR_SUCCESS;
     return object->hive->Run(true, object->generation, [&](HiveSession& s) {
