@@ -275,7 +275,9 @@ void COnlineOptions::Load()
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
     OnlineTempFolder = orquil::options::ReadText(settings, u"OnlineTempFolder", std::u16string());
-    if (OnlineTempFolder.empty())
+    // A folder that is not a whole path (a hand-edited value) would put the sync list wherever the
+    // program happened to be started.
+    if (OnlineTempFolder.empty() || OnlineTempFolder.front() != u'/')
         OnlineTempFolder = DefaultTempFolder();
     orquil::options::LoadIntOptions<COnlineOptions>(settings, *this, kOnlineRows);
     for (std::size_t i = 0; i < 4; ++i)

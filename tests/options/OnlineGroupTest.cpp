@@ -53,6 +53,19 @@ TEST(OnlineOptionGroup, SetDefaultsHandsTheLimitsToTheTransferManager)
     EXPECT_EQ(online.OnlineTempFolder, COnlineOptions::DefaultTempFolder());
 }
 
+TEST(OnlineOptionGroup, ATempFolderThatIsNoWholePathReadsAsTheDefault)
+{
+    const std::u16string stored[] = {u"", u"A", u"AB", u"online/temp", u"./here", u"\uFFFF"};
+    for (const std::u16string& folder : stored) {
+        SCOPED_TRACE(testing::Message() << folder.size() << " units");
+        ASSERT_TRUE(WriteStoredText(kOptionKey, u"OnlineTempFolder", folder));
+        const COnlineOptions online(kOptionKey);
+        EXPECT_EQ(online.OnlineTempFolder, COnlineOptions::DefaultTempFolder());
+    }
+    ASSERT_TRUE(WriteStoredText(kOptionKey, u"OnlineTempFolder", u"/media/online"));
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineTempFolder, u"/media/online");
+}
+
 TEST(OnlineOptionGroup, DeletingTheSetDoesNotSaveIt)
 {
     {
