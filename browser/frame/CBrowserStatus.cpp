@@ -302,14 +302,14 @@ void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
 
 void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCountPtr& iconEntry)
 {
-    struct PaneSpec {
+    struct PaneLayout {
         UINT id;
         UINT style;
         int width;
         QString text;
         QIcon icon;
     };
-    std::vector<PaneSpec> panes;
+    std::vector<PaneLayout> panes;
     const QFontMetrics metrics(m_statusBar->font());
     for (std::size_t field = 0; field < texts.size(); ++field) {
         if (texts[field].empty())
@@ -338,7 +338,7 @@ void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCoun
 
     m_statusBar->setUpdatesEnabled(false);
     std::vector<UINT> ids;
-    for (const PaneSpec& pane : panes)
+    for (const PaneLayout& pane : panes)
         ids.push_back(pane.id);
     m_statusBar->SetIndicators(ids.data(), static_cast<int>(ids.size()));
     for (std::size_t i = 0; i < panes.size(); ++i) {

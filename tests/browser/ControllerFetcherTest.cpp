@@ -129,6 +129,23 @@ class ControllerFetcherTest : public BrowserUiTest {
 protected:
     void SetUp() override { m_folder = m_manager.Folder(U16(m_dir.path())); }
 
+    // Refills the controller with `after` from another thread while its held work runs: the change
+    // waits, the row `row` still shows the old rows meanwhile, and the refill ends once the work is let go.
+    static void RefillWhileHeld(ScriptedController& controller, const CDirRefTable& before,
+                                const CDirRefTable& after, int row)
+    {
+        std::atomic<bool> refilled{false};
+        std::thread refiller([&] {
+            controller.SetEntries(after);
+            refilled = true;
+        });
+        EXPECT_TRUE(PollUntil([&] { return controller.IsRowsChangeWaiting(); }));
+        EXPECT_FALSE(refilled.load());
+        EXPECT_EQ(controller.GetEntryAt(row).GetEntryOrNull(), before.GetAt(row).GetEntryOrNull());
+        controller.Release();
+        refiller.join();
+    }
+
     CDirRefTable Files(int count, const std::string& prefix = "f")
     {
         CDirRefTable files;
@@ -202,17 +219,8 @@ TEST_F(ControllerFetcherTest, ARefillDuringAFetchWaitsForTheRowAndDropsTheOldReq
     controller.PostRangeRequest(0, 9, 1, 10);
     ASSERT_TRUE(controller.WaitUntilHeld());
 
-    std::atomic<bool> refilled{false};
-    std::thread refiller([&] {
-        controller.SetEntries(after);
-        refilled = true;
-    });
-    ASSERT_TRUE(PollUntil([&] { return controller.IsRowsChangeWaiting(); }));
     // The row in work still sees the rows it was asked for.
-    EXPECT_FALSE(refilled.load());
-    EXPECT_EQ(controller.GetEntryAt(2).GetEntryOrNull(), before.GetAt(2).GetEntryOrNull());
-    controller.Release();
-    refiller.join();
+    RefillWhileHeld(controller, before, after, 2);
 
     // The old request ends with the row in work; the same view asked again is the new rows'.
     controller.PostRangeRequest(0, 9, 1, 10);
@@ -404,17 +412,8 @@ TEST_F(ControllerFetcherTest, AFolderLeftMidDecodeWaitsForTheDecodesAndTellsTheN
         controller.PostRangeRequest(0, c.rows - 1, 1, c.rows);
         ASSERT_TRUE(controller.WaitUntilHeld(c.held));
 
-        std::atomic<bool> refilled{false};
-        std::thread refiller([&] {
-            controller.SetEntries(after);
-            refilled = true;
-        });
         // The change waits for the decodes of the old rows, which still see those rows.
-        ASSERT_TRUE(PollUntil([&] { return controller.IsRowsChangeWaiting(); }));
-        EXPECT_FALSE(refilled.load());
-        EXPECT_EQ(controller.GetEntryAt(0).GetEntryOrNull(), before.GetAt(0).GetEntryOrNull());
-        controller.Release();
-        refiller.join();
+        RefillWhileHeld(controller, before, after, 0);
         QCoreApplication::processEvents();
 
         // No old row past the held ones was decoded, and none made after the change was told.

@@ -403,7 +403,7 @@ TEST_F(StatusBarTest, IconsDrawAtTheirOffsetsFromThePaneEdge)
 
 namespace status_bar_layout_test {
 
-struct PaneSpec {
+struct PaneLayout {
     UINT id;
     UINT style;
     int width; // 0 with style 0: the pane as SetIndicators leaves it
@@ -411,27 +411,27 @@ struct PaneSpec {
     bool icon;
     long progress; // 0: none
 };
-using BarSpec = std::vector<PaneSpec>;
+using BarLayout = std::vector<PaneLayout>;
 
-void Apply(COrquilStatusBar& bar, const BarSpec& spec)
+void Apply(COrquilStatusBar& bar, const BarLayout& layout)
 {
     std::vector<UINT> ids;
-    for (const PaneSpec& pane : spec)
+    for (const PaneLayout& pane : layout)
         ids.push_back(pane.id);
     bar.SetIndicators(ids.data(), static_cast<int>(ids.size()));
     QPixmap icon(16, 16);
     icon.fill(Qt::darkGreen);
-    for (std::size_t i = 0; i < spec.size(); ++i) {
+    for (std::size_t i = 0; i < layout.size(); ++i) {
         const int index = static_cast<int>(i);
-        if (spec[i].style != 0 || spec[i].width != 0)
-            bar.SetPaneInfo(index, static_cast<int>(spec[i].id), spec[i].style, spec[i].width);
-        if (spec[i].text)
-            bar.SetPaneText(index, QString::fromLatin1(spec[i].text));
-        if (spec[i].icon)
+        if (layout[i].style != 0 || layout[i].width != 0)
+            bar.SetPaneInfo(index, static_cast<int>(layout[i].id), layout[i].style, layout[i].width);
+        if (layout[i].text)
+            bar.SetPaneText(index, QString::fromLatin1(layout[i].text));
+        if (layout[i].icon)
             bar.SetPaneIcon(index, QIcon(icon));
-        if (spec[i].progress) {
+        if (layout[i].progress) {
             bar.EnablePaneProgressBar(index, 100, RGB(200, 10, 20));
-            bar.SetPaneProgress(index, spec[i].progress);
+            bar.SetPaneProgress(index, layout[i].progress);
         }
     }
 }
@@ -454,14 +454,14 @@ ShownBar Show(COrquilStatusBar& bar)
     return shown;
 }
 
-const BarSpec kFourWithStretchLast = {{1000, 0, 140, "IMG_0001.jpg", true, 0},
+const BarLayout kFourWithStretchLast = {{1000, 0, 140, "IMG_0001.jpg", true, 0},
                                       {1010, SBPS_NOBORDERS, 90, nullptr, true, 40},
                                       {1000, SBPS_DISABLED, 120, "2.1 MB", false, 0},
                                       {0, SBPS_STRETCH | SBPS_NOBORDERS, 0, nullptr, false, 0}};
-const BarSpec kThreeWithStretchFirst = {{0, SBPS_STRETCH, 50, "24 items", false, 0},
+const BarLayout kThreeWithStretchFirst = {{0, SBPS_STRETCH, 50, "24 items", false, 0},
                                         {1000, 0, 200, "800 x 600", false, 0},
                                         {1010, 0, 0, nullptr, false, 0}};
-const BarSpec kFiveBare = {{1000, 0, 0, nullptr, false, 0}, {1000, 0, 0, "a", false, 0},
+const BarLayout kFiveBare = {{1000, 0, 0, nullptr, false, 0}, {1000, 0, 0, "a", false, 0},
                            {1000, 0, 0, nullptr, false, 0}, {1000, 0, 300, "wide", false, 0},
                            {0, SBPS_STRETCH, 0, nullptr, false, 0}};
 
@@ -472,7 +472,7 @@ const BarSpec kFiveBare = {{1000, 0, 0, nullptr, false, 0}, {1000, 0, 0, "a", fa
 TEST_F(StatusBarTest, PanesSetAgainShowWhatNewPanesShow)
 {
     using namespace status_bar_layout_test;
-    const std::pair<BarSpec, BarSpec> changes[] = {
+    const std::pair<BarLayout, BarLayout> changes[] = {
         {kFourWithStretchLast, kThreeWithStretchFirst}, {kThreeWithStretchFirst, kFourWithStretchLast},
         {kFourWithStretchLast, kFiveBare},              {kFiveBare, kThreeWithStretchFirst},
         {kFourWithStretchLast, kFourWithStretchLast},   {kThreeWithStretchFirst, kFiveBare},
