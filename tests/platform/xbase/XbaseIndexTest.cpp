@@ -668,6 +668,96 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
     }
 }
 
+// Keys landing anywhere in their tags: scattered, falling and grouped (a folder's rows, a word's
+// joins), each row's key moved now and then into the middle of its tag, rows deleted out of and
+// recalled into the filtered tags, long keys with shared heads among short ones, so that leaves
+// take entries before their last, lose them, and split in the middle. The figures are FNV-1a
+// hashes of the table (the update date aside) and of the index, as this engine writes them.
+TEST(IndexChangeBytesTest, KeysLandingAnywhereKeepTheirTableAndIndexBytes)
+{
+    const std::vector<Field4Info> fields{{"ID", 'B'}, {"NAME", 'C', 120}, {"GRP", 'I'}, {"WORD", 'B'}, {"SEQ", 'I'}};
+    const std::vector<Tag4Info> tags{{"ID_TAG", "ID", "", true},
+                                    {"NAME_TAG", "LEFT(UPPER(NAME), 100)"},
+                                    {"GRP_TAG", "GRP"},
+                                    {"WORD_TAG", "WORD", ".NOT. DELETED()"},
+                                    {"GONE_TAG", "SEQ", "DELETED()"},
+                                    {"SEQ_DESC", "SEQ", "", false, true},
+                                    {"JOIN_TAG", "STRZERO(GRP, 10) + STRZERO(WORD, 10)", ".NOT. DELETED()"}};
+    enum class Order { Scattered, Falling, Grouped };
+    struct Case {
+        const char* name;
+        Order order;
+        bool heldAlone;
+        std::uint64_t dbf, cdx;
+    };
+    const Case cases[] = {
+        {"scattered, written through", Order::Scattered, false, 7250480742587788106u, 5007571493250422657u},
+        {"scattered, buffered", Order::Scattered, true, 7250480742587788106u, 13991906551301893294u},
+        {"falling, buffered", Order::Falling, true, 9899062053533971024u, 573022697001700536u},
+        {"grouped, written through", Order::Grouped, false, 6128160933660808520u, 16113892661057762463u},
+        {"grouped, buffered", Order::Grouped, true, 6128160933660808520u, 5164916017558383108u},
+    };
+    constexpr long kRows = 1800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        Code4 code;
+        PrepareAppendContext(code, c.heldAlone);
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(dir.path() / "moves", fields, tags));
+        auto keyOf = [&](long i) {
+            switch (c.order) {
+            case Order::Scattered: return (i * 7919) % 2003;
+            case Order::Falling: return kRows - i;
+            case Order::Grouped: return (i % 9) * 1000 + i / 9;
+            }
+            return i;
+        };
+        auto nameOf = [](long k, long i) {
+            if (i % 29 == 0)
+                return std::string(118, char('a' + k % 26)) + std::to_string(k % 10);
+            return (k % 3 ? "img_" : "IMG_") + std::to_string(k) + (k % 5 ? ".jpg" : ".dng");
+        };
+        for (long i = 1; i <= kRows; ++i) {
+            const long k = keyOf(i);
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            data.Field("ID").AssignDouble(double(i));
+            data.Field("NAME").Assign(nameOf(k, i));
+            data.Field("GRP").AssignLong(c.order == Order::Grouped ? i % 9 : k % 4);
+            data.Field("WORD").AssignDouble(double(k));
+            data.Field("SEQ").AssignLong(k / 3);
+            ASSERT_EQ(0, data.Append()) << i;
+            if (i % 7 == 0) {
+                // An earlier row's keys move into the middle of their tags.
+                ASSERT_EQ(0, data.Go(i / 2));
+                data.Field("NAME").Assign(nameOf(keyOf(i / 3), i) + "b");
+                data.Field("WORD").AssignDouble(double(keyOf(i / 3)) + 0.5);
+                data.Field("SEQ").AssignLong(keyOf(i / 5));
+                ASSERT_EQ(0, data.Write()) << i;
+            }
+            if (i % 11 == 0) {
+                ASSERT_EQ(0, data.Go(i - 6));
+                data.Delete();
+                ASSERT_EQ(0, data.Write()) << i;
+            }
+            if (i % 55 == 0) {
+                ASSERT_EQ(0, data.Go(i / 4));
+                data.Recall();
+                ASSERT_EQ(0, data.Write()) << i;
+            }
+        }
+        ASSERT_EQ(0, data.Flush());
+        ASSERT_EQ(0, data.Check());
+        ASSERT_EQ(0, data.Close());
+        std::string table = ReadFile(dir.path() / "moves.dbf");
+        ASSERT_GT(table.size(), 4u);
+        table.replace(1, 3, 3, '\0');
+        EXPECT_EQ(c.dbf, HashOf(table));
+        EXPECT_EQ(c.cdx, HashOf(ReadFile(dir.path() / "moves.cdx")));
+    }
+}
+
 // Every tag's records in its order.
 std::vector<std::vector<long>> TagOrders(Data4& data)
 {
