@@ -1260,6 +1260,7 @@ Expr4& Expr4::operator=(Expr4&&) noexcept = default;
 int Expr4::Parse(Data4& data, std::string_view source)
 {
     m_root.reset();
+    m_deletedOf = nullptr;
     m_keyRoad = KeyRoad::Evaluate;
     m_parts.clear();
     m_source.assign(source);
@@ -1271,6 +1272,17 @@ int Expr4::Parse(Data4& data, std::string_view source)
         return rc;
     }
     m_root = std::move(root);
+    m_deletedNot = false;
+    for (const Node* n = m_root.get(); n->kind == Node::Op || n->kind == Node::Func; n = n->args[0].get()) {
+        if (n->kind == Node::Func) {
+            if (n->fn == Fn::Deleted)
+                m_deletedOf = n->data;
+            break;
+        }
+        if (n->op != Tok::Not || n->args.size() != 1)
+            break;
+        m_deletedNot = !m_deletedNot;
+    }
     auto isText = [](const Node& n) { return n.kind == Node::FieldRef && n.type == ExprType::Character; };
     if (m_root->kind == Node::FieldRef) {
         switch (m_root->data->impl().fields[std::size_t(m_root->field)].type) {
@@ -1336,6 +1348,8 @@ int Expr4::Evaluate(Value& out) const
 
 int Expr4::True() const
 {
+    if (m_deletedOf)
+        return m_deletedOf->Deleted() != m_deletedNot ? 1 : 0;
     Value& v = m_value;
     int rc = Evaluate(v);
     if (rc < 0)

@@ -95,6 +95,10 @@ private:
     static void AppendIntegerKey(double number, std::string& key);
     static bool AnyNull(const Node* n);
     std::unique_ptr<Node> m_root;
+    // Set by Parse where the expression is DELETED() under any number of .NOT.s (the filters of
+    // most tags): True reads the record's mark without the evaluator.
+    Data4* m_deletedOf = nullptr;
+    bool m_deletedNot = false;
     std::string m_source;
     Data4* m_data = nullptr;
     mutable Value m_value; // the last result, kept so that its text buffer is reused

@@ -117,6 +117,46 @@ TEST_F(ExprTest, LogicalResultsAndStringComparison)
     EXPECT_EQ(1, Truth("NAME = 'abc'")); // blanks pad the shorter side
 }
 
+TEST_F(ExprTest, DeletedMarksAnswerAsTheEvaluatorReadsThem)
+{
+    // Filters on the mark alone are answered without the evaluator: under any number of .NOT.s,
+    // in brackets, and the shapes around them that still need it.
+    struct Case {
+        const char* expr;
+        int live, deleted;
+    } cases[] = {
+        {"DELETED()", 0, 1},
+        {".NOT. DELETED()", 1, 0},
+        {"!DELETED()", 1, 0},
+        {".NOT. .NOT. DELETED()", 0, 1},
+        {"(.NOT. (DELETED()))", 1, 0},
+        {"! ! !DELETED()", 1, 0},
+        {".NOT. DELETED() .AND. L", 1, 0},
+        {"DELETED() .OR. .NOT. L", 0, 1},
+        {".NOT. L", 0, 0},
+    };
+    for (const bool deleted : {false, true}) {
+        ASSERT_EQ(0, data.Go(1));
+        if (deleted)
+            data.Delete();
+        for (const Case& c : cases) {
+            Expr4 e;
+            ASSERT_EQ(0, e.Parse(data, c.expr)) << c.expr;
+            Value v;
+            ASSERT_EQ(0, e.Evaluate(v)) << c.expr;
+            EXPECT_EQ(deleted ? c.deleted : c.live, e.True()) << c.expr << (deleted ? " deleted" : " live");
+            EXPECT_EQ(v.logical ? 1 : 0, e.True()) << c.expr;
+        }
+        data.Recall();
+    }
+    // A parse that fails leaves no answer of the expression before it.
+    Expr4 e;
+    ASSERT_EQ(0, e.Parse(data, ".NOT. DELETED()"));
+    EXPECT_EQ(1, e.True());
+    EXPECT_LT(e.Parse(data, ".NOT. DELETED("), 0);
+    EXPECT_LT(e.True(), 0);
+}
+
 TEST_F(ExprTest, WholeNumbersFormatAsPrintfWould)
 {
     // STR and STRZERO of whole numbers skip printf: both paths must give the same text.
