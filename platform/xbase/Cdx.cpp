@@ -473,10 +473,11 @@ void CdxFile::RecountLeaf(Node& node)
     }
 }
 
+// Every insert asks: only the width of a packed entry is worked out, as LayoutFor gives it.
 bool CdxFile::LeafFits(const Node& node)
 {
-    LeafLayout l = LayoutFor(node.maxRecno, node.keyLength);
-    return kCdxLeafHeader + node.size() * std::size_t(l.bytes) + node.packedBytes <= kCdxPage;
+    const std::size_t bytes = (std::size_t(BitsFor(node.maxRecno)) + 2 * std::size_t(BitsFor(node.keyLength)) + 7) / 8;
+    return kCdxLeafHeader + node.size() * bytes + node.packedBytes <= kCdxPage;
 }
 
 // An insert changes the packed length of the new entry and of the one after it only.
@@ -1285,7 +1286,12 @@ bool CdxFile::PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_vie
     if (leaf.size() == 0)
         return false;
     const std::size_t keyLength = tag.keyLength;
-    int c = std::memcmp(leaf.keyBytes() + (leaf.size() - 1) * keyLength, key.data(), std::min(keyLength, key.size()));
+    const char* last = leaf.keyBytes() + (leaf.size() - 1) * keyLength;
+    const std::size_t compared = std::min(keyLength, key.size());
+    // As in Descend: keys mostly differ in their first word, compared without a call.
+    const std::size_t head = compared >= 8 ? 8 : (compared >= 4 ? 4 : 0);
+    const std::uint64_t a = HeadWord(last, head), b = HeadWord(key.data(), head);
+    int c = a != b ? (a < b ? -1 : 1) : (compared > head ? std::memcmp(last + head, key.data() + head, compared - head) : 0);
     if (c == 0 && keyLength < key.size())
         c = -1;
     if (tag.descending)
