@@ -364,10 +364,18 @@ bool CdxFile::EncodeLeafEntries(const Node& node, std::uint8_t pad, std::uint8_t
     std::size_t infoEnd = kCdxLeafHeader + node.size() * std::size_t(bytes);
     if (infoEnd > kCdxPage || dataEnd < infoEnd)
         return false;
+    // The leaf's kept counts are for its own trailing byte.
+    const Node::Counts* counts = pad == node.pad ? node.counts() : nullptr;
     for (std::size_t i = from; i < node.size(); ++i) {
         std::string_view key = node.key(i);
-        std::size_t trail = TrailCount(key, pad);
-        std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail);
+        std::size_t trail, dup;
+        if (counts) {
+            trail = counts[i].trail;
+            dup = counts[i].dup;
+        } else {
+            trail = TrailCount(key, pad);
+            dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail);
+        }
         std::size_t len = kl - dup - trail;
         if (dataEnd < infoEnd + len)
             return false;
@@ -457,6 +465,8 @@ CdxFile::Node::Kept& CdxFile::KeepPage(Node& node)
 // Stored bytes of entry i as EncodeLeaf packs it: it depends on the entry and the one before.
 std::size_t CdxFile::PackedLength(const Node& node, std::size_t i)
 {
+    if (const Node::Counts* counts = node.counts())
+        return node.keyLength - counts[i].dup - counts[i].trail;
     std::string_view key = node.key(i);
     std::size_t trail = TrailCount(key, node.pad);
     std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, node.keyLength - trail);
@@ -467,8 +477,14 @@ void CdxFile::RecountLeaf(Node& node)
 {
     node.packedBytes = 0;
     node.maxRecno = 0;
+    Node::Counts* counts = node.ResetCounts();
+    const std::size_t kl = node.keyLength;
     for (std::size_t i = 0; i < node.size(); ++i) {
-        node.packedBytes += PackedLength(node, i);
+        const std::string_view key = node.key(i);
+        const std::size_t trail = TrailCount(key, node.pad);
+        const std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail);
+        counts[i] = {std::uint16_t(dup), std::uint16_t(trail)};
+        node.packedBytes += kl - dup - trail;
         node.maxRecno = std::max(node.maxRecno, node.recno(i));
     }
 }
@@ -486,15 +502,26 @@ void CdxFile::InsertLeafEntry(Node& node, std::size_t i, std::string_view key, s
 {
     const std::size_t kl = node.keyLength;
     const bool hasNext = i < node.size();
-    const std::size_t nextTrail = hasNext ? TrailCount(node.key(i), node.pad) : 0;
-    std::size_t before = 0;
-    if (hasNext)
-        before = kl - nextTrail - (i == 0 ? 0 : DupCount(node.key(i - 1), node.key(i), kl - nextTrail));
+    const Node::Counts* counts = node.counts();
+    const bool counted = counts != nullptr;
+    std::size_t nextTrail = 0, before = 0;
+    if (hasNext) {
+        nextTrail = counted ? counts[i].trail : TrailCount(node.key(i), node.pad);
+        const std::size_t nextDup =
+            counted ? counts[i].dup : (i == 0 ? 0 : DupCount(node.key(i - 1), node.key(i), kl - nextTrail));
+        before = kl - nextTrail - nextDup;
+    }
     node.InsertEntry(i, key, recno);
     const std::size_t trail = TrailCount(key, node.pad);
-    std::size_t after = kl - trail - (i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail));
-    if (hasNext)
-        after += kl - nextTrail - DupCount(key, node.key(i + 1), kl - nextTrail);
+    const std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail);
+    std::size_t after = kl - trail - dup;
+    std::size_t nextDup = 0;
+    if (hasNext) {
+        nextDup = DupCount(key, node.key(i + 1), kl - nextTrail);
+        after += kl - nextTrail - nextDup;
+    }
+    if (counted)
+        node.InsertCounts(i, {std::uint16_t(dup), std::uint16_t(trail)}, std::uint16_t(nextDup));
     node.packedBytes = node.packedBytes - before + after;
     node.maxRecno = std::max(node.maxRecno, recno);
 }
@@ -503,8 +530,22 @@ void CdxFile::EraseLeafEntry(Node& node, std::size_t i)
 {
     std::size_t before = PackedLength(node, i) + (i + 1 < node.size() ? PackedLength(node, i + 1) : 0);
     std::uint32_t recno = node.recno(i);
+    const bool counted = node.counts() != nullptr;
+    const std::size_t nextTrail = counted && i + 1 < node.size() ? node.counts()[i + 1].trail : 0;
     node.EraseEntry(i);
-    std::size_t after = i < node.size() ? PackedLength(node, i) : 0;
+    std::size_t after = 0;
+    if (i < node.size()) {
+        if (counted) {
+            const std::size_t kl = node.keyLength;
+            const std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), node.key(i), kl - nextTrail);
+            node.EraseCounts(i, std::uint16_t(dup));
+            after = kl - nextTrail - dup;
+        } else {
+            after = PackedLength(node, i);
+        }
+    } else if (counted) {
+        node.EraseCounts(i, 0);
+    }
     node.packedBytes = node.packedBytes - before + after;
     if (recno == node.maxRecno)
         node.maxRecno = node.size() == 0 ? 0 : *std::max_element(node.recnos().begin(), node.recnos().end());
@@ -573,11 +614,19 @@ void CdxFile::Node::AssignTail(const Node& other, std::size_t first)
         m_children.assign(other.m_children.begin() + long(first), other.m_children.end());
     else
         m_children.clear();
+    // The first entry now has no neighbour before it to share bytes with.
+    m_countsValid = other.m_countsValid && first < other.size();
+    if (m_countsValid) {
+        m_counts.reserve(other.m_counts.capacity());
+        m_counts.assign(other.m_counts.begin() + long(first), other.m_counts.end());
+        m_counts[0].dup = 0;
+    }
 }
 
 CdxFile::Node::Slots CdxFile::Node::Refill(std::size_t count, bool interior)
 {
     DropKept();
+    m_countsValid = false;
     m_keys.assign(count * keyLength, '\0');
     m_recnos.resize(count);
     m_children.resize(interior ? count : 0);
@@ -1561,9 +1610,15 @@ int CdxFile::Walk(CdxTag& tag, std::vector<std::pair<std::string, std::uint32_t>
                 Node& node = *it->second;
                 std::size_t packed = node.packedBytes;
                 std::uint32_t maxRecno = node.maxRecno;
+                std::vector<Node::Counts> counts;
+                if (node.counts())
+                    counts.assign(node.counts(), node.counts() + node.size());
                 RecountLeaf(node);
                 if (node.packedBytes != packed || node.maxRecno != maxRecno)
                     return e4index;
+                for (std::size_t i = 0; i < counts.size(); ++i)
+                    if (counts[i].dup != node.counts()[i].dup || counts[i].trail != node.counts()[i].trail)
+                        return e4index;
             }
         }
         if (!first && EntryCompare(tag, c.key, c.recno, prevKey, prevRec) < 0)

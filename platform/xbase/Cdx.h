@@ -153,7 +153,10 @@ private:
 
         bool leaf() const { return attr & format::kNodeLeaf; }
         std::size_t size() const { return m_recnos.size(); }
-        std::string_view key(std::size_t i) const { return std::string_view(m_keys).substr(i * keyLength, keyLength); }
+        [[gnu::always_inline]] std::string_view key(std::size_t i) const
+        {
+            return std::string_view(m_keys.data() + i * keyLength, keyLength);
+        }
         const char* keyBytes() const { return m_keys.data(); }
         std::uint32_t recno(std::size_t i) const { return m_recnos[i]; }
         std::uint32_t lastRecno() const { return m_recnos.back(); }
@@ -161,10 +164,47 @@ private:
         /// Interior nodes: the page below entry i.
         std::uint32_t child(std::size_t i) const { return m_children[i]; }
 
+        // A leaf's packing of each entry: the bytes it shares with the one before and the trailing
+        // bytes left out. Kept by the leaf's own changes (InsertLeafEntry, EraseLeafEntry, a cut,
+        // RecountLeaf) so that a write packs without comparing the keys again; any other change
+        // drops them, and the packing then counts from the keys.
+        struct Counts {
+            std::uint16_t dup = 0, trail = 0;
+        };
+        const Counts* counts() const { return m_countsValid ? m_counts.data() : nullptr; }
+        /// Every entry's counts, to be filled in.
+        Counts* ResetCounts()
+        {
+            m_counts.resize(size());
+            m_countsValid = true;
+            return m_counts.data();
+        }
+        /// After InsertEntry(i, ...) on a leaf whose counts were kept: the new entry's, and the next
+        /// one's new dup.
+        void InsertCounts(std::size_t i, Counts c, std::uint16_t nextDup)
+        {
+            if (i == m_counts.size()) {
+                m_counts.push_back(c);
+            } else {
+                m_counts.insert(m_counts.begin() + long(i), c);
+                m_counts[i + 1].dup = nextDup;
+            }
+            m_countsValid = true;
+        }
+        /// After EraseEntry(i) on a leaf whose counts were kept: the dup of the entry now at i.
+        void EraseCounts(std::size_t i, std::uint16_t dup)
+        {
+            m_counts.erase(m_counts.begin() + long(i));
+            if (i < m_counts.size())
+                m_counts[i].dup = dup;
+            m_countsValid = true;
+        }
+
         // Inlined: every insert of every tag comes here.
         [[gnu::always_inline]] void InsertEntry(std::size_t i, std::string_view key, std::uint32_t recno)
         {
             Changed(i);
+            m_countsValid = false;
             if (i < size()) {
                 m_keys.insert(i * keyLength, key);
                 m_recnos.insert(m_recnos.begin() + long(i), recno);
@@ -182,6 +222,7 @@ private:
         void EraseEntry(std::size_t i)
         {
             Changed(i);
+            m_countsValid = false;
             m_keys.erase(i * keyLength, keyLength);
             m_recnos.erase(m_recnos.begin() + long(i));
             if (i < m_children.size())
@@ -190,6 +231,7 @@ private:
         void SetEntry(std::size_t i, std::string_view key, std::uint32_t recno)
         {
             Changed(i);
+            m_countsValid = false;
             std::memcpy(m_keys.data() + i * keyLength, key.data(), keyLength);
             m_recnos[i] = recno;
         }
@@ -201,6 +243,8 @@ private:
             m_recnos.resize(count);
             if (m_children.size() > count)
                 m_children.resize(count);
+            if (m_countsValid)
+                m_counts.resize(count); // the first entries pack as they did
         }
         /// Takes the entries of other from entry first on (other keeps them).
         void AssignTail(const Node& other, std::size_t first);
@@ -238,6 +282,8 @@ private:
         std::vector<std::uint32_t> m_children; // interior nodes only
         std::unique_ptr<Kept> m_kept;
         std::size_t m_keptValid = 0;
+        std::vector<Counts> m_counts;
+        bool m_countsValid = false;
     };
 
     using NodePath = std::vector<std::pair<Node*, int>>;
