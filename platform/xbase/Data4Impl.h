@@ -75,7 +75,7 @@ struct Data4::Impl {
     bool countDirty = false;
     std::int64_t autoNext = 0; // next automatic number (valid while autoDirty or locked)
     bool autoDirty = false;
-    std::string savedDescriptors; // an append's counters, restored when a unique key refuses it
+    std::vector<std::int64_t> savedCounters; // an append's counters, restored when a unique key refuses it
     // Writable handles: the index was found sound at open (or made here), and the checked lock
     // byte is held, so nobody takes a clean-close mark of a live writer for a crash.
     bool indexChecked = false;

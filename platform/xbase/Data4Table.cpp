@@ -1825,7 +1825,15 @@ int Data4::Append()
     long recno = long(im.recordCount) + 1;
     if (rc >= 0 && recno > kMaxRecords)
         rc = m_code.Error(e4append, 0, im.path.string(), "table full");
-    im.savedDescriptors = im.descriptors;
+    // A refused row gives back the numbers it took, and no more: the counters as they were and
+    // whether they still wait to be written (earlier rows of a buffered run may have moved them).
+    im.savedCounters.clear();
+    for (const int i : im.autoFields) {
+        const FieldDef& f = im.fields[std::size_t(i)];
+        if ((f.flags & kFieldAutoIncrement) == kFieldAutoIncrement)
+            im.savedCounters.push_back(AutoCounter(f));
+    }
+    const bool autoWasDirty = im.autoDirty;
     std::vector<KeyChange>& changes = m_keyChanges;
     bool clash = false;
     if (rc >= 0) {
@@ -1835,8 +1843,13 @@ int Data4::Append()
             rc = PrepareKeys(std::string(), false, changes, clash);
     }
     if (rc >= 0 && clash) {
-        im.descriptors = im.savedDescriptors;
-        im.autoDirty = false;
+        std::size_t saved = 0;
+        for (const int i : im.autoFields) {
+            const FieldDef& f = im.fields[std::size_t(i)];
+            if ((f.flags & kFieldAutoIncrement) == kFieldAutoIncrement)
+                SetAutoCounter(f, im.savedCounters[saved++]);
+        }
+        im.autoDirty = autoWasDirty;
         rc = UniqueClash();
         rc = buffering ? rc : EndChange(rc);
         release();

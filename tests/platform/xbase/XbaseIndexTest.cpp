@@ -668,6 +668,65 @@ TEST(AppendBytesTest, ABatchOfAppendsSeekingThroughItsTagsMeanwhileKeepsItsBytes
     }
 }
 
+// A row a unique tag refuses gives back the number it took, and only that: the numbers of the rows
+// added before it, still held unwritten in a buffered run, reach the file and are never used again
+// after the table is opened anew.
+TEST(AppendNumbersTest, ARefusedRowGivesBackItsNumberAndKeepsThoseBeforeIt)
+{
+    const std::vector<Field4Info> fields{{"ID", 'I', 0, 0, true}, {"CODE", 'C', 8}};
+    const std::vector<Tag4Info> tags{{"CODE_TAG", "CODE", "", true}};
+    struct Case {
+        const char* name;
+        bool heldAlone;
+        std::vector<const char*> codes; // each appended in turn; a repeated one is refused
+    };
+    const Case cases[] = {
+        {"written through", false, {"a", "a", "b"}},
+        {"buffered, refused after an unwritten row", true, {"a", "a"}},
+        {"buffered, refused twice", true, {"a", "b", "b", "a"}},
+        {"buffered, refused first", true, {"a", "-flush", "a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        std::vector<long> ids;
+        {
+            Code4 code;
+            PrepareAppendContext(code, c.heldAlone);
+            Data4 data(code);
+            ASSERT_EQ(0, data.Create(dir.path() / "numbers", fields, tags));
+            std::vector<std::string> seen;
+            for (const char* codeValue : c.codes) {
+                if (std::string(codeValue) == "-flush") {
+                    ASSERT_EQ(0, data.Flush());
+                    continue;
+                }
+                ASSERT_EQ(0, data.AppendStart());
+                data.Blank();
+                data.Field("CODE").Assign(codeValue);
+                const bool repeated = std::find(seen.begin(), seen.end(), codeValue) != seen.end();
+                EXPECT_EQ(repeated ? r4unique : 0, data.Append()) << codeValue;
+                if (!repeated) {
+                    seen.push_back(codeValue);
+                    ids.push_back(data.Field("ID").Long());
+                }
+            }
+            ASSERT_EQ(0, data.Close());
+        }
+        Code4 code;
+        PrepareAppendContext(code, c.heldAlone);
+        Data4 data(code);
+        ASSERT_EQ(0, data.Open(dir.path() / "numbers"));
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        data.Field("CODE").Assign("new");
+        ASSERT_EQ(0, data.Append());
+        ids.push_back(data.Field("ID").Long());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(long(i) + 1, ids[i]) << "row " << i; // in order, none skipped or used twice
+    }
+}
+
 // Keys landing anywhere in their tags: scattered, falling and grouped (a folder's rows, a word's
 // joins), each row's key moved now and then into the middle of its tag, rows deleted out of and
 // recalled into the filtered tags, long keys with shared heads among short ones, so that leaves
