@@ -1329,7 +1329,7 @@ void CdxFile::SettleEdges()
 // Whether the leaf's last entry sorts before (key, recno) as a descent compares them: on the
 // target's length of key bytes (a target longer than the tag's keys is above an equal head), the
 // order reversed for a descending tag, then on the record number.
-bool CdxFile::PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key, std::uint32_t recno) const
+inline bool CdxFile::PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key, std::uint32_t recno) const
 {
     const Node& leaf = *edge.nodes.back();
     if (leaf.size() == 0)

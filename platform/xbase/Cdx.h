@@ -334,7 +334,9 @@ private:
             m_edges[tag.edge].valid = false;
         }
     }
-    bool PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key, std::uint32_t recno) const;
+    // Inlined: every insert and seek past a right edge asks.
+    [[gnu::always_inline]] bool PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key,
+                                         std::uint32_t recno) const;
     static void Place(CdxCursor& cursor, const Node& leaf, std::size_t idx);
     int Store(const CdxTag& tag, Node& node);
     int Allocate(std::uint32_t& offset);
