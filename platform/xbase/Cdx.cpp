@@ -490,7 +490,7 @@ void CdxFile::RecountLeaf(Node& node)
 }
 
 // Every insert asks: only the width of a packed entry is worked out, as LayoutFor gives it.
-bool CdxFile::LeafFits(const Node& node)
+inline bool CdxFile::LeafFits(const Node& node)
 {
     const std::size_t bytes = (std::size_t(BitsFor(node.maxRecno)) + 2 * std::size_t(BitsFor(node.keyLength)) + 7) / 8;
     return kCdxLeafHeader + node.size() * bytes + node.packedBytes <= kCdxPage;
@@ -729,7 +729,7 @@ void CdxFile::TrimCache()
     }
 }
 
-int CdxFile::Store(const CdxTag& tag, Node& node)
+inline int CdxFile::Store(const CdxTag& tag, Node& node)
 {
     if (!node.dirty) {
         m_dirty[node.offset] = &tag;

@@ -338,7 +338,7 @@ private:
     [[gnu::always_inline]] bool PastEdge(const CdxTag& tag, const RightEdge& edge, std::string_view key,
                                          std::uint32_t recno) const;
     static void Place(CdxCursor& cursor, const Node& leaf, std::size_t idx);
-    int Store(const CdxTag& tag, Node& node);
+    [[gnu::always_inline]] int Store(const CdxTag& tag, Node& node);
     int Allocate(std::uint32_t& offset);
     int FreePage(std::uint32_t offset);
     void WriteTagRoot(CdxTag& tag);
@@ -359,7 +359,7 @@ private:
                         const std::function<void(Node& node)>& emit, std::uint32_t& root);
     static std::size_t PackedLength(const Node& node, std::size_t i);
     static void RecountLeaf(Node& node);
-    static bool LeafFits(const Node& node);
+    [[gnu::always_inline]] static bool LeafFits(const Node& node);
     struct CutSizes {
         std::size_t leftBytes = 0, rightBytes = 0;
         std::uint32_t leftMax = 0, rightMax = 0;
