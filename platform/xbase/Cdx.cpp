@@ -73,7 +73,7 @@ std::uint64_t HeadWord(const char* bytes, std::size_t size)
     return 0;
 }
 
-std::size_t TrailCount(std::string_view key, std::uint8_t pad)
+[[gnu::always_inline]] inline std::size_t TrailCount(std::string_view key, std::uint8_t pad)
 {
     const std::uint64_t pads = 0x0101010101010101ull * pad;
     std::size_t n = 0;
@@ -88,7 +88,7 @@ std::size_t TrailCount(std::string_view key, std::uint8_t pad)
     return n;
 }
 
-std::size_t DupCount(std::string_view prev, std::string_view key, std::size_t limit)
+[[gnu::always_inline]] inline std::size_t DupCount(std::string_view prev, std::string_view key, std::size_t limit)
 {
     std::size_t n = 0;
     while (limit - n >= 8) {
