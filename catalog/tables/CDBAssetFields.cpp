@@ -679,7 +679,8 @@ int CDBAssetTable::WriteFieldValues(CDBFieldValueRecMap& values, std::vector<std
     for (int i = 0; i < values.GetCount(); ++i) {
         CDBFieldValueBase& value = *values.GetAt(i);
         CDBFieldSetFieldRec field;
-        const int rc = fields->GetFieldByID(value.GetFieldID(), field);
+        // The table's count is read for the record's first value; its others use the rows kept then.
+        const int rc = fields->GetFieldByID(value.GetFieldID(), field, i == 0);
         if (rc != kDBSuccess)
             return rc;
         if (!value.IsModified() || field.FS_TABL_ID == -1)

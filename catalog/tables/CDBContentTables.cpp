@@ -139,8 +139,14 @@ int CDBFieldSetFieldTable::LoadCache()
     return kDBSuccess;
 }
 
-int CDBFieldSetFieldTable::GetFieldByID(std::int64_t id, CDBFieldSetFieldRec& record)
+int CDBFieldSetFieldTable::GetFieldByID(std::int64_t id, CDBFieldSetFieldRec& record, bool checkCount)
 {
+    if (!checkCount && IsOpen()) {
+        if (auto kept = m_cache.find(id); kept != m_cache.end()) {
+            record = kept->second;
+            return kDBSuccess;
+        }
+    }
     const int rc = LoadCache();
     if (rc != kDBSuccess)
         return rc;

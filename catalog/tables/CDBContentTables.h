@@ -19,8 +19,10 @@ public:
     /// Appends a row with every member; with nameColumn the column is named "COL%05d" after the new ID.
     /// Fills the record's ID, column name and time stamp.
     int AddField(CDBFieldSetFieldRec& record, bool nameColumn);
-    /// 1017 when no live row has the ID.
-    int GetFieldByID(std::int64_t id, CDBFieldSetFieldRec& record);
+    /// 1017 when no live row has the ID. The rows are kept and read again when the table's
+    /// count changed; without checkCount a kept row answers without reading the count (a writer
+    /// of one record's many values checks once for them all), and an ID not kept reads it.
+    int GetFieldByID(std::int64_t id, CDBFieldSetFieldRec& record, bool checkCount = true);
     /// 1017 when no live row carries the display name.
     int GetFieldByName(const std::u16string& name, CDBFieldSetFieldRec& record);
     /// Every live row in FLD_SET_ID order.

@@ -5,6 +5,7 @@
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/tables/CDBTables.h"
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
@@ -12,6 +13,7 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -365,12 +367,35 @@ int ConvertCatalogInTempFolder(CProtocols* protocols, const std::u16string& temp
     return rc;
 }
 
+namespace {
+
+/// Lookup-list items read while a batch of file writes is open on this thread. An apply writes
+/// the same few keywords into every file: each is read from the catalogue once a batch, not once
+/// a file. An item changed through any access of this process empties the cache; the batch's end
+/// empties it too, so a change made elsewhere is seen by the next apply.
+struct BatchLookupItems {
+    std::map<std::pair<const CCatalogAccess*, std::int64_t>, MetadataLookupItem> items;
+    std::uint64_t generation = 0;
+    bool clearQueued = false;
+};
+
+thread_local BatchLookupItems t_batchLookupItems;
+std::atomic<std::uint64_t> g_lookupItemGeneration{0};
+
+void LookupItemsChanged()
+{
+    g_lookupItemGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+} // namespace
+
 CCatalogAccess::CCatalogAccess(std::u16string catalogPath, CProtocols* protocols)
     : m_catalogPath(catalogPath),
       m_database(protocols ? CLocalDatabase(std::move(catalogPath), protocols) : CLocalDatabase(std::move(catalogPath)))
 {
     std::error_code error;
     m_temporaryFolder = std::filesystem::temp_directory_path(error).u16string();
+    LookupItemsChanged(); // a new access in the place of a closed one reads its own items
 }
 
 CDatabaseRequestManager& CCatalogAccess::Requests() { return CDatabaseRequestManager::Global(); }
@@ -884,6 +909,19 @@ bool CCatalogAccess::GetCategoryStatusList(std::int64_t assetId, std::vector<Met
 
 bool CCatalogAccess::GetLookupListItemInfo(std::int64_t itemId, MetadataLookupItem& item)
 {
+    const bool batched = SafeReplaceBatch::IsOpen();
+    BatchLookupItems& cache = t_batchLookupItems;
+    const std::uint64_t generation = g_lookupItemGeneration.load(std::memory_order_acquire);
+    if (batched) {
+        if (cache.generation != generation) {
+            cache.items.clear();
+            cache.generation = generation;
+        }
+        if (auto found = cache.items.find({this, itemId}); found != cache.items.end()) {
+            item = found->second;
+            return true;
+        }
+    }
     CDBLookupListItemRec record;
     if (Requests().GetLookupListItemInfo(&m_database, itemId, &record) != kRequestSucceeded)
         return false;
@@ -891,6 +929,16 @@ bool CCatalogAccess::GetLookupListItemInfo(std::int64_t itemId, MetadataLookupIt
     item.lookupListId = record.LUL_ID;
     item.key = record.KEY;
     item.value = record.VALUE;
+    if (batched && cache.generation == generation) {
+        cache.items[{this, itemId}] = item;
+        if (!cache.clearQueued) {
+            cache.clearQueued = true;
+            SafeReplaceBatch::AfterFinish(u"", [](bool) {
+                t_batchLookupItems.items.clear();
+                t_batchLookupItems.clearQueued = false;
+            });
+        }
+    }
     return true;
 }
 
@@ -979,12 +1027,16 @@ bool CCatalogAccess::EditLookupListItem(const MetadataLookupItem& item)
         return false;
     CDBLookupListItemRec record = CaLookupRecord(item);
     record.TS = current.TS;
-    return Requests().EditLookupListItem(&m_database, &record) == kRequestSucceeded;
+    const bool edited = Requests().EditLookupListItem(&m_database, &record) == kRequestSucceeded;
+    LookupItemsChanged(); // after the write: a value read before it is dropped
+    return edited;
 }
 
 bool CCatalogAccess::DeleteLookupListItem(std::int64_t itemId)
 {
-    return Requests().DeleteLookupListItem(&m_database, itemId) == kRequestSucceeded;
+    const bool deleted = Requests().DeleteLookupListItem(&m_database, itemId) == kRequestSucceeded;
+    LookupItemsChanged();
+    return deleted;
 }
 
 bool CCatalogAccess::CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name)

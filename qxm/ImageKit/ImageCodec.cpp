@@ -106,10 +106,18 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
     m_target = target;
     m_committed = false;
     if (m_hostTemporary) {
-        // Never a link: the host has just made it.
-        const int fd = ::open(m_target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Never a link: the host has just made it. It is empty then, and left untruncated: a
+        // truncate, even of nothing, makes the file system start writing the file out at its
+        // close, a wait the host's own sync of the whole batch would pay once. Anything already
+        // in it is cut away, so no old tail outlives a shorter new file.
+        const int fd = ::open(m_target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return false;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+            ::close(fd);
+            return false;
+        }
         m_file = ::fdopen(fd, "w+b");
         if (m_file == nullptr)
             ::close(fd);

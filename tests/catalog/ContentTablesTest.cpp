@@ -557,6 +557,45 @@ TEST_F(ContentTest, MergingRootsMatchesByDatabasePathEvenWithQuotes)
     EXPECT_EQ((std::map<std::int64_t, std::int64_t>{{1, 1}, {2, 2}, {3, 3}}), Roots().IdMap());
 }
 
+// A record's many values look their fields up from the rows kept for its first one; a field
+// another connection added since is still found, and a missing one still answers 1017.
+TEST_F(ContentTest, KeptFieldRowsStillFindAFieldAnotherConnectionAdded)
+{
+    auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+    CDBFieldSetFieldRec caption;
+    ASSERT_EQ(kDBSuccess, fields.GetFieldByID(15, caption));
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    auto& otherFields =
+        static_cast<CDBFieldSetFieldTable&>(other.GetCore().GetTableManager()->GetTable(DBTable::FieldSetField));
+    CDBFieldSetFieldRec added;
+    added.DISP_NAME = u"Added elsewhere";
+    added.DATA_TYPE = 6;
+    added.CLIENT_ID = -1;
+    added.FS_TABL_ID = -1;
+    ASSERT_EQ(kDBSuccess, otherFields.AddField(added, true));
+    ASSERT_GT(added.FLD_SET_ID, 405);
+    struct Case {
+        std::int64_t id;
+        bool checkCount;
+        int rc;
+        const char16_t* name;
+    };
+    for (const Case& c : {Case{added.FLD_SET_ID, false, kDBSuccess, u"Added elsewhere"},
+                          Case{added.FLD_SET_ID, true, kDBSuccess, u"Added elsewhere"},
+                          Case{15, false, kDBSuccess, caption.DISP_NAME.c_str()},
+                          Case{15, true, kDBSuccess, caption.DISP_NAME.c_str()},
+                          Case{added.FLD_SET_ID + 50, false, kDBNotFound, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << c.id << (c.checkCount ? " counted" : " kept"));
+        CDBFieldSetFieldRec found;
+        EXPECT_EQ(c.rc, fields.GetFieldByID(c.id, found, c.checkCount));
+        if (c.name != nullptr) {
+            EXPECT_EQ(c.id, found.FLD_SET_ID);
+            EXPECT_EQ(std::u16string(c.name), found.DISP_NAME);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- asset names
 
 TEST_F(ContentTest, NamesAreFoundExactlyThroughTheCaseFoldedIndex)

@@ -5,6 +5,7 @@
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CProtocols.h"
 #include "catalog/tables/CDBTables.h"
+#include "core/ReplaceFileSafely.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
 #include "platform/base/Text.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 namespace orquil::test {
 namespace {
@@ -83,6 +86,30 @@ public:
         return kRequestSucceeded;
     }
 
+    int GetLookupListItemInfo(CAssetDatabase*, std::int64_t itemId, CDBLookupListItemRec* record) override
+    {
+        ++itemReads;
+        const auto found = items.find(itemId);
+        if (found == items.end())
+            return 1017;
+        record->LLITEM_ID = itemId;
+        record->LUL_ID = 3;
+        record->VALUE = found->second;
+        return kRequestSucceeded;
+    }
+    int EditLookupListItem(CAssetDatabase*, CDBLookupListItemRec* record) override
+    {
+        items[record->LLITEM_ID] = record->VALUE;
+        return kRequestSucceeded;
+    }
+    int DeleteLookupListItem(CAssetDatabase*, std::int64_t itemId) override
+    {
+        items.erase(itemId);
+        return kRequestSucceeded;
+    }
+
+    std::map<std::int64_t, std::u16string> items;
+    int itemReads = 0;
     int editResult = kRequestSucceeded;
     std::u16string editedName;
     std::uint64_t editedMask = 0;
@@ -114,6 +141,68 @@ TEST(CatalogAccessTest, RenameAnswersWhatTheCatalogueSaid)
     requests.editResult = kRequestFailed;
     EXPECT_FALSE(access.RenameAsset(42, u"again.jpg"));
     EXPECT_FALSE(access.RenameAsset(7, u"missing.jpg"));
+}
+
+// An apply writes the same keywords into every file of a batch: each item is read from the
+// catalogue once a batch, yet never answers with a text that was changed or removed since.
+TEST(CatalogAccessTest, LookupItemsAreReadOnceABatchAndNeverStale)
+{
+    enum class Between { Nothing, EditHere, DeleteHere, ChangeElsewhereAfterBatch, AppearsElsewhere };
+    struct Case {
+        const char* what;
+        bool inBatch;
+        Between between;
+        bool firstFound;
+        const char16_t* second; // nullptr: not found
+        int reads;
+    };
+    const Case cases[] = {
+        {"read twice in a batch", true, Between::Nothing, true, u"Sea", 1},
+        {"read twice without a batch", false, Between::Nothing, true, u"Sea", 2},
+        {"edited through the access in the batch", true, Between::EditHere, true, u"Ocean", 3},
+        {"deleted through the access in the batch", true, Between::DeleteHere, true, nullptr, 2},
+        {"changed elsewhere after the batch ended", true, Between::ChangeElsewhereAfterBatch, true, u"Ocean", 2},
+        {"missing, then added elsewhere in the batch", true, Between::AppearsElsewhere, false, u"Sea", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRequests requests;
+        if (c.between != Between::AppearsElsewhere)
+            requests.items[5] = u"Sea";
+        CCatalogAccess access(u"/cat", &requests);
+        std::optional<SafeReplaceBatch> batch;
+        if (c.inBatch)
+            batch.emplace();
+        MetadataLookupItem item;
+        EXPECT_EQ(access.GetLookupListItemInfo(5, item), c.firstFound);
+        if (c.firstFound)
+            EXPECT_EQ(item.value, u"Sea");
+        switch (c.between) {
+        case Between::Nothing: break;
+        case Between::EditHere: {
+            MetadataLookupItem edited = item;
+            edited.value = u"Ocean";
+            ASSERT_TRUE(access.EditLookupListItem(edited));
+            break;
+        }
+        case Between::DeleteHere: ASSERT_TRUE(access.DeleteLookupListItem(5)); break;
+        case Between::ChangeElsewhereAfterBatch:
+            batch->Finish();
+            batch.reset();
+            batch.emplace();
+            requests.items[5] = u"Ocean";
+            break;
+        case Between::AppearsElsewhere: requests.items[5] = u"Sea"; break;
+        }
+        MetadataLookupItem again;
+        EXPECT_EQ(access.GetLookupListItemInfo(5, again), c.second != nullptr);
+        if (c.second != nullptr) {
+            EXPECT_EQ(again.value, c.second);
+            EXPECT_EQ(again.itemId, 5);
+            EXPECT_EQ(again.lookupListId, 3);
+        }
+        EXPECT_EQ(requests.itemReads, c.reads);
+    }
 }
 
 TEST(CatalogAccessTest, DiscCataloguesAreConvertedOnlyWhenOlder)

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace orquil::qxm {
@@ -325,6 +327,51 @@ TEST(JpegEncodeTest, WritesIntoTheHostsTemporaryFileInPlace)
     refused.SetHostTemporary(true);
     EXPECT_NE(refused.Start(link), kCodecOk);
     EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(after.st_size));
+}
+
+// The host's fresh, empty file is written as it stands: a truncate of it, though it cuts nothing,
+// makes the file system write the file out at its close instead of at the host's sync of the batch.
+// A host file that already holds bytes is still cut, so no old tail follows shorter new bytes. Seen
+// through the file's change events: a truncate is reported as a change before anything is written.
+TEST(HostTemporaryWriteTest, AFreshFileIsNotTruncatedAndAFullOneIsCutToTheNewBytes)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        bool changedByOpen;
+    };
+    const Case cases[] = {
+        {"the host's fresh empty file", "", false},
+        {"a file left holding a longer old version", "old bytes, longer than the new ones", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orquil::test::ScopedTempDir dir;
+        const auto file = dir.path() / "ZELhost.tmp";
+        { std::ofstream(file, std::ios::binary) << c.before; }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(events, 0);
+        ASSERT_GE(::inotify_add_watch(events, file.c_str(), IN_MODIFY), 0);
+
+        SafeFileWriter writer;
+        writer.SetHostTemporary(true);
+        ASSERT_TRUE(writer.Open(file));
+        alignas(inotify_event) char buffer[4096];
+        const bool changed = ::read(events, buffer, sizeof buffer) > 0;
+        ::close(events);
+        EXPECT_EQ(changed, c.changedByOpen);
+
+        const std::string fresh = "new";
+        ASSERT_TRUE(writer.Write(fresh.data(), fresh.size()));
+        ASSERT_TRUE(writer.Commit());
+        const std::vector<std::uint8_t> bytes = ReadBytes(file);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), fresh);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
 }
 
 // The lossless transform writes a fresh destination (the host's temporary name) directly, with no
