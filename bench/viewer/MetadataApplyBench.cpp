@@ -145,10 +145,14 @@ public:
 };
 
 /// A caption of each run's own: a value the files already hold would leave them alone, where
-/// exiv2 rewrites every file on every run.
-std::u16string RunCaption(int run)
+/// exiv2 rewrites every file on every run. The number goes on across repetitions and across
+/// both of our benchmarks, which write the same copies: a count started again would give a
+/// repetition the captions the files already hold, and it would write nothing.
+std::u16string NextRunCaption()
 {
-    return u"Harbour at dusk " + std::u16string(1, static_cast<char16_t>(u'a' + run % 26));
+    static unsigned run = 0;
+    const std::string number = std::to_string(++run);
+    return u"Harbour at dusk " + std::u16string(number.begin(), number.end());
 }
 
 void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
@@ -176,10 +180,9 @@ void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
         entries.push_back(manager.GetDirEntryFromPath(path.u16string(), {}));
     SYSTEMTIME none{};
     int written = 0;
-    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        group.SetFieldValue(506, RunCaption(run++), none, -1, TRUE);
+        group.SetFieldValue(506, NextRunCaption(), none, -1, TRUE);
         group.SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
         std::vector<METADATA_TAG> tags;
         group.GetModifiedTags(tags);
@@ -218,14 +221,13 @@ void Ours_TabApplyCaptionAndKeywords(benchmark::State& state)
     for (const fs::path& path : folder.ours)
         entries.Add(manager.GetDirEntryFromPath(path.u16string(), {}));
     int written = 0;
-    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tab.ShowEntries(entries);
         while (tab.IsWaiting())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         SYSTEMTIME none{};
-        tab.GetIptcGroup()->SetFieldValue(506, RunCaption(run++), none, -1, TRUE);
+        tab.GetIptcGroup()->SetFieldValue(506, NextRunCaption(), none, -1, TRUE);
         tab.GetIptcGroup()->SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
         state.ResumeTiming();
         written = tab.ApplyChanges();
