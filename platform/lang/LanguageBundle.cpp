@@ -1,4 +1,5 @@
 #include "platform/lang/LanguageBundle.h"
+#include "platform/lang/StringTable.h"
 
 #include "platform/base/LastError.h"
 #include "platform/base/WinError.h"
@@ -6,10 +7,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QResource>
-#include <QXmlStreamReader>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -38,42 +37,18 @@ HINSTANCE BundleHandle()
     return reinterpret_cast<HINSTANCE>(&tag);
 }
 
-bool ParseNumber(QStringView text, std::uint32_t max, std::uint32_t& value)
-{
-    const std::string digits = text.toString().toStdString();
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size() && value <= max;
-}
-
 // strings.xml: <strings language="1033"><string id="57344">text</string>...</strings>
 bool ReadStringTable(Bundle& bundle)
 {
     QFile file(kRoot + QStringLiteral("strings.xml"));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != u"strings")
+    std::optional<StringTable> table = ParseStringTable(file.readAll());
+    if (!table)
         return false;
-    std::uint32_t language = 0;
-    if (!ParseNumber(xml.attributes().value(QStringLiteral("language")), 0xFFFF, language) || language == 0)
-        return false;
-    bundle.language = static_cast<LANGID>(language);
-    while (xml.readNextStartElement()) {
-        std::uint32_t id = 0;
-        if (xml.name() != u"string" || !ParseNumber(xml.attributes().value(QStringLiteral("id")), 0xFFFF, id))
-            return false;
-        const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (xml.hasError())
-            return false;
-        if (!bundle.strings
-                 .emplace(id, std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                                             static_cast<std::size_t>(text.size())))
-                 .second)
-            return false; // an id given twice: which text is meant is unknowable
-    }
-    return !xml.hasError();
+    bundle.language = table->language;
+    bundle.strings = std::move(table->strings);
+    return true;
 }
 
 // Hex SHA-256 of the bundle file: caches built from its images follow a changed bundle.
