@@ -19,6 +19,7 @@
 #include "output/burn/BurnBasketPane.h"
 #include "output/presentations/PicturePicker.h"
 #include "platform/base/Text.h"
+#include "platform/kernel/Process.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "tools/fileops/CSelectItemsDialog.h"
@@ -95,6 +96,8 @@ std::u16string CProgramStartUp::CommandLineOf(int argc, char** argv)
 
 bool CProgramStartUp::Start(std::u16string_view commandLine)
 {
+    // Before the catalogue, plug-ins and thumbnail threads start, so none of them makes an arena.
+    orquil::LimitAllocatorArenas();
     // The Manage frame's batch tool commands run the batch tools: installed before the first
     // frame is made, which takes its tools when it is made.
     InstallBatchBrowserTools();

@@ -124,18 +124,28 @@ void PlugIn::ClearEntryPoints()
 
 int PlugIn::Load()
 {
+    return LoadMapped(PlugInMapping::kStaysMapped);
+}
+
+int PlugIn::Probe()
+{
+    return LoadMapped(PlugInMapping::kMayUnmap);
+}
+
+int PlugIn::LoadMapped(PlugInMapping mapping)
+{
     std::lock_guard lock(m_lock);
     if (m_module.load() == nullptr) {
         DebugPrintf(u"PIM: Loading %s\n", GetFileName().c_str());
         PlugInModule module = nullptr;
         if (HandlesExceptions()) {
             // Static constructors of the library run here.
-            if (!GuardCall([&] { module = LoadPlugInLibrary(m_path); })) {
+            if (!GuardCall([&] { module = LoadPlugInLibrary(m_path, mapping); })) {
                 MarkFaulty(nullptr);
                 return PLUGIN_LOAD_NO_LIBRARY;
             }
         } else {
-            module = LoadPlugInLibrary(m_path);
+            module = LoadPlugInLibrary(m_path, mapping);
         }
         if (module == nullptr) {
             DebugPrintf(u"PIM: LoadLibrary failed on %s : %s\n", GetFileName().c_str(), LastPlugInLoadError().c_str());

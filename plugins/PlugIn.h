@@ -74,6 +74,9 @@ public:
 
     /// 0 loaded and ready; PLUGIN_LOAD_* otherwise. Under the plug-in's lock.
     virtual int Load();
+    /// Load to learn what the library serves, for an Unload that follows before anything uses it:
+    /// the library then leaves the memory (unless it is in use elsewhere).
+    int Probe();
     /// Calls _Free when loaded, then frees the library and forgets every entry.
     virtual void Unload();
     virtual bool HasRequiredEntryPoints() = 0;
@@ -178,6 +181,7 @@ protected:
 
 private:
     bool BindEntries();
+    int LoadMapped(PlugInMapping mapping);
 
     const PlugInKindDescription& m_kind;
     PlugInManager* m_manager;

@@ -12,7 +12,7 @@ thread_local std::u16string t_lastError;
 
 } // namespace
 
-PlugInModule LoadPlugInLibrary(const std::u16string& path)
+PlugInModule LoadPlugInLibrary(const std::u16string& path, PlugInMapping mapping)
 {
     ++g_loadCount;
     if (path.empty()) {
@@ -21,7 +21,9 @@ PlugInModule LoadPlugInLibrary(const std::u16string& path)
     }
     // Documents may still hold metadata items a plug-in made after it was disabled and unloaded;
     // their Release runs the plug-in's code, so a library once loaded stays mapped until exit.
-    void* module = dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // Opened for use once, a library stays mapped whatever the other opens asked for.
+    const int keep = mapping == PlugInMapping::kStaysMapped ? RTLD_NODELETE : 0;
+    void* module = dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL | keep);
     if (module == nullptr) {
         const char* error = dlerror();
         t_lastError = orquil::text::Utf8ToUtf16(error != nullptr ? error : "unknown error");

@@ -2,15 +2,18 @@
 // Loading plug-in libraries: ELF shared objects opened with dlopen (RTLD_NOW | RTLD_LOCAL), so
 // every entry is bound at once and one library's names never leak into another's. Freeing a
 // library ends its use, but its code stays mapped until the program ends (RTLD_NODELETE): objects
-// it made may outlive the unload.
+// it made may outlive the unload. A library opened only to be asked what it serves has made
+// nothing yet, so it may leave the memory when freed, unless it is opened for use meanwhile.
 
 #include <cstdint>
 #include <string>
 
 using PlugInModule = void*;
 
+enum class PlugInMapping { kStaysMapped, kMayUnmap };
+
 /// The loaded library, or null (the reason in LastPlugInLoadError).
-PlugInModule LoadPlugInLibrary(const std::u16string& path);
+PlugInModule LoadPlugInLibrary(const std::u16string& path, PlugInMapping mapping = PlugInMapping::kStaysMapped);
 void FreePlugInLibrary(PlugInModule module);
 /// The address of an exported name, or null.
 void* GetPlugInEntry(PlugInModule module, const char* name);

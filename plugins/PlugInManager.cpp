@@ -235,7 +235,7 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
                 m_ownerWindow = nullptr;
                 m_loadingWindowShown = true;
             }
-            const int loaded = plugIn->Load();
+            const int loaded = plugIn->Probe();
             if (!m_readOnly && (loaded == PLUGIN_LOAD_OK || loaded == PLUGIN_LOAD_NOT_OF_KIND)) {
                 plugIn->WriteInfoCache(cache);
                 recordWritten = true;
@@ -263,9 +263,10 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
     for (auto& [kind, plugIn] : made) {
         if (!(plugIn->GetState() & PLUGIN_STATE_INFO))
             continue;
-        PlugIn* kept = plugIn.release();
-        AddToTables(kind->table, kept);
-        kept->Unload();
+        // Unloaded before other threads can find it, so nothing uses the probed library: it
+        // leaves the memory until a lookup loads it for use.
+        plugIn->Unload();
+        AddToTables(kind->table, plugIn.release());
         added = true;
     }
     return added;

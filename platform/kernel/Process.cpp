@@ -7,6 +7,7 @@
 #include "platform/kernel/Thread.h"
 
 #include <cerrno>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +151,16 @@ HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std:
     ReapFinished();
     SetLastError(ERROR_SUCCESS);
     return orquil::kernel::InsertHandle(std::make_shared<ProcessObject>(pid));
+}
+
+void LimitAllocatorArenas()
+{
+    // The UI thread keeps the main arena; the workers share what is left.
+    ::mallopt(M_ARENA_MAX, kAllocatorArenas);
+    // A fixed threshold: left to itself it rises to the largest block ever freed, after which
+    // window-sized pictures are carved from the heap, where freed ones stay resident and new ones
+    // no longer fit between them.
+    ::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
 }
 
 } // namespace orquil

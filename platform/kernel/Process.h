@@ -20,4 +20,13 @@ namespace orquil {
 HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std::u16string>& arguments,
                     const std::filesystem::path& workingFolder = {});
 
+/// Most threads here allocate and free in bursts (decodes, scans, paint helpers); left alone the C
+/// allocator gives each new thread an arena of its own, which keeps its freed blocks resident for
+/// good. Caps the arenas made from now on at kAllocatorArenas (the ones already made stay), and
+/// gives every block of kOwnMappingFrom bytes or more (pictures, paint buffers) its own mapping,
+/// handed back to the system when it is freed.
+inline constexpr int kAllocatorArenas = 2;
+inline constexpr int kOwnMappingFrom = 1024 * 1024;
+void LimitAllocatorArenas();
+
 } // namespace orquil

@@ -162,3 +162,29 @@ TEST(PlugInManager, ReloadOptionsReachesEveryLoadedDecoderThatExportsIt)
     // Mapped from the scan or not at all, the unloaded one was never called.
     EXPECT_LT(PlugInCounter(sandbox.PlugInPath("ID_Second.qxm"), "Test_ReloadOptionsCalls"), 1);
 }
+
+TEST(PlugInManager, ALibraryAskedOnlyWhatItServesLeavesTheMemoryAndOneUsedStays)
+{
+    PlugInSandbox sandbox({"ID_Trivial.qxm"});
+    const auto library = sandbox.PlugInPath("ID_Trivial.qxm");
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    // Decoder and encoder: both kinds ask the one library.
+    ASSERT_EQ(manager.ScanPlugIns(PLUGIN_KIND_ALL), 2);
+    EXPECT_EQ(PlugInCounter(library, "Test_InitCalls"), -1);
+    // What it serves is answered from what the scan learned, with nothing loaded.
+    const std::uint64_t loads = PlugInLoadCount();
+    ID_PlugIn* decoder = manager.FindDecoderByExtension(u"tqz");
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->GetFileName(), u"ID_Trivial.qxm");
+    EXPECT_FALSE(decoder->IsLoaded());
+    EXPECT_EQ(PlugInLoadCount(), loads);
+
+    // Once used, the library stays mapped after its unload: what it made may outlive it.
+    ASSERT_EQ(decoder->Load(), PLUGIN_LOAD_OK);
+    EXPECT_GE(PlugInCounter(library, "Test_InitCalls"), 1);
+    decoder->Unload();
+    EXPECT_FALSE(decoder->IsLoaded());
+    EXPECT_GE(PlugInCounter(library, "Test_InitCalls"), 1);
+    EXPECT_EQ(manager.FindDecoderByExtension(u"tqz"), decoder);
+}
