@@ -919,8 +919,15 @@ void CFileListControllerBase::PrepareAndTell(const DirEntryRefCountPtr& entry, S
         else
             PostToList(WM_FILELIST_THUMBNAIL_READY, uniqueId);
     };
+    // A failed decode is tried once more before the row keeps its icon: the list asks for a view
+    // only when it changes, so a passing failure (a file still being written, a read cut short)
+    // would leave the row without its thumbnail for as long as the view stands.
+    const auto prepare = [this, entry, box, optionSize, fixedBox] {
+        const int result = PrepareThumbnail(entry, box, optionSize, fixedBox);
+        return result != 0 ? result : PrepareThumbnail(entry, box, optionSize, fixedBox);
+    };
     if (m_decoders->Width() <= 1) {
-        if (PrepareThumbnail(entry, box, optionSize, fixedBox) == 2)
+        if (prepare() == 2)
             tell(entry->GetUniqueID());
         return;
     }
@@ -930,10 +937,10 @@ void CFileListControllerBase::PrepareAndTell(const DirEntryRefCountPtr& entry, S
     };
     // A row walked again while its decode is still in work (a band clamped onto the last row) waits
     // for no second decode of it.
-    m_decoders->Submit(entry->GetUniqueID(), [this, entry, box, optionSize, fixedBox, current, tell] {
+    m_decoders->Submit(entry->GetUniqueID(), [entry, current, tell, prepare] {
         if (!current())
             return;
-        if (PrepareThumbnail(entry, box, optionSize, fixedBox) == 2 && current())
+        if (prepare() == 2 && current())
             tell(entry->GetUniqueID());
     });
 }

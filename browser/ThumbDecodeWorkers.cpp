@@ -14,10 +14,11 @@ ThumbDecodeWorkers::~ThumbDecodeWorkers() { Stop(); }
 
 int ThumbDecodeWorkers::DefaultWidth()
 {
-    // The thumbnail cache still decodes one picture at a time (side by side, pages of a large
-    // folder were left without thumbnails), so more threads would only hold more opened pictures
-    // in memory.
-    return 1;
+    // One core is left to the window. A list thumbnail is decoded at reduced scale where the format
+    // allows (a JPEG at an eighth), but a picture without one is opened whole: the bound keeps
+    // the pictures open at once, and so the peak memory, small.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, kMostThreads);
 }
 
 bool ThumbDecodeWorkers::Submit(std::int32_t key, std::function<void()> job)

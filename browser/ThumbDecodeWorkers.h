@@ -22,8 +22,9 @@ public:
     ThumbDecodeWorkers(const ThumbDecodeWorkers&) = delete;
     ThumbDecodeWorkers& operator=(const ThumbDecodeWorkers&) = delete;
 
-    /// About the number of cores.
+    /// One fewer than the cores, at most kMostThreads.
     static int DefaultWidth();
+    static constexpr int kMostThreads = 6;
     int Width() const { return m_width; }
 
     /// Queues the job once fewer than Width() jobs are queued or running, so the caller walks no

@@ -353,20 +353,21 @@ bool CThumbnailCache::DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE siz
     }
     bool decoded = false;
     bool threw = false;
-    {
-        std::lock_guard lock(m_decodeLock);
-        try {
-            decoded = document.Decode(request);
-        } catch (...) {
-            threw = true;
-        }
+    // The camera RAW and media decoders are taken one picture at a time; the standard formats'
+    // decodes keep no shared state and run side by side, as the list's decode threads ask.
+    std::unique_lock serial(m_decodeLock, std::defer_lock);
+    if (entry->IsRAW() || entry->IsVideoOrAudio())
+        serial.lock();
+    try {
+        decoded = document.Decode(request);
+    } catch (...) {
+        threw = true;
     }
     if (!decoded && !threw)
         return false;
     if (!threw && (fast || sizeCheck) && document.GetWidth() != size.cx && document.GetHeight() != size.cy) {
         const bool embedded = (document.GetPageInfoFlags() & CachekPageFlagEmbedded) != 0;
         request.mode = embedded && sizeCheck && useEmbedded ? 4 : 1;
-        std::lock_guard lock(m_decodeLock);
         document.ReleasePages(false);
         try {
             document.Decode(request);

@@ -100,6 +100,12 @@ public:
         return m_asked;
     }
     CGroupTable& Groups() { return m_groups; }
+    /// The row's next decodes fail, that many of them; -1: every one.
+    void FailNext(std::int32_t uniqueId, int times)
+    {
+        std::lock_guard lock(m_lock);
+        m_failures[uniqueId] = times;
+    }
 
 protected:
     int PrepareThumbnail(const DirEntryRefCountPtr& entry, SIZE, SIZE, BOOL) override
@@ -114,6 +120,11 @@ protected:
             m_changed.wait(lock, [&] { return m_holdIds.count(id) == 0; });
             --m_held;
         }
+        if (const auto failing = m_failures.find(id); failing != m_failures.end() && failing->second != 0) {
+            if (failing->second > 0)
+                --failing->second;
+            return 0;
+        }
         return 2;
     }
 
@@ -121,6 +132,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<std::int32_t> m_asked;
+    std::map<std::int32_t, int> m_failures;
     std::set<std::int32_t> m_holdIds;
     int m_held = 0;
 };
@@ -385,6 +397,46 @@ TEST_F(ControllerFetcherTest, DecodeThreadsAskForTheViewFirstAndEveryRowOfTheBan
     }
 }
 
+TEST_F(ControllerFetcherTest, AFailedDecodeIsTriedOnceMoreBeforeTheRowKeepsItsIcon)
+{
+    // The list asks for a view once: a row whose decode failed for a passing reason must still get
+    // its thumbnail, and a file that never decodes is not asked for without end.
+    struct Case {
+        const char* what;
+        int width;
+        int failures; // of the failing row's decodes; -1: every one
+        bool told;
+    };
+    const Case cases[] = {
+        {"one decode at a time, the first try fails", 1, 1, true},
+        {"four decode threads, the first try fails", 4, 1, true},
+        {"one decode at a time, the file never decodes", 1, -1, false},
+        {"four decode threads, the file never decodes", 4, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingListWnd list;
+        ScriptedController controller(&m_frame, c.width);
+        controller.SetListWnd(list.GetSafeHwnd());
+        const CDirRefTable rows = Files(20, "f" + std::to_string(c.width) + std::to_string(c.failures) + "_");
+        const std::int32_t failing = rows.GetAt(10)->GetUniqueID();
+        controller.FailNext(failing, c.failures);
+        controller.SetEntries(rows);
+        // One row of six in view, the bands before and after it reaching both ends of the list.
+        controller.PostRangeRequest(8, 13, 6, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.size() >= 19; }, 5000)) << list.posts.size();
+        controller.StopFetcher(2000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list.posts.count(failing), c.told ? 1u : 0u);
+        const std::vector<std::int32_t> asked = controller.Asked();
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), failing), 2);
+        for (int row = 0; row < 20; ++row) {
+            if (row != 10)
+                EXPECT_EQ(list.posts[rows.GetAt(row)->GetUniqueID()], 1) << row;
+        }
+    }
+}
+
 TEST_F(ControllerFetcherTest, AFolderLeftMidDecodeWaitsForTheDecodesAndTellsTheNextRowsNothing)
 {
     struct Case {
@@ -548,6 +600,49 @@ TEST_F(RealThumbnailFetchTest, AViewOfTheFirstRowDecodesTheWholeFolderAsOneDecod
         ASSERT_EQ(cached->GetWidth(), alone->GetWidth());
         ASSERT_EQ(cached->GetHeight(), alone->GetHeight());
         ASSERT_EQ(cached->GetBitCount(), alone->GetBitCount());
+        const int rowBytes = (cached->GetWidth() * cached->GetBitCount() + 7) / 8;
+        for (int y = 0; y < cached->GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(cached->GetScanLine(y), alone->GetScanLine(y), static_cast<std::size_t>(rowBytes)), 0)
+                << "line " << y;
+    }
+}
+
+TEST_F(RealThumbnailFetchTest, CameraPicturesOnEveryDecodeThreadAllArriveAsALoneDecodeGivesThem)
+{
+    // Camera-sized pictures, most carrying their own small JPEG in the EXIF block, decoded on as
+    // many threads as the list runs in the program: every row is told once, each thumbnail the
+    // same bytes a lone decode gives.
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "small.jpg", 160, 120, 3));
+    const std::string small = ReadFile(m_dir.path() / "small.jpg");
+    const std::vector<std::uint8_t> exif = ExifWithJpegThumbnail(std::vector<std::uint8_t>(small.begin(), small.end()));
+    CDirRefTable rows;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "DSC" + std::to_string(i) + ".jpg";
+        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / name, 4000, 3000, i));
+        if (i % 3 != 2) {
+            const std::string bytes = ReadFile(m_dir.path() / name);
+            const std::vector<std::uint8_t> with = JpegWithExif(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), exif);
+            WriteFile(m_dir.path() / name, std::string(with.begin(), with.end()));
+        }
+        rows.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name)));
+    }
+    RecordingListWnd list;
+    PlainController controller(&m_frame, std::max(4, ThumbDecodeWorkers::DefaultWidth()));
+    controller.SetListWnd(list.GetSafeHwnd());
+    controller.SetEntries(rows);
+    controller.PostRangeRequest(0, 11, 6, 2);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.size() == 24; }, 120000)) << list.posts.size();
+    controller.StopFetcher(2000);
+    for (int row = 0; row < 24; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list.posts[rows.GetAt(row)->GetUniqueID()], 1);
+        CDIBPtr cached;
+        ASSERT_TRUE(m_cache->GetEntryThumbnail(rows.GetAt(row), SIZE{80, 60}, 0, cached, false, false));
+        CDIBPtr alone;
+        ASSERT_TRUE(m_cache->DecodeThumbnail(rows.GetAt(row), SIZE{80, 60}, true, true, alone));
+        ASSERT_EQ(cached->GetWidth(), alone->GetWidth());
+        ASSERT_EQ(cached->GetHeight(), alone->GetHeight());
         const int rowBytes = (cached->GetWidth() * cached->GetBitCount() + 7) / 8;
         for (int y = 0; y < cached->GetHeight(); ++y)
             ASSERT_EQ(std::memcmp(cached->GetScanLine(y), alone->GetScanLine(y), static_cast<std::size_t>(rowBytes)), 0)

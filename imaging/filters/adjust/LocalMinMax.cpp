@@ -188,7 +188,13 @@ private:
 
 // The box means' vector loops, built for each vector width and picked once by the processor (the
 // arithmetic is the same in each: integer sums, single-precision division, truncation).
+// Under the thread sanitizer the loader would run the clones' resolver before the sanitizer is
+// set up, and the program would fault before main: one plain build there.
+#if defined(__SANITIZE_THREAD__)
+#define ORQUIL_VECTOR_CLONES
+#else
 #define ORQUIL_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 
 /// target[x] = (sums[x] + add) / n, truncated, at most 255.
 ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, BYTE* target, int count, float add, float n)
