@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 std::recursive_mutex& CDBAssetTable::AssetWriteLock()
 {
@@ -258,12 +259,16 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
         if (rc == kDBSuccess && held)
             rc = joins->RemoveJoinRecsByAssetID(assetId, changed);
     }
+    // Of an asset with no joins yet (a new one), one look stands for a look at each word's join.
+    std::optional<bool> noJoinsYet;
     for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
         if (rc != kDBSuccess)
             break;
         if (words[i].empty() || std::find(changed.begin(), changed.end(), kWordFields[i]) == changed.end())
             continue;
-        rc = joins->AddJoinRecsByAssetID(assetId, words[i], kWordFields[i]);
+        if (!noJoinsYet)
+            noJoinsYet = !removeFirst && joins->NoJoinsOf(assetId);
+        rc = joins->AddJoinRecsByAssetID(assetId, words[i], kWordFields[i], *noJoinsYet);
     }
     return rc;
 }

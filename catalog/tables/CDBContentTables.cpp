@@ -630,21 +630,41 @@ int CDBJoinAssetFTSSearchWordTable::AppendJoin(std::int64_t assetId, std::int64_
 }
 
 int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
-                                                         std::int64_t fieldId)
+                                                         std::int64_t fieldId, bool noJoinsYet)
 {
     auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
     if (!wordTable || !wordTable->IsOpen() || !IsOpen())
         return kDBTableNotOpen;
+    // The words this call joined: of an asset that had none, the only joins the field can hold.
+    std::vector<std::int64_t> joined;
+    std::vector<std::int64_t> ids;
     // Word by word, so that the joins made before a failure stay.
     for (const std::u16string& word : words) {
-        std::vector<std::int64_t> ids;
         int rc = WordIDs({word}, ids);
-        if (rc == kDBSuccess)
+        if (rc == kDBSuccess && !noJoinsYet)
             rc = AddMissingJoins(assetId, ids, fieldId);
+        for (std::size_t i = 0; rc == kDBSuccess && noJoinsYet && i < ids.size(); ++i) {
+            if (std::find(joined.begin(), joined.end(), ids[i]) != joined.end())
+                continue;
+            if ((rc = AppendJoin(assetId, ids[i], fieldId)) == kDBSuccess)
+                joined.push_back(ids[i]);
+        }
         if (rc != kDBSuccess)
             return rc;
     }
     return kDBSuccess;
+}
+
+bool CDBJoinAssetFTSSearchWordTable::NoJoinsOf(std::int64_t assetId)
+{
+    if (!IsOpen() || !GetTag("ASS_ID_TAG"))
+        return false;
+    bool found = false;
+    const int rc = ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool& stop) {
+        found = stop = true;
+        return kDBSuccess;
+    });
+    return rc == kDBSuccess && !found;
 }
 
 int CDBJoinAssetFTSSearchWordTable::ReplaceJoinRecsOfField(std::int64_t assetId, const std::vector<std::u16string>& words,

@@ -2051,9 +2051,11 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
         }
         ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
         ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "blue", u"Blue sky", blue));
-        // A join left for an asset number not yet given: the asset that gets it keeps one such join.
+        // A join left for an asset number not yet given (the fourth add's, after the folders' own
+        // numbers): the asset that gets it keeps one such join.
+        constexpr std::int64_t kPlanted = 6;
         auto& wordJoins = static_cast<CDBJoinAssetFTSSearchWordTable&>(manager.GetTable(DBTable::JoinAssetFTSWordTable));
-        ASSERT_EQ(kDBSuccess, wordJoins.AddJoinRecsByAssetID(5, {u"harbour"}, kFieldSetCaption));
+        ASSERT_EQ(kDBSuccess, wordJoins.AddJoinRecsByAssetID(kPlanted, {u"harbour"}, kFieldSetCaption));
 
         struct Add {
             int folder;
@@ -2112,19 +2114,20 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
         ASSERT_EQ(kDBSuccess, static_cast<CDBJoinCategoryAssetTable&>(manager.GetTable(DBTable::JoinCategoryAsset))
                                   .AddRecord(category, {records[0].ASSET_ID, records[3].ASSET_ID}));
 
-        // The asset numbered 5 has one caption join for "harbour", not the planted one and its own.
+        // That asset has one caption join for "harbour", not the planted one and its own.
+        ASSERT_EQ(kPlanted, records[3].ASSET_ID);
         std::int64_t harbour = 0;
         ASSERT_EQ(kDBSuccess,
                   static_cast<CDBFTSSearchWordTable&>(manager.GetTable(DBTable::FTSWordTable)).GetSearchWordID(u"harbour", harbour));
         std::vector<std::pair<std::int64_t, std::int64_t>> joined;
-        ASSERT_EQ(kDBSuccess, wordJoins.GetAssetJoins(5, joined));
+        ASSERT_EQ(kDBSuccess, wordJoins.GetAssetJoins(kPlanted, joined));
         EXPECT_EQ(1, std::count(joined.begin(), joined.end(), std::pair{harbour, std::int64_t(kFieldSetCaption)}));
     };
     struct Case {
         bool bulk;
         std::uint64_t hash;
     };
-    for (const Case& c : {Case{false, 3155254139396335318u}, Case{true, 3155254139396335318u}}) {
+    for (const Case& c : {Case{false, 15280425184941550591u}, Case{true, 15280425184941550591u}}) {
         SCOPED_TRACE(c.bulk ? "in bulk" : "one by one");
         const fs::path path = temp.path() / (c.bulk ? "Bulk" : "Alone");
         CreateCatalog(path);
