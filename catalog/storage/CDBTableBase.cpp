@@ -42,12 +42,13 @@ FILETIME FromTicks(std::uint64_t ticks)
     return FILETIME{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
 }
 
-std::string Trim(const std::string& text)
+/// The name without its leading and trailing blanks.
+std::string_view TrimmedName(std::string_view name)
 {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
 /// Restores an engine setting when the scope ends.
@@ -266,31 +267,31 @@ int CDBTableBase::RebuildFieldMaps()
     return BuildFieldMaps();
 }
 
-template <class Map> static auto* LookUp(Map& map, const std::string& name)
+template <class Map> static auto* LookUp(Map& map, std::string_view name)
 {
     auto found = map.find(name);
     if (found == map.end())
-        found = map.find(Trim(name));
+        found = map.find(TrimmedName(name));
     return found == map.end() ? nullptr : &found->second;
 }
 
-Field4* CDBTableBase::GetField(const std::string& name)
+Field4* CDBTableBase::GetField(std::string_view name)
 {
     return LookUp(m_fields, name);
 }
 
-Field4* CDBTableBase::GetMemoField(const std::string& name)
+Field4* CDBTableBase::GetMemoField(std::string_view name)
 {
     return LookUp(m_memoFields, name);
 }
 
-Tag4* CDBTableBase::GetTag(const std::string& name)
+Tag4* CDBTableBase::GetTag(std::string_view name)
 {
     // Asked of the engine each time: pack, reindex and memo compaction rebuild its tag handles.
     if (!m_data)
         return nullptr;
     Tag4* tag = m_data->Tag(name);
-    return tag ? tag : m_data->Tag(Trim(name));
+    return tag ? tag : m_data->Tag(TrimmedName(name));
 }
 
 bool CDBTableBase::IsOpen() const
@@ -311,7 +312,7 @@ void CDBTableBase::DisableAutoNumbering()
 
 // ---------------------------------------------------------------- field access
 
-std::int64_t CDBTableBase::GetInt64(const std::string& name)
+std::int64_t CDBTableBase::GetInt64(std::string_view name)
 {
     Field4* field = GetField(name);
     if (!field)
@@ -320,30 +321,30 @@ std::int64_t CDBTableBase::GetInt64(const std::string& name)
     return std::llround(field->Double());
 }
 
-int CDBTableBase::SetInt64(const std::string& name, std::int64_t value)
+int CDBTableBase::SetInt64(std::string_view name, std::int64_t value)
 {
     Field4* field = GetField(name);
     return field ? MapEngineResult(field->AssignDouble(double(value))) : kDBMissingArgument;
 }
 
-std::int32_t CDBTableBase::GetInt(const std::string& name)
+std::int32_t CDBTableBase::GetInt(std::string_view name)
 {
     Field4* field = GetField(name);
     return field ? std::int32_t(field->Long()) : 0;
 }
 
-int CDBTableBase::SetInt(const std::string& name, std::int32_t value)
+int CDBTableBase::SetInt(std::string_view name, std::int32_t value)
 {
     Field4* field = GetField(name);
     return field ? MapEngineResult(field->AssignLong(value)) : kDBMissingArgument;
 }
 
-int CDBTableBase::SetFlag(const std::string& name, int value)
+int CDBTableBase::SetFlag(std::string_view name, int value)
 {
     return SetInt(name, std::int8_t(value & 0xFF));
 }
 
-std::u16string CDBTableBase::GetString(const std::string& name)
+std::u16string CDBTableBase::GetString(std::string_view name)
 {
     Field4* field = GetField(name);
     if (!field)
@@ -359,13 +360,13 @@ std::u16string CDBTableBase::GetString(const std::string& name)
     return orquil::text::Utf8ToUtf16Lossless(text);
 }
 
-int CDBTableBase::SetText(const std::string& name, const std::u16string& text)
+int CDBTableBase::SetText(std::string_view name, const std::u16string& text)
 {
     const int rc = SetString(name, text);
     return rc == kDBTextCut ? kDBSuccess : rc;
 }
 
-int CDBTableBase::SetString(const std::string& name, const std::u16string& text)
+int CDBTableBase::SetString(std::string_view name, const std::u16string& text)
 {
     Field4* field = GetField(name);
     if (!field)
@@ -378,13 +379,13 @@ int CDBTableBase::SetString(const std::string& name, const std::u16string& text)
     return rc == -1 ? kDBTextCut : MapEngineResult(rc);
 }
 
-std::u16string CDBTableBase::GetMemoString(const std::string& name)
+std::u16string CDBTableBase::GetMemoString(std::string_view name)
 {
     Field4* field = GetMemoField(name);
     return field ? orquil::text::Utf8ToUtf16Lossless(field->Str()) : std::u16string();
 }
 
-int CDBTableBase::SetMemoString(const std::string& name, const std::u16string& text)
+int CDBTableBase::SetMemoString(std::string_view name, const std::u16string& text)
 {
     Field4* field = GetMemoField(name);
     return field ? MapEngineResult(field->Assign(orquil::text::Utf16ToUtf8(text))) : kDBMissingArgument;
@@ -424,7 +425,7 @@ int CDBTableBase::GetDateTime(Field4* field, FILETIME& out)
     return 1;
 }
 
-int CDBTableBase::GetDateTime(const std::string& name, FILETIME& out)
+int CDBTableBase::GetDateTime(std::string_view name, FILETIME& out)
 {
     Field4* field = GetField(name);
     if (!field) {
@@ -481,7 +482,7 @@ int CDBTableBase::SetDateTime(const FILETIME& timeIn, Field4* field, bool useNow
     return MapEngineResult(field->AssignDateTime(julian, ms));
 }
 
-int CDBTableBase::SetDateTime(const std::string& name, const FILETIME& time)
+int CDBTableBase::SetDateTime(std::string_view name, const FILETIME& time)
 {
     return SetDateTime(time, GetField(name), false);
 }
