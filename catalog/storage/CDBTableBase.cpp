@@ -573,8 +573,36 @@ int CDBTableBase::FindByID(std::int64_t id, bool& found, bool byDouble)
     return rc == xb::r4noTag ? kDBTagMissing : MapEngineResult(rc);
 }
 
+bool CDBTableBase::StandsOnLiveID(std::int64_t id)
+{
+    // Only alone on the catalogue is the row in hand what the file holds; the engine forgets its
+    // row when a pack or zap renumbers the rows.
+    if (m_core.GetAccessMode() != kDBAccessExclusive || !IsOpen() || m_data->Eof() || m_data->Bof() ||
+        m_data->RecNo() < 1 || m_data->Changed() || m_data->Deleted())
+        return false;
+    // The row's value first: a table standing on another row pays no tag look-up. The field's name
+    // is only a hint; the tag found afterwards decides.
+    if (m_idFieldHint.empty()) {
+        Tag4* tag = GetTag("ID_ND_TAG");
+        if (!tag)
+            return false;
+        m_idFieldHint = tag->Expression();
+    }
+    Field4* field = GetField(m_idFieldHint);
+    if (!field || field->Double() != double(id))
+        return false;
+    Tag4* tag = GetTag("ID_ND_TAG");
+    if (!tag || tag->KeyType() != xb::ExprType::Numeric || tag->Expression() != m_idFieldHint)
+        return false;
+    m_data->TagSelect(tag);
+    return true;
+}
+
 int CDBTableBase::RequireID(const char* caller, const char* fieldName, std::int64_t id)
 {
+    // A table standing on the row (a batch adding to one folder) is not sought again.
+    if (StandsOnLiveID(id))
+        return kDBSuccess;
     bool found = false;
     const int rc = FindByID(id, found, false);
     if (rc != kDBSuccess)

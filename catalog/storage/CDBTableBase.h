@@ -136,6 +136,8 @@ public:
     int SeekDouble(double value);
     int SeekKey(const std::string& text);
     int FindByID(std::int64_t id, bool& found, bool byDouble = true);
+    /// kDBReferenceMissing unless a live row holds id; the table then stands on it with the ID tag
+    /// selected, as after FindByID.
     int RequireID(const char* caller, const char* fieldName, std::int64_t id);
     int WriteRecord();
     int CommitRecord() { return kDBSuccess; }
@@ -165,6 +167,8 @@ protected:
 
 private:
     bool HeldWithoutRecordLocks() const;
+    /// True when the current row is live, unchanged and holds id, as a seek by the ID would read it.
+    bool StandsOnLiveID(std::int64_t id);
     int ReportSystemErrorOf(int error);
     /// Seeks id in the tag and locks the row found: 1017 when there is none.
     int LockRowByID(const char* tagName, std::int64_t id);
@@ -183,5 +187,6 @@ private:
     // Looked up by name for every value a row reads or writes: hashed, not searched.
     FieldMap m_fields;
     FieldMap m_memoFields;
+    std::string m_idFieldHint; ///< the ID tag's expression when last read
     bool m_held = false;
 };
