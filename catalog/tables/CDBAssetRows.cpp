@@ -168,7 +168,10 @@ namespace {
 /// The NAME_TAG key of a name: the engine's upper-casing of the UTF-8 text, first 240 bytes.
 std::string NameKey(const std::u16string& name, bool pad)
 {
-    std::string key = text::Utf16ToUtf8(text::ToUpper(name));
+    // Made at its full size at once: the padded key needs no second buffer.
+    std::string key;
+    key.reserve(std::max<std::size_t>(240, name.size()));
+    text::Utf16ToUtf8(text::ToUpper(name), key);
     if (key.size() > 240)
         key.resize(240);
     if (pad)

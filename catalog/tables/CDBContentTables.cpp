@@ -617,16 +617,38 @@ int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const 
     return kDBSuccess;
 }
 
-int CDBJoinAssetFTSSearchWordTable::AppendJoin(std::int64_t assetId, std::int64_t wordId, std::int64_t fieldId)
+namespace {
+
+/// A word join's three columns, looked up once for a run of appends.
+struct JoinColumns {
+    explicit JoinColumns(CDBTableBase& table)
+        : word(table.GetField("FTSWORD_ID")), asset(table.GetField("ASSET_ID")), field(table.GetField("FLD_SET_ID"))
+    {
+    }
+    Field4* word;
+    Field4* asset;
+    Field4* field;
+};
+
+int AppendJoinRow(CDBDeclaredTable& table, const JoinColumns& columns, std::int64_t assetId, std::int64_t wordId,
+                  std::int64_t fieldId)
 {
-    return AppendRow([&] {
-        int set = SetInt64("FTSWORD_ID", wordId);
-        if (set == kDBSuccess)
-            set = SetInt64("ASSET_ID", assetId);
-        if (set == kDBSuccess)
-            set = SetInt64("FLD_SET_ID", fieldId);
+    return table.AppendRow([&] {
+        int set = kDBSuccess;
+        for (const auto& [column, value] : {std::pair{columns.word, wordId}, std::pair{columns.asset, assetId},
+                                            std::pair{columns.field, fieldId}}) {
+            if (set == kDBSuccess)
+                set = column ? table.MapEngineResult(column->AssignDouble(double(value))) : kDBMissingArgument;
+        }
         return set;
     });
+}
+
+} // namespace
+
+int CDBJoinAssetFTSSearchWordTable::AppendJoin(std::int64_t assetId, std::int64_t wordId, std::int64_t fieldId)
+{
+    return AppendJoinRow(*this, JoinColumns(*this), assetId, wordId, fieldId);
 }
 
 int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
@@ -638,6 +660,7 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
     // The words this call joined: of an asset that had none, the only joins the field can hold.
     std::vector<std::int64_t> joined;
     std::vector<std::int64_t> ids;
+    const JoinColumns columns(*this);
     // Word by word, so that the joins made before a failure stay.
     for (const std::u16string& word : words) {
         int rc = WordIDs({word}, ids);
@@ -646,7 +669,7 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
         for (std::size_t i = 0; rc == kDBSuccess && noJoinsYet && i < ids.size(); ++i) {
             if (std::find(joined.begin(), joined.end(), ids[i]) != joined.end())
                 continue;
-            if ((rc = AppendJoin(assetId, ids[i], fieldId)) == kDBSuccess)
+            if ((rc = AppendJoinRow(*this, columns, assetId, ids[i], fieldId)) == kDBSuccess)
                 joined.push_back(ids[i]);
         }
         if (rc != kDBSuccess)
