@@ -2026,11 +2026,30 @@ std::uint64_t CatalogueContentHash(const fs::path& folder)
     return hash;
 }
 
+/// An FNV-1a hash of the bytes of every index and memo file but the asset table's index, whose
+/// keys of the moment's stamps differ from run to run (its tags are walked above).
+std::uint64_t IndexAndMemoFilesHash(const fs::path& folder)
+{
+    std::set<fs::path> files;
+    for (const auto& file : fs::directory_iterator(folder)) {
+        const fs::path extension = file.path().extension();
+        if ((extension == ".cdx" && file.path().stem() != "Asset") || extension == ".fpt")
+            files.insert(file.path());
+    }
+    std::uint64_t hash = 14695981039346656037u;
+    for (const fs::path& file : files) {
+        for (unsigned char c : file.filename().string() + ReadBytes(file))
+            hash = (hash ^ c) * 1099511628211u;
+    }
+    return hash;
+}
+
 TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
 {
     // Assets added one by one and in one batch, with captions whose words repeat within a field and
     // across fields, keyword lists, an extended memo value, a category, an asset whose number a
-    // word join already named, and adds that are refused. The figures pin what the tables hold.
+    // word join already named, and adds that are refused. The figures pin what the tables hold and
+    // the bytes of their index and memo files.
     auto fill = [](CDBConnection& catalogue, bool bulk) {
         CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
         auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
@@ -2125,9 +2144,10 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
     };
     struct Case {
         bool bulk;
-        std::uint64_t hash;
+        std::uint64_t hash, files;
     };
-    for (const Case& c : {Case{false, 15280425184941550591u}, Case{true, 15280425184941550591u}}) {
+    for (const Case& c : {Case{false, 15280425184941550591u, 5669311162143171145u},
+                          Case{true, 15280425184941550591u, 8037665685607277114u}}) {
         SCOPED_TRACE(c.bulk ? "in bulk" : "one by one");
         const fs::path path = temp.path() / (c.bulk ? "Bulk" : "Alone");
         CreateCatalog(path);
@@ -2136,6 +2156,7 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
         fill(catalogue, c.bulk);
         catalogue.Disconnect();
         EXPECT_EQ(c.hash, CatalogueContentHash(path));
+        EXPECT_EQ(c.files, IndexAndMemoFilesHash(path));
     }
 }
 
