@@ -340,12 +340,9 @@ int CDBAssetTable::ChangedWordFields(CDBJoinAssetFTSSearchWordTable& joins, std:
 
 // ---------------------------------------------------------------- writing columns
 
-int CDBAssetTable::WriteMaskedColumns(CDBAssetRec& record, const std::vector<int>& written, std::uint32_t& dateFlags,
+int CDBAssetTable::WriteMaskedColumns(CDBAssetRec& record, std::uint64_t writtenMask, std::uint32_t& dateFlags,
                                       std::vector<std::int64_t>* textFields)
 {
-    std::uint64_t writtenMask = 0;
-    for (int bit : written)
-        writtenMask |= bits::Mask(bit);
     for (const AssetColumn& column : kColumns) {
         if (!(writtenMask & record.m_setMask & bits::Mask(column.bit)))
             continue;
@@ -390,12 +387,12 @@ int CDBAssetTable::NotifyDates(std::uint32_t dateFlags, std::uint32_t value)
 
 namespace {
 
-std::vector<int> AllBitsExcept(std::initializer_list<int> excluded)
+std::uint64_t AllBitsExcept(std::initializer_list<int> excluded)
 {
-    std::vector<int> out;
+    std::uint64_t out = 0;
     for (const AssetColumn& column : kColumns) {
         if (!Excluded(column.bit, excluded))
-            out.push_back(column.bit);
+            out |= bits::Mask(column.bit);
     }
     return out;
 }
@@ -445,8 +442,8 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     record.ZELDBLMT = now;
     record.m_setMask |= bits::Mask(bits::ZELDBLMT);
 
-    // The column list made once, not for every row.
-    static const std::vector<int> kAllButCreated = AllBitsExcept({bits::RECCREDATE});
+    // The column mask made once, not for every row.
+    static const std::uint64_t kAllButCreated = AllBitsExcept({bits::RECCREDATE});
     std::uint32_t dateFlags = 0;
     std::int64_t newId = 0;
     rc = AppendRow(
@@ -483,7 +480,8 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     }
     NotifyDates(dateFlags, 1);
     record.m_setMask = 0;
-    return ReplaceWords(newId, record, {kFieldSetCaption, kFieldSetNotes, kFieldSetAuthor, kFieldSetLabel}, false);
+    static const std::vector<std::int64_t> kAllWordFields(std::begin(kWordFields), std::end(kWordFields));
+    return ReplaceWords(newId, record, kAllWordFields, false);
 }
 
 int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
@@ -494,7 +492,7 @@ int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
     record.ZELDBLMT = now;
     CDBAssetRec all = record;
     all.m_setMask = ~std::uint64_t{0};
-    static const std::vector<int> kAll = AllBitsExcept({});
+    static const std::uint64_t kAll = AllBitsExcept({});
     std::uint32_t dateFlags = 0;
     return AppendRow([&] {
         int rc = all.ASSET_ID > 0 ? SetInt64("ASSET_ID", all.ASSET_ID) : kDBSuccess;
@@ -527,7 +525,7 @@ int CDBAssetTable::EditRecord(CDBAssetRec& record)
         return UnlockTable(kDBRowChanged);
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
-    static const std::vector<int> kEdited = AllBitsExcept(kNotEdited);
+    static const std::uint64_t kEdited = AllBitsExcept(kNotEdited);
     rc = WriteMaskedColumns(record, kEdited, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;
     if (rc == kDBSuccess && record.GetFieldValues())
@@ -579,7 +577,7 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
     }
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
-    static const std::vector<int> kUpdated = AllBitsExcept(kNotUpdated);
+    static const std::uint64_t kUpdated = AllBitsExcept(kNotUpdated);
     if (rc == kDBSuccess)
         rc = WriteMaskedColumns(record, kUpdated, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;

@@ -240,7 +240,7 @@ public:
                             std::map<std::u16string, std::int64_t>& rootMap, int* failed = nullptr);
 
 private:
-    int WriteMaskedColumns(CDBAssetRec& record, const std::vector<int>& bits, std::uint32_t& dateFlags,
+    int WriteMaskedColumns(CDBAssetRec& record, std::uint64_t bits, std::uint32_t& dateFlags,
                            std::vector<std::int64_t>* textFields);
     int ReplaceWords(std::int64_t assetId, const CDBAssetRec& record, const std::vector<std::int64_t>& fields,
                      bool removeFirst);
