@@ -251,15 +251,63 @@ int CDBTableBase::BuildFieldMaps()
 {
     m_fields.clear();
     m_memoFields.clear();
+    int rc = kDBSuccess;
     if (!m_data)
-        return kDBTableNotOpen;
-    for (int i = 0; i < m_data->NumFields(); ++i) {
+        rc = kDBTableNotOpen;
+    for (int i = 0; rc == kDBSuccess && i < m_data->NumFields(); ++i) {
         Field4 field = m_data->Field(i);
         if (!field.IsValid())
-            return m_core.ReportEngineError(-1);
-        (field.IsMemo() ? m_memoFields : m_fields).emplace(field.Name(), field);
+            rc = m_core.ReportEngineError(-1);
+        else
+            (field.IsMemo() ? m_memoFields : m_fields).emplace(field.Name(), field);
     }
-    return kDBSuccess;
+    // Even when a field failed: the index holds what the maps hold, never a field they lost.
+    m_fieldIndex.Build(m_fields);
+    m_memoIndex.Build(m_memoFields);
+    return rc;
+}
+
+std::size_t CDBTableBase::FieldIndex::Slot(std::string_view name) const
+{
+    // Field names are at most a few characters, mostly told apart by their length and their first,
+    // middle and last letters: those four mixed, not every byte; probing settles the rest.
+    const std::size_t n = name.size();
+    std::uint64_t h = n;
+    if (n) {
+        h = h << 24 | std::uint64_t(static_cast<unsigned char>(name[0])) << 16 |
+            std::uint64_t(static_cast<unsigned char>(name[n / 2])) << 8 | static_cast<unsigned char>(name[n - 1]);
+    }
+    return std::size_t((h * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+void CDBTableBase::FieldIndex::Build(FieldMap& fields)
+{
+    std::size_t size = 8;
+    m_shift = 61;
+    while (size < 2 * fields.size()) {
+        size *= 2;
+        --m_shift;
+    }
+    m_slots.assign(size, Entry{});
+    for (auto& [name, field] : fields) {
+        std::size_t i = Slot(name);
+        while (m_slots[i].field)
+            i = (i + 1) & (size - 1);
+        m_slots[i] = Entry{name, &field};
+    }
+}
+
+Field4* CDBTableBase::FieldIndex::Find(std::string_view name) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = Slot(name); m_slots[i].field; i = (i + 1) & mask) {
+        const std::string_view held = m_slots[i].name;
+        if (held.size() == name.size() && std::char_traits<char>::compare(held.data(), name.data(), name.size()) == 0)
+            return m_slots[i].field;
+    }
+    return nullptr;
 }
 
 int CDBTableBase::RebuildFieldMaps()
@@ -267,22 +315,16 @@ int CDBTableBase::RebuildFieldMaps()
     return BuildFieldMaps();
 }
 
-template <class Map> static auto* LookUp(Map& map, std::string_view name)
-{
-    auto found = map.find(name);
-    if (found == map.end())
-        found = map.find(TrimmedName(name));
-    return found == map.end() ? nullptr : &found->second;
-}
-
 Field4* CDBTableBase::GetField(std::string_view name)
 {
-    return LookUp(m_fields, name);
+    Field4* field = m_fieldIndex.Find(name);
+    return field ? field : m_fieldIndex.Find(TrimmedName(name));
 }
 
 Field4* CDBTableBase::GetMemoField(std::string_view name)
 {
-    return LookUp(m_memoFields, name);
+    Field4* field = m_memoIndex.Find(name);
+    return field ? field : m_memoIndex.Find(TrimmedName(name));
 }
 
 Tag4* CDBTableBase::GetTag(std::string_view name)

@@ -184,9 +184,26 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
     using FieldMap = std::unordered_map<std::string, Field4, NameHash, std::equal_to<>>;
-    // Looked up by name for every value a row reads or writes: hashed, not searched.
+    /// A map's fields in an open-addressed table with a cheap hash of the short field names: every
+    /// value a row reads or writes looks its field up here. Made again whenever the maps are.
+    class FieldIndex {
+    public:
+        void Build(FieldMap& fields);
+        Field4* Find(std::string_view name) const;
+
+    private:
+        std::size_t Slot(std::string_view name) const;
+        struct Entry {
+            std::string_view name; ///< the map's own key: nodes stay put until the map is cleared
+            Field4* field = nullptr;
+        };
+        std::vector<Entry> m_slots; ///< a power of two, at most half full
+        int m_shift = 61;           ///< 64 less the bits of a slot number
+    };
     FieldMap m_fields;
     FieldMap m_memoFields;
+    FieldIndex m_fieldIndex;
+    FieldIndex m_memoIndex;
     std::string m_idFieldHint; ///< the ID tag's expression when last read
     bool m_held = false;
 };

@@ -65,6 +65,45 @@ TEST_F(TableBaseTest, TextLongerThanTheFieldIsCutAtAWholeCharacterAndReported)
     EXPECT_EQ(kDBMissingArgument, types.SetString("NO_SUCH", u"x"));
 }
 
+TEST_F(TableBaseTest, EveryFieldIsFoundByItsNameAndNoOtherName)
+{
+    // Every table's every field, before and after the fields are looked at afresh, through the
+    // look-up its kind takes; the other look-up, near names and unknown names find nothing.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int t = 0; t < int(DBTable::Count); ++t) {
+            CDBTableBase& table = Tables().GetTable(DBTable(t));
+            if (!table.IsOpen())
+                continue;
+            if (pass == 1)
+                ASSERT_EQ(kDBSuccess, table.RebuildFieldMaps());
+            Data4& data = *table.GetDataHandle();
+            for (int i = 0; i < data.NumFields(); ++i) {
+                const std::string name = data.Field(i).Name();
+                const bool memo = data.Field(i).IsMemo();
+                SCOPED_TRACE(table.TableName() + "." + name);
+                Field4* found = memo ? table.GetMemoField(name) : table.GetField(name);
+                ASSERT_NE(nullptr, found);
+                EXPECT_EQ(name, found->Name());
+                EXPECT_EQ(found, memo ? table.GetMemoField(" " + name + "  ") : table.GetField(" " + name + "  "));
+                EXPECT_EQ(nullptr, memo ? table.GetField(name) : table.GetMemoField(name));
+                for (const std::string& near : {name + "X", name.substr(0, name.size() - 1), "X" + name.substr(1)}) {
+                    Field4* other = table.GetField(near);
+                    EXPECT_TRUE(!other || other->Name() == near) << near;
+                }
+            }
+            for (const char* unknown : {"", "   ", "NO_SUCH_FLD"}) {
+                EXPECT_EQ(nullptr, table.GetField(unknown)) << unknown;
+                EXPECT_EQ(nullptr, table.GetMemoField(unknown)) << unknown;
+            }
+        }
+    }
+    // The table's fields as the row writes and reads them.
+    CDBDeclaredTable& types = Table(DBTable::FileType);
+    ASSERT_EQ(kDBSuccess, types.AppendRow([&] { return types.SetString("NAME", u"Scans"); }));
+    EXPECT_EQ(u"Scans", types.GetString("NAME"));
+    EXPECT_EQ(u"Scans", types.GetString(" NAME "));
+}
+
 TEST_F(TableBaseTest, IdentifiersRoundHalfAwayFromZero)
 {
     CDBDeclaredTable& joins = Table(DBTable::JoinCategoryAsset);
