@@ -185,9 +185,15 @@ int CDBAssetTable::FindAssetByName(std::int64_t folderId, const std::u16string& 
 {
     assetId = 0;
     // The index finds the candidates; the name itself decides, so "a.jpg" and "A.JPG" stay two assets.
-    const int rc = ForEachKeyRow("NAME_TAG", NameKey(name, true), [&](bool& stop) {
-        if (GetInt64("FOLDER_ID") == folderId && GetString("NAME") == name) {
-            assetId = GetInt64("ASSET_ID");
+    // What the visitor needs is reached through one pointer, so it fits in the function's own space.
+    struct Wanted {
+        std::int64_t folderId;
+        const std::u16string& name;
+        std::int64_t& assetId;
+    } wanted{folderId, name, assetId};
+    const int rc = ForEachKeyRow("NAME_TAG", NameKey(name, true), [this, &wanted](bool& stop) {
+        if (GetInt64("FOLDER_ID") == wanted.folderId && GetString("NAME") == wanted.name) {
+            wanted.assetId = GetInt64("ASSET_ID");
             stop = true;
         }
         return kDBSuccess;
@@ -446,13 +452,20 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     static const std::uint64_t kAllButCreated = AllBitsExcept({bits::RECCREDATE});
     std::uint32_t dateFlags = 0;
     std::int64_t newId = 0;
+    // Reached through one pointer, so the writer fits in the function's own space.
+    struct Written {
+        CDBAssetRec& record;
+        const FILETIME& now;
+        std::uint32_t& dateFlags;
+    } written{record, now, dateFlags};
     rc = AppendRow(
-        [&] {
-            int set = record.ASSET_ID > 0 ? SetInt64("ASSET_ID", record.ASSET_ID) : kDBSuccess;
+        [this, &written] {
+            CDBAssetRec& row = written.record;
+            int set = row.ASSET_ID > 0 ? SetInt64("ASSET_ID", row.ASSET_ID) : kDBSuccess;
             if (set == kDBSuccess)
-                set = SetDateTime("RECCREDATE", now);
+                set = SetDateTime("RECCREDATE", written.now);
             if (set == kDBSuccess)
-                set = WriteMaskedColumns(record, kAllButCreated, dateFlags, nullptr);
+                set = WriteMaskedColumns(row, kAllButCreated, written.dateFlags, nullptr);
             return set;
         },
         &newId);

@@ -585,18 +585,25 @@ int CDBJoinAssetFTSSearchWordTable::WordIDs(const std::vector<std::u16string>& w
         return kDBTableNotOpen;
     for (const std::u16string& word : words) {
         std::int64_t wordId = 0;
-        int rc = wordTable->GetSearchWordID(word, wordId);
-        if (rc == kDBNotFound) {
-            rc = wordTable->AddRecord(word, wordId);
-            if (rc == kDBDuplicate)
-                rc = kDBSuccess;
-        }
-        if (rc != kDBSuccess)
+        if (const int rc = WordID(*wordTable, word, wordId); rc != kDBSuccess)
             return rc;
         if (std::find(ids.begin(), ids.end(), wordId) == ids.end())
             ids.push_back(wordId);
     }
     return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::WordID(CDBFTSSearchWordTable& wordTable, const std::u16string& word,
+                                           std::int64_t& wordId)
+{
+    wordId = 0;
+    int rc = wordTable.GetSearchWordID(word, wordId);
+    if (rc == kDBNotFound) {
+        rc = wordTable.AddRecord(word, wordId);
+        if (rc == kDBDuplicate)
+            rc = kDBSuccess;
+    }
+    return rc;
 }
 
 int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds,
@@ -633,12 +640,18 @@ struct JoinColumns {
 int AppendJoinRow(CDBDeclaredTable& table, const JoinColumns& columns, std::int64_t assetId, std::int64_t wordId,
                   std::int64_t fieldId)
 {
-    return table.AppendRow([&] {
+    // The row's values reached through one pointer: the writer fits in the function's own space.
+    const std::pair<Field4*, std::int64_t> values[] = {{columns.word, wordId}, {columns.asset, assetId},
+                                                       {columns.field, fieldId}};
+    struct Row {
+        CDBDeclaredTable& table;
+        const std::pair<Field4*, std::int64_t> (&values)[3];
+    } row{table, values};
+    return table.AppendRow([&row] {
         int set = kDBSuccess;
-        for (const auto& [column, value] : {std::pair{columns.word, wordId}, std::pair{columns.asset, assetId},
-                                            std::pair{columns.field, fieldId}}) {
+        for (const auto& [column, value] : row.values) {
             if (set == kDBSuccess)
-                set = column ? table.MapEngineResult(column->AssignDouble(double(value))) : kDBMissingArgument;
+                set = column ? row.table.MapEngineResult(column->AssignDouble(double(value))) : kDBMissingArgument;
         }
         return set;
     });
@@ -659,18 +672,17 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
         return kDBTableNotOpen;
     // The words this call joined: of an asset that had none, the only joins the field can hold.
     std::vector<std::int64_t> joined;
-    std::vector<std::int64_t> ids;
+    joined.reserve(words.size());
     const JoinColumns columns(*this);
     // Word by word, so that the joins made before a failure stay.
     for (const std::u16string& word : words) {
-        int rc = WordIDs({word}, ids);
+        std::int64_t wordId = 0;
+        int rc = WordID(*wordTable, word, wordId);
         if (rc == kDBSuccess && !noJoinsYet)
-            rc = AddMissingJoins(assetId, ids, fieldId);
-        for (std::size_t i = 0; rc == kDBSuccess && noJoinsYet && i < ids.size(); ++i) {
-            if (std::find(joined.begin(), joined.end(), ids[i]) != joined.end())
-                continue;
-            if ((rc = AppendJoinRow(*this, columns, assetId, ids[i], fieldId)) == kDBSuccess)
-                joined.push_back(ids[i]);
+            rc = AddMissingJoins(assetId, {wordId}, fieldId);
+        else if (rc == kDBSuccess && std::find(joined.begin(), joined.end(), wordId) == joined.end()) {
+            if ((rc = AppendJoinRow(*this, columns, assetId, wordId, fieldId)) == kDBSuccess)
+                joined.push_back(wordId);
         }
         if (rc != kDBSuccess)
             return rc;

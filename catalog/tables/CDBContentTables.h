@@ -181,6 +181,8 @@ public:
 private:
     /// The IDs of the words, each once, in their order; missing words are added.
     int WordIDs(const std::vector<std::u16string>& words, std::vector<std::int64_t>& ids);
+    /// The word's ID, the word added first when the table has none.
+    int WordID(CDBFTSSearchWordTable& wordTable, const std::u16string& word, std::int64_t& wordId);
     /// A join for each word ID the asset's field lacks.
     int AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds, std::int64_t fieldId);
     /// One new join row.
