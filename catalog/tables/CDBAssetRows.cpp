@@ -12,6 +12,7 @@
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -145,6 +146,11 @@ constexpr AsciiSet kWordTrim(u"~`!@#^&*()+={}[]|-_\\:;'\",<.>/?");
 void CDBAssetTable::CreateFTSWordList(const std::u16string& textIn, std::vector<std::u16string>& words)
 {
     const std::size_t size = textIn.size();
+    // No more words than delimiters and one: the list is made at its size at once.
+    if (size > 0)
+        words.reserve(words.size() + 1 +
+                      std::size_t(std::count_if(textIn.begin(), textIn.end(),
+                                                [](char16_t c) { return kWordDelimiters.Has(c); })));
     std::size_t pos = 0;
     while (pos < size) {
         while (pos < size && kWordDelimiters.Has(textIn[pos]))
@@ -253,18 +259,21 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
     auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
     if (!joins)
         return kDBTableNotOpen;
-    std::vector<std::vector<std::u16string>> words(std::size(kWordFields));
+    std::array<std::vector<std::u16string>, std::size(kWordFields)> words;
     for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
         if (std::find(fields.begin(), fields.end(), kWordFields[i]) != fields.end())
             CreateFTSWordList(WordText(record, kWordFields[i]), words[i]);
     }
-    std::vector<std::int64_t> changed = fields;
+    // Only a rewrite narrows the fields down; an add writes them all.
+    std::vector<std::int64_t> narrowed;
+    const std::vector<std::int64_t>& changed = removeFirst ? narrowed : fields;
     int rc = kDBSuccess;
     if (removeFirst) {
+        narrowed = fields;
         // A field whose words the asset is already joined to, no more and no fewer, is left as it
         // is: writing the same label or caption again rewrites no join.
         bool held = true;
-        rc = ChangedWordFields(*joins, assetId, fields, words, changed, held);
+        rc = ChangedWordFields(*joins, assetId, fields, words, narrowed, held);
         if (rc == kDBSuccess && held)
             rc = joins->RemoveJoinRecsByAssetID(assetId, changed);
     }
@@ -284,7 +293,7 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
 
 int CDBAssetTable::ChangedWordFields(CDBJoinAssetFTSSearchWordTable& joins, std::int64_t assetId,
                                      const std::vector<std::int64_t>& fields,
-                                     const std::vector<std::vector<std::u16string>>& words,
+                                     std::span<const std::vector<std::u16string>> words,
                                      std::vector<std::int64_t>& changed, bool& held)
 {
     auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
