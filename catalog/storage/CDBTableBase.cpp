@@ -42,12 +42,13 @@ FILETIME FromTicks(std::uint64_t ticks)
     return FILETIME{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
 }
 
-std::string Trim(const std::string& text)
+/// The name without its leading and trailing blanks.
+std::string_view TrimmedName(std::string_view name)
 {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
 /// Restores an engine setting when the scope ends.
@@ -250,15 +251,63 @@ int CDBTableBase::BuildFieldMaps()
 {
     m_fields.clear();
     m_memoFields.clear();
+    int rc = kDBSuccess;
     if (!m_data)
-        return kDBTableNotOpen;
-    for (int i = 0; i < m_data->NumFields(); ++i) {
+        rc = kDBTableNotOpen;
+    for (int i = 0; rc == kDBSuccess && i < m_data->NumFields(); ++i) {
         Field4 field = m_data->Field(i);
         if (!field.IsValid())
-            return m_core.ReportEngineError(-1);
-        (field.IsMemo() ? m_memoFields : m_fields).emplace(field.Name(), field);
+            rc = m_core.ReportEngineError(-1);
+        else
+            (field.IsMemo() ? m_memoFields : m_fields).emplace(field.Name(), field);
     }
-    return kDBSuccess;
+    // Even when a field failed: the index holds what the maps hold, never a field they lost.
+    m_fieldIndex.Build(m_fields);
+    m_memoIndex.Build(m_memoFields);
+    return rc;
+}
+
+std::size_t CDBTableBase::FieldIndex::Slot(std::string_view name) const
+{
+    // Field names are at most a few characters, mostly told apart by their length and their first,
+    // middle and last letters: those four mixed, not every byte; probing settles the rest.
+    const std::size_t n = name.size();
+    std::uint64_t h = n;
+    if (n) {
+        h = h << 24 | std::uint64_t(static_cast<unsigned char>(name[0])) << 16 |
+            std::uint64_t(static_cast<unsigned char>(name[n / 2])) << 8 | static_cast<unsigned char>(name[n - 1]);
+    }
+    return std::size_t((h * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+void CDBTableBase::FieldIndex::Build(FieldMap& fields)
+{
+    std::size_t size = 8;
+    m_shift = 61;
+    while (size < 2 * fields.size()) {
+        size *= 2;
+        --m_shift;
+    }
+    m_slots.assign(size, Entry{});
+    for (auto& [name, field] : fields) {
+        std::size_t i = Slot(name);
+        while (m_slots[i].field)
+            i = (i + 1) & (size - 1);
+        m_slots[i] = Entry{name, &field};
+    }
+}
+
+Field4* CDBTableBase::FieldIndex::Find(std::string_view name) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = Slot(name); m_slots[i].field; i = (i + 1) & mask) {
+        const std::string_view held = m_slots[i].name;
+        if (held.size() == name.size() && std::char_traits<char>::compare(held.data(), name.data(), name.size()) == 0)
+            return m_slots[i].field;
+    }
+    return nullptr;
 }
 
 int CDBTableBase::RebuildFieldMaps()
@@ -266,31 +315,25 @@ int CDBTableBase::RebuildFieldMaps()
     return BuildFieldMaps();
 }
 
-template <class Map> static auto* LookUp(Map& map, const std::string& name)
+Field4* CDBTableBase::GetField(std::string_view name)
 {
-    auto found = map.find(name);
-    if (found == map.end())
-        found = map.find(Trim(name));
-    return found == map.end() ? nullptr : &found->second;
+    Field4* field = m_fieldIndex.Find(name);
+    return field ? field : m_fieldIndex.Find(TrimmedName(name));
 }
 
-Field4* CDBTableBase::GetField(const std::string& name)
+Field4* CDBTableBase::GetMemoField(std::string_view name)
 {
-    return LookUp(m_fields, name);
+    Field4* field = m_memoIndex.Find(name);
+    return field ? field : m_memoIndex.Find(TrimmedName(name));
 }
 
-Field4* CDBTableBase::GetMemoField(const std::string& name)
-{
-    return LookUp(m_memoFields, name);
-}
-
-Tag4* CDBTableBase::GetTag(const std::string& name)
+Tag4* CDBTableBase::GetTag(std::string_view name)
 {
     // Asked of the engine each time: pack, reindex and memo compaction rebuild its tag handles.
     if (!m_data)
         return nullptr;
     Tag4* tag = m_data->Tag(name);
-    return tag ? tag : m_data->Tag(Trim(name));
+    return tag ? tag : m_data->Tag(TrimmedName(name));
 }
 
 bool CDBTableBase::IsOpen() const
@@ -311,7 +354,7 @@ void CDBTableBase::DisableAutoNumbering()
 
 // ---------------------------------------------------------------- field access
 
-std::int64_t CDBTableBase::GetInt64(const std::string& name)
+std::int64_t CDBTableBase::GetInt64(std::string_view name)
 {
     Field4* field = GetField(name);
     if (!field)
@@ -320,30 +363,30 @@ std::int64_t CDBTableBase::GetInt64(const std::string& name)
     return std::llround(field->Double());
 }
 
-int CDBTableBase::SetInt64(const std::string& name, std::int64_t value)
+int CDBTableBase::SetInt64(std::string_view name, std::int64_t value)
 {
     Field4* field = GetField(name);
     return field ? MapEngineResult(field->AssignDouble(double(value))) : kDBMissingArgument;
 }
 
-std::int32_t CDBTableBase::GetInt(const std::string& name)
+std::int32_t CDBTableBase::GetInt(std::string_view name)
 {
     Field4* field = GetField(name);
     return field ? std::int32_t(field->Long()) : 0;
 }
 
-int CDBTableBase::SetInt(const std::string& name, std::int32_t value)
+int CDBTableBase::SetInt(std::string_view name, std::int32_t value)
 {
     Field4* field = GetField(name);
     return field ? MapEngineResult(field->AssignLong(value)) : kDBMissingArgument;
 }
 
-int CDBTableBase::SetFlag(const std::string& name, int value)
+int CDBTableBase::SetFlag(std::string_view name, int value)
 {
     return SetInt(name, std::int8_t(value & 0xFF));
 }
 
-std::u16string CDBTableBase::GetString(const std::string& name)
+std::u16string CDBTableBase::GetString(std::string_view name)
 {
     Field4* field = GetField(name);
     if (!field)
@@ -359,13 +402,13 @@ std::u16string CDBTableBase::GetString(const std::string& name)
     return orquil::text::Utf8ToUtf16Lossless(text);
 }
 
-int CDBTableBase::SetText(const std::string& name, const std::u16string& text)
+int CDBTableBase::SetText(std::string_view name, const std::u16string& text)
 {
     const int rc = SetString(name, text);
     return rc == kDBTextCut ? kDBSuccess : rc;
 }
 
-int CDBTableBase::SetString(const std::string& name, const std::u16string& text)
+int CDBTableBase::SetString(std::string_view name, const std::u16string& text)
 {
     Field4* field = GetField(name);
     if (!field)
@@ -378,13 +421,13 @@ int CDBTableBase::SetString(const std::string& name, const std::u16string& text)
     return rc == -1 ? kDBTextCut : MapEngineResult(rc);
 }
 
-std::u16string CDBTableBase::GetMemoString(const std::string& name)
+std::u16string CDBTableBase::GetMemoString(std::string_view name)
 {
     Field4* field = GetMemoField(name);
     return field ? orquil::text::Utf8ToUtf16Lossless(field->Str()) : std::u16string();
 }
 
-int CDBTableBase::SetMemoString(const std::string& name, const std::u16string& text)
+int CDBTableBase::SetMemoString(std::string_view name, const std::u16string& text)
 {
     Field4* field = GetMemoField(name);
     return field ? MapEngineResult(field->Assign(orquil::text::Utf16ToUtf8(text))) : kDBMissingArgument;
@@ -424,7 +467,7 @@ int CDBTableBase::GetDateTime(Field4* field, FILETIME& out)
     return 1;
 }
 
-int CDBTableBase::GetDateTime(const std::string& name, FILETIME& out)
+int CDBTableBase::GetDateTime(std::string_view name, FILETIME& out)
 {
     Field4* field = GetField(name);
     if (!field) {
@@ -481,7 +524,7 @@ int CDBTableBase::SetDateTime(const FILETIME& timeIn, Field4* field, bool useNow
     return MapEngineResult(field->AssignDateTime(julian, ms));
 }
 
-int CDBTableBase::SetDateTime(const std::string& name, const FILETIME& time)
+int CDBTableBase::SetDateTime(std::string_view name, const FILETIME& time)
 {
     return SetDateTime(time, GetField(name), false);
 }
@@ -572,8 +615,36 @@ int CDBTableBase::FindByID(std::int64_t id, bool& found, bool byDouble)
     return rc == xb::r4noTag ? kDBTagMissing : MapEngineResult(rc);
 }
 
+bool CDBTableBase::StandsOnLiveID(std::int64_t id)
+{
+    // Only alone on the catalogue is the row in hand what the file holds; the engine forgets its
+    // row when a pack or zap renumbers the rows.
+    if (m_core.GetAccessMode() != kDBAccessExclusive || !IsOpen() || m_data->Eof() || m_data->Bof() ||
+        m_data->RecNo() < 1 || m_data->Changed() || m_data->Deleted())
+        return false;
+    // The row's value first: a table standing on another row pays no tag look-up. The field's name
+    // is only a hint; the tag found afterwards decides.
+    if (m_idFieldHint.empty()) {
+        Tag4* tag = GetTag("ID_ND_TAG");
+        if (!tag)
+            return false;
+        m_idFieldHint = tag->Expression();
+    }
+    Field4* field = GetField(m_idFieldHint);
+    if (!field || field->Double() != double(id))
+        return false;
+    Tag4* tag = GetTag("ID_ND_TAG");
+    if (!tag || tag->KeyType() != xb::ExprType::Numeric || tag->Expression() != m_idFieldHint)
+        return false;
+    m_data->TagSelect(tag);
+    return true;
+}
+
 int CDBTableBase::RequireID(const char* caller, const char* fieldName, std::int64_t id)
 {
+    // A table standing on the row (a batch adding to one folder) is not sought again.
+    if (StandsOnLiveID(id))
+        return kDBSuccess;
     bool found = false;
     const int rc = FindByID(id, found, false);
     if (rc != kDBSuccess)

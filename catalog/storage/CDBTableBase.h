@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -93,9 +94,9 @@ public:
                          const std::vector<Tag4Info>* tags, const char* fileName, int flags);
     int BuildFieldMaps();
     int RebuildFieldMaps();
-    Field4* GetField(const std::string& name);
-    Field4* GetMemoField(const std::string& name);
-    Tag4* GetTag(const std::string& name);
+    Field4* GetField(std::string_view name);
+    Field4* GetMemoField(std::string_view name);
+    Tag4* GetTag(std::string_view name);
     bool IsOpen() const;
     Code4* GetEngine() const;
     Data4* GetDataHandle() const { return m_data.get(); }
@@ -104,27 +105,27 @@ public:
     std::filesystem::path TablePath(const std::string& name, const char* extension) const;
 
     // ---- field access on the current record ----
-    std::int64_t GetInt64(const std::string& name);
-    int SetInt64(const std::string& name, std::int64_t value);
-    std::int32_t GetInt(const std::string& name);
-    int SetInt(const std::string& name, std::int32_t value);
-    int SetFlag(const std::string& name, int value);
-    std::u16string GetString(const std::string& name);
+    std::int64_t GetInt64(std::string_view name);
+    int SetInt64(std::string_view name, std::int64_t value);
+    std::int32_t GetInt(std::string_view name);
+    int SetInt(std::string_view name, std::int32_t value);
+    int SetFlag(std::string_view name, int value);
+    std::u16string GetString(std::string_view name);
     /// 1013 stored whole; kDBTextCut when a 'C' field was too short (the text is stored cut at a whole
     /// character); 1030 for an unknown field.
-    int SetString(const std::string& name, const std::u16string& text);
+    int SetString(std::string_view name, const std::u16string& text);
     /// SetString for texts a short column may cut: a cut text is stored and counts as success.
-    int SetText(const std::string& name, const std::u16string& text);
-    std::u16string GetMemoString(const std::string& name);
-    int SetMemoString(const std::string& name, const std::u16string& text);
+    int SetText(std::string_view name, const std::u16string& text);
+    std::u16string GetMemoString(std::string_view name);
+    int SetMemoString(std::string_view name, const std::u16string& text);
     /// 0, or -1 when a fixed field was shorter than bytes (the value was cut).
     int AssignChecked(Field4& field, const std::string& bytes);
     /// Reads a '7' or 'T' field ("TS" when field is null); always 1.
     int GetDateTime(Field4* field, FILETIME& out);
-    int GetDateTime(const std::string& name, FILETIME& out);
+    int GetDateTime(std::string_view name, FILETIME& out);
     static int FormatDateTime(const FILETIME& time, std::string& out);
     int SetDateTime(const FILETIME& time, Field4* field, bool useNow);
-    int SetDateTime(const std::string& name, const FILETIME& time);
+    int SetDateTime(std::string_view name, const FILETIME& time);
     int CompareTimestamp(const FILETIME& time);
     static int CompareByPrecision(const FILETIME& a, const FILETIME& b, int precision);
     static void BuildDateRangeFilter(const std::string& fieldName, const FILETIME& from, const FILETIME& to,
@@ -135,6 +136,8 @@ public:
     int SeekDouble(double value);
     int SeekKey(const std::string& text);
     int FindByID(std::int64_t id, bool& found, bool byDouble = true);
+    /// kDBReferenceMissing unless a live row holds id; the table then stands on it with the ID tag
+    /// selected, as after FindByID.
     int RequireID(const char* caller, const char* fieldName, std::int64_t id);
     int WriteRecord();
     int CommitRecord() { return kDBSuccess; }
@@ -164,6 +167,8 @@ protected:
 
 private:
     bool HeldWithoutRecordLocks() const;
+    /// True when the current row is live, unchanged and holds id, as a seek by the ID would read it.
+    bool StandsOnLiveID(std::int64_t id);
     int ReportSystemErrorOf(int error);
     /// Seeks id in the tag and locks the row found: 1017 when there is none.
     int LockRowByID(const char* tagName, std::int64_t id);
@@ -173,8 +178,32 @@ private:
     std::map<std::int64_t, std::int64_t> m_idMap;
     CDBConnectionCore& m_core;
     std::unique_ptr<Data4> m_data;
-    // Looked up by name for every value a row reads or writes: hashed, not searched.
-    std::unordered_map<std::string, Field4> m_fields;
-    std::unordered_map<std::string, Field4> m_memoFields;
+    /// Hashes a name given as any kind of text, so a lookup makes no string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    using FieldMap = std::unordered_map<std::string, Field4, NameHash, std::equal_to<>>;
+    /// A map's fields in an open-addressed table with a cheap hash of the short field names: every
+    /// value a row reads or writes looks its field up here. Made again whenever the maps are.
+    class FieldIndex {
+    public:
+        void Build(FieldMap& fields);
+        Field4* Find(std::string_view name) const;
+
+    private:
+        std::size_t Slot(std::string_view name) const;
+        struct Entry {
+            std::string_view name; ///< the map's own key: nodes stay put until the map is cleared
+            Field4* field = nullptr;
+        };
+        std::vector<Entry> m_slots; ///< a power of two, at most half full
+        int m_shift = 61;           ///< 64 less the bits of a slot number
+    };
+    FieldMap m_fields;
+    FieldMap m_memoFields;
+    FieldIndex m_fieldIndex;
+    FieldIndex m_memoIndex;
+    std::string m_idFieldHint; ///< the ID tag's expression when last read
     bool m_held = false;
 };

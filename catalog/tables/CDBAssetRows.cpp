@@ -12,8 +12,10 @@
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 std::recursive_mutex& CDBAssetTable::AssetWriteLock()
 {
@@ -144,6 +146,11 @@ constexpr AsciiSet kWordTrim(u"~`!@#^&*()+={}[]|-_\\:;'\",<.>/?");
 void CDBAssetTable::CreateFTSWordList(const std::u16string& textIn, std::vector<std::u16string>& words)
 {
     const std::size_t size = textIn.size();
+    // No more words than delimiters and one: the list is made at its size at once.
+    if (size > 0)
+        words.reserve(words.size() + 1 +
+                      std::size_t(std::count_if(textIn.begin(), textIn.end(),
+                                                [](char16_t c) { return kWordDelimiters.Has(c); })));
     std::size_t pos = 0;
     while (pos < size) {
         while (pos < size && kWordDelimiters.Has(textIn[pos]))
@@ -167,7 +174,10 @@ namespace {
 /// The NAME_TAG key of a name: the engine's upper-casing of the UTF-8 text, first 240 bytes.
 std::string NameKey(const std::u16string& name, bool pad)
 {
-    std::string key = text::Utf16ToUtf8(text::ToUpper(name));
+    // Made at its full size at once: the padded key needs no second buffer.
+    std::string key;
+    key.reserve(std::max<std::size_t>(240, name.size()));
+    text::Utf16ToUtf8(text::ToUpper(name), key);
     if (key.size() > 240)
         key.resize(240);
     if (pad)
@@ -181,9 +191,15 @@ int CDBAssetTable::FindAssetByName(std::int64_t folderId, const std::u16string& 
 {
     assetId = 0;
     // The index finds the candidates; the name itself decides, so "a.jpg" and "A.JPG" stay two assets.
-    const int rc = ForEachKeyRow("NAME_TAG", NameKey(name, true), [&](bool& stop) {
-        if (GetInt64("FOLDER_ID") == folderId && GetString("NAME") == name) {
-            assetId = GetInt64("ASSET_ID");
+    // What the visitor needs is reached through one pointer, so it fits in the function's own space.
+    struct Wanted {
+        std::int64_t folderId;
+        const std::u16string& name;
+        std::int64_t& assetId;
+    } wanted{folderId, name, assetId};
+    const int rc = ForEachKeyRow("NAME_TAG", NameKey(name, true), [this, &wanted](bool& stop) {
+        if (GetInt64("FOLDER_ID") == wanted.folderId && GetString("NAME") == wanted.name) {
+            wanted.assetId = GetInt64("ASSET_ID");
             stop = true;
         }
         return kDBSuccess;
@@ -243,34 +259,41 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
     auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
     if (!joins)
         return kDBTableNotOpen;
-    std::vector<std::vector<std::u16string>> words(std::size(kWordFields));
+    std::array<std::vector<std::u16string>, std::size(kWordFields)> words;
     for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
         if (std::find(fields.begin(), fields.end(), kWordFields[i]) != fields.end())
             CreateFTSWordList(WordText(record, kWordFields[i]), words[i]);
     }
-    std::vector<std::int64_t> changed = fields;
+    // Only a rewrite narrows the fields down; an add writes them all.
+    std::vector<std::int64_t> narrowed;
+    const std::vector<std::int64_t>& changed = removeFirst ? narrowed : fields;
     int rc = kDBSuccess;
     if (removeFirst) {
+        narrowed = fields;
         // A field whose words the asset is already joined to, no more and no fewer, is left as it
         // is: writing the same label or caption again rewrites no join.
         bool held = true;
-        rc = ChangedWordFields(*joins, assetId, fields, words, changed, held);
+        rc = ChangedWordFields(*joins, assetId, fields, words, narrowed, held);
         if (rc == kDBSuccess && held)
             rc = joins->RemoveJoinRecsByAssetID(assetId, changed);
     }
+    // Of an asset with no joins yet (a new one), one look stands for a look at each word's join.
+    std::optional<bool> noJoinsYet;
     for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
         if (rc != kDBSuccess)
             break;
         if (words[i].empty() || std::find(changed.begin(), changed.end(), kWordFields[i]) == changed.end())
             continue;
-        rc = joins->AddJoinRecsByAssetID(assetId, words[i], kWordFields[i]);
+        if (!noJoinsYet)
+            noJoinsYet = !removeFirst && joins->NoJoinsOf(assetId);
+        rc = joins->AddJoinRecsByAssetID(assetId, words[i], kWordFields[i], *noJoinsYet);
     }
     return rc;
 }
 
 int CDBAssetTable::ChangedWordFields(CDBJoinAssetFTSSearchWordTable& joins, std::int64_t assetId,
                                      const std::vector<std::int64_t>& fields,
-                                     const std::vector<std::vector<std::u16string>>& words,
+                                     std::span<const std::vector<std::u16string>> words,
                                      std::vector<std::int64_t>& changed, bool& held)
 {
     auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
@@ -332,12 +355,9 @@ int CDBAssetTable::ChangedWordFields(CDBJoinAssetFTSSearchWordTable& joins, std:
 
 // ---------------------------------------------------------------- writing columns
 
-int CDBAssetTable::WriteMaskedColumns(CDBAssetRec& record, const std::vector<int>& written, std::uint32_t& dateFlags,
+int CDBAssetTable::WriteMaskedColumns(CDBAssetRec& record, std::uint64_t writtenMask, std::uint32_t& dateFlags,
                                       std::vector<std::int64_t>* textFields)
 {
-    std::uint64_t writtenMask = 0;
-    for (int bit : written)
-        writtenMask |= bits::Mask(bit);
     for (const AssetColumn& column : kColumns) {
         if (!(writtenMask & record.m_setMask & bits::Mask(column.bit)))
             continue;
@@ -382,12 +402,12 @@ int CDBAssetTable::NotifyDates(std::uint32_t dateFlags, std::uint32_t value)
 
 namespace {
 
-std::vector<int> AllBitsExcept(std::initializer_list<int> excluded)
+std::uint64_t AllBitsExcept(std::initializer_list<int> excluded)
 {
-    std::vector<int> out;
+    std::uint64_t out = 0;
     for (const AssetColumn& column : kColumns) {
         if (!Excluded(column.bit, excluded))
-            out.push_back(column.bit);
+            out |= bits::Mask(column.bit);
     }
     return out;
 }
@@ -437,17 +457,24 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     record.ZELDBLMT = now;
     record.m_setMask |= bits::Mask(bits::ZELDBLMT);
 
-    // The column list made once, not for every row.
-    static const std::vector<int> kAllButCreated = AllBitsExcept({bits::RECCREDATE});
+    // The column mask made once, not for every row.
+    static const std::uint64_t kAllButCreated = AllBitsExcept({bits::RECCREDATE});
     std::uint32_t dateFlags = 0;
     std::int64_t newId = 0;
+    // Reached through one pointer, so the writer fits in the function's own space.
+    struct Written {
+        CDBAssetRec& record;
+        const FILETIME& now;
+        std::uint32_t& dateFlags;
+    } written{record, now, dateFlags};
     rc = AppendRow(
-        [&] {
-            int set = record.ASSET_ID > 0 ? SetInt64("ASSET_ID", record.ASSET_ID) : kDBSuccess;
+        [this, &written] {
+            CDBAssetRec& row = written.record;
+            int set = row.ASSET_ID > 0 ? SetInt64("ASSET_ID", row.ASSET_ID) : kDBSuccess;
             if (set == kDBSuccess)
-                set = SetDateTime("RECCREDATE", now);
+                set = SetDateTime("RECCREDATE", written.now);
             if (set == kDBSuccess)
-                set = WriteMaskedColumns(record, kAllButCreated, dateFlags, nullptr);
+                set = WriteMaskedColumns(row, kAllButCreated, written.dateFlags, nullptr);
             return set;
         },
         &newId);
@@ -475,7 +502,8 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     }
     NotifyDates(dateFlags, 1);
     record.m_setMask = 0;
-    return ReplaceWords(newId, record, {kFieldSetCaption, kFieldSetNotes, kFieldSetAuthor, kFieldSetLabel}, false);
+    static const std::vector<std::int64_t> kAllWordFields(std::begin(kWordFields), std::end(kWordFields));
+    return ReplaceWords(newId, record, kAllWordFields, false);
 }
 
 int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
@@ -486,7 +514,7 @@ int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
     record.ZELDBLMT = now;
     CDBAssetRec all = record;
     all.m_setMask = ~std::uint64_t{0};
-    static const std::vector<int> kAll = AllBitsExcept({});
+    static const std::uint64_t kAll = AllBitsExcept({});
     std::uint32_t dateFlags = 0;
     return AppendRow([&] {
         int rc = all.ASSET_ID > 0 ? SetInt64("ASSET_ID", all.ASSET_ID) : kDBSuccess;
@@ -519,7 +547,7 @@ int CDBAssetTable::EditRecord(CDBAssetRec& record)
         return UnlockTable(kDBRowChanged);
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
-    static const std::vector<int> kEdited = AllBitsExcept(kNotEdited);
+    static const std::uint64_t kEdited = AllBitsExcept(kNotEdited);
     rc = WriteMaskedColumns(record, kEdited, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;
     if (rc == kDBSuccess && record.GetFieldValues())
@@ -571,7 +599,7 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
     }
     std::uint32_t dateFlags = 0;
     std::vector<std::int64_t> textFields;
-    static const std::vector<int> kUpdated = AllBitsExcept(kNotUpdated);
+    static const std::uint64_t kUpdated = AllBitsExcept(kNotUpdated);
     if (rc == kDBSuccess)
         rc = WriteMaskedColumns(record, kUpdated, dateFlags, &textFields);
     std::vector<std::int64_t> deferred;

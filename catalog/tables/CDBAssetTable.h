@@ -17,6 +17,7 @@
 #include <mutex>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -240,7 +241,7 @@ public:
                             std::map<std::u16string, std::int64_t>& rootMap, int* failed = nullptr);
 
 private:
-    int WriteMaskedColumns(CDBAssetRec& record, const std::vector<int>& bits, std::uint32_t& dateFlags,
+    int WriteMaskedColumns(CDBAssetRec& record, std::uint64_t bits, std::uint32_t& dateFlags,
                            std::vector<std::int64_t>* textFields);
     int ReplaceWords(std::int64_t assetId, const CDBAssetRec& record, const std::vector<std::int64_t>& fields,
                      bool removeFirst);
@@ -248,7 +249,7 @@ private:
     /// whether the asset has joins of any of them to remove.
     int ChangedWordFields(CDBJoinAssetFTSSearchWordTable& joins, std::int64_t assetId,
                           const std::vector<std::int64_t>& fields,
-                          const std::vector<std::vector<std::u16string>>& words, std::vector<std::int64_t>& changed,
+                          std::span<const std::vector<std::u16string>> words, std::vector<std::int64_t>& changed,
                           bool& held);
     int NotifyDates(std::uint32_t dateFlags, std::uint32_t value);
     int ModifyColumns(const std::function<void(std::vector<Field4Info>&, std::vector<Tag4Info>&)>& change);

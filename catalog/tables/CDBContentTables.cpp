@@ -591,18 +591,25 @@ int CDBJoinAssetFTSSearchWordTable::WordIDs(const std::vector<std::u16string>& w
         return kDBTableNotOpen;
     for (const std::u16string& word : words) {
         std::int64_t wordId = 0;
-        int rc = wordTable->GetSearchWordID(word, wordId);
-        if (rc == kDBNotFound) {
-            rc = wordTable->AddRecord(word, wordId);
-            if (rc == kDBDuplicate)
-                rc = kDBSuccess;
-        }
-        if (rc != kDBSuccess)
+        if (const int rc = WordID(*wordTable, word, wordId); rc != kDBSuccess)
             return rc;
         if (std::find(ids.begin(), ids.end(), wordId) == ids.end())
             ids.push_back(wordId);
     }
     return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::WordID(CDBFTSSearchWordTable& wordTable, const std::u16string& word,
+                                           std::int64_t& wordId)
+{
+    wordId = 0;
+    int rc = wordTable.GetSearchWordID(word, wordId);
+    if (rc == kDBNotFound) {
+        rc = wordTable.AddRecord(word, wordId);
+        if (rc == kDBDuplicate)
+            rc = kDBSuccess;
+    }
+    return rc;
 }
 
 int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds,
@@ -623,34 +630,82 @@ int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const 
     return kDBSuccess;
 }
 
-int CDBJoinAssetFTSSearchWordTable::AppendJoin(std::int64_t assetId, std::int64_t wordId, std::int64_t fieldId)
+namespace {
+
+/// A word join's three columns, looked up once for a run of appends.
+struct JoinColumns {
+    explicit JoinColumns(CDBTableBase& table)
+        : word(table.GetField("FTSWORD_ID")), asset(table.GetField("ASSET_ID")), field(table.GetField("FLD_SET_ID"))
+    {
+    }
+    Field4* word;
+    Field4* asset;
+    Field4* field;
+};
+
+int AppendJoinRow(CDBDeclaredTable& table, const JoinColumns& columns, std::int64_t assetId, std::int64_t wordId,
+                  std::int64_t fieldId)
 {
-    return AppendRow([&] {
-        int set = SetInt64("FTSWORD_ID", wordId);
-        if (set == kDBSuccess)
-            set = SetInt64("ASSET_ID", assetId);
-        if (set == kDBSuccess)
-            set = SetInt64("FLD_SET_ID", fieldId);
+    // The row's values reached through one pointer: the writer fits in the function's own space.
+    const std::pair<Field4*, std::int64_t> values[] = {{columns.word, wordId}, {columns.asset, assetId},
+                                                       {columns.field, fieldId}};
+    struct Row {
+        CDBDeclaredTable& table;
+        const std::pair<Field4*, std::int64_t> (&values)[3];
+    } row{table, values};
+    return table.AppendRow([&row] {
+        int set = kDBSuccess;
+        for (const auto& [column, value] : row.values) {
+            if (set == kDBSuccess)
+                set = column ? row.table.MapEngineResult(column->AssignDouble(double(value))) : kDBMissingArgument;
+        }
         return set;
     });
 }
 
+} // namespace
+
+int CDBJoinAssetFTSSearchWordTable::AppendJoin(std::int64_t assetId, std::int64_t wordId, std::int64_t fieldId)
+{
+    return AppendJoinRow(*this, JoinColumns(*this), assetId, wordId, fieldId);
+}
+
 int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
-                                                         std::int64_t fieldId)
+                                                         std::int64_t fieldId, bool noJoinsYet)
 {
     auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
     if (!wordTable || !wordTable->IsOpen() || !IsOpen())
         return kDBTableNotOpen;
+    // The words this call joined: of an asset that had none, the only joins the field can hold.
+    std::vector<std::int64_t> joined;
+    joined.reserve(words.size());
+    const JoinColumns columns(*this);
     // Word by word, so that the joins made before a failure stay.
     for (const std::u16string& word : words) {
-        std::vector<std::int64_t> ids;
-        int rc = WordIDs({word}, ids);
-        if (rc == kDBSuccess)
-            rc = AddMissingJoins(assetId, ids, fieldId);
+        std::int64_t wordId = 0;
+        int rc = WordID(*wordTable, word, wordId);
+        if (rc == kDBSuccess && !noJoinsYet)
+            rc = AddMissingJoins(assetId, {wordId}, fieldId);
+        else if (rc == kDBSuccess && std::find(joined.begin(), joined.end(), wordId) == joined.end()) {
+            if ((rc = AppendJoinRow(*this, columns, assetId, wordId, fieldId)) == kDBSuccess)
+                joined.push_back(wordId);
+        }
         if (rc != kDBSuccess)
             return rc;
     }
     return kDBSuccess;
+}
+
+bool CDBJoinAssetFTSSearchWordTable::NoJoinsOf(std::int64_t assetId)
+{
+    if (!IsOpen() || !GetTag("ASS_ID_TAG"))
+        return false;
+    bool found = false;
+    const int rc = ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool& stop) {
+        found = stop = true;
+        return kDBSuccess;
+    });
+    return rc == kDBSuccess && !found;
 }
 
 int CDBJoinAssetFTSSearchWordTable::ReplaceJoinRecsOfField(std::int64_t assetId, const std::vector<std::u16string>& words,

@@ -164,7 +164,12 @@ public:
     {
     }
     /// One join per word (missing words added), an existing triple skipped; stops at the first failure.
-    int AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words, std::int64_t fieldId);
+    /// noJoinsYet says the asset had no join when its adds began (NoJoinsOf): each word's join is then
+    /// known to be missing unless this call made it, and is not sought.
+    int AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words, std::int64_t fieldId,
+                             bool noJoinsYet = false);
+    /// True when the asset has no live join; false too when the look fails.
+    bool NoJoinsOf(std::int64_t assetId);
     /// The asset's joins of the listed fields, or all of them for an empty list.
     int RemoveJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::int64_t>& fieldIds);
     /// Makes the asset's joins of the field one per word (missing words added): joins of words no
@@ -178,6 +183,8 @@ public:
 private:
     /// The IDs of the words, each once, in their order; missing words are added.
     int WordIDs(const std::vector<std::u16string>& words, std::vector<std::int64_t>& ids);
+    /// The word's ID, the word added first when the table has none.
+    int WordID(CDBFTSSearchWordTable& wordTable, const std::u16string& word, std::int64_t& wordId);
     /// A join for each word ID the asset's field lacks.
     int AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds, std::int64_t fieldId);
     /// One new join row.

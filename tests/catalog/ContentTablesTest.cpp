@@ -2020,6 +2020,185 @@ TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
     EXPECT_GT(tables, 10);
 }
 
+/// An FNV-1a hash of every table of a closed catalogue: each row's fields and each tag's walk (its
+/// rows in key order with their keys), the stamps of the moment a row was written aside.
+std::uint64_t CatalogueContentHash(const fs::path& folder)
+{
+    std::uint64_t hash = 14695981039346656037u;
+    auto mix = [&hash](std::string_view bytes) {
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 1099511628211u;
+        hash = (hash ^ 0xFF) * 1099511628211u;
+    };
+    const std::set<std::string> stamps{"TS", "RECCREDATE", "ZELDBLMT", "BKUP_N_DT"};
+    std::set<fs::path> files;
+    for (const auto& file : fs::directory_iterator(folder))
+        if (file.path().extension() == ".dbf")
+            files.insert(file.path());
+    for (const fs::path& file : files) {
+        orquil::xbase::Code4 code;
+        orquil::xbase::Data4 data(code);
+        EXPECT_EQ(0, data.Open(file)) << file.filename();
+        mix(file.filename().string());
+        for (long recno = 1; recno <= data.RecCount(); ++recno) {
+            EXPECT_EQ(0, data.Go(recno));
+            mix(data.Deleted() ? "*" : " ");
+            for (int i = 0; i < data.NumFields(); ++i)
+                if (!stamps.contains(data.Field(i).Name()))
+                    mix(data.Field(i).Str());
+        }
+        for (orquil::xbase::Tag4* tag : data.Tags()) {
+            const std::string& expression = tag->Expression();
+            if (std::any_of(stamps.begin(), stamps.end(),
+                            [&](const std::string& stamp) { return expression.find(stamp) != std::string::npos; }))
+                continue;
+            mix(tag->Name());
+            data.TagSelect(tag);
+            for (data.Top(); !data.Eof(); data.Skip(1)) {
+                std::string key;
+                tag->Key(key);
+                mix(std::to_string(data.RecNo()));
+                mix(key);
+            }
+        }
+    }
+    return hash;
+}
+
+/// An FNV-1a hash of the bytes of every index and memo file but the asset table's index, whose
+/// keys of the moment's stamps differ from run to run (its tags are walked above).
+std::uint64_t IndexAndMemoFilesHash(const fs::path& folder)
+{
+    std::set<fs::path> files;
+    for (const auto& file : fs::directory_iterator(folder)) {
+        const fs::path extension = file.path().extension();
+        if ((extension == ".cdx" && file.path().stem() != "Asset") || extension == ".fpt")
+            files.insert(file.path());
+    }
+    std::uint64_t hash = 14695981039346656037u;
+    for (const fs::path& file : files) {
+        for (unsigned char c : file.filename().string() + ReadBytes(file))
+            hash = (hash ^ c) * 1099511628211u;
+    }
+    return hash;
+}
+
+TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
+{
+    // Assets added one by one and in one batch, with captions whose words repeat within a field and
+    // across fields, keyword lists, an extended memo value, a category, an asset whose number a
+    // word join already named, and adds that are refused. The figures pin what the tables hold and
+    // the bytes of their index and memo files.
+    auto fill = [](CDBConnection& catalogue, bool bulk) {
+        CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
+        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+        auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+        CDBAssetTable& assets = manager.GetAssetTable();
+        CDBFolderRootRec root;
+        root.NAME = u"/";
+        root.DISC_ID = u"D";
+        root.ROOT_TYPE = u"Local";
+        std::int64_t top = 0, red = 0, blue = 0;
+        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        std::vector<std::int64_t> folderIds;
+        for (const char16_t* name : {u"pics", u"more"}) {
+            bool created = false;
+            std::int64_t id = 0;
+            ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, name, true, false, created, id, &assets));
+            folderIds.push_back(id);
+        }
+        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
+        ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "blue", u"Blue sky", blue));
+        // A join left for an asset number not yet given (the fourth add's, after the folders' own
+        // numbers): the asset that gets it keeps one such join.
+        constexpr std::int64_t kPlanted = 6;
+        auto& wordJoins = static_cast<CDBJoinAssetFTSSearchWordTable&>(manager.GetTable(DBTable::JoinAssetFTSWordTable));
+        ASSERT_EQ(kDBSuccess, wordJoins.AddJoinRecsByAssetID(kPlanted, {u"harbour"}, kFieldSetCaption));
+
+        struct Add {
+            int folder;
+            const char16_t* name;
+            const char16_t* caption;
+            const char16_t* notes;
+            std::vector<std::int64_t> keywords;
+            const char16_t* memo;
+            int result;
+        };
+        const std::vector<Add> adds{
+            {0, u"a.jpg", u"Harbour at dusk", u"Boats, sea", {1, 2}, u"Harbour view", kDBSuccess},
+            {0, u"b.jpg", u"the the harbour THE", u"", {2}, nullptr, kDBSuccess},
+            {1, u"a.jpg", u"", u"dusk dusk", {}, u"", kDBSuccess},
+            {0, u"A.JPG", u"Harbour", u"harbour", {1}, nullptr, kDBSuccess},
+            {0, u"a.jpg", u"again", u"", {}, nullptr, kDBDuplicate},
+            {1, u"c.jpg", u"Quay; harbour, quay", u"Quay", {1, 2}, u"Quay view", kDBSuccess},
+            {2, u"lost.jpg", u"lost", u"", {}, nullptr, kDBReferenceMissing},
+            {1, u"d.jpg", u"Ünïcode wörds ünïcode", u"", {}, nullptr, kDBSuccess},
+        };
+        std::vector<CDBAssetRec> records(adds.size());
+        std::vector<CDBAssetRec*> batch;
+        for (std::size_t i = 0; i < adds.size(); ++i) {
+            const Add& add = adds[i];
+            CDBAssetRec& record = records[i] =
+                NewAsset(add.folder < 2 ? folderIds[std::size_t(add.folder)] : 999, add.name);
+            record.CAPTION = add.caption;
+            record.NOTES = add.notes;
+            record.SetBit(bits::CAPTION);
+            record.SetBit(bits::NOTES);
+            std::vector<std::int64_t> keywords;
+            for (std::int64_t k : add.keywords)
+                keywords.push_back(k == 1 ? red : blue);
+            if (!keywords.empty())
+                static_cast<CDBFieldValueMultiStringList*>(
+                    CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords, record.FieldValues(), true))
+                    ->SetValue(keywords);
+            if (add.memo)
+                static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 341, record.FieldValues(), true))
+                    ->SetValue(add.memo);
+            batch.push_back(&record);
+        }
+        std::vector<int> results;
+        if (bulk) {
+            assets.AddRecords(batch, &results);
+        } else {
+            for (CDBAssetRec* record : batch)
+                results.push_back(assets.AddRecord(*record));
+        }
+        ASSERT_EQ(adds.size(), results.size());
+        for (std::size_t i = 0; i < adds.size(); ++i)
+            EXPECT_EQ(adds[i].result, results[i]) << i;
+        std::int64_t category = 0;
+        ASSERT_EQ(kDBSuccess,
+                  static_cast<CDBCategoryTable&>(manager.GetTable(DBTable::Category)).FindOrAddCategory(u"Trips", true, 0, category));
+        ASSERT_EQ(kDBSuccess, static_cast<CDBJoinCategoryAssetTable&>(manager.GetTable(DBTable::JoinCategoryAsset))
+                                  .AddRecord(category, {records[0].ASSET_ID, records[3].ASSET_ID}));
+
+        // That asset has one caption join for "harbour", not the planted one and its own.
+        ASSERT_EQ(kPlanted, records[3].ASSET_ID);
+        std::int64_t harbour = 0;
+        ASSERT_EQ(kDBSuccess,
+                  static_cast<CDBFTSSearchWordTable&>(manager.GetTable(DBTable::FTSWordTable)).GetSearchWordID(u"harbour", harbour));
+        std::vector<std::pair<std::int64_t, std::int64_t>> joined;
+        ASSERT_EQ(kDBSuccess, wordJoins.GetAssetJoins(kPlanted, joined));
+        EXPECT_EQ(1, std::count(joined.begin(), joined.end(), std::pair{harbour, std::int64_t(kFieldSetCaption)}));
+    };
+    struct Case {
+        bool bulk;
+        std::uint64_t hash, files;
+    };
+    for (const Case& c : {Case{false, 15280425184941550591u, 5669311162143171145u},
+                          Case{true, 15280425184941550591u, 8037665685607277114u}}) {
+        SCOPED_TRACE(c.bulk ? "in bulk" : "one by one");
+        const fs::path path = temp.path() / (c.bulk ? "Bulk" : "Alone");
+        CreateCatalog(path);
+        CDBConnection catalogue;
+        ASSERT_EQ(kDBSuccess, catalogue.Connect(U16(path), kDBAccessShared));
+        fill(catalogue, c.bulk);
+        catalogue.Disconnect();
+        EXPECT_EQ(c.hash, CatalogueContentHash(path));
+        EXPECT_EQ(c.files, IndexAndMemoFilesHash(path));
+    }
+}
+
 TEST_F(ContentTest, AssetsWrittenInBulkModeAreAllFoundByASearchOfTheirNamesAndWords)
 {
     // A folder taken in as the program lists it: every picture added alone in bulk mode, then its

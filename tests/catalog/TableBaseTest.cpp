@@ -9,6 +9,8 @@
 #include "platform/base/TimeConv.h"
 #include "platform/xbase/Expr4.h"
 
+#include <functional>
+
 using namespace catalogtest;
 
 namespace {
@@ -61,6 +63,45 @@ TEST_F(TableBaseTest, TextLongerThanTheFieldIsCutAtAWholeCharacterAndReported)
         EXPECT_EQ(c.stored, types.GetString("NAME"));
     }
     EXPECT_EQ(kDBMissingArgument, types.SetString("NO_SUCH", u"x"));
+}
+
+TEST_F(TableBaseTest, EveryFieldIsFoundByItsNameAndNoOtherName)
+{
+    // Every table's every field, before and after the fields are looked at afresh, through the
+    // look-up its kind takes; the other look-up, near names and unknown names find nothing.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int t = 0; t < int(DBTable::Count); ++t) {
+            CDBTableBase& table = Tables().GetTable(DBTable(t));
+            if (!table.IsOpen())
+                continue;
+            if (pass == 1)
+                ASSERT_EQ(kDBSuccess, table.RebuildFieldMaps());
+            Data4& data = *table.GetDataHandle();
+            for (int i = 0; i < data.NumFields(); ++i) {
+                const std::string name = data.Field(i).Name();
+                const bool memo = data.Field(i).IsMemo();
+                SCOPED_TRACE(table.TableName() + "." + name);
+                Field4* found = memo ? table.GetMemoField(name) : table.GetField(name);
+                ASSERT_NE(nullptr, found);
+                EXPECT_EQ(name, found->Name());
+                EXPECT_EQ(found, memo ? table.GetMemoField(" " + name + "  ") : table.GetField(" " + name + "  "));
+                EXPECT_EQ(nullptr, memo ? table.GetField(name) : table.GetMemoField(name));
+                for (const std::string& near : {name + "X", name.substr(0, name.size() - 1), "X" + name.substr(1)}) {
+                    Field4* other = table.GetField(near);
+                    EXPECT_TRUE(!other || other->Name() == near) << near;
+                }
+            }
+            for (const char* unknown : {"", "   ", "NO_SUCH_FLD"}) {
+                EXPECT_EQ(nullptr, table.GetField(unknown)) << unknown;
+                EXPECT_EQ(nullptr, table.GetMemoField(unknown)) << unknown;
+            }
+        }
+    }
+    // The table's fields as the row writes and reads them.
+    CDBDeclaredTable& types = Table(DBTable::FileType);
+    ASSERT_EQ(kDBSuccess, types.AppendRow([&] { return types.SetString("NAME", u"Scans"); }));
+    EXPECT_EQ(u"Scans", types.GetString("NAME"));
+    EXPECT_EQ(u"Scans", types.GetString(" NAME "));
 }
 
 TEST_F(TableBaseTest, IdentifiersRoundHalfAwayFromZero)
@@ -185,6 +226,83 @@ TEST_F(TableBaseTest, AnIdentifierIsFoundAlikeByItsTextAndByItsNumber)
         }
         EXPECT_EQ(there ? kDBSuccess : kDBReferenceMissing, keywords.RequireID("test", "KW_ID", probe));
     }
+}
+
+TEST_F(TableBaseTest, AReferenceCheckAnswersWhatTheFileHoldsWhereverTheTableStands)
+{
+    // Alone on the catalogue and beside another connection: the check of an ID leaves the table on
+    // that row with the ID tag selected, and a row deleted since the table stood on it is missing.
+    struct Case {
+        const char* name;
+        std::function<void(CDBDeclaredTable&, std::int64_t id, std::int64_t other)> before;
+        bool there;
+    };
+    const Case cases[] = {
+        {"standing on it", [](CDBDeclaredTable& t, std::int64_t id, std::int64_t) {
+             bool found = false;
+             t.FindByID(id, found);
+         }, true},
+        {"standing on another row", [](CDBDeclaredTable& t, std::int64_t, std::int64_t other) {
+             bool found = false;
+             t.FindByID(other, found);
+         }, true},
+        {"just appended", [](CDBDeclaredTable&, std::int64_t, std::int64_t) {}, true},
+        {"deleted while standing on it", [](CDBDeclaredTable& t, std::int64_t id, std::int64_t) {
+             bool found = false;
+             t.FindByID(id, found);
+             t.DeleteRecord(id);
+         }, false},
+        {"deleted, then stood on by its number", [](CDBDeclaredTable& t, std::int64_t id, std::int64_t) {
+             t.DeleteRecord(id);
+             t.GetDataHandle()->TagSelect(nullptr);
+             t.GetDataHandle()->Bottom();
+         }, false},
+        {"at the end", [](CDBDeclaredTable& t, std::int64_t, std::int64_t) {
+             t.GetDataHandle()->Bottom();
+             t.GetDataHandle()->Skip(1);
+         }, true},
+        {"packed away", [](CDBDeclaredTable& t, std::int64_t id, std::int64_t) {
+             bool found = false;
+             t.FindByID(id, found);
+             t.DeleteRecord(id);
+             t.GetDataHandle()->Go(t.GetDataHandle()->RecCount());
+             t.GetDataHandle()->Pack();
+         }, false},
+    };
+    connection.Disconnect();
+    for (const int mode : {kDBAccessExclusive, kDBAccessShared}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == kDBAccessExclusive ? ", alone" : ", shared"));
+            CDBConnection own;
+            ASSERT_EQ(kDBSuccess, own.Connect(U16(folder()), mode));
+            auto& keywords = static_cast<CDBDeclaredTable&>(own.GetCore().GetTableManager()->GetTable(DBTable::Keyword));
+            std::int64_t other = 0, id = 0;
+            ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"sea"); }, &other));
+            ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"sky"); }, &id));
+            c.before(keywords, id, other);
+            ASSERT_EQ(c.there ? kDBSuccess : kDBReferenceMissing, keywords.RequireID("test", "KW_ID", id));
+            if (c.there) {
+                EXPECT_EQ(id, keywords.GetInt64("KW_ID"));
+                EXPECT_EQ(keywords.GetTag("ID_ND_TAG"), keywords.GetDataHandle()->TagSelected());
+                EXPECT_FALSE(keywords.GetDataHandle()->Deleted());
+            }
+            EXPECT_EQ(kDBSuccess, keywords.RequireID("test", "KW_ID", other));
+            EXPECT_EQ(other, keywords.GetInt64("KW_ID"));
+            keywords.DeleteAllRecords();
+        }
+    }
+
+    // Beside another connection, a row the other one deleted is missing though this one stands on it.
+    ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder()), kDBAccessShared));
+    CDBConnection second;
+    ASSERT_EQ(kDBSuccess, second.Connect(U16(folder()), kDBAccessShared));
+    CDBDeclaredTable& keywords = Table(DBTable::Keyword);
+    auto& theirs = static_cast<CDBDeclaredTable&>(second.GetCore().GetTableManager()->GetTable(DBTable::Keyword));
+    std::int64_t id = 0;
+    ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"sky"); }, &id));
+    ASSERT_EQ(kDBSuccess, keywords.RequireID("test", "KW_ID", id));
+    ASSERT_EQ(kDBSuccess, theirs.DeleteRecord(id));
+    EXPECT_EQ(kDBReferenceMissing, keywords.RequireID("test", "KW_ID", id));
 }
 
 TEST_F(TableBaseTest, OpeningAMissingTable)
