@@ -392,8 +392,9 @@ TEST_F(ControllerFetcherTest, DecodeThreadsAskForTheViewFirstAndEveryRowOfTheBan
     for (int row = 0; row < 40; ++row) {
         const auto at = std::find(asked.begin(), asked.end(), rows.GetAt(row)->GetUniqueID());
         ASSERT_NE(at, asked.end()) << row;
-        if (row >= 20 && row <= 29)
+        if (row >= 20 && row <= 29) {
             EXPECT_LT(at - asked.begin(), 10 + 3) << row;
+        }
     }
 }
 
@@ -431,8 +432,9 @@ TEST_F(ControllerFetcherTest, AFailedDecodeIsTriedOnceMoreBeforeTheRowKeepsItsIc
         const std::vector<std::int32_t> asked = controller.Asked();
         EXPECT_EQ(std::count(asked.begin(), asked.end(), failing), 2);
         for (int row = 0; row < 20; ++row) {
-            if (row != 10)
+            if (row != 10) {
                 EXPECT_EQ(list.posts[rows.GetAt(row)->GetUniqueID()], 1) << row;
+            }
         }
     }
 }
@@ -541,6 +543,22 @@ protected:
 #endif
     }
 
+    /// The thumbnail the fetch left in the cache is the one a lone decode of the file gives.
+    void ExpectCachedAsALoneDecode(const DirEntryRefCountPtr& entry)
+    {
+        CDIBPtr cached;
+        ASSERT_TRUE(m_cache->GetEntryThumbnail(entry, SIZE{80, 60}, 0, cached, false, false));
+        CDIBPtr alone;
+        ASSERT_TRUE(m_cache->DecodeThumbnail(entry, SIZE{80, 60}, true, true, alone));
+        ASSERT_EQ(cached->GetWidth(), alone->GetWidth());
+        ASSERT_EQ(cached->GetHeight(), alone->GetHeight());
+        ASSERT_EQ(cached->GetBitCount(), alone->GetBitCount());
+        const int rowBytes = (cached->GetWidth() * cached->GetBitCount() + 7) / 8;
+        for (int y = 0; y < cached->GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(cached->GetScanLine(y), alone->GetScanLine(y), static_cast<std::size_t>(rowBytes)), 0)
+                << "line " << y;
+    }
+
 #ifdef ZELSTD_PLUGIN_PATH
     std::unique_ptr<DecoderPlugIns> m_plugIns;
 #endif
@@ -593,17 +611,7 @@ TEST_F(RealThumbnailFetchTest, AViewOfTheFirstRowDecodesTheWholeFolderAsOneDecod
     controller.StopFetcher(2000);
     for (int row = 0; row < 60; ++row) {
         SCOPED_TRACE(row);
-        CDIBPtr cached;
-        ASSERT_TRUE(m_cache->GetEntryThumbnail(rows.GetAt(row), SIZE{80, 60}, 0, cached, false, false));
-        CDIBPtr alone;
-        ASSERT_TRUE(m_cache->DecodeThumbnail(rows.GetAt(row), SIZE{80, 60}, true, true, alone));
-        ASSERT_EQ(cached->GetWidth(), alone->GetWidth());
-        ASSERT_EQ(cached->GetHeight(), alone->GetHeight());
-        ASSERT_EQ(cached->GetBitCount(), alone->GetBitCount());
-        const int rowBytes = (cached->GetWidth() * cached->GetBitCount() + 7) / 8;
-        for (int y = 0; y < cached->GetHeight(); ++y)
-            ASSERT_EQ(std::memcmp(cached->GetScanLine(y), alone->GetScanLine(y), static_cast<std::size_t>(rowBytes)), 0)
-                << "line " << y;
+        ExpectCachedAsALoneDecode(rows.GetAt(row));
     }
 }
 
@@ -637,16 +645,7 @@ TEST_F(RealThumbnailFetchTest, CameraPicturesOnEveryDecodeThreadAllArriveAsALone
     for (int row = 0; row < 24; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(list.posts[rows.GetAt(row)->GetUniqueID()], 1);
-        CDIBPtr cached;
-        ASSERT_TRUE(m_cache->GetEntryThumbnail(rows.GetAt(row), SIZE{80, 60}, 0, cached, false, false));
-        CDIBPtr alone;
-        ASSERT_TRUE(m_cache->DecodeThumbnail(rows.GetAt(row), SIZE{80, 60}, true, true, alone));
-        ASSERT_EQ(cached->GetWidth(), alone->GetWidth());
-        ASSERT_EQ(cached->GetHeight(), alone->GetHeight());
-        const int rowBytes = (cached->GetWidth() * cached->GetBitCount() + 7) / 8;
-        for (int y = 0; y < cached->GetHeight(); ++y)
-            ASSERT_EQ(std::memcmp(cached->GetScanLine(y), alone->GetScanLine(y), static_cast<std::size_t>(rowBytes)), 0)
-                << "line " << y;
+        ExpectCachedAsALoneDecode(rows.GetAt(row));
     }
 }
 

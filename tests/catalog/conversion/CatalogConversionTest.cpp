@@ -727,11 +727,13 @@ TEST_F(CatalogConversionTest, SchemasFrom12To19KeepTheirRowsAndDeriveWhatTheyLac
             types.Close();
             // An outside reader of the format sees the legacy text as it was meant.
             const std::string names = OutsideReaderRows(old / "Asset.dbf", {"NAME"}, "cp1252");
-            if (!names.empty())
+            if (!names.empty()) {
                 EXPECT_NE(std::string::npos, names.find("Caf\xc3\xa9.jpg\n")) << names;
+            }
             const std::string folderNames = OutsideReaderRows(old / "Folder.dbf", {"NAME"}, "cp1252");
-            if (!folderNames.empty())
+            if (!folderNames.empty()) {
                 EXPECT_NE(std::string::npos, folderNames.find("\xc3\x89t\xc3\xa9\n")) << folderNames;
+            }
         }
         const auto before = Snapshot(old);
 
