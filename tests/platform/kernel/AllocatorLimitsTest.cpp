@@ -1,4 +1,5 @@
 #include "platform/kernel/Process.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,13 @@ int ArenaCount()
 class AllocatorLimits : public ::testing::Test {
 protected:
     // Each case in a fresh process: arenas made by earlier tests' threads would count.
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override
+    {
+#ifdef ORQUIL_TEST_SANITIZED
+        GTEST_SKIP() << "a sanitizer build allocates through its own allocator, which has no arenas or threshold to set";
+#endif
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
 };
 
 TEST_F(AllocatorLimits, ThreadsShareTheCappedArenas)
