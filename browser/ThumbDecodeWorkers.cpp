@@ -14,11 +14,10 @@ ThumbDecodeWorkers::~ThumbDecodeWorkers() { Stop(); }
 
 int ThumbDecodeWorkers::DefaultWidth()
 {
-    // One core is left to the window. A list thumbnail is decoded at reduced scale where the format
-    // allows (a JPEG at an eighth), but a picture without one is opened whole: the bound keeps
-    // the pictures open at once, and so the peak memory, small.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, kMostThreads);
+    // One in the program: on a folder the scanner has not stored yet, several threads side by side
+    // ask the catalogue for thumbnails it does not hold, beside the scanner's writes, and the first
+    // screen of thumbnails came later than with one.
+    return 1;
 }
 
 bool ThumbDecodeWorkers::Submit(std::int32_t key, std::function<void()> job)

@@ -22,9 +22,8 @@ public:
     ThumbDecodeWorkers(const ThumbDecodeWorkers&) = delete;
     ThumbDecodeWorkers& operator=(const ThumbDecodeWorkers&) = delete;
 
-    /// One fewer than the cores, at most kMostThreads.
+    /// The width the program's lists run with.
     static int DefaultWidth();
-    static constexpr int kMostThreads = 6;
     int Width() const { return m_width; }
 
     /// Queues the job once fewer than Width() jobs are queued or running, so the caller walks no

@@ -617,9 +617,8 @@ TEST_F(RealThumbnailFetchTest, AViewOfTheFirstRowDecodesTheWholeFolderAsOneDecod
 
 TEST_F(RealThumbnailFetchTest, CameraPicturesOnEveryDecodeThreadAllArriveAsALoneDecodeGivesThem)
 {
-    // Camera-sized pictures, most carrying their own small JPEG in the EXIF block, decoded on as
-    // many threads as the list runs in the program: every row is told once, each thumbnail the
-    // same bytes a lone decode gives.
+    // Camera-sized pictures, most carrying their own small JPEG in the EXIF block, decoded on four
+    // threads at once: every row is told once, each thumbnail the same bytes a lone decode gives.
     ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "small.jpg", 160, 120, 3));
     const std::string small = ReadFile(m_dir.path() / "small.jpg");
     const std::vector<std::uint8_t> exif = ExifWithJpegThumbnail(std::vector<std::uint8_t>(small.begin(), small.end()));
@@ -635,7 +634,7 @@ TEST_F(RealThumbnailFetchTest, CameraPicturesOnEveryDecodeThreadAllArriveAsALone
         rows.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name)));
     }
     RecordingListWnd list;
-    PlainController controller(&m_frame, std::max(4, ThumbDecodeWorkers::DefaultWidth()));
+    PlainController controller(&m_frame, 4);
     controller.SetListWnd(list.GetSafeHwnd());
     controller.SetEntries(rows);
     controller.PostRangeRequest(0, 11, 6, 2);
