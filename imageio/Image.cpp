@@ -223,7 +223,11 @@ int Image::ReadPageInfo(int page)
             record->flags |= PAGE_WHOLE_AT_ANY_SIZE;
         if (info.flags & PAGE_INFO_GREYSCALE)
             record->flags |= PAGE_GREYSCALE;
-        m_pages.Add(record);
+        {
+            // Views read the page table under the lock while the decode thread reads further pages.
+            std::lock_guard lock(m_lock);
+            m_pages.Add(record);
+        }
         m_info.pageCount = std::max(m_info.pageCount, m_pages.GetCount());
     }
     return IMAGE_OK;
@@ -310,7 +314,10 @@ void Image::ReleasePages(bool reset)
         FreePage(i);
     if (!reset)
         return;
-    m_pages.RemoveAll();
+    {
+        std::lock_guard lock(m_lock);
+        m_pages.RemoveAll();
+    }
     m_pages.SetOwnsItems(true);
     FreeImageKinds();
     m_info.formatId = kNoFormatId;

@@ -180,7 +180,10 @@ bool Image::Decode(const ImageDecodeRequest& request)
         Close();
         return false;
     }
-    m_pageDecoder = std::make_unique<PageDecoder>(m_decoder, m_handle);
+    {
+        std::lock_guard lock(m_lock);
+        m_pageDecoder = std::make_unique<PageDecoder>(m_decoder, m_handle);
+    }
     m_decodeMode = request.mode;
     int page = first;
     if (const int result = ReadPageInfo(page); result != IMAGE_OK) {
@@ -253,7 +256,10 @@ bool Image::DecodeStart(const ImageDecodeRequest& request)
         m_decodeStarted = false;
         return false;
     }
-    m_pageDecoder = std::make_unique<PageDecoder>(m_decoder, m_handle);
+    {
+        std::lock_guard lock(m_lock);
+        m_pageDecoder = std::make_unique<PageDecoder>(m_decoder, m_handle);
+    }
     return StartProgressiveDecode();
 }
 
@@ -330,8 +336,10 @@ bool Image::DecodeStep(int steps, int* count, RECT* rectangles)
     // The next page could not be started: only running out of pages ends the decode normally.
     --m_currentPage;
     if (result == IMAGE_NO_SUCH_PAGE) {
-        if (m_pages.GetCount() > m_currentPage + 1)
+        if (m_pages.GetCount() > m_currentPage + 1) {
+            std::lock_guard lock(m_lock);
             m_pages.RemoveAt(m_currentPage + 1);
+        }
         m_info.pageCount = m_pages.GetCount();
         if (m_pageDecoder)
             DecodeStop(false);
@@ -397,6 +405,8 @@ void Image::GetValidRect(RECT* rect)
 {
     if (rect == nullptr)
         return;
+    // A view paints while the decode thread may end the decode and free its page decoder.
+    std::lock_guard lock(m_lock);
     if (m_pageDecoder) {
         *rect = m_pageDecoder->GetValidRect();
         return;

@@ -8,7 +8,9 @@
 #include "imageio/PageDecoder.h"
 #include "imaging/CDIB.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace orquil::test;
 
@@ -159,6 +161,33 @@ TEST_F(ImageDecoding, StepwiseDecodeMatchesTheWholeDecode)
         EXPECT_EQ(valid.right, 37);
         EXPECT_EQ(valid.bottom, 23);
     }
+}
+
+TEST_F(ImageDecoding, AViewAsksForTheValidPartWhileTheDecodeThreadStartsAndEndsDecodes)
+{
+    // A viewer paints on its own thread while the decode thread makes and frees the page decoder.
+    const auto path = WriteDoc("pages.tdc", Pages({PatternPage(400, 300, 24, 0), PatternPage(120, 90, 8, 1)}, 1));
+    Image image(U16(path).c_str(), 0);
+    std::atomic<bool> done{false};
+    int decoded = 0;
+    std::thread decoder([&] {
+        ImageDecodeRequest request;
+        request.allPages = 1;
+        for (int round = 0; round < 200; ++round)
+            decoded += image.Decode(request) ? 1 : 0;
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        RECT valid{-1, -1, -1, -1};
+        image.GetValidRect(&valid);
+        EXPECT_GE(valid.left, 0);
+        EXPECT_LE(valid.right, 400);
+        EXPECT_LE(valid.bottom, 300);
+        ++reads;
+    }
+    decoder.join();
+    EXPECT_EQ(decoded, 200);
 }
 
 TEST_F(ImageDecoding, StepwiseScalingAndPartialStop)
