@@ -623,7 +623,7 @@ int Field4::AssignLong(long value)
 
 int Field4::AssignInt64(std::int64_t value)
 {
-    if (Type() == 'C' || Type() == 'Y') {
+    if (const char type = Type(); type == 'C' || type == 'Y') {
         std::string s = std::to_string(value);
         return Assign(s);
     }
