@@ -1806,11 +1806,14 @@ int Data4::AppendStart(bool useMemoEntries)
     Impl& im = *m_impl;
     m_pendingMemos.clear();
     for (const int i : im.memoFields) {
-        Field4 f(*this, i);
         if (!useMemoEntries) {
-            f.Blank();
+            // What Field4::Blank makes of a memo field, without a handle: no entry, and not null.
+            const FieldDef& f = im.fields[std::size_t(i)];
+            std::memset(im.record.data() + f.offset, f.length == 4 ? 0 : ' ', std::size_t(f.length));
+            im.SetFlagBit(f.nullBit, false);
             continue;
         }
+        Field4 f(*this, i);
         std::string contents = f.Str();
         f.Blank();
         if (!contents.empty())
