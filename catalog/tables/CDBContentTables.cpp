@@ -484,15 +484,22 @@ std::string CDBFTSSearchWordTable::StoredWord(const std::u16string& word)
 
 int CDBFTSSearchWordTable::GetSearchWordID(const std::u16string& word, std::int64_t& id)
 {
+    std::string stored;
+    return LookUpWord(word, id, stored);
+}
+
+int CDBFTSSearchWordTable::LookUpWord(const std::u16string& word, std::int64_t& id, std::string& stored)
+{
     id = 0;
+    stored.clear();
     if (m_inBatch) {
         if (auto found = m_batchWords.find(word); found != m_batchWords.end()) {
             id = found->second;
             return kDBSuccess;
         }
     }
-    const std::string key = StoredWord(word);
-    const int rc = ForEachKeyRow("FTSWORDTAG", key, [&](bool& stop) {
+    stored = StoredWord(word);
+    const int rc = ForEachKeyRow("FTSWORDTAG", stored, [&](bool& stop) {
         id = GetInt64("FTSWORD_ID");
         stop = true;
         return kDBSuccess;
@@ -505,18 +512,29 @@ int CDBFTSSearchWordTable::GetSearchWordID(const std::u16string& word, std::int6
     return kDBSuccess;
 }
 
-int CDBFTSSearchWordTable::AddRecord(const std::u16string& word, std::int64_t& id)
+int CDBFTSSearchWordTable::AppendWord(const std::u16string& word, const std::string& stored, std::int64_t& id)
 {
-    int rc = GetSearchWordID(word, id);
-    if (rc == kDBSuccess)
-        return kDBDuplicate;
-    if (rc != kDBNotFound)
-        return rc;
-    const std::string stored = StoredWord(word);
-    rc = AppendRow([&] { return MapEngineResult(GetField("FTSWORD")->Assign(stored)); }, &id);
+    const int rc = AppendRow([&] { return MapEngineResult(GetField("FTSWORD")->Assign(stored)); }, &id);
     if (rc == kDBSuccess)
         Remember(word, id);
     return rc;
+}
+
+int CDBFTSSearchWordTable::AddRecord(const std::u16string& word, std::int64_t& id)
+{
+    std::string stored;
+    const int rc = LookUpWord(word, id, stored);
+    if (rc == kDBSuccess)
+        return kDBDuplicate;
+    return rc == kDBNotFound ? AppendWord(word, stored, id) : rc;
+}
+
+int CDBFTSSearchWordTable::FindOrAddWord(const std::u16string& word, std::int64_t& id)
+{
+    // The look that missed is not made a second time before the append.
+    std::string stored;
+    const int rc = LookUpWord(word, id, stored);
+    return rc == kDBNotFound ? AppendWord(word, stored, id) : rc;
 }
 
 void CDBFTSSearchWordTable::Remember(const std::u16string& word, std::int64_t id)
@@ -602,14 +620,7 @@ int CDBJoinAssetFTSSearchWordTable::WordIDs(const std::vector<std::u16string>& w
 int CDBJoinAssetFTSSearchWordTable::WordID(CDBFTSSearchWordTable& wordTable, const std::u16string& word,
                                            std::int64_t& wordId)
 {
-    wordId = 0;
-    int rc = wordTable.GetSearchWordID(word, wordId);
-    if (rc == kDBNotFound) {
-        rc = wordTable.AddRecord(word, wordId);
-        if (rc == kDBDuplicate)
-            rc = kDBSuccess;
-    }
-    return rc;
+    return wordTable.FindOrAddWord(word, wordId);
 }
 
 int CDBJoinAssetFTSSearchWordTable::AddMissingJoins(std::int64_t assetId, const std::vector<std::int64_t>& wordIds,

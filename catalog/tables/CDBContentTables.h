@@ -135,6 +135,8 @@ public:
     /// 1016 with the existing ID when the word is there.
     int AddRecord(const std::u16string& word, std::int64_t& id);
     int GetSearchWordID(const std::u16string& word, std::int64_t& id);
+    /// The word's ID, the word added when it is not there: one look at the table.
+    int FindOrAddWord(const std::u16string& word, std::int64_t& id);
 
     /// For a batch of asset writes that holds this table, so that no other writer can take a word
     /// away meanwhile: the words found or added are remembered until the batch ends. Every road here
@@ -151,6 +153,9 @@ public:
     int ReindexTable(int step, CDBProgress* progress) override;
 
 private:
+    /// GetSearchWordID that hands back the stored form it sought (empty when a remembered word answered).
+    int LookUpWord(const std::u16string& word, std::int64_t& id, std::string& stored);
+    int AppendWord(const std::u16string& word, const std::string& stored, std::int64_t& id);
     void Remember(const std::u16string& word, std::int64_t id);
 
     bool m_inBatch = false;

@@ -1578,6 +1578,10 @@ int CdxFile::HasOtherKey(CdxTag& tag, const std::string& key, std::uint32_t recn
             return 0;
         }
     }
+    // A key past the last entry of the tag (a new number) has no equal: no cursor is set up.
+    if (const RightEdge* edge = tag.holds() ? nullptr : EdgeOf(tag);
+        edge && edge->nodes.back()->right == kNone && PastEdge(tag, *edge, key, 0))
+        return 0;
     CdxCursor c;
     int rc = LowerBound(tag, key, 0, c);
     while (rc >= 0 && c.valid() && c.key == key) {

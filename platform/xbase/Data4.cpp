@@ -183,51 +183,63 @@ int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
 
 // ---------------------------------------------------------------- Field4
 
+namespace {
+
+// IsValid for the field's own members, where it is made inline: they ask it on every call.
+inline bool ValidField(const Data4* data, int index)
+{
+    if (!data || index < 0)
+        return false;
+    const auto& im = data->impl();
+    return im.fd >= 0 && std::size_t(index) < im.fields.size();
+}
+
+} // namespace
+
 Field4::Field4(Data4& data, std::string_view name) : m_data(&data), m_index(data.FieldNumber(name)) {}
 
 bool Field4::IsValid() const
 {
-    if (!m_data || m_index < 0)
-        return false;
-    const auto& im = m_data->impl();
-    return im.fd >= 0 && std::size_t(m_index) < im.fields.size();
+    return ValidField(m_data, m_index);
 }
 
 std::string Field4::Name() const
 {
-    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].name : "";
+    return ValidField(m_data, m_index) ? m_data->impl().fields[std::size_t(m_index)].name : "";
 }
 char Field4::Type() const
 {
-    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].type : 0;
+    return ValidField(m_data, m_index) ? m_data->impl().fields[std::size_t(m_index)].type : 0;
 }
 int Field4::Len() const
 {
-    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].length : 0;
+    return ValidField(m_data, m_index) ? m_data->impl().fields[std::size_t(m_index)].length : 0;
 }
 int Field4::Decimals() const
 {
-    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].decimals : 0;
+    return ValidField(m_data, m_index) ? m_data->impl().fields[std::size_t(m_index)].decimals : 0;
 }
 bool Field4::IsMemo() const
 {
-    return IsValid() && m_data->impl().fields[std::size_t(m_index)].IsMemo();
+    return ValidField(m_data, m_index) && m_data->impl().fields[std::size_t(m_index)].IsMemo();
 }
 bool Field4::IsNull() const
 {
-    return IsValid() && m_data->impl().IsNull(m_data->impl().fields[std::size_t(m_index)]);
+    return ValidField(m_data, m_index) && m_data->impl().IsNull(m_data->impl().fields[std::size_t(m_index)]);
 }
 
-void Field4::Changed()
+// Only the field's own members here call it: inline, with the null flag's bit only where it has one.
+inline void Field4::Changed()
 {
     auto& im = m_data->impl();
-    im.SetFlagBit(im.fields[std::size_t(m_index)].nullBit, false);
+    if (const int bit = im.fields[std::size_t(m_index)].nullBit; bit >= 0)
+        im.SetFlagBit(bit, false);
     m_data->m_changed = true;
 }
 
 std::string Field4::Str() const
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return {};
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -274,7 +286,7 @@ void Field4::ReadMemo(std::string& out) const
 
 int Field4::AssignMemo(const Field4& from)
 {
-    if (!IsValid() || !from.IsValid())
+    if (!ValidField(m_data, m_index) || !ValidField(from.m_data, from.m_index))
         return e4fieldName;
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -306,7 +318,7 @@ int Field4::AssignMemo(const Field4& from)
 
 std::string Field4::Text() const
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return {};
     char t = Type();
     if (t == 'W')
@@ -325,7 +337,7 @@ std::string Field4::Text() const
 
 std::u16string Field4::Utf16() const
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return {};
     if (Type() != 'W')
         return text::Utf8ToUtf16(Text());
@@ -340,7 +352,7 @@ std::u16string Field4::Utf16() const
 
 double Field4::Double() const
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return 0;
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -397,7 +409,7 @@ std::int64_t Field4::Int64() const
 
 bool Field4::True() const
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return false;
     std::string s = Str();
     return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
@@ -406,7 +418,7 @@ bool Field4::True() const
 void Field4::DateTime(std::int32_t& julian, std::int32_t& ms) const
 {
     julian = ms = 0;
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return;
     const auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -428,7 +440,7 @@ long Field4::MemoLen() const
 
 int Field4::Blank()
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return e4fieldName;
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -466,7 +478,7 @@ int Field4::Blank()
 
 int Field4::Assign(std::string_view value)
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return e4fieldName;
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -564,7 +576,7 @@ int Field4::Assign(std::string_view value)
 
 int Field4::AssignDouble(double value)
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return e4fieldName;
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -623,7 +635,7 @@ int Field4::AssignLong(long value)
 
 int Field4::AssignInt64(std::int64_t value)
 {
-    if (Type() == 'C' || Type() == 'Y') {
+    if (const char type = Type(); type == 'C' || type == 'Y') {
         std::string s = std::to_string(value);
         return Assign(s);
     }
@@ -664,7 +676,7 @@ bool CopyStored(const FieldDef& to, char* into, const char* bytes)
 
 int Field4::AssignStored(const Field4& from)
 {
-    if (!IsValid() || !from.IsValid())
+    if (!ValidField(m_data, m_index) || !ValidField(from.m_data, from.m_index))
         return e4fieldName;
     auto& im = m_data->impl();
     const auto& source = from.m_data->impl();
@@ -775,7 +787,7 @@ int Field4::AssignLogical(bool value)
 
 int Field4::AssignDateTime(std::int32_t julian, std::int32_t ms)
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return e4fieldName;
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
@@ -798,7 +810,7 @@ int Field4::AssignDateTime(std::int32_t julian, std::int32_t ms)
 
 int Field4::AssignUtf16(std::u16string_view value)
 {
-    if (!IsValid())
+    if (!ValidField(m_data, m_index))
         return e4fieldName;
     if (Type() != 'W')
         return Assign(text::Utf16ToUtf8(value));

@@ -140,6 +140,7 @@ private:
     Expr4 m_filter;
     bool m_hasFilter = false;
     int m_filterAs = -1; // an earlier tag of the table with the same filter, whose result this one takes
+    int m_keyAs = -1;    // an earlier tag of the table with the same key expression and form, whose key this one takes
 };
 
 /// Column pairs for Data4::AssignStoredColumns checked once, for the rows of one walk between

@@ -7,6 +7,7 @@
 #include "platform/xbase/MemoFile.h"
 #include "platform/xbase/RecordCache.h"
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -61,10 +62,24 @@ struct Data4::Impl {
     std::string blankRecord;   // the record Blank() makes, once made
     std::string blankFlagBits; // the bits of _NullFlags the fields own
     std::vector<int> filterResults; // each tag's filter result while a key change is worked out
+    std::vector<int> keySlots;      // where in the changes each tag's new key lies meanwhile (-1: none)
     std::unique_ptr<detail::CdxFile> cdx;
     std::vector<std::unique_ptr<Tag4>> tags;
-    // The place in tags of the last tag found by its stored name; forgotten whenever tags is refilled.
-    std::size_t lastTagAsked = SIZE_MAX;
+    // The places in tags of the tags found lately by their stored name, each by where the asking
+    // name lay (mostly a literal of the caller): a hint the name's comparison confirms. Forgotten
+    // whenever tags is refilled.
+    struct AskedTag {
+        const char* name = nullptr;
+        std::size_t size = 0;
+        std::size_t index = SIZE_MAX;
+    };
+    std::array<AskedTag, 8> askedTags{};
+    std::size_t nextAskedTag = 0;
+    void ForgetAskedTags()
+    {
+        askedTags.fill({});
+        nextAskedTag = 0;
+    }
     std::unique_ptr<detail::MemoFile> memo;
     std::unique_ptr<detail::CdxCursor> cursor;
     std::set<long> lockedRecords;

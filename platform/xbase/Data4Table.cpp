@@ -266,19 +266,22 @@ std::vector<Tag4Info> Data4::TagInfo() const
 
 Tag4* Data4::Tag(std::string_view name)
 {
+    auto& tags = m_impl->tags;
+    // Callers ask for the same few tags again and again, by the same literals. A name found here
+    // equals a stored name, as only the matched road below notes one.
+    for (const Impl::AskedTag& asked : m_impl->askedTags)
+        if (asked.name == name.data() && asked.size == name.size() && asked.index < tags.size() &&
+            tags[asked.index]->Name() == name)
+            return tags[asked.index].get();
     // A name already upper-cased and trimmed, as the callers' names are, is matched as it
     // stands: the first tag of that name, as the folded road below would find.
     const bool folded = !name.empty() && name.back() != ' ' &&
                         std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     if (folded) {
-        auto& tags = m_impl->tags;
-        std::size_t& last = m_impl->lastTagAsked;
-        // Callers ask for the same tag many times in a row.
-        if (last < tags.size() && tags[last]->Name() == name)
-            return tags[last].get();
         for (std::size_t i = 0; i < tags.size(); ++i) {
             if (tags[i]->Name() == name) {
-                last = i;
+                m_impl->askedTags[m_impl->nextAskedTag] = {name.data(), name.size(), i};
+                m_impl->nextAskedTag = (m_impl->nextAskedTag + 1) % m_impl->askedTags.size();
                 return tags[i].get();
             }
         }
@@ -287,7 +290,7 @@ Tag4* Data4::Tag(std::string_view name)
     std::string upper = UpperAscii(name);
     while (!upper.empty() && upper.back() == ' ')
         upper.pop_back();
-    for (auto& t : m_impl->tags)
+    for (auto& t : tags)
         if (t->Name() == upper)
             return t.get();
     return nullptr;
@@ -668,7 +671,7 @@ int Data4::BuildTags()
     std::string selected = m_selected ? m_selected->Name() : "";
     m_selected = nullptr;
     im.tags.clear();
-    im.lastTagAsked = SIZE_MAX;
+    im.ForgetAskedTags();
     if (!im.cdx)
         return 0;
     for (auto& t : im.cdx->Tags()) {
@@ -688,6 +691,13 @@ int Data4::BuildTags()
         }
         if (rc == 0 && !MatchKeyForm(tag->m_expr, *t))
             rc = e4tagExpr;
+        for (std::size_t i = 0; rc == 0 && i < im.tags.size() && tag->m_keyAs < 0; ++i) {
+            const Tag4& other = *im.tags[i];
+            if (other.m_keyAs < 0 && t->expression == other.m_tag->expression && t->keyLength == other.m_tag->keyLength &&
+                tag->m_expr.IntegerKey() == other.m_expr.IntegerKey() &&
+                tag->m_expr.NullPrefix() == other.m_expr.NullPrefix())
+                tag->m_keyAs = int(i);
+        }
         if (rc < 0)
             return m_code.Error(e4tagExpr, rc, im.cdxPath.string(), t->name);
         t->pad = tag->m_expr.Type() == ExprType::Character ? ' ' : 0;
@@ -1055,7 +1065,7 @@ int Data4::Close()
         CloseIndexCleanly();
     m_code.Unregister(this);
     im.tags.clear();
-    im.lastTagAsked = SIZE_MAX;
+    im.ForgetAskedTags();
     m_selected = nullptr;
     if (im.cdx)
         im.cdx->Close();
@@ -1554,6 +1564,7 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
     // Each filter's result by tag, for the new record and the old one: tags with the same filter
     // take the first one's. A record a tag leaves out has no key to place or compare there.
     im.filterResults.resize(im.tags.size() * 2);
+    im.keySlots.assign(im.tags.size(), -1);
     auto state = [&](std::size_t at, Tag4& tag, std::string& key, bool& in, std::size_t side) {
         in = true;
         if (tag.m_hasFilter) {
@@ -1567,7 +1578,19 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
                 return 0;
             }
         }
-        return tag.m_expr.Key(key);
+        // The new record's key of a tag on the same expression as an earlier one (an ID's two tags) is
+        // that one's, where it is still at hand.
+        if (side == 0 && tag.m_keyAs >= 0) {
+            if (const int slot = im.keySlots[std::size_t(tag.m_keyAs)]; slot >= 0) {
+                key = changes[std::size_t(slot)].newKey;
+                im.keySlots[at] = int(count);
+                return 0;
+            }
+        }
+        const int rc = tag.m_expr.Key(key);
+        if (side == 0 && rc >= 0)
+            im.keySlots[at] = int(count);
+        return rc;
     };
     for (std::size_t at = 0; at < im.tags.size(); ++at) {
         const auto& tag = im.tags[at];
@@ -1587,8 +1610,10 @@ int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector
             if (rc < 0)
                 return rc;
         }
-        if (c.oldIn == c.newIn && c.oldKey == c.newKey && oldExists)
+        if (c.oldIn == c.newIn && c.oldKey == c.newKey && oldExists) {
+            im.keySlots[at] = -1; // the entry is filled again by the next tag
             continue;
+        }
         if (c.newIn && tag->m_tag->unique()) {
             bool found = false;
             rc = im.cdx->HasOtherKey(*tag->m_tag, c.newKey, std::uint32_t(m_recnoForKeys), found);
@@ -1781,11 +1806,14 @@ int Data4::AppendStart(bool useMemoEntries)
     Impl& im = *m_impl;
     m_pendingMemos.clear();
     for (const int i : im.memoFields) {
-        Field4 f(*this, i);
         if (!useMemoEntries) {
-            f.Blank();
+            // What Field4::Blank makes of a memo field, without a handle: no entry, and not null.
+            const FieldDef& f = im.fields[std::size_t(i)];
+            std::memset(im.record.data() + f.offset, f.length == 4 ? 0 : ' ', std::size_t(f.length));
+            im.SetFlagBit(f.nullBit, false);
             continue;
         }
+        Field4 f(*this, i);
         std::string contents = f.Str();
         f.Blank();
         if (!contents.empty())

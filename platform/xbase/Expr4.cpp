@@ -1261,6 +1261,7 @@ int Expr4::Parse(Data4& data, std::string_view source)
 {
     m_root.reset();
     m_deletedOf = nullptr;
+    m_terms.clear();
     m_keyRoad = KeyRoad::Evaluate;
     m_parts.clear();
     m_source.assign(source);
@@ -1283,6 +1284,8 @@ int Expr4::Parse(Data4& data, std::string_view source)
             break;
         m_deletedNot = !m_deletedNot;
     }
+    if (!m_deletedOf && m_root->type == ExprType::Logical && !CollectFilterTerms(*m_root))
+        m_terms.clear();
     auto isText = [](const Node& n) { return n.kind == Node::FieldRef && n.type == ExprType::Character; };
     if (m_root->kind == Node::FieldRef) {
         switch (m_root->data->impl().fields[std::size_t(m_root->field)].type) {
@@ -1346,10 +1349,81 @@ int Expr4::Evaluate(Value& out) const
     return Eval(*m_root, out);
 }
 
+bool Expr4::CollectFilterTerms(const Node& n)
+{
+    if (n.kind == Node::Op && n.op == Tok::And && n.args.size() == 2)
+        return CollectFilterTerms(*n.args[0]) && CollectFilterTerms(*n.args[1]);
+    FilterTerm term{};
+    const Node* at = &n;
+    for (; at->kind == Node::Op && at->op == Tok::Not && at->args.size() == 1; at = at->args[0].get())
+        term.deletedNot = !term.deletedNot;
+    if (at->kind == Node::Func && at->fn == Fn::Deleted && at->data) {
+        term.kind = FilterTerm::Kind::Deleted;
+        term.field = at;
+        m_terms.push_back(term);
+        return true;
+    }
+    if (at != &n || n.kind != Node::Op || n.args.size() != 2)
+        return false;
+    const Node& field = *n.args[0];
+    const Node& constant = *n.args[1];
+    if (field.kind != Node::FieldRef || field.type != ExprType::Numeric || !constant.isConstant() ||
+        constant.type != ExprType::Numeric)
+        return false;
+    const char type = field.data->impl().fields[std::size_t(field.field)].type;
+    if (type != 'I' && type != 'B')
+        return false;
+    switch (n.op) {
+    case Tok::Eq:
+    case Tok::ExactEq: term.kind = FilterTerm::Kind::Eq; break;
+    case Tok::Ne: term.kind = FilterTerm::Kind::Ne; break;
+    case Tok::Lt: term.kind = FilterTerm::Kind::Lt; break;
+    case Tok::Gt: term.kind = FilterTerm::Kind::Gt; break;
+    case Tok::Le: term.kind = FilterTerm::Kind::Le; break;
+    case Tok::Ge: term.kind = FilterTerm::Kind::Ge; break;
+    default: return false;
+    }
+    term.field = &field;
+    term.constant = constant.constant.number;
+    m_terms.push_back(term);
+    return true;
+}
+
+// As the evaluator compares numbers: a value neither below nor above the constant is equal to it.
+bool Expr4::TermTrue(const FilterTerm& term) const
+{
+    if (term.kind == FilterTerm::Kind::Deleted)
+        return term.field->data->Deleted() != term.deletedNot;
+    const Node& field = *term.field;
+    const auto& im = field.data->impl();
+    const FieldDef& f = im.fields[std::size_t(field.field)];
+    const char* p = im.record.data() + f.offset;
+    double value;
+    if (f.type == 'B')
+        std::memcpy(&value, p, 8);
+    else
+        value = double(std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p))));
+    const int c = value < term.constant ? -1 : (value > term.constant ? 1 : 0);
+    switch (term.kind) {
+    case FilterTerm::Kind::Eq: return c == 0;
+    case FilterTerm::Kind::Ne: return c != 0;
+    case FilterTerm::Kind::Lt: return c < 0;
+    case FilterTerm::Kind::Gt: return c > 0;
+    case FilterTerm::Kind::Le: return c <= 0;
+    default: return c >= 0;
+    }
+}
+
 int Expr4::True() const
 {
     if (m_deletedOf)
         return m_deletedOf->Deleted() != m_deletedNot ? 1 : 0;
+    if (!m_terms.empty()) {
+        for (const FilterTerm& term : m_terms)
+            if (!TermTrue(term))
+                return 0;
+        return 1;
+    }
     Value& v = m_value;
     int rc = Evaluate(v);
     if (rc < 0)
@@ -1434,14 +1508,15 @@ bool Expr4::DirectKey(char* at, std::size_t size) const
     case KeyRoad::UpperLeft: {
         if (f.type != 'C')
             return false;
-        // LEFT counts bytes; bytes past ASCII anywhere before the padding send the text to the
-        // evaluator's case mapping. Only the text before the padding needs upper-casing.
-        const std::string_view text(p, std::size_t(f.length));
+        // LEFT counts bytes; bytes past ASCII before the padding of what is kept send the text to
+        // the evaluator's case mapping. Past an ASCII head the mapping changes none of its bytes,
+        // so only the bytes kept are looked at, and only their text before the padding upper-cased.
+        const long count = std::max(0L, long(m_root->args[1]->constant.number));
+        const std::size_t copied = std::min({std::size_t(count), std::size_t(f.length), size});
+        const std::string_view text(p, copied);
         const std::size_t end = TextEnd(text);
         if (!IsAscii(text.substr(0, end)))
             return false;
-        const long count = std::max(0L, long(m_root->args[1]->constant.number));
-        const std::size_t copied = std::min({std::size_t(count), text.size(), size});
         std::memcpy(at, p, copied);
         for (std::size_t k = 0, upTo = std::min(copied, end); k < upTo; ++k)
             if (static_cast<unsigned char>(at[k] - 'a') < 26)

@@ -99,6 +99,17 @@ private:
     // most tags): True reads the record's mark without the evaluator.
     Data4* m_deletedOf = nullptr;
     bool m_deletedNot = false;
+    // Set by Parse where the expression is comparisons of a binary number field with a constant
+    // and the deleted mark, joined by .AND. (the other filters of tags): True reads the record.
+    struct FilterTerm {
+        enum class Kind : char { Deleted, Eq, Ne, Lt, Gt, Le, Ge } kind;
+        bool deletedNot = false; // Deleted: the mark's truth turned over
+        const Node* field = nullptr;
+        double constant = 0;
+    };
+    bool CollectFilterTerms(const Node& n);
+    bool TermTrue(const FilterTerm& term) const;
+    std::vector<FilterTerm> m_terms;
     std::string m_source;
     Data4* m_data = nullptr;
     mutable Value m_value; // the last result, kept so that its text buffer is reused

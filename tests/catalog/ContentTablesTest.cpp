@@ -628,6 +628,17 @@ TEST_F(ContentTest, NamesAreFoundExactlyThroughTheCaseFoldedIndex)
     std::vector<std::int64_t> ids;
     ASSERT_EQ(kDBSuccess, Assets().FindAssetsByName(u"été", ids));
     EXPECT_EQ(3u, ids.size());
+
+    // ASCII names the same way, whatever their case and punctuation.
+    std::int64_t mixed = 0, lower = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(b, u"Photo_[1]~z.JPG", &mixed));
+    ASSERT_EQ(kDBSuccess, AddAsset(b, u"photo_[1]~Z.jpg", &lower));
+    EXPECT_EQ(kDBDuplicate, AddAsset(b, u"Photo_[1]~z.JPG"));
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(b, u"photo_[1]~Z.jpg", found));
+    EXPECT_EQ(lower, found);
+    EXPECT_EQ(kDBNotFound, Assets().FindAssetByName(b, u"PHOTO_[1]~Z.JPG", found));
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByName(u"PHOTO_[1]~z.jpg", ids));
+    EXPECT_EQ((std::vector<std::int64_t>{mixed, lower}), ids);
 }
 
 TEST_F(ContentTest, ANameThatIsNotUtf8IsFoundAgainAndReadBackAsStored)

@@ -157,6 +157,73 @@ TEST_F(ExprTest, DeletedMarksAnswerAsTheEvaluatorReadsThem)
     EXPECT_LT(e.True(), 0);
 }
 
+TEST_F(ExprTest, NumberComparisonFiltersAnswerAsTheEvaluatorReadsThem)
+{
+    // Comparisons of a binary number field with a constant, joined by .AND. with the deleted mark,
+    // are answered from the record; the shapes around them still go through the evaluator.
+    const char* filters[] = {
+        "N > 0 .AND. .NOT. DELETED()", "N = 0",         "ID = 0",   "ID # 345",          "ID <> 345",
+        "N >= -12",                   "N < 1 .AND. ID > 1", "ID <= 0.5 .AND. DELETED()", "N == 1",
+        "ID != 0 .AND. N <= 1 .AND. .NOT. DELETED()", "(N > 0) .AND. (ID < 400)", "N > 0 .OR. DELETED()",
+        "0 < N",                      ".NOT. N = 0",   "N = 1 .AND. L",
+    };
+    const double ids[] = {0, -0.0, 345, 0.5, std::nan(""), 1e300, -1e300};
+    const long numbers[] = {0, -12, 1, 2147483647, -2147483647};
+    ASSERT_EQ(0, data.Go(1));
+    for (const bool deleted : {false, true}) {
+        if (deleted)
+            data.Delete();
+        for (const double id : ids) {
+            for (const long n : numbers) {
+                data.Field("ID").AssignDouble(id);
+                data.Field("N").AssignLong(n);
+                for (const char* filter : filters) {
+                    Expr4 e;
+                    ASSERT_EQ(0, e.Parse(data, filter)) << filter;
+                    Value v;
+                    ASSERT_EQ(0, e.Evaluate(v)) << filter;
+                    EXPECT_EQ(v.logical ? 1 : 0, e.True())
+                        << filter << " ID " << id << " N " << n << (deleted ? " deleted" : " live");
+                }
+            }
+        }
+    }
+    data.Recall();
+    data.Field("N").AssignLong(1);
+    EXPECT_EQ(1, Truth("N > 0 .AND. .NOT. DELETED()"));
+    EXPECT_EQ(0, Truth("N = 0"));
+}
+
+TEST_F(ExprTest, UpperCaseKeysOfAnAsciiHeadAreTheEvaluatedOnesWhateverFollows)
+{
+    // The key keeps the first bytes only: bytes past ASCII after them, broken UTF-8 included, change
+    // none of its bytes; before them or across the cut they send the text through the case mapping.
+    orquil::test::ScopedTempDir folder;
+    Data4 names{code};
+    ASSERT_EQ(0, names.Create(folder.path() / "n", {{"NAME", 'C', 20}}));
+    const char* texts[] = {"abcd\xC3\xA4xyz", "abc\xC3\xA4", "ab\xC3\xA4", "abcd\xFF\xFE", "abcdefgh\xE6\x97\xA5",
+                           "\xC3\xA4bcd",     "ab  ",         "a",           "abcdefghijklmnopqrst"};
+    for (const char* text : texts) {
+        ASSERT_EQ(0, names.AppendBlank());
+        names.Field("NAME").Assign(text);
+    }
+    ASSERT_EQ(0, names.Flush());
+    for (const int count : {1, 3, 4, 5, 8, 9, 20, 30}) {
+        const std::string source = "LEFT(UPPER(NAME), " + std::to_string(count) + ")";
+        Expr4 e;
+        ASSERT_EQ(0, e.Parse(names, source));
+        for (long recno = 1; recno <= long(std::size(texts)); ++recno) {
+            ASSERT_EQ(0, names.Go(recno));
+            Value v;
+            ASSERT_EQ(0, e.Evaluate(v));
+            std::string want, key;
+            e.KeyOf(v, want);
+            ASSERT_EQ(0, e.Key(key));
+            EXPECT_EQ(want, key) << source << " " << texts[recno - 1];
+        }
+    }
+}
+
 TEST_F(ExprTest, WholeNumbersFormatAsPrintfWould)
 {
     // STR and STRZERO of whole numbers skip printf: both paths must give the same text.

@@ -310,6 +310,23 @@ TEST_F(IndexTest, UniqueTagsRefuseDuplicatesAndKeepTheTable)
     data.Field("ID").AssignDouble(5);
     EXPECT_EQ(r4unique, data.Append());
     EXPECT_EQ(50, data.RecCount());
+    // At the tag's right edge, where the rows appended in order end: the last key is still there,
+    // a key past it is new, and then that one is the last.
+    struct Case {
+        double id;
+        int want;
+    } edge[] = {{50, r4unique}, {51, 0}, {51, r4unique}, {52, 0}, {50, r4unique}, {52, r4unique}};
+    long count = 50;
+    for (const Case& c : edge) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        data.Field("ID").AssignDouble(c.id);
+        EXPECT_EQ(c.want, data.Append()) << c.id;
+        count += c.want == 0 ? 1 : 0;
+        EXPECT_EQ(count, data.RecCount()) << c.id;
+    }
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(0, data.Check());
     ASSERT_EQ(0, data.Go(2));
     data.Field("ID").AssignDouble(1);
     EXPECT_EQ(r4unique, data.Write());

@@ -296,6 +296,45 @@ TEST_F(TableTest, MemosCopiedBetweenTablesLeaveWhatAssigningTheirTextWould)
     EXPECT_EQ(ReadFile(Path("text.fpt")), ReadFile(Path("memo.fpt")));
 }
 
+TEST_F(TableTest, AnAppendStartedFromARowKeepsItsValuesButNotItsMemos)
+{
+    // Without the memo entries, a row started from the current one takes its other values and
+    // none of its memos: each memo field as Field4::Blank leaves it, with no entry.
+    const std::vector<Field4Info> fields{
+        {"C", 'C', 5}, {"NOTES", 'M', 0, 0, false, false, true}, {"BLOB", 'X', 4}, {"KEPT", 'M', 4}};
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("start"), fields));
+    ASSERT_EQ(0, data.AppendBlank());
+    data.Field("C").Assign("one");
+    data.Field("NOTES").Assign("first notes");
+    data.Field("BLOB").Assign(std::string("\x00\x01 bytes", 8));
+    ASSERT_EQ(0, data.Write());
+    ASSERT_EQ(0, data.AppendBlank()); // its memos never assigned
+    data.Field("C").Assign("two");
+    ASSERT_EQ(0, data.Write());
+    for (long from : {1L, 2L}) {
+        SCOPED_TRACE(from);
+        ASSERT_EQ(0, data.Go(from));
+        ASSERT_EQ(0, data.AppendStart(false));
+        for (const char* memo : {"NOTES", "BLOB", "KEPT"}) {
+            Field4 blanked(data, memo);
+            EXPECT_EQ("", blanked.Str()) << memo;
+            EXPECT_FALSE(blanked.IsNull()) << memo;
+        }
+        data.Field("KEPT").Assign("new row's own");
+        ASSERT_EQ(0, data.Append());
+        const long added = data.RecNo();
+        EXPECT_EQ(from == 1 ? "one" : "two", data.Field("C").Text());
+        ASSERT_EQ(0, data.Go(from));
+        EXPECT_EQ(from == 1 ? "first notes" : "", data.Field("NOTES").Str());
+        EXPECT_EQ("", data.Field("KEPT").Str());
+        ASSERT_EQ(0, data.Go(added));
+        EXPECT_EQ("", data.Field("NOTES").Str());
+        EXPECT_EQ("new row's own", data.Field("KEPT").Str());
+    }
+    EXPECT_EQ(0, data.Check());
+}
+
 TEST_F(TableTest, ColumnPairsCheckedOnceCopyUntilEitherTableIsOpenedAgain)
 {
     const std::vector<Field4Info> fields{{"B", 'B', 8, 2}, {"I", 'I'}, {"N", 'N', 6}, {"C", 'C', 7}};
