@@ -4,6 +4,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -242,6 +244,40 @@ bool SyncFolder(const std::string& folder)
 bool SyncFile(const std::string& path)
 {
     return SyncPath(path, false);
+}
+
+// Flushes the files' contents, several at a time: the journal writes the flushes that wait
+// together in one commit, where one after the other each waits for a commit of its own. Each
+// file's errno (0 once on the disk), as SyncFile would have set it.
+std::vector<int> FlushFilesTogether(const std::vector<const std::string*>& paths)
+{
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto flush = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            const int fd = ::open(paths[i]->c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                errors[i] = errno;
+                continue;
+            }
+            if (::fsync(fd) != 0 && errno != EINVAL)
+                errors[i] = errno;
+            ::close(fd);
+        }
+    };
+    constexpr std::size_t kMaxFlushing = 8; // more wait in the same commits and gain nothing
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(kMaxFlushing, paths.size()); ++i) {
+        try {
+            helpers.emplace_back(flush);
+        } catch (const std::system_error&) {
+            break; // the files left are flushed by the threads already running
+        }
+    }
+    flush();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return errors;
 }
 
 // The folder's entries flushed now, or by the thread's batch when one is open.
@@ -638,21 +674,35 @@ bool SafeReplaceBatch::Finish()
         // Where a volume's one flush put them all on the disk, no file needs its own.
         std::vector<bool> flushed(deferred.size(), false);
         const std::set<dev_t> volumesFlushed = FlushVolumesTogether();
+        std::vector<std::size_t> eachOnItsOwn;
+        std::vector<const std::string*> eachPath;
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             if (!volumesFlushed.empty()) {
                 const auto volume = t_volumeOfNewFile.find(deferred[i].newFile);
                 if (volume != t_volumeOfNewFile.end() && volumesFlushed.count(volume->second) != 0) {
                     flushed[i] = true;
-                    Trace(ReplaceStep::Synced, deferred[i].newFile);
                     continue;
                 }
             }
-            flushed[i] = SyncFile(deferred[i].newFile);
-            if (!flushed[i]) {
-                fail();
-                Unlink(deferred[i].newFile);
-                t_failedTargets.insert(deferred[i].target);
+            eachOnItsOwn.push_back(i);
+            eachPath.push_back(&deferred[i].newFile);
+        }
+        const std::vector<int> errors = FlushFilesTogether(eachPath);
+        // Told in the batch's order, on this thread, as if flushed one after the other.
+        for (std::size_t i = 0, own = 0; i < deferred.size(); ++i) {
+            if (own < eachOnItsOwn.size() && eachOnItsOwn[own] == i) {
+                const int error = errors[own++];
+                if (error != 0) {
+                    errno = error;
+                    orquil::SetLastErrorFromErrno();
+                    fail();
+                    Unlink(deferred[i].newFile);
+                    t_failedTargets.insert(deferred[i].target);
+                    continue;
+                }
+                flushed[i] = true;
             }
+            Trace(ReplaceStep::Synced, deferred[i].newFile);
         }
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             if (!flushed[i])
