@@ -166,10 +166,31 @@ bool NoteVolume(int fd, const std::string& path)
     return true;
 }
 
+// The last file MakeReplacementFile made while a batch is open, still open: handed back to the
+// batch, its descriptor serves again instead of an open of the file just written.
+struct MadeFile {
+    std::string path;
+    int fd = -1;
+};
+thread_local MadeFile t_lastMade;
+
+void ForgetLastMade()
+{
+    if (t_lastMade.fd >= 0)
+        ::close(t_lastMade.fd);
+    t_lastMade = MadeFile{};
+}
+
 // Starts writing a file's content out without waiting for it (the flush still waits).
 void StartWriting(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    if (t_lastMade.fd >= 0 && t_lastMade.path == path) {
+        fd = t_lastMade.fd;
+        t_lastMade = MadeFile{};
+    } else {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0)
         return;
     const bool kept = NoteVolume(fd, path);
@@ -737,6 +758,7 @@ bool SafeReplaceBatch::Finish()
             after.action(failed.count(after.target) == 0);
     }
     t_resolvedTargets.clear();
+    ForgetLastMade();
     if (!ok)
         SetLastError(reason);
     return ok;
@@ -792,7 +814,12 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
         orquil::SetLastErrorFromErrno();
         return {};
     }
-    ::close(fd);
+    // Inside a batch the file comes back to it once written (Defer): kept open for that.
+    ForgetLastMade();
+    if (t_batch != nullptr)
+        t_lastMade = MadeFile{temp, fd};
+    else
+        ::close(fd);
     resolvedTarget = orquil::text::Utf8ToUtf16(target);
     return orquil::text::Utf8ToUtf16(temp);
 }
