@@ -4,6 +4,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -164,10 +166,31 @@ bool NoteVolume(int fd, const std::string& path)
     return true;
 }
 
+// The last file MakeReplacementFile made while a batch is open, still open: handed back to the
+// batch, its descriptor serves again instead of an open of the file just written.
+struct MadeFile {
+    std::string path;
+    int fd = -1;
+};
+thread_local MadeFile t_lastMade;
+
+void ForgetLastMade()
+{
+    if (t_lastMade.fd >= 0)
+        ::close(t_lastMade.fd);
+    t_lastMade = MadeFile{};
+}
+
 // Starts writing a file's content out without waiting for it (the flush still waits).
 void StartWriting(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    if (t_lastMade.fd >= 0 && t_lastMade.path == path) {
+        fd = t_lastMade.fd;
+        t_lastMade = MadeFile{};
+    } else {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0)
         return;
     const bool kept = NoteVolume(fd, path);
@@ -242,6 +265,40 @@ bool SyncFolder(const std::string& folder)
 bool SyncFile(const std::string& path)
 {
     return SyncPath(path, false);
+}
+
+// Flushes the files' contents, several at a time: the journal writes the flushes that wait
+// together in one commit, where one after the other each waits for a commit of its own. Each
+// file's errno (0 once on the disk), as SyncFile would have set it.
+std::vector<int> FlushFilesTogether(const std::vector<const std::string*>& paths)
+{
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto flush = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            const int fd = ::open(paths[i]->c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                errors[i] = errno;
+                continue;
+            }
+            if (::fsync(fd) != 0 && errno != EINVAL)
+                errors[i] = errno;
+            ::close(fd);
+        }
+    };
+    constexpr std::size_t kMaxFlushing = 8; // more wait in the same commits and gain nothing
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(kMaxFlushing, paths.size()); ++i) {
+        try {
+            helpers.emplace_back(flush);
+        } catch (const std::system_error&) {
+            break; // the files left are flushed by the threads already running
+        }
+    }
+    flush();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return errors;
 }
 
 // The folder's entries flushed now, or by the thread's batch when one is open.
@@ -638,21 +695,35 @@ bool SafeReplaceBatch::Finish()
         // Where a volume's one flush put them all on the disk, no file needs its own.
         std::vector<bool> flushed(deferred.size(), false);
         const std::set<dev_t> volumesFlushed = FlushVolumesTogether();
+        std::vector<std::size_t> eachOnItsOwn;
+        std::vector<const std::string*> eachPath;
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             if (!volumesFlushed.empty()) {
                 const auto volume = t_volumeOfNewFile.find(deferred[i].newFile);
                 if (volume != t_volumeOfNewFile.end() && volumesFlushed.count(volume->second) != 0) {
                     flushed[i] = true;
-                    Trace(ReplaceStep::Synced, deferred[i].newFile);
                     continue;
                 }
             }
-            flushed[i] = SyncFile(deferred[i].newFile);
-            if (!flushed[i]) {
-                fail();
-                Unlink(deferred[i].newFile);
-                t_failedTargets.insert(deferred[i].target);
+            eachOnItsOwn.push_back(i);
+            eachPath.push_back(&deferred[i].newFile);
+        }
+        const std::vector<int> errors = FlushFilesTogether(eachPath);
+        // Told in the batch's order, on this thread, as if flushed one after the other.
+        for (std::size_t i = 0, own = 0; i < deferred.size(); ++i) {
+            if (own < eachOnItsOwn.size() && eachOnItsOwn[own] == i) {
+                const int error = errors[own++];
+                if (error != 0) {
+                    errno = error;
+                    orquil::SetLastErrorFromErrno();
+                    fail();
+                    Unlink(deferred[i].newFile);
+                    t_failedTargets.insert(deferred[i].target);
+                    continue;
+                }
+                flushed[i] = true;
             }
+            Trace(ReplaceStep::Synced, deferred[i].newFile);
         }
         for (std::size_t i = 0; i < deferred.size(); ++i) {
             if (!flushed[i])
@@ -687,6 +758,7 @@ bool SafeReplaceBatch::Finish()
             after.action(failed.count(after.target) == 0);
     }
     t_resolvedTargets.clear();
+    ForgetLastMade();
     if (!ok)
         SetLastError(reason);
     return ok;
@@ -742,7 +814,12 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
         orquil::SetLastErrorFromErrno();
         return {};
     }
-    ::close(fd);
+    // Inside a batch the file comes back to it once written (Defer): kept open for that.
+    ForgetLastMade();
+    if (t_batch != nullptr)
+        t_lastMade = MadeFile{temp, fd};
+    else
+        ::close(fd);
     resolvedTarget = orquil::text::Utf8ToUtf16(target);
     return orquil::text::Utf8ToUtf16(temp);
 }

@@ -3,6 +3,7 @@
 // writing the record's metadata back into the file.
 
 #include "filemodel/CAsset.h"
+#include "filemodel/CAssetHeldFile.h"
 
 #include "core/ReplaceFileSafely.h"
 #include "filemodel/CDirEntry.h"
@@ -465,6 +466,8 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
             return false;
         // The record's values are read below without the file; what the format holds must be
         // known first, or an entry made afresh (its file rewritten since) would write nothing.
+        // Where that opens the file, the writer reads it through the same opening.
+        const HeldFile held(*this);
         int supported = 0;
         SupportsExifMetadata(supported, kReadCatalogThenFile);
         CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
@@ -530,6 +533,10 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
                 exif.push_back(std::move(write));
         }
         const std::u16string path = GetPath();
+        // A file the comment or program write changes is read afresh after it.
+        const bool rewrittenFirst = !comment.empty() || !programSlots.empty();
+        if (Image* image = held.OpenedHere(); image != nullptr && rewrittenFirst)
+            image->Close();
         if (!comment.empty())
             result = SetCommentMetadata(path, comment.front()) != 0;
         if (result && !programSlots.empty() && handler != nullptr) {
@@ -537,8 +544,9 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
             result = CMetadataLibWrapper().SetProgramMetadata(path, programSlots, programValues, *handler, IsRAW(),
                                                               IsXmpFile(), error, false) != 0;
         }
-        if (result && (!exif.empty() || !iptc.empty()))
-            result = SetIPTCAndEXIFMetadata(path, iptc, exif) != 0;
+        if (result && (!exif.empty() || !iptc.empty())) {
+            result = SetIPTCAndEXIFMetadata(path, iptc, exif, rewrittenFirst ? nullptr : held.OpenedHere()) != 0;
+        }
         if (!result)
             return false;
         for (const auto* side : {&exif, &iptc})

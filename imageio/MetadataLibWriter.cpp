@@ -56,7 +56,8 @@ std::u16string ExifDateText(std::int64_t fileTime)
 }
 
 struct DocumentMetadata {
-    std::unique_ptr<Image> image;
+    std::unique_ptr<Image> owned;
+    Image* image = nullptr;
     CMetadataList* list = nullptr;
     bool withoutNative = false;
     ~DocumentMetadata()
@@ -66,12 +67,18 @@ struct DocumentMetadata {
     }
 };
 
-/// Opens the file and reads its current list; false when no decoder knows the file.
-bool OpenDocument(const std::u16string& path, DocumentMetadata& document)
+/// Opens the file (or takes it as the caller opened it) and reads its current list; false when
+/// no decoder knows the file.
+bool OpenDocument(const std::u16string& path, DocumentMetadata& document, Image* opened = nullptr)
 {
-    document.image = std::make_unique<Image>(path.c_str(), 0);
-    // Opened once for both its format and its list, which would each open it again.
-    document.image->Open();
+    if (opened != nullptr && opened->IsOpen()) {
+        document.image = opened;
+    } else {
+        document.owned = std::make_unique<Image>(path.c_str(), 0);
+        document.image = document.owned.get();
+        // Opened once for both its format and its list, which would each open it again.
+        document.image->Open();
+    }
     if (document.image->GetFormatCode() == 0) {
         document.image->Close();
         return false;
@@ -247,10 +254,10 @@ bool BuildIPTCMetadata(const std::vector<MetadataWriteValue>& values, IptcMetada
 }
 
 int SetIPTCAndEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& iptc,
-                           const std::vector<MetadataWriteValue>& exif)
+                           const std::vector<MetadataWriteValue>& exif, Image* opened)
 {
     DocumentMetadata document;
-    if (!OpenDocument(path, document) || !StartXmp())
+    if (!OpenDocument(path, document, opened) || !StartXmp())
         return 0;
     IptcMetadata iptcTable;
     ExifMetadata exifTable;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ExifMetadata;
+class Image;
 class IptcMetadata;
 
 /// One slot's value as the metadata field handler describes it: the field's type code and native
@@ -34,8 +35,10 @@ bool BuildEXIFMetadata(const std::vector<MetadataWriteValue>& values, ExifMetada
 /// The IPTC datasets; false on the first value that cannot be written.
 bool BuildIPTCMetadata(const std::vector<MetadataWriteValue>& values, IptcMetadata& table);
 
+/// With `opened`, the file as the caller just opened it (and has not written since) is read
+/// through it instead of being opened again; the writer closes it.
 int SetIPTCAndEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& iptc,
-                           const std::vector<MetadataWriteValue>& exif);
+                           const std::vector<MetadataWriteValue>& exif, Image* opened = nullptr);
 int SetEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values);
 int SetIPTCMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values);
 /// The display text of the value as the file comment.

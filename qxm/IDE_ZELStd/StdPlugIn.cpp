@@ -218,11 +218,10 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
 std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataList* list, const ProgressPair* progress,
                                  const std::filesystem::path& hostFile = {})
 {
-    if (::access(path.c_str(), F_OK) != 0)
-        return kCodecReadFailed;
-    // In place means the file's own permission counts, not only the folder's.
+    // In place means the file's own permission counts, not only the folder's. Only a refusal asks
+    // again whether the file is there at all.
     if (::access(path.c_str(), W_OK) != 0)
-        return kCodecNotWritable;
+        return ::access(path.c_str(), F_OK) != 0 ? kCodecReadFailed : kCodecNotWritable;
     // The file is read through the same mapping the decoders use.
     const std::u16string name = WideFromPath(path);
     ImageOpenRecord record{};

@@ -103,6 +103,7 @@ SafeFileWriter::~SafeFileWriter()
 bool SafeFileWriter::Open(const std::filesystem::path& target)
 {
     Abandon();
+    m_hostOwner.reset();
     m_target = target;
     m_committed = false;
     if (m_hostTemporary) {
@@ -118,6 +119,7 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
             ::close(fd);
             return false;
         }
+        m_hostOwner = {st.st_uid, st.st_gid, st.st_mode & 07777};
         m_file = ::fdopen(fd, "w+b");
         if (m_file == nullptr)
             ::close(fd);
@@ -178,6 +180,10 @@ bool SafeFileWriter::KeepModeOf(const struct stat& st)
 {
     if (m_file == nullptr)
         return false;
+    // The host's file usually has them already (it gave it the mode): nothing to change then.
+    if (m_hostOwner && m_hostOwner->uid == st.st_uid && m_hostOwner->gid == st.st_gid &&
+        m_hostOwner->mode == (st.st_mode & 07777))
+        return true;
     // Another owner is kept only where the system lets us; the mode is what matters.
     [[maybe_unused]] const int ignored = ::fchown(Descriptor(), st.st_uid, st.st_gid);
     return ::fchmod(Descriptor(), st.st_mode & 07777) == 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -167,6 +168,13 @@ private:
     std::filesystem::path m_temp;
     bool m_committed = false;
     bool m_hostTemporary = false;
+    /// The owner and permission bits of the host's file as opened.
+    struct Owner {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    std::optional<Owner> m_hostOwner;
 };
 
 } // namespace orquil::qxm

@@ -289,6 +289,46 @@ TEST_F(WriteBack, AFreshEntryWritesTheValuesOfItsRecord)
         << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
 }
 
+// A fresh entry learns its format from the file, and the write reads the picture through that
+// opening: after a comment and program fields went into the file first, the rest must build on
+// the new version, as for an entry that knows its format, alone and inside a batch.
+TEST_F(WriteBack, AnEntryThatLearnsItsFormatFromTheFileWritesTheBytesOfOneThatKnowsIt)
+{
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        const fs::path twin = m_dir.path() / "twin.jpg";
+        fs::copy_file(m_path, twin, fs::copy_options::overwrite_existing);
+        FakeDataManager other;
+        other.metadataHandler = &m_handler;
+        other.metadataCatalog = &m_fields;
+        DirEntryRefCountPtr known = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"photo.jpg");
+        known->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+        DirEntryRefCountPtr fresh = other.Child(other.Folder(U16(m_dir.path())), u"twin.jpg");
+        const int tags[] = {19, 21, 53, 500};
+        for (const DirEntryRefCountPtr& entry : {known, fresh}) {
+            CAsset& asset = *entry->GetAsset();
+            ASSERT_TRUE(asset.SetCaption(u"Harbour at dusk", kUpdateRecordOnly, false));
+            ASSERT_TRUE(asset.SetRating(4, kUpdateRecordOnly, false));
+            for (const auto& [tag, text] : {std::pair{53, u"A comment"}, {500, u"Norway"}}) {
+                MetadataValue value;
+                ASSERT_TRUE(value.SetString(m_handler.GetField(tag), text));
+                ASSERT_TRUE(asset.SetMetadataValue(tag, value, kUpdateRecordOnly, 0, 0));
+            }
+            if (batched) {
+                SafeReplaceBatch batch;
+                ASSERT_TRUE(entry->WriteMetadata(tags, 4, false));
+                ASSERT_TRUE(batch.Finish());
+            } else {
+                ASSERT_TRUE(asset.WriteMetadataToFile({19, 21, 53, 500}, false));
+            }
+        }
+        EXPECT_EQ(RunProgram({"/usr/bin/exiftool", "-s3", "-XMP-orquil:Caption", twin.string()}), "Harbour at dusk\n");
+        EXPECT_EQ(RunProgram({"/usr/bin/exiftool", "-s3", "-Comment", twin.string()}), "A comment\n");
+        EXPECT_EQ(ReadFile(twin), ReadFile(m_path))
+            << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", twin.string()});
+    }
+}
+
 // The writer keeps a caption in step between the file's IPTC and EXIF: the entry's record and the
 // catalogue hold the partner's new value at once, not only after the next rescan.
 TEST_F(WriteBack, ThePartnerTheWriterKeptInStepReachesTheRecordAndTheCatalogue)

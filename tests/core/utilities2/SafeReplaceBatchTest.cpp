@@ -483,7 +483,10 @@ TEST_P(SafeReplaceBatchFlushTest, AHandedFileThatVanishedFailsAloneAndTheOthersS
             SafeReplaceBatch::AfterFinish(U(dir.path() / name), [&stood, name](bool ok) { stood[name] = ok; });
         }
         fs::remove(fs::path(orquil::text::Utf16ToUtf8(made[1])));
+        SetLastError(0);
         EXPECT_FALSE(batch.Finish());
+        // The reason comes from whichever thread flushed the file.
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     }
     EXPECT_EQ(stood, (std::map<std::string, int>{{"p1.jpg", 1}, {"p2.jpg", 0}, {"p3.jpg", 1}}));
     EXPECT_EQ(ReadFile(dir.path() / "p1.jpg"), "new p1.jpg");
