@@ -287,17 +287,17 @@ std::vector<int> FlushFilesTogether(const std::vector<const std::string*>& paths
         }
     };
     constexpr std::size_t kMaxFlushing = 8; // more wait in the same commits and gain nothing
-    std::vector<std::thread> helpers;
+    std::vector<std::thread> others;
     for (std::size_t i = 1; i < std::min(kMaxFlushing, paths.size()); ++i) {
         try {
-            helpers.emplace_back(flush);
+            others.emplace_back(flush);
         } catch (const std::system_error&) {
             break; // the files left are flushed by the threads already running
         }
     }
     flush();
-    for (std::thread& helper : helpers)
-        helper.join();
+    for (std::thread& other : others)
+        other.join();
     return errors;
 }
 
