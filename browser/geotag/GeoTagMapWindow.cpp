@@ -22,9 +22,6 @@
 #include <QMimeData>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <cmath>
 #include <cstring>
@@ -232,11 +229,11 @@ GeoTagMapWindow::GeoTagMapWindow(QWidget* parent, Frame frame, std::u16string ma
     m_web->setProperty("controlId", 0xE900);
     m_web->SetMessageBoxCaption(orquil::lang::LoadString(IDS_MESSAGE_CAPTION));
     // Drops reach this window, not the page.
-    m_web->View()->setAcceptDrops(false);
+    m_web->SetPageAcceptsDrops(false);
     layout->addWidget(m_web);
-    m_web->View()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    m_web->AllowRemoteUrlsForLocalPages();
     const GeoTagMapSettings settings = GeoTagMapSettings::Read(m_mapKey);
-    m_web->View()->page()->profile()->setHttpUserAgent(QString::fromStdU16String(settings.userAgent));
+    m_web->SetUserAgent(QString::fromStdU16String(settings.userAgent));
 
     m_controller = std::make_unique<CGeoTagMapController>(this, std::move(cacheFolder));
     m_controller->Script().SetHost(m_web);

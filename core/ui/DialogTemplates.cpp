@@ -2,6 +2,7 @@
 
 #include "platform/lang/LanguageBundle.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
@@ -24,6 +25,25 @@ QWidget* FindDialogControl(const QWidget* dialog, int controlId)
     return nullptr;
 }
 
+namespace {
+
+/// The one loader of every template. Qt's loader opens every Designer plug-in of the system as it
+/// is made (the browser engine's among them, with the engine and its libraries); the templates hold
+/// only Qt's own widgets, so it is made while Qt has no plug-in folders to look in.
+QUiLoader& TemplateLoader()
+{
+    static QUiLoader* const loader = [] {
+        const QStringList paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        auto* made = new QUiLoader;
+        QCoreApplication::setLibraryPaths(paths);
+        return made;
+    }();
+    return *loader;
+}
+
+} // namespace
+
 bool ReplaceInLayout(QLayout* layout, QWidget* placeholder, QWidget* replacement)
 {
     // The layout gives up the placeholder's item to the caller.
@@ -40,8 +60,7 @@ std::unique_ptr<QDialog> LoadDialogTemplate(HINSTANCE instance, int templateId, 
     QFile file(orquil::lang::BundleFilePath(QStringLiteral("dialogs/%1.ui").arg(templateId)));
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    QUiLoader loader;
-    std::unique_ptr<QWidget> widget(loader.load(&file, nullptr));
+    std::unique_ptr<QWidget> widget(TemplateLoader().load(&file, nullptr));
     auto* dialog = qobject_cast<QDialog*>(widget.get());
     if (!dialog)
         return nullptr;

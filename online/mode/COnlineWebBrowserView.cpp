@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QDesktopServices>
-#include <QWebEngineView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -334,20 +333,20 @@ std::u16string COnlineWebBrowserView::AccountHomeAddress() const
 
 void COnlineWebBrowserView::ReloadPage()
 {
-    if (m_control && m_control->View())
-        m_control->View()->reload();
+    if (m_control)
+        m_control->Reload();
 }
 
 void COnlineWebBrowserView::GoForward()
 {
-    if (m_control && m_control->View())
-        m_control->View()->forward();
+    if (m_control)
+        m_control->Forward();
 }
 
 void COnlineWebBrowserView::GoBack()
 {
-    if (m_control && m_control->View())
-        m_control->View()->back();
+    if (m_control)
+        m_control->Back();
 }
 
 bool COnlineWebBrowserView::ShowAccountHomePage()

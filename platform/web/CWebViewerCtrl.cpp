@@ -1,7 +1,5 @@
 #include "platform/web/CWebViewerCtrl.h"
 
-#include "platform/web/WebExternalObject.h"
-
 #include "platform/window/WindowInternals.h"
 
 #include <QCoreApplication>
@@ -12,76 +10,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 #include <cmath>
 #include <deque>
+#include <dlfcn.h>
 #include <utility>
 
 namespace orquil::web {
-
-class GuardedPage : public QWebEnginePage {
-public:
-    explicit GuardedPage(CWebViewerCtrl* owner) : QWebEnginePage(owner), m_owner(owner) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        Q_UNUSED(type);
-        // The page's hook for showing another address in the map window.
-        const QString text = url.toString();
-        const qsizetype hook = text.toLower().indexOf(QStringLiteral("goto_url"));
-        if (hook >= 0) {
-            // The address after the first "="; one without, or starting with it, goes nowhere.
-            const qsizetype equals = text.indexOf(u'=');
-            if (equals > 0 && equals + 1 < text.size()) {
-                const QUrl target(text.mid(equals + 1));
-                if (m_owner->IsAllowedAddress(target))
-                    QTimer::singleShot(0, m_owner, [owner = QPointer<CWebViewerCtrl>(m_owner), target] {
-                        if (owner)
-                            owner->View()->setUrl(target);
-                    });
-                else if (target.isValid())
-                    m_owner->OpenOutside(target);
-            }
-            return false;
-        }
-        if (isMainFrame && m_owner->m_beforeNavigate && !m_owner->m_beforeNavigate(url))
-            return false;
-        if (!isMainFrame || m_owner->IsAllowedAddress(url))
-            return true;
-        m_owner->OpenOutside(url);
-        return false;
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override
-    {
-        // A new window gets a throw-away page whose first address goes to the desktop browser.
-        auto* page = new QWebEnginePage(this);
-        connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl& url) {
-            m_owner->OpenOutside(url);
-            page->deleteLater();
-        });
-        return page;
-    }
-
-    void javaScriptAlert(const QUrl&, const QString& message) override
-    {
-        QMessageBox::information(m_owner, QString::fromStdU16String(m_owner->GetMessageBoxCaption()), message);
-    }
-
-private:
-    CWebViewerCtrl* m_owner;
-};
 
 namespace {
 
@@ -168,12 +109,45 @@ bool IsIdentifier(const std::u16string& name)
     return !(name[0] >= u'0' && name[0] <= u'9');
 }
 
+QString& EngineModuleOverride()
+{
+    static QString path;
+    return path;
+}
+
+/// The engine module's entry point, the module opened on the first call and kept (the engine
+/// cannot be unloaded); null with the reason when it cannot be opened. A failed attempt is made
+/// again on the next call.
+CreateEngineViewFunction EngineEntryPoint(QString& error)
+{
+    static CreateEngineViewFunction entry = nullptr;
+    static QString openedFrom;
+    const QString wanted = EngineModuleOverride();
+    if (entry && openedFrom == wanted)
+        return entry;
+    // Beside the program, by its full name: never searched for along the library path.
+    const QString path = !wanted.isEmpty()
+        ? wanted
+        : QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kEngineModuleName));
+    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* reason = ::dlerror();
+        error = reason ? QString::fromLocal8Bit(reason) : path;
+        return nullptr;
+    }
+    auto* found = reinterpret_cast<CreateEngineViewFunction>(::dlsym(module, kCreateEngineViewName));
+    if (!found) {
+        error = path + QStringLiteral(": no ") + QString::fromLatin1(kCreateEngineViewName);
+        return nullptr;
+    }
+    entry = found;
+    openedFrom = wanted;
+    return entry;
+}
+
 } // namespace
 
 } // namespace orquil::web
-
-using orquil::web::ExternalObject;
-using orquil::web::GuardedPage;
 
 QVariant VariantToScript(const VARIANT& value)
 {
@@ -214,40 +188,88 @@ CWebViewerCtrl::CWebViewerCtrl(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
-    m_page = new GuardedPage(this);
-    m_view->setPage(m_page);
-    layout->addWidget(m_view);
-
-    m_channel = new QWebChannel(this);
-    m_external = new ExternalObject(this);
-    m_channel->registerObject(QStringLiteral("orquilExternal"), m_external);
-    m_page->setWebChannel(m_channel);
-
-    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    QString source;
-    if (channelScript.open(QIODevice::ReadOnly))
-        source = QString::fromUtf8(channelScript.readAll());
-    QWebEngineScript script;
-    script.setName(QStringLiteral("orquil-external"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setSourceCode(source + QString::fromUtf8(orquil::web::kExternalScript));
-    m_page->scripts().insert(script);
-
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loaded = ok;
-        if (m_loadFinished)
-            m_loadFinished(m_page->url(), ok);
-    });
-    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) {
-        if (m_loadProgress)
-            m_loadProgress(percent);
-    });
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
+    m_startScript = QString::fromUtf8(orquil::web::kExternalScript);
+    QString error;
+    if (const auto create = orquil::web::EngineEntryPoint(error))
+        m_engine = create(this, this);
+    if (!m_engine) {
+        qWarning("The web view cannot open the browser engine: %s", qUtf8Printable(error));
+        auto* label = new QLabel(QStringLiteral("The browser engine could not be started: %1").arg(error), this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        return;
+    }
+    layout->addWidget(m_engine->Widget());
+    m_engine->SetStartScript(m_startScript, true);
 }
 
-CWebViewerCtrl::~CWebViewerCtrl() = default;
+CWebViewerCtrl::~CWebViewerCtrl()
+{
+    // The engine's page may still report while it goes; it then finds no engine.
+    if (auto* engine = std::exchange(m_engine, nullptr))
+        delete engine->Widget();
+}
+
+void CWebViewerCtrl::SetEngineModule(QString path)
+{
+    orquil::web::EngineModuleOverride() = std::move(path);
+}
+
+void CWebViewerCtrl::RunScript(const QString& source, std::function<void(const QVariant&)> done)
+{
+    if (m_engine)
+        m_engine->RunScript(source, std::move(done));
+}
+
+void CWebViewerCtrl::Reload()
+{
+    if (m_engine)
+        m_engine->Reload();
+}
+
+void CWebViewerCtrl::Back()
+{
+    if (m_engine)
+        m_engine->Back();
+}
+
+void CWebViewerCtrl::Forward()
+{
+    if (m_engine)
+        m_engine->Forward();
+}
+
+void CWebViewerCtrl::AllowRemoteUrlsForLocalPages()
+{
+    if (m_engine)
+        m_engine->AllowRemoteUrlsForLocalPages();
+}
+
+void CWebViewerCtrl::SetUserAgent(const QString& agent)
+{
+    if (m_engine)
+        m_engine->SetUserAgent(agent);
+}
+
+void CWebViewerCtrl::SetPageAcceptsDrops(bool accept)
+{
+    if (m_engine)
+        m_engine->Widget()->setAcceptDrops(accept);
+}
+
+void CWebViewerCtrl::LoadProgress(int percent)
+{
+    if (m_loadProgress)
+        m_loadProgress(percent);
+}
+
+void CWebViewerCtrl::LoadFinished(bool ok)
+{
+    m_loaded = ok;
+    if (m_loadFinished)
+        m_loadFinished(GetLocation(), ok);
+}
 
 bool CWebViewerCtrl::IsWaitingForScript()
 {
@@ -284,7 +306,7 @@ void CWebViewerCtrl::SetExternalNames(const QStringList& names)
     // The lists go into the script as JSON, never as script text of their own.
     const QString namesJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
     const QString originsJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(origins)).toJson(QJsonDocument::Compact));
-    QString source = m_page->scripts().find(QStringLiteral("orquil-external")).value(0).sourceCode();
+    QString source = m_startScript;
     const QString marker = QStringLiteral("(function () {\n    var ready");
     const qsizetype at = source.indexOf(marker);
     if (at < 0)
@@ -298,15 +320,9 @@ void CWebViewerCtrl::SetExternalNames(const QStringList& names)
     source.replace(QStringLiteral("Object.defineProperty(window, 'external'"),
                    QStringLiteral("var here = (location.protocol === 'file:' && (orquilLocalFolder === '' || location.pathname.indexOf(orquilLocalFolder) === 0)) || location.protocol === 'qrc:' || orquilTrustedOrigins.indexOf(location.origin) >= 0;\n"
                                   "    if (here) Object.defineProperty(window, 'external'"));
-    for (const QWebEngineScript& old : m_page->scripts().find(QStringLiteral("orquil-external")))
-        m_page->scripts().remove(old);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("orquil-external"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(source);
-    m_page->scripts().insert(script);
+    m_startScript = source;
+    if (m_engine)
+        m_engine->SetStartScript(m_startScript, false);
 }
 
 void CWebViewerCtrl::SetExternalOpener(std::function<void(const QUrl&)> opener)
@@ -317,12 +333,13 @@ void CWebViewerCtrl::SetExternalOpener(std::function<void(const QUrl&)> opener)
 void CWebViewerCtrl::Navigate(const QUrl& address)
 {
     m_origin = address;
-    m_view->setUrl(address);
+    if (m_engine)
+        m_engine->SetUrl(address);
 }
 
 QUrl CWebViewerCtrl::GetLocation() const
 {
-    return m_page->url();
+    return m_engine ? m_engine->Url() : QUrl();
 }
 
 bool CWebViewerCtrl::IsAllowedAddress(const QUrl& address) const
@@ -363,15 +380,43 @@ void CWebViewerCtrl::OpenOutside(const QUrl& address)
         QDesktopServices::openUrl(address);
 }
 
-QVariant orquil::web::ExternalObject::invoke(const QString& name, const QVariantList& args)
+bool CWebViewerCtrl::AcceptNavigation(const QUrl& url, bool isMainFrame)
 {
-    return m_owner->CallExternal(name, args);
+    // The page's hook for showing another address in the view.
+    const QString text = url.toString();
+    const qsizetype hook = text.toLower().indexOf(QStringLiteral("goto_url"));
+    if (hook >= 0) {
+        // The address after the first "="; one without, or starting with it, goes nowhere.
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals > 0 && equals + 1 < text.size()) {
+            const QUrl target(text.mid(equals + 1));
+            if (IsAllowedAddress(target))
+                QTimer::singleShot(0, this, [this, target] {
+                    if (m_engine)
+                        m_engine->SetUrl(target);
+                });
+            else if (target.isValid())
+                OpenOutside(target);
+        }
+        return false;
+    }
+    if (isMainFrame && m_beforeNavigate && !m_beforeNavigate(url))
+        return false;
+    if (!isMainFrame || IsAllowedAddress(url))
+        return true;
+    OpenOutside(url);
+    return false;
+}
+
+void CWebViewerCtrl::ShowAlert(const QString& message)
+{
+    QMessageBox::information(this, QString::fromStdU16String(m_caption), message);
 }
 
 QVariant CWebViewerCtrl::CallExternal(const QString& name, const QVariantList& args)
 {
     // Only a page the view may show reaches the program.
-    if (!m_handler || !IsAllowedAddress(m_page->url()))
+    if (!m_handler || !IsAllowedAddress(GetLocation()))
         return QVariant();
     return m_handler(name, args);
 }
@@ -379,14 +424,14 @@ QVariant CWebViewerCtrl::CallExternal(const QString& name, const QVariantList& a
 bool CWebViewerCtrl::CallScriptFunction(const std::u16string& name, const std::vector<VARIANT>& args,
                                         VARIANT* result)
 {
-    if (!orquil::web::IsIdentifier(name) || !m_loaded)
+    if (!orquil::web::IsIdentifier(name) || !m_loaded || !m_engine)
         return false;
     QEventLoop loop;
     QVariant answer;
     bool answered = false;
     QPointer<QEventLoop> guard(&loop);
     auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    m_page->runJavaScript(orquil::web::CallText(name, args), [state, guard](const QVariant& value) {
+    m_engine->RunScript(orquil::web::CallText(name, args), [state, guard](const QVariant& value) {
         state->first = true;
         state->second = value;
         if (guard)

@@ -4,8 +4,13 @@
 //
 // The view navigates only to local pages and to the origin of the page it was opened on; any
 // other address opens in the desktop browser, so a foreign page never gets the bridge.
+//
+// The browser engine itself is in a module opened with the first control (WebEngineView.h), so a
+// program that shows no web page never loads it. When the module cannot be opened the control
+// says so in its area, shows no page and its calls fail.
 
 #include "platform/web/IScriptHost.h"
+#include "platform/web/WebEngineView.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -17,16 +22,7 @@
 #include <string>
 #include <vector>
 
-class QWebEngineView;
-class QWebChannel;
-class QWebEngineProfile;
-
-namespace orquil::web {
-class ExternalObject;
-class GuardedPage;
-} // namespace orquil::web
-
-class CWebViewerCtrl : public QWidget, public IScriptHost {
+class CWebViewerCtrl : public QWidget, public IScriptHost, private orquil::web::IEngineOwner {
 public:
     /// A call of the page's external object: its name and arguments as the page gave them.
     using ExternalHandler = std::function<QVariant(const QString& name, const QVariantList& args)>;
@@ -64,7 +60,23 @@ public:
     bool CallScriptFunction(const std::u16string& name, const std::vector<VARIANT>& args,
                             VARIANT* result) override;
 
-    QWebEngineView* View() const { return m_view; }
+    /// Whether the browser engine could be opened; without it the control shows no page.
+    bool HasEngine() const { return m_engine != nullptr; }
+    /// Runs the script in the page; done (if any) gets its value once the page answered.
+    void RunScript(const QString& source, std::function<void(const QVariant&)> done = nullptr);
+    void Reload();
+    void Back();
+    void Forward();
+    /// Lets local pages load remote addresses (the map page's tiles).
+    void AllowRemoteUrlsForLocalPages();
+    /// The user agent of the engine's shared profile.
+    void SetUserAgent(const QString& agent);
+    /// Whether drops onto the page reach the page (else the control's parent gets them).
+    void SetPageAcceptsDrops(bool accept);
+
+    /// The browser engine module opened for the first control: the one beside the program unless
+    /// a test names another (an empty name restores it). A module once opened stays for the process.
+    static void SetEngineModule(QString path);
 
     /// Whether a script call is waiting for its answer anywhere in the process: work that calls a
     /// page waits until it is over.
@@ -74,15 +86,18 @@ public:
     static constexpr int kScriptTimeoutMs = 2000;
 
 private:
-    friend class orquil::web::GuardedPage;
-    friend class orquil::web::ExternalObject;
-    void OpenOutside(const QUrl& address);
-    QVariant CallExternal(const QString& name, const QVariantList& args);
+    // IEngineOwner
+    bool AcceptNavigation(const QUrl& address, bool isMainFrame) override;
+    void OpenOutside(const QUrl& address) override;
+    QVariant CallExternal(const QString& name, const QVariantList& args) override;
+    void ShowAlert(const QString& message) override;
+    void LoadStarted() override { m_loaded = false; }
+    void LoadProgress(int percent) override;
+    void LoadFinished(bool ok) override;
 
-    QWebEngineView* m_view = nullptr;
-    orquil::web::GuardedPage* m_page = nullptr;
-    QWebChannel* m_channel = nullptr;
-    orquil::web::ExternalObject* m_external = nullptr;
+    orquil::web::IEngineView* m_engine = nullptr;
+    /// The script each document of the page starts with, without the web channel's own.
+    QString m_startScript;
     ExternalHandler m_handler;
     std::function<void(const QUrl&)> m_opener;
     QUrl m_origin;

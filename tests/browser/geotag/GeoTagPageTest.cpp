@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +105,7 @@ protected:
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         EnsureApplication();
+        CWebViewerCtrl::SetEngineModule(QStringLiteral(ORQUIL_WEB_ENGINE_MODULE));
     }
 
     void SetUp() override
@@ -163,7 +163,7 @@ protected:
     {
         QVariant value;
         bool done = false;
-        m_window->WebControl()->View()->page()->runJavaScript(script, [&](const QVariant& v) {
+        m_window->WebControl()->RunScript(script, [&](const QVariant& v) {
             value = v;
             done = true;
         });

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
@@ -193,6 +196,22 @@ TEST_F(ProgressDialogTest, DialogTemplatesGetTheSystemFontWhenTheyNameNone)
     EXPECT_EQ(dialog->font().family(), orquil::ui::SystemDialogFont(0).family());
     EXPECT_EQ(orquil::ui::LoadDialogTemplateWithShellFont(nullptr, 9999, owner.get()), nullptr);
     EXPECT_EQ(orquil::ui::DialogBoxWithShellFont(nullptr, 9999, owner.get(), {}), -1);
+}
+
+TEST_F(ProgressDialogTest, DialogTemplatesOpenNoDesignerPlugInsAndLeaveQtsPlugInFoldersAlone)
+{
+    const QStringList folders = QCoreApplication::libraryPaths();
+    auto dialog = orquil::ui::LoadDialogTemplate(nullptr, 3003, owner.get());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(orquil::ui::LoadDialogTemplate(nullptr, 3003, owner.get()), nullptr) << "the loader serves again";
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    // Designer's plug-ins would bring the browser engine and Qt Quick into the process.
+    EXPECT_FALSE(mapped.contains("/designer/"));
+    EXPECT_FALSE(mapped.contains("libQt6WebEngineCore"));
+    EXPECT_EQ(QCoreApplication::libraryPaths(), folders);
+    EXPECT_TRUE(QImageReader::supportedImageFormats().contains("ico")) << "Qt's image plug-ins are still found";
 }
 
 } // namespace

@@ -11,8 +11,6 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTcpSocket>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,6 +92,7 @@ protected:
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         orquil::test::EnsureApplication();
+        CWebViewerCtrl::SetEngineModule(QStringLiteral(ORQUIL_WEB_ENGINE_MODULE));
     }
 
     void SetUp() override
@@ -318,7 +317,7 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     QVariant homeExternal;
     ASSERT_TRUE(Pump([&] {
         bool done = false;
-        control->View()->page()->runJavaScript(QStringLiteral("window.homeExternal"), [&](const QVariant& v) {
+        control->RunScript(QStringLiteral("window.homeExternal"), [&](const QVariant& v) {
             homeExternal = v;
             done = true;
         });
@@ -327,7 +326,7 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     }));
 
     // The upload page is cancelled and opens that online folder in the file view.
-    control->View()->page()->runJavaScript(QStringLiteral("location.href = '/upload.php?path=/Albums/2012&x=1';"));
+    control->RunScript(QStringLiteral("location.href = '/upload.php?path=/Albums/2012&x=1';"));
     ASSERT_TRUE(Pump([&] { return !model->opened.empty(); }));
     EXPECT_EQ(model->opened.back(), std::u16string(kOnlineStorageRoot) + u"/Albums/2012");
     EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kFileView);
@@ -343,7 +342,7 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     // Another host's page goes to the desktop browser.
     frame.SetWebMode();
     const QString foreign = QStringLiteral("http://localhost:%1/foreign.html").arg(server.Port());
-    control->View()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(foreign));
+    control->RunScript(QStringLiteral("location.href = '%1';").arg(foreign));
     ASSERT_TRUE(Pump([&] { return !outside.empty(); }));
     EXPECT_EQ(outside.back(), foreign.toStdU16String());
     EXPECT_FALSE(control->IsAllowedAddress(QUrl(foreign)));
