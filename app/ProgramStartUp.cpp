@@ -98,6 +98,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
 {
     // Before the catalogue, plug-ins and thumbnail threads start, so none of them makes an arena.
     orquil::LimitAllocatorArenas();
+    // Likewise while there is one thread: the table of open files grown later waits on the others.
+    orquil::ReserveDescriptorTable();
     // The Manage frame's batch tool commands run the batch tools: installed before the first
     // frame is made, which takes its tools when it is made.
     InstallBatchBrowserTools();

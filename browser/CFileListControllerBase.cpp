@@ -921,7 +921,8 @@ void CFileListControllerBase::PrepareAndTell(const DirEntryRefCountPtr& entry, S
     };
     // A failed decode is tried once more before the row keeps its icon: the list asks for a view
     // only when it changes, so a passing failure (a file still being written, a read cut short)
-    // would leave the row without its thumbnail for as long as the view stands.
+    // would leave the row without its thumbnail for as long as the view stands. A row the
+    // catalogue holds no thumbnail of yet, with no decode asked, has nothing to try again.
     const auto prepare = [this, entry, box, optionSize, fixedBox] {
         const int result = PrepareThumbnail(entry, box, optionSize, fixedBox);
         return result != 0 ? result : PrepareThumbnail(entry, box, optionSize, fixedBox);

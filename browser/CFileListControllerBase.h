@@ -407,7 +407,8 @@ public:
     std::int32_t m_searchResults = 0;
 
 protected:
-    /// Makes sure the cache holds the entry's thumbnail at box: 0 failure, 1 already there, 2 made now.
+    /// Makes sure the cache holds the entry's thumbnail at box: 0 failure, 1 already there, 2 made
+    /// now, CThumbnailCache::kFetchNoneStored none stored and no decode asked.
     virtual int PrepareThumbnail(const DirEntryRefCountPtr& entry, SIZE box, SIZE optionSize, BOOL fixedBox);
     /// Called on the fetcher thread; the base serves the plain lists' rows.
     virtual void ServeRangeRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box);

@@ -295,7 +295,10 @@ int CThumbnailCache::FetchThumbnail(const DirEntryRefCountPtr& given, SIZE wante
             return 0;
         larger = true;
     } else if (!LoadStoredThumbnail(entry, wanted, larger, image)) {
-        if (!allowDecode || !DecodeThumbnail(entry, wanted, fast, useEmbedded, image))
+        // Told apart from a failure: asking again would only read the catalogue again.
+        if (!allowDecode)
+            return kFetchNoneStored;
+        if (!DecodeThumbnail(entry, wanted, fast, useEmbedded, image))
             return 0;
         larger = true;
     }

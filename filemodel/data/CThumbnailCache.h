@@ -77,7 +77,9 @@ public:
     /// Mode 0: memory only; 1 or 2: the stored list thumbnail is loaded on a miss. Never decodes.
     bool GetEntryThumbnail(const DirEntryRefCountPtr& entry, SIZE box, int mode, CDIBPtr& out, bool allowFolders,
                            bool resolveFlag);
-    /// 0 failure, 1 the cached one is good enough, 2 a new one was put into memory.
+    /// 0 failure (a decode that failed among them), 1 the cached one is good enough, 2 a new one
+    /// was put into memory, kFetchNoneStored: the catalogue holds none and no decode was asked.
+    static constexpr int kFetchNoneStored = 3;
     int FetchThumbnail(const DirEntryRefCountPtr& entry, SIZE wanted, SIZE box, bool fast, bool allowDecode,
                        bool preferDisplay);
     /// A thumbnail fitted to the size exactly (enlarged or reduced).

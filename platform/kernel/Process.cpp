@@ -6,9 +6,12 @@
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Thread.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +164,22 @@ void LimitAllocatorArenas()
     // window-sized pictures are carved from the heap, where freed ones stay resident and new ones
     // no longer fit between them.
     ::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+}
+
+void ReserveDescriptorTable()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2)
+        return;
+    const int highest = static_cast<int>(std::min<rlim_t>(kReservedDescriptors, limit.rlim_cur)) - 1;
+    const int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return;
+    // A descriptor at the highest slot makes the table that large; closing it keeps the table.
+    const int high = ::fcntl(source, F_DUPFD_CLOEXEC, highest);
+    if (high >= 0)
+        ::close(high);
+    ::close(source);
 }
 
 } // namespace orquil

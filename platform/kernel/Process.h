@@ -29,4 +29,13 @@ inline constexpr int kAllocatorArenas = 2;
 inline constexpr int kOwnMappingFrom = 1024 * 1024;
 void LimitAllocatorArenas();
 
+/// The kernel grows a process's table of open files by doubling it, and while threads share the
+/// table each growth waits out a full RCU grace period (tens of milliseconds on a busy machine) in
+/// the thread that opened the file: a catalogue connection opens a file per table, index and memo
+/// and crosses a size on the scan's first picture. Grows the table to kReservedDescriptors slots
+/// (or the open-file limit) at once, free of that wait while the process has one thread; it never
+/// shrinks. No descriptor is left open.
+inline constexpr int kReservedDescriptors = 1024;
+void ReserveDescriptorTable();
+
 } // namespace orquil

@@ -9,6 +9,7 @@
 #include "browser/CFileListControllerBase.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CThumbnailCache.h"
+#include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -494,9 +495,44 @@ TEST_F(ControllerFetcherTest, AFolderLeftMidDecodeWaitsForTheDecodesAndTellsTheN
     }
 }
 
+/// A catalogue's list thumbnails by asset, counting the reads of each (the fetcher reads on its thread).
+class CountingThumbnailStore final : public IThumbnailStore {
+public:
+    bool ReadThumbnail(std::int64_t assetId, CDIBPtr& image, bool) override
+    {
+        std::lock_guard lock(m_lock);
+        ++m_reads[assetId];
+        const auto found = m_stored.find(assetId);
+        if (found == m_stored.end())
+            return false;
+        image = found->second;
+        return true;
+    }
+    bool ReadThumbnailByName(std::int64_t, const std::u16string&, CDIBPtr&, bool) override { return false; }
+    bool DeleteThumbnails(std::int64_t) override { return false; }
+    bool StoreThumbnails(std::int64_t, const CDIBPtr&, int, const CDIBPtr&, int) override { return false; }
+    bool StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int, int) override
+    {
+        std::lock_guard lock(m_lock);
+        m_stored[assetId] = list;
+        return true;
+    }
+    int Reads(std::int64_t assetId)
+    {
+        std::lock_guard lock(m_lock);
+        return m_reads[assetId];
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::int64_t, CDIBPtr> m_stored;
+    std::map<std::int64_t, int> m_reads;
+};
+
 class RealThumbnailOwner final : public IThumbnailCacheOwner {
 public:
-    IThumbnailStore* GetThumbnailStore() override { return nullptr; }
+    IThumbnailStore* GetThumbnailStore() override { return store; }
+    IThumbnailStore* store = nullptr;
     int GetUseRawEmbeddedPreview() override { return 1; }
     int GetProfileResolverState() override { return 0; }
     int GetCreationValue() override { return 0; }
@@ -511,6 +547,7 @@ public:
             SetDecodeWidth(decodeWidth);
     }
     ~PlainController() override { StopFetcher(2000); }
+    CGroupTable& Groups() { return m_groups; }
     void BeginDrag() override {}
     void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
     void DrawHotSpots(int, QPainter&, const RECT&, int) override {}
@@ -645,6 +682,51 @@ TEST_F(RealThumbnailFetchTest, CameraPicturesOnEveryDecodeThreadAllArriveAsALone
         SCOPED_TRACE(row);
         EXPECT_EQ(list.posts[rows.GetAt(row)->GetUniqueID()], 1);
         ExpectCachedAsALoneDecode(rows.GetAt(row));
+    }
+}
+
+TEST_F(RealThumbnailFetchTest, ARowTheCatalogueHoldsNoThumbnailOfYetIsLookedUpOnce)
+{
+    // The browser's list (groups, no fixed box) fills its cache from the catalogue alone: a row
+    // whose thumbnail the scan has not stored yet failed nothing, so its catalogue read is made once.
+    CountingThumbnailStore store;
+    m_owner.store = &store;
+    CDirRefTable rows;
+    const CDIBPtr stored = CDIBFactory::Acquire()->GetDIB(80, 60, 24);
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".jpg";
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        WriteFile(m_dir.path() / name, "x");
+        rows.Add(m_manager.Child(m_folder, row.NAME));
+        const std::int64_t assetId = rows.GetAt(i)->GetAssetID(1);
+        ASSERT_NE(assetId, 0) << i;
+        if (i != 10)
+            store.StoreListThumbnail(assetId, stored, 0, 0);
+    }
+    RecordingListWnd list;
+    PlainController controller(&m_frame);
+    controller.SetFixedBox(FALSE);
+    controller.SetListWnd(list.GetSafeHwnd());
+    controller.Groups().SetTag(0);
+    controller.Groups().AddEntriesQuick(rows);
+    ASSERT_EQ(controller.Groups().GetGroupCount(), 1);
+    controller.SetEntries(rows);
+    // The whole group in view: each row walked once, no band beyond it.
+    controller.PostGroupRequest({{0, 0, 19}}, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.size() >= 19; }, 20000)) << list.posts.size();
+    controller.StopFetcher(2000);
+    QCoreApplication::processEvents();
+    const DirEntryRefCountPtr missing = rows.GetAt(10);
+    EXPECT_EQ(store.Reads(missing->GetAssetID(0)), 1);
+    EXPECT_EQ(list.posts.count(missing->GetUniqueID()), 0u);
+    CDIBPtr image;
+    EXPECT_FALSE(m_cache->GetEntryThumbnail(missing, SIZE{80, 60}, 0, image, false, false));
+    for (int row = 0; row < 20; ++row) {
+        if (row != 10) {
+            EXPECT_EQ(list.posts[rows.GetAt(row)->GetUniqueID()], 1) << row;
+        }
     }
 }
 
