@@ -81,6 +81,19 @@ int ShutdownDatabaseRequests()
     return 1;
 }
 
+int CDatabaseRequestManager::PrepareConnection(CAssetDatabase* db)
+{
+    if (!db || db->GetProtocols() != &m_local)
+        return kDBRequestFailed;
+    // A session's requests use its own connection.
+    if (db->GetSessionToken() != 0)
+        return kDBRequestSuccess;
+    CDBConnection* connection = nullptr;
+    const int code = m_local.Pool().ObtainOwnConnection(db->GetPath(), connection);
+    m_local.Pool().ReleaseConnection(connection);
+    return code;
+}
+
 int CDatabaseRequestManager::CloseCatalogConnections(CAssetDatabase* db)
 {
     return db ? db->GetProtocols()->CloseCatalogConnections(db->GetPath()) : kDBRequestFailed;

@@ -29,6 +29,11 @@ public:
     int Init(CNotificationHandlers* handlers);
     void StopAsync();
     void ShutdownAsync();
+    /// Borrows and returns a connection of the handle's catalogue for the calling thread, opening
+    /// one unless the thread gave one back before (see ConnectionManager::ObtainOwnConnection), so
+    /// that a worker opens before it holds anything another thread waits for. Local handles
+    /// without a session only; 513 when one is ready.
+    int PrepareConnection(CAssetDatabase* db);
 
     // Synchronous operations, in slot order.
     int CreateCatalog(CAssetDatabase* db);

@@ -246,6 +246,16 @@ std::vector<ConnectionManager::Entry*> ConnectionManager::SnapshotEntries()
 
 int ConnectionManager::ObtainConnection(const std::u16string& path, CDBConnection*& connection, std::int32_t token)
 {
+    return Obtain(path, connection, token, false);
+}
+
+int ConnectionManager::ObtainOwnConnection(const std::u16string& path, CDBConnection*& connection)
+{
+    return Obtain(path, connection, 0, true);
+}
+
+int ConnectionManager::Obtain(const std::u16string& path, CDBConnection*& connection, std::int32_t token, bool own)
+{
     connection = nullptr;
     if (m_closing)
         return kDBPoolClosing;
@@ -297,11 +307,11 @@ int ConnectionManager::ObtainConnection(const std::u16string& path, CDBConnectio
     entry->EnterShared();
     entryLock.unlock();
     // The entry's path is the folder's normalised path, which it was made for.
-    return GetConnection(*entry, entry->path, Kind::Ordinary, 0, 0, connection, nullptr);
+    return GetConnection(*entry, entry->path, Kind::Ordinary, 0, 0, connection, nullptr, own);
 }
 
 int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
-                                     CDBConnection*& out, std::int32_t* token)
+                                     CDBConnection*& out, std::int32_t* token, bool own)
 {
     out = nullptr;
     std::unique_lock pool(m_lock);
@@ -342,11 +352,23 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
     bool mustWait = !m_waiters.empty();
     if (!mustWait) {
         if (kind != Kind::Exclusive) {
+            // The thread that gave a connection back takes it again first: a thread that opened
+            // one is not left to open another (and wait its turn) because another took it.
+            const std::thread::id self = std::this_thread::get_id();
+            auto chosen = m_idle.end();
             for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
                 if (it->entry != &entry)
                     continue;
-                CDBConnection* connection = it->connection.release();
-                m_idle.erase(it);
+                if (it->returner == self) {
+                    chosen = it;
+                    break;
+                }
+                if (chosen == m_idle.end() && !(own && m_open < m_limit))
+                    chosen = it;
+            }
+            if (chosen != m_idle.end()) {
+                CDBConnection* connection = chosen->connection.release();
+                m_idle.erase(chosen);
                 give(connection);
                 return finish(kDBRequestSuccess);
             }
@@ -369,17 +391,27 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
     for (;;) {
         if (!mustWait) {
             if (m_open < m_limit) {
+                // The slot is taken under the lock; the open, which waits its turn with every
+                // other open of the program, runs without it.
+                ++m_open;
+                pool.unlock();
                 std::unique_ptr<CDBConnection> connection;
                 {
                     std::lock_guard guard(m_factoryLock);
                     connection = m_factory ? m_factory() : std::make_unique<CDBConnection>();
                 }
-                if (!connection)
-                    return undo(kDBNotCreated);
-                const int code = connection->Connect(path, kind == Kind::Exclusive ? mode : 0);
-                if (code != kPoolConnected && code != kPoolNoCatalog)
-                    return undo(code);
-                ++m_open;
+                const int code =
+                    connection ? connection->Connect(path, kind == Kind::Exclusive ? mode : 0) : kDBNotCreated;
+                const bool opened = code == kPoolConnected || code == kPoolNoCatalog;
+                if (!opened)
+                    connection.reset();
+                pool.lock();
+                if (!opened || m_closing) {
+                    DestroyLocked(connection.release());
+                    // A caller queued while the slot was taken may open in it now.
+                    WakeFirstLocked(nullptr);
+                    return undo(opened ? kDBPoolClosing : code);
+                }
                 give(connection.release());
                 return finish(code == kPoolConnected ? kDBRequestSuccess : kPoolNoCatalog);
             }
@@ -502,7 +534,7 @@ void ConnectionManager::HandOverLocked(CDBConnection* connection, Entry* entry)
         DestroyLocked(connection);
         return;
     }
-    m_idle.push_back(Idle{std::unique_ptr<CDBConnection>(connection), entry});
+    m_idle.push_back(Idle{std::unique_ptr<CDBConnection>(connection), entry, std::this_thread::get_id()});
 }
 
 void ConnectionManager::ReleaseConnection(CDBConnection* connection)

@@ -5,7 +5,9 @@
 // catalogue session: a session (one connection kept in optimisation mode for its holder) and an
 // exclusive session (the only connection to the catalogue, all other callers held back).
 //
-// Locks: the pool lock and an entry lock are never held together.
+// Locks: the pool lock and an entry lock are never held together. A connection opens outside the
+// pool lock, on a slot reserved under it, so an open (they take turns program-wide) holds up no
+// caller that finds an idle connection.
 
 #include "catalog/requests/DBRequestCodes.h"
 #include "core/IndexedTupleTable.h"
@@ -53,7 +55,12 @@ public:
     bool IsClosing() const { return m_closing.load(); }
 
     /// 513 with a connection, 1019 with one to a folder without a catalogue, else a code without one.
+    /// An idle connection the calling thread gave back is taken before one another thread gave back.
     int ObtainConnection(const std::u16string& path, CDBConnection*& connection, std::int32_t token);
+    /// As ObtainConnection without a token, but below the limit the idle connections other threads
+    /// gave back are left to them and a new one is opened: a worker borrows and returns one before
+    /// it holds anything another thread waits for, so its later requests find a connection of its own.
+    int ObtainOwnConnection(const std::u16string& path, CDBConnection*& connection);
     void ReleaseConnection(CDBConnection* connection);
     int BeginExclusiveSession(std::u16string path, std::int32_t& token, int accessMode);
     int BeginSession(std::u16string path, std::uint32_t optimizationFlags, std::int32_t& token);
@@ -78,6 +85,7 @@ private:
     struct Idle {
         std::unique_ptr<CDBConnection> connection;
         Entry* entry;
+        std::thread::id returner; // the thread that gave it back
     };
     /// A connection a call holds and the entry that lent it, so that its release needs no lookup.
     struct Lent {
@@ -97,8 +105,10 @@ private:
     Entry* LookUpEntry(std::u16string_view path);
     /// Remembers the entry the table gave for a path, unless the pool stopped since stopCount was read.
     void RememberEntry(const std::u16string& normalized, Entry* entry, std::uint64_t stopCount);
+    int Obtain(const std::u16string& path, CDBConnection*& connection, std::int32_t token, bool own);
+    /// own: below the limit, open a new connection rather than take one another thread gave back.
     int GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
-                      CDBConnection*& out, std::int32_t* token);
+                      CDBConnection*& out, std::int32_t* token, bool own = false);
     void HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags, std::int32_t* token);
     /// With the pool lock held: an ordinary call's connection leaves the pool.
     void LendLocked(Entry& entry, CDBConnection* connection);

@@ -106,6 +106,9 @@ public:
     {
         return kCatalogFailure;
     }
+    /// Called on a worker's thread before it touches an entry: what the thread needs to reach the
+    /// catalogue is made ready now, while it holds no entry's lock another thread may wait for.
+    virtual void PrepareForThread() {}
 };
 
 /// Where finished list thumbnails go (the family's thumbnail cache).

@@ -33,6 +33,19 @@ bool SameFolderPath(const std::u16string& a, const std::u16string& b)
     return orquil::text::CompareNoCase(WithoutTrailingSlash(a), WithoutTrailingSlash(b)) == 0;
 }
 
+// The scan's first catalogue request is made holding its first entry's lock, which the window's
+// thread wants for the focused picture as soon as the list shows: the scan thread has its own
+// connection opened before it touches an entry, so that the window's thread does not wait behind
+// the open, and the connection the window's thread gave back stays for it.
+DWORD ScanOnItsOwnThread(void* param)
+{
+    const auto* params = static_cast<const CScanThreadParam*>(param);
+    if (params && params->dataManager)
+        if (IBrowseCatalog* catalog = params->dataManager->GetBrowseCatalog())
+            catalog->PrepareForThread();
+    return CBrowseAndScanManager::ScannerThreadFunc(param);
+}
+
 } // namespace
 
 CBrowseAndScanManager::CBrowseAndScanManager(IBrowseDataManager* dataManager)
@@ -163,7 +176,7 @@ CBrowseJob* CBrowseAndScanManager::StartScanForJob(const CScanParam* scanParams,
     if (!scanParams || !job)
         return nullptr;
     auto threadParams = std::make_unique<CScanThreadParam>(*scanParams, job);
-    if (!StartWorker(&ScannerThreadFunc, threadParams.get(), u"ScannerThreadFunc"))
+    if (!StartWorker(&ScanOnItsOwnThread, threadParams.get(), u"ScannerThreadFunc"))
         return nullptr;
     threadParams.release();
     return job;

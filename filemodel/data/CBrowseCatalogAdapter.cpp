@@ -240,6 +240,12 @@ int CBrowseCatalogAdapter::GetScanInfo(const DirEntryRefCountPtr& entry, orquil:
     return kCatalogSuccess;
 }
 
+void CBrowseCatalogAdapter::PrepareForThread()
+{
+    if (CCatalogAccess* gateway = m_dataManager.GetCatalogGateway())
+        CDatabaseRequestManager::Global().PrepareConnection(&gateway->GetHandle());
+}
+
 int CBrowseCatalogAdapter::UpdateAsset(const DirEntryRefCountPtr& entry)
 {
     if (entry.IsNull() || !m_dataManager.GetCatalogGateway())

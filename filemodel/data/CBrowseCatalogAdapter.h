@@ -29,6 +29,8 @@ public:
     /// Reads the fields again entry by entry (the gateway has no batch read of asset records).
     int RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
                             const std::vector<std::int64_t>& fieldSetIds) override;
+    /// Has the pool open the thread's own connection to the catalogue.
+    void PrepareForThread() override;
 
 private:
     /// The hits of catalogued assets whose files the roots manager can place; others are left out.

@@ -1,5 +1,5 @@
 // The connection pool over stand-in connections: keys, limits, waiters, sessions, the idle
-// timer and closing.
+// timer, closing, and which thread's idle connection a caller takes while another thread opens.
 
 #include "RequestTestSupport.h"
 
@@ -38,6 +38,58 @@ protected:
 
     ConnectionLog log;
     ConnectionManager pool;
+};
+
+/// A connection whose open waits until the test lets it finish, with the answer the test gives.
+class HeldConnection final : public FakeConnection {
+public:
+    HeldConnection(ConnectionLog& log, std::atomic<bool>& entered, std::shared_future<int> answer)
+        : FakeConnection(log), m_entered(entered), m_answer(std::move(answer))
+    {
+    }
+    int Connect(const std::u16string& folder, int accessMode) override
+    {
+        m_entered = true;
+        const int answer = m_answer.get();
+        FakeConnection::Connect(folder, accessMode);
+        return answer;
+    }
+
+private:
+    std::atomic<bool>& m_entered;
+    std::shared_future<int> m_answer;
+};
+
+/// The pool's next new connection opens only when Finish gives its answer; the ones after it open at once.
+class HeldOpen {
+public:
+    HeldOpen(ConnectionManager& pool, ConnectionLog& log) : m_pool(pool), m_log(log)
+    {
+        pool.SetConnectionFactory([this]() -> std::unique_ptr<CDBConnection> {
+            if (m_used.exchange(true))
+                return std::make_unique<FakeConnection>(m_log);
+            return std::make_unique<HeldConnection>(m_log, m_entered, m_answer.get_future().share());
+        });
+    }
+    ~HeldOpen()
+    {
+        Finish(1013);
+        m_pool.SetConnectionFactory([&log = m_log] { return std::make_unique<FakeConnection>(log); });
+    }
+    bool Entered() const { return m_entered; }
+    void Finish(int answer)
+    {
+        if (!m_finished.exchange(true))
+            m_answer.set_value(answer);
+    }
+
+private:
+    ConnectionManager& m_pool;
+    ConnectionLog& m_log;
+    std::promise<int> m_answer;
+    std::atomic<bool> m_used{false};
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_finished{false};
 };
 
 TEST_F(ConnectionPoolTest, PathsAreKeyedTrimmedWithATrailingSeparatorAndByCase)
@@ -439,6 +491,130 @@ TEST_F(ConnectionPoolTest, ConnectFailuresPassThroughAndCloseCatalogConnectionsE
     EXPECT_EQ(0, pool.GetOpenCount());
     EXPECT_EQ(kDBNotCreated, pool.CloseCatalogConnections(u" "));
     EXPECT_NE(std::u16string::npos, pool.DumpState().find(u"current total number of connections 0"));
+}
+
+TEST_F(ConnectionPoolTest, ACallerThatFindsItsIdleConnectionIsNotHeldBehindAnotherThreadsOpen)
+{
+    CDBConnection* mine = Obtain(u"/cat/A");
+    ASSERT_NE(nullptr, mine);
+    pool.ReleaseConnection(mine);
+
+    HeldOpen held(pool, log);
+    // A worker asks for a connection of its own: this thread's idle one is left to it.
+    auto worker = std::async(std::launch::async, [&] {
+        CDBConnection* own = nullptr;
+        const int code = pool.ObtainOwnConnection(u"/cat/A", own);
+        pool.ReleaseConnection(own);
+        return std::make_pair(code, own);
+    });
+    ASSERT_TRUE(Eventually([&] { return held.Entered(); }));
+
+    // While that open waits, this thread's request is answered with its own idle connection.
+    auto read = std::async(std::launch::async, [&] {
+        CDBConnection* again = nullptr;
+        pool.ObtainConnection(u"/cat/A", again, 0);
+        return again;
+    });
+    const bool answered = Eventually([&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    held.Finish(1013);
+    ASSERT_TRUE(answered);
+    CDBConnection* again = read.get();
+    EXPECT_EQ(mine, again);
+
+    const auto [code, own] = worker.get();
+    EXPECT_EQ(kDBRequestSuccess, code);
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(mine, own);
+    pool.ReleaseConnection(again);
+    EXPECT_EQ(2, pool.GetOpenCount());
+    EXPECT_EQ(2, pool.GetIdleCount());
+
+    // The worker's connection is the older idle one, but this thread takes the one it gave back.
+    CDBConnection* third = Obtain(u"/cat/A");
+    EXPECT_EQ(mine, third);
+    pool.ReleaseConnection(third);
+}
+
+TEST_F(ConnectionPoolTest, ACallerForOwnConnectionTakesItsOwnIdleOneOrOpensBelowTheLimit)
+{
+    // Each row: the limit, whether this thread gave back an idle connection, whether another did;
+    // which one ObtainOwnConnection then takes.
+    enum class Taken { Mine, Others, New };
+    const struct {
+        const char* name;
+        int limit;
+        bool mine;
+        bool others;
+        Taken taken;
+    } cases[] = {
+        {"its own idle one first", 10, true, true, Taken::Mine},
+        {"a new one below the limit, leaving another thread's", 10, false, true, Taken::New},
+        {"another thread's at the limit", 1, false, true, Taken::Others},
+        {"a new one when none is idle", 10, false, false, Taken::New},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionLog rowLog;
+        ConnectionManager rowPool;
+        rowPool.SetConnectionFactory([&] { return std::make_unique<FakeConnection>(rowLog); });
+        rowPool.Start(c.limit, false);
+        CDBConnection* mine = nullptr;
+        CDBConnection* others = nullptr;
+        if (c.mine)
+            rowPool.ObtainConnection(u"/cat/A", mine, 0);
+        if (c.others)
+            rowPool.ObtainConnection(u"/cat/A", others, 0);
+        if (others)
+            std::thread([&] { rowPool.ReleaseConnection(others); }).join();
+        if (mine)
+            rowPool.ReleaseConnection(mine);
+        const int created = rowLog.created;
+
+        CDBConnection* taken = nullptr;
+        EXPECT_EQ(kDBRequestSuccess, rowPool.ObtainOwnConnection(u"/cat/A", taken));
+        ASSERT_NE(nullptr, taken);
+        switch (c.taken) {
+        case Taken::Mine: EXPECT_EQ(mine, taken); break;
+        case Taken::Others: EXPECT_EQ(others, taken); break;
+        case Taken::New:
+            EXPECT_NE(mine, taken);
+            EXPECT_NE(others, taken);
+            break;
+        }
+        EXPECT_EQ(created + (c.taken == Taken::New ? 1 : 0), rowLog.created.load());
+        EXPECT_EQ(0, rowLog.destroyed.load());
+        rowPool.ReleaseConnection(taken);
+        rowPool.Stop();
+    }
+}
+
+TEST_F(ConnectionPoolTest, AnOpenThatFailsGivesItsSlotToTheCallerQueuedMeanwhile)
+{
+    pool.Start(1, false);
+    HeldOpen held(pool, log);
+    auto first = std::async(std::launch::async, [&] {
+        int code = 0;
+        CDBConnection* connection = Obtain(u"/cat/A", 0, &code);
+        return std::make_pair(code, connection);
+    });
+    ASSERT_TRUE(Eventually([&] { return held.Entered(); }));
+    // The open in progress holds the only slot: the next caller queues.
+    auto second = std::async(std::launch::async, [&] { return Obtain(u"/cat/B"); });
+    ASSERT_TRUE(Eventually([&] { return pool.GetWaiterCount() == 1; }));
+    held.Finish(1061);
+
+    const auto [code, failed] = first.get();
+    EXPECT_EQ(1061, code);
+    EXPECT_EQ(nullptr, failed);
+    const bool served = Eventually([&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    if (!served)
+        pool.Stop(); // lets a stranded caller leave, so the test fails instead of hanging
+    ASSERT_TRUE(served);
+    CDBConnection* b = second.get();
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(u"/cat/B/", b->GetDBPath());
+    EXPECT_EQ(1, pool.GetOpenCount());
+    pool.ReleaseConnection(b);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace orquil::test {
 namespace {
@@ -412,6 +413,42 @@ TEST_F(BrowseScanTest, AFolderBrowseListsScansAndKeepsFoldersThatStayInView)
     EXPECT_EQ(m_store.sizes.size(), 9u);
     EXPECT_EQ(m_store.failed.size(), 1u);
     EXPECT_EQ(m_manager->GetMasterListCount(), 1);
+}
+
+TEST_F(BrowseScanTest, AScanThreadPreparesItsCatalogueBeforeItsFirstEntryAndAScanOnTheCallersThreadDoesNot)
+{
+    for (int i = 0; i < 3; ++i)
+        WriteTestJpeg(m_dir.path() / ("p" + std::to_string(i) + ".jpg"), 200, 150);
+    CBrowseParam params;
+    params.kind = kBrowseFolders;
+    params.folders.Add(Folder());
+    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
+    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    std::vector<std::pair<std::u16string, std::thread::id>> calls;
+    {
+        std::lock_guard guard(m_data->catalog.lock);
+        calls = std::exchange(m_data->catalog.threadCalls, {});
+    }
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].first, u"prepare");
+    EXPECT_NE(calls[0].second, std::this_thread::get_id());
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_NE(calls[i].first, u"prepare");
+        EXPECT_EQ(calls[i].second, calls[0].second) << "prepared on the scan's own thread";
+    }
+
+    // A scan run on the caller's thread uses what the caller has: nothing is prepared.
+    CDirRefTable entries;
+    for (int i = 0; i < 2; ++i)
+        entries.Add(m_data->GetDirEntryFromPathString(Path("p" + std::to_string(i) + ".jpg"), {}));
+    ScanEntriesSynchronously(m_data.get(), &m_scan, nullptr, entries, false, {});
+    std::lock_guard guard(m_data->catalog.lock);
+    ASSERT_EQ(m_data->catalog.threadCalls.size(), 2u);
+    for (const auto& [name, thread] : m_data->catalog.threadCalls) {
+        EXPECT_NE(name, u"prepare");
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    }
 }
 
 TEST_F(BrowseScanTest, ANewListingStartsOnlyOnceTheScanItReplacesHasStopped)

@@ -79,9 +79,16 @@ int ScriptedCatalog::GetTaggedAssets(std::uint64_t, std::vector<AssetHit>& out)
     return kCatalogSuccess;
 }
 
+void ScriptedCatalog::PrepareForThread()
+{
+    std::lock_guard guard(lock);
+    threadCalls.emplace_back(u"prepare", std::this_thread::get_id());
+}
+
 int ScriptedCatalog::GetScanInfo(const DirEntryRefCountPtr& entry, ScanInfoRequest& request)
 {
     std::lock_guard guard(lock);
+    threadCalls.emplace_back(entry.IsNull() ? std::u16string() : entry->GetName(), std::this_thread::get_id());
     const auto found = entry.IsNull() ? answersByName.end() : answersByName.find(entry->GetName());
     request.answer = found == answersByName.end() ? scanAnswer : found->second;
     return kCatalogSuccess;

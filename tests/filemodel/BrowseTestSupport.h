@@ -43,6 +43,7 @@ public:
     std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) override;
     int RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
                             const std::vector<std::int64_t>& fieldSetIds) override;
+    void PrepareForThread() override;
 
     /// Chunks answered for a query text (or a search text).
     std::map<std::u16string, std::vector<std::vector<std::u16string>>> chunks;
@@ -60,6 +61,8 @@ public:
     std::mutex lock;
     std::vector<std::u16string> updated;
     std::vector<orquil::browse::AssetQuery> queries;
+    /// The threads' preparations and scan-info requests, in order ("prepare" or the entry's name).
+    std::vector<std::pair<std::u16string, std::thread::id>> threadCalls;
 
 private:
     int Stream(const std::u16string& key, orquil::browse::AssetChunkCallback callback);
