@@ -65,6 +65,50 @@ QString CellText(const std::u16string& text)
 
 } // namespace
 
+// ---- The painted pictures ----
+
+QImage CPaintedPictures::Find(const CDIBPtr& picture, double gamma, unsigned form)
+{
+    const auto found = m_byPicture.find(picture.IsValid());
+    if (found == m_byPicture.end())
+        return {};
+    const auto kept = found->second;
+    if (kept->gamma != gamma || kept->form != form)
+        return {};
+    m_kept.splice(m_kept.begin(), m_kept, kept);
+    return kept->image;
+}
+
+void CPaintedPictures::Keep(const CDIBPtr& picture, double gamma, unsigned form, const QImage& image)
+{
+    const CDIB* buffer = picture.IsValid();
+    if (!buffer || image.isNull() || image.sizeInBytes() > m_byteLimit)
+        return;
+    if (const auto found = m_byPicture.find(buffer); found != m_byPicture.end())
+        Drop(found->second);
+    m_kept.push_front(Kept{picture, gamma, form, image});
+    m_byPicture[buffer] = m_kept.begin();
+    m_bytes += image.sizeInBytes();
+    while (m_bytes > m_byteLimit && !m_kept.empty())
+        Drop(std::prev(m_kept.end()));
+}
+
+void CPaintedPictures::Clear()
+{
+    m_byPicture.clear();
+    m_kept.clear();
+    m_bytes = 0;
+}
+
+void CPaintedPictures::Drop(std::list<Kept>::iterator kept)
+{
+    m_bytes -= kept->image.sizeInBytes();
+    m_byPicture.erase(kept->picture.IsValid());
+    m_kept.erase(kept);
+}
+
+// ---- The cell painter ----
+
 BOOL CThumbnail::Init(IThumbnailInterface* host, const QFont& infoFont, const QFont& labelFont, double gamma)
 {
     m_host = host;
@@ -308,6 +352,16 @@ int CThumbnail::HitTest(POINT point, RECT& cell, SIZE box, int mode) const
     return 0;
 }
 
+bool CThumbnail::PictureNeedsFileSize(const RECT& area, SIZE picture)
+{
+    // Exactly when PlacePicture's scale would pass 1.
+    if (picture.cx <= 0 || picture.cy <= 0)
+        return false;
+    const float areaWidth = static_cast<float>(area.right - area.left);
+    const float areaHeight = static_cast<float>(area.bottom - area.top);
+    return std::min(areaWidth / static_cast<float>(picture.cx), areaHeight / static_cast<float>(picture.cy)) > 1.0f;
+}
+
 RECT CThumbnail::PlacePicture(const RECT& area, SIZE picture, SIZE fileSize)
 {
     if (picture.cx <= 0 || picture.cy <= 0)
@@ -391,8 +445,14 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
     CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
     QImage image;
     if (!picture.IsNull() && picture->GetBits()) {
-        picture = PreparePicture(picture, flags, !(flags & kThumbFolder));
-        image = DibToQImage(picture->GetBitmapInfo(), picture->GetBits());
+        // Only these flags change the picture's pixels (gamma for folders, ghosting for cut items).
+        const unsigned form = flags & (kThumbFolder | kThumbCut);
+        image = m_painted.Find(picture, m_gamma, form);
+        if (image.isNull()) {
+            const CDIBPtr shown = PreparePicture(picture, flags, !(flags & kThumbFolder));
+            image = DibToQImage(shown->GetBitmapInfo(), shown->GetBits());
+            m_painted.Keep(picture, m_gamma, form, image);
+        }
     }
     if (image.isNull()) {
         DrawMissingPicture(painter, area, item, flags, shortcutIndex);
@@ -415,7 +475,12 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
         DrawShortcutOverlay(painter, inner.left, inner.bottom - 16, shortcutIndex);
         return;
     }
-    const RECT target = PlacePicture(area, SIZE{image.width(), image.height()}, m_host->GetItemImageSize(item));
+    // The file's own size matters only to a picture smaller than its area, and reading it opens
+    // the file: a picture that fills its area is placed without it.
+    const SIZE pictureSize{image.width(), image.height()};
+    const SIZE fileSize = PictureNeedsFileSize(area, pictureSize) ? m_host->GetItemImageSize(item)
+                                                                  : SIZE{area.right - area.left, area.bottom - area.top};
+    const RECT target = PlacePicture(area, pictureSize, fileSize);
     const RECT framed{target.left - frame, target.top - frame, target.right + frame, target.bottom + frame};
     if (m_host->GetShowDropShadow())
         m_shadow.Paint(painter, framed, 4);

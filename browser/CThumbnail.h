@@ -5,11 +5,15 @@
 
 #include "browser/IThumbnailInterface.h"
 
+#include "imaging/CDIBPtr.h"
+
 #include <QFont>
 #include <QImage>
 
+#include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 class QPainter;
 
@@ -44,6 +48,40 @@ public:
 private:
     QImage m_corner;
     int m_depth = 0;
+};
+
+/// The pictures of the cells as painted, each converted once: a cell repaints far more often than
+/// its thumbnail changes. A picture is known by its buffer, which is held so that its address
+/// cannot come back for another; a new thumbnail is a new buffer. The least recently painted go
+/// first once their images pass the byte limit.
+class CPaintedPictures {
+public:
+    explicit CPaintedPictures(qint64 byteLimit = kDefaultByteLimit) : m_byteLimit(byteLimit) {}
+    /// The pixels of a full 1920 x 1080 screen: every thumbnail a window can show at once.
+    static constexpr qint64 kDefaultByteLimit = 8LL << 20;
+
+    /// The image kept for the picture in this form (gamma and draw flags that change its pixels);
+    /// null when there is none.
+    QImage Find(const CDIBPtr& picture, double gamma, unsigned form);
+    void Keep(const CDIBPtr& picture, double gamma, unsigned form, const QImage& image);
+    void Clear();
+    int GetCount() const { return static_cast<int>(m_kept.size()); }
+    qint64 GetBytes() const { return m_bytes; }
+
+private:
+    struct Kept {
+        CDIBPtr picture;
+        double gamma = 1.0;
+        unsigned form = 0;
+        QImage image;
+    };
+    void Drop(std::list<Kept>::iterator kept);
+
+    qint64 m_byteLimit;
+    qint64 m_bytes = 0;
+    /// Most recently painted first.
+    std::list<Kept> m_kept;
+    std::unordered_map<const CDIB*, std::list<Kept>::iterator> m_byPicture;
 };
 
 class CThumbnail {
@@ -101,6 +139,9 @@ public:
     /// Where the picture of w x h lands in the picture rectangle: never enlarged beyond the
     /// image file's own size, centred with the +1 offset.
     static RECT PlacePicture(const RECT& area, SIZE picture, SIZE fileSize);
+    /// Whether PlacePicture needs the file's size for this picture: only to keep one smaller
+    /// than its area from being enlarged.
+    static bool PictureNeedsFileSize(const RECT& area, SIZE picture);
 
     /// One cell of a thumbnail or tile view at cell's top-left. A picture-only cell drawn in a
     /// row may be given the row's background, which then stands for the thumbnail background.
@@ -155,6 +196,7 @@ protected:
     POINT m_origin{0, 0};
     QImage m_shortcutArrow;
     mutable CDropShadow m_shadow;
+    mutable CPaintedPictures m_painted;
 };
 
 /// The grouped list's painter: cells carry an extra width, and thumbnail cells keep a label band.

@@ -125,6 +125,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
         *secondMonitorBar = new CSecondMonitorBar;
     m_paneView = std::make_unique<PaneView>(*this);
     m_sizeWorkers = std::make_unique<CThreadStore>();
+    m_statusReaders = std::make_unique<CThreadStore>();
     // The cache learns the box of the list thumbnails before the first scan asks for one.
     ApplyThumbnailBox(false);
     // Pictures are shown through the primary monitor's profile; this frame's colour options
@@ -168,6 +169,7 @@ CBrowser::~CBrowser()
     m_keyFilter = nullptr;
     // The size workers are asked to quit and waited for; with the handle gone they post nothing.
     m_sizeWorkers.reset();
+    m_statusReaders.reset();
     RemoveObservers();
     // The panes go in their own order; a pane whose window was made is a child and would go with
     // the frame, so each is deleted here while the frame is still whole.
@@ -496,6 +498,10 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // values are only 0 and 1.
     if (message == WM_CUT_PASTE_COMPLETED && wParam <= 1 && (lParam == 0 || lParam == 1)) {
         ClearCutNote();
+        return 0;
+    }
+    if (message == WM_STATUS_IMAGE_TEXT) {
+        OnStatusImageText(lParam);
         return 0;
     }
     if (message == orquil::browser::WM_TOTALSIZE_SCOPE || message == orquil::browser::WM_TOTALSIZE_IMAGEBASKET ||

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include <functional>
 #include <memory>
@@ -124,6 +125,8 @@ inline constexpr UINT WM_MODE_ONLINE = WM_USER + 703;
 inline constexpr UINT WM_MODE_EDIT = WM_USER + 704;
 inline constexpr UINT WM_DEFERRED_STARTUP = WM_APP + 12;
 inline constexpr UINT WM_DEFERRED_SELECTION_CHANGE = WM_APP + 400;
+/// The focused picture's text for the status bar, read from its file: an owned StatusImageText.
+inline constexpr UINT WM_STATUS_IMAGE_TEXT = WM_USER + 29;
 
 /// The frame's timers.
 enum BrowserTimer : UINT_PTR {
@@ -832,6 +835,10 @@ private:
     class PaneView;
     std::unique_ptr<PaneView> m_paneView;
     std::unique_ptr<CThreadStore> m_sizeWorkers;
+    /// The reader of the focused picture's text from its file, and the text it read last, which
+    /// the next status update takes.
+    std::unique_ptr<CThreadStore> m_statusReaders;
+    std::optional<std::pair<std::int32_t, std::u16string>> m_statusImageText;
     /// The metadata rows of the category pane; it outlives the pane (deleted in the destructor).
     std::unique_ptr<CAutoCategoryManager> m_metadataFields;
     std::u16string m_totalSizeTexts[3];
@@ -850,6 +857,9 @@ private:
     void ApplyThumbnailBox(bool clearCache);
     /// WM_USER+26..28 from the total-size worker.
     void OnTotalSize(UINT message, LPARAM lParam);
+    /// Reads the picture's text from its file on a thread of its own, for WM_STATUS_IMAGE_TEXT.
+    void StartStatusImageRead(const DirEntryRefCountPtr& entry);
+    void OnStatusImageText(LPARAM lParam);
     /// The scan options of the frame's scans.
     orquil::browse::CScanParam MakeScanParam(bool forScope);
 
@@ -988,6 +998,8 @@ public:
         std::optional<FILETIME> date;
         bool viewable = false;
         std::u16string imageText;
+        /// The catalogue does not know the picture's text yet: it has to be read from the file.
+        bool imageTextPending = false;
         std::u16string typeText;
     };
     /// Everything the status texts are made of.
@@ -1003,7 +1015,9 @@ public:
     static constexpr std::size_t kStatusTextFields = 5;
     using StatusTexts = std::array<std::u16string, kStatusTextFields>;
     static StatusTexts BuildStatusTexts(const StatusSummary& summary);
-    static StatusEntryFacts ReadStatusEntryFacts(const DirEntryRefCountPtr& entry, int dateKind);
+    /// Without file reads, a picture text the catalogue does not have is left pending.
+    static StatusEntryFacts ReadStatusEntryFacts(const DirEntryRefCountPtr& entry, int dateKind,
+                                                 bool fileReads = true);
     /// At most max UTF-16 units, never ending inside a surrogate pair.
     static std::u16string CutStatusText(const std::u16string& text, std::size_t max);
 

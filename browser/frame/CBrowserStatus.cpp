@@ -13,6 +13,7 @@
 #include "browser/frame/CBrowserPaneView.h"
 #include "browser/frame/CTotalSizeWorker.h"
 #include "core/LocaleFormat.h"
+#include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataValue.h"
@@ -216,7 +217,8 @@ CBrowser::StatusTexts CBrowser::BuildStatusTexts(const StatusSummary& summary)
     return texts;
 }
 
-CBrowser::StatusEntryFacts CBrowser::ReadStatusEntryFacts(const DirEntryRefCountPtr& entryPtr, int dateKind)
+CBrowser::StatusEntryFacts CBrowser::ReadStatusEntryFacts(const DirEntryRefCountPtr& entryPtr, int dateKind,
+                                                          bool fileReads)
 {
     StatusEntryFacts facts;
     facts.dateKind = dateKind;
@@ -237,8 +239,12 @@ CBrowser::StatusEntryFacts CBrowser::ReadStatusEntryFacts(const DirEntryRefCount
     if (facts.showSize && !entry->GetFileSize(facts.size, kReadCatalogThenFile))
         facts.size = 0;
     facts.date = ReadStatusDate(*entry, dateKind);
-    if (facts.viewable && asset)
-        asset->GetImageInfoText(facts.imageText, kReadCatalogThenFile);
+    if (facts.viewable && asset) {
+        if (fileReads)
+            asset->GetImageInfoText(facts.imageText, kReadCatalogThenFile);
+        else
+            facts.imageTextPending = !asset->GetImageInfoText(facts.imageText, kReadCatalogOnly) && asset->IsImage();
+    }
     facts.typeText = entry->GetTypeName();
     return facts;
 }
@@ -295,7 +301,18 @@ void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
             if (const CBrowserOptions* values = guard.Lock())
                 dateKind = static_cast<int>(values->StatusbarDateType);
         }
-        summary.focused = ReadStatusEntryFacts(focused, dateKind);
+        // The picture's text of a file the catalogue does not know yet: reading it opens the
+        // file with its decoder, which is not for the user-interface thread. The bar shows it
+        // when it is read.
+        summary.focused = ReadStatusEntryFacts(focused, dateKind, false);
+        if (summary.focused->imageTextPending) {
+            std::optional<std::pair<std::int32_t, std::u16string>> read;
+            read.swap(m_statusImageText);
+            if (read && read->first == focused->GetUniqueID())
+                summary.focused->imageText = std::move(read->second);
+            else
+                StartStatusImageRead(focused);
+        }
     }
     LayoutStatusPanes(BuildStatusTexts(summary), summary.focused ? focused : DirEntryRefCountPtr());
 }
@@ -368,6 +385,72 @@ void CBrowser::OnTotalSize(UINT message, LPARAM lParam)
     CDirRefTable selected;
     GetEntries(slot == 1 ? kSourceImageBasket : slot == 2 ? kSourceBurnBasket : kSourceFileList, selected, 1);
     UpdateStatusBar(selected);
+}
+
+// ---- The picture's text read from its file ----
+
+namespace {
+
+struct StatusImageText {
+    std::int32_t entryId = 0;
+    std::u16string text;
+};
+
+struct StatusImageJob {
+    HWND frame = nullptr;
+    DirEntryRefCountPtr entry;
+    CThreadStore::QuitThreadPtr quit;
+};
+
+DWORD RunStatusImageRead(void* data)
+{
+    std::unique_ptr<StatusImageJob> job(static_cast<StatusImageJob*>(data));
+    auto result = std::make_unique<StatusImageText>();
+    result->entryId = job->entry->GetUniqueID();
+    if (const AssetPtr asset = job->entry->GetAsset())
+        asset->GetImageInfoText(result->text, kReadCatalogThenFile);
+    // A newer read (another focused entry) posts instead.
+    if (!job->quit->IsQuitRequested())
+        orquil::window::PostOwnedMessage(job->frame, WM_STATUS_IMAGE_TEXT, 0, std::move(result));
+    job->quit->Unregister();
+    return 0;
+}
+
+} // namespace
+
+void CBrowser::StartStatusImageRead(const DirEntryRefCountPtr& entry)
+{
+    if (!m_statusReaders || !GetSafeHwnd() || entry.IsNull())
+        return;
+    m_statusReaders->QuitAllThreads(false);
+    auto job = std::make_unique<StatusImageJob>();
+    job->frame = GetSafeHwnd();
+    job->entry = entry;
+    job->quit = CThreadStore::QuitThreadPtr(new CThreadStore::CQuitThread);
+    const CThreadStore::QuitThreadPtr quit = job->quit;
+    const DWORD threadId = ThreadLib::CreateThread(RunStatusImageRead, job.get());
+    if (threadId == 0)
+        return;
+    job.release();
+    m_statusReaders->AddThread(quit, threadId);
+    ThreadLib::ResumeThread(threadId);
+}
+
+void CBrowser::OnStatusImageText(LPARAM lParam)
+{
+    std::unique_ptr<StatusImageText> result = orquil::window::TakeOwnedPayload<StatusImageText>(lParam);
+    if (!result)
+        return;
+    DirEntryRefCountPtr focused;
+    GetFocusedEntry(focused, kSourceActiveView);
+    if (focused.IsNull() || focused->GetUniqueID() != result->entryId)
+        return;
+    m_statusImageText.emplace(result->entryId, std::move(result->text));
+    CDirRefTable selected;
+    GetEntries(kSourceActiveView, selected, 1);
+    UpdateStatusBar(selected);
+    // Unused when the bar no longer shows the entry's facts.
+    m_statusImageText.reset();
 }
 
 // ---- The window title ----

@@ -22,9 +22,28 @@ QString Text(UINT id)
 
 } // namespace
 
-CBackgroundEngineDlg::CBackgroundEngineDlg(CBackgroundEngine& engine, HINSTANCE resources) : m_engine(engine)
+CBackgroundEngineDlg::CBackgroundEngineDlg(CBackgroundEngine& engine, HINSTANCE resources)
+    : m_engine(engine), m_resources(resources)
 {
-    m_dialog = orquil::ui::LoadDialogTemplateWithShellFont(resources, IDD_BACKGROUND_ENGINE, nullptr);
+    // The handle alone: most runs never show the dialog, and its widgets cost the start-up.
+    CreateHandle();
+}
+
+CBackgroundEngineDlg::~CBackgroundEngineDlg()
+{
+    DestroyHandle();
+}
+
+QDialog* CBackgroundEngineDlg::GetDialog()
+{
+    if (!m_dialog)
+        Build();
+    return m_dialog.get();
+}
+
+void CBackgroundEngineDlg::Build()
+{
+    m_dialog = orquil::ui::LoadDialogTemplateWithShellFont(m_resources, IDD_BACKGROUND_ENGINE, nullptr);
     if (!m_dialog)
         m_dialog = std::make_unique<QDialog>();
     m_dialog->setModal(false);
@@ -53,25 +72,30 @@ CBackgroundEngineDlg::CBackgroundEngineDlg(CBackgroundEngine& engine, HINSTANCE 
         QObject::connect(m_cancelAll, &QPushButton::clicked, m_dialog.get(), [this] { OnCancelAll(); });
     if (auto* close = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(m_dialog.get(), IDCANCEL)))
         QObject::connect(close, &QPushButton::clicked, m_dialog.get(), [this] { m_dialog->hide(); });
+    if (m_list != nullptr) {
+        for (const EarlyRow& early : m_earlyRows) {
+            auto* item = new QTreeWidgetItem(m_list);
+            item->setText(0, early.caption);
+            item->setData(0, kTaskIdRole, early.id);
+            item->setText(1, early.status);
+            item->setText(2, early.progress);
+        }
+    }
+    m_earlyRows.clear();
     UpdateButtons();
-    CreateHandle({}, {}, m_dialog.get());
-}
-
-CBackgroundEngineDlg::~CBackgroundEngineDlg()
-{
-    DestroyHandle();
 }
 
 void CBackgroundEngineDlg::ShowInFront()
 {
-    m_dialog->show();
-    m_dialog->raise();
-    m_dialog->activateWindow();
+    QDialog* dialog = GetDialog();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void CBackgroundEngineDlg::RaiseIfVisible()
 {
-    if (m_dialog->isVisible())
+    if (m_dialog && m_dialog->isVisible())
         m_dialog->raise();
 }
 
@@ -85,6 +109,14 @@ LRESULT CBackgroundEngineDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case WM_BGE_TASK_RENAMED: return OnTaskRenamed(wParam, lParam);
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
+}
+
+CBackgroundEngineDlg::EarlyRow* CBackgroundEngineDlg::FindEarlyRow(int taskId)
+{
+    for (EarlyRow& row : m_earlyRows)
+        if (row.id == taskId)
+            return &row;
+    return nullptr;
 }
 
 QTreeWidgetItem* CBackgroundEngineDlg::FindRow(int taskId) const
@@ -104,13 +136,24 @@ LRESULT CBackgroundEngineDlg::OnTaskAdded(WPARAM taskId, LPARAM payload)
     std::unique_ptr<BackgroundTaskAddedRecord> record =
         orquil::window::TakeOwnedPayload<BackgroundTaskAddedRecord>(payload);
     const int id = static_cast<int>(taskId);
-    if (!record || m_list == nullptr || FindRow(id) != nullptr)
+    if (!record)
         return 0;
-    auto* item = new QTreeWidgetItem(m_list);
-    item->setText(0, QString::fromStdU16String(record->caption));
-    item->setData(0, kTaskIdRole, id);
-    item->setText(1, Text(IDS_BGE_STATUS_FIRST + BGSTATUS_QUEUED));
-    item->setText(2, QStringLiteral("0%"));
+    const QString caption = QString::fromStdU16String(record->caption);
+    const QString queued = Text(IDS_BGE_STATUS_FIRST + BGSTATUS_QUEUED);
+    const QString progress = QStringLiteral("0%");
+    if (!m_dialog) {
+        if (FindEarlyRow(id) != nullptr)
+            return 0;
+        m_earlyRows.push_back({id, caption, queued, progress});
+    } else {
+        if (m_list == nullptr || FindRow(id) != nullptr)
+            return 0;
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(0, caption);
+        item->setData(0, kTaskIdRole, id);
+        item->setText(1, queued);
+        item->setText(2, progress);
+    }
     if (record->nonCancellable) {
         std::lock_guard guard(m_nonCancellableLock);
         m_nonCancellable.insert(id);
@@ -121,17 +164,20 @@ LRESULT CBackgroundEngineDlg::OnTaskAdded(WPARAM taskId, LPARAM payload)
 
 LRESULT CBackgroundEngineDlg::OnTaskProgress(WPARAM taskId, LPARAM percent)
 {
-    if (QTreeWidgetItem* item = FindRow(static_cast<int>(taskId))) {
-        const QString text = QStringLiteral("%1%").arg(static_cast<int>(percent));
-        if (item->text(2) != text)
-            item->setText(2, text);
-    }
+    const QString text = QStringLiteral("%1%").arg(static_cast<int>(percent));
+    if (EarlyRow* early = FindEarlyRow(static_cast<int>(taskId)))
+        early->progress = text;
+    else if (QTreeWidgetItem* item = FindRow(static_cast<int>(taskId)); item != nullptr && item->text(2) != text)
+        item->setText(2, text);
     return 0;
 }
 
 LRESULT CBackgroundEngineDlg::OnTaskStatus(WPARAM taskId, LPARAM status)
 {
-    if (QTreeWidgetItem* item = FindRow(static_cast<int>(taskId)))
+    const int id = static_cast<int>(taskId);
+    if (EarlyRow* early = FindEarlyRow(id))
+        early->status = Text(IDS_BGE_STATUS_FIRST + static_cast<UINT>(status));
+    else if (QTreeWidgetItem* item = FindRow(id))
         item->setText(1, Text(IDS_BGE_STATUS_FIRST + static_cast<UINT>(status)));
     return 0;
 }
@@ -139,6 +185,7 @@ LRESULT CBackgroundEngineDlg::OnTaskStatus(WPARAM taskId, LPARAM status)
 LRESULT CBackgroundEngineDlg::OnTaskRemoved(WPARAM taskId, LPARAM)
 {
     const int id = static_cast<int>(taskId);
+    std::erase_if(m_earlyRows, [id](const EarlyRow& row) { return row.id == id; });
     delete FindRow(id);
     {
         std::lock_guard guard(m_nonCancellableLock);
@@ -151,7 +198,11 @@ LRESULT CBackgroundEngineDlg::OnTaskRemoved(WPARAM taskId, LPARAM)
 LRESULT CBackgroundEngineDlg::OnTaskRenamed(WPARAM taskId, LPARAM payload)
 {
     std::unique_ptr<std::u16string> text = orquil::window::TakeOwnedPayload<std::u16string>(payload);
-    if (QTreeWidgetItem* item = FindRow(static_cast<int>(taskId)); item != nullptr && text)
+    if (!text)
+        return 0;
+    if (EarlyRow* early = FindEarlyRow(static_cast<int>(taskId)))
+        early->caption = QString::fromStdU16String(*text);
+    else if (QTreeWidgetItem* item = FindRow(static_cast<int>(taskId)))
         item->setText(0, QString::fromStdU16String(*text));
     return 0;
 }

@@ -51,7 +51,11 @@ public:
     BOOL GetShowThumbBackground() override { return FALSE; }
     BOOL GetShowThumbOutline() override { return FALSE; }
     int GetThumbnailTag() override { return 0; }
-    SIZE GetItemImageSize(int) override { return fileSize; }
+    SIZE GetItemImageSize(int) override
+    {
+        ++sizeAsked;
+        return fileSize;
+    }
     COLORREF GetBackgroundColor() override { return 0xE1E1E1; }
     COLORREF GetOutlineColor(int) override { return 0xF5F5F5; }
     COLORREF GetThumbBackColor() override { return 0xEBEBEB; }
@@ -74,6 +78,7 @@ public:
     int lines = 0;
     SIZE fileSize{4000, 3000};
     CDIBPtr picture;
+    int sizeAsked = 0;
 };
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -291,6 +296,42 @@ QImage PaintCell(CThumbnail& painter, SIZE box, unsigned flags, int mode = 0)
     return image;
 }
 
+// Reading the file's size opens the file: it is asked only for a picture smaller than its area,
+// the one case the size changes where the picture goes.
+TEST_F(ThumbnailPainterTest, TheFilesSizeIsAskedOnlyForAPictureSmallerThanItsArea)
+{
+    m_host.frame = FALSE;
+    const RECT area = m_painter.GetPictureRect(SIZE{130, 97}, 0);
+    const SIZE areaSize{area.right - area.left, area.bottom - area.top};
+    const struct {
+        const char* what;
+        SIZE picture;
+        SIZE file;
+        bool asked;
+    } cases[] = {
+        {"wider than the area", {areaSize.cx + 30, areaSize.cy}, {4000, 3000}, false},
+        {"as large as the area", areaSize, {4000, 3000}, false},
+        {"filling its width", {areaSize.cx, areaSize.cy / 2}, {4000, 2000}, false},
+        {"smaller, from a large file", {40, 30}, {4000, 3000}, true},
+        {"smaller, from a file as small", {40, 30}, {40, 30}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.picture = SolidPicture(24, c.picture.cx, c.picture.cy, 64);
+        m_host.fileSize = c.file;
+        m_host.sizeAsked = 0;
+        const QImage image = PaintCell(m_painter, SIZE{130, 97}, 0);
+        EXPECT_EQ(m_host.sizeAsked > 0, c.asked);
+        EXPECT_EQ(CThumbnail::PictureNeedsFileSize(area, c.picture), c.asked);
+        // Placed as with the file's size known.
+        const RECT placed = CThumbnail::PlacePicture(area, c.picture, c.file);
+        EXPECT_EQ(image.pixelColor(placed.left, placed.top), QColor(64, 64, 64));
+        EXPECT_EQ(image.pixelColor(placed.right - 1, placed.bottom - 1), QColor(64, 64, 64));
+        EXPECT_NE(image.pixelColor(placed.left - 1, placed.top), QColor(64, 64, 64));
+        EXPECT_NE(image.pixelColor(placed.right, placed.bottom - 1), QColor(64, 64, 64));
+    }
+}
+
 TEST_F(ThumbnailPainterTest, CutPicturesAreGhostedOnlyAt8And24Bits)
 {
     // A 40 x 30 picture in the 130 x 97 box lands at (50, 39) without enlargement.
@@ -331,6 +372,87 @@ TEST_F(ThumbnailPainterTest, TheDisplayGammaCorrectsEveryPaint)
         EXPECT_EQ(image.pixelColor(70, 54), QColor(c.value, c.value, c.value)) << c.gamma;
         EXPECT_EQ(m_host.picture->GetBits()[0], 64) << c.gamma;
     }
+}
+
+// A cell keeps its picture converted between paints, so a new thumbnail (a new buffer) must show
+// at the next paint, in every form the flags and the gamma give it: as a fresh painter shows it.
+TEST_F(ThumbnailPainterTest, EachPaintShowsTheThumbnailTheHostHasNow)
+{
+    m_host.fileSize = SIZE{40, 30};
+    m_host.frame = FALSE;
+    const struct {
+        const char* what;
+        BYTE value;
+        unsigned flags;
+        double gamma;
+    } cases[] = {
+        {"the first thumbnail", 64, 0, 1.0},
+        {"painted again", 64, 0, 1.0},
+        {"a new thumbnail", 200, 0, 1.0},
+        {"the new one cut", 200, kThumbCut, 1.0},
+        {"not cut again", 200, 0, 1.0},
+        {"through a gamma", 200, 0, 2.2},
+        {"a newer one", 10, 0, 2.2},
+    };
+    BYTE shown = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.value != shown)
+            m_host.picture = SolidPicture(24, 40, 30, c.value);
+        shown = c.value;
+        m_painter.SetGamma(c.gamma);
+        CThumbnail fresh;
+        fresh.Init(&m_host, QApplication::font(), QApplication::font(), c.gamma);
+        const QImage expected = PaintCell(fresh, SIZE{130, 97}, c.flags);
+        const QImage image = PaintCell(m_painter, SIZE{130, 97}, c.flags);
+        // Its top-left pixel is ghosted when cut, the one right of it never is.
+        const RECT placed =
+            CThumbnail::PlacePicture(m_painter.GetPictureRect(SIZE{130, 97}, 0), SIZE{40, 30}, SIZE{40, 30});
+        EXPECT_EQ(image.pixelColor(placed.left, placed.top), expected.pixelColor(placed.left, placed.top));
+        EXPECT_EQ(image.pixelColor(placed.left + 1, placed.top), expected.pixelColor(placed.left + 1, placed.top));
+        EXPECT_EQ(image.pixelColor(placed.left + 1, placed.top).red() == c.value, c.gamma == 1.0);
+        EXPECT_EQ(image.pixelColor(placed.left, placed.top) == QColor(255, 255, 255), (c.flags & kThumbCut) != 0);
+    }
+}
+
+TEST_F(ThumbnailPainterTest, PaintedPicturesAreKeptByBufferAndFormWithinTheirBytes)
+{
+    const CDIBPtr a = SolidPicture(24, 40, 30, 1);
+    const CDIBPtr b = SolidPicture(24, 40, 30, 2);
+    const CDIBPtr c = SolidPicture(24, 40, 30, 3);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    // Room for two images of 40 x 30.
+    CPaintedPictures kept(2 * image.sizeInBytes());
+    kept.Keep(a, 1.0, 0, image);
+    EXPECT_EQ(kept.Find(a, 1.0, 0).cacheKey(), image.cacheKey()) << "the same image, not a new conversion";
+    EXPECT_TRUE(kept.Find(a, 2.2, 0).isNull()) << "another gamma";
+    EXPECT_TRUE(kept.Find(a, 1.0, kThumbCut).isNull()) << "another form";
+    EXPECT_TRUE(kept.Find(b, 1.0, 0).isNull()) << "another buffer";
+    EXPECT_GT(a.GetRefCount(), 1) << "a kept buffer is held, so its address cannot serve another";
+
+    // A buffer's new form replaces its old one.
+    kept.Keep(a, 1.0, kThumbCut, image.copy());
+    EXPECT_EQ(kept.GetCount(), 1);
+    EXPECT_TRUE(kept.Find(a, 1.0, 0).isNull());
+
+    // Past the limit the least recently painted goes.
+    kept.Keep(b, 1.0, 0, image.copy());
+    EXPECT_FALSE(kept.Find(a, 1.0, kThumbCut).isNull());
+    kept.Keep(c, 1.0, 0, image.copy());
+    EXPECT_EQ(kept.GetCount(), 2);
+    EXPECT_EQ(kept.GetBytes(), 2 * image.sizeInBytes());
+    EXPECT_TRUE(kept.Find(b, 1.0, 0).isNull());
+    EXPECT_FALSE(kept.Find(a, 1.0, kThumbCut).isNull());
+    EXPECT_FALSE(kept.Find(c, 1.0, 0).isNull());
+
+    // An image larger than the whole limit is not kept.
+    CPaintedPictures small(image.sizeInBytes() - 1);
+    small.Keep(a, 1.0, 0, image);
+    EXPECT_EQ(small.GetCount(), 0);
+    kept.Clear();
+    EXPECT_EQ(kept.GetCount(), 0);
+    EXPECT_EQ(kept.GetBytes(), 0);
 }
 
 TEST_F(ThumbnailPainterTest, HotBeatsSelectionInThePlainListOnly)

@@ -1,6 +1,7 @@
 // The background engine's dialog, offscreen, fed by a real engine: rows follow the engine's
-// messages, messages for rows already gone change nothing, tasks on files an encoder rewrites
-// cannot be cancelled, two selected rows are cancelled together, and closing only hides.
+// messages, also those that came before its widgets were built, messages for rows already gone
+// change nothing, tasks on files an encoder rewrites cannot be cancelled, two selected rows are
+// cancelled together, and closing only hides.
 // With ORQUIL_DIALOG_SCREENSHOT set, the dialog with its rows is saved there as a PNG.
 
 #include "BackgroundTaskTestSupport.h"
@@ -44,11 +45,21 @@ protected:
         WidgetApp();
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         ThreadLib::Initialize(31, 0);
-        InstallBackgroundEngineDialog();
+        SetBackgroundEngineDialogFactory([this](CBackgroundEngine& engine) -> std::unique_ptr<IBackgroundEngineDialog> {
+            auto dialog = std::make_unique<CBackgroundEngineDlg>(engine);
+            m_made = dialog.get();
+            return dialog;
+        });
         m_folder = U16(m_temp.path());
         m_folderEntry = m_entries.Folder(m_folder);
         m_engine = std::make_unique<CBackgroundEngine>(&m_data);
-        m_dialog = qobject_cast<QDialog*>(orquil::window::GetWindowObject(m_engine->GetDialogWindow()));
+        ASSERT_NE(m_made, nullptr);
+        ASSERT_NE(m_engine->GetDialogWindow(), nullptr);
+    }
+    /// The dialog's widgets, built as on its first showing.
+    void Build()
+    {
+        m_dialog = m_made->GetDialog();
         ASSERT_NE(m_dialog, nullptr);
         m_list = m_dialog->findChild<QTreeWidget*>();
         ASSERT_NE(m_list, nullptr);
@@ -98,6 +109,7 @@ protected:
     std::u16string m_folder;
     DirEntryRefCountPtr m_folderEntry;
     std::unique_ptr<CBackgroundEngine> m_engine;
+    CBackgroundEngineDlg* m_made = nullptr;
     QDialog* m_dialog = nullptr;
     QTreeWidget* m_list = nullptr;
     QPushButton* m_cancel = nullptr;
@@ -107,6 +119,7 @@ protected:
 
 TEST_F(BackgroundEngineDialogTest, RowsFollowTheEngineAndLateMessagesChangeNothing)
 {
+    ASSERT_NO_FATAL_FAILURE(Build());
     EXPECT_EQ(m_list->headerItem()->text(0), QStringLiteral("Task"));
     EXPECT_FALSE(m_cancel->isEnabled());
     EXPECT_FALSE(m_cancelAll->isEnabled());
@@ -137,6 +150,7 @@ TEST_F(BackgroundEngineDialogTest, RowsFollowTheEngineAndLateMessagesChangeNothi
 
 TEST_F(BackgroundEngineDialogTest, TasksThatRewriteTheirFileCannotBeCancelled)
 {
+    ASSERT_NO_FATAL_FAILURE(Build());
     auto record = std::make_unique<BackgroundTaskAddedRecord>();
     record->caption = u"Generating preview: keep.tif";
     record->nonCancellable = 1;
@@ -158,6 +172,7 @@ TEST_F(BackgroundEngineDialogTest, TasksThatRewriteTheirFileCannotBeCancelled)
 
 TEST_F(BackgroundEngineDialogTest, TwoSelectedRowsAreCancelledTogetherAndClosingOnlyHides)
 {
+    ASSERT_NO_FATAL_FAILURE(Build());
     const DirEntryRefCountPtr a = Image(u"a.cr2", true);
     const DirEntryRefCountPtr b = Image(u"b.cr2", true);
     const DirEntryRefCountPtr c = Image(u"c.cr2", true);
@@ -186,6 +201,52 @@ TEST_F(BackgroundEngineDialogTest, TwoSelectedRowsAreCancelledTogetherAndClosing
     m_engine->ShowDialog();
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_NE(Row(idB), nullptr) << "the rows kept following the engine while hidden";
+}
+
+// The widgets wait for the first showing; what the engine and others posted before then is in the
+// rows it shows: added, renamed, advanced, removed, and which cannot be cancelled.
+TEST_F(BackgroundEngineDialogTest, PostsBeforeTheFirstShowingAreInItsRows)
+{
+    const DirEntryRefCountPtr a = Image(u"a.cr2", true);
+    const int idA = Queue(a);
+    ASSERT_TRUE(m_data.WaitRendering(a->GetPath(false)));
+    const HWND window = m_engine->GetDialogWindow();
+    auto record = std::make_unique<BackgroundTaskAddedRecord>();
+    record->caption = u"Generating preview: old.cr2";
+    orquil::window::PostOwnedMessage(window, WM_BGE_TASK_ADDED, 9001, std::move(record));
+    PostMessageW(window, WM_BGE_DLG_PROGRESS, 9001, 40);
+    PostMessageW(window, WM_BGE_DLG_STATUS, 9001, BGSTATUS_RUNNING);
+    orquil::window::PostOwnedMessage(window, WM_BGE_TASK_RENAMED, 9001,
+                                     std::make_unique<std::u16string>(u"Generating preview: new.cr2"));
+    auto gone = std::make_unique<BackgroundTaskAddedRecord>();
+    gone->caption = u"Generating preview: gone.cr2";
+    orquil::window::PostOwnedMessage(window, WM_BGE_TASK_ADDED, 9002, std::move(gone));
+    PostMessageW(window, WM_BGE_TASK_REMOVED, 9002, 0);
+    auto kept = std::make_unique<BackgroundTaskAddedRecord>();
+    kept->caption = u"Generating preview: keep.tif";
+    kept->nonCancellable = 1;
+    orquil::window::PostOwnedMessage(window, WM_BGE_TASK_ADDED, 9003, std::move(kept));
+    QCoreApplication::processEvents(); // delivers what was posted
+    EXPECT_FALSE(m_made->IsBuilt()) << "messages alone build no widgets";
+
+    m_engine->ShowDialog();
+    ASSERT_TRUE(m_made->IsBuilt());
+    ASSERT_NO_FATAL_FAILURE(Build());
+    EXPECT_TRUE(m_dialog->isVisible());
+    ASSERT_NE(Row(9001), nullptr);
+    EXPECT_EQ(Row(9001)->text(0), QStringLiteral("Generating preview: new.cr2"));
+    EXPECT_EQ(Row(9001)->text(1), QStringLiteral("Running"));
+    EXPECT_EQ(Row(9001)->text(2), QStringLiteral("40%"));
+    EXPECT_EQ(Row(9002), nullptr);
+    ASSERT_NE(Row(9003), nullptr);
+    ASSERT_NE(Row(idA), nullptr);
+    EXPECT_EQ(Row(idA)->text(0), QStringLiteral("Generating preview: a.cr2"));
+    EXPECT_TRUE(PumpUntil([&] { return Row(idA)->text(1) == QStringLiteral("Running"); }));
+    EXPECT_FALSE(m_cancelAll->isEnabled()) << "a task that cannot be cancelled is among the rows";
+    // Later messages reach the built rows.
+    PostMessageW(window, WM_BGE_TASK_REMOVED, 9003, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Row(9003) == nullptr; }));
+    EXPECT_TRUE(m_cancelAll->isEnabled());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
 
@@ -23,7 +24,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include <filesystem>
 #include <string>
@@ -183,7 +186,7 @@ protected:
         fs::create_directories(Photos() / "album");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string(1000, 'p'));
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
+        m_manager = MakeManager();
         m_global = std::make_unique<CGlobalOptions>(u"Software\\ZEL Systems\\Orquil Vantor\\70\\StatusTest");
         m_globalRef.Reset(m_global.get());
         orquil::options::SetOptionsGlobalOptionsSource([this] { return m_globalRef; });
@@ -203,6 +206,10 @@ protected:
         orquil::lang::UnloadBundle();
     }
 
+    virtual std::unique_ptr<CDataManager> MakeManager()
+    {
+        return orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
+    }
     fs::path Photos() const { return m_dir.path() / "photos"; }
     CFileListController& List() { return *m_browser->GetFileListController(); }
     COrquilStatusBar& Bar() { return *m_browser->GetStatusBar(); }
@@ -407,4 +414,59 @@ TEST_F(BrowserStatusFrameTest, AssetUpdatesReachTheObserversInOrderOnTheUserInte
     // Closing has no notifier to wait for.
     m_browser->PrepareClose();
     m_browser->GetNotificationHub().RemoveObserver(&observer);
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+using StatusDecoders = std::optional<orquil::test::DecoderPlugIns>;
+#else
+using StatusDecoders = std::optional<int>;
+#endif
+
+/// The frame over real pictures of 640 x 480 that the catalogue has not seen.
+class BrowserStatusPictureTest : public BrowserStatusFrameTest {
+protected:
+    void SetUp() override
+    {
+#ifdef ZELSTD_PLUGIN_PATH
+        m_decoders.emplace();
+#else
+        GTEST_SKIP() << "the standard decoder plug-in is not built";
+#endif
+        BrowserStatusFrameTest::SetUp();
+        for (const char* name : {"b.jpg", "c.jpg"}) {
+            QImage picture(640, 480, QImage::Format_RGB32);
+            picture.fill(QColor(40, 120, 200));
+            ASSERT_TRUE(picture.save(QString::fromStdString((Photos() / name).string()), "JPG")) << name;
+        }
+    }
+    void TearDown() override
+    {
+        BrowserStatusFrameTest::TearDown();
+        m_decoders.reset();
+    }
+    StatusDecoders m_decoders;
+};
+
+// A picture the catalogue knows nothing of yet: its size and depth come from its file, which its
+// decoder opens off the user-interface thread, and the bar shows them once they are read.
+TEST_F(BrowserStatusPictureTest, APicturesTextTheCatalogueLacksArrivesFromItsFile)
+{
+    const auto shown = [&] {
+        const std::vector<QString> texts = PaneTexts();
+        return std::find(texts.begin(), texts.end(), QStringLiteral("640x480x24b")) != texts.end();
+    };
+    Select({"b.jpg"});
+    EXPECT_TRUE(PumpUntil(shown)) << "the picture's text arrives";
+    EXPECT_EQ(Bar().GetPaneText(1), QStringLiteral("b.jpg"));
+
+    // Another picture focused shows its own; the first one's is known from then on.
+    Select({"c.jpg"});
+    EXPECT_TRUE(PumpUntil([&] { return Bar().GetPaneText(1) == QStringLiteral("c.jpg") && shown(); }));
+    Select({"b.jpg"});
+    EXPECT_TRUE(shown());
+    // A file no decoder opens has no such text, and nothing waits for one.
+    Select({"a.jpg"});
+    ProcessEvents();
+    EXPECT_EQ(Bar().GetPaneText(1), QStringLiteral("a.jpg"));
+    EXPECT_FALSE(shown());
 }
