@@ -324,6 +324,16 @@ protected:
             WriteTestJpeg(m_dir.path() / ("p" + std::to_string(i) + ".jpg"), 400 + 10 * i, 300);
         WriteFile(m_dir.path() / "broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture at all", 26));
     }
+    /// Browses the test folder and waits for its scan to finish and the manager to stop.
+    void BrowseTheFolderToTheScansEnd()
+    {
+        CBrowseParam params;
+        params.kind = kBrowseFolders;
+        params.folders.Add(Folder());
+        ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+        ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
+        ASSERT_TRUE(m_manager->CancelAllAndWait());
+    }
     std::size_t Count(UINT message) const { return m_window->CountOf(message, 0) + m_window->CountOf(message, 1); }
     std::size_t CountAny(UINT message) const
     {
@@ -400,12 +410,7 @@ TEST_F(BrowseScanTest, AFolderBrowseListsScansAndKeepsFoldersThatStayInView)
 {
     MakeTenImages();
     fs::create_directory(m_dir.path() / "sub");
-    CBrowseParam params;
-    params.kind = kBrowseFolders;
-    params.folders.Add(Folder());
-    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
-    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    ASSERT_NO_FATAL_FAILURE(BrowseTheFolderToTheScansEnd());
     QCoreApplication::processEvents();
     EXPECT_EQ(ResultNames().size(), 11u);
     EXPECT_EQ(CountAny(WM_BROWSE_ENTRY_UPDATED), 11u);
@@ -419,12 +424,7 @@ TEST_F(BrowseScanTest, AScanThreadPreparesItsCatalogueBeforeItsFirstEntryAndASca
 {
     for (int i = 0; i < 3; ++i)
         WriteTestJpeg(m_dir.path() / ("p" + std::to_string(i) + ".jpg"), 200, 150);
-    CBrowseParam params;
-    params.kind = kBrowseFolders;
-    params.folders.Add(Folder());
-    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
-    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    ASSERT_NO_FATAL_FAILURE(BrowseTheFolderToTheScansEnd());
     std::vector<std::pair<std::u16string, std::thread::id>> calls;
     {
         std::lock_guard guard(m_data->catalog.lock);
@@ -514,12 +514,7 @@ TEST_F(BrowseScanTest, PicturesDecodedAheadOfTheWalkReachTheirOwnEntries)
         WriteTestJpeg(m_dir.path() / name, width, height);
         shapes[orquil::text::Utf8ToUtf16(name)] = {width, height};
     }
-    CBrowseParam params;
-    params.kind = kBrowseFolders;
-    params.folders.Add(Folder());
-    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
-    ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
-    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    ASSERT_NO_FATAL_FAILURE(BrowseTheFolderToTheScansEnd());
     QCoreApplication::processEvents();
     EXPECT_EQ(CountAny(WM_BROWSE_ENTRY_UPDATED), 40u);
     ASSERT_EQ(m_store.sizes.size(), shapes.size());

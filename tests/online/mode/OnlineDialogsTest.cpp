@@ -2,6 +2,7 @@
 #include "online/mode/OnlineStatusBar.h"
 #include "online/model/OnlineNames.h"
 #include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "ui/bars/CAnimateControl.h"
 
@@ -18,17 +19,6 @@
 namespace online_dialogs_test {
 
 using online_test::FakeOnlineModel;
-
-template <class Condition> bool Pump(Condition condition, int limitMs = 60000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A model whose large previews are answered by the test, from a thread of its own.
 class PreviewModel : public FakeOnlineModel {
@@ -154,7 +144,7 @@ TEST_F(OnlineDialogs, PreviewTakesItsPictureLateAnswersAndClosingCancels)
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.IsLoading());
         model.Answer(item, {800, 600});
-        ASSERT_TRUE(Pump([&] { return !dialog.IsLoading(); }));
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return !dialog.IsLoading(); }));
         EXPECT_EQ(dialog.GetPicture().size(), QSize(800, 600));
         EXPECT_EQ(dialog.GetPendingRequest(), 0);
     }

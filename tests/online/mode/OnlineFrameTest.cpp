@@ -3,11 +3,11 @@
 #include "platform/base/Text.h"
 #include "platform/web/CWebViewerCtrl.h"
 #include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTcpSocket>
@@ -22,18 +22,6 @@ using online_test::FakeOnlineModel;
 namespace fs = std::filesystem;
 
 constexpr char16_t kKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
-
-// Runs the event loop until the condition holds; the limit only ends a hung test.
-template <class Condition> bool Pump(Condition condition, int limitMs = 60000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 void WritePage(const fs::path& folder, const char* name, const std::string& body)
 {
@@ -137,7 +125,7 @@ TEST_F(OnlineFrame, StartingViewsWithoutAServiceAndForASecondFamily)
     firstModel.FromWorker([&firstModel, trips](COnlineChangeNotifier&) { firstModel.BrowseFolder(trips, true, false, true); });
     firstModel.JoinWorkers();
     EXPECT_TRUE(first.GetHistory().BackList().empty()) << "nothing recorded on the worker";
-    ASSERT_TRUE(Pump([&] { return !first.GetHistory().BackList().empty(); }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !first.GetHistory().BackList().empty(); }));
     EXPECT_TRUE(first.GetHistory().BackList().back().Node == trips);
 
     {
@@ -295,12 +283,12 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     EXPECT_FALSE(frame.IsStartingViewShown());
 
     // The check page reports the digest of "alice": the model signs in as alice.
-    ASSERT_TRUE(Pump([&] { return model->signIns.load() > 0; }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return model->signIns.load() > 0; }));
     // The loading page passed the address on as written, not lower-cased.
     EXPECT_NE(server.Log().find("/clientcheckauth.php?GOTO_AUTOLOGIN=1"), std::string::npos) << server.Log();
     EXPECT_EQ(model->signInUser, u"alice");
     model->JoinWorkers();
-    ASSERT_TRUE(Pump([&] { return frame.GetToolBarUserName() == u"alice"; }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return frame.GetToolBarUserName() == u"alice"; }));
     // The user's name and the sign-out link show with the file view only.
     frame.SetFileView(new QWidget);
     frame.SetWebMode();
@@ -315,19 +303,19 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     CWebViewerCtrl* control = web->GetControl();
     ASSERT_TRUE(control);
     QVariant homeExternal;
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
         bool done = false;
         control->RunScript(QStringLiteral("window.homeExternal"), [&](const QVariant& v) {
             homeExternal = v;
             done = true;
         });
-        Pump([&] { return done; });
+        orquil::test::PumpUntil([&] { return done; });
         return homeExternal.toString() == QStringLiteral("function");
     }));
 
     // The upload page is cancelled and opens that online folder in the file view.
     control->RunScript(QStringLiteral("location.href = '/upload.php?path=/Albums/2012&x=1';"));
-    ASSERT_TRUE(Pump([&] { return !model->opened.empty(); }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !model->opened.empty(); }));
     EXPECT_EQ(model->opened.back(), std::u16string(kOnlineStorageRoot) + u"/Albums/2012");
     EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kFileView);
     EXPECT_TRUE(model->GetCurrentFolder() && model->GetCurrentFolder()->GetName() == u"2012");
@@ -343,7 +331,7 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     frame.SetWebMode();
     const QString foreign = QStringLiteral("http://localhost:%1/foreign.html").arg(server.Port());
     control->RunScript(QStringLiteral("location.href = '%1';").arg(foreign));
-    ASSERT_TRUE(Pump([&] { return !outside.empty(); }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !outside.empty(); }));
     EXPECT_EQ(outside.back(), foreign.toStdU16String());
     EXPECT_FALSE(control->IsAllowedAddress(QUrl(foreign)));
 
@@ -351,13 +339,13 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     const std::u16string page = u"http://" + server.Host() + u"/index.html?from=signin";
     model->FromWorker([page](COnlineChangeNotifier& notifier) { notifier.NotifyShowPage(page); });
     model->JoinWorkers();
-    ASSERT_TRUE(Pump([&] { return web->GetLastAddress() == page; }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return web->GetLastAddress() == page; }));
     EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kWebView);
 
     // A lost connection, announced from a worker thread, brings the not-connected view.
     model->FromWorker([](COnlineChangeNotifier& notifier) { notifier.NotifyConnectionLost(); });
     model->JoinWorkers();
-    ASSERT_TRUE(Pump([&] { return frame.IsStartingViewShown(); }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return frame.IsStartingViewShown(); }));
     EXPECT_EQ(frame.GetStartingView()->GetKind(), COnlineFrameStartingView::kNotConnected);
     EXPECT_EQ(frame.GetVisibleView(), frame.GetStartingView());
 }

@@ -1,9 +1,9 @@
 #include "platform/web/CWebViewerCtrl.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -17,18 +17,6 @@ namespace web_viewer_ctrl_test {
 namespace fs = std::filesystem;
 using orquil::test::EnsureApplication;
 using orquil::test::ScopedTempDir;
-
-// Runs the event loop until the condition holds; the limit only ends a hung test.
-template <class Condition> bool Pump(Condition condition, int limitMs = 60000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 /// Whether a file whose name holds the text is mapped into this process.
 bool IsMapped(const char* name)
@@ -121,7 +109,7 @@ TEST_F(WebEngineModule, TheFirstViewOpensTheEngineAndItsPageReachesTheProgram)
     control.Navigate(address);
     control.resize(400, 300);
     control.show();
-    ASSERT_TRUE(Pump([&] { return control.IsLoaded() && !called.isEmpty(); }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return control.IsLoaded() && !called.isEmpty(); }));
     EXPECT_EQ(control.GetLocation(), address);
     EXPECT_EQ(finished, std::vector<bool>{true});
     EXPECT_EQ(called, QStringLiteral("GTCB_Loaded"));
@@ -141,7 +129,7 @@ TEST_F(WebEngineModule, TheFirstViewOpensTheEngineAndItsPageReachesTheProgram)
         text = value;
         answered = true;
     });
-    ASSERT_TRUE(Pump([&] { return answered; }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return answered; }));
     EXPECT_EQ(text.toString(), QStringLiteral("page"));
 }
 
