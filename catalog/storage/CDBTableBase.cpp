@@ -640,15 +640,46 @@ bool CDBTableBase::StandsOnLiveID(std::int64_t id)
     return true;
 }
 
+bool CDBTableBase::BeginRememberingIDs()
+{
+    if (m_rememberIDs)
+        return false;
+    m_rememberedIDs.clear();
+    m_rememberIDs = true;
+    return true;
+}
+
+void CDBTableBase::EndRememberingIDs()
+{
+    m_rememberIDs = false;
+    m_rememberedIDs.clear();
+}
+
 int CDBTableBase::RequireID(const char* caller, const char* fieldName, std::int64_t id)
 {
+    // Alone on the catalogue, only this handle changes the rows: while its stamp holds, an ID
+    // found before still names a live row.
+    const bool remember = m_rememberIDs && IsOpen() && m_core.GetAccessMode() == kDBAccessExclusive;
+    if (remember) {
+        if (const std::uint64_t stamp = m_data->ChangeStamp(); stamp != m_rememberedStamp) {
+            m_rememberedIDs.clear();
+            m_rememberedStamp = stamp;
+        }
+        if (m_rememberedIDs.contains(id))
+            return kDBSuccess;
+    }
     // A table standing on the row (a batch adding to one folder) is not sought again.
-    if (StandsOnLiveID(id))
+    if (StandsOnLiveID(id)) {
+        if (remember)
+            m_rememberedIDs.insert(id);
         return kDBSuccess;
+    }
     bool found = false;
     const int rc = FindByID(id, found, false);
     if (rc != kDBSuccess)
         return rc;
+    if (found && remember)
+        m_rememberedIDs.insert(id);
     if (!found)
         m_core.Trace(caller ? caller : "CDBTableBase::RequireID",
                      DBPrintf("%s %lld missing", fieldName ? fieldName : "ID", static_cast<long long>(id)));

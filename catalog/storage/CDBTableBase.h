@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CDBConnectionCore;
@@ -137,8 +138,14 @@ public:
     int SeekKey(const std::string& text);
     int FindByID(std::int64_t id, bool& found, bool byDouble = true);
     /// kDBReferenceMissing unless a live row holds id; the table then stands on it with the ID tag
-    /// selected, as after FindByID.
+    /// selected, as after FindByID. While found IDs are remembered, one found before is answered
+    /// without a seek and without moving.
     int RequireID(const char* caller, const char* fieldName, std::int64_t id);
+    /// For a batch on a catalogue held alone: the IDs RequireID finds are remembered until the
+    /// table changes through its handle (a write, a pack, a reopen) or the batch ends. Returns false
+    /// when a batch remembers already.
+    bool BeginRememberingIDs();
+    void EndRememberingIDs();
     int WriteRecord();
     int CommitRecord() { return kDBSuccess; }
     int LockTable();
@@ -205,5 +212,8 @@ private:
     FieldIndex m_fieldIndex;
     FieldIndex m_memoIndex;
     std::string m_idFieldHint; ///< the ID tag's expression when last read
+    bool m_rememberIDs = false;
+    std::uint64_t m_rememberedStamp = 0; ///< the handle's change stamp the remembered IDs hold for
+    std::unordered_set<std::int64_t> m_rememberedIDs;
     bool m_held = false;
 };

@@ -461,7 +461,16 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
     // Held, no other writer can take a word away: the batch looks each word up once.
     auto* words = manager ? static_cast<CDBFTSSearchWordTable*>(&manager->GetTable(DBTable::FTSWordTable)) : nullptr;
     const bool wordBatch = words && words->IsOpen() && (started || words->IsHeld()) && words->BeginWordBatch();
+    // Alone on the catalogue, the folders and file types each row names are sought once.
+    std::vector<CDBTableBase*> remembering;
+    if (manager && core.GetAccessMode() == kDBAccessExclusive) {
+        for (DBTable table : {DBTable::Folder, DBTable::FileType})
+            if (CDBTableBase& owner = manager->GetTable(table); owner.BeginRememberingIDs())
+                remembering.push_back(&owner);
+    }
     int first = work();
+    for (CDBTableBase* owner : remembering)
+        owner->EndRememberingIDs();
     if (wordBatch)
         words->EndWordBatch();
     // What the bulk mode gathered is written here, before the tables are let go: a write that

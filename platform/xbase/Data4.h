@@ -225,6 +225,10 @@ public:
     void Delete();
     void Recall();
     bool Changed() const { return m_changed; }
+    /// Moves whenever this handle stores a record, opens, closes or rewrites the table. The same
+    /// value seen twice means no row changed through this handle in between; values are never
+    /// reused, not even by another handle.
+    std::uint64_t ChangeStamp() const;
 
     /// Many seeks and reads under one read lock and one look at the files, for a walk over many
     /// keys: it sees one state of the table and pays for the lock once. Only reads may run while

@@ -57,6 +57,7 @@ struct Data4::Impl {
     std::vector<int> memoFields, autoFields;
     FieldDef nullFlags;   // the _NullFlags system field (length 0 when the table has none)
     int fieldsLength = 0; // bytes of all fields, system fields included
+    std::uint64_t changeStamp = 0; // see Data4::ChangeStamp
     std::string record;   // current record buffer
     std::string original; // the current record as last read or written
     std::string blankRecord;   // the record Blank() makes, once made
@@ -100,6 +101,7 @@ struct Data4::Impl {
     bool indexVerified = false;
     std::uint32_t verifiedCounter = 0;
 
+    void NewChangeStamp();
     int FieldValue(int index, Value& out, const Data4& data) const;
     bool FlagBit(int bit) const;
     void SetFlagBit(int bit, bool on);

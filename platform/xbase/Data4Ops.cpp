@@ -315,6 +315,7 @@ int Data4::RebuildIndex()
 int Data4::BeginTableOperation(bool& tookLock)
 {
     Impl& im = *m_impl;
+    im.NewChangeStamp();
     tookLock = false;
     int rc = Flush();
     if (rc < 0)
@@ -337,6 +338,7 @@ int Data4::BeginTableOperation(bool& tookLock)
 
 void Data4::EndTableOperation(bool tookLock)
 {
+    m_impl->NewChangeStamp();
     if (!m_exclusive)
         FcntlLock(m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
     if (tookLock)

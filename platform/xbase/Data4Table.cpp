@@ -191,7 +191,25 @@ bool ParseJournal(const std::string& bytes, const std::filesystem::path& dbf, st
 
 // ---------------------------------------------------------------- lifetime
 
-Data4::Data4(Code4& code) : m_code(code), m_impl(std::make_unique<Impl>()) {}
+namespace {
+// One source for every handle, so that a stamp kept from a handle since closed never matches again.
+std::atomic<std::uint64_t> g_changeStamps{0};
+} // namespace
+
+void Data4::Impl::NewChangeStamp()
+{
+    changeStamp = g_changeStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+Data4::Data4(Code4& code) : m_code(code), m_impl(std::make_unique<Impl>())
+{
+    m_impl->NewChangeStamp();
+}
+
+std::uint64_t Data4::ChangeStamp() const
+{
+    return m_impl->changeStamp;
+}
 
 Data4::~Data4()
 {
@@ -384,6 +402,7 @@ int Data4::Open(const std::filesystem::path& pathIn)
     Close();
     m_code.ErrorSet(0);
     Impl& im = *m_impl;
+    im.NewChangeStamp();
     im = Impl();
     im.cursor = std::make_unique<detail::CdxCursor>();
     std::filesystem::path path = pathIn;
@@ -1060,6 +1079,7 @@ int Data4::Close()
     Impl& im = *m_impl;
     if (im.fd < 0)
         return 0;
+    im.NewChangeStamp();
     int rc = Unlock(); // writes the current record and what is buffered
     if (rc >= 0)
         CloseIndexCleanly();
@@ -1695,6 +1715,7 @@ int Data4::WriteMemos()
 int Data4::StoreRecord(long recno)
 {
     Impl& im = *m_impl;
+    im.NewChangeStamp();
     if (Buffering()) {
         if (!im.records.PutDirty(std::uint32_t(recno), im.record.data()))
             return m_code.Error(e4read, errno, im.path.string(), "record block");

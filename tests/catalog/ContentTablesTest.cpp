@@ -1921,6 +1921,87 @@ TEST_F(ContentTest, ABatchAddAnswersPerRecordAndLeavesBulkModeBehind)
 }
 
 
+TEST_F(ContentTest, ABatchAloneOnTheCatalogueRefusesAFolderGoneDuringIt)
+{
+    // Alone on the catalogue a batch seeks each folder once; a folder row deleted, renumbered,
+    // packed away or emptied out between two adds of the same batch still refuses the second add,
+    // and the other folder still takes its own.
+    struct Case {
+        const char* road;
+        std::function<int(CDBFolderTable&, std::int64_t)> change;
+        int otherFolder; // what the untouched folder's add answers afterwards
+    };
+    const Case cases[] = {
+        {"deleted", [](CDBFolderTable& folders, std::int64_t id) { return folders.DeleteFolder(id, true); },
+         kDBSuccess},
+        {"renumbered",
+         [](CDBFolderTable& folders, std::int64_t id) {
+             bool found = false;
+             int rc = folders.FindByID(id, found);
+             if (rc == kDBSuccess && (rc = folders.SetInt64("FOLDER_ID", id + 1000)) == kDBSuccess)
+                 rc = folders.WriteRecord();
+             return found ? rc : kDBNotFound;
+         },
+         kDBSuccess},
+        {"packed away",
+         [](CDBFolderTable& folders, std::int64_t id) {
+             const int rc = folders.DeleteRecord(id);
+             return rc == kDBSuccess ? folders.PackTable(0, nullptr) : rc;
+         },
+         kDBSuccess},
+        {"emptied", [](CDBFolderTable& folders, std::int64_t) { return folders.DeleteAllRecords(); },
+         kDBReferenceMissing},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        const fs::path path = temp.path() / ("Alone" + std::to_string(n++));
+        CreateCatalog(path);
+        CDBConnection alone;
+        ASSERT_EQ(kDBSuccess, alone.Connect(U16(path), kDBAccessExclusive));
+        CDBTableManager& manager = *alone.GetCore().GetTableManager();
+        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+        auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+        CDBAssetTable& assets = manager.GetAssetTable();
+        CDBFolderRootRec root;
+        root.NAME = u"/";
+        root.DISC_ID = u"D";
+        root.ROOT_TYPE = u"Local";
+        std::int64_t top = 0;
+        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        std::int64_t gone = 0, kept = 0;
+        bool created = false;
+        ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"gone", true, false, created, gone, &assets));
+        ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"kept", true, false, created, kept, &assets));
+
+        const long before = LiveRows(assets); // the folders' own rows
+        std::vector<int> results;
+        auto add = [&](std::int64_t folderId, const char16_t* name) {
+            CDBAssetRec record = NewAsset(folderId, name);
+            results.push_back(assets.AddRecord(record));
+        };
+        ASSERT_EQ(kDBSuccess, assets.RunInBulkMode([&] {
+            add(gone, u"a.jpg");
+            add(kept, u"b.jpg");
+            add(gone, u"c.jpg");
+            const int rc = c.change(folders, gone);
+            add(gone, u"d.jpg");
+            add(kept, u"e.jpg");
+            return rc;
+        }));
+        EXPECT_EQ((std::vector<int>{kDBSuccess, kDBSuccess, kDBSuccess, kDBReferenceMissing, c.otherFolder}), results);
+        EXPECT_EQ(c.otherFolder == kDBSuccess ? 4 : 3, LiveRows(assets) - before);
+        // A later batch seeks afresh.
+        results.clear();
+        ASSERT_EQ(kDBSuccess, assets.RunInBulkMode([&] {
+            add(gone, u"f.jpg");
+            add(kept, u"g.jpg");
+            return kDBSuccess;
+        }));
+        EXPECT_EQ((std::vector<int>{kDBReferenceMissing, c.otherFolder}), results);
+    }
+}
+
 TEST_F(ContentTest, ABulkWriteThatCannotReachTheDiskAnswersAFailure)
 {
     std::int64_t rootId = 0;

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <set>
 
 using namespace orquil::xbase;
 using orquil::test::ReadFile;
@@ -145,6 +147,53 @@ TEST_F(TableTest, EveryWriteMovesTheRowStampOn)
     ASSERT_EQ(0, data.Write());
     ASSERT_EQ(0, data.Go(1));
     EXPECT_EQ(std::int64_t(future + 1) * 86400000, stamp());
+}
+
+TEST_F(TableTest, TheChangeStampMovesWithEveryStoreOrRewriteAndNeverWithReads)
+{
+    // Callers keep what they found while the stamp holds: every road that changes a row or the
+    // file moves it, reads and an edit not yet written leave it, and no value comes back.
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("changes"), {{"ID", 'I', 4}, {"NAME", 'C', 8}}, {{"ID_TAG", "ID"}}));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(0, data.AppendStart(false));
+        ASSERT_EQ(0, data.Field("ID").AssignLong(i));
+        ASSERT_EQ(0, data.Append());
+    }
+    struct Step {
+        const char* what;
+        std::function<int()> run;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"go", [&] { return data.Go(2); }, false},
+        {"seek", [&] { return data.SeekDouble(3); }, false},
+        {"skip", [&] { return data.Skip(-1); }, false},
+        {"edit not written", [&] { return data.Field("NAME").Assign("x"); }, false},
+        {"write", [&] { return data.Write(); }, true},
+        {"append", [&] { return data.AppendBlank(); }, true},
+        {"delete",
+         [&] {
+             data.Go(1);
+             data.Delete();
+             return data.Write();
+         },
+         true},
+        {"pack", [&] { return data.Pack(); }, true},
+        {"reindex", [&] { return data.Reindex(); }, true},
+        {"reopen", [&] { return data.Open(Path("changes")); }, true},
+    };
+    std::set<std::uint64_t> seen{data.ChangeStamp()};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = data.ChangeStamp();
+        ASSERT_GE(step.run(), 0);
+        EXPECT_EQ(step.moves, data.ChangeStamp() != before);
+        if (step.moves)
+            EXPECT_TRUE(seen.insert(data.ChangeStamp()).second);
+    }
+    Data4 other(code);
+    EXPECT_FALSE(seen.contains(other.ChangeStamp()));
 }
 
 TEST_F(TableTest, AssignmentsThatCannotBeStoredFailWithoutChangingTheField)
