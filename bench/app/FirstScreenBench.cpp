@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -216,14 +217,15 @@ void RunProgram(const fs::path& home, RunResult& result)
 // ---- The least Qt program -----------------------------------------------------------------------
 
 /// One start of the least Qt program, found beside this benchmark, on the folder and window size;
-/// its times come back on its standard output, its peak memory from its end.
-RunResult RunLeast()
+/// its times come back on its standard output, its peak memory from its end. None when it did not
+/// start or did not end well.
+std::optional<RunResult> RunLeast()
 {
     RunResult result;
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error)
-        return result;
+        return std::nullopt;
     std::vector<std::string> args{(self.parent_path() / "first_screen_least").string(), Pictures().string(),
                                   std::to_string(kWindow.width()), std::to_string(kWindow.height())};
     std::vector<char*> argv;
@@ -232,7 +234,7 @@ RunResult RunLeast()
     argv.push_back(nullptr);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        return result;
+        return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -254,10 +256,10 @@ RunResult RunLeast()
     rusage usage{};
     int status = 0;
     if (!started || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return result;
+        return std::nullopt;
     double times[2] = {-1, -1};
     if (std::sscanf(out.c_str(), "%lf %lf", &times[0], &times[1]) != 2)
-        return result;
+        return std::nullopt;
     result.firstScreen = times[0];
     result.wholeFolder = times[1];
     result.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
@@ -334,8 +336,10 @@ void BM_FirstScreen_Least(benchmark::State& state)
 {
     Pictures();
     for (auto _ : state) {
-        const RunResult result = RunLeast();
-        Report(state, result, result.firstScreen);
+        const std::optional<RunResult> result = RunLeast();
+        if (!result)
+            return state.SkipWithError("first_screen_least, beside this benchmark, did not run");
+        Report(state, *result, result->firstScreen);
     }
 }
 
