@@ -4,7 +4,9 @@
 // that does the same (a QListView in icon mode whose thumbnails QImageReader makes with
 // setScaledSize on a QThreadPool of all cores) and vipsthumbnail over the same files on all cores.
 //
-// Each run is a fresh process, so a start is a real start and its peak memory is its own. The
+// Each run is a fresh process, so a start is a real start and its peak memory is its own: the
+// program's runs are forks of this one, the least Qt program is one of its own (first_screen_least,
+// beside this benchmark), which links Qt only. The
 // pictures are made from one real photo (the libjpeg test picture where the shared samples are
 // present), each varied and framed in magenta so a thumbnail can be told from a placeholder on the
 // grabbed window: 24 pictures of 800 x 600, or 500 of 4000 x 3000 with ORQUIL_BENCH_FULL=1.
@@ -13,34 +15,27 @@
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
 #include "bench/BenchFolder.h"
+#include "bench/app/FirstScreenWatch.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
-#include "tests/scenario/ThumbnailFinder.h"
 
-#include <QAbstractListModel>
 #include <QApplication>
-#include <QHash>
-#include <QImageReader>
-#include <QKeyEvent>
-#include <QListView>
 #include <QPainter>
-#include <QPixmap>
-#include <QPointer>
-#include <QRunnable>
-#include <QSet>
-#include <QVariant>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -49,14 +44,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using orquil::test::day::FindThumbnails;
+using namespace orquil::bench::first_screen;
+
+extern char** environ;
 
 namespace {
-
-constexpr QSize kWindow(1920, 1080);
-constexpr QSize kThumbnail(160, 120);
-// Only a hung side reaches it.
-constexpr std::chrono::seconds kHungLimit(600);
 
 int PictureCount() { return orquil::bench::FullSize() ? 500 : 24; }
 QSize PictureSize() { return orquil::bench::FullSize() ? QSize(4000, 3000) : QSize(800, 600); }
@@ -72,9 +64,7 @@ QApplication& OffscreenApp()
 }
 
 /// What a run of one side measured, in seconds (negative: not reached), and its peak memory.
-struct RunResult {
-    double firstScreen = -1;
-    double wholeFolder = -1;
+struct RunResult : SeenTimes {
     double peakRssBytes = 0;
 };
 
@@ -182,67 +172,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int CountShown(QWidget* window)
-{
-    return static_cast<int>(FindThumbnails(window->grab().toImage()).size());
-}
-
-// A screen is complete once its count of thumbnails has not grown for this long (the time counted
-// is that of the last growth).
-constexpr std::chrono::seconds kSettled(3);
-// The window is looked at once a display frame, as a screen shows it: a grab repaints the whole
-// window and the look reads it all, which on every pass of the event loop would slow the side
-// with the busier loop by the watching alone.
-constexpr std::chrono::milliseconds kFrame(16);
-
-/// Runs the event loop until the window's thumbnails stop growing; the seconds from start to
-/// their last growth, negative when none ever showed.
-double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start)
-{
-    int count = 0;
-    auto last = start;
-    auto looked = start - kFrame;
-    for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        if (std::chrono::steady_clock::now() - looked < kFrame)
-            continue;
-        looked = std::chrono::steady_clock::now();
-        const int shown = CountShown(window);
-        if (shown > count || (count == 0 && shown > 0)) {
-            count = shown;
-            last = std::chrono::steady_clock::now();
-        }
-        if (count == 0)
-            last = std::chrono::steady_clock::now() - kSettled / 2;
-    }
-    return count > 0 ? std::chrono::duration<double>(last - start).count() : -1;
-}
-
-/// The first screen full, then page by page (Page Down, as a user pages) to the folder's end:
-/// the times a user waited for thumbnails, without the settling after each screen.
-void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_clock::time_point start, RunResult& result)
-{
-    result.firstScreen = UntilSettled(window, start);
-    if (result.firstScreen < 0)
-        return;
-    double waited = result.firstScreen;
-    for (QImage before = window->grab().toImage();;) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-        QApplication::sendEvent(keyboard, &press);
-        const auto page = std::chrono::steady_clock::now();
-        QCoreApplication::processEvents();
-        const QImage now = window->grab().toImage();
-        if (now == before)
-            break;
-        const double seconds = UntilSettled(window, page);
-        if (seconds < 0)
-            return;
-        waited += seconds;
-        before = window->grab().toImage();
-    }
-    result.wholeFolder = waited;
-}
-
 // ---- The program --------------------------------------------------------------------------------
 
 /// One start of the program on the folder with the home given (an empty one: cold).
@@ -287,75 +216,54 @@ void RunProgram(const fs::path& home, RunResult& result)
 
 // ---- The least Qt program -----------------------------------------------------------------------
 
-class LeastModel final : public QAbstractListModel {
-public:
-    explicit LeastModel(std::vector<std::string> files) : m_files(std::move(files))
-    {
-        m_placeholder = QPixmap(kThumbnail);
-        m_placeholder.fill(QColor(200, 200, 200));
-    }
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_files.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const int row = index.row();
-        if (role == Qt::DisplayRole)
-            return QString::fromStdString(fs::path(m_files[static_cast<std::size_t>(row)]).filename().string());
-        if (role != Qt::DecorationRole)
-            return {};
-        if (const auto found = m_thumbnails.find(row); found != m_thumbnails.end())
-            return *found;
-        if (!m_asked.contains(row)) {
-            m_asked.insert(row);
-            const QString path = QString::fromStdString(m_files[static_cast<std::size_t>(row)]);
-            QPointer<LeastModel> model(const_cast<LeastModel*>(this));
-            QThreadPool::globalInstance()->start([model, path, row] {
-                QImageReader reader(path);
-                reader.setScaledSize(reader.size().scaled(kThumbnail, Qt::KeepAspectRatio));
-                const QImage image = reader.read();
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [model, image, row] {
-                        if (model)
-                            model->Arrived(row, image);
-                    },
-                    Qt::QueuedConnection);
-            });
-        }
-        return m_placeholder;
-    }
-
-private:
-    void Arrived(int row, const QImage& image)
-    {
-        m_thumbnails.insert(row, QPixmap::fromImage(image));
-        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole});
-    }
-
-    std::vector<std::string> m_files;
-    QPixmap m_placeholder;
-    mutable QHash<int, QPixmap> m_thumbnails;
-    mutable QSet<int> m_asked;
-};
-
-void RunLeast(RunResult& result)
+/// One start of the least Qt program, found beside this benchmark, on the folder and window size;
+/// its times come back on its standard output, its peak memory from its end. None when it did not
+/// start or did not end well.
+std::optional<RunResult> RunLeast()
 {
-    OffscreenApp();
-    const auto start = std::chrono::steady_clock::now();
-    LeastModel model(PictureFiles());
-    QListView view;
-    view.setViewMode(QListView::IconMode);
-    view.setIconSize(kThumbnail);
-    view.setUniformItemSizes(true);
-    view.setResizeMode(QListView::Adjust);
-    view.setModel(&model);
-    view.resize(kWindow);
-    view.show();
-    view.setFocus();
-    MeasureSeen(&view, &view, start, result);
-    QThreadPool::globalInstance()->waitForDone();
+    RunResult result;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    std::vector<std::string> args{(self.parent_path() / "first_screen_least").string(), Pictures().string(),
+                                  std::to_string(kWindow.width()), std::to_string(kWindow.height())};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    // The same platform as the program's side, which sets it in its own process.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; started && (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            out.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    rusage usage{};
+    int status = 0;
+    if (!started || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    double times[2] = {-1, -1};
+    if (std::sscanf(out.c_str(), "%lf %lf", &times[0], &times[1]) != 2)
+        return std::nullopt;
+    result.firstScreen = times[0];
+    result.wholeFolder = times[1];
+    result.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    return result;
 }
 
 // ---- vipsthumbnail ------------------------------------------------------------------------------
@@ -428,8 +336,10 @@ void BM_FirstScreen_Least(benchmark::State& state)
 {
     Pictures();
     for (auto _ : state) {
-        const RunResult result = InChildProcess([](RunResult& r) { RunLeast(r); });
-        Report(state, result, result.firstScreen);
+        const std::optional<RunResult> result = RunLeast();
+        if (!result)
+            return state.SkipWithError("first_screen_least, beside this benchmark, did not run");
+        Report(state, *result, result->firstScreen);
     }
 }
 

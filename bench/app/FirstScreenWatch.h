@@ -1,0 +1,91 @@
+#pragma once
+// How the first-screen benchmark watches a window fill with thumbnails, shared by the benchmark
+// (which runs the program in its own process) and the least Qt program it is compared with, so both
+// sides are looked at the same way.
+
+#include "tests/scenario/ThumbnailFinder.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QSize>
+#include <QWidget>
+
+#include <chrono>
+
+namespace orquil::bench::first_screen {
+
+inline constexpr QSize kWindow(1920, 1080);
+inline constexpr QSize kThumbnail(160, 120);
+// Only a hung side reaches it.
+inline constexpr std::chrono::seconds kHungLimit(600);
+
+/// The times a user waited, in seconds (negative: not reached).
+struct SeenTimes {
+    double firstScreen = -1;
+    double wholeFolder = -1;
+};
+
+inline int CountShown(QWidget* window)
+{
+    return static_cast<int>(orquil::test::day::FindThumbnails(window->grab().toImage()).size());
+}
+
+// A screen is complete once its count of thumbnails has not grown for this long (the time counted
+// is that of the last growth).
+inline constexpr std::chrono::seconds kSettled(3);
+// The window is looked at once a display frame, as a screen shows it: a grab repaints the whole
+// window and the look reads it all, which on every pass of the event loop would slow the side
+// with the busier loop by the watching alone.
+inline constexpr std::chrono::milliseconds kFrame(16);
+
+/// Runs the event loop until the window's thumbnails stop growing; the seconds from start to
+/// their last growth, negative when none ever showed.
+inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start)
+{
+    int count = 0;
+    auto last = start;
+    auto looked = start - kFrame;
+    for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        if (std::chrono::steady_clock::now() - looked < kFrame)
+            continue;
+        looked = std::chrono::steady_clock::now();
+        const int shown = CountShown(window);
+        if (shown > count || (count == 0 && shown > 0)) {
+            count = shown;
+            last = std::chrono::steady_clock::now();
+        }
+        if (count == 0)
+            last = std::chrono::steady_clock::now() - kSettled / 2;
+    }
+    return count > 0 ? std::chrono::duration<double>(last - start).count() : -1;
+}
+
+/// The first screen full, then page by page (Page Down, as a user pages) to the folder's end:
+/// the times a user waited for thumbnails, without the settling after each screen.
+inline void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_clock::time_point start,
+                        SeenTimes& result)
+{
+    result.firstScreen = UntilSettled(window, start);
+    if (result.firstScreen < 0)
+        return;
+    double waited = result.firstScreen;
+    for (QImage before = window->grab().toImage();;) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(keyboard, &press);
+        const auto page = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        const QImage now = window->grab().toImage();
+        if (now == before)
+            break;
+        const double seconds = UntilSettled(window, page);
+        if (seconds < 0)
+            return;
+        waited += seconds;
+        before = window->grab().toImage();
+    }
+    result.wholeFolder = waited;
+}
+
+} // namespace orquil::bench::first_screen
