@@ -62,6 +62,16 @@ std::u16string ReadTitle(CRegistrySettings& key)
     return text;
 }
 
+// A value stored as it would be written is left alone: the pane saves its state on every refresh,
+// and each write is a registry transaction on the user-interface thread.
+void WriteDwordIfChanged(CRegistrySettings& key, const std::u16string& name, std::int32_t value)
+{
+    std::int32_t stored = 0;
+    if (ReadDword(key, name, stored) && stored == value)
+        return;
+    key.WriteInt(name.c_str(), value);
+}
+
 } // namespace
 
 CPropsGroupContainer::CPropsGroupContainer(QWidget* parent) : CTasksPane(parent)
@@ -421,15 +431,15 @@ void CPropsGroupContainer::SaveState()
 {
     CRegistrySettings container;
     container.Open(HKEY_CURRENT_USER, GetContainerKeyPath().c_str());
-    container.WriteInt(kAutoCollapseValue, m_autoCollapse ? 1 : 0);
+    WriteDwordIfChanged(container, kAutoCollapseValue, m_autoCollapse ? 1 : 0);
     CRegistrySettings view;
     view.Open(HKEY_CURRENT_USER, GetViewKeyPath().c_str());
     for (int g = 0; g < GetGroupCount(); ++g) {
         const std::u16string title = TitleOf(g);
-        view.WriteInt(title.c_str(), IsGroupExpanded(g) ? 1 : 0);
+        WriteDwordIfChanged(view, title, IsGroupExpanded(g) ? 1 : 0);
         CPropsGroup* window = GetGroupWindowAt(g);
         if (window && window->GetLabelSpace() != -1)
-            view.WriteInt((title + kLabelSpaceSuffix).c_str(), window->GetLabelSpace());
+            WriteDwordIfChanged(view, title + kLabelSpaceSuffix, window->GetLabelSpace());
     }
     RecordActiveGroup();
 }
@@ -442,7 +452,8 @@ void CPropsGroupContainer::RecordActiveGroup()
     m_activeGroup->GetTitle(title);
     CRegistrySettings view;
     view.Open(HKEY_CURRENT_USER, GetViewKeyPath().c_str());
-    view.WriteString(u"", title.c_str());
+    if (ReadTitle(view) != title)
+        view.WriteString(u"", title.c_str());
 }
 
 CMetadataViewPromptNameDlg::Verdict CMetadataViewPromptNameDlg::CheckName(const std::u16string& trimmed,

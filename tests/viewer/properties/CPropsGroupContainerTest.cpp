@@ -205,6 +205,48 @@ TEST_F(GroupContainerTest, StateSurvivesReopeningExactlyAsStored)
     EXPECT_FALSE(m_container->GetAutoCollapse());
 }
 
+TEST_F(GroupContainerTest, SavingAnUnchangedStateWritesNothingAndAChangeWritesItsValue)
+{
+    m_container->SetActiveGroup(m_groups[1].get());
+    m_container->SaveState();
+    const std::u16string container = std::u16string(kProgramKey) + u"\\PropertiesPane\\Metadata";
+    const Dump before = DumpKey(container + u"\\Views\\Mine");
+
+    CRegistrySettings view;
+    view.Open(HKEY_CURRENT_USER, (container + u"\\Views\\Mine").c_str());
+    CRegistrySettings probe;
+    probe.Open(HKEY_CURRENT_USER, (container + u"\\Probe").c_str());
+    HANDLE viewChanged = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE probeChanged = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(viewChanged, nullptr);
+    ASSERT_NE(probeChanged, nullptr);
+    const auto arm = [](CRegistrySettings& key, HANDLE event) {
+        return RegNotifyChangeKeyValue(key.GetWriteKey(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE);
+    };
+    const auto saveAndSettle = [&] {
+        m_container->SaveState();
+        // Changes are told in the order written: once the probe's is, any of the save's has been.
+        ASSERT_EQ(arm(probe, probeChanged), ERROR_SUCCESS);
+        probe.WriteInt(u"Written", 1);
+        ASSERT_EQ(WaitForSingleObject(probeChanged, 60000), WAIT_OBJECT_0);
+        ResetEvent(probeChanged);
+    };
+
+    ASSERT_EQ(arm(view, viewChanged), ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(saveAndSettle());
+    EXPECT_EQ(WaitForSingleObject(viewChanged, 0), WAIT_TIMEOUT) << "nothing changed, nothing written";
+    EXPECT_EQ(DumpKey(container + u"\\Views\\Mine"), before);
+
+    m_container->ClickCaption(2, true); // collapse the catalogue group
+    ASSERT_NO_FATAL_FAILURE(saveAndSettle());
+    EXPECT_EQ(WaitForSingleObject(viewChanged, 0), WAIT_OBJECT_0);
+    Dump after = before;
+    after[u"Catalogue"] = Dword(0);
+    EXPECT_EQ(DumpKey(container + u"\\Views\\Mine"), after);
+    CloseHandle(viewChanged);
+    CloseHandle(probeChanged);
+}
+
 TEST_F(GroupContainerTest, TheContextMenuOpensOrClosesEveryGroupAndSwitchesAutoCollapse)
 {
     const std::u16string container = std::u16string(kProgramKey) + u"\\PropertiesPane\\Metadata";
