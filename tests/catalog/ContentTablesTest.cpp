@@ -37,6 +37,21 @@ void StampTick()
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+/// Adds the catalogue's local root "/" to a connection's tables; its ID in root.FOLD_RT_ID.
+::testing::AssertionResult AddLocalRoot(CDBTableManager& manager, CDBFolderRootRec& root)
+{
+    auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+    auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+    root.NAME = u"/";
+    root.DISC_ID = u"D";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0;
+    const int code = roots.AddFolderRoot(&folders, &root, &top);
+    if (code != kDBSuccess)
+        return ::testing::AssertionFailure() << "AddFolderRoot gave " << code;
+    return ::testing::AssertionSuccess();
+}
+
 class ContentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -1960,15 +1975,10 @@ TEST_F(ContentTest, ABatchAloneOnTheCatalogueRefusesAFolderGoneDuringIt)
         CDBConnection alone;
         ASSERT_EQ(kDBSuccess, alone.Connect(U16(path), kDBAccessExclusive));
         CDBTableManager& manager = *alone.GetCore().GetTableManager();
-        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
         auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
         CDBAssetTable& assets = manager.GetAssetTable();
         CDBFolderRootRec root;
-        root.NAME = u"/";
-        root.DISC_ID = u"D";
-        root.ROOT_TYPE = u"Local";
-        std::int64_t top = 0;
-        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        ASSERT_TRUE(AddLocalRoot(manager, root));
         std::int64_t gone = 0, kept = 0;
         bool created = false;
         ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"gone", true, false, created, gone, &assets));
@@ -2033,15 +2043,11 @@ TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
     // afterwards every table of the two holds the same rows, field by field.
     auto fill = [](CDBConnection& catalogue, bool bulk) {
         CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
-        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
         auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
         CDBFolderRootRec root;
-        root.NAME = u"/";
-        root.DISC_ID = u"D";
-        root.ROOT_TYPE = u"Local";
-        std::int64_t top = 0, folder = 0, red = 0, blue = 0;
+        std::int64_t folder = 0, red = 0, blue = 0;
         bool created = false;
-        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        ASSERT_TRUE(AddLocalRoot(manager, root));
         ASSERT_EQ(kDBSuccess,
                   folders.GetFolderIDByPath(root.FOLD_RT_ID, u"pics", true, false, created, folder, &manager.GetAssetTable()));
         ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
@@ -2183,15 +2189,11 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
     // the bytes of their index and memo files.
     auto fill = [](CDBConnection& catalogue, bool bulk) {
         CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
-        auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
         auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
         CDBAssetTable& assets = manager.GetAssetTable();
         CDBFolderRootRec root;
-        root.NAME = u"/";
-        root.DISC_ID = u"D";
-        root.ROOT_TYPE = u"Local";
-        std::int64_t top = 0, red = 0, blue = 0;
-        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        std::int64_t red = 0, blue = 0;
+        ASSERT_TRUE(AddLocalRoot(manager, root));
         std::vector<std::int64_t> folderIds;
         for (const char16_t* name : {u"pics", u"more"}) {
             bool created = false;
