@@ -201,8 +201,17 @@ TEST_F(ExprTest, UpperCaseKeysOfAnAsciiHeadAreTheEvaluatedOnesWhateverFollows)
     orquil::test::ScopedTempDir folder;
     Data4 names{code};
     ASSERT_EQ(0, names.Create(folder.path() / "n", {{"NAME", 'C', 20}}));
-    const char* texts[] = {"abcd\xC3\xA4xyz", "abc\xC3\xA4", "ab\xC3\xA4", "abcd\xFF\xFE", "abcdefgh\xE6\x97\xA5",
-                           "\xC3\xA4bcd",     "ab  ",         "a",           "abcdefghijklmnopqrst"};
+    // "\xC3\xA4" "bcd" is split so that the b, c and d are not read as more hex digits.
+    const char* texts[] = {"abcd\xC3\xA4xyz",
+                           "abc\xC3\xA4",
+                           "ab\xC3\xA4",
+                           "abcd\xFF\xFE",
+                           "abcdefgh\xE6\x97\xA5",
+                           "\xC3\xA4"
+                           "bcd",
+                           "ab  ",
+                           "a",
+                           "abcdefghijklmnopqrst"};
     for (const char* text : texts) {
         ASSERT_EQ(0, names.AppendBlank());
         names.Field("NAME").Assign(text);
