@@ -32,7 +32,7 @@ public:
     int GetCreationValue() override { return 0; }
 };
 
-CDIBPtr SolidPicture(int width, int height, BYTE blue, BYTE green, BYTE red)
+CDIBPtr SolidColourPicture(int width, int height, BYTE blue, BYTE green, BYTE red)
 {
     CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
     for (int y = 0; y < height; ++y) {
@@ -176,7 +176,7 @@ TEST_F(InfoTipTest, LayoutsByMode)
 
     // With a picture, the tip is as high as the picture plus 16 and wider by its width.
     ASSERT_TRUE(m_tips->ShowItemTip(line, {}, POINT{40, 60}, false, true, true, false, &m_host,
-                                    SolidPicture(90, 70, 0, 0, 255)));
+                                    SolidColourPicture(90, 70, 0, 0, 255)));
     rect = m_tips->GetTipRect();
     EXPECT_EQ(rect.bottom - rect.top, std::max(86, static_cast<int>(std::ceil(text.height())) + 16));
     EXPECT_EQ(rect.right - rect.left, static_cast<int>(std::ceil(text.width())) + 16 + 90);
@@ -195,7 +195,7 @@ TEST_F(InfoTipTest, LayoutsByMode)
 TEST_F(InfoTipTest, AGroupOfOneIsTwoSlotsWideWithItsImageCentred)
 {
     DirEntryRefCountPtr entry = File("one.jpg");
-    ASSERT_TRUE(m_cache->Put(entry, SolidPicture(130, 97, 255, 0, 0), true, true));
+    ASSERT_TRUE(m_cache->Put(entry, SolidColourPicture(130, 97, 255, 0, 0), true, true));
     CDirRefTable entries;
     entries.Add(entry);
     ASSERT_TRUE(m_tips->ShowGroupTip(u"Holidays", u"1 item", entries, POINT{20, 20}, false, false, &m_host));
@@ -297,7 +297,7 @@ TEST_F(InfoTipTest, GroupTipOverAHostWindowScreenshot)
     const BYTE colours[4][3] = {{40, 40, 220}, {40, 200, 60}, {220, 120, 30}, {160, 60, 160}};
     for (int i = 0; i < 4; ++i) {
         DirEntryRefCountPtr entry = File("Photo " + std::to_string(i + 1) + ".jpg");
-        m_cache->Put(entry, SolidPicture(130, 97, colours[i][0], colours[i][1], colours[i][2]), true, true);
+        m_cache->Put(entry, SolidColourPicture(130, 97, colours[i][0], colours[i][1], colours[i][2]), true, true);
         entries.Add(entry);
     }
     ASSERT_TRUE(m_tips->ShowGroupTip(u"Summer 2026", u"4 items", entries, POINT{120, 120}, false, false, &m_host));
