@@ -84,6 +84,13 @@ struct ConnectionManager::Entry {
 
 namespace {
 
+/// Lives as long as the calling thread: what a thread gave back is nobody's once it has ended.
+const std::shared_ptr<const int>& ThreadLife()
+{
+    thread_local const auto life = std::make_shared<const int>(0);
+    return life;
+}
+
 constexpr int kPoolConnected = 1013;
 constexpr int kPoolNoCatalog = 1019;
 
@@ -354,8 +361,11 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
         if (kind != Kind::Exclusive) {
             // The thread that gave a connection back takes it again first: a thread that opened
             // one is not left to open another (and wait its turn) because another took it.
+            // A worker for its own connection takes one whose thread has ended before opening:
+            // every scan runs on a new thread, and each would otherwise open one more.
             const std::thread::id self = std::this_thread::get_id();
             auto chosen = m_idle.end();
+            bool chosenOrphan = false;
             for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
                 if (it->entry != &entry)
                     continue;
@@ -363,8 +373,14 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
                     chosen = it;
                     break;
                 }
-                if (chosen == m_idle.end() && !(own && m_open < m_limit))
+                if (own && m_open < m_limit) {
+                    if (!chosenOrphan && it->returnerLife.expired()) {
+                        chosen = it;
+                        chosenOrphan = true;
+                    }
+                } else if (chosen == m_idle.end()) {
                     chosen = it;
+                }
             }
             if (chosen != m_idle.end()) {
                 CDBConnection* connection = chosen->connection.release();
@@ -534,7 +550,7 @@ void ConnectionManager::HandOverLocked(CDBConnection* connection, Entry* entry)
         DestroyLocked(connection);
         return;
     }
-    m_idle.push_back(Idle{std::unique_ptr<CDBConnection>(connection), entry, std::this_thread::get_id()});
+    m_idle.push_back(Idle{std::unique_ptr<CDBConnection>(connection), entry, std::this_thread::get_id(), ThreadLife()});
 }
 
 void ConnectionManager::ReleaseConnection(CDBConnection* connection)

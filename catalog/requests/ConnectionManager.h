@@ -60,6 +60,7 @@ public:
     /// As ObtainConnection without a token, but below the limit the idle connections other threads
     /// gave back are left to them and a new one is opened: a worker borrows and returns one before
     /// it holds anything another thread waits for, so its later requests find a connection of its own.
+    /// One given back by a thread that has since ended is nobody's and is taken first.
     int ObtainOwnConnection(const std::u16string& path, CDBConnection*& connection);
     void ReleaseConnection(CDBConnection* connection);
     int BeginExclusiveSession(std::u16string path, std::int32_t& token, int accessMode);
@@ -86,6 +87,7 @@ private:
         std::unique_ptr<CDBConnection> connection;
         Entry* entry;
         std::thread::id returner; // the thread that gave it back
+        std::weak_ptr<const int> returnerLife; // expires when that thread ends
     };
     /// A connection a call holds and the entry that lent it, so that its release needs no lookup.
     struct Lent {

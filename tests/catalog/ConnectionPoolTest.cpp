@@ -537,20 +537,22 @@ TEST_F(ConnectionPoolTest, ACallerThatFindsItsIdleConnectionIsNotHeldBehindAnoth
 
 TEST_F(ConnectionPoolTest, ACallerForOwnConnectionTakesItsOwnIdleOneOrOpensBelowTheLimit)
 {
-    // Each row: the limit, whether this thread gave back an idle connection, whether another did;
-    // which one ObtainOwnConnection then takes.
+    // Each row: the limit, whether this thread gave back an idle connection, whether another did
+    // and whether that thread has ended since; which one ObtainOwnConnection then takes.
     enum class Taken { Mine, Others, New };
     const struct {
         const char* name;
         int limit;
         bool mine;
         bool others;
+        bool othersEnded;
         Taken taken;
     } cases[] = {
-        {"its own idle one first", 10, true, true, Taken::Mine},
-        {"a new one below the limit, leaving another thread's", 10, false, true, Taken::New},
-        {"another thread's at the limit", 1, false, true, Taken::Others},
-        {"a new one when none is idle", 10, false, false, Taken::New},
+        {"its own idle one first", 10, true, true, true, Taken::Mine},
+        {"a new one below the limit, leaving a running thread's", 10, false, true, false, Taken::New},
+        {"an ended thread's below the limit, rather than a new one", 10, false, true, true, Taken::Others},
+        {"a running thread's at the limit", 1, false, true, false, Taken::Others},
+        {"a new one when none is idle", 10, false, false, false, Taken::New},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,14 +566,29 @@ TEST_F(ConnectionPoolTest, ACallerForOwnConnectionTakesItsOwnIdleOneOrOpensBelow
             rowPool.ObtainConnection(u"/cat/A", mine, 0);
         if (c.others)
             rowPool.ObtainConnection(u"/cat/A", others, 0);
-        if (others)
-            std::thread([&] { rowPool.ReleaseConnection(others); }).join();
+        // The other thread gives its connection back, then ends or waits until the row is done.
+        std::promise<void> released, rowDone;
+        std::thread other;
+        if (others) {
+            other = std::thread([&] {
+                rowPool.ReleaseConnection(others);
+                released.set_value();
+                if (!c.othersEnded)
+                    rowDone.get_future().wait();
+            });
+            released.get_future().wait();
+            if (c.othersEnded)
+                other.join();
+        }
         if (mine)
             rowPool.ReleaseConnection(mine);
         const int created = rowLog.created;
 
         CDBConnection* taken = nullptr;
         EXPECT_EQ(kDBRequestSuccess, rowPool.ObtainOwnConnection(u"/cat/A", taken));
+        rowDone.set_value();
+        if (other.joinable())
+            other.join();
         ASSERT_NE(nullptr, taken);
         switch (c.taken) {
         case Taken::Mine: EXPECT_EQ(mine, taken); break;
