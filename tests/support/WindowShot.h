@@ -20,16 +20,19 @@ inline void ShotWindow(QWidget& window, const char* name, const char* folderVari
 {
     window.show();
     QCoreApplication::processEvents();
-    for (const QLabel* label : window.findChildren<QLabel*>())
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (label->isVisibleTo(&window) && label->textFormat() != Qt::RichText && label->text().contains(QLatin1Char('&')) &&
-            !label->text().contains(QLatin1String("&&")))
+            !label->text().contains(QLatin1String("&&"))) {
             EXPECT_NE(label->buddy(), nullptr) << name << ": " << label->text().toStdString();
+        }
+    }
     const QPixmap picture = window.grab();
     ASSERT_FALSE(picture.isNull()) << name;
     EXPECT_GT(picture.width(), 100) << name;
-    if (const char* folder = std::getenv(folderVariable); folder && *folder)
+    if (const char* folder = std::getenv(folderVariable); folder && *folder) {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png"))
             << name;
+    }
 }
 
 } // namespace orquil::test
