@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <pthread.h>
 #include <map>
@@ -318,9 +319,11 @@ bool Rename(const std::string& from, const std::string& to)
     return true;
 }
 
-// Lets go of the files a batch's renames replaced on a thread of its own: dropping the last
-// reference to a replaced file frees its blocks, which costs several times the rename. Holds at
-// most kMaxHeld of them; a batch that outruns it waits.
+// Lets go of the files a batch's renames replaced on threads of their own: dropping the last
+// reference to a replaced file frees its blocks, which costs several times the rename (where the
+// volume discards freed blocks, a wait on the disk for each). Up to kMaxClosing threads close them
+// side by side, as the disk takes their discards together. Holds at most kMaxHeld of them; a batch
+// that outruns them waits.
 class ReplacedFiles;
 std::atomic<ReplacedFiles*> g_replacedFiles{nullptr};
 
@@ -333,7 +336,7 @@ public:
         (void)afresh;
         ReplacedFiles* instance = g_replacedFiles.load();
         if (instance == nullptr) {
-            auto* made = new ReplacedFiles; // never destroyed: its thread outlives exit
+            auto* made = new ReplacedFiles; // never destroyed: its threads outlive exit
             if (g_replacedFiles.compare_exchange_strong(instance, made))
                 instance = made;
             else
@@ -345,14 +348,18 @@ public:
     void Release(int fd)
     {
         std::unique_lock lock(m_mutex);
-        if (!m_started) {
+        // Another thread only when no idle one is left for this file, so a trickle keeps to one.
+        const std::size_t idle = m_threads - m_closing;
+        if (m_threads < kMaxClosing && m_held.size() >= idle) {
             try {
                 std::thread([this] { Run(); }).detach();
-                m_started = true;
+                ++m_threads;
             } catch (const std::system_error&) {
-                lock.unlock();
-                ::close(fd);
-                return;
+                if (m_threads == 0) {
+                    lock.unlock();
+                    ::close(fd);
+                    return;
+                }
             }
         }
         m_room.wait(lock, [this] { return m_held.size() < kMaxHeld; });
@@ -368,20 +375,20 @@ public:
 
 private:
     static constexpr std::size_t kMaxHeld = 256;
+    static constexpr std::size_t kMaxClosing = 8; // as many as the flushes run side by side
 
     void Run()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_work.wait(lock, [this] { return !m_held.empty(); });
-            std::vector<int> fds;
-            fds.swap(m_held);
-            m_closing = fds.size();
+            const int fd = m_held.front();
+            m_held.pop_front();
+            ++m_closing;
             lock.unlock();
-            for (const int fd : fds)
-                ::close(fd);
+            ::close(fd);
             lock.lock();
-            m_closing = 0;
+            --m_closing;
             m_room.notify_all();
         }
     }
@@ -389,9 +396,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_room;
-    std::vector<int> m_held;
+    std::deque<int> m_held;
     std::size_t m_closing = 0;
-    bool m_started = false;
+    std::size_t m_threads = 0;
 };
 
 // Renames the new file over the target, handing the target's old file to ReplacedFiles.

@@ -7,11 +7,13 @@
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBSearch.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/ReadWalk.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/xbase/Relate4.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -468,7 +470,15 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
             if (CDBTableBase& owner = manager->GetTable(table); owner.BeginRememberingIDs())
                 remembering.push_back(&owner);
     }
+    // The rows only look things up in their folder, file type, fields and list items: those tables
+    // are read under one lock for the whole run, where each look-up took and let go of its own and
+    // read the files' heads again.
+    std::vector<std::unique_ptr<ReadWalk>> lookups;
+    if (manager)
+        for (DBTable table : {DBTable::Folder, DBTable::FileType, DBTable::FieldSetField, DBTable::LookupListItem})
+            lookups.push_back(std::make_unique<ReadWalk>(manager->GetTable(table)));
     int first = work();
+    lookups.clear();
     for (CDBTableBase* owner : remembering)
         owner->EndRememberingIDs();
     if (wordBatch)

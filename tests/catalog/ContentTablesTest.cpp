@@ -2038,22 +2038,29 @@ TEST_F(ContentTest, ABulkWriteThatCannotReachTheDiskAnswersAFailure)
 
 TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
 {
-    // Two catalogues get the same assets (caption, notes, keywords from a list, an extended memo
-    // field), then the same changes, one through the plain add and update and one in bulk mode;
-    // afterwards every table of the two holds the same rows, field by field.
-    auto fill = [](CDBConnection& catalogue, bool bulk) {
+    // Three catalogues get the same assets (caption, notes, keywords from a list, an extended memo
+    // field, two folders), then the same changes: one through the plain add and update, one in a
+    // bulk run for each record, and one in a single bulk run for all, whose look-ups of folders,
+    // file types, fields and list items share one read of those tables; afterwards every table of
+    // each holds the same rows, field by field.
+    enum class Store { Alone, BulkEach, BulkTogether };
+    auto fill = [](CDBConnection& catalogue, Store store) {
         CDBTableManager& manager = *catalogue.GetCore().GetTableManager();
         auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
         CDBFolderRootRec root;
-        std::int64_t folder = 0, red = 0, blue = 0;
+        std::int64_t folder = 0, more = 0, red = 0, blue = 0;
         bool created = false;
         ASSERT_TRUE(AddLocalRoot(manager, root));
         ASSERT_EQ(kDBSuccess,
                   folders.GetFolderIDByPath(root.FOLD_RT_ID, u"pics", true, false, created, folder, &manager.GetAssetTable()));
+        ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"pics/more", true, false, created, more,
+                                                        &manager.GetAssetTable()));
         ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "red", u"Red car", red));
         ASSERT_EQ(kDBSuccess, manager.GetLookupListItemTable().AddItem(3, "blue", u"Blue sky", blue));
+        std::vector<CDBAssetRec> added(3);
         for (int i = 0; i < 3; ++i) {
-            CDBAssetRec record = NewAsset(folder, u"photo" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+            CDBAssetRec& record = added[static_cast<std::size_t>(i)];
+            record = NewAsset(i == 1 ? more : folder, u"photo" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
             record.CAPTION = u"Harbour at dusk";
             record.NOTES = i == 1 ? u"" : u"Boats, sea";
             record.SetBit(bits::CAPTION);
@@ -2066,11 +2073,17 @@ TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
             static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 341, record.FieldValues(), true))
                 ->SetValue(u"Harbour view");
             CDBAssetTable& assets = manager.GetAssetTable();
-            ASSERT_EQ(kDBSuccess, bulk ? assets.AddRecords({&record}) : assets.AddRecord(record));
+            if (store != Store::BulkTogether) {
+                ASSERT_EQ(kDBSuccess, store == Store::BulkEach ? assets.AddRecords({&record}) : assets.AddRecord(record));
+            }
+        }
+        if (store == Store::BulkTogether) {
+            ASSERT_EQ(kDBSuccess, manager.GetAssetTable().AddRecords({&added[0], &added[1], &added[2]}));
         }
         // Then each changes its caption and keywords, as a write of the pane's edits does.
+        std::vector<CDBAssetRec> changed(3);
         for (std::int64_t asset = 1; asset <= 3; ++asset) {
-            CDBAssetRec record;
+            CDBAssetRec& record = changed[static_cast<std::size_t>(asset - 1)];
             record.ASSET_ID = asset;
             record.CAPTION = asset == 2 ? u"Harbour" : u"Quay at night";
             record.SetBit(bits::CAPTION);
@@ -2079,39 +2092,58 @@ TEST_F(ContentTest, AssetsAddedAndChangedInBulkModeWriteTheSameRowsAsAlone)
                 ->SetValue(asset == 1 ? std::vector<std::int64_t>{red} : std::vector<std::int64_t>{blue, red});
             CDBAssetTable& assets = manager.GetAssetTable();
             auto update = [&] { return assets.UpdateRecord(record, false); };
-            ASSERT_EQ(kDBSuccess, bulk ? assets.RunInBulkMode(update) : update());
+            if (store != Store::BulkTogether) {
+                ASSERT_EQ(kDBSuccess, store == Store::BulkEach ? assets.RunInBulkMode(update) : update());
+            }
+        }
+        if (store == Store::BulkTogether) {
+            CDBAssetTable& assets = manager.GetAssetTable();
+            ASSERT_EQ(kDBSuccess, assets.RunInBulkMode([&] {
+                for (CDBAssetRec& record : changed)
+                    if (const int rc = assets.UpdateRecord(record, false); rc != kDBSuccess)
+                        return rc;
+                return kDBSuccess;
+            }));
         }
     };
-    fill(connection, false);
-    CDBConnection other;
-    const fs::path otherFolder = temp.path() / "Other";
-    CreateCatalog(otherFolder);
-    ASSERT_EQ(kDBSuccess, other.Connect(U16(otherFolder), kDBAccessShared));
-    fill(other, true);
+    fill(connection, Store::Alone);
+    CDBConnection each, together;
+    const fs::path eachFolder = temp.path() / "Other";
+    const fs::path togetherFolder = temp.path() / "Together";
+    CreateCatalog(eachFolder);
+    CreateCatalog(togetherFolder);
+    ASSERT_EQ(kDBSuccess, each.Connect(U16(eachFolder), kDBAccessShared));
+    ASSERT_EQ(kDBSuccess, together.Connect(U16(togetherFolder), kDBAccessShared));
+    fill(each, Store::BulkEach);
+    fill(together, Store::BulkTogether);
     connection.Disconnect();
-    other.Disconnect();
+    each.Disconnect();
+    together.Disconnect();
 
     int tables = 0;
     for (const auto& file : fs::directory_iterator(folder())) {
         if (file.path().extension() != ".dbf")
             continue;
         ++tables;
-        orquil::xbase::Code4 code;
-        orquil::xbase::Data4 plain(code), batched(code);
-        ASSERT_EQ(0, plain.Open(file.path()));
-        ASSERT_EQ(0, batched.Open(otherFolder / file.path().filename()));
-        ASSERT_EQ(plain.RecCount(), batched.RecCount()) << file.path().filename();
-        for (long recno = 1; recno <= plain.RecCount(); ++recno) {
-            ASSERT_EQ(0, plain.Go(recno));
-            ASSERT_EQ(0, batched.Go(recno));
-            EXPECT_EQ(plain.Deleted(), batched.Deleted());
-            for (int i = 0; i < plain.NumFields(); ++i) {
-                // Stamps of the moment a row was written differ between any two catalogues.
-                const std::string name = plain.Field(i).Name();
-                if (name == "TS" || name == "RECCREDATE" || name == "ZELDBLMT" || name == "BKUP_N_DT")
-                    continue;
-                EXPECT_EQ(plain.Field(i).Str(), batched.Field(i).Str())
-                    << file.path().filename() << " row " << recno << " " << plain.Field(i).Name();
+        for (const fs::path& otherFolder : {eachFolder, togetherFolder}) {
+            orquil::xbase::Code4 code;
+            orquil::xbase::Data4 plain(code), batched(code);
+            ASSERT_EQ(0, plain.Open(file.path()));
+            ASSERT_EQ(0, batched.Open(otherFolder / file.path().filename()));
+            ASSERT_EQ(plain.RecCount(), batched.RecCount()) << file.path().filename();
+            for (long recno = 1; recno <= plain.RecCount(); ++recno) {
+                ASSERT_EQ(0, plain.Go(recno));
+                ASSERT_EQ(0, batched.Go(recno));
+                EXPECT_EQ(plain.Deleted(), batched.Deleted());
+                for (int i = 0; i < plain.NumFields(); ++i) {
+                    // Stamps of the moment a row was written differ between any two catalogues.
+                    const std::string name = plain.Field(i).Name();
+                    if (name == "TS" || name == "RECCREDATE" || name == "ZELDBLMT" || name == "BKUP_N_DT")
+                        continue;
+                    EXPECT_EQ(plain.Field(i).Str(), batched.Field(i).Str())
+                        << otherFolder.filename() << " " << file.path().filename() << " row " << recno << " "
+                        << plain.Field(i).Name();
+                }
             }
         }
     }
