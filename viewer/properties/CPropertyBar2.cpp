@@ -251,12 +251,14 @@ void CPropertyBar2::MakeSelectionTabs()
     auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
     m_mainTab = main.get();
     m_mainTab->hide();
+    m_staleTabs.push_back(m_mainTab);
     m_ownedTabs.push_back(std::move(main));
 
     auto organize = std::make_unique<CPropsOrganizeDlg>(this, m_frame, m_page);
     if (organize->Create()) {
         m_organizeTab = organize.get();
         m_organizeTab->hide();
+        m_staleTabs.push_back(m_organizeTab);
         m_ownedTabs.push_back(std::move(organize));
     }
 }
@@ -264,13 +266,13 @@ void CPropertyBar2::MakeSelectionTabs()
 CPropsMainDlg* CPropertyBar2::GetMainTab()
 {
     MakeSelectionTabs();
-    return m_mainTab;
+    return UpToDate(m_mainTab);
 }
 
 CPropsOrganizeDlg* CPropertyBar2::GetOrganizeTab()
 {
     MakeSelectionTabs();
-    return m_organizeTab;
+    return UpToDate(m_organizeTab);
 }
 
 std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
@@ -294,17 +296,30 @@ void CPropertyBar2::RebuildTabs()
 {
     if (!m_tabs)
         return;
-    m_tabs->setUpdatesEnabled(false);
-    m_tabs->RemoveAllTabs();
-    const QString title = Text(IDS_PROPERTIES_TITLE);
+    std::vector<std::pair<int, UINT>> offered;
     if (m_selection.GetCount() > 0) {
         MakeSelectionTabs();
         if (m_mainTab && m_mainTab->IsApplicable(m_selection))
-            m_tabs->AddTab(Text(IDS_TAB_METADATA), kTabMain);
+            offered.emplace_back(kTabMain, IDS_TAB_METADATA);
         if (m_organizeTab && m_organizeTab->IsApplicable(m_selection))
-            m_tabs->AddTab(Text(IDS_TAB_ORGANIZE), kTabOrganize);
+            offered.emplace_back(kTabOrganize, IDS_TAB_ORGANIZE);
         // The file tab takes every non-empty selection, so the strip never stays empty.
-        m_tabs->AddTab(Text(IDS_TAB_FILE), kTabFile);
+        offered.emplace_back(kTabFile, IDS_TAB_FILE);
+    } else {
+        offered.emplace_back(kTabNoSelection, IDS_TAB_NO_SELECTION);
+    }
+    // A move of the selection mostly offers the tabs already there: the strip stays.
+    bool kept = m_tabs->GetTabCount() == static_cast<int>(offered.size());
+    for (int i = 0; kept && i < m_tabs->GetTabCount(); ++i)
+        kept = m_tabs->GetTabId(i) == offered[static_cast<std::size_t>(i)].first;
+    m_tabs->setUpdatesEnabled(false);
+    if (!kept) {
+        m_tabs->RemoveAllTabs();
+        for (const auto& [id, caption] : offered)
+            m_tabs->AddTab(Text(caption), id);
+    }
+    const QString title = Text(IDS_PROPERTIES_TITLE);
+    if (m_selection.GetCount() > 0) {
         bool preferredOffered = false;
         for (int i = 0; i < m_tabs->GetTabCount(); ++i)
             preferredOffered = preferredOffered || m_tabs->GetTabId(i) == m_preferredTab;
@@ -317,7 +332,6 @@ void CPropertyBar2::RebuildTabs()
             m_label->show();
         }
     } else {
-        m_tabs->AddTab(Text(IDS_TAB_NO_SELECTION), kTabNoSelection);
         m_tabs->SetCurSelById(kTabNoSelection);
         m_currentTab = kTabNoSelection;
         SetCaption(title);
@@ -326,7 +340,8 @@ void CPropertyBar2::RebuildTabs()
         m_label->hide();
     }
     m_tabs->setUpdatesEnabled(true);
-    m_tabs->update();
+    if (!kept)
+        m_tabs->update();
 }
 
 void CPropertyBar2::SelectTab(int previousTab, BOOL focus)
@@ -337,8 +352,10 @@ void CPropertyBar2::SelectTab(int previousTab, BOOL focus)
     if (previousTab == kTabFile)
         m_fileTabPosition = m_page->GetScrollPos();
     m_page->ClearDialogs();
-    for (CPropertyDialog* dialog : DialogsOfTab(m_currentTab))
+    for (CPropertyDialog* dialog : DialogsOfTab(m_currentTab)) {
+        RefreshIfStale(dialog);
         m_page->AddDialog(dialog);
+    }
     if (focus)
         setFocus();
     m_page->LayoutDialogs(m_currentTab == kTabFile ? m_fileTabPosition : 0);
@@ -355,12 +372,43 @@ void CPropertyBar2::RefreshAll(BOOL includeNoSelectionTab)
     (void)includeNoSelectionTab;
     if (!m_contentsCreated)
         return;
+    // Only the dialogs in view are filled now; the others when their tab is chosen or they are
+    // asked for. Those made for a first selection join the stale ones inside SelectTab.
+    m_staleTabs.clear();
+    for (const std::unique_ptr<CPropertyDialog>& tab : m_ownedTabs)
+        m_staleTabs.push_back(tab.get());
     SelectTab(m_currentTab, FALSE);
-    // By index: the tabs a first selection needs join the list inside SelectTab.
-    for (std::size_t i = 0; i < m_ownedTabs.size(); ++i)
-        m_ownedTabs[i]->RefreshContent();
+    // The metadata tab also fills the header row, which is always in view.
+    RefreshIfStale(m_mainTab);
+    for (CPropertyDialog* dialog : DialogsOfTab(m_currentTab))
+        RefreshIfStale(dialog);
+    for (CPropertyDialog* dialog : m_staleTabs)
+        dialog->LeaveSelection();
     m_page->LayoutDialogs(0);
 }
+
+void CPropertyBar2::RefreshIfStale(CPropertyDialog* dialog)
+{
+    const auto stale = std::find(m_staleTabs.begin(), m_staleTabs.end(), dialog);
+    if (!dialog || stale == m_staleTabs.end())
+        return;
+    m_staleTabs.erase(stale);
+    dialog->RefreshContent();
+}
+
+template <class Dialog> Dialog* CPropertyBar2::UpToDate(Dialog* dialog)
+{
+    RefreshIfStale(dialog);
+    return dialog;
+}
+
+CPropsImageDlg* CPropertyBar2::GetImageTab() { return UpToDate(m_imageTab); }
+CPropsExifDlg* CPropertyBar2::GetExifTab() { return UpToDate(m_exifTab); }
+CPropsAudioDlg* CPropertyBar2::GetAudioTab() { return UpToDate(m_audioTab); }
+CPropsFileDlg* CPropertyBar2::GetFileTab() { return UpToDate(m_fileTab); }
+CPropsMediaAudioDlg* CPropertyBar2::GetMediaAudioTab() { return UpToDate(m_mediaAudioTab); }
+CPropsMediaVideoDlg* CPropertyBar2::GetVideoTab() { return UpToDate(m_videoTab); }
+CPropsNoSel* CPropertyBar2::GetNoSelectionTab() { return UpToDate(m_noSelectionTab); }
 
 void CPropertyBar2::RefetchSelection(int code)
 {
@@ -524,6 +572,7 @@ CCategoryTreeCtrl* CPropertyBar2::GetCategoryTreeOfOrganizeTab()
 {
     CreateContents();
     MakeSelectionTabs();
+    RefreshIfStale(m_organizeTab);
     return m_organizeTab && m_organizeTab->GetCategoriesGroup() ? m_organizeTab->GetCategoriesGroup()->GetTreeCtrl()
                                                                 : nullptr;
 }
@@ -598,19 +647,21 @@ bool CPropertyBar2::Update(Observable*, void* hint)
     case UpdateCode::SelectionChanged:
     case kFocusChanged:
     case 48:
-        PostMessageW(self, WM_PROPS_NOTIFICATION, static_cast<WPARAM>(update->GetCode()), 0);
+        QueueNotification(update->GetCode());
         break;
     case 15:
     case 17: {
         const auto* changed = dynamic_cast<const DirEntriesChangedUT*>(update);
-        if (!changed || !isVisible() || m_refreshQueued)
+        if (!changed || !isVisible() || m_refreshDue)
             break;
         const CDirRefTable& entries = changed->GetEntries();
-        for (int i = 0; i < entries.GetCount() && !m_refreshQueued; ++i) {
+        for (int i = 0; i < entries.GetCount() && !m_refreshDue; ++i) {
             DirEntryRefCountPtr entry = entries.GetAt(i);
             for (int j = 0; j < m_selection.GetCount() && !entry.IsNull(); ++j) {
                 if (!m_selection.GetAt(j).IsNull() && entry->IsSameAsset(m_selection.GetAt(j))) {
-                    m_refreshQueued = PostMessageW(self, WM_PROPS_REFRESH, 0, 0) != FALSE;
+                    if (!m_refreshQueued)
+                        m_refreshQueued = PostMessageW(self, WM_PROPS_REFRESH, 0, 0) != FALSE;
+                    m_refreshDue = m_refreshQueued;
                     break;
                 }
             }
@@ -619,14 +670,14 @@ bool CPropertyBar2::Update(Observable*, void* hint)
     }
     case 21:
         m_selection.RemoveAll();
-        PostMessageW(self, WM_PROPS_NOTIFICATION, 21, 0);
+        QueueNotification(21);
         break;
     case UpdateCode::OptionsUpdated: {
         const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
         if (!options || !(options->GetFlags() & kHeaderRowsOptionBit))
             break;
         ApplyOptionsChange();
-        PostMessageW(self, WM_PROPS_NOTIFICATION, UpdateCode::OptionsUpdated, 0);
+        QueueNotification(UpdateCode::OptionsUpdated);
         break;
     }
     default:
@@ -660,6 +711,15 @@ void CPropertyBar2::ApplyOptionsChange()
     ReselectCurrentTab();
 }
 
+void CPropertyBar2::QueueNotification(int code)
+{
+    // A burst of notices (a key held down, a selection made by steps) posts once; the handler
+    // reads the selection of the moment, so the last notice's code is the one that counts.
+    m_queuedCode = code;
+    if (!m_notificationQueued)
+        m_notificationQueued = PostMessageW(GetSafeHwnd(), WM_PROPS_NOTIFICATION, 0, 0) != FALSE;
+}
+
 void CPropertyBar2::OnNotification(int code)
 {
     if (!isVisible() || !m_contentsCreated)
@@ -667,6 +727,8 @@ void CPropertyBar2::OnNotification(int code)
     RefetchSelection(code);
     RefreshAll(TRUE);
     ++m_refreshes;
+    // The entries a queued refresh is for are shown as they are now.
+    m_refreshDue = false;
 }
 
 LRESULT CPropertyBar2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -676,15 +738,21 @@ LRESULT CPropertyBar2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SyncScrollBar(wParam != 0);
         return 0;
     case WM_PROPS_NOTIFICATION:
-        OnNotification(static_cast<int>(wParam));
+        m_notificationQueued = false;
+        OnNotification(m_queuedCode);
         return 0;
     case WM_PROPS_REFRESH:
+    {
         m_refreshQueued = false;
-        if (m_contentsCreated) {
+        const bool due = m_refreshDue;
+        m_refreshDue = false;
+        // A selection notice on its way, or handled since, refreshes the bar anyway.
+        if (m_contentsCreated && due && !m_notificationQueued) {
             RefreshAll(FALSE);
             ++m_refreshes;
         }
         return 0;
+    }
     default:
         break;
     }

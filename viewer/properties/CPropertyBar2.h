@@ -82,16 +82,17 @@ public:
     CPropertyTabCtrl* GetTabCtrl() const { return m_tabs; }
     CPropsScrollingWnd* GetPage() const { return m_page; }
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
-    CPropsImageDlg* GetImageTab() const { return m_imageTab; }
-    CPropsExifDlg* GetExifTab() const { return m_exifTab; }
-    CPropsAudioDlg* GetAudioTab() const { return m_audioTab; }
+    // A tab dialog asked for is first filled for the selection: only those in view follow it.
+    CPropsImageDlg* GetImageTab();
+    CPropsExifDlg* GetExifTab();
+    CPropsAudioDlg* GetAudioTab();
     /// The main and organize tabs are made when a selection first needs them; asking for one
     /// makes both once the contents are built. Null before that, or when the tab cannot be made.
     CPropsMainDlg* GetMainTab();
-    CPropsFileDlg* GetFileTab() const { return m_fileTab; }
-    CPropsMediaAudioDlg* GetMediaAudioTab() const { return m_mediaAudioTab; }
-    CPropsMediaVideoDlg* GetVideoTab() const { return m_videoTab; }
-    CPropsNoSel* GetNoSelectionTab() const { return m_noSelectionTab; }
+    CPropsFileDlg* GetFileTab();
+    CPropsMediaAudioDlg* GetMediaAudioTab();
+    CPropsMediaVideoDlg* GetVideoTab();
+    CPropsNoSel* GetNoSelectionTab();
     CPropsOrganizeDlg* GetOrganizeTab();
     /// Builds the contents when not yet built; the organize tab's category tree, or null.
     CCategoryTreeCtrl* GetCategoryTreeOfOrganizeTab();
@@ -124,11 +125,16 @@ private:
     std::vector<CPropertyDialog*> DialogsOfTab(int tab) const;
     /// Makes the main and organize tabs, once.
     void MakeSelectionTabs();
+    /// Fills a dialog the selection moved past while it was out of view.
+    void RefreshIfStale(CPropertyDialog* dialog);
+    template <class Dialog> Dialog* UpToDate(Dialog* dialog);
     void ReadHeaderRows();
     /// Shows the bar on the main tab for the current selection; false when it cannot show.
     bool ShowMainTab();
     void PlaceHeaderControls();
     void OnTabChange();
+    /// Posts one notice for a burst of them.
+    void QueueNotification(int code);
     void OnNotification(int code);
     void ApplyOptionsChange();
     int Row2Top() const;
@@ -156,11 +162,18 @@ private:
     CPropsNoSel* m_noSelectionTab = nullptr;
     CPropsOrganizeDlg* m_organizeTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
+    /// Dialogs not filled for the current selection.
+    std::vector<CPropertyDialog*> m_staleTabs;
     CDirRefTable m_selection;
     bool m_contentsCreated = false;
     bool m_selectionTabsMade = false;
     bool m_destroyed = false;
     bool m_refreshQueued = false;
+    /// Shown entries changed since the bar last refreshed; a refresh is queued for them.
+    bool m_refreshDue = false;
+    /// A selection notice is posted and not yet handled; the last code of its burst.
+    bool m_notificationQueued = false;
+    int m_queuedCode = 0;
     int m_currentTab = 0;
     int m_preferredTab = kTabMain;
     int m_headerHeight = 0;

@@ -20,6 +20,9 @@ public:
 
     virtual void RefreshContent() = 0;
     virtual BOOL IsApplicable(const CDirRefTable& selection) = 0;
+    /// The selection moved on while the dialog was out of view: what it still does for the old
+    /// one stops. It is filled again before it shows.
+    virtual void LeaveSelection() {}
     /// The dialog's height as first measured (its template's); -1 for a dialog that fills the page.
     virtual int GetPreferredHeight();
 

@@ -37,7 +37,7 @@ BOOL CPropsAudioDlg::IsApplicable(const CDirRefTable& selection)
     return selection.GetCount() == 1 && orquil::audio::HasAudioAnnotation(selection.GetAt(0)) ? TRUE : FALSE;
 }
 
-void CPropsAudioDlg::RefreshContent()
+void CPropsAudioDlg::LeaveSelection()
 {
     // The player lets go of the copy before it is deleted.
     if (m_player)
@@ -45,6 +45,12 @@ void CPropsAudioDlg::RefreshContent()
     std::error_code error;
     if (!m_tempPath.empty())
         std::filesystem::remove(Native(m_tempPath), error);
+}
+
+void CPropsAudioDlg::RefreshContent()
+{
+    LeaveSelection();
+    std::error_code error;
     const CDirRefTable& selection = GetBar()->GetSelection();
     if (selection.GetCount() != 1)
         return;

@@ -16,6 +16,7 @@ public:
 
     void RefreshContent() override;
     BOOL IsApplicable(const CDirRefTable& selection) override;
+    void LeaveSelection() override;
 
     CMediaPlayer2* GetPlayer() const { return m_player.get(); }
     /// The copy the panel plays or played last.

@@ -26,11 +26,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPalette>
 #include <QScreen>
 
 #include <algorithm>
 #include <optional>
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 #include <set>
 
 using orquil::props::SchemeQColor;
@@ -43,6 +46,25 @@ constexpr UINT kListKeepValuesString = 349;
 constexpr UINT kListNoValueString = 110;
 constexpr METADATA_TAG kGroupIptcKeywordsTag = 488;
 constexpr int kGroupPickerWidth = 19;
+
+using RoleColour = std::pair<QPalette::ColorRole, QColor>;
+
+/// Gives the widget the colours unless it holds them already: setting a palette walks the
+/// widget's subtree, and the groups set theirs on every move of the selection.
+void SetColours(QWidget& widget, std::initializer_list<RoleColour> colours)
+{
+    const QPalette& current = widget.palette();
+    bool held = true;
+    for (const auto& [role, colour] : colours)
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            held = held && current.isBrushSet(group, role) && current.brush(group, role) == QBrush(colour);
+    if (held)
+        return;
+    QPalette palette = current;
+    for (const auto& [role, colour] : colours)
+        palette.setColor(role, colour);
+    widget.setPalette(palette);
+}
 
 // The editors' picker, editing the request's values in place rather than writing the files: the
 // group writes them itself at apply.
@@ -660,27 +682,21 @@ COLORREF CPropsDynamicGroup::GetValueBackground(const CPropsControl& row) const
 
 void CPropsDynamicGroup::RefreshColours()
 {
-    QPalette own = palette();
-    own.setColor(QPalette::Window, SchemeQColor(orquil::props::kPanelFace));
-    own.setColor(QPalette::WindowText, SchemeQColor(orquil::props::kPaneText));
-    setPalette(own);
+    const QColor paneText = SchemeQColor(orquil::props::kPaneText);
+    const QColor editText = SchemeQColor(orquil::props::kEditText);
+    SetColours(*this, {{QPalette::Window, SchemeQColor(orquil::props::kPanelFace)}, {QPalette::WindowText, paneText}});
     const COLORREF fieldColour = GetSchemeColor(kValueFieldColour);
     // Rows put off take the colours when they are made.
     for (const auto& row : RowsIfMade().list) {
-        if (row->label) {
-            QPalette labelPalette = row->label->palette();
-            labelPalette.setColor(QPalette::WindowText, SchemeQColor(orquil::props::kPaneText));
-            row->label->setPalette(labelPalette);
-        }
+        if (row->label)
+            SetColours(*row->label, {{QPalette::WindowText, paneText}});
         QWidget* value = row->GetValueWnd();
         if (!value)
             continue;
         row->SetBorderColor(fieldColour);
         const COLORREF back = GetValueBackground(*row);
-        QPalette valuePalette = value->palette();
-        valuePalette.setColor(QPalette::Base, QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
-        valuePalette.setColor(QPalette::Text, SchemeQColor(orquil::props::kEditText));
-        value->setPalette(valuePalette);
+        SetColours(*value, {{QPalette::Base, QColor(GetRValue(back), GetGValue(back), GetBValue(back))},
+                            {QPalette::Text, editText}});
         if (row->GetKind() == kRowRichEdit) {
             auto& rich = static_cast<CPropsRichEditControl&>(*row);
             if (rich.picker)

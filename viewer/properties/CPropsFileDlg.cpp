@@ -265,6 +265,13 @@ CPropsFileDlg::Attributes CPropsFileDlg::ReadAttributes(const DirEntryRefCountPt
     return {(attributes & FILE_ATTRIBUTE_HIDDEN) != 0, (attributes & FILE_ATTRIBUTE_READONLY) != 0};
 }
 
+void CPropsFileDlg::LeaveSelection()
+{
+    StopSizeJobs();
+    ++m_job;
+    KillTimer(GetSafeHwnd(), kSizeTimer);
+}
+
 void CPropsFileDlg::RefreshContent()
 {
     // A scan of the previous selection stops now; its late reports are dropped by number.

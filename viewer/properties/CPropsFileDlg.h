@@ -55,6 +55,7 @@ public:
 
     void RefreshContent() override;
     BOOL IsApplicable(const CDirRefTable& selection) override;
+    void LeaveSelection() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     QString GetNameText() const;

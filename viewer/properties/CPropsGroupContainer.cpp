@@ -389,10 +389,11 @@ void CPropsGroupContainer::SetActiveGroup(CPropsGroup* group)
 
 void CPropsGroupContainer::LoadState()
 {
+    // Read only: opening for writing makes the keys, a registry transaction on every refresh.
     CRegistrySettings container;
-    container.Open(HKEY_CURRENT_USER, GetContainerKeyPath().c_str());
+    container.OpenWithFallbacks(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, GetContainerKeyPath().c_str());
     CRegistrySettings view;
-    view.Open(HKEY_CURRENT_USER, GetViewKeyPath().c_str());
+    view.OpenWithFallbacks(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, GetViewKeyPath().c_str());
     m_autoCollapse = FALSE;
     const std::u16string activeTitle = ReadTitle(view);
     for (int g = 0; g < GetGroupCount(); ++g) {
@@ -450,10 +451,13 @@ void CPropsGroupContainer::RecordActiveGroup()
         return;
     std::u16string title;
     m_activeGroup->GetTitle(title);
+    // Opened for writing only when the stored title differs.
     CRegistrySettings view;
+    view.OpenWithFallbacks(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, GetViewKeyPath().c_str());
+    if (ReadTitle(view) == title)
+        return;
     view.Open(HKEY_CURRENT_USER, GetViewKeyPath().c_str());
-    if (ReadTitle(view) != title)
-        view.WriteString(u"", title.c_str());
+    view.WriteString(u"", title.c_str());
 }
 
 CMetadataViewPromptNameDlg::Verdict CMetadataViewPromptNameDlg::CheckName(const std::u16string& trimmed,

@@ -487,8 +487,9 @@ void CPropsMainDlg::ApplyStoredGroupStates()
     if (m_switchingView)
         return;
     const std::u16string viewKey = CPropsMetadataView::ViewsRoot(ProgramKey()) + u"\\" + m_currentView;
+    // Read only: opening for writing makes the key, a registry transaction on every refresh.
     CRegistrySettings key;
-    key.Open(HKEY_CURRENT_USER, viewKey.c_str());
+    key.OpenWithFallbacks(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, viewKey.c_str());
     for (GroupSlot& slot : m_slots) {
         std::u16string caption;
         slot.group->GetTitle(caption);

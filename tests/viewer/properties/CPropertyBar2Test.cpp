@@ -9,6 +9,8 @@
 #include "ui/controls/HeaderRowControls.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsDynamicGroup.h"
+#include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
@@ -22,9 +24,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -320,6 +333,224 @@ TEST_F(PropertyBarTest, TheImagePanelAndTheFileTabsScrollPosition)
     EXPECT_EQ(page->GetScrollPos(), 0) << "unless the bar was resized meanwhile";
 }
 #endif
+
+/// What the bar shows: its tabs and title, the header row's values, the expanded state of the
+/// metadata groups, and the text or state of every widget in view, each with the classes of its
+/// ancestors. Sorted: the order in which a long-lived bar made its rows does not count.
+std::vector<std::string> Shown(CPropertyBar2& bar)
+{
+    std::vector<std::string> shown;
+    shown.push_back("title " + bar.windowTitle().toStdString());
+    shown.push_back("current tab " + std::to_string(bar.GetCurrentTab()));
+    for (int i = 0; i < bar.GetTabCtrl()->GetTabCount(); ++i)
+        shown.push_back("tab " + std::to_string(bar.GetTabCtrl()->GetTabId(i)));
+    shown.push_back("rating " + std::to_string(bar.GetRatingCtrl()->GetValue()) + " label " +
+                    std::to_string(bar.GetLabelCtrl()->GetValue()) + " tagging " +
+                    std::to_string(bar.GetTaggingCtrl()->GetState()));
+    if (CPropsMainDlg* main = bar.GetCurrentTab() == CPropertyBar2::kTabMain ? bar.GetMainTab() : nullptr)
+        for (const CPropsMainDlg::GroupSlot& slot : main->GetSlots()) {
+            if (!main->GetContainer()->HasGroupWindow(slot.group))
+                continue;
+            std::u16string title;
+            slot.group->GetTitle(title);
+            shown.push_back("group " + orquil::text::Utf16ToUtf8(title) +
+                            (main->GetContainer()->IsGroupWindowCollapsed(slot.group) ? " collapsed" : " expanded"));
+        }
+    for (QWidget* widget : bar.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(widget))
+            text = line->text() + (line->isReadOnly() ? " (read-only)" : "");
+        else if (auto* rich = qobject_cast<QTextEdit*>(widget))
+            text = rich->toPlainText() + (rich->isReadOnly() ? " (read-only)" : "");
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text() + (button->isChecked() ? " [x]" : " [ ]") + (button->isEnabled() ? "" : " (off)");
+        else if (auto* combo = qobject_cast<QComboBox*>(widget))
+            text = combo->currentText() + " of " + QString::number(combo->count());
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+            text = spin->text();
+        else
+            continue;
+        QString path;
+        for (QWidget* up = widget; up && up != &bar; up = up->parentWidget())
+            path = QString::fromLatin1(up->metaObject()->className()) + "/" + path;
+        shown.push_back((path + " " + text).toStdString());
+    }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+/// The lines only one side shows, for a failure's message.
+std::string Difference(const std::vector<std::string>& kept, const std::vector<std::string>& fresh)
+{
+    std::vector<std::string> onlyKept, onlyFresh;
+    std::set_difference(kept.begin(), kept.end(), fresh.begin(), fresh.end(), std::back_inserter(onlyKept));
+    std::set_difference(fresh.begin(), fresh.end(), kept.begin(), kept.end(), std::back_inserter(onlyFresh));
+    std::string text;
+    for (const std::string& line : onlyKept)
+        text += "\n  kept only:  " + line;
+    for (const std::string& line : onlyFresh)
+        text += "\n  fresh only: " + line;
+    return text;
+}
+
+class KeptBarTest : public PropertyBarTest {
+protected:
+    /// A camera's picture of the shared samples, read where it lies; null when they are absent.
+    static DirEntryRefCountPtr Sample(CDataManager& data, const char* name)
+    {
+        const std::filesystem::path path = orquil::test::FixturesDir() / "camera-metadata" / name;
+        if (orquil::test::FixturesDir().empty() || !std::filesystem::exists(path))
+            return {};
+        return data.GetDirEntryFromPath(path.u16string(), {});
+    }
+
+    /// Waits for the values of a selection of several, read off the interface thread.
+    static void Settle(CPropertyBar2& bar)
+    {
+        orquil::test::DrainEvents();
+        CPropsMainDlg* main = bar.GetMainTab();
+        ASSERT_TRUE(orquil::test::PumpEventsUntil([main] { return !main || !main->IsWaiting(); }));
+        orquil::test::DrainEvents();
+    }
+
+    /// A bar made now over the frame's selection, in a window like the kept bar's.
+    std::vector<std::string> ShownByAFreshBar()
+    {
+        QMainWindow window;
+        window.resize(m_window.size());
+        auto* bar = new CPropertyBar2(nullptr, &m_frame);
+        EXPECT_TRUE(bar->Create(&window));
+        window.show();
+        bar->show();
+        Settle(*bar);
+        return Shown(*bar);
+    }
+};
+
+// The bar that follows the selection keeps its tabs and groups and fills only what is in view; what
+// it shows must be what a bar made for the selection shows, on the metadata tab and on the file tab,
+// and on turning to a tab it had not filled for the selection.
+TEST_F(KeptBarTest, AKeptBarShowsWhatAFreshBarShows)
+{
+    orquil::test::DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr first = Sample(m_files.Data(), "Canon.jpg");
+    const DirEntryRefCountPtr second = Sample(m_files.Data(), "Nikon.jpg");
+    const DirEntryRefCountPtr third = Sample(m_files.Data(), "IPTC.jpg");
+    const DirEntryRefCountPtr drawing = Sample(m_files.Data(), "PNG.png");
+    if (first.IsNull() || second.IsNull() || third.IsNull() || drawing.IsNull())
+        GTEST_SKIP() << "needs the camera samples";
+    std::filesystem::create_directories(m_files.Pictures() / "trips");
+    const DirEntryRefCountPtr folder = m_files.Data().GetDirEntryFromPath((m_files.Pictures() / "trips").u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    struct Case {
+        const char* name;
+        std::vector<DirEntryRefCountPtr> entries;
+    };
+    const std::vector<Case> cases = {
+        {"one picture", {first}},
+        {"another of the same type", {second}},
+        {"a different type", {drawing}},
+        {"several", {first, second, third}},
+        {"none", {}},
+        {"a folder", {folder}},
+    };
+    auto select = [this](const std::vector<DirEntryRefCountPtr>& entries) {
+        m_frame.selection.RemoveAll();
+        for (const DirEntryRefCountPtr& entry : entries)
+            m_frame.selection.Add(entry);
+        UpdateType update(UpdateCode::SelectionChanged);
+        m_bar->Update(&m_frame, &update);
+        Settle(*m_bar);
+    };
+    for (const int tab : {CPropertyBar2::kTabMain, CPropertyBar2::kTabFile}) {
+        SCOPED_TRACE(tab);
+        // The tab is chosen after a move of the selection made while another tab was in view.
+        select({third});
+        m_bar->GetTabCtrl()->SelectTabById(tab);
+        Settle(*m_bar);
+        ASSERT_EQ(m_bar->GetCurrentTab(), tab);
+        const std::vector<std::string> turned = Shown(*m_bar), freshTurned = ShownByAFreshBar();
+        EXPECT_EQ(turned, freshTurned) << "on turning to the tab" << Difference(turned, freshTurned);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            select(c.entries);
+            const std::vector<std::string> kept = Shown(*m_bar), fresh = ShownByAFreshBar();
+            EXPECT_EQ(kept, fresh) << Difference(kept, fresh);
+        }
+    }
+}
+
+// Two pictures of one type need the same tabs and groups: the strip's tabs and the group windows
+// stay, only their values change.
+TEST_F(KeptBarTest, AMoveToASelectionOfTheSameNeedsKeepsTabsAndGroups)
+{
+    orquil::test::DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr first = Sample(m_files.Data(), "GPS.jpg");
+    const DirEntryRefCountPtr second = Sample(m_files.Data(), "IPTC.jpg");
+    if (first.IsNull() || second.IsNull())
+        GTEST_SKIP() << "needs the camera samples";
+    Select({first});
+    CPropsMainDlg* main = m_bar->GetMainTab();
+    ASSERT_NE(main, nullptr);
+    std::vector<const CPropertyTabCtrlBtn*> buttons;
+    for (int i = 0; i < m_bar->GetTabCtrl()->GetTabCount(); ++i)
+        buttons.push_back(m_bar->GetTabCtrl()->GetButton(i));
+    // Where each group sits in the container: a group taken out and put back gets a new place.
+    auto places = [main] {
+        std::vector<int> found;
+        for (const CPropsMainDlg::GroupSlot& slot : main->GetSlots())
+            found.push_back(main->GetContainer()->FindGroupOfWindow(slot.group));
+        return found;
+    };
+    const std::vector<int> before = places();
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](int place) { return place >= 0; }));
+    const std::vector<std::string> shownBefore = Shown(*m_bar);
+
+    Select({second});
+    ASSERT_EQ(m_bar->GetTabCtrl()->GetTabCount(), static_cast<int>(buttons.size()));
+    for (int i = 0; i < m_bar->GetTabCtrl()->GetTabCount(); ++i)
+        EXPECT_EQ(m_bar->GetTabCtrl()->GetButton(i), buttons[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(places(), before);
+    EXPECT_NE(Shown(*m_bar), shownBefore) << "the values are the new picture's";
+}
+
+// Notices of one burst post once: the bar asks for the selection once and shows the last one.
+TEST_F(PropertyBarTest, ABurstOfSelectionNoticesRefreshesOnceForTheLast)
+{
+    DirEntryRefCountPtr first = m_files.File("first.jpg");
+    DirEntryRefCountPtr last = m_files.File("last.jpg");
+    Select({first});
+    const int refreshes = m_bar->GetRefreshCount();
+    const int requests = m_frame.entryRequests;
+    for (const DirEntryRefCountPtr& entry : {first, last, first, last}) {
+        m_frame.selection.RemoveAll();
+        m_frame.selection.Add(entry);
+        UpdateType update(UpdateCode::SelectionChanged);
+        m_bar->Update(&m_frame, &update);
+        // A changed shown entry on the way is refreshed by the notice's refresh.
+        CDirRefTable changedEntries;
+        changedEntries.Add(first);
+        DirEntriesChangedUT changed(15, changedEntries);
+        m_bar->Update(&m_frame, &changed);
+    }
+    orquil::test::DrainEvents();
+    EXPECT_EQ(m_bar->GetRefreshCount(), refreshes + 1);
+    EXPECT_EQ(m_frame.entryRequests, requests + 1);
+    ASSERT_EQ(m_bar->GetSelection().GetCount(), 1);
+    EXPECT_EQ(m_bar->GetSelection().GetAt(0), last);
+
+    // Once handled, the next notice posts again.
+    m_frame.selection.RemoveAll();
+    UpdateType cleared(UpdateCode::SelectionChanged);
+    m_bar->Update(&m_frame, &cleared);
+    orquil::test::DrainEvents();
+    EXPECT_EQ(m_bar->GetRefreshCount(), refreshes + 2);
+    EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabNoSelection);
+}
 
 TEST(PropertyTabCtrl, OverlappingTabsHitTheSelectedOneFirst)
 {

@@ -8,6 +8,7 @@
 #include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
 #include "core/Volumes.h"
+#include "options/GeneralOptions.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/TextFormat.h"
 #include "platform/base/TimeConv.h"
@@ -136,6 +137,12 @@ protected:
         // The one-second timer runs only when a test fires it.
         orquil::window::HoldTimers(true);
         m_frame.SetDataManager(&m_files.Data());
+        // The file tab in view: the bar fills only the tabs in view as the selection moves.
+        {
+            auto group = m_frame.GetOptions()->GetPropertiesOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->DefaultPropertyTab = CPropertyBar2::kTabFile;
+        }
         m_window.resize(800, 700);
         m_bar = new CPropertyBar2(nullptr, &m_frame);
         ASSERT_TRUE(m_bar->Create(&m_window));

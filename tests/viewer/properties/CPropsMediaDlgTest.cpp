@@ -172,6 +172,8 @@ TEST_F(MediaTabsTest, NothingSelectedCountsTheListedFoldersAndFiles)
 
     Select({m_frame.listed.GetAt(4)});
     EXPECT_TRUE(tab->isHidden());
+    // Out of view it is filled when asked for.
+    ASSERT_EQ(m_bar->GetNoSelectionTab(), tab);
     EXPECT_TRUE(tab->GetFoldersText().isEmpty());
     EXPECT_TRUE(tab->GetFilesText().isEmpty());
 }
