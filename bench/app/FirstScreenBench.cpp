@@ -4,16 +4,13 @@
 // that does the same (a QListView in icon mode whose thumbnails QImageReader makes with
 // setScaledSize on a QThreadPool of all cores) and vipsthumbnail over the same files on all cores.
 //
-// Each run is a fresh process, so a start is a real start and its peak memory is its own: the
-// program's runs are forks of this one, the least Qt program is one of its own (first_screen_least,
-// beside this benchmark), which links Qt only. The
+// Each run is a fresh program, so a start is a real start and its peak memory is its own: the
+// program's side is first_screen_ours, linked as the program is, the least Qt program is
+// first_screen_least, which links Qt only (both beside this benchmark). The
 // pictures are made from one real photo (the libjpeg test picture where the shared samples are
 // present), each varied and framed in magenta so a thumbnail can be told from a placeholder on the
 // grabbed window: 24 pictures of 800 x 600, or 500 of 4000 x 3000 with ORQUIL_BENCH_FULL=1.
 
-#include "app/COrquilApp.h"
-#include "app/LanguageStartUp.h"
-#include "app/ProgramStartUp.h"
 #include "bench/BenchFolder.h"
 #include "bench/app/FirstScreenWatch.h"
 #include "bench/support/BenchRatios.h"
@@ -21,7 +18,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -172,62 +168,19 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// ---- The program --------------------------------------------------------------------------------
+// ---- The two programs ---------------------------------------------------------------------------
 
-/// One start of the program on the folder with the home given (an empty one: cold).
-void RunProgram(const fs::path& home, RunResult& result)
-{
-    ::setenv("ORQUIL_HOME", home.c_str(), 1);
-    OffscreenApp();
-    QApplication::setQuitOnLastWindowClosed(false);
-    const fs::path program = fs::path(ORQUIL_BIN_DIR) / "OrquilVantor7";
-    const auto start = std::chrono::steady_clock::now();
-    if (!orquil::app::LoadLanguageLibrary(program))
-        return;
-    // A new user's start-up panel opens over the window: closed as a user closes it.
-    QTimer panelCloser;
-    QObject::connect(&panelCloser, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    panelCloser.start(20);
-    CProgramStartUp startUp;
-    startUp.App().SetExecutablePath(program);
-    if (!startUp.Start(u"\"" + Pictures().u16string() + u"\""))
-        return;
-    QWidget* frame = nullptr;
-    // The window's title names the folder and the program.
-    const std::string title = Pictures().filename().string() + " - Orquil Vantor 7";
-    const auto end = start + kHungLimit;
-    while (!frame && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle().toStdString() == title)
-                frame = window;
-    }
-    if (!frame)
-        return;
-    frame->resize(kWindow);
-    QApplication::setActiveWindow(frame);
-    QWidget* keyboard = frame->focusWidget();
-    MeasureSeen(frame, keyboard ? keyboard : frame, start, result);
-    startUp.Exit();
-}
-
-// ---- The least Qt program -----------------------------------------------------------------------
-
-/// One start of the least Qt program, found beside this benchmark, on the folder and window size;
-/// its times come back on its standard output, its peak memory from its end. None when it did not
-/// start or did not end well.
-std::optional<RunResult> RunLeast()
+/// One start of a program found beside this benchmark, with the arguments given; its times come
+/// back on its standard output, its peak memory from its end. None when it did not start or did
+/// not end well.
+std::optional<RunResult> RunBeside(const char* name, std::vector<std::string> args)
 {
     RunResult result;
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error)
         return std::nullopt;
-    std::vector<std::string> args{(self.parent_path() / "first_screen_least").string(), Pictures().string(),
-                                  std::to_string(kWindow.width()), std::to_string(kWindow.height())};
+    args.insert(args.begin(), (self.parent_path() / name).string());
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -238,7 +191,7 @@ std::optional<RunResult> RunLeast()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    // The same platform as the program's side, which sets it in its own process.
+    // Both sides on the same platform.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
@@ -264,6 +217,29 @@ std::optional<RunResult> RunLeast()
     result.wholeFolder = times[1];
     result.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
     return result;
+}
+
+std::vector<std::string> WindowArgs()
+{
+    return {std::to_string(kWindow.width()), std::to_string(kWindow.height())};
+}
+
+/// One start of the program (first_screen_ours) on the folder with the home given (an empty one: cold).
+std::optional<RunResult> RunProgram(const fs::path& home)
+{
+    std::vector<std::string> args{Pictures().string(), home.string()};
+    for (std::string& arg : WindowArgs())
+        args.push_back(std::move(arg));
+    return RunBeside("first_screen_ours", std::move(args));
+}
+
+/// One start of the least Qt program (first_screen_least) on the folder and window size.
+std::optional<RunResult> RunLeast()
+{
+    std::vector<std::string> args{Pictures().string()};
+    for (std::string& arg : WindowArgs())
+        args.push_back(std::move(arg));
+    return RunBeside("first_screen_least", std::move(args));
 }
 
 // ---- vipsthumbnail ------------------------------------------------------------------------------
@@ -311,14 +287,14 @@ void Report(benchmark::State& state, const RunResult& result, double seconds)
 }
 
 /// A run of the program on a fresh home (argument 0, cold) or on one started once before (1, warm).
-RunResult ProgramRun(bool warm)
+std::optional<RunResult> ProgramRun(bool warm)
 {
     static int runs = 0;
     const fs::path home = orquil::bench::ScratchFolder("first-screen") / ("home-" + std::to_string(++runs));
     fs::create_directories(home);
     if (warm)
-        InChildProcess([&](RunResult& r) { RunProgram(home, r); });
-    const RunResult result = InChildProcess([&](RunResult& r) { RunProgram(home, r); });
+        RunProgram(home);
+    const std::optional<RunResult> result = RunProgram(home);
     fs::remove_all(home);
     return result;
 }
@@ -327,8 +303,10 @@ void BM_FirstScreen_Ours(benchmark::State& state)
 {
     Pictures();
     for (auto _ : state) {
-        const RunResult result = ProgramRun(state.range(0) == 1);
-        Report(state, result, result.firstScreen);
+        const std::optional<RunResult> result = ProgramRun(state.range(0) == 1);
+        if (!result)
+            return state.SkipWithError("first_screen_ours, beside this benchmark, did not run");
+        Report(state, *result, result->firstScreen);
     }
 }
 
@@ -347,8 +325,10 @@ void BM_WholeFolder_Ours(benchmark::State& state)
 {
     Pictures();
     for (auto _ : state) {
-        const RunResult result = ProgramRun(state.range(0) == 1);
-        Report(state, result, result.wholeFolder);
+        const std::optional<RunResult> result = ProgramRun(state.range(0) == 1);
+        if (!result)
+            return state.SkipWithError("first_screen_ours, beside this benchmark, did not run");
+        Report(state, *result, result->wholeFolder);
     }
 }
 

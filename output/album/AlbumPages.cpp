@@ -3,6 +3,7 @@
 
 #include "output/album/CAlbumGenerator.h"
 
+#include "output/album/AlbumStylesheetsModule.h"
 #include "output/album/AlbumXml.h"
 #include "output/album/SettingsElements.h"
 
@@ -11,11 +12,6 @@
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
-
-#include <xalanc/Include/PlatformDefinitions.hpp>
-#include <xalanc/XSLT/XSLTInputSource.hpp>
-#include <xalanc/XSLT/XSLTResultTarget.hpp>
-#include <xalanc/XalanTransformer/XalanTransformer.hpp>
 
 #include <xercesc/util/OutOfMemoryException.hpp>
 
@@ -26,7 +22,6 @@
 #include <sstream>
 
 namespace xc = XERCES_CPP_NAMESPACE;
-namespace xl = XALAN_CPP_NAMESPACE;
 using namespace album;
 
 namespace {
@@ -56,21 +51,6 @@ const CStyle::COutputFile* FirstOutputFile(const CStyle& style, std::int32_t typ
         if (file.Type == type)
             return &file;
     return nullptr;
-}
-
-void EnsureXalan()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // The XML library counts its starts: this one is ended here, after the processor.
-        CXercesLibrary::Ensure();
-        xc::XMLPlatformUtils::Initialize();
-        xl::XalanTransformer::initialize();
-        std::atexit([] {
-            xl::XalanTransformer::terminate();
-            xc::XMLPlatformUtils::Terminate();
-        });
-    });
 }
 
 std::u16string ShortDateText(std::uint64_t date)
@@ -156,45 +136,29 @@ class PageTransformer {
 public:
     explicit PageTransformer(const std::filesystem::path& document)
     {
-        EnsureXalan();
-        m_transformer.setEscapeURLs(xl::XalanTransformer::eEscapeURLsNo);
-        const std::u16string path = document.u16string();
-        if (m_transformer.parseSource(xl::XSLTInputSource(path.c_str()), m_source) != 0 || !m_source)
+        std::u16string error;
+        IAlbumStylesheets* stylesheets = OpenAlbumStylesheets(error);
+        if (!stylesheets)
+            throw CAlbumGenerator::CException(
+                647, u"The album's pages cannot be made: the stylesheet processor could not be started (" + error +
+                         u").");
+        m_run = stylesheets->Open(document.u16string());
+        if (!m_run)
             throw CAlbumGenerator::CException(647);
     }
-    ~PageTransformer()
-    {
-        for (auto& [path, compiled] : m_compiled)
-            m_transformer.destroyStylesheet(compiled);
-        if (m_source)
-            m_transformer.destroyParsedSource(m_source);
-    }
-    PageTransformer(const PageTransformer&) = delete;
-    PageTransformer& operator=(const PageTransformer&) = delete;
 
     void SetParameter(const std::u16string& name, const std::u16string& expression)
     {
-        m_parameters[name] = expression;
+        m_run->SetParameter(name, expression);
     }
 
     /// Throws 647 when the stylesheet fails.
     void Transform(const std::filesystem::path& stylesheet, const std::filesystem::path& output)
     {
-        const xl::XalanCompiledStylesheet*& compiled = m_compiled[stylesheet.u16string()];
-        if (!compiled) {
-            const std::u16string path = stylesheet.u16string();
-            if (m_transformer.compileStylesheet(xl::XSLTInputSource(path.c_str()), compiled) != 0 || !compiled)
-                throw CAlbumGenerator::CException(647);
-        }
-        m_transformer.clearStylesheetParams();
-        for (const auto& [name, expression] : m_parameters)
-            m_transformer.setStylesheetParam(xl::XalanDOMString(name.c_str()), xl::XalanDOMString(expression.c_str()));
-        std::ostringstream html;
-        xl::XSLTResultTarget target(html);
-        if (m_transformer.transform(*m_source, compiled, target) != 0)
+        std::string bytes;
+        if (!m_run->Transform(stylesheet.u16string(), bytes))
             throw CAlbumGenerator::CException(647);
         std::ofstream file(output, std::ios::binary | std::ios::trunc);
-        const std::string bytes = html.str();
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         file.close();
         if (!file)
@@ -202,10 +166,7 @@ public:
     }
 
 private:
-    xl::XalanTransformer m_transformer;
-    const xl::XalanParsedSource* m_source = nullptr;
-    std::map<std::u16string, const xl::XalanCompiledStylesheet*> m_compiled;
-    std::map<std::u16string, std::u16string> m_parameters;
+    std::unique_ptr<IAlbumPageRun> m_run;
 };
 
 } // namespace

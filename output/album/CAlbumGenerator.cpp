@@ -109,6 +109,11 @@ CAlbumGenerator::CException::CException(UINT id)
 {
 }
 
+CAlbumGenerator::CException::CException(UINT id, std::u16string message)
+    : std::runtime_error(orquil::text::Utf16ToUtf8(message)), m_id(id), m_message(std::move(message))
+{
+}
+
 CAlbumGenerator::CException::~CException() = default;
 CAlbumGenerator::COverwriteException::~COverwriteException() = default;
 

@@ -30,6 +30,8 @@ public:
     class CException : public std::runtime_error {
     public:
         explicit CException(UINT id);
+        /// The failure id with a message of its own, for what the id's text does not tell.
+        CException(UINT id, std::u16string message);
         virtual ~CException();
         UINT Id() const { return m_id; }
         const std::u16string& Message() const { return m_message; }

@@ -237,6 +237,10 @@ std::u16string ISlidoraBuildHost::BasePlayerPath(bool fullEngine)
 ISlidoraAudio* ISlidoraBuildHost::Audio()
 {
     static CSlideshowAudioEncoder encoder;
+    m_audioMissing.clear();
+    if (!OpenAudioCodec(m_audioMissing))
+        return nullptr;
+    m_audioMissing.clear();
     return &encoder;
 }
 
@@ -436,6 +440,13 @@ int CSlidoraWizard::BuildPackage(ISlidoraBuildHost& host)
     ISlidoraAudio* audio = host.Audio();
     std::vector<std::u16string> music;
     m_options.GetAudioFiles(music);
+    if (!audio && !host.AudioMissing().empty() &&
+        (audioKind != 0 || std::any_of(m_slides.begin(), m_slides.end(), [](const auto& slide) {
+             return slide->audioMode == 0 && !slide->audioFile.empty();
+         })))
+        host.ShowMessage(u"The show is built without its music and slide sounds: the sound encoder could not be "
+                         u"started (" +
+                         host.AudioMissing() + u").");
 
     if (audioKind == 3) {
         // The slide times follow the music; without a readable picture there is nothing to fit.

@@ -84,8 +84,15 @@ public:
         (void)picture;
         return text;
     }
-    /// The music encoder (FFmpeg's); null: the package carries no music and no slide sounds.
+    /// The music encoder (FFmpeg's, in its module); null: the package carries no music and no slide
+    /// sounds. The default one sets AudioMissing() when its module cannot be opened.
     virtual ISlidoraAudio* Audio();
+    /// Why the default Audio() gave none (the module's file and the loader's reason); empty when
+    /// it gave one or was not asked.
+    const std::u16string& AudioMissing() const { return m_audioMissing; }
+
+private:
+    std::u16string m_audioMissing;
 };
 
 /// The default players: "OrquilSlideshowPlayer" beside the running program.

@@ -12,6 +12,7 @@
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
 #include "imageio/COriginalsController.h"
+#include "output/album/AlbumStylesheetsModule.h"
 #include "output/album/CStyle.h"
 #include "platform/base/Text.h"
 #include "tests/scenario/DayTestSupport.h"
@@ -668,10 +669,15 @@ protected:
             GTEST_SKIP() << "exiftool is not installed";
         fs::copy(ORQUIL_DAY_FOLDER, m_day, fs::copy_options::recursive);
         fs::create_directories(m_home / "Documents");
-        // The album styles ship beside the program, which this test is not.
+        // The album styles and the pages' stylesheet processor ship beside the program, which this test is not.
         SetAlbumFolder(fs::path(ORQUIL_PROGRAM).parent_path() / "AlbumGenerator");
+        album::SetAlbumStylesheetsModule((fs::path(ORQUIL_PROGRAM).parent_path() / album::kAlbumStylesheetsModuleName).u16string());
     }
-    void TearDown() override { SetAlbumFolder({}); }
+    void TearDown() override
+    {
+        SetAlbumFolder({});
+        album::SetAlbumStylesheetsModule({});
+    }
 
     /// Starts the program as main() does, on the command line "OrquilVantor7 <folder>".
     bool StartProgram(CProgramStartUp& program)

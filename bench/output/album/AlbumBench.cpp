@@ -6,6 +6,7 @@
 // and libxslt with the same parameters.
 
 #include "bench/support/BenchRatios.h"
+#include "output/album/AlbumStylesheetsModule.h"
 #include "output/album/CAlbumGenerator.h"
 #include "output/album/CSettings.h"
 #include "output/album/CStyle.h"
@@ -63,6 +64,9 @@ Fixture& Data()
         startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
         ThePlugInManager().Init(startup);
         ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        // The pages' stylesheet processor beside the programs, as the program opens it.
+        album::SetAlbumStylesheetsModule(
+            orquil::text::Utf8ToUtf16(std::string(ORQUIL_BIN_DIR) + "/" + album::kAlbumStylesheetsModuleName));
         VIPS_INIT("bench_output_album");
 
         const bool full = orquil::bench::FullSize();

@@ -88,6 +88,9 @@ const fs::path& Music()
 void BM_Music_Ours(benchmark::State& state)
 {
     const fs::path out = orquil::bench::ScratchFolder("presentations") / "ours.wma";
+    // The codec module beside the programs, as the program opens it.
+    orquil::presentations::SetAudioCodecModule(
+        (fs::path(ORQUIL_BIN_DIR) / orquil::presentations::kAudioModuleName).u16string());
     for (auto _ : state)
         if (orquil::presentations::EncodeAudioList({Music().u16string()}, out.u16string(), -1, false) != 0)
             state.SkipWithError("the encoding failed");

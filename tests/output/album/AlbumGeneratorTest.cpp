@@ -490,6 +490,60 @@ TEST_F(AlbumGeneratorTest, BadInputStopsTheRunWithItsMessage)
     EXPECT_EQ(prompts.Questions()[1].text, orquil::lang::LoadString(10742));
 }
 
+/// Whether a file whose name holds part is mapped into this process.
+bool IsMapped(const std::string& part)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(AlbumGeneratorTest, TheStylesheetProcessorIsOpenedForTheFirstPagesAndAMissingOneIsNamed)
+{
+    // Unless an earlier test of this process wrote pages, the XSLT library is not loaded yet.
+    const bool opened = IsMapped(album::kAlbumStylesheetsModuleName);
+    ASSERT_TRUE(opened || !IsMapped("libxalan")) << "the XSLT library is loaded before any album was made";
+    const auto files = Pictures(2);
+    // The album's folder, once written to, is replaced after asking.
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    for (int i = 0; i < 8; ++i)
+        prompts.QueueAnswer(IDYES);
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named;  // in the message
+    };
+    const Case cases[] = {
+        {"no file there", (Folder() / "missing.so").string(), "missing.so"},
+        {"a library that is not the processor's", "libc.so.6", album::kAlbumStylesheetsEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        album::SetAlbumStylesheetsModule(orquil::text::Utf8ToUtf16(c.module));
+        TestGenerator generator;
+        try {
+            Run(generator, files);
+            ADD_FAILURE() << "pages were made without the processor";
+        } catch (const CAlbumGenerator::CException& error) {
+            EXPECT_EQ(error.Id(), 647u);
+            EXPECT_NE(orquil::text::Utf16ToUtf8(error.Message()).find(c.named), std::string::npos)
+                << orquil::text::Utf16ToUtf8(error.Message());
+        }
+        EXPECT_FALSE(std::filesystem::exists(Out() / "index.html"));
+    }
+    EXPECT_TRUE(opened || !IsMapped("libxalan"));
+
+    // The real module, after the failed ones: the album is made, and the library is loaded with it.
+    album::SetAlbumStylesheetsModule(orquil::text::Utf8ToUtf16(ORQUIL_ALBUM_PAGES_MODULE));
+    TestGenerator generator;
+    ASSERT_EQ(Run(generator, files), 1);
+    EXPECT_TRUE(std::filesystem::exists(Out() / "index.html"));
+    EXPECT_TRUE(IsMapped("libxalan"));
+}
+
 TEST_F(AlbumGeneratorTest, PagingEndsForEveryGrid)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "output/album/CAlbumGenerator.h"
 #include "output/album/CSettings.h"
 #include "output/album/CStyle.h"
+#include "output/album/AlbumStylesheetsModule.h"
 #include "output/album/AlbumXml.h"
 
 #include "core/ThreadLib.h"
@@ -15,6 +16,7 @@
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
@@ -59,6 +61,8 @@ protected:
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         if (!s_plugIns)
             s_plugIns = new orquil::test::DecoderPlugIns();
+        // The stylesheet processor's module of the build, which is not beside this test program.
+        album::SetAlbumStylesheetsModule(orquil::text::Utf8ToUtf16(ORQUIL_ALBUM_PAGES_MODULE));
     }
 
     void SetUp() override

@@ -4,8 +4,10 @@
 
 #include "output/builder/SlidoraDialogs.h"
 #include "output/builder/SlidoraServices.h"
+#include "output/presentations/SlideshowAudioEncoder.h"
 #include "output/slideshow/COldSlideShow.h"
 
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -42,6 +44,8 @@ protected:
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         if (!s_plugIns)
             s_plugIns = new orquil::test::DecoderPlugIns();
+        // The music codec module of the build, which is not beside this test program.
+        orquil::presentations::SetAudioCodecModule(orquil::text::Utf8ToUtf16(ORQUIL_SLIDESHOW_AUDIO_MODULE));
     }
 
     void SetUp() override

@@ -1,5 +1,6 @@
 #include "output/presentations/SlideshowAudioEncoder.h"
 
+#include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,10 +78,21 @@ double Rms(const std::vector<float>& samples, double from, double to)
     return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
 }
 
+/// Whether a file whose name holds part is mapped into this process.
+bool IsMapped(const std::string& part)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 class AudioEncoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SetAudioCodecModule(orquil::text::Utf8ToUtf16(ORQUIL_SLIDESHOW_AUDIO_MODULE));
         if (!orquil::test::HaveProgram("/usr/bin/ffprobe") || !orquil::test::HaveProgram("/usr/bin/ffmpeg"))
             GTEST_SKIP() << "no ffmpeg";
         wav = m_dir.path() / "tone.wav";
@@ -185,6 +197,50 @@ TEST_F(AudioEncoder, BrokenInputsFailAndLeaveNoMusic)
     const fs::path target = m_dir.path() / "cancelled.wma";
     EXPECT_EQ(EncodeAudioList({wav.u16string()}, target.u16string(), -1, false, [](long long, long long) { return false; }), -1);
     EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(AudioCodecModule, OpenedOnTheFirstSoundAndAMissingOneIsNamed)
+{
+    ScopedTempDir dir;
+    const fs::path wav = dir.path() / "tone.wav";
+    WriteWav(wav, 1.0);
+    const fs::path target = dir.path() / "music.wma";
+    // Unless an earlier test of this process opened the module, FFmpeg is not loaded yet.
+    const bool opened = IsMapped(kAudioModuleName);
+    ASSERT_TRUE(opened || !IsMapped("libavcodec")) << "FFmpeg is loaded before any sound was asked for";
+
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named;  // in the reason given
+    };
+    const Case cases[] = {
+        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
+        {"a library that is not the codec's", "libc.so.6", kAudioCodecEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetAudioCodecModule(orquil::text::Utf8ToUtf16(c.module));
+        std::u16string error;
+        EXPECT_EQ(OpenAudioCodec(error), nullptr);
+        EXPECT_NE(orquil::text::Utf16ToUtf8(error).find(c.named), std::string::npos) << orquil::text::Utf16ToUtf8(error);
+        EXPECT_EQ(GetAudioDuration(wav.u16string()), -1);
+        EXPECT_EQ(EncodeAudioList({wav.u16string()}, target.u16string(), -1, false), -1);
+        EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_TRUE(opened || !IsMapped("libavcodec"));
+
+    // The real module, after the failed ones: opened, and FFmpeg with it.
+    SetAudioCodecModule(orquil::text::Utf8ToUtf16(ORQUIL_SLIDESHOW_AUDIO_MODULE));
+    std::u16string error;
+    ISlideshowAudioCodec* codec = OpenAudioCodec(error);
+    ASSERT_NE(codec, nullptr) << orquil::text::Utf16ToUtf8(error);
+    EXPECT_EQ(OpenAudioCodec(error), codec) << "kept once opened";
+    EXPECT_TRUE(IsMapped(kAudioModuleName));
+    EXPECT_TRUE(IsMapped("libavcodec"));
+    EXPECT_EQ(GetAudioDuration(wav.u16string()), 1000);
+    EXPECT_EQ(EncodeAudioList({wav.u16string()}, target.u16string(), -1, false), 0);
+    EXPECT_GT(fs::file_size(target), 0u);
 }
 
 TEST(AudioFade, FollowsTheEnvelope)

@@ -2,9 +2,11 @@
 // damaged packages, and one real run of a two-slide show to its end.
 
 #include "output/presentations/SlidoraWizard.h"
+#include "output/presentations/SlideshowAudioEncoder.h"
 #include "standalone/slideshow-player/PackageShow.h"
 
 #include "core/ProgramKey.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -42,6 +44,8 @@ public:
     {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         s_plugIns = new orquil::test::DecoderPlugIns();
+        // The music codec module of the build, which is not beside this test program.
+        orquil::presentations::SetAudioCodecModule(orquil::text::Utf8ToUtf16(ORQUIL_SLIDESHOW_AUDIO_MODULE));
     }
     static void TearDownTestSuite()
     {

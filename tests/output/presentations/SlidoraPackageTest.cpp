@@ -1,8 +1,10 @@
 #include "output/presentations/SlidoraWizard.h"
 
+#include "output/presentations/SlideshowAudioEncoder.h"
 #include "output/slideshow/AppendedFiles.h"
 
 #include "core/ProgramKey.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
@@ -439,6 +441,59 @@ TEST_F(SlidoraPackage, SlideSoundsAreAddedOnceWhileTheyRepeat)
     };
     EXPECT_EQ(tail, expected);
     EXPECT_EQ(host.audio.calls.size(), 1u);
+}
+
+/// A host whose music encoder is the program's own, through its module.
+struct ModuleAudioHost : FakeHost {
+    ISlidoraAudio* Audio() override { return ISlidoraBuildHost::Audio(); }
+};
+
+TEST_F(SlidoraPackage, WithoutTheSoundModuleTheShowIsBuiltSilentAndTheUserIsTold)
+{
+    const fs::path sound = m_dir.path() / "Bell.wav";
+    std::ofstream(sound) << "x";
+    const fs::path missing = m_dir.path() / "gone" / kAudioModuleName;
+    struct Case {
+        const char* what;
+        bool music;
+        bool slideSound;
+        bool told;
+    };
+    const Case cases[] = {
+        {"music for the show", true, false, true},
+        {"a slide's own sound", false, true, true},
+        {"no sound at all", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSlidoraWizard silent{kProgramRegistryKey};
+        silent.SetOutputPath(output.u16string());
+        silent.Options().SetDefaults();
+        silent.Options().SetAudioFiles(c.music ? std::vector<std::u16string>{sound.u16string()}
+                                               : std::vector<std::u16string>{});
+        for (const fs::path& picture : {jpegA, jpegB}) {
+            auto slide = std::make_unique<CSlidoraFile>();
+            slide->path = picture.u16string();
+            if (c.slideSound)
+                slide->audioFile = sound.u16string();
+            silent.Slides().push_back(std::move(slide));
+        }
+        ModuleAudioHost moduleHost;
+        moduleHost.player = player.u16string();
+        SetAudioCodecModule(missing.u16string());
+        const int built = silent.BuildOutput(moduleHost);
+        SetAudioCodecModule({});
+        ASSERT_EQ(built, 0);
+        for (const Entry& entry : ReadEntries(output))
+            EXPECT_EQ(entry.name.find(".wma"), std::string::npos) << entry.name;
+        if (c.told) {
+            ASSERT_EQ(moduleHost.messages.size(), 1u);
+            EXPECT_NE(moduleHost.messages[0].find(missing.u16string()), std::u16string::npos)
+                << orquil::text::Utf16ToUtf8(moduleHost.messages[0]);
+        } else {
+            EXPECT_TRUE(moduleHost.messages.empty());
+        }
+    }
 }
 
 TEST_F(SlidoraPackage, TheEstimateAddsPlayerPicturesAndSounds)
