@@ -317,11 +317,12 @@ bool CThumbnailCache::LoadStoredThumbnail(const DirEntryRefCountPtr& entry, SIZE
         if (!store->ReadThumbnail(assetId, image, !fit))
             return false;
     } else {
+        // Before the scan has told the entry its asset, the name is looked up in the folder that
+        // holds it; a read makes no folder record, so a folder the catalogue lacks has none.
         const DirEntryRefCountPtr parent = entry->GetParent();
-        if (parent.IsNull())
-            return false;
-        const std::int64_t folderId = parent->GetFolderID();
-        if (folderId == 0 || !store->ReadThumbnailByName(folderId, entry->GetName(), image, !fit))
+        std::int64_t folderId = 0;
+        if (parent.IsNull() || !parent->EnsureFolderCatalogID(folderId, false) ||
+            !store->ReadThumbnailByName(folderId, entry->GetName(), image, !fit))
             return false;
     }
     if (!image.IsValid())

@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+#include <tuple>
+#include <vector>
+
 namespace orquil::test {
 namespace {
 
@@ -36,10 +39,15 @@ public:
         image = found->second;
         return true;
     }
-    bool ReadThumbnailByName(std::int64_t, const std::u16string&, CDIBPtr&, bool) override
+    bool ReadThumbnailByName(std::int64_t folderId, const std::u16string& name, CDIBPtr& image, bool second) override
     {
         ++reads;
-        return false;
+        byNameFolders.push_back(folderId);
+        const auto found = storedByName.find({folderId, name, second ? 2 : 1});
+        if (found == storedByName.end())
+            return false;
+        image = found->second;
+        return true;
     }
     bool DeleteThumbnails(std::int64_t assetId) override
     {
@@ -61,6 +69,9 @@ public:
     }
 
     std::map<std::pair<std::int64_t, int>, CDIBPtr> stored;
+    // Thumbnails of assets the entries do not know yet: by folder, name and definition.
+    std::map<std::tuple<std::int64_t, std::u16string, int>, CDIBPtr> storedByName;
+    std::vector<std::int64_t> byNameFolders;
     int reads = 0;
     int writes = 0;
     int deletes = 0;
@@ -229,6 +240,47 @@ TEST_F(ThumbnailCacheTest, ModeZeroNeverReadsTheCatalogueModeOneLoadsOnce)
     EXPECT_EQ(m_owner.store.reads, 1) << "the second ask is served from memory";
     ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 0, out, false, false));
     EXPECT_FALSE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 3, out, false, false)) << "unknown mode";
+}
+
+TEST_F(ThumbnailCacheTest, AnEntryNotYetToldItsAssetIsReadByNameInItsOwnFolder)
+{
+    // A start on a folder the catalogue holds: the list asks before the scan has told the
+    // entries their assets, so the stored thumbnail is found by the entry's folder and name.
+    const std::u16string parentPath = U16(m_dir.path().parent_path());
+    const std::int64_t parentId = m_manager.catalog.FolderId(parentPath, true);
+    const std::int64_t folderId = m_manager.catalog.FolderId(U16(m_dir.path()), true);
+    ASSERT_NE(parentId, folderId);
+    const DirEntryRefCountPtr entry = File("known.jpg");
+    ASSERT_EQ(entry->GetAssetID(0), 0);
+    const CDIBPtr stored = Picture(13, 9);
+    m_owner.store.storedByName[{folderId, u"known.jpg", 2}] = stored;
+    // The same name one folder up must not be taken for it.
+    m_owner.store.storedByName[{parentId, u"known.jpg", 2}] = Picture(7, 5);
+
+    CThumbnailCache cache(&m_owner);
+    EXPECT_EQ(cache.FetchThumbnail(entry, SIZE{130, 97}, SIZE{130, 97}, true, false, false), 2);
+    EXPECT_EQ(m_owner.store.byNameFolders, std::vector<std::int64_t>{folderId});
+    CDIBPtr out;
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 0, out, false, false));
+    EXPECT_EQ(out, stored);
+}
+
+TEST_F(ThumbnailCacheTest, AReadInAFolderTheCatalogueLacksMakesNoFolderRecord)
+{
+    const std::filesystem::path fresh = m_dir.path() / "fresh";
+    std::filesystem::create_directories(fresh);
+    WriteFile(fresh / "new.jpg", "x");
+    const DirEntryRefCountPtr folder = m_manager.Folder(U16(fresh));
+    const DirEntryRefCountPtr entry = m_manager.Child(folder, u"new.jpg");
+    ASSERT_EQ(entry->GetAssetID(0), 0);
+
+    CThumbnailCache cache(&m_owner);
+    EXPECT_EQ(cache.FetchThumbnail(entry, SIZE{130, 97}, SIZE{130, 97}, true, false, false),
+              CThumbnailCache::kFetchNoneStored);
+    CDIBPtr out;
+    EXPECT_FALSE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 1, out, false, false));
+    EXPECT_TRUE(m_owner.store.byNameFolders.empty()) << "no folder to look the name up in";
+    EXPECT_EQ(m_manager.catalog.FolderId(U16(fresh), false), 0) << "reading made the folder's record";
 }
 
 TEST_F(ThumbnailCacheTest, StoringWritesBothDefinitionsAndRemovingDeletesThem)
