@@ -409,7 +409,8 @@ void CAsset::MergeRecord(const AssetRecord& other)
 void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)
 {
     std::lock_guard guard(m_lock);
-    m_texts.fileSize.clear();
+    if (m_texts)
+        m_texts->fileSize.clear();
     // The three times are often one instant (archive members have only one): each instant is
     // converted once, as the zone lookup costs far more than the rest of the record.
     std::uint64_t lastUtc = 0;

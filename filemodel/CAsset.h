@@ -376,11 +376,14 @@ private:
         std::u16string fileSize;
         std::u16string imageMemory;
     };
+    /// The texts kept, made at the first one asked for: most items of a large listing never show
+    /// one. The caller holds the lock.
+    DisplayTexts& Texts();
     /// The texts that show the picture's size; the caller holds the lock.
     void ForgetImageTexts();
     template <class T> bool SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode);
 
-    DisplayTexts m_texts;
+    std::unique_ptr<DisplayTexts> m_texts;
     std::u16string m_typeName;
     COLORREF m_typeColour = 0xFFFFFFFF;
     AtomicTri m_exists{kTriUnknown};

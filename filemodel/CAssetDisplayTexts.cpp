@@ -29,12 +29,21 @@ std::u16string KilobyteText(std::uint64_t bytes)
 
 } // namespace
 
+CAsset::DisplayTexts& CAsset::Texts()
+{
+    if (!m_texts)
+        m_texts = std::make_unique<DisplayTexts>();
+    return *m_texts;
+}
+
 void CAsset::ForgetImageTexts()
 {
-    m_texts.imageInfo.clear();
-    m_texts.orientation.clear();
-    m_texts.dimensions.clear();
-    m_texts.imageMemory.clear();
+    if (!m_texts)
+        return;
+    m_texts->imageInfo.clear();
+    m_texts->orientation.clear();
+    m_texts->dimensions.clear();
+    m_texts->imageMemory.clear();
 }
 
 template <class T> bool CAsset::SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode)
@@ -42,8 +51,8 @@ template <class T> bool CAsset::SetImageColumn(T AssetRecord::*column, std::uint
     std::lock_guard guard(m_lock);
     if (m_record.*column != value) {
         ForgetImageTexts();
-        if (bit == kFieldSize)
-            m_texts.fileSize.clear();
+        if (bit == kFieldSize && m_texts)
+            m_texts->fileSize.clear();
     }
     if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
         return false;
@@ -83,10 +92,11 @@ bool CAsset::GetImageInfoText(std::u16string& text, int mode)
 {
     std::lock_guard guard(m_lock);
     if (!IsImage()) {
-        text = m_texts.imageInfo;
+        text = m_texts ? m_texts->imageInfo : std::u16string();
         return false;
     }
-    if (m_texts.imageInfo.empty()) {
+    DisplayTexts& texts = Texts();
+    if (texts.imageInfo.empty()) {
         std::int32_t width = 0, height = 0, bits = 0, pages = 0;
         if (!GetPageCount(pages, mode) || !GetWidth(width, mode) || !GetHeight(height, mode) ||
             !GetBitDepth(bits, mode)) {
@@ -95,11 +105,11 @@ bool CAsset::GetImageInfoText(std::u16string& text, int mode)
         }
         if (width > 0 && height > 0 && bits > 0 && pages > 0) {
             std::u16string depth = bits > 8 ? Decimal(bits) + u"b" : Decimal(std::int64_t{1} << std::min(bits, 62));
-            m_texts.imageInfo = (pages != 1 ? Decimal(pages) + u"@" : u"") + Decimal(width) + u"x" + Decimal(height) +
-                                u"x" + depth;
+            texts.imageInfo =
+                (pages != 1 ? Decimal(pages) + u"@" : u"") + Decimal(width) + u"x" + Decimal(height) + u"x" + depth;
         }
     }
-    text = m_texts.imageInfo;
+    text = texts.imageInfo;
     return true;
 }
 
@@ -108,13 +118,14 @@ bool CAsset::GetOrientationText(std::u16string& text, int mode)
     std::lock_guard guard(m_lock);
     if (!IsImage())
         return false;
-    if (m_texts.orientation.empty()) {
+    DisplayTexts& texts = Texts();
+    if (texts.orientation.empty()) {
         std::int32_t width = 0, height = 0;
         if (!GetWidth(width, mode) || !GetHeight(height, mode))
             return false;
-        m_texts.orientation = orquil::lang::LoadString(height >= width ? kPortraitText : kLandscapeText);
+        texts.orientation = orquil::lang::LoadString(height >= width ? kPortraitText : kLandscapeText);
     }
-    text = m_texts.orientation;
+    text = texts.orientation;
     return true;
 }
 
@@ -123,29 +134,31 @@ bool CAsset::GetDimensionsText(std::u16string& text, int mode)
     std::lock_guard guard(m_lock);
     if (!IsImage())
         return false;
-    if (m_texts.dimensions.empty()) {
+    DisplayTexts& texts = Texts();
+    if (texts.dimensions.empty()) {
         std::int32_t width = 0, height = 0;
         if (!GetWidth(width, mode) || !GetHeight(height, mode))
             return false;
         if (width > 0 && height > 0)
-            m_texts.dimensions = Decimal(width) + u"x" + Decimal(height);
+            texts.dimensions = Decimal(width) + u"x" + Decimal(height);
     }
-    text = m_texts.dimensions;
+    text = texts.dimensions;
     return true;
 }
 
 bool CAsset::GetFileSizeText(std::u16string& text, int mode)
 {
     std::lock_guard guard(m_lock);
-    if (m_texts.fileSize.empty()) {
+    DisplayTexts& texts = Texts();
+    if (texts.fileSize.empty()) {
         std::uint64_t size = 0;
         if (!GetFileSize(size, mode))
             return false;
         if (size == 0 && IsFolder(false))
             return false;
-        m_texts.fileSize = KilobyteText(size);
+        texts.fileSize = KilobyteText(size);
     }
-    text = m_texts.fileSize;
+    text = texts.fileSize;
     return true;
 }
 
@@ -154,7 +167,8 @@ bool CAsset::GetImageMemoryText(std::u16string& text, int mode)
     std::lock_guard guard(m_lock);
     if (!IsImage())
         return false;
-    if (m_texts.imageMemory.empty()) {
+    DisplayTexts& texts = Texts();
+    if (texts.imageMemory.empty()) {
         std::int32_t width = 0, height = 0, bits = 0, pages = 0;
         if (!GetPageCount(pages, mode) || !GetWidth(width, mode) || !GetHeight(height, mode) ||
             !GetBitDepth(bits, mode) || width <= 0 || height <= 0 || bits <= 0 || pages <= 0)
@@ -162,8 +176,8 @@ bool CAsset::GetImageMemoryText(std::u16string& text, int mode)
         const std::int64_t bytes = static_cast<std::int64_t>(width) * height * bits * pages / 8;
         if (bytes <= 0)
             return false;
-        m_texts.imageMemory = KilobyteText(static_cast<std::uint64_t>(bytes));
+        texts.imageMemory = KilobyteText(static_cast<std::uint64_t>(bytes));
     }
-    text = m_texts.imageMemory;
+    text = texts.imageMemory;
     return true;
 }

@@ -1,6 +1,6 @@
 // The request layer's cost: one catalogue call through the request manager (pool, frame, result
 // mapping, notification delivery) against the same call (a read of the configuration row) made
-// directly on an open connection; and
+// directly on an open connection, both with their connection open before the time starts; and
 // identifier-list set operations on 100,000 identifiers against std::unordered_set.
 
 #include "bench/BenchFolder.h"
@@ -60,6 +60,13 @@ void BM_RequestThroughManager(benchmark::State& state)
     pool.Start(0, false);
     CLocalProtocols protocols(&pool);
     CLocalDatabase db(Catalogue(), &protocols);
+    // The pool opens the catalogue at its first request: that open is left out of the time, as the
+    // direct side opens its connection before its loop.
+    if (protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Asset, TheCall) != kDBRequestSuccess) {
+        state.SkipWithError("request failed");
+        pool.Stop();
+        return;
+    }
     for (auto _ : state) {
         const int code = protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Asset, TheCall);
         if (code != kDBRequestSuccess)

@@ -114,7 +114,13 @@ std::optional<std::u16string_view> KnownKey(std::u16string_view path)
 
 } // namespace
 
-ConnectionManager::ConnectionManager() = default;
+namespace {
+
+std::atomic<std::uint64_t> g_poolSerials{0};
+
+} // namespace
+
+ConnectionManager::ConnectionManager() : m_serial(g_poolSerials.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 ConnectionManager::~ConnectionManager()
 {
@@ -181,11 +187,29 @@ ConnectionManager::Entry* ConnectionManager::LookUpEntry(std::u16string_view pat
     const auto key = KnownKey(path);
     if (!key)
         return nullptr;
+    // The entry this thread found last: a thread's run of requests to one catalogue takes neither
+    // the lock of the known entries nor a hash. It holds while this pool has not stopped since
+    // (only a stop forgets known entries); the serial tells a pool made where an old one was.
+    struct LastKnown {
+        std::uint64_t pool = 0;
+        std::uint64_t stops = 0;
+        std::u16string key;
+        Entry* entry = nullptr;
+    };
+    thread_local LastKnown last;
+    const std::uint64_t stops = m_stops.load(std::memory_order_acquire);
+    if (last.pool == m_serial && last.stops == stops && KnownEqual{}(last.key, *key))
+        return last.entry;
     std::uint64_t stopCount = 0;
     {
         std::shared_lock guard(m_knownLock);
-        if (auto it = m_known.find(*key); it != m_known.end())
+        if (auto it = m_known.find(*key); it != m_known.end()) {
+            last.pool = m_serial;
+            last.stops = m_stops.load(std::memory_order_relaxed);
+            last.key.assign(*key);
+            last.entry = it->second;
             return it->second;
+        }
         stopCount = m_stops;
     }
     const std::u16string normalized = NormalizePath(std::u16string(path));

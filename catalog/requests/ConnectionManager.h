@@ -158,7 +158,10 @@ private:
     };
     std::shared_mutex m_knownLock;
     std::unordered_map<std::u16string, Entry*, KnownHash, KnownEqual> m_known;
-    std::uint64_t m_stops = 0;
+    // Moved on under the lock of the known entries; read without it to tell whether an entry a
+    // thread found before is still known.
+    std::atomic<std::uint64_t> m_stops{0};
+    const std::uint64_t m_serial; // this pool among all made in the program
 
     std::mutex m_lock; // the pool lock
     std::condition_variable m_wake;

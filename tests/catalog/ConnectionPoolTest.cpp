@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -294,6 +295,49 @@ TEST_F(ConnectionPoolTest, AConnectionGivenBackAfterThePoolStoppedIsClosedOrKept
         EXPECT_EQ(created + 1, rowLog.created.load());
         rowPool.ReleaseConnection(after);
         rowPool.Stop();
+        EXPECT_EQ(rowLog.created.load(), rowLog.destroyed.load());
+    }
+}
+
+TEST_F(ConnectionPoolTest, AThreadsRepeatedRequestsFindTheFolderAgainAfterAStopOrInANewPool)
+{
+    // Each row: after a thread's requests to a folder, the pool is restarted, or a new pool is made
+    // in the same place. Its next request must reach the folder's entry of that pool.
+    const struct {
+        const char* name;
+        bool newPool;
+    } cases[] = {{"restarted", false}, {"new pool in the same place", true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ConnectionLog rowLog;
+        std::optional<ConnectionManager> rowPool;
+        rowPool.emplace();
+        const void* place = &*rowPool;
+        rowPool->SetConnectionFactory([&] { return std::make_unique<FakeConnection>(rowLog); });
+        rowPool->Start(0, false);
+        for (int i = 0; i < 3; ++i) {
+            CDBConnection* connection = nullptr;
+            ASSERT_EQ(kDBRequestSuccess, rowPool->ObtainConnection(u"/cat/A", connection, 0));
+            rowPool->ReleaseConnection(connection);
+        }
+        ASSERT_EQ(1, rowLog.created.load());
+        rowPool->Stop();
+        if (row.newPool) {
+            rowPool.emplace();
+            ASSERT_EQ(place, static_cast<const void*>(&*rowPool));
+            rowPool->SetConnectionFactory([&] { return std::make_unique<FakeConnection>(rowLog); });
+        }
+        rowPool->Start(0, false);
+        for (int i = 0; i < 2; ++i) {
+            CDBConnection* connection = nullptr;
+            ASSERT_EQ(kDBRequestSuccess, rowPool->ObtainConnection(u"/cat/A", connection, 0));
+            EXPECT_EQ(1, rowPool->GetEntryCount());
+            rowPool->ReleaseConnection(connection);
+            // The folder's entry of this pool keeps what was given back.
+            EXPECT_EQ(1, rowPool->GetIdleCount());
+        }
+        EXPECT_EQ(2, rowLog.created.load()) << "one new connection, then it again";
+        rowPool->Stop();
         EXPECT_EQ(rowLog.created.load(), rowLog.destroyed.load());
     }
 }
