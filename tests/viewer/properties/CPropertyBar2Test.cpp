@@ -457,6 +457,8 @@ TEST_F(KeptBarTest, AKeptBarShowsWhatAFreshBarShows)
         {"several", {first, second, third}},
         {"none", {}},
         {"a folder", {folder}},
+        // The folder took the catalogue group out; the picture outside the catalogue brings it back.
+        {"a picture after a folder", {third}},
     };
     auto select = [this](const std::vector<DirEntryRefCountPtr>& entries) {
         m_frame.selection.RemoveAll();
