@@ -253,14 +253,29 @@ void CPropertyBar2::MakeSelectionTabs()
     m_mainTab->hide();
     m_staleTabs.push_back(m_mainTab);
     m_ownedTabs.push_back(std::move(main));
+}
 
+bool CPropertyBar2::MakeOrganizeTab()
+{
+    if (!m_contentsCreated || m_organizeTried)
+        return m_organizeTab != nullptr;
+    m_organizeTried = true;
+    // Its category tree costs a few milliseconds: made only when first shown or asked for.
     auto organize = std::make_unique<CPropsOrganizeDlg>(this, m_frame, m_page);
     if (organize->Create()) {
         m_organizeTab = organize.get();
         m_organizeTab->hide();
         m_staleTabs.push_back(m_organizeTab);
         m_ownedTabs.push_back(std::move(organize));
+        return true;
     }
+    // The strip may offer it already: without the tab it offers the others.
+    bool offered = false;
+    for (int i = 0; m_tabs && i < m_tabs->GetTabCount(); ++i)
+        offered = offered || m_tabs->GetTabId(i) == kTabOrganize;
+    if (offered)
+        RebuildTabs();
+    return false;
 }
 
 CPropsMainDlg* CPropertyBar2::GetMainTab()
@@ -271,7 +286,7 @@ CPropsMainDlg* CPropertyBar2::GetMainTab()
 
 CPropsOrganizeDlg* CPropertyBar2::GetOrganizeTab()
 {
-    MakeSelectionTabs();
+    MakeOrganizeTab();
     return UpToDate(m_organizeTab);
 }
 
@@ -301,7 +316,7 @@ void CPropertyBar2::RebuildTabs()
         MakeSelectionTabs();
         if (m_mainTab && m_mainTab->IsApplicable(m_selection))
             offered.emplace_back(kTabMain, IDS_TAB_METADATA);
-        if (m_organizeTab && m_organizeTab->IsApplicable(m_selection))
+        if ((m_organizeTab || !m_organizeTried) && CPropsOrganizeDlg::AppliesTo(m_selection))
             offered.emplace_back(kTabOrganize, IDS_TAB_ORGANIZE);
         // The file tab takes every non-empty selection, so the strip never stays empty.
         offered.emplace_back(kTabFile, IDS_TAB_FILE);
@@ -347,6 +362,8 @@ void CPropertyBar2::RebuildTabs()
 void CPropertyBar2::SelectTab(int previousTab, BOOL focus)
 {
     RebuildTabs();
+    if (m_currentTab == kTabOrganize)
+        MakeOrganizeTab();
     if (!m_page || m_currentTab == previousTab)
         return;
     if (previousTab == kTabFile)
@@ -571,7 +588,7 @@ BOOL CPropertyBar2::HandleShortcutKey(QKeyEvent* event)
 CCategoryTreeCtrl* CPropertyBar2::GetCategoryTreeOfOrganizeTab()
 {
     CreateContents();
-    MakeSelectionTabs();
+    MakeOrganizeTab();
     RefreshIfStale(m_organizeTab);
     return m_organizeTab && m_organizeTab->GetCategoriesGroup() ? m_organizeTab->GetCategoriesGroup()->GetTreeCtrl()
                                                                 : nullptr;
@@ -580,8 +597,7 @@ CCategoryTreeCtrl* CPropertyBar2::GetCategoryTreeOfOrganizeTab()
 void CPropertyBar2::FocusOrganizeKeywords()
 {
     CreateContents();
-    MakeSelectionTabs();
-    if (!m_organizeTab || !m_tabs)
+    if (!MakeOrganizeTab() || !m_tabs)
         return;
     show();
     raise();

@@ -86,8 +86,9 @@ public:
     CPropsImageDlg* GetImageTab();
     CPropsExifDlg* GetExifTab();
     CPropsAudioDlg* GetAudioTab();
-    /// The main and organize tabs are made when a selection first needs them; asking for one
-    /// makes both once the contents are built. Null before that, or when the tab cannot be made.
+    /// The main tab is made when a selection first needs it, the organize tab when it is first
+    /// shown; asking for one makes it once the contents are built. Null before that, or when the
+    /// tab cannot be made.
     CPropsMainDlg* GetMainTab();
     CPropsFileDlg* GetFileTab();
     CPropsMediaAudioDlg* GetMediaAudioTab();
@@ -123,8 +124,10 @@ protected:
 private:
     class Body;
     std::vector<CPropertyDialog*> DialogsOfTab(int tab) const;
-    /// Makes the main and organize tabs, once.
+    /// Makes the main tab, once.
     void MakeSelectionTabs();
+    /// Makes the organize tab, once; false when it is not there.
+    bool MakeOrganizeTab();
     /// Fills a dialog the selection moved past while it was out of view.
     void RefreshIfStale(CPropertyDialog* dialog);
     template <class Dialog> Dialog* UpToDate(Dialog* dialog);
@@ -167,6 +170,8 @@ private:
     CDirRefTable m_selection;
     bool m_contentsCreated = false;
     bool m_selectionTabsMade = false;
+    /// The organize tab was made, or failed to be: it is not tried again.
+    bool m_organizeTried = false;
     bool m_destroyed = false;
     bool m_refreshQueued = false;
     /// Shown entries changed since the bar last refreshed; a refresh is queued for them.

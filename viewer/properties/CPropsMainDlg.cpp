@@ -470,8 +470,9 @@ void CPropsMainDlg::UpdateGroupOrder()
                     m_container->RemoveGroupWindow(m_slots[j].group);
                 }
             slot.group->resize(std::max(slot.group->width(), 200), std::max(slot.group->GetRowsHeight(), 1));
+            // The container shows the window of an expanded group only: showing it here made a
+            // collapsed group's rows appear over the groups below.
             m_container->AddGroupWindow(slot.group);
-            slot.group->show();
             if (slot.State)
                 m_container->ExpandGroupWindow(slot.group);
         }

@@ -57,6 +57,11 @@ void CPropsOrganizeDlg::RefreshContent()
 
 BOOL CPropsOrganizeDlg::IsApplicable(const CDirRefTable& selection)
 {
+    return AppliesTo(selection);
+}
+
+BOOL CPropsOrganizeDlg::AppliesTo(const CDirRefTable& selection)
+{
     if (selection.GetCount() == 0)
         return FALSE;
     for (int i = 0; i < selection.GetCount(); ++i) {

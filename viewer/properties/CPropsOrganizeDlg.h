@@ -20,6 +20,8 @@ public:
     void RefreshContent() override;
     /// TRUE for a selection of at least one entry of which none refuses organising data.
     BOOL IsApplicable(const CDirRefTable& selection) override;
+    /// The same answer without a dialog, so the bar can offer the tab before making it.
+    static BOOL AppliesTo(const CDirRefTable& selection);
     int GetPreferredHeight() override { return -1; }
 
     CPropsGroupContainer* GetContainer() const { return m_container; }

@@ -13,6 +13,7 @@
 #include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
+#include "viewer/properties/CPropsOrganizeDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 
 #include "tests/support/DecoderPlugIns.h"
@@ -457,6 +458,8 @@ TEST_F(KeptBarTest, AKeptBarShowsWhatAFreshBarShows)
         {"several", {first, second, third}},
         {"none", {}},
         {"a folder", {folder}},
+        // The folder took the catalogue group out; the picture outside the catalogue brings it back.
+        {"a picture after a folder", {third}},
     };
     auto select = [this](const std::vector<DirEntryRefCountPtr>& entries) {
         m_frame.selection.RemoveAll();
@@ -466,7 +469,7 @@ TEST_F(KeptBarTest, AKeptBarShowsWhatAFreshBarShows)
         m_bar->Update(&m_frame, &update);
         Settle(*m_bar);
     };
-    for (const int tab : {CPropertyBar2::kTabMain, CPropertyBar2::kTabFile}) {
+    for (const int tab : {CPropertyBar2::kTabMain, CPropertyBar2::kTabFile, CPropertyBar2::kTabOrganize}) {
         SCOPED_TRACE(tab);
         // The tab is chosen after a move of the selection made while another tab was in view.
         select({third});
@@ -482,6 +485,40 @@ TEST_F(KeptBarTest, AKeptBarShowsWhatAFreshBarShows)
             EXPECT_EQ(kept, fresh) << Difference(kept, fresh);
         }
     }
+}
+
+// The organize tab is offered from the first selection but made only when it is shown or asked for;
+// then it is filled for the selection of the moment.
+TEST_F(PropertyBarTest, TheOrganizeTabIsMadeWhenFirstShownOrAskedFor)
+{
+    // The dialog has no meta-object of its own: found by its C++ type.
+    auto organizeTabs = [this] {
+        std::vector<CPropsOrganizeDlg*> found;
+        for (QWidget* widget : m_bar->findChildren<QWidget*>())
+            if (auto* organize = dynamic_cast<CPropsOrganizeDlg*>(widget))
+                found.push_back(organize);
+        return found;
+    };
+    Select({m_files.File("a.jpg")});
+    EXPECT_EQ(Tabs(), (std::vector<int>{CPropertyBar2::kTabMain, CPropertyBar2::kTabOrganize, CPropertyBar2::kTabFile}));
+    EXPECT_TRUE(organizeTabs().empty()) << "the metadata tab is in view";
+    Select({m_files.File("b.jpg")});
+    EXPECT_TRUE(organizeTabs().empty());
+
+    // Asked for while out of view: made once.
+    CCategoryTreeCtrl* tree = m_bar->GetCategoryTreeOfOrganizeTab();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(organizeTabs().size(), 1u);
+    CPropsOrganizeDlg* organize = m_bar->GetOrganizeTab();
+    ASSERT_NE(organize, nullptr);
+    EXPECT_EQ(organizeTabs().front(), organize);
+
+    // Shown: the same dialog, on the page.
+    m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabOrganize);
+    orquil::test::DrainEvents();
+    EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabOrganize);
+    EXPECT_EQ(organizeTabs(), std::vector<CPropsOrganizeDlg*>{organize});
+    EXPECT_TRUE(organize->isVisible());
 }
 
 // Two pictures of one type need the same tabs and groups: the strip's tabs and the group windows
