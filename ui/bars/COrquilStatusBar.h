@@ -99,6 +99,17 @@ public:
     BOOL Create(QWidget* parent);
     /// One pane per id, in order; the previous panes go.
     BOOL SetIndicators(const UINT* ids, int count);
+    /// What SetPanes gives one pane.
+    struct PaneSpec {
+        int id = 0;
+        UINT style = 0;
+        int width = 0;
+        QString text;
+        QIcon icon;
+    };
+    /// Shows what SetIndicators followed by SetPaneInfo, SetPaneText and SetPaneIcon for each pane
+    /// shows, but changes and paints again only the panes that differ from those shown.
+    void SetPanes(const std::vector<PaneSpec>& panes);
     int CommandToIndex(int id) const;
     int GetCount() const { return static_cast<int>(m_panes.size()); }
     void SetPaneInfo(int index, int id, UINT style, int width);
@@ -169,6 +180,9 @@ private:
     };
 
     void LoadIconImages();
+    /// Gives the pane's widget its place in the bar, its width and its enabled state; only what
+    /// differs is set, as every change makes the bar lay out again.
+    void ApplyPaneGeometry(int index);
     void LayoutSlots();
     void RefreshPane(int index);
     void DrawIcons(QImage& image, const QRect& area) const;
