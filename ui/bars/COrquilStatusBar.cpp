@@ -232,6 +232,32 @@ BOOL COrquilStatusBar::SetIndicators(const UINT* ids, int count)
 void COrquilStatusBar::SetPanes(const std::vector<PaneSpec>& panes)
 {
     bool barChanged = false;
+    // When the number of panes changes, a last pane that takes the room left keeps its widget:
+    // the panes come and go before it and no widget changes its stretch, since each widget added
+    // to the bar or taken out makes it build its layout anew.
+    if (!m_panes.empty() && !panes.empty() && m_panes.size() != panes.size() &&
+        (m_panes.back().style & SBPS_STRETCH) && (panes.back().style & SBPS_STRETCH)) {
+        while (m_panes.size() > panes.size()) {
+            const auto gone = m_panes.end() - 2;
+            RemovePaneWidget(gone->widget);
+            delete gone->widget;
+            m_panes.erase(gone);
+        }
+        while (m_panes.size() < panes.size()) {
+            const int index = static_cast<int>(m_panes.size()) - 1;
+            Pane pane;
+            pane.width = kNewPaneWidth;
+            pane.widget = new COrquilStatusPane(this, index);
+            pane.widget->setProperty("stretch", 0);
+            pane.widget->setFixedWidth(pane.width);
+            COrquilStatusPane* widget = pane.widget;
+            m_panes.insert(m_panes.end() - 1, std::move(pane));
+            insertWidget(index, widget);
+        }
+        for (std::size_t i = 0; i < m_panes.size(); ++i)
+            m_panes[i].widget->SetIndex(static_cast<int>(i));
+        barChanged = true;
+    }
     while (m_panes.size() > panes.size()) {
         removeWidget(m_panes.back().widget);
         delete m_panes.back().widget;
@@ -248,10 +274,15 @@ void COrquilStatusBar::SetPanes(const std::vector<PaneSpec>& panes)
         pane.icon = spec.icon;
         const int index = static_cast<int>(i);
         if (i == m_panes.size()) {
-            pane.widget = new COrquilStatusPane(this, index);
-            addWidget(pane.widget);
+            // Added with its stretch and width at once: each addition or removal of a widget
+            // makes the bar build its layout anew.
+            const int stretch = (pane.style & SBPS_STRETCH) ? 1 : 0;
+            COrquilStatusPane* widget = new COrquilStatusPane(this, index);
+            widget->setProperty("stretch", stretch);
+            pane.widget = widget;
             m_panes.push_back(std::move(pane));
             ApplyPaneGeometry(index);
+            addWidget(widget, stretch);
             barChanged = true;
             continue;
         }
@@ -312,6 +343,16 @@ void COrquilStatusBar::SetPaneWidth(int index, int width)
     RefreshPane(index);
 }
 
+void COrquilStatusBar::RemovePaneWidget(QWidget* widget)
+{
+    removeWidget(widget);
+    // The kit's removal can hide the widget after the one taken out; every pane stays shown.
+    for (const Pane& pane : m_panes) {
+        if (pane.widget != widget && pane.widget->isHidden())
+            pane.widget->show();
+    }
+}
+
 void COrquilStatusBar::ApplyPaneGeometry(int index)
 {
     const Pane& pane = m_panes[static_cast<std::size_t>(index)];
@@ -320,7 +361,7 @@ void COrquilStatusBar::ApplyPaneGeometry(int index)
     // The panes fill the bar from the left in order; a stretching pane takes the room left over.
     const int stretch = (pane.style & SBPS_STRETCH) ? 1 : 0;
     if (widget->property("stretch").toInt() != stretch) {
-        removeWidget(widget);
+        RemovePaneWidget(widget);
         insertWidget(index, widget, stretch);
         widget->setProperty("stretch", stretch);
         widget->show();

@@ -183,6 +183,7 @@ private:
     /// Gives the pane's widget its place in the bar, its width and its enabled state; only what
     /// differs is set, as every change makes the bar lay out again.
     void ApplyPaneGeometry(int index);
+    void RemovePaneWidget(QWidget* widget);
     void LayoutSlots();
     void RefreshPane(int index);
     void DrawIcons(QImage& image, const QRect& area) const;
