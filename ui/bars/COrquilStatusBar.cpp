@@ -186,12 +186,14 @@ BOOL COrquilStatusBar::Create(QWidget* parent)
         setParent(parent);
     if (!GetSafeHwnd())
         CreateHandle({}, {}, this);
-    LoadIconImages();
     return TRUE;
 }
 
-void COrquilStatusBar::LoadIconImages()
+void COrquilStatusBar::LoadIconImages() const
 {
+    if (m_iconImagesRead)
+        return;
+    m_iconImagesRead = true;
     CAlphaBitmap loader;
     for (std::size_t i = 0; i < kIconResources.size(); ++i) {
         if (!m_iconImages[i])
@@ -581,6 +583,7 @@ void COrquilStatusBar::DrawPane(QImage& image, int index) const
 
 void COrquilStatusBar::DrawIcons(QImage& image, const QRect& area) const
 {
+    LoadIconImages();
     CDC dc(&image);
     CAlphaBitmap drawer;
     const int right = area.left() + area.width();

@@ -95,7 +95,7 @@ public:
     explicit COrquilStatusBar(QWidget* parent = nullptr);
     ~COrquilStatusBar() override;
 
-    /// Gives the bar its handle and loads the icon images. TRUE.
+    /// Gives the bar its handle. TRUE. The icon images are read when the icons pane is first drawn.
     BOOL Create(QWidget* parent);
     /// One pane per id, in order; the previous panes go.
     BOOL SetIndicators(const UINT* ids, int count);
@@ -179,7 +179,7 @@ private:
         COrquilStatusPane* widget = nullptr;
     };
 
-    void LoadIconImages();
+    void LoadIconImages() const;
     /// Gives the pane's widget its place in the bar, its width and its enabled state; only what
     /// differs is set, as every change makes the bar lay out again.
     void ApplyPaneGeometry(int index);
@@ -194,7 +194,9 @@ private:
     std::vector<Pane> m_panes;
     std::array<IconSlot, kSlotCount> m_slots{};
     int m_iconsWidth = 0;
-    std::array<HBITMAP, kIconImageCount> m_iconImages{};
+    // Read at the first drawing of the icons pane: most frames never show it.
+    mutable std::array<HBITMAP, kIconImageCount> m_iconImages{};
+    mutable bool m_iconImagesRead = false;
     DirEntryRefCountPtr m_entry;
     IStatusBarOwner* m_owner = nullptr;
     IStatusBarTasks* m_tasks = nullptr;
