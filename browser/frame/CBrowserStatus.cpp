@@ -319,14 +319,7 @@ void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
 
 void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCountPtr& iconEntry)
 {
-    struct PaneLayout {
-        UINT id;
-        UINT style;
-        int width;
-        QString text;
-        QIcon icon;
-    };
-    std::vector<PaneLayout> panes;
+    std::vector<COrquilStatusBar::PaneSpec> panes;
     const QFontMetrics metrics(m_statusBar->font());
     for (std::size_t field = 0; field < texts.size(); ++field) {
         if (texts[field].empty())
@@ -335,38 +328,27 @@ void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCoun
         QIcon icon = field == 1 && !iconEntry.IsNull() ? EntryIcon(iconEntry) : QIcon();
         // The pane's icon sits before its text.
         const int iconRoom = icon.isNull() ? 0 : 16 + 4;
-        panes.push_back({static_cast<UINT>(kStatusTextPane), 0,
-                         metrics.horizontalAdvance(text) + kPaneTextMargin + iconRoom, text, std::move(icon)});
+        panes.push_back(
+            {kStatusTextPane, 0, metrics.horizontalAdvance(text) + kPaneTextMargin + iconRoom, text, std::move(icon)});
     }
     if (IStatusBarTasks* tasks = COrquilStatusBar::GetDefaultTasks()) {
-        std::vector<int> ids;
-        tasks->ListTasks(kTypeTwoTasks, ids);
-        const QIcon busy = style()->standardIcon(QStyle::SP_BrowserReload);
-        if (!ids.empty())
-            panes.push_back(
-                {static_cast<UINT>(COrquilStatusBar::kSecondTaskPane), SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
-        ids.clear();
-        tasks->ListTasks(kOtherTasks, ids);
-        if (!ids.empty())
-            panes.push_back({static_cast<UINT>(COrquilStatusBar::kTaskPane), SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
+        std::vector<int> typeTwo;
+        tasks->ListTasks(kTypeTwoTasks, typeTwo);
+        std::vector<int> others;
+        tasks->ListTasks(kOtherTasks, others);
+        if (!typeTwo.empty() || !others.empty()) {
+            const QIcon busy = style()->standardIcon(QStyle::SP_BrowserReload);
+            if (!typeTwo.empty())
+                panes.push_back({COrquilStatusBar::kSecondTaskPane, SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
+            if (!others.empty())
+                panes.push_back({COrquilStatusBar::kTaskPane, SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
+        }
     }
     // The last pane takes the room that is left; the busy indicator shows in it.
     panes.push_back({0, SBPS_STRETCH | SBPS_NOBORDERS, 0, {}, {}});
 
-    m_statusBar->setUpdatesEnabled(false);
-    std::vector<UINT> ids;
-    for (const PaneLayout& pane : panes)
-        ids.push_back(pane.id);
-    m_statusBar->SetIndicators(ids.data(), static_cast<int>(ids.size()));
-    for (std::size_t i = 0; i < panes.size(); ++i) {
-        const int index = static_cast<int>(i);
-        m_statusBar->SetPaneInfo(index, static_cast<int>(panes[i].id), panes[i].style, panes[i].width);
-        m_statusBar->SetPaneText(index, panes[i].text);
-        if (!panes[i].icon.isNull())
-            m_statusBar->SetPaneIcon(index, panes[i].icon);
-    }
-    m_statusBar->setUpdatesEnabled(true);
-    m_statusBar->update();
+    // Only the panes that differ from those shown change and paint again.
+    m_statusBar->SetPanes(panes);
     LayoutBusyIndicator();
     if (m_busyIndicator && m_busyIndicator->isVisible())
         m_busyIndicator->raise();

@@ -84,13 +84,19 @@ BOOL COrquilMenuBar::LoadDefaultMenu(UINT menuId)
         return FALSE;
     m_defaultMenu.reset();
     m_defaultMenuId = menuId;
-    LoadMenu(*menu);
+    LoadMenu(std::move(menu));
     return TRUE;
 }
 
 void COrquilMenuBar::LoadMenu(const QMenu& menu)
 {
-    std::unique_ptr<QMenu> shown = CopyMenu(menu);
+    LoadMenu(CopyMenu(menu));
+}
+
+void COrquilMenuBar::LoadMenu(std::unique_ptr<QMenu> shown)
+{
+    if (!shown)
+        return;
     PruneFrameMenu(shown.get(), m_mode, m_plugIns, m_extensions);
     clear();
     for (QAction* action : shown->actions())
@@ -101,8 +107,8 @@ void COrquilMenuBar::LoadMenu(const QMenu& menu)
 void COrquilMenuBar::ReloadDefaultMenu()
 {
     if (m_defaultMenuId != 0) {
-        if (const std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(m_defaultMenuId))
-            LoadMenu(*menu);
+        if (std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(m_defaultMenuId))
+            LoadMenu(std::move(menu));
     } else if (m_defaultMenu) {
         LoadMenu(*m_defaultMenu);
     }

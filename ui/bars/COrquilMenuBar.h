@@ -35,6 +35,8 @@ public:
     BOOL LoadDefaultMenu(UINT menuId);
     /// The kit hands the bar a menu to show: a copy of it is pruned and shown.
     void LoadMenu(const QMenu& menu);
+    /// The same with a menu the caller no longer needs: that menu itself is pruned and shown.
+    void LoadMenu(std::unique_ptr<QMenu> menu);
     /// After the bar's saved state was restored: shows the default menu again and tells the frame
     /// (message 870 when the reset value is 0, then "BCGTOOLBAR_RESETMENU" with the value).
     void OnStateRestored(int resetValue);

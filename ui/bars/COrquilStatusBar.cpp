@@ -48,6 +48,7 @@ constexpr int kUnknownLabelImage = 23;   // 22479
 constexpr std::array<int, COrquilStatusBar::kSlotCount> kSlotIdentifiers{5, 6, 1, 2, 14, 3, 10, 11, 12, 0, 8, 9};
 
 constexpr int kIconSize = 16;
+constexpr int kNewPaneWidth = 60;
 constexpr int kIconPitch = 18;
 constexpr int kHoverMilliseconds = 250;
 constexpr int kCurrentTaskKind = -3;
@@ -185,12 +186,14 @@ BOOL COrquilStatusBar::Create(QWidget* parent)
         setParent(parent);
     if (!GetSafeHwnd())
         CreateHandle({}, {}, this);
-    LoadIconImages();
     return TRUE;
 }
 
-void COrquilStatusBar::LoadIconImages()
+void COrquilStatusBar::LoadIconImages() const
 {
+    if (m_iconImagesRead)
+        return;
+    m_iconImagesRead = true;
     CAlphaBitmap loader;
     for (std::size_t i = 0; i < kIconResources.size(); ++i) {
         if (!m_iconImages[i])
@@ -212,22 +215,12 @@ BOOL COrquilStatusBar::SetIndicators(const UINT* ids, int count)
     for (std::size_t i = 0; i < wanted; ++i) {
         Pane pane;
         pane.id = static_cast<int>(ids[i]);
-        pane.width = 60;
+        pane.width = kNewPaneWidth;
         if (i < m_panes.size()) {
             pane.widget = m_panes[i].widget;
-            if (pane.widget->property("stretch").toInt() != 0) {
-                removeWidget(pane.widget);
-                insertWidget(static_cast<int>(i), pane.widget);
-                pane.widget->setProperty("stretch", 0);
-                pane.widget->show();
-            }
-            pane.widget->setMinimumWidth(0);
-            pane.widget->setMaximumWidth(QWIDGETSIZE_MAX);
-            pane.widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            pane.widget->setEnabled(true);
-            pane.widget->setFixedWidth(pane.width);
-            pane.widget->update();
             m_panes[i] = std::move(pane);
+            ApplyPaneGeometry(static_cast<int>(i));
+            m_panes[i].widget->update();
         } else {
             pane.widget = new COrquilStatusPane(this, static_cast<int>(i));
             pane.widget->setFixedWidth(pane.width);
@@ -236,6 +229,81 @@ BOOL COrquilStatusBar::SetIndicators(const UINT* ids, int count)
         }
     }
     return TRUE;
+}
+
+void COrquilStatusBar::SetPanes(const std::vector<PaneSpec>& panes)
+{
+    bool barChanged = false;
+    // When the number of panes changes, a last pane that takes the room left keeps its widget:
+    // the panes come and go before it and no widget changes its stretch, since each widget added
+    // to the bar or taken out makes it build its layout anew.
+    if (!m_panes.empty() && !panes.empty() && m_panes.size() != panes.size() &&
+        (m_panes.back().style & SBPS_STRETCH) && (panes.back().style & SBPS_STRETCH)) {
+        while (m_panes.size() > panes.size()) {
+            const auto gone = m_panes.end() - 2;
+            RemovePaneWidget(gone->widget);
+            delete gone->widget;
+            m_panes.erase(gone);
+        }
+        while (m_panes.size() < panes.size()) {
+            const int index = static_cast<int>(m_panes.size()) - 1;
+            Pane pane;
+            pane.width = kNewPaneWidth;
+            pane.widget = new COrquilStatusPane(this, index);
+            pane.widget->setProperty("stretch", 0);
+            pane.widget->setFixedWidth(pane.width);
+            COrquilStatusPane* widget = pane.widget;
+            m_panes.insert(m_panes.end() - 1, std::move(pane));
+            insertWidget(index, widget);
+        }
+        for (std::size_t i = 0; i < m_panes.size(); ++i)
+            m_panes[i].widget->SetIndex(static_cast<int>(i));
+        barChanged = true;
+    }
+    while (m_panes.size() > panes.size()) {
+        removeWidget(m_panes.back().widget);
+        delete m_panes.back().widget;
+        m_panes.pop_back();
+        barChanged = true;
+    }
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        const PaneSpec& spec = panes[i];
+        Pane pane;
+        pane.id = spec.id;
+        pane.style = spec.style;
+        pane.width = spec.width;
+        pane.text = spec.text;
+        pane.icon = spec.icon;
+        const int index = static_cast<int>(i);
+        if (i == m_panes.size()) {
+            // Added with its stretch and width at once: each addition or removal of a widget
+            // makes the bar build its layout anew.
+            const int stretch = (pane.style & SBPS_STRETCH) ? 1 : 0;
+            COrquilStatusPane* widget = new COrquilStatusPane(this, index);
+            widget->setProperty("stretch", stretch);
+            pane.widget = widget;
+            m_panes.push_back(std::move(pane));
+            ApplyPaneGeometry(index);
+            addWidget(widget, stretch);
+            barChanged = true;
+            continue;
+        }
+        Pane& shown = m_panes[i];
+        const bool placeChanged = shown.style != pane.style || shown.width != pane.width;
+        const bool looksChanged = placeChanged || shown.id != pane.id || shown.text != pane.text ||
+                                  shown.icon.cacheKey() != pane.icon.cacheKey() || shown.hasProgress;
+        pane.widget = shown.widget;
+        shown = std::move(pane);
+        if (placeChanged) {
+            ApplyPaneGeometry(index);
+            barChanged = true;
+        }
+        if (looksChanged)
+            shown.widget->update();
+    }
+    // The bar draws the panes' frames between them: a pane that moved needs the bar painted too.
+    if (barChanged)
+        update();
 }
 
 int COrquilStatusBar::CommandToIndex(int id) const
@@ -251,43 +319,63 @@ void COrquilStatusBar::SetPaneInfo(int index, int id, UINT style, int width)
 {
     if (index < 0 || index >= GetCount())
         return;
-    m_panes[static_cast<std::size_t>(index)].id = id;
-    SetPaneStyle(index, style);
-    SetPaneWidth(index, width);
+    Pane& pane = m_panes[static_cast<std::size_t>(index)];
+    pane.id = id;
+    pane.style = style;
+    pane.width = width;
+    ApplyPaneGeometry(index);
+    RefreshPane(index);
 }
 
 void COrquilStatusBar::SetPaneStyle(int index, UINT style)
 {
     if (index < 0 || index >= GetCount())
         return;
-    Pane& pane = m_panes[static_cast<std::size_t>(index)];
-    pane.style = style;
-    pane.widget->setEnabled((style & SBPS_DISABLED) == 0);
-    SetPaneWidth(index, pane.width);
+    m_panes[static_cast<std::size_t>(index)].style = style;
+    ApplyPaneGeometry(index);
+    RefreshPane(index);
 }
 
 void COrquilStatusBar::SetPaneWidth(int index, int width)
 {
     if (index < 0 || index >= GetCount())
         return;
-    Pane& pane = m_panes[static_cast<std::size_t>(index)];
-    pane.width = width;
+    m_panes[static_cast<std::size_t>(index)].width = width;
+    ApplyPaneGeometry(index);
+    RefreshPane(index);
+}
+
+void COrquilStatusBar::RemovePaneWidget(QWidget* widget)
+{
+    removeWidget(widget);
+    // The kit's removal can hide the widget after the one taken out; every pane stays shown.
+    for (const Pane& pane : m_panes) {
+        if (pane.widget != widget && pane.widget->isHidden())
+            pane.widget->show();
+    }
+}
+
+void COrquilStatusBar::ApplyPaneGeometry(int index)
+{
+    const Pane& pane = m_panes[static_cast<std::size_t>(index)];
+    QWidget* widget = pane.widget;
+    widget->setEnabled((pane.style & SBPS_DISABLED) == 0);
     // The panes fill the bar from the left in order; a stretching pane takes the room left over.
     const int stretch = (pane.style & SBPS_STRETCH) ? 1 : 0;
-    if (pane.widget->property("stretch").toInt() != stretch) {
-        removeWidget(pane.widget);
-        insertWidget(index, pane.widget, stretch);
-        pane.widget->setProperty("stretch", stretch);
-        pane.widget->show();
+    if (widget->property("stretch").toInt() != stretch) {
+        RemovePaneWidget(widget);
+        insertWidget(index, widget, stretch);
+        widget->setProperty("stretch", stretch);
+        widget->show();
     }
-    if (stretch) {
-        pane.widget->setMinimumWidth(width);
-        pane.widget->setMaximumWidth(QWIDGETSIZE_MAX);
-        pane.widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    } else {
-        pane.widget->setFixedWidth(width);
+    const QSizePolicy policy(stretch ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (widget->sizePolicy() != policy)
+        widget->setSizePolicy(policy);
+    const int maximum = stretch ? QWIDGETSIZE_MAX : pane.width;
+    if (widget->minimumWidth() != pane.width || widget->maximumWidth() != maximum) {
+        widget->setMinimumWidth(pane.width);
+        widget->setMaximumWidth(maximum);
     }
-    RefreshPane(index);
 }
 
 void COrquilStatusBar::SetPaneText(int index, const QString& text)
@@ -495,6 +583,7 @@ void COrquilStatusBar::DrawPane(QImage& image, int index) const
 
 void COrquilStatusBar::DrawIcons(QImage& image, const QRect& area) const
 {
+    LoadIconImages();
     CDC dc(&image);
     CAlphaBitmap drawer;
     const int right = area.left() + area.width();

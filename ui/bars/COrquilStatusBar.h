@@ -95,10 +95,21 @@ public:
     explicit COrquilStatusBar(QWidget* parent = nullptr);
     ~COrquilStatusBar() override;
 
-    /// Gives the bar its handle and loads the icon images. TRUE.
+    /// Gives the bar its handle. TRUE. The icon images are read when the icons pane is first drawn.
     BOOL Create(QWidget* parent);
     /// One pane per id, in order; the previous panes go.
     BOOL SetIndicators(const UINT* ids, int count);
+    /// What SetPanes gives one pane.
+    struct PaneSpec {
+        int id = 0;
+        UINT style = 0;
+        int width = 0;
+        QString text;
+        QIcon icon;
+    };
+    /// Shows what SetIndicators followed by SetPaneInfo, SetPaneText and SetPaneIcon for each pane
+    /// shows, but changes and paints again only the panes that differ from those shown.
+    void SetPanes(const std::vector<PaneSpec>& panes);
     int CommandToIndex(int id) const;
     int GetCount() const { return static_cast<int>(m_panes.size()); }
     void SetPaneInfo(int index, int id, UINT style, int width);
@@ -168,7 +179,11 @@ private:
         COrquilStatusPane* widget = nullptr;
     };
 
-    void LoadIconImages();
+    void LoadIconImages() const;
+    /// Gives the pane's widget its place in the bar, its width and its enabled state; only what
+    /// differs is set, as every change makes the bar lay out again.
+    void ApplyPaneGeometry(int index);
+    void RemovePaneWidget(QWidget* widget);
     void LayoutSlots();
     void RefreshPane(int index);
     void DrawIcons(QImage& image, const QRect& area) const;
@@ -179,7 +194,9 @@ private:
     std::vector<Pane> m_panes;
     std::array<IconSlot, kSlotCount> m_slots{};
     int m_iconsWidth = 0;
-    std::array<HBITMAP, kIconImageCount> m_iconImages{};
+    // Read at the first drawing of the icons pane: most frames never show it.
+    mutable std::array<HBITMAP, kIconImageCount> m_iconImages{};
+    mutable bool m_iconImagesRead = false;
     DirEntryRefCountPtr m_entry;
     IStatusBarOwner* m_owner = nullptr;
     IStatusBarTasks* m_tasks = nullptr;

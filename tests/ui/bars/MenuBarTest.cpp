@@ -358,6 +358,31 @@ TEST_F(MenuBarTest, LoadedMenusArePrunedCopies)
     EXPECT_FALSE(bar.LoadDefaultMenu(1));
 }
 
+// The bundle's menu is shown without a copy of it: item for item what a pruned copy shows, and
+// the menus the bar holds are its own.
+TEST_F(MenuBarTest, ABundleMenuShowsWhatAPrunedCopyOfItShows)
+{
+    for (const auto& [menuId, mode] : {std::pair{kBrowserMenu, kBrowserMenuMode}, std::pair{kViewerMenu, kViewerMenuMode}}) {
+        SCOPED_TRACE(menuId);
+        COrquilMenuBar fromBundle;
+        fromBundle.Create(nullptr, nullptr, nullptr, mode);
+        ASSERT_TRUE(fromBundle.LoadDefaultMenu(static_cast<UINT>(menuId)));
+        const std::unique_ptr<QMenu> parsed = LoadMenuResource(static_cast<UINT>(menuId));
+        ASSERT_TRUE(parsed);
+        COrquilMenuBar fromCopy;
+        fromCopy.Create(nullptr, nullptr, nullptr, mode);
+        fromCopy.LoadMenu(*parsed);
+        const QStringList shown = DescribeItems(&fromBundle);
+        EXPECT_EQ(shown, DescribeItems(&fromCopy));
+        EXPECT_GT(shown.size(), 50);
+        for (const QAction* action : fromBundle.actions())
+            ASSERT_TRUE(action->menu());
+        // Read again on a reset: the same once more.
+        fromBundle.OnStateRestored(1);
+        EXPECT_EQ(DescribeItems(&fromBundle), shown);
+    }
+}
+
 TEST_F(MenuBarTest, RestoredStateShowsTheDefaultMenuAndTellsTheFrame)
 {
     const UINT resetMenu = RegisterWindowMessageW(u"BCGTOOLBAR_RESETMENU");

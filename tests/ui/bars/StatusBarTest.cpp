@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include <map>
+
 using orquil::test::BarsTest;
 
 namespace status_bar_test {
@@ -500,4 +502,166 @@ TEST_F(StatusBarTest, PanesSetAgainShowWhatNewPanesShow)
         EXPECT_EQ(got.texts, expected.texts);
         EXPECT_TRUE(got.pixels == expected.pixels);
     }
+}
+
+namespace status_bar_panes_test {
+
+using Specs = std::vector<COrquilStatusBar::PaneSpec>;
+
+QIcon GreenIcon()
+{
+    QPixmap icon(16, 16);
+    icon.fill(Qt::darkGreen);
+    return QIcon(icon);
+}
+
+/// The same panes through the one-pane-at-a-time calls.
+void ApplyOneByOne(COrquilStatusBar& bar, const Specs& panes)
+{
+    std::vector<UINT> ids;
+    for (const COrquilStatusBar::PaneSpec& pane : panes)
+        ids.push_back(static_cast<UINT>(pane.id));
+    bar.SetIndicators(ids.data(), static_cast<int>(ids.size()));
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        const int index = static_cast<int>(i);
+        bar.SetPaneInfo(index, panes[i].id, panes[i].style, panes[i].width);
+        bar.SetPaneText(index, panes[i].text);
+        if (!panes[i].icon.isNull())
+            bar.SetPaneIcon(index, panes[i].icon);
+    }
+}
+
+/// Counts the paints of the bar's pane widgets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(COrquilStatusBar& bar) : m_bar(bar) {}
+    /// The paints of each pane while the events now waiting are handled.
+    std::vector<int> Count()
+    {
+        for (QWidget* pane : Panes())
+            pane->installEventFilter(this);
+        m_paints.clear();
+        QCoreApplication::processEvents();
+        std::vector<int> counts;
+        for (QWidget* pane : Panes())
+            counts.push_back(m_paints[pane]);
+        for (QWidget* pane : Panes())
+            pane->removeEventFilter(this);
+        return counts;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints[watched];
+        return false;
+    }
+
+private:
+    std::vector<QWidget*> Panes() const
+    {
+        std::vector<QWidget*> panes;
+        for (int i = 0; i < m_bar.GetCount(); ++i) {
+            const QRect rect = m_bar.GetItemRect(i);
+            panes.push_back(m_bar.childAt(rect.center()));
+        }
+        return panes;
+    }
+
+    COrquilStatusBar& m_bar;
+    std::map<QObject*, int> m_paints;
+};
+
+Specs Picture()
+{
+    return {{2145, 0, 90, QStringLiteral("24 items"), {}},
+                        {2145, 0, 160, QStringLiteral("IMG_0001.jpg"), GreenIcon()},
+                        {2145, 0, 200, QStringLiteral("2.1 MB, Modified: 1/2/2026"), {}},
+                        {COrquilStatusBar::kTaskPane, SBPS_NOBORDERS, 16, {}, GreenIcon()},
+                        {0, SBPS_STRETCH | SBPS_NOBORDERS, 0, {}, {}}};
+}
+const Specs kSelection = {{2145, 0, 90, QStringLiteral("24 items"), {}},
+                          {2145, SBPS_DISABLED, 180, QStringLiteral("3 items, 6.3 MB"), {}},
+                          {0, SBPS_STRETCH | SBPS_NOBORDERS, 0, {}, {}}};
+const Specs kStretchFirst = {{0, SBPS_STRETCH, 50, QStringLiteral("Folder"), {}},
+                             {COrquilStatusBar::kIconsPane, 0, 240, {}, {}}};
+
+} // namespace status_bar_panes_test
+
+// Panes given all at once show what the same panes given one by one show, whatever the bar
+// showed before (other panes, a progress bar, a stretching pane elsewhere).
+TEST_F(StatusBarTest, PanesGivenAtOnceShowWhatPanesGivenOneByOneShow)
+{
+    using namespace status_bar_panes_test;
+    using status_bar_layout_test::Show;
+    const std::pair<Specs, Specs> changes[] = {
+        {Picture(), kSelection}, {kSelection, Picture()},    {Picture(), Picture()}, {kStretchFirst, Picture()},
+        {Picture(), kStretchFirst}, {{}, kSelection},         {kSelection, {}},
+    };
+    for (std::size_t c = 0; c < std::size(changes); ++c) {
+        SCOPED_TRACE(c);
+        QMainWindow oneByOneFrame;
+        QMainWindow atOnceFrame;
+        COrquilStatusBar* oneByOne = new COrquilStatusBar(&oneByOneFrame);
+        COrquilStatusBar* atOnce = new COrquilStatusBar(&atOnceFrame);
+        for (auto [frame, bar] : {std::pair{&oneByOneFrame, oneByOne}, std::pair{&atOnceFrame, atOnce}}) {
+            bar->Create(frame);
+            frame->setStatusBar(bar);
+            frame->resize(800, 120);
+            frame->show();
+        }
+        atOnce->SetPanes(changes[c].first);
+        if (!changes[c].first.empty()) {
+            // A progress bar shown before goes with the new panes, as with SetIndicators.
+            atOnce->EnablePaneProgressBar(0, 100, RGB(200, 10, 20));
+            atOnce->SetPaneProgress(0, 40);
+        }
+        QCoreApplication::processEvents();
+        atOnce->SetPanes(changes[c].second);
+        ApplyOneByOne(*oneByOne, changes[c].second);
+        const status_bar_layout_test::ShownBar expected = Show(*oneByOne);
+        const status_bar_layout_test::ShownBar got = Show(*atOnce);
+        EXPECT_EQ(got.rects, expected.rects);
+        EXPECT_EQ(got.texts, expected.texts);
+        EXPECT_TRUE(got.pixels == expected.pixels);
+    }
+}
+
+// The frame gives its panes again on every change: only the panes that differ paint again.
+TEST_F(StatusBarTest, PanesGivenAgainPaintOnlyWhereTheyDiffer)
+{
+    using namespace status_bar_panes_test;
+    QMainWindow frame;
+    COrquilStatusBar* bar = new COrquilStatusBar(&frame);
+    bar->Create(&frame);
+    frame.setStatusBar(bar);
+    frame.resize(800, 120);
+    frame.show();
+    const Specs picture = Picture();
+    bar->SetPanes(picture);
+    QCoreApplication::processEvents();
+    PaintCounter paints(*bar);
+
+    bar->SetPanes(picture);
+    EXPECT_EQ(paints.Count(), (std::vector<int>{0, 0, 0, 0, 0}));
+
+    // Another text of the same width: that pane alone.
+    Specs renamed = picture;
+    renamed[2].text = QStringLiteral("2.1 MB, Modified: 1/3/2026");
+    bar->SetPanes(renamed);
+    EXPECT_EQ(paints.Count(), (std::vector<int>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(bar->GetPaneText(2), renamed[2].text);
+
+    // Another icon, then a pane that grows: the panes after it move and paint too.
+    renamed[3].icon = GreenIcon();
+    bar->SetPanes(renamed);
+    EXPECT_EQ(paints.Count(), (std::vector<int>{0, 0, 0, 1, 0}));
+    renamed[0].width = 120;
+    bar->SetPanes(renamed);
+    const std::vector<int> grown = paints.Count();
+    ASSERT_EQ(grown.size(), 5u);
+    for (int pane = 0; pane < 5; ++pane)
+        EXPECT_GE(grown[static_cast<std::size_t>(pane)], 1) << pane;
+    EXPECT_EQ(bar->GetItemRect(0).width(), 120);
 }
