@@ -432,7 +432,7 @@ void CBrowser::SaveBarState(const std::u16string& sectionPath)
         const QList<QAction*> buttons = m_mainToolBar->actions();
         out << kToolBarStateTag << static_cast<qint32>(buttons.size());
         for (const QAction* button : buttons)
-            out << static_cast<qint32>(button->property("commandId").toInt()) << button->text();
+            out << static_cast<qint32>(COrquilToolBar::GetSavedCommand(button)) << button->text();
         WriteUserBinary(sectionPath, kToolBarValue, bytes);
     }
     if (m_menuBar) {
@@ -474,12 +474,7 @@ void CBrowser::LoadBarState(const std::u16string& sectionPath)
             return; // a truncated state changes nothing
         buttons.emplace_back(command, text);
     }
-    m_mainToolBar->clear();
-    for (const auto& [command, text] : buttons) {
-        QAction* button = m_mainToolBar->AddButton(command);
-        button->setText(text);
-    }
-    m_mainToolBar->OnStateLoaded();
+    m_mainToolBar->RestoreButtons(buttons);
 }
 
 namespace {

@@ -17,14 +17,19 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 constexpr char kImageIndexProperty[] = "imageIndex";
+// The command a drop-down button was made for, when its menu took the command's place.
+constexpr char kMadeForProperty[] = "madeForCommand";
 constexpr int kSmallImageSize = 16;
 constexpr int kLargeImageSize = 24;
 
@@ -281,8 +286,10 @@ void COrquilToolBar::MakeMenuButton(QAction* button, int popupIndex)
     const int command = ButtonCommand(button);
     const bool keepsCommand = std::find(std::begin(kSplitMenuCommands), std::end(kSplitMenuCommands), command) !=
                               std::end(kSplitMenuCommands);
-    if (!keepsCommand)
+    if (!keepsCommand) {
+        button->setProperty(kMadeForProperty, command);
         button->setProperty(kCommandIdProperty, -1);
+    }
     button->setMenu(popup);
     if (auto* toolButton = qobject_cast<QToolButton*>(widgetForAction(button)))
         toolButton->setPopupMode(keepsCommand ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
@@ -293,6 +300,35 @@ BOOL COrquilToolBar::AdjustFeatureAndPrintButtons()
     const bool removed = RemoveFeatureButtons();
     const bool inserted = InsertPrintPlugInButtons();
     return removed || inserted ? TRUE : FALSE;
+}
+
+int COrquilToolBar::GetSavedCommand(const QAction* button)
+{
+    const QVariant madeFor = button->property(kMadeForProperty);
+    return madeFor.isValid() ? madeFor.toInt() : ButtonCommand(button);
+}
+
+void COrquilToolBar::RestoreButtons(const std::vector<std::pair<int, QString>>& buttons)
+{
+    // A restored button takes the picture of the button built for its command.
+    std::unordered_map<int, int> pictures;
+    for (const QAction* button : actions()) {
+        const QVariant image = button->property(kImageIndexProperty);
+        if (image.isValid())
+            pictures.emplace(GetSavedCommand(button), image.toInt());
+    }
+    clear();
+    std::vector<std::pair<QPointer<QAction>, QString>> added;
+    for (const auto& [command, text] : buttons) {
+        const auto picture = pictures.find(command);
+        added.emplace_back(AddButton(command, picture == pictures.end() ? -1 : picture->second), text);
+    }
+    // Tips, drop-downs and styles as at the first build; the saved labels stand.
+    PrepareButtons();
+    for (const auto& [button, text] : added) {
+        if (button)
+            button->setText(text);
+    }
 }
 
 void COrquilToolBar::OnStateLoaded()

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class COrquilToolBar : public QToolBar, public CWindowBase, public ISchemeBackgroundBar {
@@ -64,6 +65,12 @@ public:
     BOOL AdjustFeatureAndPrintButtons();
     /// After the bar's saved state was restored: the same adjustment again.
     void OnStateLoaded();
+    /// The command a saved state keeps for the button: the one it was made for, also when a
+    /// drop-down menu took that command's place.
+    static int GetSavedCommand(const QAction* button);
+    /// The bar's buttons replaced by saved (command, label) pairs, each with the picture, tip,
+    /// drop-down and style its command's button was built with; the saved labels stand.
+    void RestoreButtons(const std::vector<std::pair<int, QString>>& buttons);
 
     /// Where command strings come from ("prompt\nlabel\nflags"); the bundle's string table
     /// unless replaced (tests).

@@ -9,6 +9,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QToolButton>
 
 using orquil::test::BrowserFrameFixture;
 using orquil::test::DeleteUserValue;
@@ -196,6 +197,58 @@ TEST_F(BrowserFrameFixture, TheMainToolBarsButtonsHavePicturesTipsAndACustomizeS
     EXPECT_EQ(sheet->GetFrameKind(), 0);
     sheet->close();
     QApplication::processEvents();
+}
+
+TEST_F(BrowserFrameFixture, TheMainToolBarComesBackAfterARestartAsItWasBuilt)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    // What a user sees of each button: its label, tip, picture, drop-down and style.
+    struct Seen {
+        int command;
+        QString text, tip;
+        QImage picture;
+        bool dropDown;
+        int style;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](COrquilToolBar& bar) {
+        std::vector<Seen> buttons;
+        for (QAction* button : bar.actions()) {
+            auto* tool = qobject_cast<QToolButton*>(bar.widgetForAction(button));
+            buttons.push_back({button->property("commandId").toInt(), button->text(), button->statusTip(),
+                               button->icon().pixmap(16, 16).toImage(), button->menu() != nullptr,
+                               tool ? static_cast<int>(tool->toolButtonStyle()) : -1});
+        }
+        return buttons;
+    };
+    CBrowser* first = OpenFrame();
+    ASSERT_NE(first, nullptr);
+    const std::vector<Seen> built = seen(*first->GetMainToolBar());
+    ASSERT_FALSE(built.empty());
+    CloseFrame(first);
+    ASSERT_FALSE(ReadBinaryValue(kFrameSection, u"MainToolBar").isEmpty());
+
+    // Started twice more: from the state the first start saved, and from the one the second saved.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        CBrowser* again = OpenFrame();
+        ASSERT_NE(again, nullptr);
+        const std::vector<Seen> restored = seen(*again->GetMainToolBar());
+        ASSERT_EQ(restored.size(), built.size());
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            SCOPED_TRACE(built[i].text.toStdString());
+            EXPECT_EQ(restored[i].command, built[i].command);
+            EXPECT_EQ(restored[i].text.toStdString(), built[i].text.toStdString());
+            EXPECT_EQ(restored[i].tip.toStdString(), built[i].tip.toStdString());
+            EXPECT_TRUE(restored[i].picture == built[i].picture) << "the picture differs";
+            EXPECT_EQ(restored[i].dropDown, built[i].dropDown);
+            EXPECT_EQ(restored[i].style, built[i].style);
+        }
+        CloseFrame(again);
+    }
 }
 
 TEST_F(BrowserFrameFixture, StalePlugInButtonsGoAtLoadFrame)
