@@ -144,6 +144,9 @@ private:
     LONG OpenLocked();
     LONG OpenConnection(bool& corrupt);
     int PrepareWritableLocked();
+    /// Whether the hive carries this version's stamp, tables and root key (then opening it writes
+    /// nothing); an SQLite error when it cannot be read.
+    int SchemaCurrentLocked(bool& current);
     void SetCheckpointLocked();
     void CloseLocked();
     void MoveAsideLocked();
