@@ -775,6 +775,17 @@ void Hive::SetCheckpointLocked()
     sqlite3_wal_autocheckpoint(m_db, std::max(1000, kCheckpointBytes / pageSize));
 }
 
+void Hive::FoldJournal()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db || !m_writable)
+        return;
+    // Without a busy handler the fold stops where another reader or writer is, which is safe.
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
 void Hive::MoveAsideLocked()
 {
     const std::time_t now = std::time(nullptr);

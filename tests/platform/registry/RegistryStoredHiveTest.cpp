@@ -1,6 +1,7 @@
 // A hive already on disk, opened again by a new process: a current one is read as it stands, one
 // that lacks part of its schema or carries an older stamp is made current, and its keys stay.
 #include "platform/base/StoreFolders.h"
+#include "platform/registry/HiveJournals.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -54,6 +55,12 @@ void ReopenUserHive(const fs::path& home, const fs::path& elsewhere)
     std::string bytes;
     ASSERT_EQ(ReadValue(HKEY_CURRENT_USER, u"nothing", type, bytes), ERROR_FILE_NOT_FOUND);
     ::setenv("ORQUIL_HOME", home.c_str(), 1);
+}
+
+std::u16string ValueName(int i)
+{
+    const std::string name = "v" + std::to_string(i);
+    return std::u16string(name.begin(), name.end());
 }
 
 } // namespace
@@ -110,5 +117,57 @@ TEST(RegistryStoredHive, OpensCurrentHivesWithoutWritingAndMendsOthers)
         EXPECT_EQ(WriteValue(key, u"after", REG_DWORD, std::string(4, '\1')), ERROR_SUCCESS);
         EXPECT_EQ(ReadValue(key, u"after", type, bytes), ERROR_SUCCESS);
     }
+    ::setenv("ORQUIL_HOME", base.c_str(), 1);
+}
+
+TEST(RegistryStoredHive, FoldingTheJournalEmptiesItAndKeepsEveryValue)
+{
+    const fs::path base = TestHome();
+    const fs::path home = base / "folded";
+    ::setenv("ORQUIL_HOME", home.c_str(), 1);
+    ScopedKey key;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Folded", key), ERROR_SUCCESS);
+    const auto writeAll = [&key](char fill) {
+        for (int i = 0; i < 50; ++i) {
+            const std::u16string name = ValueName(i);
+            ASSERT_EQ(WriteValue(key, name.c_str(), REG_BINARY, std::string(300, fill)), ERROR_SUCCESS);
+        }
+    };
+    const auto readAll = [&key](char fill) {
+        for (int i = 0; i < 50; ++i) {
+            const std::u16string name = ValueName(i);
+            DWORD type = 0;
+            std::string bytes;
+            ASSERT_EQ(ReadValue(key, name.c_str(), type, bytes), ERROR_SUCCESS);
+            EXPECT_EQ(bytes, std::string(300, fill));
+        }
+    };
+    writeAll('a');
+    const fs::path file = orquil::store::ConfigFolder() / "registry.db";
+    const fs::path journal = file.string() + "-wal";
+    ASSERT_GT(fs::file_size(journal), 0u);
+
+    {
+        // Another user in the middle of a read: the fold gives way, and nothing is lost.
+        RawHive raw(file);
+        raw.Run("BEGIN");
+        EXPECT_EQ(raw.Number("SELECT count(*) FROM hive_value"), 50);
+        orquil::registry::FoldHiveJournals();
+        EXPECT_GT(fs::file_size(journal), 0u);
+        readAll('a');
+        raw.Run("COMMIT");
+    }
+
+    orquil::registry::FoldHiveJournals();
+    EXPECT_TRUE(fs::exists(journal)) << "the journal file stays for users who may only read";
+    EXPECT_EQ(fs::file_size(journal), 0u);
+    readAll('a');
+    {
+        RawHive raw(file);
+        EXPECT_EQ(raw.Number("SELECT count(*) FROM hive_value"), 50) << "the values are in the file itself";
+    }
+    // The hive goes on as before.
+    writeAll('b');
+    readAll('b');
     ::setenv("ORQUIL_HOME", base.c_str(), 1);
 }
