@@ -69,6 +69,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/HiveJournals.h"
 #include "platform/registry/Registry.h"
 #include "plugins/PlugInManager.h"
 
@@ -751,6 +752,9 @@ int COrquilApp::ExitInstance()
     // Only a run that got as far as the crash check may say it ended cleanly.
     if (firstInstance && m_crashStepRan)
         SetCrashDetected(0);
+    // Last of the settings writes: the next start then opens the settings without a journal to
+    // read through.
+    orquil::registry::FoldHiveJournals();
     return 0;
 }
 

@@ -223,21 +223,8 @@ CViewFilter* CFileListController::GetScope()
 
 void CFileListController::LoadOverlayBitmaps()
 {
-    HINSTANCE bundle = orquil::lang::GetResourceHandle();
-    auto load = [&](const std::array<UINT, kOverlayBitmapCount>& ids, std::array<HBITMAP, kOverlayBitmapCount>& into,
-                    int size) {
-        for (int i = 0; i < kOverlayBitmapCount; ++i) {
-            if (into[static_cast<std::size_t>(i)])
-                DeleteObject(into[static_cast<std::size_t>(i)]);
-            into[static_cast<std::size_t>(i)] =
-                bundle ? m_iconLoader.LoadIconResource(bundle, ids[static_cast<std::size_t>(i)], size, size, TRUE)
-                       : nullptr;
-        }
-    };
-    load(kOverlaySetAIds, m_hOverlayBitmaps, 16);
-    load(kOverlaySetAIds, m_hOverlayBitmapsLarge, 32);
-    load(kOverlaySetBIds, m_hOverlayBitmapsAlt, 16);
-    load(kOverlaySetBIds, m_hOverlayBitmapsAltLarge, 32);
+    FreeOverlayBitmaps();
+    m_overlayBitmapsArmed = true;
 }
 
 void CFileListController::FreeOverlayBitmaps()
@@ -248,6 +235,8 @@ void CFileListController::FreeOverlayBitmaps()
                 DeleteObject(bitmap);
             bitmap = nullptr;
         }
+    m_overlayBitmapsRead = {};
+    m_overlayBitmapsArmed = false;
 }
 
 HBITMAP CFileListController::GetOverlayBitmap(UINT iconId, bool large)
@@ -272,9 +261,18 @@ HBITMAP CFileListController::GetOverlayBitmap(UINT iconId, bool large)
         setA = false;
     else if (mode == 2)
         setA = PresetUsesSetA(preset, kind);
-    if (setA)
-        return large ? m_hOverlayBitmapsLarge[index] : m_hOverlayBitmaps[index];
-    return large ? m_hOverlayBitmapsAltLarge[index] : m_hOverlayBitmapsAlt[index];
+    const std::size_t table = (setA ? 0 : 2) + (large ? 1 : 0);
+    std::array<HBITMAP, kOverlayBitmapCount>* const tables[] = {&m_hOverlayBitmaps, &m_hOverlayBitmapsLarge,
+                                                                &m_hOverlayBitmapsAlt, &m_hOverlayBitmapsAltLarge};
+    HBITMAP& bitmap = (*tables[table])[index];
+    HINSTANCE bundle = orquil::lang::GetResourceHandle();
+    if (m_overlayBitmapsArmed && bundle && !m_overlayBitmapsRead[table][index]) {
+        m_overlayBitmapsRead[table][index] = true;
+        const int size = large ? 32 : 16;
+        bitmap = m_iconLoader.LoadIconResource(bundle, (setA ? kOverlaySetAIds : kOverlaySetBIds)[index], size, size,
+                                               TRUE);
+    }
+    return bitmap;
 }
 
 bool CFileListController::CreatePanes(CViewFilter* scope)

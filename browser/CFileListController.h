@@ -384,7 +384,8 @@ public:
     QImage BuildOverlayModeImage();
 
 protected:
-    /// Loads the four bitmap tables from the language bundle; a missing icon stays null.
+    /// Arms the four bitmap tables: each bitmap is read from the language bundle when first
+    /// asked for (a list shows few of the hundred, if any); a missing icon stays null.
     void LoadOverlayBitmaps();
     void FreeOverlayBitmaps();
     /// The empty-list text by "ViewByRating", after a browse.
@@ -456,6 +457,9 @@ private:
     std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsLarge{};
     std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsAlt{};
     std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsAltLarge{};
+    /// Which bitmaps of each table (in the order above) were read since the tables were armed.
+    std::array<std::array<bool, kOverlayBitmapCount>, 4> m_overlayBitmapsRead{};
+    bool m_overlayBitmapsArmed = false;
     CAlphaBitmap m_iconLoader;
     QPointer<CFilterCaptionBar> m_wndFilterCaptionBar;
     QPointer<COrquilToolBar> m_wndBottomToolBar;

@@ -110,6 +110,14 @@ PRAGMA application_id = 1330794834;
 PRAGMA user_version = 1;
 )sql";
 
+// What kSchema stamps and makes; a hive that has them all needs no write when it is opened.
+constexpr int kApplicationId = 1330794834;
+constexpr int kSchemaVersion = 1;
+const char* const kSchemaObjects = "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                   "('hive_key', 'hive_key_by_name', 'hive_value', 'hive_value_in_order', "
+                                   "'hive_change')";
+constexpr int kSchemaObjectCount = 5;
+
 // Binds and steps with errors turned into SqlError, resetting on scope exit.
 class Statement {
 public:
@@ -700,6 +708,13 @@ int Hive::PrepareWritableLocked()
             rc = Exec("PRAGMA journal_mode = WAL");
         if (rc == SQLITE_OK)
             rc = Exec("PRAGMA synchronous = NORMAL");
+        // A hive that is already current is only read: the schema transaction wrote its header
+        // page on every open, and that commit could fold a long journal back on the caller's time.
+        bool current = false;
+        if (rc == SQLITE_OK)
+            rc = SchemaCurrentLocked(current);
+        if (rc == SQLITE_OK && current)
+            return SQLITE_OK;
         if (rc == SQLITE_OK)
             rc = Exec("BEGIN IMMEDIATE");
         if (rc == SQLITE_OK) {
@@ -716,6 +731,37 @@ int Hive::PrepareWritableLocked()
     }
 }
 
+int Hive::SchemaCurrentLocked(bool& current)
+{
+    current = false;
+    // Each check is one statement in its own read; a hive that is being made meanwhile fails one
+    // of them and goes through the schema transaction, which waits for the other maker.
+    const auto single = [this](const char* sql, int& value) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(stmt);
+            value = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+            rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+        sqlite3_finalize(stmt);
+        return rc;
+    };
+    int value = 0;
+    int rc = single("PRAGMA application_id", value);
+    if (rc != SQLITE_OK || value != kApplicationId)
+        return rc;
+    rc = single("PRAGMA user_version", value);
+    if (rc != SQLITE_OK || value != kSchemaVersion)
+        return rc;
+    rc = single(kSchemaObjects, value);
+    if (rc != SQLITE_OK || value != kSchemaObjectCount)
+        return rc;
+    rc = single("SELECT count(*) FROM hive_key WHERE id = 1", value);
+    current = rc == SQLITE_OK && value == 1;
+    return rc;
+}
+
 void Hive::SetCheckpointLocked()
 {
     // The journal is folded back after about as many bytes as with SQLite's usual 1000 pages of
@@ -727,6 +773,17 @@ void Hive::SetCheckpointLocked()
         pageSize = std::max(512, sqlite3_column_int(stmt, 0));
     sqlite3_finalize(stmt);
     sqlite3_wal_autocheckpoint(m_db, std::max(1000, kCheckpointBytes / pageSize));
+}
+
+void Hive::FoldJournal()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db || !m_writable)
+        return;
+    // Without a busy handler the fold stops where another reader or writer is, which is safe.
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 }
 
 void Hive::MoveAsideLocked()

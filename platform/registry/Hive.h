@@ -133,6 +133,11 @@ public:
     LONG Run(bool write, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body);
     LONG Run(RunMode mode, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body);
 
+    /// Folds the journal back into the file and empties it, giving way at once to anyone else
+    /// using the hive (the journal then stays as it is). The next process to open the hive has
+    /// no journal to read through first.
+    void FoldJournal();
+
     /// Changes after seq, and the oldest sequence number still kept (older ones were pruned).
     LONG ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int64_t& oldestKept,
                       std::uint64_t& generation);
@@ -144,6 +149,9 @@ private:
     LONG OpenLocked();
     LONG OpenConnection(bool& corrupt);
     int PrepareWritableLocked();
+    /// Whether the hive carries this version's stamp, tables and root key (then opening it writes
+    /// nothing); an SQLite error when it cannot be read.
+    int SchemaCurrentLocked(bool& current);
     void SetCheckpointLocked();
     void CloseLocked();
     void MoveAsideLocked();

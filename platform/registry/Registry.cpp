@@ -6,6 +6,7 @@
 #include "platform/kernel/Synch.h"
 #include "platform/registry/ChangeNotifier.h"
 #include "platform/registry/Hive.h"
+#include "platform/registry/HiveJournals.h"
 
 #include <atomic>
 #include <bit>
@@ -972,6 +973,20 @@ LONG orquil::registry::WriteSubKeys(HKEY key, const std::vector<SubKeyToWrite>& 
         }
         return ERROR_SUCCESS;
     });
+}
+
+void orquil::registry::FoldHiveJournals()
+{
+    ProcessState& state = State();
+    std::shared_ptr<Hive> hives[2];
+    {
+        std::lock_guard lock(state.mutex);
+        hives[0] = state.user.hive;
+        hives[1] = state.machine.hive;
+    }
+    for (const std::shared_ptr<Hive>& hive : hives)
+        if (hive)
+            hive->FoldJournal();
 }
 
 std::optional<DWORD> orquil::registry::ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName)

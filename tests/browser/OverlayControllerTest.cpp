@@ -131,6 +131,40 @@ TEST_F(OverlayControllerTest, IconModeAndPresetChooseTheSet)
     EXPECT_EQ(Bitmap(22738, 3, 0), nullptr);
 }
 
+TEST_F(OverlayControllerTest, EachBitmapIsReadWhenFirstAskedForAndKept)
+{
+    const UINT id = CFileListController::OverlaySetA()[3];
+    EXPECT_EQ(Bitmap(id, 3, 0), nullptr) << "nothing before the tables are loaded";
+    m_controller->LoadOverlayBitmaps();
+    struct Form {
+        const char* label;
+        DWORD mode; // 3: set A, 0: set B
+        bool large;
+        LONG width;
+    };
+    const Form forms[] = {{"set A", 3, false, 16}, {"set A large", 3, true, 32},
+                          {"set B", 0, false, 16}, {"set B large", 0, true, 32}};
+    std::vector<HBITMAP> seen;
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.label);
+        const HBITMAP bitmap = Bitmap(id, form.mode, 0, form.large);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(Bitmap(id, form.mode, 0, form.large), bitmap) << "read once, then kept";
+        DIBSECTION shape{};
+        ASSERT_NE(GetObject(bitmap, sizeof shape, &shape), 0);
+        EXPECT_EQ(shape.dsBm.bmWidth, form.width);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), bitmap), 0) << "each table its own bitmap";
+        seen.push_back(bitmap);
+    }
+    // Loading again drops what was read; the next ask reads it anew.
+    m_controller->LoadOverlayBitmaps();
+    const HBITMAP again = Bitmap(id, 3, 0);
+    ASSERT_NE(again, nullptr);
+    DIBSECTION shape{};
+    ASSERT_NE(GetObject(again, sizeof shape, &shape), 0);
+    EXPECT_EQ(shape.dsBm.bmWidth, 16);
+}
+
 TEST_F(OverlayControllerTest, SlotsFollowTheCellAndTheOrderResets)
 {
     m_controller->LayoutHotSpots();
