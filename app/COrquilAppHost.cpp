@@ -144,6 +144,9 @@ void COrquilApp::ScanPlugIns(int kindMask)
     manager.SetHandleExceptions(GetUseExceptionFilter() ? 1 : 0);
     manager.ScanPlugIns(kindMask);
     manager.DestroyLoadingWindow();
+    // The window opens its first picture soon after; the decoder's library loads meanwhile.
+    if (kindMask & PLUGIN_KIND_DECODER)
+        manager.StartDecoderWarmUp();
 }
 
 std::vector<IAppFrameHost::CommandPlugIn> COrquilApp::GetCommandPlugIns()

@@ -151,6 +151,9 @@ ID_PlugIn* PlugInManager::FindDecoderForFile(const ImageOpenRecord& record, ID_P
         if (ID_PlugIn* found = tryCandidates(from))
             return found;
     }
+    // What follows chooses among the loaded decoders: a warm-up under way ends first.
+    if (!byName || GetIgnoreFileExtension())
+        AwaitWarmUp();
     const std::size_t from = candidates.size();
     const auto isCandidate = [&](ID_PlugIn* decoder) {
         return std::find(candidates.begin(), candidates.end(), decoder) != candidates.end();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -290,6 +291,45 @@ int PlugInManager::LoadPlugInByName(const std::u16string& fileName)
     return found ? 0 : -1;
 }
 
+void PlugInManager::StartDecoderWarmUp()
+{
+    std::lock_guard lock(m_warmUpLock);
+    if (m_warmUp.joinable())
+        return;
+    ID_PlugIn* standard = nullptr;
+    for (ID_PlugIn* decoder : GetDecoderPlugIns()) {
+        if (orquil::text::EqualsNoCase(decoder->GetFileName(), kStandardDecoder))
+            standard = decoder;
+    }
+    if (standard == nullptr || !standard->IsEnabled() || standard->IsLoaded())
+        return;
+    m_warmingUp = true;
+    try {
+        // The plug-in outlives the thread: Shutdown waits for it before the tables go.
+        m_warmUp = std::thread([this, standard] {
+            if (standard->IsEnabled() && !standard->IsLoaded())
+                standard->Load();
+            m_warmingUp = false;
+            m_warmingUp.notify_all();
+        });
+    } catch (const std::system_error&) {
+        // No thread: the first lookup loads the decoder, as it always could.
+        m_warmingUp = false;
+    }
+}
+
+void PlugInManager::WaitForDecoderWarmUp()
+{
+    std::lock_guard lock(m_warmUpLock);
+    if (m_warmUp.joinable())
+        m_warmUp.join();
+}
+
+void PlugInManager::AwaitWarmUp() const
+{
+    m_warmingUp.wait(true);
+}
+
 void PlugInManager::NumberPlugIns()
 {
     for (int table = 0; table < kTables; ++table) {
@@ -340,6 +380,7 @@ void PlugInManager::SortKindTable(TableIndex table)
 
 void PlugInManager::Shutdown()
 {
+    WaitForDecoderWarmUp();
     DestroyLoadingWindow();
     if (m_keysOpen) {
         m_settings.Close();

@@ -18,10 +18,12 @@
 #include "core/RegistrySettings.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 /// What the application passes to Init.
@@ -54,6 +56,14 @@ public:
     bool RegisterPlugInFile(int kindMask, const std::u16string& pathOrName);
     bool RegisterPlugInInFolder(int kindMask, const std::u16string& fileName, const std::u16string& folder);
     int LoadPlugInByName(const std::u16string& fileName);
+    /// Loads the standard decoder on a thread of its own, so that the first picture opened does
+    /// not wait for its library. A lookup that needs that decoder before the load ended waits for
+    /// it (on the plug-in's lock) and gets the answer it would have got once loaded; lookups by
+    /// other decoders do not wait. A disabled, excluded or already loaded decoder is left as it is;
+    /// a call while a warm-up has not been waited for does nothing.
+    void StartDecoderWarmUp();
+    /// Returns once the warm-up started, if any, has ended.
+    void WaitForDecoderWarmUp();
     void NumberPlugIns();
     int SetOwnerWindow(HWND owner);
     /// false from the filter refuses a file by its name.
@@ -169,6 +179,7 @@ private:
         return typed;
     }
     std::u16string ResolvePlugInPath(const std::u16string& pathOrName) const;
+    void AwaitWarmUp() const;
 
     std::array<std::vector<std::unique_ptr<PlugIn>>, kTables> m_tables;
     std::vector<PlugIn*> m_allPlugIns;
@@ -188,6 +199,11 @@ private:
     PlugInFolderSet m_folders;
     std::u16string m_settingsFolder;
     PlugInQuarantine m_quarantine;
+    std::mutex m_warmUpLock;
+    std::thread m_warmUp;
+    // True from the start of a warm-up to the end of its load: lookups that choose among the
+    // loaded decoders wait for it, so their answer does not depend on how far it got.
+    std::atomic<bool> m_warmingUp{false};
 };
 
 /// The program's one plug-in manager.

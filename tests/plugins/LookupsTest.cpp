@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <dlfcn.h>
 #include <optional>
+#include <thread>
 
 using namespace orquil::test;
 
@@ -295,6 +298,129 @@ TEST_F(LookupsTest, PlugInResultTextsComeFromThePlugInBelowMinus999)
     EXPECT_EQ(text, u"The trivial image is upside down");
     EXPECT_EQ(manager.GetDecoderResultText(decoder, -1500, text, 8), 0);
     EXPECT_EQ(text, u"The tri");
+}
+
+// The standard decoder loaded ahead on a thread of its own: which plug-in it loads, and the
+// lookups that come while that load is held half-way through.
+TEST(DecoderWarmUp, LoadsOnlyAnEnabledStandardDecoder)
+{
+    struct Case {
+        const char* what;
+        bool disabled;
+        bool excluded;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"enabled: loaded ahead", false, false, true},
+        {"disabled: stays unloaded", true, false, false},
+        {"excluded: stays unloaded", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlugInSandbox sandbox({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm"});
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        manager.ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        if (c.disabled)
+            manager.DisablePlugInByName(u"IDE_ZELStd.qxm");
+        if (c.excluded)
+            ASSERT_TRUE(manager.ExcludePlugIn(PLUGIN_KIND_ALL, u"IDE_ZELStd.qxm"));
+        manager.StartDecoderWarmUp();
+        manager.WaitForDecoderWarmUp();
+        for (const auto& decoder : manager.KindTable(PlugInManager::kDecoderTable)) {
+            EXPECT_EQ(decoder->IsLoaded(), c.loaded && decoder->GetFileName() == u"IDE_ZELStd.qxm")
+                << orquil::text::Utf16ToUtf8(decoder->GetFileName());
+            EXPECT_EQ(decoder->IsEnabled(), !(c.disabled && decoder->GetFileName() == u"IDE_ZELStd.qxm"));
+        }
+        // The library's encoder is another kind: it is loaded when a picture is saved.
+        for (IE_PlugIn* encoder : manager.GetAllEncoderPlugIns())
+            EXPECT_FALSE(encoder->IsLoaded());
+        // Once loaded, a second warm-up has nothing to do.
+        manager.StartDecoderWarmUp();
+        manager.WaitForDecoderWarmUp();
+    }
+}
+
+TEST(DecoderWarmUp, LookupsWhileTheLoadIsUnderWay)
+{
+    PlugInSandbox sandbox({"ID_Trivial.qxm", "IDE_ZELStd.qxm"});
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_DECODER);
+    // Held open by the test, the library keeps its counters and its gate across the manager's loads.
+    void* library = dlopen(sandbox.PlugInPath("IDE_ZELStd.qxm").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto* hold = static_cast<std::atomic<int>*>(dlsym(library, "Test_HoldInit"));
+    auto* inits = static_cast<std::atomic<int>*>(dlsym(library, "Test_InitCalls"));
+    auto* opens = static_cast<std::atomic<int>*>(dlsym(library, "Test_OpenCalls"));
+    ASSERT_TRUE(hold != nullptr && inits != nullptr && opens != nullptr);
+    const int initsBefore = inits->load();
+    const int opensBefore = opens->load();
+    hold->store(1);
+    manager.StartDecoderWarmUp();
+    while (inits->load() == initsBefore)
+        std::this_thread::yield();
+
+    struct Lookup {
+        std::filesystem::path path;
+        std::string bytes;
+        std::u16string name;
+        bool byName = true;
+        ID_PlugIn* found = nullptr;
+        PlugInHandle handle = nullptr;
+        void Run(PlugInManager& manager)
+        {
+            ImageOpenRecord record{};
+            if (byName) {
+                record.name = name.c_str();
+            } else {
+                record.data = bytes.data();
+                record.size = static_cast<std::int32_t>(bytes.size());
+            }
+            found = manager.FindDecoderForFile(record, nullptr, &handle, byName);
+        }
+    };
+    const auto lookup = [&](const char* fileName, const char (&tag)[5], bool byName) {
+        Lookup made;
+        made.path = sandbox.WriteImage(fileName, tag);
+        made.bytes = ReadFile(made.path);
+        made.name = U16(made.path);
+        made.byName = byName;
+        return made;
+    };
+
+    // Another decoder's file does not wait for the standard decoder: this returns while its
+    // load is still held.
+    Lookup other = lookup("a.tqx", "TQX1", true);
+    std::thread([&] { other.Run(manager); }).join();
+    ASSERT_NE(other.found, nullptr);
+    EXPECT_EQ(other.found->GetFileName(), u"ID_Trivial.qxm");
+    EXPECT_EQ(other.found->CloseImage(other.handle), 0);
+
+    // A file of the standard decoder, and bytes without a name (offered to the loaded decoders),
+    // come during the load: they wait for it and get what they get after it.
+    Lookup named = lookup("b.std", "TQXS", true);
+    Lookup memory = lookup("memory", "TQXS", false);
+    std::thread namedThread([&] { named.Run(manager); });
+    std::thread memoryThread([&] { memory.Run(manager); });
+    hold->store(0);
+    namedThread.join();
+    memoryThread.join();
+    manager.WaitForDecoderWarmUp();
+    for (Lookup* done : {&named, &memory}) {
+        SCOPED_TRACE(done->byName ? "by name" : "bytes");
+        ASSERT_NE(done->found, nullptr);
+        EXPECT_EQ(done->found->GetFileName(), u"IDE_ZELStd.qxm");
+        ASSERT_NE(done->handle, nullptr);
+        ImageInfoRecord info{};
+        EXPECT_EQ(done->found->GetImageInfo(done->handle, &info), 0);
+        EXPECT_EQ(done->found->CloseImage(done->handle), 0);
+    }
+    EXPECT_EQ(inits->load(), initsBefore + 1) << "one load, however many lookups came during it";
+    EXPECT_EQ(opens->load(), opensBefore + 2);
+    EXPECT_EQ(manager.Quarantine().OpenFileCount(), 0u);
+    manager.Shutdown();
+    dlclose(library);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #ifndef QXM_BEHAVIOUR
 #define QXM_BEHAVIOUR 0
@@ -84,6 +85,8 @@ std::atomic<int> g_initialised{0};
 QXM_EXPORT std::atomic<int> Test_OpenCalls;
 QXM_EXPORT std::atomic<int> Test_InitCalls;
 QXM_EXPORT std::atomic<int> Test_ReloadOptionsCalls;
+// While nonzero, IDP_Init waits: a test holds a load half-way through.
+QXM_EXPORT std::atomic<int> Test_HoldInit;
 
 // The options dialog tells decoders to read their settings again.
 QXM_EXPORT void ReloadOptions()
@@ -93,10 +96,14 @@ QXM_EXPORT void ReloadOptions()
 std::atomic<int> Test_OpenCalls{0};
 std::atomic<int> Test_InitCalls{0};
 std::atomic<int> Test_ReloadOptionsCalls{0};
+std::atomic<int> Test_HoldInit{0};
 
 QXM_EXPORT std::int32_t IDP_Init(PlugInHostRecord* host)
 {
     ++Test_InitCalls;
+    // Spun, not waited on: an atomic's wait and notify do not meet across libraries loaded apart.
+    while (Test_HoldInit.load() != 0)
+        std::this_thread::yield();
     if (host == nullptr)
         return -1;
     g_info = PlugInInfo{};
