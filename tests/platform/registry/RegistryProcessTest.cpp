@@ -399,7 +399,7 @@ TEST(RegistryCorruption, HiveMovedAsideOrDeletedAfterManyCallsIsNoticedAtOnce)
         const fs::path home = base / ("moved" + std::to_string(round++));
         ::setenv("ORQUIL_HOME", home.c_str(), 1);
         ScopedKey key;
-        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\Steady", key), ERROR_SUCCESS);
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Steady", key), ERROR_SUCCESS);
         const fs::path hive = orquil::store::ConfigFolder() / "registry.db";
         DWORD type = 0;
         std::string bytes;
@@ -414,7 +414,7 @@ TEST(RegistryCorruption, HiveMovedAsideOrDeletedAfterManyCallsIsNoticedAtOnce)
         EXPECT_EQ(ReadValue(key, u"v", type, bytes), ERROR_KEY_DELETED) << "the old key is gone with its hive";
         EXPECT_EQ(WriteValue(key, u"v", REG_DWORD, std::string(4, '\5')), ERROR_KEY_DELETED);
         ScopedKey fresh;
-        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\Steady", fresh), ERROR_SUCCESS);
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Steady", fresh), ERROR_SUCCESS);
         EXPECT_EQ(ReadValue(fresh, u"v", type, bytes), ERROR_FILE_NOT_FOUND) << "a fresh hive serves";
         EXPECT_TRUE(fs::exists(hive)) << "the fresh hive is made at the old place";
     }
