@@ -86,7 +86,17 @@ void CPaintedPictures::Keep(const CDIBPtr& picture, double gamma, unsigned form,
         return;
     if (const auto found = m_byPicture.find(buffer); found != m_byPicture.end())
         Drop(found->second);
-    m_kept.push_front(Kept{picture, gamma, form, image});
+    // A new picture often replaces an old one: the old conversion and its buffer go now, not when
+    // the byte limit reaches them.
+    for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+        const auto next = std::next(kept);
+        // The factory's registry holds one count of the buffers it made.
+        if (kept->picture.GetRefCount() <= (kept->registered ? 2 : 1))
+            Drop(kept);
+        kept = next;
+    }
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    m_kept.push_front(Kept{picture, gamma, form, image, factory && factory->IsRegistered(buffer)});
     m_byPicture[buffer] = m_kept.begin();
     m_bytes += image.sizeInBytes();
     while (m_bytes > m_byteLimit && !m_kept.empty())

@@ -52,8 +52,9 @@ private:
 
 /// The pictures of the cells as painted, each converted once: a cell repaints far more often than
 /// its thumbnail changes. A picture is known by its buffer, which is held so that its address
-/// cannot come back for another; a new thumbnail is a new buffer. The least recently painted go
-/// first once their images pass the byte limit.
+/// cannot come back for another; a new thumbnail is a new buffer. A buffer nobody else holds any
+/// more was replaced and goes at the next keep; the least recently painted go first once their
+/// images pass the byte limit.
 class CPaintedPictures {
 public:
     explicit CPaintedPictures(qint64 byteLimit = kDefaultByteLimit) : m_byteLimit(byteLimit) {}
@@ -74,6 +75,7 @@ private:
         double gamma = 1.0;
         unsigned form = 0;
         QImage image;
+        bool registered = false; // with the factory, when kept
     };
     void Drop(std::list<Kept>::iterator kept);
 

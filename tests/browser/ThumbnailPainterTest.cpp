@@ -455,6 +455,31 @@ TEST_F(ThumbnailPainterTest, PaintedPicturesAreKeptByBufferAndFormWithinTheirByt
     EXPECT_EQ(kept.GetBytes(), 0);
 }
 
+TEST_F(ThumbnailPainterTest, APaintedPictureNobodyElseHoldsGoesAtTheNextKeep)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    CPaintedPictures kept;
+    CDIBPtr replaced = SolidPicture(24, 40, 30, 1);
+    const CDIBPtr shown = SolidPicture(24, 40, 30, 2);
+    const CDIB* replacedBuffer = replaced.IsValid();
+    kept.Keep(replaced, 1.0, 0, image.copy());
+    kept.Keep(shown, 1.0, 0, image.copy());
+    ASSERT_EQ(kept.GetCount(), 2);
+
+    // Its cell got a newer thumbnail: the painted pictures hold the old buffer alone.
+    replaced = CDIBPtr();
+    ASSERT_TRUE(CDIBFactory::Acquire()->IsRegistered(replacedBuffer));
+    const CDIBPtr newer = SolidPicture(24, 40, 30, 3);
+    kept.Keep(newer, 1.0, 0, image.copy());
+    EXPECT_EQ(kept.GetCount(), 2);
+    EXPECT_EQ(kept.GetBytes(), 2 * image.sizeInBytes());
+    EXPECT_FALSE(CDIBFactory::Acquire()->IsRegistered(replacedBuffer)) << "the old buffer is freed with it";
+    EXPECT_FALSE(kept.Find(shown, 1.0, 0).isNull()) << "a picture still held elsewhere stays";
+    EXPECT_FALSE(kept.Find(newer, 1.0, 0).isNull());
+    EXPECT_EQ(shown.GetRefCount(), 3) << "the test, the factory and the painted pictures";
+}
+
 TEST_F(ThumbnailPainterTest, HotBeatsSelectionInThePlainListOnly)
 {
     m_host.picture = SolidPicture(24, 40, 30);
