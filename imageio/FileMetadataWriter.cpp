@@ -55,12 +55,10 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, std::
     paths += made;
     const std::int32_t result = writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
     // Empty: nothing changed, or a plug-in that wrote the file itself.
-    const std::string native = orquil::text::Utf16ToUtf8(made);
-    struct stat st {};
-    const bool written = ::stat(native.c_str(), &st) == 0 && st.st_size > 0;
+    const bool written = ReplacementFileSize(made) > 0;
     if (result == 0 && written && SafeReplaceBatch::Defer(target, made))
         return 0;
-    ::unlink(native.c_str());
+    ::unlink(orquil::text::Utf16ToUtf8(made).c_str());
     // A new version the batch would not take is not written.
     return result == 0 && written ? -1 : result;
 }
