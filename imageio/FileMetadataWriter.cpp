@@ -85,14 +85,15 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         if (!taken)
             return -5;
     }
-    if (!PathExists(file))
-        return -1;
     if (IsRawDecoderPlugIn(writer)) {
+        if (!PathExists(file))
+            return -1;
         const std::u16string sidecar = GetSidecarPath(file, true);
         if (PathExists(sidecar) && !CanOpenFileForWriting(sidecar.c_str(), 1))
             return -2;
     } else if (!CanOpenFileForWriting(path, 1)) {
-        return -2;
+        // A file opened for writing is there: only a refusal asks whether it vanished.
+        return PathExists(file) ? -2 : -1;
     }
     for (std::int32_t i = 0; i < count; ++i) {
         if (MD_MetadataItem* item = newItems->GetItem(i)) {
