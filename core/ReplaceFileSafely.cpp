@@ -16,6 +16,7 @@
 #include <pthread.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <system_error>
@@ -146,10 +147,12 @@ bool VolumeFlushIsSure(int fd)
 
 // Notes the volume of a file handed to the batch; true when its descriptor is kept for the
 // volume's flush.
-bool NoteVolume(int fd, const std::string& path)
+bool NoteVolume(int fd, const std::string& path, const struct stat* known)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (known != nullptr)
+        st = *known;
+    else if (::fstat(fd, &st) != 0)
         return false;
     auto [volume, first] = t_volumes.try_emplace(st.st_dev);
     if (first) {
@@ -172,6 +175,8 @@ bool NoteVolume(int fd, const std::string& path)
 struct MadeFile {
     std::string path;
     int fd = -1;
+    bool statted = false; // its status since it was written, read by ReplacementFileSize
+    struct stat status {};
 };
 thread_local MadeFile t_lastMade;
 
@@ -186,15 +191,18 @@ void ForgetLastMade()
 void StartWriting(const std::string& path)
 {
     int fd = -1;
+    std::optional<struct stat> known;
     if (t_lastMade.fd >= 0 && t_lastMade.path == path) {
         fd = t_lastMade.fd;
+        if (t_lastMade.statted)
+            known = t_lastMade.status;
         t_lastMade = MadeFile{};
     } else {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0)
         return;
-    const bool kept = NoteVolume(fd, path);
+    const bool kept = NoteVolume(fd, path, known ? &*known : nullptr);
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!kept)
         ::close(fd);
@@ -829,6 +837,21 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
         ::close(fd);
     resolvedTarget = orquil::text::Utf8ToUtf16(target);
     return orquil::text::Utf8ToUtf16(temp);
+}
+
+std::int64_t ReplacementFileSize(std::u16string_view newFilePath)
+{
+    const std::string native = orquil::text::Utf16ToUtf8(newFilePath);
+    struct stat st {};
+    if (t_lastMade.fd >= 0 && t_lastMade.path == native) {
+        if (::fstat(t_lastMade.fd, &st) != 0)
+            return -1;
+        // Defer notes the file's volume and size from this status, with no second read.
+        t_lastMade.status = st;
+        t_lastMade.statted = true;
+        return st.st_size;
+    }
+    return !native.empty() && ::stat(native.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 SafeFileWriter::~SafeFileWriter()

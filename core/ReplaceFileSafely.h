@@ -91,6 +91,9 @@ private:
 /// empty (the last error set) when it cannot be made. A target reached through a symbolic link
 /// is replaced where the link points: the file is made there, and `resolvedTarget` names it.
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget);
+/// The size of a file MakeReplacementFile made, once the caller wrote it; -1 when it cannot be
+/// read. The last one made inside a batch is read through the descriptor the batch keeps for it.
+std::int64_t ReplacementFileSize(std::u16string_view newFilePath);
 
 namespace orquil::detail {
 

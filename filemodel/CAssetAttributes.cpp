@@ -462,7 +462,7 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
     {
         std::lock_guard guard(m_lock);
         // A vanished file is a failed write, not one with nothing to do.
-        if (GetFileAttributesW(GetPath()) == INVALID_FILE_ATTRIBUTES)
+        if (!ItemExists(GetPath()))
             return false;
         // The record's values are read below without the file; what the format holds must be
         // known first, or an entry made afresh (its file rewritten since) would write nothing.

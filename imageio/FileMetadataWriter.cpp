@@ -55,12 +55,10 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, std::
     paths += made;
     const std::int32_t result = writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
     // Empty: nothing changed, or a plug-in that wrote the file itself.
-    const std::string native = orquil::text::Utf16ToUtf8(made);
-    struct stat st {};
-    const bool written = ::stat(native.c_str(), &st) == 0 && st.st_size > 0;
+    const bool written = ReplacementFileSize(made) > 0;
     if (result == 0 && written && SafeReplaceBatch::Defer(target, made))
         return 0;
-    ::unlink(native.c_str());
+    ::unlink(orquil::text::Utf16ToUtf8(made).c_str());
     // A new version the batch would not take is not written.
     return result == 0 && written ? -1 : result;
 }
@@ -87,14 +85,15 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         if (!taken)
             return -5;
     }
-    if (!PathExists(file))
-        return -1;
     if (IsRawDecoderPlugIn(writer)) {
+        if (!PathExists(file))
+            return -1;
         const std::u16string sidecar = GetSidecarPath(file, true);
         if (PathExists(sidecar) && !CanOpenFileForWriting(sidecar.c_str(), 1))
             return -2;
     } else if (!CanOpenFileForWriting(path, 1)) {
-        return -2;
+        // A file opened for writing is there: only a refusal asks whether it vanished.
+        return PathExists(file) ? -2 : -1;
     }
     for (std::int32_t i = 0; i < count; ++i) {
         if (MD_MetadataItem* item = newItems->GetItem(i)) {

@@ -179,6 +179,12 @@ DWORD GetFileAttributesW(std::u16string_view path)
     return AttributesOf(IsDotName(path), native, info, ListOwnAttributes(native));
 }
 
+bool ItemExists(std::u16string_view path)
+{
+    struct statx info {};
+    return !path.empty() && ::statx(AT_FDCWD, Native(path).c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) == 0;
+}
+
 bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
 {
     data = WIN32_FIND_DATAW{};

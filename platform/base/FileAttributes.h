@@ -37,6 +37,9 @@ struct WIN32_FIND_DATAW {
 
 /// The attribute word of the item; INVALID_FILE_ATTRIBUTES when it cannot be read.
 DWORD GetFileAttributesW(std::u16string_view path);
+/// The item can be read (a symbolic link is the item itself, even one that leads nowhere):
+/// GetFileAttributesW would not fail. One status read, no attribute listing.
+bool ItemExists(std::u16string_view path);
 /// Fills the find record of one item (times in UTC); false when the item cannot be read.
 bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
 /// The find record as a folder listing shows the item: a symbolic link takes the type, size,

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <sys/stat.h>
@@ -492,6 +493,39 @@ TEST_P(SafeReplaceBatchFlushTest, AHandedFileThatVanishedFailsAloneAndTheOthersS
     EXPECT_EQ(ReadFile(dir.path() / "p1.jpg"), "new p1.jpg");
     EXPECT_EQ(ReadFile(dir.path() / "p2.jpg"), "old p2.jpg");
     EXPECT_EQ(ReadFile(dir.path() / "p3.jpg"), "new p3.jpg");
+}
+
+TEST(SafeReplaceBatch, AMadeFilesSizeIsWhatWasWrittenIntoIt)
+{
+    orquil::test::ScopedTempDir dir;
+    for (const bool inBatch : {true, false}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        std::optional<SafeReplaceBatch> batch;
+        if (inBatch)
+            batch.emplace();
+        WriteFile(dir.path() / "p.jpg", "old");
+        WriteFile(dir.path() / "q.jpg", "old");
+        std::u16string resolved;
+        const std::u16string empty = MakeReplacementFile(U(dir.path() / "q.jpg"), resolved);
+        const std::u16string made = MakeReplacementFile(U(dir.path() / "p.jpg"), resolved);
+        ASSERT_FALSE(made.empty());
+        ASSERT_FALSE(empty.empty());
+        const fs::path madePath(orquil::text::Utf16ToUtf8(made));
+        // Written by its path, as a plug-in writes it: the kept descriptor sees the same file.
+        WriteFile(madePath, "new bytes");
+        EXPECT_EQ(ReplacementFileSize(made), 9);
+        EXPECT_EQ(ReplacementFileSize(empty), 0) << "nothing written is no new version";
+        fs::remove(fs::path(orquil::text::Utf16ToUtf8(empty)));
+        EXPECT_EQ(ReplacementFileSize(empty), -1);
+        EXPECT_EQ(ReplacementFileSize(u""), -1);
+        if (inBatch) {
+            ASSERT_TRUE(SafeReplaceBatch::Defer(U(dir.path() / "p.jpg"), made));
+            EXPECT_TRUE(batch->Finish());
+            EXPECT_EQ(ReadFile(dir.path() / "p.jpg"), "new bytes");
+        } else {
+            fs::remove(madePath);
+        }
+    }
 }
 
 TEST(SafeReplaceBatch, WithoutABatchAReplacementFlushesItsFolderBeforeItReturns)

@@ -35,6 +35,13 @@ TEST_F(MetadataWriterTest, RefusalsComeBeforeThePlugInAndLeaveTheFileAlone)
 {
     const std::string before = ReadFile(m_jpeg);
     WriteFile(m_dir.path() / "noextension", "x");
+    WriteFile(m_dir.path() / "locked.jpg", before);
+    ::chmod((m_dir.path() / "locked.jpg").c_str(), 0444);
+    ASSERT_EQ(::symlink("gone.jpg", (m_dir.path() / "lost.jpg").c_str()), 0);
+    ExifMetadataItem* make = MakeExifAscii(271, "Other");
+    auto writeMake = [make](const std::filesystem::path& path) {
+        return WriteExifMetadata(U16(path).c_str(), 0, make, nullptr, nullptr);
+    };
     CMetadataList* items = CMetadataList::Create();
     CBlobMetadataItem* audio = CBlobMetadataItem::Create(MetadataKind::AudioAnnotation, "RIFF", 4);
     items->AddItem(audio);
@@ -51,10 +58,18 @@ TEST_F(MetadataWriterTest, RefusalsComeBeforeThePlugInAndLeaveTheFileAlone)
         {"no extension", WriteFileMetadataList(U16(m_dir.path() / "noextension").c_str(), 0, empty, nullptr, nullptr)},
         {"no such file", WriteFileMetadataList(U16(m_dir.path() / "missing.jpg").c_str(), 0, empty, nullptr, nullptr)},
         {"kind the format does not take", WriteFileMetadataList(jpeg().c_str(), 0, items, nullptr, nullptr)},
+        {"vanished file", writeMake(m_dir.path() / "missing.jpg")},
+        {"link that leads nowhere", writeMake(m_dir.path() / "lost.jpg")},
+        {"read-only file", writeMake(m_dir.path() / "locked.jpg")},
     };
-    const int expected[] = {-7, -7, -7, -3, -1, -5};
+    // Whoever may write anything opens a read-only file too.
+    const int readOnly = ::geteuid() == 0 ? 0 : -2;
+    const int expected[] = {-7, -7, -7, -3, -1, -5, -1, -2, readOnly};
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].result, expected[i]) << cases[i].what;
+    FreeExifChain(make);
+    if (readOnly != 0)
+        EXPECT_EQ(ReadFile(m_dir.path() / "locked.jpg"), before);
     items->Release();
     empty->Release();
     EXPECT_EQ(ReadFile(m_jpeg), before);

@@ -56,9 +56,13 @@ TEST(FileAttributes, AttributeWordsAndFindData)
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << c.name;
         EXPECT_EQ(attributes & c.set, c.set) << c.name;
         EXPECT_EQ(attributes & c.clear, 0u) << c.name;
+        EXPECT_TRUE(ItemExists(U16(dir.path() / c.name))) << c.name << ": a link leading nowhere is there too";
     }
     EXPECT_EQ(GetFileAttributesW(U16(dir.path() / "absent")), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(u""), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(ItemExists(U16(dir.path() / "absent")));
+    EXPECT_FALSE(ItemExists(U16(dir.path() / "plain.jpg" / "inside")));
+    EXPECT_FALSE(ItemExists(u""));
 
     WIN32_FIND_DATAW found;
     ASSERT_TRUE(GetFileFindData(U16(dir.path() / "plain.jpg"), found));
