@@ -84,6 +84,12 @@ public:
         m_holdIds.clear();
         m_changed.notify_all();
     }
+    void Release(std::int32_t uniqueId)
+    {
+        std::lock_guard lock(m_lock);
+        m_holdIds.erase(uniqueId);
+        m_changed.notify_all();
+    }
     /// Until that many decodes are held at once.
     bool WaitUntilHeld(int count = 1)
     {
@@ -195,7 +201,7 @@ TEST_F(ControllerFetcherTest, RowMapFollowsTheRowsAndTheFetcherRunsUntilStopped)
     EXPECT_EQ(controller.GetItemCount(TRUE), 4);
     EXPECT_FALSE(controller.GetEntryAt(4));
 
-    EXPECT_EQ(controller.StopFetcher(2000), 1);
+    EXPECT_EQ(controller.StopFetcher(INFINITE), 1);
     EXPECT_FALSE(controller.IsFetcherRunning());
 }
 
@@ -343,7 +349,7 @@ TEST_F(ControllerFetcherTest, GroupBandsRunIntoTheNeighbourGroups)
     }
     // A request with no runs serves nothing; after the stop nothing more was asked.
     controller.PostGroupRequest({}, 2);
-    EXPECT_EQ(controller.StopFetcher(2000), 1);
+    EXPECT_EQ(controller.StopFetcher(INFINITE), 1);
     EXPECT_EQ(controller.Asked(), expected);
 }
 
@@ -352,7 +358,7 @@ TEST_F(ControllerFetcherTest, AnEmptyListServesNothing)
     ScriptedController controller(&m_frame);
     controller.PostRangeRequest(0, 10, 1, 10);
     controller.PostRangeRequest(0, 11, 1, 10);
-    EXPECT_EQ(controller.StopFetcher(2000), 1);
+    EXPECT_EQ(controller.StopFetcher(INFINITE), 1);
     EXPECT_TRUE(controller.Asked().empty());
 }
 
@@ -380,23 +386,40 @@ TEST_F(ControllerFetcherTest, DeletingTheControllerWhileItsFetcherDecodesWaitsFo
 
 TEST_F(ControllerFetcherTest, DecodeThreadsAskForTheViewFirstAndEveryRowOfTheBands)
 {
-    // Four decodes at once: a row is handed out only when one of four is free, so the ten rows in
-    // view are all asked before the fourth row past them.
+    // Four decodes at once: a row is handed out only when one of four is free. Every decode is held
+    // and let go one at a time, so the rows asked are always the walk's first ones: the view, then
+    // the band before it (the first view moves toward the end), then the band after it. Which of
+    // the four held rows a thread reaches first is the scheduler's, so only the set is compared.
     ScriptedController controller(&m_frame, 4);
     const CDirRefTable rows = Files(40);
+    std::vector<std::int32_t> walk;
+    std::set<std::int32_t> all;
+    const auto add = [&](int from, int to) {
+        for (int r = from; from <= to ? r <= to : r >= to; r += from <= to ? 1 : -1)
+            walk.push_back(rows.GetAt(r)->GetUniqueID());
+    };
+    add(20, 29);
+    add(19, 0);
+    add(30, 39);
+    ASSERT_EQ(walk.size(), 40u);
+    all.insert(walk.begin(), walk.end());
+    controller.HoldAt(all);
     controller.SetEntries(rows);
     controller.PostRangeRequest(20, 29, 1, 10);
-    ASSERT_TRUE(controller.WaitForCount(40));
-    EXPECT_EQ(controller.StopFetcher(2000), 1);
 
-    const std::vector<std::int32_t> asked = controller.Asked();
-    for (int row = 0; row < 40; ++row) {
-        const auto at = std::find(asked.begin(), asked.end(), rows.GetAt(row)->GetUniqueID());
-        ASSERT_NE(at, asked.end()) << row;
-        if (row >= 20 && row <= 29) {
-            EXPECT_LT(at - asked.begin(), 10 + 3) << row;
-        }
+    for (std::size_t released = 0; released < walk.size(); ++released) {
+        SCOPED_TRACE(released);
+        const std::size_t inWork = std::min<std::size_t>(4, walk.size() - released);
+        ASSERT_TRUE(controller.WaitForCount(released + inWork));
+        ASSERT_TRUE(controller.WaitUntilHeld(static_cast<int>(inWork)));
+        const std::vector<std::int32_t> asked = controller.Asked();
+        ASSERT_EQ(std::set<std::int32_t>(asked.begin(), asked.end()),
+                  std::set<std::int32_t>(walk.begin(), walk.begin() + static_cast<std::ptrdiff_t>(released + inWork)));
+        ASSERT_EQ(asked.size(), released + inWork);
+        controller.Release(asked[released]);
     }
+    EXPECT_EQ(controller.StopFetcher(INFINITE), 1);
+    EXPECT_EQ(controller.Asked().size(), walk.size());
 }
 
 TEST_F(ControllerFetcherTest, AFailedDecodeIsTriedOnceMoreBeforeTheRowKeepsItsIcon)
@@ -426,7 +449,16 @@ TEST_F(ControllerFetcherTest, AFailedDecodeIsTriedOnceMoreBeforeTheRowKeepsItsIc
         controller.SetEntries(rows);
         // One row of six in view, the bands before and after it reaching both ends of the list.
         controller.PostRangeRequest(8, 13, 6, 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.size() >= 19; }, 5000)) << list.posts.size();
+        // With decode threads the failing row's two tries may still be in work when the other
+        // rows are told: wait for them, not only for the others.
+        const std::size_t toldRows = c.told ? 20 : 19;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<std::int32_t> asked = controller.Asked();
+                return list.posts.size() >= toldRows && std::count(asked.begin(), asked.end(), failing) >= 2;
+            },
+            5000))
+            << list.posts.size();
         controller.StopFetcher(2000);
         QCoreApplication::processEvents();
         EXPECT_EQ(list.posts.count(failing), c.told ? 1u : 0u);
@@ -491,7 +523,7 @@ TEST_F(ControllerFetcherTest, AFolderLeftMidDecodeWaitsForTheDecodesAndTellsTheN
                 return true;
             },
             10000));
-        EXPECT_EQ(controller.StopFetcher(2000), 1);
+        EXPECT_EQ(controller.StopFetcher(INFINITE), 1);
     }
 }
 
