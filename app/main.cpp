@@ -3,6 +3,7 @@
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "platform/base/MediaBackend.h"
 
 #include <QApplication>
 
@@ -20,10 +21,7 @@ int main(int argc, char** argv)
     // them without.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Sound and video play through Qt Multimedia's FFmpeg backend: the GStreamer one needs elements
-    // a plain system lacks and then fails inside Qt. A choice made by the user stays.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    orquil::ChooseMediaBackend();
     // The map pane's browser engine shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);

@@ -13,11 +13,6 @@ namespace orquil::test {
 
 inline void PropsApp()
 {
-    // The panes' players run on the media backend the program chooses (see the program's main): the
-    // other one can deadlock inside a single source change, between its own seek and the streaming
-    // thread that links the new track. Chosen before the first player, as the choice holds per process.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     EnsureApplication();
     if (!orquil::lang::IsBundleLoaded())
         orquil::lang::LoadBundle(ORQUIL_PROPERTIES_LANGUAGE_BUNDLE);
