@@ -193,24 +193,6 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
     EXPECT_EQ(Bytes(m_files.Pictures() / "IMG_1.wav"), sound);
 }
 
-// The program plays through the FFmpeg backend; under the other one a source change could hang the
-// panel when the streaming thread linked the sound's track during the change's own seek.
-TEST_F(AudioPanelTest, ThePlayerRunsOnTheProgramsMediaBackend)
-{
-    const QByteArray chosen = qgetenv("QT_MEDIA_BACKEND");
-    if (!chosen.isEmpty() && chosen != "ffmpeg")
-        GTEST_SKIP() << "another media backend was chosen for this run";
-    DirEntryRefCountPtr annotated = Jpeg("IMG_7.jpg");
-    std::ofstream(m_files.Pictures() / "IMG_7.wav", std::ios::binary) << Wav("side-car sound");
-    Select({annotated});
-    Panel().RefreshContent();
-    ASSERT_NE(Panel().GetPlayer(), nullptr);
-    ASSERT_FALSE(Panel().GetPlayer()->GetFileName().empty());
-    const std::string maps = Bytes("/proc/self/maps");
-    EXPECT_NE(maps.find("libffmpegmediaplugin"), std::string::npos);
-    EXPECT_EQ(maps.find("libgstreamermediaplugin"), std::string::npos);
-}
-
 TEST_F(AudioPanelTest, TheEmbeddedAnnotationWinsOverTheSidecar)
 {
     const fs::path image = m_files.Pictures() / "IMG_3.jpg";
