@@ -265,4 +265,13 @@ bool HaveProgram(const std::string& path)
     return ::access(path.c_str(), X_OK) == 0;
 }
 
+bool IsMapped(const std::string& part)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace orquil::test

@@ -82,6 +82,9 @@ std::string RunProgram(const std::vector<std::string>& argv, int* status = nullp
 /// Whether an outside program is installed and executable.
 bool HaveProgram(const std::string& path);
 
+/// Whether a file whose name holds part is mapped into this process.
+bool IsMapped(const std::string& part);
+
 /// In a child process: give up root for an unprivileged user, so file permissions apply.
 /// Returns false when that is impossible (the caller should skip).
 bool DropPrivileges();

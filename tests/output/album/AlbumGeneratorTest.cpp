@@ -490,15 +490,7 @@ TEST_F(AlbumGeneratorTest, BadInputStopsTheRunWithItsMessage)
     EXPECT_EQ(prompts.Questions()[1].text, orquil::lang::LoadString(10742));
 }
 
-/// Whether a file whose name holds part is mapped into this process.
-bool IsMapped(const std::string& part)
-{
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
+using orquil::test::IsMapped;
 
 TEST_F(AlbumGeneratorTest, TheStylesheetProcessorIsOpenedForTheFirstPagesAndAMissingOneIsNamed)
 {

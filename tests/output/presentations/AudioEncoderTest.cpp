@@ -78,15 +78,7 @@ double Rms(const std::vector<float>& samples, double from, double to)
     return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
 }
 
-/// Whether a file whose name holds part is mapped into this process.
-bool IsMapped(const std::string& part)
-{
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
+using orquil::test::IsMapped;
 
 class AudioEncoder : public ::testing::Test {
 protected:

@@ -4,7 +4,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -18,14 +17,7 @@ namespace fs = std::filesystem;
 using orquil::test::EnsureApplication;
 using orquil::test::ScopedTempDir;
 
-/// Whether a file whose name holds the text is mapped into this process.
-bool IsMapped(const char* name)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains(name);
-}
+using orquil::test::IsMapped;
 
 constexpr char kEngineCore[] = "libQt6WebEngineCore.so";
 
