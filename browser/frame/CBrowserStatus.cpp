@@ -319,7 +319,7 @@ void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
 
 void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCountPtr& iconEntry)
 {
-    std::vector<COrquilStatusBar::PaneSpec> panes;
+    std::vector<COrquilStatusBar::PaneWanted> panes;
     const QFontMetrics metrics(m_statusBar->font());
     for (std::size_t field = 0; field < texts.size(); ++field) {
         if (texts[field].empty())

@@ -231,7 +231,7 @@ BOOL COrquilStatusBar::SetIndicators(const UINT* ids, int count)
     return TRUE;
 }
 
-void COrquilStatusBar::SetPanes(const std::vector<PaneSpec>& panes)
+void COrquilStatusBar::SetPanes(const std::vector<PaneWanted>& panes)
 {
     bool barChanged = false;
     // When the number of panes changes, a last pane that takes the room left keeps its widget:
@@ -267,13 +267,13 @@ void COrquilStatusBar::SetPanes(const std::vector<PaneSpec>& panes)
         barChanged = true;
     }
     for (std::size_t i = 0; i < panes.size(); ++i) {
-        const PaneSpec& spec = panes[i];
+        const PaneWanted& wanted = panes[i];
         Pane pane;
-        pane.id = spec.id;
-        pane.style = spec.style;
-        pane.width = spec.width;
-        pane.text = spec.text;
-        pane.icon = spec.icon;
+        pane.id = wanted.id;
+        pane.style = wanted.style;
+        pane.width = wanted.width;
+        pane.text = wanted.text;
+        pane.icon = wanted.icon;
         const int index = static_cast<int>(i);
         if (i == m_panes.size()) {
             // Added with its stretch and width at once: each addition or removal of a widget

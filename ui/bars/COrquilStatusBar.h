@@ -100,7 +100,7 @@ public:
     /// One pane per id, in order; the previous panes go.
     BOOL SetIndicators(const UINT* ids, int count);
     /// What SetPanes gives one pane.
-    struct PaneSpec {
+    struct PaneWanted {
         int id = 0;
         UINT style = 0;
         int width = 0;
@@ -109,7 +109,7 @@ public:
     };
     /// Shows what SetIndicators followed by SetPaneInfo, SetPaneText and SetPaneIcon for each pane
     /// shows, but changes and paints again only the panes that differ from those shown.
-    void SetPanes(const std::vector<PaneSpec>& panes);
+    void SetPanes(const std::vector<PaneWanted>& panes);
     int CommandToIndex(int id) const;
     int GetCount() const { return static_cast<int>(m_panes.size()); }
     void SetPaneInfo(int index, int id, UINT style, int width);

@@ -573,6 +573,9 @@ TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
         const int before = failures();
         const OnlineNodePtr node = child(c.from);
         ASSERT_TRUE(node);
+        // The listing's thumbnails announce themselves after the counters drop: count only once
+        // every reply has been handled.
+        ASSERT_TRUE(m_manager->GetContext()->WaitForCallbacks(10000));
         const std::size_t codesBefore = m_codes.Codes().size();
         EXPECT_EQ(m_manager->RenameItem(node, c.to), c.started);
         // Shown at once: the rename notice went out before the call returned.

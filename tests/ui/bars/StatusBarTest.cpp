@@ -506,7 +506,7 @@ TEST_F(StatusBarTest, PanesSetAgainShowWhatNewPanesShow)
 
 namespace status_bar_panes_test {
 
-using Specs = std::vector<COrquilStatusBar::PaneSpec>;
+using PaneList = std::vector<COrquilStatusBar::PaneWanted>;
 
 QIcon GreenIcon()
 {
@@ -516,10 +516,10 @@ QIcon GreenIcon()
 }
 
 /// The same panes through the one-pane-at-a-time calls.
-void ApplyOneByOne(COrquilStatusBar& bar, const Specs& panes)
+void ApplyOneByOne(COrquilStatusBar& bar, const PaneList& panes)
 {
     std::vector<UINT> ids;
-    for (const COrquilStatusBar::PaneSpec& pane : panes)
+    for (const COrquilStatusBar::PaneWanted& pane : panes)
         ids.push_back(static_cast<UINT>(pane.id));
     bar.SetIndicators(ids.data(), static_cast<int>(ids.size()));
     for (std::size_t i = 0; i < panes.size(); ++i) {
@@ -573,7 +573,7 @@ private:
     std::map<QObject*, int> m_paints;
 };
 
-Specs Picture()
+PaneList Picture()
 {
     return {{2145, 0, 90, QStringLiteral("24 items"), {}},
                         {2145, 0, 160, QStringLiteral("IMG_0001.jpg"), GreenIcon()},
@@ -581,10 +581,10 @@ Specs Picture()
                         {COrquilStatusBar::kTaskPane, SBPS_NOBORDERS, 16, {}, GreenIcon()},
                         {0, SBPS_STRETCH | SBPS_NOBORDERS, 0, {}, {}}};
 }
-const Specs kSelection = {{2145, 0, 90, QStringLiteral("24 items"), {}},
+const PaneList kSelection = {{2145, 0, 90, QStringLiteral("24 items"), {}},
                           {2145, SBPS_DISABLED, 180, QStringLiteral("3 items, 6.3 MB"), {}},
                           {0, SBPS_STRETCH | SBPS_NOBORDERS, 0, {}, {}}};
-const Specs kStretchFirst = {{0, SBPS_STRETCH, 50, QStringLiteral("Folder"), {}},
+const PaneList kStretchFirst = {{0, SBPS_STRETCH, 50, QStringLiteral("Folder"), {}},
                              {COrquilStatusBar::kIconsPane, 0, 240, {}, {}}};
 
 } // namespace status_bar_panes_test
@@ -595,7 +595,7 @@ TEST_F(StatusBarTest, PanesGivenAtOnceShowWhatPanesGivenOneByOneShow)
 {
     using namespace status_bar_panes_test;
     using status_bar_layout_test::Show;
-    const std::pair<Specs, Specs> changes[] = {
+    const std::pair<PaneList, PaneList> changes[] = {
         {Picture(), kSelection}, {kSelection, Picture()},    {Picture(), Picture()}, {kStretchFirst, Picture()},
         {Picture(), kStretchFirst}, {{}, kSelection},         {kSelection, {}},
     };
@@ -638,7 +638,7 @@ TEST_F(StatusBarTest, PanesGivenAgainPaintOnlyWhereTheyDiffer)
     frame.setStatusBar(bar);
     frame.resize(800, 120);
     frame.show();
-    const Specs picture = Picture();
+    const PaneList picture = Picture();
     bar->SetPanes(picture);
     QCoreApplication::processEvents();
     PaintCounter paints(*bar);
@@ -647,7 +647,7 @@ TEST_F(StatusBarTest, PanesGivenAgainPaintOnlyWhereTheyDiffer)
     EXPECT_EQ(paints.Count(), (std::vector<int>{0, 0, 0, 0, 0}));
 
     // Another text of the same width: that pane alone.
-    Specs renamed = picture;
+    PaneList renamed = picture;
     renamed[2].text = QStringLiteral("2.1 MB, Modified: 1/3/2026");
     bar->SetPanes(renamed);
     EXPECT_EQ(paints.Count(), (std::vector<int>{0, 0, 1, 0, 0}));
