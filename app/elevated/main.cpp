@@ -2,6 +2,7 @@
 // stdin, applies them and answers one result line per write on its stdout.
 
 #include "core/ElevatedRegistry.h"
+#include "platform/registry/HiveJournals.h"
 
 #include <cstdio>
 #include <iostream>
@@ -12,7 +13,9 @@ int main()
 {
     std::vector<BYTE> list((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     std::string answer;
-    if (!orquil::elevated::ApplyList(list, answer)) {
+    const bool applied = orquil::elevated::ApplyList(list, answer);
+    orquil::registry::FoldHiveJournals();
+    if (!applied) {
         std::fputs("damaged list\n", stderr);
         return 2;
     }

@@ -6,6 +6,7 @@
 #include "core/Volumes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/HiveJournals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
             QMessageBox::information(nullptr, title, QString::fromStdU16String(summary));
     }
     orquil::lang::UnloadBundle();
+    orquil::registry::FoldHiveJournals();
     if (report.failure != SyncFailure::None)
         return 2;
     return report.errors > 0 ? 1 : 0;

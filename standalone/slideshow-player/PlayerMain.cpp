@@ -6,6 +6,7 @@
 #include "standalone/slideshow-player/PackageSlides.h"
 
 #include "output/slideshow/COldSlideShow.h"
+#include "platform/registry/HiveJournals.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -82,5 +83,6 @@ int main(int argc, char** argv)
     watch.start(50);
     const int result = app.exec();
     delete engine;
+    orquil::registry::FoldHiveJournals();
     return result;
 }

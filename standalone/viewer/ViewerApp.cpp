@@ -13,6 +13,7 @@
 #include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/HiveJournals.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CQtPromptService.h"
 #include "plugins/ID_PlugIn.h"
@@ -358,4 +359,6 @@ void COrquilVelquoApp::ExitInstance()
         orquil::lang::UnloadBundle();
         m_languageLoaded = false;
     }
+    // Last of the settings writes: the next start opens them without a journal to read through.
+    orquil::registry::FoldHiveJournals();
 }

@@ -5,6 +5,7 @@
 
 #include "core/RegistrySettings.h"
 #include "platform/base/LastError.h"
+#include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Synch.h"
@@ -307,6 +308,18 @@ TEST_F(StartUpTest, WithoutItsBundleOrItsDecoderTheViewerEndsWithItsCode)
         EXPECT_TRUE(starter.starts.empty());
         EXPECT_FALSE(app.shown);
     }
+}
+
+TEST_F(StartUpTest, TheViewerFoldsTheSettingsJournalIntoTheFileAtItsEnd)
+{
+    SeedKelm();
+    const fs::path journal = orquil::store::ConfigFolder() / "registry.db-wal";
+    ASSERT_GT(fs::file_size(journal), 0u) << "a write stands in the journal";
+    RecordingStarter starter;
+    AppRun app;
+    EXPECT_EQ(RunViewerStartUp(Quoted("img1.jpg"), app.Make(Quoted("img1.jpg"))), 1);
+    EXPECT_TRUE(app.shown);
+    EXPECT_EQ(fs::file_size(journal), 0u) << "the next start has no journal to read through";
 }
 
 TEST_F(StartUpTest, TheMainProgramStartsFromItsFolderAndAFailedStartGivesItsCode)
