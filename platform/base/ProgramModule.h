@@ -1,7 +1,6 @@
 #pragma once
 // A module of the program's own, beside its executable, opened at its first use and kept open, so
-// that the heavy libraries it links stay out of every start. The module's one entry point gives
-// its interface. Thread-safe.
+// that the heavy libraries it links stay out of every start. Thread-safe.
 
 #include "platform/base/Text.h"
 
@@ -15,22 +14,24 @@
 
 namespace orquil {
 
-template <class Interface>
-class ProgramModule {
+/// One function the module exports, found at the first call.
+template <class Function>
+class ProgramModuleFunction {
 public:
-    using EntryFunction = Interface* (*)();
+    /// fileName: the module's file beside the program; functionName: the function it exports.
+    ProgramModuleFunction(const char* fileName, const char* functionName)
+        : m_fileName(fileName), m_functionName(functionName)
+    {
+    }
 
-    /// fileName: the module's file beside the program; entryName: the function that gives its interface.
-    ProgramModule(const char* fileName, const char* entryName) : m_fileName(fileName), m_entryName(entryName) {}
-
-    /// The module's interface, the module opened at the first call; null with the reason in error
-    /// (the loader's, naming the file, or the missing entry point).
-    Interface* Open(std::u16string& error)
+    /// The function, the module opened at the first call; null with the reason in error (the
+    /// loader's, naming the file, or the missing function). A failed call is tried again next time.
+    Function Find(std::u16string& error)
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         const std::u16string path = m_override.empty() ? BesideProgram() : m_override;
-        if (m_interface && m_openedFrom == path)
-            return m_interface;
+        if (m_function && m_openedFrom == path)
+            return m_function;
         // Kept open once opened: the libraries such a module links are not made to be unloaded.
         void* module = ::dlopen(text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
@@ -38,15 +39,14 @@ public:
             error = reason ? text::Utf8ToUtf16(reason) : path;
             return nullptr;
         }
-        auto* entry = reinterpret_cast<EntryFunction>(::dlsym(module, m_entryName));
-        Interface* opened = entry ? entry() : nullptr;
-        if (!opened) {
-            error = path + u": no " + text::Utf8ToUtf16(m_entryName);
+        auto found = reinterpret_cast<Function>(::dlsym(module, m_functionName));
+        if (!found) {
+            error = path + u": no " + text::Utf8ToUtf16(m_functionName);
             return nullptr;
         }
-        m_interface = opened;
+        m_function = found;
         m_openedFrom = path;
-        return opened;
+        return found;
     }
 
     /// Where the module is opened from instead (tests, a build tree); empty: beside the program.
@@ -54,6 +54,15 @@ public:
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_override = std::move(path);
+    }
+
+    const char* FunctionName() const { return m_functionName; }
+
+    /// The file the function was last found in.
+    std::u16string OpenedFrom()
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_openedFrom;
     }
 
 private:
@@ -67,10 +76,48 @@ private:
     }
 
     const char* m_fileName;
-    const char* m_entryName;
+    const char* m_functionName;
     std::mutex m_lock;
     std::u16string m_override;
     std::u16string m_openedFrom;
+    Function m_function = nullptr;
+};
+
+/// A module whose one entry point gives its interface.
+template <class Interface>
+class ProgramModule {
+public:
+    using EntryFunction = Interface* (*)();
+
+    /// fileName: the module's file beside the program; entryName: the function that gives its interface.
+    ProgramModule(const char* fileName, const char* entryName) : m_entry(fileName, entryName) {}
+
+    /// The module's interface, the module opened at the first call; null with the reason in error.
+    Interface* Open(std::u16string& error)
+    {
+        const EntryFunction entry = m_entry.Find(error);
+        if (!entry)
+            return nullptr;
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (entry != m_openedEntry) {
+            Interface* opened = entry();
+            if (!opened) {
+                error = m_entry.OpenedFrom() + u": no " + text::Utf8ToUtf16(m_entry.FunctionName());
+                return nullptr;
+            }
+            m_interface = opened;
+            m_openedEntry = entry;
+        }
+        return m_interface;
+    }
+
+    /// Where the module is opened from instead (tests, a build tree); empty: beside the program.
+    void SetPath(std::u16string path) { m_entry.SetPath(std::move(path)); }
+
+private:
+    ProgramModuleFunction<EntryFunction> m_entry;
+    std::mutex m_lock;
+    EntryFunction m_openedEntry = nullptr;
     Interface* m_interface = nullptr;
 };
 

@@ -1,12 +1,13 @@
 #include "platform/web/CWebViewerCtrl.h"
 
+#include "platform/base/ProgramModule.h"
+
 #include "platform/window/WindowInternals.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -19,7 +20,6 @@
 
 #include <cmath>
 #include <deque>
-#include <dlfcn.h>
 #include <utility>
 
 namespace orquil::web {
@@ -109,40 +109,11 @@ bool IsIdentifier(const std::u16string& name)
     return !(name[0] >= u'0' && name[0] <= u'9');
 }
 
-QString& EngineModuleOverride()
+/// The engine module, opened on the first view and kept: the engine cannot be unloaded.
+ProgramModuleFunction<CreateEngineViewFunction>& EngineModule()
 {
-    static QString path;
-    return path;
-}
-
-/// The engine module's entry point, the module opened on the first call and kept (the engine
-/// cannot be unloaded); null with the reason when it cannot be opened. A failed attempt is made
-/// again on the next call.
-CreateEngineViewFunction EngineEntryPoint(QString& error)
-{
-    static CreateEngineViewFunction entry = nullptr;
-    static QString openedFrom;
-    const QString wanted = EngineModuleOverride();
-    if (entry && openedFrom == wanted)
-        return entry;
-    // Beside the program, by its full name: never searched for along the library path.
-    const QString path = !wanted.isEmpty()
-        ? wanted
-        : QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kEngineModuleName));
-    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* reason = ::dlerror();
-        error = reason ? QString::fromLocal8Bit(reason) : path;
-        return nullptr;
-    }
-    auto* found = reinterpret_cast<CreateEngineViewFunction>(::dlsym(module, kCreateEngineViewName));
-    if (!found) {
-        error = path + QStringLiteral(": no ") + QString::fromLatin1(kCreateEngineViewName);
-        return nullptr;
-    }
-    entry = found;
-    openedFrom = wanted;
-    return entry;
+    static ProgramModuleFunction<CreateEngineViewFunction> module(kEngineModuleName, kCreateEngineViewName);
+    return module;
 }
 
 } // namespace
@@ -189,10 +160,11 @@ CWebViewerCtrl::CWebViewerCtrl(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_startScript = QString::fromUtf8(orquil::web::kExternalScript);
-    QString error;
-    if (const auto create = orquil::web::EngineEntryPoint(error))
+    std::u16string reason;
+    if (const auto create = orquil::web::EngineModule().Find(reason))
         m_engine = create(this, this);
     if (!m_engine) {
+        const QString error = QString::fromStdU16String(reason);
         qWarning("The web view cannot open the browser engine: %s", qUtf8Printable(error));
         auto* label = new QLabel(QStringLiteral("The browser engine could not be started: %1").arg(error), this);
         label->setAlignment(Qt::AlignCenter);
@@ -213,7 +185,7 @@ CWebViewerCtrl::~CWebViewerCtrl()
 
 void CWebViewerCtrl::SetEngineModule(QString path)
 {
-    orquil::web::EngineModuleOverride() = std::move(path);
+    orquil::web::EngineModule().SetPath(path.toStdU16String());
 }
 
 void CWebViewerCtrl::RunScript(const QString& source, std::function<void(const QVariant&)> done)
