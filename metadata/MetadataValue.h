@@ -34,7 +34,7 @@ protected:
     ~IMetadataValue() = default;
 };
 
-class MetadataValue : public IMetadataValue {
+class MetadataValue final : public IMetadataValue {
 public:
     using LookupItemList = std::vector<MetadataLookupItem>;
     using Blob = std::vector<std::uint8_t>;

@@ -134,7 +134,7 @@ void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
 }
 
 // After a sign-in the saved transfers of the account are offered again, on the windows' thread.
-class OnlineResumeWatcher : public Observer {
+class OnlineResumeWatcher final : public Observer {
 public:
     OnlineResumeWatcher(QWidget* frame, COnlineManager* manager, COptions* options)
         : m_frame(frame), m_manager(manager), m_options(options)

@@ -18,7 +18,7 @@
 
 class CDataManager;
 
-class CKeywordTreeDBCache : public Observer, public Observable {
+class CKeywordTreeDBCache final : public Observer, public Observable {
 public:
     /// Takes the tree; observes nothing until the owner registers it with the manager.
     CKeywordTreeDBCache(CKeywordManager* manager, std::unique_ptr<CKeywordTree> tree);
@@ -74,7 +74,7 @@ private:
 
 KeywordTreeCacheHolder& GetKeywordTreeCacheHolder();
 
-class CKeywordTreeFactory : public Observer {
+class CKeywordTreeFactory final : public Observer {
 public:
     /// Runs a job on the user interface thread; the program's default queues it to the
     /// application object.
