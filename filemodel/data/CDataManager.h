@@ -132,7 +132,7 @@ public:
 
     // Small accessors.
     int GetCreationValue() override { return m_creationValue; }
-    int GetScanDisplayFlag() const { return m_scanDisplayFlag; }
+    bool GetScanDisplayFlag() override { return m_scanDisplayFlag != 0; }
     void SetScanDisplayFlag(int value) { m_scanDisplayFlag = value; }
     int GetSecondDisplayFlag() const { return m_secondDisplayFlag; }
     bool GetIconIndexFromCache(const std::u16string& extension, int& index);

@@ -406,6 +406,37 @@ TEST_F(BrowseScanTest, TenImagesOneCorruptOneListedTwiceEndInOneScanFinished)
     EXPECT_EQ(m_store.failed, (std::set<std::u16string>{u"broken.jpg"}));
 }
 
+TEST_F(BrowseScanTest, TheHighQualityPassRedecodesWhatTheCatalogueAskedOnlyWhileTheOptionIsOn)
+{
+    MakeTenImages();
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 9; ++i)
+        paths.push_back(Path("p" + std::to_string(i) + ".jpg"));
+    m_data->catalog.chunks[u"*"] = {paths};
+    m_data->catalog.scanAnswer = 0x80; // listed and current, its thumbnail made from a small preview
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        m_data->highQualityPass = on;
+        m_window->received.clear();
+        CBrowseParam params;
+        params.kind = kBrowseCatalog;
+        params.categories.emplace_back(u"All", 1, 5, 0);
+        ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+        ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
+        ASSERT_TRUE(m_manager->CancelAllAndWait());
+        QCoreApplication::processEvents();
+        std::vector<LPARAM> refineCounts;
+        for (const ReceivedMessage& r : m_window->received)
+            if (r.message == WM_BROWSE_REFINE_COUNT)
+                refineCounts.push_back(r.lParam);
+        EXPECT_EQ(refineCounts, on ? std::vector<LPARAM>{9} : std::vector<LPARAM>{});
+        // Current thumbnails are kept as they are; the pass makes each again, fitted to the box.
+        EXPECT_EQ(m_store.sizes.size(), on ? 9u : 0u);
+        for (const auto& [name, size] : m_store.sizes)
+            EXPECT_TRUE(size.first == 130 || size.second == 97) << orquil::text::Utf16ToUtf8(name);
+    }
+}
+
 TEST_F(BrowseScanTest, AFolderBrowseListsScansAndKeepsFoldersThatStayInView)
 {
     MakeTenImages();

@@ -76,7 +76,7 @@ public:
         return CRootDataManager::GetDirEntryFromPathString(path, hint);
     }
     orquil::browse::IBrowseCatalog* GetBrowseCatalog() override { return withCatalog ? &catalog : nullptr; }
-    bool GetScanDisplayFlag() override { return false; }
+    bool GetScanDisplayFlag() override { return highQualityPass; }
     bool WantsLargeThumbnail(const DirEntryRefCountPtr&) override { return wantsLarge; }
     std::int64_t GetFieldSetFieldID(std::int32_t field) override
     {
@@ -84,6 +84,7 @@ public:
         return found == fieldSetIds.end() ? 0 : found->second;
     }
     bool wantsLarge = false;
+    bool highQualityPass = false;
     std::map<std::int32_t, std::int64_t> fieldSetIds;
     void ShowMessage(int stringId, const std::u16string& argument) override
     {

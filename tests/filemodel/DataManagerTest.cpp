@@ -93,6 +93,16 @@ TEST_F(DataManagerTest, ANewCatalogueIsCreatedAndAnnouncedOnce)
     EXPECT_TRUE(m_prompts.empty());
 }
 
+TEST_F(DataManagerTest, TheScanSeesTheHighQualityThumbnailOptionAsItIsSet)
+{
+    auto manager = Manager("Main");
+    orquil::browse::IBrowseDataManager& scanSide = *manager;
+    for (const int on : {1, 0, 1}) {
+        manager->SetScanDisplayFlag(on);
+        EXPECT_EQ(scanSide.GetScanDisplayFlag(), on != 0);
+    }
+}
+
 TEST_F(DataManagerTest, AnExistingCatalogueIsNotAnnouncedAsNew)
 {
     auto manager = Manager("Main", 622);
