@@ -238,8 +238,9 @@ TEST_F(ControllerBaseTest, SelectionOperations)
         c2.before();
         c2.run();
         EXPECT_EQ(Selected(), c2.selected);
-        if (c2.focus != -2)
+        if (c2.focus != -2) {
             EXPECT_EQ(m_list->GetFocusedItem(), c2.focus);
+        }
         CDirRefTable chosen;
         EXPECT_EQ(m_controller->GetSelectedEntries(chosen), static_cast<int>(c2.selected.size()));
         EXPECT_EQ(m_controller->GetSelectedCount(), static_cast<int>(c2.selected.size()));
@@ -298,12 +299,14 @@ TEST_F(ControllerBaseTest, RowDataOfFilesFoldersAndRowsPastTheEnd)
         EXPECT_EQ(m_controller->DoesItemExist(c.row), c.exists);
         EXPECT_EQ(m_controller->IsItemArchive(c.row, TRUE), FALSE);
         EXPECT_EQ(m_controller->IsItemInArchive(c.row, TRUE), FALSE);
-        if (c.size)
+        if (c.size) {
             EXPECT_EQ(m_controller->GetItemFileSize(c.row), c.size);
+        }
         std::u16string caption;
         EXPECT_EQ(m_controller->GetItemCaption(c.row, caption), c.caption != nullptr);
-        if (c.caption)
+        if (c.caption) {
             EXPECT_EQ(caption, c.caption);
+        }
     }
     // Only files count without folders; the copy keeps the rows' order.
     EXPECT_EQ(m_controller->GetItemCount(FALSE), 2);
@@ -410,8 +413,9 @@ TEST_F(ControllerBaseTest, TheDropIndicatorIsARedBarWithTwoTicks)
         for (const RECT& r : rects) {
             const QPoint inside(std::clamp<int>((r.left + r.right) / 2, 0, shot.width() - 1),
                                 std::clamp<int>((r.top + r.bottom) / 2, 0, shot.height() - 1));
-            if (r.top >= 0 && r.left >= 0)
+            if (r.top >= 0 && r.left >= 0) {
                 EXPECT_EQ(shot.pixelColor(inside), QColor(255, 0, 0)) << inside.x() << "," << inside.y();
+            }
         }
         m_controller->ShowDropIndicator(c.row, TRUE);
         Pump();

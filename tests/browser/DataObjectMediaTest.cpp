@@ -267,9 +267,10 @@ TEST(DataObjectMediaTest, DescriptorsPastTheirBytesAreRefused)
     for (const Case& c : cases) {
         std::vector<std::u16string> names;
         EXPECT_EQ(dataobject::ParseFileGroupDescriptor(c.block, names), c.ok) << c.name;
-        if (c.ok)
+        if (c.ok) {
             for (const std::u16string& name : names)
                 EXPECT_LE(name.size(), dataobject::kFileDescriptorNameLength) << c.name;
+        }
     }
 }
 

@@ -917,8 +917,9 @@ TEST_F(FolderPane, DoubleClickingAFileOpensIt)
             EXPECT_EQ(m_frame.viewers[0].second, c.viewer->second);
         }
         EXPECT_EQ(opened.size(), c.shellOpened ? 1u : 0u);
-        if (c.shellOpened && !opened.empty())
+        if (c.shellOpened && !opened.empty()) {
             EXPECT_EQ(opened[0], *c.shellOpened);
+        }
         EXPECT_EQ(tree.GetItemState(item, TVIS_EXPANDED) != 0, c.expands ? !wasExpanded : wasExpanded);
     }
     m_tree.reset();

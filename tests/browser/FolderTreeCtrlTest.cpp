@@ -414,8 +414,9 @@ TEST_F(FolderTreeControl, PaintsSchemeSelectionGlyphsAndBadge)
         const QImage focused = tree.GetViewport()->grab().toImage();
         const int farX = tree.GetViewport()->width() - 3;
         const int midY = (row.top + row.bottom) / 2;
-        if (tree.GetView()->hasFocus())
+        if (tree.GetView()->hasFocus()) {
             EXPECT_EQ(PixelAt(focused, farX, midY), GetSchemeColor(28));
+        }
         m_parent.setFocus();
         tree.GetView()->clearFocus();
         QApplication::processEvents();

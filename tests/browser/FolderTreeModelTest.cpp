@@ -305,8 +305,9 @@ TEST_F(FolderTreeModel, OddFoldersNeverCrashOrRepeat)
         return !Fill(locked) && !model.IsLoaded(locked) && ChildNames(locked).empty() ? 0 : 1;
     });
     ::chmod(lockedPath.c_str(), 0755);
-    if (status != 77)
+    if (status != 77) {
         EXPECT_EQ(status, 0);
+    }
 
     // A name that is not UTF-8 and one with a line break are listed once each.
     int odd = 0;

@@ -415,8 +415,9 @@ TEST_F(ImageBasketTest, DeletedFilesLeaveTheBasketAndTheSelectionMovesOn)
         EXPECT_TRUE(basket->Update(nullptr, &update));
         ASSERT_TRUE(PumpUntil([&] { return Order() == c.orderAfter; }));
         EXPECT_EQ(Selected(), c.selectedAfter);
-        if (c.focusAfter != '-')
+        if (c.focusAfter != '-') {
             EXPECT_EQ(Focused(), c.focusAfter);
+        }
     }
 }
 

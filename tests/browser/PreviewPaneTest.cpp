@@ -270,8 +270,9 @@ TEST_F(PreviewPaneTest, AResizeReloadsOnlyOnceTheButtonIsUp)
         SCOPED_TRACE(c.name);
         SetPreviewMode(c.mode);
         Select(entry);
-        if (!View()->GetImage())
+        if (!View()->GetImage()) {
             ASSERT_NO_FATAL_FAILURE(Load());
+        }
         ASSERT_TRUE(PumpPreviewUntil([this] { return Decoded(); }));
 
         buttonDown = true;
@@ -528,8 +529,9 @@ TEST_F(PreviewPaneTest, AnUndevelopedCameraFileShowsThePictureItCarries)
         ASSERT_TRUE(View()->GetImage());
         // The sample carries no pixels that decode, with or without the option: only its request
         // is looked at.
-        if (c.decodeOption == 0)
+        if (c.decodeOption == 0) {
             ASSERT_TRUE(PumpPreviewUntil([this] { return Decoded(); }));
+        }
     }
 #endif
 }

@@ -109,11 +109,13 @@ TEST_F(ViewFilterBarTest, TheFullScreenButtonTakesItsWidthFromThePathBox)
         const CViewFilterCtrl::Placement placement = CViewFilterCtrl::ComputePlacement(c.width, 20, c.withQuickSearch, c.button);
         EXPECT_EQ(placement.pathBox, QRect(3, 3, c.pathWidth, 20));
         EXPECT_EQ(placement.quickSearch.isEmpty(), c.searchLeft < 0);
-        if (c.searchLeft >= 0)
+        if (c.searchLeft >= 0) {
             EXPECT_EQ(placement.quickSearch.left(), c.searchLeft);
+        }
         EXPECT_EQ(placement.button.isEmpty(), c.buttonLeft < 0);
-        if (c.buttonLeft >= 0)
+        if (c.buttonLeft >= 0) {
             EXPECT_EQ(placement.button, QRect(c.buttonLeft, 3, c.button, 20));
+        }
     }
 
     // The bar shows the button only while asked to, and lays itself out again each time.

@@ -74,8 +74,9 @@ TEST_F(TableBaseTest, EveryFieldIsFoundByItsNameAndNoOtherName)
             CDBTableBase& table = Tables().GetTable(DBTable(t));
             if (!table.IsOpen())
                 continue;
-            if (pass == 1)
+            if (pass == 1) {
                 ASSERT_EQ(kDBSuccess, table.RebuildFieldMaps());
+            }
             Data4& data = *table.GetDataHandle();
             for (int i = 0; i < data.NumFields(); ++i) {
                 const std::string name = data.Field(i).Name();

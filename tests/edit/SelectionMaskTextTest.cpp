@@ -105,7 +105,8 @@ TEST(SelectionMaskText, DamagedTextsGiveAZeroedMaskOrNull)
     for (const Case& c : cases) {
         const CDIBPtr read = RleTextToMask(c.text);
         ASSERT_EQ(read.IsValid() != nullptr, c.valid) << std::string(c.text.begin(), c.text.end());
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(BytesOf(read), c.bytes) << std::string(c.text.begin(), c.text.end());
+        }
     }
 }

@@ -175,8 +175,9 @@ TEST(CatalogAccessTest, LookupItemsAreReadOnceABatchAndNeverStale)
             batch.emplace();
         MetadataLookupItem item;
         EXPECT_EQ(access.GetLookupListItemInfo(5, item), c.firstFound);
-        if (c.firstFound)
+        if (c.firstFound) {
             EXPECT_EQ(item.value, u"Sea");
+        }
         switch (c.between) {
         case Between::Nothing: break;
         case Between::EditHere: {

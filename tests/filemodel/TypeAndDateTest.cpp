@@ -126,8 +126,9 @@ TEST_F(TypeAndDate, WithoutACatalogueImageTypeTheFileFormatSaysWhetherTheDateAns
         DirEntryRefCountPtr entry = Catalogued(c.file, 0, dated);
         FILETIME date{};
         EXPECT_EQ(entry->GetExifDate(date, kReadCatalogThenFile), c.established);
-        if (c.established)
+        if (c.established) {
             EXPECT_EQ(TicksOf(date), kTakenTicks);
+        }
     }
 }
 

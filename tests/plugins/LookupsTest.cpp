@@ -323,8 +323,9 @@ TEST(DecoderWarmUp, LoadsOnlyAnEnabledStandardDecoder)
         manager.ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
         if (c.disabled)
             manager.DisablePlugInByName(u"IDE_ZELStd.qxm");
-        if (c.excluded)
+        if (c.excluded) {
             ASSERT_TRUE(manager.ExcludePlugIn(PLUGIN_KIND_ALL, u"IDE_ZELStd.qxm"));
+        }
         manager.StartDecoderWarmUp();
         manager.WaitForDecoderWarmUp();
         for (const auto& decoder : manager.KindTable(PlugInManager::kDecoderTable)) {

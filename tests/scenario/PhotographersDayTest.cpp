@@ -1551,9 +1551,10 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     const double before = MeanLevel(QImage(QString::fromStdString(file.string())));
                     // The Exposure tool's page has a brightness box.
                     QLineEdit* amount = nullptr;
-                    if (OpenEditTool(viewer, QStringLiteral("Exposure")))
+                    if (OpenEditTool(viewer, QStringLiteral("Exposure"))) {
                         EXPECT_NE(amount = ToolControl<QLineEdit>(viewer), nullptr)
                             << "the Exposure tool opens no page with a brightness box";
+                    }
                     if (amount) {
                         // The brightness box: the user types a value over the one shown.
                         ClickAt(viewer, amount->mapTo(viewer, amount->rect().center()));
@@ -1648,9 +1649,10 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const QImage before = Upright(file);
             ASSERT_FALSE(before.isNull()) << file;
             QPlainTextEdit* box = nullptr;
-            if (OpenEditTool(viewer, QStringLiteral("Text and Balloons")))
+            if (OpenEditTool(viewer, QStringLiteral("Text and Balloons"))) {
                 EXPECT_NE(box = ToolControl<QPlainTextEdit>(viewer), nullptr)
                     << "the Text and Balloons tool opens no page with a text box";
+            }
             if (box) {
                 // Over the text offered: a click into the box, Ctrl+A, the line.
                 ClickAt(viewer, box->mapTo(viewer, box->rect().center()));

@@ -52,10 +52,12 @@ TEST(ControlText, TheEndGivesWayToDotsUntilTheTextFits)
     SetTextEndEllipsis(&label, u"ab\U0001F30A\U0001F30Acd");
     const QString cut = label.text();
     for (qsizetype i = 0; i < cut.size(); ++i) {
-        if (cut.at(i).isHighSurrogate())
+        if (cut.at(i).isHighSurrogate()) {
             EXPECT_TRUE(i + 1 < cut.size() && cut.at(i + 1).isLowSurrogate()) << "no lone half at " << i;
-        if (cut.at(i).isLowSurrogate())
+        }
+        if (cut.at(i).isLowSurrogate()) {
             EXPECT_TRUE(i > 0 && cut.at(i - 1).isHighSurrogate()) << "no lone half at " << i;
+        }
     }
 }
 

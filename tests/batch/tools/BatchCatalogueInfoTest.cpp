@@ -118,8 +118,9 @@ TEST_F(BatchCatalogueInfoTest, ResizedFilesCarryTheCatalogueInformationAsAsked)
         const EntryDatabaseInfo info = InfoAt(pictures / c.written);
         EXPECT_EQ(info.rating, c.rating);
         EXPECT_EQ(info.caption, c.caption);
-        if (c.output == CBatchResize::BESIDE_SOURCE)
+        if (c.output == CBatchResize::BESIDE_SOURCE) {
             EXPECT_EQ(InfoAt(pictures / c.name).rating, 4) << "the source keeps its own";
+        }
     }
 }
 
@@ -398,8 +399,9 @@ TEST_F(BatchCatalogueInfoTest, WritingOverTheSourceKeepsTheOriginalWhenTheUserKe
         EXPECT_NE(orquil::test::ReadFile(pictures / c.name), before) << "the file itself changed";
         const std::filesystem::path original(GetOriginalsPath((pictures / c.name).u16string()));
         EXPECT_EQ(std::filesystem::exists(original), c.keep != 0);
-        if (c.keep)
+        if (c.keep) {
             EXPECT_EQ(orquil::test::ReadFile(original), before) << "the original as it was";
+        }
     }
     SetDataManagerAppCallbacks(nullptr);
 }

@@ -216,9 +216,10 @@ TEST_F(PreviewTest, ThePreviewIsTheViewStripWithTheInputAndResultAsItsTabs)
         EXPECT_EQ(strip->GetButton(CBatchViewTabManager::IDC_COMPARE)->isEnabled(), c.switchable);
         EXPECT_EQ(QSize(strip->GetView(0)->GetImageWidth(), strip->GetView(0)->GetImageHeight()), c.first);
         EXPECT_EQ(static_cast<bool>(strip->GetView(1)->GetImage().IsValid()), c.second);
-        if (c.tabs == 1)
+        if (c.tabs == 1) {
             EXPECT_EQ(strip->GetTabs()->tabText(0).trimmed(), page.OperationList()->topLevelItem(c.row)->text(0))
                 << "the one tab is named by its row";
+        }
     }
     // An operation's tabs carry its page's title after their labels.
     const int shown = page.Preview().Finished();

@@ -53,8 +53,9 @@ TEST(CalendarAssetTypes, PicturesCataloguedByTheDataManagerAreCountedAsImages)
         CCatalogAccess* gateway = data.GetCatalogGateway();
         ASSERT_NE(gateway, nullptr);
         std::int64_t before = 0;
-        if (c.typeAlreadyThere)
+        if (c.typeAlreadyThere) {
             ASSERT_NE(before = gateway->AddFileType(u"JPG Files", u"JPG"), 0);
+        }
 
         const std::int64_t jpeg = data.LookupFileTypeID(u"JPG");
         const std::int64_t text = data.LookupFileTypeID(u"TXT");
@@ -62,8 +63,9 @@ TEST(CalendarAssetTypes, PicturesCataloguedByTheDataManagerAreCountedAsImages)
         ASSERT_NE(jpeg, 0);
         ASSERT_NE(text, 0);
         ASSERT_NE(video, 0);
-        if (c.typeAlreadyThere)
+        if (c.typeAlreadyThere) {
             EXPECT_EQ(jpeg, before);
+        }
 
         CDBFolderRootRec root;
         root.NAME = u"/media/photos";

@@ -278,8 +278,9 @@ TEST_F(CategoryAssignmentTest, MoreThanFiftyTargetsRunBehindTheProgressDialog)
         m_host->dialogs.clear();
         SetLabelOnEntries(*m_host, 2, Table(entries));
         EXPECT_EQ(!m_host->dialogs.empty(), c.dialog);
-        if (c.dialog)
+        if (c.dialog) {
             EXPECT_EQ(m_host->dialogs[0], (std::pair<UINT, UINT>{22353, 22354}));
+        }
         std::u16string label;
         entries.back()->GetAsset()->GetLabel(label, 1);
         EXPECT_EQ(label, orquil::lang::LoadString(22348));

@@ -245,8 +245,9 @@ TEST_F(BrowserCatalogCommandsTest, NewCatalogueIsMadeAndSwitchedToOnlyWhenAllowe
             EXPECT_EQ(m_global.DBFileHistory, history);
             EXPECT_EQ(m_events, std::vector<std::string>{});
         }
-        if (c.visibleFrames > 1)
+        if (c.visibleFrames > 1) {
             EXPECT_EQ(texts.back(), Text(1508));
+        }
         EXPECT_EQ(m_browser->GetOptions()->GetBrowserOptions().GetGuard().Lock()->ShowDBFileInTitle, 1u);
     }
 }
@@ -271,8 +272,9 @@ TEST_F(BrowserCatalogCommandsTest, OpenCatalogueChecksTheIdentityFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::u16string path = (Folder() / c.file).u16string();
-        if (c.tag)
+        if (c.tag) {
             ASSERT_TRUE(WriteCatalogIdentityFile(path, orquil::text::Utf8ToUtf16(c.tag), c.version));
+        }
         CBrowser::CatalogWizards wizards;
         wizards.openCatalogDialog = [&](QWidget*, const std::u16string& folder, std::u16string& chosen) {
             EXPECT_EQ(folder, Folder().u16string());

@@ -263,8 +263,9 @@ TEST_F(BrowserDevelopCommandsTest, PresetsFillThePopupAndApplyByIndex)
         const std::optional<CDevelopParams> p = Settings("c.jpg");
         ASSERT_TRUE(p.has_value());
         EXPECT_EQ(p->Sharpening.Amount, c.amount);
-        if (c.command != 21082)
+        if (c.command != 21082) {
             EXPECT_EQ(p->Rotation.Rotate90, c.turns);
+        }
     }
 }
 

@@ -416,8 +416,9 @@ TEST_F(BrowserEditCommandsTest, MakerEditorsTakeAListFileOrNoMediaAndOneProgramT
         for (const std::string& file : c.files)
             expected.push_back(PathOf(file));
         EXPECT_EQ(m_starts[0].arguments, expected);
-        if (c.files.empty())
+        if (c.files.empty()) {
             EXPECT_EQ(m_starts[0].folder, u"/opt/Capture One");
+        }
     }
 
     // Run anyway on media only: the warning says there is nothing to give it.

@@ -641,8 +641,9 @@ TEST_F(BrowserFileCommandsTest, EachFileCommandGoesToTheFocusedPanesOwnOperation
             const bool own = operations.GetRun() == std::vector<UINT>{row.command};
             EXPECT_EQ(own, who == 'p');
             EXPECT_EQ(batchRenames - renamesBefore, who == 'b' ? 1 : 0);
-            if (row.command == kDelete && who == 'l')
+            if (row.command == kDelete && who == 'l') {
                 EXPECT_EQ(m_prompts.Questions().size(), questions + 1) << "the list's delete asks first";
+            }
             operations.Allow(row.command, false);
         }
     }
@@ -809,8 +810,9 @@ TEST_F(BrowserFileCommandsTest, MoveCopyAndExtractReportFailuresByTheirCode)
             if (questions[i].text.rfind(u"The items could not be moved or copied to ", 0) == 0)
                 reports.push_back(questions[i].text);
         ASSERT_EQ(reports.size(), c.reported ? 1u : 0u);
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(reports[0], u"The items could not be moved or copied to " + c.destination.u16string() + u".");
+        }
         EXPECT_EQ(released != 0, c.released);
         EXPECT_TRUE(fs::exists(Photos() / c.selected)) << "a failed operation loses nothing";
     }

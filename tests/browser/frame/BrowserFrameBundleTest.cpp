@@ -128,8 +128,9 @@ TEST_F(BrowserBundleFixture, AnUpdatePassDisablesEveryCommandWithoutAHandler)
         if (command == 0)
             continue;
         CmdHandlerInfo info;
-        if (!browser->OnCmdMsg(command, CN_COMMAND, nullptr, &info))
+        if (!browser->OnCmdMsg(command, CN_COMMAND, nullptr, &info)) {
             EXPECT_FALSE(action->isEnabled()) << command;
+        }
     }
     // Choosing it anyway runs nothing, and a handler that comes enables it at the next pass.
     int runs = 0;

@@ -99,8 +99,9 @@ TEST_F(BrowserMetadataCommandsTest, TagToggleUntagsAllTaggedTagsMixedAndLeavesFo
         Run(kToggleTag);
         for (const auto& [name, tagged] : c.before)
             EXPECT_EQ(Tagged(name), c.after) << name;
-        if (Entry("album")->GetAsset())
+        if (Entry("album")->GetAsset()) {
             EXPECT_EQ(Entry("album")->GetAsset()->IsTagged(3), folderTagged);
+        }
     }
     Select({});
     EXPECT_FALSE(Enabled(kToggleTag));

@@ -598,8 +598,9 @@ TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfAJpegTurnsTheFileLosslessl
     } cases[] = {{"b.jpg", 48, 32, true}, {"ragged.jpg", 50, 30, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!fs::exists(Photos() / c.name))
+        if (!fs::exists(Photos() / c.name)) {
             ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / c.name, c.width, c.height, 5));
+        }
         const std::string before = FileBytes(Photos() / c.name);
         Show({"a.jpg", "b.jpg", "c.jpg", c.name});
         Select({c.name});

@@ -180,8 +180,9 @@ TEST_F(BrowserOptions, ChooseColumnsShowsTheColumnsThePickerKept)
 {
     // The picker's window comes from the language bundle.
     const bool bundleWasLoaded = orquil::lang::IsBundleLoaded();
-    if (!bundleWasLoaded)
+    if (!bundleWasLoaded) {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
     struct Unload {
         bool keep;
         ~Unload()
@@ -296,8 +297,9 @@ TEST_F(BrowserOptions, ThePrintJobsColourMessageHandsTheOptionsOnAndRemakesProfi
         const ColorManagerPtr before = data ? data->GetColorManager() : ColorManagerPtr();
         const int scansBefore = browser->GetServiceCalls().scans;
         EXPECT_EQ(SendMessageW(browser->GetSafeHwnd(), WM_COLOR_OPTIONS_CHANGED, 0, 0), 1);
-        if (data)
+        if (data) {
             EXPECT_NE(data->GetColorManager().Get(), before.Get());
+        }
         EXPECT_EQ(browser->GetServiceCalls().scans - scansBefore, c.scans);
         CloseFrame(browser);
     }

@@ -377,8 +377,9 @@ TEST_F(BrowserPlugInCommandsTest, TheHelpMenuHasOneSubmenuPerPlugInKindThatHasPl
     for (QAction* action : help->actions()) {
         if (action->menu())
             titles << action->text();
-        if (orquil::widgets::GetActionCommandId(action) == CBrowser::PI_HELP)
+        if (orquil::widgets::GetActionCommandId(action) == CBrowser::PI_HELP) {
             EXPECT_FALSE(action->isVisible());
+        }
     }
     // The test library is a pane and a command extension; neither has help, so both are empty.
     const QStringList expected{QString::fromStdU16String(orquil::lang::LoadString(710)),

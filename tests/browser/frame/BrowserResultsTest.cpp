@@ -179,8 +179,9 @@ TEST_F(BrowserResultsTest, TheProgressOfABrowseStartsAndEndsTheBusyIndicator)
         auto* animation = dynamic_cast<CAnimateControl*>(browser->GetBusyIndicator());
         ASSERT_NE(animation, nullptr);
         EXPECT_EQ(animation->IsAnimating(), c.running) << c.done << "/" << c.total;
-        if (c.running)
+        if (c.running) {
             EXPECT_EQ(animation->GetPercent(), c.percent) << c.done << "/" << c.total;
+        }
         EXPECT_EQ(clock.Period(window, CBrowser::kProgressTimer), c.running ? 150u : 0u) << c.done << "/" << c.total;
     }
     CloseFrame(browser);

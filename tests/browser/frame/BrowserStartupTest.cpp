@@ -276,8 +276,9 @@ TEST_F(BrowserStartup, AFirstRunTakesTheNewestOlderSettingsAndASecondStartCopies
                                                    ReadString(preset, u"Label4")}),
                       c.labels);
         }
-        if (c.copiedFrom.size() > 0 && c.copiedFrom[0] == v60 + u"BatchSetMetadata")
+        if (c.copiedFrom.size() > 0 && c.copiedFrom[0] == v60 + u"BatchSetMetadata") {
             EXPECT_EQ(ReadString(kProgram + u"\\BatchSetMetadata", u"Author"), u"me");
+        }
 
         // The next start of the program is no first run: the old keys stay where they are.
         Restart();
@@ -372,8 +373,9 @@ TEST_F(BrowserStartup, ABackupReminderThatIsRefusedStillLetsTheFrameStartUp)
         EXPECT_EQ(script.backups, c.backups);
         EXPECT_EQ(startupHost.backupFlags, c.backupFlags);
         ASSERT_EQ(prompts.Questions().size(), c.messages);
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(prompts.Questions()[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+        }
         EXPECT_EQ(script.dueChecks, c.reminderOption ? 1 : 0);
         {
             auto group = browser->GetFrameOptions()->GetDisplayOptions();

@@ -425,10 +425,12 @@ TEST_F(ViewerHandOverTest, AChangedFolderIsListedAgainByExactNames)
         EXPECT_EQ(m_host->added[0].names, c.added);
         EXPECT_EQ(m_host->added[0].flags, c.flags);
         EXPECT_EQ(m_host->deleted.size(), c.deleted.empty() ? 0u : 1u);
-        if (!c.deleted.empty())
+        if (!c.deleted.empty()) {
             EXPECT_EQ(m_host->deleted[0], c.deleted);
-        if (c.flags == 0)
+        }
+        if (c.flags == 0) {
             EXPECT_EQ(SelectedNames(), "b.jpg");
+        }
         for (const std::string& name : c.create)
             fs::remove_all(Photos() / (name.back() == '/' ? name.substr(0, name.size() - 1) : name));
         for (const std::string& name : c.remove)
@@ -444,8 +446,9 @@ TEST_F(ViewerHandOverTest, AChangedFolderIsListedAgainByExactNames)
     EXPECT_TRUE(m_host->added.empty());
     // A folder that cannot be listed is left to a full refresh.
     const DirEntryRefCountPtr missing = m_manager->GetDirEntryFromPath((m_dir.path() / "missing").u16string(), {});
-    if (!missing.IsNull())
+    if (!missing.IsNull()) {
         EXPECT_FALSE(m_browser->RefreshChangedFolder(missing, true, &done));
+    }
 }
 
 TEST_F(ViewerHandOverTest, FilesAViewFilterKeepsOutAreNotNewToAChangedFolder)

@@ -200,8 +200,9 @@ TEST_F(ListBaseMenuTest, CtrlAndShiftGiveTheDesktopsMenuAsTheOptionSays)
         const std::set<int> own = Click();
         EXPECT_EQ(m_shellMenus, c.desktop ? 1 : 0);
         EXPECT_EQ(own.empty(), c.desktop);
-        if (c.desktop)
+        if (c.desktop) {
             EXPECT_EQ(m_shellPaths, (std::vector<std::u16string>{Entry("a.jpg")->GetPath(), Entry("b.jpg")->GetPath()}));
+        }
     }
 }
 

@@ -386,8 +386,9 @@ TEST(RotateCommand, QuarterTurnsAddUpInTheSettings)
         ASSERT_TRUE(ParseDevelopSettingsGroups(*after, geometry, groups)) << orquil::text::Utf16ToUtf8(*after);
         EXPECT_EQ(geometry.Rotation.Rotate90, c.rotate90);
         EXPECT_EQ(geometry.Rotation.Active, 1);
-        if (c.before.find(u"Crop.Active") != std::u16string::npos)
+        if (c.before.find(u"Crop.Active") != std::u16string::npos) {
             EXPECT_EQ(geometry.Crop.Active, 1) << "other groups stay";
+        }
     }
     // Settings that cannot be read are kept as they are rather than replaced by a bare turn.
     EXPECT_FALSE(AddQuarterTurn(u"Exposure=1", 1, false).has_value());

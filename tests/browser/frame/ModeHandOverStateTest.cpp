@@ -208,8 +208,9 @@ TEST(ModeHandOverStateTest, TheBrowserComesBackShowingWhatTheViewerShowedLast)
         EXPECT_EQ(round.browser.selection, c.selection);
         EXPECT_EQ(round.browser.focus, c.focus);
         const auto& applied = round.browser.applied;
-        if (!c.scopeApplied.empty())
+        if (!c.scopeApplied.empty()) {
             EXPECT_EQ(std::count(applied.begin(), applied.end(), c.scopeApplied), 1);
+        }
         EXPECT_EQ(std::count(applied.begin(), applied.end(), "scope:photos"), 0);
         EXPECT_EQ(round.browser.treeFolders[orquil::browser::kFolderTreeState], c.folderTree);
         // The captured parts the browser still shows are not applied again.

@@ -549,8 +549,9 @@ TEST_F(ConversionWizardTest, TheCleanUpStepsRunOnlyAfterTheStepTheyFollowSucceed
         EXPECT_EQ(c.calls, catalogue.calls);
         EXPECT_EQ(c.status, shown);
         EXPECT_EQ(c.converted == 513 ? backup::Done : backup::Failed, rows[kRowConvert]);
-        if (c.converted == 513)
+        if (c.converted == 513) {
             EXPECT_EQ(c.imported == 513 ? backup::Done : backup::Failed, rows[kRowImportConverted]);
+        }
     }
 }
 

@@ -396,8 +396,9 @@ TEST_P(SafeReplaceBatchFlushTest, EachFileIsFlushedBeforeItsRenameAndEachFolderO
                 const bool done = Replace(work, r, n++, false, [&results, at](bool stood) { results[at] = stood; });
                 if (!r.deferred)
                     results[at] = done ? 1 : 0;
-                else if (done)
+                else if (done) {
                     EXPECT_EQ(results[at], -1) << r.target << ": an outcome before the end of the batch";
+                }
             }
         }
         beforeFinish = g_trace.size();
@@ -431,8 +432,9 @@ TEST_P(SafeReplaceBatchFlushTest, EachFileIsFlushedBeforeItsRenameAndEachFolderO
         }
         // A file left to the batch is flushed and renamed there, a second version of one only
         // after the first stands, and a finished file over a deferred one after it.
-        if (t.step == ReplaceStep::Renamed && t.from.find(".tmp") != std::string::npos && t.path.ends_with("seven.jpg"))
+        if (t.step == ReplaceStep::Renamed && t.from.find(".tmp") != std::string::npos && t.path.ends_with("seven.jpg")) {
             EXPECT_GE(i, beforeFinish) << "a deferred file took its name inside the batch";
+        }
         if (t.step == ReplaceStep::FolderSynced) {
             EXPECT_GE(i, beforeFinish) << "a folder was flushed inside the batch";
             EXPECT_TRUE(flushed.insert(t.path).second) << t.path << " flushed twice";

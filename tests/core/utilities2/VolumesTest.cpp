@@ -122,8 +122,9 @@ TEST_F(Volumes, DevicesAreProbedAgainOnlyWhenTheMountTableChanges)
     ASSERT_EQ(changed.size(), 6u) << "a card mounted since is listed";
     EXPECT_GT(probe->probes, once);
     for (const VolumeInfo& volume : changed)
-        if (!volume.network)
+        if (!volume.network) {
             EXPECT_EQ(volume.label, u"SECOND") << "every device is probed again with the new table";
+        }
 }
 
 TEST_F(Volumes, DiscFileSystemsAreOpticalWhateverTheirDevice)

@@ -679,8 +679,9 @@ TEST_F(DevelopPanelButtons, AStoredCropOutsideThePictureIsTheAutomaticOne)
         CDevelopParams out(0);
         crop->GetParameters(out);
         EXPECT_EQ(out.Crop.Automatic, c.automatic ? 1 : 0);
-        if (!c.automatic)
+        if (!c.automatic) {
             EXPECT_DOUBLE_EQ(out.Crop.Right, c.right);
+        }
     }
 }
 

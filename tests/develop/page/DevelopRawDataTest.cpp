@@ -581,8 +581,9 @@ TEST_F(DevelopRawDecodeTest, TheFirstViewWithGeometryIsTheSessionsReducedPassAnd
         ASSERT_TRUE(preview.IsValid());
         EXPECT_EQ(preview->GetWidth(), c.shown.cx);
         EXPECT_EQ(preview->GetHeight(), c.shown.cy);
-        if (c.exactReduction)
+        if (c.exactReduction) {
             EXPECT_EQ(PixelHash(preview), c.preview);
+        }
         EXPECT_TRUE(session.IsReducedSize());
         ASSERT_TRUE(session.HasJob());
 

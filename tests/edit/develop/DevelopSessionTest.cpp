@@ -421,8 +421,9 @@ TEST_F(DevelopSession, SettlingWaitsForTheFullQualityJobTheFullSizeJobsEndStarts
         EXPECT_FALSE(caseSession.HasJob());
         EXPECT_EQ(caseRenderer.demosaics, c.demosaics);
         EXPECT_FALSE(caseSession.RawState().fullQualityDemosaicPending);
-        if (c.demosaics)
+        if (c.demosaics) {
             EXPECT_EQ(caseSession.GetSourceBeforeTransform(), caseRenderer.demosaiced);
+        }
         caseHost.Drain(); // the ends posted meanwhile find nothing left to take over
         EXPECT_FALSE(caseSession.HasJob());
     }

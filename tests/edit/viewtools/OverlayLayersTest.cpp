@@ -100,8 +100,9 @@ TEST_F(BoxLayerStack, FillAndFrameShowInsideTheInsetAndTheMarginStaysClear)
         EXPECT_EQ(BoxMaskAt(mask, 5, 5), c.margin) << c.what;
         EXPECT_EQ(BoxMaskAt(mask, 95, 55), c.margin) << c.what;
         EXPECT_EQ(viewtool_test::PixelAt(colour, 50, 30), c.colourInside) << c.what;
-        if (c.frameOn)
+        if (c.frameOn) {
             EXPECT_EQ(viewtool_test::PixelAt(colour, 10, 30), 0x0000FFu) << c.what << ": the frame's colour";
+        }
     }
 }
 

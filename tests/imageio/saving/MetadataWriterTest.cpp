@@ -68,8 +68,9 @@ TEST_F(MetadataWriterTest, RefusalsComeBeforeThePlugInAndLeaveTheFileAlone)
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].result, expected[i]) << cases[i].what;
     FreeExifChain(make);
-    if (readOnly != 0)
+    if (readOnly != 0) {
         EXPECT_EQ(ReadFile(m_dir.path() / "locked.jpg"), before);
+    }
     items->Release();
     empty->Release();
     EXPECT_EQ(ReadFile(m_jpeg), before);

@@ -169,8 +169,9 @@ TEST(LiveRepaint, AnEmptyRectangleOrNothingToPaintWithRendersTheWholePicture)
         ASSERT_TRUE(out.IsValid());
         EXPECT_EQ(out->GetWidth(), kWidth);
         EXPECT_EQ(out->GetHeight(), kHeight);
-        if (c.masks)
+        if (c.masks) {
             EXPECT_EQ(Bytes(out, all), Bytes(whole, all));
+        }
     }
 
     // A rectangle off the picture is refused, as any region outside it.

@@ -141,8 +141,9 @@ TEST_F(BulgeOilDifferenceTest, DifferenceOfTwoPictures)
         for (int x = 0; x < 20; ++x) {
             const int want = std::clamp(std::abs(PixelAt(a, x, 5)[2] - PixelAt(b, x, 5)[2]) * static_cast<long long>(c.factor), 0LL, 255LL);
             EXPECT_EQ(PixelAt(out, x, 5)[2], want) << c.factor;
-            if (!c.green)
+            if (!c.green) {
                 EXPECT_EQ(PixelAt(out, x, 5)[1], 0);
+            }
         }
     }
     CDIBPtr wide = Factory().GetDIB(20, 12, 64);

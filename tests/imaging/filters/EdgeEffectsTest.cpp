@@ -182,8 +182,9 @@ TEST_F(EdgeEffectsTest, WrongBlocksTinyPicturesAndCancelsGiveNull)
         COutlineParams outline;
         const CDIBPtr small = Flat24(size.first, size.second, 5, 5, 5);
         CDIBPtr out = RunFilter<COutline>(small, outline);
-        if (out)
+        if (out) {
             EXPECT_EQ(out->GetWidth(), size.first);
+        }
         CColoredEdgesParams edges;
         out = RunFilter<CColoredEdges>(small, edges); // narrower than the kernel: null, no crash
         CContoursParams contours;

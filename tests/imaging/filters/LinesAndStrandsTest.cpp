@@ -84,8 +84,9 @@ TEST_F(ImagingTest, AngledLinesCoverThePicture)
             }
         }
         // Angles outside 0..359 take the first or last band's lines, which leave part of the picture.
-        if (angle >= 0 && angle < 360)
+        if (angle >= 0 && angle < 360) {
             EXPECT_EQ(covered.size(), 13u * 9u) << "every pixel lies on a line at " << angle;
+        }
         EXPECT_EQ(lines.GetLine(lines.GetLineCount()), nullptr);
         EXPECT_EQ(lines.GetLine(-1), nullptr);
     }

@@ -120,8 +120,9 @@ TEST_F(LookEffectsTest, GraniteEmbossesEvenWithReliefZero)
     EXPECT_TRUE(SameImagePixels(out, RunFilter<CGranite>(picture, again)));
     for (auto size : {std::pair{1, 1}, std::pair{1, 6}, std::pair{6, 1}}) {
         const CDIBPtr small = RunFilter<CGranite>(Flat24(size.first, size.second, 9, 9, 9), params);
-        if (small)
+        if (small) {
             EXPECT_EQ(small->GetWidth(), size.first);
+        }
     }
 }
 

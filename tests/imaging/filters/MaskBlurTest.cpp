@@ -45,8 +45,9 @@ TEST_F(MaskBlurTest, OneWhitePixelBecomesADotOfTheRadius)
     EXPECT_GT(at(26, 20), 0);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 48; ++x)
-            if (std::abs(x - 24) > 4 || std::abs(y - 20) > 4)
+            if (std::abs(x - 24) > 4 || std::abs(y - 20) > 4) {
                 ASSERT_EQ(at(x, y), 0) << x << "," << y;
+            }
 }
 
 TEST_F(MaskBlurTest, EmptyMasksBordersAndOddRadii)
@@ -66,8 +67,9 @@ TEST_F(MaskBlurTest, EmptyMasksBordersAndOddRadii)
         for (auto size : {std::pair{1, 1}, std::pair{1, 7}, std::pair{7, 1}}) {
             params.radius = radius;
             const CDIBPtr out = RunFilter<CMaskBlur>(Mask(size.first, size.second, {{0, 0}}), params);
-            if (out)
+            if (out) {
                 EXPECT_EQ(out->GetWidth(), size.first);
+            }
         }
 }
 

@@ -174,8 +174,9 @@ TEST_F(ScanLineEffectsTest, SheetMetalShadesFlatRunsAndRefusesOddRadii)
     for (auto size : {std::pair{1, 1}, std::pair{1, 7}, std::pair{7, 1}}) {
         CSheetMetalParams tiny;
         const CDIBPtr small = RunFilter<CSheetMetal>(Flat24(size.first, size.second, 9, 9, 9), tiny);
-        if (small)
+        if (small) {
             EXPECT_EQ(small->GetWidth(), size.first);
+        }
     }
 }
 

@@ -64,8 +64,9 @@ TEST_F(SmartBlurTest, OddBlocksTinyPicturesAndCancels)
             params.radius = radius;
             params.threshold = radius;
             const CDIBPtr out = RunFilter<CSmartBlur>(Random24(size.first, size.second, 1), params);
-            if (out)
+            if (out) {
                 EXPECT_EQ(out->GetWidth(), size.first);
+            }
         }
     CancelAfter cancel;
     CSmartBlurParams params;

@@ -73,8 +73,9 @@ TEST_F(WindTest, BorderPixelsNeverSeed)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 20; ++x) {
             const bool border = x == 0 || y == 0 || x == 19 || y == 15;
-            if (border)
+            if (border) {
                 EXPECT_EQ(PixelAt(out, x, y)[0], 0) << x << "," << y;
+            }
             seeds += PixelAt(out, x, y)[0] == 255;
         }
     EXPECT_GT(seeds, 18 * 14 - 3);
@@ -91,8 +92,9 @@ TEST_F(WindTest, OddBlocksAndTinyPicturesStayInside)
             params.threshold = c[2];
             params.seed = c[3];
             const CDIBPtr out = RunFilter<CWind>(Dots(size.first, size.second), params);
-            if (out)
+            if (out) {
                 EXPECT_EQ(out->GetWidth(), size.first);
+            }
         }
     CancelAfter cancel;
     CWindParams params;

@@ -87,8 +87,9 @@ TEST_F(GammaFilterTest, EveryDepthItTakesAndNoneElse)
         EXPECT_EQ(static_cast<bool>(output.IsValid()), c.result) << c.bits;
         // The caller's picture is never changed: a cached thumbnail is corrected once per paint.
         EXPECT_EQ(std::memcmp(input->GetBits(), pixels.data(), pixels.size()), 0) << c.bits;
-        if (colours)
+        if (colours) {
             EXPECT_EQ(std::memcmp(input->GetPalette(), palette.data(), sizeof(RGBQUAD) * colours), 0) << c.bits;
+        }
         if (!output.IsValid())
             continue;
         ASSERT_EQ(output->GetBitCount(), c.bits);

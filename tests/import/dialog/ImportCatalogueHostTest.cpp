@@ -366,10 +366,12 @@ TEST_F(ImportCatalogueHost, PicturesTurnUprightByTheirOrientationAndAFileWithout
         const auto before = fs::file_size(file);
         EXPECT_EQ(host.RotateFile(U16Path(file), test.angle), test.turned) << index;
         EXPECT_EQ(StoredSize(file), test.size) << index;
-        if (!test.turned)
+        if (!test.turned) {
             EXPECT_EQ(fs::file_size(file), before) << index;
-        if (test.turned && test.angle == 0)
+        }
+        if (test.turned && test.angle == 0) {
             EXPECT_EQ(host.ReadOrientation(U16Path(file)), 1) << index;
+        }
     }
 }
 

@@ -868,8 +868,9 @@ TEST(DeferredIndexTest, ATableFilledWithItsIndexBuiltOnceMatchesOneFilledRowByRo
             Data4 data(code);
             const fs::path path = dir.path() / (deferred ? "deferred" : "grown");
             ASSERT_EQ(0, data.Create(path, kAppendFields, kAppendTags));
-            if (deferred)
+            if (deferred) {
                 ASSERT_EQ(0, data.DeferIndex(true));
+            }
             AppendRows(data, 1, 450, mixed);
             if (deferred && !mixed) {
                 // A seek in the middle of the run finds a held row; the rest is held again only
@@ -880,8 +881,9 @@ TEST(DeferredIndexTest, ATableFilledWithItsIndexBuiltOnceMatchesOneFilledRowByRo
                 data.TagSelect(nullptr);
             }
             AppendRows(data, 451, 900, mixed);
-            if (deferred)
+            if (deferred) {
                 ASSERT_EQ(0, data.DeferIndex(false));
+            }
             ASSERT_EQ(0, data.Flush());
             EXPECT_EQ(0, data.Check());
             orders[deferred] = TagOrders(data);
@@ -893,8 +895,9 @@ TEST(DeferredIndexTest, ATableFilledWithItsIndexBuiltOnceMatchesOneFilledRowByRo
         ASSERT_EQ(orders[0].size(), kAppendTags.size());
         for (std::size_t t = 0; t < kAppendTags.size(); ++t)
             EXPECT_EQ(orders[0][t], orders[1][t]) << kAppendTags[t].name;
-        if (!mixed) // full leaves: the index built once is the smaller
+        if (!mixed) { // full leaves: the index built once is the smaller
             EXPECT_LT(fs::file_size(dir.path() / "deferred.cdx"), fs::file_size(dir.path() / "grown.cdx"));
+        }
 
         Code4 shared;
         shared.errDefaultUnique = r4unique;
@@ -971,8 +974,9 @@ TEST(DeferredIndexTest, ARunCutShortLeavesATableWhoseIndexAgreesWithIt)
         ASSERT_EQ(0, data.Open(path.string() + ".dbf"));
         EXPECT_EQ(0, data.Check());
         const long rows = data.RecCount();
-        if (c.flushed)
+        if (c.flushed) {
             EXPECT_EQ(599, rows); // the clash on the unique tag is not among them
+        }
         const auto orders = TagOrders(data);
         EXPECT_EQ(std::size_t(rows), orders[0].size());
         data.TagSelect(data.Tag("CODE_TAG"));

@@ -189,8 +189,9 @@ TEST_F(TableTest, TheChangeStampMovesWithEveryStoreOrRewriteAndNeverWithReads)
         const std::uint64_t before = data.ChangeStamp();
         ASSERT_GE(step.run(), 0);
         EXPECT_EQ(step.moves, data.ChangeStamp() != before);
-        if (step.moves)
+        if (step.moves) {
             EXPECT_TRUE(seen.insert(data.ChangeStamp()).second);
+        }
     }
     Data4 other(code);
     EXPECT_FALSE(seen.contains(other.ChangeStamp()));
@@ -404,8 +405,9 @@ TEST_F(TableTest, ColumnPairsCheckedOnceCopyUntilEitherTableIsOpenedAgain)
     EXPECT_EQ(0, to.Field("B").Double());
     ASSERT_EQ(0, to.PrepareStoredColumns(from, {{0, 0}, {1, 1}, {3, 3}}, pairs));
     for (int row = 0; row < 2; ++row) {
-        if (row > 0)
+        if (row > 0) {
             ASSERT_EQ(0, to.AppendBlank());
+        }
         ASSERT_EQ(0, to.AssignStoredColumns(from, pairs));
         ASSERT_EQ(0, to.Write());
         EXPECT_EQ(-2.5, to.Field("B").Double());

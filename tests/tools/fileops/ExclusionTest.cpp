@@ -114,8 +114,9 @@ TEST_F(ExclusionTest, AFailedCheckOnAnyEntryChangesNothing)
         request.skipChecks = c.skipChecks;
         EXPECT_EQ(CExclusionController::SetFoldersExcluded(request, entries), c.done);
         EXPECT_EQ(first.entry->excluded, c.done ? c.state == 1 : c.state == 0);
-        if (!c.done)
+        if (!c.done) {
             EXPECT_EQ(first.entry->writes, 0);
+        }
         const auto questions = prompts.Questions();
         ASSERT_EQ(questions.size(), c.shown ? 1u : 0u);
         if (c.shown) {

@@ -140,8 +140,9 @@ TEST_F(MoveCopyDialogTest, OkChecksTheDestinationAndAsksAsNeeded)
             start = start.substr(0, start.find(u"%s"));
             EXPECT_EQ(questions[i].text.substr(0, start.size()), start);
         }
-        if (c.created)
+        if (c.created) {
             EXPECT_TRUE(std::filesystem::is_directory(orquil::text::Utf16ToUtf8(c.folder)));
+        }
     }
 }
 

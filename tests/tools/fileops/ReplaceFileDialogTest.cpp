@@ -283,8 +283,9 @@ TEST_F(ReplaceFileTest, TheBasketsQuestionNeverReplacesAndChecksNamesInTheBasket
         question.folder.clear();
         const int answer = Run(question, settings, [&](ReplaceFileDlg& dialog) {
             for (QPushButton* button : dialog.findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("&Replace"))
+                if (button->text() == QStringLiteral("&Replace")) {
                     EXPECT_FALSE(button->isEnabled()) << "the basket never replaces an item";
+                }
             EXPECT_FALSE(dialog.findChild<QLineEdit*>(QStringLiteral("control3760"))->isVisibleTo(&dialog));
             EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("control3752"))->text(), QStringLiteral("a.jpg"));
             dialog.findChild<QLineEdit*>(QStringLiteral("control3751"))->setText(QString::fromUtf8(c.typed));

@@ -129,8 +129,9 @@ TEST_F(WriteBackTest, OnlyACompleteWriteChangesTheTarget)
         EXPECT_EQ(result.error, c.error ? orquil::lang::LoadString(c.error) : std::u16string());
         // No temporary file stays, whatever happened.
         EXPECT_EQ(Names(m_folder), before);
-        if (!c.written)
+        if (!c.written) {
             EXPECT_EQ(Bytes(target), "old content");
+        }
     }
     const std::string written = Bytes(target);
     ASSERT_GE(written.size(), 2u);

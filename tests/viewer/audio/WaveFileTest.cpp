@@ -62,8 +62,9 @@ TEST_F(WaveFileTest, WrittenFileHasTheFixedLayoutWithPadByte)
         CRiffWaveFile writer;
         ASSERT_EQ(writer.OpenForWriting(Path("out.wav"), format), S_OK);
         std::uint32_t written = 0;
-        if (n > 0)
+        if (n > 0) {
             ASSERT_EQ(writer.Write(n, samples.data(), &written), S_OK);
+        }
         ASSERT_EQ(writer.Close(), S_OK);
         const std::vector<std::uint8_t> bytes = ReadBytes(Native("out.wav"));
         SCOPED_TRACE(n);
@@ -79,8 +80,9 @@ TEST_F(WaveFileTest, WrittenFileHasTheFixedLayoutWithPadByte)
         EXPECT_EQ(std::memcmp(bytes.data() + 48, "data", 4), 0);
         EXPECT_EQ(At32(bytes, 52), n);
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), bytes.begin() + 56));
-        if (n & 1)
+        if (n & 1) {
             EXPECT_EQ(bytes.back(), 0);
+        }
     }
 }
 

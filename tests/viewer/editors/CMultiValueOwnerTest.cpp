@@ -91,8 +91,9 @@ TEST_F(MultiValueOwnerTest, TypedValuesMatchExactlyAndCreateWhatIsMissing)
         ASSERT_EQ(out.size(), c.count);
         for (std::size_t i = 0; i < c.known.size(); ++i)
             EXPECT_EQ(out[i], (AssignedMultiValue{c.known[i], 0}));
-        if (c.known.empty() && c.count == 1)
+        if (c.known.empty() && c.count == 1) {
             EXPECT_NE(out[0].id, 0) << "a new value gets its own id";
+        }
         EXPECT_EQ(ListTexts(), c.listAfter);
     }
     EXPECT_TRUE(m_prompts.Questions().empty());

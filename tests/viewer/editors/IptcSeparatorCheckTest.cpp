@@ -381,8 +381,9 @@ TEST_F(IptcSeparatorCheck, TheGridAsksBeforeItsMultiValueEditor)
         list.BeginEdit();
         ASSERT_NE(list.GetMultiValueEditor(), nullptr);
         EXPECT_EQ(list.GetMultiValueEditor()->isVisible(), c.opens);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(list.GetMultiValueEditor()->GetValueText(), c.editorText);
+        }
         EXPECT_EQ(g_dialogsShown, 0);
         EXPECT_TRUE(m_prompts.Questions().empty());
     }

@@ -344,8 +344,9 @@ TEST_F(PropertyListTest, AWriteThatMakesARawFilesSidecarListsItsFolderAgain)
         EXPECT_TRUE(m_prompts.Questions().empty()) << "the write succeeded";
         QApplication::processEvents();
         EXPECT_EQ(receiver.folders.size(), c.rereads);
-        if (!receiver.folders.empty())
+        if (!receiver.folders.empty()) {
             EXPECT_EQ(receiver.folders[0], file->GetParent()->GetPath());
+        }
         EXPECT_EQ(m_frame.changed, c.changed);
         EXPECT_EQ(m_frame.suspended, writes);
         EXPECT_EQ(m_frame.resumed, writes);

@@ -190,8 +190,9 @@ TEST_F(DevelopCompletionTest, AnEmptyFirstRenderIsRetriedOnlyForAFileInItsOwnFor
         EXPECT_EQ(run.succeeded, c.written) << c.canEncode;
         EXPECT_EQ(store.commits, c.written ? 1 : 0) << c.canEncode;
         // Without a render the preview is made in the background.
-        if (!c.written)
+        if (!c.written) {
             EXPECT_TRUE(run.queueRegeneration);
+        }
     }
 }
 

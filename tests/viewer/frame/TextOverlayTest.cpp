@@ -258,8 +258,9 @@ TEST_F(TextOverlayTest, UnknownTargetsAndTheViewerWithoutItsFeatureTouchNothing)
         EXPECT_EQ(written, c.result != FALSE);
         TextOverlayPair read = pair;
         EXPECT_EQ(read.Load(kTestKey, c.target), c.result);
-        if (!c.result)
+        if (!c.result) {
             EXPECT_TRUE(read == pair) << "a refused load changed the pair";
+        }
     }
 }
 

@@ -374,10 +374,12 @@ TEST_F(ViewerCommandsTest, RenameKeepsAHiddenExtensionAndRenamesTheSourceOnlyOnS
         const std::string expected = c.result ? c.result : c.file;
         EXPECT_TRUE(fs::is_regular_file(Main() / expected));
         EXPECT_EQ(Current(), expected);
-        if (Image* image = m_viewer->GetCurrentImage())
+        if (Image* image = m_viewer->GetCurrentImage()) {
             EXPECT_EQ(std::u16string(image->GetSource()->GetName()), U16(Main() / expected));
-        if (c.result && std::string(c.result) != c.file)
+        }
+        if (c.result && std::string(c.result) != c.file) {
             EXPECT_FALSE(fs::exists(Main() / c.file));
+        }
         if (c.result)
             fs::rename(Main() / c.result, Main() / c.file);
     }
@@ -836,8 +838,9 @@ TEST_F(ViewerCommandsTest, WallpaperFormsByKeysOptionAndSelection)
         EXPECT_EQ(calls[0].flags, c.flags);
         const bool cropped = c.selection.right > c.selection.left;
         EXPECT_EQ(calls[0].hasCrop, cropped);
-        if (cropped)
+        if (cropped) {
             EXPECT_EQ(calls[0].crop.right, c.selection.right);
+        }
     }
 }
 

@@ -535,8 +535,9 @@ TEST_F(ViewerDevelopCompletionTest, ATickedBoxStopsTheQuestionEvenWhenTheUserSta
 TEST_F(ViewerDevelopCompletionTest, TheQuestionIsThePendingChangesBoxOfferingSaveDiscardAndStay)
 {
     // The program's own box, not the test's answer: its texts, its buttons and its tick.
-    if (!orquil::lang::IsBundleLoaded())
+    if (!orquil::lang::IsBundleLoaded()) {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
     Viewer::SetPendingDevelopQuestion({});
     ASSERT_NE(DevelopBrighter(), nullptr);
     QString title;
@@ -715,8 +716,9 @@ TEST_F(ViewerDevelopCompletionTest, DevelopingARewrittenFileAgainStartsFromItsOr
     // Entered from View, or from Edit before anything is edited.
     for (const bool fromEdit : {true, false}) {
         SCOPED_TRACE(fromEdit ? "from Edit" : "from View");
-        if (fromEdit)
+        if (fromEdit) {
             ASSERT_TRUE(m_viewer->StartEditMode());
+        }
         ASSERT_TRUE(m_viewer->StartDevelopMode());
         CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
         ASSERT_NE(page, nullptr);
@@ -807,8 +809,9 @@ TEST_F(ViewerDevelopCompletionTest, TheMenuBarFollowsTheModeAndBackGoesToThePrev
         // The session menus end the session and go back; the View menu has neither.
         EXPECT_EQ(menuHas(VIEWER_EXITEDITMODE), step.sessionMenu);
         EXPECT_EQ(menuHas(Viewer::VIEWER_PREVIOUS_MODE), step.sessionMenu);
-        if (step.developItem)
+        if (step.developItem) {
             EXPECT_TRUE(menuHas(step.developItem));
+        }
         EXPECT_EQ(m_viewer->GetPreviousMode(), step.previous);
     }
     EXPECT_FALSE(m_viewer->m_inEditMode);

@@ -690,8 +690,9 @@ TEST_F(ViewerFrameTest, TheDecodeProgressTimerEndsWithTheDecode)
     const HWND window = m_viewer->GetSafeHwnd();
     ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
     // The period's end after the decode: the pane goes and the timer stops.
-    if (orquil::window::GetTimerPeriod(window, kDecodeProgressTimer) != 0)
+    if (orquil::window::GetTimerPeriod(window, kDecodeProgressTimer) != 0) {
         EXPECT_TRUE(orquil::window::FireTimer(window, kDecodeProgressTimer));
+    }
     EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDecodeProgressTimer), 0u);
     orquil::window::HoldTimers(false);
 }

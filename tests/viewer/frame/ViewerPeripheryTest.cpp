@@ -636,8 +636,9 @@ TEST_F(ViewerPeripheryTest, AnEditorThatCrashesIsReportedAndOneThatEndsOrIsStopp
         ASSERT_EQ(Periphery().GetRunningEditorCount(), 1u);
         ASSERT_TRUE(PumpPeriphery([&] { return Periphery().GetRunningEditorCount() == 0; }));
         ASSERT_EQ(prompts.texts.size(), c.reported ? 1u : 0u);
-        if (c.reported)
+        if (c.reported) {
             EXPECT_NE(prompts.texts[0].find(u"Painter"), std::u16string::npos);
+        }
         // The picture is still shown.
         EXPECT_NE(m_viewer->GetCurrentImage(), nullptr);
     }
@@ -1556,8 +1557,9 @@ TEST_F(ViewerDevelopCommandsTest, TheMenuBarListsTheStoredPresetsByNameAndApplie
     };
     storePreset(u"Warm & Bright", settings);
     // A frame with the bundle's menu bar.
-    if (!orquil::lang::IsBundleLoaded())
+    if (!orquil::lang::IsBundleLoaded()) {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
     m_viewer.reset();
     m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
     ASSERT_TRUE(m_viewer->LoadFrame(0, 0));

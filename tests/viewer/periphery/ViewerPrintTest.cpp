@@ -110,8 +110,9 @@ protected:
     {
         orquil::test::EnsureApplication();
         ThreadLib::Initialize();
-        if (!orquil::lang::IsBundleLoaded())
+        if (!orquil::lang::IsBundleLoaded()) {
             ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        }
         RegDeleteKeyTree(HKEY_CURRENT_USER, (std::u16string(kProgramRegistryKey) + u"\\PrintOptions").c_str());
         pv::GetViewerOutputHooks() = {};
         orquil::print::InstallPrintCommands();

@@ -358,11 +358,13 @@ TEST_F(CPropsMainDlgTest, MakerNoteRowsMadeOnFirstUseShowAsRowsMadeAtOnce)
     CPropsMainDlg lazy(nullptr, &m_files.Data(), &m_frame);
     CPropsMainDlg eager(nullptr, &m_files.Data(), &m_frame);
     for (const CPropsMainDlg::GroupSlot& slot : lazy.GetSlots())
-        if (slot.IsMakerNote)
+        if (slot.IsMakerNote) {
             EXPECT_TRUE(slot.group->AreRowsDeferred()) << "no row is made with the tab";
+        }
     for (const CPropsMainDlg::GroupSlot& slot : eager.GetSlots())
-        if (slot.IsMakerNote)
+        if (slot.IsMakerNote) {
             EXPECT_FALSE(slot.group->GetRows().empty());
+        }
 
     auto textsOf = [](const CPropsDynamicGroup& group) {
         std::vector<std::u16string> texts;
@@ -400,8 +402,9 @@ TEST_F(CPropsMainDlgTest, MakerNoteRowsMadeOnFirstUseShowAsRowsMadeAtOnce)
     }
     // Only the groups a shown note needed made their rows.
     for (const CPropsMainDlg::GroupSlot& slot : lazy.GetSlots())
-        if (slot.IsMakerNote && slot.group->AreRowsDeferred())
+        if (slot.IsMakerNote && slot.group->AreRowsDeferred()) {
             EXPECT_FALSE(static_cast<CPropsMakerNotes*>(slot.group)->HasAnyValue());
+        }
 }
 
 // Every road that reads a maker-note group's rows makes them first; a tag outside the brand's
@@ -988,8 +991,9 @@ TEST_F(CPropsMainDlgTest, AFileThatCannotTakeItsNewVersionAtTheEndIsNamedAndTheO
         const fs::path path = m_files.Pictures() / (i == 0 ? "a.jpg" : "c.jpg");
         SCOPED_TRACE(path.filename());
         EXPECT_NE(ReadBytes(path), bytes[i]);
-        if (HaveProgram("/usr/bin/exiftool"))
+        if (HaveProgram("/usr/bin/exiftool")) {
             EXPECT_EQ(ReadTag(path, "IPTC:Caption-Abstract"), "Evening tide");
+        }
     }
     for (const auto& item : fs::directory_iterator(m_files.Pictures()))
         EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos)

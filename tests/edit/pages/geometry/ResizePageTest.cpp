@@ -423,8 +423,9 @@ TEST_F(ResizePage, TheResizedEstimateWritesTheBytesOfTheWholeResampledPicture)
         ASSERT_TRUE(estimate.has_value());
         EXPECT_EQ(*estimate, *reference);
         EXPECT_EQ(files.Last(), referenceBytes);
-        if (c.width >= 3 && c.targetWidth >= 3) // the tiny pictures' scaler reports no progress
+        if (c.width >= 3 && c.targetWidth >= 3) { // the tiny pictures' scaler reports no progress
             EXPECT_GT(reported, 0) << "the caller hears the resample's progress";
+        }
         EXPECT_TRUE(FolderEmpty());
     }
 }

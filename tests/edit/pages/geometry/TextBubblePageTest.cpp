@@ -495,8 +495,9 @@ TEST_F(TextPage, TheSequencesRandomTicksSwitchEffectShadowAndBevel)
         page.OnTimer(CBubbleTextDlg::kBevelTimer);
         const BubbleTextParams settings = page.FillTextSettings();
         EXPECT_EQ(settings.edgeOn, c.effect >= 0);
-        if (c.effect >= 0)
+        if (c.effect >= 0) {
             EXPECT_EQ(settings.edgeKind, c.effect);
+        }
         EXPECT_EQ(settings.shadowOn, c.shadow);
         EXPECT_EQ(settings.embossOn, c.bevel);
         QCheckBox* effect = CheckBox(page, 26887);
@@ -532,8 +533,9 @@ void ExpectGroup(CBubbleTextDlg& page, int group, const bool buttonsEnabled[3], 
     auto* box = qobject_cast<QGroupBox*>(Control(page, CBubbleTextDlg::kGroupBoxId));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(!box->isHidden(), group != 0);
-    if (group != 0)
+    if (group != 0) {
         EXPECT_EQ(box->title().toStdString(), kGroupCaptions[group]);
+    }
     for (int g = 0; g < 4; ++g)
         for (int id : kGroupIds[g]) {
             if (id == 0)
@@ -711,8 +713,9 @@ TEST_F(TextPage, EachEffectShowsItsOwnSettings)
         QAbstractButton* option = Button(page, CBubbleTextDlg::kEffectOptionId);
         ASSERT_NE(option, nullptr);
         EXPECT_EQ(!option->isHidden(), c.option != nullptr);
-        if (c.option)
+        if (c.option) {
             EXPECT_EQ(option->text().toStdString(), c.option);
+        }
     }
 
     // The option is written as checked once clicked; the other groups hide the effect's controls.

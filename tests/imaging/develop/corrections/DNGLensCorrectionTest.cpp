@@ -170,14 +170,18 @@ TEST_F(DNGLensCorrectionTest, SourceRectStaysInsideAndGrows)
         EXPECT_GE(s.top, 0);
         EXPECT_LE(s.right, 400);
         EXPECT_LE(s.bottom, 300);
-        if (d.left > 0)
+        if (d.left > 0) {
             EXPECT_LE(s.left, d.left - 5);
-        if (d.top > 0)
+        }
+        if (d.top > 0) {
             EXPECT_LE(s.top, d.top - 5);
-        if (d.right < 400)
+        }
+        if (d.right < 400) {
             EXPECT_GE(s.right, d.right + 5);
-        if (d.bottom < 300)
+        }
+        if (d.bottom < 300) {
             EXPECT_GE(s.bottom, d.bottom + 5);
+        }
     }
 }
 

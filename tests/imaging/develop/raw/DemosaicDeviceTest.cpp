@@ -165,8 +165,9 @@ TEST_F(DemosaicDeviceTest, ACancelIsNoFallBackAndApplyGivesTheProcessorsPixels)
         int fallBack = 0;
         const CDIBPtr result = filter.RunOpenCL(out, dib, block, &fallBack);
         EXPECT_FALSE(result.IsValid());
-        if (calls == 3) // the device ran; else it fell back before the first report
+        if (calls == 3) { // the device ran; else it fell back before the first report
             EXPECT_EQ(fallBack, 0);
+        }
     }
     const CDemosaikParams block = Block(kRGGB, 30);
     ref::Mosaic expected = OnProcessor(m, block);

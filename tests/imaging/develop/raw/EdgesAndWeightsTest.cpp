@@ -205,15 +205,19 @@ TEST_F(EdgesAndWeightsTest, GlowingEdgesTintByEdgeBrightness)
                 const int l = (e[0] + e[1] + e[2]) / 3;
                 if (got[0] == colour[0] && got[1] == colour[1] && got[2] == colour[2])
                     ++full;
-                if (strength == 1000 && l >= 156)
+                if (strength == 1000 && l >= 156) {
                     EXPECT_EQ(got[1], 250);
-                if (strength == 1000 && l == 155)
+                }
+                if (strength == 1000 && l == 155) {
                     EXPECT_NE(got[1], 250); // opacity 155 tints only
+                }
             }
-        if (strength == 1)
+        if (strength == 1) {
             EXPECT_EQ(full, 0);
-        if (strength == 1000)
+        }
+        if (strength == 1000) {
             EXPECT_GT(full, 0);
+        }
     }
     CGlowingEdges filter;
     CGlowingEdgesParams params;

@@ -127,9 +127,10 @@ TEST_F(TwoStripDemosaicTest, SplitsBandsAndRepeatsAsTheRowsSay)
         ASSERT_TRUE(filter.Apply(out, dib, block).IsSameDIB(dib));
         ref::Mosaic actual = FromDIB(dib);
         EXPECT_EQ(FirstDifference(actual, expected), "");
-        if (c.height % c.rowRepeat)
+        if (c.height % c.rowRepeat) {
             for (int x = 0; x < m.width; ++x)
                 EXPECT_EQ(actual.At(c.height - 1, x), m.At(c.height - 1, x));
+        }
     }
 }
 

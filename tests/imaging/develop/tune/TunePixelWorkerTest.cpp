@@ -225,12 +225,14 @@ TEST_F(TuneWorkerTest, DefringeSkipsGreyAndFarHues)
         // Grey is never touched; at a centre of 1.05 an orange-red of hue 0.01 lies below the table.
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(Pixel(job.output, 0, 0)[c], pixels[0][c]);
-        if (centre > 1.0f)
+        if (centre > 1.0f) {
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(Pixel(job.output, 1, 0)[c], pixels[1][c]);
+        }
         // A magenta near the centre loses saturation.
-        if (centre < 1.0f)
+        if (centre < 1.0f) {
             EXPECT_LT(Pixel(job.output, 2, 0)[2] - Pixel(job.output, 2, 0)[1], 40000);
+        }
     }
 }
 

@@ -170,8 +170,9 @@ TEST_F(TuningPartIIITest, CropRectFramesTheVignetteAndBoundsTheWork)
         for (int x = 0; x < kWidth; ++x) {
             const int fromTop = kHeight - 1 - y;
             const bool inside = x >= 10 && x < 30 && fromTop >= 2 && fromTop < 12;
-            if (!inside)
+            if (!inside) {
                 ASSERT_EQ(At(out, x, y)[0], 60) << x << ',' << fromTop;
+            }
         }
     // The crop's corner brightens fully; its centre hardly.
     EXPECT_GT(At(out, 10, kHeight - 1 - 2)[0], 230);
@@ -204,8 +205,9 @@ TEST_F(TuningPartIIITest, ColourMatrixBetweenDecodeAndEncode)
                 ASSERT_EQ(value(swapped, x, y, 2), value(same, x, y, 0));
                 if (bits == 64)
                     for (int c = 0; c < 3; ++c)
-                        if (value(input, x, y, c) >= 4096)
+                        if (value(input, x, y, c) >= 4096) {
                             ASSERT_NEAR(value(same, x, y, c), value(input, x, y, c), 24);
+                        }
             }
     }
 }
