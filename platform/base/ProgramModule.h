@@ -29,7 +29,9 @@ public:
     Function Find(std::u16string& error)
     {
         const std::lock_guard<std::mutex> guard(m_lock);
-        const std::u16string path = m_override.empty() ? BesideProgram() : m_override;
+        if (m_override.empty() && m_beside.empty())
+            m_beside = BesideProgram();
+        const std::u16string& path = m_override.empty() ? m_beside : m_override;
         if (m_function && m_openedFrom == path)
             return m_function;
         // Kept open once opened: the libraries such a module links are not made to be unloaded.
@@ -79,6 +81,7 @@ private:
     const char* m_functionName;
     std::mutex m_lock;
     std::u16string m_override;
+    std::u16string m_beside; // found once: the program does not move while it runs
     std::u16string m_openedFrom;
     Function m_function = nullptr;
 };
