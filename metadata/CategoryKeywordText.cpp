@@ -1,25 +1,13 @@
 #include "metadata/CategoryKeywordText.h"
 
-#include "core/CXercesLibrary.h"
+#include "core/XmlLibrary.h"
+#include "platform/base/Text.h"
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
+#include <cwctype>
 
-namespace xml = XERCES_CPP_NAMESPACE;
+namespace xml = orquil::xml;
 
 namespace {
-
-const XMLCh* X(const char16_t* text) { return reinterpret_cast<const XMLCh*>(text); }
-std::u16string FromX(const XMLCh* text)
-{
-    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
-}
 
 bool IsPathSeparator(char16_t c) { return c == u'|' || c == u':' || c == u',' || c == u'\\'; }
 
@@ -141,20 +129,25 @@ bool CHierarchyBuilder::GetPathText(std::u16string& text)
 
 namespace {
 
-bool AppendCategoryElements(xml::DOMDocument& document, xml::DOMElement& parent, const CHierarchyNode& node)
+void AppendCategoryElements(xml::Document& document, xml::Node& top, const CHierarchyNode& node)
 {
-    for (const auto& child : node.children) {
-        xml::DOMElement* element = document.createElement(X(u"Category"));
-        element->setAttribute(X(u"Assigned"), X(child->assigned ? u"1" : u"0"));
-        xml::DOMText* name = document.createTextNode(X(child->name.c_str()));
-        if (!name)
-            return false;
-        element->appendChild(name);
-        parent.appendChild(element);
-        if (!AppendCategoryElements(document, *element, *child))
-            return false;
+    struct Pending {
+        xml::Node* parent;
+        const CHierarchyNode* node;
+    };
+    std::vector<Pending> stack{{&top, &node}};
+    while (!stack.empty()) {
+        const Pending at = stack.back();
+        stack.pop_back();
+        std::vector<Pending> children;
+        for (const auto& child : at.node->children) {
+            xml::Node* element = document.Append(*at.parent, xml::NodeType::Element, u"Category");
+            element->attributes.emplace_back(u"Assigned", child->assigned ? u"1" : u"0");
+            document.Append(*element, xml::NodeType::Text, u"#text", child->name);
+            children.push_back({element, child.get()});
+        }
+        stack.insert(stack.end(), children.rbegin(), children.rend());
     }
-    return true;
 }
 
 } // namespace
@@ -164,24 +157,17 @@ bool CHierarchyBuilder::WriteXml(std::u16string& text)
     text.clear();
     if (!m_top)
         return true;
-    CXercesLibrary::Ensure();
+    std::u16string error;
+    xml::IXmlLibrary* library = xml::OpenXmlLibrary(error);
+    if (!library)
+        return false;
     try {
-        xml::DOMImplementation* implementation = xml::DOMImplementationRegistry::getDOMImplementation(X(u"Core"));
-        if (!implementation)
-            return false;
-        std::unique_ptr<xml::DOMDocument> document(implementation->createDocument(nullptr, X(u"Categories"), nullptr));
-        if (!document || !AppendCategoryElements(*document, *document->getDocumentElement(), *m_top))
-            return false;
-        std::unique_ptr<xml::DOMLSSerializer> serializer(
-            static_cast<xml::DOMImplementationLS*>(implementation)->createLSSerializer());
-        serializer->setNewLine(X(u"\r\n"));
-        XMLCh* written = serializer->writeToString(document->getDocumentElement());
-        if (!written)
-            return false;
-        text = FromX(written);
-        xml::XMLString::release(&written);
-        return true;
+        xml::Document document;
+        AppendCategoryElements(document, *document.Append(document.Root(), xml::NodeType::Element, u"Categories"),
+                               *m_top);
+        return library->WriteString(document, text) == xml::WriteResult::Written;
     } catch (...) {
+        text.clear();
         return false;
     }
 }
@@ -202,32 +188,37 @@ struct ReceivedCategory {
     bool assigned = false;
 };
 
-bool NameEquals(const XMLCh* name, const char16_t* wanted)
+/// Names compare as the parser's case-blind comparison does, a character at a time.
+bool NameEquals(const std::u16string& name, std::u16string_view wanted)
 {
-    return xml::XMLString::compareIString(name, X(wanted)) == 0;
+    if (name.size() != wanted.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::towupper(static_cast<wint_t>(name[i])) != std::towupper(static_cast<wint_t>(wanted[i])))
+            return false;
+    return true;
 }
 
 /// Collects the categories below element; false for a nesting too deep or an empty name.
-bool CollectCategories(const xml::DOMElement& element, std::vector<std::u16string>& path, int depth,
+bool CollectCategories(const xml::Node& element, std::vector<std::u16string>& path, int depth,
                        std::vector<ReceivedCategory>& out)
 {
     if (depth > kMaxCategoryDepth)
         return false;
-    for (xml::DOMNode* child = element.getFirstChild(); child; child = child->getNextSibling()) {
-        if (child->getNodeType() != xml::DOMNode::ELEMENT_NODE || !NameEquals(child->getNodeName(), u"Category"))
+    for (const xml::Node* category = element.firstChild; category; category = category->nextSibling) {
+        if (category->type != xml::NodeType::Element || !NameEquals(category->name, u"Category"))
             continue;
-        auto* category = static_cast<xml::DOMElement*>(child);
         std::u16string name;
-        for (xml::DOMNode* part = category->getFirstChild(); part; part = part->getNextSibling()) {
-            if (part->getNodeType() == xml::DOMNode::ELEMENT_NODE && NameEquals(part->getNodeName(), u"Category"))
+        for (const xml::Node* part = category->firstChild; part; part = part->nextSibling) {
+            if (part->type == xml::NodeType::Element && NameEquals(part->name, u"Category"))
                 continue;
-            name = FromX(part->getNodeValue());
+            name = part->value;
             break;
         }
         if (name.empty())
             return false;
         path.push_back(name);
-        out.push_back({path, FromX(category->getAttribute(X(u"Assigned"))) == u"1"});
+        out.push_back({path, category->Attribute(u"Assigned") == u"1"});
         const bool ok = CollectCategories(*category, path, depth + 1, out);
         path.pop_back();
         if (!ok)
@@ -235,13 +226,6 @@ bool CollectCategories(const xml::DOMElement& element, std::vector<std::u16strin
     }
     return true;
 }
-
-class SilentErrors : public xml::HandlerBase {
-public:
-    void warning(const xml::SAXParseException&) override {}
-    void error(const xml::SAXParseException& e) override { throw e; }
-    void fatalError(const xml::SAXParseException& e) override { throw e; }
-};
 
 } // namespace
 
@@ -256,35 +240,34 @@ bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& 
         error->clear();
     if (!trees.CanCatalogue())
         return refuse("the file cannot be catalogued");
-    CXercesLibrary::Ensure();
+    std::u16string openError;
+    xml::IXmlLibrary* library = xml::OpenXmlLibrary(openError);
+    if (!library)
+        return refuse("the XML library cannot be opened: " + orquil::text::Utf16ToUtf8(openError));
     std::vector<ReceivedCategory> categories;
     try {
-        xml::XercesDOMParser parser;
-        xml::SecurityManager security;
-        CXercesLibrary::ApplySafeSettings(parser, security);
-        SilentErrors errors;
-        parser.setErrorHandler(&errors);
-        xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xmlUtf8.data()), xmlUtf8.size(),
-                                      "categories");
-        parser.parse(source);
-        if (parser.getErrorCount() != 0)
+        xml::Document document;
+        std::string message;
+        switch (library->ParseText(xmlUtf8, document, message)) {
+        case xml::ParseResult::Read:
+            break;
+        case xml::ParseResult::Malformed:
             return refuse("the category text is not well-formed XML");
-        xml::DOMDocument* document = parser.getDocument();
+        case xml::ParseResult::Refused:
+            return refuse("the category text was refused: " + message);
+        case xml::ParseResult::Failed:
+            return refuse("the category text could not be read");
+        }
         // The writer names no DTD; one kept outside the text is never fetched, so the text is
         // not what its author saw.
-        if (const xml::DOMDocumentType* type = document ? document->getDoctype() : nullptr;
-            type && (!FromX(type->getSystemId()).empty() || !FromX(type->getPublicId()).empty()))
+        if (!document.doctypeSystemId.empty() || !document.doctypePublicId.empty())
             return refuse("the category text names an outside DTD");
-        xml::DOMElement* root = document ? document->getDocumentElement() : nullptr;
-        if (!root || !NameEquals(root->getNodeName(), u"Categories"))
+        const xml::Node* root = document.DocumentElement();
+        if (!root || !NameEquals(root->name, u"Categories"))
             return refuse("the category text has no Categories element");
         std::vector<std::u16string> path;
         if (!CollectCategories(*root, path, 1, categories))
             return refuse("a category is nested too deep or has no name");
-    } catch (const xml::SAXParseException& e) {
-        return refuse("the category text was refused: " + CXercesLibrary::MessageOf(e));
-    } catch (const xml::XMLException& e) {
-        return refuse("the category text was refused: " + CXercesLibrary::MessageOf(e));
     } catch (...) {
         return refuse("the category text could not be read");
     }

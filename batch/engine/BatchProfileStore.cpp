@@ -6,8 +6,6 @@
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 
-#include <xercesc/dom/DOM.hpp>
-
 #include <dirent.h>
 #include <unistd.h>
 
@@ -40,18 +38,18 @@ std::u16string WithoutXml(const std::u16string& name)
 
 } // namespace
 
-void BatchParser::Parse(const DOMNode* node, bool verbose)
+void BatchParser::Parse(const ProfileNode* node, bool verbose)
 {
     (void)verbose;
     // Depth first in document order, without recursion: a deep document cannot exhaust the stack.
-    std::vector<const DOMNode*> stack{node};
+    std::vector<const ProfileNode*> stack{node};
     while (!stack.empty()) {
-        const DOMNode* current = stack.back();
+        const ProfileNode* current = stack.back();
         stack.pop_back();
         if (current == nullptr)
             continue;
-        if (current->getNodeType() == DOMNode::ELEMENT_NODE) {
-            const auto* element = static_cast<const DOMElement*>(current);
+        if (current->type == orquil::xml::NodeType::Element) {
+            const ProfileNode* element = current;
             const CString path = GetElementPath(current);
             auto is = [&path](const char16_t* key) {
                 return path.CompareNoCase((CString(kProfileElementPrefix) + CString(key)).GetString()) == 0;
@@ -86,8 +84,8 @@ void BatchParser::Parse(const DOMNode* node, bool verbose)
             else if (is(u"OutputOption"))
                 BatchOutputOptionImpl().Load(&s.OutputOption, element);
         }
-        std::vector<const DOMNode*> children;
-        for (const DOMNode* child = current->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        std::vector<const ProfileNode*> children;
+        for (const ProfileNode* child = current->firstChild; child != nullptr; child = child->nextSibling)
             children.push_back(child);
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
@@ -164,7 +162,7 @@ BatchProfile* BatchProfileStore::Load(const CString& name)
     if (!document)
         return GetCurrent();
     auto settings = std::make_unique<BatchProfile>();
-    BatchParser(*settings).Parse(document->getDocumentElement());
+    BatchParser(*settings).Parse(document->DocumentElement());
     settings->ProfileName = fileName;
     settings->ProfileFolder = m_folder;
     ClearReadOnly(path);

@@ -14,7 +14,7 @@ class BatchProfile;
 class BatchParser {
 public:
     explicit BatchParser(BatchProfile& settings) : m_settings(settings) {}
-    void Parse(const DOMNode* node, bool verbose = false);
+    void Parse(const ProfileNode* node, bool verbose = false);
 
 private:
     BatchProfile& m_settings;

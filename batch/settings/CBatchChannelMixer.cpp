@@ -16,7 +16,7 @@ CString CBatchChannelMixer::ToXml(int indent) const
            Attribute(u"Blue", IntToText(Blue)) + u" " + Attribute(u"Brightness", IntToText(Brightness)) + u" />\n";
 }
 
-void BatchChannelMixerImpl::Load(CBatchChannelMixer* target, const DOMElement* element)
+void BatchChannelMixerImpl::Load(CBatchChannelMixer* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"ChannelMixer"))
         return;

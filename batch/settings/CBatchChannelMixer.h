@@ -16,5 +16,5 @@ public:
 
 class BatchChannelMixerImpl : public CBatchReader {
 public:
-    void Load(CBatchChannelMixer* target, const DOMElement* element);
+    void Load(CBatchChannelMixer* target, const ProfileNode* element);
 };

@@ -35,7 +35,7 @@ CString CBatchColor::ToXml(int indent) const
            Attribute(u"Saturation", IntToText(Saturation)) + u"/>\n" + i0 + u"</Color>\n";
 }
 
-void BatchColorImpl::Load(CBatchColor* target, const DOMElement* element)
+void BatchColorImpl::Load(CBatchColor* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Color"))
         return;

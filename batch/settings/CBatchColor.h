@@ -25,5 +25,5 @@ public:
 
 class BatchColorImpl : public CBatchReader {
 public:
-    void Load(CBatchColor* target, const DOMElement* element);
+    void Load(CBatchColor* target, const ProfileNode* element);
 };

@@ -111,7 +111,7 @@ bool CBatchCrop::GetCropRect(int32_t width, int32_t height, RECT& rect) const
     return true;
 }
 
-void BatchCropImpl::Load(CBatchCrop* target, const DOMElement* element)
+void BatchCropImpl::Load(CBatchCrop* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Crop"))
         return;

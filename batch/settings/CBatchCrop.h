@@ -26,5 +26,5 @@ public:
 
 class BatchCropImpl : public CBatchReader {
 public:
-    void Load(CBatchCrop* target, const DOMElement* element);
+    void Load(CBatchCrop* target, const ProfileNode* element);
 };

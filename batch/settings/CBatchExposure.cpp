@@ -150,7 +150,7 @@ CString CBatchExposure::ToXml(int indent) const
     return out;
 }
 
-void BatchExposureImpl::Load(CBatchExposure* target, const DOMElement* element)
+void BatchExposureImpl::Load(CBatchExposure* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Exposure"))
         return;

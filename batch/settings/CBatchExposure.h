@@ -65,7 +65,7 @@ private:
 
 class BatchExposureImpl : public CBatchReader {
 public:
-    void Load(CBatchExposure* target, const DOMElement* element);
+    void Load(CBatchExposure* target, const ProfileNode* element);
 
 private:
     void ReadCurve(CBatchExposure* target, int curve, const char16_t* elementName);

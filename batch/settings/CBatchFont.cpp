@@ -82,7 +82,7 @@ CString CBatchFont::ToXml(int indent) const
            u"</Font>\n";
 }
 
-void BatchFontImpl::Load(CBatchFont* target, const DOMElement* element)
+void BatchFontImpl::Load(CBatchFont* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"TextOverlay.Text.Font"))
         return;

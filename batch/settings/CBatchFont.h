@@ -42,5 +42,5 @@ public:
 
 class BatchFontImpl : public CBatchReader {
 public:
-    void Load(CBatchFont* target, const DOMElement* element);
+    void Load(CBatchFont* target, const ProfileNode* element);
 };

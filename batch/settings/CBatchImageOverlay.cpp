@@ -255,7 +255,7 @@ CString CBatchImageOverlay::ToXml(int indent) const
            Misc.ToXml(indent + 4) + Image.ToXml(indent + 4) + i0 + u"</ImageOverlay>\n";
 }
 
-void BatchImageOverlayImpl::Load(CBatchImageOverlay* target, const DOMElement* element)
+void BatchImageOverlayImpl::Load(CBatchImageOverlay* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"ImageOverlay"))
         return;
@@ -267,7 +267,7 @@ void BatchImageOverlayImpl::Load(CBatchImageOverlay* target, const DOMElement* e
     m_image.Load(&target->Image, element);
 }
 
-void BatchImageOverlayMiscImpl::Load(CBatchImageOverlayMisc* target, const DOMElement* element)
+void BatchImageOverlayMiscImpl::Load(CBatchImageOverlayMisc* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"ImageOverlay.Misc"))
         return;
@@ -287,7 +287,7 @@ void BatchImageOverlayMiscImpl::Load(CBatchImageOverlayMisc* target, const DOMEl
     End();
 }
 
-void BatchImageOverlayImageImpl::Load(CBatchImageOverlayImage* target, const DOMElement* element)
+void BatchImageOverlayImageImpl::Load(CBatchImageOverlayImage* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"ImageOverlay.Image"))
         return;

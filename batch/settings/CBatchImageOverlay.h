@@ -80,17 +80,17 @@ public:
 
 class BatchImageOverlayMiscImpl : public CBatchReader {
 public:
-    void Load(CBatchImageOverlayMisc* target, const DOMElement* element);
+    void Load(CBatchImageOverlayMisc* target, const ProfileNode* element);
 };
 
 class BatchImageOverlayImageImpl : public CBatchReader {
 public:
-    void Load(CBatchImageOverlayImage* target, const DOMElement* element);
+    void Load(CBatchImageOverlayImage* target, const ProfileNode* element);
 };
 
 class BatchImageOverlayImpl : public CBatchReader {
 public:
-    void Load(CBatchImageOverlay* target, const DOMElement* element);
+    void Load(CBatchImageOverlay* target, const ProfileNode* element);
 
 private:
     BatchImageOverlayMiscImpl m_misc;

@@ -27,7 +27,7 @@ CString CBatchLCE::ToXml(int indent) const
            Attribute(u"UseAutoSettings", BoolToText(UseAutoSettings)) + u" />\n";
 }
 
-void BatchLCEImpl::Load(CBatchLCE* target, const DOMElement* element)
+void BatchLCEImpl::Load(CBatchLCE* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"LCE"))
         return;

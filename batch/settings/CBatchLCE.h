@@ -21,5 +21,5 @@ public:
 
 class BatchLCEImpl : public CBatchReader {
 public:
-    void Load(CBatchLCE* target, const DOMElement* element);
+    void Load(CBatchLCE* target, const ProfileNode* element);
 };

@@ -22,7 +22,7 @@ CString CBatchNoiseRemoval::ToXml(int indent) const
            Attribute(u"Option", MethodText(Option)) + u"/>\n";
 }
 
-void BatchNoiseRemovalImpl::Load(CBatchNoiseRemoval* target, const DOMElement* element)
+void BatchNoiseRemovalImpl::Load(CBatchNoiseRemoval* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"NoiseRemoval"))
         return;

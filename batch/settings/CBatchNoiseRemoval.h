@@ -20,5 +20,5 @@ public:
 
 class BatchNoiseRemovalImpl : public CBatchReader {
 public:
-    void Load(CBatchNoiseRemoval* target, const DOMElement* element);
+    void Load(CBatchNoiseRemoval* target, const ProfileNode* element);
 };

@@ -240,7 +240,7 @@ void CBatchOutputOption::TakeRecordsFrom(std::vector<std::unique_ptr<iRecordItem
     list.clear();
 }
 
-void BatchOutputOptionImpl::Load(CBatchOutputOption* target, const DOMElement* element)
+void BatchOutputOptionImpl::Load(CBatchOutputOption* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"OutputOption"))
         return;

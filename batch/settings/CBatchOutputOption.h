@@ -104,7 +104,7 @@ private:
 
 class BatchOutputOptionImpl : public CBatchReader {
 public:
-    void Load(CBatchOutputOption* target, const DOMElement* element);
+    void Load(CBatchOutputOption* target, const ProfileNode* element);
 
 private:
     void ReadHexBlock(const CString& key);

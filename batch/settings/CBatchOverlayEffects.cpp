@@ -109,7 +109,7 @@ CString CBatchOverlayEffects::ToXml(int indent) const
     return out + MakeIndent(indent) + u"</Effects>\n";
 }
 
-void BatchOverlayEffectImpl::Load(CBatchOverlayEffect* target, const DOMElement* element, const CString& prefix)
+void BatchOverlayEffectImpl::Load(CBatchOverlayEffect* target, const ProfileNode* element, const CString& prefix)
 {
     if (!Begin(target, element, prefix))
         return;
@@ -125,7 +125,7 @@ void BatchOverlayEffectImpl::Load(CBatchOverlayEffect* target, const DOMElement*
     End();
 }
 
-void BatchOverlayEffectsImpl::Load(CBatchOverlayEffects* target, const DOMElement* element, const CString& prefix)
+void BatchOverlayEffectsImpl::Load(CBatchOverlayEffects* target, const ProfileNode* element, const CString& prefix)
 {
     if (!Begin(target, element, prefix))
         return;

@@ -98,10 +98,10 @@ public:
 
 class BatchOverlayEffectImpl : public CBatchReader {
 public:
-    void Load(CBatchOverlayEffect* target, const DOMElement* element, const CString& prefix);
+    void Load(CBatchOverlayEffect* target, const ProfileNode* element, const CString& prefix);
 };
 
 class BatchOverlayEffectsImpl : public CBatchReader {
 public:
-    void Load(CBatchOverlayEffects* target, const DOMElement* element, const CString& prefix);
+    void Load(CBatchOverlayEffects* target, const ProfileNode* element, const CString& prefix);
 };

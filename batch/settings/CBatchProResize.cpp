@@ -258,7 +258,7 @@ bool CBatchProResize::ComputeSizes(int32_t width, int32_t height, SIZE* canvasOu
     return true;
 }
 
-void BatchResizeImpl::Load(CBatchProResize* target, const DOMElement* element)
+void BatchResizeImpl::Load(CBatchProResize* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Resize"))
         return;

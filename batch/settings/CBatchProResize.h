@@ -54,5 +54,5 @@ SIZE FitSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
 
 class BatchResizeImpl : public CBatchReader {
 public:
-    void Load(CBatchProResize* target, const DOMElement* element);
+    void Load(CBatchProResize* target, const ProfileNode* element);
 };

@@ -35,7 +35,7 @@ CString CBatchProRotate::ToXml(int indent) const
            Attribute(u"blue", IntToText(blue)) + u"/>\n" + i0 + u"</Rotate>\n";
 }
 
-void BatchProRotateImpl::Load(CBatchProRotate* target, const DOMElement* element)
+void BatchProRotateImpl::Load(CBatchProRotate* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Rotate"))
         return;

@@ -23,5 +23,5 @@ public:
 
 class BatchProRotateImpl : public CBatchReader {
 public:
-    void Load(CBatchProRotate* target, const DOMElement* element);
+    void Load(CBatchProRotate* target, const ProfileNode* element);
 };

@@ -10,5 +10,5 @@ public:
 
 class BatchSepiaImpl : public CBatchReader {
 public:
-    void Load(CBatchSepia* target, const DOMElement* element);
+    void Load(CBatchSepia* target, const ProfileNode* element);
 };

@@ -14,7 +14,7 @@ CString CBatchSharpness::ToXml(int indent) const
            Attribute(u"Threshold", IntToText(Threshold)) + u"/>\n";
 }
 
-void BatchSharpnessImpl::Load(CBatchSharpness* target, const DOMElement* element)
+void BatchSharpnessImpl::Load(CBatchSharpness* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Sharpness"))
         return;

@@ -15,5 +15,5 @@ public:
 
 class BatchSharpnessImpl : public CBatchReader {
 public:
-    void Load(CBatchSharpness* target, const DOMElement* element);
+    void Load(CBatchSharpness* target, const ProfileNode* element);
 };

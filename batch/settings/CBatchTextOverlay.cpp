@@ -125,7 +125,7 @@ CString CBatchTextOverlay::ToXml(int indent) const
            BoxEffects.ToXml(indent + 4) + i0 + u"</TextOverlay>\n";
 }
 
-void BatchTextOverlayTextImpl::Load(CBatchTextOverlayText* target, const DOMElement* element, const CString& prefix)
+void BatchTextOverlayTextImpl::Load(CBatchTextOverlayText* target, const ProfileNode* element, const CString& prefix)
 {
     if (!Begin(target, element, prefix))
         return;
@@ -161,7 +161,7 @@ void BatchTextOverlayTextImpl::Load(CBatchTextOverlayText* target, const DOMElem
     End();
 }
 
-void BatchTextOverlayImpl::Load(CBatchTextOverlay* target, const DOMElement* element)
+void BatchTextOverlayImpl::Load(CBatchTextOverlay* target, const ProfileNode* element)
 {
     const CString prefix = CString(kProfilePrefix) + u"TextOverlay";
     if (!Begin(target, element, prefix))

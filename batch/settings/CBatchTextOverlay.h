@@ -64,10 +64,10 @@ CString EncodeOverlayText(const CString& text);
 
 class BatchTextOverlayTextImpl : public CBatchReader {
 public:
-    void Load(CBatchTextOverlayText* target, const DOMElement* element, const CString& prefix);
+    void Load(CBatchTextOverlayText* target, const ProfileNode* element, const CString& prefix);
 };
 
 class BatchTextOverlayImpl : public CBatchReader {
 public:
-    void Load(CBatchTextOverlay* target, const DOMElement* element);
+    void Load(CBatchTextOverlay* target, const ProfileNode* element);
 };

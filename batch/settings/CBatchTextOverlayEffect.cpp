@@ -69,7 +69,7 @@ void CBatchTextOverlayTextEffect::SetDefaults()
     Shadow.enabled = 1;
 }
 
-void BatchOverlayBevelImpl::Load(CBatchOverlayBevel* target, const DOMElement* element, const CString& prefix)
+void BatchOverlayBevelImpl::Load(CBatchOverlayBevel* target, const ProfileNode* element, const CString& prefix)
 {
     if (!Begin(target, element, prefix))
         return;
@@ -81,7 +81,7 @@ void BatchOverlayBevelImpl::Load(CBatchOverlayBevel* target, const DOMElement* e
     End();
 }
 
-void BatchOverlayShadowImpl::Load(CBatchOverlayShadow* target, const DOMElement* element, const CString& prefix)
+void BatchOverlayShadowImpl::Load(CBatchOverlayShadow* target, const ProfileNode* element, const CString& prefix)
 {
     if (!Begin(target, element, prefix))
         return;
@@ -93,7 +93,7 @@ void BatchOverlayShadowImpl::Load(CBatchOverlayShadow* target, const DOMElement*
     End();
 }
 
-void BatchTextOverlayEffectImpl::Load(CBatchTextOverlayEffect* target, const DOMElement* element, const CString& prefix)
+void BatchTextOverlayEffectImpl::Load(CBatchTextOverlayEffect* target, const ProfileNode* element, const CString& prefix)
 {
     if (!Begin(target, element, prefix))
         return;

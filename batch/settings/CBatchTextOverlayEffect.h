@@ -58,15 +58,15 @@ public:
 
 class BatchOverlayBevelImpl : public CBatchReader {
 public:
-    void Load(CBatchOverlayBevel* target, const DOMElement* element, const CString& prefix);
+    void Load(CBatchOverlayBevel* target, const ProfileNode* element, const CString& prefix);
 };
 
 class BatchOverlayShadowImpl : public CBatchReader {
 public:
-    void Load(CBatchOverlayShadow* target, const DOMElement* element, const CString& prefix);
+    void Load(CBatchOverlayShadow* target, const ProfileNode* element, const CString& prefix);
 };
 
 class BatchTextOverlayEffectImpl : public CBatchReader {
 public:
-    void Load(CBatchTextOverlayEffect* target, const DOMElement* element, const CString& prefix);
+    void Load(CBatchTextOverlayEffect* target, const ProfileNode* element, const CString& prefix);
 };

@@ -36,7 +36,7 @@ CString CBatchVignette::ToXml(int indent) const
            u"</Vignette>\n";
 }
 
-void BatchVignetteImpl::Load(CBatchVignette* target, const DOMElement* element)
+void BatchVignetteImpl::Load(CBatchVignette* target, const ProfileNode* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Vignette"))
         return;

@@ -24,5 +24,5 @@ public:
 
 class BatchVignetteImpl : public CBatchReader {
 public:
-    void Load(CBatchVignette* target, const DOMElement* element);
+    void Load(CBatchVignette* target, const ProfileNode* element);
 };

@@ -1,82 +1,11 @@
 #include "batch/settings/ProfileReader.h"
 
-#include "core/CXercesLibrary.h"
+#include "core/XmlLibrary.h"
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/framework/Wrapper4InputSource.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
-
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 #include <vector>
-
-namespace xc = XERCES_CPP_NAMESPACE;
-
-namespace {
-
-const char16_t* Chars(const XMLCh* text)
-{
-    return reinterpret_cast<const char16_t*>(text);
-}
-
-std::string Utf8(const XMLCh* text)
-{
-    return text ? CString(Chars(text)).ToUtf8() : std::string();
-}
-
-/// Records that an error was reported and writes the diagnostic; parsing goes on as far as the
-/// library allows, the caller then refuses the document.
-class XMLParserErrorHandler : public xc::DOMErrorHandler {
-public:
-    bool handleError(const xc::DOMError& error) override
-    {
-        const char* heading = "\nWarning at file ";
-        if (error.getSeverity() == xc::DOMError::DOM_SEVERITY_ERROR) {
-            heading = "\nError at file ";
-            m_failed = true;
-        } else if (error.getSeverity() == xc::DOMError::DOM_SEVERITY_FATAL_ERROR) {
-            heading = "\nFatal Error at file ";
-            m_failed = true;
-        }
-        const xc::DOMLocator* where = error.getLocation();
-        std::cerr << heading << (where ? Utf8(where->getURI()) : std::string()) << ", line "
-                  << (where ? where->getLineNumber() : 0) << ", char " << (where ? where->getColumnNumber() : 0)
-                  << "\n  Message: " << Utf8(error.getMessage()) << std::endl;
-        return true;
-    }
-    void Reset() { m_failed = false; }
-    bool Failed() const { return m_failed; }
-
-private:
-    bool m_failed = false;
-};
-
-/// Every DTD, external entity or schema the document names resolves to nothing: a profile never
-/// makes the reader open another file or an address.
-class NoFetchResolver : public xc::DOMLSResourceResolver {
-public:
-    xc::DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) override
-    {
-        return nullptr;
-    }
-};
-
-struct ParserRelease {
-    void operator()(xc::DOMLSParser* parser) const { parser->release(); }
-};
-
-} // namespace
-
-void ProfileDocumentRelease::operator()(DOMDocument* document) const
-{
-    if (document)
-        document->release();
-}
 
 ProfileDocument ParseProfileDocument(const CString& path)
 {
@@ -88,70 +17,34 @@ ProfileDocument ParseProfileDocument(const CString& path)
         std::cerr << "\nError during parsing: '" << shownPath << "'\nException message is:  \nnot a file" << std::endl;
         return nullptr;
     }
-    CXercesLibrary::Ensure();
-    try {
-        static const XMLCh kLS[] = {u'L', u'S', 0};
-        xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(kLS);
-        if (!implementation)
-            return nullptr;
-        std::unique_ptr<xc::DOMLSParser, ParserRelease> parser(
-            implementation->createLSParser(xc::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
-        XMLParserErrorHandler handler;
-        NoFetchResolver resolver;
-        xc::SecurityManager security;
-        security.setEntityExpansionLimit(CXercesLibrary::kEntityExpansionLimit);
-        xc::DOMConfiguration* config = parser->getDomConfig();
-        config->setParameter(xc::XMLUni::fgDOMNamespaces, false);
-        config->setParameter(xc::XMLUni::fgXercesSchema, false);
-        config->setParameter(xc::XMLUni::fgXercesSchemaFullChecking, false);
-        config->setParameter(xc::XMLUni::fgDOMValidateIfSchema, true);
-        config->setParameter(xc::XMLUni::fgDOMDatatypeNormalization, true);
-        config->setParameter(xc::XMLUni::fgDOMErrorHandler, &handler);
-        config->setParameter(xc::XMLUni::fgDOMResourceResolver, &resolver);
-        config->setParameter(xc::XMLUni::fgXercesLoadExternalDTD, false);
-        config->setParameter(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        config->setParameter(xc::XMLUni::fgXercesSecurityManager, &security);
-        config->setParameter(xc::XMLUni::fgXercesUserAdoptsDOMDocument, true);
-        handler.Reset();
-        parser->resetDocumentPool();
-        // A local file source: a path holding blanks, "%" or "#" is never taken for an address.
-        xc::Wrapper4InputSource input(new xc::LocalFileInputSource(reinterpret_cast<const XMLCh*>(path.GetString())),
-                                      true);
-        ProfileDocument document(parser->parse(&input));
-        if (handler.Failed()) {
-            std::cout << "\nErrors occurred, no output available\n" << std::flush;
-            return nullptr;
-        }
-        return document;
-    } catch (const xc::XMLException& error) {
+    std::u16string openError;
+    orquil::xml::IXmlLibrary* library = orquil::xml::OpenXmlLibrary(openError);
+    if (!library) {
         std::cerr << "\nError during parsing: '" << shownPath << "'\nException message is:  \n"
-                  << Utf8(error.getMessage()) << std::endl;
-    } catch (const xc::DOMException& error) {
-        std::cerr << "\nDOM Error during parsing: '" << shownPath << "'\nDOMException code is:  " << error.code
-                  << std::endl;
-        if (error.getMessage())
-            std::cerr << "Message is: " << Utf8(error.getMessage()) << std::endl;
-    } catch (...) {
-        std::cerr << "\nUnexpected exception during parsing: '" << shownPath << "'\n" << std::endl;
+                  << CString(openError).ToUtf8() << std::endl;
+        return nullptr;
     }
-    return nullptr;
+    auto document = std::make_unique<orquil::xml::Document>();
+    if (!library->ParseProfile(path.Str(), *document))
+        return nullptr;
+    return document;
 }
 
-CString GetElementPath(const DOMNode* node)
+CString GetElementPath(const ProfileNode* node)
 {
-    std::vector<const XMLCh*> names;
-    for (const DOMNode* at = node; at && at->getNodeType() != DOMNode::DOCUMENT_NODE; at = at->getParentNode())
-        names.push_back(at->getNodeName());
+    std::vector<const std::u16string*> names;
+    for (const ProfileNode* at = node; at && at->type != orquil::xml::NodeType::Document; at = at->parent)
+        names.push_back(&at->name);
     CString path;
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         if (!path.IsEmpty())
             path += u'.';
-        path += Chars(*name);
+        path += **name;
     }
     return path;
 }
 
-void AddElementToTable(const DOMElement* element, CXTable& table, int32_t mode)
+void AddElementToTable(const ProfileNode* element, CXTable& table, int32_t mode)
 {
     if (!element)
         return;
@@ -160,7 +53,7 @@ void AddElementToTable(const DOMElement* element, CXTable& table, int32_t mode)
     // Depth first in document order, without recursion, so a deeply nested file cannot exhaust
     // the stack; each node carries its own path.
     struct Pending {
-        const DOMNode* node;
+        const ProfileNode* node;
         CString path;
         int depth;
     };
@@ -169,33 +62,30 @@ void AddElementToTable(const DOMElement* element, CXTable& table, int32_t mode)
     while (!stack.empty()) {
         Pending at = std::move(stack.back());
         stack.pop_back();
-        if (at.node->getNodeType() != DOMNode::ELEMENT_NODE)
+        if (at.node->type != orquil::xml::NodeType::Element)
             continue;
         if (elements) {
             table.AppendString(0, at.path);
             table.Append(1, new CXTNull);
         }
         if (attributes) {
-            if (const xc::DOMNamedNodeMap* map = at.node->getAttributes()) {
-                for (XMLSize_t i = 0; i < map->getLength(); ++i) {
-                    const DOMNode* attribute = map->item(i);
-                    table.AppendString(0, at.path + u"@" + Chars(attribute->getNodeName()));
-                    table.Append(1, new CXTStr(CString(Chars(attribute->getNodeValue()))));
-                }
+            for (const auto& [name, value] : at.node->attributes) {
+                table.AppendString(0, at.path + u"@" + name);
+                table.Append(1, new CXTStr(CString(value)));
             }
         }
         if (at.depth >= kMaxElementDepth)
             continue;
         std::vector<Pending> children;
-        for (const DOMNode* child = at.node->getFirstChild(); child; child = child->getNextSibling())
-            if (child->getNodeType() == DOMNode::ELEMENT_NODE)
-                children.push_back({child, at.path + u"." + Chars(child->getNodeName()), at.depth + 1});
+        for (const ProfileNode* child = at.node->firstChild; child; child = child->nextSibling)
+            if (child->type == orquil::xml::NodeType::Element)
+                children.push_back({child, at.path + u"." + child->name, at.depth + 1});
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             stack.push_back(std::move(*child));
     }
 }
 
-bool CBatchReader::Begin(CBatchProOperation* target, const DOMElement* element, const CString& prefix)
+bool CBatchReader::Begin(CBatchProOperation* target, const ProfileNode* element, const CString& prefix)
 {
     if (!target || !element)
         return false;

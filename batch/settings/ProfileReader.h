@@ -5,42 +5,31 @@
 #include "batch/settings/CBatchProOperation.h"
 #include "batch/settings/CXTable.h"
 
-#include <xercesc/util/XercesDefs.hpp>
+#include "core/XmlDocument.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMDocument;
-class DOMElement;
-class DOMNode;
-XERCES_CPP_NAMESPACE_END
+using ProfileXml = orquil::xml::Document;
+using ProfileNode = orquil::xml::Node;
+using ProfileDocument = std::unique_ptr<ProfileXml>;
 
-using DOMDocument = XERCES_CPP_NAMESPACE::DOMDocument;
-using DOMElement = XERCES_CPP_NAMESPACE::DOMElement;
-using DOMNode = XERCES_CPP_NAMESPACE::DOMNode;
-
-struct ProfileDocumentRelease {
-    void operator()(DOMDocument* document) const;
-};
-using ProfileDocument = std::unique_ptr<DOMDocument, ProfileDocumentRelease>;
-
-/// The document of a profile file, or none: for an empty path, a file that cannot be read, and a
-/// file the parser reported any error in (so a damaged profile never loads half). External DTDs
-/// and entities are never fetched and entity expansion is bounded. Diagnostics go to the
-/// standard error stream.
+/// The document of a profile file, or none: for an empty path, a file that cannot be read, a file
+/// the parser reported any error in (so a damaged profile never loads half), and when the XML
+/// library cannot be opened. External DTDs and entities are never fetched and entity expansion is
+/// bounded. Diagnostics go to the standard error stream.
 ProfileDocument ParseProfileDocument(const CString& path);
 
 /// Root to element, names joined by "."; "" for none.
-CString GetElementPath(const DOMNode* node);
+CString GetElementPath(const ProfileNode* node);
 
 enum AddElementMode : int32_t { ADD_ELEMENTS_AND_ATTRIBUTES = 1, ADD_ELEMENTS = 4, ADD_ATTRIBUTES = 8 };
 /// The element and everything below it as records: the path (and path "@" name for attributes)
 /// in field 0, a CXTNull or the attribute's text in field 1, in document order. Elements nested
 /// more than kMaxElementDepth below the given one are left out.
-void AddElementToTable(const DOMElement* element, CXTable& table, int32_t mode);
+void AddElementToTable(const ProfileNode* element, CXTable& table, int32_t mode);
 inline constexpr int kMaxElementDepth = 32;
 
 /// The common part of every operation's reader: its key prefix, its target and the typed reads.
@@ -50,7 +39,7 @@ public:
 
 protected:
     /// Stores the target and prefix and loads the element; false when either is missing.
-    bool Begin(CBatchProOperation* target, const DOMElement* element, const CString& prefix);
+    bool Begin(CBatchProOperation* target, const ProfileNode* element, const CString& prefix);
     void End() { Clear(); }
 
     /// The text of the one record of prefix + key.

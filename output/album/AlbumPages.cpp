@@ -7,13 +7,11 @@
 #include "output/album/AlbumXml.h"
 #include "output/album/SettingsElements.h"
 
-#include "core/CXercesLibrary.h"
 #include "core/LocaleFormat.h"
+#include "core/XmlLibrary.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
-
-#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include <cmath>
 #include <fstream>
@@ -21,7 +19,6 @@
 #include <mutex>
 #include <sstream>
 
-namespace xc = XERCES_CPP_NAMESPACE;
 using namespace album;
 
 namespace {
@@ -63,7 +60,7 @@ std::u16string ShortDateText(std::uint64_t date)
 }
 
 /// One tag group: file name, rating, the first date, then numbered tags.
-void AppendTagGroup(xc::DOMElement* group, const std::vector<std::u16string>& ids,
+void AppendTagGroup(orquil::xml::Node* group, const std::vector<std::u16string>& ids,
                     const std::vector<std::u16string>& names, const std::vector<std::u16string>& values)
 {
     bool fileNameWritten = false;
@@ -71,7 +68,7 @@ void AppendTagGroup(xc::DOMElement* group, const std::vector<std::u16string>& id
     bool dateWritten = false;
     int counter = 0;
     auto triple = [&](const char16_t* element, std::size_t i) {
-        xc::DOMElement* item = AppendElement(group, element);
+        orquil::xml::Node* item = AppendElement(group, element);
         AppendText(item, u"ID", ids[i]);
         AppendText(item, u"Name", names[i]);
         AppendText(item, u"Value", values[i]);
@@ -86,7 +83,7 @@ void AppendTagGroup(xc::DOMElement* group, const std::vector<std::u16string>& id
             triple(u"FileName", i);
         } else if (tag == 21 && !ratingWritten) {
             ratingWritten = true;
-            xc::DOMElement* rating = AppendElement(group, u"Rating");
+            orquil::xml::Node* rating = AppendElement(group, u"Rating");
             const int stars = std::clamp(LenientInt(values[i]), 0, 5);
             for (int n = 0; n < stars; ++n)
                 AppendElement(rating, u"Iterator");
@@ -103,7 +100,7 @@ void AppendTagGroup(xc::DOMElement* group, const std::vector<std::u16string>& id
     }
 }
 
-void AppendItem(xc::DOMElement* item, const CAlbumGenerator::CImagePage& page)
+void AppendItem(orquil::xml::Node* item, const CAlbumGenerator::CImagePage& page)
 {
     AppendText(item, u"ImagePagePath", UrlEscapePath(page.ImagePagePath));
     AppendText(item, u"ImagePagePathPrefix", page.ImagePagePathPrefix);
@@ -291,10 +288,14 @@ std::filesystem::path CAlbumGenerator::WritePageDocument(const CStyle& style, co
         throw COverwriteException();
     std::string bytes;
     try {
+        std::u16string error;
+        if (!orquil::xml::OpenXmlLibrary(error))
+            throw CException(647, u"The album's pages cannot be made: the XML library could not be started (" +
+                                      error + u").");
         DocumentPtr document = NewDocument(u"Doc");
         if (!document)
             throw CException(10727);
-        xc::DOMElement* root = document->getDocumentElement();
+        orquil::xml::Node* root = document->DocumentElement();
         AppendText(root, u"TitleBarText", settings.TitleBarText);
         AppendText(root, u"HomeFileName", u"index.html");
         AppendText(root, u"IncludeHeader", DecimalText(settings.IncludeHeader));
@@ -306,19 +307,19 @@ std::filesystem::path CAlbumGenerator::WritePageDocument(const CStyle& style, co
         const std::u16string footerPath = UrlEscapePath(footerLogo);
         AppendHeaderFooter(AppendElement(root, u"Footer"), settings.Footer, &footerDate, &footerPath);
         AppendText(root, u"SlideshowDelay", DecimalText(static_cast<std::int64_t>(settings.SlideshowDelay) * 1000));
-        xc::DOMElement* colors = AppendElement(root, u"Colors");
-        xc::DOMElement* fonts = AppendElement(root, u"Fonts");
+        orquil::xml::Node* colors = AppendElement(root, u"Colors");
+        orquil::xml::Node* fonts = AppendElement(root, u"Fonts");
         for (const CColorSetting& color : settings.Colors)
             AppendColorContent(AppendElement(colors, color.TagName.c_str()), color);
         for (const CFontSetting& font : settings.Fonts)
             AppendFontContent(AppendElement(fonts, font.TagName.c_str()), font);
-        xc::DOMElement* thumbnails = AppendElement(root, u"ThumbnailPages");
+        orquil::xml::Node* thumbnails = AppendElement(root, u"ThumbnailPages");
         if (settings.Rows != -1 && settings.Columns != -1) {
             AppendText(thumbnails, u"TotalThumbnailPagesCount", DecimalText(static_cast<std::int64_t>(thumbnailPages.size())));
             const std::size_t rows = static_cast<std::size_t>(std::max(settings.Rows, 1));
             const std::size_t columns = static_cast<std::size_t>(std::max(settings.Columns, 1));
             for (const auto& thumbnailPage : thumbnailPages) {
-                xc::DOMElement* page = AppendElement(thumbnails, u"Page");
+                orquil::xml::Node* page = AppendElement(thumbnails, u"Page");
                 AppendText(page, u"ThumbnailPagePath", UrlEscapePath(thumbnailPage->ThumbnailPagePath));
                 AppendText(page, u"ThumbnailPagePathPrefix", thumbnailPage->ThumbnailPagePathPrefix);
                 AppendText(page, u"CurrentThumbnailPageNumber", thumbnailPage->CurrentThumbnailPageNumber);
@@ -327,7 +328,7 @@ std::filesystem::path CAlbumGenerator::WritePageDocument(const CStyle& style, co
                 const auto& items = thumbnailPage->ImagePages;
                 if (style.VariableRows != 0 && style.VariableColumns != 0) {
                     for (std::size_t r = 0; r < rows && r * columns < items.size(); ++r) {
-                        xc::DOMElement* row = AppendElement(page, u"Row");
+                        orquil::xml::Node* row = AppendElement(page, u"Row");
                         for (std::size_t c = 0; c < columns && r * columns + c < items.size(); ++c)
                             AppendItem(AppendElement(row, u"Column"), *items[r * columns + c]);
                     }
@@ -343,11 +344,11 @@ std::filesystem::path CAlbumGenerator::WritePageDocument(const CStyle& style, co
                 }
             }
         }
-        xc::DOMElement* images = AppendElement(root, u"ImagePages");
+        orquil::xml::Node* images = AppendElement(root, u"ImagePages");
         AppendText(images, u"TotalImagePagesCount", DecimalText(static_cast<std::int64_t>(imagePages.size())));
         for (const auto& imagePage : imagePages)
             AppendItem(AppendElement(images, u"Page"), *imagePage);
-        xc::DOMElement* translations = AppendElement(root, u"Translations");
+        orquil::xml::Node* translations = AppendElement(root, u"Translations");
         const std::pair<const char16_t*, UINT> labels[] = {{u"Pages", 11132}, {u"Slideshow", 11133},
                                                            {u"Start", 11134}, {u"Stop", 11135},
                                                            {u"Previous", 11136}, {u"Home", 11138},
@@ -355,9 +356,9 @@ std::filesystem::path CAlbumGenerator::WritePageDocument(const CStyle& style, co
         for (const auto& [name, id] : labels)
             AppendText(translations, name, orquil::lang::LoadString(id));
         bytes = Serialize(*document);
-    } catch (const xc::OutOfMemoryException&) {
+    } catch (const XmlOutOfMemory&) {
         throw CException(10727);
-    } catch (const xc::DOMException&) {
+    } catch (const XmlRefused&) {
         // A colour or font whose tag is not an element name lands here.
         throw CException(647);
     }

@@ -1,15 +1,6 @@
 #include "output/album/AlbumXml.h"
 
-#include "core/CXercesLibrary.h"
-
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/Base64.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLString.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
+#include "core/XmlLibrary.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,102 +8,95 @@
 #include <cerrno>
 #include <limits>
 
-namespace xc = XERCES_CPP_NAMESPACE;
+namespace xml = orquil::xml;
 
 namespace album {
 
-void DocumentDeleter::operator()(xc::DOMDocument* document) const
+namespace {
+
+xml::IXmlLibrary* Library()
 {
-    if (document)
-        document->release();
+    std::u16string error;
+    return xml::OpenXmlLibrary(error);
 }
+
+/// The library, or XmlRefused when it cannot be opened.
+xml::IXmlLibrary& NeededLibrary()
+{
+    xml::IXmlLibrary* library = Library();
+    if (!library)
+        throw XmlRefused{};
+    return *library;
+}
+
+} // namespace
 
 DocumentPtr ParseFile(const std::filesystem::path& path)
 {
-    CXercesLibrary::Ensure();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return nullptr;
-    try {
-        xc::XercesDOMParser parser;
-        xc::SecurityManager security;
-        CXercesLibrary::ApplySafeSettings(parser, security);
-        xc::HandlerBase quiet;
-        parser.setErrorHandler(&quiet);
-        parser.parse(path.string().c_str());
-        if (parser.getErrorCount() > 0)
-            return nullptr;
-        DocumentPtr document(parser.adoptDocument());
-        if (!document || !document->getDocumentElement())
-            return nullptr;
-        return document;
-    } catch (const xc::XMLException&) {
-    } catch (const xc::DOMException&) {
-    } catch (const xc::SAXException&) {
-    } catch (const xc::OutOfMemoryException&) {
-    }
-    return nullptr;
-}
-
-DocumentPtr NewDocument(const char16_t* rootName)
-{
-    CXercesLibrary::Ensure();
-    xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(u"Core");
-    if (!implementation)
+    xml::IXmlLibrary* library = Library();
+    if (!library)
         return nullptr;
-    DocumentPtr document(implementation->createDocument(nullptr, rootName, nullptr));
-    if (!document || !document->getDocumentElement())
+    auto document = std::make_unique<xml::Document>();
+    if (!library->ParseFile(path.string(), *document) || !document->DocumentElement())
         return nullptr;
     return document;
 }
 
-xc::DOMElement* FindElement(const xc::DOMNode* node, const char16_t* name)
+DocumentPtr NewDocument(const char16_t* rootName)
+{
+    xml::IXmlLibrary* library = Library();
+    if (!library || !library->IsName(rootName))
+        return nullptr;
+    auto document = std::make_unique<xml::Document>();
+    document->Append(document->Root(), xml::NodeType::Element, rootName);
+    return document;
+}
+
+xml::Node* FindElement(const xml::Node* node, const char16_t* name)
 {
     if (!node)
         return nullptr;
     // Depth-first in document order without recursion (documents are outside input).
-    const xc::DOMNode* current = node->getFirstChild();
+    const xml::Node* current = node->firstChild;
     while (current) {
-        if (current->getNodeType() == xc::DOMNode::ELEMENT_NODE &&
-            xc::XMLString::equals(current->getNodeName(), name))
-            return const_cast<xc::DOMElement*>(static_cast<const xc::DOMElement*>(current));
-        if (current->getFirstChild()) {
-            current = current->getFirstChild();
+        if (current->type == xml::NodeType::Element && current->name == name)
+            return const_cast<xml::Node*>(current);
+        if (current->firstChild) {
+            current = current->firstChild;
             continue;
         }
-        while (current && current != node && !current->getNextSibling())
-            current = current->getParentNode();
+        while (current && current != node && !current->nextSibling)
+            current = current->parent;
         if (!current || current == node)
             break;
-        current = current->getNextSibling();
+        current = current->nextSibling;
     }
     return nullptr;
 }
 
-std::optional<std::u16string> ValueOf(const xc::DOMElement* element)
+std::optional<std::u16string> ValueOf(const xml::Node* element)
 {
-    if (!element)
+    if (!element || !element->firstChild)
         return std::nullopt;
-    const xc::DOMNode* first = element->getFirstChild();
-    if (!first)
-        return std::nullopt;
-    const XMLCh* value = first->getNodeValue();
-    return std::u16string(value ? value : u"");
+    return element->firstChild->value;
 }
 
-std::optional<std::u16string> FindValue(const xc::DOMNode* node, const char16_t* name)
+std::optional<std::u16string> FindValue(const xml::Node* node, const char16_t* name)
 {
     return ValueOf(FindElement(node, name));
 }
 
-std::vector<xc::DOMElement*> ChildElements(const xc::DOMElement* parent, const char16_t* name)
+std::vector<xml::Node*> ChildElements(const xml::Node* parent, const char16_t* name)
 {
-    std::vector<xc::DOMElement*> children;
+    std::vector<xml::Node*> children;
     if (!parent)
         return children;
-    for (xc::DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling())
-        if (child->getNodeType() == xc::DOMNode::ELEMENT_NODE && xc::XMLString::equals(child->getNodeName(), name))
-            children.push_back(static_cast<xc::DOMElement*>(child));
+    for (xml::Node* child = parent->firstChild; child; child = child->nextSibling)
+        if (child->type == xml::NodeType::Element && child->name == name)
+            children.push_back(child);
     return children;
 }
 
@@ -144,50 +128,36 @@ std::u16string DecimalText(std::int64_t value)
     return std::u16string(text.begin(), text.end());
 }
 
-xc::DOMElement* AppendElement(xc::DOMElement* parent, const char16_t* name)
+xml::Node* AppendElement(xml::Node* parent, const char16_t* name)
 {
-    xc::DOMElement* element = parent->getOwnerDocument()->createElement(name);
-    parent->appendChild(element);
+    // As the library's documents refuse it: a name is checked when its element is made.
+    if (!NeededLibrary().IsName(name))
+        throw XmlRefused{};
+    return parent->owner->Append(*parent, xml::NodeType::Element, name);
+}
+
+xml::Node* AppendText(xml::Node* parent, const char16_t* name, const std::u16string& text)
+{
+    xml::Node* element = AppendElement(parent, name);
+    // The text up to a first NUL, as the library takes a string.
+    element->owner->Append(*element, xml::NodeType::Text, u"#text", std::u16string(text.c_str()));
     return element;
 }
 
-xc::DOMElement* AppendText(xc::DOMElement* parent, const char16_t* name, const std::u16string& text)
+std::string Serialize(const xml::Document& document)
 {
-    xc::DOMElement* element = AppendElement(parent, name);
-    element->appendChild(parent->getOwnerDocument()->createTextNode(text.c_str()));
-    return element;
-}
-
-std::string Serialize(const xc::DOMDocument& document)
-{
-    xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(u"LS");
-    if (!implementation)
-        throw xc::DOMException(xc::DOMException::NOT_SUPPORTED_ERR);
-    xc::DOMLSSerializer* serializer = static_cast<xc::DOMImplementationLS*>(implementation)->createLSSerializer();
-    struct Release {
-        xc::DOMLSSerializer* serializer;
-        ~Release() { serializer->release(); }
-    } release{serializer};
-    serializer->setNewLine(u"\r\n");
-    xc::DOMConfiguration* configuration = serializer->getDomConfig();
-    if (configuration->canSetParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, true))
-        configuration->setParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
-    if (configuration->canSetParameter(xc::XMLUni::fgDOMXMLDeclaration, false))
-        configuration->setParameter(xc::XMLUni::fgDOMXMLDeclaration, false);
-    xc::MemBufFormatTarget target;
-    xc::DOMLSOutput* output = static_cast<xc::DOMImplementationLS*>(implementation)->createLSOutput();
-    struct ReleaseOutput {
-        xc::DOMLSOutput* output;
-        ~ReleaseOutput() { output->release(); }
-    } releaseOutput{output};
-    output->setEncoding(u"UTF-8");
-    output->setByteStream(&target);
-    if (!serializer->write(document.getDocumentElement(), output))
-        throw xc::DOMException(xc::DOMException::INVALID_STATE_ERR);
+    std::string bytes;
+    switch (NeededLibrary().WriteIndented(document, bytes)) {
+    case xml::WriteResult::Written:
+        break;
+    case xml::WriteResult::Refused:
+        throw XmlRefused{};
+    case xml::WriteResult::OutOfMemory:
+        throw XmlOutOfMemory{};
+    }
     // The library sets the root's children apart with blank lines and starts with a line break;
     // the files start with the root and hold one element a line. Line breaks inside values are
     // written as character references, so every raw one is the indentation's.
-    std::string bytes(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
     std::string lines;
     lines.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
@@ -230,26 +200,23 @@ bool WriteNewFile(const std::filesystem::path& path, const std::string& bytes)
 
 std::u16string Base64Encode(const std::uint8_t* data, std::size_t size)
 {
-    CXercesLibrary::Ensure();
     if (size == 0)
         return {};
-    XMLSize_t length = 0;
-    XMLByte* encoded = xc::Base64::encode(data, size, &length);
-    if (!encoded)
+    xml::IXmlLibrary* library = Library();
+    if (!library)
         return {};
+    const std::string encoded = library->Base64Encode(data, size);
     // The codec ends every 76 columns with a bare line feed; the files keep a value on one line.
     std::u16string text;
-    text.reserve(length);
-    for (XMLSize_t i = 0; i < length; ++i)
-        if (encoded[i] != '\n' && encoded[i] != '\r')
-            text.push_back(static_cast<char16_t>(encoded[i]));
-    xc::XMLPlatformUtils::fgMemoryManager->deallocate(encoded);
+    text.reserve(encoded.size());
+    for (char c : encoded)
+        if (c != '\n' && c != '\r')
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
     return text;
 }
 
 std::optional<std::vector<std::uint8_t>> Base64Decode(const std::u16string& text)
 {
-    CXercesLibrary::Ensure();
     std::string bytes;
     bytes.reserve(text.size());
     for (char16_t c : text) {
@@ -259,13 +226,10 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(const std::u16string& text
     }
     if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
         return std::vector<std::uint8_t>{};
-    XMLSize_t length = 0;
-    XMLByte* decoded = xc::Base64::decode(reinterpret_cast<const XMLByte*>(bytes.c_str()), &length, nullptr,
-                                          xc::Base64::Conf_RFC2045);
-    if (!decoded)
+    xml::IXmlLibrary* library = Library();
+    std::vector<std::uint8_t> out;
+    if (!library || !library->Base64Decode(bytes, out))
         return std::nullopt;
-    std::vector<std::uint8_t> out(decoded, decoded + length);
-    xc::XMLPlatformUtils::fgMemoryManager->deallocate(decoded);
     return out;
 }
 

@@ -8,16 +8,12 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
-#include <xercesc/util/OutOfMemoryException.hpp>
-
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <algorithm>
 #include <utility>
 #include <memory>
-
-namespace xc = XERCES_CPP_NAMESPACE;
 
 namespace {
 
@@ -90,14 +86,14 @@ std::u16string StoredDescription(const std::u16string& text, std::int32_t id)
     return id != -1 ? u"#" + DecimalText(id) : text;
 }
 
-void AppendColorContent(xc::DOMElement* element, const CColorSetting& color)
+void AppendColorContent(orquil::xml::Node* element, const CColorSetting& color)
 {
     AppendText(element, u"TagName", color.TagName);
     AppendText(element, u"Description", StoredDescription(color.Description, color.DescriptionId));
     AppendText(element, u"ColorValue", ColorText(color.ColorValue));
 }
 
-void AppendFontContent(xc::DOMElement* element, const CFontSetting& font)
+void AppendFontContent(orquil::xml::Node* element, const CFontSetting& font)
 {
     AppendText(element, u"TagName", font.TagName);
     AppendText(element, u"Description", StoredDescription(font.Description, font.DescriptionId));
@@ -106,7 +102,7 @@ void AppendFontContent(xc::DOMElement* element, const CFontSetting& font)
     AppendText(element, u"ColorValue", ColorText(font.ColorValue));
 }
 
-std::optional<CColorSetting> ReadColor(const xc::DOMElement* element)
+std::optional<CColorSetting> ReadColor(const orquil::xml::Node* element)
 {
     const auto tag = FindValue(element, u"TagName");
     const auto description = FindValue(element, u"Description");
@@ -123,7 +119,7 @@ std::optional<CColorSetting> ReadColor(const xc::DOMElement* element)
     return setting;
 }
 
-std::optional<CFontSetting> ReadFont(const xc::DOMElement* element)
+std::optional<CFontSetting> ReadFont(const orquil::xml::Node* element)
 {
     const auto tag = FindValue(element, u"TagName");
     const auto description = FindValue(element, u"Description");
@@ -144,7 +140,7 @@ std::optional<CFontSetting> ReadFont(const xc::DOMElement* element)
     return setting;
 }
 
-void AppendHeaderFooter(xc::DOMElement* element, const CHeaderFooterSetting& block, const std::u16string* dateText,
+void AppendHeaderFooter(orquil::xml::Node* element, const CHeaderFooterSetting& block, const std::u16string* dateText,
                         const std::u16string* imagePath)
 {
     AppendText(element, u"UseImage", DecimalText(block.UseImage));
@@ -286,7 +282,7 @@ void CSettings::Save(const std::filesystem::path& path) const
         DocumentPtr document = NewDocument(u"Doc");
         if (!document)
             throw Fail{10805};
-        xc::DOMElement* root = document->getDocumentElement();
+        orquil::xml::Node* root = document->DocumentElement();
         try {
             AppendText(root, u"Version", DecimalText(Version));
             AppendText(root, u"TitleBarText", TitleBarText);
@@ -317,25 +313,25 @@ void CSettings::Save(const std::filesystem::path& path) const
                            Base64Encode(ImageEncodeParams.data(), std::min<std::size_t>(length, ImageEncodeParams.size())));
             if (!ImageTags.empty())
                 AppendText(root, u"ImageTags", TagListText(ImageTags));
-        } catch (const xc::DOMException&) {
+        } catch (const XmlRefused&) {
             throw Fail{10805};
         }
         try {
-            xc::DOMElement* colors = AppendElement(root, u"Colors");
+            orquil::xml::Node* colors = AppendElement(root, u"Colors");
             for (const CColorSetting& color : Colors)
                 AppendColorContent(AppendElement(colors, u"Color"), color);
-            xc::DOMElement* fonts = AppendElement(root, u"Fonts");
+            orquil::xml::Node* fonts = AppendElement(root, u"Fonts");
             for (const CFontSetting& font : Fonts)
                 AppendFontContent(AppendElement(fonts, u"Font"), font);
-        } catch (const xc::DOMException&) {
+        } catch (const XmlRefused&) {
             throw Fail{10807};
         }
         bytes = Serialize(*document);
     } catch (const Fail& failure) {
         throw CException(failure.id);
-    } catch (const xc::DOMException&) {
+    } catch (const XmlRefused&) {
         throw CException(10805);
-    } catch (const xc::OutOfMemoryException&) {
+    } catch (const XmlOutOfMemory&) {
         throw CException(10805);
     }
     if (!WriteNewFile(path, bytes))
@@ -344,7 +340,7 @@ void CSettings::Save(const std::filesystem::path& path) const
 
 namespace {
 
-std::int32_t Required(const xc::DOMNode* node, const char16_t* name)
+std::int32_t Required(const orquil::xml::Node* node, const char16_t* name)
 {
     const auto value = FindValue(node, name);
     if (!value)
@@ -352,7 +348,7 @@ std::int32_t Required(const xc::DOMNode* node, const char16_t* name)
     return LenientInt(*value);
 }
 
-void Optional(const xc::DOMNode* node, const char16_t* name, std::u16string& field)
+void Optional(const orquil::xml::Node* node, const char16_t* name, std::u16string& field)
 {
     if (const auto value = FindValue(node, name))
         field = *value;
@@ -369,7 +365,7 @@ std::int32_t GridCount(std::int32_t value)
     return value == -1 ? -1 : std::clamp(value, 1, 1000);
 }
 
-void ReadHeaderFooter(const xc::DOMElement* element, CHeaderFooterSetting& block)
+void ReadHeaderFooter(const orquil::xml::Node* element, CHeaderFooterSetting& block)
 {
     if (!element)
         throw Fail{10804};
@@ -394,7 +390,7 @@ void ReadHeaderFooter(const xc::DOMElement* element, CHeaderFooterSetting& block
     Optional(element, u"ImagePath", block.ImagePath);
 }
 
-void ReadTags(const xc::DOMNode* node, const char16_t* name, std::vector<std::int32_t>& tags)
+void ReadTags(const orquil::xml::Node* node, const char16_t* name, std::vector<std::int32_t>& tags)
 {
     const auto text = FindValue(node, name);
     if (!text)
@@ -410,7 +406,7 @@ void ReadTags(const xc::DOMNode* node, const char16_t* name, std::vector<std::in
                                                  (static_cast<std::uint32_t>((*bytes)[at + 3]) << 24)));
 }
 
-void ReadBlock(const xc::DOMNode* node, const char16_t* name, std::vector<std::uint8_t>& block)
+void ReadBlock(const orquil::xml::Node* node, const char16_t* name, std::vector<std::uint8_t>& block)
 {
     const auto text = FindValue(node, name);
     if (!text || text->empty())
@@ -441,7 +437,7 @@ void CSettings::Load(const std::filesystem::path& path)
         DocumentPtr document = ParseFile(path);
         if (!document)
             throw Fail{10804};
-        const xc::DOMNode* doc = document.get();
+        const orquil::xml::Node* doc = &document->Root();
         read.Name = path.stem().u16string();
         read.Version = Required(doc, u"Version");
         Optional(doc, u"TitleBarText", read.TitleBarText);
@@ -452,15 +448,15 @@ void CSettings::Load(const std::filesystem::path& path)
         read.SlideshowDelay = Required(doc, u"SlideshowDelay");
         read.Colors.clear();
         read.Fonts.clear();
-        if (const xc::DOMElement* colors = FindElement(doc, u"Colors"))
-            for (const xc::DOMElement* entry : ChildElements(colors, u"Color")) {
+        if (const orquil::xml::Node* colors = FindElement(doc, u"Colors"))
+            for (const orquil::xml::Node* entry : ChildElements(colors, u"Color")) {
                 auto color = ReadColor(entry);
                 if (!color)
                     throw Fail{10806};
                 read.Colors.push_back(std::move(*color));
             }
-        if (const xc::DOMElement* fonts = FindElement(doc, u"Fonts"))
-            for (const xc::DOMElement* entry : ChildElements(fonts, u"Font")) {
+        if (const orquil::xml::Node* fonts = FindElement(doc, u"Fonts"))
+            for (const orquil::xml::Node* entry : ChildElements(fonts, u"Font")) {
                 auto font = ReadFont(entry);
                 if (!font)
                     throw Fail{10806};
@@ -487,9 +483,9 @@ void CSettings::Load(const std::filesystem::path& path)
         read.OutputFolder = *output;
     } catch (const Fail& failure) {
         throw CException(failure.id);
-    } catch (const xc::DOMException&) {
+    } catch (const XmlRefused&) {
         throw CException(10804);
-    } catch (const xc::OutOfMemoryException&) {
+    } catch (const XmlOutOfMemory&) {
         throw CException(10804);
     }
     *this = read;

@@ -11,20 +11,17 @@
 
 #include <QCoreApplication>
 
-#include <xercesc/util/OutOfMemoryException.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
-namespace xc = XERCES_CPP_NAMESPACE;
 using namespace album;
 
 namespace {
 
 struct StyleFail {};
 
-std::int32_t RequiredNumber(const xc::DOMNode* node, const char16_t* name)
+std::int32_t RequiredNumber(const orquil::xml::Node* node, const char16_t* name)
 {
     const auto value = FindValue(node, name);
     if (!value)
@@ -32,7 +29,7 @@ std::int32_t RequiredNumber(const xc::DOMNode* node, const char16_t* name)
     return LenientInt(*value);
 }
 
-std::u16string RequiredText(const xc::DOMNode* node, const char16_t* name)
+std::u16string RequiredText(const orquil::xml::Node* node, const char16_t* name)
 {
     const auto value = FindValue(node, name);
     if (!value)
@@ -90,22 +87,22 @@ void CStyle::Load(const std::filesystem::path& folder)
         DocumentPtr document = ParseFile(description);
         if (!document)
             throw StyleFail{};
-        const xc::DOMNode* doc = document.get();
+        const orquil::xml::Node* doc = &document->Root();
         Version = RequiredNumber(doc, u"Version");
         const std::u16string name = RequiredText(doc, u"Name");
         PreviewPath = RequiredText(doc, u"PreviewPath");
         SlideshowAvailable = RequiredNumber(doc, u"SlideshowAvailable");
         Colors.clear();
         Fonts.clear();
-        if (const xc::DOMElement* colors = FindElement(doc, u"Colors"))
-            for (const xc::DOMElement* entry : ChildElements(colors, u"Color")) {
+        if (const orquil::xml::Node* colors = FindElement(doc, u"Colors"))
+            for (const orquil::xml::Node* entry : ChildElements(colors, u"Color")) {
                 auto color = ReadColor(entry);
                 if (!color)
                     throw StyleFail{};
                 Colors.push_back(std::move(*color));
             }
-        if (const xc::DOMElement* fonts = FindElement(doc, u"Fonts"))
-            for (const xc::DOMElement* entry : ChildElements(fonts, u"Font")) {
+        if (const orquil::xml::Node* fonts = FindElement(doc, u"Fonts"))
+            for (const orquil::xml::Node* entry : ChildElements(fonts, u"Font")) {
                 auto font = ReadFont(entry);
                 if (!font)
                     throw StyleFail{};
@@ -124,8 +121,8 @@ void CStyle::Load(const std::filesystem::path& folder)
         ImagePageAvailable = RequiredNumber(doc, u"ImagePageAvailable");
         OutputFiles.clear();
         OutputDirectories.clear();
-        if (const xc::DOMElement* files = FindElement(doc, u"OutputFiles"))
-            for (const xc::DOMElement* entry : ChildElements(files, u"File")) {
+        if (const orquil::xml::Node* files = FindElement(doc, u"OutputFiles"))
+            for (const orquil::xml::Node* entry : ChildElements(files, u"File")) {
                 COutputFile file;
                 file.Path = RequiredText(entry, u"Path");
                 file.Type = RequiredNumber(entry, u"Type");
@@ -136,15 +133,15 @@ void CStyle::Load(const std::filesystem::path& folder)
                     file.IsDefault = LenientInt(*isDefault);
                 OutputFiles.push_back(std::move(file));
             }
-        if (const xc::DOMElement* directories = FindElement(doc, u"OutputDirectories"))
-            for (const xc::DOMElement* entry : ChildElements(directories, u"Directory"))
+        if (const orquil::xml::Node* directories = FindElement(doc, u"OutputDirectories"))
+            for (const orquil::xml::Node* entry : ChildElements(directories, u"Directory"))
                 OutputDirectories.push_back({RequiredText(entry, u"Path")});
         Name = ResolveDescription(name, NameId);
     } catch (const StyleFail&) {
         throw CException();
-    } catch (const xc::DOMException&) {
+    } catch (const XmlRefused&) {
         throw CException();
-    } catch (const xc::OutOfMemoryException&) {
+    } catch (const XmlOutOfMemory&) {
         throw CException();
     }
 }

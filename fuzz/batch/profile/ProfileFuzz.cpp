@@ -7,15 +7,14 @@
 #include "fuzz/support/ScratchFolder.h"
 #include "imaging/CDIBFactory.h"
 
-#include <xercesc/dom/DOM.hpp>
-
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <vector>
 
 namespace {
 
-void ReadElement(BatchProfile& profile, const DOMElement* element)
+void ReadElement(BatchProfile& profile, const ProfileNode* element)
 {
     const CString path = GetElementPath(element);
     auto is = [&](const char16_t* name) {
@@ -70,18 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     BatchProfile profile;
     // The operation elements sit three levels down; the walk goes no deeper than a profile does.
-    std::vector<std::pair<const DOMNode*, int>> stack{{document->getDocumentElement(), 0}};
+    std::vector<std::pair<const ProfileNode*, int>> stack{{document->DocumentElement(), 0}};
     while (!stack.empty()) {
         auto [node, depth] = stack.back();
         stack.pop_back();
-        if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
+        if (!node || node->type != orquil::xml::NodeType::Element)
             continue;
         if (depth == 3)
-            ReadElement(profile, static_cast<const DOMElement*>(node));
+            ReadElement(profile, node);
         if (depth >= 3)
             continue;
-        for (const DOMNode* child = node->getLastChild(); child; child = child->getPreviousSibling())
+        const std::size_t first = stack.size();
+        for (const ProfileNode* child = node->firstChild; child; child = child->nextSibling)
             stack.emplace_back(child, depth + 1);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
     (void)profile.ToXml();
     return 0;

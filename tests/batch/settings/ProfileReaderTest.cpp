@@ -2,6 +2,8 @@
 
 #include "ProfileTestSupport.h"
 
+#include "core/XmlLibrary.h"
+
 #include <fstream>
 
 using namespace batchtest;
@@ -16,7 +18,7 @@ TEST_F(ProfileReaderTest, ElementsAndAttributesBecomeRecordsInDocumentOrder)
                                     "<CustomProportion Num=\"3\" Den=\"2\"/></ConstrainCroppingProportion>"
                                     "<!-- a note -->text</Crop>"));
     ASSERT_TRUE(document);
-    const DOMElement* crop = OperationElement(document.get(), "Crop");
+    const ProfileNode* crop = OperationElement(document.get(), "Crop");
     ASSERT_NE(crop, nullptr);
     EXPECT_EQ(GetElementPath(crop), u"ZELSystems.Orquil.BatchProcess.Crop");
     EXPECT_EQ(GetElementPath(nullptr), u"");
@@ -176,6 +178,32 @@ TEST_F(ProfileReaderTest, EmptyPathGivesNoDocument)
     EXPECT_FALSE(ParseProfileDocument(CString::FromUtf8(TestHome().string()))) << "a folder is no profile";
 }
 
+TEST_F(ProfileReaderTest, WithoutTheXmlLibraryNoProfileLoadsAndTheReasonNamesIt)
+{
+    const std::string bytes = Wrap("<Sepia Activated=\"true\"/>");
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named;  // in the diagnostic
+    };
+    const Case cases[] = {
+        {"no file there", (TestHome() / "missing.so").string(), "missing.so"},
+        {"a library that is not the XML library", "libc.so.6", orquil::xml::kXmlLibraryEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::xml::SetXmlLibraryModule(CString::FromUtf8(c.module).Str());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ParseBytes(bytes));
+        const std::string diagnostic = testing::internal::GetCapturedStderr();
+        EXPECT_NE(diagnostic.find(c.named), std::string::npos) << diagnostic;
+    }
+    orquil::xml::SetXmlLibraryModule({});
+    auto document = ParseBytes(bytes);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(OperationElement(document.get(), "Sepia"));
+}
+
 TEST_F(ProfileReaderTest, ExternalEntitiesAndDtdsAreNeverFetched)
 {
     const auto secret = TestHome() / "secret.txt";
@@ -191,7 +219,7 @@ TEST_F(ProfileReaderTest, ExternalEntitiesAndDtdsAreNeverFetched)
         auto document = ParseBytes(text);
         if (!document)
             continue; // refused whole: nothing was read
-        for (const DOMElement* font : ElementsAt(document.get(), u"ZELSystems.Orquil.BatchProcess.Font")) {
+        for (const ProfileNode* font : ElementsAt(document.get(), u"ZELSystems.Orquil.BatchProcess.Font")) {
             CXTable table;
             AddElementToTable(font, table, ADD_ELEMENTS_AND_ATTRIBUTES);
             CXTData* value = table.Lookup(u"ZELSystems.Orquil.BatchProcess.Font@facename");

@@ -10,7 +10,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <xercesc/dom/DOM.hpp>
 
 #include <atomic>
 #include <string>
@@ -54,21 +53,21 @@ inline std::string Wrap(const std::string& elements)
 }
 
 /// Every element of the document whose path equals the text in any case, in document order.
-inline std::vector<const DOMElement*> ElementsAt(const DOMDocument* document, const CString& path)
+inline std::vector<const ProfileNode*> ElementsAt(const ProfileXml* document, const CString& path)
 {
-    std::vector<const DOMElement*> found;
+    std::vector<const ProfileNode*> found;
     if (!document)
         return found;
-    std::vector<const DOMNode*> stack{document->getDocumentElement()};
+    std::vector<const ProfileNode*> stack{document->DocumentElement()};
     while (!stack.empty()) {
-        const DOMNode* node = stack.back();
+        const ProfileNode* node = stack.back();
         stack.pop_back();
-        if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
+        if (!node || node->type != orquil::xml::NodeType::Element)
             continue;
         if (GetElementPath(node).CompareNoCase(path) == 0)
-            found.push_back(static_cast<const DOMElement*>(node));
-        std::vector<const DOMNode*> children;
-        for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling())
+            found.push_back(node);
+        std::vector<const ProfileNode*> children;
+        for (const ProfileNode* child = node->firstChild; child; child = child->nextSibling)
             children.push_back(child);
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
@@ -76,17 +75,17 @@ inline std::vector<const DOMElement*> ElementsAt(const DOMDocument* document, co
 }
 
 /// The one operation element of that name under BatchProcess.
-inline const DOMElement* OperationElement(const DOMDocument* document, const char* name)
+inline const ProfileNode* OperationElement(const ProfileXml* document, const char* name)
 {
     auto found = ElementsAt(document, CString(u"ZELSystems.Orquil.BatchProcess.") + CString(name));
     return found.empty() ? nullptr : found.front();
 }
 
 /// Hands every operation element of the document to its reader, in document order.
-inline void ReadOperations(const DOMDocument* document, BatchProfile& profile)
+inline void ReadOperations(const ProfileXml* document, BatchProfile& profile)
 {
     auto each = [&](const char* name, auto&& read) {
-        for (const DOMElement* element :
+        for (const ProfileNode* element :
              ElementsAt(document, CString(u"ZELSystems.Orquil.BatchProcess.") + CString(name)))
             read(element);
     };

@@ -3,7 +3,9 @@
 
 #include "FakeMetadataCatalog.h"
 #include "RecordingTrees.h"
+#include "core/XmlLibrary.h"
 #include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,48 @@ TEST_F(CategoryKeywordTextTest, BadTextsChangeNothing)
     excluded.catalogued = false;
     EXPECT_FALSE(ReceiveEmbeddedKeywords({u"A"}, excluded));
     EXPECT_TRUE(excluded.calls.empty());
+}
+
+// A suite of its own, so that its process has read no XML before it.
+TEST(CategoryXmlLibrary, IsOpenedOnTheFirstTextAndAMissingOneRefusesNamingIt)
+{
+    using orquil::test::IsMapped;
+    const bool opened = IsMapped(orquil::xml::kXmlLibraryModuleName);
+    ASSERT_TRUE(opened || !IsMapped("libxerces")) << "the XML parser is loaded before any XML was read";
+    const std::string text = "<Categories><Category Assigned=\"1\">A</Category></Categories>";
+    FakeMetadataCatalog catalog;
+    catalog.categories = {{1, u"A"}};
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named;  // in the message
+    };
+    const Case cases[] = {
+        {"no file there", (orquil::test::TestHome() / "missing.so").string(), "missing.so"},
+        {"a library that is not the XML library", "libc.so.6", orquil::xml::kXmlLibraryEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::xml::SetXmlLibraryModule(orquil::text::Utf8ToUtf16(c.module));
+        RecordingTrees trees;
+        std::string error;
+        EXPECT_FALSE(ReceiveEmbeddedCategories(text, trees, &error));
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_TRUE(trees.calls.empty());
+        CHierarchyBuilder builder(CHierarchyBuilder::Kind::Categories, &catalog);
+        const std::vector<MetadataIDEntry> entries{{1, 0}};
+        ASSERT_TRUE(builder.AddEntries(entries));
+        std::u16string written = u"before";
+        EXPECT_FALSE(builder.WriteXml(written));
+        EXPECT_TRUE(written.empty());
+    }
+    EXPECT_TRUE(opened || !IsMapped("libxerces"));
+
+    orquil::xml::SetXmlLibraryModule({});
+    RecordingTrees trees;
+    EXPECT_TRUE(ReceiveEmbeddedCategories(text, trees));
+    EXPECT_FALSE(trees.calls.empty());
+    EXPECT_TRUE(IsMapped("libxerces"));
 }
 
 } // namespace

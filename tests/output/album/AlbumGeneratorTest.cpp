@@ -1,5 +1,6 @@
 #include "tests/output/album/AlbumTestSupport.h"
 
+#include "core/XmlLibrary.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
@@ -534,6 +535,61 @@ TEST_F(AlbumGeneratorTest, TheStylesheetProcessorIsOpenedForTheFirstPagesAndAMis
     ASSERT_EQ(Run(generator, files), 1);
     EXPECT_TRUE(std::filesystem::exists(Out() / "index.html"));
     EXPECT_TRUE(IsMapped("libxalan"));
+}
+
+TEST_F(AlbumGeneratorTest, WithoutTheXmlLibraryNothingIsWrittenAndThePagesNameIt)
+{
+    const auto files = Pictures(2);
+    const std::filesystem::path saved = Folder() / "saved.xml";
+    m_settings.Save(saved);
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    for (int i = 0; i < 8; ++i)
+        prompts.QueueAnswer(IDYES);
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named;  // in the pages' message
+    };
+    const Case cases[] = {
+        {"no file there", (Folder() / "missing.so").string(), "missing.so"},
+        {"a library that is not the XML library", "libc.so.6", orquil::xml::kXmlLibraryEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::xml::SetXmlLibraryModule(orquil::text::Utf8ToUtf16(c.module));
+        try {
+            m_settings.Save(Folder() / "new.xml");
+            ADD_FAILURE() << "settings were saved without the XML library";
+        } catch (const CSettings::CException& error) {
+            EXPECT_EQ(error.Message(), orquil::lang::LoadString(10805));
+        }
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "new.xml"));
+        CSettings read(m_settings);
+        read.Rows = 77;
+        EXPECT_THROW(read.Load(saved), CSettings::CException);
+        EXPECT_EQ(read.Rows, 77);
+        TestGenerator generator;
+        try {
+            Run(generator, files);
+            ADD_FAILURE() << "pages were made without the XML library";
+        } catch (const CAlbumGenerator::CException& error) {
+            EXPECT_EQ(error.Id(), 647u);
+            EXPECT_NE(orquil::text::Utf16ToUtf8(error.Message()).find(c.named), std::string::npos)
+                << orquil::text::Utf16ToUtf8(error.Message());
+        }
+        EXPECT_FALSE(std::filesystem::exists(Out() / "index.html"));
+    }
+
+    // The module beside the program again: the same settings read back and the album is made.
+    orquil::xml::SetXmlLibraryModule({});
+    CSettings read(m_settings);
+    read.Rows = 77;
+    read.Load(saved);
+    EXPECT_EQ(read.Rows, m_settings.Rows);
+    TestGenerator generator;
+    ASSERT_EQ(Run(generator, files), 1);
+    EXPECT_TRUE(std::filesystem::exists(Out() / "index.html"));
 }
 
 TEST_F(AlbumGeneratorTest, PagingEndsForEveryGrid)
