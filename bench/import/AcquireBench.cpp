@@ -80,6 +80,7 @@ bool ScanOnce(const fs::path& folder)
     Window window;
     window.session = &session;
     std::vector<std::u16string> names;
+    orquil::scan::SetSourceManagerModule(QString::fromUtf8(ORQUIL_SANE_SOURCE_MODULE).toStdU16String());
     if (!session.OpenSourceManager(&window))
         return false;
     session.GetSourceNames(names);

@@ -6,7 +6,9 @@
 #include "import/CDeviceFileList.h"
 #include "import/CImportFileList.h"
 #include "import/CImporter.h"
+#include "platform/base/Text.h"
 #include "platform/devices/CameraDevice.h"
+#include "platform/devices/DeviceLibraries.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +86,7 @@ void BM_DownloadFolderCamera_Ours(benchmark::State& state)
         state.PauseTiming();
         const fs::path destination = FreshFolder("ours");
         state.ResumeTiming();
+        orquil::devices::SetDeviceLibrariesModule(orquil::text::Utf8ToUtf16(ORQUIL_DEVICES_MODULE));
         auto camera = orquil::devices::CameraDevice::Open({"Directory Browse", "disk:" + card.string()});
         if (!camera) {
             state.SkipWithError("the folder camera did not open");

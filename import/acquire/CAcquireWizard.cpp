@@ -8,6 +8,7 @@
 #include "options/AcquireOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/scan/SaneSourceManager.h"
 #include "platform/window/PromptService.h"
 
 #include <QCheckBox>
@@ -211,8 +212,14 @@ void CAcquireSource::ListTwainSources()
 {
     m_list->clear();
     CTwainSession& session = m_wizard.Session();
-    if (!session.OpenSourceManager(&m_wizard))
+    if (!session.OpenSourceManager(&m_wizard)) {
+        // Without the manager's module no scanner can be listed: say which file is missing.
+        const std::u16string error = orquil::scan::SourceManagerError();
+        if (!error.empty())
+            Error(&m_wizard, QStringLiteral("No scanner can be used: the scanner module could not be opened (%1).")
+                                 .arg(QString::fromStdU16String(error)));
         return;
+    }
     std::vector<std::u16string> names;
     session.GetSourceNames(names);
     const std::u16string last = m_wizard.Options() ? m_wizard.Options()->AcquireTWAINSource : std::u16string();

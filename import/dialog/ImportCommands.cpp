@@ -13,6 +13,7 @@
 #if defined(ORQUIL_IMPORT_DEVICES)
 #include "import/CDeviceFileList.h"
 #include "platform/base/Text.h"
+#include "platform/devices/DeviceLibraries.h"
 #endif
 
 #include <QApplication>
@@ -197,7 +198,13 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
             return ok ? static_cast<int>(names.indexOf(picked)) : -1;
         };
         choices.nothingFound = [&] {
-            const std::u16string text = orquil::lang::LoadString(IDS_IMPORT_NO_SOURCE);
+            std::u16string text = orquil::lang::LoadString(IDS_IMPORT_NO_SOURCE);
+#if defined(ORQUIL_IMPORT_DEVICES)
+            // No camera or phone could be looked for at all: say which file is missing.
+            const std::u16string reason = orquil::devices::DeviceLibrariesError();
+            if (!reason.empty())
+                text += u"\n\nCameras and phones cannot be looked for: the device module could not be opened (" + reason + u").";
+#endif
             const std::u16string caption = orquil::lang::LoadString(IDS_COMMAND_CAPTION);
             MessageBoxW(reinterpret_cast<HWND>(context.owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
         };

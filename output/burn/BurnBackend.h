@@ -1,13 +1,17 @@
 #pragma once
 // What the disc engine needs of a disc-writing library: writers and the media they write, the
 // inserted disc, write speeds, one track written at once from a file tree, erasing, the tray.
-// The program's back end is libburn with libisofs; tests use a scripted one.
+// The program's back end is libburn with libisofs, in a module beside the programs
+// (`OrquilBurnDisc.so`) opened when a drive is first asked for: the two libraries are mapped at no
+// other start. Nothing else of ours is in this header, so the module links nothing of ours; tests
+// use a scripted back end.
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Media a writer writes, as bits.
@@ -107,4 +111,30 @@ struct LibBurnOptions {
     std::int64_t emulatedCapacity = 4'700'000'000;
     bool scanSystemDrives = true;
 };
-std::unique_ptr<IBurnBackend> MakeLibBurnBackend(const LibBurnOptions& options = {});
+
+/// The bytes of a name or path as the file system takes it (the program's own conversion, which
+/// gives back names that are not valid UTF-8 unchanged).
+using BurnNameBytesFunction = std::string (*)(std::u16string_view name);
+
+/// What the module gives: its back ends.
+class ILibBurnModule {
+public:
+    virtual std::unique_ptr<IBurnBackend> Make(const LibBurnOptions& options, BurnNameBytesFunction nameBytes) = 0;
+
+protected:
+    ~ILibBurnModule() = default;
+};
+
+/// The module's entry point: its one factory, which lives as long as the module.
+using LibBurnEntryFunction = ILibBurnModule* (*)();
+inline constexpr char kLibBurnEntryName[] = "OrquilLibBurnModule";
+/// The module's file, beside the programs.
+inline constexpr char kLibBurnModuleName[] = "OrquilBurnDisc.so";
+
+/// The libburn back end, its module opened on the first call and kept; null when the module
+/// cannot be opened, with the reason (naming the file) in error when given. A failed open is tried
+/// again on the next call.
+std::unique_ptr<IBurnBackend> MakeLibBurnBackend(const LibBurnOptions& options = {}, std::u16string* error = nullptr);
+
+/// Opens the module at path in place of the one beside the program (empty: beside it again).
+void SetLibBurnModule(std::u16string path);

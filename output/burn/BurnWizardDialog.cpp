@@ -93,7 +93,20 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
 {
     setWindowTitle(WizardText(130));
     setObjectName(QStringLiteral("burnWizard"));
-    m_engine = CBurnEngine::Create(Factory() ? Factory()() : MakeLibBurnBackend());
+    std::unique_ptr<IBurnBackend> backend;
+    if (Factory()) {
+        backend = Factory()();
+    } else {
+        std::u16string error;
+        backend = MakeLibBurnBackend({}, &error);
+        if (!backend && !error.empty()) {
+            const std::u16string text = u"No disc can be written: the disc-writing module could not be opened (" + error + u").";
+            const std::u16string caption = orquil::lang::LoadString(647);
+            MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                        MB_OK | MB_ICONERROR);
+        }
+    }
+    m_engine = CBurnEngine::Create(std::move(backend));
     if (m_engine) {
         m_engine->EnumerateDrives();
         m_engine->GetDrives(m_drives);

@@ -1,233 +1,95 @@
+// The program's side of the cameras: the device module opened on the first call (DeviceLibraries.h).
+
 #include "platform/devices/CameraDevice.h"
 
-#include <gphoto2/gphoto2.h>
+#include "platform/base/ProgramModule.h"
+#include "platform/devices/DeviceLibraries.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 namespace orquil::devices {
 
 namespace {
 
-/// The library keeps process-wide driver lists; one session at a time touches a camera.
-std::mutex& LibraryLock()
+orquil::ProgramModule<IDeviceLibraries>& Module()
 {
-    static std::mutex lock;
-    return lock;
+    static orquil::ProgramModule<IDeviceLibraries> module(kDeviceLibrariesModuleName, kDeviceLibrariesEntryName);
+    return module;
 }
 
-constexpr int kMaxFolderDepth = 32;
+std::mutex g_errorLock;
+std::u16string g_error;
 
 } // namespace
 
-struct CameraDevice::State {
-    GPContext* context = nullptr;
-    Camera* camera = nullptr;
-    CameraAbilitiesList* abilities = nullptr;
-    GPPortInfoList* ports = nullptr;
-
-    ~State()
-    {
-        if (camera) {
-            gp_camera_exit(camera, context);
-            gp_camera_unref(camera);
-        }
-        if (abilities)
-            gp_abilities_list_free(abilities);
-        if (ports)
-            gp_port_info_list_free(ports);
-        if (context)
-            gp_context_unref(context);
-    }
-};
-
-bool IsSafeObjectName(const std::string& name)
+IDeviceLibraries* OpenDeviceLibraries(std::u16string& error)
 {
-    if (name.empty() || name == "." || name == ".." || name.size() > 255)
-        return false;
-    for (unsigned char c : name)
-        if (c < 32 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-            c == '>' || c == '|')
-            return false;
-    return true;
+    IDeviceLibraries* libraries = Module().Open(error);
+    const std::lock_guard<std::mutex> guard(g_errorLock);
+    g_error = libraries ? std::u16string() : error;
+    return libraries;
 }
+
+std::u16string DeviceLibrariesError()
+{
+    const std::lock_guard<std::mutex> guard(g_errorLock);
+    return g_error;
+}
+
+void SetDeviceLibrariesModule(std::u16string path)
+{
+    Module().SetPath(std::move(path));
+}
+
+struct CameraDevice::State {
+    std::unique_ptr<IDeviceSession> session;
+};
 
 CameraDevice::CameraDevice(std::unique_ptr<State> state, DeviceInfo info)
     : m_state(std::move(state)), m_info(std::move(info))
 {
 }
 
-CameraDevice::~CameraDevice()
-{
-    std::lock_guard lock(LibraryLock());
-    m_state.reset();
-}
+CameraDevice::~CameraDevice() = default;
 
 std::vector<DeviceInfo> CameraDevice::Detect()
 {
-    std::lock_guard lock(LibraryLock());
-    std::vector<DeviceInfo> found;
-    GPContext* context = gp_context_new();
-    CameraList* list = nullptr;
-    if (gp_list_new(&list) == GP_OK) {
-        if (gp_camera_autodetect(list, context) >= GP_OK) {
-            const int count = gp_list_count(list);
-            for (int i = 0; i < count; ++i) {
-                const char* model = nullptr;
-                const char* port = nullptr;
-                if (gp_list_get_name(list, i, &model) == GP_OK && gp_list_get_value(list, i, &port) == GP_OK &&
-                    model && port)
-                    found.push_back({model, port});
-            }
-        }
-        gp_list_free(list);
-    }
-    gp_context_unref(context);
-    return found;
+    std::u16string error;
+    IDeviceLibraries* libraries = OpenDeviceLibraries(error);
+    return libraries ? libraries->DetectCameras() : std::vector<DeviceInfo>{};
 }
 
 std::unique_ptr<CameraDevice> CameraDevice::Open(const DeviceInfo& device)
 {
-    std::lock_guard lock(LibraryLock());
+    std::u16string error;
+    IDeviceLibraries* libraries = OpenDeviceLibraries(error);
     auto state = std::make_unique<State>();
-    state->context = gp_context_new();
-    if (gp_camera_new(&state->camera) != GP_OK || gp_abilities_list_new(&state->abilities) != GP_OK ||
-        gp_abilities_list_load(state->abilities, state->context) < GP_OK)
-        return nullptr;
-    const int model = gp_abilities_list_lookup_model(state->abilities, device.model.c_str());
-    CameraAbilities abilities{};
-    if (model < 0 || gp_abilities_list_get_abilities(state->abilities, model, &abilities) != GP_OK ||
-        gp_camera_set_abilities(state->camera, abilities) != GP_OK)
-        return nullptr;
-    if (gp_port_info_list_new(&state->ports) != GP_OK || gp_port_info_list_load(state->ports) < GP_OK)
-        return nullptr;
-    const int port = gp_port_info_list_lookup_path(state->ports, device.port.c_str());
-    GPPortInfo info{};
-    if (port < 0 || gp_port_info_list_get_info(state->ports, port, &info) != GP_OK ||
-        gp_camera_set_port_info(state->camera, info) != GP_OK)
-        return nullptr;
-    if (gp_camera_init(state->camera, state->context) != GP_OK)
+    state->session = libraries ? libraries->OpenCamera(device) : nullptr;
+    if (!state->session)
         return nullptr;
     return std::unique_ptr<CameraDevice>(new CameraDevice(std::move(state), device));
 }
 
-bool CameraDevice::ListFolder(const std::string& folder, std::vector<DeviceObject>& objects,
-                              const std::function<bool()>& cancel, int depth)
-{
-    if (depth > kMaxFolderDepth || (cancel && cancel()))
-        return false;
-    CameraList* files = nullptr;
-    if (gp_list_new(&files) != GP_OK)
-        return false;
-    bool ok = gp_camera_folder_list_files(m_state->camera, folder.c_str(), files, m_state->context) >= GP_OK;
-    const int fileCount = ok ? gp_list_count(files) : 0;
-    for (int i = 0; i < fileCount; ++i) {
-        const char* name = nullptr;
-        if (gp_list_get_name(files, i, &name) != GP_OK || name == nullptr || !IsSafeObjectName(name))
-            continue;
-        DeviceObject object;
-        object.folder = folder;
-        object.name = name;
-        CameraFileInfo info{};
-        if (gp_camera_file_get_info(m_state->camera, folder.c_str(), name, &info, m_state->context) == GP_OK) {
-            if (info.file.fields & GP_FILE_INFO_SIZE) {
-                object.size = info.file.size;
-                object.hasSize = true;
-            }
-            if (info.file.fields & GP_FILE_INFO_MTIME)
-                object.mtime = static_cast<std::int64_t>(info.file.mtime);
-        }
-        objects.push_back(std::move(object));
-    }
-    gp_list_free(files);
-    if (!ok)
-        return false;
-    CameraList* folders = nullptr;
-    if (gp_list_new(&folders) != GP_OK)
-        return false;
-    ok = gp_camera_folder_list_folders(m_state->camera, folder.c_str(), folders, m_state->context) >= GP_OK;
-    std::vector<std::string> children;
-    const int folderCount = ok ? gp_list_count(folders) : 0;
-    for (int i = 0; i < folderCount; ++i) {
-        const char* name = nullptr;
-        if (gp_list_get_name(folders, i, &name) == GP_OK && name && IsSafeObjectName(name))
-            children.emplace_back(name);
-    }
-    gp_list_free(folders);
-    for (const std::string& child : children)
-        ok = ListFolder(folder == "/" ? "/" + child : folder + "/" + child, objects, cancel, depth + 1) && ok;
-    return ok;
-}
-
 bool CameraDevice::ListObjects(std::vector<DeviceObject>& objects, const std::function<bool()>& cancel)
 {
-    std::lock_guard lock(LibraryLock());
-    return ListFolder("/", objects, cancel, 0);
+    return m_state->session->ListObjects(objects, cancel);
 }
 
 bool CameraDevice::Download(const DeviceObject& object, const std::string& target,
                             const std::function<bool(std::uint64_t)>& progress, bool durable)
 {
-    if (!IsSafeObjectName(object.name))
-        return false;
-    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = false;
-    {
-        std::lock_guard lock(LibraryLock());
-        CameraFile* file = nullptr;
-        // The library closes the descriptor it is given with the file.
-        const int own = ::dup(fd);
-        if (own >= 0 && gp_file_new_from_fd(&file, own) == GP_OK) {
-            ok = gp_camera_file_get(m_state->camera, object.folder.c_str(), object.name.c_str(), GP_FILE_TYPE_NORMAL,
-                                    file, m_state->context) == GP_OK;
-            gp_file_unref(file);
-        } else if (own >= 0) {
-            ::close(own);
-        }
-    }
-    struct stat info {};
-    ok = ok && ::fstat(fd, &info) == 0;
-    const auto written = static_cast<std::uint64_t>(info.st_size);
-    // Exactly the device's size, or whatever the stream gave when the device told none.
-    ok = ok && (!object.hasSize || written == object.size) && (!durable || ::fsync(fd) == 0);
-    if (ok && progress)
-        ok = progress(written);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(target.c_str());
-    return ok;
+    return m_state->session->Download(object, target, progress, durable);
 }
 
 bool CameraDevice::Thumbnail(const DeviceObject& object, std::vector<std::uint8_t>& data)
 {
-    data.clear();
-    std::lock_guard lock(LibraryLock());
-    CameraFile* file = nullptr;
-    if (gp_file_new(&file) != GP_OK)
-        return false;
-    bool ok = gp_camera_file_get(m_state->camera, object.folder.c_str(), object.name.c_str(), GP_FILE_TYPE_PREVIEW,
-                                 file, m_state->context) == GP_OK;
-    const char* bytes = nullptr;
-    unsigned long size = 0;
-    ok = ok && gp_file_get_data_and_size(file, &bytes, &size) == GP_OK && bytes != nullptr;
-    // Sizes from a device are checked in 64 bits before anything is allocated.
-    ok = ok && size > 0 && static_cast<std::uint64_t>(size) <= kMaxThumbnailBytes;
-    if (ok)
-        data.assign(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + size);
-    gp_file_unref(file);
-    return ok;
+    return m_state->session->Thumbnail(object, data);
 }
 
 bool CameraDevice::Delete(const DeviceObject& object)
 {
-    std::lock_guard lock(LibraryLock());
-    return gp_camera_file_delete(m_state->camera, object.folder.c_str(), object.name.c_str(), m_state->context) ==
-           GP_OK;
+    return m_state->session->Delete(object);
 }
 
 } // namespace orquil::devices

@@ -1,7 +1,8 @@
 #pragma once
 // Cameras and phones as a small object API over the PTP/MTP camera library: the devices that
 // are plugged in, the files on one (folder, name, size, time), their thumbnails, downloading
-// one into a new local file, and deleting one. Nothing of the library shows in this header.
+// one into a new local file, and deleting one. Nothing of the library shows in this header: it
+// lives in the device module (DeviceLibraries.h), opened on the first call.
 
 #include <cstdint>
 #include <functional>
@@ -57,8 +58,6 @@ public:
 private:
     struct State;
     explicit CameraDevice(std::unique_ptr<State> state, DeviceInfo info);
-    bool ListFolder(const std::string& folder, std::vector<DeviceObject>& objects, const std::function<bool()>& cancel,
-                    int depth);
 
     std::unique_ptr<State> m_state;
     DeviceInfo m_info;

@@ -2,7 +2,8 @@
 // Phones and players as the MTP library sees them, for the machines where the camera library
 // does not reach them: the devices plugged in, the files on their storages (folder, name, size,
 // time), thumbnails, downloading one into a new local file, and deleting one. The listing walk is
-// kept apart from the library so that what a device answers can be checked without one.
+// kept apart from the library so that what a device answers can be checked without one; the
+// library lives in the device module (DeviceLibraries.h), opened on the first call.
 
 #include "platform/devices/CameraDevice.h"
 
@@ -63,12 +64,9 @@ public:
 private:
     struct State;
     MtpDevice(std::unique_ptr<State> state, MtpDeviceInfo info);
-    /// The object id of a listed file; 0 when it was not listed.
-    std::uint32_t IdOf(const DeviceObject& object) const;
 
     std::unique_ptr<State> m_state;
     MtpDeviceInfo m_info;
-    std::map<std::string, std::uint32_t> m_ids;
 };
 
 } // namespace orquil::devices

@@ -1,31 +1,26 @@
 #pragma once
 // The scan source manager over SANE: DSM_Entry answers the scan session's triplets with the
-// scanners SANE lists. Pixel type, bit depth and resolution are SANE's "mode", "depth" and
-// "resolution"; the source's own interface is a small dialog (mode, resolution, area, Scan,
-// Close) that raises MSG_XFERREADY and MSG_CLOSEDSREQ. Native transfers are packed DIBs,
-// memory transfers hand out bottom-up DIB rows top row first (blue, green, red order for
-// colour, host-order 16-bit samples). A feeder's pages stay pending while it has paper.
+// scanners SANE lists (SaneSourceModule.h tells how). The manager lives in a module beside the
+// programs, opened by the first call and kept, so SANE stays out of every start; when it cannot
+// be opened every call fails and SourceManagerError names the file.
 //
 // Everything runs on the thread that opened the manager (the user-interface thread).
 
-#include "platform/scan/Twain.h"
+#include "platform/scan/SaneSourceModule.h"
 
-#include <QEvent>
-
-#include <cstdint>
+#include <string>
 
 namespace orquil::scan {
 
-/// The event the source posts to its parent widget when it has a message for the session; the
-/// session hands it back through DAT_EVENT/MSG_PROCESSEVENT.
-QEvent::Type SourceEventType();
+/// The widget of the open source's own interface (null when it is not shown, or the manager was
+/// never opened), for tests and screenshots.
+QWidget* SourceDialog();
 
-/// The largest frame a source hands over (bytes of pixels); larger ones fail before allocating.
-inline constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{1} << 31;
+/// Why the manager's module could not be opened (naming the file); empty once it is open.
+std::u16string SourceManagerError();
 
-/// The widget of the open source's own interface (null when it is not shown), for tests and
-/// screenshots.
-class QWidget* SourceDialog();
+/// Opens the module at path in place of the one beside the program (empty: beside it again).
+void SetSourceManagerModule(std::u16string path);
 
 } // namespace orquil::scan
 

@@ -2,8 +2,11 @@
 
 #include "import/CDeviceFileList.h"
 #include "import/CImporter.h"
+#include "platform/base/Text.h"
 #include "platform/devices/CameraDevice.h"
+#include "platform/devices/DeviceLibraries.h"
 #include "platform/devices/MtpDevice.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -30,9 +33,16 @@ extern "C" const char* __asan_default_options()
 
 namespace {
 
+/// The test program is not beside the programs: the device module comes from the build.
+void UseDeviceModule()
+{
+    orquil::devices::SetDeviceLibrariesModule(orquil::text::Utf8ToUtf16(ORQUIL_DEVICES_MODULE));
+}
+
 /// The folder camera of the camera library over a scratch folder: the real driver, no hardware.
 std::unique_ptr<CameraDevice> FolderCamera(const fs::path& folder)
 {
+    UseDeviceModule();
     return CameraDevice::Open({"Directory Browse", "disk:" + folder.string()});
 }
 
@@ -210,3 +220,44 @@ TEST(DeviceImport, APhonesListingLeavesOutUnsafeNamesFoldersMetTwiceAndWhatLiesT
 }
 
 } // namespace
+
+// The camera and phone libraries are mapped only once devices are looked for; a module that
+// cannot be opened finds no device and is named, and the real one opens after it.
+TEST(DeviceImport, TheDeviceLibrariesWaitForTheFirstLookAndAMissingModuleIsNamed)
+{
+    using orquil::test::IsMapped;
+    const bool opened = IsMapped(orquil::devices::kDeviceLibrariesModuleName);
+    ASSERT_TRUE(opened || (!IsMapped("libgphoto2") && !IsMapped("libmtp"))) << "the device libraries are loaded at start";
+    ScratchFolder scratch("device-module");
+    fs::create_directories(scratch.Path() / "card");
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named; // in the reason
+    };
+    const Case cases[] = {
+        {"no file there", (scratch.Path() / "missing.so").string(), "missing.so"},
+        {"a library that is not the device module", "libc.so.6", orquil::devices::kDeviceLibrariesEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::devices::SetDeviceLibrariesModule(orquil::text::Utf8ToUtf16(c.module));
+        EXPECT_TRUE(CameraDevice::Detect().empty());
+        EXPECT_FALSE(CameraDevice::Open({"Directory Browse", "disk:" + (scratch.Path() / "card").string()}));
+#if defined(ORQUIL_HAVE_MTP)
+        EXPECT_TRUE(orquil::devices::MtpDevice::Detect().empty());
+        EXPECT_FALSE(orquil::devices::MtpDevice::Open({1, 1, {}}));
+#endif
+        const std::string error = orquil::text::Utf16ToUtf8(orquil::devices::DeviceLibrariesError());
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
+    EXPECT_TRUE(opened || !IsMapped("libgphoto2"));
+
+    auto camera = FolderCamera(scratch.Path() / "card");
+    ASSERT_TRUE(camera) << orquil::text::Utf16ToUtf8(orquil::devices::DeviceLibrariesError());
+    EXPECT_TRUE(orquil::devices::DeviceLibrariesError().empty());
+    EXPECT_TRUE(IsMapped("libgphoto2"));
+    std::vector<DeviceObject> objects;
+    EXPECT_TRUE(camera->ListObjects(objects));
+    EXPECT_TRUE(objects.empty());
+}

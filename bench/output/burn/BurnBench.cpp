@@ -120,6 +120,7 @@ void BM_BurnBasketImage_Ours(benchmark::State& state)
         LibBurnOptions options;
         options.scanSystemDrives = false;
         options.extraDrives = {"stdio:" + image.string()};
+        SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
         auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
         std::int32_t attention = 0;
         BurnLayoutResult layout;

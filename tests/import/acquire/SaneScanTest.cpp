@@ -1,7 +1,9 @@
 #include "AcquireTestSupport.h"
 
 #include "import/acquire/CTwainSession.h"
+#include "platform/base/Text.h"
 #include "platform/scan/SaneSourceManager.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -45,6 +47,8 @@ bool PrepareTestBackend()
                                 "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
                                 "test-picture \"Color pattern\"\nbr_x 40.0\nbr_y 30.0\n");
         setenv("SANE_CONFIG_DIR", path.c_str(), 1);
+        // The test program is not beside the programs: the manager's module comes from the build.
+        orquil::scan::SetSourceManagerModule(orquil::text::Utf8ToUtf16(ORQUIL_SANE_SOURCE_MODULE));
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(fs::temp_directory_path() / ("acquire-sane-" + std::to_string(getpid())), ec);
@@ -258,6 +262,46 @@ TEST_F(SaneScan, SixteenBitGreyComesByMemoryTransfer)
     std::memcpy(&bpp, &frames[0][14], 2);
     EXPECT_EQ(bpp, 16);
     session.CloseSourceManager();
+}
+
+// SANE is mapped only once a session opens the manager; a module that cannot be opened fails the
+// session's open with the file named, and the real one opens after it.
+TEST_F(SaneScan, TheScannerLibraryWaitsForTheFirstSessionAndAMissingModuleIsNamed)
+{
+    using orquil::test::IsMapped;
+    const bool opened = IsMapped(orquil::scan::kSaneSourceModuleName);
+    ASSERT_TRUE(opened || !IsMapped("libsane")) << "the scanner library is loaded before any scan";
+    acquire_test::Scratch folder("sane-module");
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named; // in the reason
+    };
+    const Case cases[] = {
+        {"no file there", (folder.Path() / "missing.so").string(), "missing.so"},
+        {"a library that is not the manager's", "libc.so.6", orquil::scan::kSaneSourceEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::scan::SetSourceManagerModule(orquil::text::Utf8ToUtf16(c.module));
+        CTwainSession session{TwainSessionServices{}};
+        Window window;
+        EXPECT_FALSE(session.OpenSourceManager(&window));
+        const std::string error = orquil::text::Utf16ToUtf8(orquil::scan::SourceManagerError());
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(orquil::scan::SourceDialog(), nullptr);
+    }
+    EXPECT_TRUE(opened || !IsMapped("libsane"));
+
+    orquil::scan::SetSourceManagerModule(orquil::text::Utf8ToUtf16(ORQUIL_SANE_SOURCE_MODULE));
+    CTwainSession session{TwainSessionServices{}};
+    Window window;
+    ASSERT_TRUE(session.OpenSourceManager(&window)) << orquil::text::Utf16ToUtf8(orquil::scan::SourceManagerError());
+    EXPECT_TRUE(orquil::scan::SourceManagerError().empty());
+    EXPECT_TRUE(IsMapped("libsane"));
+    std::vector<std::u16string> names;
+    session.GetSourceNames(names);
+    EXPECT_FALSE(names.empty());
 }
 
 } // namespace

@@ -533,6 +533,35 @@ TEST_F(BurnWizard, RunsToTheFinishPageWithEachResult)
     }
 }
 
+// Without the disc back end's module the wizard says which file it could not open and lists no
+// writer; with it, the system's writers are asked for.
+TEST_F(BurnWizard, AMissingDiscModuleIsNamedAndNoWriterIsListed)
+{
+    const bool opened = IsMapped(kLibBurnModuleName);
+    CBurnWizardDialog::SetBackendFactory({});
+    SetLibBurnModule((dir.path() / "missing.so").u16string());
+    {
+        CScriptedPromptService local;
+        CScopedPromptService scope(&local);
+        local.QueueAnswer(IDOK);
+        CBurnWizardDialog wizard(controller);
+        ASSERT_EQ(local.Questions().size(), 1u);
+        EXPECT_NE(Utf16ToUtf8(local.Questions()[0].text).find("missing.so"), std::string::npos)
+            << Utf16ToUtf8(local.Questions()[0].text);
+        EXPECT_FALSE(wizard.StartBurn());
+        EXPECT_TRUE(opened || !IsMapped("libburn")) << "the disc libraries are loaded without the module";
+    }
+    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
+    {
+        CScriptedPromptService local;
+        CScopedPromptService scope(&local);
+        CBurnWizardDialog wizard(controller);
+        EXPECT_TRUE(local.Questions().empty());
+        EXPECT_TRUE(IsMapped("libburn"));
+    }
+    SetLibBurnModule({});
+}
+
 TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
 {
     controller.SetOutputMedia(kMediaDVD);

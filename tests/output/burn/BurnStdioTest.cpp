@@ -4,6 +4,7 @@
 #include "BurnTestSupport.h"
 #include "output/burn/BurnDiscLayout.h"
 #include "output/burn/BurnEngine.h"
+#include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,12 @@ namespace {
 
 const char* const kXorriso = "/usr/bin/xorriso";
 
+/// The test program is not beside the programs: the back end's module is opened from the build.
+void UseDiscModule()
+{
+    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
+}
+
 } // namespace
 
 class BurnStdio : public ::testing::Test {
@@ -25,6 +32,7 @@ protected:
         if (!HaveProgram(kXorriso))
             GTEST_SKIP() << "xorriso is not installed";
         image = dir.path() / "disc.iso";
+        UseDiscModule();
         LibBurnOptions options;
         options.scanSystemDrives = false;
         options.extraDrives = {"stdio:" + image.string()};
@@ -197,6 +205,7 @@ namespace {
 // at first, and the thread writes its results when it ends.
 TEST(BurnScan, ListingTheSystemsWritersWaitsForTheScanToEnd)
 {
+    UseDiscModule();
     std::size_t firstCount = 0;
     for (int round = 0; round < 6; ++round) {
         auto engine = CBurnEngine::Create(MakeLibBurnBackend());
@@ -211,4 +220,41 @@ TEST(BurnScan, ListingTheSystemsWritersWaitsForTheScanToEnd)
         engine->Shutdown();
         EXPECT_TRUE(StackStaysOurs()) << round;
     }
+}
+
+// The disc libraries are mapped only once a back end is asked for; a module that cannot be opened
+// is named, and the real one opens after it.
+TEST(BurnModule, TheDiscLibrariesWaitForTheFirstBackEndAndAMissingModuleIsNamed)
+{
+    const bool opened = IsMapped(kLibBurnModuleName);
+    ASSERT_TRUE(opened || (!IsMapped("libburn") && !IsMapped("libisofs"))) << "the disc libraries are loaded at start";
+    ScopedTempDir dir;
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named; // in the reason
+    };
+    const Case cases[] = {
+        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
+        {"a library that is not the back end's", "libc.so.6", kLibBurnEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLibBurnModule(orquil::text::Utf8ToUtf16(c.module));
+        std::u16string error;
+        EXPECT_FALSE(MakeLibBurnBackend({}, &error));
+        EXPECT_NE(orquil::text::Utf16ToUtf8(error).find(c.named), std::string::npos) << orquil::text::Utf16ToUtf8(error);
+        EXPECT_FALSE(MakeLibBurnBackend()) << "without a place for the reason";
+    }
+    EXPECT_TRUE(opened || !IsMapped("libburn"));
+
+    UseDiscModule();
+    std::u16string error;
+    LibBurnOptions options;
+    options.scanSystemDrives = false;
+    auto backend = MakeLibBurnBackend(options, &error);
+    ASSERT_TRUE(backend) << orquil::text::Utf16ToUtf8(error);
+    EXPECT_TRUE(error.empty());
+    EXPECT_TRUE(IsMapped("libburn"));
+    EXPECT_TRUE(IsMapped("libisofs"));
 }

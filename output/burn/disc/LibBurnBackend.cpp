@@ -1,9 +1,8 @@
 // The disc back end over libburn (drives, media, writing, erasing) and libisofs (the ISO 9660
-// image with Joliet names that is written as one track).
+// image with Joliet names that is written as one track), the module the program opens when a
+// drive is first asked for. Names reach the image through the program's own conversion.
 
 #include "output/burn/BurnBackend.h"
-
-#include "platform/base/Text.h"
 
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
@@ -17,7 +16,6 @@
 #include <mutex>
 #include <thread>
 
-using orquil::text::Utf16ToUtf8;
 // libburn declares itself inside a namespace under C++; libisofs names the same source struct at
 // global scope, so the image's source is handed over by a cast between the two names.
 using namespace burn;
@@ -111,11 +109,11 @@ struct ImageHolder {
     }
 };
 
-bool BuildImage(const BurnTree& tree, const BurnVolumeIds& ids, ImageHolder& holder)
+bool BuildImage(const BurnTree& tree, const BurnVolumeIds& ids, BurnNameBytesFunction nameBytes, ImageHolder& holder)
 {
     if (tree.nodes.empty())
         return false;
-    if (iso_image_new(Utf16ToUtf8(ids.label).c_str(), &holder.image) < 0)
+    if (iso_image_new(nameBytes(ids.label).c_str(), &holder.image) < 0)
         return false;
     iso_image_set_system_id(holder.image, ids.system.c_str());
     iso_image_set_volset_id(holder.image, ids.volumeSet.c_str());
@@ -133,7 +131,7 @@ bool BuildImage(const BurnTree& tree, const BurnVolumeIds& ids, ImageHolder& hol
         if (node.parent < 0 || static_cast<std::size_t>(node.parent) >= i || !dirs[static_cast<std::size_t>(node.parent)])
             return false;
         IsoDir* parent = dirs[static_cast<std::size_t>(node.parent)];
-        const std::string name = Utf16ToUtf8(node.name);
+        const std::string name = nameBytes(node.name);
         IsoNode* made = nullptr;
         if (node.directory) {
             IsoDir* dir = nullptr;
@@ -141,7 +139,7 @@ bool BuildImage(const BurnTree& tree, const BurnVolumeIds& ids, ImageHolder& hol
                 return false;
             dirs[i] = dir;
             made = reinterpret_cast<IsoNode*>(dir);
-        } else if (iso_tree_add_new_node(holder.image, parent, name.c_str(), Utf16ToUtf8(node.source).c_str(), &made) <
+        } else if (iso_tree_add_new_node(holder.image, parent, name.c_str(), nameBytes(node.source).c_str(), &made) <
                    0) {
             return false;
         }
@@ -164,7 +162,10 @@ bool BuildImage(const BurnTree& tree, const BurnVolumeIds& ids, ImageHolder& hol
 
 class LibBurnBackend final : public IBurnBackend {
 public:
-    explicit LibBurnBackend(LibBurnOptions options) : m_options(std::move(options)) {}
+    LibBurnBackend(LibBurnOptions options, BurnNameBytesFunction nameBytes)
+        : m_options(std::move(options)), m_nameBytes(nameBytes)
+    {
+    }
     ~LibBurnBackend() override
     {
         Release(false);
@@ -356,7 +357,7 @@ public:
     bool ImageSize(const BurnTree& tree, const BurnVolumeIds& ids, std::int64_t& bytes) override
     {
         ImageHolder holder;
-        if (!BuildImage(tree, ids, holder))
+        if (!BuildImage(tree, ids, m_nameBytes, holder))
             return false;
         bytes = static_cast<std::int64_t>(holder.source->get_size(holder.source));
         return bytes > 0;
@@ -368,7 +369,7 @@ public:
         if (!drive)
             return false;
         ImageHolder holder;
-        if (!BuildImage(tree, ids, holder))
+        if (!BuildImage(tree, ids, m_nameBytes, holder))
             return false;
         burn_disc* disc = burn_disc_create();
         burn_session* session = burn_session_create();
@@ -441,6 +442,7 @@ public:
 
 private:
     LibBurnOptions m_options;
+    BurnNameBytesFunction m_nameBytes;
     bool m_started = false;
     std::atomic<burn_drive*> m_drive{nullptr};
     burn_drive_info* m_info = nullptr;
@@ -448,9 +450,20 @@ private:
     std::uint32_t m_speed = 0;
 };
 
+class Module final : public ILibBurnModule {
+public:
+    std::unique_ptr<IBurnBackend> Make(const LibBurnOptions& options, BurnNameBytesFunction nameBytes) override
+    {
+        if (!nameBytes)
+            return nullptr;
+        return std::make_unique<LibBurnBackend>(options, nameBytes);
+    }
+};
+
 } // namespace
 
-std::unique_ptr<IBurnBackend> MakeLibBurnBackend(const LibBurnOptions& options)
+extern "C" __attribute__((visibility("default"))) ILibBurnModule* OrquilLibBurnModule()
 {
-    return std::make_unique<LibBurnBackend>(options);
+    static Module module;
+    return &module;
 }
