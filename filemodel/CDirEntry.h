@@ -193,6 +193,9 @@ public:
     virtual std::int64_t GetFolderID(bool follow = false);
     virtual std::int64_t GetFileTypeID(bool follow = false);
     virtual bool EnsureFolderCatalogID(std::int64_t& id, bool create);
+    /// EnsureFolderCatalogID's answer when the folder's row is loaded already: no query, and no
+    /// wait for a look-up under way (false then, as when it is not known yet).
+    virtual bool KnownFolderCatalogID(std::int64_t& id);
 
     // Capabilities.
     virtual bool CanRename();

@@ -382,6 +382,20 @@ bool CDirEntry::EnsureFolderCatalogID(std::int64_t& id, bool create)
     return found && id > 0 && !folder->IsCatalogDeferred();
 }
 
+bool CDirEntry::KnownFolderCatalogID(std::int64_t& id)
+{
+    id = 0;
+    VirtualFolderPtr folder;
+    {
+        // A look-up of this folder holds the lock for all its queries.
+        std::unique_lock guard(m_entryLock, std::try_to_lock);
+        if (!guard.owns_lock())
+            return false;
+        folder = m_folder;
+    }
+    return folder && folder->GetKnownCatalogFolderID(id) && id > 0 && !folder->IsCatalogDeferred();
+}
+
 // Capabilities.
 
 namespace {

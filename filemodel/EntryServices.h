@@ -184,6 +184,13 @@ public:
         id = 0;
         return false;
     }
+    /// GetCatalogFolderID's answer when the folder's row is loaded already, without a query and
+    /// without waiting for a look-up under way; false when it is not known yet.
+    virtual bool GetKnownCatalogFolderID(std::int64_t& id)
+    {
+        id = 0;
+        return false;
+    }
     virtual bool IsCatalogDeferred() { return false; }
     virtual std::int32_t GetIconIndex(bool /*open*/, bool /*isFolder*/, LPCITEMIDLIST, const std::u16string&,
                                       const DirEntryRefCountPtr&)

@@ -318,10 +318,11 @@ bool CThumbnailCache::LoadStoredThumbnail(const DirEntryRefCountPtr& entry, SIZE
             return false;
     } else {
         // Before the scan has told the entry its asset, the name is looked up in the folder that
-        // holds it; a read makes no folder record, so a folder the catalogue lacks has none.
+        // holds it, once the folder's row is loaded: asking the catalogue for it here would wait
+        // behind the scan's first writes, and a folder the catalogue lacks has no thumbnails.
         const DirEntryRefCountPtr parent = entry->GetParent();
         std::int64_t folderId = 0;
-        if (parent.IsNull() || !parent->EnsureFolderCatalogID(folderId, false) ||
+        if (parent.IsNull() || !parent->KnownFolderCatalogID(folderId) ||
             !store->ReadThumbnailByName(folderId, entry->GetName(), image, !fit))
             return false;
     }

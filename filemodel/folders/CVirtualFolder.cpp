@@ -151,6 +151,16 @@ bool CVirtualFolder::LoadCatalogFolder(const std::u16string& location, const std
     return true;
 }
 
+bool CVirtualFolder::GetKnownCatalogFolderID(std::int64_t& id)
+{
+    id = 0;
+    std::unique_lock guard(m_lock, std::try_to_lock);
+    if (!guard.owns_lock() || m_recordPending)
+        return false;
+    id = m_record.FOLDER_ID;
+    return true;
+}
+
 bool CVirtualFolder::IsExcluded(const DirEntryRefCountPtr& entry, CAsset* asset, LPCITEMIDLIST list,
                                 bool cacheOnly)
 {

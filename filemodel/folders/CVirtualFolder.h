@@ -155,6 +155,7 @@ public:
     {
         return LoadCatalogFolder(sourcePath, storedPath, list, parent, id, create);
     }
+    bool GetKnownCatalogFolderID(std::int64_t& id) override;
     std::int32_t GetIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
                               const DirEntryRefCountPtr& entry) override
     {

@@ -559,6 +559,18 @@ std::shared_ptr<Hive> Hive::EmptyReadOnly(const fs::path& label)
     return hive;
 }
 
+std::shared_ptr<Hive> Hive::OpenToRead(const fs::path& file)
+{
+    std::shared_ptr<Hive> hive(new (std::nothrow) Hive(file));
+    if (!hive)
+        return nullptr;
+    std::lock_guard lock(hive->m_mutex);
+    hive->m_readOnly = true;
+    if (hive->OpenLocked() != ERROR_SUCCESS)
+        return nullptr;
+    return hive;
+}
+
 fs::path Hive::StampFile() const
 {
     return m_file.string() + ".changes";
@@ -615,7 +627,7 @@ LONG Hive::OpenLocked()
 {
     bool corrupt = false;
     LONG rc = OpenConnection(corrupt);
-    if (corrupt) {
+    if (corrupt && !m_readOnly) {
         CloseLocked();
         MoveAsideLocked();
         ++m_generation;
@@ -638,8 +650,11 @@ LONG Hive::OpenConnection(bool& corrupt)
     }
 
     const std::string path = m_file.string();
-    int rc =
-        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A hive opened only to read goes straight to the read-only open below.
+    int rc = SQLITE_CANTOPEN;
+    if (!m_readOnly)
+        rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -658,7 +673,8 @@ LONG Hive::OpenConnection(bool& corrupt)
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 
     // The watch goes up before the identity is taken, so no replacement falls between the two.
-    WatchFolderLocked();
+    if (!m_readOnly)
+        WatchFolderLocked();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         m_device = st.st_dev;
@@ -938,6 +954,8 @@ LONG Hive::Run(RunMode mode, std::uint64_t generation, const std::function<LONG(
         }
         if (!IsCorruption(rc))
             return ToWinError(rc);
+        if (m_readOnly)
+            return ERROR_REGISTRY_CORRUPT;
         CloseLocked();
         MoveAsideLocked();
         ++m_generation;

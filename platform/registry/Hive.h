@@ -118,6 +118,10 @@ public:
     static std::shared_ptr<Hive> Open(const std::filesystem::path& file);
     /// An empty hive that nobody may write (a machine hive that does not exist and cannot be made).
     static std::shared_ptr<Hive> EmptyReadOnly(const std::filesystem::path& label);
+    /// Opens an existing hive for a few reads and no more: read-only, without the folder watch
+    /// (whose teardown waits on the kernel) or any journal and schema set-up, and a corrupt file
+    /// is left where it is. nullptr when the file cannot be read as a hive.
+    static std::shared_ptr<Hive> OpenToRead(const std::filesystem::path& file);
     ~Hive();
     Hive(const Hive&) = delete;
     Hive& operator=(const Hive&) = delete;
@@ -169,6 +173,7 @@ private:
     std::vector<std::pair<const char*, sqlite3_stmt*>> m_statements;
     bool m_writable = false;
     bool m_memory = false;
+    bool m_readOnly = false; // opened by OpenToRead
     std::uint64_t m_generation = 1;
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;

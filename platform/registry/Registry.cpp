@@ -995,7 +995,9 @@ std::optional<DWORD> orquil::registry::ReadUserDwordOnce(std::u16string_view key
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
         return std::nullopt;
-    const std::shared_ptr<Hive> hive = Hive::Open(file);
+    const std::shared_ptr<Hive> hive = Hive::OpenToRead(file);
+    if (!hive)
+        return std::nullopt;
     std::optional<DWORD> result;
     const std::u16string path(keyPath);
     std::vector<Component> parts;

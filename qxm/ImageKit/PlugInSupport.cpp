@@ -3,8 +3,10 @@
 #include "qxm/ImageKit/ImageCodec.h"
 #include "qxm/ImageKit/MetadataBlocks.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -141,12 +143,37 @@ std::int32_t SourceBytes::Open(const ImageOpenRecord& record)
         ::close(fd);
         return kCodecReadFailed;
     }
-    m_mappedSize = static_cast<std::size_t>(info.st_size);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size <= kReadLimit) {
+        // Decode threads open pictures side by side: each map and unmap takes the process's
+        // address-space lock for writing, and under load they queued on it for milliseconds.
+        // A small file read once costs less, and a file cut short meanwhile cannot fault.
+        m_copy.reset(new (std::nothrow) std::uint8_t[size]);
+        std::size_t done = 0;
+        while (m_copy && done < size) {
+            const ssize_t n = ::pread(fd, m_copy.get() + done, size - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (!m_copy || done != size) {
+            m_copy.reset();
+            return kCodecReadFailed;
+        }
+        m_fromFile = true;
+        m_bytes = {m_copy.get(), size};
+        return kCodecOk;
+    }
+    m_mappedSize = size;
     void* mapping = mmap(nullptr, m_mappedSize, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (mapping == MAP_FAILED)
         return kCodecReadFailed;
     m_mapping = mapping;
+    m_fromFile = true;
     m_bytes = {static_cast<const std::uint8_t*>(mapping), m_mappedSize};
     return kCodecOk;
 }

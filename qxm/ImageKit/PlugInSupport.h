@@ -9,8 +9,9 @@
 #include "qxm/common/ImagePlugInRecords.h"
 
 #include <filesystem>
-#include <string>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -28,18 +29,24 @@ std::filesystem::path PathFromWide(const char16_t* text);
 /// PathFromWide gives the same path back.
 std::u16string WideFromPath(const std::filesystem::path& path);
 
-/// The bytes of an image source: the host's own bytes, or the named file mapped.
+/// The bytes of an image source: the host's own bytes, or the named file, read when it is small
+/// and mapped when it is large.
 class SourceBytes {
 public:
     ~SourceBytes();
     /// 0, or a codec result when the record names nothing readable.
     std::int32_t Open(const ImageOpenRecord& record);
     std::span<const std::uint8_t> Bytes() const { return m_bytes; }
-    /// The status of the file mapped, taken when it was opened; null for the host's own bytes.
-    const struct stat* FileStatus() const { return m_mapping != nullptr ? &m_status : nullptr; }
+    /// The status of the file, taken when it was opened; null for the host's own bytes.
+    const struct stat* FileStatus() const { return m_fromFile ? &m_status : nullptr; }
+
+    /// Files up to this size are read instead of mapped.
+    static constexpr std::size_t kReadLimit = 4u << 20;
 
 private:
     std::span<const std::uint8_t> m_bytes;
+    std::unique_ptr<std::uint8_t[]> m_copy;
+    bool m_fromFile = false;
     void* m_mapping = nullptr;
     std::size_t m_mappedSize = 0;
     struct stat m_status {};

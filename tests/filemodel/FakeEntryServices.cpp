@@ -308,6 +308,8 @@ bool FakeFileFolder::GetCatalogFolderID(const std::u16string&, const std::u16str
                                         const DirEntryRefCountPtr&, std::int64_t& id, bool create)
 {
     id = m_catalog->FolderId(storedPath.empty() ? m_path : storedPath, create);
+    if (id != 0)
+        m_loadedId = id;
     return id != 0;
 }
 

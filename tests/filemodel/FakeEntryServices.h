@@ -128,6 +128,12 @@ public:
     bool IsOutsideCatalog(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, int) override { return m_outside; }
     bool GetCatalogFolderID(const std::u16string& sourcePath, const std::u16string& storedPath, LPCITEMIDLIST,
                             const DirEntryRefCountPtr&, std::int64_t& id, bool create) override;
+    /// Known once a look-up found the folder's row, as with the program's folders.
+    bool GetKnownCatalogFolderID(std::int64_t& id) override
+    {
+        id = m_loadedId;
+        return m_loadedId != 0;
+    }
     bool SupportsFileWrites() override { return m_kind == kFolderFile; }
     bool SetOutsideCatalog(const std::u16string&, bool flag) override
     {
@@ -158,6 +164,7 @@ private:
     std::u16string m_path;
     FolderKind m_kind;
     bool m_outside;
+    std::int64_t m_loadedId = 0;
     bool m_recordFlag = false;
     int m_sortKey = 0;
     int m_sortOrder = 0;

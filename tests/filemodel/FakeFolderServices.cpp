@@ -7,6 +7,8 @@ namespace orquil::test {
 bool FakeFolderCatalog::FindFolderRecord(std::int64_t rootId, std::int64_t parentId, const std::u16string& name,
                                    bool create, bool excluded, FolderRecord& record)
 {
+    if (duringFind)
+        duringFind();
     std::lock_guard guard(m_lock);
     ++calls;
     if (failing)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace orquil::test {
 namespace {
@@ -93,6 +96,57 @@ TEST_F(FolderRecordTest, AFailedCatalogueLookupIsTriedAgain)
     EXPECT_EQ(id, 0);
     m_manager->catalog.failing = false;
     EXPECT_GT(Load(u"Photos", true), 0);
+}
+
+TEST_F(FolderRecordTest, TheKnownIdAsksNothingAndWaitsForNoLookUp)
+{
+    auto folder = m_manager->FolderOf(u"Photos");
+    std::int64_t id = -1;
+    EXPECT_FALSE(folder->GetKnownCatalogFolderID(id)) << "not loaded yet";
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(m_manager->rootLookups, 0);
+    EXPECT_EQ(m_manager->catalog.calls, 0);
+
+    // A read that finds no row leaves it unknown; the scan's load makes it known.
+    std::int64_t read = -1;
+    folder->LoadCatalogFolder(m_root, u"Photos", nullptr, {}, read, false);
+    EXPECT_EQ(read, 0);
+    EXPECT_FALSE(folder->GetKnownCatalogFolderID(id));
+    const std::int64_t loaded = Load(u"Photos", true);
+    ASSERT_GT(loaded, 0);
+    const int calls = m_manager->catalog.calls;
+    ASSERT_TRUE(folder->GetKnownCatalogFolderID(id));
+    EXPECT_EQ(id, loaded);
+    EXPECT_EQ(m_manager->catalog.calls, calls);
+
+    // While another thread looks a folder up, asking for its known ID answers "not known" at
+    // once instead of waiting for the look-up.
+    auto inner = m_manager->FolderOf(u"Photos/2010");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    m_manager->catalog.duringFind = [&] {
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    std::thread lookUp([&] { Load(u"Photos/2010", true); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inside; });
+    }
+    EXPECT_FALSE(inner->GetKnownCatalogFolderID(id));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    lookUp.join();
+    m_manager->catalog.duringFind = nullptr;
+    EXPECT_TRUE(inner->GetKnownCatalogFolderID(id));
+    EXPECT_GT(id, loaded);
 }
 
 TEST_F(FolderRecordTest, SortOrderOfItsOwnOnlyFromTwoOn)

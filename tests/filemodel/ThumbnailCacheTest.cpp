@@ -245,19 +245,29 @@ TEST_F(ThumbnailCacheTest, ModeZeroNeverReadsTheCatalogueModeOneLoadsOnce)
 TEST_F(ThumbnailCacheTest, AnEntryNotYetToldItsAssetIsReadByNameInItsOwnFolder)
 {
     // A start on a folder the catalogue holds: the list asks before the scan has told the
-    // entries their assets, so the stored thumbnail is found by the entry's folder and name.
+    // entries their assets, so the stored thumbnail is found by the entry's folder and name, once
+    // the folder's row is loaded.
     const std::u16string parentPath = U16(m_dir.path().parent_path());
     const std::int64_t parentId = m_manager.catalog.FolderId(parentPath, true);
     const std::int64_t folderId = m_manager.catalog.FolderId(U16(m_dir.path()), true);
     ASSERT_NE(parentId, folderId);
     const DirEntryRefCountPtr entry = File("known.jpg");
+    const DirEntryRefCountPtr early = File("early.jpg");
     ASSERT_EQ(entry->GetAssetID(0), 0);
     const CDIBPtr stored = Picture(13, 9);
     m_owner.store.storedByName[{folderId, u"known.jpg", 2}] = stored;
+    m_owner.store.storedByName[{folderId, u"early.jpg", 2}] = Picture(11, 8);
     // The same name one folder up must not be taken for it.
     m_owner.store.storedByName[{parentId, u"known.jpg", 2}] = Picture(7, 5);
 
+    // Until the scan has loaded the folder's row, the fetch does not ask the catalogue for it.
     CThumbnailCache cache(&m_owner);
+    EXPECT_EQ(cache.FetchThumbnail(early, SIZE{130, 97}, SIZE{130, 97}, true, false, false),
+              CThumbnailCache::kFetchNoneStored);
+    EXPECT_TRUE(m_owner.store.byNameFolders.empty());
+    std::int64_t loaded = 0;
+    ASSERT_TRUE(m_folder->EnsureFolderCatalogID(loaded, true));
+    ASSERT_EQ(loaded, folderId);
     EXPECT_EQ(cache.FetchThumbnail(entry, SIZE{130, 97}, SIZE{130, 97}, true, false, false), 2);
     EXPECT_EQ(m_owner.store.byNameFolders, std::vector<std::int64_t>{folderId});
     CDIBPtr out;

@@ -8,6 +8,7 @@
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Synch.h"
+#include "platform/registry/HiveJournals.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ChildProcesses.h"
@@ -22,10 +23,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace orquil::test;
@@ -417,6 +420,63 @@ TEST(RegistryCorruption, HiveMovedAsideOrDeletedAfterManyCallsIsNoticedAtOnce)
         ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Steady", fresh), ERROR_SUCCESS);
         EXPECT_EQ(ReadValue(fresh, u"v", type, bytes), ERROR_FILE_NOT_FOUND) << "a fresh hive serves";
         EXPECT_TRUE(fs::exists(hive)) << "the fresh hive is made at the old place";
+    }
+    ::setenv("ORQUIL_HOME", base.c_str(), 1);
+}
+
+namespace {
+
+/// The files of the folder but SQLite's own journal files.
+std::vector<std::string> FolderListing(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "registry.db-wal" && name != "registry.db-shm")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(RegistryReadOnce, ReadsWithoutWritingAndLeavesACorruptHiveWhereItIs)
+{
+    // A hive with its journal folded in, copied alone into another folder, as a plug-in finds it.
+    const fs::path base = TestHome();
+    ::setenv("ORQUIL_HOME", (base / "writer").c_str(), 1);
+    {
+        ScopedKey key;
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\ReadOnce", key), ERROR_SUCCESS);
+        const DWORD five = 5;
+        ASSERT_EQ(WriteValue(key, u"Number", REG_DWORD, std::string(reinterpret_cast<const char*>(&five), 4)),
+                  ERROR_SUCCESS);
+    }
+    orquil::registry::FoldHiveJournals();
+    const std::string folded = ReadFile(orquil::store::ConfigFolder() / "registry.db");
+
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::optional<DWORD> expected;
+    };
+    const Case cases[] = {
+        {"folded hive", folded, 5},
+        {"text", "this is not a database\n", std::nullopt},
+        {"bad header", std::string("SQLite format 3\0", 16) + std::string(4080, '\xA5'), std::nullopt},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::setenv("ORQUIL_HOME", (base / ("once" + std::to_string(round++))).c_str(), 1);
+        const fs::path config = orquil::store::ConfigFolder();
+        ASSERT_TRUE(orquil::store::EnsureFolder(config));
+        WriteFile(config / "registry.db", c.bytes);
+        EXPECT_EQ(orquil::registry::ReadUserDwordOnce(u"Software\\ReadOnce", u"Number"), c.expected);
+        EXPECT_EQ(FolderListing(config), std::vector<std::string>{"registry.db"})
+            << "nothing is moved aside or added";
+        EXPECT_EQ(ReadFile(config / "registry.db"), c.bytes);
     }
     ::setenv("ORQUIL_HOME", base.c_str(), 1);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -219,6 +220,47 @@ TEST_F(PlugInEntryTest, ReloadOptionsMakesANewExifRotateCountAtOnce)
         setExifRotate(rotate);
         Entry<ReloadOptionsEntry>("ReloadOptions")();
         EXPECT_EQ(shownWidth(), rotate ? 40 : 80);
+    }
+}
+
+TEST_F(PlugInEntryTest, AFileNamedDecodesWhatItHeldAtTheOpenEvenWhenCutShortAfter)
+{
+    // The sizes on both sides of the limit under which a file is read rather than mapped; a
+    // mapped file cut short would fault on its first missing page.
+    struct Case {
+        const char* size;
+        const char* fill;
+        bool read;
+        int decodedWidth; // the nearest scale of the JPEG decode at or above 80
+    };
+    const Case cases[] = {
+        {"800x600", "gradient:red-blue", true, 100},
+        {"3000x2000", "xc:gray", false, 375}, // noisy: about 6 MB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const auto jpg = m_dir.path() / (std::string(c.size) + ".jpg");
+        RunProgram({"/usr/bin/convert", "-size", c.size, c.fill, "+noise", "Random", "-quality", "98", jpg.string()});
+        const auto bytes = std::filesystem::file_size(jpg);
+        ASSERT_EQ(bytes <= SourceBytes::kReadLimit, c.read) << bytes;
+        const std::u16string name = orquil::text::Utf8ToUtf16(jpg.string());
+        ImageOpenRecord record{};
+        record.name = name.c_str();
+        PlugInHandle handle = nullptr;
+        ASSERT_EQ(Entry<IDP_OpenImageWEntry>("IDP_OpenImageW")(&record, &handle), 0);
+        if (c.read)
+            ASSERT_EQ(::truncate(jpg.c_str(), 0), 0);
+        PageDecodeInput input{};
+        input.width = 80;
+        input.height = 60;
+        PageDecodeOutput output{};
+        ASSERT_EQ(Entry<IDP_PageDecodeEntry>("IDP_PageDecode")(handle, &input, &output), 0);
+        ASSERT_NE(output.packedDib, nullptr);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(output.packedDib));
+        EXPECT_EQ(header->biWidth, c.decodedWidth);
+        GlobalUnlock(output.packedDib);
+        GlobalFree(output.packedDib);
+        EXPECT_EQ(Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle), 0);
     }
 }
 
