@@ -1,6 +1,7 @@
 # Run after a test program is linked: lists its GoogleTest suites and writes one CTest test per suite,
 # each running the suite's tests in one process (the program's start-up is paid once per suite, not once
-# per test). Inputs: PROGRAM, EXECUTABLE, WORKING_DIR, OUTPUT, PROPERTIES (a ;-list, may be empty).
+# per test). Inputs: PROGRAM, EXECUTABLE, WORKING_DIR, OUTPUT, PROPERTIES (a ;-list, may be empty),
+# FULL_STACK_SUITES (suites, separated by spaces, whose allocations the leak checker records with full stacks).
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${EXECUTABLE} --gtest_list_tests
     WORKING_DIRECTORY ${WORKING_DIR}
@@ -37,11 +38,26 @@ if(suite AND enabled GREATER 0)
     list(APPEND suites ${suite})
 endif()
 
+# A suite renamed away would otherwise lose its full stacks silently.
+string(REPLACE " " ";" full_stack_suites "${FULL_STACK_SUITES}")
+foreach(suite IN LISTS full_stack_suites)
+    list(FIND suites ${suite} found)
+    if(found EQUAL -1)
+        file(REMOVE ${OUTPUT})
+        message(FATAL_ERROR "${EXECUTABLE} has no suite ${suite} to record full stacks for")
+    endif()
+endforeach()
+
 set(text "")
 foreach(suite IN LISTS suites)
     set(name "${short}:${suite}")
+    set(full_stack "")
+    list(FIND full_stack_suites ${suite} found)
+    if(NOT found EQUAL -1)
+        set(full_stack "ENVIRONMENT_MODIFICATION ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+    endif()
     string(APPEND text "add_test([=[${name}]=] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
     string(APPEND text "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
-        "ENVIRONMENT QT_QPA_PLATFORM=offscreen ${PROPERTIES})\n")
+        "ENVIRONMENT QT_QPA_PLATFORM=offscreen ${PROPERTIES} ${full_stack})\n")
 endforeach()
 file(WRITE ${OUTPUT} "${text}")

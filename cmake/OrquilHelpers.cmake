@@ -20,14 +20,17 @@ function(orquil_add_library name)
     endif()
 endfunction()
 
-# orquil_add_test(NAME [UI] SOURCES... DEPS ... [PROPERTIES ...])
+# orquil_add_test(NAME [UI] SOURCES... DEPS ... [PROPERTIES ...] [FULL_STACK_SUITES suite...])
 # One GoogleTest program; every test runs with ORQUIL_HOME set to a fresh
 # temporary folder (see tests/support/TestMain.cpp). UI marks a program that tests windows, dialogs
 # or the program's start-up: a tree configured with ORQUIL_UI_TESTS=OFF leaves it out, one with
 # ORQUIL_BELOW_UI_TESTS=OFF leaves out the others.
-# Each suite is one CTest test (orquil_add_test_suites).
+# Each suite is one CTest test (orquil_add_test_suites). FULL_STACK_SUITES record a full stack for
+# every allocation under the leak checker, for a leak of an outside library that only a module deep
+# in the stack tells apart (tests/support/OutsideLibraryCaches.h); that is several times slower, so
+# only the suites named do it.
 function(orquil_add_test name)
-    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES;FULL_STACK_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
@@ -45,21 +48,27 @@ function(orquil_add_test name)
         return()
     endif()
     set_property(GLOBAL APPEND PROPERTY ORQUIL_TEST_PROGRAMS ${name})
-    orquil_add_test_suites(${name} PROPERTIES ${ARG_PROPERTIES})
+    orquil_add_test_suites(${name} PROPERTIES ${ARG_PROPERTIES} FULL_STACK_SUITES ${ARG_FULL_STACK_SUITES})
 endfunction()
 
-# orquil_add_test_suites(PROGRAM [PROPERTIES ...])
+# orquil_add_test_suites(PROGRAM [PROPERTIES ...] [FULL_STACK_SUITES suite...])
 # Registers one CTest test per GoogleTest suite of PROGRAM, named "<program without test_>:<Suite>",
 # found after each link. A suite's tests run in one process: start-up (loading some eighty shared
 # libraries) would otherwise cost more than most tests, and suites sharing an expensive
 # SetUpTestSuite pay for it once.
 function(orquil_add_test_suites name)
-    cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PROPERTIES;FULL_STACK_SUITES" ${ARGN})
+    # Their full stacks come through the environment, which a second ENVIRONMENT_MODIFICATION would replace.
+    if(ARG_FULL_STACK_SUITES AND "ENVIRONMENT_MODIFICATION" IN_LIST ARG_PROPERTIES)
+        message(FATAL_ERROR "${name}: FULL_STACK_SUITES cannot go with an ENVIRONMENT_MODIFICATION of its own")
+    endif()
     set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     string(REPLACE ";" " " properties "${ARG_PROPERTIES}")
+    string(REPLACE ";" " " full_stack_suites "${ARG_FULL_STACK_SUITES}")
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -D PROGRAM=${name} -D EXECUTABLE=$<TARGET_FILE:${name}>
             -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${list_file} "-DPROPERTIES=${properties}"
+            "-DFULL_STACK_SUITES=${full_stack_suites}"
             -P ${PROJECT_SOURCE_DIR}/cmake/OrquilDiscoverSuites.cmake
         BYPRODUCTS ${list_file}
         VERBATIM)

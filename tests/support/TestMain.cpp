@@ -7,6 +7,7 @@
 // found first, and each file dialog that closes writes there). A copy of this program that a test
 // starts (a role it plays, a helper) makes that folder inside the starting test's home, since such
 // a copy often ends with _exit or is killed, which runs no destructor: the starting test removes it.
+#include "platform/base/MediaBackend.h"
 #include "tests/support/OutsideLibraryCaches.h"
 #include "tests/support/TestSupport.h"
 
@@ -135,6 +136,8 @@ extern "C" const char* __tsan_default_suppressions()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Players under test run on the program's media backend.
+    orquil::ChooseMediaBackend();
     ProcessFolder();
     SetRuntimeFolder();
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener);

@@ -16,6 +16,7 @@
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
 #include "tests/viewer/properties/PropsMergeTestSupport.h"
 #include "tests/viewer/properties/PropsUiTestSupport.h"
 
@@ -191,6 +192,23 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
     EXPECT_EQ(Panel().GetPlayer(), nullptr);
     EXPECT_FALSE(fs::exists(lastCopy));
     EXPECT_EQ(Bytes(m_files.Pictures() / "IMG_1.wav"), sound);
+}
+
+// The program plays through the FFmpeg backend; under the other one a source change could hang the
+// panel when the streaming thread linked the sound's track during the change's own seek.
+TEST_F(AudioPanelTest, ThePlayerRunsOnTheProgramsMediaBackend)
+{
+    const QByteArray chosen = qgetenv("QT_MEDIA_BACKEND");
+    if (!chosen.isEmpty() && chosen != "ffmpeg")
+        GTEST_SKIP() << "another media backend was chosen for this run";
+    DirEntryRefCountPtr annotated = Jpeg("IMG_7.jpg");
+    std::ofstream(m_files.Pictures() / "IMG_7.wav", std::ios::binary) << Wav("side-car sound");
+    Select({annotated});
+    Panel().RefreshContent();
+    ASSERT_NE(Panel().GetPlayer(), nullptr);
+    ASSERT_FALSE(Panel().GetPlayer()->GetFileName().empty());
+    EXPECT_TRUE(orquil::test::IsMapped("libffmpegmediaplugin"));
+    EXPECT_FALSE(orquil::test::IsMapped("libgstreamermediaplugin"));
 }
 
 TEST_F(AudioPanelTest, TheEmbeddedAnnotationWinsOverTheSidecar)
