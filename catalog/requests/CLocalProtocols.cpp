@@ -106,9 +106,13 @@ int CLocalProtocols::CreateCatalog(CAssetDatabase* db)
     int result = m_pool->ObtainConnection(path, connection, db->GetSessionToken());
     if (!connection)
         return result;
-    if (Granted(result))
-        result = kDBRequestCatalogExists;
-    else if (result == 1019)
+    if (Granted(result)) {
+        // A whole connection to the catalogue there: kept for the requests that follow, which
+        // would otherwise open every table again.
+        m_pool->ReleaseConnection(connection);
+        return kDBRequestCatalogExists;
+    }
+    if (result == 1019)
         result = MapInterfaceResult(connection->CreateCatalog(connection->GetDBPath(), false, false));
     // The connection was opened on an empty folder: it must not be reused as it is.
     connection->Disconnect();

@@ -5,7 +5,9 @@
 #include "platform/base/WinError.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QResource>
 
 #include <algorithm>
@@ -23,7 +25,11 @@ const QString kRoot = QStringLiteral(":/bundle/");
 struct Bundle {
     QString rccPath;
     LANGID language = 0;
-    std::string contentHash;
+    // The file as it was loaded: its hash is read on the first request, from a file still the same.
+    qint64 fileSize = -1;
+    QDateTime fileModified;
+    mutable std::once_flag hashOnce;
+    mutable std::string contentHash;
     std::unordered_map<UINT, std::u16string> strings;
 };
 
@@ -83,7 +89,10 @@ bool LoadBundle(const std::filesystem::path& path)
     bundle->rccPath = rccPath;
     if (QFile::exists(rccPath) && QResource::registerResource(rccPath)) {
         if (ReadStringTable(*bundle)) {
-            bundle->contentHash = HashFile(rccPath);
+            // The hash reads the whole file: a start needs none, only the caches that use it.
+            const QFileInfo file(rccPath);
+            bundle->fileSize = file.size();
+            bundle->fileModified = file.lastModified();
             g_bundle = std::move(bundle);
             return true;
         }
@@ -105,7 +114,15 @@ void UnloadBundle()
 std::string GetBundleContentHash()
 {
     const auto bundle = Current();
-    return bundle ? bundle->contentHash : std::string();
+    if (!bundle)
+        return {};
+    std::call_once(bundle->hashOnce, [&bundle] {
+        // A file changed since the load would name the new images, not the ones loaded: no hash.
+        const QFileInfo file(bundle->rccPath);
+        if (file.size() == bundle->fileSize && file.lastModified() == bundle->fileModified)
+            bundle->contentHash = HashFile(bundle->rccPath);
+    });
+    return bundle->contentHash;
 }
 
 bool IsBundleLoaded()

@@ -195,14 +195,18 @@ TEST(LocalCatalogTest, CreateCatalogMakesOneOnlyWhereNoneIsAndDeleteCatalogRemov
 
     EXPECT_EQ(513, protocols.CreateCatalog(&db));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "ver.bin"));
+    // The connection that found the folder empty is closed, not lent again as it is.
+    EXPECT_EQ(0, pool.GetOpenCount());
     const auto before = std::filesystem::last_write_time(dir.path() / "ver.bin");
     EXPECT_EQ(kDBRequestCatalogExists, protocols.CreateCatalog(&db));
     EXPECT_EQ(before, std::filesystem::last_write_time(dir.path() / "ver.bin"));
-    // The connections used to find out were closed.
-    EXPECT_EQ(0, pool.GetOpenCount());
+    // The one that found the catalogue stays open and serves the next request.
+    EXPECT_EQ(1, pool.GetOpenCount());
+    EXPECT_EQ(1, pool.GetIdleCount());
+    EXPECT_EQ(513, protocols.TouchPooledConnection(&db));
+    EXPECT_EQ(1, pool.GetOpenCount());
 
     // Deleting needs the catalogue alone: without an exclusive session the engine refuses.
-    EXPECT_EQ(513, protocols.TouchPooledConnection(&db));
     EXPECT_EQ(1033, protocols.DeleteCatalog(&db));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "ver.bin"));
     std::int32_t token = 0;
