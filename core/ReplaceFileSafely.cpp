@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <pthread.h>
@@ -27,6 +28,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/utsname.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +122,61 @@ bool SyncPath(const std::string& path, bool folder)
     ::close(fd);
     if (ok)
         Trace(folder ? ReplaceStep::FolderSynced : ReplaceStep::Synced, path);
+    return ok;
+}
+
+// Gives the new version of a file the old one's user attributes (the hidden mark, the kept
+// creation time, those other programs set); one the new file already has keeps its value. An
+// attribute the file system refuses is skipped: it is no reason to lose the new content.
+void CopyUserAttributes(const std::string& from, int to)
+{
+    const int savedErrno = errno;
+    char names[1024];
+    std::vector<char> longList;
+    const char* list = names;
+    ssize_t size = ::listxattr(from.c_str(), names, sizeof names);
+    if (size < 0 && errno == ERANGE) {
+        size = ::listxattr(from.c_str(), nullptr, 0);
+        if (size > 0) {
+            longList.resize(static_cast<std::size_t>(size));
+            size = ::listxattr(from.c_str(), longList.data(), longList.size());
+            list = longList.data();
+        }
+    }
+    char value[1024];
+    std::vector<char> longValue;
+    for (const char* name = list; size > 0 && name < list + size; name += std::strlen(name) + 1) {
+        if (std::strncmp(name, "user.", 5) != 0)
+            continue;
+        const char* data = value;
+        ssize_t got = ::getxattr(from.c_str(), name, value, sizeof value);
+        if (got < 0 && errno == ERANGE) {
+            got = ::getxattr(from.c_str(), name, nullptr, 0);
+            if (got > 0) {
+                longValue.resize(static_cast<std::size_t>(got));
+                got = ::getxattr(from.c_str(), name, longValue.data(), longValue.size());
+                data = longValue.data();
+            }
+        }
+        if (got >= 0)
+            ::fsetxattr(to, name, data, static_cast<std::size_t>(got), XATTR_CREATE);
+    }
+    errno = savedErrno;
+}
+
+// Flushes a new file's content to the disk, with the user attributes of the file it replaces.
+bool SyncNewFile(const std::string& path, const std::string& target)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FailWithErrno();
+    CopyUserAttributes(target, fd);
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!ok)
+        orquil::SetLastErrorFromErrno();
+    ::close(fd);
+    if (ok)
+        Trace(ReplaceStep::Synced, path);
     return ok;
 }
 
@@ -547,8 +604,10 @@ int CreateBeside(const std::string& target, std::string& temp)
         return -1;
     }
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         ::fchmod(fd, st.st_mode & 07777);
+        CopyUserAttributes(target, fd);
+    }
     return fd;
 }
 
@@ -607,7 +666,7 @@ int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFil
     if (!SafeReplaceBatch::Settle(targetPath))
         return 0;
     // The new content must be on the disk before it takes the target's name.
-    if (!SyncFile(newFile))
+    if (!SyncNewFile(newFile, target))
         return 0;
     Step(1);
 

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -182,6 +185,84 @@ TEST(ReplaceFileSafely, KillAtEveryStepNeverLosesBothVersions)
             EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 1);
             EXPECT_EQ(ReadFile(f.target), "new version");
         }
+    }
+}
+
+// The program's own attributes (the hidden mark, the kept creation time) and any other user
+// attribute ride along with every road a new version takes into place.
+TEST(ReplaceFileSafely, EveryRoadKeepsTheTargetsUserAttributes)
+{
+    std::vector<std::pair<std::string, std::string>> kAttributes = {
+        {"user.hidden", "1"},
+        {"user.orquil.ctime", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
+        {"user.other.program.tag", "a tag another program set"},
+        {"user.other.program.notes", std::string(1500, 'v')}, // longer than a small buffer holds
+    };
+    // Names that together are longer than a small buffer holds.
+    for (char c : {'a', 'b', 'c', 'd'})
+        kAttributes.push_back({"user.other." + std::string(240, c), std::string(1, c)});
+    using Road = std::function<bool(const fs::path& target, const std::string& bytes)>;
+    const std::vector<std::pair<const char*, Road>> kRoads = {
+        {"a finished file beside it",
+         [](const fs::path& target, const std::string& bytes) {
+             const fs::path fresh = target.string() + ".new";
+             WriteFile(fresh, bytes);
+             return ReplaceFileSafely(U(target), U(fresh)) == 1;
+         }},
+        {"a writer",
+         [](const fs::path& target, const std::string& bytes) {
+             SafeFileWriter writer;
+             return writer.Open(U(target)) && writer.WriteAll(bytes.data(), bytes.size()) && writer.Commit();
+         }},
+        {"a made file, alone",
+         [](const fs::path& target, const std::string& bytes) {
+             std::u16string resolved;
+             const std::u16string made = MakeReplacementFile(U(target), resolved);
+             if (made.empty())
+                 return false;
+             WriteFile(orquil::text::Utf16ToUtf8(made), bytes);
+             return ReplaceFileSafely(resolved, made) == 1;
+         }},
+        {"a made file handed to a batch",
+         [](const fs::path& target, const std::string& bytes) {
+             SafeReplaceBatch batch;
+             std::u16string resolved;
+             const std::u16string made = MakeReplacementFile(U(target), resolved);
+             if (made.empty())
+                 return false;
+             WriteFile(orquil::text::Utf16ToUtf8(made), bytes);
+             return SafeReplaceBatch::Defer(resolved, made) && batch.Finish();
+         }},
+        {"a finished file inside a batch",
+         [](const fs::path& target, const std::string& bytes) {
+             SafeReplaceBatch batch;
+             const fs::path fresh = target.string() + ".new";
+             WriteFile(fresh, bytes);
+             return ReplaceFileSafely(U(target), U(fresh)) == 1 && batch.Finish();
+         }},
+    };
+    Files f;
+    WriteFile(f.target, "old");
+    if (::setxattr(f.target.c_str(), "user.orquil.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    ::removexattr(f.target.c_str(), "user.orquil.probe");
+    for (const auto& [road, replace] : kRoads) {
+        SCOPED_TRACE(road);
+        WriteFile(f.target, "old");
+        for (const auto& [name, value] : kAttributes)
+            ASSERT_EQ(::setxattr(f.target.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << name;
+        const std::string bytes = std::string("new, through ") + road;
+        ASSERT_TRUE(replace(f.target, bytes));
+        EXPECT_EQ(ReadFile(f.target), bytes);
+        for (const auto& [name, value] : kAttributes) {
+            char kept[2048] = {};
+            const ssize_t size = ::getxattr(f.target.c_str(), name.c_str(), kept, sizeof kept);
+            EXPECT_EQ(size, static_cast<ssize_t>(value.size())) << name;
+            if (size >= 0)
+                EXPECT_EQ(std::string(kept, static_cast<std::size_t>(size)), value) << name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path()), fs::directory_iterator()), 1)
+            << "no temporary file or backup stays behind";
     }
 }
 
