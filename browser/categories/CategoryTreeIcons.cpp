@@ -3,6 +3,7 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -123,7 +124,50 @@ QImage CategoryTreeIconImage(UINT id)
     return Drawn(id);
 }
 
+namespace {
+
+/// The icon of a resource number, read or drawn when first painted or asked for: a tree makes
+/// one for each of its rows' kinds, most of them never shown.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(UINT id) : m_id(id) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    // Never null: an id the bundle lacks is drawn.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("orquil-category-tree"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    QIcon& Icon()
+    {
+        if (m_icon.isNull())
+            m_icon = QIcon(QPixmap::fromImage(CategoryTreeIconImage(m_id)));
+        return m_icon;
+    }
+
+    UINT m_id;
+    QIcon m_icon;
+};
+
+} // namespace
+
 QIcon LoadCategoryTreeIcon(UINT id)
 {
-    return QIcon(QPixmap::fromImage(CategoryTreeIconImage(id)));
+    return QIcon(new DeferredIconEngine(id));
 }

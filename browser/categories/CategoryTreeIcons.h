@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 
+/// The icon, read or drawn when first painted.
 QIcon LoadCategoryTreeIcon(UINT id);
 /// A 16 x 16 picture of the icon.
 QImage CategoryTreeIconImage(UINT id);

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <functional>
@@ -835,10 +836,13 @@ private:
     class PaneView;
     std::unique_ptr<PaneView> m_paneView;
     std::unique_ptr<CThreadStore> m_sizeWorkers;
-    /// The reader of the focused picture's text from its file, and the text it read last, which
-    /// the next status update takes.
+    /// The reader of the focused entry's catalogue facts and picture text, off the user-interface
+    /// thread, and the text it read last, which the next status update takes.
     std::unique_ptr<CThreadStore> m_statusReaders;
     std::optional<std::pair<std::int32_t, std::u16string>> m_statusImageText;
+    /// The entries whose records the reader has filled from the catalogue: the bar reads their
+    /// facts itself from then on, from memory.
+    std::set<std::int32_t> m_statusCatalogueRead;
     /// The metadata rows of the category pane; it outlives the pane (deleted in the destructor).
     std::unique_ptr<CAutoCategoryManager> m_metadataFields;
     std::u16string m_totalSizeTexts[3];
@@ -1015,9 +1019,11 @@ public:
     static constexpr std::size_t kStatusTextFields = 5;
     using StatusTexts = std::array<std::u16string, kStatusTextFields>;
     static StatusTexts BuildStatusTexts(const StatusSummary& summary);
-    /// Without file reads, a picture text the catalogue does not have is left pending.
+    /// Without file reads, a picture text the catalogue does not have is left pending. Without
+    /// catalogue reads, the pending-changes mark and the picture text are what the entry's record
+    /// holds, and a picture text it lacks is left pending.
     static StatusEntryFacts ReadStatusEntryFacts(const DirEntryRefCountPtr& entry, int dateKind,
-                                                 bool fileReads = true);
+                                                 bool fileReads = true, bool catalogueReads = true);
     /// At most max UTF-16 units, never ending inside a surrogate pair.
     static std::u16string CutStatusText(const std::u16string& text, std::size_t max);
 

@@ -218,7 +218,7 @@ CBrowser::StatusTexts CBrowser::BuildStatusTexts(const StatusSummary& summary)
 }
 
 CBrowser::StatusEntryFacts CBrowser::ReadStatusEntryFacts(const DirEntryRefCountPtr& entryPtr, int dateKind,
-                                                          bool fileReads)
+                                                          bool fileReads, bool catalogueReads)
 {
     StatusEntryFacts facts;
     facts.dateKind = dateKind;
@@ -233,17 +233,18 @@ CBrowser::StatusEntryFacts CBrowser::ReadStatusEntryFacts(const DirEntryRefCount
     }
     const AssetPtr asset = entry->GetAsset();
     bool pending = false;
-    facts.pendingChanges = asset && asset->IsEmbedPending(pending, kReadCatalogOnly) && pending;
+    const int catalogueMode = catalogueReads ? kReadCatalogOnly : kReadRecordOnly;
+    facts.pendingChanges = asset && asset->IsEmbedPending(pending, catalogueMode) && pending;
     facts.viewable = entry->IsImage() || entry->IsVideoOrAudio();
     facts.showSize = !entry->IsFolder(1, false) && (entry->IsFile(true) || facts.viewable);
     if (facts.showSize && !entry->GetFileSize(facts.size, kReadCatalogThenFile))
         facts.size = 0;
     facts.date = ReadStatusDate(*entry, dateKind);
     if (facts.viewable && asset) {
-        if (fileReads)
+        if (fileReads && catalogueReads)
             asset->GetImageInfoText(facts.imageText, kReadCatalogThenFile);
         else
-            facts.imageTextPending = !asset->GetImageInfoText(facts.imageText, kReadCatalogOnly) && asset->IsImage();
+            facts.imageTextPending = !asset->GetImageInfoText(facts.imageText, catalogueMode) && asset->IsImage();
     }
     facts.typeText = entry->GetTypeName();
     return facts;
@@ -302,10 +303,13 @@ void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
                 dateKind = static_cast<int>(values->StatusbarDateType);
         }
         // The picture's text of a file the catalogue does not know yet: reading it opens the
-        // file with its decoder, which is not for the user-interface thread. The bar shows it
+        // file with its decoder, which is not for the user-interface thread. Nor is the first
+        // catalogue read of an entry: it opens this thread's catalogue connection, or waits on
+        // the scan that has just started. The bar shows what the record holds, and the rest
         // when it is read.
-        summary.focused = ReadStatusEntryFacts(focused, dateKind, false);
-        if (summary.focused->imageTextPending) {
+        const bool catalogueRead = m_statusCatalogueRead.count(focused->GetUniqueID()) != 0;
+        summary.focused = ReadStatusEntryFacts(focused, dateKind, false, catalogueRead);
+        if (!catalogueRead || summary.focused->imageTextPending) {
             std::optional<std::pair<std::int32_t, std::u16string>> read;
             read.swap(m_statusImageText);
             if (read && read->first == focused->GetUniqueID())
@@ -389,8 +393,12 @@ DWORD RunStatusImageRead(void* data)
     std::unique_ptr<StatusImageJob> job(static_cast<StatusImageJob*>(data));
     auto result = std::make_unique<StatusImageText>();
     result->entryId = job->entry->GetUniqueID();
-    if (const AssetPtr asset = job->entry->GetAsset())
+    if (const AssetPtr asset = job->entry->GetAsset()) {
+        // Fills the record from the catalogue, so that the bar reads the mark from memory.
+        bool pending = false;
+        asset->IsEmbedPending(pending, kReadCatalogOnly);
         asset->GetImageInfoText(result->text, kReadCatalogThenFile);
+    }
     // A newer read (another focused entry) posts instead.
     if (!job->quit->IsQuitRequested())
         orquil::window::PostOwnedMessage(job->frame, WM_STATUS_IMAGE_TEXT, 0, std::move(result));
@@ -423,6 +431,7 @@ void CBrowser::OnStatusImageText(LPARAM lParam)
     std::unique_ptr<StatusImageText> result = orquil::window::TakeOwnedPayload<StatusImageText>(lParam);
     if (!result)
         return;
+    m_statusCatalogueRead.insert(result->entryId);
     DirEntryRefCountPtr focused;
     GetFocusedEntry(focused, kSourceActiveView);
     if (focused.IsNull() || focused->GetUniqueID() != result->entryId)

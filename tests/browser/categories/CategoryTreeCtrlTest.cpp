@@ -8,12 +8,15 @@
 #include "browser/categories/assign/LabelPresets.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
+#include "browser/categories/CategoryTreeIcons.h"
 #include "browser/categories/CategoryTreeState.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "options/TreeOptions.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/support/TestApplication.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <functional>
@@ -490,3 +493,31 @@ TEST_F(CategoryTreeCtrlTest, KeywordsMadeElsewhereArriveThroughTheCache)
 
 } // namespace
 } // namespace orquil::test
+
+// A tree's icon is read or drawn when first painted, and then shows what the picture made at
+// once shows: at the tree's size and another, enabled and disabled, painted or taken as a pixmap.
+TEST(CategoryTreeIconsTest, AnIconReadWhenFirstPaintedShowsWhatThePictureShows)
+{
+    orquil::test::EnsureApplication();
+    const UINT ids[] = {17213, 17236, 2114, 2116, 22323, 22326, 314, 21978, 2087, 2083, 21477};
+    for (const UINT id : ids) {
+        SCOPED_TRACE(id);
+        const QIcon deferred = LoadCategoryTreeIcon(id);
+        const QIcon made(QPixmap::fromImage(CategoryTreeIconImage(id)));
+        EXPECT_FALSE(deferred.isNull());
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            for (const int side : {16, 24}) {
+                const auto painted = [&](const QIcon& icon) {
+                    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter painter(&image);
+                    icon.paint(&painter, QRect(0, 0, side, side), Qt::AlignCenter, mode);
+                    return image;
+                };
+                EXPECT_EQ(painted(deferred), painted(made)) << "mode " << mode << ", side " << side;
+                EXPECT_EQ(deferred.pixmap(side, mode).toImage(), made.pixmap(side, mode).toImage());
+                EXPECT_EQ(deferred.actualSize(QSize(side, side), mode), made.actualSize(QSize(side, side), mode));
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CTotalSizeWorker.h"
 #include "core/LocaleFormat.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/GlobalOptions.h"
@@ -336,6 +337,34 @@ TEST_F(BrowserStatusFrameTest, ARenameShowsTheNewNameOfTheFocusedItem)
         PumpUntil([&] { return Bar().GetPaneText(1).toStdString() == c.after; });
         EXPECT_EQ(Bar().GetPaneText(1).toStdString(), c.after);
     }
+}
+
+// The focused entry's pending-changes mark shows at once as its record holds it; its catalogue
+// facts are read off the user-interface thread, and the bar that takes them keeps the mark. A
+// mark cleared since shows on the entry's next focus.
+TEST_F(BrowserStatusFrameTest, ThePendingMarkShowsAtOnceAndStaysOnceTheCatalogueIsRead)
+{
+    CDirRefTable all;
+    List().GetEntries(all, true, false);
+    AssetPtr asset;
+    for (int i = 0; i < all.GetCount(); ++i)
+        if (fs::path(all.GetAt(i)->GetPath()).filename() == "c.jpg")
+            asset = all.GetAt(i)->GetAsset();
+    ASSERT_TRUE(asset);
+    asset->SetEmbedPending(true);
+
+    const int before = m_browser->GetStatusUpdates();
+    Select({"c.jpg"});
+    EXPECT_EQ(Bar().GetPaneText(1), QStringLiteral("c.jpg*"));
+    // The selection's update, then the reader's.
+    EXPECT_TRUE(PumpUntil([&] { return m_browser->GetStatusUpdates() >= before + 2; }));
+    EXPECT_EQ(Bar().GetPaneText(1), QStringLiteral("c.jpg*"));
+
+    asset->SetEmbedPending(false);
+    Select({"a.jpg"});
+    EXPECT_EQ(Bar().GetPaneText(1), QStringLiteral("a.jpg"));
+    Select({"c.jpg"});
+    EXPECT_EQ(Bar().GetPaneText(1), QStringLiteral("c.jpg"));
 }
 
 TEST_F(BrowserStatusFrameTest, TheScopesTotalSizeShowsBesideTheCount)
