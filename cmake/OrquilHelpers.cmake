@@ -83,6 +83,26 @@ function(orquil_add_test_suites name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# orquil_add_program_module(NAME OUTPUT_NAME file SOURCES ... [LIBS ...])
+# A module of the programs' own, file.so beside them, opened at its first use so that the libraries
+# it links stay out of every start. It shares only its interface header with the programs and
+# links nothing of ours; its one entry point is all it exports.
+function(orquil_add_program_module name)
+    cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${ARG_OUTPUT_NAME}
+        SUFFIX ".so"
+        LIBRARY_OUTPUT_DIRECTORY ${ORQUIL_BIN_DIR}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    # Built with the programs, as their plug-ins are.
+    set_property(GLOBAL APPEND PROPERTY ORQUIL_PROGRAM_PLUGINS ${name})
+endfunction()
+
 # orquil_add_plugin(NAME SOURCES ... [OUTPUT_DIR dir] [DEFINES ...] [DEPS ...])
 # A plug-in library: an ELF shared object named NAME.qxm, by default in PlugIns/ beside the programs.
 function(orquil_add_plugin name)
