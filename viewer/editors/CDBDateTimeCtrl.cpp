@@ -191,7 +191,11 @@ LRESULT CDateTimeCtrlBase::NotifyParent(NMHDR& header)
 {
     header.hwndFrom = GetSafeHwnd();
     header.idFrom = static_cast<UINT_PTR>(m_id);
-    const HWND parent = parentWidget() ? orquil::widgets::HandleFromWidget(parentWidget()) : nullptr;
+    // The parent itself when it has a handle without being a CWnd (a properties group).
+    const auto* window = dynamic_cast<const CWindowBase*>(parentWidget());
+    HWND parent = window ? window->GetSafeHwnd() : nullptr;
+    if (!parent && parentWidget())
+        parent = orquil::widgets::HandleFromWidget(parentWidget());
     if (!parent)
         return 0;
     return SendMessage(parent, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&header));

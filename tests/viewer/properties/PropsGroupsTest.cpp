@@ -20,6 +20,7 @@
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
 #include "ui/edits/EditsCommon.h"
+#include "viewer/editors/CDBDateTimeCtrl.h"
 #include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/properties/CPropsEXIF.h"
 #include "viewer/properties/CPropsIPTC.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -493,6 +495,27 @@ TEST_F(PropsGroupsTest, ValueRowsPaintTheColoursOfTheirGroup)
         }
     }
     SetColorScheme(previousScheme);
+}
+
+// A date changed in its box reaches the group: the row and the pane hold a change. (The box's
+// change signal is the one the user's typing and calendar clicks fire.)
+TEST_F(PropsGroupsTest, AChangedDateMarksItsRowAndThePane)
+{
+    m_owner.SetView({491});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    group.show();
+    auto* row = static_cast<CPropsDateTimeControl*>(group.FindRowByTag(491));
+    ASSERT_EQ(row->GetKind(), kRowDateTime);
+    group.ResetModifiedRows(FALSE);
+    row->dateTime->setFocus();
+    QApplication::processEvents();
+    row->dateTime->setDateTime(QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
+    QApplication::processEvents();
+    EXPECT_TRUE(row->IsModified());
+    EXPECT_TRUE(m_owner.changesPending);
 }
 
 TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
