@@ -7,6 +7,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <optional>
+
 class QWidget;
 
 namespace orquil::ui {
@@ -27,5 +29,9 @@ LRESULT MakeCtlColorBrush(COLORREF color);
 /// message: window text on the window colour for edits, on the button face otherwise. A non-zero
 /// answer that is no brush of MakeCtlColorBrush fills with the background colour the parent set.
 CtlColorAnswer AskParentColors(const QWidget* control, HWND self, UINT message);
+
+/// Asks the control's own parent only, when it is a window with a handle; nothing when it has
+/// none or answers 0.
+std::optional<CtlColorAnswer> AskDirectParentColors(const QWidget* control, HWND self, UINT message);
 
 } // namespace orquil::ui

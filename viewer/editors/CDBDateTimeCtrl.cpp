@@ -6,6 +6,7 @@
 #include "platform/base/TimeConv.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
+#include "ui/CtlColor.h"
 #include "ui/bars/MenuResource.h"
 #include "viewer/editors/DateClipboard.h"
 
@@ -190,7 +191,11 @@ LRESULT CDateTimeCtrlBase::NotifyParent(NMHDR& header)
 {
     header.hwndFrom = GetSafeHwnd();
     header.idFrom = static_cast<UINT_PTR>(m_id);
-    const HWND parent = parentWidget() ? orquil::widgets::HandleFromWidget(parentWidget()) : nullptr;
+    // The parent itself when it has a handle without being a CWnd (a properties group).
+    const auto* window = dynamic_cast<const CWindowBase*>(parentWidget());
+    HWND parent = window ? window->GetSafeHwnd() : nullptr;
+    if (!parent && parentWidget())
+        parent = orquil::widgets::HandleFromWidget(parentWidget());
     if (!parent)
         return 0;
     return SendMessage(parent, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&header));
@@ -276,12 +281,16 @@ void CDBDateTimeCtrl::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     const bool quiet = m_readOnly || !isEnabled();
-    const QColor back = ToQColor(GetSchemeColor(quiet ? 116 : 128));
+    // A parent that answers the colour question (a properties group) colours the box; otherwise
+    // the scheme's own date-box colours.
+    const std::optional<orquil::ui::CtlColorAnswer> colors =
+        orquil::ui::AskDirectParentColors(this, GetSafeHwnd(), quiet ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+    const QColor back = ToQColor(colors ? colors->brushColor : GetSchemeColor(quiet ? 116 : 128));
     painter.fillRect(rect(), back);
     const COLORREF border = m_borderColor == static_cast<COLORREF>(-1) ? GetSchemeColor(129) : m_borderColor;
     painter.setPen(ToQColor(border));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(ToQColor(GetSchemeColor(m_readOnly ? 117 : 130)));
+    painter.setPen(ToQColor(colors ? colors->textColor : GetSchemeColor(m_readOnly ? 117 : 130)));
     painter.setFont(font());
     painter.drawText(rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdU16String(GetPaintedText()));

@@ -13,6 +13,8 @@
 #include "platform/base/TimeConv.h"
 #include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/CtlColor.h"
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
@@ -724,6 +726,19 @@ bool CPropsDynamicGroup::eventFilter(QObject* watched, QEvent* event)
 
 LRESULT CPropsDynamicGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The value windows ask for their colours as they paint: they take the ones RefreshColours
+    // gives their palettes, or they would fall back to the system's.
+    if ((message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) && wParam != 0 && lParam != 0) {
+        for (const auto& row : RowsIfMade().list) {
+            const auto* value = dynamic_cast<const CWindowBase*>(row->GetValueWnd());
+            if (!value || value->GetSafeHwnd() != reinterpret_cast<HWND>(lParam))
+                continue;
+            auto* answer = reinterpret_cast<orquil::ui::CtlColorAnswer*>(wParam);
+            answer->textColor = GetSchemeColor(orquil::props::kEditText);
+            answer->backColor = GetValueBackground(*row);
+            return orquil::ui::MakeCtlColorBrush(answer->backColor);
+        }
+    }
     if (message == WM_NOTIFY && lParam != 0) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (static_cast<int>(header->code) == DTN_DATETIMECHANGE && OnValueChanged(static_cast<int>(header->idFrom)))

@@ -8,6 +8,7 @@
 
 #include "EditsTestSupport.h"
 
+#include "platform/window/CWindowBase.h"
 #include "ui/ColorSchemes.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,45 @@ TEST(FlatEdit, BorderTakesTheParentsAnswerForTheEditsState)
         const UINT asked = (c.readOnly || !c.enabled) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
         ASSERT_FALSE(scene.parent.colorQuestions.empty());
         EXPECT_EQ(scene.parent.colorQuestions.back(), asked);
+    }
+}
+
+/// A panel with a handle of its own that is no CWnd, between the edit and the dialog.
+class HandlePanel : public QWidget, public CWindowBase {
+public:
+    explicit HandlePanel(QWidget* parent) : QWidget(parent) { CreateHandle({}, {}, this); }
+    ~HandlePanel() override { DestroyHandle(); }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CTLCOLOREDIT && answers) {
+            auto* dc = reinterpret_cast<orquil::edits::CtlColorAnswer*>(wParam);
+            dc->textColor = 0xFFFFFF;
+            dc->backColor = 0x555555;
+            return orquil::edits::MakeCtlColorBrush(0x555555);
+        }
+        return CWindowBase::WindowProc(message, wParam, lParam);
+    }
+
+    bool answers = false;
+};
+
+TEST(FlatEdit, AParentWindowThatIsNoCWndAnswersFirstAndTheDialogAboveOtherwise)
+{
+    for (const bool panelAnswers : {true, false}) {
+        SCOPED_TRACE(panelAnswers ? "the panel answers" : "the panel answers 0");
+        ColorParent dialog;
+        dialog.edit = {0x000000, 0x00FFFF, 0x00FFFF};
+        auto* panel = new HandlePanel(&dialog);
+        panel->answers = panelAnswers;
+        panel->setGeometry(0, 0, 200, 100);
+        auto* edit = new CZELEdit(panel, 1001);
+        edit->setGeometry(10, 10, 120, 24);
+        dialog.show();
+        orquil::test::DrainEvents();
+        const QImage shot = Grab(*edit);
+        EXPECT_EQ(PixelAt(shot, 1, 12), panelAnswers ? 0x555555u : 0x00FFFFu) << "the ring inside the border";
+        EXPECT_EQ(dialog.colorQuestions.empty(), panelAnswers);
     }
 }
 

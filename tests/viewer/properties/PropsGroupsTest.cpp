@@ -7,6 +7,7 @@
 #include "filemodel/CDirEntry.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
+#include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -18,6 +19,8 @@
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
+#include "ui/edits/EditsCommon.h"
+#include "viewer/editors/CDBDateTimeCtrl.h"
 #include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/properties/CPropsEXIF.h"
 #include "viewer/properties/CPropsIPTC.h"
@@ -30,12 +33,15 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace orquil::test {
 namespace {
@@ -412,6 +418,104 @@ TEST_F(PropsGroupsTest, TheKeywordSeparatorAloneIsNoEditAndBackgroundsFollowTheS
     QTest::keyClicks(caption->edit, "Calm");
     EXPECT_EQ(caption->edit->GetWindowText(), u"Calm");
     EXPECT_TRUE(caption->IsModified());
+}
+
+// Every kind of value row paints the background its group gives it (the field colour, the focused
+// one, the modified one) and the scheme's edit text, in a light and in a dark scheme.
+TEST_F(PropsGroupsTest, ValueRowsPaintTheColoursOfTheirGroup)
+{
+    enum State { Plain, Focused, Modified };
+    struct Row {
+        METADATA_TAG tag;
+        int kind;
+    };
+    const Row rows[] = {{506, kRowEdit}, {488, kRowRichEdit}, {491, kRowDateTime}, {485, kRowComboBox}};
+    const struct {
+        State state;
+        int background;
+    } states[] = {{Plain, 137}, {Focused, 135}, {Modified, 136}};
+    const int previousScheme = GetColorScheme();
+    for (int scheme : {SchemeLight, SchemeDark}) {
+        SetColorScheme(scheme);
+        for (const Row& r : rows) {
+            for (const auto& s : states) {
+                SCOPED_TRACE(testing::Message() << "scheme " << scheme << ", row " << r.tag << ", state " << s.state);
+                m_owner.SetView({r.tag, 499});
+                CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+                group.CreateGroup(nullptr);
+                group.resize(400, 10);
+                group.SyncWithView(0);
+                group.show();
+                CPropsControl* row = group.FindRowByTag(r.tag);
+                ASSERT_NE(row, nullptr);
+                ASSERT_EQ(row->GetKind(), r.kind);
+                SYSTEMTIME date{};
+                date.wYear = 2020;
+                date.wMonth = 5;
+                date.wDay = 17;
+                group.SetFieldValue(r.tag, r.kind == kRowRichEdit ? u"Sea" : u"Wave", date, 0, FALSE);
+                if (s.state != Modified)
+                    group.ResetModifiedRows(FALSE);
+                ASSERT_EQ(row->IsModified() != FALSE, s.state == Modified);
+                QWidget* value = row->GetValueWnd();
+                QWidget* other = group.FindRowByTag(499)->GetValueWnd();
+                (s.state == Focused ? value : other)->setFocus();
+                QApplication::processEvents();
+                ASSERT_EQ(value->hasFocus() || value->isAncestorOf(QApplication::focusWidget()), s.state == Focused);
+                ASSERT_EQ(group.GetValueBackground(*row), GetSchemeColor(s.background));
+
+                // Inside the frame and clear of any button at the right.
+                const QImage image = value->grab().toImage().copy(
+                    QRect(2, 2, value->width() * 6 / 10, value->height() - 4));
+                std::map<QRgb, int> counts;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        ++counts[image.pixel(x, y) | 0xFF000000u];
+                const QRgb back = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                      return a.second < b.second;
+                                  })->first;
+                // A focused list shows its choice highlighted, as a drop-down list does.
+                const bool highlighted = r.kind == kRowComboBox && s.state == Focused;
+                const COLORREF expectedBack = highlighted ? GetSysColor(COLOR_HIGHLIGHT) : GetSchemeColor(s.background);
+                const COLORREF expectedText = highlighted ? GetSysColor(orquil::edits::ColorHighlightText) : GetSchemeColor(130);
+                const QRgb text = qRgb(GetRValue(expectedText), GetGValue(expectedText), GetBValue(expectedText));
+                EXPECT_EQ(QColor(back), QColor(GetRValue(expectedBack), GetGValue(expectedBack), GetBValue(expectedBack)))
+                    << QColor(back).name().toStdString();
+                // The ink farthest from the background is the scheme's text colour.
+                auto distance = [](QRgb a, QRgb b) {
+                    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                           std::abs(qBlue(a) - qBlue(b));
+                };
+                QRgb ink = back;
+                for (const auto& [colour, count] : counts)
+                    if (distance(colour, back) > distance(ink, back))
+                        ink = colour;
+                EXPECT_LT(distance(ink, text), 90) << QColor(ink).name().toStdString();
+            }
+        }
+    }
+    SetColorScheme(previousScheme);
+}
+
+// A date changed in its box reaches the group: the row and the pane hold a change. (The box's
+// change signal is the one the user's typing and calendar clicks fire.)
+TEST_F(PropsGroupsTest, AChangedDateMarksItsRowAndThePane)
+{
+    m_owner.SetView({491});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    group.show();
+    auto* row = static_cast<CPropsDateTimeControl*>(group.FindRowByTag(491));
+    ASSERT_EQ(row->GetKind(), kRowDateTime);
+    group.ResetModifiedRows(FALSE);
+    row->dateTime->setFocus();
+    QApplication::processEvents();
+    row->dateTime->setDateTime(QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
+    QApplication::processEvents();
+    EXPECT_TRUE(row->IsModified());
+    EXPECT_TRUE(m_owner.changesPending);
 }
 
 TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
