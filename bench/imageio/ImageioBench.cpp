@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 #include <vips/vips.h>
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +36,17 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORQUIL_BENCH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORQUIL_BENCH_SANITIZED 1
+#endif
+#endif
+#ifndef ORQUIL_BENCH_SANITIZED
+#define ORQUIL_BENCH_SANITIZED 0
+#endif
 
 namespace {
 
@@ -89,6 +101,12 @@ struct Environment {
         if (VIPS_INIT("bench_imageio") != 0)
             return;
         vips_cache_set_max(0);
+#if ORQUIL_BENCH_SANITIZED
+        // The reference's vector code frees its compiled programs without a lock: with workers side
+        // by side under the sanitizer's timing it faults now and then. A sanitized run's figures are
+        // never compared, so it does without.
+        vips_vector_set_enabled(FALSE);
+#endif
         folder = orquil::bench::StartDecoderPlugIns("jpegs");
         ready = true;
     }
