@@ -5,9 +5,7 @@
 #include <gphoto2/gphoto2.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orquil::devices {
@@ -174,7 +172,7 @@ bool GphotoCamera::Download(const DeviceObject& object, const std::string& targe
 {
     if (!IsSafeObjectName(object.name))
         return false;
-    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = CreateDownloadFile(target);
     if (fd < 0)
         return false;
     bool ok = false;
@@ -191,17 +189,7 @@ bool GphotoCamera::Download(const DeviceObject& object, const std::string& targe
             ::close(own);
         }
     }
-    struct stat info {};
-    ok = ok && ::fstat(fd, &info) == 0;
-    const auto written = static_cast<std::uint64_t>(info.st_size);
-    // Exactly the device's size, or whatever the stream gave when the device told none.
-    ok = ok && (!object.hasSize || written == object.size) && (!durable || ::fsync(fd) == 0);
-    if (ok && progress)
-        ok = progress(written);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(target.c_str());
-    return ok;
+    return KeepDownloadedFile(fd, target, object, ok, durable, &progress);
 }
 
 bool GphotoCamera::Thumbnail(const DeviceObject& object, std::vector<std::uint8_t>& data)

@@ -6,9 +6,7 @@
 
 #include <cstdlib>
 #include <map>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orquil::devices {
@@ -152,7 +150,7 @@ bool MtpPhone::Download(const DeviceObject& object, const std::string& target,
     const std::uint32_t id = IdOf(object);
     if (id == 0 || !IsSafeObjectName(object.name))
         return false;
-    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = CreateDownloadFile(target);
     if (fd < 0)
         return false;
     bool ok = false;
@@ -162,15 +160,7 @@ bool MtpPhone::Download(const DeviceObject& object, const std::string& target,
         ok = LIBMTP_Get_File_To_File_Descriptor(m_device, id, fd, OnMtpProgress, &call) == 0;
         LIBMTP_Clear_Errorstack(m_device);
     }
-    struct stat info {};
-    ok = ok && ::fstat(fd, &info) == 0;
-    // Exactly the listed size, or nothing counts.
-    ok = ok && (!object.hasSize || static_cast<std::uint64_t>(info.st_size) == object.size) &&
-         (!durable || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(target.c_str());
-    return ok;
+    return KeepDownloadedFile(fd, target, object, ok, durable, nullptr);
 }
 
 bool MtpPhone::Thumbnail(const DeviceObject& object, std::vector<std::uint8_t>& data)
