@@ -295,13 +295,15 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     OpenCLContext::CreateInstanceOnFirstUse(orquil::lang::GetResourceHandle(), enableOpenCL ? 1 : 0);
 
     {
-        // A set of its own, deleted at once: the frames make theirs when they open. Loading the
-        // burn-basket group hands the stored disc identification mode to the folder model.
-        COptions options(kProgramRegistryKey);
+        // Loading the burn-basket group hands the stored disc identification mode to the folder
+        // model. The first frame takes this set over, so these groups are read once and not
+        // written back at start.
+        auto options = std::make_unique<COptions>(kProgramRegistryKey);
         DWORD scheme = 2;
-        WithOptionGroup(options.GetGenericOptions(), [&](CGenericOptions& generic) { scheme = generic.ColorScheme; });
+        WithOptionGroup(options->GetGenericOptions(), [&](CGenericOptions& generic) { scheme = generic.ColorScheme; });
         LoadColorScheme(scheme);
-        options.GetBurnBasketOptions();
+        options->GetBurnBasketOptions();
+        KeepStartUpOptions(std::move(options));
     }
     InstallBarServices();
 

@@ -209,11 +209,19 @@ COptions* COrquilAppFrames::AddOptionSet(std::unique_ptr<COptions> options)
     return kept;
 }
 
+std::unique_ptr<COptions> COrquilAppFrames::NewOptionSet()
+{
+    if (m_startUpOptions)
+        return std::move(m_startUpOptions);
+    return std::make_unique<COptions>(kProgramRegistryKey);
+}
+
 void COrquilAppFrames::DeleteOptionSets()
 {
     // Call-backs stop finding the first set before it goes.
     m_firstOptions.store(nullptr, std::memory_order_release);
     m_options.RemoveAll();
+    m_startUpOptions.reset();
 }
 
 void COrquilAppFrames::GetShownFrames(std::vector<QWidget*>& frames) const
@@ -374,7 +382,7 @@ CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowse
                 SetFeatureEnabled(online.feature, FALSE);
         }
     }
-    COptions* options = AddOptionSet(std::make_unique<COptions>(kProgramRegistryKey));
+    COptions* options = AddOptionSet(NewOptionSet());
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
     CBrowser* browser = m_families.CreateBrowserFamily(basePath, m_catalogHandlers.get(), options);
@@ -408,7 +416,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
     SaveKeyboardShortcuts();
     if (!m_plugInsLoaded)
         LoadPlugIns(1);
-    auto options = std::make_unique<COptions>(kProgramRegistryKey);
+    std::unique_ptr<COptions> options = NewOptionSet();
     DWORD startupMode = 1;
     WithOptionGroup(options->GetViewerOptions(),
                     [&](CViewerOptions& viewer) { startupMode = viewer.ViewerStartupMode; });

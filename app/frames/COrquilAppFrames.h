@@ -44,8 +44,13 @@ public:
     /// The set of the first frame made: what the data side's call-backs read, from any thread;
     /// null while no frame exists.
     COptions* GetFirstFrameOptions() const { return m_firstOptions.load(std::memory_order_acquire); }
-    /// Deletes every set of the table (each saves the groups it made that save themselves).
+    /// Deletes every set of the table and a start-up set no frame took (each saves the groups
+    /// it made that save themselves).
     void DeleteOptionSets();
+    /// Start-up's set, whose groups were read before any frame: the next frame made takes it
+    /// over rather than read and write the same groups again.
+    void KeepStartUpOptions(std::unique_ptr<COptions> options) { m_startUpOptions = std::move(options); }
+    bool HasStartUpOptions() const { return m_startUpOptions != nullptr; }
     bool ArePlugInsLoaded() const { return m_plugInsLoaded != 0; }
 
     // Enumeration and lookup.
@@ -187,6 +192,8 @@ private:
     /// The family and its frame; the frame starts where start says once it has its data manager.
     CBrowser* MakeBrowserFrame(const std::function<StartOn(CBrowser&)>& start);
     void FamilyClosed();
+    /// The set for a new frame: start-up's while no frame has taken it, else a fresh one.
+    std::unique_ptr<COptions> NewOptionSet();
     /// The new frame's set, kept in the table.
     COptions* AddOptionSet(std::unique_ptr<COptions> options);
     /// Installs the set's "ColorScheme" (0-2, any other number 2).
@@ -203,6 +210,7 @@ private:
     CBrowserViewerTreoTable m_families;
     Table<COptions, COptions*> m_options;
     std::atomic<COptions*> m_firstOptions{nullptr};
+    std::unique_ptr<COptions> m_startUpOptions;
     std::u16string m_catalogFilePath;
     DWORD m_colorSchemeIndex = 0;
     std::int32_t m_plugInsLoaded = 0;

@@ -118,3 +118,48 @@ TEST_F(FramesFixture, EveryNewFrameInstallsItsStoredColourScheme)
         EXPECT_EQ(host.colorScheme, c.installed);
     }
 }
+
+TEST_F(FramesFixture, TheNextFrameTakesOverStartUpsSet)
+{
+    // Start-up read the general group before the value below was stored: the frame that takes
+    // the set over installs what start-up read, not the stored value.
+    struct Case {
+        const char* what;
+        bool viewer;
+    };
+    for (const Case& c : {Case{"browser", false}, Case{"viewer", true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(options_test::WriteStoredDword(kFrameSetsKey, u"ColorScheme", 1));
+        auto startUp = std::make_unique<COptions>(kFrameSetsKey);
+        startUp->GetGenericOptions();
+        COptions* kept = startUp.get();
+        app->KeepStartUpOptions(std::move(startUp));
+        ASSERT_TRUE(options_test::WriteStoredDword(kFrameSetsKey, u"ColorScheme", 0));
+
+        host.colorScheme = 99;
+        COptions* taken = c.viewer ? app->NewViewerFrame(true)->GetFrameOptions()
+                                   : app->NewBrowserFrame({}, false)->GetFrameOptions();
+        EXPECT_EQ(taken, kept);
+        EXPECT_EQ(host.colorScheme, 1u) << "read once, at start-up";
+        EXPECT_FALSE(app->HasStartUpOptions());
+
+        // The frame after it makes a set of its own, which reads the stored value.
+        COptions* next = c.viewer ? app->NewViewerFrame(true)->GetFrameOptions()
+                                  : app->NewBrowserFrame({}, false)->GetFrameOptions();
+        EXPECT_NE(next, kept);
+        EXPECT_EQ(host.colorScheme, 0u);
+    }
+}
+
+TEST_F(FramesFixture, AStartUpSetNoFrameTookIsSavedWithTheTable)
+{
+    auto startUp = std::make_unique<COptions>(kFrameSetsKey);
+    WithOptionGroup(startUp->GetFileListOptions(), [](CFileListOptions& group) { group.ShowXmpFiles = 1; });
+    app->KeepStartUpOptions(std::move(startUp));
+    EXPECT_FALSE(StoredFrameValue(u"ShowXmpFiles")) << "nothing is written while the set lives";
+    EXPECT_EQ(app->GetFirstFrameOptions(), nullptr) << "the call-backs read frames' sets only";
+
+    app->DeleteOptionSets();
+    EXPECT_FALSE(app->HasStartUpOptions());
+    EXPECT_EQ(StoredFrameValue(u"ShowXmpFiles"), 1u);
+}

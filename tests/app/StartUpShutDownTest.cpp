@@ -437,3 +437,48 @@ TEST_F(StartUpShutDown, ShowAtStartupSwitchOutlivesTheRun)
     key.SetReadKey(HKEY_CURRENT_USER, kProgramRegistryKey);
     EXPECT_EQ(key.ReadInt(u"ShowStartupWizard", 7), 0);
 }
+
+TEST_F(StartUpShutDown, StartUpsGroupsAreReadOnceForTheFirstFrameAndNotWrittenAtStart)
+{
+    const std::u16string basketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+    SetProgramValue(u"ColorScheme", 1);
+    CRegistrySettings program;
+    program.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    CRegistrySettings basket;
+    basket.Open(HKEY_CURRENT_USER, basketKey.c_str());
+    basket.WriteInt(u"VaultrineIdMode", 0);
+    // Values only a group's save writes.
+    program.DeleteValue(u"StretchWallpaper");
+    basket.DeleteValue(u"BurnBasketShowWelcomePage");
+    SetVaultrineIdMode(1);
+
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_EQ(app->GetColorScheme(), 1);
+    EXPECT_EQ(GetVaultrineIdMode(), 0);
+    EXPECT_EQ(program.ReadInt(u"StretchWallpaper", -7), -7) << "the general group is not written at start";
+    EXPECT_EQ(basket.ReadInt(u"BurnBasketShowWelcomePage", -7), -7) << "nor the burn-basket group";
+
+    // Stored after start-up read it: the first frame keeps what start-up read.
+    SetProgramValue(u"ColorScheme", 0);
+    CBrowser* first = app->NewBrowserFrame({}, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(app->HasStartUpOptions());
+    EXPECT_EQ(app->GetColorScheme(), 1);
+    COptions* options = first->GetFrameOptions();
+    ASSERT_NE(options, nullptr);
+    WithOptionGroup(options->GetGenericOptions(), [](CGenericOptions& generic) {
+        EXPECT_EQ(generic.ColorScheme, 1u);
+        generic.StretchWallpaper = 0;
+    });
+    WithOptionGroup(options->GetBurnBasketOptions(), [](CBurnBasketOptions& group) {
+        EXPECT_EQ(group.VaultrineIdMode, 0u);
+        group.BurnBasketShowWelcomePage = 0;
+    });
+    app->ExitInstance();
+    app.reset();
+    EXPECT_EQ(program.ReadInt(u"StretchWallpaper", -7), 0) << "a changed value is saved with the frame's set";
+    EXPECT_EQ(basket.ReadInt(u"BurnBasketShowWelcomePage", -7), 0);
+    SetVaultrineIdMode(1);
+    SetColorScheme(2);
+}
