@@ -160,10 +160,10 @@ void CAdvancedFileListCtrl::OnPaint(CDC* dc)
 
 void CAdvancedFileListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
 {
-    QImage* image = dc ? dc->GetImage() : nullptr;
-    if (!image || row < 0 || row >= m_rowCount || !m_pController)
+    CRowPainter rowPainter(dc);
+    if (!rowPainter.Get() || row < 0 || row >= m_rowCount || !m_pController)
         return;
-    QPainter painter(image);
+    QPainter& painter = *rowPainter.Get();
     painter.setFont(m_plainFont);
     const Item_Tag& t = m_rows[row];
     if (t.type == GLC_HEADER) {
@@ -580,8 +580,7 @@ void CAdvancedFileListCtrl::DrawOverlay(CDC* dc)
 
 void CAdvancedFileListCtrl::DrawDetailsGrid(CDC* dc)
 {
-    QImage* image = dc ? dc->GetImage() : nullptr;
-    if (!image || GetViewMode() != 1 || !m_pController || !m_pController->ShowGridLines() || m_rowCount == 0)
+    if (!dc || GetViewMode() != 1 || !m_pController || !m_pController->ShowGridLines() || m_rowCount == 0)
         return;
     QHeaderView* header = GetHeader();
     if (!header)
@@ -604,7 +603,10 @@ void CAdvancedFileListCtrl::DrawDetailsGrid(CDC* dc)
         return;
     const int clientBottom = ClientHeight();
     const int viewTop = header->isVisibleTo(this) ? HeaderHeight : 0;
-    QPainter painter(image);
+    CRowPainter gridPainter(dc);
+    if (!gridPainter.Get())
+        return;
+    QPainter& painter = *gridPainter.Get();
     painter.setPen(QPen(AflColor(GetSchemeColor(kAflGridColor)), 1));
     const int right = x;
     auto drawSpan = [&](int top, int bottom, int firstLine) {

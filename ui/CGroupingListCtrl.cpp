@@ -2,7 +2,6 @@
 
 #include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
-#include "ui/CBufferMemDC.h"
 #include "ui/CGroupingButton.h"
 #include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/CTOCWnd.h"

@@ -9,9 +9,11 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -37,6 +39,24 @@ struct Item_Tag {
     int expanded = 0;      // header: 1 expanded
 };
 static_assert(sizeof(Item_Tag) == 14 * 4);
+
+/// The painter a row is drawn with: the context's own (a window's, whose backing store already
+/// buffers the paint), its state saved and set to a fresh painter's for the row and given back
+/// after; or one of its own over the context's image. Null for a context with neither.
+class CRowPainter {
+public:
+    explicit CRowPainter(CDC* dc);
+    ~CRowPainter();
+    CRowPainter(const CRowPainter&) = delete;
+    CRowPainter& operator=(const CRowPainter&) = delete;
+
+    QPainter* Get() const { return m_painter; }
+
+private:
+    std::optional<QPainter> m_own;
+    QPainter* m_painter = nullptr;
+    bool m_saved = false;
+};
 
 inline constexpr int GLC_ITEM = 1;
 inline constexpr int GLC_HEADER = 2;
@@ -231,6 +251,10 @@ protected:
     COLORREF m_highlightColor;
 
 private:
+    /// The background and the rows of the paint under way that meet the area (client coordinates).
+    void PaintRows(CDC* dc, const RECT& area);
+    /// The marquee's fill at alpha 50 over what is under it, and its frame.
+    void BlendMarquee(CDC* dc, const RECT& rc);
     void ItemPress(int row, bool ctrl, bool shift);
     void BeginMarquee(POINT anchor, bool ctrl, bool shift);
     void UpdateMarquee(POINT point);
@@ -326,9 +350,8 @@ private:
 
     // The drop insertion bar (three rectangles, client coordinates) while drawn.
     std::vector<RECT> m_insertionBar;
-    // The paint's back buffer, kept the size of the window: a fresh one per paint cost a
-    // window-sized allocation on every scroll step.
-    QImage m_backBuffer;
+    // While the rows under the marquee are drawn again to be blended with it.
+    bool m_paintingUnderMarquee = false;
     // A group opening or closing in progress: header row, opened height, full height.
     int m_animHeader = -1;
     int m_animOffset = 0;

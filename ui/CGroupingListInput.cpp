@@ -2,11 +2,11 @@
 #include "ui/CGroupingListCtrl.h"
 
 #include "platform/gdi/GdiPaint.h"
-#include "ui/CBufferMemDC.h"
 #include "ui/ColorSchemes.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -687,51 +687,95 @@ void CGroupingListCtrl::OnPaint(CDC* dc)
                 m_coveredRects.push_back(covered);
         }
     }
-    CBufferMemDC buffer(dc, client, GetBkColor(), &m_backBuffer, m_coveredRects);
-    if (painting) {
-        const int groupEnd = animating ? m_animHeader + m_rows[m_animHeader].groupSize : -1;
-        const int shift = animating ? m_animOffset - m_animFull : 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int r : m_visibleRowList) {
-                if ((r == m_focusRow) != (pass == 1))
+    // The window's backing store already buffers the paint: the rows go straight onto the context.
+    PaintRows(dc, client);
+    DrawOverlay(dc);
+    for (const RECT& r : m_insertionBar)
+        FillSolidRect(dc, r, RGB(255, 0, 0));
+}
+
+void CGroupingListCtrl::PaintRows(CDC* dc, const RECT& area)
+{
+    if (m_coveredRects.empty()) {
+        FillSolidRect(dc, area, GetBkColor());
+    } else {
+        // Whatever is painted over anyway would be written twice.
+        QRegion open(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+        for (const RECT& r : m_coveredRects)
+            open -= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        for (const QRect& r : open)
+            FillSolidRect(dc, RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, GetBkColor());
+    }
+    if (m_itemCount <= 0 || m_firstVisible < 0)
+        return;
+    const bool animating = m_animHeader >= 0;
+    const int groupEnd = animating ? m_animHeader + m_rows[m_animHeader].groupSize : -1;
+    const int shift = animating ? m_animOffset - m_animFull : 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r : m_visibleRowList) {
+            if ((r == m_focusRow) != (pass == 1))
+                continue;
+            RECT rc;
+            GetItemRect(r, &rc, TRUE);
+            if (rc.right <= rc.left || rc.bottom <= rc.top)
+                continue;
+            if (animating && r > m_animHeader && r <= groupEnd) {
+                // The opening band under the header: the group's rows clipped to the opened height.
+                RECT headerRc;
+                GetItemRect(m_animHeader, &headerRc, TRUE);
+                const int bandBottom = headerRc.bottom + m_animOffset;
+                if (rc.top >= bandBottom || !GlcRectsMeet(rc, area))
                     continue;
-                RECT rc;
-                GetItemRect(r, &rc, TRUE);
-                if (rc.right <= rc.left || rc.bottom <= rc.top)
-                    continue;
-                if (animating && r > m_animHeader && r <= groupEnd) {
-                    // The opening band under the header: the group's rows clipped to the opened height.
-                    RECT headerRc;
-                    GetItemRect(m_animHeader, &headerRc, TRUE);
-                    const int bandBottom = headerRc.bottom + m_animOffset;
-                    if (rc.top >= bandBottom)
-                        continue;
-                    DrawItem(&buffer, rc, r);
-                    if (rc.bottom > bandBottom)
-                        FillSolidRect(&buffer, RECT{rc.left, bandBottom, rc.right, rc.bottom}, GetBkColor());
-                    continue;
-                }
-                if (animating && r > groupEnd) {
-                    rc.top += shift;
-                    rc.bottom += shift;
-                }
-                if (GlcRectsMeet(rc, client))
-                    DrawItem(&buffer, rc, r);
+                DrawItem(dc, rc, r);
+                if (rc.bottom > bandBottom)
+                    FillSolidRect(dc, RECT{rc.left, bandBottom, rc.right, rc.bottom}, GetBkColor());
+                continue;
             }
+            if (animating && r > groupEnd) {
+                rc.top += shift;
+                rc.bottom += shift;
+            }
+            if (GlcRectsMeet(rc, area))
+                DrawItem(dc, rc, r);
         }
     }
-    DrawOverlay(&buffer);
-    for (const RECT& r : m_insertionBar)
-        FillSolidRect(&buffer, r, RGB(255, 0, 0));
+}
+
+CRowPainter::CRowPainter(CDC* dc)
+{
+    if (!dc)
+        return;
+    if (QPainter* painter = dc->GetPainter()) {
+        // A window's painter starts from the window's pen, brush and font; a row is drawn as on a
+        // fresh painter, and whatever it sets stays with it.
+        painter->save();
+        m_saved = true;
+        painter->setPen(QPen());
+        painter->setBrush(QBrush());
+        painter->setFont(QFont());
+        painter->setBackground(QBrush(Qt::white));
+        painter->setBackgroundMode(Qt::TransparentMode);
+        painter->setBrushOrigin(0, 0);
+        painter->setLayoutDirection(QGuiApplication::layoutDirection());
+        m_painter = painter;
+    } else if (QImage* image = dc->GetImage()) {
+        m_painter = &m_own.emplace(image);
+    }
+}
+
+CRowPainter::~CRowPainter()
+{
+    if (m_saved)
+        m_painter->restore();
 }
 
 void CGroupingListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
 {
-    QImage* image = dc->GetImage();
-    if (!image || row < 0 || row >= m_rowCount)
+    CRowPainter rowPainter(dc);
+    if (!rowPainter.Get() || row < 0 || row >= m_rowCount)
         return;
     const Item_Tag& t = m_rows[row];
-    QPainter painter(image);
+    QPainter& painter = *rowPainter.Get();
     painter.setFont(m_font);
     if (t.type == GLC_ITEM) {
         const int m = GetItemMargin();
@@ -758,7 +802,7 @@ void CGroupingListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
 
 void CGroupingListCtrl::DrawOverlay(CDC* dc)
 {
-    if (!m_marqueeActive)
+    if (!m_marqueeActive || m_paintingUnderMarquee || !dc)
         return;
     const int w = m_marqueeRect.right - m_marqueeRect.left;
     const int h = m_marqueeRect.bottom - m_marqueeRect.top;
@@ -766,6 +810,39 @@ void CGroupingListCtrl::DrawOverlay(CDC* dc)
         return;
     RECT rc = m_marqueeRect;
     ContentToClient(rc);
+    QPainter* painter = dc->GetPainter();
+    if (dc->GetImage() || !painter) {
+        BlendMarquee(dc, rc);
+        return;
+    }
+    // A window's painter cannot read back what it drew: while a marquee is dragged, the rows under
+    // it are drawn once more into an image, and blended there. The image keeps the window's
+    // coordinates (a translated painter rounds some outlines otherwise), so it reaches from the
+    // origin to the marquee's far corner; it goes at the end of the paint.
+    const RECT client = GetClientRect();
+    const RECT area{std::max(rc.left, client.left), std::max(rc.top, client.top), std::min(rc.right, client.right),
+                    std::min(rc.bottom, client.bottom)};
+    if (area.right <= area.left || area.bottom <= area.top)
+        return;
+    QImage under(area.right, area.bottom, QImage::Format_RGB32);
+    {
+        QPainter underPainter(&under);
+        CDC underDc(&underPainter);
+        m_paintingUnderMarquee = true;
+        PaintRows(&underDc, area);
+        DrawOverlay(&underDc);
+        m_paintingUnderMarquee = false;
+    }
+    CDC underDc(&under);
+    BlendMarquee(&underDc, rc);
+    painter->drawImage(QPoint(area.left, area.top), under,
+                       QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+}
+
+void CGroupingListCtrl::BlendMarquee(CDC* dc, const RECT& rc)
+{
+    const int w = rc.right - rc.left;
+    const int h = rc.bottom - rc.top;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = w;

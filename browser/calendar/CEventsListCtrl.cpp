@@ -928,19 +928,14 @@ QString CEventsListCtrl::CountText(int id, int n, int s) const { return FillNumb
 
 void CEventsListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
 {
-    // A context over a widget paints through its painter, a memory one into its image.
-    std::optional<QPainter> own;
-    QPainter* painter = dc ? dc->GetPainter() : nullptr;
-    if (!painter && dc && dc->GetImage())
-        painter = &own.emplace(dc->GetImage());
+    CRowPainter rowPainter(dc);
+    QPainter* painter = rowPainter.Get();
     if (!painter || row < 0 || row >= GetRowCount())
         return;
-    painter->save();
     if (GetRow(row).type == GLC_HEADER)
         DrawHeader(*painter, rect, row);
     else
         DrawCard(*painter, rect, row);
-    painter->restore();
 }
 
 void CEventsListCtrl::DrawCard(QPainter& p, const RECT& rect, int row)

@@ -7,6 +7,7 @@
 #include "ui/bars/CColorLabelMapper.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -513,6 +514,86 @@ TEST_F(AdvancedListDrawingTest, CellsWithoutAPictureShowTheEntrysIconOrAFolder)
         EXPECT_LE(std::abs(seen.green() - c.centre.green()), 25) << seen.name().toStdString();
         EXPECT_LE(std::abs(seen.blue() - c.centre.blue()), 30) << seen.name().toStdString();
     }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+/// What the list paints into an image of its own, as a drag image or a print would.
+QImage PaintIntoImage(CAdvancedFileListCtrl* list)
+{
+    struct Access : CAdvancedFileListCtrl {
+        static void Paint(CAdvancedFileListCtrl* l, CDC* dc) { (l->*(&Access::OnPaint))(dc); }
+    };
+    QImage image(list->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    CDC dc(&image);
+    Access::Paint(list, &dc);
+    return image;
+}
+
+/// The first pixel where the window's own paint and an image's paint differ, outside the child
+/// windows (the column header and the scroll bars, which the image does not hold); (-1, -1) if none.
+QPoint FirstDifference(CAdvancedFileListCtrl* list, const QImage& shown, const QImage& painted)
+{
+    std::vector<QRect> children;
+    for (QObject* object : list->children())
+        if (auto* child = qobject_cast<QWidget*>(object); child && child->isVisible())
+            children.push_back(child->geometry());
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            if (shown.pixel(x, y) != painted.pixel(x, y) &&
+                std::none_of(children.begin(), children.end(), [&](const QRect& r) { return r.contains(x, y); }))
+                return {x, y};
+    return {-1, -1};
+}
+
+// The window paints straight onto its painter: rows, selection, focus, grid and marquee must come
+// out as the very pixels of a paint into an image, whatever state earlier rows left on the painter.
+TEST_F(AdvancedListDrawingTest, TheWindowsPaintMatchesAPaintIntoAnImage)
+{
+    controller->grid = TRUE;
+    controller->overlays = true;
+    std::vector<FakeListItem> first, second;
+    const COLORREF colours[] = {RGB(220, 30, 40), RGB(20, 200, 60), RGB(30, 60, 210), RGB(250, 220, 0)};
+    for (int i = 0; i < 6; ++i)
+        first.push_back(Item(u"photo-" + QString::number(i).toStdU16String() + u".jpg", i + 1, colours[i % 4]));
+    for (int i = 0; i < 3; ++i)
+        second.push_back(Item(u"img" + QString::number(i).toStdU16String() + u".png", i + 10, colours[3 - i]));
+    for (int view = 0; view < 6; ++view) {
+        SCOPED_TRACE(view);
+        controller->viewMode = view;
+        Fill({{u"Holiday 2026", first}, {u"Later", second}}, true);
+        list->ApplyViewMode();
+        list->DeleteAllColumns();
+        list->InsertColumns();
+        list->SelectItem(2, FALSE, FALSE);
+        list->SelectItem(4, TRUE, FALSE);
+        list->setFocus();
+        const QImage shown = Grab();
+        EXPECT_EQ(FirstDifference(list, shown, PaintIntoImage(list)), QPoint(-1, -1));
+    }
+
+    // A marquee from the empty space right of the cells back over two of them: its blend over the
+    // pictures is worked out on the pixels under it.
+    controller->viewMode = 0;
+    Fill({{u"Holiday 2026", first}, {u"Later", second}}, true);
+    list->ApplyViewMode();
+    RECT cell;
+    ASSERT_TRUE(list->GetItemRect(1, &cell, TRUE));
+    const QPoint start(list->width() - 40, cell.bottom - 10);
+    QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint end((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), QPointF(list->mapToGlobal(end)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list, &move);
+    ASSERT_TRUE(list->IsMarqueeActive());
+    const QImage shown = Grab();
+    EXPECT_EQ(FirstDifference(list, shown, PaintIntoImage(list)), QPoint(-1, -1));
+    QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, end);
 }
 
 } // namespace

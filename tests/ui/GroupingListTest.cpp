@@ -4,6 +4,7 @@
 #include "ui/CGroupingListCtrl.h"
 
 #include "ControlsTestApp.h"
+#include "platform/gdi/CDC.h"
 
 #include "ui/CGroupingButton.h"
 #include "ui/CGroupingListHeaderCtrl.h"
@@ -58,6 +59,16 @@ public:
             EXPECT_EQ(item->CtlType, ODT_GROUPINGHEADER);
         }
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);
+    }
+
+    /// What the list paints into an image of its own, as a drag image does.
+    QImage PaintIntoImage()
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        CDC dc(&image);
+        OnPaint(&dc);
+        return image;
     }
 
     std::vector<std::pair<int, int>> selChanged;
@@ -459,6 +470,44 @@ TEST(GroupingListTest, PaintingInTheDarkScheme)
     list.DrawInsertionBar(2, TRUE, TRUE);
     shot = list.grab().toImage();
     EXPECT_NE(shot.pixel(r.right, (r.top + r.bottom) / 2), qRgb(255, 0, 0));
+}
+
+// The list paints straight onto its window's painter, which starts from the window's pen, brush
+// and font: the rows and the marquee must come out as the very pixels of a paint into an image.
+TEST(GroupingListTest, TheWindowsPaintMatchesAPaintIntoAnImage)
+{
+    ListScene scene(340, 400);
+    TestGroupedList& list = *scene.list;
+    const auto firstDifference = [&list](const QImage& shown, const QImage& painted) {
+        std::vector<QRect> children;
+        for (QObject* object : list.children())
+            if (auto* child = qobject_cast<QWidget*>(object); child && child->isVisible())
+                children.push_back(child->geometry());
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                if (shown.pixel(x, y) != painted.pixel(x, y) &&
+                    std::none_of(children.begin(), children.end(), [&](const QRect& r) { return r.contains(x, y); }))
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    for (int mode : {0, 1, 2, 6}) {
+        SCOPED_TRACE(mode);
+        list.SetViewMode(mode);
+        QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+        const QImage shown = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(firstDifference(shown, list.PaintIntoImage()), QPoint(-1, -1));
+    }
+    list.SetViewMode(0);
+    const QPoint start(330, 390);
+    QTest::mousePress(&list, Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint end(120, 200);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), QPointF(list.mapToGlobal(end)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&list, &move);
+    ASSERT_TRUE(list.IsMarqueeActive());
+    const QImage shown = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(firstDifference(shown, list.PaintIntoImage()), QPoint(-1, -1));
+    QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, end);
 }
 
 TEST(GroupingListTest, TheHeaderAsksTheListToDrawPastItsLastColumn)

@@ -749,13 +749,8 @@ void COnlineFileListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
     IOnlineFileListItem* item = RowToItem(row);
     if (!dc || !item || !m_viewMode)
         return;
-    // The grouped list paints into an image buffer; a plain context paints through its painter.
-    std::optional<QPainter> own;
-    QPainter* painter = dc->GetPainter();
-    if (!painter && dc->GetImage()) {
-        own.emplace(dc->GetImage());
-        painter = &*own;
-    }
+    CRowPainter rowPainter(dc);
+    QPainter* painter = rowPainter.Get();
     if (!painter)
         return;
     const Item_Tag& t = GetRow(row);
