@@ -2,12 +2,10 @@
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/sound/MediaLibrary.h"
 #include "platform/window/PromptService.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QString>
-#include <QUrl>
 
 #include <unistd.h>
 
@@ -29,31 +27,42 @@ CMciWndPlayer::SinkFactory& SinkFactorySlot()
     return factory;
 }
 
+/// Over the media module's player; without the module (player null) nothing plays, and the
+/// player says it cannot play the file.
 class MediaPlayerSink final : public IAudioSink {
 public:
-    MediaPlayerSink()
+    explicit MediaPlayerSink(std::unique_ptr<orquil::media::IMediaPlayer> player) : m_player(std::move(player))
     {
-        m_player.setAudioOutput(&m_output);
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia && m_finished)
+        if (!m_player)
+            return;
+        m_player->SetListener([this](orquil::media::MediaEvent event) {
+            if (event == orquil::media::MediaEvent::Status && m_player->Status() == orquil::media::MediaStatus::End &&
+                m_finished)
                 m_finished();
         });
     }
+    ~MediaPlayerSink() override
+    {
+        if (m_player)
+            m_player->SetListener({});
+    }
     bool Play(const std::u16string& path) override
     {
-        m_player.setSource(QUrl::fromLocalFile(QString::fromStdU16String(path)));
-        if (m_player.error() != QMediaPlayer::NoError)
+        if (!m_player || !m_player->SetSource(path))
             return false;
-        m_player.play();
-        return m_player.error() == QMediaPlayer::NoError;
+        m_player->Play();
+        return !m_player->HasError();
     }
-    void Stop() override { m_player.stop(); }
-    bool IsPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+    void Stop() override
+    {
+        if (m_player)
+            m_player->Stop();
+    }
+    bool IsPlaying() const override { return m_player && m_player->State() == orquil::media::Playback::Playing; }
     void SetFinishedHandler(std::function<void()> handler) override { m_finished = std::move(handler); }
 
 private:
-    QAudioOutput m_output;
-    QMediaPlayer m_player;
+    std::unique_ptr<orquil::media::IMediaPlayer> m_player;
     std::function<void()> m_finished;
 };
 
@@ -61,7 +70,10 @@ private:
 
 std::unique_ptr<IAudioSink> MakeAudioSink()
 {
-    return SinkFactorySlot() ? SinkFactorySlot()() : std::make_unique<MediaPlayerSink>();
+    if (SinkFactorySlot())
+        return SinkFactorySlot()();
+    orquil::media::IMediaLibrary* library = orquil::media::OpenMediaLibrary();
+    return std::make_unique<MediaPlayerSink>(library ? library->MakePlayer() : nullptr);
 }
 
 void CMciWndPlayer::SetSinkFactory(SinkFactory factory)

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-/// What sounds a file: the program's is Qt Multimedia's player; tests give their own.
+/// What sounds a file: the program's is the media module's player; tests give their own.
 class IAudioSink {
 public:
     virtual ~IAudioSink() = default;
@@ -21,8 +21,9 @@ public:
     virtual void SetFinishedHandler(std::function<void()> handler) = 0;
 };
 
-/// A sink from the installed factory (CMciWndPlayer::SetSinkFactory), else Qt Multimedia's:
-/// every player of the program sounds through the same service.
+/// A sink from the installed factory (CMciWndPlayer::SetSinkFactory), else the media module's:
+/// every player of the program sounds through the same service. Without the module the sink
+/// plays nothing and the player says it cannot play the file.
 std::unique_ptr<IAudioSink> MakeAudioSink();
 
 class CMciWndPlayer {
@@ -56,7 +57,7 @@ public:
     const std::optional<std::u16string>& GetName() const { return m_name; }
     std::uint32_t GetTag() const { return m_tag; }
 
-    /// Makes the sinks of new playbacks; empty gives Qt Multimedia's.
+    /// Makes the sinks of new playbacks; empty gives the media module's.
     using SinkFactory = std::function<std::unique_ptr<IAudioSink>()>;
     static void SetSinkFactory(SinkFactory factory);
 

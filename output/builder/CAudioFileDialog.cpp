@@ -2,15 +2,13 @@
 
 #include "output/builder/SlidoraServices.h"
 
+#include "platform/sound/MediaLibrary.h"
 #include "ui/dialogs/DialogServices.h"
 
-#include <QAudioOutput>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QMediaPlayer>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orquil::builder {
@@ -40,7 +38,11 @@ CMediaPlayer2::CMediaPlayer2(QWidget* parent) : QWidget(parent)
     layout->addStretch();
 }
 
-CMediaPlayer2::~CMediaPlayer2() = default;
+CMediaPlayer2::~CMediaPlayer2()
+{
+    if (m_player)
+        m_player->Stop();
+}
 
 void CMediaPlayer2::SetPlaybackEnabled(bool enabled)
 {
@@ -55,17 +57,19 @@ void CMediaPlayer2::SetFile(const std::u16string& path)
         return;
     if (path.empty()) {
         if (m_player)
-            m_player->stop();
+            m_player->Stop();
         return;
     }
     if (!m_player) {
-        // Made at the first sound: a dialog that never previews never opens the audio device.
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
+        // Made at the first sound: a dialog that never previews never opens the audio device nor
+        // the media module. Without the module the name shows and nothing is heard.
+        media::IMediaLibrary* library = media::OpenMediaLibrary();
+        if (!library)
+            return;
+        m_player = library->MakePlayer();
     }
-    m_player->setSource(QUrl::fromLocalFile(ToQString(path)));
-    m_player->play();
+    if (m_player->SetSource(path))
+        m_player->Play();
 }
 
 CAudioFileDialog::CAudioFileDialog(const std::u16string& filter, QWidget* parent) : QFileDialog(parent)

@@ -5,12 +5,15 @@
 #include <QFileDialog>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
-class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QTimer;
+
+namespace orquil::media {
+class IMediaPlayer;
+}
 
 namespace orquil::builder {
 
@@ -27,8 +30,7 @@ public:
 private:
     std::u16string m_file;
     QLabel* m_name = nullptr;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    std::unique_ptr<orquil::media::IMediaPlayer> m_player;
 };
 
 class CAudioFileDialog : public QFileDialog {

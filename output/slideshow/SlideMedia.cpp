@@ -5,16 +5,9 @@
 #include <mutex>
 #include <system_error>
 
-#ifdef ORQUIL_SLIDESHOW_MEDIA
-#include <QAudioOutput>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QUrl>
-#ifdef ORQUIL_SLIDESHOW_VIDEO
-#include <QVideoWidget>
-#endif
-#endif
+#include "platform/sound/MediaLibrary.h"
+
+#include <QWidget>
 
 namespace orquil::slideshow {
 
@@ -32,73 +25,72 @@ SlideMediaPlayerFactory& Factory()
     return factory;
 }
 
-#ifdef ORQUIL_SLIDESHOW_MEDIA
-class QtMediaPlayer : public ISlideMediaPlayer {
+/// Tells the show when the media ended, or could not be played at all.
+void OnEndOrInvalid(media::IMediaPlayer& player, const std::function<void()>& onEnded)
+{
+    player.SetListener([&player, &onEnded](media::MediaEvent event) {
+        const media::MediaStatus status = player.Status();
+        if (event == media::MediaEvent::Status &&
+            (status == media::MediaStatus::End || status == media::MediaStatus::Invalid) && onEnded)
+            onEnded();
+    });
+}
+
+class ModuleMediaPlayer : public ISlideMediaPlayer {
 public:
-    QtMediaPlayer()
+    explicit ModuleMediaPlayer(std::unique_ptr<media::IMediaPlayer> player) : m_player(std::move(player))
     {
-        m_player.setAudioOutput(&m_output);
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
-            if ((status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) && onEnded)
-                onEnded();
-        });
+        OnEndOrInvalid(*m_player, onEnded);
     }
-    bool Open(const std::u16string& path) override
-    {
-        m_player.setSource(QUrl::fromLocalFile(QString::fromStdU16String(path)));
-        return m_player.error() == QMediaPlayer::NoError;
-    }
-    void Play() override { m_player.play(); }
-    void Pause() override { m_player.pause(); }
-    void Stop() override { m_player.stop(); }
-    void SetVolume(double gain) override { m_output.setVolume(static_cast<float>(gain)); }
+    ~ModuleMediaPlayer() override { m_player->SetListener({}); }
+    bool Open(const std::u16string& path) override { return m_player->SetSource(path); }
+    void Play() override { m_player->Play(); }
+    void Pause() override { m_player->Pause(); }
+    void Stop() override { m_player->Stop(); }
+    void SetVolume(double gain) override { m_player->SetVolume(static_cast<float>(gain)); }
 
 private:
-    QAudioOutput m_output;
-    QMediaPlayer m_player;
+    std::unique_ptr<media::IMediaPlayer> m_player;
 };
-#endif
 
-#if defined(ORQUIL_SLIDESHOW_MEDIA) && defined(ORQUIL_SLIDESHOW_VIDEO)
-class QtSlideVideo : public ISlideVideo {
+class ModuleSlideVideo : public ISlideVideo {
 public:
-    ~QtSlideVideo() override
+    ModuleSlideVideo(media::IMediaLibrary& library, std::unique_ptr<media::IMediaPlayer> player)
+        : m_library(library), m_player(std::move(player))
     {
-        m_player.stop();
+    }
+    ~ModuleSlideVideo() override
+    {
+        m_player->SetListener({});
+        m_player->Stop();
+        m_player->SetVideoSurface(nullptr);
         delete m_widget;
     }
     bool Open(const std::u16string& path, QWidget* parent, const QRect& area, bool stretch) override
     {
-        m_widget = new QVideoWidget(parent);
-        m_widget->setAspectRatioMode(stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+        m_widget = m_library.MakeVideoSurface(parent, stretch);
         m_widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_widget->setGeometry(area);
         m_widget->show();
-        m_player.setAudioOutput(&m_output);
-        m_player.setVideoOutput(m_widget);
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
-            if ((status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) && onEnded)
-                onEnded();
-        });
-        m_player.setSource(QUrl::fromLocalFile(QString::fromStdU16String(path)));
-        return m_player.error() == QMediaPlayer::NoError;
+        m_player->SetVideoSurface(m_widget);
+        OnEndOrInvalid(*m_player, onEnded);
+        return m_player->SetSource(path);
     }
-    void Play() override { m_player.play(); }
-    void Pause() override { m_player.pause(); }
-    void Stop() override { m_player.stop(); }
+    void Play() override { m_player->Play(); }
+    void Pause() override { m_player->Pause(); }
+    void Stop() override { m_player->Stop(); }
     void Rewind() override
     {
-        m_player.pause();
-        m_player.setPosition(0);
+        m_player->Pause();
+        m_player->SetPosition(0);
     }
-    void SetVolume(double gain) override { m_output.setVolume(static_cast<float>(gain)); }
+    void SetVolume(double gain) override { m_player->SetVolume(static_cast<float>(gain)); }
 
 private:
-    QAudioOutput m_output;
-    QMediaPlayer m_player;
-    QVideoWidget* m_widget = nullptr;
+    media::IMediaLibrary& m_library;
+    std::unique_ptr<media::IMediaPlayer> m_player;
+    QWidget* m_widget = nullptr;
 };
-#endif
 
 SlideVideoFactory& VideoFactory()
 {
@@ -121,11 +113,9 @@ std::unique_ptr<ISlideVideo> MakeSlideVideo()
         if (VideoFactory())
             return VideoFactory()();
     }
-#if defined(ORQUIL_SLIDESHOW_MEDIA) && defined(ORQUIL_SLIDESHOW_VIDEO)
-    return std::make_unique<QtSlideVideo>();
-#else
-    return nullptr;
-#endif
+    // Without the media module a video slide shows nothing and ends at once.
+    media::IMediaLibrary* library = media::OpenMediaLibrary();
+    return library ? std::make_unique<ModuleSlideVideo>(*library, library->MakePlayer()) : nullptr;
 }
 
 void SetSlideMediaPlayerFactory(SlideMediaPlayerFactory factory)
@@ -141,20 +131,14 @@ std::unique_ptr<ISlideMediaPlayer> MakeSlideMediaPlayer()
         if (Factory())
             return Factory()();
     }
-#ifdef ORQUIL_SLIDESHOW_MEDIA
-    return std::make_unique<QtMediaPlayer>();
-#else
-    return nullptr;
-#endif
+    media::IMediaLibrary* library = media::OpenMediaLibrary();
+    return library ? std::make_unique<ModuleMediaPlayer>(library->MakePlayer()) : nullptr;
 }
 
 bool HasAudioOutput()
 {
-#ifdef ORQUIL_SLIDESHOW_MEDIA
-    return !QMediaDevices::defaultAudioOutput().isNull();
-#else
-    return false;
-#endif
+    media::IMediaLibrary* library = media::OpenMediaLibrary();
+    return library && library->HasAudioOutput();
 }
 
 std::vector<std::u16string> ListMusicFiles(const std::u16string& folder)

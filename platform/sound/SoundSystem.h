@@ -84,7 +84,8 @@ public:
     virtual void SetNotificationHandler(std::function<void()> handler) = 0;
 };
 
-/// The process's sound system: the one a test installed, else Qt Multimedia's.
+/// The process's sound system: the one a test installed, else Qt Multimedia's from the media
+/// module (MediaLibrary.h), opened at the first call; without the module, one with no device.
 ISoundSystem& GetSoundSystem();
 /// Installs a system for tests (null puts Qt Multimedia's back); answers the previous one.
 ISoundSystem* SetSoundSystem(ISoundSystem* system);

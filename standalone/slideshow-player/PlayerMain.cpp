@@ -7,6 +7,7 @@
 
 #include "output/slideshow/COldSlideShow.h"
 #include "platform/registry/HiveJournals.h"
+#include "platform/sound/qt/QtSoundSystem.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -23,6 +24,8 @@ using orquil::slideshow::COldSlideShow;
 
 int main(int argc, char** argv)
 {
+    // Copied alone into every built show: the player carries Qt Multimedia itself.
+    orquil::media::SetLinkedMediaLibrary(OrquilMediaLibrary());
     std::u16string package;
     bool exitAtEnd = false;
     for (int i = 1; i < argc; ++i) {

@@ -1,15 +1,17 @@
 #include "viewer/audio/CMediaPlayer2.h"
 
-#include <QAudioOutput>
+#include "platform/sound/MediaLibrary.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+
+using orquil::media::MediaEvent;
+using orquil::media::MediaStatus;
+using orquil::media::Playback;
 
 namespace {
 
@@ -21,13 +23,16 @@ QString Clock(qint64 ms)
 
 } // namespace
 
-CMediaPlayer2::CMediaPlayer2(QWidget* parent)
-    : QWidget(parent), m_output(std::make_unique<QAudioOutput>()), m_player(std::make_unique<QMediaPlayer>())
+CMediaPlayer2::CMediaPlayer2(QWidget* parent) : QWidget(parent)
 {
+    orquil::media::IMediaLibrary* library = orquil::media::OpenMediaLibrary();
+    if (library)
+        m_player = library->MakePlayer();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    m_video = new QVideoWidget(this);
+    // Without the module the surface is an empty window, so that the switches still lay it out.
+    m_video = library ? library->MakeVideoSurface(this, false) : new QWidget(this);
     layout->addWidget(m_video, 1);
 
     m_controls = new QWidget(this);
@@ -46,28 +51,13 @@ CMediaPlayer2::CMediaPlayer2(QWidget* parent)
     m_status = new QLabel(this);
     layout->addWidget(m_status);
 
-    m_player->setAudioOutput(m_output.get());
-    m_player->setVideoOutput(m_video);
     connect(m_play, &QPushButton::clicked, this, [this] { Play(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { Stop(); });
-    connect(m_position, &QSlider::sliderMoved, this, [this](int ms) { m_player->setPosition(ms); });
-    connect(m_player.get(), &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
-        m_position->setRange(0, static_cast<int>(ms));
-        UpdateState();
-    });
-    connect(m_player.get(), &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
-        if (!m_position->isSliderDown())
-            m_position->setValue(static_cast<int>(ms));
-        UpdateState();
-    });
-    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this, [this] { UpdateState(); });
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        // Loaded with auto-start on: the file plays as soon as it can.
-        if (status == QMediaPlayer::LoadedMedia && GetBoolProperty(kAutoStartProperty) &&
-            m_player->playbackState() == QMediaPlayer::StoppedState && !m_file.empty())
-            m_player->play();
-        UpdateState();
-    });
+    if (m_player) {
+        m_player->SetVideoSurface(m_video);
+        connect(m_position, &QSlider::sliderMoved, this, [this](int ms) { m_player->SetPosition(ms); });
+        m_player->SetListener([this](MediaEvent event) { OnMediaEvent(event); });
+    }
 
     // A control as it comes: it starts what it loads and shows its picture and its buttons.
     m_switches = {{kAutoStartProperty, true},
@@ -80,8 +70,33 @@ CMediaPlayer2::CMediaPlayer2(QWidget* parent)
 
 CMediaPlayer2::~CMediaPlayer2()
 {
-    m_player->stop();
-    m_player->setVideoOutput(nullptr);
+    if (!m_player)
+        return;
+    m_player->SetListener({});
+    m_player->Stop();
+    m_player->SetVideoSurface(nullptr);
+}
+
+void CMediaPlayer2::OnMediaEvent(MediaEvent event)
+{
+    switch (event) {
+    case MediaEvent::Duration:
+        m_position->setRange(0, static_cast<int>(m_player->Duration()));
+        break;
+    case MediaEvent::Position:
+        if (!m_position->isSliderDown())
+            m_position->setValue(static_cast<int>(m_player->Position()));
+        break;
+    case MediaEvent::Status:
+        // Loaded with auto-start on: the file plays as soon as it can.
+        if (m_player->Status() == MediaStatus::Loaded && GetBoolProperty(kAutoStartProperty) &&
+            m_player->State() == Playback::Stopped && !m_file.empty())
+            m_player->Play();
+        break;
+    default:
+        break;
+    }
+    UpdateState();
 }
 
 bool CMediaPlayer2::Create(const std::u16string& windowName, const QRect& rect, QWidget* parent, int controlId)
@@ -120,39 +135,50 @@ void CMediaPlayer2::ApplySwitches()
 
 void CMediaPlayer2::SetFileName(const std::u16string& path)
 {
-    m_player->stop();
     m_file = path;
-    // An empty name lets go of the file, so that its owner may delete it.
-    m_player->setSource(path.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdU16String(path)));
+    if (m_player) {
+        m_player->Stop();
+        // An empty name lets go of the file, so that its owner may delete it.
+        m_player->SetSource(path);
+    }
     m_position->setValue(0);
     UpdateState();
 }
 
 void CMediaPlayer2::Play()
 {
-    if (m_file.empty())
+    if (m_file.empty() || !m_player)
         return;
-    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
-        m_player->setPosition(0);
-    m_player->play();
+    if (m_player->Status() == MediaStatus::End)
+        m_player->SetPosition(0);
+    m_player->Play();
 }
 
 void CMediaPlayer2::Stop()
 {
-    m_player->stop();
+    if (m_player)
+        m_player->Stop();
 }
 
 bool CMediaPlayer2::IsPlaying() const
 {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->State() == Playback::Playing;
 }
 
 void CMediaPlayer2::UpdateState()
 {
-    const bool loaded = !m_file.empty() && m_player->error() == QMediaPlayer::NoError;
+    if (!m_player) {
+        // A file it cannot play: the status line names the module that is missing.
+        m_play->setEnabled(false);
+        m_stop->setEnabled(false);
+        m_position->setEnabled(false);
+        m_status->setText(m_file.empty() ? QString() : QString::fromStdU16String(orquil::media::MediaLibraryError()));
+        return;
+    }
+    const bool loaded = !m_file.empty() && !m_player->HasError();
     m_play->setEnabled(loaded && !IsPlaying());
-    m_stop->setEnabled(loaded && m_player->playbackState() != QMediaPlayer::StoppedState);
-    m_position->setEnabled(loaded && m_player->isSeekable());
-    m_status->setText(loaded ? Clock(m_player->position()) + QStringLiteral(" / ") + Clock(m_player->duration())
+    m_stop->setEnabled(loaded && m_player->State() != Playback::Stopped);
+    m_position->setEnabled(loaded && m_player->IsSeekable());
+    m_status->setText(loaded ? Clock(m_player->Position()) + QStringLiteral(" / ") + Clock(m_player->Duration())
                              : QString());
 }

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
-class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QSlider;
-class QVideoWidget;
+
+namespace orquil::media {
+class IMediaPlayer;
+enum class MediaEvent;
+}
 
 class CMediaPlayer2 : public QWidget {
 public:
@@ -47,24 +49,25 @@ public:
     void Stop();
     bool IsPlaying() const;
 
-    QMediaPlayer* GetMediaPlayer() const { return m_player.get(); }
+    /// Null when the media module cannot be opened: the buttons stay off and the status line says why.
+    orquil::media::IMediaPlayer* GetMediaPlayer() const { return m_player.get(); }
     QPushButton* GetPlayButton() const { return m_play; }
     QPushButton* GetStopButton() const { return m_stop; }
     QLabel* GetStatusLine() const { return m_status; }
-    QVideoWidget* GetDisplay() const { return m_video; }
+    QWidget* GetDisplay() const { return m_video; }
 
 private:
+    void OnMediaEvent(orquil::media::MediaEvent event);
     void ApplySwitches();
     void UpdateState();
 
-    QVideoWidget* m_video = nullptr;
+    QWidget* m_video = nullptr;
     QWidget* m_controls = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;
     QSlider* m_position = nullptr;
     QLabel* m_status = nullptr;
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<orquil::media::IMediaPlayer> m_player;
     std::map<int, bool> m_switches;
     std::u16string m_file;
 };

@@ -2,6 +2,8 @@
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/SlideMedia.h"
 
+#include "platform/base/Text.h"
+#include "platform/sound/MediaLibrary.h"
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
@@ -130,11 +132,12 @@ TEST_F(SlideMedia, AOneSecondWavPlaysToItsEnd)
     wav += std::string(16000, '\0');
     orquil::test::WriteFile(dir.path() / "tone.wav", wav);
     // Through the real player: it needs a sound output (a sound server) and the media back end.
+    ASSERT_NE(orquil::media::OpenMediaLibrary(), nullptr)
+        << orquil::text::Utf16ToUtf8(orquil::media::MediaLibraryError());
     if (!orquil::slideshow::HasAudioOutput())
         GTEST_SKIP() << "no sound output here";
     std::unique_ptr<ISlideMediaPlayer> player = orquil::slideshow::MakeSlideMediaPlayer();
-    if (!player)
-        GTEST_SKIP() << "built without Qt Multimedia";
+    ASSERT_NE(player, nullptr);
     std::atomic<bool> ended{false};
     player->onEnded = [&] { ended = true; };
     if (!player->Open((dir.path() / "tone.wav").u16string()))
@@ -389,6 +392,33 @@ TEST(SlideVideo, AVideoWithoutAUsableStreamKeepsItsDisplayTime)
     clock.AdvanceMs(2000);
     show.Pump();
     EXPECT_TRUE(show.InTransition());
+}
+
+// Without the media module a show has no players: its sound is silent and a video slide keeps its
+// display time, as one without a usable stream does.
+TEST(SlideVideo, WithoutTheMediaModuleAShowIsSilentAndAVideoKeepsItsDisplayTime)
+{
+    slideshow_test::LoadTexts();
+    orquil::test::ScopedTempDir dir;
+    orquil::media::SetMediaLibraryModule((dir.path() / "missing.so").u16string());
+    EXPECT_EQ(orquil::slideshow::MakeSlideMediaPlayer(), nullptr);
+    EXPECT_EQ(orquil::slideshow::MakeSlideVideo(), nullptr);
+    EXPECT_FALSE(orquil::slideshow::HasAudioOutput());
+    EXPECT_NE(orquil::text::Utf16ToUtf8(orquil::media::MediaLibraryError()).find("missing.so"), std::string::npos);
+    {
+        orquil::test::TestClock clock;
+        COldSlideShow show;
+        show.AddItem(VideoSlide(u"/videos/clip.wmv"));
+        show.AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
+        show.SetDisplayTime(2000);
+        ASSERT_TRUE(show.Start());
+        show.Play(1);
+        EXPECT_FALSE(show.IsVideoPlaying());
+        clock.AdvanceMs(2000);
+        show.Pump();
+        EXPECT_TRUE(show.InTransition());
+    }
+    orquil::media::SetMediaLibraryModule({});
 }
 
 } // namespace slideshow_video_test

@@ -3,7 +3,9 @@
 
 #include "browser/frame/CMciWndPlayer.h"
 
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/sound/MediaLibrary.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TestApplication.h"
@@ -156,6 +158,26 @@ TEST_F(MciWndPlayerTest, AFileThatDoesNotStartSaysSoAndOneThatIsMissingDoesNot)
     EXPECT_TRUE(m_codes.empty());
     EXPECT_FALSE(player.GetName().has_value());
     EXPECT_EQ(player.GetTag(), 0u) << "the previous tag stays as it was";
+}
+
+// Without the media module the program's own sink plays nothing: the file says it cannot be played.
+TEST_F(MciWndPlayerTest, WithoutTheMediaModuleAFileSaysItCannotBePlayed)
+{
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    CMciWndPlayer::SetSinkFactory({});
+    orquil::media::SetMediaLibraryModule((m_dir.path() / "missing.so").u16string());
+    CMciWndPlayer player;
+    EXPECT_FALSE(player.Play(m_files[0], u"first", 5, Recorder(), this));
+    orquil::media::SetMediaLibraryModule({});
+    EXPECT_NE(orquil::text::Utf16ToUtf8(orquil::media::MediaLibraryError()).find("missing.so"), std::string::npos);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    std::u16string expected = orquil::lang::LoadString(606);
+    expected.replace(expected.find(u"%d"), 2, u"1");
+    EXPECT_EQ(prompts.Questions()[0].text, expected.substr(0, 79));
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(m_codes.empty());
+    EXPECT_FALSE(player.GetName().has_value());
 }
 
 /// Runs the event loop until the condition holds; the limit only ends a sound that never ends.

@@ -4,6 +4,8 @@
 #include "AudioTestFiles.h"
 #include "PrivatePulseServer.h"
 
+#include "platform/base/Text.h"
+#include "platform/sound/MediaLibrary.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TestApplication.h"
 #include "viewer/audio/CMediaPlayer2.h"
@@ -11,9 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
-#include <QVideoWidget>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ TEST(MediaPlayer2Test, TheSwitchesAndTheFileGoByTheirNumbers)
     EXPECT_EQ(player->GetFileName(), u"/nowhere/note.wav");
     player->SetFileName(u"");
     EXPECT_TRUE(player->GetFileName().empty()) << "the file is let go before its owner deletes it";
-    EXPECT_TRUE(player->GetMediaPlayer()->source().isEmpty());
+    ASSERT_NE(player->GetMediaPlayer(), nullptr) << orquil::text::Utf16ToUtf8(orquil::media::MediaLibraryError());
+    EXPECT_TRUE(player->GetMediaPlayer()->Source().empty());
 }
 
 TEST(MediaPlayer2Test, PlaysARealWaveToItsEndThroughTheSoundServer)
@@ -107,21 +108,21 @@ TEST(MediaPlayer2Test, DISABLED_PlayRole)
     player->SetBoolProperty(CMediaPlayer2::kShowControlsProperty, true);
     // Never shown: a shown video surface leaves paint buffers behind at exit that the leak
     // checker counts against the copy, and the buttons work the same on a hidden pane.
-    QMediaPlayer& media = *player->GetMediaPlayer();
+    ASSERT_NE(player->GetMediaPlayer(), nullptr) << orquil::text::Utf16ToUtf8(orquil::media::MediaLibraryError());
+    orquil::media::IMediaPlayer& media = *player->GetMediaPlayer();
+    using orquil::media::MediaStatus;
 
     player->SetFileName(wav.u16string());
-    ASSERT_TRUE(WaitFor([&] {
-        return media.mediaStatus() == QMediaPlayer::LoadedMedia || media.error() != QMediaPlayer::NoError;
-    }));
-    ASSERT_EQ(media.error(), QMediaPlayer::NoError) << media.errorString().toStdString();
-    EXPECT_NEAR(static_cast<double>(media.duration()), 500.0, 60.0);
+    ASSERT_TRUE(WaitFor([&] { return media.Status() == MediaStatus::Loaded || media.HasError(); }));
+    ASSERT_FALSE(media.HasError()) << orquil::text::Utf16ToUtf8(media.ErrorText());
+    EXPECT_NEAR(static_cast<double>(media.Duration()), 500.0, 60.0);
     EXPECT_FALSE(player->IsPlaying()) << "auto-start is off: it waits for its button";
     ASSERT_TRUE(player->GetPlayButton()->isEnabled());
 
     player->GetPlayButton()->click();
-    ASSERT_TRUE(WaitFor([&] { return player->IsPlaying() || media.error() != QMediaPlayer::NoError; }));
+    ASSERT_TRUE(WaitFor([&] { return player->IsPlaying() || media.HasError(); }));
     EXPECT_TRUE(player->GetStopButton()->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return media.mediaStatus() == QMediaPlayer::EndOfMedia; }));
+    ASSERT_TRUE(WaitFor([&] { return media.Status() == MediaStatus::End; }));
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_TRUE(player->GetPlayButton()->isEnabled()) << "it can be played again";
 
@@ -133,6 +134,6 @@ TEST(MediaPlayer2Test, DISABLED_PlayRole)
 
     // Let go of, the file can go.
     player->SetFileName({});
-    EXPECT_TRUE(media.source().isEmpty());
+    EXPECT_TRUE(media.Source().empty());
     EXPECT_TRUE(fs::remove(wav));
 }

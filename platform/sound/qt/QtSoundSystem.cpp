@@ -2,7 +2,7 @@
 // from the cursor on, a capture ring is filled from a QAudioSource in push mode. A timer of the
 // owning thread turns passed positions into notifications.
 
-#include "platform/sound/SoundSystem.h"
+#include "platform/sound/qt/QtSoundSystem.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 
 namespace orquil::sound {
 
@@ -278,21 +277,12 @@ private:
     std::function<void()> m_handler;
 };
 
-std::atomic<ISoundSystem*> g_installed{nullptr};
-
 } // namespace
 
-ISoundSystem& GetSoundSystem()
+ISoundSystem& QtSoundSystemInstance()
 {
-    if (ISoundSystem* installed = g_installed.load())
-        return *installed;
     static QtSoundSystem qt;
     return qt;
-}
-
-ISoundSystem* SetSoundSystem(ISoundSystem* system)
-{
-    return g_installed.exchange(system);
 }
 
 } // namespace orquil::sound
