@@ -1,6 +1,7 @@
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/base/StoreFolders.h"
+#include "platform/crypto/Crypto.h"
 #include "tests/options/GroupRowChecks.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,39 @@ TEST(OnlineOptionGroup, APasswordSealedByEarlierVersionsStillOpens)
     ASSERT_EQ(again.size(), sealed.size());
     EXPECT_NE(again, sealed);
     EXPECT_EQ(COnlineOptions::UnsealPassword(again.data(), again.size()), password);
+}
+
+// Without the crypto module a password is never stored in the clear, and a sealed one reads as none.
+TEST(OnlineOptionGroup, WithoutTheCryptoModuleNoPasswordIsStored)
+{
+    const std::u16string password = u"s3cret-Passw0rd";
+    {
+        COnlineOptions online(kOptionKey);
+        online.OnlineLastLoggedInPassword = password;
+        online.Save();
+    }
+    const auto sealed = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    ASSERT_TRUE(sealed);
+    ASSERT_FALSE(sealed->bytes.empty());
+
+    struct Restore {
+        ~Restore() { orquil::crypto::SetCryptoModule({}); }
+    } restore;
+    orquil::crypto::SetCryptoModule(u"/nonexistent/OrquilCrypto.so");
+    EXPECT_TRUE(COnlineOptions::SealPassword(password).empty());
+    EXPECT_EQ(COnlineOptions::UnsealPassword(sealed->bytes.data(), sealed->bytes.size()), u"");
+    {
+        COnlineOptions online(kOptionKey);
+        EXPECT_EQ(online.OnlineLastLoggedInPassword, u"");
+        online.OnlineLastLoggedInPassword = password;
+        online.Save();
+    }
+    const auto stored = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->bytes.empty());
+    // The older obfuscated form needs no module.
+    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"old");
 }
 
 TEST(OnlineOptionGroup, StoredBinaryValuesOfAnySize)
