@@ -1,5 +1,5 @@
 #pragma once
-// Random bytes, the ciphers and the digest the program uses, and TLS over a connected socket, as
+// Random bytes, the ciphers the program uses, and TLS over a connected socket, as
 // what the crypto module (`OrquilCrypto.so` beside the programs) does: its libraries (some 1.7 MB
 // resident) would otherwise be mapped at every start, and nothing needs them before a secret is
 // sealed or a service is reached. Shared by the programs and the module; nothing else of ours is
@@ -17,7 +17,6 @@ inline constexpr char kCryptoEntryName[] = "OrquilCryptoModule";
 inline constexpr std::size_t kAesKeySize = 32;
 inline constexpr std::size_t kGcmNonceSize = 12;
 inline constexpr std::size_t kGcmTagSize = 16;
-inline constexpr std::size_t kMd5Size = 16;
 inline constexpr std::size_t kBlowfishBlockSize = 8;
 
 /// A TLS client over a connected socket the caller owns and waits on. Handshake, Read and Write
@@ -46,7 +45,6 @@ public:
     /// False when the tag does not match (plain is then to be wiped, not read).
     virtual bool OpenAes256Gcm(const unsigned char* key, const unsigned char* nonce, const unsigned char* body,
                                std::size_t size, const unsigned char* tag, unsigned char* plain) = 0;
-    virtual bool Md5(const void* data, std::size_t size, unsigned char* digest) = 0;
     /// Blowfish-CBC in place over whole blocks; iv is kBlowfishBlockSize bytes and is not changed.
     virtual bool BlowfishCbc(const unsigned char* key, std::size_t keySize, const unsigned char* iv,
                              unsigned char* bytes, std::size_t size, bool encrypt) = 0;

@@ -156,14 +156,6 @@ public:
         return opened;
     }
 
-    bool Md5(const void* data, std::size_t size, unsigned char* digest) override
-    {
-        unsigned int length = 0;
-        const bool done = EVP_Digest(data, size, digest, &length, EVP_md5(), nullptr) == 1 && length == kMd5Size;
-        ERR_clear_error();
-        return done;
-    }
-
     bool BlowfishCbc(const unsigned char* key, std::size_t keySize, const unsigned char* iv, unsigned char* bytes,
                      std::size_t size, bool encrypt) override
     {

@@ -95,14 +95,8 @@ TEST(CryptoModule, AesGcmMatchesThePublishedValuesAndRefusesAChangedTag)
     }
 }
 
-TEST(CryptoModule, Md5AndBlowfishMatchThePublishedValues)
+TEST(CryptoModule, BlowfishMatchesThePublishedValues)
 {
-    unsigned char digest[orquil::crypto::kMd5Size];
-    ASSERT_TRUE(Module().Md5("abc", 3, digest));
-    EXPECT_EQ(std::vector<unsigned char>(digest, digest + sizeof digest), Hex("900150983cd24fb0d6963f7d28e17f72"));
-    ASSERT_TRUE(Module().Md5("", 0, digest));
-    EXPECT_EQ(std::vector<unsigned char>(digest, digest + sizeof digest), Hex("d41d8cd98f00b204e9800998ecf8427e"));
-
     // The cipher's classic CBC test: 29 bytes of text padded with zeros to four blocks.
     const std::vector<unsigned char> key = Hex("0123456789abcdeff0e1d2c3b4a59687");
     const std::vector<unsigned char> iv = Hex("fedcba9876543210");
