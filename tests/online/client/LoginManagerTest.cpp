@@ -225,6 +225,20 @@ TEST_F(LoginManagerTest, CertificatesOfAStrangerOrAnotherHostAreRefused)
 
 using SecureHttpTest = orquil::test::TlsServiceTest;
 
+// First in its suite's process: the client links no crypto library, the first exchange opens them.
+TEST_F(SecureHttpTest, TheCryptoLibrariesWaitForTheFirstExchange)
+{
+    const bool opened = orquil::test::IsMapped(orquil::crypto::kCryptoModuleName);
+    EXPECT_TRUE(opened || (!orquil::test::IsMapped("libssl.so") && !orquil::test::IsMapped("libcrypto.so")))
+        << "the crypto libraries are loaded at start";
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    const CString url = CString::FromUtf8("https://localhost:" + std::to_string(service.HttpsPort()) + "/client/olm_s.php");
+    CSecureHTTP http;
+    CString reply;
+    EXPECT_EQ(http.PostXml(url, u"<request/>", reply, 30000), 0) << orquil::text::Utf16ToUtf8(http.GetSetupError());
+    EXPECT_TRUE(orquil::test::IsMapped("libssl.so"));
+}
+
 // An address is checked as an address; without the crypto module nothing is sent and the reason
 // names the module.
 TEST_F(SecureHttpTest, AnAddressIsCheckedAsOneAndAMissingCryptoModuleIsNamed)
