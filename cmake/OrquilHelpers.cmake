@@ -34,8 +34,8 @@ function(orquil_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
-    # The XML library's and the crypto modules, which a test program opens beside itself.
-    foreach(module core_xml platform_crypto_openssl)
+    # The XML library's, the crypto and the package modules, which a test program opens beside itself.
+    foreach(module core_xml platform_crypto_openssl online_model_zip)
         if(TARGET ${module})
             add_dependencies(${name} ${module})
         endif()
