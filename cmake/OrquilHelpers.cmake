@@ -34,8 +34,8 @@ function(orquil_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
-    # The XML library's and the media modules, which a test program opens beside itself.
-    foreach(module core_xml platform_sound_qt)
+    # The modules a test program opens beside itself: XML, media, crypto and packages.
+    foreach(module core_xml platform_sound_qt platform_crypto_openssl online_model_zip)
         if(TARGET ${module})
             add_dependencies(${name} ${module})
         endif()

@@ -3,9 +3,7 @@
 #include "options/OptionValueTable.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "platform/crypto/Crypto.h"
 
 #include <array>
 #include <atomic>
@@ -49,14 +47,28 @@ constexpr char16_t kNameAddend = 0x2A5;
 
 // Sealed password: magic, 12-byte nonce, cipher text, 16-byte tag.
 constexpr char kSealMagic[4] = {'O', 'V', 'S', '1'};
-constexpr std::size_t kNonceSize = 12;
-constexpr std::size_t kTagSize = 16;
+constexpr std::size_t kNonceSize = orquil::crypto::kGcmNonceSize;
+constexpr std::size_t kTagSize = orquil::crypto::kGcmTagSize;
 constexpr char kKeyFileName[] = "online-signin.key";
 
 std::mutex g_keyMutex;
 
+using orquil::crypto::Wipe;
+
+// The crypto module, opened only when a sealed value is read or one is written.
+orquil::crypto::ICryptoModule* Crypto()
+{
+    std::u16string error;
+    return orquil::crypto::OpenCryptoModule(error);
+}
+
+bool IsSealed(const BYTE* data, std::size_t size)
+{
+    return data && size >= sizeof kSealMagic + kNonceSize + kTagSize && std::memcmp(data, kSealMagic, sizeof kSealMagic) == 0;
+}
+
 // The per-user key, made on first use; readable by its owner only.
-bool PerUserKey(std::array<unsigned char, 32>& key)
+bool PerUserKey(orquil::crypto::ICryptoModule& crypto, std::array<unsigned char, 32>& key)
 {
     std::lock_guard lock(g_keyMutex);
     const std::filesystem::path folder = orquil::store::ConfigFolder();
@@ -69,7 +81,7 @@ bool PerUserKey(std::array<unsigned char, 32>& key)
         ::close(fd);
         return got == static_cast<ssize_t>(key.size());
     }
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+    if (!crypto.RandomBytes(key.data(), key.size()))
         return false;
     fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
@@ -80,14 +92,6 @@ bool PerUserKey(std::array<unsigned char, 32>& key)
         ::unlink(file.c_str());
     return written;
 }
-
-struct CipherContext {
-    CipherContext() : ctx(EVP_CIPHER_CTX_new()) {}
-    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
-    CipherContext(const CipherContext&) = delete;
-    CipherContext& operator=(const CipherContext&) = delete;
-    EVP_CIPHER_CTX* ctx;
-};
 
 } // namespace
 
@@ -124,8 +128,11 @@ std::vector<BYTE> COnlineOptions::SealPassword(const std::u16string& password)
 {
     std::array<unsigned char, 32> key{};
     std::array<unsigned char, kNonceSize> nonce{};
-    if (!PerUserKey(key) || RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1)
+    orquil::crypto::ICryptoModule* crypto = Crypto();
+    if (!crypto || !PerUserKey(*crypto, key) || !crypto->RandomBytes(nonce.data(), nonce.size())) {
+        Wipe(key.data(), key.size());
         return {};
+    }
     std::vector<unsigned char> plain(password.size() * 2);
     for (std::size_t i = 0; i < password.size(); ++i) {
         plain[2 * i] = static_cast<unsigned char>(password[i] & 0xFF);
@@ -134,15 +141,10 @@ std::vector<BYTE> COnlineOptions::SealPassword(const std::u16string& password)
     std::vector<BYTE> out(sizeof kSealMagic + kNonceSize + plain.size() + kTagSize);
     std::memcpy(out.data(), kSealMagic, sizeof kSealMagic);
     std::memcpy(out.data() + sizeof kSealMagic, nonce.data(), kNonceSize);
-    CipherContext cipher;
-    int length = 0;
     unsigned char* body = out.data() + sizeof kSealMagic + kNonceSize;
-    const bool sealed = cipher.ctx && EVP_EncryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1
-        && (plain.empty() || EVP_EncryptUpdate(cipher.ctx, body, &length, plain.data(), static_cast<int>(plain.size())) == 1)
-        && EVP_EncryptFinal_ex(cipher.ctx, body + length, &length) == 1
-        && EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), body + plain.size()) == 1;
-    OPENSSL_cleanse(plain.data(), plain.size());
-    OPENSSL_cleanse(key.data(), key.size());
+    const bool sealed = crypto->SealAes256Gcm(key.data(), nonce.data(), plain.data(), plain.size(), body, body + plain.size());
+    Wipe(plain.data(), plain.size());
+    Wipe(key.data(), key.size());
     return sealed ? out : std::vector<BYTE>();
 }
 
@@ -151,29 +153,25 @@ std::u16string COnlineOptions::UnsealPassword(const BYTE* data, std::size_t size
     if (!data)
         return {};
     const std::size_t overhead = sizeof kSealMagic + kNonceSize + kTagSize;
-    if (size >= overhead && std::memcmp(data, kSealMagic, sizeof kSealMagic) == 0 && (size - overhead) % 2 == 0) {
+    orquil::crypto::ICryptoModule* crypto = IsSealed(data, size) && (size - overhead) % 2 == 0 ? Crypto() : nullptr;
+    if (crypto) {
         std::array<unsigned char, 32> key{};
-        if (PerUserKey(key)) {
+        if (PerUserKey(*crypto, key)) {
             const std::size_t bodySize = size - overhead;
             const BYTE* nonce = data + sizeof kSealMagic;
             const BYTE* body = nonce + kNonceSize;
             std::vector<unsigned char> plain(bodySize + 16);
-            std::array<unsigned char, kTagSize> tag{};
-            std::memcpy(tag.data(), body + bodySize, kTagSize);
-            CipherContext cipher;
-            int length = 0;
-            const bool opened = cipher.ctx && EVP_DecryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1
-                && (bodySize == 0 || EVP_DecryptUpdate(cipher.ctx, plain.data(), &length, body, static_cast<int>(bodySize)) == 1)
-                && EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1
-                && EVP_DecryptFinal_ex(cipher.ctx, plain.data() + length, &length) == 1;
-            OPENSSL_cleanse(key.data(), key.size());
+            const bool opened = crypto->OpenAes256Gcm(key.data(), nonce, body, bodySize, body + bodySize, plain.data());
+            Wipe(key.data(), key.size());
+            std::u16string password;
             if (opened) {
-                std::u16string password(bodySize / 2, u'\0');
+                password.assign(bodySize / 2, u'\0');
                 for (std::size_t i = 0; i < password.size(); ++i)
                     password[i] = static_cast<char16_t>(plain[2 * i] | (plain[2 * i + 1] << 8));
-                OPENSSL_cleanse(plain.data(), plain.size());
-                return password;
             }
+            Wipe(plain.data(), plain.size());
+            if (opened)
+                return password;
         }
     }
     // The obfuscated form of older versions.
@@ -295,7 +293,7 @@ void COnlineOptions::Load()
     BYTE* password = settings.ReadAlloc(u"OnlineLastLoggedInPassword", &size);
     OnlineLastLoggedInPassword = UnsealPassword(password, size);
     if (password) {
-        OPENSSL_cleanse(password, size);
+        Wipe(password, size);
         delete[] password;
     }
     m_syncList.Load(GetSyncListPath());
@@ -322,7 +320,7 @@ void COnlineOptions::Save()
     if (OnlineLastLoggedInPassword.empty()) {
         settings.WriteBinary(u"OnlineLastLoggedInPassword", nullptr, 0);
     } else {
-        // Without a key nothing is stored: the password is never kept in the clear.
+        // Without a key or the crypto module nothing is stored: the password is never kept in the clear.
         const std::vector<BYTE> sealed = SealPassword(OnlineLastLoggedInPassword);
         settings.WriteBinary(u"OnlineLastLoggedInPassword", sealed.data(), static_cast<DWORD>(sealed.size()));
     }

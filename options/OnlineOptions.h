@@ -107,7 +107,7 @@ public:
     /// The stored forms of the remembered name and password.
     static std::vector<BYTE> EncodeUserName(const std::u16string& name);
     static std::u16string DecodeUserName(const BYTE* data, std::size_t size);
-    /// Sealed with the per-user key; empty when no key can be had.
+    /// Sealed with the per-user key; empty when no key or no crypto module can be had.
     static std::vector<BYTE> SealPassword(const std::u16string& password);
     /// The sealed form, or the 260-byte legacy form; empty when neither reads.
     static std::u16string UnsealPassword(const BYTE* data, std::size_t size);

@@ -7,8 +7,7 @@
 #include "online/client/COnlineStorageAccessProtocol.h"
 #include "online/client/CSecureHTTP.h"
 #include "online/client/CTCPSocket.h"
-
-#include <openssl/crypto.h>
+#include "platform/crypto/Crypto.h"
 
 #include <string>
 
@@ -51,7 +50,7 @@ struct COnlineLoginManager::Operation {
         // The password never outlives the request.
         if (!password.IsEmpty()) {
             char16_t* buffer = password.GetBuffer();
-            OPENSSL_cleanse(buffer, static_cast<std::size_t>(password.GetLength()) * sizeof(char16_t));
+            orquil::crypto::Wipe(buffer, static_cast<std::size_t>(password.GetLength()) * sizeof(char16_t));
             password.ReleaseBuffer(0);
         }
     }
@@ -184,7 +183,7 @@ void RunSignIn(const std::shared_ptr<Manager::Operation>& op)
                 reply.errorDescription = u"http://" + hosts.webHost + u"/";
         }
         char16_t* buffer = request.GetBuffer();
-        OPENSSL_cleanse(buffer, static_cast<std::size_t>(request.GetLength()) * sizeof(char16_t));
+        orquil::crypto::Wipe(buffer, static_cast<std::size_t>(request.GetLength()) * sizeof(char16_t));
         request.ReleaseBuffer(0);
         if (AttemptSettled(understood, failures, reply))
             break;

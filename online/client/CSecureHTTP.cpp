@@ -2,16 +2,14 @@
 
 #include "online/client/CTCPSocket.h"
 #include "online/client/OnlineHosts.h"
+#include "platform/crypto/Crypto.h"
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <sys/socket.h>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -29,62 +27,14 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-// The socket under TLS: sends never raise SIGPIPE when the peer or a stop closed the connection.
-int SocketWrite(BIO* bio, const char* data, int length)
-{
-    BIO_clear_retry_flags(bio);
-    const ssize_t sent = ::send(static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))), data,
-                                static_cast<std::size_t>(length), MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EAGAIN || errno == EINTR))
-        BIO_set_retry_write(bio);
-    return static_cast<int>(sent);
-}
-
-int SocketRead(BIO* bio, char* data, int length)
-{
-    BIO_clear_retry_flags(bio);
-    const ssize_t got =
-        ::recv(static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))), data, static_cast<std::size_t>(length), 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR))
-        BIO_set_retry_read(bio);
-    return static_cast<int>(got);
-}
-
-long SocketControl(BIO*, int command, long, void*)
-{
-    return command == BIO_CTRL_FLUSH ? 1 : 0;
-}
-
-int SocketCreate(BIO* bio)
-{
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
-BIO_METHOD* SocketMethod()
-{
-    static BIO_METHOD* method = [] {
-        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "online socket");
-        BIO_meth_set_write(made, &SocketWrite);
-        BIO_meth_set_read(made, &SocketRead);
-        BIO_meth_set_ctrl(made, &SocketControl);
-        BIO_meth_set_create(made, &SocketCreate);
-        return made;
-    }();
-    return method;
-}
-
 } // namespace
 
-struct SslFree {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-
 struct CSecureHTTP::Connection {
+    using Stream = orquil::crypto::ITlsStream;
+
     CTCPSocket socket;
-    std::unique_ptr<SSL_CTX, SslFree> context;
-    std::unique_ptr<SSL, SslFree> ssl;
+    // Ends before the socket it runs over.
+    std::unique_ptr<Stream> tls;
 
     // Drives one TLS call through its wants, waiting on the clock.
     template <typename Call>
@@ -92,17 +42,14 @@ struct CSecureHTTP::Connection {
     {
         for (;;) {
             const int result = call();
-            if (result > 0)
-                return result;
-            const int error = SSL_get_error(ssl.get(), result);
-            if (error == SSL_ERROR_WANT_READ) {
+            if (result == Stream::kWantRead) {
                 if (!socket.WaitReadable(waitSeconds))
                     return -1;
-            } else if (error == SSL_ERROR_WANT_WRITE) {
+            } else if (result == Stream::kWantWrite) {
                 if (!socket.WaitWritable(waitSeconds))
                     return -1;
             } else {
-                return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+                return result > 0 ? result : (result == Stream::kClosed ? 0 : -1);
             }
         }
     }
@@ -144,10 +91,20 @@ void CSecureHTTP::Abort()
         m_connection->socket.Shutdown();
 }
 
+std::u16string CSecureHTTP::GetSetupError()
+{
+    std::lock_guard guard(m_lock);
+    return m_setupError;
+}
+
 int CSecureHTTP::PostXml(const CString& url, const CString& request, CString& reply, std::uint32_t timeoutMs)
 {
     reply.Empty();
     Reset();
+    {
+        std::lock_guard guard(m_lock);
+        m_setupError.clear();
+    }
     const CString prefix = u"https://";
     if (url.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
         return 1;
@@ -163,19 +120,16 @@ int CSecureHTTP::PostXml(const CString& url, const CString& request, CString& re
         return 1;
     const int wait = timeoutMs < 1000 ? (timeoutMs == 0 ? -1 : 0) : static_cast<int>(timeoutMs / 1000);
 
-    auto connection = std::make_shared<Connection>();
-    connection->context.reset(SSL_CTX_new(TLS_client_method()));
-    SSL_CTX* context = connection->context.get();
-    if (!context)
+    std::u16string moduleError;
+    orquil::crypto::ICryptoModule* crypto = orquil::crypto::OpenCryptoModule(moduleError);
+    if (!crypto) {
+        std::lock_guard guard(m_lock);
+        m_setupError = std::move(moduleError);
         return 1;
-    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(context);
-    {
-        std::lock_guard guard(g_authorityLock);
-        if (!g_extraAuthority.empty())
-            SSL_CTX_load_verify_locations(context, g_extraAuthority.c_str(), nullptr);
     }
+    const std::string extraAuthority = GetExtraAuthority();
+
+    auto connection = std::make_shared<Connection>();
     {
         std::lock_guard guard(m_lock);
         m_connection = connection;
@@ -189,50 +143,33 @@ int CSecureHTTP::PostXml(const CString& url, const CString& request, CString& re
             !socket.PollConnected())
             return 1;
     }
-    connection->ssl.reset(SSL_new(context));
-    SSL* ssl = connection->ssl.get();
-    BIO* bio = ssl ? BIO_new(SocketMethod()) : nullptr;
-    if (!bio)
+    // The peer must chain to the system's authorities (or the extra one) and name the host.
+    connection->tls.reset(crypto->NewTlsClient(socket.GetHandle(), host.c_str(), extraAuthority.c_str()));
+    orquil::crypto::ITlsStream* tls = connection->tls.get();
+    if (!tls)
         return 1;
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket.GetHandle())));
-    SSL_set_bio(ssl, bio, bio);
-    in_addr address{};
-    const bool isAddress = inet_pton(AF_INET, host.c_str(), &address) == 1;
-    if (isAddress) {
-        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) != 1)
-            return 1;
-    } else {
-        SSL_set_tlsext_host_name(ssl, host.c_str());
-        if (SSL_set1_host(ssl, host.c_str()) != 1)
-            return 1;
-    }
-    if (connection->Drive([&] { return SSL_connect(ssl); }, wait) <= 0 ||
-        SSL_get_verify_result(ssl) != X509_V_OK) {
-        ERR_clear_error();
+    if (connection->Drive([&] { return tls->Handshake(); }, wait) <= 0)
         return 1;
-    }
 
     std::string body = request.ToUtf8();
     std::string message = "POST " + target + " HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) +
                           "\r\nAccept: application/xml\r\nContent-Type: application/octet-stream\r\n"
                           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     // The body holds the password: wiped once sent.
-    OPENSSL_cleanse(body.data(), body.size());
+    orquil::crypto::Wipe(body.data(), body.size());
     std::size_t sent = 0;
     bool sendFailed = false;
     while (sent < message.size() && !sendFailed) {
         const int n = connection->Drive(
-            [&] { return SSL_write(ssl, message.data() + sent, static_cast<int>(message.size() - sent)); }, wait);
+            [&] { return tls->Write(message.data() + sent, static_cast<int>(message.size() - sent)); }, wait);
         if (n <= 0)
             sendFailed = true;
         else
             sent += static_cast<std::size_t>(n);
     }
-    OPENSSL_cleanse(message.data(), message.size());
-    if (sendFailed) {
-        ERR_clear_error();
+    orquil::crypto::Wipe(message.data(), message.size());
+    if (sendFailed)
         return 1;
-    }
 
     std::string received;
     std::size_t headerEnd = std::string::npos;
@@ -242,13 +179,11 @@ int CSecureHTTP::PostXml(const CString& url, const CString& request, CString& re
         if (headerEnd != std::string::npos && contentLength != SIZE_MAX &&
             received.size() - headerEnd >= contentLength)
             break;
-        const int n = connection->Drive([&] { return SSL_read(ssl, buffer, sizeof buffer); }, wait);
+        const int n = connection->Drive([&] { return tls->Read(buffer, sizeof buffer); }, wait);
         if (n == 0)
             break; // closed: the body ends here
-        if (n < 0) {
-            ERR_clear_error();
+        if (n < 0)
             return 1;
-        }
         received.append(buffer, static_cast<std::size_t>(n));
         if (received.size() > kReplyLimit)
             return 1;
@@ -285,7 +220,7 @@ int CSecureHTTP::PostXml(const CString& url, const CString& request, CString& re
     if (replyBody.empty())
         return 1;
     reply = CString::FromUtf8(replyBody);
-    OPENSSL_cleanse(replyBody.data(), replyBody.size());
-    OPENSSL_cleanse(received.data(), received.size());
+    orquil::crypto::Wipe(replyBody.data(), replyBody.size());
+    orquil::crypto::Wipe(received.data(), received.size());
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The sign-in's HTTPS POST over OpenSSL: the peer's certificate must chain to the system's
-// authorities and name the host. Waits run on the program's clock.
+// The sign-in's HTTPS POST over the crypto module's TLS client: the peer's certificate must chain
+// to the system's authorities and name the host. Waits run on the program's clock.
 
 #include "platform/base/CString.h"
 
@@ -24,6 +24,9 @@ public:
     int Reset();
     /// Ends a running exchange from another thread.
     void Abort();
+    /// Why the last exchange could not start: the crypto module's reason, naming its file; empty
+    /// when it started.
+    std::u16string GetSetupError();
 
     /// One more trusted authority (a PEM file) beside the system's: a deployment's own service or
     /// the tests' certificates. Peers are still checked against it and the host name.
@@ -34,4 +37,5 @@ private:
     struct Connection;
     std::mutex m_lock; // guards m_connection for Abort
     std::shared_ptr<Connection> m_connection;
+    std::u16string m_setupError; // guarded by m_lock
 };

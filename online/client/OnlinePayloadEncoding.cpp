@@ -1,14 +1,12 @@
 // The session cipher and the text compressor of the HTTP client: raw deflate of the UTF-8 text,
 // Blowfish-CBC with zero padding and the fixed IV "90817263", standard base64.
 
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "online/client/COnlineHTTPClient.h"
 
 #include "online/client/Base64.h"
 #include "platform/base/Text.h"
+#include "platform/crypto/Crypto.h"
 
-#include <openssl/blowfish.h>
-#include <openssl/crypto.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -197,18 +195,17 @@ bool COnlineHTTPClient::CipherBlocks(std::uint8_t* bytes, std::size_t length, bo
     // A short secret would make a weak key; the exchange is refused instead.
     if (m_sessionSecret.GetLength() < static_cast<int>(kKeyLength) || length == 0 || length % 8 != 0)
         return false;
+    // Without the crypto module the exchange is refused.
+    std::u16string error;
+    orquil::crypto::ICryptoModule* crypto = orquil::crypto::OpenCryptoModule(error);
+    if (!crypto)
+        return false;
     unsigned char key[kKeyLength];
     for (std::size_t i = 0; i < kKeyLength; ++i)
         key[i] = static_cast<unsigned char>(m_sessionSecret[static_cast<int>(i)]);
-    BF_KEY schedule;
-    BF_set_key(&schedule, static_cast<int>(kKeyLength), key);
-    OPENSSL_cleanse(key, sizeof key);
-    unsigned char iv[8];
-    std::memcpy(iv, kInitialVector, sizeof iv);
-    // In place: the CBC routine reads each block before it writes it.
-    BF_cbc_encrypt(bytes, bytes, static_cast<long>(length), &schedule, iv, encrypt ? BF_ENCRYPT : BF_DECRYPT);
-    OPENSSL_cleanse(&schedule, sizeof schedule);
-    return true;
+    const bool done = crypto->BlowfishCbc(key, sizeof key, kInitialVector, bytes, length, encrypt);
+    orquil::crypto::Wipe(key, sizeof key);
+    return done;
 }
 
 bool COnlineHTTPClient::CompressText(CString& text)

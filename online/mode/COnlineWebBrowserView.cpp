@@ -7,6 +7,7 @@
 #include "platform/web/CWebViewerCtrl.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <iterator>
-
-#include <openssl/evp.h>
 
 namespace {
 
@@ -194,17 +193,10 @@ std::u16string COnlineWebBrowserView::UserNameDigest(const std::u16string& userN
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1)
-        return {};
-    static const char16_t hex[] = u"0123456789abcdef";
-    std::u16string text;
-    for (unsigned int i = 0; i < size; ++i) {
-        text.push_back(hex[digest[i] >> 4]);
-        text.push_back(hex[digest[i] & 0x0F]);
-    }
-    return text;
+    // Qt's own digest: no library beyond Qt Core is loaded for it.
+    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                                       QCryptographicHash::Md5);
+    return orquil::text::Utf8ToUtf16(digest.toHex().toStdString());
 }
 
 void COnlineWebBrowserView::SetCurrentLoggedInUserMD5(const std::u16string& digest)

@@ -2,7 +2,10 @@
 // The zip packages each upload is packed into and each download is unpacked from: flat, the
 // "*.bin" members stored, the others deflated. A package is outside input: members that would land
 // outside the destination, absolute or empty names, and members or totals past the size caps make
-// the whole package refused before anything is written.
+// the whole package refused before anything is written. The archives are written and read by the
+// package module (`OrquilPackages.so` beside the programs), opened at the first package: the zip
+// library and the compression and crypto libraries it links would otherwise be mapped at every
+// start. This header is all the module shares with the programs.
 
 #include <cstdint>
 #include <string>
@@ -18,3 +21,21 @@ bool ExtractPackage(const std::u16string& archivePath, const std::u16string& tem
                     const std::u16string& destinationFolder);
 /// Whether a member name stays inside the destination: relative, no "..", no backslash, no NUL.
 bool IsSafePackageMemberName(const std::string& name);
+
+inline constexpr char kPackageModuleName[] = "OrquilPackages.so";
+inline constexpr char kPackageEntryName[] = "OrquilPackageArchives";
+
+/// What the package module does, on file-system paths.
+class IPackageArchives {
+public:
+    virtual bool Create(const char* sourceFolder, const char* archivePath) = 0;
+    virtual bool Extract(const char* archivePath, const char* destinationFolder) = 0;
+
+protected:
+    ~IPackageArchives() = default;
+};
+
+/// Why the package module could not be opened, naming its file; empty once it opened.
+std::u16string PackageModuleError();
+/// Where the package module is opened from instead (tests, a build tree); empty: beside the program.
+void SetPackageModule(std::u16string path);

@@ -1,10 +1,14 @@
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
+#include "platform/base/StoreFolders.h"
+#include "platform/crypto/Crypto.h"
 #include "tests/options/GroupRowChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -108,6 +112,66 @@ TEST(OnlineOptionGroup, ThePasswordIsStoredSealedAndReadsBack)
     EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"");
 
     // The 260-byte form of older versions is still read.
+    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"old");
+}
+
+// A password sealed by an earlier build with a known per-user key opens the same.
+TEST(OnlineOptionGroup, APasswordSealedByEarlierVersionsStillOpens)
+{
+    const std::filesystem::path folder = orquil::store::ConfigFolder();
+    ASSERT_TRUE(orquil::store::EnsureFolder(folder));
+    {
+        std::ofstream key(folder / "online-signin.key", std::ios::binary);
+        for (int i = 0; i < 32; ++i)
+            key.put(static_cast<char>(0xA0 + i));
+    }
+    const std::vector<BYTE> sealed = {
+        0x4f, 0x56, 0x53, 0x31, 0xa0, 0x2c, 0x72, 0x74, 0x90, 0x39, 0xb6, 0x44, 0x5a, 0xcd, 0x88, 0x8c, 0xa3, 0x6e,
+        0x99, 0x36, 0x53, 0x45, 0xee, 0xa4, 0xa3, 0x82, 0xc3, 0x7d, 0xbf, 0xb3, 0x54, 0x70, 0xf9, 0x55, 0xa6, 0x36,
+        0x0c, 0x69, 0xf6, 0x27, 0x34, 0xe1, 0x18, 0xb1, 0x72, 0xe3, 0xcd, 0x53, 0x70, 0xda, 0x03, 0xa2, 0x59, 0x6e,
+    };
+    const std::u16string password = u"Fr\u00fch-Pass 7";
+    EXPECT_EQ(COnlineOptions::UnsealPassword(sealed.data(), sealed.size()), password);
+    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, sealed));
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, password);
+
+    // Sealed again with a fresh nonce, it opens the same.
+    const std::vector<BYTE> again = COnlineOptions::SealPassword(password);
+    ASSERT_EQ(again.size(), sealed.size());
+    EXPECT_NE(again, sealed);
+    EXPECT_EQ(COnlineOptions::UnsealPassword(again.data(), again.size()), password);
+}
+
+// Without the crypto module a password is never stored in the clear, and a sealed one reads as none.
+TEST(OnlineOptionGroup, WithoutTheCryptoModuleNoPasswordIsStored)
+{
+    const std::u16string password = u"s3cret-Passw0rd";
+    {
+        COnlineOptions online(kOptionKey);
+        online.OnlineLastLoggedInPassword = password;
+        online.Save();
+    }
+    const auto sealed = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    ASSERT_TRUE(sealed);
+    ASSERT_FALSE(sealed->bytes.empty());
+
+    struct Restore {
+        ~Restore() { orquil::crypto::SetCryptoModule({}); }
+    } restore;
+    orquil::crypto::SetCryptoModule(u"/nonexistent/OrquilCrypto.so");
+    EXPECT_TRUE(COnlineOptions::SealPassword(password).empty());
+    EXPECT_EQ(COnlineOptions::UnsealPassword(sealed->bytes.data(), sealed->bytes.size()), u"");
+    {
+        COnlineOptions online(kOptionKey);
+        EXPECT_EQ(online.OnlineLastLoggedInPassword, u"");
+        online.OnlineLastLoggedInPassword = password;
+        online.Save();
+    }
+    const auto stored = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->bytes.empty());
+    // The older obfuscated form needs no module.
     ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
     EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"old");
 }

@@ -3,6 +3,8 @@
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/client/CSecureHTTP.h"
+#include "platform/base/Text.h"
+#include "platform/crypto/Crypto.h"
 #include "platform/registry/Registry.h"
 #include "tests/online/client/FakeOnlineService.h"
 #include "tests/online/client/TlsServiceTestSupport.h"
@@ -219,6 +221,67 @@ TEST_F(LoginManagerTest, CertificatesOfAStrangerOrAnotherHostAreRefused)
         EXPECT_EQ(service.Log().size(), 0); // the password never left
         WaitIdle();
     }
+}
+
+using SecureHttpTest = orquil::test::TlsServiceTest;
+
+// First in its suite's process: the client links no crypto library, the first exchange opens them.
+TEST_F(SecureHttpTest, TheCryptoLibrariesWaitForTheFirstExchange)
+{
+    const bool opened = orquil::test::IsMapped(orquil::crypto::kCryptoModuleName);
+    EXPECT_TRUE(opened || (!orquil::test::IsMapped("libssl.so") && !orquil::test::IsMapped("libcrypto.so")))
+        << "the crypto libraries are loaded at start";
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    const CString url = CString::FromUtf8("https://localhost:" + std::to_string(service.HttpsPort()) + "/client/olm_s.php");
+    CSecureHTTP http;
+    CString reply;
+    EXPECT_EQ(http.PostXml(url, u"<request/>", reply, 30000), 0) << orquil::text::Utf16ToUtf8(http.GetSetupError());
+    EXPECT_TRUE(orquil::test::IsMapped("libssl.so"));
+}
+
+// An address is checked as an address; without the crypto module nothing is sent and the reason
+// names the module.
+TEST_F(SecureHttpTest, AnAddressIsCheckedAsOneAndAMissingCryptoModuleIsNamed)
+{
+    const CString request = u"<request/>";
+    struct Case {
+        const char* what;
+        std::filesystem::path cert;
+        int result;
+    };
+    const Case cases[] = {
+        {"a certificate naming the address", s_certificates.serverCert, 0},
+        {"a certificate naming another host", s_certificates.otherHostCert, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto key = c.cert;
+        key.replace_extension(".key");
+        orquil::test::FakeOnlineService service(c.cert, key);
+        const CString url = CString::FromUtf8("https://127.0.0.1:" + std::to_string(service.HttpsPort()) + "/client/olm_s.php");
+        CSecureHTTP http;
+        CString reply;
+        EXPECT_EQ(http.PostXml(url, request, reply, 30000), c.result);
+        EXPECT_EQ(reply.IsEmpty(), c.result != 0);
+        EXPECT_EQ(service.Log().size(), c.result == 0 ? 1 : 0);
+        EXPECT_TRUE(http.GetSetupError().empty());
+    }
+
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    const CString url = CString::FromUtf8("https://localhost:" + std::to_string(service.HttpsPort()) + "/client/olm_s.php");
+    struct Restore {
+        ~Restore() { orquil::crypto::SetCryptoModule({}); }
+    } restore;
+    orquil::crypto::SetCryptoModule(u"/nonexistent/OrquilCrypto.so");
+    CSecureHTTP http;
+    CString reply;
+    EXPECT_EQ(http.PostXml(url, request, reply, 30000), 1);
+    EXPECT_NE(orquil::text::Utf16ToUtf8(http.GetSetupError()).find("OrquilCrypto.so"), std::string::npos)
+        << orquil::text::Utf16ToUtf8(http.GetSetupError());
+    EXPECT_EQ(service.Log().size(), 0);
+    orquil::crypto::SetCryptoModule({});
+    EXPECT_EQ(http.PostXml(url, request, reply, 30000), 0);
+    EXPECT_TRUE(http.GetSetupError().empty());
 }
 
 TEST_F(LoginManagerTest, ACancelledSignInEndsWithErrorFour)

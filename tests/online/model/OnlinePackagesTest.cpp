@@ -30,6 +30,44 @@ std::string Python(const char* script, const QStringList& args)
     return process.readAllStandardOutput().toStdString();
 }
 
+// First in its suite's process: the zip library and the crypto library it links wait for the
+// first package; a missing module packs and unpacks nothing and is named.
+TEST(OnlinePackages, TheZipLibraryWaitsForTheFirstPackageAndAMissingModuleIsNamed)
+{
+    const bool opened = orquil::test::IsMapped(kPackageModuleName);
+    EXPECT_TRUE(opened || (!orquil::test::IsMapped("libzip.so") && !orquil::test::IsMapped("libcrypto.so")))
+        << "the zip library is loaded at start";
+    orquil::test::ScopedTempDir dir;
+    const fs::path source = dir.path() / "package";
+    fs::create_directories(source);
+    std::ofstream(source / "orig.bin") << "bytes";
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string named; // in the reason
+    };
+    const Case cases[] = {
+        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
+        {"a library that is not the package module", "libc.so.6", kPackageEntryName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPackageModule(orquil::text::Utf8ToUtf16(c.module));
+        EXPECT_FALSE(CreatePackage(U16(source), U16(dir.path() / "a.zip"), U16(dir.path())));
+        EXPECT_NE(orquil::text::Utf16ToUtf8(PackageModuleError()).find(c.named), std::string::npos)
+            << orquil::text::Utf16ToUtf8(PackageModuleError());
+        EXPECT_FALSE(fs::exists(dir.path() / "a.zip"));
+    }
+    EXPECT_TRUE(opened || !orquil::test::IsMapped("libzip.so"));
+
+    SetPackageModule({});
+    ASSERT_TRUE(CreatePackage(U16(source), U16(dir.path() / "a.zip"), U16(dir.path())));
+    EXPECT_TRUE(PackageModuleError().empty());
+    ASSERT_TRUE(ExtractPackage(U16(dir.path() / "a.zip"), U16(dir.path()), U16(dir.path() / "out")));
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / "orig.bin"));
+    EXPECT_TRUE(orquil::test::IsMapped("libzip.so"));
+}
+
 TEST(OnlinePackages, StoredAndDeflatedMembersAndTheWayBack)
 {
     orquil::test::ScopedTempDir dir;
