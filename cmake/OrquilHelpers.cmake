@@ -34,11 +34,10 @@ function(orquil_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
-    # The modules a test program opens beside itself: XML, media, crypto and packages.
-    foreach(module core_xml platform_sound_qt platform_crypto_openssl online_model_zip)
-        if(TARGET ${module})
-            add_dependencies(${name} ${module})
-        endif()
+    # The modules a test program opens beside itself (orquil_add_program_module ... BESIDE_TESTS).
+    get_property(beside_tests GLOBAL PROPERTY ORQUIL_MODULES_BESIDE_TESTS)
+    foreach(module IN LISTS beside_tests)
+        add_dependencies(${name} ${module})
     endforeach()
     if(ARG_UI AND TARGET orquil_test_qt_exit)
         target_link_libraries(${name} PRIVATE orquil_test_qt_exit)
@@ -85,12 +84,14 @@ function(orquil_add_test_suites name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# orquil_add_program_module(NAME OUTPUT_NAME file SOURCES ... [LIBS ...])
+# orquil_add_program_module(NAME OUTPUT_NAME file SOURCES ... [LIBS ...] [BESIDE_TESTS])
 # A module of the programs' own, file.so beside them, opened at its first use so that the libraries
 # it links stay out of every start. It shares only its interface header with the programs and
-# links nothing of ours; its one entry point is all it exports.
+# links nothing of ours; its one entry point is all it exports. BESIDE_TESTS: the test programs
+# and benchmarks open it beside themselves, as the programs do, so it is linked into their folders
+# and every test program is built after it. Define such modules before the tests.
 function(orquil_add_program_module name)
-    cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "BESIDE_TESTS" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
@@ -103,6 +104,15 @@ function(orquil_add_program_module name)
         VISIBILITY_INLINES_HIDDEN ON)
     # Built with the programs, as their plug-ins are.
     set_property(GLOBAL APPEND PROPERTY ORQUIL_PROGRAM_PLUGINS ${name})
+    if(ARG_BESIDE_TESTS)
+        foreach(folder tests bench)
+            add_custom_command(TARGET ${name} POST_BUILD
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${folder}
+                COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${name}>
+                    ${CMAKE_BINARY_DIR}/${folder}/${ARG_OUTPUT_NAME}.so)
+        endforeach()
+        set_property(GLOBAL APPEND PROPERTY ORQUIL_MODULES_BESIDE_TESTS ${name})
+    endif()
 endfunction()
 
 # orquil_add_plugin(NAME SOURCES ... [OUTPUT_DIR dir] [DEFINES ...] [DEPS ...])
