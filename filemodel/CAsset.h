@@ -96,6 +96,9 @@ public:
     AssetRecord GetRecord();
     void MergeRecord(const AssetRecord& other);
     void ReadFindData(const WIN32_FIND_DATAW& found);
+    /// A status read of the item's own path saw a plain file (no folder, no link to one): it is
+    /// no folder, and its parent need not be asked.
+    void NotePlainFile();
     int SaveRecord(bool addIfMissing, bool afterScan);
     FILETIME GetDiskWriteTime();
 
