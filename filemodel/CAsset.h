@@ -319,6 +319,9 @@ private:
     void DeriveImageTypeFromFile();
     void ApplyImageTypeKinds();
     bool SupportsKind(AtomicTri& cache, int& yes, int mode);
+    /// Without an image type table the kinds are those of the name's format, whatever the catalogue
+    /// or the file say: sets them so, with neither read; false when the name settles nothing.
+    bool KindsFromNameAlone();
     template <class T, class Member> bool ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image);
     DirEntryRefCountPtr CatalogueEntry();
     /// Reads program fields of the file (or of the kept original's sidecar) into the record.
