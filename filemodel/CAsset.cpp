@@ -441,6 +441,12 @@ void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)
     m_folder.compare_exchange_strong(unknown, ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
 }
 
+void CAsset::NotePlainFile()
+{
+    TriState unknown = kTriUnknown;
+    m_folder.compare_exchange_strong(unknown, kTriNo);
+}
+
 int CAsset::SaveRecord(bool addIfMissing, bool afterScan)
 {
     std::lock_guard guard(m_lock);

@@ -96,6 +96,9 @@ public:
     AssetRecord GetRecord();
     void MergeRecord(const AssetRecord& other);
     void ReadFindData(const WIN32_FIND_DATAW& found);
+    /// A status read of the item's own path saw a plain file (no folder, no link to one): it is
+    /// no folder, and its parent need not be asked.
+    void NotePlainFile();
     int SaveRecord(bool addIfMissing, bool afterScan);
     FILETIME GetDiskWriteTime();
 
@@ -316,6 +319,9 @@ private:
     void DeriveImageTypeFromFile();
     void ApplyImageTypeKinds();
     bool SupportsKind(AtomicTri& cache, int& yes, int mode);
+    /// Without an image type table the kinds are those of the name's format, whatever the catalogue
+    /// or the file say: sets them so, with neither read; false when the name settles nothing.
+    bool KindsFromNameAlone();
     template <class T, class Member> bool ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image);
     DirEntryRefCountPtr CatalogueEntry();
     /// Reads program fields of the file (or of the kept original's sidecar) into the record.

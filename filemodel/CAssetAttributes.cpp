@@ -469,7 +469,8 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
         // Where that opens the file, the writer reads it through the same opening.
         const HeldFile held(*this);
         int supported = 0;
-        SupportsExifMetadata(supported, kReadCatalogThenFile);
+        if (!KindsFromNameAlone())
+            SupportsExifMetadata(supported, kReadCatalogThenFile);
         CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
         std::vector<MetadataWriteValue> comment, exif, iptc;
         std::vector<std::uint32_t> programSlots;

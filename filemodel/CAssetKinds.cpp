@@ -298,6 +298,22 @@ void CAsset::ReloadMetadataKinds()
         SetMetadataKinds(item.FormatCode(), item.id);
 }
 
+bool CAsset::KindsFromNameAlone()
+{
+    std::lock_guard guard(m_lock);
+    if (!IsTriUnknown(m_exifKind.load()))
+        return true;
+    // LoadImageType ends in the same place without a table: the catalogue's type names nothing,
+    // and the file's format gives way to the name's.
+    if (m_dataManager == nullptr || m_dataManager->GetImageTypeTable() != nullptr || IsFolder(false))
+        return false;
+    const std::uint32_t format = m_dataManager->GetFormatHost().CheckFileExtension(m_record.NAME);
+    if (format <= 1)
+        return false;
+    SetMetadataKinds(format, 0);
+    return true;
+}
+
 bool CAsset::SupportsKind(AtomicTri& cache, int& yes, int mode)
 {
     if (mode == kReadRecordOnly) { // nothing is loaded: the cache alone answers, no lock needed

@@ -378,6 +378,8 @@ DirEntryRefCountPtr CRootManager::BuildEntry(CRootInfo& record, const std::u16st
             } else {
                 asset = std::make_shared<CAsset>(relative, actualParent, rootEntry, m_dataManager, traits.folder,
                                                  traits.online);
+                if (traits.plainFile)
+                    asset->NotePlainFile();
             }
         }
         DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, actualParent, m_dataManager, traits.namespaceFlag,
@@ -410,14 +412,21 @@ DirEntryRefCountPtr CRootManager::EntryOfPath(const std::u16string& path, const 
     if (!IsPathWithinLimits(path))
         return {};
     const std::u16string canonical = Canonical(path);
-    if (GetFileAttributesW(canonical) == INVALID_FILE_ATTRIBUTES)
+    const DWORD attributes = GetFileAttributesW(canonical);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return {};
     const std::u16string root = RootOf(canonical);
     CRootInfo& record = RootRecordFor(root);
     const std::u16string relative = RelativeTo(root, canonical);
     if (relative.empty())
         return RootEntry(record, parent);
-    return BuildEntry(record, relative, nullptr, parent, nullptr, traits);
+    // The status read just made tells a plain file from a folder, as a listing's does; a new asset
+    // keeps that instead of asking its folder again (four status reads). A caller's own parent may
+    // be a folder of another kind, which answers for itself.
+    RootEntryTraits made = traits;
+    made.plainFile = parent.IsNull() && !traits.folder &&
+                     (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    return BuildEntry(record, relative, nullptr, parent, nullptr, made);
 }
 
 DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent)

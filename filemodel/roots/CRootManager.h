@@ -71,12 +71,14 @@ inline constexpr char16_t kDesktopText[] = u"Desktop";
 inline constexpr std::size_t kMaxOnlinePath = 2047;
 
 /// What a new entry of a location is given: its kind and namespace flag; folder makes its new
-/// asset a folder without asking the disk, online an online one.
+/// asset a folder without asking the disk, online an online one, and plainFile (the location's
+/// status read saw a plain file) makes it no folder.
 struct RootEntryTraits {
     std::int32_t kind = kEntryOrdinary;
     std::int32_t namespaceFlag = 0;
     bool folder = false;
     bool online = false;
+    bool plainFile = false;
 };
 
 class CRootManager : public ISpecialRoots {

@@ -1,7 +1,8 @@
 // Roots and the one shared entry of each location: same location and parent give one entry,
-// another parent shares the asset; path limits; a mount point's parent is Computer; entries
-// leave the cache when only the cache holds them; a move re-keys what lies below the moved
-// folder and nothing else; handles and component references copied on eight threads.
+// another parent shares the asset; an entry made from its path is a folder as a listing says;
+// path limits; a mount point's parent is Computer; entries leave the cache when only the cache
+// holds them; a move re-keys what lies below the moved folder and nothing else; handles and
+// component references copied on eight threads.
 
 #include "FakeFolderServices.h"
 #include "catalog/tables/CDBFolderRootTable.h"
@@ -195,6 +196,44 @@ TEST_F(RootManagerTest, OneLocationOneEntryPerParentAndOneAsset)
     EXPECT_EQ(m_manager->roots.GetComputerRoot()->GetKind(), kEntryComputer);
     EXPECT_TRUE(Get(u"missing").IsNull());
     EXPECT_TRUE(m_manager->roots.GetDirEntryFromPath(u"").IsNull());
+}
+
+TEST_F(RootManagerTest, AnEntryMadeFromItsPathIsAFolderAsItsListingSays)
+{
+    // The status read that finds the location answers for a plain file; a folder and any link
+    // are still told by the parent folder, which follows the link.
+    Make("kinds/file.jpg");
+    fs::create_directories(m_dir.path() / "kinds" / "folder");
+    fs::create_symlink(m_dir.path() / "kinds" / "folder", m_dir.path() / "kinds" / "to-folder");
+    fs::create_symlink(m_dir.path() / "kinds" / "file.jpg", m_dir.path() / "kinds" / "to-file.jpg");
+    fs::create_symlink(m_dir.path() / "kinds" / "gone", m_dir.path() / "kinds" / "dangling.jpg");
+    const struct {
+        const char16_t* name;
+        bool folder;
+    } cases[] = {{u"file.jpg", false},
+                 {u"folder", true},
+                 {u"to-folder", true},
+                 {u"to-file.jpg", false},
+                 {u"dangling.jpg", false}};
+    for (const auto& item : cases) {
+        const std::u16string relative = std::u16string(u"kinds/") + item.name;
+        DirEntryRefCountPtr entry = Get(relative);
+        ASSERT_FALSE(entry.IsNull()) << orquil::text::Utf16ToUtf8(relative);
+        EXPECT_EQ(entry->IsFolder(0), item.folder) << orquil::text::Utf16ToUtf8(relative);
+        WIN32_FIND_DATAW listed;
+        ASSERT_TRUE(GetListedFindData(m_root + u"/" + relative, listed));
+        EXPECT_EQ((listed.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, item.folder)
+            << orquil::text::Utf16ToUtf8(relative);
+    }
+
+    // A plain file is answered from that read alone, as a listed item is from its listing: made
+    // a folder afterwards, it is no folder to its entry (the parent folder was never asked).
+    Make("kinds/later.jpg");
+    DirEntryRefCountPtr later = Get(u"kinds/later.jpg");
+    ASSERT_FALSE(later.IsNull());
+    fs::remove(m_dir.path() / "kinds" / "later.jpg");
+    fs::create_directory(m_dir.path() / "kinds" / "later.jpg");
+    EXPECT_FALSE(later->IsFolder(0));
 }
 
 TEST_F(RootManagerTest, PathLimitsAreTheSystemsAndNothingIsCut)

@@ -2,6 +2,7 @@
 // of one or several files with their placeholders, and edits committed into JPEG files with
 // exiftool reading them back.
 #include "core/RegistrySettings.h"
+#include "core/ReplaceFileSafely.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -795,6 +796,69 @@ TEST_F(PropsGroupsTest, MergedCaptionsShowPlaceholdersAndAStarOnFocus)
     QApplication::processEvents();
     EXPECT_EQ(row->edit->text(), placeholder) << "an untouched star goes";
     EXPECT_FALSE(group.HasChanges());
+}
+
+TEST_F(PropsGroupsTest, AFreshEntryOfACataloguedPictureWritesItsEditsAndKeepsItsRow)
+{
+    // The entry that writes is made afresh from the path: it has read neither the catalogue nor
+    // the file, as after the pictures' entries were let go. It still writes the group's IPTC
+    // values, and the catalogue keeps the picture's one row and what only it holds.
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    const fs::path path = m_files.Pictures() / "fresh.jpg";
+    std::int64_t id = 0;
+    std::uint32_t firstAsset = 0;
+    {
+        DirEntryRefCountPtr first = CaptionedJpeg("fresh.jpg", "Old");
+        std::int64_t folderId = 0;
+        ASSERT_TRUE(m_files.Data().GetDirEntryFromPath(m_files.Pictures().u16string(), {})->EnsureFolderCatalogID(
+            folderId, true));
+        ASSERT_TRUE(m_files.Data().GetCatalogGateway()->AddAsset(u"fresh.jpg", folderId, id, 2));
+        ASSERT_EQ(first->GetAssetID(1), id);
+        ASSERT_TRUE(first->GetAsset()->SetRating(4, kUpdateStore, true));
+        firstAsset = first->GetAssetUniqueID();
+    }
+    DirEntryRefCountPtr fresh = m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+    ASSERT_FALSE(fresh.IsNull());
+    ASSERT_NE(fresh->GetAssetUniqueID(), firstAsset) << "the entry is made anew";
+
+    m_owner.SetView({506, 488});
+    m_owner.shown = {506, 488};
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    SYSTEMTIME none{};
+    group.SetFieldValue(506, u"Evening tide", none, -1, TRUE);
+    group.SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
+    std::vector<METADATA_TAG> tags;
+    group.GetModifiedTags(tags);
+    const PropsGroupSnapshot snapshot = group.TakeSnapshot();
+    bool stood = false;
+    {
+        SafeReplaceBatch batch;
+        ASSERT_TRUE(group.ApplyToEntry(snapshot, fresh, 0));
+        ASSERT_TRUE(fresh->WriteMetadata(tags.data(), static_cast<int>(tags.size()), true));
+        SafeReplaceBatch::AfterFinish(fresh->GetPath(), [&stood](bool done) { stood = done; });
+        batch.Finish();
+    }
+    EXPECT_TRUE(stood);
+    EXPECT_EQ(ExifTool(path, "IPTC:Caption-Abstract"), "Evening tide");
+    EXPECT_EQ(RunProgram({"/usr/bin/exiftool", "-s3", "-sep", "|", "-IPTC:Keywords", path.string()}), "Sea|Boats\n");
+    EXPECT_EQ(fresh->GetAssetID(1), id) << "the row it had, not a new one";
+
+    // Read back by another fresh entry, from the catalogue alone.
+    fresh = DirEntryRefCountPtr();
+    DirEntryRefCountPtr again = m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+    ASSERT_FALSE(again.IsNull());
+    EXPECT_EQ(again->GetAssetID(1), id);
+    EXPECT_EQ(again->GetAsset()->GetRating(kReadCatalogOnly), 4) << "what only the catalogue held stays";
+    MetadataValue caption;
+    std::u16string text;
+    ASSERT_TRUE(again->GetMetadata(506, caption, kReadCatalogOnly, false));
+    caption.GetDisplayText(text);
+    EXPECT_EQ(text, u"Evening tide");
 }
 
 TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
