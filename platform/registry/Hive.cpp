@@ -533,7 +533,10 @@ std::uint64_t HiveSession::Generation() const
 
 // ---- Hive ----
 
-Hive::Hive(fs::path file) : m_file(std::move(file)) {}
+Hive::Hive(fs::path file)
+    : m_file(std::move(file)), m_fileName(m_file.filename().string()), m_stampName(m_fileName + ".changes")
+{
+}
 
 Hive::~Hive()
 {
@@ -882,8 +885,6 @@ bool Hive::FolderEventLocked()
 {
     // Events queue in the kernel during the other process's rename or unlink, so whatever
     // happened before this call is already readable here.
-    const std::string name = m_file.filename().string();
-    const std::string stamp = StampFile().filename().string();
     // Writes to the hive's own file are the journal folded back: the same contents.
     constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
     bool hit = false;
@@ -909,9 +910,9 @@ bool Hive::FolderEventLocked()
                 hit = lost = true;
             else if (event->mask & IN_Q_OVERFLOW)
                 hit = true;
-            else if (event->len > 0 && (event->mask & kNameEvents) && name == event->name)
+            else if (event->len > 0 && (event->mask & kNameEvents) && m_fileName == event->name)
                 hit = true;
-            else if (event->len > 0 && stamp == event->name)
+            else if (event->len > 0 && m_stampName == event->name)
                 changed = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }

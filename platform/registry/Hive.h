@@ -192,6 +192,9 @@ private:
     // the one that was opened and a call needs no stat of the path.
     int m_watchFd = -1;
     unsigned m_callsSinceStat = 0;
+    // The names the folder watch reports, taken once: they are compared on every call.
+    std::string m_fileName;
+    std::string m_stampName;
 
     // The values of keys read lately, by key id; only kept while the folder watch works.
     struct CachedKey {
