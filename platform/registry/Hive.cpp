@@ -32,6 +32,15 @@ constexpr int kBusyTimeoutMs = 30000;
 // on every this many calls.
 constexpr unsigned kStatEvery = 64;
 constexpr int kCheckpointBytes = 4 * 1024 * 1024;
+// Keys with more values than this, or more bytes, are read a value at a time: a settings key
+// holds a few dozen small values, and a long list read whole for one value would cost more.
+constexpr std::int64_t kCachedValuesPerKey = 1024;
+constexpr std::size_t kCachedBytesPerKey = 64 * 1024;
+// All kept values together; past it the cache starts again empty.
+constexpr std::size_t kCachedBytes = 1024 * 1024;
+// A writer killed between its commit and its stamp announces nothing: kept values are read again
+// after this long all the same (the change watch has its own such round).
+constexpr auto kCachedFor = std::chrono::seconds(1);
 
 struct SqlError {
     int rc;
@@ -524,7 +533,10 @@ std::uint64_t HiveSession::Generation() const
 
 // ---- Hive ----
 
-Hive::Hive(fs::path file) : m_file(std::move(file)) {}
+Hive::Hive(fs::path file)
+    : m_file(std::move(file)), m_fileName(m_file.filename().string()), m_stampName(m_fileName + ".changes")
+{
+}
 
 Hive::~Hive()
 {
@@ -609,8 +621,15 @@ int Hive::ExecPrepared(const char* sql)
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
+void Hive::DropCacheLocked()
+{
+    m_cache.clear();
+    m_cacheBytes = 0;
+}
+
 void Hive::CloseLocked()
 {
+    DropCacheLocked();
     for (auto& entry : m_statements)
         sqlite3_finalize(entry.second);
     m_statements.clear();
@@ -830,7 +849,10 @@ bool Hive::ReplacedLocked()
 {
     if (m_memory || !m_db)
         return !m_memory && !m_db;
-    if (m_watchFd >= 0 && ++m_callsSinceStat < kStatEvery && !FolderEventLocked())
+    // The events are read on every call, also those that stat the path: the kept values go with
+    // any change announced since the last call.
+    const bool event = m_watchFd < 0 || FolderEventLocked();
+    if (m_watchFd >= 0 && !event && ++m_callsSinceStat < kStatEvery)
         return false;
     m_callsSinceStat = 0;
     struct stat st {};
@@ -845,8 +867,9 @@ void Hive::WatchFolderLocked()
     m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_watchFd < 0)
         return;
+    // The stamp file's writes too: every committed change in any process ends with one.
     const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                          IN_ONLYDIR;
+                          IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR;
     if (::inotify_add_watch(m_watchFd, m_file.parent_path().c_str(), mask) < 0)
         CloseWatchLocked();
 }
@@ -862,8 +885,10 @@ bool Hive::FolderEventLocked()
 {
     // Events queue in the kernel during the other process's rename or unlink, so whatever
     // happened before this call is already readable here.
-    const std::string name = m_file.filename().string();
+    // Writes to the hive's own file are the journal folded back: the same contents.
+    constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
     bool hit = false;
+    bool changed = false; // a change committed somewhere: the kept values may be old
     bool lost = false; // the folder itself went: the watch sees nothing more
     alignas(inotify_event) char buffer[4096];
     for (;;) {
@@ -874,6 +899,7 @@ bool Hive::FolderEventLocked()
             if (n < 0 && errno != EAGAIN) {
                 // A watch that cannot be read is no watch: stat the path on every call.
                 CloseWatchLocked();
+                DropCacheLocked();
                 return true;
             }
             break;
@@ -884,13 +910,17 @@ bool Hive::FolderEventLocked()
                 hit = lost = true;
             else if (event->mask & IN_Q_OVERFLOW)
                 hit = true;
-            else if (event->len > 0 && name == event->name)
+            else if (event->len > 0 && (event->mask & kNameEvents) && m_fileName == event->name)
                 hit = true;
+            else if (event->len > 0 && m_stampName == event->name)
+                changed = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
     if (lost)
         CloseWatchLocked();
+    if (hit || changed)
+        DropCacheLocked();
     return hit;
 }
 
@@ -913,6 +943,9 @@ LONG Hive::Run(RunMode mode, std::uint64_t generation, const std::function<LONG(
 {
     const bool write = mode == RunMode::Write;
     std::lock_guard lock(m_mutex);
+    // Whatever the body writes, and even when it fails, no value kept from before it is trusted.
+    if (write)
+        DropCacheLocked();
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (ReplacedLocked()) {
             CloseLocked();
@@ -964,6 +997,69 @@ LONG Hive::Run(RunMode mode, std::uint64_t generation, const std::function<LONG(
             return ERROR_KEY_DELETED;
     }
     return ERROR_REGISTRY_CORRUPT;
+}
+
+LONG Hive::ReadValue(std::uint64_t generation, KeyId key, const std::string& fold, ValueRow& out)
+{
+    return Run(RunMode::SingleRead, generation, [&](HiveSession& s) -> LONG {
+        const auto single = [&]() -> LONG {
+            bool keyExists = false;
+            if (s.GetKeyValue(key, fold, out, keyExists))
+                return ERROR_SUCCESS;
+            return keyExists ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+        };
+        // Without the watch, another process's writes would go unseen.
+        if (m_watchFd < 0)
+            return single();
+        const auto now = std::chrono::steady_clock::now();
+        auto found = m_cache.find(key);
+        if (found != m_cache.end() && now - found->second.read > kCachedFor) {
+            m_cacheBytes -= found->second.bytes;
+            m_cache.erase(found);
+            found = m_cache.end();
+        }
+        if (found == m_cache.end()) {
+            // The key and all its values in one statement: one state of the hive.
+            CachedKey loaded;
+            loaded.whole = true;
+            loaded.read = now;
+            std::size_t bytes = 0;
+            Statement st(s.Prepare("SELECT v.fold, v.name, v.type, v.data FROM hive_key k "
+                                   "LEFT JOIN hive_value v ON v.key = k.id WHERE k.id = ?1 LIMIT ?2"));
+            st.Bind(1, key).Bind(2, kCachedValuesPerKey + 1);
+            std::int64_t rows = 0;
+            while (st.Step()) {
+                loaded.exists = true;
+                if (st.IsNull(2))
+                    break;
+                ValueRow row{st.Text(1), static_cast<DWORD>(st.Int(2)), st.Blob(3)};
+                std::string rowFold = st.Text(0);
+                bytes += rowFold.size() + row.name.size() + row.data.size() + sizeof(ValueRow);
+                if (++rows > kCachedValuesPerKey || bytes > kCachedBytesPerKey) {
+                    loaded.whole = false;
+                    loaded.values.clear();
+                    bytes = 0;
+                    break;
+                }
+                loaded.values.emplace(std::move(rowFold), std::move(row));
+            }
+            if (m_cacheBytes + bytes > kCachedBytes)
+                DropCacheLocked();
+            loaded.bytes = bytes;
+            m_cacheBytes += bytes;
+            found = m_cache.emplace(key, std::move(loaded)).first;
+        }
+        const CachedKey& cached = found->second;
+        if (!cached.exists)
+            return ERROR_KEY_DELETED; // key ids are never reused
+        if (!cached.whole)
+            return single();
+        const auto value = cached.values.find(fold);
+        if (value == cached.values.end())
+            return ERROR_FILE_NOT_FOUND;
+        out = value->second;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG Hive::ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int64_t& oldestKept,

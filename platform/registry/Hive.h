@@ -5,6 +5,7 @@
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -142,6 +144,13 @@ public:
     /// no journal to read through first.
     void FoldJournal();
 
+    /// One value as RegQueryValueEx answers it: ERROR_FILE_NOT_FOUND for a missing value,
+    /// ERROR_KEY_DELETED for a key that is gone (or of another generation). A settings load reads
+    /// dozens of values of one key, so the first read takes all of the key's values and the next
+    /// ones are answered from them, until a write: this process's, or another's announced by the
+    /// stamp file (see StampFile), which the folder watch sees before that write returns.
+    LONG ReadValue(std::uint64_t generation, KeyId key, const std::string& fold, ValueRow& out);
+
     /// Changes after seq, and the oldest sequence number still kept (older ones were pruned).
     LONG ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int64_t& oldestKept,
                       std::uint64_t& generation);
@@ -163,6 +172,7 @@ private:
     void WatchFolderLocked();
     bool FolderEventLocked();
     void CloseWatchLocked();
+    void DropCacheLocked();
     int Exec(const char* sql);
     int ExecPrepared(const char* sql);
     void StampLocked(std::int64_t seq);
@@ -182,6 +192,20 @@ private:
     // the one that was opened and a call needs no stat of the path.
     int m_watchFd = -1;
     unsigned m_callsSinceStat = 0;
+    // The names the folder watch reports, taken once: they are compared on every call.
+    std::string m_fileName;
+    std::string m_stampName;
+
+    // The values of keys read lately, by key id; only kept while the folder watch works.
+    struct CachedKey {
+        bool exists = false;
+        bool whole = false; // false: too many values to keep, each read asks the hive
+        std::chrono::steady_clock::time_point read;
+        std::size_t bytes = 0;
+        std::unordered_map<std::string, ValueRow> values; // by folded name
+    };
+    std::unordered_map<KeyId, CachedKey> m_cache;
+    std::size_t m_cacheBytes = 0;
 };
 
 } // namespace orquil::registry

@@ -303,12 +303,7 @@ LONG QueryValue(HKEY key, std::u16string_view name, DWORD* reserved, ValueRow& r
     if (!(object->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
     const std::string fold = FoldedName(name);
-    return object->hive->Run(RunMode::SingleRead, object->generation, [&](HiveSession& s) {
-        bool keyExists = false;
-        if (s.GetKeyValue(object->id, fold, row, keyExists))
-            return ERROR_SUCCESS;
-        return keyExists ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    });
+    return object->hive->ReadValue(object->generation, object->id, fold, row);
 }
 
 LONG SetValue(HKEY key, std::u16string_view name, DWORD type, const void* data, std::size_t size)

@@ -163,8 +163,24 @@ int RoleMachineReader()
     return 0;
 }
 
+// Changes the values of Software\Kept: one set, one deleted, one added.
+int RoleChangeKept()
+{
+    ScopedKey key;
+    if (CreateKey(HKEY_CURRENT_USER, u"Software\\Kept", key) != ERROR_SUCCESS)
+        return 2;
+    if (WriteValue(key, u"a", REG_BINARY, "10") != ERROR_SUCCESS || RegDeleteValueW(key, u"b") != ERROR_SUCCESS ||
+        WriteValue(key, u"c", REG_BINARY, "3") != ERROR_SUCCESS)
+        return 3;
+    return 0;
+}
+
 int RunRoleNamed(const std::string& role)
 {
+    if (role == "change-kept")
+        return RoleChangeKept();
+    if (role == "delete-kept")
+        return RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Kept") == ERROR_SUCCESS ? 0 : 2;
     if (role == "writer")
         return RoleWriter(200);
     if (role == "endless-writer")
@@ -206,6 +222,32 @@ TEST(RegistryProcesses, WritersAndReadersShareTheHive)
     ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Shared\\Writer", key), ERROR_SUCCESS);
     EXPECT_EQ(ValueNames(key).size(), 200u);
     EXPECT_EQ(SubKeyNames(key).size(), 20u);
+}
+
+TEST(RegistryProcesses, ReadsSeeWhatAnotherProcessWroteOrDeletedSinceTheLastRead)
+{
+    ScopedKey key;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Kept", key), ERROR_SUCCESS);
+    ASSERT_EQ(WriteValue(key, u"a", REG_BINARY, "1"), ERROR_SUCCESS);
+    ASSERT_EQ(WriteValue(key, u"b", REG_BINARY, "2"), ERROR_SUCCESS);
+    DWORD type = 0;
+    std::string bytes;
+    const auto read = [&](const char16_t* name) {
+        const LONG rc = ReadValue(key, name, type, bytes);
+        return rc == ERROR_SUCCESS ? bytes : "error " + std::to_string(rc);
+    };
+    ASSERT_EQ(read(u"a"), "1");
+    ASSERT_EQ(read(u"b"), "2");
+    ASSERT_EQ(read(u"c"), "error " + std::to_string(ERROR_FILE_NOT_FOUND));
+
+    ASSERT_EQ(RunRole("change-kept"), 0);
+    EXPECT_EQ(read(u"a"), "10");
+    EXPECT_EQ(read(u"b"), "error " + std::to_string(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(read(u"c"), "3");
+
+    ASSERT_EQ(RunRole("delete-kept"), 0);
+    EXPECT_EQ(read(u"a"), "error " + std::to_string(ERROR_KEY_DELETED));
+    EXPECT_EQ(read(u"c"), "error " + std::to_string(ERROR_KEY_DELETED));
 }
 
 TEST(RegistryProcesses, NothingCommittedIsLostWhenAWriterIsKilled)

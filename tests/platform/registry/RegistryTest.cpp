@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace orquil::test;
@@ -423,4 +424,123 @@ TEST(Registry, ManyThreadsAtOnce)
     ScopedKey all;
     ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Threads", all), ERROR_SUCCESS);
     EXPECT_EQ(SubKeyNames(all).size(), static_cast<std::size_t>(kThreads));
+}
+
+namespace {
+
+struct ChangeAfterRead {
+    const char* label;
+    // Changes Software\Seen (values a = "1", b = "2") through handles of its own.
+    std::function<void()> change;
+    LONG a; // what reading a, b and c through the first handle answers afterwards
+    const char* aBytes;
+    LONG b;
+    LONG c;
+};
+
+void WriteThroughOtherHandle(const char16_t* name, const std::string& bytes)
+{
+    ScopedKey other;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"software\\SEEN", other), ERROR_SUCCESS);
+    ASSERT_EQ(WriteValue(other, name, REG_BINARY, bytes), ERROR_SUCCESS);
+}
+
+} // namespace
+
+TEST(Registry, ReadsSeeEveryEarlierWriteOfTheKey)
+{
+    const ChangeAfterRead cases[] = {
+        {"value set", [] { WriteThroughOtherHandle(u"A", "10"); }, ERROR_SUCCESS, "10", ERROR_SUCCESS,
+         ERROR_FILE_NOT_FOUND},
+        {"value added", [] { WriteThroughOtherHandle(u"c", "3"); }, ERROR_SUCCESS, "1", ERROR_SUCCESS, ERROR_SUCCESS},
+        {"value deleted",
+         [] {
+             ScopedKey other;
+             ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Seen", other), ERROR_SUCCESS);
+             ASSERT_EQ(RegDeleteValueW(other, u"b"), ERROR_SUCCESS);
+         },
+         ERROR_SUCCESS, "1", ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+        {"values replaced",
+         [] {
+             ScopedKey other;
+             ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Seen", other), ERROR_SUCCESS);
+             ASSERT_EQ(orquil::registry::ReplaceKeyValues(other, {{u"a", REG_BINARY, "11"}, {u"c", REG_BINARY, "3"}}),
+                       ERROR_SUCCESS);
+         },
+         ERROR_SUCCESS, "11", ERROR_FILE_NOT_FOUND, ERROR_SUCCESS},
+        {"key deleted", [] { ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Seen"), ERROR_SUCCESS); },
+         ERROR_KEY_DELETED, nullptr, ERROR_KEY_DELETED, ERROR_KEY_DELETED},
+        {"key renamed", [] { ASSERT_EQ(RegRenameKey(HKEY_CURRENT_USER, u"Software\\Seen", u"Seen2"), ERROR_SUCCESS); },
+         ERROR_KEY_DELETED, nullptr, ERROR_KEY_DELETED, ERROR_KEY_DELETED},
+        {"own values emptied",
+         [] {
+             ScopedKey other;
+             ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Seen", other), ERROR_SUCCESS);
+             ASSERT_EQ(RegDeleteTreeW(other, nullptr), ERROR_SUCCESS);
+         },
+         ERROR_FILE_NOT_FOUND, nullptr, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+    };
+    for (const ChangeAfterRead& c : cases) {
+        SCOPED_TRACE(c.label);
+        RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Seen");
+        RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Seen2");
+        ScopedKey key;
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Seen", key), ERROR_SUCCESS);
+        ASSERT_EQ(WriteValue(key, u"a", REG_BINARY, "1"), ERROR_SUCCESS);
+        ASSERT_EQ(WriteValue(key, u"b", REG_BINARY, "2"), ERROR_SUCCESS);
+        DWORD type = 0;
+        std::string bytes;
+        // Reads before the change, of values there and not there.
+        ASSERT_EQ(ReadValue(key, u"a", type, bytes), ERROR_SUCCESS);
+        ASSERT_EQ(bytes, "1");
+        ASSERT_EQ(ReadValue(key, u"c", type, bytes), ERROR_FILE_NOT_FOUND);
+        c.change();
+        EXPECT_EQ(ReadValue(key, u"a", type, bytes), c.a);
+        if (c.aBytes) {
+            EXPECT_EQ(bytes, c.aBytes);
+        }
+        EXPECT_EQ(ReadValue(key, u"b", type, bytes), c.b);
+        EXPECT_EQ(ReadValue(key, u"c", type, bytes), c.c);
+    }
+}
+
+TEST(Registry, KeysOfManyValuesOrLargeOnesReadEachValue)
+{
+    struct Shape {
+        const char* label;
+        int values;
+        std::size_t size;
+    };
+    // A few dozen small values (a settings key), more values than are kept at once, and a few
+    // values too large together to keep.
+    const Shape shapes[] = {{"settings", 60, 4}, {"long list", 1500, 8}, {"large values", 6, 20000}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.label);
+        const std::u16string path = u"Software\\Many\\" + orquil::text::Utf8ToUtf16(shape.label);
+        ScopedKey key;
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, path.c_str(), key), ERROR_SUCCESS);
+        std::vector<orquil::registry::ValueToWrite> values;
+        const auto data = [&](int i, char fill) { return std::to_string(i) + std::string(shape.size, fill); };
+        for (int i = 0; i < shape.values; ++i)
+            values.push_back({u"v" + orquil::text::Utf8ToUtf16(std::to_string(i)), REG_BINARY, data(i, 'x')});
+        ASSERT_EQ(orquil::registry::ReplaceKeyValues(key, values), ERROR_SUCCESS);
+
+        DWORD type = 0;
+        std::string bytes;
+        for (int i = 0; i < shape.values; ++i) {
+            const std::u16string name = u"V" + orquil::text::Utf8ToUtf16(std::to_string(i));
+            ASSERT_EQ(ReadValue(key, name.c_str(), type, bytes), ERROR_SUCCESS) << i;
+            ASSERT_EQ(bytes, data(i, 'x')) << i;
+        }
+        EXPECT_EQ(ReadValue(key, u"absent", type, bytes), ERROR_FILE_NOT_FOUND);
+        const int last = shape.values - 1;
+        const std::u16string lastName = u"v" + orquil::text::Utf8ToUtf16(std::to_string(last));
+        ScopedKey other;
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, path.c_str(), other), ERROR_SUCCESS);
+        ASSERT_EQ(WriteValue(other, lastName.c_str(), REG_BINARY, data(last, 'y')), ERROR_SUCCESS);
+        ASSERT_EQ(ReadValue(key, lastName.c_str(), type, bytes), ERROR_SUCCESS);
+        EXPECT_EQ(bytes, data(last, 'y'));
+        ASSERT_EQ(ReadValue(key, u"v0", type, bytes), ERROR_SUCCESS);
+        EXPECT_EQ(bytes, data(0, 'x'));
+    }
 }
