@@ -182,49 +182,13 @@ void CPropertyBar2::CreateContents()
     m_row2->setGeometry(19, Row2Top(), 181, m_row2->fontMetrics().height() + 4 + 2 * m_row2->frameWidth());
     m_row2->setVisible(m_row2Shown);
 
-    auto file = std::make_unique<CPropsFileDlg>(this, m_frame, m_page);
-    m_fileTab = file.get();
-    m_fileTab->GetPreferredHeight();
-    m_fileTab->hide();
-    m_ownedTabs.push_back(std::move(file));
-
-    auto image = std::make_unique<CPropsImageDlg>(this, m_page);
-    m_imageTab = image.get();
-    m_imageTab->GetPreferredHeight();
-    m_imageTab->hide();
-    m_ownedTabs.push_back(std::move(image));
-
-    auto exif = std::make_unique<CPropsExifDlg>(this, m_frame, m_page);
-    m_exifTab = exif.get();
-    m_exifTab->hide();
-    m_ownedTabs.push_back(std::move(exif));
-
-    auto audio = std::make_unique<CPropsAudioDlg>(this, m_page);
-    m_audioTab = audio.get();
-    m_audioTab->GetPreferredHeight();
-    m_audioTab->hide();
-    m_ownedTabs.push_back(std::move(audio));
-
-    auto mediaAudio = std::make_unique<CPropsMediaAudioDlg>(this, m_page);
-    m_mediaAudioTab = mediaAudio.get();
-    m_mediaAudioTab->GetPreferredHeight();
-    m_mediaAudioTab->hide();
-    m_ownedTabs.push_back(std::move(mediaAudio));
-
-    auto video = std::make_unique<CPropsMediaVideoDlg>(this, m_page);
-    m_videoTab = video.get();
-    m_videoTab->GetPreferredHeight();
-    m_videoTab->hide();
-    m_ownedTabs.push_back(std::move(video));
-
     auto noSelection = std::make_unique<CPropsNoSel>(this, m_frame, m_page);
     m_noSelectionTab = noSelection.get();
     m_noSelectionTab->GetPreferredHeight();
     m_noSelectionTab->hide();
     m_ownedTabs.push_back(std::move(noSelection));
 
-    // The main and organize tabs wait for a selection (the bar first shows with none, and
-    // they are the costly ones).
+    // The file, main and organize tabs wait for a selection: the bar first shows with none.
 
     if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
         auto group = options->GetPropertiesOptions();
@@ -243,16 +207,63 @@ void CPropertyBar2::CreateContents()
     ApplyPaneColours();
 }
 
+void CPropertyBar2::MakeFileTabs()
+{
+    if (!m_contentsCreated || m_fileTabsMade)
+        return;
+    m_fileTabsMade = true;
+    auto file = std::make_unique<CPropsFileDlg>(this, m_frame, m_page);
+    m_fileTab = file.get();
+    m_fileTab->GetPreferredHeight();
+    m_fileTab->hide();
+    AddStaleTab(std::move(file));
+
+    auto image = std::make_unique<CPropsImageDlg>(this, m_page);
+    m_imageTab = image.get();
+    m_imageTab->GetPreferredHeight();
+    m_imageTab->hide();
+    AddStaleTab(std::move(image));
+
+    auto exif = std::make_unique<CPropsExifDlg>(this, m_frame, m_page);
+    m_exifTab = exif.get();
+    m_exifTab->hide();
+    AddStaleTab(std::move(exif));
+
+    auto audio = std::make_unique<CPropsAudioDlg>(this, m_page);
+    m_audioTab = audio.get();
+    m_audioTab->GetPreferredHeight();
+    m_audioTab->hide();
+    AddStaleTab(std::move(audio));
+
+    auto mediaAudio = std::make_unique<CPropsMediaAudioDlg>(this, m_page);
+    m_mediaAudioTab = mediaAudio.get();
+    m_mediaAudioTab->GetPreferredHeight();
+    m_mediaAudioTab->hide();
+    AddStaleTab(std::move(mediaAudio));
+
+    auto video = std::make_unique<CPropsMediaVideoDlg>(this, m_page);
+    m_videoTab = video.get();
+    m_videoTab->GetPreferredHeight();
+    m_videoTab->hide();
+    AddStaleTab(std::move(video));
+}
+
+template <class Dialog> void CPropertyBar2::AddStaleTab(std::unique_ptr<Dialog> tab)
+{
+    m_staleTabs.push_back(tab.get());
+    m_ownedTabs.push_back(std::move(tab));
+}
+
 void CPropertyBar2::MakeSelectionTabs()
 {
     if (!m_contentsCreated || m_selectionTabsMade)
         return;
     m_selectionTabsMade = true;
+    MakeFileTabs();
     auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
     m_mainTab = main.get();
     m_mainTab->hide();
-    m_staleTabs.push_back(m_mainTab);
-    m_ownedTabs.push_back(std::move(main));
+    AddStaleTab(std::move(main));
 }
 
 bool CPropertyBar2::MakeOrganizeTab()
@@ -294,7 +305,7 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
 {
     // The main, organize and no-selection tabs and the file tab's other panels come with their
     // own work; the strip offers only tabs that exist.
-    if (tab == kTabFile)
+    if (tab == kTabFile && m_fileTabsMade)
         return {m_fileTab, m_imageTab, m_audioTab, m_mediaAudioTab, m_videoTab, m_exifTab};
     if (tab == kTabNoSelection && m_noSelectionTab)
         return {m_noSelectionTab};
@@ -419,12 +430,36 @@ template <class Dialog> Dialog* CPropertyBar2::UpToDate(Dialog* dialog)
     return dialog;
 }
 
-CPropsImageDlg* CPropertyBar2::GetImageTab() { return UpToDate(m_imageTab); }
-CPropsExifDlg* CPropertyBar2::GetExifTab() { return UpToDate(m_exifTab); }
-CPropsAudioDlg* CPropertyBar2::GetAudioTab() { return UpToDate(m_audioTab); }
-CPropsFileDlg* CPropertyBar2::GetFileTab() { return UpToDate(m_fileTab); }
-CPropsMediaAudioDlg* CPropertyBar2::GetMediaAudioTab() { return UpToDate(m_mediaAudioTab); }
-CPropsMediaVideoDlg* CPropertyBar2::GetVideoTab() { return UpToDate(m_videoTab); }
+CPropsImageDlg* CPropertyBar2::GetImageTab()
+{
+    MakeFileTabs();
+    return UpToDate(m_imageTab);
+}
+CPropsExifDlg* CPropertyBar2::GetExifTab()
+{
+    MakeFileTabs();
+    return UpToDate(m_exifTab);
+}
+CPropsAudioDlg* CPropertyBar2::GetAudioTab()
+{
+    MakeFileTabs();
+    return UpToDate(m_audioTab);
+}
+CPropsFileDlg* CPropertyBar2::GetFileTab()
+{
+    MakeFileTabs();
+    return UpToDate(m_fileTab);
+}
+CPropsMediaAudioDlg* CPropertyBar2::GetMediaAudioTab()
+{
+    MakeFileTabs();
+    return UpToDate(m_mediaAudioTab);
+}
+CPropsMediaVideoDlg* CPropertyBar2::GetVideoTab()
+{
+    MakeFileTabs();
+    return UpToDate(m_videoTab);
+}
 CPropsNoSel* CPropertyBar2::GetNoSelectionTab() { return UpToDate(m_noSelectionTab); }
 
 void CPropertyBar2::RefetchSelection(int code)

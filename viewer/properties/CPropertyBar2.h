@@ -124,8 +124,12 @@ protected:
 private:
     class Body;
     std::vector<CPropertyDialog*> DialogsOfTab(int tab) const;
-    /// Makes the main tab, once.
+    /// Makes the file tab's panels and the main tab, once.
     void MakeSelectionTabs();
+    /// Makes the file tab's panels, once: the bar first shows with no selection, which needs none.
+    void MakeFileTabs();
+    /// Owns a tab just made; it is filled when first in view.
+    template <class Dialog> void AddStaleTab(std::unique_ptr<Dialog> tab);
     /// Makes the organize tab, once; false when it is not there.
     bool MakeOrganizeTab();
     /// Fills a dialog the selection moved past while it was out of view.
@@ -170,6 +174,7 @@ private:
     CDirRefTable m_selection;
     bool m_contentsCreated = false;
     bool m_selectionTabsMade = false;
+    bool m_fileTabsMade = false;
     /// The organize tab was made, or failed to be: it is not tried again.
     bool m_organizeTried = false;
     bool m_destroyed = false;

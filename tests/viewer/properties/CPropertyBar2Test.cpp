@@ -10,6 +10,7 @@
 #include "ui/edits/CFlatComboBox.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
 #include "viewer/properties/CPropsDynamicGroup.h"
+#include "viewer/properties/CPropsFileDlg.h"
 #include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
@@ -519,6 +520,51 @@ TEST_F(PropertyBarTest, TheOrganizeTabIsMadeWhenFirstShownOrAskedFor)
     EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabOrganize);
     EXPECT_EQ(organizeTabs(), std::vector<CPropsOrganizeDlg*>{organize});
     EXPECT_TRUE(organize->isVisible());
+}
+
+TEST_F(PropertyBarTest, TheFileTabsPanelsAreMadeForTheFirstSelectionOrWhenAskedFor)
+{
+    // The dialogs have no meta-object of their own: found by their C++ type.
+    auto panels = [this] {
+        std::vector<CPropertyDialog*> found;
+        for (QWidget* widget : m_bar->findChildren<QWidget*>())
+            if (dynamic_cast<CPropsFileDlg*>(widget) || dynamic_cast<CPropsImageDlg*>(widget))
+                found.push_back(dynamic_cast<CPropertyDialog*>(widget));
+        return found;
+    };
+    orquil::test::DecoderPlugIns plugIns;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(m_files.Pictures() / "pic.jpg", 64, 48));
+    DirEntryRefCountPtr picture =
+        m_files.Data().GetDirEntryFromPath((m_files.Pictures() / "pic.jpg").u16string(), {});
+    ASSERT_FALSE(picture.IsNull());
+    Select({});
+    EXPECT_TRUE(panels().empty()) << "the no-selection tab needs none of them";
+
+    Select({m_files.File("a.jpg")});
+    ASSERT_EQ(panels().size(), 2u);
+    const std::vector<CPropertyDialog*> made = panels();
+    Select({picture});
+    EXPECT_EQ(panels(), made) << "made once";
+    m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabFile);
+    orquil::test::DrainEvents();
+    EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabFile);
+    ASSERT_NE(m_bar->GetFileTab(), nullptr);
+    EXPECT_TRUE(m_bar->GetFileTab()->isVisible());
+    CPropsImageDlg* image = m_bar->GetImageTab();
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_TRUE(image->GetControlText(CPropsImageDlg::kDimensions).startsWith(QStringLiteral("64 x 48")))
+        << "filled for the selection though made out of view";
+}
+
+TEST_F(PropertyBarTest, AFileTabPanelAskedForWithNothingSelectedIsMadeOutOfView)
+{
+    Select({});
+    CPropsFileDlg* file = m_bar->GetFileTab();
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabNoSelection);
+    Select({m_files.File("a.jpg")});
+    EXPECT_EQ(m_bar->GetFileTab(), file) << "the selection's tabs take the panel already made";
 }
 
 // Two pictures of one type need the same tabs and groups: the strip's tabs and the group windows
