@@ -5,7 +5,6 @@
 #include "platform/base/ProgramModule.h"
 #include "platform/base/Text.h"
 
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -16,16 +15,10 @@ orquil::ProgramModule<IPackageArchives>& Module()
     return module;
 }
 
-std::mutex g_errorLock;
-std::u16string g_error;
-
 IPackageArchives* Archives()
 {
     std::u16string reason;
-    IPackageArchives* archives = Module().Open(reason);
-    const std::lock_guard<std::mutex> guard(g_errorLock);
-    g_error = archives ? std::u16string() : std::move(reason);
-    return archives;
+    return Module().Open(reason);
 }
 
 } // namespace
@@ -46,8 +39,7 @@ bool ExtractPackage(const std::u16string& archivePath, const std::u16string&, co
 
 std::u16string PackageModuleError()
 {
-    const std::lock_guard<std::mutex> guard(g_errorLock);
-    return g_error;
+    return Module().LastError();
 }
 
 void SetPackageModule(std::u16string path)

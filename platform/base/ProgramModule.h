@@ -98,10 +98,29 @@ public:
     /// The module's interface, the module opened at the first call; null with the reason in error.
     Interface* Open(std::u16string& error)
     {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        Interface* opened = OpenLocked(error);
+        m_lastError = opened ? std::u16string() : error;
+        return opened;
+    }
+
+    /// Why the last Open failed, for a caller that learns of the failure later; empty once one
+    /// succeeded.
+    std::u16string LastError()
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_lastError;
+    }
+
+    /// Where the module is opened from instead (tests, a build tree); empty: beside the program.
+    void SetPath(std::u16string path) { m_entry.SetPath(std::move(path)); }
+
+private:
+    Interface* OpenLocked(std::u16string& error)
+    {
         const EntryFunction entry = m_entry.Find(error);
         if (!entry)
             return nullptr;
-        const std::lock_guard<std::mutex> guard(m_lock);
         if (entry != m_openedEntry) {
             Interface* opened = entry();
             if (!opened) {
@@ -114,14 +133,11 @@ public:
         return m_interface;
     }
 
-    /// Where the module is opened from instead (tests, a build tree); empty: beside the program.
-    void SetPath(std::u16string path) { m_entry.SetPath(std::move(path)); }
-
-private:
     ProgramModuleFunction<EntryFunction> m_entry;
     std::mutex m_lock;
     EntryFunction m_openedEntry = nullptr;
     Interface* m_interface = nullptr;
+    std::u16string m_lastError;
 };
 
 } // namespace orquil

@@ -5,7 +5,6 @@
 #include "platform/base/ProgramModule.h"
 #include "platform/devices/DeviceLibraries.h"
 
-#include <mutex>
 #include <utility>
 
 namespace orquil::devices {
@@ -18,23 +17,16 @@ orquil::ProgramModule<IDeviceLibraries>& Module()
     return module;
 }
 
-std::mutex g_errorLock;
-std::u16string g_error;
-
 } // namespace
 
 IDeviceLibraries* OpenDeviceLibraries(std::u16string& error)
 {
-    IDeviceLibraries* libraries = Module().Open(error);
-    const std::lock_guard<std::mutex> guard(g_errorLock);
-    g_error = libraries ? std::u16string() : error;
-    return libraries;
+    return Module().Open(error);
 }
 
 std::u16string DeviceLibrariesError()
 {
-    const std::lock_guard<std::mutex> guard(g_errorLock);
-    return g_error;
+    return Module().LastError();
 }
 
 void SetDeviceLibrariesModule(std::u16string path)

@@ -6,7 +6,6 @@
 #include "platform/base/ProgramModule.h"
 
 #include <atomic>
-#include <mutex>
 #include <utility>
 
 namespace orquil::media {
@@ -19,8 +18,6 @@ orquil::ProgramModule<IMediaLibrary>& Module()
     return module;
 }
 
-std::mutex g_errorLock;
-std::u16string g_error;
 std::atomic<IMediaLibrary*> g_linked{nullptr};
 
 } // namespace
@@ -29,10 +26,7 @@ IMediaLibrary* OpenMediaLibrary(std::u16string& error)
 {
     if (IMediaLibrary* linked = g_linked.load())
         return linked;
-    IMediaLibrary* library = Module().Open(error);
-    const std::lock_guard<std::mutex> guard(g_errorLock);
-    g_error = library ? std::u16string() : error;
-    return library;
+    return Module().Open(error);
 }
 
 IMediaLibrary* OpenMediaLibrary()
@@ -43,8 +37,7 @@ IMediaLibrary* OpenMediaLibrary()
 
 std::u16string MediaLibraryError()
 {
-    const std::lock_guard<std::mutex> guard(g_errorLock);
-    return g_error;
+    return Module().LastError();
 }
 
 void SetMediaLibraryModule(std::u16string path)
