@@ -6,6 +6,7 @@
 #include "platform/devices/CameraDevice.h"
 #include "platform/devices/DeviceLibraries.h"
 #include "platform/devices/MtpDevice.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -230,16 +231,7 @@ TEST(DeviceImport, TheDeviceLibrariesWaitForTheFirstLookAndAMissingModuleIsNamed
     ASSERT_TRUE(opened || (!IsMapped("libgphoto2") && !IsMapped("libmtp"))) << "the device libraries are loaded at start";
     ScratchFolder scratch("device-module");
     fs::create_directories(scratch.Path() / "card");
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named; // in the reason
-    };
-    const Case cases[] = {
-        {"no file there", (scratch.Path() / "missing.so").string(), "missing.so"},
-        {"a library that is not the device module", "libc.so.6", orquil::devices::kDeviceLibrariesEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(scratch.Path(), orquil::devices::kDeviceLibrariesEntryName)) {
         SCOPED_TRACE(c.what);
         orquil::devices::SetDeviceLibrariesModule(orquil::text::Utf8ToUtf16(c.module));
         EXPECT_TRUE(CameraDevice::Detect().empty());

@@ -3,6 +3,7 @@
 #include "ProfileTestSupport.h"
 
 #include "core/XmlLibrary.h"
+#include "tests/support/ModuleRefusals.h"
 
 #include <fstream>
 
@@ -181,16 +182,7 @@ TEST_F(ProfileReaderTest, EmptyPathGivesNoDocument)
 TEST_F(ProfileReaderTest, WithoutTheXmlLibraryNoProfileLoadsAndTheReasonNamesIt)
 {
     const std::string bytes = Wrap("<Sepia Activated=\"true\"/>");
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named;  // in the diagnostic
-    };
-    const Case cases[] = {
-        {"no file there", (TestHome() / "missing.so").string(), "missing.so"},
-        {"a library that is not the XML library", "libc.so.6", orquil::xml::kXmlLibraryEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(TestHome(), orquil::xml::kXmlLibraryEntryName)) {
         SCOPED_TRACE(c.what);
         orquil::xml::SetXmlLibraryModule(CString::FromUtf8(c.module).Str());
         testing::internal::CaptureStderr();

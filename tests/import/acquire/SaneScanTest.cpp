@@ -3,6 +3,7 @@
 #include "import/acquire/CTwainSession.h"
 #include "platform/base/Text.h"
 #include "platform/scan/SaneSourceManager.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -272,16 +273,7 @@ TEST_F(SaneScan, TheScannerLibraryWaitsForTheFirstSessionAndAMissingModuleIsName
     const bool opened = IsMapped(orquil::scan::kSaneSourceModuleName);
     ASSERT_TRUE(opened || !IsMapped("libsane")) << "the scanner library is loaded before any scan";
     acquire_test::Scratch folder("sane-module");
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named; // in the reason
-    };
-    const Case cases[] = {
-        {"no file there", (folder.Path() / "missing.so").string(), "missing.so"},
-        {"a library that is not the manager's", "libc.so.6", orquil::scan::kSaneSourceEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(folder.Path(), orquil::scan::kSaneSourceEntryName)) {
         SCOPED_TRACE(c.what);
         orquil::scan::SetSourceManagerModule(orquil::text::Utf8ToUtf16(c.module));
         CTwainSession session{TwainSessionServices{}};

@@ -5,6 +5,7 @@
 #include "RecordingTrees.h"
 #include "core/XmlLibrary.h"
 #include "platform/base/Text.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -220,16 +221,7 @@ TEST(CategoryXmlLibrary, IsOpenedOnTheFirstTextAndAMissingOneRefusesNamingIt)
     const std::string text = "<Categories><Category Assigned=\"1\">A</Category></Categories>";
     FakeMetadataCatalog catalog;
     catalog.categories = {{1, u"A"}};
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named;  // in the message
-    };
-    const Case cases[] = {
-        {"no file there", (orquil::test::TestHome() / "missing.so").string(), "missing.so"},
-        {"a library that is not the XML library", "libc.so.6", orquil::xml::kXmlLibraryEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(orquil::test::TestHome(), orquil::xml::kXmlLibraryEntryName)) {
         SCOPED_TRACE(c.what);
         orquil::xml::SetXmlLibraryModule(orquil::text::Utf8ToUtf16(c.module));
         RecordingTrees trees;

@@ -1,5 +1,6 @@
 #include "online/model/OnlinePackages.h"
 #include "platform/base/Text.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
@@ -41,16 +42,7 @@ TEST(OnlinePackages, TheZipLibraryWaitsForTheFirstPackageAndAMissingModuleIsName
     const fs::path source = dir.path() / "package";
     fs::create_directories(source);
     std::ofstream(source / "orig.bin") << "bytes";
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named; // in the reason
-    };
-    const Case cases[] = {
-        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
-        {"a library that is not the package module", "libc.so.6", kPackageEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(dir.path(), kPackageEntryName)) {
         SCOPED_TRACE(c.what);
         SetPackageModule(orquil::text::Utf8ToUtf16(c.module));
         EXPECT_FALSE(CreatePackage(U16(source), U16(dir.path() / "a.zip"), U16(dir.path())));

@@ -1,4 +1,5 @@
 #include "tests/output/album/AlbumTestSupport.h"
+#include "tests/support/ModuleRefusals.h"
 
 #include "core/XmlLibrary.h"
 #include "platform/base/Text.h"
@@ -504,16 +505,7 @@ TEST_F(AlbumGeneratorTest, TheStylesheetProcessorIsOpenedForTheFirstPagesAndAMis
     CScopedPromptService scope(&prompts);
     for (int i = 0; i < 8; ++i)
         prompts.QueueAnswer(IDYES);
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named;  // in the message
-    };
-    const Case cases[] = {
-        {"no file there", (Folder() / "missing.so").string(), "missing.so"},
-        {"a library that is not the processor's", "libc.so.6", album::kAlbumStylesheetsEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(Folder(), album::kAlbumStylesheetsEntryName)) {
         SCOPED_TRACE(c.what);
         album::SetAlbumStylesheetsModule(orquil::text::Utf8ToUtf16(c.module));
         TestGenerator generator;
@@ -546,16 +538,7 @@ TEST_F(AlbumGeneratorTest, WithoutTheXmlLibraryNothingIsWrittenAndThePagesNameIt
     CScopedPromptService scope(&prompts);
     for (int i = 0; i < 8; ++i)
         prompts.QueueAnswer(IDYES);
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named;  // in the pages' message
-    };
-    const Case cases[] = {
-        {"no file there", (Folder() / "missing.so").string(), "missing.so"},
-        {"a library that is not the XML library", "libc.so.6", orquil::xml::kXmlLibraryEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(Folder(), orquil::xml::kXmlLibraryEntryName)) {
         SCOPED_TRACE(c.what);
         orquil::xml::SetXmlLibraryModule(orquil::text::Utf8ToUtf16(c.module));
         try {

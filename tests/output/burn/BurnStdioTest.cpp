@@ -5,6 +5,7 @@
 #include "output/burn/BurnDiscLayout.h"
 #include "output/burn/BurnEngine.h"
 #include "platform/base/Text.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -229,16 +230,7 @@ TEST(BurnModule, TheDiscLibrariesWaitForTheFirstBackEndAndAMissingModuleIsNamed)
     const bool opened = IsMapped(kLibBurnModuleName);
     ASSERT_TRUE(opened || (!IsMapped("libburn") && !IsMapped("libisofs"))) << "the disc libraries are loaded at start";
     ScopedTempDir dir;
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named; // in the reason
-    };
-    const Case cases[] = {
-        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
-        {"a library that is not the back end's", "libc.so.6", kLibBurnEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(dir.path(), kLibBurnEntryName)) {
         SCOPED_TRACE(c.what);
         SetLibBurnModule(orquil::text::Utf8ToUtf16(c.module));
         std::u16string error;

@@ -1,6 +1,7 @@
 #include "output/presentations/SlideshowAudioEncoder.h"
 
 #include "platform/base/Text.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -201,16 +202,7 @@ TEST(AudioCodecModule, OpenedOnTheFirstSoundAndAMissingOneIsNamed)
     const bool opened = IsMapped(kAudioModuleName);
     ASSERT_TRUE(opened || !IsMapped("libavcodec")) << "FFmpeg is loaded before any sound was asked for";
 
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named;  // in the reason given
-    };
-    const Case cases[] = {
-        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
-        {"a library that is not the codec's", "libc.so.6", kAudioCodecEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(dir.path(), kAudioCodecEntryName)) {
         SCOPED_TRACE(c.what);
         SetAudioCodecModule(orquil::text::Utf8ToUtf16(c.module));
         std::u16string error;

@@ -1,6 +1,7 @@
 #include "platform/crypto/Crypto.h"
 
 #include "platform/base/Text.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,7 @@ TEST(CryptoModule, TheLibrariesWaitForTheFirstUseAndAMissingModuleIsNamed)
     const bool opened = IsMapped(orquil::crypto::kCryptoModuleName);
     ASSERT_TRUE(opened || (!IsMapped("libcrypto.so") && !IsMapped("libssl.so"))) << "the crypto libraries are loaded at start";
     orquil::test::ScopedTempDir dir;
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named; // in the reason
-    };
-    const Case cases[] = {
-        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
-        {"a library that is not the crypto module", "libc.so.6", orquil::crypto::kCryptoEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(dir.path(), orquil::crypto::kCryptoEntryName)) {
         SCOPED_TRACE(c.what);
         orquil::crypto::SetCryptoModule(orquil::text::Utf8ToUtf16(c.module));
         std::u16string error;

@@ -8,6 +8,7 @@
 #include "platform/sound/MediaLibrary.h"
 #include "platform/sound/SoundSystem.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/ModuleRefusals.h"
 #include "tests/support/TestSupport.h"
 #include "viewer/audio/CMediaPlayer2.h"
 
@@ -44,16 +45,7 @@ TEST(MediaModule, QtMultimediaWaitsForTheFirstPlayerAndAModuleThatCannotOpenIsNa
     orquil::test::ScopedTempDir dir;
     const std::filesystem::path wav = dir.path() / "note.wav";
     orquil::test::WriteBytes(wav, orquil::test::PcmWav(8000, 16, 1, std::vector<std::uint8_t>(800, 0)));
-    struct Case {
-        const char* what;
-        std::string module;
-        std::string named; // in the reason
-    };
-    const Case cases[] = {
-        {"no file there", (dir.path() / "missing.so").string(), "missing.so"},
-        {"a library that is not the media module", "libc.so.6", media::kMediaLibraryEntryName},
-    };
-    for (const Case& c : cases) {
+    for (const orquil::test::RefusedModule& c : orquil::test::RefusedModules(dir.path(), media::kMediaLibraryEntryName)) {
         SCOPED_TRACE(c.what);
         media::SetMediaLibraryModule(Utf8ToUtf16(c.module));
         std::u16string error;
