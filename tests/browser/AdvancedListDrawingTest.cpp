@@ -3,6 +3,7 @@
 // the drop highlight.
 
 #include "AdvancedListTestSupport.h"
+#include "tests/support/WindowShot.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"
 
@@ -535,22 +536,6 @@ QImage PaintIntoImage(CAdvancedFileListCtrl* list)
     return image;
 }
 
-/// The first pixel where the window's own paint and an image's paint differ, outside the child
-/// windows (the column header and the scroll bars, which the image does not hold); (-1, -1) if none.
-QPoint FirstDifference(CAdvancedFileListCtrl* list, const QImage& shown, const QImage& painted)
-{
-    std::vector<QRect> children;
-    for (QObject* object : list->children())
-        if (auto* child = qobject_cast<QWidget*>(object); child && child->isVisible())
-            children.push_back(child->geometry());
-    for (int y = 0; y < painted.height(); ++y)
-        for (int x = 0; x < painted.width(); ++x)
-            if (shown.pixel(x, y) != painted.pixel(x, y) &&
-                std::none_of(children.begin(), children.end(), [&](const QRect& r) { return r.contains(x, y); }))
-                return {x, y};
-    return {-1, -1};
-}
-
 // The window paints straight onto its painter: rows, selection, focus, grid and marquee must come
 // out as the very pixels of a paint into an image, whatever state earlier rows left on the painter.
 TEST_F(AdvancedListDrawingTest, TheWindowsPaintMatchesAPaintIntoAnImage)
@@ -574,7 +559,7 @@ TEST_F(AdvancedListDrawingTest, TheWindowsPaintMatchesAPaintIntoAnImage)
         list->SelectItem(4, TRUE, FALSE);
         list->setFocus();
         const QImage shown = Grab();
-        EXPECT_EQ(FirstDifference(list, shown, PaintIntoImage(list)), QPoint(-1, -1));
+        EXPECT_EQ(orquil::test::FirstDifferenceOutsideChildren(*list, shown, PaintIntoImage(list)), QPoint(-1, -1));
     }
 
     // A marquee from the empty space right of the cells back over two of them: its blend over the
@@ -592,7 +577,7 @@ TEST_F(AdvancedListDrawingTest, TheWindowsPaintMatchesAPaintIntoAnImage)
     QApplication::sendEvent(list, &move);
     ASSERT_TRUE(list->IsMarqueeActive());
     const QImage shown = Grab();
-    EXPECT_EQ(FirstDifference(list, shown, PaintIntoImage(list)), QPoint(-1, -1));
+    EXPECT_EQ(orquil::test::FirstDifferenceOutsideChildren(*list, shown, PaintIntoImage(list)), QPoint(-1, -1));
     QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, end);
 }
 

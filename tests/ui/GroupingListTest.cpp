@@ -11,6 +11,7 @@
 #include "ui/CTOCWnd.h"
 #include "ui/ColorSchemes.h"
 #include "tests/support/GroupedListRows.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
@@ -478,24 +479,12 @@ TEST(GroupingListTest, TheWindowsPaintMatchesAPaintIntoAnImage)
 {
     ListScene scene(340, 400);
     TestGroupedList& list = *scene.list;
-    const auto firstDifference = [&list](const QImage& shown, const QImage& painted) {
-        std::vector<QRect> children;
-        for (QObject* object : list.children())
-            if (auto* child = qobject_cast<QWidget*>(object); child && child->isVisible())
-                children.push_back(child->geometry());
-        for (int y = 0; y < painted.height(); ++y)
-            for (int x = 0; x < painted.width(); ++x)
-                if (shown.pixel(x, y) != painted.pixel(x, y) &&
-                    std::none_of(children.begin(), children.end(), [&](const QRect& r) { return r.contains(x, y); }))
-                    return QPoint(x, y);
-        return QPoint(-1, -1);
-    };
     for (int mode : {0, 1, 2, 6}) {
         SCOPED_TRACE(mode);
         list.SetViewMode(mode);
         QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
         const QImage shown = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(firstDifference(shown, list.PaintIntoImage()), QPoint(-1, -1));
+        EXPECT_EQ(orquil::test::FirstDifferenceOutsideChildren(list, shown, list.PaintIntoImage()), QPoint(-1, -1));
     }
     list.SetViewMode(0);
     const QPoint start(330, 390);
@@ -506,7 +495,7 @@ TEST(GroupingListTest, TheWindowsPaintMatchesAPaintIntoAnImage)
     QApplication::sendEvent(&list, &move);
     ASSERT_TRUE(list.IsMarqueeActive());
     const QImage shown = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(firstDifference(shown, list.PaintIntoImage()), QPoint(-1, -1));
+    EXPECT_EQ(orquil::test::FirstDifferenceOutsideChildren(list, shown, list.PaintIntoImage()), QPoint(-1, -1));
     QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, end);
 }
 
