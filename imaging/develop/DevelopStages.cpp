@@ -748,8 +748,13 @@ public:
             const double m = r.channelMultipliers[k] > 0.0 ? r.channelMultipliers[k] : r.rawSettings.multipliers[k];
             inputs.asShotMultipliers[k] = m > 0.0 ? m : 1.0;
         }
-        // Processors run on several threads at once; each thread keeps its own tables.
-        thread_local DevelopRenderTables tables;
+        // Processors run on several threads at once; each thread keeps its own tables. On the heap,
+        // made by the first RAW tune of a thread: held in the thread's own storage they would be
+        // cleared into the stack of every thread of the program as it starts.
+        thread_local std::unique_ptr<DevelopRenderTables> ownTables;
+        if (!ownTables)
+            ownTables = std::make_unique<DevelopRenderTables>();
+        DevelopRenderTables& tables = *ownTables;
         const bool gains = job.lightingGainMode != 0;
         tables.Prepare(*block.settings, inputs, gains ? lighting.curves.brightening.data() : nullptr,
                        gains ? lighting.curves.darkening.data() : nullptr);
