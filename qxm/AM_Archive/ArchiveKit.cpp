@@ -31,6 +31,7 @@ const ErrorText kErrorTexts[] = {
     {kErrorTooLarge, "The member is too large for the memory buffer."},
     {kErrorSource, "A file to add could not be read."},
     {kErrorName, "A member name is not valid."},
+    {kErrorComponent, "A library that this plug-in needs is missing or damaged. Reinstall the program."},
 };
 
 bool WriteAll(int fd, const void* data, std::size_t size)

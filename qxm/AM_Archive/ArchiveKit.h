@@ -28,6 +28,7 @@ inline constexpr std::int32_t kErrorDestination = -1005; // the destination file
 inline constexpr std::int32_t kErrorTooLarge = -1007;    // too large for the memory buffer
 inline constexpr std::int32_t kErrorSource = -1008;      // a file to add could not be read
 inline constexpr std::int32_t kErrorName = -1009;        // a member path that cannot be stored
+inline constexpr std::int32_t kErrorComponent = -1010;   // a library the plug-in opens is missing or not its own
 
 /// An entry point's body with exceptions turned into results.
 template <class Body> std::int32_t Guarded(Body&& body)

@@ -1,5 +1,6 @@
 #include "qxm/AM_Zip/ZipArchive.h"
 #include "qxm/AM_Zip/ZipLayout.h"
+#include "qxm/AM_Zip/ZipLibrary.h"
 
 #include <climits>
 #include <cstring>
@@ -99,12 +100,12 @@ int CommitCancelled(zip_t*, void* state)
     return static_cast<CommitProgress*>(state)->cancelled ? 1 : 0;
 }
 
-std::uint64_t LiveEntries(zip_t* writer)
+std::uint64_t LiveEntries(const ZipFunctions& zip, zip_t* writer)
 {
     std::uint64_t live = 0;
-    const zip_int64_t count = zip_get_num_entries(writer, 0);
+    const zip_int64_t count = zip.getNumEntries(writer, 0);
     for (zip_int64_t i = 0; i < count; ++i)
-        if (zip_get_name(writer, static_cast<zip_uint64_t>(i), 0) != nullptr) // null for deleted ones
+        if (zip.getName(writer, static_cast<zip_uint64_t>(i), 0) != nullptr) // null for deleted ones
             ++live;
     return live;
 }
@@ -114,7 +115,7 @@ std::uint64_t LiveEntries(zip_t* writer)
 ZipArchive::~ZipArchive()
 {
     if (m_reader != nullptr)
-        zip_discard(m_reader);
+        m_zip->discard(m_reader);
     if (m_fd >= 0)
         ::close(m_fd);
     WipeString(m_password);
@@ -124,6 +125,9 @@ std::int32_t ZipArchive::Open(const std::string& path, AMP_PasswordCallback call
                               std::shared_ptr<ZipArchive>& archive)
 {
     std::shared_ptr<ZipArchive> opened(new ZipArchive);
+    opened->m_zip = ZipLibrary();
+    if (opened->m_zip == nullptr)
+        return kErrorComponent;
     opened->m_path = path;
     opened->m_callback = callback;
     opened->m_context = context;
@@ -136,6 +140,8 @@ std::int32_t ZipArchive::Open(const std::string& path, AMP_PasswordCallback call
 std::int32_t ZipArchive::Create(const std::string& path, AMP_PasswordCallback callback, const char* password,
                                 std::shared_ptr<ZipArchive>& archive)
 {
+    if (ZipLibrary() == nullptr)
+        return kErrorComponent; // before the file is replaced
     if (!WriteFileSafely(path, kEmptyArchive, sizeof kEmptyArchive))
         return AMP_ERROR_WRITE;
     std::shared_ptr<ZipArchive> created;
@@ -152,7 +158,7 @@ std::int32_t ZipArchive::Create(const std::string& path, AMP_PasswordCallback ca
 std::int32_t ZipArchive::Reload()
 {
     if (m_reader != nullptr)
-        zip_discard(m_reader);
+        m_zip->discard(m_reader);
     m_reader = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
@@ -187,7 +193,7 @@ std::int32_t ZipArchive::Reload()
         raw.modified = found.hasUtcTime ? found.utcTime : dosTimes.ToUnix(found.dosDate, found.dosTime);
         raw.kind = KindOf(found.system, found.attributes);
         raw.encrypted = found.encryption != ZIP_EM_NONE;
-        raw.readableEncryption = !raw.encrypted || zip_encryption_method_supported(found.encryption, 0) != 0;
+        raw.readableEncryption = !raw.encrypted || m_zip->encryptionMethodSupported(found.encryption, 0) != 0;
         m_hasEncrypted = m_hasEncrypted || raw.encrypted;
         m_rawNames.push_back(std::move(found.rawName));
         m_streams[i] = {found.headerOffset, found.dataStart, found.compressed, found.crc,
@@ -202,12 +208,12 @@ std::int32_t ZipArchive::Reader(zip_t*& reader)
 {
     if (m_reader == nullptr) {
         int error = 0;
-        zip_t* opened = zip_open(m_path.c_str(), ZIP_RDONLY, &error);
+        zip_t* opened = m_zip->open(m_path.c_str(), ZIP_RDONLY, &error);
         if (opened == nullptr)
             return OpenResult(error);
         // The archive must still be the one that was listed.
-        if (zip_get_num_entries(opened, 0) != static_cast<zip_int64_t>(m_rawNames.size())) {
-            zip_discard(opened);
+        if (m_zip->getNumEntries(opened, 0) != static_cast<zip_int64_t>(m_rawNames.size())) {
+            m_zip->discard(opened);
             return AMP_ERROR_DAMAGED;
         }
         m_reader = opened;
@@ -218,7 +224,7 @@ std::int32_t ZipArchive::Reader(zip_t*& reader)
 
 bool ZipArchive::SameEntry(zip_t* archive, const ArchiveMember& member) const
 {
-    const char* name = zip_get_name(archive, member.position, ZIP_FL_ENC_RAW);
+    const char* name = m_zip->getName(archive, member.position, ZIP_FL_ENC_RAW);
     return name != nullptr && member.position < m_rawNames.size() && m_rawNames[member.position] == name;
 }
 
@@ -237,12 +243,12 @@ std::int32_t ZipArchive::GetInfo(AMP_ArchiveInfo& info)
 std::int32_t ZipArchive::TryOpen(zip_t* reader, const ArchiveMember& member, const std::string& password,
                                  zip_file_t*& file)
 {
-    zip_error_clear(reader);
-    file = password.empty() ? zip_fopen_index(reader, member.position, 0)
-                            : zip_fopen_index_encrypted(reader, member.position, 0, password.c_str());
+    m_zip->errorClear(reader);
+    file = password.empty() ? m_zip->fopenIndex(reader, member.position, 0)
+                            : m_zip->fopenIndexEncrypted(reader, member.position, 0, password.c_str());
     if (file != nullptr)
         return AMP_OK;
-    switch (zip_error_code_zip(zip_get_error(reader))) {
+    switch (m_zip->errorCodeZip(m_zip->getError(reader))) {
     case ZIP_ER_WRONGPASSWD: return kWrongPassword;
     case ZIP_ER_NOPASSWD: return AMP_ERROR_PASSWORD;
     case ZIP_ER_ENCRNOTSUPP: return kErrorEncryption;
@@ -328,11 +334,11 @@ std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutp
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     std::int32_t result = AMP_OK;
     for (;;) {
-        const zip_int64_t done = zip_fread(file, chunk.get(), kBlockSize);
+        const zip_int64_t done = m_zip->fread(file, chunk.get(), kBlockSize);
         if (done < 0) {
             // A traditional password passes its one check byte by chance now and then; the
             // checksum then tells that it was wrong.
-            const bool checksum = zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC;
+            const bool checksum = m_zip->errorCodeZip(m_zip->fileGetError(file)) == ZIP_ER_CRC;
             result = checksum && member.encrypted ? AMP_ERROR_PASSWORD : AMP_ERROR_DAMAGED;
             break;
         }
@@ -343,7 +349,7 @@ std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutp
         if ((result = sink.Write(chunk.get(), static_cast<std::size_t>(done))) != AMP_OK)
             break;
     }
-    zip_fclose(file);
+    m_zip->fclose(file);
     if (result != AMP_OK)
         sink.Abort();
     return result;
@@ -482,10 +488,11 @@ std::int32_t ZipArchive::StartDecode(const AMP_FileInfo& record, const AMP_Decod
         return kErrorTooLarge;
 
     std::unique_ptr<Step> started(new Step);
+    started->m_zip = m_zip;
     if (const std::int32_t result = started->m_output.Begin(output, member, record.size); result != AMP_OK)
         return result;
     int error = 0;
-    started->m_reader = zip_open(m_path.c_str(), ZIP_RDONLY, &error);
+    started->m_reader = m_zip->open(m_path.c_str(), ZIP_RDONLY, &error);
     if (started->m_reader == nullptr)
         return OpenResult(error);
     // The step's own reader must still show this member where the listing put it.
@@ -501,9 +508,9 @@ std::int32_t ZipArchive::StartDecode(const AMP_FileInfo& record, const AMP_Decod
 ZipArchive::Step::~Step()
 {
     if (m_file != nullptr)
-        zip_fclose(m_file);
+        m_zip->fclose(m_file);
     if (m_reader != nullptr)
-        zip_discard(m_reader);
+        m_zip->discard(m_reader);
 }
 
 std::int32_t ZipArchive::Step::Next(AMP_DecodeStep& progress)
@@ -512,9 +519,9 @@ std::int32_t ZipArchive::Step::Next(AMP_DecodeStep& progress)
         m_chunk.resize(kBlockSize);
         std::size_t produced = 0;
         while (produced < kStepSize && !m_finished && m_failure == AMP_OK) {
-            const zip_int64_t done = zip_fread(m_file, m_chunk.data(), m_chunk.size());
+            const zip_int64_t done = m_zip->fread(m_file, m_chunk.data(), m_chunk.size());
             if (done < 0) {
-                const bool checksum = zip_error_code_zip(zip_file_get_error(m_file)) == ZIP_ER_CRC;
+                const bool checksum = m_zip->errorCodeZip(m_zip->fileGetError(m_file)) == ZIP_ER_CRC;
                 m_failure = checksum && m_encrypted ? AMP_ERROR_PASSWORD : AMP_ERROR_DAMAGED;
             } else if (done == 0) {
                 m_failure = m_output.Finish();
@@ -541,7 +548,7 @@ bool ZipArchive::PasswordOpensArchive(const std::string& password)
         zip_file_t* file = nullptr;
         const std::int32_t result = TryOpen(reader, member, password, file);
         if (file != nullptr)
-            zip_fclose(file);
+            m_zip->fclose(file);
         return result == AMP_OK;
     }
     return true;
@@ -579,25 +586,25 @@ std::int32_t ZipArchive::Change(const std::function<std::int32_t(zip_t* writer)>
                                 AMP_ProgressCallback progressCallback, std::intptr_t context)
 {
     int error = 0;
-    zip_t* writer = zip_open(m_path.c_str(), 0, &error);
+    zip_t* writer = m_zip->open(m_path.c_str(), 0, &error);
     if (writer == nullptr)
         return OpenResult(error);
     if (const std::int32_t result = apply(writer); result != AMP_OK) {
-        zip_discard(writer);
+        m_zip->discard(writer);
         return result;
     }
-    if (LiveEntries(writer) == 0) {
+    if (LiveEntries(*m_zip, writer) == 0) {
         // libzip removes an archive left without members; an empty archive is kept instead.
-        zip_discard(writer);
+        m_zip->discard(writer);
         if (!WriteFileSafely(m_path, kEmptyArchive, sizeof kEmptyArchive))
             return AMP_ERROR_WRITE;
         return Reload();
     }
     CommitProgress progress{progressCallback, context};
-    zip_register_progress_callback_with_state(writer, 0.01, ReportCommitProgress, nullptr, &progress);
-    zip_register_cancel_callback_with_state(writer, CommitCancelled, nullptr, &progress);
-    if (zip_close(writer) != 0) {
-        zip_discard(writer);
+    m_zip->registerProgressCallback(writer, 0.01, ReportCommitProgress, nullptr, &progress);
+    m_zip->registerCancelCallback(writer, CommitCancelled, nullptr, &progress);
+    if (m_zip->close(writer) != 0) {
+        m_zip->discard(writer);
         return progress.cancelled ? AMP_ERROR_CANCELLED : AMP_ERROR_WRITE;
     }
     return Reload();
@@ -661,27 +668,27 @@ std::int32_t ZipArchive::Add(const ZipAddParams* params, const AMP_AddRequest& r
         [&](zip_t* writer) -> std::int32_t {
             for (const Item& item : items) {
                 if (item.folder) {
-                    if (zip_name_locate(writer, item.member.c_str(), 0) >= 0)
+                    if (m_zip->nameLocate(writer, item.member.c_str(), 0) >= 0)
                         continue;
-                    if (zip_dir_add(writer, item.member.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+                    if (m_zip->dirAdd(writer, item.member.c_str(), ZIP_FL_ENC_UTF_8) < 0)
                         return AMP_ERROR_WRITE;
                     continue;
                 }
-                zip_source_t* source = zip_source_file(writer, item.disk.c_str(), 0, 0);
+                zip_source_t* source = m_zip->sourceFile(writer, item.disk.c_str(), 0, 0);
                 if (source == nullptr)
                     return kErrorSource;
                 const zip_int64_t index =
-                    zip_file_add(writer, item.member.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+                    m_zip->fileAdd(writer, item.member.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
                 if (index < 0) {
-                    zip_source_free(source);
+                    m_zip->sourceFree(source);
                     return AMP_ERROR_WRITE;
                 }
                 const auto position = static_cast<zip_uint64_t>(index);
                 const zip_int32_t method = settings.method == 1 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-                if (zip_set_file_compression(writer, position, method,
+                if (m_zip->setFileCompression(writer, position, method,
                                              static_cast<zip_uint32_t>(settings.compressionLevel)) != 0)
                     return AMP_ERROR_WRITE;
-                if (!password.empty() && zip_file_set_encryption(writer, position, encryption, password.c_str()) != 0)
+                if (!password.empty() && m_zip->fileSetEncryption(writer, position, encryption, password.c_str()) != 0)
                     return kErrorEncryption;
             }
             return AMP_OK;
@@ -705,7 +712,7 @@ std::int32_t ZipArchive::Delete(const AMP_DeleteRequest& request)
                 std::uint64_t position = 0;
                 if (const std::int32_t found = FindForChange(request.files[i], writer, position); found != AMP_OK)
                     return found;
-                if (positions.insert(position).second && zip_delete(writer, position) != 0)
+                if (positions.insert(position).second && m_zip->deleteEntry(writer, position) != 0)
                     return AMP_ERROR_WRITE;
             }
             return AMP_OK;
@@ -731,8 +738,8 @@ std::int32_t ZipArchive::Rename(const AMP_RenameRequest& request)
                 auto name = NormaliseMemberName(wanted, folder);
                 if (!name || ToValidUtf8(wanted) != wanted)
                     return kErrorName;
-                if (zip_file_rename(writer, position, name->c_str(), ZIP_FL_ENC_UTF_8) != 0)
-                    return zip_error_code_zip(zip_get_error(writer)) == ZIP_ER_EXISTS ? kErrorName : AMP_ERROR_WRITE;
+                if (m_zip->fileRename(writer, position, name->c_str(), ZIP_FL_ENC_UTF_8) != 0)
+                    return m_zip->errorCodeZip(m_zip->getError(writer)) == ZIP_ER_EXISTS ? kErrorName : AMP_ERROR_WRITE;
             }
             return AMP_OK;
         },

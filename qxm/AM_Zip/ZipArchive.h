@@ -1,9 +1,10 @@
 #pragma once
 // A zip archive: listed from its own reading of the central directory; plain stored and
 // deflated members read straight from the file; the rest extracted (with traditional PKWARE and
-// AES passwords) and changed (add, replace, delete, rename) through libzip. Every change is one transaction: libzip writes a temporary file beside the archive and
-// renames it over the archive only when it is complete, so a failed or cancelled change leaves
-// the archive as it was.
+// AES passwords) and changed (add, replace, delete, rename) through libzip, reached through a
+// library beside the plug-in that the first archive opens. Every change is one transaction:
+// libzip writes a temporary file beside the archive and renames it over the archive only when it
+// is complete, so a failed or cancelled change leaves the archive as it was.
 
 #include "qxm/AM_Archive/ArchiveKit.h"
 #include "qxm/AM_Zip/ZipLayout.h"
@@ -16,6 +17,10 @@
 
 struct zip;
 struct zip_file;
+
+namespace orquil::qxm::archive {
+struct ZipFunctions;
+}
 
 namespace orquil::qxm::archive {
 
@@ -56,6 +61,7 @@ public:
     private:
         friend class ZipArchive;
         Step() = default;
+        const ZipFunctions* m_zip = nullptr;
         struct ::zip* m_reader = nullptr;
         struct ::zip_file* m_file = nullptr;
         MemberOutput m_output;
@@ -109,6 +115,7 @@ private:
     std::int32_t FindForChange(const AMP_FileInfo* record, struct ::zip* writer, std::uint64_t& position);
 
     std::mutex m_mutex;
+    const ZipFunctions* m_zip = nullptr; // set before anything else: every libzip call goes through it
     std::string m_path;
     struct ::zip* m_reader = nullptr;
     AMP_PasswordCallback m_callback = nullptr;

@@ -112,6 +112,7 @@ protected:
         const fs::path plugIns = m_plugInFolder.path() / "PlugIns";
         fs::create_directories(plugIns);
         fs::copy_file(AM_ZIP_PATH, plugIns / "AM_Zip.qxm");
+        fs::copy_file(fs::path(AM_ZIP_PATH).parent_path() / "AM_ZipCore.so", plugIns / "AM_ZipCore.so");
         PlugInManagerStartup startup;
         startup.productTitle = u"Orquil Vantor 7";
         startup.programFolder = m_plugInFolder.path().u16string();

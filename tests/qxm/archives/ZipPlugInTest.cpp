@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -880,6 +881,72 @@ TEST(ZipPlugIn, RequestsThatCannotBeUsedAreRefused)
     char text[100];
     EXPECT_EQ(Zip().GetError(static_cast<std::uint32_t>(kErrorSource), text, sizeof text), 0);
     EXPECT_STREQ(text, "A file to add could not be read.");
+}
+
+TEST(ZipPlugIn, LibzipWaitsForTheFirstArchive)
+{
+    // A process of its own: this test program links libzip itself.
+    ScopedTempDir folder;
+    const fs::path zip = folder.path() / "trip.zip";
+    MakeZip(zip, SampleMembers());
+    // 7: mapped by the info calls; 9: not mapped by the first archive (see the probe).
+    EXPECT_EQ(RunIn(folder.path(), {ZIP_LIBRARY_PROBE_PATH, AM_ZIP_PATH, zip.string()}), 0);
+}
+
+TEST(ZipPlugIn, AMissingOrForeignZipLibraryIsRefusedAndTheArchiveLeftAlone)
+{
+    // The plug-in copied to a folder of its own, to be given each kind of library beside it.
+    ScopedTempDir folder;
+    const fs::path plugIns = folder.path() / "PlugIns";
+    fs::create_directory(plugIns);
+    fs::copy_file(AM_ZIP_PATH, plugIns / "AM_Zip.qxm");
+    const fs::path library = plugIns / "AM_ZipCore.so";
+    const fs::path zip = folder.path() / "trip.zip";
+    MakeZip(zip, SampleMembers());
+    const std::string before = ReadAll(zip);
+    const fs::path created = folder.path() / "new.zip";
+
+    ArchivePlugIn copy((plugIns / "AM_Zip.qxm").string());
+    void* info = nullptr;
+    EXPECT_EQ(copy.GetPlugInInfo(&info), 0); // the info calls need no library
+
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"missing", [] {}},
+        {"not a library", [&] { orquil::test::WriteFile(library, "not a library"); }},
+        {"a library without the entry", [&] {
+             fs::remove(library);
+             fs::copy_file(AM_ZIP_PATH, library);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place();
+        std::intptr_t handle = 0;
+        EXPECT_EQ(copy.Open(zip, handle), archive::kErrorComponent);
+        AMP_CreateRequest request{1, 0, created.c_str(), archive::kZipFormatId, 0, nullptr, nullptr};
+        EXPECT_EQ(copy.CreateArchive(&request, &handle), archive::kErrorComponent);
+        EXPECT_FALSE(fs::exists(created));
+        EXPECT_EQ(ReadAll(zip), before);
+    }
+    char text[100];
+    EXPECT_EQ(copy.GetError(static_cast<std::uint32_t>(archive::kErrorComponent), text, sizeof text), 0);
+    EXPECT_NE(std::string(text).find("library"), std::string::npos);
+
+    // Put right, the next archive opens: a failure is not kept.
+    fs::remove(library);
+    fs::create_symlink(AM_ZIP_CORE_PATH, library);
+    std::intptr_t handle = 0;
+    ASSERT_EQ(copy.Open(zip, handle), 0);
+    const std::vector<AMP_FileInfo> records = copy.List(handle);
+    std::string bytes;
+    ASSERT_TRUE(FindRecord(records, "notes.txt"));
+    EXPECT_EQ(copy.ExtractToMemory(handle, *FindRecord(records, "notes.txt"), bytes), 0);
+    EXPECT_EQ(bytes, "first notes");
+    EXPECT_EQ(copy.Close(handle), 0);
 }
 
 } // namespace
