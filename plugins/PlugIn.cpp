@@ -127,12 +127,12 @@ int PlugIn::Load()
     return LoadMapped(PlugInMapping::kStaysMapped);
 }
 
-int PlugIn::Probe()
+int PlugIn::Probe(PlugInModule* hold)
 {
-    return LoadMapped(PlugInMapping::kMayUnmap);
+    return LoadMapped(PlugInMapping::kMayUnmap, hold);
 }
 
-int PlugIn::LoadMapped(PlugInMapping mapping)
+int PlugIn::LoadMapped(PlugInMapping mapping, PlugInModule* hold)
 {
     std::lock_guard lock(m_lock);
     if (m_module.load() == nullptr) {
@@ -153,6 +153,8 @@ int PlugIn::LoadMapped(PlugInMapping mapping)
         }
         m_module = module;
     }
+    if (hold != nullptr && *hold == nullptr)
+        *hold = HoldLoadedPlugInLibrary(m_path);
 
     const auto unloadWith = [this](int code) {
         ClearEntryPoints();

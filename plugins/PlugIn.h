@@ -75,8 +75,10 @@ public:
     /// 0 loaded and ready; PLUGIN_LOAD_* otherwise. Under the plug-in's lock.
     virtual int Load();
     /// Load to learn what the library serves, for an Unload that follows before anything uses it:
-    /// the library then leaves the memory (unless it is in use elsewhere).
-    int Probe();
+    /// the library then leaves the memory (unless it is in use elsewhere). With `hold` given and
+    /// empty, the loaded library is also opened into it, to be freed by the caller: the other
+    /// kinds' probes of the same file then find it loaded (FreePlugInLibrary frees it).
+    int Probe(PlugInModule* hold = nullptr);
     /// Calls _Free when loaded, then frees the library and forgets every entry.
     virtual void Unload();
     virtual bool HasRequiredEntryPoints() = 0;
@@ -181,7 +183,7 @@ protected:
 
 private:
     bool BindEntries();
-    int LoadMapped(PlugInMapping mapping);
+    int LoadMapped(PlugInMapping mapping, PlugInModule* hold = nullptr);
 
     const PlugInKindDescription& m_kind;
     PlugInManager* m_manager;

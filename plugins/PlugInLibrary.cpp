@@ -37,6 +37,13 @@ void FreePlugInLibrary(PlugInModule module)
         dlclose(module);
 }
 
+PlugInModule HoldLoadedPlugInLibrary(const std::u16string& path)
+{
+    if (path.empty())
+        return nullptr;
+    return dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+}
+
 void* GetPlugInEntry(PlugInModule module, const char* name)
 {
     if (module == nullptr || name == nullptr)

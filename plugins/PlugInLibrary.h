@@ -15,6 +15,9 @@ enum class PlugInMapping { kStaysMapped, kMayUnmap };
 /// The loaded library, or null (the reason in LastPlugInLoadError).
 PlugInModule LoadPlugInLibrary(const std::u16string& path, PlugInMapping mapping = PlugInMapping::kStaysMapped);
 void FreePlugInLibrary(PlugInModule module);
+/// One more reference to a library that is loaded now (no load, no static constructors: null
+/// when it is not loaded), freed with FreePlugInLibrary.
+PlugInModule HoldLoadedPlugInLibrary(const std::u16string& path);
 /// The address of an exported name, or null.
 void* GetPlugInEntry(PlugInModule module, const char* name);
 /// The loader's text for the last failed load of this thread.

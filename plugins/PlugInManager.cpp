@@ -214,6 +214,12 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
 
     std::vector<std::pair<const KindSlot*, std::unique_ptr<PlugIn>>> made;
     bool recordWritten = false;
+    // The first probe keeps the library loaded until every kind is registered: each kind it does
+    // not serve would otherwise map, relocate and unmap it once more.
+    struct HeldLibrary {
+        PlugInModule module = nullptr;
+        ~HeldLibrary() { FreePlugInLibrary(module); }
+    } held;
     for (const KindSlot& kind : kRegistrationOrder) {
         // Only this thread changes the tables, so the test may read without the lock.
         const auto& table = m_tables[kind.table];
@@ -236,7 +242,7 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
                 m_ownerWindow = nullptr;
                 m_loadingWindowShown = true;
             }
-            const int loaded = plugIn->Probe();
+            const int loaded = plugIn->Probe(&held.module);
             if (!m_readOnly && (loaded == PLUGIN_LOAD_OK || loaded == PLUGIN_LOAD_NOT_OF_KIND)) {
                 plugIn->WriteInfoCache(cache);
                 recordWritten = true;

@@ -188,3 +188,25 @@ TEST(PlugInManager, ALibraryAskedOnlyWhatItServesLeavesTheMemoryAndOneUsedStays)
     EXPECT_GE(PlugInCounter(library, "Test_InitCalls"), 1);
     EXPECT_EQ(manager.FindDecoderByExtension(u"tqz"), decoder);
 }
+
+TEST(PlugInManager, AFirstScanMapsALibraryOnceForAllItsKindsAndLetsItGoAfter)
+{
+    PlugInSandbox sandbox({"ID_Trivial.qxm"});
+    const auto library = sandbox.PlugInPath("ID_Trivial.qxm");
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    // The loading window is shown before each kind's probe: whether the library is mapped then.
+    std::vector<bool> mappedBeforeProbe;
+    manager.SetLoadingWindowHooks({[&](HWND, const PlugIn&) {
+                                       mappedBeforeProbe.push_back(PlugInCounter(library, "Test_InitCalls") != -1);
+                                   },
+                                   [] {}});
+    ASSERT_EQ(manager.ScanPlugIns(PLUGIN_KIND_ALL), 2);
+    // Every kind is asked; the first probe maps it, and the kinds it does not serve (archive
+    // first of all) must not unmap it for the next one to map again.
+    ASSERT_EQ(mappedBeforeProbe.size(), 6u);
+    EXPECT_FALSE(mappedBeforeProbe.front());
+    EXPECT_EQ(std::count(mappedBeforeProbe.begin() + 1, mappedBeforeProbe.end(), true), 5);
+    // Once registered, nothing keeps it.
+    EXPECT_EQ(PlugInCounter(library, "Test_InitCalls"), -1);
+}
