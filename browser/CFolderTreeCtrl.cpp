@@ -46,10 +46,6 @@ CFolderTreeNode* NodeOf(LPARAM data)
 {
     return reinterpret_cast<CFolderTreeNode*>(data);
 }
-LPARAM DataOf(CFolderTreeNode* node)
-{
-    return reinterpret_cast<LPARAM>(node);
-}
 
 /// A mirrored expansion waiting in the control's queue.
 struct MirrorRecord {

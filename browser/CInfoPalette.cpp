@@ -52,7 +52,6 @@ constexpr UINT IDS_TIP_FLASH = 35385;
 constexpr UINT IDR_PALETTE_MENU = 21288;
 constexpr WORD kChooseFieldsCommand = 21296;
 constexpr int kBlockHeight = 160;
-constexpr int kIconSize = 36;
 
 // Scheme entries of the palette's parts.
 constexpr int kPaletteBackground = 21;

@@ -131,8 +131,8 @@ public:
     void RefreshPreview() override { RefreshPreview(true); }
     void ReshowPreview() override { RefreshPreview(true); }
     /// The browser's current entry.
-    void TakeBrowserEntry();
-    void SetShownEntry(const DirEntryRefCountPtr& entry, bool force);
+    void TakeBrowserEntry() override;
+    void SetShownEntry(const DirEntryRefCountPtr& entry, bool force) override;
     CDIBPtr GetEntryThumbnail(const DirEntryRefCountPtr& entry) override;
 
     CPreviewPaneCtrl* GetPreview() const { return m_preview; }

@@ -390,7 +390,7 @@ public:
     /// Saves the picture shown (the host call-back of the edit session and the Save commands);
     /// true when the file was written.
     BOOL SaveEditedImage(int saveInPlace, std::u16string developSettings, CDIBPtr* dib, int refuseSameName,
-                         int treatAsEdited, int replaceSwitch, int makeCurrent, int saveCopy);
+                         int treatAsEdited, int replaceSwitch, int makeCurrent, int saveCopy) override;
     /// Frees kept pictures when a save of that many bytes might not fit.
     void ReserveMemoryForSave(std::int64_t bytes);
     /// What the update handlers of the save and undo commands answer.

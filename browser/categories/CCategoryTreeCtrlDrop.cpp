@@ -32,13 +32,6 @@ constexpr UINT kCategoryToKeywordText = 1200;
 constexpr DWORD kKeyCtrl = 8;
 constexpr DWORD kBothButtons = 3;
 
-std::u16string Formatted(UINT id, const std::u16string& name)
-{
-    std::u16string text = orquil::lang::LoadString(id);
-    if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
-        text.replace(at, 2, name);
-    return text;
-}
 
 DWORD KeyStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {

@@ -269,7 +269,7 @@ public:
     /// Queues a changed folder for timer 8.
     void QueueChangedPath(const std::u16string& path, bool delay);
     /// Schedules a refresh of the category shortcut keys (timer 16), once for a burst.
-    void ScheduleDeferredUpdate();
+    void ScheduleDeferredUpdate() override;
     /// Runs a map command once the map page has loaded (timers 17 and 18).
     void RunMapCommandWhenLoaded(UINT command);
     void ApplyCrossModeOptionChanges(DWORD flags);

@@ -128,7 +128,7 @@ DWORD ReadMachineStartupPanelSwitch()
 
 bool SystemReachesInternet()
 {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return false;
     const QNetworkInformation* information = QNetworkInformation::instance();
     // Unknown is offline: the map then shows its local page instead of waiting for a server.

@@ -335,7 +335,7 @@ void CBrowser::RegisterPaneCommands()
         OnUpdateCommandUI(row.command, [this, row](CCmdUI* state) { state->Enable(GetPane(row.pane) != nullptr); });
     }
 
-    auto toggleBar = [this](QWidget* bar) {
+    auto toggleBar = [](QWidget* bar) {
         if (bar)
             bar->setVisible(bar->isHidden());
     };

@@ -963,7 +963,6 @@ protected:
         }
         const int idColumn = target->FieldNumber(names.front());
         std::int64_t highest = 0;
-        std::pair<std::int32_t, std::int32_t> convertedAt{0, 0}; // julian day and milliseconds
         target->SetAutoIncrement(false);
         target->TagSelect(nullptr);
         for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
@@ -1213,7 +1212,6 @@ protected:
         };
         int firstFailure = kDBSuccess;
         std::int64_t highest = 0;
-        std::pair<std::int32_t, std::int32_t> convertedAt{0, 0}; // julian day and milliseconds
         target->SetAutoIncrement(false);
         for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
             if (step < 0) {

@@ -324,7 +324,7 @@ QIcon CTreeCtrl::IconForIndex(int index)
     }
     QIcon icon = provider ? provider(index) : QIcon();
     // Without an icon theme the style's folder stands in.
-    if (icon.isNull() || icon.availableSizes().isEmpty() && icon.pixmap(kIconSize, kIconSize).isNull())
+    if (icon.isNull() || (icon.availableSizes().isEmpty() && icon.pixmap(kIconSize, kIconSize).isNull()))
         icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     return icon;
 }

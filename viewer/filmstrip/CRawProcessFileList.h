@@ -19,7 +19,7 @@ class Viewer;
 class CRawProcessFileList;
 class DevelopPresetList;
 class CDevelopParams;
-class DevelopGroupMask;
+struct DevelopGroupMask;
 class QMenu;
 
 /// The filmstrip's list window: one row, single selection outside Develop.

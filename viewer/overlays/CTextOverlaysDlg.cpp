@@ -114,7 +114,7 @@ CTextOverlaysDlg::CTextOverlaysDlg(QWidget* parent, int target, const char16_t* 
     connect(buttons, &QDialogButtonBox::rejected, this, &CTextOverlaysDlg::reject);
     if (QPushButton* help = buttons->button(QDialogButtonBox::Help)) {
         help->setProperty("controlId", 9);
-        connect(help, &QPushButton::clicked, this, [this] {
+        connect(help, &QPushButton::clicked, this, [] {
             orquil::dialogs::ShowHelpTopic(nullptr, orquil::text::Utf8ToUtf16(std::to_string(kHelpTopic)));
         });
     }

@@ -103,7 +103,7 @@ TEST(BrowserKeysTable, DeleteWithShiftOrCtrlIsTheDeleteCommand)
     ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
     const std::vector<orquil::ui::AcceleratorEntry> table = orquil::ui::LoadAcceleratorResource(2);
     orquil::lang::UnloadBundle();
-    for (const QKeySequence keys : {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::ShiftModifier | Qt::Key_Delete),
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::ShiftModifier | Qt::Key_Delete),
                                     QKeySequence(Qt::ControlModifier | Qt::Key_Delete)}) {
         SCOPED_TRACE(keys.toString().toStdString());
         const auto found = std::find_if(table.begin(), table.end(),

@@ -33,7 +33,7 @@ protected:
     ScopePersistenceTest()
     {
         settings.Open(HKEY_CURRENT_USER, kKey);
-        services.classify = [this](const DirEntryRefCountPtr& folder) {
+        services.classify = [](const DirEntryRefCountPtr& folder) {
             const std::u16string name = folder->GetName();
             if (name.ends_with(u".zip"))
                 return StoredFolderKind::Archive;

@@ -520,7 +520,6 @@ TEST_F(ViewerFrameTest, OpeningAReadyListNotifiesOnce)
     Observed observer;
     m_viewer->GetNotificationHub().AddObserver(&observer);
     CDirRefTable entries;
-    ViewerOpenRequest unused;
     ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
     m_viewer->GetEntries(0, entries, 0);
     observer.codes.clear();

@@ -32,11 +32,6 @@ CDIBPtr GreyPicture(int width, int height, BYTE grey, int spotX = -1, int spotY 
     return dib;
 }
 
-BYTE At(const CDIBPtr& dib, int x, int y)
-{
-    return dib->GetScanLine(y)[3 * x];
-}
-
 CDIBPtr EdgesOf(const CDIBPtr& picture)
 {
     CEdgeDetect filter;
