@@ -377,13 +377,13 @@ TEST(SlideVideo, AVideoSlideLastsAsLongAsItsVideo)
     EXPECT_GE(fake.stops, 1);
 }
 
-TEST(SlideVideo, AVideoWithoutAUsableStreamKeepsItsDisplayTime)
+/// A show of the video then a blue slide: the video does not play, and the show moves on after
+/// its display time as for a picture.
+void ExpectTheVideoSlideKeepsItsDisplayTime(const char16_t* video)
 {
-    slideshow_test::LoadTexts();
-    FakeVideos fake;
     orquil::test::TestClock clock;
     COldSlideShow show;
-    show.AddItem(VideoSlide(u"/videos/broken.avi"));
+    show.AddItem(VideoSlide(video));
     show.AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
     show.SetDisplayTime(2000);
     ASSERT_TRUE(show.Start());
@@ -392,6 +392,13 @@ TEST(SlideVideo, AVideoWithoutAUsableStreamKeepsItsDisplayTime)
     clock.AdvanceMs(2000);
     show.Pump();
     EXPECT_TRUE(show.InTransition());
+}
+
+TEST(SlideVideo, AVideoWithoutAUsableStreamKeepsItsDisplayTime)
+{
+    slideshow_test::LoadTexts();
+    FakeVideos fake;
+    ExpectTheVideoSlideKeepsItsDisplayTime(u"/videos/broken.avi");
 }
 
 // Without the media module a show has no players: its sound is silent and a video slide keeps its
@@ -405,19 +412,7 @@ TEST(SlideVideo, WithoutTheMediaModuleAShowIsSilentAndAVideoKeepsItsDisplayTime)
     EXPECT_EQ(orquil::slideshow::MakeSlideVideo(), nullptr);
     EXPECT_FALSE(orquil::slideshow::HasAudioOutput());
     EXPECT_NE(orquil::text::Utf16ToUtf8(orquil::media::MediaLibraryError()).find("missing.so"), std::string::npos);
-    {
-        orquil::test::TestClock clock;
-        COldSlideShow show;
-        show.AddItem(VideoSlide(u"/videos/clip.wmv"));
-        show.AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
-        show.SetDisplayTime(2000);
-        ASSERT_TRUE(show.Start());
-        show.Play(1);
-        EXPECT_FALSE(show.IsVideoPlaying());
-        clock.AdvanceMs(2000);
-        show.Pump();
-        EXPECT_TRUE(show.InTransition());
-    }
+    ExpectTheVideoSlideKeepsItsDisplayTime(u"/videos/clip.wmv");
     orquil::media::SetMediaLibraryModule({});
 }
 
