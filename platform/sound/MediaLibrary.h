@@ -6,9 +6,11 @@
 
 #include "platform/sound/SoundSystem.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -48,6 +50,16 @@ public:
     virtual void SetListener(std::function<void(MediaEvent)> listener) = 0;
 };
 
+/// What a media file tells of itself once a player has loaded it.
+struct MediaTags {
+    std::int64_t durationMs = 0; // 0: not known
+    double frameRate = 0; // 0: no picture, or not known
+    std::u16string artist; // the contributing artist, else the album's
+    std::u16string title;
+    std::u16string album;
+    std::u16string comment;
+};
+
 /// What the module does.
 class IMediaLibrary {
 public:
@@ -58,6 +70,9 @@ public:
     virtual bool HasAudioOutput() = 0;
     /// The system's sound devices; lives as long as the module.
     virtual sound::ISoundSystem& SoundSystem() = 0;
+    /// The file's tags, loaded by a player in a thread of its own (so no caller's event loop runs)
+    /// and waited for up to limit; nothing when it is not loaded by then or without an application.
+    virtual std::optional<MediaTags> Probe(const std::u16string& path, std::chrono::milliseconds limit) = 0;
 
 protected:
     ~IMediaLibrary() = default;

@@ -1,6 +1,8 @@
 // The entry points of ID_Media.qxm: an image decoder (IDP_) whose formats are sounds and videos.
 // It shows them in a view of its own rather than as pixels; a page is only a small placeholder,
-// and the media fields come from the file's header or Qt Multimedia.
+// and the media fields come from the file's header or the media module. The module (with Qt
+// Multimedia) is opened at the first view or the first file that is not a WAV, never at the scan's
+// load and information calls.
 
 #include "qxm/ID_Media/MediaFormats.h"
 #include "qxm/ID_Media/MediaProbe.h"
@@ -8,12 +10,14 @@
 
 #include "metadata/CMetadataItem.h"
 #include "metadata/MediaMetadata.h"
+#include "platform/base/Text.h"
 #include "qxm/common/FileVersionNote.h"
 #include "qxm/common/GlobalMemory.h"
 #include "qxm/common/ImagePlugInRecords.h"
 #include "qxm/common/MD_MetadataList.h"
 #include "qxm/common/PlugInViewMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 QXM_FILE_VERSION(7, 0, 0, 0)
 
@@ -32,6 +37,8 @@ namespace {
 constexpr std::chrono::milliseconds kProbeLimit{5000};
 // The placeholder page: the host shows no size for a 32 x 32 media page.
 constexpr std::int32_t kPlaceholderSide = 32;
+// The answer of a call that needed the media module when it cannot be opened (IDP_GetError says why).
+constexpr std::int32_t kNoMediaModule = -1000;
 
 constexpr GUID kKinds[] = {MetadataKind::Media};
 
@@ -40,6 +47,7 @@ struct MediaFile {
     const MediaFormat* format = nullptr;
     std::once_flag probed;
     std::optional<MediaFacts> facts;
+    std::u16string moduleError; // why the probe found no module
 };
 
 /// Files still open when the library is unloaded are freed with it.
@@ -57,9 +65,22 @@ OpenFiles g_open;
 IDP_FormatInfo g_formats[std::size(kMediaFormats)];
 PlugInInfo g_info;
 
+/// Why the media module could not be opened at the last try that failed.
+struct ModuleError {
+    std::mutex lock;
+    std::u16string text;
+};
+ModuleError g_moduleError;
+
+void KeepModuleError(const std::u16string& reason)
+{
+    std::lock_guard lock(g_moduleError.lock);
+    g_moduleError.text = reason;
+}
+
 const MediaFacts* FactsOf(MediaFile& file)
 {
-    std::call_once(file.probed, [&] { file.facts = ProbeMedia(file.path, kProbeLimit); });
+    std::call_once(file.probed, [&] { file.facts = ProbeMedia(file.path, kProbeLimit, file.moduleError); });
     return file.facts ? &*file.facts : nullptr;
 }
 
@@ -179,6 +200,21 @@ QXM_EXPORT std::int32_t IDP_GetPlugInInfo(void** info)
     return 0;
 }
 
+QXM_EXPORT std::int32_t IDP_GetError(std::uint32_t code, char* buffer, std::uint32_t size)
+{
+    if (static_cast<std::int32_t>(code) != kNoMediaModule || buffer == nullptr || size == 0)
+        return -1;
+    std::string text = "The media module cannot be opened: ";
+    {
+        std::lock_guard lock(g_moduleError.lock);
+        text += orquil::text::Utf16ToUtf8(g_moduleError.text);
+    }
+    const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return 0;
+}
+
 QXM_EXPORT std::int32_t IDP_GetSupportedMetadata(std::uint32_t, std::int32_t* count, const GUID** kinds)
 {
     *count = 1;
@@ -268,7 +304,12 @@ QXM_EXPORT std::int32_t IDP_GetMetadataList(PlugInHandle handle, std::uint32_t p
 {
     if (page != 0 || list == nullptr)
         return -9;
-    const MediaFacts* facts = FactsOf(*static_cast<MediaFile*>(handle));
+    MediaFile& file = *static_cast<MediaFile*>(handle);
+    const MediaFacts* facts = FactsOf(file);
+    if (facts == nullptr && !file.moduleError.empty()) {
+        KeepModuleError(file.moduleError);
+        return kNoMediaModule;
+    }
     if (facts == nullptr)
         return 0;
     MediaMetadataItem* chain = ChainOf(*facts);
@@ -291,7 +332,13 @@ QXM_EXPORT std::int32_t IDP_CreateView(void* request)
             format = &candidate;
     if (format == nullptr)
         return -2;
-    record->view = new MediaView(static_cast<QWidget*>(record->parent), (format->flags & kFormatVideo) != 0);
+    std::u16string error;
+    orquil::media::IMediaLibrary* library = OpenMediaModule(error);
+    if (library == nullptr) {
+        KeepModuleError(error);
+        return kNoMediaModule;
+    }
+    record->view = new MediaView(static_cast<QWidget*>(record->parent), (format->flags & kFormatVideo) != 0, *library);
     return 0;
 }
 

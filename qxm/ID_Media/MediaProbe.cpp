@@ -2,18 +2,18 @@
 
 #include "qxm/ID_Media/MediaFormats.h"
 
+#include "platform/sound/MediaLibrary.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
-#include <QThread>
-#include <QTimer>
-#include <QUrl>
+#include <QString>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <memory>
+#include <mutex>
 
 namespace orquil::qxm::media {
 
@@ -29,47 +29,17 @@ std::uint16_t Le16(const unsigned char* bytes)
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-std::u16string TextOf(const QMediaMetaData& data, QMediaMetaData::Key key)
+/// Where the module is: the plug-in sits in PlugIns/ beside the program, which has the module.
+std::u16string ModuleBesidePlugIns()
 {
-    const QVariant value = data.value(key);
-    const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u"; ")
-                                                                  : value.toString();
-    return text.toStdU16String();
-}
-
-/// Loads the file in a player of this thread's own and waits for it within the limit.
-std::optional<MediaFacts> AskPlayer(const QString& path, std::chrono::milliseconds limit)
-{
-    QMediaPlayer player;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia)
-            loop.quit();
-    });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-    player.setSource(QUrl::fromLocalFile(path));
-    if (player.mediaStatus() != QMediaPlayer::LoadedMedia && player.error() == QMediaPlayer::NoError) {
-        timer.start(static_cast<int>(limit.count()));
-        loop.exec();
-    }
-    if (player.mediaStatus() != QMediaPlayer::LoadedMedia)
-        return std::nullopt;
-    const QMediaMetaData data = player.metaData();
-    MediaFacts facts;
-    if (player.duration() > 0)
-        facts.lengthSeconds = static_cast<double>(player.duration()) / 1000.0;
-    if (const QVariant rate = data.value(QMediaMetaData::VideoFrameRate); rate.isValid() && rate.toDouble() > 0)
-        facts.frameRate = rate.toDouble();
-    facts.artist = TextOf(data, QMediaMetaData::ContributingArtist);
-    if (facts.artist.empty())
-        facts.artist = TextOf(data, QMediaMetaData::AlbumArtist);
-    facts.title = TextOf(data, QMediaMetaData::Title);
-    facts.album = TextOf(data, QMediaMetaData::AlbumTitle);
-    facts.comment = TextOf(data, QMediaMetaData::Comment);
-    return facts;
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<const void*>(&ModuleBesidePlugIns), &self) == 0 || self.dli_fname == nullptr)
+        return {};
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(self.dli_fname, error);
+    if (error)
+        return {};
+    return (file.parent_path().parent_path() / orquil::media::kMediaLibraryModuleName).u16string();
 }
 
 } // namespace
@@ -119,18 +89,38 @@ std::optional<MediaFacts> ReadWaveFacts(const std::string& path)
     return facts;
 }
 
-std::optional<MediaFacts> ProbeMedia(const std::u16string& path, std::chrono::milliseconds limit)
+orquil::media::IMediaLibrary* OpenMediaModule(std::u16string& error)
+{
+    static std::once_flag placed;
+    std::call_once(placed, [] {
+        // Empty when the loader cannot tell: beside the program, the same folder when installed.
+        orquil::media::SetMediaLibraryModule(ModuleBesidePlugIns());
+    });
+    return orquil::media::OpenMediaLibrary(error);
+}
+
+std::optional<MediaFacts> ProbeMedia(const std::u16string& path, std::chrono::milliseconds limit,
+                                     std::u16string& moduleError)
 {
     const QString name = QString::fromStdU16String(path);
     std::optional<MediaFacts> wave = ReadWaveFacts(name.toStdString());
     if (wave || QCoreApplication::instance() == nullptr)
         return wave;
-    // The backend's loading needs an event loop; a thread of its own keeps the caller's loop out
-    // of it, and the limit ends the wait for a backend that never answers.
-    std::optional<MediaFacts> facts;
-    std::unique_ptr<QThread> probe(QThread::create([&] { facts = AskPlayer(name, limit); }));
-    probe->start();
-    probe->wait();
+    orquil::media::IMediaLibrary* library = OpenMediaModule(moduleError);
+    if (library == nullptr)
+        return std::nullopt;
+    const std::optional<orquil::media::MediaTags> tags = library->Probe(path, limit);
+    if (!tags)
+        return std::nullopt;
+    MediaFacts facts;
+    if (tags->durationMs > 0)
+        facts.lengthSeconds = static_cast<double>(tags->durationMs) / 1000.0;
+    if (tags->frameRate > 0)
+        facts.frameRate = tags->frameRate;
+    facts.artist = tags->artist;
+    facts.title = tags->title;
+    facts.album = tags->album;
+    facts.comment = tags->comment;
     return facts;
 }
 

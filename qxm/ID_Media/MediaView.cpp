@@ -1,26 +1,24 @@
 #include "qxm/ID_Media/MediaView.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/sound/MediaLibrary.h"
 #include "qxm/common/PlugInViewMessages.h"
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <QUrl>
-#include <QVideoWidget>
 
 #include <utility>
 
 namespace orquil::qxm::media {
+
+using orquil::media::MediaEvent;
+using orquil::media::Playback;
 
 namespace {
 
@@ -35,19 +33,16 @@ bool AutoPlay()
 
 } // namespace
 
-MediaView::MediaView(QWidget* parent, bool video)
-    : QWidget(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this)), m_name(new QLabel(this)),
-      m_play(new QPushButton(this)), m_stop(new QPushButton(this)), m_position(new QSlider(Qt::Horizontal, this))
+MediaView::MediaView(QWidget* parent, bool video, orquil::media::IMediaLibrary& library)
+    : QWidget(parent), m_player(library.MakePlayer()), m_name(new QLabel(this)), m_play(new QPushButton(this)),
+      m_stop(new QPushButton(this)), m_position(new QSlider(Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("MediaView"));
     setFocusPolicy(Qt::StrongFocus);
-    // Without an output device the backend writes into a sink it never opened: play silently.
-    if (!QMediaDevices::audioOutputs().isEmpty())
-        m_player->setAudioOutput(m_output);
     auto* layout = new QVBoxLayout(this);
     if (video) {
-        m_video = new QVideoWidget(this);
-        m_player->setVideoOutput(m_video);
+        m_video = library.MakeVideoSurface(this, false);
+        m_player->SetVideoSurface(m_video);
         layout->addWidget(m_video, 1);
     } else {
         m_name->setAlignment(Qt::AlignCenter);
@@ -68,15 +63,25 @@ MediaView::MediaView(QWidget* parent, bool video)
 
     connect(m_play, &QPushButton::clicked, this, [this] { PlayOrPause(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { Stop(); });
-    connect(m_player, &QMediaPlayer::durationChanged, this,
-            [this](qint64 duration) { m_position->setRange(0, static_cast<int>(duration)); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        if (!m_position->isSliderDown())
-            m_position->setValue(static_cast<int>(position));
+    connect(m_position, &QSlider::sliderMoved, this, [this](int position) { m_player->SetPosition(position); });
+    m_player->SetListener([this](MediaEvent event) {
+        switch (event) {
+        case MediaEvent::Duration: m_position->setRange(0, static_cast<int>(m_player->Duration())); break;
+        case MediaEvent::Position:
+            if (!m_position->isSliderDown())
+                m_position->setValue(static_cast<int>(m_player->Position()));
+            break;
+        case MediaEvent::Playback: ShowState(); break;
+        default: break;
+        }
     });
-    connect(m_position, &QSlider::sliderMoved, this, [this](int position) { m_player->setPosition(position); });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { ShowState(); });
     ShowState();
+}
+
+MediaView::~MediaView()
+{
+    // The player goes first: it tells no more, and lets go of the surface, a child going after it.
+    m_player.reset();
 }
 
 bool MediaView::Open(const QString& path)
@@ -85,34 +90,34 @@ bool MediaView::Open(const QString& path)
         return false;
     m_path = path;
     m_name->setText(QFileInfo(path).fileName());
-    m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->Stop();
+    m_player->SetSource(path.toStdU16String());
     // The full view plays at once unless the user turned that off; a preview only when the host
     // asked for it once.
     const bool firstView = std::exchange(m_playOnOpen, false);
     if ((m_fullView && AutoPlay()) || firstView)
-        m_player->play();
+        m_player->Play();
     return true;
 }
 
 void MediaView::PlayOrPause()
 {
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->pause();
+    if (m_player->State() == Playback::Playing)
+        m_player->Pause();
     else
-        m_player->play();
+        m_player->Play();
 }
 
 void MediaView::Stop()
 {
-    m_player->stop();
+    m_player->Stop();
 }
 
 void MediaView::ShowState()
 {
-    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
-    m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    m_stop->setEnabled(m_player->playbackState() != QMediaPlayer::StoppedState);
+    const Playback state = m_player->State();
+    m_play->setIcon(style()->standardIcon(state == Playback::Playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_stop->setEnabled(state != Playback::Stopped);
 }
 
 bool MediaView::event(QEvent* event)

@@ -4,20 +4,25 @@
 
 #include <QWidget>
 
-class QAudioOutput;
+#include <memory>
+
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QSlider;
-class QVideoWidget;
+
+namespace orquil::media {
+class IMediaLibrary;
+class IMediaPlayer;
+}
 
 namespace orquil::qxm::media {
 
 class MediaView : public QWidget {
 public:
-    MediaView(QWidget* parent, bool video);
+    /// library: the media module, which makes the player and the picture's surface.
+    MediaView(QWidget* parent, bool video, orquil::media::IMediaLibrary& library);
+    ~MediaView() override;
 
-    QMediaPlayer* Player() const { return m_player; }
     bool FullView() const { return m_fullView; }
     QString Path() const { return m_path; }
 
@@ -32,9 +37,8 @@ private:
     void Stop();
     void ShowState();
 
-    QMediaPlayer* m_player;
-    QAudioOutput* m_output;
-    QVideoWidget* m_video = nullptr;
+    std::unique_ptr<orquil::media::IMediaPlayer> m_player;
+    QWidget* m_video = nullptr;
     QLabel* m_name;
     QPushButton* m_play;
     QPushButton* m_stop;

@@ -1,14 +1,23 @@
 // The media module: players over QMediaPlayer with their own sound output, video surfaces, the
-// default output's presence and the sound system. Its one entry point is all it exports.
+// default output's presence, the sound system and the tags a file gives a player. Its one entry
+// point is all it exports.
 
 #include "platform/sound/qt/QtSoundSystem.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMediaDevices>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
+
+#include <algorithm>
+#include <memory>
 
 namespace orquil::media {
 
@@ -18,7 +27,10 @@ class QtMediaPlayer final : public IMediaPlayer {
 public:
     QtMediaPlayer()
     {
-        m_player.setAudioOutput(&m_output);
+        // Without an output device the backend's render thread writes into a sink it never
+        // opened and crashes: such a player plays silently.
+        if (!QMediaDevices::audioOutputs().isEmpty())
+            m_player.setAudioOutput(&m_output);
         QObject::connect(&m_player, &QMediaPlayer::durationChanged, [this] { Tell(MediaEvent::Duration); });
         QObject::connect(&m_player, &QMediaPlayer::positionChanged, [this] { Tell(MediaEvent::Position); });
         QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, [this] { Tell(MediaEvent::Playback); });
@@ -97,6 +109,49 @@ private:
     std::function<void(MediaEvent)> m_listener;
 };
 
+std::u16string TextOf(const QMediaMetaData& data, QMediaMetaData::Key key)
+{
+    const QVariant value = data.value(key);
+    const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u"; ")
+                                                                  : value.toString();
+    return text.toStdU16String();
+}
+
+/// Loads the file in a player of this thread's own, without a sound output, and waits for it
+/// within the limit.
+std::optional<MediaTags> AskPlayer(const QString& path, std::chrono::milliseconds limit)
+{
+    QMediaPlayer player;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia)
+            loop.quit();
+    });
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+    player.setSource(QUrl::fromLocalFile(path));
+    if (player.mediaStatus() != QMediaPlayer::LoadedMedia && player.error() == QMediaPlayer::NoError) {
+        timer.start(static_cast<int>(limit.count()));
+        loop.exec();
+    }
+    if (player.mediaStatus() != QMediaPlayer::LoadedMedia)
+        return std::nullopt;
+    const QMediaMetaData data = player.metaData();
+    MediaTags tags;
+    tags.durationMs = std::max<qint64>(player.duration(), 0);
+    if (const QVariant rate = data.value(QMediaMetaData::VideoFrameRate); rate.isValid() && rate.toDouble() > 0)
+        tags.frameRate = rate.toDouble();
+    tags.artist = TextOf(data, QMediaMetaData::ContributingArtist);
+    if (tags.artist.empty())
+        tags.artist = TextOf(data, QMediaMetaData::AlbumArtist);
+    tags.title = TextOf(data, QMediaMetaData::Title);
+    tags.album = TextOf(data, QMediaMetaData::AlbumTitle);
+    tags.comment = TextOf(data, QMediaMetaData::Comment);
+    return tags;
+}
+
 class QtMediaLibrary final : public IMediaLibrary {
 public:
     std::unique_ptr<IMediaPlayer> MakePlayer() override { return std::make_unique<QtMediaPlayer>(); }
@@ -108,6 +163,19 @@ public:
     }
     bool HasAudioOutput() override { return !QMediaDevices::defaultAudioOutput().isNull(); }
     sound::ISoundSystem& SoundSystem() override { return sound::QtSoundSystemInstance(); }
+    std::optional<MediaTags> Probe(const std::u16string& path, std::chrono::milliseconds limit) override
+    {
+        if (QCoreApplication::instance() == nullptr)
+            return std::nullopt;
+        // The backend's loading needs an event loop; a thread of its own keeps the caller's loop
+        // out of it, and the limit ends the wait for a backend that never answers.
+        const QString name = QString::fromStdU16String(path);
+        std::optional<MediaTags> tags;
+        std::unique_ptr<QThread> probe(QThread::create([&] { tags = AskPlayer(name, limit); }));
+        probe->start();
+        probe->wait();
+        return tags;
+    }
 };
 
 } // namespace

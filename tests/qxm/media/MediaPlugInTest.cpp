@@ -1,5 +1,6 @@
 // The media decoder loaded by the plug-in manager as the program loads it: its formats, the
-// media fields of sox-made sounds, and the view it makes for the plug-in view.
+// media fields of sox- and ffmpeg-made files, the view it makes for the plug-in view, and the media
+// module (Qt Multimedia) that it opens only at a view or a file that is not a WAV.
 
 #include "viewer/panes/CPlugInView.h"
 
@@ -17,9 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QLabel>
+#include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,8 +42,33 @@ DirEntryRefCountPtr EntryOf(const fs::path& path)
                         DirEntryRefCountPtr(), nullptr);
 }
 
+/// Whether any of the libraries only the media module brings is in the process.
+bool MultimediaMapped()
+{
+    return IsMapped("libQt6Multimedia") || IsMapped("libpulse");
+}
+
+double NumberOf(MediaMetadata* media, std::uint32_t tag)
+{
+    double value = -1;
+    const MediaMetadataItem* item = media != nullptr ? media->FindItem(tag) : nullptr;
+    if (item != nullptr)
+        Media::GetDouble(*item, &value);
+    return value;
+}
+
+std::string TextOf(MediaMetadata* media, std::uint32_t tag)
+{
+    const MediaMetadataItem* item = media != nullptr ? media->FindItem(tag) : nullptr;
+    return item != nullptr ? Exif::GetAsciiText(*item).value_or("") : std::string();
+}
+
+/// The plug-in in PlugIns/ of a program folder of its own, as installed; the media module beside
+/// that folder's program unless the fixture leaves it out.
 class MediaPlugIn : public ::testing::Test {
 protected:
+    virtual bool WithModule() const { return true; }
+
     void SetUp() override
     {
         EnsureApplication();
@@ -49,6 +76,8 @@ protected:
         const fs::path plugIns = m_program.path() / "PlugIns";
         fs::create_directories(plugIns);
         fs::copy_file(MEDIA_PLUGIN_PATH, plugIns / "ID_Media.qxm");
+        if (WithModule())
+            fs::create_symlink(MEDIA_MODULE_PATH, m_program.path() / "OrquilMedia.so");
         PlugInManagerStartup startup;
         startup.productTitle = u"Orquil Vantor 7";
         startup.programFolder = orquil::text::Utf8ToUtf16(m_program.path().string());
@@ -69,9 +98,31 @@ protected:
         return status == 0 && fs::exists(path) ? path : fs::path();
     }
 
+    /// A file made by ffmpeg from its arguments before the name, or an empty path when it cannot.
+    fs::path Ffmpeg(const std::string& name, const std::vector<std::string>& arguments)
+    {
+        if (!HaveProgram("/usr/bin/ffmpeg"))
+            return {};
+        const fs::path path = m_files.path() / name;
+        std::vector<std::string> argv{"/usr/bin/ffmpeg", "-v", "error", "-y"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.push_back(path.string());
+        int status = -1;
+        RunProgram(argv, &status);
+        return status == 0 && fs::exists(path) ? path : fs::path();
+    }
+
     ScopedTempDir m_program;
     ScopedTempDir m_files;
 };
+
+class MediaPlugInWithoutModule : public MediaPlugIn {
+protected:
+    bool WithModule() const override { return false; }
+};
+
+/// A suite of its own, so that it runs in a process that has not opened the module yet.
+class MediaPlugInAtLoad : public MediaPlugIn {};
 
 TEST_F(MediaPlugIn, DeclaresViewableSoundsAndVideos)
 {
@@ -118,17 +169,10 @@ TEST_F(MediaPlugIn, SoundsGiveTheirLengthRateChannelsAndBits)
         ASSERT_EQ(image.GetPageCount(), 1);
         MediaMetadata* media = image.GetPageMediaMetadata(0);
         ASSERT_NE(media, nullptr);
-        const auto number = [&](std::uint32_t tag) {
-            double value = -1;
-            const MediaMetadataItem* item = media->FindItem(tag);
-            if (item != nullptr)
-                Media::GetDouble(*item, &value);
-            return value;
-        };
-        EXPECT_NEAR(number(0xF001), c.length, 0.001);
-        EXPECT_EQ(number(0xF003), c.channels);
-        EXPECT_EQ(number(0xF004), c.rate);
-        EXPECT_EQ(number(0xF005), c.bits);
+        EXPECT_NEAR(NumberOf(media, 0xF001), c.length, 0.001);
+        EXPECT_EQ(NumberOf(media, 0xF003), c.channels);
+        EXPECT_EQ(NumberOf(media, 0xF004), c.rate);
+        EXPECT_EQ(NumberOf(media, 0xF005), c.bits);
     }
 }
 
@@ -148,6 +192,39 @@ TEST_F(MediaPlugIn, CompressedSoundsGiveTheirLengthThroughTheBackend)
         Media::GetDouble(*length, &seconds);
         EXPECT_NEAR(seconds, 2.0, 0.05);
     }
+}
+
+TEST_F(MediaPlugIn, AVideoGivesItsLengthFrameRateAndTagsThroughTheModule)
+{
+    const fs::path path = Ffmpeg("clip.mp4", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1", "-c:v",
+                                              "mpeg4", "-metadata", "title=Lights", "-metadata", "artist=Someone",
+                                              "-metadata", "album=Evenings", "-metadata", "comment=Quiet"});
+    if (path.empty())
+        GTEST_SKIP() << "ffmpeg cannot make the video";
+    Image image(orquil::text::Utf8ToUtf16(path.string()).c_str(), 0);
+    MediaMetadata* media = image.GetPageMediaMetadata(0);
+    if (media == nullptr || media->FindItem(0xF001) == nullptr)
+        GTEST_SKIP() << "no multimedia backend loads the file here";
+    EXPECT_TRUE(IsMapped("OrquilMedia.so"));
+    EXPECT_NEAR(NumberOf(media, 0xF001), 1.0, 0.05);
+    EXPECT_NEAR(NumberOf(media, 0xF002), 25.0, 0.01);
+    EXPECT_EQ(TextOf(media, 0xF100), "Someone");
+    EXPECT_EQ(TextOf(media, 0xF101), "Lights");
+    EXPECT_EQ(TextOf(media, 0xF102), "Evenings");
+    EXPECT_EQ(TextOf(media, 0xF103), "Quiet");
+
+    // Its view shows the picture on the module's surface, and goes with it.
+    COptions options(kOptionsKey);
+    QWidget owner;
+    auto view = std::make_unique<CPlugInView>(&options, 1, &owner);
+    view->setGeometry(0, 0, 320, 200);
+    ASSERT_EQ(view->Show(EntryOf(path)), 0);
+    QWidget* shown = view->GetViewWindow();
+    ASSERT_NE(shown, nullptr);
+    const auto children = shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(std::any_of(children.begin(), children.end(),
+                            [](QWidget* child) { return child->inherits("QVideoWidget"); }));
+    view.reset();
 }
 
 TEST_F(MediaPlugIn, AFileThatIsNoSoundGivesNoFieldsAndDoesNotHang)
@@ -216,11 +293,79 @@ TEST_F(MediaPlugIn, TheViewIsMadeGetsThePathAndPlaysAsTheOptionsSay)
         QWidget* shown = view.GetViewWindow();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->objectName(), "MediaView");
-        auto* player = shown->findChild<QMediaPlayer*>();
-        ASSERT_NE(player, nullptr);
-        EXPECT_EQ(player->source(), QUrl::fromLocalFile(QString::fromStdString(path.string())));
-        EXPECT_EQ(player->playbackState() == QMediaPlayer::PlayingState, c.plays);
-        player->stop();
+        // The sound's view names the file; stop is on only while the player plays.
+        const auto labels = shown->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->text().toStdString(), "clip.wav");
+        auto* stop = shown->findChild<QPushButton*>("MediaStop");
+        ASSERT_NE(stop, nullptr);
+        EXPECT_EQ(stop->isEnabled(), c.plays);
+        if (c.plays) {
+            stop->click();
+            EXPECT_FALSE(stop->isEnabled());
+        }
+    }
+}
+
+// The first start's scan loads every plug-in and asks its information; a WAV's fields come from its
+// header. None of that may bring Qt Multimedia, which would stay mapped for the whole run.
+TEST_F(MediaPlugInAtLoad, LoadingAndAskingTheInformationLeavesQtMultimediaOut)
+{
+    // Run alone (as every suite is), nothing has opened the module yet.
+    const bool opened = IsMapped("OrquilMedia.so");
+    ASSERT_TRUE(opened || !MultimediaMapped()) << "Qt Multimedia is mapped with no module: at start or by the plug-in scan";
+    if (opened)
+        GTEST_SKIP() << "the module was opened before this test";
+    int index = -1;
+    ID_PlugIn* decoder = ThePlugInManager().FindDecoderByExtension(u"mkv", &index);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_NE(decoder->GetInfo(), nullptr);
+    ASSERT_EQ(decoder->Load(), PLUGIN_LOAD_OK);
+    EXPECT_TRUE(IsMapped("ID_Media.qxm"));
+    const fs::path wav = Sox("note.wav", {"-r", "8000", "-c", "1", "-b", "16"}, "0.5");
+    if (!wav.empty()) {
+        Image image(orquil::text::Utf8ToUtf16(wav.string()).c_str(), 0);
+        EXPECT_NEAR(NumberOf(image.GetPageMediaMetadata(0), 0xF001), 0.5, 0.001);
+    }
+    EXPECT_FALSE(IsMapped("OrquilMedia.so"));
+    EXPECT_FALSE(IsMapped("libQt6Multimedia"));
+    EXPECT_FALSE(IsMapped("libpulse"));
+}
+
+// Without the module a WAV still gives its header's fields; another file, or a view, gets an answer
+// that names the module, and nothing of Qt Multimedia is loaded.
+TEST_F(MediaPlugInWithoutModule, AWavStillGivesItsFieldsAndTheRestNamesTheModule)
+{
+    const bool before = MultimediaMapped();
+    const fs::path wav = Sox("note.wav", {"-r", "8000", "-c", "1", "-b", "16"}, "0.5");
+    const fs::path ogg = Sox("tone.ogg", {"-r", "44100", "-c", "2"}, "1");
+    if (wav.empty() || ogg.empty())
+        GTEST_SKIP() << "sox cannot make the sounds";
+    {
+        Image image(orquil::text::Utf8ToUtf16(wav.string()).c_str(), 0);
+        EXPECT_NEAR(NumberOf(image.GetPageMediaMetadata(0), 0xF001), 0.5, 0.001);
+        EXPECT_EQ(NumberOf(image.GetPageMediaMetadata(0), 0xF004), 8000);
+    }
+    {
+        Image image(orquil::text::Utf8ToUtf16(ogg.string()).c_str(), 0);
+        MediaMetadata* media = image.GetPageMediaMetadata(0);
+        EXPECT_TRUE(media == nullptr || media->FindItem(0xF001) == nullptr);
+        EXPECT_LT(image.GetLastResult(), -999);
+        std::u16string text;
+        EXPECT_EQ(image.GetErrorText(nullptr, text, 512), 0);
+        EXPECT_NE(orquil::text::Utf16ToUtf8(text).find("OrquilMedia.so"), std::string::npos)
+            << orquil::text::Utf16ToUtf8(text);
+    }
+    COptions options(kOptionsKey);
+    QWidget owner;
+    for (const fs::path& path : {wav, ogg}) {
+        SCOPED_TRACE(path.filename().string());
+        CPlugInView view(&options, 0, &owner);
+        EXPECT_LT(view.Show(EntryOf(path)), -999);
+        EXPECT_EQ(view.GetViewWindow(), nullptr);
+    }
+    if (!before) {
+        EXPECT_FALSE(MultimediaMapped());
     }
 }
 
