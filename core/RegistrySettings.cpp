@@ -350,8 +350,29 @@ LONG CRegistrySettings::ReadAnsiStringList(const char16_t* name, AnsiStringTable
     return ERROR_SUCCESS;
 }
 
+bool CRegistrySettings::WriteKeyHolds(const char16_t* name, const void* data, DWORD length, DWORD type) const
+{
+    if (!m_writeKey || (!data && length != 0))
+        return false;
+    // A buffer of exactly the new length: a longer stored value answers ERROR_MORE_DATA.
+    BYTE small[256];
+    std::vector<BYTE> large;
+    BYTE* buffer = small;
+    if (length > sizeof small) {
+        large.resize(length);
+        buffer = large.data();
+    }
+    DWORD storedType = 0;
+    DWORD size = length;
+    if (RegQueryValueExW(m_writeKey, name, nullptr, &storedType, buffer, &size) != ERROR_SUCCESS)
+        return false;
+    return storedType == type && size == length && (length == 0 || std::memcmp(buffer, data, length) == 0);
+}
+
 LONG CRegistrySettings::WriteValue(const char16_t* name, const void* data, DWORD length, DWORD type)
 {
+    if (SkipsUnchangedWrites() && WriteKeyHolds(name, data, length, type))
+        return ERROR_SUCCESS;
     const LONG result = m_writeKey ? RegSetValueExW(m_writeKey, name, 0, type, static_cast<const BYTE*>(data), length)
                                    : ERROR_CANTWRITE;
     if (!m_fallbackWriteKey)

@@ -55,6 +55,14 @@ public:
     LONG ReadStringList(const char16_t* name, StringTable& table);
     LONG ReadAnsiStringList(const char16_t* name, AnsiStringTable& table);
 
+    /// From now on a write that would store what the write key holds already (same type, same
+    /// bytes) is skipped and answers success: a settings group saves every value, nearly all
+    /// unchanged. Not with a fallback write key, whose copy each write also deletes.
+    void SkipUnchangedWrites() { m_skipUnchanged = true; }
+    bool SkipsUnchangedWrites() const { return m_skipUnchanged && m_writeKey && !m_fallbackWriteKey; }
+    /// Whether the write key holds exactly this value.
+    bool WriteKeyHolds(const char16_t* name, const void* data, DWORD length, DWORD type) const;
+
     LONG WriteValue(const char16_t* name, const void* data, DWORD length, DWORD type);
     LONG WriteInt(const char16_t* name, std::int32_t value);
     LONG WriteInt64(const char16_t* name, std::int64_t value);
@@ -89,6 +97,7 @@ private:
     HKEY m_writeKey = nullptr;
     HKEY m_fallbackWriteKey = nullptr;
     char16_t* m_path = nullptr;
+    bool m_skipUnchanged = false;
 };
 
 /// Deletes root\path with its whole subtree, depth first.

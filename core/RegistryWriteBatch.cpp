@@ -1,8 +1,10 @@
 #include "core/RegistryWriteBatch.h"
 
 #include "core/RegistrySettings.h"
+#include "platform/base/Text.h"
 #include "platform/registry/KeyValueWrites.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,8 +49,25 @@ LONG CRegistryWriteBatch::Store()
 {
     if (m_held->values.empty())
         return ERROR_SUCCESS;
-    const std::vector<orquil::registry::ValueToWrite> values = std::move(m_held->values);
+    std::vector<orquil::registry::ValueToWrite> values = std::move(m_held->values);
     m_held->values.clear();
+    if (m_settings.SkipsUnchangedWrites()) {
+        // A held write the key holds already is dropped, unless an earlier write of the same name
+        // (names are case-blind) is stored before it: then it is no longer what the key holds.
+        std::set<std::u16string> kept;
+        std::vector<orquil::registry::ValueToWrite> changed;
+        for (orquil::registry::ValueToWrite& value : values) {
+            std::u16string fold = orquil::text::FoldCase(value.name);
+            if (!kept.contains(fold) && m_settings.WriteKeyHolds(value.name.c_str(), value.data.data(),
+                                                                 DWORD(value.data.size()), value.type))
+                continue;
+            kept.insert(std::move(fold));
+            changed.push_back(std::move(value));
+        }
+        values = std::move(changed);
+        if (values.empty())
+            return ERROR_SUCCESS;
+    }
     if (orquil::registry::WriteKeyValues(m_settings.GetWriteKey(), values) == ERROR_SUCCESS)
         return ERROR_SUCCESS;
     LONG first = ERROR_SUCCESS;

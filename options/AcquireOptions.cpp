@@ -143,6 +143,7 @@ void CAcquireOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     for (const AcquireValue& value : kAcquireValues) {
         switch (value.kind) {
         case AcquireKind::Number: settings.WriteInt(value.name, static_cast<std::int32_t>(this->*value.number)); break;
@@ -157,6 +158,7 @@ void CAcquireOptions::SaveRenameTemplates(CRegistrySettings& settings)
 {
     CRegistrySettings templates;
     templates.OpenChild(settings, kTemplatesKey);
+    templates.SkipUnchangedWrites();
     StringTable keys;
     keys.SetOwnsItems(true);
     templates.EnumSubKeyNames(keys);
@@ -170,6 +172,7 @@ void CAcquireOptions::SaveRenameTemplates(CRegistrySettings& settings)
         const std::u16string key = orquil::options::DecimalText(position++);
         CRegistrySettings one;
         one.OpenChild(templates, key.c_str());
+        one.SkipUnchangedWrites();
         WriteRenameTemplate(one, record);
     }
 }

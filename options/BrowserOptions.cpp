@@ -166,6 +166,7 @@ void CBrowserOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CBrowserOptions>(settings, *this, kBrowserLeadingValues);
     settings.WriteString(u"DefaultUploader", DefaultUploader.c_str());
     SaveOutputFormat(settings, u"OutputCustomDateFormat", OutputCustomDateFormat);

@@ -129,6 +129,7 @@ void CColorMgtOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     settings.WriteInt(kColorMgtEnabled, m_enabled);
     settings.WriteInt(kColorMgtEnabledPreview, m_previewEnabled);
     settings.WriteInt(kColorMgtProof, m_proof);

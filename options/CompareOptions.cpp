@@ -103,6 +103,7 @@ void CCompareOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CCompareOptions>(settings, *this, kCompareRows);
     WritePlace(settings, u"Image", Image);
     WritePlace(settings, u"Thumb", Thumb);

@@ -192,6 +192,7 @@ void CFileListOptions::Save()
     SaveColumns();
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CFileListOptions>(settings, *this, kFileListValues);
     SaveFieldLists(settings);
 }
@@ -200,6 +201,7 @@ void CFileListOptions::SaveColumns() const
 {
     CRegistrySettings columns;
     columns.Open(HKEY_CURRENT_USER, (GetKeyPath() + u"\\Columns").c_str());
+    columns.SkipUnchangedWrites();
     columns.WriteInt(u"ColCount", std::int32_t(m_columns.size()));
     columns.WriteInt(u"SortFieldTag", m_sortFieldTag);
     if (m_hasUserSortFieldTag)
@@ -215,6 +217,7 @@ void CFileListOptions::SaveColumns() const
 
     CRegistrySettings tpColumns;
     tpColumns.Open(HKEY_CURRENT_USER, (GetKeyPath() + u"\\TPColumns").c_str());
+    tpColumns.SkipUnchangedWrites();
     for (std::size_t n = 0; n < m_columns.size(); ++n)
         tpColumns.WriteInt(NumberedName(u"Column", int(n), u"Width").c_str(), GetTPColumnWidth(int(n)));
 }

@@ -73,6 +73,7 @@ void SaveFileOperationFamily(const Group& group, const std::array<IntOption<Grou
 {
     CRegistrySettings settings;
     settings.Open(group.GetRootKey(), group.GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<Group>(settings, group, values);
 }
 
@@ -102,6 +103,7 @@ void CFileOperationOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CFileOperationOptions>(settings, *this, kFileOperationValues);
     settings.WriteString(u"OpenFolder", OpenFolder.c_str());
     settings.WriteInt(u"RenameSeparator", std::int32_t(RenameSeparator));

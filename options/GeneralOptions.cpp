@@ -134,6 +134,7 @@ void CGenericOptions::Save()
 {
     CRegistrySettings key;
     key.Open(m_rootKey, m_keyPath.c_str());
+    key.SkipUnchangedWrites();
     // About 160 values: one transaction, not one each.
     CRegistryWriteBatch settings(key);
     orquil::options::SaveIntOptions<CGenericOptions>(settings, *this, kGenericLeadRows);
@@ -226,6 +227,7 @@ void CPropertiesOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     settings.WriteInt(u"DefaultPropertyTab", static_cast<std::int32_t>(DefaultPropertyTab));
     settings.WriteBinary(u"ExifGroupPropertyStates", ExifGroupPropertyStates.data(), sizeof ExifGroupPropertyStates);
     settings.WriteBinary(u"IptcGroupPropertyStates", IptcGroupPropertyStates.data(), sizeof IptcGroupPropertyStates);

@@ -92,6 +92,7 @@ void CGlobalOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CGlobalOptions>(settings, *this, kGlobalFirstRows);
     settings.WriteInt(u"RunOnStartup", static_cast<std::int32_t>(RunOnStartup));
     orquil::options::SaveIntOptions<CGlobalOptions>(settings, *this, std::span(kGlobalMiddleRows).first(1));

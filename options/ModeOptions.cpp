@@ -95,6 +95,7 @@ void CDisplayOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CDisplayOptions>(settings, *this, kDisplayValues);
     settings.WriteString(u"GammaVal", FormatGammaValue(GammaVal).c_str());
     orquil::options::SaveIntOptions<CDisplayOptions>(settings, *this, {&kRawEmbeddedPreviewValue, 1});
@@ -126,6 +127,7 @@ void CDevelopModeOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     settings.WriteInt(u"AutoSaveDevelopSettings", std::int32_t(AutoSaveDevelopSettings));
     settings.WriteInt(u"AlwaysGenerateRIPs", std::int32_t(AlwaysGenerateRIPs));
 }
@@ -154,6 +156,7 @@ void CEditModeOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     settings.WriteInt(u"ShowEditModeIcons", std::int32_t(ShowEditModeIcons));
 }
 
@@ -183,6 +186,7 @@ void CMediaOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     settings.WriteInt(u"OpenMediaWithDefaultPlayer", std::int32_t(OpenMediaWithDefaultPlayer));
 }
 

@@ -81,6 +81,7 @@ void COnlineFileListOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     settings.WriteInt(u"OflSortField", std::int32_t(OflSortField));
     settings.WriteInt(u"OflSortOrder", OflSortOrder ? 1 : 0);
     settings.WriteInt(u"OflViewMode", std::int32_t(OflViewMode));

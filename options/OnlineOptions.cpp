@@ -303,6 +303,7 @@ void COnlineOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::WriteText(settings, u"OnlineTempFolder", OnlineTempFolder);
     orquil::options::SaveIntOptions<COnlineOptions>(settings, *this, kOnlineRows);
     for (std::size_t i = 0; i < 4; ++i)

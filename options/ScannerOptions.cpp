@@ -90,6 +90,7 @@ void CScannerOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     // Every stored entry goes, not only those up to the first gap: values left past a gap would
     // come back as soon as the list grows to reach them.
     StringTable names;

@@ -125,6 +125,7 @@ void CThumbnailOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CThumbnailOptions>(settings, *this, kThumbnailLeadingValues);
     settings.WriteInt(u"ThumbWidth", ThumbWidth);
     // Rounded, not truncated: 0.251f times 1000 is 250.99998, and each Save would shrink the stored value.
@@ -211,6 +212,7 @@ void COnlineThumbnailOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(GetRootKey(), GetKeyPath().c_str());
+    settings.SkipUnchangedWrites();
     settings.WriteInt(u"OnlineThumbWidth", OnlineThumbWidth);
 }
 

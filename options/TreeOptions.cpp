@@ -105,6 +105,7 @@ void CBurnBasketOptions::Save()
     {
         CRegistrySettings key;
         key.Open(m_rootKey, m_keyPath.c_str());
+        key.SkipUnchangedWrites();
         CRegistryWriteBatch settings(key);
         orquil::options::SaveIntOptions<CBurnBasketOptions>(settings, *this, kBasketRowsFirst);
         orquil::options::WriteText(settings, u"BurnBasketTempFolder", BurnBasketTempFolder);
@@ -195,6 +196,7 @@ void CCalendarViewOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CCalendarViewOptions>(settings, *this, kCalendarRows);
     for (const CalendarText& text : kCalendarTexts)
         orquil::options::WriteText(settings, text.name, this->*text.member);
@@ -268,6 +270,7 @@ void CCategoryTreeOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).first(9));
     orquil::options::WriteText(settings, u"CategoryBurnImageLocation", CategoryBurnImageLocation);
     orquil::options::SaveIntOptions<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).subspan(9));

@@ -112,6 +112,7 @@ void CViewerOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SkipUnchangedWrites();
     orquil::options::SaveIntOptions<CViewerOptions>(settings, *this, kViewerRowsBeforeImage);
     orquil::options::WriteText(settings, u"ViewerBackgroundImage", ViewerBackgroundImage);
     orquil::options::SaveIntOptions<CViewerOptions>(settings, *this, kViewerRowsBeforePan);

@@ -38,6 +38,8 @@ constexpr std::int64_t kCachedValuesPerKey = 1024;
 constexpr std::size_t kCachedBytesPerKey = 64 * 1024;
 // All kept values together; past it the cache starts again empty.
 constexpr std::size_t kCachedBytes = 1024 * 1024;
+// Key links and key ids kept; past it they start again empty. A start opens a few hundred keys.
+constexpr std::size_t kCachedLinks = 4096;
 // A writer killed between its commit and its stamp announces nothing: kept values are read again
 // after this long all the same (the change watch has its own such round).
 constexpr auto kCachedFor = std::chrono::seconds(1);
@@ -520,6 +522,16 @@ void HiveSession::RecordChange(const std::string& path, DWORD filter, bool tree)
     m_changed = true;
 }
 
+void HiveSession::BeginRead()
+{
+    if (m_inTransaction)
+        return;
+    const int rc = m_hive.ExecPrepared("BEGIN");
+    if (rc != SQLITE_OK)
+        throw SqlError{rc};
+    m_inTransaction = true;
+}
+
 std::int64_t HiveSession::LastChange()
 {
     Statement s(Prepare("SELECT IFNULL(MAX(seq), 0) FROM hive_change"));
@@ -625,6 +637,8 @@ void Hive::DropCacheLocked()
 {
     m_cache.clear();
     m_cacheBytes = 0;
+    m_links.clear();
+    m_keyExists.clear();
 }
 
 void Hive::CloseLocked()
@@ -960,7 +974,7 @@ LONG Hive::Run(RunMode mode, std::uint64_t generation, const std::function<LONG(
             return ERROR_ACCESS_DENIED;
 
         // A body of one statement reads one consistent state without a transaction of its own.
-        const bool transaction = mode != RunMode::SingleRead;
+        const bool transaction = mode == RunMode::Read || mode == RunMode::Write;
         int rc = transaction ? ExecPrepared(write ? "BEGIN IMMEDIATE" : "BEGIN") : SQLITE_OK;
         LONG result = ERROR_SUCCESS;
         HiveSession session(*this);
@@ -976,7 +990,7 @@ LONG Hive::Run(RunMode mode, std::uint64_t generation, const std::function<LONG(
                 rc = ExecPrepared("COMMIT");
                 if (rc != SQLITE_OK)
                     ExecPrepared("ROLLBACK");
-            } else if (transaction) {
+            } else if (transaction || session.m_inTransaction) {
                 ExecPrepared("ROLLBACK");
             }
         }
@@ -999,6 +1013,51 @@ LONG Hive::Run(RunMode mode, std::uint64_t generation, const std::function<LONG(
     return ERROR_REGISTRY_CORRUPT;
 }
 
+const Hive::CachedKey& Hive::KeptValuesLocked(HiveSession& s, KeyId key, std::chrono::steady_clock::time_point now)
+{
+    auto found = m_cache.find(key);
+    if (found != m_cache.end() && now - found->second.read > kCachedFor) {
+        m_cacheBytes -= found->second.bytes;
+        m_cache.erase(found);
+        found = m_cache.end();
+    }
+    if (found != m_cache.end())
+        return found->second;
+    // The key and all its values in one statement: one state of the hive.
+    CachedKey loaded;
+    loaded.whole = true;
+    loaded.read = now;
+    std::size_t bytes = 0;
+    Statement st(s.Prepare("SELECT v.fold, v.name, v.type, v.data FROM hive_key k "
+                           "LEFT JOIN hive_value v ON v.key = k.id WHERE k.id = ?1 ORDER BY v.position LIMIT ?2"));
+    st.Bind(1, key).Bind(2, kCachedValuesPerKey + 1);
+    std::int64_t rows = 0;
+    while (st.Step()) {
+        loaded.exists = true;
+        if (st.IsNull(2))
+            break;
+        ValueRow row{st.Text(1), static_cast<DWORD>(st.Int(2)), st.Blob(3)};
+        std::string rowFold = st.Text(0);
+        bytes += 2 * rowFold.size() + row.name.size() + row.data.size() + sizeof(ValueRow) + sizeof(std::size_t);
+        if (++rows > kCachedValuesPerKey || bytes > kCachedBytesPerKey) {
+            loaded.whole = false;
+            loaded.values.clear();
+            loaded.byFold.clear();
+            bytes = 0;
+            break;
+        }
+        loaded.byFold.emplace(std::move(rowFold), loaded.values.size());
+        loaded.values.push_back(std::move(row));
+    }
+    if (m_cacheBytes + bytes > kCachedBytes) {
+        m_cache.clear();
+        m_cacheBytes = 0;
+    }
+    loaded.bytes = bytes;
+    m_cacheBytes += bytes;
+    return m_cache.emplace(key, std::move(loaded)).first->second;
+}
+
 LONG Hive::ReadValue(std::uint64_t generation, KeyId key, const std::string& fold, ValueRow& out)
 {
     return Run(RunMode::SingleRead, generation, [&](HiveSession& s) -> LONG {
@@ -1011,53 +1070,89 @@ LONG Hive::ReadValue(std::uint64_t generation, KeyId key, const std::string& fol
         // Without the watch, another process's writes would go unseen.
         if (m_watchFd < 0)
             return single();
-        const auto now = std::chrono::steady_clock::now();
-        auto found = m_cache.find(key);
-        if (found != m_cache.end() && now - found->second.read > kCachedFor) {
-            m_cacheBytes -= found->second.bytes;
-            m_cache.erase(found);
-            found = m_cache.end();
-        }
-        if (found == m_cache.end()) {
-            // The key and all its values in one statement: one state of the hive.
-            CachedKey loaded;
-            loaded.whole = true;
-            loaded.read = now;
-            std::size_t bytes = 0;
-            Statement st(s.Prepare("SELECT v.fold, v.name, v.type, v.data FROM hive_key k "
-                                   "LEFT JOIN hive_value v ON v.key = k.id WHERE k.id = ?1 LIMIT ?2"));
-            st.Bind(1, key).Bind(2, kCachedValuesPerKey + 1);
-            std::int64_t rows = 0;
-            while (st.Step()) {
-                loaded.exists = true;
-                if (st.IsNull(2))
-                    break;
-                ValueRow row{st.Text(1), static_cast<DWORD>(st.Int(2)), st.Blob(3)};
-                std::string rowFold = st.Text(0);
-                bytes += rowFold.size() + row.name.size() + row.data.size() + sizeof(ValueRow);
-                if (++rows > kCachedValuesPerKey || bytes > kCachedBytesPerKey) {
-                    loaded.whole = false;
-                    loaded.values.clear();
-                    bytes = 0;
-                    break;
-                }
-                loaded.values.emplace(std::move(rowFold), std::move(row));
-            }
-            if (m_cacheBytes + bytes > kCachedBytes)
-                DropCacheLocked();
-            loaded.bytes = bytes;
-            m_cacheBytes += bytes;
-            found = m_cache.emplace(key, std::move(loaded)).first;
-        }
-        const CachedKey& cached = found->second;
+        const CachedKey& cached = KeptValuesLocked(s, key, std::chrono::steady_clock::now());
         if (!cached.exists)
             return ERROR_KEY_DELETED; // key ids are never reused
         if (!cached.whole)
             return single();
-        const auto value = cached.values.find(fold);
-        if (value == cached.values.end())
+        const auto value = cached.byFold.find(fold);
+        if (value == cached.byFold.end())
             return ERROR_FILE_NOT_FOUND;
-        out = value->second;
+        out = cached.values[value->second];
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG Hive::ValueAt(std::uint64_t generation, KeyId key, std::int64_t index, ValueRow& out)
+{
+    return Run(RunMode::ReadOnDemand, generation, [&](HiveSession& s) -> LONG {
+        if (m_watchFd >= 0) {
+            const CachedKey& cached = KeptValuesLocked(s, key, std::chrono::steady_clock::now());
+            if (!cached.exists)
+                return ERROR_KEY_DELETED;
+            if (cached.whole) {
+                if (index < 0 || static_cast<std::size_t>(index) >= cached.values.size())
+                    return ERROR_NO_MORE_ITEMS;
+                out = cached.values[static_cast<std::size_t>(index)];
+                return ERROR_SUCCESS;
+            }
+        }
+        s.BeginRead();
+        if (!s.KeyExists(key))
+            return ERROR_KEY_DELETED;
+        std::optional<ValueRow> row = s.ValueAt(key, index);
+        if (!row)
+            return ERROR_NO_MORE_ITEMS;
+        out = std::move(*row);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG Hive::WalkPath(std::uint64_t generation, KeyId from, const std::vector<PathPart>& parts, KeyId& found,
+                    std::size_t& depth, std::uint64_t& foundGeneration)
+{
+    return Run(RunMode::ReadOnDemand, generation, [&](HiveSession& s) -> LONG {
+        // Without the watch, another process's keys would go unseen: every link is read.
+        const bool keep = m_watchFd >= 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (keep && m_links.size() + m_keyExists.size() >= kCachedLinks) {
+            m_links.clear();
+            m_keyExists.clear();
+        }
+        bool exists = false;
+        const auto known = keep ? m_keyExists.find(from) : m_keyExists.end();
+        if (known != m_keyExists.end() && now - known->second.read <= kCachedFor) {
+            exists = known->second.exists;
+        } else {
+            s.BeginRead();
+            exists = s.KeyExists(from);
+            if (keep)
+                m_keyExists[from] = CachedExistence{exists, now};
+        }
+        if (!exists)
+            return ERROR_KEY_DELETED; // key ids are never reused
+        found = from;
+        depth = 0;
+        std::string link;
+        for (const PathPart& part : parts) {
+            link.assign(reinterpret_cast<const char*>(&found), sizeof found);
+            link += part.fold;
+            KeyId child = 0;
+            const auto kept = keep ? m_links.find(link) : m_links.end();
+            if (kept != m_links.end() && now - kept->second.read <= kCachedFor) {
+                child = kept->second.child;
+            } else {
+                s.BeginRead();
+                child = s.FindChild(found, part.fold);
+                if (keep)
+                    m_links[link] = CachedLink{child, now};
+            }
+            if (!child)
+                break;
+            found = child;
+            ++depth;
+        }
+        foundGeneration = m_generation;
         return ERROR_SUCCESS;
     });
 }

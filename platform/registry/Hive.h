@@ -44,6 +44,12 @@ struct ValueRow {
     std::string data; // the bytes as given
 };
 
+/// One component of a key path: the name as given and its folded form.
+struct PathPart {
+    std::string name; // WTF-8 as given
+    std::string fold;
+};
+
 struct ChangeRow {
     std::int64_t seq = 0;
     std::string path; // folded key path, components joined by '\'
@@ -89,6 +95,9 @@ public:
     bool TouchExisting(KeyId key);
     KeyInfo Info(KeyId key);
 
+    /// Starts the read transaction of a RunMode::ReadOnDemand body (once; later calls do nothing).
+    void BeginRead();
+
     /// Records a change for the watchers of that key path (see ChangeNotifier).
     void RecordChange(const std::string& path, DWORD filter, bool tree);
     /// The newest change sequence number (0 when none).
@@ -105,12 +114,16 @@ private:
     void CountWrite();
     Hive& m_hive;
     bool m_changed = false;
+    bool m_inTransaction = false;
 };
 
 enum class RunMode {
     Read,       ///< a read transaction around the body
     Write,      ///< an immediate write transaction, committed on success
     SingleRead, ///< a body of one reading statement, which sees one state without a transaction
+    /// A read whose transaction starts when the body first needs more than kept state
+    /// (HiveSession::BeginRead); a body answered from memory runs no statement at all.
+    ReadOnDemand,
 };
 
 class Hive {
@@ -151,6 +164,17 @@ public:
     /// stamp file (see StampFile), which the folder watch sees before that write returns.
     LONG ReadValue(std::uint64_t generation, KeyId key, const std::string& fold, ValueRow& out);
 
+    /// Follows parts down from the key `from`: found is the last key that exists and depth how many
+    /// parts matched; foundGeneration the hive generation they belong to. ERROR_KEY_DELETED when
+    /// `from` is gone. Keys are opened over and over by path, so the links followed are kept as
+    /// values are, and go on the same events.
+    LONG WalkPath(std::uint64_t generation, KeyId from, const std::vector<PathPart>& parts, KeyId& found,
+                  std::size_t& depth, std::uint64_t& foundGeneration);
+
+    /// The value at index in the key's creation order, as RegEnumValue answers it: answered from
+    /// the kept values of the key when they are kept whole.
+    LONG ValueAt(std::uint64_t generation, KeyId key, std::int64_t index, ValueRow& out);
+
     /// Changes after seq, and the oldest sequence number still kept (older ones were pruned).
     LONG ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int64_t& oldestKept,
                       std::uint64_t& generation);
@@ -173,6 +197,9 @@ private:
     bool FolderEventLocked();
     void CloseWatchLocked();
     void DropCacheLocked();
+    struct CachedKey;
+    /// The kept values of key, read now (one statement) when they are not kept or too old.
+    const CachedKey& KeptValuesLocked(HiveSession& s, KeyId key, std::chrono::steady_clock::time_point now);
     int Exec(const char* sql);
     int ExecPrepared(const char* sql);
     void StampLocked(std::int64_t seq);
@@ -202,10 +229,23 @@ private:
         bool whole = false; // false: too many values to keep, each read asks the hive
         std::chrono::steady_clock::time_point read;
         std::size_t bytes = 0;
-        std::unordered_map<std::string, ValueRow> values; // by folded name
+        std::vector<ValueRow> values;                   // in creation order (RegEnumValue's)
+        std::unordered_map<std::string, std::size_t> byFold; // index into values
     };
     std::unordered_map<KeyId, CachedKey> m_cache;
     std::size_t m_cacheBytes = 0;
+    // Key links walked lately: the parent's id followed by the folded name, to the child's id (0
+    // when there is none); and whether a key id exists. Kept and dropped with the values.
+    struct CachedLink {
+        KeyId child = 0;
+        std::chrono::steady_clock::time_point read;
+    };
+    std::unordered_map<std::string, CachedLink> m_links;
+    struct CachedExistence {
+        bool exists = false;
+        std::chrono::steady_clock::time_point read;
+    };
+    std::unordered_map<KeyId, CachedExistence> m_keyExists;
 };
 
 } // namespace orquil::registry

@@ -174,10 +174,7 @@ REGSAM MapGenericRights(REGSAM desired, bool writable)
     return desired & 0x00FFFFFF & ~kMaximumAllowed;
 }
 
-struct Component {
-    std::string name; // WTF-8 as given
-    std::string fold;
-};
+using Component = PathPart;
 
 /// Splits a key path on '\' only. A single trailing '\' is allowed; other empty components are not.
 LONG SplitPath(LPCWSTR subKey, std::vector<Component>& out)
@@ -402,19 +399,11 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*keyC
     opened->path = JoinPath(from->path, parts, parts.size());
 
     // Look first without the write lock: most calls open a key that exists.
-    bool exists = false;
-    LONG rc = from->hive->Run(false, from->generation, [&](HiveSession& s) {
-        KeyId found = 0;
-        std::size_t depth = 0;
-        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
-            return walk;
-        exists = depth == parts.size();
-        opened->id = found;
-        opened->generation = s.Generation();
-        return ERROR_SUCCESS;
-    });
+    std::size_t depth = 0;
+    LONG rc = from->hive->WalkPath(from->generation, from->id, parts, opened->id, depth, opened->generation);
     if (rc != ERROR_SUCCESS)
         return rc;
+    const bool exists = depth == parts.size();
 
     DWORD how = REG_OPENED_EXISTING_KEY;
     if (!exists) {
@@ -462,16 +451,12 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM desired, 
     const bool writable = from->hive->Writable();
     opened->access = MapGenericRights(desired, writable);
     opened->path = JoinPath(from->path, parts, parts.size());
-    LONG rc = from->hive->Run(false, from->generation, [&](HiveSession& s) {
-        KeyId found = 0;
-        if (LONG walk = FindExisting(s, *from, parts, found); walk != ERROR_SUCCESS)
-            return walk;
-        opened->id = found;
-        opened->generation = s.Generation();
-        return ERROR_SUCCESS;
-    });
+    std::size_t depth = 0;
+    LONG rc = from->hive->WalkPath(from->generation, from->id, parts, opened->id, depth, opened->generation);
     if (rc != ERROR_SUCCESS)
         return rc;
+    if (depth < parts.size())
+        return ERROR_FILE_NOT_FOUND;
     if ((opened->access & kWriteRights) && !writable)
         return ERROR_ACCESS_DENIED;
     *result = AddHandle(std::move(opened));
@@ -725,23 +710,17 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, DWORD* valueNameSize
         return rc;
     if (!(object->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::optional<ValueRow> row;
-    LONG rc = object->hive->Run(false, object->generation, [&](HiveSession& s) {
-        if (!s.KeyExists(object->id))
-            return ERROR_KEY_DELETED;
-        row = s.ValueAt(object->id, index);
-        return row ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
-    });
-    if (rc != ERROR_SUCCESS)
+    ValueRow row;
+    if (LONG rc = object->hive->ValueAt(object->generation, object->id, index, row); rc != ERROR_SUCCESS)
         return rc;
-    const std::u16string text = FromWtf8(row->name);
+    const std::u16string text = FromWtf8(row.name);
     if (text.size() + 1 > *valueNameSize)
         return ERROR_MORE_DATA;
     std::memcpy(valueName, text.c_str(), (text.size() + 1) * sizeof(char16_t));
     *valueNameSize = static_cast<DWORD>(text.size());
     if (type)
-        *type = row->type;
-    return DeliverData(row->data, data, dataSize);
+        *type = row.type;
+    return DeliverData(row.data, data, dataSize);
 }
 
 LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,

@@ -149,3 +149,111 @@ TEST(CRegistryWriteBatch, AKeyWithAFallbackOrNoWriteKeyIsWrittenAtOnce)
     EXPECT_EQ(batch.WriteInt(u"Count", 5), ERROR_CANTWRITE);
     EXPECT_EQ(batch.Store(), ERROR_SUCCESS);
 }
+
+namespace write_batch_test {
+
+std::uint64_t LastWrite(const std::u16string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    FILETIME time{};
+    const LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, &time);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime : 0;
+}
+
+struct UnchangedCase {
+    const char* label;
+    const char16_t* storedName; // nullptr: nothing stored before
+    DWORD storedType;
+    std::vector<BYTE> stored;
+    const char16_t* name;
+    DWORD type;
+    std::vector<BYTE> written;
+    bool skipped;
+};
+
+} // namespace write_batch_test
+
+TEST(CRegistryWriteBatch, UnchangedWritesAreSkippedWhenAskedAndChangedOnesAlwaysStored)
+{
+    const std::vector<BYTE> large(400, 7); // past the stack buffer of the comparison
+    std::vector<BYTE> largeOther = large;
+    largeOther.back() = 8;
+    const UnchangedCase cases[] = {
+        {"same number", u"V", REG_DWORD, {1, 0, 0, 0}, u"V", REG_DWORD, {1, 0, 0, 0}, true},
+        {"same number, name in other case", u"V", REG_DWORD, {1, 0, 0, 0}, u"v", REG_DWORD, {1, 0, 0, 0}, true},
+        {"other number", u"V", REG_DWORD, {1, 0, 0, 0}, u"V", REG_DWORD, {2, 0, 0, 0}, false},
+        {"same bytes, other type", u"V", REG_DWORD, {1, 0, 0, 0}, u"V", REG_BINARY, {1, 0, 0, 0}, false},
+        {"stored longer", u"V", REG_BINARY, {1, 2, 3}, u"V", REG_BINARY, {1, 2}, false},
+        {"stored shorter", u"V", REG_BINARY, {1, 2}, u"V", REG_BINARY, {1, 2, 3}, false},
+        {"nothing stored", nullptr, 0, {}, u"V", REG_DWORD, {0, 0, 0, 0}, false},
+        {"empty and empty", u"V", REG_BINARY, {}, u"V", REG_BINARY, {}, true},
+        {"large and the same", u"V", REG_BINARY, large, u"V", REG_BINARY, large, true},
+        {"large, last byte other", u"V", REG_BINARY, large, u"V", REG_BINARY, largeOther, false},
+    };
+    const std::u16string path = std::u16string(kBatchKey) + u"\\Unchanged";
+    for (const bool batched : {false, true}) {
+        for (const UnchangedCase& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (batched ? ", batched" : ", one by one"));
+            RegDeleteKeyTree(HKEY_CURRENT_USER, path.c_str());
+            CRegistrySettings settings;
+            settings.Open(HKEY_CURRENT_USER, path.c_str());
+            if (c.storedName)
+                ASSERT_EQ(settings.WriteValue(c.storedName, c.stored.data(), DWORD(c.stored.size()), c.storedType),
+                          ERROR_SUCCESS);
+            settings.SkipUnchangedWrites();
+            const std::uint64_t before = LastWrite(path);
+            if (batched) {
+                CRegistryWriteBatch batch(settings);
+                EXPECT_EQ(batch.WriteValue(c.name, c.written.data(), DWORD(c.written.size()), c.type), ERROR_SUCCESS);
+                EXPECT_EQ(batch.Store(), ERROR_SUCCESS);
+            } else {
+                EXPECT_EQ(settings.WriteValue(c.name, c.written.data(), DWORD(c.written.size()), c.type),
+                          ERROR_SUCCESS);
+            }
+            EXPECT_EQ(LastWrite(path) == before, c.skipped);
+            const std::vector<StoredValue> all = Everything(path);
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0].type, c.type);
+            EXPECT_EQ(all[0].bytes, c.written);
+        }
+    }
+
+    // Not asked: the same value is written again (and so stamps the key and tells its watchers).
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, path.c_str());
+        ASSERT_EQ(settings.WriteInt(u"Same", 5), ERROR_SUCCESS);
+        const std::uint64_t before = LastWrite(path);
+        ASSERT_EQ(settings.WriteInt(u"Same", 5), ERROR_SUCCESS);
+        EXPECT_NE(LastWrite(path), before);
+    }
+    // A batch that changes a value and then puts it back ends with what it put back.
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, path.c_str());
+        ASSERT_EQ(settings.WriteInt(u"Back", 1), ERROR_SUCCESS);
+        settings.SkipUnchangedWrites();
+        CRegistryWriteBatch batch(settings);
+        batch.WriteInt(u"Back", 5);
+        batch.WriteInt(u"BACK", 1);
+        EXPECT_EQ(batch.Store(), ERROR_SUCCESS);
+        EXPECT_EQ(settings.ReadInt(u"Back", 0), 1);
+    }
+    // With a fallback write key every write goes through, so the fallback's copy goes with it.
+    {
+        CRegistrySettings fallback;
+        fallback.Open(HKEY_CURRENT_USER, (path + u"\\Old").c_str());
+        ASSERT_EQ(fallback.WriteInt(u"Count", 1), ERROR_SUCCESS);
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, path.c_str());
+        ASSERT_EQ(settings.WriteInt(u"Count", 1), ERROR_SUCCESS);
+        ASSERT_EQ(settings.SetFallbackWriteKey(HKEY_CURRENT_USER, (path + u"\\Old").c_str()), ERROR_SUCCESS);
+        settings.SkipUnchangedWrites();
+        EXPECT_EQ(settings.WriteInt(u"Count", 1), ERROR_SUCCESS);
+        EXPECT_EQ(fallback.ReadInt(u"Count", 0), 0);
+    }
+}

@@ -175,8 +175,24 @@ int RoleChangeKept()
     return 0;
 }
 
+int RoleChangeWalked()
+{
+    if (RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Walked\\Sub") != ERROR_SUCCESS)
+        return 2;
+    ScopedKey made;
+    ScopedKey top;
+    if (CreateKey(HKEY_CURRENT_USER, u"Software\\Walked\\Missing", made) != ERROR_SUCCESS ||
+        CreateKey(HKEY_CURRENT_USER, u"Software\\Walked", top) != ERROR_SUCCESS)
+        return 3;
+    if (WriteValue(made, u"m", REG_BINARY, "1") != ERROR_SUCCESS || WriteValue(top, u"b", REG_BINARY, "2") != ERROR_SUCCESS)
+        return 4;
+    return 0;
+}
+
 int RunRoleNamed(const std::string& role)
 {
+    if (role == "change-walked")
+        return RoleChangeWalked();
     if (role == "change-kept")
         return RoleChangeKept();
     if (role == "delete-kept")
@@ -248,6 +264,29 @@ TEST(RegistryProcesses, ReadsSeeWhatAnotherProcessWroteOrDeletedSinceTheLastRead
     ASSERT_EQ(RunRole("delete-kept"), 0);
     EXPECT_EQ(read(u"a"), "error " + std::to_string(ERROR_KEY_DELETED));
     EXPECT_EQ(read(u"c"), "error " + std::to_string(ERROR_KEY_DELETED));
+}
+
+TEST(RegistryProcesses, OpensAndListingsSeeKeysAnotherProcessMadeOrDeleted)
+{
+    ScopedKey top;
+    ScopedKey sub;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Walked\\Sub", sub), ERROR_SUCCESS);
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Walked", top), ERROR_SUCCESS);
+    ASSERT_EQ(WriteValue(top, u"a", REG_BINARY, "1"), ERROR_SUCCESS);
+    ScopedKey probe;
+    ASSERT_EQ(OpenKey(top, u"Sub", probe), ERROR_SUCCESS);
+    ASSERT_EQ(OpenKey(top, u"Missing", probe), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(ListedValues(top), "a=1");
+    ASSERT_EQ(ListedValues(sub), "");
+
+    // The child deletes Sub, makes Missing with a value and adds a value to the top key.
+    ASSERT_EQ(RunRole("change-walked"), 0);
+    EXPECT_EQ(OpenKey(top, u"Sub", probe), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Walked\\Sub", probe), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ListedValues(sub), "error " + std::to_string(ERROR_KEY_DELETED));
+    EXPECT_EQ(ListedValues(top), "a=1,b=2");
+    ASSERT_EQ(OpenKey(top, u"Missing", probe), ERROR_SUCCESS);
+    EXPECT_EQ(ListedValues(probe), "m=1");
 }
 
 TEST(RegistryProcesses, NothingCommittedIsLostWhenAWriterIsKilled)

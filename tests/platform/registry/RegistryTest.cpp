@@ -504,6 +504,121 @@ TEST(Registry, ReadsSeeEveryEarlierWriteOfTheKey)
     }
 }
 
+namespace {
+
+struct TreeChangeAfterWalk {
+    const char* label;
+    // Changes the tree Software\Paths (sub-key Sub with values x = "1", y = "2"; no sub-key
+    // Missing) through handles of its own.
+    std::function<void()> change;
+    LONG sub; // opening Sub and Missing through the earlier handle of Software\Paths afterwards
+    LONG missing;
+    LONG subFromRoot; // opening Software\Paths\Sub from the root
+    const char* listed; // the values listed through the earlier handle of Sub
+    DWORD created; // what creating Sub through the earlier handle then does (0: fails)
+};
+
+} // namespace
+
+TEST(Registry, OpensAndListingsSeeEveryEarlierChangeOfTheTree)
+{
+    const std::string gone = "error " + std::to_string(ERROR_KEY_DELETED);
+    const auto subKey = [](const std::function<void(HKEY)>& change) {
+        return [change] {
+            ScopedKey other;
+            ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"software\\PATHS\\sub", other), ERROR_SUCCESS);
+            change(other);
+        };
+    };
+    const TreeChangeAfterWalk cases[] = {
+        {"sub-key deleted", [] { ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Paths\\Sub"), ERROR_SUCCESS); },
+         ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND, gone.c_str(), REG_CREATED_NEW_KEY},
+        {"sub-key renamed",
+         [] { ASSERT_EQ(RegRenameKey(HKEY_CURRENT_USER, u"Software\\Paths\\Sub", u"Missing"), ERROR_SUCCESS); },
+         ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, gone.c_str(), REG_CREATED_NEW_KEY},
+        {"missing key made",
+         [] {
+             ScopedKey made;
+             ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Paths\\Missing", made), ERROR_SUCCESS);
+         },
+         ERROR_SUCCESS, ERROR_SUCCESS, ERROR_SUCCESS, "x=1,y=2", REG_OPENED_EXISTING_KEY},
+        {"deeper keys written",
+         [] {
+             ScopedKey paths;
+             ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Paths", paths), ERROR_SUCCESS);
+             ASSERT_EQ(orquil::registry::WriteSubKeys(paths, {{u"Missing\\Deep", {{u"v", REG_BINARY, "1"}}}}),
+                       ERROR_SUCCESS);
+         },
+         ERROR_SUCCESS, ERROR_SUCCESS, ERROR_SUCCESS, "x=1,y=2", REG_OPENED_EXISTING_KEY},
+        {"sub-keys replaced",
+         [] {
+             ScopedKey paths;
+             ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Paths", paths), ERROR_SUCCESS);
+             ASSERT_EQ(orquil::registry::ReplaceSubKeys(paths, {{u"Missing", {}}}), ERROR_SUCCESS);
+         },
+         ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, gone.c_str(), REG_CREATED_NEW_KEY},
+        {"whole tree deleted", [] { ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Paths"), ERROR_SUCCESS); },
+         ERROR_KEY_DELETED, ERROR_KEY_DELETED, ERROR_FILE_NOT_FOUND, gone.c_str(), 0},
+        {"value added", subKey([](HKEY other) { ASSERT_EQ(WriteValue(other, u"z", REG_BINARY, "3"), ERROR_SUCCESS); }),
+         ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, "x=1,y=2,z=3", REG_OPENED_EXISTING_KEY},
+        {"value overwritten keeps its place",
+         subKey([](HKEY other) { ASSERT_EQ(WriteValue(other, u"X", REG_BINARY, "9"), ERROR_SUCCESS); }),
+         ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, "x=9,y=2", REG_OPENED_EXISTING_KEY},
+        {"value deleted", subKey([](HKEY other) { ASSERT_EQ(RegDeleteValueW(other, u"x"), ERROR_SUCCESS); }),
+         ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, "y=2", REG_OPENED_EXISTING_KEY},
+        {"values replaced", subKey([](HKEY other) {
+             ASSERT_EQ(orquil::registry::ReplaceKeyValues(other, {{u"b", REG_BINARY, "5"}, {u"a", REG_BINARY, "6"}}),
+                       ERROR_SUCCESS);
+         }),
+         ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, "b=5,a=6", REG_OPENED_EXISTING_KEY},
+        {"own values emptied", subKey([](HKEY other) { ASSERT_EQ(RegDeleteTreeW(other, nullptr), ERROR_SUCCESS); }),
+         ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, "", REG_OPENED_EXISTING_KEY},
+    };
+    for (const TreeChangeAfterWalk& c : cases) {
+        SCOPED_TRACE(c.label);
+        RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Paths");
+        {
+            ScopedKey sub;
+            ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Paths\\Sub", sub), ERROR_SUCCESS);
+            ASSERT_EQ(WriteValue(sub, u"x", REG_BINARY, "1"), ERROR_SUCCESS);
+            ASSERT_EQ(WriteValue(sub, u"y", REG_BINARY, "2"), ERROR_SUCCESS);
+        }
+        ScopedKey paths;
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Paths", paths), ERROR_SUCCESS);
+        // Walks and listings before the change, of keys there and not there.
+        ScopedKey sub;
+        ScopedKey probe;
+        ASSERT_EQ(OpenKey(paths, u"Sub", sub), ERROR_SUCCESS);
+        ASSERT_EQ(OpenKey(paths, u"Missing", probe), ERROR_FILE_NOT_FOUND);
+        ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Paths\\Sub", probe), ERROR_SUCCESS);
+        ASSERT_EQ(ListedValues(sub), "x=1,y=2");
+        c.change();
+        EXPECT_EQ(OpenKey(paths, u"SUB", probe), c.sub);
+        EXPECT_EQ(OpenKey(paths, u"Missing", probe), c.missing);
+        if (c.missing == ERROR_SUCCESS) {
+            EXPECT_EQ(OpenKey(paths, u"Missing\\Absent", probe), ERROR_FILE_NOT_FOUND);
+        }
+        EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Paths\\Sub", probe), c.subFromRoot);
+        EXPECT_EQ(ListedValues(sub), c.listed);
+        DWORD disposition = 0;
+        const LONG created = CreateKey(paths, u"Sub", probe, KEY_READ | KEY_WRITE, &disposition);
+        if (c.created == 0) {
+            EXPECT_EQ(created, ERROR_KEY_DELETED);
+        } else {
+            EXPECT_EQ(created, ERROR_SUCCESS);
+            EXPECT_EQ(disposition, c.created);
+        }
+    }
+    // A key renamed back and forth: the earlier handle of the moved key stays gone.
+    ScopedKey moved;
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Paths\\Sub", moved), ERROR_SUCCESS);
+    ASSERT_EQ(RegRenameKey(HKEY_CURRENT_USER, u"Software\\Paths\\Sub", u"Other"), ERROR_SUCCESS);
+    ASSERT_EQ(RegRenameKey(HKEY_CURRENT_USER, u"Software\\Paths\\Other", u"Sub"), ERROR_SUCCESS);
+    ScopedKey again;
+    EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Paths\\Sub", again), ERROR_SUCCESS);
+    EXPECT_EQ(ListedValues(moved), "error " + std::to_string(ERROR_KEY_DELETED));
+}
+
 TEST(Registry, KeysOfManyValuesOrLargeOnesReadEachValue)
 {
     struct Shape {
@@ -533,6 +648,11 @@ TEST(Registry, KeysOfManyValuesOrLargeOnesReadEachValue)
             ASSERT_EQ(bytes, data(i, 'x')) << i;
         }
         EXPECT_EQ(ReadValue(key, u"absent", type, bytes), ERROR_FILE_NOT_FOUND);
+        // Listed in the order they were written, whether kept or read one at a time.
+        const std::vector<std::u16string> names = ValueNames(key);
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(shape.values));
+        for (int i = 0; i < shape.values; ++i)
+            ASSERT_EQ(names[static_cast<std::size_t>(i)], u"v" + orquil::text::Utf8ToUtf16(std::to_string(i))) << i;
         const int last = shape.values - 1;
         const std::u16string lastName = u"v" + orquil::text::Utf8ToUtf16(std::to_string(last));
         ScopedKey other;

@@ -102,4 +102,28 @@ inline std::vector<std::u16string> ValueNames(HKEY key)
     return names;
 }
 
+/// The key's values in enumeration order as "name=bytes" joined by ',', or "error N" when the
+/// listing stops on anything but its end.
+inline std::string ListedValues(HKEY key)
+{
+    std::string listed;
+    for (DWORD i = 0;; ++i) {
+        char16_t name[1024];
+        DWORD size = 1024;
+        char data[256];
+        DWORD dataSize = sizeof data;
+        const LONG rc = RegEnumValueW(key, i, name, &size, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &dataSize);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            return listed;
+        if (rc != ERROR_SUCCESS)
+            return "error " + std::to_string(rc);
+        if (!listed.empty())
+            listed += ',';
+        for (DWORD c = 0; c < size; ++c)
+            listed += static_cast<char>(name[c]);
+        listed += '=';
+        listed.append(data, dataSize);
+    }
+}
+
 } // namespace orquil::test
