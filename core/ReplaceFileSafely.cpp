@@ -913,6 +913,13 @@ std::int64_t ReplacementFileSize(std::u16string_view newFilePath)
     return !native.empty() && ::stat(native.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
+int ReplacementFileDescriptor(std::u16string_view newFilePath)
+{
+    if (t_lastMade.fd < 0 || newFilePath.empty())
+        return -1;
+    return t_lastMade.path == orquil::text::Utf16ToUtf8(newFilePath) ? t_lastMade.fd : -1;
+}
+
 SafeFileWriter::~SafeFileWriter()
 {
     Discard();

@@ -94,6 +94,10 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
 /// The size of a file MakeReplacementFile made, once the caller wrote it; -1 when it cannot be
 /// read. The last one made inside a batch is read through the descriptor the batch keeps for it.
 std::int64_t ReplacementFileSize(std::u16string_view newFilePath);
+/// The descriptor (open for writing) the batch keeps for the last file MakeReplacementFile made,
+/// while it is that one; -1 otherwise. It stays the batch's: the caller may write through it but
+/// never closes it.
+int ReplacementFileDescriptor(std::u16string_view newFilePath);
 
 namespace orquil::detail {
 

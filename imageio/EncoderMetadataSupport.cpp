@@ -29,20 +29,33 @@ bool ListHolds(const GUID* list, std::int32_t count, const GUID& kind)
 
 } // namespace
 
-bool CanOpenFileForWriting(const char16_t* path, int attempts)
+namespace {
+
+// The trial open; with `keep`, for reading too and the descriptor kept in `kept`, and a file that
+// can only be written tried as before, for writing alone.
+bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept)
 {
+    kept = -1;
     if (path == nullptr)
         return false;
     const std::string native = orquil::text::Utf16ToUtf8(path);
     for (int attempt = 1;; ++attempt) {
         bool violation = false;
-        const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+        int fd = ::open(native.c_str(), (keep ? O_RDWR : O_WRONLY) | O_CLOEXEC);
+        if (fd < 0 && keep && errno == EACCES) {
+            keep = false;
+            fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+        }
         if (fd >= 0) {
             // A lock of another open stands for a program that holds the file without sharing.
             struct flock lock {};
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
             violation = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+            if (!violation && keep) {
+                kept = fd;
+                return true;
+            }
             ::close(fd);
             if (!violation)
                 return true;
@@ -53,6 +66,19 @@ bool CanOpenFileForWriting(const char16_t* path, int attempts)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+} // namespace
+
+bool CanOpenFileForWriting(const char16_t* path, int attempts)
+{
+    int unused = -1;
+    return TryOpenForWriting(path, attempts, false, unused);
+}
+
+bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept)
+{
+    return TryOpenForWriting(path, attempts, true, kept);
 }
 
 void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& encoder)

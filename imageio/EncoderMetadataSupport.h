@@ -22,6 +22,9 @@ bool EncoderSupportsMetadataKind(IE_PlugIn* encoder, std::uint32_t formatId, con
 /// The existing file opens for writing and no other open holds a lock on it (which counts as a
 /// sharing violation); after a violation it is tried again 100 ms later, attempts times in all.
 bool CanOpenFileForWriting(const char16_t* path, int attempts);
+/// The same, and the trial's descriptor kept for the caller to read the file through: open for
+/// reading and writing, or -1 when the file opens for writing alone. The caller closes it.
+bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept);
 /// The encoder of the file's extension (for a TIFF file that the CR2 decoder opens, the CR2
 /// encoder) and the format id of its entry; null when there is none.
 IE_PlugIn* FindEncoderForFile(const char16_t* path, std::uint32_t* formatId);

@@ -40,10 +40,24 @@ int WriteNewItem(const char16_t* path, std::uint32_t flags, MD_MetadataItem* ite
     return result;
 }
 
+/// A descriptor closed when it goes.
+struct KeptDescriptor {
+    int fd = -1;
+    KeptDescriptor() = default;
+    KeptDescriptor(const KeptDescriptor&) = delete;
+    KeptDescriptor& operator=(const KeptDescriptor&) = delete;
+    ~KeptDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 /// Inside a batch the plug-in writes the new version into a file the host made beside the
 /// picture, and the batch puts it in place with the others at its end: one wait for the disk for
-/// the whole batch, not one for each picture.
-std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, std::uint32_t flags,
+/// the whole batch, not one for each picture. With the picture already open (`source`, -1 when
+/// not), the plug-in is handed both descriptors and opens neither file again.
+std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int source, std::uint32_t flags,
                             MD_MetadataList* list, const ProgressPair* progress)
 {
     std::u16string target;
@@ -53,7 +67,11 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, std::
     std::u16string paths = file;
     paths.push_back(u'\0');
     paths += made;
-    const std::int32_t result = writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
+    const SetMetadataOpenedRecord opened{sizeof(SetMetadataOpenedRecord), source, ReplacementFileDescriptor(made)};
+    const std::int32_t result =
+        source >= 0 && opened.hostFile >= 0
+            ? writer.SetMetadataListOpened(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, opened, list, progress)
+            : writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
     // Empty: nothing changed, or a plug-in that wrote the file itself.
     const bool written = ReplacementFileSize(made) > 0;
     if (result == 0 && written && SafeReplaceBatch::Defer(target, made))
@@ -85,13 +103,21 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         if (!taken)
             return -5;
     }
-    if (IsRawDecoderPlugIn(writer)) {
+    const bool raw = IsRawDecoderPlugIn(writer);
+    const bool batched = SafeReplaceBatch::IsOpen() && !raw && (flags & SET_METADATA_TO_HOST_FILE) == 0;
+    // The write reads the file: a version the batch still holds back goes in place first, or this
+    // write would be made over the old one and the held-back one lost. In a batch the trial open
+    // below is what the plug-in reads through, so it must already see that version.
+    if (batched && !SafeReplaceBatch::Settle(file))
+        return -2;
+    KeptDescriptor source;
+    if (raw) {
         if (!PathExists(file))
             return -1;
         const std::u16string sidecar = GetSidecarPath(file, true);
         if (PathExists(sidecar) && !CanOpenFileForWriting(sidecar.c_str(), 1))
             return -2;
-    } else if (!CanOpenFileForWriting(path, 1)) {
+    } else if (!(batched ? CanOpenFileForWriting(path, 1, source.fd) : CanOpenFileForWriting(path, 1))) {
         // A file opened for writing is there: only a refusal asks whether it vanished.
         return PathExists(file) ? -2 : -1;
     }
@@ -102,13 +128,9 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         }
     }
     const ProgressPair pair{progress, progressData};
-    const bool batched = SafeReplaceBatch::IsOpen() && !IsRawDecoderPlugIn(writer) &&
-                         (flags & SET_METADATA_TO_HOST_FILE) == 0;
-    // The plug-in reads the file itself: a version the batch still holds back goes in place first,
-    // or this write would be made over the old one and the held-back one lost.
-    if (!SafeReplaceBatch::Settle(file))
+    if (!batched && !SafeReplaceBatch::Settle(file))
         return -2;
-    const std::int32_t written = batched ? WriteIntoBatch(*writer, file, flags, fileList, &pair)
+    const std::int32_t written = batched ? WriteIntoBatch(*writer, file, source.fd, flags, fileList, &pair)
                                          : writer->SetMetadataList(path, flags, fileList, &pair);
     switch (written) {
     case 0: return 0;

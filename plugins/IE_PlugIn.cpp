@@ -30,7 +30,8 @@ const char* const kEntryNames[] = {"IEP_Init",
                                    "IEP_SetMetadataListW",
                                    "IEP_GetSupportedMetadata",
                                    "IEP_GetNativelySupportedMetadata",
-                                   "IEP_SetEncodingInfo"};
+                                   "IEP_SetEncodingInfo",
+                                   "IEP_SetMetadataListOpened"};
 static_assert(std::size(kEntryNames) == IE_PlugIn::EntryCount);
 
 /// ANSI copies of wide texts for the entries without W; a null or absurdly long text is null.
@@ -242,6 +243,19 @@ std::int32_t IE_PlugIn::SetMetadataList(const char16_t* path, std::uint32_t flag
         AnsiTexts texts;
         const char* ansiPath = texts.Add(path);
         return ansi(ansiPath, flags & ~SET_METADATA_TO_HOST_FILE, list, progress);
+    });
+}
+
+std::int32_t IE_PlugIn::SetMetadataListOpened(const char16_t* paths, std::uint32_t flags,
+                                              const SetMetadataOpenedRecord& opened, MD_MetadataList* list,
+                                              const ProgressPair* progress)
+{
+    if (Ready() == 0 && !HasEntry(SetMetadataListOpened_))
+        return SetMetadataList(paths, flags, list, progress);
+    return GuardedChoice([&]() -> std::int32_t {
+        if (auto direct = reinterpret_cast<IEP_SetMetadataListOpenedEntry>(EntryAt(SetMetadataListOpened_)))
+            return direct(&opened, list, progress);
+        return kKind.missingCode;
     });
 }
 

@@ -35,6 +35,7 @@ public:
         GetSupportedMetadata_,
         GetNativelySupportedMetadata_,
         SetEncodingInfo_,
+        SetMetadataListOpened_,
         EntryCount
     };
     static const PlugInKindDescription kKind;
@@ -63,6 +64,10 @@ public:
     std::int32_t ImageEncodeFinish(PlugInHandle job, const ProgressPair* progress);
     std::int32_t SetMetadataList(const char16_t* path, std::uint32_t flags, MD_MetadataList* list,
                                  const ProgressPair* progress);
+    /// The same write into the host's file through descriptors the host holds (paths as with
+    /// SET_METADATA_TO_HOST_FILE); a plug-in without that entry gets the paths instead.
+    std::int32_t SetMetadataListOpened(const char16_t* paths, std::uint32_t flags, const SetMetadataOpenedRecord& opened,
+                                       MD_MetadataList* list, const ProgressPair* progress);
     std::int32_t GetSupportedMetadata(std::uint32_t formatId, std::int32_t* count, const GUID** kinds);
     std::int32_t GetNativelySupportedMetadata(std::uint32_t formatId, std::int32_t* count, const GUID** kinds);
     std::int32_t SetEncodingInfo(const CRAWRenderParams* params);

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -212,6 +214,24 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
     return result;
 }
 
+// The file's bytes with the list as their metadata; kCodecOk with `rewritten` left empty when the
+// file already holds it.
+std::int32_t RewriteBytes(std::span<const std::uint8_t> file, MD_MetadataList* list, const ProgressPair* progress,
+                          std::vector<std::uint8_t>& rewritten)
+{
+    std::uint32_t formatId = kNoFormatId;
+    if (CreateDecoderFor(file, &formatId) == nullptr)
+        return kCodecNotThisFormat;
+    if (const std::int32_t result = RewriteMetadataFor(formatId, file, BlocksFromList(list), rewritten);
+        result != kCodecOk)
+        return result;
+    if (progress != nullptr && progress->callback != nullptr && progress->callback(progress->context, 1, 1) == 0)
+        return kCodecCancelled;
+    if (std::ranges::equal(rewritten, file))
+        rewritten.clear();
+    return kCodecOk;
+}
+
 // Replaces the metadata of an existing file; the new file takes the old one's place only once it
 // is whole, so a failure or a cancel leaves the file as it was. With a host file the new version
 // goes there instead, and the host puts it in place.
@@ -229,17 +249,10 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
     SourceBytes source;
     if (source.Open(record) != kCodecOk)
         return kCodecReadFailed;
-    const std::span<const std::uint8_t> file = source.Bytes();
-    std::uint32_t formatId = kNoFormatId;
-    if (CreateDecoderFor(file, &formatId) == nullptr)
-        return kCodecNotThisFormat;
     std::vector<std::uint8_t> rewritten;
-    if (const std::int32_t result = RewriteMetadataFor(formatId, file, BlocksFromList(list), rewritten);
-        result != kCodecOk)
+    if (const std::int32_t result = RewriteBytes(source.Bytes(), list, progress, rewritten); result != kCodecOk)
         return result;
-    if (progress != nullptr && progress->callback != nullptr && progress->callback(progress->context, 1, 1) == 0)
-        return kCodecCancelled;
-    if (std::ranges::equal(rewritten, file))
+    if (rewritten.empty())
         return kCodecOk;
     SafeFileWriter writer;
     writer.SetHostTemporary(!hostFile.empty());
@@ -250,6 +263,45 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
         return kCodecNotWritable;
     if (!writer.Write(rewritten.data(), rewritten.size()) || !writer.Commit())
         return kCodecWriteFailed;
+    return kCodecOk;
+}
+
+// The same through the descriptors the host holds: no name is opened, and the host's file is
+// written where it stands, left open and unflushed for the host.
+std::int32_t RewriteOpenedFileMetadata(const SetMetadataOpenedRecord& opened, MD_MetadataList* list,
+                                       const ProgressPair* progress)
+{
+    SourceBytes source;
+    if (source.OpenDescriptor(opened.source) != kCodecOk)
+        return kCodecReadFailed;
+    std::vector<std::uint8_t> rewritten;
+    if (const std::int32_t result = RewriteBytes(source.Bytes(), list, progress, rewritten); result != kCodecOk)
+        return result;
+    if (rewritten.empty())
+        return kCodecOk;
+    const struct stat& from = *source.FileStatus();
+    struct stat made {};
+    // Anything already in the host's file is cut away, so no old tail outlives a shorter new file.
+    if (::fstat(opened.hostFile, &made) != 0 || !S_ISREG(made.st_mode) ||
+        (made.st_size != 0 && ::ftruncate(opened.hostFile, 0) != 0))
+        return kCodecNotWritable;
+    // The host usually gave its file the mode already; another owner is kept only where the
+    // system lets us, the mode is what matters.
+    if (made.st_uid != from.st_uid || made.st_gid != from.st_gid || (made.st_mode & 07777) != (from.st_mode & 07777)) {
+        [[maybe_unused]] const int ignored = ::fchown(opened.hostFile, from.st_uid, from.st_gid);
+        if (::fchmod(opened.hostFile, from.st_mode & 07777) != 0)
+            return kCodecNotWritable;
+    }
+    std::size_t done = 0;
+    while (done < rewritten.size()) {
+        const ssize_t put = ::pwrite(opened.hostFile, rewritten.data() + done, rewritten.size() - done,
+                                     static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return kCodecWriteFailed;
+        done += static_cast<std::size_t>(put);
+    }
     return kCodecOk;
 }
 
@@ -577,6 +629,15 @@ QXM_EXPORT std::int32_t IEP_SetMetadataListW(const char16_t* path, std::uint32_t
         return RewriteFileMetadata(PathFromWide(path), list, progress,
                                    hostFile.empty() ? std::filesystem::path() : PathFromWide(hostFile.data()));
     });
+}
+
+QXM_EXPORT std::int32_t IEP_SetMetadataListOpened(const SetMetadataOpenedRecord* record, MD_MetadataList* list,
+                                                  const ProgressPair* progress)
+{
+    if (record == nullptr || record->size < sizeof(SetMetadataOpenedRecord) || record->source < 0 ||
+        record->hostFile < 0 || list == nullptr)
+        return kCodecBadArgument;
+    return Guarded([&] { return RewriteOpenedFileMetadata(*record, list, progress); });
 }
 
 QXM_EXPORT std::int32_t IEP_SetMetadataList(const char* path, std::uint32_t, MD_MetadataList* list,

@@ -138,11 +138,21 @@ std::int32_t SourceBytes::Open(const ImageOpenRecord& record)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return kCodecReadFailed;
+    const std::int32_t result = ReadFrom(fd);
+    ::close(fd);
+    return result;
+}
+
+std::int32_t SourceBytes::OpenDescriptor(int fd)
+{
+    return fd >= 0 ? ReadFrom(fd) : kCodecReadFailed;
+}
+
+std::int32_t SourceBytes::ReadFrom(int fd)
+{
     struct stat& info = m_status;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        ::close(fd);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
         return kCodecReadFailed;
-    }
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size <= kReadLimit) {
         // Decode threads open pictures side by side: each map and unmap takes the process's
@@ -158,7 +168,6 @@ std::int32_t SourceBytes::Open(const ImageOpenRecord& record)
                 break;
             done += static_cast<std::size_t>(n);
         }
-        ::close(fd);
         if (!m_copy || done != size) {
             m_copy.reset();
             return kCodecReadFailed;
@@ -169,7 +178,6 @@ std::int32_t SourceBytes::Open(const ImageOpenRecord& record)
     }
     m_mappedSize = size;
     void* mapping = mmap(nullptr, m_mappedSize, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
     if (mapping == MAP_FAILED)
         return kCodecReadFailed;
     m_mapping = mapping;

@@ -36,6 +36,8 @@ public:
     ~SourceBytes();
     /// 0, or a codec result when the record names nothing readable.
     std::int32_t Open(const ImageOpenRecord& record);
+    /// The file of a descriptor the caller keeps (and closes): read by position, its offset untouched.
+    std::int32_t OpenDescriptor(int fd);
     std::span<const std::uint8_t> Bytes() const { return m_bytes; }
     /// The status of the file, taken when it was opened; null for the host's own bytes.
     const struct stat* FileStatus() const { return m_fromFile ? &m_status : nullptr; }
@@ -44,6 +46,8 @@ public:
     static constexpr std::size_t kReadLimit = 4u << 20;
 
 private:
+    std::int32_t ReadFrom(int fd);
+
     std::span<const std::uint8_t> m_bytes;
     std::unique_ptr<std::uint8_t[]> m_copy;
     bool m_fromFile = false;

@@ -273,6 +273,19 @@ inline constexpr std::uint32_t SET_METADATA_TO_HOST_FILE = 0x1;
 
 using IEP_SetMetadataListWEntry = std::int32_t (*)(const char16_t* path, std::uint32_t flags, MD_MetadataList* list,
                                                    const ProgressPair* progress);
+/// IEP_SetMetadataListOpened's record: the file and the empty file the host made beside it, both as
+/// the host already holds them open, so that neither is opened again by name. The plug-in reads
+/// the file through `source` (by position from its start: the descriptor's offset is left alone)
+/// and writes the changed file into `hostFile`, or leaves that empty when nothing changes, as with
+/// SET_METADATA_TO_HOST_FILE. It closes neither.
+struct SetMetadataOpenedRecord {
+    std::uint32_t size; // sizeof the record, so that it may grow
+    std::int32_t source;
+    std::int32_t hostFile;
+};
+static_assert(sizeof(SetMetadataOpenedRecord) == 12);
+using IEP_SetMetadataListOpenedEntry = std::int32_t (*)(const SetMetadataOpenedRecord* record, MD_MetadataList* list,
+                                                        const ProgressPair* progress);
 using IEP_SetMetadataListEntry = std::int32_t (*)(const char* path, std::uint32_t flags, MD_MetadataList* list,
                                                   const ProgressPair* progress);
 using IEP_GetSupportedMetadataEntry = std::int32_t (*)(std::uint32_t formatId, std::int32_t* count, const GUID** kinds);

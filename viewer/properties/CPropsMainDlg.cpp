@@ -547,10 +547,17 @@ void CPropsMainDlg::ConfigureForSelection(const CDirRefTable& entries)
         if (!entry->IsImage() && !entry->IsFolder(1))
             m_anyWithoutDecoder = TRUE;
         const std::u16string path = entry->GetPath();
-        if (m_iptcWritable && !entry->IsFolder(1) && CanWriteIptcMetadata(path.c_str()) == 0)
-            m_iptcWritable = FALSE;
-        if (m_exifWritable && !entry->IsFolder(1) && CanWriteExifMetadata(path.c_str()) == 0)
-            m_exifWritable = FALSE;
+        if ((m_iptcWritable || m_exifWritable) && !entry->IsFolder(1)) {
+            // One question for both kinds: each alone would look up the encoder and try the same
+            // open for writing.
+            std::int32_t exifTaken = 0, iptcTaken = 0;
+            const bool opens =
+                QueryMetadataKindsSupport(path.c_str(), false, &exifTaken, &iptcTaken, nullptr, nullptr, true) == 1;
+            if (!opens || iptcTaken == 0)
+                m_iptcWritable = FALSE;
+            if (!opens || exifTaken == 0)
+                m_exifWritable = FALSE;
+        }
         yes = 1;
         if (m_commentWritable && entry->SupportsCommentMetadata(yes, 0) && yes == 0)
             m_commentWritable = FALSE;

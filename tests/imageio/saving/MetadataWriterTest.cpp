@@ -1,3 +1,4 @@
+#include "core/ReplaceFileSafely.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileMetadataWriter.h"
 #include "metadata/CMetadataList.h"
@@ -105,6 +106,46 @@ TEST_F(MetadataWriterTest, WritingMetadataLeavesTheImageDataAsItWas)
     if (!HaveExifTool())
         GTEST_SKIP() << "exiftool is not installed";
     EXPECT_EQ(ExifToolValue(m_jpeg, "Make"), "NewMake");
+}
+
+// Inside a batch the plug-in reads the picture through the trial open's descriptor and writes into
+// the batch's own file: the files come out as a write outside a batch makes them, a second write of
+// the same file in the batch builds on the first, and a lock held is still refused.
+TEST_F(MetadataWriterTest, WritesInsideABatchMatchThoseOutsideIt)
+{
+    const fs::path alone = m_dir.path() / "alone.jpg";
+    const fs::path locked = m_dir.path() / "locked.jpg";
+    fs::copy_file(m_jpeg, alone);
+    fs::copy_file(m_jpeg, locked);
+    const std::string original = ReadFile(m_jpeg);
+    ExifMetadataItem* exif = MakeExifAscii(271, "NewMake");
+    auto writeBoth = [exif](const fs::path& path) {
+        return WriteExifMetadata(U16(path).c_str(), 0, exif, nullptr, nullptr) == 0 &&
+               WriteStringMetadata(U16(path).c_str(), 0, u"A caption", nullptr, nullptr) == 0;
+    };
+    ASSERT_TRUE(writeBoth(alone));
+    const int held = ::open(locked.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    {
+        SafeReplaceBatch batch;
+        EXPECT_TRUE(writeBoth(m_jpeg));
+        EXPECT_EQ(WriteExifMetadata(U16(locked).c_str(), 0, exif, nullptr, nullptr), -2);
+        EXPECT_TRUE(batch.Finish());
+    }
+    ::close(held);
+    FreeExifChain(exif);
+    EXPECT_EQ(ReadFile(m_jpeg), ReadFile(alone));
+    EXPECT_NE(ReadFile(m_jpeg), original);
+    EXPECT_EQ(ReadFile(locked), original);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), {}), 3) << "a temporary file left";
+    if (!HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    EXPECT_EQ(ExifToolValue(m_jpeg, "Make"), "NewMake");
+    EXPECT_EQ(ExifToolValue(m_jpeg, "Comment"), "A caption");
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orquil::qxm {
 namespace {
@@ -563,6 +565,91 @@ TEST_F(JpegMetadataEntryTest, WithTheHostFileFlagTheNewVersionGoesIntoTheHostsFi
     EXPECT_EQ(m_write(paths(hostFile).c_str(), SET_METADATA_TO_HOST_FILE, m_list, &cancel), kCodecCancelled);
     EXPECT_EQ(std::filesystem::file_size(hostFile), 0u);
     EXPECT_EQ(test::ReadBytes(m_path), before);
+}
+
+// Through the descriptors the host holds: the same bytes as the host-file route, read and written
+// by position, and neither descriptor closed or moved.
+TEST_F(JpegMetadataEntryTest, ThroughTheHostsDescriptorsTheNewVersionIsTheSameAndNoFileIsReopened)
+{
+    auto opened = reinterpret_cast<IEP_SetMetadataListOpenedEntry>(dlsym(m_library, "IEP_SetMetadataListOpened"));
+    ASSERT_NE(opened, nullptr);
+    ::chmod(m_path.c_str(), 0640);
+    const Bytes before = test::ReadBytes(m_path);
+    const std::filesystem::path hostFile = m_dir.path() / ".photo.jpg.new";
+    orquil::test::WriteFile(hostFile, "");
+    const std::string narrow = m_path.string();
+    std::u16string paths(narrow.begin(), narrow.end());
+    paths.push_back(u'\0');
+    const std::string hostNarrow = hostFile.string();
+    paths.append(hostNarrow.begin(), hostNarrow.end());
+    ASSERT_EQ(m_write(paths.c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr), 0);
+    const Bytes expected = test::ReadBytes(hostFile);
+    ASSERT_FALSE(expected.empty());
+
+    struct Files {
+        int source;
+        int host;
+        ~Files()
+        {
+            if (source >= 0)
+                ::close(source);
+            if (host >= 0)
+                ::close(host);
+        }
+    };
+    // Both descriptors open and placed away from the start, and the host's file holding a longer
+    // stale tail, which must not outlive the new version.
+    Files files{::open(m_path.c_str(), O_RDWR | O_CLOEXEC), ::open(hostFile.c_str(), O_WRONLY | O_CLOEXEC)};
+    ASSERT_GE(files.source, 0);
+    ASSERT_GE(files.host, 0);
+    const std::string stale(expected.size() + 100, 'x');
+    ASSERT_EQ(::pwrite(files.host, stale.data(), stale.size(), 0), static_cast<ssize_t>(stale.size()));
+    ASSERT_EQ(::fchmod(files.host, 0600), 0);
+    ASSERT_EQ(::lseek(files.source, 7, SEEK_SET), 7);
+    const SetMetadataOpenedRecord record{sizeof(SetMetadataOpenedRecord), files.source, files.host};
+    ASSERT_EQ(opened(&record, m_list, nullptr), 0);
+    EXPECT_EQ(test::ReadBytes(hostFile), expected);
+    EXPECT_EQ(test::ReadBytes(m_path), before);
+    struct stat info {};
+    ASSERT_EQ(::stat(hostFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << "the picture's mode";
+    EXPECT_EQ(::lseek(files.source, 0, SEEK_CUR), 7) << "read by position";
+    EXPECT_NE(::fcntl(files.host, F_GETFD), -1) << "left open for the host";
+
+    // Nothing to change: the host's file is left empty.
+    orquil::test::WriteFile(m_path, std::string(expected.begin(), expected.end()));
+    ASSERT_EQ(::ftruncate(files.host, 0), 0);
+    ASSERT_EQ(opened(&record, m_list, nullptr), 0);
+    EXPECT_EQ(std::filesystem::file_size(hostFile), 0u);
+
+    // Refusals and a cancel write nothing: bad records, a source that cannot be read (open for
+    // writing alone, or a folder), and a host descriptor that cannot be written.
+    orquil::test::WriteFile(m_path, std::string(before.begin(), before.end()));
+    Files writeOnly{::open(m_path.c_str(), O_WRONLY | O_CLOEXEC), ::open(m_dir.path().c_str(), O_RDONLY | O_CLOEXEC)};
+    Files readOnlyHost{-1, ::open(hostFile.c_str(), O_RDONLY | O_CLOEXEC)};
+    ProgressPair cancel{[](void*, int, int) { return 0; }, nullptr};
+    struct Case {
+        const char* what;
+        SetMetadataOpenedRecord record;
+        const ProgressPair* progress;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"short record", {4, files.source, files.host}, nullptr, kCodecBadArgument},
+        {"no source", {sizeof record, -1, files.host}, nullptr, kCodecBadArgument},
+        {"no host file", {sizeof record, files.source, -1}, nullptr, kCodecBadArgument},
+        {"source open for writing alone", {sizeof record, writeOnly.source, files.host}, nullptr, kCodecReadFailed},
+        {"a folder", {sizeof record, writeOnly.host, files.host}, nullptr, kCodecReadFailed},
+        {"host file not writable", {sizeof record, files.source, readOnlyHost.host}, nullptr, kCodecWriteFailed},
+        {"cancelled", record, &cancel, kCodecCancelled},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(opened(&c.record, m_list, c.progress), c.result) << c.what;
+        EXPECT_EQ(std::filesystem::file_size(hostFile), 0u) << c.what;
+        EXPECT_EQ(test::ReadBytes(m_path), before) << c.what;
+    }
+    EXPECT_EQ(opened(nullptr, m_list, nullptr), kCodecBadArgument);
+    EXPECT_EQ(opened(&record, nullptr, nullptr), kCodecBadArgument);
 }
 
 TEST_F(JpegMetadataEntryTest, CancelAndRefusalsLeaveTheFileAlone)

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -265,6 +268,37 @@ TEST_F(CPropsMainDlgTest, TheLabelIsReadOnlyWhileAFolderIsSelected)
     tab.ShowEntries(Table({image, folder}));
     EXPECT_TRUE(tab.GetCatalogueGroup()->FindRowByTag(31)->IsGroupReadOnly());
     EXPECT_FALSE(tab.GetCatalogueGroup()->FindRowByTag(19)->IsGroupReadOnly()) << "the other fields stay editable";
+}
+
+// The files' groups can be edited only while every file selected can be written: one held by
+// another program makes them read-only, and they come back once it is let go.
+TEST_F(CPropsMainDlgTest, TheFileGroupsAreReadOnlyWhileASelectedFileIsHeldByAnotherProgram)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506, 19}));
+    const DirEntryRefCountPtr a = Jpeg("a.jpg");
+    const DirEntryRefCountPtr b = Jpeg("b.jpg");
+    auto captionReadOnly = [&] {
+        const auto* row = tab.GetIptcGroup()->FindRowByTag(506);
+        EXPECT_NE(row, nullptr);
+        return row != nullptr && row->IsGroupReadOnly();
+    };
+    tab.ShowEntries(Table({a, b}));
+    EXPECT_FALSE(captionReadOnly());
+    const int held = ::open((m_files.Pictures() / "b.jpg").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    tab.ShowEntries(Table({a, b}));
+    EXPECT_TRUE(captionReadOnly());
+    EXPECT_FALSE(tab.GetCatalogueGroup()->FindRowByTag(19)->IsGroupReadOnly()) << "the catalogue stays editable";
+    ::close(held);
+    tab.ShowEntries(Table({a, b}));
+    EXPECT_FALSE(captionReadOnly());
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
 }
 
 // ---- Maker-note groups ----
