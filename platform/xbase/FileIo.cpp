@@ -3,9 +3,12 @@
 #include "platform/xbase/Codes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace orquil::xbase::detail {
@@ -84,6 +87,38 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::st
     return ok;
 }
 
+namespace {
+
+// Waits that overlap share the disk's cache flushes: one after the other, each fsync of a written
+// file costs a flush of its own, which on a new catalogue's files was most of its making.
+constexpr std::size_t kSyncThreads = 16;
+
+/// fsync of every descriptor, on up to kSyncThreads threads; errors[i] is 0 once fds[i] is
+/// synced, else the errno of its failure.
+void SyncTogether(const std::vector<int>& fds, std::vector<int>& errors)
+{
+    errors.assign(fds.size(), EIO);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < fds.size();)
+            errors[i] = ::fsync(fds[i]) == 0 ? 0 : errno;
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min(fds.size(), kSyncThreads);
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer helpers: this thread takes what they would have
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
 bool SyncContents(const std::vector<std::filesystem::path>& files)
 {
     std::vector<int> fds;
@@ -98,12 +133,19 @@ bool SyncContents(const std::vector<std::filesystem::path>& files)
         // Only a start: the waiting is fsync's, below.
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    for (std::size_t i = 0; ok && i < fds.size(); ++i) {
-        ok = ::fsync(fds[i]) == 0;
-        if (ok)
-            ReportRewriteStep(RewriteStep::Synced, files[i]);
+    int saved = errno;
+    if (ok) {
+        std::vector<int> errors;
+        SyncTogether(fds, errors);
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (errors[i] == 0) {
+                ReportRewriteStep(RewriteStep::Synced, files[i]);
+            } else if (ok) {
+                ok = false;
+                saved = errors[i];
+            }
+        }
     }
-    const int saved = errno;
     for (int fd : fds)
         ::close(fd);
     errno = saved;

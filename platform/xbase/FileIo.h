@@ -39,8 +39,10 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::st
                     bool sync = true);
 
 /// Makes the files and the folders that name them durable: the writing of every file is started
-/// before any is waited on, so a set of new files costs about one journal commit instead of one
-/// each. False (errno set) when a file cannot be opened or synced.
+/// before any is waited on, and the waits run side by side, so a set of new files costs about one
+/// journal commit and cache flush instead of one each. Every file is waited on even after one
+/// fails; false (errno set, of the first file in order that failed) when a file cannot be opened
+/// or synced.
 bool SyncFiles(const std::vector<std::filesystem::path>& files);
 /// The same for the files' contents only (their names are the folders' business).
 bool SyncContents(const std::vector<std::filesystem::path>& files);

@@ -8,9 +8,14 @@
 #include "platform/xbase/FileIo.h"
 #include "tests/platform/xbase/XbaseTestSupport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orquil::xbase {
 namespace {
@@ -244,6 +249,87 @@ TEST(RewriteSet, ATableThatCannotBeRewrittenStopsTheSetBeforeAnyIsChanged)
     }
     EXPECT_EQ(before, Read(dir.path(), 0, agrees));
     EXPECT_TRUE(agrees);
+}
+
+// ---- syncing a set of files
+
+std::vector<std::pair<RewriteStep, fs::path>> g_reported;
+
+void RecordStep(RewriteStep step, const fs::path& file, const fs::path&)
+{
+    g_reported.emplace_back(step, file);
+}
+
+/// The steps reported while syncing files with SyncFiles, its answer and errno.
+struct SyncRun {
+    bool ok = false;
+    int error = 0;
+    std::vector<std::pair<RewriteStep, fs::path>> steps;
+};
+
+SyncRun SyncWithSteps(const std::vector<fs::path>& files)
+{
+    g_reported.clear();
+    detail::SetRewriteStepHookForTest(RecordStep);
+    SyncRun run;
+    errno = 0;
+    run.ok = detail::SyncFiles(files);
+    run.error = errno;
+    detail::SetRewriteStepHookForTest(nullptr);
+    run.steps = std::move(g_reported);
+    return run;
+}
+
+TEST(SyncSet, EveryFileOfASetLargerThanItsWaitersIsSyncedOnceInOrderThenItsFolder)
+{
+    ScopedTempDir dir;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 45; ++i) {
+        files.push_back(dir.path() / ("t" + std::to_string(i) + ".dbf"));
+        ASSERT_TRUE(detail::WriteWholeFile(files.back(), std::string(std::size_t(100 + i), char('a' + i % 26)), false));
+    }
+    const SyncRun run = SyncWithSteps(files);
+    ASSERT_TRUE(run.ok) << std::strerror(run.error);
+    ASSERT_EQ(files.size() + 1, run.steps.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(std::make_pair(RewriteStep::Synced, files[i]), run.steps[i]);
+    EXPECT_EQ(std::make_pair(RewriteStep::FolderSynced, dir.path()), run.steps.back());
+    std::string back;
+    ASSERT_TRUE(detail::ReadWholeFile(files[44], back));
+    EXPECT_EQ(std::string(144, char('a' + 44 % 26)), back);
+}
+
+TEST(SyncSet, AFileThatCannotBeSyncedOrOpenedFailsTheSetWithItsError)
+{
+    ScopedTempDir dir;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(dir.path() / ("t" + std::to_string(i) + ".dbf"));
+        ASSERT_TRUE(detail::WriteWholeFile(files.back(), "rows", false));
+    }
+    struct Case {
+        const char* name;
+        fs::path odd; // put among the files
+        int error;
+        bool othersSynced; // the files that could be were still waited on
+    };
+    const Case cases[] = {
+        {"a device without fsync", "/dev/null", EINVAL, true},
+        {"a file gone", dir.path() / "gone.dbf", ENOENT, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<fs::path> set = files;
+        set.insert(set.begin() + 3, c.odd);
+        const SyncRun run = SyncWithSteps(set);
+        EXPECT_FALSE(run.ok) << c.name;
+        EXPECT_EQ(c.error, run.error) << c.name;
+        std::vector<fs::path> synced;
+        for (const auto& [step, file] : run.steps) {
+            EXPECT_EQ(RewriteStep::Synced, step) << c.name << ": no folder is synced after a failure";
+            synced.push_back(file);
+        }
+        EXPECT_EQ(c.othersSynced ? files : std::vector<fs::path>{}, synced) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledAndPowerCut, RewriteCutTest, ::testing::Values(false, true),
