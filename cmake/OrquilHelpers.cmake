@@ -177,6 +177,30 @@ if(NOT (ORQUIL_SANITIZE OR ORQUIL_TSAN OR ORQUIL_FUZZ) AND NOT ORQUIL_OPTIMIZATI
     unset(CMAKE_REQUIRED_LINK_OPTIONS)
 endif()
 
+# Where the programs link with ld.bfd, the functions a start runs are laid out side by side at the head
+# of the code, in the order of cmake/start-order.txt (scripts/start-order makes it from a profile of
+# the start). A start touches a few thousand functions scattered over the whole code, and the kernel
+# maps every touched page's neighbourhood, so most of the program's code ended up resident; together
+# they fill far fewer pages. Each function gets its own section for that (-ffunction-sections), which
+# the linker places by name: a name the list holds that the code no longer has matches nothing, and a
+# function the list misses stays where it was. The order changes where code lies, never what it does.
+option(ORQUIL_START_LAYOUT "Lay out the functions of a start together in the programs (ld.bfd, no sanitizer)" ON)
+set(ORQUIL_START_ORDER ${CMAKE_SOURCE_DIR}/cmake/start-order.txt)
+set(ORQUIL_START_LAYOUT_SCRIPT "")
+if(ORQUIL_START_LAYOUT AND ORQUIL_LINK_PACKED_RELOCS AND EXISTS ${ORQUIL_START_ORDER})
+    add_compile_options(-ffunction-sections)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORQUIL_START_ORDER})
+    file(STRINGS ${ORQUIL_START_ORDER} orquil_start_names REGEX "^[A-Za-z0-9_.$]+$")
+    list(TRANSFORM orquil_start_names REPLACE "^(.+)$" "    *(.text.\\1)")
+    list(JOIN orquil_start_names "\n" orquil_start_names)
+    # INSERT keeps ld's own script and puts this section ahead of the rest of the code; a -T script's
+    # patterns are matched before those of ld's own.
+    set(ORQUIL_START_LAYOUT_SCRIPT ${CMAKE_BINARY_DIR}/start-layout.ld)
+    file(CONFIGURE OUTPUT ${ORQUIL_START_LAYOUT_SCRIPT} @ONLY
+        CONTENT "SECTIONS\n{\n  .text.start :\n  {\n${orquil_start_names}\n  }\n}\nINSERT BEFORE .text;\n")
+    unset(orquil_start_names)
+endif()
+
 # orquil_link_program(TARGET)
 function(orquil_link_program target)
     if(ORQUIL_SANITIZE OR ORQUIL_TSAN OR ORQUIL_FUZZ OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -187,5 +211,9 @@ function(orquil_link_program target)
         -Wl,-lstdc++,-lm,-lc,--pop-state)
     if(ORQUIL_LINK_PACKED_RELOCS)
         target_link_options(${target} PRIVATE -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+        if(ORQUIL_START_LAYOUT_SCRIPT)
+            target_link_options(${target} PRIVATE -Wl,-T,${ORQUIL_START_LAYOUT_SCRIPT})
+            set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ORQUIL_START_LAYOUT_SCRIPT})
+        endif()
     endif()
 endfunction()
