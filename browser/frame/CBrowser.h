@@ -140,6 +140,7 @@ enum BrowserTimer : UINT_PTR {
     kAcceleratorRefreshTimer = 16,
     kMapGeotagTimer = 17,
     kMapShowTimer = 18,
+    kMapPageTimer = 19,
 };
 
 /// A loaded pane-extension plug-in, as the frame shows it.
@@ -1944,7 +1945,10 @@ private:
     LRESULT OnDeferredStartup();
     void RunFirstRunMigration();
     void RunBackupReminder();
+    /// Arms the map page's timer when the map pane shows.
     void StartMapPage();
+    /// The map's own page when the system is online, its local notice otherwise.
+    void OpenMapPage();
     void RegisterDriveNotifications();
     void UnregisterDriveNotifications();
     void RunOptionsRescan();
