@@ -343,14 +343,19 @@ void CBrowser::RunBackupReminder()
 
 void CBrowser::StartMapPage()
 {
-    // The question of the network maps Qt Network with its back end: it waits until the first
-    // screen is up, as the viewer frame does.
-    if (m_mapBar && m_mapBar->isVisible())
+    if (!m_mapBar || !m_mapBar->isVisible())
+        return;
+    // The question of the network maps Qt Network with its back end: not before the first screen
+    // is up, as the viewer frame waits; once it has been, a pane shown asks at once.
+    if (m_mapMayAsk)
+        OpenMapPage();
+    else
         SetTimer(GetSafeHwnd(), kMapPageTimer, kMapPagePeriod);
 }
 
 void CBrowser::OpenMapPage()
 {
+    m_mapMayAsk = true;
     if (!m_mapBar)
         return;
     const ReachabilityProbe& probe = ReachabilitySlot();

@@ -483,6 +483,11 @@ TEST_F(BrowserStartup, TheMapShowsItsOwnPageOnlineAndTheLocalNoticeOffline)
         const std::u16string& address = browser->GetMapBar()->GetAddress();
         EXPECT_EQ(browser->GetMapBar()->isVisible(), c.visibleAfter);
         EXPECT_NE(address.find(c.addressPart), std::u16string::npos);
+        // Once the first page is open, the pane shown again asks at once.
+        browser->GetMapBar()->Navigate(u"");
+        SendMessageW(window, WM_DEFERRED_STARTUP, 0, 0);
+        EXPECT_EQ(clock.Period(window, kMapPageTimer), 0u);
+        EXPECT_NE(browser->GetMapBar()->GetAddress().find(c.addressPart), std::u16string::npos);
         CloseFrame(browser);
     }
     CBrowser::SetReachabilityProbe({});
@@ -501,39 +506,41 @@ TEST_F(BrowserStartupNetwork, TheMapAsksThroughTheNetworkModuleOnceTheFirstScree
                IsMapped(network::kNetworkInformationModuleName);
     };
     CBrowser::SetReachabilityProbe({});
-    CBrowser* browser = OpenFrame();
-    ASSERT_NE(browser, nullptr);
-    const HWND window = browser->GetSafeHwnd();
-    CGeoTagMapBar* map = browser->GetMapBar();
-    ASSERT_NE(map, nullptr);
-    map->show();
-    const auto ask = [&] {
+    // A frame's start with the map shown; what the map's page is once its timer fired.
+    const auto startAndAsk = [&]() -> std::u16string {
+        CBrowser* browser = OpenFrame();
+        EXPECT_NE(browser, nullptr);
+        if (!browser)
+            return u"<no frame>";
+        const HWND window = browser->GetSafeHwnd();
+        CGeoTagMapBar* map = browser->GetMapBar();
+        map->show();
         map->Navigate(u"");
         SendMessageW(window, WM_DEFERRED_STARTUP, 0, 0);
         EXPECT_TRUE(map->GetAddress().empty());
         EXPECT_FALSE(networkMapped());
-        return clock.Fire(window, kMapPageTimer);
+        EXPECT_TRUE(clock.Fire(window, kMapPageTimer));
+        const std::u16string address = map->GetAddress();
+        CloseFrame(browser);
+        return address;
     };
-    EXPECT_FALSE(networkMapped());
 
     for (const RefusedModule& refused : RefusedModules(std::filesystem::temp_directory_path(),
                                                        network::kNetworkInformationEntryName)) {
         SCOPED_TRACE(refused.what);
         network::SetNetworkInformationModule(text::Utf8ToUtf16(refused.module));
-        ASSERT_TRUE(ask());
-        EXPECT_NE(map->GetAddress().find(u"/GeoTag/connect-to-internet.html"), std::u16string::npos);
+        EXPECT_NE(startAndAsk().find(u"/GeoTag/connect-to-internet.html"), std::u16string::npos);
         EXPECT_NE(text::Utf16ToUtf8(network::NetworkInformationError()).find(refused.named), std::string::npos);
         EXPECT_FALSE(networkMapped());
     }
 
     network::SetNetworkInformationModule({});
-    ASSERT_TRUE(ask());
+    const std::u16string address = startAndAsk();
     EXPECT_TRUE(network::NetworkInformationError().empty());
     EXPECT_TRUE(IsMapped("libQt6Network"));
     const bool online = network::SystemReachability() == network::Reachability::Online;
-    EXPECT_NE(map->GetAddress().find(online ? u"/GeoTag/map.html?tiles=" : u"/GeoTag/connect-to-internet.html"),
+    EXPECT_NE(address.find(online ? u"/GeoTag/map.html?tiles=" : u"/GeoTag/connect-to-internet.html"),
               std::u16string::npos);
-    CloseFrame(browser);
 }
 
 TEST(BrowserDriveEvents, VolumesThatComeAndGoBecomeDriveAndMediaEvents)
