@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -63,11 +64,26 @@ QString CellText(const std::u16string& text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+/// A view on a 24-bit picture's own pixels, or none for a depth Qt has no format for.
+CPaintedPictures::Painted PictureView(const CDIBPtr& picture)
+{
+    const BITMAPINFO* info = picture.IsValid() ? picture->GetBitmapInfo() : nullptr;
+    if (!info || !picture->GetBits())
+        return {};
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biBitCount != 24 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0)
+        return {};
+    // Blue, green, red in memory, rows padded to four bytes.
+    const QImage view(static_cast<const uchar*>(picture->GetBits()), h.biWidth, std::abs(h.biHeight),
+                      static_cast<qsizetype>(picture->GetStride()), QImage::Format_BGR888);
+    return CPaintedPictures::Painted{view, h.biHeight > 0};
+}
+
 } // namespace
 
 // ---- The painted pictures ----
 
-QImage CPaintedPictures::Find(const CDIBPtr& picture, double gamma, unsigned form)
+CPaintedPictures::Painted CPaintedPictures::FindPainted(const CDIBPtr& picture, double gamma, unsigned form)
 {
     const auto found = m_byPicture.find(picture.IsValid());
     if (found == m_byPicture.end())
@@ -76,10 +92,11 @@ QImage CPaintedPictures::Find(const CDIBPtr& picture, double gamma, unsigned for
     if (kept->gamma != gamma || kept->form != form)
         return {};
     m_kept.splice(m_kept.begin(), m_kept, kept);
-    return kept->image;
+    return Painted{kept->image, kept->bottomUp};
 }
 
-void CPaintedPictures::Keep(const CDIBPtr& picture, double gamma, unsigned form, const QImage& image)
+void CPaintedPictures::Keep(const CDIBPtr& picture, double gamma, unsigned form, const QImage& image, bool bottomUp,
+                            const CDIBPtr& pixels)
 {
     const CDIB* buffer = picture.IsValid();
     if (!buffer || image.isNull() || image.sizeInBytes() > m_byteLimit)
@@ -96,7 +113,7 @@ void CPaintedPictures::Keep(const CDIBPtr& picture, double gamma, unsigned form,
         kept = next;
     }
     const CDIBFactoryRef factory = CDIBFactory::Acquire();
-    m_kept.push_front(Kept{picture, gamma, form, image, factory && factory->IsRegistered(buffer)});
+    m_kept.push_front(Kept{picture, gamma, form, image, bottomUp, pixels, factory && factory->IsRegistered(buffer)});
     m_byPicture[buffer] = m_kept.begin();
     m_bytes += image.sizeInBytes();
     while (m_bytes > m_byteLimit && !m_kept.empty())
@@ -453,17 +470,26 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
                              int shortcutIndex) const
 {
     CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
-    QImage image;
+    CPaintedPictures::Painted painted;
+    // Only these flags change the picture's pixels (gamma for folders, ghosting for cut items).
+    const unsigned form = flags & (kThumbFolder | kThumbCut);
+    // Holds what a view made here reads until the end of the paint (a view too large to keep).
+    CDIBPtr shown;
     if (!picture.IsNull() && picture->GetBits()) {
-        // Only these flags change the picture's pixels (gamma for folders, ghosting for cut items).
-        const unsigned form = flags & (kThumbFolder | kThumbCut);
-        image = m_painted.Find(picture, m_gamma, form);
-        if (image.isNull()) {
-            const CDIBPtr shown = PreparePicture(picture, flags, !(flags & kThumbFolder));
-            image = DibToQImage(shown->GetBitmapInfo(), shown->GetBits());
-            m_painted.Keep(picture, m_gamma, form, image);
+        painted = m_painted.FindPainted(picture, m_gamma, form);
+        if (painted.image.isNull()) {
+            shown = PreparePicture(picture, flags, !(flags & kThumbFolder));
+            // Folders are drawn through shapes and perspective: they keep an upright copy.
+            if (!(flags & kThumbFolder))
+                painted = PictureView(shown);
+            if (painted.image.isNull())
+                painted = CPaintedPictures::Painted{DibToQImage(shown->GetBitmapInfo(), shown->GetBits()), false};
+            const bool view = !painted.image.isNull() && painted.image.constBits() == shown->GetBits();
+            m_painted.Keep(picture, m_gamma, form, painted.image, painted.bottomUp,
+                           view && shown.IsValid() != picture.IsValid() ? shown : CDIBPtr());
         }
     }
+    const QImage& image = painted.image;
     if (image.isNull()) {
         DrawMissingPicture(painter, area, item, flags, shortcutIndex);
         return;
@@ -499,8 +525,30 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
         painter.fillRect(CellQRect(framed), CellColor(m_host->GetOutlineColor(item)));
         painter.fillRect(CellQRect(framed).adjusted(1, 1, -1, -1), CellColor(GetSysColor(COLOR_WINDOW)));
     }
-    if (target.right > target.left && target.bottom > target.top)
-        painter.drawImage(CellQRect(target), image);
+    if (target.right > target.left && target.bottom > target.top) {
+        const QRect rect = CellQRect(target);
+        const QTransform device = painter.deviceTransform();
+        const bool oneToOne = rect.size() == image.size() && device.type() <= QTransform::TxTranslate &&
+                              device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+        if (oneToOne && painted.bottomUp) {
+            // Rows bottom up, mirrored back. A whole-pixel flip takes each pixel as it is, which
+            // smoothing would blend with its neighbours at the picture's edges.
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.translate(0, 2 * rect.top() + rect.height());
+            painter.scale(1, -1);
+            painter.drawImage(rect.topLeft(), image);
+            painter.restore();
+        } else if (oneToOne || image.format() == QImage::Format_RGB32) {
+            painter.drawImage(rect, image);
+        } else {
+            // A scaled view is drawn, and kept, as the upright copy scaled cells always drew.
+            const QImage upright = image.mirrored(false, painted.bottomUp).convertToFormat(QImage::Format_RGB32);
+            m_painted.Keep(picture, m_gamma, form, upright);
+            painter.drawImage(rect, upright);
+        }
+    }
     DrawShortcutOverlay(painter, target.left, target.bottom - 16, shortcutIndex);
 }
 

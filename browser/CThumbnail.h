@@ -54,17 +54,26 @@ private:
 /// its thumbnail changes. A picture is known by its buffer, which is held so that its address
 /// cannot come back for another; a new thumbnail is a new buffer. A buffer nobody else holds any
 /// more was replaced and goes at the next keep; the least recently painted go first once their
-/// images pass the byte limit.
+/// images pass the byte limit. An image may be a view on the pixels of a buffer kept with it (the
+/// picture's own, or its corrected copy) instead of a converted copy; a view on a bottom-up buffer
+/// has its rows bottom up.
 class CPaintedPictures {
 public:
+    struct Painted {
+        QImage image;
+        bool bottomUp = false;
+    };
     explicit CPaintedPictures(qint64 byteLimit = kDefaultByteLimit) : m_byteLimit(byteLimit) {}
     /// The pixels of a full 1920 x 1080 screen: every thumbnail a window can show at once.
     static constexpr qint64 kDefaultByteLimit = 8LL << 20;
 
     /// The image kept for the picture in this form (gamma and draw flags that change its pixels);
     /// null when there is none.
-    QImage Find(const CDIBPtr& picture, double gamma, unsigned form);
-    void Keep(const CDIBPtr& picture, double gamma, unsigned form, const QImage& image);
+    QImage Find(const CDIBPtr& picture, double gamma, unsigned form) { return FindPainted(picture, gamma, form).image; }
+    Painted FindPainted(const CDIBPtr& picture, double gamma, unsigned form);
+    /// pixels: the buffer a view reads when it is not the picture's own (held while kept).
+    void Keep(const CDIBPtr& picture, double gamma, unsigned form, const QImage& image, bool bottomUp = false,
+              const CDIBPtr& pixels = CDIBPtr());
     void Clear();
     int GetCount() const { return static_cast<int>(m_kept.size()); }
     qint64 GetBytes() const { return m_bytes; }
@@ -75,6 +84,8 @@ private:
         double gamma = 1.0;
         unsigned form = 0;
         QImage image;
+        bool bottomUp = false;
+        CDIBPtr pixels;
         bool registered = false; // with the factory, when kept
     };
     void Drop(std::list<Kept>::iterator kept);

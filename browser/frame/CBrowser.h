@@ -140,6 +140,7 @@ enum BrowserTimer : UINT_PTR {
     kAcceleratorRefreshTimer = 16,
     kMapGeotagTimer = 17,
     kMapShowTimer = 18,
+    kMapPageTimer = 19,
 };
 
 /// A loaded pane-extension plug-in, as the frame shows it.
@@ -808,6 +809,8 @@ private:
     CBurnBasketBar* m_burnBasket = nullptr;
     CTaskPaneBar* m_taskPane = nullptr;
     CGeoTagMapBar* m_mapBar = nullptr;
+    /// Whether the map may ask about the network at once: its first page has been opened.
+    bool m_mapMayAsk = false;
 
     std::unique_ptr<CViewFilter> m_viewFilter;
     std::unique_ptr<CFileListController> m_fileList;
@@ -1944,7 +1947,10 @@ private:
     LRESULT OnDeferredStartup();
     void RunFirstRunMigration();
     void RunBackupReminder();
+    /// The map page, when the map pane shows: at the map page's timer until the first page is open.
     void StartMapPage();
+    /// The map's own page when the system is online, its local notice otherwise.
+    void OpenMapPage();
     void RegisterDriveNotifications();
     void UnregisterDriveNotifications();
     void RunOptionsRescan();

@@ -1,6 +1,6 @@
 // The frame's deferred start-up (WM_APP+12): what must not slow the window's first appearance.
 // On a user's first run it copies the settings of the newest older version present; later runs
-// remind of catalogue backups. Then the start-up panel, the map page, drive and media events,
+// remind of catalogue backups. Then the start-up panel, the map page's timer, drive and media events,
 // plug-in panes, the focus and the start-up timers.
 #include "browser/frame/CBrowser.h"
 
@@ -21,6 +21,7 @@
 #include "options/ModeOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/network/NetworkInformation.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -28,7 +29,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QNetworkInformation>
 #include <QUrl>
 
 #include <algorithm>
@@ -69,6 +69,9 @@ constexpr MigratedKey kMigratedKeys[] = {
     {u"CategorySets", {u"60", u"50", nullptr}},
     {u"KeywordSets", {u"60", nullptr, nullptr}},
 };
+
+/// The map page's wait after the deferred start-up, the viewer frame's: the first screen is up by then.
+constexpr UINT kMapPagePeriod = 300;
 
 /// A label longer than this is no label: it reads as missing.
 constexpr DWORD kMaxLabelBytes = 64 * 1024;
@@ -128,11 +131,9 @@ DWORD ReadMachineStartupPanelSwitch()
 
 bool SystemReachesInternet()
 {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return false;
-    const QNetworkInformation* information = QNetworkInformation::instance();
-    // Unknown is offline: the map then shows its local page instead of waiting for a server.
-    return information && information->reachability() == QNetworkInformation::Reachability::Online;
+    // Unknown (no network module, no back end) is offline: the map then shows its local page
+    // instead of waiting for a server.
+    return orquil::network::SystemReachability() == orquil::network::Reachability::Online;
 }
 
 } // namespace
@@ -343,6 +344,19 @@ void CBrowser::RunBackupReminder()
 void CBrowser::StartMapPage()
 {
     if (!m_mapBar || !m_mapBar->isVisible())
+        return;
+    // The question of the network maps Qt Network with its back end: not before the first screen
+    // is up, as the viewer frame waits; once it has been, a pane shown asks at once.
+    if (m_mapMayAsk)
+        OpenMapPage();
+    else
+        SetTimer(GetSafeHwnd(), kMapPageTimer, kMapPagePeriod);
+}
+
+void CBrowser::OpenMapPage()
+{
+    m_mapMayAsk = true;
+    if (!m_mapBar)
         return;
     const ReachabilityProbe& probe = ReachabilitySlot();
     if (probe ? probe() : SystemReachesInternet()) {

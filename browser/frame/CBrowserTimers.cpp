@@ -103,6 +103,10 @@ void CBrowser::OnTimer(UINT_PTR id)
         else
             SetTimer(window, id, kMapRetryPeriod);
         return;
+    case kMapPageTimer:
+        KillTimer(window, id);
+        OpenMapPage();
+        return;
     case kProgressTimer: OnProgressTimer(); return;
     default: return;
     }

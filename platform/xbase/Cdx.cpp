@@ -670,8 +670,19 @@ void CdxFile::CacheClear()
     SettleEdges();
     m_cache.clear();
     ++m_cacheEpoch;
-    m_recent.fill({});
+    std::fill(m_recent.begin(), m_recent.end(), RecentNode{});
     m_keptPages.fill(0);
+}
+
+void CdxFile::FitRecent(std::uint32_t offset)
+{
+    // Up to kRecentNodes pages each have a slot of their own, as a full table gives them; the
+    // slots are only a shortcut to the cache, so a new table starts empty.
+    const std::size_t page = offset / kCdxPage;
+    if (page < m_recent.size() || m_recent.size() >= kRecentNodes)
+        return;
+    m_recent.assign(std::min(kRecentNodes, std::bit_ceil(std::max<std::size_t>(page + 1, 8))), RecentNode{});
+    m_recentMask = m_recent.size() - 1;
 }
 
 void CdxFile::ForgetRecent(std::uint32_t offset)
@@ -693,6 +704,7 @@ int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
 
 int CdxFile::LoadUncached(const CdxTag& tag, std::uint32_t offset, Node*& node)
 {
+    FitRecent(offset);
     RecentNode& slot = m_recent[RecentSlot(offset)];
     auto it = m_cache.find(offset);
     if (it != m_cache.end() && it->second->keyLength == tag.keyLength) {

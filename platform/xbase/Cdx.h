@@ -296,7 +296,8 @@ private:
     void CacheErase(std::uint32_t offset);
     void CacheClear();
     void ForgetRecent(std::uint32_t offset);
-    static std::size_t RecentSlot(std::uint32_t offset) { return offset / format::kCdxPage % kRecentNodes; }
+    std::size_t RecentSlot(std::uint32_t offset) const { return offset / format::kCdxPage & m_recentMask; }
+    void FitRecent(std::uint32_t offset);
     int SettleRight(CdxTag& tag, Node*& node, std::size_t& idx, CdxCursor& cursor);
     // The right edge of a tag's tree, root first, as an insert past every entry last went down it;
     // that insert made each node's last separator the leaf's last entry, and only inserts past it
@@ -400,13 +401,15 @@ private:
     bool m_buffered = false;
     std::unordered_map<std::uint32_t, std::unique_ptr<Node>> m_cache;
     // The nodes last found, by page: a descent looks up every level, mostly the same pages as
-    // the change before, without a search of the cache.
+    // the change before, without a search of the cache. A slot for each page up to kRecentNodes,
+    // grown with the pages loaded: the catalogue opens many small indexes, some never read.
     struct RecentNode {
         std::uint32_t offset = 0;
         Node* node = nullptr;
     };
     static constexpr std::size_t kRecentNodes = 256;
-    std::array<RecentNode, kRecentNodes> m_recent{};
+    std::vector<RecentNode> m_recent = std::vector<RecentNode>(1); // a power of two long
+    std::size_t m_recentMask = 0;
     std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
     std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
     NodePath m_descent;                                       // scratch for tree descents

@@ -7,6 +7,7 @@
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
 #include "options/ThumbnailOptions.h"
+#include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiPaint.h"
 #include "ui/ColorSchemes.h"
 
@@ -478,6 +479,124 @@ TEST_F(ThumbnailPainterTest, APaintedPictureNobodyElseHoldsGoesAtTheNextKeep)
     EXPECT_FALSE(kept.Find(shown, 1.0, 0).isNull()) << "a picture still held elsewhere stays";
     EXPECT_FALSE(kept.Find(newer, 1.0, 0).isNull());
     EXPECT_EQ(shown.GetRefCount(), 3) << "the test, the factory and the painted pictures";
+}
+
+/// A 24-bit picture whose every pixel differs from its neighbours, so that a row or column out of
+/// place shows.
+CDIBPtr GradientPicture(int width, int height)
+{
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(width, height, 24, 0, nullptr);
+    for (int row = 0; picture.IsValid() && row < height; ++row) {
+        BYTE* line = picture->GetScanLine(row);
+        for (int x = 0; x < width; ++x) {
+            line[3 * x] = static_cast<BYTE>(7 * x + 3 * row);
+            line[3 * x + 1] = static_cast<BYTE>(11 * row);
+            line[3 * x + 2] = static_cast<BYTE>(255 - 5 * x);
+        }
+    }
+    return picture;
+}
+
+/// The picture as the cell painter prepares it for its flags (gamma, ghosting).
+class PreparingThumbnail final : public CThumbnail {
+public:
+    using CThumbnail::PreparePicture;
+};
+
+// The cell shows the picture's pixels as an upright converted copy drawn at the same place shows
+// them: drawn as they are, scaled, through a moved or scaled painter, smooth or not, cut, with a
+// gamma.
+TEST_F(ThumbnailPainterTest, APictureIsDrawnAsItsConvertedCopyWouldBe)
+{
+    m_host.frame = FALSE;
+    const struct Case {
+        const char* what;
+        SIZE picture;
+        unsigned flags;
+        double gamma;
+        BOOL smooth;
+        QTransform transform;
+    } cases[] = {
+        {"as it is", {60, 45}, 0, 1.0, TRUE, {}},
+        {"as it is, not smooth", {60, 45}, 0, 1.0, FALSE, {}},
+        {"an odd side", {37, 19}, 0, 1.0, TRUE, {}},
+        {"cut", {60, 45}, kThumbCut, 1.0, TRUE, {}},
+        {"through a gamma", {60, 45}, 0, 2.2, TRUE, {}},
+        {"moved painter", {60, 45}, 0, 1.0, TRUE, QTransform::fromTranslate(7, 5)},
+        {"half a pixel moved", {60, 45}, 0, 1.0, TRUE, QTransform::fromTranslate(0.5, 0.5)},
+        {"scaled painter", {60, 45}, 0, 1.0, TRUE, QTransform::fromScale(2, 2)},
+        {"scaled down", {300, 200}, 0, 1.0, TRUE, {}},
+        {"scaled down, not smooth", {300, 200}, 0, 1.0, FALSE, {}},
+        {"scaled down, cut", {300, 200}, kThumbCut, 1.0, TRUE, {}},
+    };
+    const SIZE box{130, 97};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.picture = GradientPicture(c.picture.cx, c.picture.cy);
+        m_host.fileSize = c.picture;
+        m_host.highQuality = c.smooth;
+        CThumbnail painter;
+        painter.Init(&m_host, QApplication::font(), QApplication::font(), c.gamma);
+        // Painted twice: the first converts, the second draws what was kept.
+        for (int paint = 0; paint < 2; ++paint) {
+            QImage image(600, 400, QImage::Format_RGB32);
+            image.fill(Qt::magenta);
+            {
+                QPainter qp(&image);
+                qp.setTransform(c.transform);
+                ASSERT_TRUE(painter.DrawItem(qp, 0, 0, box, RECT{0, 0, 260, 180}, c.flags, -1, u"name"));
+            }
+            PreparingThumbnail preparing;
+            preparing.Init(&m_host, QApplication::font(), QApplication::font(), c.gamma);
+            const CDIBPtr prepared = preparing.PreparePicture(m_host.picture, c.flags, true);
+            const QImage copy = DibToQImage(prepared->GetBitmapInfo(), prepared->GetBits());
+            const RECT placed = CThumbnail::PlacePicture(painter.GetPictureRect(box, 0), c.picture, c.picture);
+            QImage expected = image.copy();
+            {
+                QPainter qp(&expected);
+                qp.setTransform(c.transform);
+                qp.setRenderHint(QPainter::SmoothPixmapTransform, c.smooth != FALSE);
+                qp.drawImage(QRect(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top),
+                             copy);
+            }
+            EXPECT_TRUE(image == expected) << "paint " << paint;
+            EXPECT_NE(image.pixel(c.transform.map(QPoint(placed.left + 1, placed.top + 1))), qRgb(255, 0, 255));
+        }
+    }
+}
+
+// A kept picture that views its buffer shows the buffer's pixels as they are now, and holds the
+// corrected copy it reads while it is kept.
+TEST_F(ThumbnailPainterTest, AKeptViewShowsItsBufferAsItIsNow)
+{
+    m_host.frame = FALSE;
+    m_host.fileSize = SIZE{60, 45};
+    const SIZE box{130, 97};
+    const RECT placed = CThumbnail::PlacePicture(m_painter.GetPictureRect(box, 0), SIZE{60, 45}, SIZE{60, 45});
+    m_host.picture = GradientPicture(60, 45);
+    const QImage first = PaintCell(m_painter, box, 0);
+    // Changed where it lies: the next paint shows the change.
+    std::fill_n(m_host.picture->GetBits(), m_host.picture->GetImageSize(), BYTE(90));
+    const QImage changed = PaintCell(m_painter, box, 0);
+    EXPECT_NE(first.pixel(placed.left, placed.top), qRgb(90, 90, 90));
+    EXPECT_EQ(changed.pixel(placed.left, placed.top), qRgb(90, 90, 90));
+    EXPECT_EQ(changed.pixel(placed.right - 1, placed.bottom - 1), qRgb(90, 90, 90));
+
+    // Through a gamma the view reads a corrected copy only the kept picture holds: it stays
+    // while kept, and goes with it.
+    m_host.picture = GradientPicture(60, 45);
+    CThumbnail gamma;
+    gamma.Init(&m_host, QApplication::font(), QApplication::font(), 2.2);
+    const std::size_t buffers = CDIBFactory::Acquire()->GetRegisteredCount();
+    const QImage corrected = PaintCell(gamma, box, 0);
+    EXPECT_EQ(CDIBFactory::Acquire()->GetRegisteredCount(), buffers + 1) << "the corrected copy, held";
+    EXPECT_TRUE(PaintCell(gamma, box, 0) == corrected);
+    EXPECT_EQ(CDIBFactory::Acquire()->GetRegisteredCount(), buffers + 1) << "and not made again";
+    m_host.picture = CDIBPtr();
+    const CDIBPtr newer = GradientPicture(60, 45);
+    m_host.picture = newer;
+    PaintCell(gamma, box, 0);
+    EXPECT_EQ(CDIBFactory::Acquire()->GetRegisteredCount(), buffers + 1) << "the old picture went with its copy";
 }
 
 TEST_F(ThumbnailPainterTest, HotBeatsSelectionInThePlainListOnly)

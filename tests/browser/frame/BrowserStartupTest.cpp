@@ -9,11 +9,16 @@
 #include "core/RegistrySettings.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
+#include "platform/network/NetworkInformation.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 
+#include "tests/support/ModuleRefusals.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -468,13 +473,74 @@ TEST_F(BrowserStartup, TheMapShowsItsOwnPageOnlineAndTheLocalNoticeOffline)
         ASSERT_NE(browser, nullptr);
         browser->GetMapBar()->show();
         browser->GetMapBar()->Navigate(u"");
-        SendMessageW(browser->GetSafeHwnd(), WM_DEFERRED_STARTUP, 0, 0);
+        const HWND window = browser->GetSafeHwnd();
+        SendMessageW(window, WM_DEFERRED_STARTUP, 0, 0);
+        // The question waits until the first screen is up; the pane shows nothing until then.
+        EXPECT_EQ(clock.Period(window, kMapPageTimer), 300u);
+        EXPECT_TRUE(browser->GetMapBar()->GetAddress().empty());
+        ASSERT_TRUE(clock.Fire(window, kMapPageTimer));
+        EXPECT_EQ(clock.Period(window, kMapPageTimer), 0u);
         const std::u16string& address = browser->GetMapBar()->GetAddress();
         EXPECT_EQ(browser->GetMapBar()->isVisible(), c.visibleAfter);
         EXPECT_NE(address.find(c.addressPart), std::u16string::npos);
+        // Once the first page is open, the pane shown again asks at once.
+        browser->GetMapBar()->Navigate(u"");
+        SendMessageW(window, WM_DEFERRED_STARTUP, 0, 0);
+        EXPECT_EQ(clock.Period(window, kMapPageTimer), 0u);
+        EXPECT_NE(browser->GetMapBar()->GetAddress().find(c.addressPart), std::u16string::npos);
         CloseFrame(browser);
     }
     CBrowser::SetReachabilityProbe({});
+}
+
+// A suite of its own, so its process has asked nothing of the network before it.
+using BrowserStartupNetwork = BrowserStartup;
+
+// The frame's start maps no Qt Network (nor the Kerberos libraries it brings) before the map's
+// question; refused, the network module leaves the map on its local notice, as a desktop with no
+// back end does; opened, it answers as the system's network information does.
+TEST_F(BrowserStartupNetwork, TheMapAsksThroughTheNetworkModuleOnceTheFirstScreenIsUp)
+{
+    const auto networkMapped = [] {
+        return IsMapped("libQt6Network") || IsMapped("libkrb5") || IsMapped("libgssapi_krb5") ||
+               IsMapped(network::kNetworkInformationModuleName);
+    };
+    CBrowser::SetReachabilityProbe({});
+    // A frame's start with the map shown; what the map's page is once its timer fired.
+    const auto startAndAsk = [&]() -> std::u16string {
+        CBrowser* browser = OpenFrame();
+        EXPECT_NE(browser, nullptr);
+        if (!browser)
+            return u"<no frame>";
+        const HWND window = browser->GetSafeHwnd();
+        CGeoTagMapBar* map = browser->GetMapBar();
+        map->show();
+        map->Navigate(u"");
+        SendMessageW(window, WM_DEFERRED_STARTUP, 0, 0);
+        EXPECT_TRUE(map->GetAddress().empty());
+        EXPECT_FALSE(networkMapped());
+        EXPECT_TRUE(clock.Fire(window, kMapPageTimer));
+        const std::u16string address = map->GetAddress();
+        CloseFrame(browser);
+        return address;
+    };
+
+    for (const RefusedModule& refused : RefusedModules(std::filesystem::temp_directory_path(),
+                                                       network::kNetworkInformationEntryName)) {
+        SCOPED_TRACE(refused.what);
+        network::SetNetworkInformationModule(text::Utf8ToUtf16(refused.module));
+        EXPECT_NE(startAndAsk().find(u"/GeoTag/connect-to-internet.html"), std::u16string::npos);
+        EXPECT_NE(text::Utf16ToUtf8(network::NetworkInformationError()).find(refused.named), std::string::npos);
+        EXPECT_FALSE(networkMapped());
+    }
+
+    network::SetNetworkInformationModule({});
+    const std::u16string address = startAndAsk();
+    EXPECT_TRUE(network::NetworkInformationError().empty());
+    EXPECT_TRUE(IsMapped("libQt6Network"));
+    const bool online = network::SystemReachability() == network::Reachability::Online;
+    EXPECT_NE(address.find(online ? u"/GeoTag/map.html?tiles=" : u"/GeoTag/connect-to-internet.html"),
+              std::u16string::npos);
 }
 
 TEST(BrowserDriveEvents, VolumesThatComeAndGoBecomeDriveAndMediaEvents)

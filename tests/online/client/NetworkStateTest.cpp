@@ -1,6 +1,9 @@
 #include "online/client/COnlineNetworkStateManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/client/SystemConnectivity.h"
+#include "platform/network/NetworkInformation.h"
+#include "tests/support/ModuleRefusals.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/WaitUntil.h"
 
@@ -9,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
@@ -245,6 +249,48 @@ TEST(NetworkState, ReachabilityMapsToConnectivity)
         COnlineNetworkStateManager manager(nullptr);
         EXPECT_EQ(MakeSystemConnectivity(&manager), nullptr);
     }
+}
+
+// The system's connectivity goes through the network information module, which only the first
+// source opens: refused, the online state has no system source and rests on its pings, as on a
+// desktop with no back end; opened, it reads the back end as it did.
+TEST(SystemConnectivity, ComesThroughTheNetworkModuleAndIsNoneWithoutIt)
+{
+    int argc = 1;
+    char name[] = "test_online_client";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> application;
+    if (!QCoreApplication::instance())
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    EXPECT_FALSE(orquil::test::IsMapped("libQt6Network"));
+    COnlineNetworkStateManager manager(nullptr);
+    const auto folder = std::filesystem::temp_directory_path();
+    for (const auto& refused : orquil::test::RefusedModules(folder, orquil::network::kNetworkInformationEntryName)) {
+        SCOPED_TRACE(refused.what);
+        orquil::network::SetNetworkInformationModule(orquil::text::Utf8ToUtf16(refused.module));
+        EXPECT_EQ(MakeSystemConnectivity(&manager), nullptr);
+        EXPECT_NE(orquil::text::Utf16ToUtf8(orquil::network::NetworkInformationError()).find(refused.named),
+                  std::string::npos);
+        EXPECT_EQ(orquil::network::SystemReachability(), orquil::network::Reachability::Unknown);
+    }
+    EXPECT_FALSE(orquil::test::IsMapped("libQt6Network"));
+
+    orquil::network::SetNetworkInformationModule({});
+    std::u16string error;
+    orquil::network::INetworkInformation* information = orquil::network::OpenNetworkInformation(error);
+    ASSERT_NE(information, nullptr) << orquil::text::Utf16ToUtf8(error);
+    EXPECT_TRUE(orquil::network::NetworkInformationError().empty());
+    EXPECT_TRUE(orquil::test::IsMapped("libQt6Network"));
+    const std::shared_ptr<INetworkConnectivity> source = MakeSystemConnectivity(&manager);
+    if (!information->LoadReachability()) {
+        EXPECT_EQ(source, nullptr);
+        EXPECT_EQ(information->Listen([](orquil::network::Reachability) {}), nullptr);
+        GTEST_SKIP() << "no back end of the desktop knows reachability here";
+    }
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->QueryInternetConnectivity(),
+              ConnectivityOfReachability(static_cast<int>(information->CurrentReachability())));
+    EXPECT_EQ(information->Listen({}), nullptr);
 }
 
 } // namespace
