@@ -2451,7 +2451,9 @@ void CDevelopPage::OnRenderDone()
     // The full-quality demosaic first: the proof that follows its end develops its result
     // rather than demosaicing the mosaic beside it.
     m_session->StartDevelopBackgroundJob();
-    if (!m_session->IsJobRunning())
+    // A job that already ended has its result waiting for its end notice, whose preview starts the
+    // proof; one started now would demosaic the mosaic a second time.
+    if (!m_session->IsBackgroundRenderBusy())
         StartProof(0);
 }
 

@@ -486,10 +486,16 @@ TEST_F(DevelopRawDecodeTest, TheSessionsJobDemosaicsTheMosaicOnceAndTheProofOfIt
         ASSERT_TRUE(page->RenderFilteredImage(shownPicture, preview, nullptr, nullptr));
         EXPECT_EQ(PixelHash(preview), c.preview);
         QCoreApplication::sendPostedEvents(); // the render's end: the demosaic starts, no proof beside it
-        EXPECT_FALSE(page->GetProofRenderer().IsRunning());
-        CDIBPtr none;
-        page->GetProofRenderer().GetResult(none);
-        EXPECT_FALSE(none.IsValid());
+        if (page->GetProofRenderer().IsRunning()) {
+            // The demosaic may already have ended and been taken in: a proof then develops its result.
+            DevelopRequest early;
+            page->GetProofRenderer().GetRequest(early);
+            EXPECT_EQ(early.demosaicInput, 0) << "a proof demosaics the mosaic beside the session's job";
+        } else {
+            CDIBPtr none;
+            page->GetProofRenderer().GetResult(none);
+            EXPECT_FALSE(none.IsValid());
+        }
 
         int complete = 0;
         const CDIBPtr proof = page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
