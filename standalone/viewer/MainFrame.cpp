@@ -694,7 +694,7 @@ void CMainFrameWnd::closeEvent(QCloseEvent* event)
 void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
-    const int command = static_cast<int>(LOWORD(wParam));
+    int command = static_cast<int>(LOWORD(wParam));
     PView* view = m_view.get();
     if (command == ID_VIEW_CLOSE) {
         PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
@@ -714,6 +714,12 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (!view)
         return;
+    // Whether the step goes round is told here, not when the key was read: a listing taken in
+    // meanwhile makes the opened picture one of many, and its neighbour the next one.
+    if (command == ID_VIEW_NEXT_OR_FIRST)
+        command = view->GetCurrentIndex() >= view->GetCount() - 1 ? ID_VIEW_FIRST : ID_VIEW_NEXT;
+    else if (command == ID_VIEW_PREVIOUS_OR_LAST)
+        command = view->GetCurrentIndex() == 0 ? ID_VIEW_LAST : ID_VIEW_PREVIOUS;
     const std::u16string path = view->GetCurrentPath();
     auto handOver = [&](const std::u16string& parameters, bool closeAfter) {
         if (!view->ConfirmLeave())

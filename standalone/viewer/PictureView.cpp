@@ -992,7 +992,6 @@ bool PView::OnKeyDown(int key)
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool alt = GetKeyState(VK_MENU) < 0;
-    const int count = GetCount();
     auto scrollOr = [&](int dx, int dy, int command) {
         if (m_view && m_view->IsScrollable()) {
             POINT applied{};
@@ -1002,8 +1001,8 @@ bool PView::OnKeyDown(int key)
         }
     };
     switch (key) {
-    case kVkBack: PostCommand(m_current == 0 ? ID_VIEW_LAST : ID_VIEW_PREVIOUS); return true;
-    case VK_SPACE: PostCommand(m_current >= count - 1 ? ID_VIEW_FIRST : ID_VIEW_NEXT); return true;
+    case kVkBack: PostCommand(ID_VIEW_PREVIOUS_OR_LAST); return true;
+    case VK_SPACE: PostCommand(ID_VIEW_NEXT_OR_FIRST); return true;
     case VK_PRIOR: PostCommand(shift ? ID_VIEW_PAGE_BACK : ID_VIEW_PREVIOUS); return true;
     case VK_NEXT: PostCommand(shift ? ID_VIEW_PAGE_FORWARD : ID_VIEW_NEXT); return true;
     case VK_HOME: PostCommand(shift ? ID_VIEW_FIRST_PAGE : ID_VIEW_FIRST); return true;

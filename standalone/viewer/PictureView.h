@@ -95,6 +95,10 @@ inline constexpr int ID_VIEW_FIT = 32803;
 inline constexpr int ID_VIEW_OPEN_MAIN = 32804;
 inline constexpr int ID_VIEW_EDIT = 40128;
 inline constexpr int ID_VIEW_DEVELOP = 40129;
+/// Space and Backspace: the next (previous) picture, round to the first (last) from the end of the
+/// list; which of the two is decided when the command runs, on the list as it is then.
+inline constexpr int ID_VIEW_NEXT_OR_FIRST = 32810;
+inline constexpr int ID_VIEW_PREVIOUS_OR_LAST = 32811;
 
 inline constexpr UINT WM_VIEW_DECODED = WM_USER + 2;
 inline constexpr UINT WM_VIEW_DISCOVERED = WM_USER + 101;

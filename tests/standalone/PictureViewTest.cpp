@@ -208,6 +208,40 @@ TEST_F(PictureViewTest, TheFolderIsListedInNaturalOrderAndTheKeysMoveThroughIt)
     EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_NEXT) && view->GetCurrentIndex() == 11);
 }
 
+TEST_F(PictureViewTest, AKeyPressedBeforeTheListingStepsThroughTheListThatArrivesBeforeItsCommand)
+{
+    // A hidden file sorts first and is listed as any other picture.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path(".hidden.jpg"), 30, 20));
+    struct Case {
+        const char* what;
+        int vk;
+        const char* expected;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Space goes on to the next, not round to the first", VK_SPACE, "img6.jpg", "7/13"},
+        {"Backspace goes back to the previous, not round to the last", kVkBack, "img4.jpg", "5/13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->NewPictureView(Text(Path("img5.jpg")));
+        PView* view = frame->GetPictureView();
+        ASSERT_EQ(view->GetCount(), 1) << "before the listing only the opened picture is known";
+        // The key is read while the list holds the one picture; the listing ends and is taken in
+        // (its end message delivered by hand, which waits for the worker) before the key's
+        // command comes out of the queue.
+        Key(c.vk);
+        view->StartDiscovery();
+        ASSERT_TRUE(view->IsDiscovering());
+        SendMessageW(view->GetHwnd(), WM_VIEW_DISCOVERED, static_cast<WPARAM>(view->m_viewNumber), 0);
+        ASSERT_EQ(view->GetCount(), 13);
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        EXPECT_EQ(FileName(view), c.expected);
+        EXPECT_EQ(frame->GetStatusText(0).toStdString(), c.status);
+    }
+}
+
 TEST_F(PictureViewTest, TheListingKeepsPicturesAndLinksToThemInNaturalOrder)
 {
     const fs::path many = Path("many");
