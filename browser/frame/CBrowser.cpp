@@ -97,6 +97,10 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
       m_registryBase(LiveWorkspaceBase()), m_crossModeFilter(&GetNotificationHub()), m_geoTagMap(geoTagMap)
 {
+    // The category pane's fields below need the metadata handler, and with it the open catalogue:
+    // both are made while the panes are, and the fields wait for them there.
+    if (CDataManager* data = GetDataManager())
+        data->BuildMetadataHandlerAhead();
     setMinimumSize(kMinWidth, kMinHeight);
     m_statusBar = new COrquilStatusBar;
     m_favorites = new CFavoritesTreeBar;

@@ -1,5 +1,7 @@
 #include "filemodel/data/CDataManager.h"
 
+#include "core/ThreadLib.h"
+
 #include "imageio/COriginalsController.h"
 
 #include "filemodel/browse/CBrowseAndScanService.h"
@@ -188,6 +190,8 @@ CDataManager::CDataManager(std::u16string catalogPath, std::u16string catalogTag
 
 CDataManager::~CDataManager()
 {
+    if (m_handlerAhead.joinable())
+        m_handlerAhead.join();
     // Jobs reach back into the data manager: they end before anything here goes.
     m_browse->Shutdown();
 }
@@ -322,6 +326,24 @@ CMetadataHandler* CDataManager::GetMetadataHandler()
             m_metadataHandler->Build();
     }
     return m_metadataHandler.get();
+}
+
+void CDataManager::BuildMetadataHandlerAhead()
+{
+    std::lock_guard lock(m_managerLock);
+    if (m_handlerAhead.joinable() || (m_metadataHandler && m_metadataHandler->IsBuilt()))
+        return;
+    try {
+        m_handlerAhead = std::thread([this] {
+            // Opening starts the catalogue's request services, which answer only threads they know.
+            const bool registered = ThreadLib::RegisterCurrentThread() == 1;
+            GetMetadataHandler();
+            if (registered)
+                ThreadLib::UnregisterCurrentThread();
+        });
+    } catch (const std::system_error&) {
+        // No thread: the first caller builds it, as without this call.
+    }
 }
 
 bool CDataManager::WantsLargeThumbnail(const DirEntryRefCountPtr& entry)

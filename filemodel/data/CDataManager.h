@@ -99,6 +99,11 @@ public:
     CExtensionTable& GetExtensionTable();
     /// Made on first request; its field tables are built once the catalogue is open.
     CMetadataHandler* GetMetadataHandler() override;
+    /// For a caller that will ask for the handler soon: the catalogue is opened and the handler
+    /// built on a thread of its own meanwhile, and the caller's GetMetadataHandler waits for it
+    /// (the build holds the manager lock). Once per data manager, nothing when already built; the
+    /// thread is joined when the data manager goes.
+    void BuildMetadataHandlerAhead();
     /// The catalogue's field names for the metadata handler; null until the catalogue side
     /// provides one.
     void SetMetadataCatalog(IMetadataCatalog* catalog) { m_metadataCatalog = catalog; }
@@ -271,6 +276,7 @@ private:
     // The catalogue's field definitions for the handler when no other source was installed.
     std::unique_ptr<IMetadataCatalog> m_gatewayFields;
     std::unique_ptr<CMetadataHandler> m_metadataHandler;
+    std::thread m_handlerAhead;
     std::unique_ptr<CCatalogAccess> m_gateway;
     std::unique_ptr<orquil::browse::IBrowseCatalog> m_browseCatalog;
     std::unique_ptr<CCategoryManager> m_categories;

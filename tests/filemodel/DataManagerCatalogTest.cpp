@@ -7,6 +7,7 @@
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
+#include "core/ThreadLib.h"
 #include "core/Volumes.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -27,9 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orquil::test {
@@ -631,6 +634,60 @@ TEST_F(DataManagerCatalogTest, EmbeddedCategoriesAndKeywordsReachTheCatalogue)
     laughs += "]><Categories><Category Assigned=\"1\">&f;</Category></Categories>";
     metadata.AssignCategories(laughs);
     EXPECT_EQ(names(true), (std::set<std::u16string>{u"Harbour", u"Pier", u"Events"}));
+}
+
+// The handler built ahead for a frame: its thread opens the catalogue as a thread the request
+// services know, and the caller gets the one handler, bound as one built when first asked for.
+std::atomic<std::thread::id> g_opener;
+int RecordOpenerKnownToThreadLib()
+{
+    g_opener = std::this_thread::get_id();
+    return ThreadLib::IsThreadValid(ThreadLib::GetCurrentThreadId());
+}
+
+TEST_F(DataManagerCatalogTest, AHandlerBuiltAheadOpensTheCatalogueOnItsThreadAndBindsTheSameFields)
+{
+    static const DWORD threads = ThreadLib::Initialize();
+    (void)threads;
+    const std::vector<METADATA_TAG> tags{8, 9, 10, 83, 486, 488};
+    std::vector<std::pair<std::int32_t, std::int64_t>> expected;
+    CMetadataHandler* asked = m_manager->GetMetadataHandler();
+    ASSERT_NE(asked, nullptr);
+    for (METADATA_TAG tag : tags)
+        expected.emplace_back(asked->GetFieldType(tag), asked->GetField(tag)->GetExtra());
+
+    // A fresh start whose catalogue nobody has opened yet.
+    m_catalog.reset();
+    m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+    m_manager = &m_catalog->Manager();
+    DataManagerAppCallbacks table{};
+    table.PrepareCatalogNotifications = &RecordOpenerKnownToThreadLib;
+    SetDataManagerAppCallbacks(&table);
+    g_opener = std::thread::id();
+
+    m_manager->BuildMetadataHandlerAhead();
+    m_manager->BuildMetadataHandlerAhead();
+    // Waits for the opening without starting one here (the field ID never opens the catalogue).
+    while (!m_manager->CatalogFailed() && m_manager->GetFieldSetFieldID(10) == 0)
+        std::this_thread::yield();
+    ASSERT_FALSE(m_manager->CatalogFailed());
+    EXPECT_NE(g_opener.load(), std::this_thread::get_id());
+    CMetadataHandler* handler = m_manager->GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE(handler->IsBuilt());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        SCOPED_TRACE(tags[i]);
+        EXPECT_EQ(handler->GetFieldType(tags[i]), expected[i].first);
+        EXPECT_EQ(handler->GetField(tags[i])->GetExtra(), expected[i].second);
+    }
+    EXPECT_EQ(m_manager->GetFieldSetFieldID(10), expected[2].second);
+
+    // Already built: nothing more is started, and a manager that goes at once waits for its thread.
+    m_manager->BuildMetadataHandlerAhead();
+    m_catalog.reset();
+    m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+    m_catalog->Manager().BuildMetadataHandlerAhead();
+    m_catalog.reset();
 }
 
 // The field values an entry's record holds reach the catalogue when the record is saved: a search
