@@ -83,13 +83,17 @@ bool CApplyingMetadataChangesDlg::OnInitDialog()
     m_progress->setRange(0, std::max(0, m_itemCount));
     m_progress->setValue(0);
     SetCountText(0);
-    if (!m_worker)
-        return true;
     if (m_context)
         m_context->dialog = GetSafeHwnd();
+    if (m_context && m_context->progress)
+        SetTimer(GetSafeHwnd(), kProgressTimer, kProgressPeriod);
+    if (!m_worker)
+        return true;
     m_thread = CreateWorkerThread();
-    if (m_thread == 0)
+    if (m_thread == 0) {
+        KillTimer(GetSafeHwnd(), kProgressTimer);
         return false;
+    }
     ThreadLib::SetThreadName(m_thread, u"ApplyingMetadataChanges");
     ThreadLib::ResumeThread(m_thread);
     return true;
@@ -125,20 +129,54 @@ LRESULT CApplyingMetadataChangesDlg::WindowProc(UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_APPLY_DONE:
     case WM_APPLY_STOPPED:
+        // The worker has counted everything by now: the last state is shown as it ended.
+        ShowProgress();
+        if (m_context && m_context->progress)
+            KillTimer(GetSafeHwnd(), kProgressTimer);
         m_result = message == WM_APPLY_DONE ? IDOK : IDCANCEL;
         done(m_result);
         return 1;
     case WM_APPLY_FILE:
         if (auto name = orquil::window::TakeOwnedPayload<std::u16string>(lParam))
-            m_fileText->setText(QString::fromStdU16String(FormatApplyText(IDS_WRITING, name->c_str())));
+            SetFileText(*name);
         return 1;
     case WM_APPLY_STEP:
-        m_progress->setValue(std::min(m_progress->maximum(), m_progress->value() + 1));
-        SetCountText(m_progress->value());
+        ++m_steps;
+        ShowPosition();
+        return 1;
+    case WM_TIMER:
+        if (wParam != kProgressTimer)
+            return CWindowBase::WindowProc(message, wParam, lParam);
+        ShowProgress();
         return 1;
     default:
         return CWindowBase::WindowProc(message, wParam, lParam);
     }
+}
+
+void CApplyingMetadataChangesDlg::SetFileText(const std::u16string& name)
+{
+    m_fileText->setText(QString::fromStdU16String(FormatApplyText(IDS_WRITING, name.c_str())));
+}
+
+void CApplyingMetadataChangesDlg::ShowPosition()
+{
+    const int counted = m_context && m_context->progress ? m_context->progress->Steps() : 0;
+    const int position = std::min(m_progress->maximum(), m_steps + counted);
+    if (position == m_progress->value())
+        return; // the text already says so
+    m_progress->setValue(position);
+    SetCountText(position);
+}
+
+void CApplyingMetadataChangesDlg::ShowProgress()
+{
+    if (!m_context || !m_context->progress)
+        return;
+    std::u16string name;
+    if (m_context->progress->TakeFile(name))
+        SetFileText(name);
+    ShowPosition();
 }
 
 QString CApplyingMetadataChangesDlg::GetFileText() const { return m_fileText->text(); }

@@ -168,6 +168,7 @@ struct CPropsMainDlg::ApplyJob {
     CDirRefTable entries;
     std::atomic<int> written{0};
     bool stopped = false;
+    MetadataApplyProgress progress;
     // Written by the worker only; read once the dialog has joined it.
     CDirRefTable failed;
 };
@@ -858,6 +859,9 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
     // their folders flushed once, not after each one.
     SafeReplaceBatch batch;
     const int count = job.entries.GetCount();
+    // The first file is told by message, so the dialog shows it at once; the others are counted
+    // for the dialog's timer.
+    bool told = false;
     for (int i = 0; i < count; ++i) {
         if (job.head.quit && (*job.head.quit)->IsQuitRequested()) {
             job.stopped = true;
@@ -866,7 +870,11 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
         const DirEntryRefCountPtr entry = FileOfEntry(job.entries.GetAt(i));
         if (entry.IsNull())
             continue;
-        if (job.head.dialog)
+        const bool counted = told && job.head.progress;
+        told = true;
+        if (counted)
+            job.head.progress->BeginFile(entry->GetName());
+        else if (job.head.dialog)
             orquil::window::PostOwnedMessage(job.head.dialog, WM_APPLY_FILE, 0,
                                              std::make_unique<std::u16string>(entry->GetName()));
         const bool catalogue = job.db->ApplyToEntry(job.dbSnapshot, entry, i) != FALSE;
@@ -894,7 +902,9 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
                     job.failed.Add(entry);
             });
         }
-        if (job.head.dialog)
+        if (counted)
+            job.head.progress->Step();
+        else if (job.head.dialog)
             PostMessageW(job.head.dialog, WM_APPLY_STEP, 0, 0);
         if (job.head.quit && StepHook())
             StepHook()(i, **job.head.quit);
@@ -936,6 +946,7 @@ int CPropsMainDlg::ApplyChanges()
     if (filesChanged) {
         CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
         job->head.quit = &quit;
+        job->head.progress = &job->progress;
         CApplyingMetadataChangesDlg dialog(this, &CPropsMainDlg::ApplyWorker, &job->head, m_entries.GetCount());
         dialog.DoModal();
     } else {

@@ -3,6 +3,7 @@
 // that cannot start ends the dialog at once.
 #include "viewer/properties/CApplyingMetadataChangesDlg.h"
 
+#include "platform/base/Text.h"
 #include "platform/kernel/Timing.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -23,6 +24,7 @@ protected:
         orquil::test::PropsApp();
         ASSERT_NE(ThreadLib::Initialize(31, 0), 0u);
     }
+    void TearDown() override { orquil::window::HoldTimers(false); }
 };
 
 TEST_F(ApplyingDialogTest, StepsShowCountAndPercentage)
@@ -44,6 +46,39 @@ TEST_F(ApplyingDialogTest, StepsShowCountAndPercentage)
                                            QStringLiteral("3 of 3 (100%)")}));
 }
 
+// The files a worker counts are shown on the timer's tick, not as they happen, and exactly as
+// they ended at the worker's final message; steps told by message add to them.
+TEST_F(ApplyingDialogTest, CountedProgressShowsOnTheTickAndExactlyAtTheEnd)
+{
+    orquil::window::HoldTimers(true);
+    MetadataApplyProgress progress;
+    MetadataApplyContext context;
+    context.progress = &progress;
+    CApplyingMetadataChangesDlg dialog(nullptr, nullptr, &context, 500);
+    ASSERT_TRUE(dialog.OnInitDialog());
+    const HWND hwnd = dialog.GetSafeHwnd();
+    EXPECT_EQ(orquil::window::GetTimerPeriod(hwnd, CApplyingMetadataChangesDlg::kProgressTimer),
+              CApplyingMetadataChangesDlg::kProgressPeriod);
+    EXPECT_EQ(SendMessageW(hwnd, WM_APPLY_STEP, 0, 0), 1);
+    for (int i = 0; i < 299; ++i) {
+        progress.BeginFile(u"f" + std::u16string(1, u'0' + i % 10));
+        progress.Step();
+    }
+    EXPECT_EQ(dialog.GetCountText(), QStringLiteral("1 of 500 (0%)")) << "nothing shown before the tick";
+    ASSERT_TRUE(orquil::window::FireTimer(hwnd, CApplyingMetadataChangesDlg::kProgressTimer));
+    EXPECT_EQ(dialog.GetCountText(), QStringLiteral("300 of 500 (60%)"));
+    EXPECT_EQ(dialog.GetFileText(), QStringLiteral("Writing f8"));
+    for (int i = 0; i < 200; ++i)
+        progress.Step();
+    progress.BeginFile(u"last.jpg");
+    EXPECT_EQ(SendMessageW(hwnd, WM_APPLY_DONE, 0, 0), 1);
+    EXPECT_EQ(dialog.GetCountText(), QStringLiteral("500 of 500 (100%)"));
+    EXPECT_EQ(dialog.GetPosition(), 500);
+    EXPECT_EQ(dialog.GetFileText(), QStringLiteral("Writing last.jpg"));
+    EXPECT_EQ(orquil::window::GetTimerPeriod(hwnd, CApplyingMetadataChangesDlg::kProgressTimer), 0u)
+        << "no tick after the end";
+}
+
 struct CountingContext {
     MetadataApplyContext head;
     int files = 0;
@@ -62,9 +97,15 @@ DWORD CountingWorker(void* context)
         }
         if (job->head.quit && (*job->head.quit)->IsQuitRequested())
             break;
-        orquil::window::PostOwnedMessage(job->head.dialog, WM_APPLY_FILE, 0,
-                                         std::make_unique<std::u16string>(u"file" + std::u16string(1, u'0' + i)));
+        std::u16string name = u"file" + orquil::text::Utf8ToUtf16(std::to_string(i));
         ++job->written;
+        if (job->head.progress) {
+            job->head.progress->BeginFile(name);
+            job->head.progress->Step();
+            continue;
+        }
+        orquil::window::PostOwnedMessage(job->head.dialog, WM_APPLY_FILE, 0,
+                                         std::make_unique<std::u16string>(std::move(name)));
         PostMessageW(job->head.dialog, WM_APPLY_STEP, 0, 0);
     }
     PostMessageW(job->head.dialog, WM_APPLY_DONE, 0, 0);
@@ -82,6 +123,24 @@ TEST_F(ApplyingDialogTest, TheWorkersFinalMessageClosesTheDialog)
     EXPECT_EQ(job.written.load(), 4);
     EXPECT_EQ(dialog.GetPosition(), 4);
     EXPECT_EQ(dialog.GetSafeHwnd(), job.head.dialog);
+}
+
+TEST_F(ApplyingDialogTest, AWorkerThatCountsManyFilesEndsWithTheirExactCountAndTheLastName)
+{
+    // No tick ever comes: what is shown is what the final message found.
+    orquil::window::HoldTimers(true);
+    CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
+    MetadataApplyProgress progress;
+    CountingContext job;
+    job.head.quit = &quit;
+    job.head.progress = &progress;
+    job.files = 2000;
+    CApplyingMetadataChangesDlg dialog(nullptr, &CountingWorker, &job.head, job.files);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(job.written.load(), 2000);
+    EXPECT_EQ(dialog.GetPosition(), 2000);
+    EXPECT_EQ(dialog.GetCountText(), QStringLiteral("2000 of 2000 (100%)"));
+    EXPECT_EQ(dialog.GetFileText(), QStringLiteral("Writing file1999"));
 }
 
 TEST_F(ApplyingDialogTest, CancelAsksTheWorkerAndWaitsForItsAnswer)

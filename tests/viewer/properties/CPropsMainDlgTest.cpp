@@ -122,6 +122,24 @@ public:
     int opened = 0;
 };
 
+/// What the applying-changes dialog shows as it closes.
+class DialogLastState : public QObject {
+public:
+    DialogLastState() { qApp->installEventFilter(this); }
+    ~DialogLastState() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            if (auto* dialog = dynamic_cast<CApplyingMetadataChangesDlg*>(watched)) {
+                count = dialog->GetCountText();
+                file = dialog->GetFileText();
+            }
+        return false;
+    }
+    QString count;
+    QString file;
+};
+
 /// A preset as the tab reads it.
 class FixedPreset : public IPresetValues {
 public:
@@ -1034,6 +1052,38 @@ TEST_F(CPropsMainDlgTest, AFileThatCannotTakeItsNewVersionAtTheEndIsNamedAndTheO
             << "left behind: " << item.path().filename();
 }
 
+// The dialog's progress after the first file is read on its timer, which never ticks here: the
+// count it closes with and the files named as failed come from the end of the run alone.
+TEST_F(CPropsMainDlgTest, AnApplyOfManyFilesEndsWithTheirFullCountAndNamesEveryFailure)
+{
+    DecoderPlugIns plugIns;
+    constexpr int kFiles = 40;
+    CDirRefTable selection;
+    for (int i = 0; i < kFiles; ++i)
+        selection.Add(Jpeg("f" + std::to_string(i) + ".jpg"));
+    std::vector<std::u16string> gone;
+    for (const int i : {1, 17, kFiles - 1})
+        gone.push_back((m_files.Pictures() / ("f" + std::to_string(i) + ".jpg")).u16string());
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506}));
+    tab.ShowEntries(selection);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", SYSTEMTIME{}, -1, TRUE);
+    for (const std::u16string& path : gone)
+        fs::remove(fs::path(path));
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    DialogLastState dialog;
+    window::HoldTimers(true);
+    EXPECT_EQ(tab.ApplyChanges(), kFiles - 3);
+    window::HoldTimers(false);
+    EXPECT_EQ(dialog.count, QStringLiteral("40 of 40 (100%)"));
+    EXPECT_EQ(dialog.file, QStringLiteral("Writing f39.jpg")) << "the last file begun, though it failed";
+    EXPECT_EQ(tab.GetFailedPaths(), gone);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions().back().text, FailedWritesMessage(gone));
+}
+
 TEST_F(CPropsMainDlgTest, AShortcutsEditsGoIntoItsTargetAndTheLinkStays)
 {
     DecoderPlugIns plugIns;
@@ -1117,6 +1167,41 @@ TEST_F(CPropsMainDlgTest, AStopAfterTheFirstFileLeavesTheOthersAsTheyWere)
     EXPECT_EQ(ReadBytes(m_files.Pictures() / "b.jpg"), bytes[1]);
     EXPECT_EQ(ReadBytes(m_files.Pictures() / "c.jpg"), bytes[2]);
     EXPECT_TRUE(tab.GetFailedPaths().empty()) << "files not reached are not failures";
+    EXPECT_TRUE(prompts.Questions().empty());
+}
+
+TEST_F(CPropsMainDlgTest, AStopMidwayEndsAtTheNextFileAndTheDialogShowsTheFilesDone)
+{
+    DecoderPlugIns plugIns;
+    constexpr int kFiles = 12;
+    CDirRefTable selection;
+    std::vector<std::string> bytes;
+    for (int i = 0; i < kFiles; ++i) {
+        selection.Add(Jpeg("f" + std::to_string(i) + ".jpg"));
+        bytes.push_back(ReadBytes(m_files.Pictures() / ("f" + std::to_string(i) + ".jpg")));
+    }
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506}));
+    tab.ShowEntries(selection);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", SYSTEMTIME{}, -1, TRUE);
+    CPropsMainDlg::SetApplyStepHook([](int index, CThreadStore::CQuitThread& quit) {
+        if (index == 5)
+            quit.SetQuit(1);
+    });
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    DialogLastState dialog;
+    window::HoldTimers(true);
+    EXPECT_EQ(tab.ApplyChanges(), -1) << "stopped";
+    window::HoldTimers(false);
+    EXPECT_EQ(dialog.count, QStringLiteral("6 of 12 (50%)"));
+    EXPECT_EQ(dialog.file, QStringLiteral("Writing f5.jpg"));
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadBytes(m_files.Pictures() / ("f" + std::to_string(i) + ".jpg")) == bytes[i], i > 5);
+    }
+    EXPECT_TRUE(tab.GetFailedPaths().empty());
     EXPECT_TRUE(prompts.Questions().empty());
 }
 
