@@ -7,6 +7,7 @@
 #include "core/RegistrySettings.h"
 #include "fuzz/support/ScratchFolder.h"
 #include "options/COptions.h"
+#include "tests/options/EveryOptionGroup.h"
 
 #include "platform/registry/Registry.h"
 
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+using options_test::AskEveryGroup;
 
 namespace {
 
@@ -145,35 +148,6 @@ void SetUpHome()
 {
     static const bool done = ::setenv("ORQUIL_HOME", orquil::fuzz::ScratchFolder("options").c_str(), 1) == 0;
     (void)done;
-}
-
-void AskEveryGroup(COptions& set)
-{
-    set.GetViewerOptions();
-    set.GetEditModeOptions();
-    set.GetDevelopModeOptions();
-    set.GetGenericOptions();
-    set.GetDisplayOptions();
-    set.GetFolderTreeOptions();
-    set.GetCategoryTreeOptions();
-    set.GetCalendarViewOptions();
-    set.GetMoveCopyOptions();
-    set.GetFileListOptions();
-    set.GetBurnBasketOptions();
-    set.GetFileOperationOptions();
-    set.GetBrowserOptions();
-    set.GetThumbnailOptions();
-    set.GetScannerOptions();
-    set.GetSearchOptions();
-    set.GetAcquireOptions();
-    set.GetColorMgtOptions();
-    set.GetPropertiesOptions();
-    set.GetCompareOptions();
-    set.GetRawProcessFileListOptions();
-    set.GetOnlineFileListOptions();
-    set.GetOnlineThumbnailOptions();
-    set.GetOnlineOptions();
-    set.GetMediaOptions();
 }
 
 } // namespace

@@ -7,12 +7,16 @@
 #include "platform/kernel/Synch.h"
 #include "platform/registry/Registry.h"
 
+#include "tests/support/RegistryKeyTime.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
+
+using orquil::test::KeyLastWrite;
 
 namespace write_batch_test {
 
@@ -152,18 +156,6 @@ TEST(CRegistryWriteBatch, AKeyWithAFallbackOrNoWriteKeyIsWrittenAtOnce)
 
 namespace write_batch_test {
 
-std::uint64_t LastWrite(const std::u16string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 0;
-    FILETIME time{};
-    const LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, &time);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime : 0;
-}
-
 struct UnchangedCase {
     const char* label;
     const char16_t* storedName; // nullptr: nothing stored before
@@ -205,7 +197,7 @@ TEST(CRegistryWriteBatch, UnchangedWritesAreSkippedWhenAskedAndChangedOnesAlways
                 ASSERT_EQ(settings.WriteValue(c.storedName, c.stored.data(), DWORD(c.stored.size()), c.storedType),
                           ERROR_SUCCESS);
             settings.SkipUnchangedWrites();
-            const std::uint64_t before = LastWrite(path);
+            const std::uint64_t before = KeyLastWrite(path);
             if (batched) {
                 CRegistryWriteBatch batch(settings);
                 EXPECT_EQ(batch.WriteValue(c.name, c.written.data(), DWORD(c.written.size()), c.type), ERROR_SUCCESS);
@@ -214,7 +206,7 @@ TEST(CRegistryWriteBatch, UnchangedWritesAreSkippedWhenAskedAndChangedOnesAlways
                 EXPECT_EQ(settings.WriteValue(c.name, c.written.data(), DWORD(c.written.size()), c.type),
                           ERROR_SUCCESS);
             }
-            EXPECT_EQ(LastWrite(path) == before, c.skipped);
+            EXPECT_EQ(KeyLastWrite(path) == before, c.skipped);
             const std::vector<StoredValue> all = Everything(path);
             ASSERT_EQ(all.size(), 1u);
             EXPECT_EQ(all[0].type, c.type);
@@ -227,9 +219,9 @@ TEST(CRegistryWriteBatch, UnchangedWritesAreSkippedWhenAskedAndChangedOnesAlways
         CRegistrySettings settings;
         settings.Open(HKEY_CURRENT_USER, path.c_str());
         ASSERT_EQ(settings.WriteInt(u"Same", 5), ERROR_SUCCESS);
-        const std::uint64_t before = LastWrite(path);
+        const std::uint64_t before = KeyLastWrite(path);
         ASSERT_EQ(settings.WriteInt(u"Same", 5), ERROR_SUCCESS);
-        EXPECT_NE(LastWrite(path), before);
+        EXPECT_NE(KeyLastWrite(path), before);
     }
     // A batch that changes a value and then puts it back ends with what it put back.
     {

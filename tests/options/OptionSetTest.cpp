@@ -1,12 +1,17 @@
 #include "options/COptions.h"
 
+#include "tests/options/EveryOptionGroup.h"
 #include "tests/options/OptionsTestSupport.h"
+#include "tests/support/RegistryKeyTime.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+using options_test::AskEveryGroup;
+using orquil::test::KeyLastWrite;
 
 namespace option_set_test {
 
@@ -157,81 +162,36 @@ TEST(OptionSet, DependentGroupsShareTheSetsGroups)
     EXPECT_EQ(thumbnails.GetRefCount(), 3);
 }
 
-} // namespace option_set_test
-
-namespace option_set_test {
-
-std::uint64_t LastWrite(const std::u16string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 0;
-    FILETIME time{};
-    const LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, &time);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime : 0;
-}
-
-void MakeEveryGroup(COptions& set)
-{
-    set.GetViewerOptions();
-    set.GetEditModeOptions();
-    set.GetDevelopModeOptions();
-    set.GetGenericOptions();
-    set.GetDisplayOptions();
-    set.GetFolderTreeOptions();
-    set.GetCategoryTreeOptions();
-    set.GetCalendarViewOptions();
-    set.GetMoveCopyOptions();
-    set.GetFileListOptions();
-    set.GetBurnBasketOptions();
-    set.GetFileOperationOptions();
-    set.GetBrowserOptions();
-    set.GetThumbnailOptions();
-    set.GetScannerOptions();
-    set.GetSearchOptions();
-    set.GetAcquireOptions();
-    set.GetColorMgtOptions();
-    set.GetPropertiesOptions();
-    set.GetCompareOptions();
-    set.GetRawProcessFileListOptions();
-    set.GetOnlineFileListOptions();
-    set.GetOnlineThumbnailOptions();
-    set.GetOnlineOptions();
-    set.GetMediaOptions();
-}
-
 TEST(OptionSet, ASaveStoresWhatChangedAndLeavesUnchangedKeysUntouched)
 {
     const std::u16string key = std::u16string(kSetKey) + u"\\Unchanged";
     RegDeleteKeyTree(HKEY_CURRENT_USER, key.c_str());
     {
         COptions set(key);
-        MakeEveryGroup(set);
+        AskEveryGroup(set);
         set.SaveAll();
     }
-    const std::uint64_t saved = LastWrite(key);
-    const std::uint64_t savedBasket = LastWrite(key + u"\\BurnBasket");
+    const std::uint64_t saved = KeyLastWrite(key);
+    const std::uint64_t savedBasket = KeyLastWrite(key + u"\\BurnBasket");
     ASSERT_NE(saved, 0u);
     ASSERT_NE(savedBasket, 0u);
     {
         // Loaded and saved again (SaveAll, then each group on its way out) without a change.
         COptions set(key);
-        MakeEveryGroup(set);
+        AskEveryGroup(set);
         set.SaveAll();
     }
-    EXPECT_EQ(LastWrite(key), saved);
-    EXPECT_EQ(LastWrite(key + u"\\BurnBasket"), savedBasket);
+    EXPECT_EQ(KeyLastWrite(key), saved);
+    EXPECT_EQ(KeyLastWrite(key + u"\\BurnBasket"), savedBasket);
     {
         COptions set(key);
-        MakeEveryGroup(set);
+        AskEveryGroup(set);
         const DWORD width = set.GetThumbnailOptions().GetGuard().Lock()->ThumbWidth;
         set.GetThumbnailOptions().GetGuard().Lock()->ThumbWidth = width + 1;
         set.SaveAll();
         EXPECT_EQ(options_test::ReadStored(key, u"ThumbWidth")->Dword(), width + 1);
     }
-    EXPECT_NE(LastWrite(key), saved);
+    EXPECT_NE(KeyLastWrite(key), saved);
 }
 
 } // namespace option_set_test
