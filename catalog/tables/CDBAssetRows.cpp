@@ -6,6 +6,7 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/NameTagKey.h"
 #include "catalog/tables/RowLock.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
@@ -169,35 +170,6 @@ void CDBAssetTable::CreateFTSWordList(const std::u16string& textIn, std::vector<
     }
 }
 
-namespace {
-
-/// The NAME_TAG key of a name: the engine's upper-casing of the UTF-8 text, first 240 bytes.
-std::string NameKey(const std::u16string& name, bool pad)
-{
-    // Made at its full size at once: the padded key needs no second buffer.
-    std::string key;
-    key.reserve(std::max<std::size_t>(240, name.size()));
-    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; })) {
-        // An ASCII name (the usual file name) is upper-cased byte by byte, as the text layer does it.
-        key.resize(std::min<std::size_t>(name.size(), 240));
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            const char16_t c = name[i];
-            key[i] = char(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c);
-        }
-        if (pad)
-            key.resize(240, ' ');
-        return key;
-    }
-    text::Utf16ToUtf8(text::ToUpper(name), key);
-    if (key.size() > 240)
-        key.resize(240);
-    if (pad)
-        key.resize(240, ' ');
-    return key;
-}
-
-} // namespace
-
 int CDBAssetTable::FindAssetByName(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId)
 {
     assetId = 0;
@@ -208,7 +180,7 @@ int CDBAssetTable::FindAssetByName(std::int64_t folderId, const std::u16string& 
         const std::u16string& name;
         std::int64_t& assetId;
     } wanted{folderId, name, assetId};
-    const int rc = ForEachKeyRow("NAME_TAG", NameKey(name, true), [this, &wanted](bool& stop) {
+    const int rc = ForEachKeyRow("NAME_TAG", NameTagKey(name, true), [this, &wanted](bool& stop) {
         if (GetInt64("FOLDER_ID") == wanted.folderId && GetString("NAME") == wanted.name) {
             wanted.assetId = GetInt64("ASSET_ID");
             stop = true;
@@ -223,7 +195,7 @@ int CDBAssetTable::FindAssetByName(std::int64_t folderId, const std::u16string& 
 int CDBAssetTable::FindAssetsByName(const std::u16string& name, std::vector<std::int64_t>& ids)
 {
     ids.clear();
-    return ForEachKeyRow("NAME_TAG", NameKey(name, false), [&](bool&) {
+    return ForEachKeyRow("NAME_TAG", NameTagKey(name, false), [&](bool&) {
         if (GetInt("ZELONLINE") != 1)
             ids.push_back(GetInt64("ASSET_ID"));
         return kDBSuccess;

@@ -5,6 +5,7 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/NameTagKey.h"
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/ReadWalk.h"
 #include "catalog/tables/RowLock.h"
@@ -150,8 +151,10 @@ int CDBFolderTable::FindChild(std::int64_t parentId, const std::u16string& name,
 {
     folderId = 0;
     ReadWalk walk(*this);
-    return ForEachNumberRow("PRID_TAG", double(parentId), [&](bool& stop) {
-        if (GetString("NAME") == name) {
+    // Through the name's index, not the parent's: a folder among thousands of siblings is then
+    // found without reading them all. The name itself decides, so "a" and "A" stay two folders.
+    return ForEachKeyRow("NAME_TAG", NameTagKey(name, true), [&](bool& stop) {
+        if (GetInt64("PRNT_ID") == parentId && GetString("NAME") == name) {
             folderId = GetInt64("FOLDER_ID");
             stop = true;
         }

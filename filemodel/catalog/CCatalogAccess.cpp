@@ -451,14 +451,19 @@ bool CCatalogAccess::FindFolderRecord(std::int64_t rootId, std::int64_t parentId
         return ReadFolderRecord(top, record);
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::vector<FolderRecord> children;
-        if (!GetChildList(parentId, children))
-            return false;
-        for (const FolderRecord& child : children)
-            if (child.NAME == name) {
-                record = child;
-                return true;
-            }
+        const int known = FindChildByPath(rootId, parentId, name, record);
+        if (known == 1)
+            return true;
+        if (known < 0) {
+            std::vector<FolderRecord> children;
+            if (!GetChildList(parentId, children))
+                return false;
+            for (const FolderRecord& child : children)
+                if (child.NAME == name) {
+                    record = child;
+                    return true;
+                }
+        }
         if (!create)
             return false;
         FolderRecord added;
@@ -477,6 +482,40 @@ bool CCatalogAccess::FindFolderRecord(std::int64_t rootId, std::int64_t parentId
             return false;
     }
     return false;
+}
+
+int CCatalogAccess::FindChildByPath(std::int64_t rootId, std::int64_t parentId, const std::u16string& name,
+                                    FolderRecord& record)
+{
+    // The path look-up seeks each level by name; listing the parent's children would read every
+    // sibling, for each of them in turn when a large folder is checked.
+    if (name.empty() || name.find_first_of(u"/\\") != std::u16string::npos)
+        return -1;
+    if (rootId == 0) {
+        FolderRecord parent;
+        if (!ReadFolderRecord(parentId, parent))
+            return -1;
+        rootId = parent.FOLD_RT_ID;
+    }
+    std::u16string path;
+    if (!GetFolderPath(parentId, path))
+        return -1;
+    // The walk must end on this parent: an ancestor's name with a separator in it, or one found
+    // twice among its siblings, would lead it elsewhere.
+    std::int64_t reached = 0;
+    if (Requests().GetFolderID(&m_database, rootId, path.c_str(), &reached) != kRequestSucceeded ||
+        reached != parentId)
+        return -1;
+    path += name;
+    std::int64_t id = 0;
+    const int rc = Requests().GetFolderID(&m_database, rootId, path.c_str(), &id);
+    if (rc == 1017)
+        return 0;
+    FolderRecord found;
+    if (rc != kRequestSucceeded || !ReadFolderRecord(id, found) || found.PRNT_ID != parentId)
+        return -1;
+    record = std::move(found);
+    return 1;
 }
 
 bool CCatalogAccess::ReadFolderRecord(std::int64_t folderId, FolderRecord& record)

@@ -317,6 +317,9 @@ private:
     enum AssetTypeSlot { kImageAssets, kMediaAssets, kArchiveAssets, kFolderAssets, kAssetTypeCount };
     std::int64_t AssetTypeID(AssetTypeSlot slot);
     CDatabaseRequestManager& Requests();
+    /// The parent's child of that name through the catalogue's path look-up: 1 found, 0 not there,
+    /// -1 when that look-up cannot tell (the caller then lists the children).
+    int FindChildByPath(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, FolderRecord& record);
     /// Marks the assets as having catalogue metadata to write back into their files.
     void FlagEmbedPending(const std::vector<std::int64_t>& assetIds);
     void FlagCategoryAssets(std::int64_t categoryId);

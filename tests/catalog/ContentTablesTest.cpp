@@ -17,6 +17,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <csignal>
 #include <set>
@@ -654,6 +655,67 @@ TEST_F(ContentTest, NamesAreFoundExactlyThroughTheCaseFoldedIndex)
     EXPECT_EQ(kDBNotFound, Assets().FindAssetByName(b, u"PHOTO_[1]~Z.JPG", found));
     ASSERT_EQ(kDBSuccess, Assets().FindAssetsByName(u"PHOTO_[1]~z.jpg", ids));
     EXPECT_EQ((std::vector<std::int64_t>{mixed, lower}), ids);
+}
+
+/// A child is found by its exact name among many siblings, whatever the case-folded index holds beside
+/// it: other cases, the same name under another parent, long names that share their indexed part.
+TEST_F(ContentTest, AFolderAmongManySiblingsIsFoundByItsExactNameUnderItsOwnParent)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t parent = Folder(rootId, u"tmp");
+    const std::int64_t other = Folder(rootId, u"other");
+    std::vector<std::int64_t> siblings;
+    for (int i = 0; i < 300; ++i)
+        siblings.push_back(Folder(rootId, u"tmp/sib" + orquil::text::Utf8ToUtf16(std::to_string(i))));
+    const std::u16string stem(250, u'n');
+    const std::u16string latin = orquil::text::Utf8ToUtf16Lossless("caf\xe9 \xff");
+    std::map<std::u16string, std::int64_t> made;
+    for (const std::u16string& name : {std::u16string(u"Photos"), std::u16string(u"photos"), std::u16string(u"Été"),
+                                       stem + u"1", latin})
+        made[name] = Folder(rootId, u"tmp/" + name);
+    const std::int64_t elsewhere = Folder(rootId, u"other/Only here");
+
+    struct Case {
+        std::int64_t parent;
+        std::u16string name;
+        std::int64_t expected; // 0: not there
+    };
+    const Case cases[] = {
+        {parent, u"sib0", siblings.front()}, {parent, u"sib299", siblings.back()}, {parent, u"Photos", made[u"Photos"]}, {parent, u"photos", made[u"photos"]},
+        {parent, u"PHOTOS", 0},      {parent, u"Été", made[u"Été"]},       {parent, u"été", 0},
+        {parent, stem + u"1", made[stem + u"1"]}, {parent, stem + u"2", 0}, {parent, latin, made[latin]},
+        {parent, u"Only here", 0},   {other, u"Only here", elsewhere},     {other, u"Photos", 0},
+        {parent, u"sib300", 0},      {parent, u"", 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t id = -1;
+        ASSERT_EQ(kDBSuccess, Folders().FindChild(c.parent, c.name, id));
+        EXPECT_EQ(c.expected, id) << orquil::text::Utf16ToUtf8(c.name);
+    }
+
+    // A name already there is refused; one that differs in case only, or lives elsewhere, is added.
+    CDBFolderRec again;
+    again.NAME = u"Photos";
+    again.FOLD_RT_ID = rootId;
+    EXPECT_EQ(kDBDuplicate, Folders().AddFolder(parent, again));
+    again.NAME = latin;
+    EXPECT_EQ(kDBDuplicate, Folders().AddFolder(parent, again));
+    for (const std::u16string& name : {std::u16string(u"PHOTOS"), std::u16string(u"Only here")}) {
+        CDBFolderRec fresh;
+        fresh.NAME = name;
+        fresh.FOLD_RT_ID = rootId;
+        ASSERT_EQ(kDBSuccess, Folders().AddFolder(parent, fresh));
+        std::int64_t id = 0;
+        ASSERT_EQ(kDBSuccess, Folders().FindChild(parent, name, id));
+        EXPECT_EQ(fresh.FOLDER_ID, id);
+    }
+    std::int64_t id = 0;
+    ASSERT_EQ(kDBSuccess, Folders().FindChild(parent, u"Photos", id));
+    EXPECT_EQ(made[u"Photos"], id);
+    std::vector<CDBFolderRec> children;
+    ASSERT_EQ(kDBSuccess, Folders().GetChildList(parent, children));
+    EXPECT_EQ(300u + 5u + 2u, children.size());
 }
 
 TEST_F(ContentTest, ANameThatIsNotUtf8IsFoundAgainAndReadBackAsStored)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace orquil::test {
 namespace {
 
@@ -94,6 +96,68 @@ TEST_F(CatalogGatewayTest, FolderRowsAreFoundAddedOnceAndWritten)
     std::vector<std::u16string> names;
     ASSERT_TRUE(m_access.GetChildFolders(m_top.FOLDER_ID, names));
     EXPECT_EQ(names, std::vector<std::u16string>{u"2024"});
+}
+
+/// Among many siblings, a level below the top and one further down, each name is found or added
+/// under its own parent only, compared exactly, and nothing is added twice.
+TEST_F(CatalogGatewayTest, FolderRowsAmongManySiblingsAreFoundOrAddedUnderTheirOwnParentByTheirExactName)
+{
+    FolderRecord tmp, deep;
+    ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, m_top.FOLDER_ID, u"tmp", true, false, tmp));
+    ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, tmp.FOLDER_ID, u"a\\b", true, false, deep));
+    ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, deep.FOLDER_ID, u"deep", true, false, deep));
+    // Each row by its parent and name: found again, a row keeps its number.
+    std::map<std::pair<std::int64_t, std::u16string>, std::int64_t> made;
+    for (int i = 0; i < 200; ++i) {
+        const std::u16string name = u"sib" + orquil::text::Utf8ToUtf16(std::to_string(i));
+        FolderRecord row;
+        ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, tmp.FOLDER_ID, name, true, false, row));
+        made[{tmp.FOLDER_ID, name}] = row.FOLDER_ID;
+    }
+    const std::u16string latin = orquil::text::Utf8ToUtf16Lossless("caf\xe9 \xff");
+
+    struct Case {
+        const char* what;
+        std::int64_t parent;
+        std::u16string name;
+        bool create;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a sibling already there", tmp.FOLDER_ID, u"sib7", false, true},
+        {"a folder gone", tmp.FOLDER_ID, u"sib200", false, false},
+        {"a folder new", tmp.FOLDER_ID, u"Photos", true, true},
+        {"the new folder again", tmp.FOLDER_ID, u"Photos", true, true},
+        {"another case is another folder", tmp.FOLDER_ID, u"photos", false, false},
+        {"and is added beside it", tmp.FOLDER_ID, u"photos", true, true},
+        {"a name not in UTF-8", tmp.FOLDER_ID, latin, true, true},
+        {"found again as stored", tmp.FOLDER_ID, latin, false, true},
+        {"a sibling's name under another parent", deep.FOLDER_ID, u"sib7", false, false},
+        {"a new folder below a name with a backslash", deep.FOLDER_ID, u"sub", true, true},
+        {"a name with a backslash", tmp.FOLDER_ID, u"a\\b", false, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::int64_t root : {m_rootId, std::int64_t(0)}) {
+            FolderRecord row;
+            row.NAME = u"untouched";
+            const bool found = m_access.FindFolderRecord(root, c.parent, c.name, c.create, false, row);
+            ASSERT_EQ(c.found, found) << c.what;
+            if (!found) {
+                EXPECT_EQ(u"untouched", row.NAME) << c.what;
+                continue;
+            }
+            EXPECT_EQ(c.name, row.NAME) << c.what;
+            EXPECT_EQ(c.parent, row.PRNT_ID) << c.what;
+            const auto [known, added] = made.try_emplace({c.parent, c.name}, row.FOLDER_ID);
+            EXPECT_TRUE(added || known->second == row.FOLDER_ID) << c.what << ": found, not added twice";
+        }
+    }
+    std::vector<FolderRecord> children;
+    ASSERT_TRUE(m_access.GetChildList(tmp.FOLDER_ID, children));
+    EXPECT_EQ(200u + 4u, children.size()); // the siblings, "a\b", "Photos", "photos" and the 8-bit name
+    ASSERT_TRUE(m_access.GetChildList(deep.FOLDER_ID, children));
+    ASSERT_EQ(1u, children.size());
+    EXPECT_EQ(u"sub", children.front().NAME);
 }
 
 TEST_F(CatalogGatewayTest, VaultrineRootsAreRenamedReboundAndDeleted)
