@@ -375,8 +375,6 @@ TEST_F(DevelopSession, SlowGeometryGetsAReducedPassThenAFullSizeJob)
     ASSERT_TRUE(session.RenderDevelopSources());
     // Reduced as a view shows the source (a camera mosaic cannot be resampled), then rendered.
     EXPECT_EQ(renderer.viewSourcesFrom.size(), 1u);
-    ASSERT_EQ(renderer.builds.size(), 1u);
-    EXPECT_EQ(renderer.builds[0].cx, 150);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].size.cx, 150);
     EXPECT_EQ(host.shown[0].size.cy, 100);
@@ -384,7 +382,11 @@ TEST_F(DevelopSession, SlowGeometryGetsAReducedPassThenAFullSizeJob)
     EXPECT_TRUE(session.IsReducedSize());
     ASSERT_TRUE(session.HasJob());
 
+    // The builds are read once the job has ended: it may have made its own already.
     FinishJob();
+    ASSERT_EQ(renderer.builds.size(), 2u);
+    EXPECT_EQ(renderer.builds[0].cx, 150);
+    EXPECT_EQ(renderer.builds[1].cx, 1200);
     ASSERT_EQ(host.shown.size(), 2u);
     EXPECT_EQ(host.shown[1].size.cx, 1200);
     EXPECT_EQ(host.shown[1].final, 1);
