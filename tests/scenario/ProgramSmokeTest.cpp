@@ -38,6 +38,14 @@ using orquil::test::day::kHungLimit;
 
 namespace {
 
+/// A session bus address that reaches nothing. Without any address, D-Bus starts a bus of its own
+/// by forking the program while its other threads run; under the sanitizers the forked child can
+/// then wait for ever on an allocator lock that one of those threads held.
+std::string NoSessionBus(const fs::path& folder)
+{
+    return "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-session-bus").string();
+}
+
 /// The program as a child process with extra "NAME=value" variables; killed if still running.
 class ProgramProcess {
 public:
@@ -287,7 +295,7 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
         // The private X server has no graphics card: Qt's OpenGL probe would load Mesa's software
         // driver, which leaves an allocation behind when it is unloaded again, and nothing here draws
         // with OpenGL.
-        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
+        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none", NoSessionBus(dir.path()),
         "ORQUIL_HOME=" + (dir.path() / "home").string(),
         "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string(),
         "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(dir.path()).string()};
@@ -356,7 +364,7 @@ TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
     const fs::path day = dir.path() / "Summer day";
     fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
     const std::vector<std::string> variables{
-        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
+        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none", NoSessionBus(dir.path()),
         "ORQUIL_HOME=" + (dir.path() / "home").string(),
         "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string(),
         "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(dir.path()).string()};
