@@ -5,6 +5,7 @@
 #include "tests/support/OutsideLibraryCaches.h"
 #include "tests/support/TestSupport.h"
 
+#include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -378,7 +379,23 @@ TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
         << "no window shows the picture";
     ASSERT_FALSE(viewer.Ended()) << "the viewer ended with " << *viewer.Ended();
     const xcb_window_t window = desktop.Windows(title("IMG_0001.jpg")).front();
-    desktop.Screenshot().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/viewer-window.png"));
+    // The window has its title before its first paint: the picture (the day's magenta ground) is
+    // waited for, so the screenshot shows what the user sees.
+    QImage shot;
+    const auto showsThePicture = [](const QImage& image) {
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() > 200)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        shot = desktop.Screenshot();
+        return showsThePicture(shot) || viewer.Ended();
+    })) << "the viewer's window shows no picture";
+    shot.save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/viewer-window.png"));
     // Soon after it shows, the viewer may ask whether it should open the picture types (the
     // private desktop folders name no program for them); the box blocks the frame's keys and its
     // close request, so it is closed as a user closes it.
