@@ -334,12 +334,79 @@ bool CThumbnailCache::LoadStoredThumbnail(const DirEntryRefCountPtr& entry, SIZE
     return out.IsValid();
 }
 
+void CThumbnailCache::SetDecoder(DecodeFn decoder)
+{
+    std::lock_guard lock(m_inWorkLock);
+    m_decoder = std::move(decoder);
+}
+
+int CThumbnailCache::GetDecodeWaiters()
+{
+    std::lock_guard lock(m_inWorkLock);
+    return m_decodeWaiters;
+}
+
 bool CThumbnailCache::DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded,
                                       CDIBPtr& out)
 {
     out = CDIBPtr();
     if (entry.IsNull() || entry->IsFolder(0))
         return false;
+    const std::int32_t key = KeyOf(entry);
+    const DecodeKey decodeKey{key, size.cx, size.cy, fast, useEmbedded};
+    std::shared_ptr<CDecodeInWork> work;
+    DecodeFn decoder;
+    {
+        std::unique_lock lock(m_inWorkLock);
+        if (key >= 0) {
+            if (const auto found = m_inWork.find(decodeKey); found != m_inWork.end()) {
+                // The list's decode threads, its tip and the map bar may ask for the same picture
+                // at once: one decode serves them all.
+                const std::shared_ptr<CDecodeInWork> running = found->second;
+                ++m_decodeWaiters;
+                m_inWorkDone.wait(lock, [&running] { return running->done; });
+                --m_decodeWaiters;
+                out = running->image;
+                return running->decoded;
+            }
+            work = std::make_shared<CDecodeInWork>();
+            m_inWork.emplace(decodeKey, work);
+        }
+        decoder = m_decoder;
+    }
+    bool decoded = false;
+    CDIBPtr image;
+    // The waiters are told whatever happens, a throw included.
+    struct Publish {
+        CThumbnailCache& cache;
+        const DecodeKey& key;
+        const std::shared_ptr<CDecodeInWork>& work;
+        bool& decoded;
+        CDIBPtr& image;
+        ~Publish()
+        {
+            if (!work)
+                return;
+            {
+                std::lock_guard lock(cache.m_inWorkLock);
+                work->decoded = decoded && image.IsValid();
+                work->image = work->decoded ? image : CDIBPtr();
+                work->done = true;
+                cache.m_inWork.erase(key);
+            }
+            cache.m_inWorkDone.notify_all();
+        }
+    } publish{*this, decodeKey, work, decoded, image};
+    decoded = decoder ? decoder(entry, size, fast, useEmbedded, image)
+                      : DecodeFile(entry, size, fast, useEmbedded, image);
+    out = decoded ? image : CDIBPtr();
+    return decoded && out.IsValid();
+}
+
+bool CThumbnailCache::DecodeFile(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded,
+                                 CDIBPtr& out)
+{
+    out = CDIBPtr();
     const std::u16string path = entry->GetPath();
     // The decode opens the document itself.
     Image document(path.c_str(), 0);

@@ -10,10 +10,14 @@
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 
@@ -119,8 +123,16 @@ public:
     /// Deletes the stored thumbnails and the memory item; true when a memory item was removed.
     bool RemoveEntry(const DirEntryRefCountPtr& entry);
 
-    /// Decodes the entry's file to the size (no cache involved).
+    /// Decodes the entry's file to the size (no cache involved). A requester that asks for a
+    /// decode of the same picture, size and form while one is in work waits for it and gets the
+    /// same thumbnail (or the same failure) rather than decoding the file again.
     bool DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded, CDIBPtr& out);
+    /// The decode of a file behind DecodeThumbnail; tests put in their own (null: the file's).
+    using DecodeFn = std::function<bool(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded,
+                                        CDIBPtr& out)>;
+    void SetDecoder(DecodeFn decoder);
+    /// Requesters now waiting for a decode another one has in work.
+    int GetDecodeWaiters();
     bool LoadStoredThumbnail(const DirEntryRefCountPtr& entry, SIZE size, bool fit, CDIBPtr& out);
 
 private:
@@ -131,6 +143,16 @@ private:
         std::list<CCacheItem*>::iterator node;
     };
 
+    // One decode in work and what it gave, for the requesters that wait on it.
+    struct CDecodeInWork {
+        bool done = false;
+        bool decoded = false;
+        CDIBPtr image;
+    };
+    // Picture, size and form of a decode.
+    using DecodeKey = std::tuple<std::int32_t, LONG, LONG, bool, bool>;
+
+    bool DecodeFile(const DirEntryRefCountPtr& entry, SIZE size, bool fast, bool useEmbedded, CDIBPtr& out);
     static bool ResolveEntry(const DirEntryRefCountPtr& entry, bool resolveFlag, DirEntryRefCountPtr& target);
     static std::int32_t KeyOf(const DirEntryRefCountPtr& entry);
     bool Lookup(const DirEntryRefCountPtr& entry, CDIBPtr& out, bool memoryOnly);
@@ -145,6 +167,12 @@ private:
     std::list<CCacheItem*> m_recency;
     int m_capacity = 0;
     std::recursive_mutex m_decodeLock;
+    // Decodes in work; their own lock, so a wait never holds the map's.
+    std::mutex m_inWorkLock;
+    std::condition_variable m_inWorkDone;
+    std::map<DecodeKey, std::shared_ptr<CDecodeInWork>> m_inWork;
+    int m_decodeWaiters = 0;
+    DecodeFn m_decoder;
     std::recursive_mutex m_mapLock;
     IThumbnailCacheOwner* m_owner;
     double m_budget = 0;

@@ -1,6 +1,7 @@
 // The thumbnail cache of a window family: its capacity from the memory budget and the box, least
 // recently used eviction, shortcuts sharing their target's thumbnail, the memory-only mode, the
-// catalogue's stored thumbnails behind the memory, and the savers' hook replacing a thumbnail.
+// catalogue's stored thumbnails behind the memory, the savers' hook replacing a thumbnail, and
+// requesters of one picture at once sharing its one decode.
 
 #include "FakeEntryServices.h"
 #include "filemodel/CDirEntrySaverEntry.h"
@@ -14,6 +15,10 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -394,6 +399,191 @@ TEST_F(ThumbnailCacheTest, AScanStoresItsListThumbnailThroughTheBrowseStore)
     ASSERT_TRUE(scanStore.StoreListThumbnail(entry, Picture(120, 90), true, true));
     ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
     EXPECT_EQ(out->GetWidth(), 120);
+}
+
+// A decoder that holds each decode until the test lets it go, counting the decodes.
+class HeldDecoder {
+public:
+    enum class Outcome { kPicture, kFailure, kThrow };
+    explicit HeldDecoder(Outcome outcome) : m_outcome(outcome) {}
+
+    CThumbnailCache::DecodeFn Fn()
+    {
+        return [this](const DirEntryRefCountPtr&, SIZE size, bool, bool, CDIBPtr& out) -> bool {
+            std::unique_lock lock(m_lock);
+            ++m_decodes;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+            if (m_outcome == Outcome::kThrow)
+                throw std::runtime_error("decoder gave up");
+            if (m_outcome == Outcome::kFailure)
+                return false;
+            out = Picture(size.cx, size.cy);
+            return out.IsValid();
+        };
+    }
+    void WaitForDecodes(int count)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_decodes >= count; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int Decodes()
+    {
+        std::lock_guard lock(m_lock);
+        return m_decodes;
+    }
+
+private:
+    const Outcome m_outcome;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_decodes = 0;
+    bool m_released = false;
+};
+
+// Until the requesters that came after the first wait for its decode, or (the fault) have
+// started decodes of their own.
+void WaitUntilWaiting(CThumbnailCache& cache, HeldDecoder& decoder, int waiters)
+{
+    while (cache.GetDecodeWaiters() < waiters && decoder.Decodes() < 1 + waiters)
+        std::this_thread::yield();
+}
+
+// A fetch as the list's fetcher asks it; a decoder's throw counts as a failure.
+int Fetch(CThumbnailCache& cache, const DirEntryRefCountPtr& entry, SIZE box)
+{
+    try {
+        return cache.FetchThumbnail(entry, box, box, true, true, false);
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+}
+
+TEST_F(ThumbnailCacheTest, RequestersOfOnePictureAtOnceShareItsOneDecode)
+{
+    struct Case {
+        const char* name;
+        HeldDecoder::Outcome outcome;
+        int fetched; // what each FetchThumbnail answers
+    };
+    const Case cases[] = {
+        {"a thumbnail", HeldDecoder::Outcome::kPicture, 2},
+        {"a failed decode", HeldDecoder::Outcome::kFailure, 0},
+        {"a decoder that throws", HeldDecoder::Outcome::kThrow, 0},
+    };
+    const SIZE box{160, 120};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CThumbnailCache cache(&m_owner);
+        cache.SetThumbnailSize(box, true);
+        HeldDecoder decoder(c.outcome);
+        cache.SetDecoder(decoder.Fn());
+        const DirEntryRefCountPtr entry = File(std::string("shared-") + c.name + ".jpg");
+        int first = -1;
+        std::thread firstRequester([&] { first = Fetch(cache, entry, box); });
+        decoder.WaitForDecodes(1);
+        int second = -1;
+        CDIBPtr tip;
+        bool tipDecoded = true;
+        std::thread secondRequester([&] { second = Fetch(cache, entry, box); });
+        // The same decode asked for directly, as the list's tip asks.
+        std::thread thirdRequester([&] {
+            try {
+                tipDecoded = cache.DecodeThumbnail(entry, box, true, true, tip);
+            } catch (const std::runtime_error&) {
+                tipDecoded = false;
+            }
+        });
+        WaitUntilWaiting(cache, decoder, 2);
+        decoder.Release();
+        firstRequester.join();
+        secondRequester.join();
+        thirdRequester.join();
+        EXPECT_EQ(decoder.Decodes(), 1);
+        EXPECT_EQ(first, c.fetched);
+        EXPECT_EQ(second, c.fetched);
+        CDIBPtr cached;
+        if (c.fetched == 2) {
+            ASSERT_TRUE(cache.GetEntryThumbnail(entry, box, 0, cached, false, false));
+            EXPECT_EQ(cached->GetWidth(), 160);
+            ASSERT_TRUE(tipDecoded);
+            EXPECT_EQ(tip.Get(), cached.Get()) << "one decode, one thumbnail for all";
+        } else {
+            EXPECT_FALSE(cache.GetEntryThumbnail(entry, box, 0, cached, false, false));
+            EXPECT_FALSE(tipDecoded);
+            EXPECT_FALSE(tip.IsValid());
+            // A failure is not kept: the next request decodes the file again.
+            cache.SetDecoder([](const DirEntryRefCountPtr&, SIZE size, bool, bool, CDIBPtr& out) {
+                out = Picture(size.cx, size.cy);
+                return true;
+            });
+            EXPECT_EQ(cache.FetchThumbnail(entry, box, box, true, true, false), 2);
+        }
+        EXPECT_EQ(cache.GetDecodeWaiters(), 0);
+    }
+}
+
+TEST_F(ThumbnailCacheTest, OnlyTheSameSizeAndFormShareADecode)
+{
+    CThumbnailCache cache(&m_owner);
+    HeldDecoder decoder(HeldDecoder::Outcome::kPicture);
+    cache.SetDecoder(decoder.Fn());
+    const DirEntryRefCountPtr entry = File("sizes.jpg");
+    const DirEntryRefCountPtr other = File("other.jpg");
+    struct Ask {
+        DirEntryRefCountPtr entry;
+        SIZE size;
+        bool fast;
+    };
+    const Ask asks[] = {{entry, {160, 120}, true}, {entry, {320, 240}, true}, {entry, {160, 120}, false},
+                        {other, {160, 120}, true}};
+    std::vector<std::thread> requesters;
+    std::vector<CDIBPtr> got(std::size(asks));
+    for (std::size_t i = 0; i < std::size(asks); ++i)
+        requesters.emplace_back(
+            [&, i] { cache.DecodeThumbnail(asks[i].entry, asks[i].size, asks[i].fast, true, got[i]); });
+    decoder.WaitForDecodes(static_cast<int>(std::size(asks)));
+    EXPECT_EQ(cache.GetDecodeWaiters(), 0);
+    decoder.Release();
+    for (std::thread& requester : requesters)
+        requester.join();
+    for (std::size_t i = 0; i < std::size(asks); ++i) {
+        ASSERT_TRUE(got[i].IsValid()) << i;
+        EXPECT_EQ(got[i]->GetWidth(), asks[i].size.cx) << i;
+    }
+}
+
+TEST_F(ThumbnailCacheTest, AFirstRequesterWhoseThumbnailIsDroppedLeavesTheSecondItsOwn)
+{
+    // The list changes its thumbnail size while the first decode is in work: the cache is cleared
+    // under it, and the requester waiting on the same decode still gets and keeps the thumbnail.
+    const SIZE box{160, 120};
+    CThumbnailCache cache(&m_owner);
+    cache.SetThumbnailSize(box, true);
+    HeldDecoder decoder(HeldDecoder::Outcome::kPicture);
+    cache.SetDecoder(decoder.Fn());
+    const DirEntryRefCountPtr entry = File("dropped.jpg");
+    int first = -1;
+    std::thread firstRequester([&] { first = Fetch(cache, entry, box); });
+    decoder.WaitForDecodes(1);
+    int second = -1;
+    std::thread secondRequester([&] { second = Fetch(cache, entry, box); });
+    WaitUntilWaiting(cache, decoder, 1);
+    cache.Clear();
+    decoder.Release();
+    firstRequester.join();
+    secondRequester.join();
+    EXPECT_EQ(decoder.Decodes(), 1);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+    CDIBPtr cached;
+    EXPECT_TRUE(cache.GetEntryThumbnail(entry, box, 0, cached, false, false));
 }
 
 } // namespace
