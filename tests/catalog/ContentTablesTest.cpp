@@ -205,6 +205,55 @@ TEST_F(ContentTest, NewCatalogueNumbersTheFieldSetRowsInTheirFixedOrder)
     EXPECT_EQ(kDBSuccess, Manager().GetLookupListItemTable().FindItemID(list[15].LUL_ID, "0", zero));
 }
 
+TEST_F(ContentTest, AFieldNamedAfterItsNumberIsNamedAfterTheNumberItGot)
+{
+    // Exclusive, the name goes in with the row; shared, it is written once the row has its number,
+    // here after another connection took the number this one's handle would have expected.
+    auto fieldRecord = [](int client) {
+        CDBFieldSetFieldRec record;
+        record.DATA_TYPE = kFieldInteger;
+        record.CLIENT_ID = client;
+        record.DISP_NAME = u"Extra " + orquil::text::Utf8ToUtf16(std::to_string(client));
+        return record;
+    };
+    std::int64_t next = 406;
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        connection.Disconnect();
+        ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder()), exclusive ? kDBAccessExclusive : kDBAccessShared));
+        auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+        ASSERT_TRUE(fields.IsOpen());
+        std::vector<CDBFieldSetFieldRec> list;
+        ASSERT_EQ(kDBSuccess, fields.GetFieldList(list));
+        if (!exclusive) {
+            CDBConnection other;
+            ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+            CDBFieldSetFieldRec taken = fieldRecord(int(next) + 1000);
+            ASSERT_EQ(kDBSuccess, static_cast<CDBFieldSetFieldTable&>(
+                                      other.GetCore().GetTableManager()->GetTable(DBTable::FieldSetField))
+                                      .AddField(taken, true));
+            ASSERT_EQ(next++, taken.FLD_SET_ID);
+        }
+        for (int i = 0; i < 2; ++i) {
+            CDBFieldSetFieldRec record = fieldRecord(int(next) + 1000);
+            ASSERT_EQ(kDBSuccess, fields.AddField(record, true));
+            char name[16];
+            std::snprintf(name, sizeof name, "COL%05lld", static_cast<long long>(next));
+            EXPECT_EQ(next++, record.FLD_SET_ID);
+            EXPECT_EQ(name, record.COL_NAME);
+        }
+        list.clear();
+        ASSERT_EQ(kDBSuccess, fields.GetFieldList(list));
+        ASSERT_EQ(std::size_t(next - 1), list.size());
+        for (const CDBFieldSetFieldRec& stored : list) {
+            char name[16];
+            std::snprintf(name, sizeof name, "COL%05lld", static_cast<long long>(stored.FLD_SET_ID));
+            if (stored.FLD_SET_ID >= 406)
+                EXPECT_EQ(name, stored.COL_NAME) << stored.FLD_SET_ID;
+        }
+    }
+}
+
 TEST_F(ContentTest, SubTablesHoldOneColumnPerStoredFieldWithRationalCompanions)
 {
     struct Sub {
@@ -2373,8 +2422,8 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
         bool bulk;
         std::uint64_t hash, files;
     };
-    for (const Case& c : {Case{false, 15280425184941550591u, 5669311162143171145u},
-                          Case{true, 15280425184941550591u, 8037665685607277114u}}) {
+    for (const Case& c : {Case{false, 15280425184941550591u, 5195094439940775525u},
+                          Case{true, 15280425184941550591u, 9662627005871167618u}}) {
         SCOPED_TRACE(c.bulk ? "in bulk" : "one by one");
         const fs::path path = temp.path() / (c.bulk ? "Bulk" : "Alone");
         CreateCatalog(path);
