@@ -296,6 +296,37 @@ TEST(ContentSchema, AFailureWhileDefiningFieldsFailsTheCreation)
     CDBAssetTable::FieldDefinitionHook() = nullptr;
 }
 
+TEST(ContentSchema, ACreationWhoseFieldRowsCannotReachTheDiskFailsAndLeavesNoCatalogue)
+{
+    // Only the field-set rows' table outgrows the limit (a full disk): whenever its rows are written,
+    // the creation fails, no Config table marks the folder a catalogue, and the next one makes it whole.
+    orquil::test::ScopedTempDir temp;
+    const fs::path folder = temp.path() / "Cat";
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 64 * 1024;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tight));
+    int rc = kDBSuccess;
+    {
+        CDBConnection connection;
+        rc = connection.CreateCatalog(U16(folder), false, false);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(kDBSuccess, rc);
+    EXPECT_FALSE(fs::exists(folder / "Config.dbf"));
+    CDBConnection connection;
+    ASSERT_EQ(kDBSuccess, connection.CreateCatalog(U16(folder), false, false));
+    ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder), kDBAccessShared));
+    std::vector<CDBFieldSetFieldRec> list;
+    ASSERT_EQ(kDBSuccess, static_cast<CDBFieldSetFieldTable&>(
+                              connection.GetCore().GetTableManager()->GetTable(DBTable::FieldSetField))
+                              .GetFieldList(list));
+    EXPECT_EQ(405u, list.size());
+}
+
 TEST_F(ContentTest, AddingAColumnWhileAnotherProcessHasTheTableOpenLeavesItUnchanged)
 {
     const std::vector<CDBFieldSetColumnDef> columns = {{"COL00500", kFieldRational}, {"COL00501", kFieldInteger, 0, 0, true}};
@@ -2422,8 +2453,8 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
         bool bulk;
         std::uint64_t hash, files;
     };
-    for (const Case& c : {Case{false, 15280425184941550591u, 5195094439940775525u},
-                          Case{true, 15280425184941550591u, 9662627005871167618u}}) {
+    for (const Case& c : {Case{false, 15280425184941550591u, 2501802390589262206u},
+                          Case{true, 15280425184941550591u, 3612553531885717225u}}) {
         SCOPED_TRACE(c.bulk ? "in bulk" : "one by one");
         const fs::path path = temp.path() / (c.bulk ? "Bulk" : "Alone");
         CreateCatalog(path);
