@@ -291,9 +291,14 @@ std::vector<FieldDef> MediaDefs()
 }
 
 /// Opens the tables the creation writes into for its duration, closing again those it opened.
+/// The tables the field-set rows go to, open for a creation; those it opened are closed after. On an
+/// exclusive connection their hundreds of appends are buffered: each table's changed pages reach its
+/// files once, at Flush, instead of with every row. Nobody else can open them meanwhile, and a
+/// creation cut short leaves no catalogue.
 class OpenedForCreation {
 public:
-    OpenedForCreation(CDBTableManager& manager, std::initializer_list<DBTable> tables)
+    OpenedForCreation(CDBTableManager& manager, CDBConnectionCore& core, std::initializer_list<DBTable> tables)
+        : m_core(core)
     {
         for (DBTable table : tables) {
             CDBTableBase& object = manager.GetTable(table);
@@ -303,16 +308,49 @@ public:
                 return;
             m_opened.push_back(&object);
         }
+        Code4* engine = core.GetEngine();
+        if (!engine || engine->accessMode != orquil::xbase::OPEN4DENY_RW || engine->Optimizing())
+            return;
+        m_engine = engine;
+        engine->OptStart();
+        for (CDBTableBase* table : m_opened) {
+            m_buffered.push_back(table);
+            if ((m_rc = table->StartOptimization(false)) != kDBSuccess)
+                return;
+        }
     }
     ~OpenedForCreation()
     {
+        Flush();
         for (CDBTableBase* table : m_opened)
             table->CloseTable();
     }
     int Result() const { return m_rc; }
+    /// Writes what the buffered tables hold and ends the buffering: the first failure, if any.
+    int Flush()
+    {
+        int rc = kDBSuccess;
+        for (CDBTableBase* table : m_buffered) {
+            const int flushed = table->FlushTable();
+            table->EndOptimization();
+            if (rc == kDBSuccess)
+                rc = flushed;
+        }
+        m_buffered.clear();
+        if (m_engine) {
+            const int suspended = m_engine->OptSuspend();
+            m_engine = nullptr;
+            if (rc == kDBSuccess && suspended < 0)
+                rc = m_core.ReportEngineError(suspended);
+        }
+        return rc;
+    }
 
 private:
     std::vector<CDBTableBase*> m_opened;
+    std::vector<CDBTableBase*> m_buffered;
+    CDBConnectionCore& m_core;
+    Code4* m_engine = nullptr;
     int m_rc = kDBSuccess;
 };
 
@@ -559,8 +597,9 @@ int CDBAssetTable::CreateAssetTables(const char* fileName, int flags)
     CDBTableManager* manager = GetCore().GetTableManager();
     if (!manager)
         return kDBNoEngine;
-    OpenedForCreation opened(*manager, {DBTable::FieldSetTable, DBTable::FieldSetField, DBTable::LookupList,
-                                        DBTable::LookupListItem});
+    OpenedForCreation opened(*manager, GetCore(),
+                             {DBTable::FieldSetTable, DBTable::FieldSetField, DBTable::LookupList,
+                              DBTable::LookupListItem});
     if (opened.Result() != kDBSuccess)
         return opened.Result();
     FieldSetBuilder builder(*manager);
@@ -600,6 +639,8 @@ int CDBAssetTable::CreateAssetTables(const char* fileName, int flags)
         rc = builder.SubGroup(kGPS, kMoreExifGPS, std::size(kMoreExifGPS));
     if (rc == kDBSuccess)
         rc = builder.SubGroup(kExif, kMoreAssetExif, std::size(kMoreAssetExif));
+    if (const int flushed = opened.Flush(); rc == kDBSuccess)
+        rc = flushed;
     for (int i = 0; i < 5 && rc == kDBSuccess; ++i) {
         TableSchema sub = schema::AssetSubTables()[std::size_t(i)];
         CDBSubTableBase table(GetCore(), sub);

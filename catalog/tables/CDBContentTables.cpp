@@ -76,6 +76,14 @@ void CDBFieldSetFieldTable::ReadRow(CDBFieldSetFieldRec& record)
 
 int CDBFieldSetFieldTable::AddField(CDBFieldSetFieldRec& record, bool nameColumn)
 {
+    // The column is named after the identifier the engine gives the row. When no one else can
+    // append, that is the table's next number, and the name goes in with the row; otherwise it is
+    // written once the row has its identifier.
+    std::string expectedName;
+    if (nameColumn && IsOpen() && GetDataHandle()->Owned()) {
+        if (const std::int64_t next = GetDataHandle()->AutoIncrementNext(); next > 0)
+            expectedName = DBPrintf("COL%05lld", static_cast<long long>(next));
+    }
     std::int64_t id = 0;
     int rc = AppendRow(
         [&] {
@@ -97,7 +105,9 @@ int CDBFieldSetFieldTable::AddField(CDBFieldSetFieldRec& record, bool nameColumn
                 return set;
             if ((set = SetText("DISP_NAME", record.DISP_NAME)) != kDBSuccess)
                 return set;
-            return nameColumn ? kDBSuccess : SetText("COL_NAME", text::Utf8ToUtf16(record.COL_NAME));
+            if (nameColumn && expectedName.empty())
+                return kDBSuccess;
+            return SetText("COL_NAME", text::Utf8ToUtf16(nameColumn ? expectedName : record.COL_NAME));
         },
         &id);
     m_cache.clear();
@@ -105,13 +115,15 @@ int CDBFieldSetFieldTable::AddField(CDBFieldSetFieldRec& record, bool nameColumn
         return rc;
     record.FLD_SET_ID = id;
     if (nameColumn) {
-        // The column is named after the identifier the engine just gave the row.
         record.COL_NAME = DBPrintf("COL%05lld", static_cast<long long>(id));
-        if ((rc = SeekRowByID(*this, id)) != kDBSuccess)
-            return rc;
-        rc = RewriteCurrentRow(*this, [&] { return SetText("COL_NAME", text::Utf8ToUtf16(record.COL_NAME)); });
-        if (rc != kDBSuccess)
-            return rc;
+        if (record.COL_NAME != expectedName) {
+            if ((rc = SeekRowByID(*this, id)) != kDBSuccess)
+                return rc;
+            rc = RewriteCurrentRow(*this,
+                                   [&] { return SetText("COL_NAME", text::Utf8ToUtf16(record.COL_NAME)); });
+            if (rc != kDBSuccess)
+                return rc;
+        }
     }
     GetDateTime(nullptr, record.TS);
     return kDBSuccess;

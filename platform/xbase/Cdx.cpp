@@ -189,6 +189,7 @@ int CdxFile::Refresh()
         return e4index;
     std::uint32_t counter = GetLE32(head + 8);
     bool first = m_master.keyLength == 0;
+    std::memcpy(m_state, head + 8, sizeof m_state);
     // An unmoved counter means the tree, and so the size we know, is as we left it: the look that
     // precedes every read costs one read of the header, not a stat as well.
     if (!first && counter == m_counter) {
@@ -985,6 +986,7 @@ int CdxFile::BeginUpdate()
     const std::uint8_t flags[2] = {1, 1}; // update flag, clean-close mark
     if (WritePage(16, flags, 2) < 0)
         return e4write;
+    std::memcpy(m_state + 8, flags, 2);
     m_updating = true;
     m_unclean = true;
     return 0;
@@ -997,6 +999,7 @@ int CdxFile::MarkClean()
     std::uint8_t zero = 0;
     if (WritePage(kCleanCloseMark, &zero, 1) < 0)
         return e4write;
+    m_state[kCleanCloseMark - 8] = zero;
     m_unclean = false;
     return 0;
 }
@@ -1006,13 +1009,16 @@ int CdxFile::EndUpdate(std::uint32_t coveredRecords)
     int rc = Flush();
     if (rc < 0)
         return rc;
-    std::uint8_t state[16] = {};
+    // Bytes 8-11 counter, 16 update flag, 20-23 covered in one write, the bytes between written back
+    // as they are; it lies inside one sector, and until it lands the update flag stays set.
+    std::uint8_t state[16];
+    std::memcpy(state, m_state, sizeof state);
     PutLE32(state, m_counter + 1);
     state[8] = 0;
     PutLE32(state + 12, coveredRecords);
-    // Bytes 8-11 counter, 16 update flag, 20-23 covered; 12-15 (key length, options) stay.
-    if (WritePage(8, state, 4) < 0 || WritePage(16, state + 8, 1) < 0 || WritePage(20, state + 12, 4) < 0)
+    if (WritePage(8, state, sizeof state) < 0)
         return e4write;
+    std::memcpy(m_state, state, sizeof state);
     m_counter += 1;
     m_master.changeCounter = m_counter;
     m_updating = false;

@@ -393,6 +393,9 @@ private:
     format::CdxHeader m_master{};
     std::uint32_t m_counter = 0;
     std::uint32_t m_covered = 0;
+    // Master header bytes 8-23 as last read or written: EndUpdate writes them back as one piece, so
+    // the bytes it does not change (key length, options, signature, clean-close mark, reserved) stay.
+    std::uint8_t m_state[16] = {};
     bool m_updating = false;
     bool m_unclean = false;
     bool m_lostChanges = false;

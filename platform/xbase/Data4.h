@@ -255,6 +255,8 @@ public:
     int Unlock();
     bool LockTest(long recno) const;
     bool LockedAll() const { return m_lockedAll; }
+    /// True when no other handle can change the table (opened exclusively or locked whole).
+    bool Owned() const;
 
     // ---- whole-table operations ----
     int Flush();
@@ -327,7 +329,6 @@ private:
 
     bool Buffering() const;
     bool ReadBuffering() const;
-    bool Owned() const;
     int OpenFailure(int err, const std::filesystem::path& path);
     int ReadStructure();
     int ParseFields(bool foxPro, std::uint32_t narrowChars);

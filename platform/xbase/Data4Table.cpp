@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -89,15 +90,29 @@ std::filesystem::path Companion(const std::filesystem::path& p, const char* ext)
     std::error_code ec;
     if (std::filesystem::exists(exact, ec))
         return exact;
-    std::string want = LowerAscii(exact.filename().string());
-    std::filesystem::path dir = exact.parent_path().empty() ? std::filesystem::path(".") : exact.parent_path();
-    std::filesystem::path found;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (LowerAscii(name) == want && (found.empty() || name < found.filename().string()))
-            found = it->path();
+    const std::string want = LowerAscii(exact.filename().string());
+    const std::filesystem::path dir = exact.parent_path().empty() ? std::filesystem::path(".") : exact.parent_path();
+    // Plain directory entries: a catalogue folder holds many files, and every open of a table
+    // without a memo file (or, while it is made, an index) looks through all of them.
+    std::string found;
+    if (DIR* listing = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::size_t length = std::strlen(entry->d_name);
+            if (length != want.size())
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < length && same; ++i) {
+                char c = entry->d_name[i];
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c - 'A' + 'a');
+                same = c == want[i];
+            }
+            if (same && (found.empty() || std::string_view(entry->d_name, length) < found))
+                found.assign(entry->d_name, length);
+        }
+        ::closedir(listing);
     }
-    return found.empty() ? exact : exact.parent_path() / found.filename();
+    return found.empty() ? exact : exact.parent_path() / found;
 }
 
 // Journal: files rewritten as a whole (pack, zap, memo compression, structure change) are first

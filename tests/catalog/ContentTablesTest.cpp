@@ -205,6 +205,55 @@ TEST_F(ContentTest, NewCatalogueNumbersTheFieldSetRowsInTheirFixedOrder)
     EXPECT_EQ(kDBSuccess, Manager().GetLookupListItemTable().FindItemID(list[15].LUL_ID, "0", zero));
 }
 
+TEST_F(ContentTest, AFieldNamedAfterItsNumberIsNamedAfterTheNumberItGot)
+{
+    // Exclusive, the name goes in with the row; shared, it is written once the row has its number,
+    // here after another connection took the number this one's handle would have expected.
+    auto fieldRecord = [](int client) {
+        CDBFieldSetFieldRec record;
+        record.DATA_TYPE = kFieldInteger;
+        record.CLIENT_ID = client;
+        record.DISP_NAME = u"Extra " + orquil::text::Utf8ToUtf16(std::to_string(client));
+        return record;
+    };
+    std::int64_t next = 406;
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        connection.Disconnect();
+        ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder()), exclusive ? kDBAccessExclusive : kDBAccessShared));
+        auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+        ASSERT_TRUE(fields.IsOpen());
+        std::vector<CDBFieldSetFieldRec> list;
+        ASSERT_EQ(kDBSuccess, fields.GetFieldList(list));
+        if (!exclusive) {
+            CDBConnection other;
+            ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+            CDBFieldSetFieldRec taken = fieldRecord(int(next) + 1000);
+            ASSERT_EQ(kDBSuccess, static_cast<CDBFieldSetFieldTable&>(
+                                      other.GetCore().GetTableManager()->GetTable(DBTable::FieldSetField))
+                                      .AddField(taken, true));
+            ASSERT_EQ(next++, taken.FLD_SET_ID);
+        }
+        for (int i = 0; i < 2; ++i) {
+            CDBFieldSetFieldRec record = fieldRecord(int(next) + 1000);
+            ASSERT_EQ(kDBSuccess, fields.AddField(record, true));
+            char name[16];
+            std::snprintf(name, sizeof name, "COL%05lld", static_cast<long long>(next));
+            EXPECT_EQ(next++, record.FLD_SET_ID);
+            EXPECT_EQ(name, record.COL_NAME);
+        }
+        list.clear();
+        ASSERT_EQ(kDBSuccess, fields.GetFieldList(list));
+        ASSERT_EQ(std::size_t(next - 1), list.size());
+        for (const CDBFieldSetFieldRec& stored : list) {
+            char name[16];
+            std::snprintf(name, sizeof name, "COL%05lld", static_cast<long long>(stored.FLD_SET_ID));
+            if (stored.FLD_SET_ID >= 406)
+                EXPECT_EQ(name, stored.COL_NAME) << stored.FLD_SET_ID;
+        }
+    }
+}
+
 TEST_F(ContentTest, SubTablesHoldOneColumnPerStoredFieldWithRationalCompanions)
 {
     struct Sub {
@@ -245,6 +294,37 @@ TEST(ContentSchema, AFailureWhileDefiningFieldsFailsTheCreation)
             << failAt;
     }
     CDBAssetTable::FieldDefinitionHook() = nullptr;
+}
+
+TEST(ContentSchema, ACreationWhoseFieldRowsCannotReachTheDiskFailsAndLeavesNoCatalogue)
+{
+    // Only the field-set rows' table outgrows the limit (a full disk): whenever its rows are written,
+    // the creation fails, no Config table marks the folder a catalogue, and the next one makes it whole.
+    orquil::test::ScopedTempDir temp;
+    const fs::path folder = temp.path() / "Cat";
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 64 * 1024;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tight));
+    int rc = kDBSuccess;
+    {
+        CDBConnection connection;
+        rc = connection.CreateCatalog(U16(folder), false, false);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(kDBSuccess, rc);
+    EXPECT_FALSE(fs::exists(folder / "Config.dbf"));
+    CDBConnection connection;
+    ASSERT_EQ(kDBSuccess, connection.CreateCatalog(U16(folder), false, false));
+    ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder), kDBAccessShared));
+    std::vector<CDBFieldSetFieldRec> list;
+    ASSERT_EQ(kDBSuccess, static_cast<CDBFieldSetFieldTable&>(
+                              connection.GetCore().GetTableManager()->GetTable(DBTable::FieldSetField))
+                              .GetFieldList(list));
+    EXPECT_EQ(405u, list.size());
 }
 
 TEST_F(ContentTest, AddingAColumnWhileAnotherProcessHasTheTableOpenLeavesItUnchanged)
@@ -2373,8 +2453,8 @@ TEST_F(ContentTest, AddedAssetsLeaveTheTablesAndIndexesAsTheyAlwaysWere)
         bool bulk;
         std::uint64_t hash, files;
     };
-    for (const Case& c : {Case{false, 15280425184941550591u, 5669311162143171145u},
-                          Case{true, 15280425184941550591u, 8037665685607277114u}}) {
+    for (const Case& c : {Case{false, 15280425184941550591u, 2501802390589262206u},
+                          Case{true, 15280425184941550591u, 3612553531885717225u}}) {
         SCOPED_TRACE(c.bulk ? "in bulk" : "one by one");
         const fs::path path = temp.path() / (c.bulk ? "Bulk" : "Alone");
         CreateCatalog(path);

@@ -584,6 +584,27 @@ TEST(ForeignTableTest, CompanionFilesAreFoundWhateverTheirCase)
     EXPECT_EQ(0, data.Check());
 }
 
+TEST(ForeignTableTest, OfTwoOtherSpellingsOfACompanionTheFirstInNameOrderIsRead)
+{
+    ScopedTempDir dir;
+    Code4 code;
+    code.memSizeMemo = 64;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(dir.path() / "cased.dbf", {{"NAME", 'C', 10}, {"NOTES", 'M'}}, {}));
+    ASSERT_EQ(0, data.AppendStart());
+    data.Field("NAME").Assign("first");
+    data.Field("NOTES").Assign("a memo");
+    ASSERT_EQ(0, data.Append());
+    ASSERT_EQ(0, data.Close());
+    // "Cased.fpt" sorts before "cased.FPT" (and before "cased.fpt", which is gone).
+    fs::rename(dir.path() / "cased.fpt", dir.path() / "Cased.fpt");
+    WriteFile(dir.path() / "cased.FPT", std::string(700, '\xff'));
+    ASSERT_EQ(0, data.Open(dir.path() / "cased.dbf"));
+    ASSERT_EQ(0, data.Go(1));
+    EXPECT_EQ("a memo", data.Field("NOTES").Text());
+    ASSERT_EQ(0, data.Close());
+}
+
 TEST(ForeignTableTest, UpperCaseCompanionsOfAVisualFoxProTable)
 {
     NEED_FIXTURE(calls, "foxprodb");

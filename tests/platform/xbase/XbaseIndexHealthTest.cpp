@@ -207,6 +207,52 @@ TEST_F(IndexHealthTest, TheMarkStaysWhileAnyWriterIsOpenAndASoundIndexIsLeftAlon
     EXPECT_EQ(0, Mark(Path()));
 }
 
+TEST_F(IndexHealthTest, AChangeWritesOnlyTheCounterFlagAndCoveredCountOfTheIndexHeader)
+{
+    // The reserved bytes beside the clean-close mark hold something another maker may have put
+    // there; changes from two handles, one after the other, keep them and every other byte of the
+    // header but the counter, the update flag, the mark and the covered count.
+    const std::uint8_t planted[2] = {0xAB, 0xCD};
+    {
+        std::string index = ReadFile(Index(Path()));
+        index.replace(18, 2, reinterpret_cast<const char*>(planted), 2);
+        WriteFile(Index(Path()), index);
+    }
+    const std::string before = ReadFile(Index(Path())).substr(0, 1024);
+    auto le32 = [](const std::string& head, std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(head[at + std::size_t(i)]);
+        return value;
+    };
+    auto counter = [&](const std::string& head) { return le32(head, 8); };
+    auto covered = [&](const std::string& head) { return le32(head, 20); };
+    ASSERT_EQ(0, data.Open(Path()));
+    Code4 second;
+    Data4 other(second);
+    ASSERT_EQ(0, other.Open(Path()));
+    ASSERT_EQ(0, SetRating(data, 1, 3));
+    ASSERT_EQ(0, other.AppendBlank());
+    ASSERT_EQ(0, SetRating(data, 2, 4));
+    const std::string after = ReadFile(Index(Path())).substr(0, 1024);
+    EXPECT_EQ(counter(before) + 3, counter(after));
+    EXPECT_EQ(0, after[16]); // no update under way
+    EXPECT_EQ(1, after[kCleanCloseMark]);
+    EXPECT_EQ(std::uint32_t(kRows + 1), covered(after));
+    std::string expected = before;
+    expected.replace(8, 4, after, 8, 4);
+    expected.replace(16, 2, after, 16, 2);
+    expected.replace(20, 4, after, 20, 4);
+    EXPECT_EQ(expected, after);
+    EXPECT_EQ(char(planted[0]), after[18]);
+    EXPECT_EQ(char(planted[1]), after[19]);
+    ASSERT_EQ(0, other.Close());
+    ASSERT_EQ(0, data.Close());
+    EXPECT_EQ(0, Mark(Path()));
+    EXPECT_EQ(0, data.Open(Path()));
+    EXPECT_EQ(0, data.Check());
+}
+
 TEST_F(IndexHealthTest, AReadOnlyOpenAfterAWriterDiedInsideAnUpdateComparesTheIndex)
 {
     struct Case {
