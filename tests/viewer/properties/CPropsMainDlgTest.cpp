@@ -1154,12 +1154,13 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
         const std::string anchorBytes = ReadBytes(anchorPath);
         const std::string bytes = ReadBytes(path);
         CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
-        tab.SetViewFields(ViewOf({506, 19}));
+        tab.SetViewFields(ViewOf({506, 19, 22}));
         tab.ShowEntries(Table({anchor, entry}));
         ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
         SYSTEMTIME none{};
         tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", none, -1, TRUE);
         tab.GetCatalogueGroup()->SetFieldValue(19, u"Tide", none, -1, TRUE);
+        tab.GetCatalogueGroup()->SetFieldValue(22, u"Harbour", none, -1, TRUE);
         const std::function<void()> undo = item.meanwhile(path);
         window::CScriptedPromptService prompts;
         window::CScopedPromptService scope(&prompts);
@@ -1184,6 +1185,7 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
             EXPECT_FALSE(item.fileChanged);
         EXPECT_EQ(CatalogueText(entry, 506), item.caption) << "no value it did not take is shown as its own";
         EXPECT_EQ(CatalogueText(entry, 19), item.catalogue);
+        EXPECT_EQ(CatalogueText(entry, 22), u"Harbour") << "the catalogue's keyword, once";
         if (fs::exists(path))
             fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     }
