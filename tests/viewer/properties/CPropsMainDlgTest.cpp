@@ -1107,11 +1107,12 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
         bool fileChanged;
         const char16_t* caption; // the file's caption as the entry gives it after
         const char16_t* catalogue;
+        bool editable; // the file's rows, as the tab shows the pair after
     };
     const auto jpeg = [this](const char* name) { return [this, name] { return Jpeg(name); }; };
     const auto nothing = [](const fs::path&) { return std::function<void()>([] {}); };
     const std::vector<Case> cases = {
-        {"writable.jpg", jpeg("writable.jpg"), nothing, 2, false, true, u"Evening tide", u"Tide"},
+        {"writable.jpg", jpeg("writable.jpg"), nothing, 2, false, true, u"Evening tide", u"Tide", true},
         {"readonly.jpg",
          [this] {
              DirEntryRefCountPtr entry = Jpeg("readonly.jpg");
@@ -1119,7 +1120,7 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
                              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
              return entry;
          },
-         nothing, 2, false, false, u"", u"Tide"},
+         nothing, 2, false, false, u"", u"Tide", false},
         {"held.jpg", jpeg("held.jpg"),
          [](const fs::path& path) {
              const int held = ::open(path.c_str(), O_RDWR);
@@ -1130,19 +1131,19 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
              EXPECT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
              return std::function<void()>([held] { ::close(held); });
          },
-         2, false, false, u"", u"Tide"},
+         2, false, false, u"", u"Tide", false},
         {"gone.jpg", jpeg("gone.jpg"),
          [](const fs::path& path) {
              fs::remove(path);
              return std::function<void()>([] {});
          },
-         1, true, false, u"", u"Tide"},
+         1, true, false, u"", u"Tide", false},
         {"fake.jpg", [this] { return m_files.File("fake.jpg", true, "not a picture"); },
-         nothing, 2, false, false, u"", u"Tide"},
+         nothing, 2, false, false, u"", u"Tide", true},
         {"notes.txt", [this] { return m_files.File("notes.txt", true, "some notes"); },
-         nothing, 2, false, false, u"", u"Tide"},
+         nothing, 2, false, false, u"", u"Tide", false},
         {"flat.bmp", [this, bmp] { return m_files.File("flat.bmp", true, bmp); }, nothing, 2,
-         false, false, u"", u"Tide"},
+         false, false, u"", u"Tide", false},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -1167,6 +1168,8 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
         window::HoldTimers(true);
         EXPECT_EQ(tab.ApplyChanges(), item.written);
         window::HoldTimers(false);
+        const auto* row = tab.GetIptcGroup()->FindRowByTag(506);
+        EXPECT_EQ(row != nullptr && !row->IsGroupReadOnly(), item.editable);
         undo();
         const std::vector<std::u16string> named =
             item.named ? std::vector<std::u16string>{path.u16string()} : std::vector<std::u16string>{};
