@@ -888,17 +888,24 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
                           (raw == 0 || CanOpenFileForWriting(path.c_str(), 3));
         bool written = false;
         if (fileFields) {
-            if (catalogue && job.iptc->ApplyToEntry(job.iptcSnapshot, entry, i) &&
-                job.exif->ApplyToEntry(job.exifSnapshot, entry, i))
+            const bool applied = catalogue && job.iptc->ApplyToEntry(job.iptcSnapshot, entry, i) &&
+                                 job.exif->ApplyToEntry(job.exifSnapshot, entry, i);
+            if (applied)
                 written = entry->WriteMetadata(job.tags.data(), static_cast<int>(job.tags.size()), true);
-            if (!written && catalogue && !CanOpenFileForWriting(path.c_str(), 3)) {
-                // It could not be opened for writing (held by another program): it takes its
-                // catalogue values only. The file's values just set are dropped from the record,
-                // so that none is stored or shown as the file's; the catalogue's rows live in
-                // their own columns and stay.
-                fileFields = false;
-                if (const AssetPtr asset = entry->GetAsset())
-                    asset->FreeMetadataCache();
+            if (!written && catalogue) {
+                if (!CanOpenFileForWriting(path.c_str(), 3)) {
+                    // It cannot be opened for writing (held by another program): it takes its
+                    // catalogue values only. The file's values just set are dropped from the
+                    // record, so that none is stored or shown as the file's; the catalogue's rows
+                    // live in their own columns and stay.
+                    fileFields = false;
+                    if (const AssetPtr asset = entry->GetAsset())
+                        asset->FreeMetadataCache();
+                } else if (applied) {
+                    // The write tries the open once; a hold let go within the trial's tries is
+                    // written through, as when the trial came first.
+                    written = entry->WriteMetadata(job.tags.data(), static_cast<int>(job.tags.size()), true);
+                }
             }
         }
         if (!fileFields && catalogue) {
