@@ -878,16 +878,37 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
             orquil::window::PostOwnedMessage(job.head.dialog, WM_APPLY_FILE, 0,
                                              std::make_unique<std::u16string>(entry->GetName()));
         const bool catalogue = job.db->ApplyToEntry(job.dbSnapshot, entry, i) != FALSE;
-        std::int32_t exif = 0, iptc = 0, xmp = 0, raw = 0;
+        std::int32_t exif = 0, iptc = 0, raw = 0;
         const std::u16string path = entry->GetPath();
-        const bool asked = !job.tags.empty() && QueryMetadataKindsSupport(path.c_str(), false, &exif, &iptc, &xmp,
-                                                                          &raw, true) != 0;
+        // Whether the file opens for writing is not asked first: the write's own trial open
+        // answers it. A RAW picture's fields go to its sidecar, so the picture itself is tried.
+        bool fileFields = !job.tags.empty() &&
+                          QueryMetadataKindsSupport(path.c_str(), false, &exif, &iptc, nullptr, &raw, false) != 0 &&
+                          exif != 0 && iptc != 0 && !entry->IsReadOnly() &&
+                          (raw == 0 || CanOpenFileForWriting(path.c_str(), 3));
         bool written = false;
-        if (asked && exif != 0 && iptc != 0 && !entry->IsReadOnly()) {
-            if (catalogue && job.iptc->ApplyToEntry(job.iptcSnapshot, entry, i) &&
-                job.exif->ApplyToEntry(job.exifSnapshot, entry, i))
+        if (fileFields) {
+            const bool applied = catalogue && job.iptc->ApplyToEntry(job.iptcSnapshot, entry, i) &&
+                                 job.exif->ApplyToEntry(job.exifSnapshot, entry, i);
+            if (applied)
                 written = entry->WriteMetadata(job.tags.data(), static_cast<int>(job.tags.size()), true);
-        } else if (catalogue) {
+            if (!written && catalogue) {
+                if (!CanOpenFileForWriting(path.c_str(), 3)) {
+                    // It cannot be opened for writing (held by another program): it takes its
+                    // catalogue values only. The file's values just set are dropped from the
+                    // record, so that none is stored or shown as the file's; the catalogue's rows
+                    // live in their own columns and stay.
+                    fileFields = false;
+                    if (const AssetPtr asset = entry->GetAsset())
+                        asset->FreeMetadataCache();
+                } else if (applied) {
+                    // The write tries the open once; a hold let go within the trial's tries is
+                    // written through, as when the trial came first.
+                    written = entry->WriteMetadata(job.tags.data(), static_cast<int>(job.tags.size()), true);
+                }
+            }
+        }
+        if (!fileFields && catalogue) {
             // A file that cannot take IPTC and EXIF gets its catalogue values only.
             written = entry->WriteMetadata(nullptr, 0, true);
         }

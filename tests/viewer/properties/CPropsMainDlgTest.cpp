@@ -1084,6 +1084,116 @@ TEST_F(CPropsMainDlgTest, AnApplyOfManyFilesEndsWithTheirFullCountAndNamesEveryF
     EXPECT_EQ(prompts.Questions().back().text, FailedWritesMessage(gone));
 }
 
+// Each kind of file the tab may be asked to write, beside one that takes everything: what is
+// counted as written, what is named as not written, what the file and the catalogue hold after.
+// A file that cannot be opened for writing (read-only, held by another program), cannot hold the
+// file's fields or is no picture takes its catalogue values alone and counts as written; one that
+// is gone is named.
+TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
+{
+    DecoderPlugIns plugIns;
+    // A 2 x 2 picture of 24 bits a pixel: its format holds a colour profile and nothing else.
+    std::string bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0,
+                       24, 0};
+    bmp.resize(70, '\0');
+    bmp[34] = 16;
+    struct Case {
+        const char* name;
+        std::function<DirEntryRefCountPtr()> make;
+        // What happens to the file once the tab shows it, before the apply; returns what undoes it.
+        std::function<std::function<void()>(const fs::path&)> meanwhile;
+        int written;
+        bool named;
+        bool fileChanged;
+        const char16_t* caption; // the file's caption as the entry gives it after
+        const char16_t* catalogue;
+        bool editable; // the file's rows, as the tab shows the pair after
+    };
+    const auto jpeg = [this](const char* name) { return [this, name] { return Jpeg(name); }; };
+    const auto nothing = [](const fs::path&) { return std::function<void()>([] {}); };
+    const std::vector<Case> cases = {
+        {"writable.jpg", jpeg("writable.jpg"), nothing, 2, false, true, u"Evening tide", u"Tide", true},
+        {"readonly.jpg",
+         [this] {
+             DirEntryRefCountPtr entry = Jpeg("readonly.jpg");
+             fs::permissions(m_files.Pictures() / "readonly.jpg",
+                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return entry;
+         },
+         nothing, 2, false, false, u"", u"Tide", false},
+        {"held.jpg", jpeg("held.jpg"),
+         [](const fs::path& path) {
+             const int held = ::open(path.c_str(), O_RDWR);
+             EXPECT_GE(held, 0);
+             struct flock lock {};
+             lock.l_type = F_WRLCK;
+             lock.l_whence = SEEK_SET;
+             EXPECT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+             return std::function<void()>([held] { ::close(held); });
+         },
+         2, false, false, u"", u"Tide", false},
+        {"gone.jpg", jpeg("gone.jpg"),
+         [](const fs::path& path) {
+             fs::remove(path);
+             return std::function<void()>([] {});
+         },
+         1, true, false, u"", u"Tide", false},
+        {"fake.jpg", [this] { return m_files.File("fake.jpg", true, "not a picture"); },
+         nothing, 2, false, false, u"", u"Tide", true},
+        {"notes.txt", [this] { return m_files.File("notes.txt", true, "some notes"); },
+         nothing, 2, false, false, u"", u"Tide", false},
+        {"flat.bmp", [this, bmp] { return m_files.File("flat.bmp", true, bmp); }, nothing, 2,
+         false, false, u"", u"Tide", false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const DirEntryRefCountPtr anchor = Jpeg(std::string("with-") + item.name + ".jpg");
+        const DirEntryRefCountPtr entry = item.make();
+        ASSERT_FALSE(entry.IsNull());
+        const fs::path path = m_files.Pictures() / item.name;
+        const fs::path anchorPath = anchor->GetPath();
+        const std::string anchorBytes = ReadBytes(anchorPath);
+        const std::string bytes = ReadBytes(path);
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        tab.SetViewFields(ViewOf({506, 19, 22}));
+        tab.ShowEntries(Table({anchor, entry}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+        SYSTEMTIME none{};
+        tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", none, -1, TRUE);
+        tab.GetCatalogueGroup()->SetFieldValue(19, u"Tide", none, -1, TRUE);
+        tab.GetCatalogueGroup()->SetFieldValue(22, u"Harbour", none, -1, TRUE);
+        const std::function<void()> undo = item.meanwhile(path);
+        window::CScriptedPromptService prompts;
+        window::CScopedPromptService scope(&prompts);
+        window::HoldTimers(true);
+        EXPECT_EQ(tab.ApplyChanges(), item.written);
+        window::HoldTimers(false);
+        const auto* row = tab.GetIptcGroup()->FindRowByTag(506);
+        EXPECT_EQ(row != nullptr && !row->IsGroupReadOnly(), item.editable);
+        undo();
+        const std::vector<std::u16string> named =
+            item.named ? std::vector<std::u16string>{path.u16string()} : std::vector<std::u16string>{};
+        EXPECT_EQ(tab.GetFailedPaths(), named);
+        if (item.named) {
+            ASSERT_EQ(prompts.Questions().size(), 1u);
+            EXPECT_EQ(prompts.Questions().back().text, FailedWritesMessage(named));
+        } else {
+            EXPECT_TRUE(prompts.Questions().empty());
+        }
+        EXPECT_NE(ReadBytes(anchorPath), anchorBytes) << "the picture beside it is written";
+        EXPECT_EQ(CatalogueText(anchor, 506), u"Evening tide");
+        if (fs::exists(path))
+            EXPECT_EQ(ReadBytes(path) != bytes, item.fileChanged);
+        else
+            EXPECT_FALSE(item.fileChanged);
+        EXPECT_EQ(CatalogueText(entry, 506), item.caption) << "no value it did not take is shown as its own";
+        EXPECT_EQ(CatalogueText(entry, 19), item.catalogue);
+        EXPECT_EQ(CatalogueText(entry, 22), u"Harbour") << "the catalogue's keyword, once";
+        if (fs::exists(path))
+            fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
 TEST_F(CPropsMainDlgTest, AShortcutsEditsGoIntoItsTargetAndTheLinkStays)
 {
     DecoderPlugIns plugIns;
