@@ -40,15 +40,16 @@ int WriteNewItem(const char16_t* path, std::uint32_t flags, MD_MetadataItem* ite
     return result;
 }
 
-/// A descriptor closed when it goes.
+/// A descriptor closed when it goes, unless it is a trial's made ahead.
 struct KeptDescriptor {
     int fd = -1;
+    bool borrowed = false;
     KeptDescriptor() = default;
     KeptDescriptor(const KeptDescriptor&) = delete;
     KeptDescriptor& operator=(const KeptDescriptor&) = delete;
     ~KeptDescriptor()
     {
-        if (fd >= 0)
+        if (fd >= 0 && !borrowed)
             ::close(fd);
     }
 };
@@ -99,7 +100,8 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int s
 
 /// Finds the file's encoder, checks that it takes every new item's kind, and makes the trial
 /// open, keeping its descriptor; 0, or the write's result.
-int PlanWrite(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems, WritePlan& plan)
+int PlanWrite(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems, WritePlan& plan,
+              const MetadataWriteTrial* trial)
 {
     const std::u16string file(path);
     std::uint32_t formatCode = kNoFormatId;
@@ -129,6 +131,12 @@ int PlanWrite(const char16_t* path, std::uint32_t flags, MD_MetadataList* newIte
         const std::u16string sidecar = GetSidecarPath(file, true);
         if (PathExists(sidecar) && !CanOpenFileForWriting(sidecar.c_str(), 1))
             return -2;
+        return 0;
+    }
+    if (trial != nullptr && trial->Held() && trial->Path() == file) {
+        plan.source.fd = trial->Descriptor();
+        plan.source.borrowed = true;
+        plan.status = trial->Status();
         return 0;
     }
     if (!CanOpenFileForWriting(path, 1, plan.source.fd, &plan.status)) {
@@ -166,26 +174,50 @@ int CarryOut(WritePlan& plan, const char16_t* path, std::uint32_t flags, MD_Meta
 
 } // namespace
 
+MetadataWriteTrial::MetadataWriteTrial(const std::u16string& path) : m_path(path)
+{
+    // The trial must see the version the write goes over.
+    if (!SafeReplaceBatch::Settle(m_path))
+        return;
+    auto status = std::make_unique<struct stat>();
+    int fd = -1;
+    if (!CanOpenFileForWriting(m_path.c_str(), 1, fd, status.get()) || fd < 0)
+        return;
+    if (!S_ISREG(status->st_mode)) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_status = std::move(status);
+}
+
+MetadataWriteTrial::~MetadataWriteTrial()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
-                            PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList)
+                            PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList,
+                            const MetadataWriteTrial* trial)
 {
     if (path == nullptr || newItems == nullptr || fileList == nullptr)
         return -7;
     WritePlan plan;
-    if (const int planned = PlanWrite(path, flags, newItems, plan); planned != 0)
+    if (const int planned = PlanWrite(path, flags, newItems, plan, trial); planned != 0)
         return planned;
     return CarryOut(plan, path, flags, newItems, progress, progressData, fileList);
 }
 
 int WriteFileMetadataList(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
-                          PlugInProgressCallback progress, void* progressData)
+                          PlugInProgressCallback progress, void* progressData, const MetadataWriteTrial* trial)
 {
     if (path == nullptr || newItems == nullptr)
         return -7;
     // The trial comes first: the list is then read through its descriptor, from the version the
     // write goes over, and the file is opened once.
     WritePlan plan;
-    if (const int planned = PlanWrite(path, flags, newItems, plan); planned != 0)
+    if (const int planned = PlanWrite(path, flags, newItems, plan, trial); planned != 0)
         return planned;
     MD_MetadataList* fileList = nullptr;
     std::unique_ptr<ISaverDocument> document =
