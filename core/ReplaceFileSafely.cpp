@@ -582,8 +582,9 @@ std::string BatchTarget(std::u16string_view path)
 }
 
 // Creates a new hidden file beside the target, so that folder listings do not show it half
-// written; its descriptor, or -1 (errno set).
-int CreateBeside(const std::string& target, std::string& temp)
+// written; its descriptor, or -1 (errno set). `known` is the target's status when the caller
+// already holds it open, so that it is not looked up again.
+int CreateBeside(const std::string& target, std::string& temp, const struct stat* known = nullptr)
 {
     const std::string folder = FolderOf(target);
     const std::string name = target.substr(target.rfind('/') + 1);
@@ -604,7 +605,9 @@ int CreateBeside(const std::string& target, std::string& temp)
         return -1;
     }
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (known != nullptr)
+        st = *known;
+    if ((known != nullptr || ::stat(target.c_str(), &st) == 0) && S_ISREG(st.st_mode)) {
         ::fchmod(fd, st.st_mode & 07777);
         CopyUserAttributes(target, fd);
     }
@@ -876,6 +879,12 @@ void SafeReplaceBatch::AfterFinish(std::u16string_view targetPath, std::function
 
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget)
 {
+    return MakeReplacementFile(targetPath, resolvedTarget, nullptr);
+}
+
+std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget,
+                                   const struct stat* targetStatus)
+{
     resolvedTarget.clear();
     const std::string target = BatchTarget(targetPath);
     if (target.empty() || target.back() == '/') {
@@ -883,7 +892,7 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
         return {};
     }
     std::string temp;
-    const int fd = CreateBeside(target, temp);
+    const int fd = CreateBeside(target, temp, targetStatus);
     if (fd < 0) {
         orquil::SetLastErrorFromErrno();
         return {};
@@ -911,6 +920,27 @@ std::int64_t ReplacementFileSize(std::u16string_view newFilePath)
         return st.st_size;
     }
     return !native.empty() && ::stat(native.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+bool KeepReplacementOwnerAndMode(std::u16string_view newFilePath, const struct stat& of)
+{
+    const std::string native = orquil::text::Utf16ToUtf8(newFilePath);
+    const bool last = t_lastMade.fd >= 0 && t_lastMade.path == native;
+    struct stat st {};
+    if (last && t_lastMade.statted)
+        st = t_lastMade.status;
+    else if (last ? ::fstat(t_lastMade.fd, &st) != 0 : ::stat(native.c_str(), &st) != 0)
+        return false;
+    // It was given the mode when it was made: usually nothing is left to change.
+    if (st.st_uid == of.st_uid && st.st_gid == of.st_gid && (st.st_mode & 07777) == (of.st_mode & 07777))
+        return true;
+    // Another owner is kept only where the system lets us; the mode is what matters.
+    if (last) {
+        [[maybe_unused]] const int ignored = ::fchown(t_lastMade.fd, of.st_uid, of.st_gid);
+        return ::fchmod(t_lastMade.fd, of.st_mode & 07777) == 0;
+    }
+    [[maybe_unused]] const int ignored = ::chown(native.c_str(), of.st_uid, of.st_gid);
+    return ::chmod(native.c_str(), of.st_mode & 07777) == 0;
 }
 
 int ReplacementFileDescriptor(std::u16string_view newFilePath)

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 /// Puts the finished new file in place of the target: 1 when the new content stands under the
 /// target name, 0 otherwise (the reason in the last error). The old version is kept under
 /// "<target>.bak" (or ".bak1" to ".bak999" when that name is taken) until the new one stands,
@@ -91,6 +93,10 @@ private:
 /// empty (the last error set) when it cannot be made. A target reached through a symbolic link
 /// is replaced where the link points: the file is made there, and `resolvedTarget` names it.
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget);
+/// The same, with the target's status as the caller read it through a descriptor it holds: the
+/// target is not looked up again for its mode.
+std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget,
+                                   const struct stat* targetStatus);
 /// The size of a file MakeReplacementFile made, once the caller wrote it; -1 when it cannot be
 /// read. The last one made inside a batch is read through the descriptor the batch keeps for it.
 std::int64_t ReplacementFileSize(std::u16string_view newFilePath);
@@ -98,6 +104,10 @@ std::int64_t ReplacementFileSize(std::u16string_view newFilePath);
 /// while it is that one; -1 otherwise. It stays the batch's: the caller may write through it but
 /// never closes it.
 int ReplacementFileDescriptor(std::u16string_view newFilePath);
+/// Gives a written file MakeReplacementFile made the owner (where the system lets us) and mode of
+/// `of`, the status of the file it replaces; false when the mode cannot be set. A file the batch
+/// read the status of for its size (ReplacementFileSize) is not looked up again.
+bool KeepReplacementOwnerAndMode(std::u16string_view newFilePath, const struct stat& of);
 
 namespace orquil::detail {
 

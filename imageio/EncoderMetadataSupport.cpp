@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,20 +32,23 @@ bool ListHolds(const GUID* list, std::int32_t count, const GUID& kind)
 
 namespace {
 
-// The trial open; with `keep`, for reading too and the descriptor kept in `kept`, and a file that
-// can only be written tried as before, for writing alone.
-bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept)
+// The trial open; with `keep`, for reading too and the descriptor kept in `kept` (its status in
+// `status` when given), and a file that can only be written tried as before, for writing alone.
+bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept, struct stat* status)
 {
     kept = -1;
     if (path == nullptr)
         return false;
     const std::string native = orquil::text::Utf16ToUtf8(path);
+    // Non-blocking: a FIFO without a reader, or a device, given as a picture never hangs the
+    // trial (a FIFO opened for writing alone is then refused).
+    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     for (int attempt = 1;; ++attempt) {
         bool violation = false;
-        int fd = ::open(native.c_str(), (keep ? O_RDWR : O_WRONLY) | O_CLOEXEC);
+        int fd = ::open(native.c_str(), (keep ? O_RDWR : O_WRONLY) | kFlags);
         if (fd < 0 && keep && errno == EACCES) {
             keep = false;
-            fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+            fd = ::open(native.c_str(), O_WRONLY | kFlags);
         }
         if (fd >= 0) {
             // A lock of another open stands for a program that holds the file without sharing.
@@ -52,7 +56,7 @@ bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept)
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
             violation = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-            if (!violation && keep) {
+            if (!violation && keep && (status == nullptr || ::fstat(fd, status) == 0)) {
                 kept = fd;
                 return true;
             }
@@ -73,12 +77,12 @@ bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept)
 bool CanOpenFileForWriting(const char16_t* path, int attempts)
 {
     int unused = -1;
-    return TryOpenForWriting(path, attempts, false, unused);
+    return TryOpenForWriting(path, attempts, false, unused, nullptr);
 }
 
-bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept)
+bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept, struct stat* status)
 {
-    return TryOpenForWriting(path, attempts, true, kept);
+    return TryOpenForWriting(path, attempts, true, kept, status);
 }
 
 void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& encoder)

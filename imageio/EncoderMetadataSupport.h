@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class IE_PlugIn;
+struct stat;
 
 /// 1 when the question could be put to an encoder (flags then hold 1 or 0 per kind), else 0.
 /// With writable, a supported kind also needs the file to open for writing.
@@ -23,8 +24,9 @@ bool EncoderSupportsMetadataKind(IE_PlugIn* encoder, std::uint32_t formatId, con
 /// sharing violation); after a violation it is tried again 100 ms later, attempts times in all.
 bool CanOpenFileForWriting(const char16_t* path, int attempts);
 /// The same, and the trial's descriptor kept for the caller to read the file through: open for
-/// reading and writing, or -1 when the file opens for writing alone. The caller closes it.
-bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept);
+/// reading and writing, or -1 when the file opens for writing alone. The caller closes it. With
+/// `status`, the file's status read through the kept descriptor (left alone when none is kept).
+bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept, struct stat* status = nullptr);
 /// The encoder of the file's extension (for a TIFF file that the CR2 decoder opens, the CR2
 /// encoder) and the format id of its entry; null when there is none.
 IE_PlugIn* FindEncoderForFile(const char16_t* path, std::uint32_t* formatId);

@@ -38,6 +38,13 @@ FileImageSource::FileImageSource(const char16_t* path, std::uint64_t offset, std
     m_totalSize = length;
 }
 
+FileImageSource::FileImageSource(const char16_t* path, Descriptor file)
+    : m_path(path != nullptr ? path : u""), m_borrowed(file.fd)
+{
+    if (file.status != nullptr)
+        m_knownSize = S_ISREG(file.status->st_mode) ? static_cast<std::int64_t>(file.status->st_size) : 0;
+}
+
 FileImageSource::~FileImageSource()
 {
     Close();
@@ -100,19 +107,33 @@ bool FileImageSource::ReadView(std::uint64_t length)
 bool FileImageSource::Open()
 {
     Close();
-    FollowShortcut();
-    // A new version this thread's batch still holds back is what the file now is: it goes in
-    // place before the bytes are read, or a reader would see the old ones.
-    SafeReplaceBatch::Settle(m_path);
-
-    const std::string path = orquil::text::Utf16ToUtf8(m_path);
-    // Non-blocking, so a FIFO or device given as an image cannot hang the open.
-    m_file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (m_file < 0)
-        return false;
     struct stat status {};
-    if (fstat(m_file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-        m_offset >= static_cast<std::uint64_t>(status.st_size)) {
+    if (m_borrowed >= 0) {
+        // The caller opened the file as it now is: nothing held back, no shortcut to follow.
+        m_file = m_borrowed;
+        if (m_knownSize >= 0) {
+            status.st_mode = m_knownSize > 0 ? S_IFREG : 0;
+            status.st_size = static_cast<off_t>(m_knownSize);
+            m_knownSize = -1;
+        } else if (fstat(m_file, &status) != 0) {
+            Close();
+            return false;
+        }
+    } else {
+        FollowShortcut();
+        // A new version this thread's batch still holds back is what the file now is: it goes in
+        // place before the bytes are read, or a reader would see the old ones.
+        SafeReplaceBatch::Settle(m_path);
+
+        const std::string path = orquil::text::Utf16ToUtf8(m_path);
+        // Non-blocking, so a FIFO or device given as an image cannot hang the open.
+        m_file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (m_file < 0 || fstat(m_file, &status) != 0) {
+            Close();
+            return false;
+        }
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size <= 0 || m_offset >= static_cast<std::uint64_t>(status.st_size)) {
         Close();
         return false;
     }
@@ -146,7 +167,8 @@ void FileImageSource::Close()
     if (m_file >= 0) {
         if (m_mapping != nullptr)
             munmap(m_mapping, m_mappingLength);
-        close(m_file);
+        if (m_file != m_borrowed)
+            close(m_file);
         m_file = -1;
     }
     m_mapping = nullptr;

@@ -9,10 +9,21 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 class FileImageSource : public ImageSource {
 public:
     /// A length of 0 means to the end of the file. A null path is taken as an empty one.
     explicit FileImageSource(const char16_t* path, std::uint64_t offset = 0, std::uint64_t length = 0);
+    /// A descriptor the caller holds open (and closes) while the source lives, with the file's
+    /// status as the caller read it through the descriptor (or null).
+    struct Descriptor {
+        int fd = -1;
+        const struct stat* status = nullptr;
+    };
+    /// The whole file behind the descriptor, read by position; `path` is only its name, no
+    /// shortcut is followed. With a status the first open takes none.
+    FileImageSource(const char16_t* path, Descriptor file);
     ~FileImageSource() override;
 
     bool Open() override;
@@ -34,6 +45,8 @@ private:
 
     std::u16string m_path;
     int m_file = -1;
+    int m_borrowed = -1;           // the caller's descriptor, never closed here
+    std::int64_t m_knownSize = -1; // the size the caller read, for the next open only; 0 for not a regular file
     void* m_mapping = nullptr; // page-aligned start of the mapped view
     std::size_t m_mappingLength = 0;
     std::uint64_t m_viewLength = 0; // bytes of the view from the offset on

@@ -40,40 +40,57 @@ int WriteNewItem(const char16_t* path, std::uint32_t flags, MD_MetadataItem* ite
     return result;
 }
 
-/// A descriptor closed when it goes.
+/// A descriptor closed when it goes, unless it is a trial's made ahead.
 struct KeptDescriptor {
     int fd = -1;
+    bool borrowed = false;
     KeptDescriptor() = default;
     KeptDescriptor(const KeptDescriptor&) = delete;
     KeptDescriptor& operator=(const KeptDescriptor&) = delete;
     ~KeptDescriptor()
     {
-        if (fd >= 0)
+        if (fd >= 0 && !borrowed)
             ::close(fd);
     }
+};
+
+/// What a write finds out before it reads the file's list: its encoder, its route, and the
+/// trial's descriptor of the file (-1 when it opens for writing alone, or for a RAW file) with the
+/// file's status read through it.
+struct WritePlan {
+    IE_PlugIn* writer = nullptr;
+    bool batched = false;
+    KeptDescriptor source;
+    struct stat status {};
 };
 
 /// Inside a batch the plug-in writes the new version into a file the host made beside the
 /// picture, and the batch puts it in place with the others at its end: one wait for the disk for
 /// the whole batch, not one for each picture. With the picture already open (`source`, -1 when
-/// not), the plug-in is handed both descriptors and opens neither file again.
-std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int source, std::uint32_t flags,
-                            MD_MetadataList* list, const ProgressPair* progress)
+/// not), the plug-in is handed both descriptors and opens neither file again; the host made its
+/// file with the picture's mode, from the status it read through `source`, and keeps the owner.
+std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int source, const struct stat& status,
+                            std::uint32_t flags, MD_MetadataList* list, const ProgressPair* progress)
 {
     std::u16string target;
-    const std::u16string made = MakeReplacementFile(file, target);
+    const std::u16string made = MakeReplacementFile(file, target, source >= 0 ? &status : nullptr);
     if (made.empty())
         return writer.SetMetadataList(file.c_str(), flags, list, progress);
     std::u16string paths = file;
     paths.push_back(u'\0');
     paths += made;
-    const SetMetadataOpenedRecord opened{sizeof(SetMetadataOpenedRecord), source, ReplacementFileDescriptor(made)};
-    const std::int32_t result =
-        source >= 0 && opened.hostFile >= 0
-            ? writer.SetMetadataListOpened(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, opened, list, progress)
-            : writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
+    const SetMetadataOpenedRecord opened{sizeof(SetMetadataOpenedRecord), source, ReplacementFileDescriptor(made),
+                                         SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_SIZE,
+                                         static_cast<std::int64_t>(status.st_size)};
+    const bool handed = source >= 0 && opened.hostFile >= 0;
+    std::int32_t result =
+        handed ? writer.SetMetadataListOpened(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, opened, list, progress)
+               : writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
     // Empty: nothing changed, or a plug-in that wrote the file itself.
     const bool written = ReplacementFileSize(made) > 0;
+    // The plug-in left the owner and mode to us (-5: the file cannot be given them).
+    if (result == 0 && written && handed && !KeepReplacementOwnerAndMode(made, status))
+        result = -5;
     if (result == 0 && written && SafeReplaceBatch::Defer(target, made))
         return 0;
     ::unlink(orquil::text::Utf16ToUtf8(made).c_str());
@@ -81,46 +98,62 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int s
     return result == 0 && written ? -1 : result;
 }
 
-} // namespace
-
-int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
-                            PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList)
+/// Finds the file's encoder, checks that it takes every new item's kind, and makes the trial
+/// open, keeping its descriptor; 0, or the write's result.
+int PlanWrite(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems, WritePlan& plan,
+              const MetadataWriteTrial* trial)
 {
-    if (path == nullptr || newItems == nullptr || fileList == nullptr)
-        return -7;
     const std::u16string file(path);
     std::uint32_t formatCode = kNoFormatId;
-    IE_PlugIn* writer = FindEncoderForFile(path, &formatCode);
-    if (writer == nullptr)
+    plan.writer = FindEncoderForFile(path, &formatCode);
+    if (plan.writer == nullptr)
         return -3;
     const std::int32_t count = newItems->GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
         MD_MetadataItem* item = newItems->GetItem(i);
         if (item == nullptr)
             continue;
-        const bool taken = EncoderSupportsMetadataKind(writer, formatCode, item->GetKind());
+        const bool taken = EncoderSupportsMetadataKind(plan.writer, formatCode, item->GetKind());
         item->Release();
         if (!taken)
             return -5;
     }
-    const bool raw = IsRawDecoderPlugIn(writer);
-    const bool batched = SafeReplaceBatch::IsOpen() && !raw && (flags & SET_METADATA_TO_HOST_FILE) == 0;
+    const bool raw = IsRawDecoderPlugIn(plan.writer);
+    plan.batched = SafeReplaceBatch::IsOpen() && !raw && (flags & SET_METADATA_TO_HOST_FILE) == 0;
     // The write reads the file: a version the batch still holds back goes in place first, or this
-    // write would be made over the old one and the held-back one lost. In a batch the trial open
-    // below is what the plug-in reads through, so it must already see that version.
-    if (batched && !SafeReplaceBatch::Settle(file))
+    // write would be made over the old one and the held-back one lost. The trial open below is
+    // what the list and the plug-in read through, so it must already see that version.
+    if (!SafeReplaceBatch::Settle(file))
         return -2;
-    KeptDescriptor source;
     if (raw) {
         if (!PathExists(file))
             return -1;
         const std::u16string sidecar = GetSidecarPath(file, true);
         if (PathExists(sidecar) && !CanOpenFileForWriting(sidecar.c_str(), 1))
             return -2;
-    } else if (!(batched ? CanOpenFileForWriting(path, 1, source.fd) : CanOpenFileForWriting(path, 1))) {
+        return 0;
+    }
+    if (trial != nullptr && trial->Held() && trial->Path() == file) {
+        plan.source.fd = trial->Descriptor();
+        plan.source.borrowed = true;
+        plan.status = trial->Status();
+        return 0;
+    }
+    if (!CanOpenFileForWriting(path, 1, plan.source.fd, &plan.status)) {
         // A file opened for writing is there: only a refusal asks whether it vanished.
         return PathExists(file) ? -2 : -1;
     }
+    // A FIFO or a device opens for writing without waiting, but holds no picture to rewrite.
+    if (plan.source.fd >= 0 && !S_ISREG(plan.status.st_mode))
+        return -8;
+    return 0;
+}
+
+/// Merges the new items into the file's list and has the plug-in write it.
+int CarryOut(WritePlan& plan, const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
+             PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList)
+{
+    const std::int32_t count = newItems->GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
         if (MD_MetadataItem* item = newItems->GetItem(i)) {
             fileList->AddItem(item);
@@ -128,10 +161,9 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         }
     }
     const ProgressPair pair{progress, progressData};
-    if (!batched && !SafeReplaceBatch::Settle(file))
-        return -2;
-    const std::int32_t written = batched ? WriteIntoBatch(*writer, file, source.fd, flags, fileList, &pair)
-                                         : writer->SetMetadataList(path, flags, fileList, &pair);
+    const std::int32_t written =
+        plan.batched ? WriteIntoBatch(*plan.writer, path, plan.source.fd, plan.status, flags, fileList, &pair)
+                     : plan.writer->SetMetadataList(path, flags, fileList, &pair);
     switch (written) {
     case 0: return 0;
     case -13: return -9;
@@ -140,21 +172,63 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
     }
 }
 
+} // namespace
+
+MetadataWriteTrial::MetadataWriteTrial(const std::u16string& path) : m_path(path)
+{
+    // The trial must see the version the write goes over.
+    if (!SafeReplaceBatch::Settle(m_path))
+        return;
+    auto status = std::make_unique<struct stat>();
+    int fd = -1;
+    if (!CanOpenFileForWriting(m_path.c_str(), 1, fd, status.get()) || fd < 0)
+        return;
+    if (!S_ISREG(status->st_mode)) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_status = std::move(status);
+}
+
+MetadataWriteTrial::~MetadataWriteTrial()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
+                            PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList,
+                            const MetadataWriteTrial* trial)
+{
+    if (path == nullptr || newItems == nullptr || fileList == nullptr)
+        return -7;
+    WritePlan plan;
+    if (const int planned = PlanWrite(path, flags, newItems, plan, trial); planned != 0)
+        return planned;
+    return CarryOut(plan, path, flags, newItems, progress, progressData, fileList);
+}
+
 int WriteFileMetadataList(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
-                          PlugInProgressCallback progress, void* progressData)
+                          PlugInProgressCallback progress, void* progressData, const MetadataWriteTrial* trial)
 {
     if (path == nullptr || newItems == nullptr)
         return -7;
+    // The trial comes first: the list is then read through its descriptor, from the version the
+    // write goes over, and the file is opened once.
+    WritePlan plan;
+    if (const int planned = PlanWrite(path, flags, newItems, plan, trial); planned != 0)
+        return planned;
     MD_MetadataList* fileList = nullptr;
-    // The list is read from the version the write goes over.
-    if (!SafeReplaceBatch::Settle(path))
-        return -2;
-    if (std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path))
+    std::unique_ptr<ISaverDocument> document =
+        plan.source.fd >= 0 ? OpenSaverDocument(path, plan.source.fd, &plan.status) : OpenSaverDocument(path);
+    if (document)
         fileList = document->GetPageMetadataList(0);
+    document.reset();
     // A file whose list cannot be read is written with the new items alone.
     if (fileList == nullptr)
         fileList = CMetadataList::Create();
-    const int result = WriteFileMetadataMerged(path, flags, newItems, progress, progressData, fileList);
+    const int result = CarryOut(plan, path, flags, newItems, progress, progressData, fileList);
     fileList->Release();
     return result;
 }

@@ -14,15 +14,46 @@
 #include "qxm/common/MD_MetadataList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct stat;
 
 class IE_PlugIn;
 
+/// A metadata write's trial open made ahead of it, so that the caller reads the file (its list)
+/// through the same opening and the write does not open it again. Made after a version this
+/// thread's batch holds back went in place. Held() only when the file opened for reading and
+/// writing, no other program holds it, and it is a regular file; otherwise the write makes its
+/// own trial, with its own refusal.
+class MetadataWriteTrial {
+public:
+    explicit MetadataWriteTrial(const std::u16string& path);
+    ~MetadataWriteTrial();
+    MetadataWriteTrial(const MetadataWriteTrial&) = delete;
+    MetadataWriteTrial& operator=(const MetadataWriteTrial&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+    /// Open for reading and writing; the trial's own, closed when it goes.
+    int Descriptor() const { return m_fd; }
+    /// The file's status, read through the descriptor.
+    const struct stat& Status() const { return *m_status; }
+    const std::u16string& Path() const { return m_path; }
+
+private:
+    std::u16string m_path;
+    int m_fd = -1;
+    std::unique_ptr<struct stat> m_status;
+};
+
+/// `trial`, when given and held for the same path, stands for the write's own trial open.
 int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
-                            PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList);
+                            PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList,
+                            const MetadataWriteTrial* trial = nullptr);
 /// Reads the file's current-page list, then WriteFileMetadataMerged.
 int WriteFileMetadataList(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
-                          PlugInProgressCallback progress, void* progressData);
+                          PlugInProgressCallback progress, void* progressData,
+                          const MetadataWriteTrial* trial = nullptr);
 int WriteFileMetadataItem(const char16_t* path, std::uint32_t flags, MD_MetadataItem* item,
                           PlugInProgressCallback progress, void* progressData);
 /// 1 when the file's encoder takes the kind (natively or not) and the file opens for writing.

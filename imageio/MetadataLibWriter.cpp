@@ -2,6 +2,7 @@
 
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
+#include "imageio/FileImageSource.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/Image.h"
 #include "imageio/ImageSource.h"
@@ -56,6 +57,9 @@ std::u16string ExifDateText(std::int64_t fileTime)
 }
 
 struct DocumentMetadata {
+    // The write's trial open, made first: the file is read through it (so it outlives `owned`),
+    // and the write opens the file no more.
+    std::unique_ptr<MetadataWriteTrial> trial;
     std::unique_ptr<Image> owned;
     Image* image = nullptr;
     CMetadataList* list = nullptr;
@@ -74,7 +78,14 @@ bool OpenDocument(const std::u16string& path, DocumentMetadata& document, Image*
     if (opened != nullptr && opened->IsOpen()) {
         document.image = opened;
     } else {
-        document.owned = std::make_unique<Image>(path.c_str(), 0);
+        document.trial = std::make_unique<MetadataWriteTrial>(path);
+        document.owned =
+            document.trial->Held()
+                ? std::make_unique<Image>(
+                      new FileImageSource(path.c_str(), FileImageSource::Descriptor{document.trial->Descriptor(),
+                                                                                    &document.trial->Status()}),
+                      true)
+                : std::make_unique<Image>(path.c_str(), 0);
         document.image = document.owned.get();
         // Opened once for both its format and its list, which would each open it again.
         document.image->Open();
@@ -143,10 +154,10 @@ int WriteTables(const std::u16string& path, DocumentMetadata& document, const Ex
     if (handOverList && document.list != nullptr) {
         CMetadataList* current = CMetadataList::Create();
         AddMissingKinds(current, document.list);
-        result = WriteFileMetadataMerged(path.c_str(), 0, merged, nullptr, nullptr, current);
+        result = WriteFileMetadataMerged(path.c_str(), 0, merged, nullptr, nullptr, current, document.trial.get());
         current->Release();
     } else {
-        result = WriteFileMetadataList(path.c_str(), 0, merged, nullptr, nullptr);
+        result = WriteFileMetadataList(path.c_str(), 0, merged, nullptr, nullptr, document.trial.get());
     }
     merged->Release();
     return result == 0 ? 1 : 0;
@@ -332,7 +343,7 @@ int RemoveEXIFTags(const std::u16string& path, const std::vector<std::uint16_t>&
     if (result == nullptr)
         return 0;
     document.image->Close();
-    const int written = WriteFileMetadataList(path.c_str(), 0, result, nullptr, nullptr);
+    const int written = WriteFileMetadataList(path.c_str(), 0, result, nullptr, nullptr, document.trial.get());
     result->Release();
     return written == 0 ? 1 : 0;
 }
@@ -351,7 +362,8 @@ int RemoveMetadata(const std::u16string& path, bool exifAndIptc, bool programXmp
     document.image->Close();
     CMetadataList* current = CMetadataList::Create();
     AddMissingKinds(current, document.list);
-    const int written = WriteFileMetadataMerged(path.c_str(), 0, stripped, nullptr, nullptr, current);
+    const int written =
+        WriteFileMetadataMerged(path.c_str(), 0, stripped, nullptr, nullptr, current, document.trial.get());
     current->Release();
     stripped->Release();
     return written == 0 ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "imageio/SaverDocument.h"
 
+#include "imageio/FileImageSource.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataList.h"
 
@@ -15,6 +16,11 @@ SaverDocumentFactory g_factory;
 class CImageSaverDocument final : public ISaverDocument {
 public:
     explicit CImageSaverDocument(const std::u16string& path) : m_path(path), m_image(path.c_str(), 0) {}
+    CImageSaverDocument(const std::u16string& path, int descriptor, const struct stat* status)
+        : m_path(path),
+          m_image(new FileImageSource(path.c_str(), FileImageSource::Descriptor{descriptor, status}), true)
+    {
+    }
 
     bool CanOpen() { return m_image.CanOpen(); }
 
@@ -90,9 +96,32 @@ std::unique_ptr<ISaverDocument> OpenSaverDocument(const std::u16string& path)
     return OpenImageSaverDocument(path);
 }
 
+std::unique_ptr<ISaverDocument> OpenSaverDocument(const std::u16string& path, int descriptor, const struct stat* status)
+{
+    SaverDocumentFactory factory;
+    {
+        std::lock_guard lock(g_factoryLock);
+        factory = g_factory;
+    }
+    if (factory)
+        return factory(path);
+    return OpenImageSaverDocument(path, descriptor, status);
+}
+
 std::unique_ptr<ISaverDocument> OpenImageSaverDocument(const std::u16string& path)
 {
     auto document = std::make_unique<CImageSaverDocument>(path);
+    if (!document->CanOpen())
+        return nullptr;
+    return document;
+}
+
+std::unique_ptr<ISaverDocument> OpenImageSaverDocument(const std::u16string& path, int descriptor,
+                                                       const struct stat* status)
+{
+    if (descriptor < 0)
+        return OpenImageSaverDocument(path);
+    auto document = std::make_unique<CImageSaverDocument>(path, descriptor, status);
     if (!document->CanOpen())
         return nullptr;
     return document;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+struct stat;
+
 class ISaverDocument {
 public:
     virtual ~ISaverDocument() = default;
@@ -36,9 +38,18 @@ public:
 
 using SaverDocumentFactory = std::function<std::unique_ptr<ISaverDocument>(const std::u16string& path)>;
 
-/// Installs the factory of documents (null restores the image document).
+/// Installs the factory of documents (null restores the image document). An installed factory is
+/// asked by the path even where the caller holds the file open: its documents stand in for it.
 void SetSaverDocumentFactory(SaverDocumentFactory factory);
 /// The image document over the file, or null when no decoder opens it.
 std::unique_ptr<ISaverDocument> OpenImageSaverDocument(const std::u16string& path);
+/// The same over a descriptor of the file that the caller keeps open (and closes) while the
+/// document lives: read by position, the file not opened again. `status` is the file's as read
+/// through the descriptor, or null. A descriptor of -1 opens the path.
+std::unique_ptr<ISaverDocument> OpenImageSaverDocument(const std::u16string& path, int descriptor,
+                                                       const struct stat* status);
 /// A document over the file (the installed factory's, else the image document), or null.
 std::unique_ptr<ISaverDocument> OpenSaverDocument(const std::u16string& path);
+/// The same through a descriptor the caller holds, as OpenImageSaverDocument takes it.
+std::unique_ptr<ISaverDocument> OpenSaverDocument(const std::u16string& path, int descriptor,
+                                                  const struct stat* status);

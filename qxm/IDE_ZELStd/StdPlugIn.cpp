@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <memory>
@@ -271,26 +272,42 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
 std::int32_t RewriteOpenedFileMetadata(const SetMetadataOpenedRecord& opened, MD_MetadataList* list,
                                        const ProgressPair* progress)
 {
+    // A record of the first form ends before the flags.
+    const std::uint32_t hostFlags = opened.size >= offsetof(SetMetadataOpenedRecord, sourceSize) ? opened.hostFlags : 0;
+    const bool sized =
+        (hostFlags & SET_METADATA_OPENED_SOURCE_SIZE) != 0 && opened.size >= sizeof(SetMetadataOpenedRecord);
+    const bool newHostFile = (hostFlags & SET_METADATA_OPENED_NEW_HOST_FILE) != 0;
     SourceBytes source;
-    if (source.OpenDescriptor(opened.source) != kCodecOk)
+    if ((sized ? source.OpenDescriptor(opened.source, opened.sourceSize) : source.OpenDescriptor(opened.source)) !=
+        kCodecOk)
         return kCodecReadFailed;
     std::vector<std::uint8_t> rewritten;
     if (const std::int32_t result = RewriteBytes(source.Bytes(), list, progress, rewritten); result != kCodecOk)
         return result;
     if (rewritten.empty())
         return kCodecOk;
-    const struct stat& from = *source.FileStatus();
-    struct stat made {};
-    // Anything already in the host's file is cut away, so no old tail outlives a shorter new file.
-    if (::fstat(opened.hostFile, &made) != 0 || !S_ISREG(made.st_mode) ||
-        (made.st_size != 0 && ::ftruncate(opened.hostFile, 0) != 0))
-        return kCodecNotWritable;
-    // The host usually gave its file the mode already; another owner is kept only where the
-    // system lets us, the mode is what matters.
-    if (made.st_uid != from.st_uid || made.st_gid != from.st_gid || (made.st_mode & 07777) != (from.st_mode & 07777)) {
-        [[maybe_unused]] const int ignored = ::fchown(opened.hostFile, from.st_uid, from.st_gid);
-        if (::fchmod(opened.hostFile, from.st_mode & 07777) != 0)
+    // A file the host has just made is empty, and the host keeps its owner and mode itself.
+    if (!newHostFile) {
+        struct stat own {};
+        const struct stat* from = source.FileStatus();
+        if (from == nullptr) {
+            if (::fstat(opened.source, &own) != 0)
+                return kCodecReadFailed;
+            from = &own;
+        }
+        struct stat made {};
+        // Anything already in the host's file is cut away, so no old tail outlives a shorter new file.
+        if (::fstat(opened.hostFile, &made) != 0 || !S_ISREG(made.st_mode) ||
+            (made.st_size != 0 && ::ftruncate(opened.hostFile, 0) != 0))
             return kCodecNotWritable;
+        // The host usually gave its file the mode already; another owner is kept only where the
+        // system lets us, the mode is what matters.
+        if (made.st_uid != from->st_uid || made.st_gid != from->st_gid ||
+            (made.st_mode & 07777) != (from->st_mode & 07777)) {
+            [[maybe_unused]] const int ignored = ::fchown(opened.hostFile, from->st_uid, from->st_gid);
+            if (::fchmod(opened.hostFile, from->st_mode & 07777) != 0)
+                return kCodecNotWritable;
+        }
     }
     std::size_t done = 0;
     while (done < rewritten.size()) {
@@ -634,7 +651,7 @@ QXM_EXPORT std::int32_t IEP_SetMetadataListW(const char16_t* path, std::uint32_t
 QXM_EXPORT std::int32_t IEP_SetMetadataListOpened(const SetMetadataOpenedRecord* record, MD_MetadataList* list,
                                                   const ProgressPair* progress)
 {
-    if (record == nullptr || record->size < sizeof(SetMetadataOpenedRecord) || record->source < 0 ||
+    if (record == nullptr || record->size < SET_METADATA_OPENED_FIRST_SIZE || record->source < 0 ||
         record->hostFile < 0 || list == nullptr)
         return kCodecBadArgument;
     return Guarded([&] { return RewriteOpenedFileMetadata(*record, list, progress); });

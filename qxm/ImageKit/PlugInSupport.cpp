@@ -135,7 +135,8 @@ std::int32_t SourceBytes::Open(const ImageOpenRecord& record)
     if ((record.flags & IMAGE_OPEN_DISPLAY_NAME) || record.name == nullptr || record.name[0] == 0)
         return kCodecReadFailed;
     const std::filesystem::path path = PathFromWide(record.name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO given as an image cannot hang the open (ReadFrom refuses it).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return kCodecReadFailed;
     const std::int32_t result = ReadFrom(fd);
@@ -148,20 +149,39 @@ std::int32_t SourceBytes::OpenDescriptor(int fd)
     return fd >= 0 ? ReadFrom(fd) : kCodecReadFailed;
 }
 
+std::int32_t SourceBytes::OpenDescriptor(int fd, std::int64_t knownSize)
+{
+    if (fd < 0 || knownSize <= 0 || static_cast<std::uint64_t>(knownSize) > SIZE_MAX)
+        return kCodecReadFailed;
+    // A large file is mapped, and the mapping's length is the file's own as it stands now.
+    if (static_cast<std::uint64_t>(knownSize) > kReadLimit)
+        return ReadFrom(fd);
+    const std::int32_t result = ReadBytes(fd, static_cast<std::size_t>(knownSize), true);
+    m_fromFile = false;
+    return result;
+}
+
 std::int32_t SourceBytes::ReadFrom(int fd)
 {
     struct stat& info = m_status;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
         return kCodecReadFailed;
-    const auto size = static_cast<std::size_t>(info.st_size);
+    return ReadBytes(fd, static_cast<std::size_t>(info.st_size), false);
+}
+
+std::int32_t SourceBytes::ReadBytes(int fd, std::size_t size, bool mayHaveGrown)
+{
     if (size <= kReadLimit) {
         // Decode threads open pictures side by side: each map and unmap takes the process's
         // address-space lock for writing, and under load they queued on it for milliseconds.
         // A small file read once costs less, and a file cut short meanwhile cannot fault.
-        m_copy.reset(new (std::nothrow) std::uint8_t[size]);
+        // A size read earlier is asked for one byte more: a file grown since is refused, not
+        // taken cut short.
+        const std::size_t room = size + (mayHaveGrown ? 1 : 0);
+        m_copy.reset(new (std::nothrow) std::uint8_t[room]);
         std::size_t done = 0;
         while (m_copy && done < size) {
-            const ssize_t n = ::pread(fd, m_copy.get() + done, size - done, static_cast<off_t>(done));
+            const ssize_t n = ::pread(fd, m_copy.get() + done, room - done, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

@@ -38,6 +38,9 @@ public:
     std::int32_t Open(const ImageOpenRecord& record);
     /// The file of a descriptor the caller keeps (and closes): read by position, its offset untouched.
     std::int32_t OpenDescriptor(int fd);
+    /// The same for a regular file whose size the caller already read through the descriptor:
+    /// no status is taken again, and FileStatus() stays null.
+    std::int32_t OpenDescriptor(int fd, std::int64_t knownSize);
     std::span<const std::uint8_t> Bytes() const { return m_bytes; }
     /// The status of the file, taken when it was opened; null for the host's own bytes.
     const struct stat* FileStatus() const { return m_fromFile ? &m_status : nullptr; }
@@ -47,6 +50,7 @@ public:
 
 private:
     std::int32_t ReadFrom(int fd);
+    std::int32_t ReadBytes(int fd, std::size_t size, bool mayHaveGrown);
 
     std::span<const std::uint8_t> m_bytes;
     std::unique_ptr<std::uint8_t[]> m_copy;

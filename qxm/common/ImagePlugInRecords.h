@@ -277,13 +277,23 @@ using IEP_SetMetadataListWEntry = std::int32_t (*)(const char16_t* path, std::ui
 /// the host already holds them open, so that neither is opened again by name. The plug-in reads
 /// the file through `source` (by position from its start: the descriptor's offset is left alone)
 /// and writes the changed file into `hostFile`, or leaves that empty when nothing changes, as with
-/// SET_METADATA_TO_HOST_FILE. It closes neither.
+/// SET_METADATA_TO_HOST_FILE. It closes neither. The fields after `hostFile` came later: a record
+/// whose `size` does not reach them has none of them (read them as 0).
 struct SetMetadataOpenedRecord {
     std::uint32_t size; // sizeof the record, so that it may grow
     std::int32_t source;
     std::int32_t hostFile;
+    std::uint32_t hostFlags = 0; // SET_METADATA_OPENED_*
+    std::int64_t sourceSize = 0; // with SET_METADATA_OPENED_SOURCE_SIZE
 };
-static_assert(sizeof(SetMetadataOpenedRecord) == 12);
+static_assert(sizeof(SetMetadataOpenedRecord) == 24);
+/// The size of the record's first form, without `hostFlags` and `sourceSize`.
+inline constexpr std::uint32_t SET_METADATA_OPENED_FIRST_SIZE = 12;
+/// `hostFile` is the empty regular file the host has just made, and the host gives it the source's
+/// owner and mode once the plug-in returns: the plug-in neither looks at it nor changes them.
+inline constexpr std::uint32_t SET_METADATA_OPENED_NEW_HOST_FILE = 0x1;
+/// `source` is a regular file of `sourceSize` bytes, as the host found it through the descriptor.
+inline constexpr std::uint32_t SET_METADATA_OPENED_SOURCE_SIZE = 0x2;
 using IEP_SetMetadataListOpenedEntry = std::int32_t (*)(const SetMetadataOpenedRecord* record, MD_MetadataList* list,
                                                         const ProgressPair* progress);
 using IEP_SetMetadataListEntry = std::int32_t (*)(const char* path, std::uint32_t flags, MD_MetadataList* list,

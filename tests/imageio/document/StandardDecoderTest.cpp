@@ -3,6 +3,7 @@
 
 #include "tests/imageio/document/DocumentTestSupport.h"
 
+#include "core/ReplaceFileSafely.h"
 #include "imageio/FileImageSource.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileMetadataWriter.h"
@@ -26,6 +27,9 @@
 #include <filesystem>
 #include <map>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace orquil::test;
 
@@ -567,6 +571,59 @@ TEST_F(StandardDecoder, MetadataWriterWritesOnlyValuesThatAreSet)
     EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "");
     EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "");
     EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "");
+}
+
+// The writer reads the file through its write's trial open: inside a batch a second write builds
+// on the first one the batch still holds back, the files come out as writes outside a batch make
+// them, and a file another program holds is refused and left as it was.
+TEST_F(StandardDecoder, TheWriterBuildsOnItsHeldBackWritesAndRefusesAHeldFile)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto alone = DataFolder() / "alone.jpg";
+    const auto batched = DataFolder() / "batched.jpg";
+    const auto held = DataFolder() / "held.jpg";
+    ASSERT_EQ(EncodeDIBToFile(Gradient(32, 24, 1), MakeFormatId("JPG"), nullptr, U16(alone).c_str(), nullptr, nullptr),
+              0);
+    std::filesystem::copy_file(alone, batched);
+    std::filesystem::copy_file(alone, held);
+    const std::string original = ReadFile(held);
+    MetadataWriteValue taken;
+    taken.slot = 83;
+    taken.fieldType = 4;
+    taken.nativeTag = 36867;
+    taken.isSet = true;
+    SYSTEMTIME when{};
+    when.wYear = 2014;
+    when.wMonth = 3;
+    when.wDay = 5;
+    FILETIME time{};
+    ASSERT_TRUE(SystemTimeToFileTime(&when, &time));
+    taken.fileTime = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    const std::vector<MetadataWriteValue> first = {taken};
+    const std::vector<MetadataWriteValue> second = {TextValue(502, 5, IptcRecordKey(2, 120), u"A caption")};
+    auto writeBoth = [&](const std::filesystem::path& path) {
+        return SetIPTCAndEXIFMetadata(U16(path), {}, first) == 1 && SetIPTCAndEXIFMetadata(U16(path), second, {}) == 1;
+    };
+    ASSERT_TRUE(writeBoth(alone));
+    const int holder = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+    EXPECT_EQ(SetIPTCAndEXIFMetadata(U16(held), second, {}), 0);
+    {
+        SafeReplaceBatch batch;
+        EXPECT_TRUE(writeBoth(batched));
+        EXPECT_EQ(SetIPTCAndEXIFMetadata(U16(held), second, {}), 0) << "in a batch";
+        EXPECT_TRUE(batch.Finish());
+    }
+    ::close(holder);
+    EXPECT_EQ(ReadFile(held), original);
+    EXPECT_EQ(ReadFile(batched), ReadFile(alone));
+    EXPECT_EQ(ExiftoolValue(batched, "DateTimeOriginal"), "2014:03:05 00:00:00") << "the first write is kept";
+    EXPECT_EQ(ExiftoolValue(batched, "IPTC:Caption-Abstract"), "A caption");
 }
 
 // Turning, packaging and the viewer's decode treat a picture from the camera RAW decoder apart.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -146,6 +147,81 @@ TEST_F(MetadataWriterTest, WritesInsideABatchMatchThoseOutsideIt)
         GTEST_SKIP() << "exiftool is not installed";
     EXPECT_EQ(ExifToolValue(m_jpeg, "Make"), "NewMake");
     EXPECT_EQ(ExifToolValue(m_jpeg, "Comment"), "A caption");
+}
+
+// The file's list is read through the trial open's descriptor: a new item joins what the file
+// holds, inside a batch and outside one alike, and the new version keeps the picture's mode (and,
+// where the system lets us, its owner), which inside a batch the host gives it.
+TEST_F(MetadataWriterTest, ANewItemJoinsTheFilesListAndTheFileKeepsItsModeAndOwner)
+{
+    const fs::path alone = m_dir.path() / "alone.jpg";
+    fs::copy_file(m_jpeg, alone);
+    const bool root = ::geteuid() == 0;
+    // Root may give the file away; the write must then keep the other owner.
+    const uid_t owner = root ? 4321 : ::geteuid();
+    const gid_t group = root ? 4321 : ::getegid();
+    for (const fs::path& path : {m_jpeg, alone}) {
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+        }
+    }
+    ASSERT_EQ(WriteStringMetadata(U16(alone).c_str(), 0, u"A caption", nullptr, nullptr), 0);
+    {
+        SafeReplaceBatch batch;
+        EXPECT_EQ(WriteStringMetadata(jpeg().c_str(), 0, u"A caption", nullptr, nullptr), 0);
+        EXPECT_TRUE(batch.Finish());
+    }
+    EXPECT_EQ(ReadFile(m_jpeg), ReadFile(alone));
+    for (const fs::path& path : {m_jpeg, alone}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << path;
+        EXPECT_EQ(info.st_uid, owner) << path;
+        EXPECT_EQ(info.st_gid, group) << path;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), {}), 2) << "a temporary file left";
+    if (!HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    for (const fs::path& path : {m_jpeg, alone}) {
+        EXPECT_EQ(ExifToolValue(path, "Comment"), "A caption") << path;
+        EXPECT_EQ(ExifToolValue(path, "Model"), "OldModel") << path << ": the file's own items are kept";
+    }
+}
+
+// A FIFO or a folder under a picture's name opens for the trial without waiting, or not at all;
+// either way it is refused, inside a batch and outside one, and nothing is left behind.
+TEST_F(MetadataWriterTest, AFileThatIsNotAPictureIsRefusedWithoutWaiting)
+{
+    const fs::path pipe = m_dir.path() / "pipe.jpg";
+    const fs::path folder = m_dir.path() / "folder.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::create_directory(folder);
+    ExifMetadataItem* make = MakeExifAscii(271, "NewMake");
+    struct Case {
+        const char* what;
+        fs::path path;
+        int result;
+    };
+    const Case cases[] = {
+        {"a FIFO without a reader", pipe, -8},
+        {"a folder", folder, -2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WriteExifMetadata(U16(c.path).c_str(), 0, make, nullptr, nullptr), c.result) << c.what;
+        {
+            SafeReplaceBatch batch;
+            EXPECT_EQ(WriteExifMetadata(U16(c.path).c_str(), 0, make, nullptr, nullptr), c.result)
+                << c.what << " in a batch";
+            EXPECT_TRUE(batch.Finish());
+        }
+        EXPECT_EQ(CanWriteExifMetadata(U16(c.path).c_str()), 0) << c.what;
+    }
+    FreeExifChain(make);
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), {}), 3) << "a temporary file left";
 }
 
 } // namespace

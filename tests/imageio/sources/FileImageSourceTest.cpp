@@ -147,6 +147,46 @@ TEST(FileImageSourceTest, WhatCannotBeMappedFailsAndHoldsNothing)
     EXPECT_EQ(notAFile, 0);
 }
 
+// Over a descriptor the caller holds: the bytes are read by position (its offset is left alone),
+// the caller's status serves the first open, the descriptor outlives every close, and a status
+// or a file that is not a regular file is refused.
+TEST(FileImageSourceTest, OverTheCallersDescriptorTheFileIsReadAndTheDescriptorLeftOpen)
+{
+    ScopedTempDir dir;
+    const fs::path path = WritePatternFile(dir.path(), 10000);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 123, SEEK_SET), 123);
+    struct stat status {};
+    ASSERT_EQ(::fstat(fd, &status), 0);
+    {
+        FileImageSource source(u"shown name", FileImageSource::Descriptor{fd, &status});
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(source.GetTotalSize(), 10000u);
+        EXPECT_EQ(static_cast<char>(source.GetData()[0]), PatternByte(0));
+        EXPECT_EQ(static_cast<char>(source.GetData()[9999]), PatternByte(9999));
+        EXPECT_EQ(std::u16string(source.GetName()), u"shown name");
+        source.Close();
+        // Opened again, the file is asked for its status itself.
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(source.GetTotalSize(), 10000u);
+    }
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "left open for the caller";
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 123) << "read by position";
+
+    struct stat folder = status;
+    folder.st_mode = S_IFDIR | 0755;
+    FileImageSource notAFile(u"x", FileImageSource::Descriptor{fd, &folder});
+    EXPECT_FALSE(notAFile.Open());
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+    const int directory = ::open(dir.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    FileImageSource overFolder(u"x", FileImageSource::Descriptor{directory, nullptr});
+    EXPECT_FALSE(overFolder.Open());
+    ::close(directory);
+    ::close(fd);
+}
+
 TEST(FileImageSourceTest, CloseThenOpenMapsAgainWithTheSameSizes)
 {
     ScopedTempDir dir;

@@ -603,18 +603,23 @@ TEST_F(JpegMetadataEntryTest, ThroughTheHostsDescriptorsTheNewVersionIsTheSameAn
     ASSERT_GE(files.source, 0);
     ASSERT_GE(files.host, 0);
     const std::string stale(expected.size() + 100, 'x');
-    ASSERT_EQ(::pwrite(files.host, stale.data(), stale.size(), 0), static_cast<ssize_t>(stale.size()));
-    ASSERT_EQ(::fchmod(files.host, 0600), 0);
     ASSERT_EQ(::lseek(files.source, 7, SEEK_SET), 7);
     const SetMetadataOpenedRecord record{sizeof(SetMetadataOpenedRecord), files.source, files.host};
-    ASSERT_EQ(opened(&record, m_list, nullptr), 0);
-    EXPECT_EQ(test::ReadBytes(hostFile), expected);
-    EXPECT_EQ(test::ReadBytes(m_path), before);
-    struct stat info {};
-    ASSERT_EQ(::stat(hostFile.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u) << "the picture's mode";
-    EXPECT_EQ(::lseek(files.source, 0, SEEK_CUR), 7) << "read by position";
-    EXPECT_NE(::fcntl(files.host, F_GETFD), -1) << "left open for the host";
+    // A host of the record's first form, without the flags, gets the same: the flags are not read.
+    const SetMetadataOpenedRecord firstForm{SET_METADATA_OPENED_FIRST_SIZE, files.source, files.host,
+                                            SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_SIZE, 1};
+    for (const SetMetadataOpenedRecord* form : {&record, &firstForm}) {
+        ASSERT_EQ(::pwrite(files.host, stale.data(), stale.size(), 0), static_cast<ssize_t>(stale.size()));
+        ASSERT_EQ(::fchmod(files.host, 0600), 0);
+        ASSERT_EQ(opened(form, m_list, nullptr), 0) << form->size;
+        EXPECT_EQ(test::ReadBytes(hostFile), expected) << form->size;
+        EXPECT_EQ(test::ReadBytes(m_path), before);
+        struct stat info {};
+        ASSERT_EQ(::stat(hostFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << "the picture's mode, " << form->size;
+        EXPECT_EQ(::lseek(files.source, 0, SEEK_CUR), 7) << "read by position";
+        EXPECT_NE(::fcntl(files.host, F_GETFD), -1) << "left open for the host";
+    }
 
     // Nothing to change: the host's file is left empty.
     orquil::test::WriteFile(m_path, std::string(expected.begin(), expected.end()));
@@ -650,6 +655,59 @@ TEST_F(JpegMetadataEntryTest, ThroughTheHostsDescriptorsTheNewVersionIsTheSameAn
     }
     EXPECT_EQ(opened(nullptr, m_list, nullptr), kCodecBadArgument);
     EXPECT_EQ(opened(&record, nullptr, nullptr), kCodecBadArgument);
+}
+
+// A host that has just made its file and read the picture's size says so: the plug-in takes the
+// status of neither file, leaves the new file's mode to the host, and refuses a picture whose size
+// is no longer the one the host read rather than rewrite part of it.
+TEST_F(JpegMetadataEntryTest, WithTheHostsNewFileAndSizeTheSameVersionIsWrittenAndAChangedSizeRefused)
+{
+    auto opened = reinterpret_cast<IEP_SetMetadataListOpenedEntry>(dlsym(m_library, "IEP_SetMetadataListOpened"));
+    ASSERT_NE(opened, nullptr);
+    ::chmod(m_path.c_str(), 0640);
+    const Bytes before = test::ReadBytes(m_path);
+    const std::filesystem::path hostFile = m_dir.path() / ".photo.jpg.new";
+    orquil::test::WriteFile(hostFile, "");
+    const std::string narrow = m_path.string();
+    std::u16string paths(narrow.begin(), narrow.end());
+    paths.push_back(u'\0');
+    const std::string hostNarrow = hostFile.string();
+    paths.append(hostNarrow.begin(), hostNarrow.end());
+    ASSERT_EQ(m_write(paths.c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr), 0);
+    const Bytes expected = test::ReadBytes(hostFile);
+    ASSERT_FALSE(expected.empty());
+
+    const int source = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
+    const int host = ::open(hostFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(source, 0);
+    ASSERT_GE(host, 0);
+    ASSERT_EQ(::fchmod(host, 0600), 0);
+    const auto size = static_cast<std::int64_t>(before.size());
+    struct Case {
+        const char* what;
+        std::int64_t sourceSize;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"the size the host read", size, 0},
+        {"the picture grew since", size - 1, kCodecReadFailed},
+        {"the picture shrank since", size + 1, kCodecReadFailed},
+        {"no size", 0, kCodecReadFailed},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::ftruncate(host, 0), 0);
+        const SetMetadataOpenedRecord record{sizeof(SetMetadataOpenedRecord), source, host,
+                                             SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_SIZE,
+                                             c.sourceSize};
+        EXPECT_EQ(opened(&record, m_list, nullptr), c.result) << c.what;
+        EXPECT_EQ(test::ReadBytes(hostFile), c.result == 0 ? expected : Bytes{}) << c.what;
+        EXPECT_EQ(test::ReadBytes(m_path), before) << c.what;
+        struct stat info {};
+        ASSERT_EQ(::stat(hostFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << "the host's to set, " << c.what;
+    }
+    ::close(source);
+    ::close(host);
 }
 
 TEST_F(JpegMetadataEntryTest, CancelAndRefusalsLeaveTheFileAlone)
