@@ -287,6 +287,8 @@ public:
 
 protected:
     void OnFirstShow() override;
+    // The view starts its date workers: not for a tab no one sees yet.
+    bool FirstShowWaitsForItsTab() const override { return true; }
 
 private:
     IBrowser* m_browser = nullptr;

@@ -72,7 +72,12 @@ COrquilDockingControlBar::COrquilDockingControlBar(const QString& title, QWidget
     });
     // Only on showing: hiding also happens while the frame is torn down, when its groups are gone.
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible)
+        if (!visible)
+            return;
+        // The tab of a pane whose first show waited has come up.
+        if (!m_initialised && FirstShowWaitsForItsTab() && GetSafeHwnd() && isVisible() && !IsBehindAnotherTab())
+            RunFirstShow();
+        else
             RecalcClientBorder();
     });
 }
@@ -225,12 +230,25 @@ void COrquilDockingControlBar::OnAfterDockOrFloat()
     RecalcClientBorder();
 }
 
+bool COrquilDockingControlBar::IsBehindAnotherTab() const
+{
+    // The dock layout moves the panes behind a group's current tab above and left of the frame.
+    return !isFloating() && (geometry().right() < 0 || geometry().bottom() < 0);
+}
+
+void COrquilDockingControlBar::RunFirstShow()
+{
+    OnFirstShow();
+    m_initialised = 1;
+    RecalcClientBorder();
+}
+
 void COrquilDockingControlBar::OnShowWindow(bool show)
 {
     if (!m_initialised) {
-        OnFirstShow();
-        m_initialised = 1;
-        RecalcClientBorder();
+        // A pane behind another tab is not seen: its contents wait for its tab (visibilityChanged).
+        if (!FirstShowWaitsForItsTab() || (show && !IsBehindAnotherTab()))
+            RunFirstShow();
     }
     if (m_fading && isFloating()) {
         m_opacity = m_startOpacity;

@@ -59,6 +59,9 @@ public:
 protected:
     /// Runs once, at the first WM_SHOWWINDOW; subclasses prepare their contents here.
     virtual void OnFirstShow() {}
+    /// Whether OnFirstShow may wait, while the docked pane is shown behind another tab of its
+    /// group, until its own tab comes up: for panes whose contents are costly to make.
+    virtual bool FirstShowWaitsForItsTab() const { return false; }
     /// After the pane was docked or floated.
     virtual void OnAfterDockOrFloat();
 
@@ -68,6 +71,9 @@ protected:
 private:
     int OnCreate();
     void OnShowWindow(bool show);
+    void RunFirstShow();
+    /// Docked and laid out off the frame, as a group lays out the panes behind its current tab.
+    bool IsBehindAnotherTab() const;
     void OnFadeTimer();
     void OnSysColorChange();
     void ApplyOpacity();

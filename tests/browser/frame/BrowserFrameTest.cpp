@@ -3,6 +3,7 @@
 
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/frame/CZELTabbedControlBar.h"
+#include "browser/calendar/CalendarViewState.h"
 
 #include "platform/window/WindowFunctions.h"
 
@@ -74,6 +75,31 @@ TEST_F(BrowserFrameFixture, WithoutSavedStateTheDefaultPanesShowMaximised)
     EXPECT_EQ(tabs->GetTabCount(browser->GetPane(VIEW_FOLDERTREE)), 4);
     EXPECT_EQ(tabs->GetTabCount(browser->GetPane(VIEW_PROPERTIES)), 3);
     EXPECT_EQ(browser->dockWidgetArea(browser->GetPane(VIEW_PREVIEW)), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(BrowserFrameFixture, TheCalendarMakesItsViewWhenItsTabComesUpNotBehindTheFolderTree)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    auto* calendar = dynamic_cast<CCalendarBar*>(browser->GetPane(VIEW_CALENDAR));
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible()) << "shown, behind the folder tree's tab";
+    EXPECT_EQ(calendar->GetView(), nullptr);
+    CalendarViewState state;
+    EXPECT_FALSE(calendar->CaptureState(state));
+
+    calendar->raise();
+    ProcessEvents();
+    ASSERT_NE(calendar->GetView(), nullptr);
+    EXPECT_NE(calendar->widget(), nullptr);
+    EXPECT_TRUE(calendar->CaptureState(state));
+    // Back behind the folder tree and up again: the same view.
+    CCalendarView* view = calendar->GetView();
+    browser->GetPane(VIEW_FOLDERTREE)->raise();
+    ProcessEvents();
+    calendar->raise();
+    ProcessEvents();
+    EXPECT_EQ(calendar->GetView(), view);
 }
 
 TEST_F(BrowserFrameFixture, PrivateFoldersNeedTheMachineValueAndTheZipPlugIn)

@@ -199,6 +199,59 @@ TEST_F(DockingPaneTest, TheOneTimeHookRunsAtTheFirstShowOnly)
     EXPECT_EQ(pane->Create(m_window.get()), FALSE);
 }
 
+class WaitingPane : public CountingPane {
+public:
+    using CountingPane::CountingPane;
+
+protected:
+    bool FirstShowWaitsForItsTab() const override { return true; }
+};
+
+TEST_F(DockingPaneTest, APaneThatWaitsForItsTabMakesItsContentsWhenTheTabComesUp)
+{
+    // As a frame starts: the group is made while the window is hidden, then the window shows.
+    m_window->hide();
+    auto* waiting = new WaitingPane(QStringLiteral("Waiting"), m_window.get());
+    auto* eager = new CountingPane(QStringLiteral("Eager"), m_window.get());
+    for (COrquilDockingControlBar* pane : {static_cast<COrquilDockingControlBar*>(waiting),
+                                           static_cast<COrquilDockingControlBar*>(eager)}) {
+        ASSERT_TRUE(pane->Create(m_window.get()));
+        m_window->tabifyDockWidget(m_pane, pane);
+    }
+    m_pane->raise();
+    m_window->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waiting->isVisible());
+    EXPECT_EQ(eager->firstShows, 1) << "a pane that does not wait runs at its first show, seen or not";
+    EXPECT_EQ(waiting->firstShows, 0) << "behind another tab";
+    // Hidden and shown again with the window, still behind the tab.
+    m_window->hide();
+    m_window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waiting->firstShows, 0);
+
+    waiting->raise();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waiting->firstShows, 1);
+    m_pane->raise();
+    QCoreApplication::processEvents();
+    waiting->raise();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waiting->firstShows, 1) << "once";
+
+    // On its own, or floating, it is seen at once.
+    auto* alone = new WaitingPane(QStringLiteral("Alone"), m_window.get());
+    ASSERT_TRUE(alone->Create(m_window.get(), Qt::BottomDockWidgetArea));
+    alone->show();
+    EXPECT_EQ(alone->firstShows, 1);
+    auto* floating = new WaitingPane(QStringLiteral("Floating"), m_window.get());
+    ASSERT_TRUE(floating->Create(m_window.get()));
+    floating->setFloating(true);
+    floating->setGeometry(-300, -200, 200, 150);
+    floating->show();
+    EXPECT_EQ(floating->firstShows, 1) << "a floating pane left of the screen is no hidden tab";
+}
+
 // A control inside the pane that counts colour changes.
 class ColourListener : public CWnd {
 public:
