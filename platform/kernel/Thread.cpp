@@ -6,11 +6,13 @@
 #include "platform/kernel/KernelObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orquil::kernel {
 
@@ -24,7 +26,10 @@ public:
     // All fields are guarded by StateLock().
     DWORD tid = 0;
     pthread_t thread{};
-    bool tidKnown = false;
+    // The system's own id, for the scheduler calls; a created thread learns it once it runs.
+    pid_t kernelTid = 0;
+    bool kernelTidKnown = false;
+    bool priorityPending = false;
     bool ended = false;
     bool started = false;
     DWORD exitCode = STILL_ACTIVE;
@@ -48,7 +53,8 @@ std::shared_ptr<ThreadObject> CurrentThreadRecord()
         auto record = std::make_shared<ThreadObject>();
         record->tid = self.tid;
         record->thread = ::pthread_self();
-        record->tidKnown = true;
+        record->kernelTid = static_cast<pid_t>(::gettid());
+        record->kernelTidKnown = true;
         record->started = true;
         self.record = std::move(record);
     }
@@ -85,6 +91,17 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE thread)
     return std::static_pointer_cast<ThreadObject>(orquil::kernel::LookupHandle(thread, ObjectKind::Thread));
 }
 
+void ApplyPriority(pid_t tid, int priority);
+
+// Ids of the threads made here, given at creation so that the creator need not wait for the
+// thread to run. They lie above every id the system gives (at most 2^22), so they never meet
+// the id of a thread made elsewhere.
+DWORD NextCreatedThreadId()
+{
+    static std::atomic<DWORD> next{0x40000000u};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void* ThreadStart(void* argument)
 {
     std::shared_ptr<ThreadObject> record(std::move(*static_cast<std::shared_ptr<ThreadObject>*>(argument)));
@@ -92,10 +109,12 @@ void* ThreadStart(void* argument)
 
     orquil::kernel::ThreadContext& self = orquil::kernel::CurrentThread();
     std::unique_lock lock(StateLock());
+    self.tid = record->tid;
     self.record = record;
-    record->tid = self.tid;
-    record->tidKnown = true;
-    record->changed.notify_all();
+    record->kernelTid = static_cast<pid_t>(::gettid());
+    record->kernelTidKnown = true;
+    if (std::exchange(record->priorityPending, false))
+        ApplyPriority(record->kernelTid, record->priority);
     // The start gate: nothing of the thread's own code runs before it is resumed.
     record->changed.wait(lock, [&] { return record->suspendCount == 0 || record->terminateRequested; });
     if (record->ended)
@@ -179,6 +198,7 @@ HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE startAddress
         return nullptr;
     }
     auto record = std::make_shared<ThreadObject>();
+    record->tid = NextCreatedThreadId();
     record->startAddress = startAddress;
     record->parameter = parameter;
     record->suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
@@ -202,12 +222,11 @@ HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE startAddress
         return nullptr;
     }
     {
-        std::unique_lock lock(StateLock());
+        std::lock_guard lock(StateLock());
         record->thread = thread;
-        record->changed.wait(lock, [&] { return record->tidKnown; });
-        if (threadId)
-            *threadId = record->tid;
     }
+    if (threadId)
+        *threadId = record->tid;
     SetLastError(ERROR_SUCCESS);
     return orquil::kernel::InsertHandle(std::move(record));
 }
@@ -246,8 +265,9 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode)
     if (record->ended)
         return TRUE;
     record->terminateRequested = true;
-    if (!record->started && record->tidKnown) {
-        // Still at the start gate: it ends there without running.
+    // Held at the start gate (or made held and not there yet): it ends there without running. A
+    // thread made to run is running as far as its creator knows, even before it is scheduled.
+    if (!record->started && (record->kernelTidKnown || record->suspendCount > 0)) {
         orquil::kernel::EndThreadRecord(*record, exitCode);
         return TRUE;
     }
@@ -300,8 +320,12 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     }
     std::lock_guard lock(StateLock());
     record->priority = priority;
-    if (!record->ended)
-        ApplyPriority(static_cast<pid_t>(record->tid), priority);
+    if (record->ended)
+        return TRUE;
+    if (record->kernelTidKnown)
+        ApplyPriority(record->kernelTid, priority);
+    else
+        record->priorityPending = true; // the thread applies it as it starts
     return TRUE;
 }
 

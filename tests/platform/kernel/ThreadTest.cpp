@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -170,10 +172,28 @@ TEST(Thread, NameIsKeptWholeAndCutForTheSystem)
     EXPECT_EQ(kept, u"foreign");
 }
 
+// Reports its own scheduling as it starts, then waits for the go event.
+struct PriorityProbe {
+    std::atomic<pid_t> kernelTid{0};
+    std::atomic<int> niceAtStart{0};
+    HANDLE go = nullptr;
+};
+
+DWORD ReportPriority(LPVOID parameter)
+{
+    auto* probe = static_cast<PriorityProbe*>(parameter);
+    errno = 0;
+    probe->niceAtStart = ::getpriority(PRIO_PROCESS, 0);
+    probe->kernelTid = static_cast<pid_t>(::gettid());
+    WaitForSingleObject(probe->go, kLongWait);
+    return 0;
+}
+
 TEST(Thread, PriorityIsBestEffortAndRejectsUnknownLevels)
 {
-    Probe probe;
-    HANDLE thread = CreateThread(nullptr, 0, MarkRan, &probe, CREATE_SUSPENDED, nullptr);
+    PriorityProbe probe;
+    probe.go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, ReportPriority, &probe, CREATE_SUSPENDED, nullptr);
     SetLastError(0);
     EXPECT_FALSE(SetThreadPriority(thread, 5));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -181,10 +201,16 @@ TEST(Thread, PriorityIsBestEffortAndRejectsUnknownLevels)
 
     errno = 0;
     int processNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    // Set before the thread has run at all: it starts with it.
     ASSERT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_LOWEST));
     EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_LOWEST);
-    pid_t tid = static_cast<pid_t>(GetThreadId(thread));
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), std::min(processNice + 8, 19));
+    ResumeThread(thread);
+    while (probe.kernelTid == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(probe.niceAtStart, std::min(processNice + 8, 19));
+
+    // Set while it runs.
+    const pid_t tid = probe.kernelTid;
     ASSERT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_IDLE));
     EXPECT_EQ(::sched_getscheduler(tid), SCHED_IDLE);
     // Raising may be refused by the system; the call still succeeds.
@@ -192,9 +218,35 @@ TEST(Thread, PriorityIsBestEffortAndRejectsUnknownLevels)
     EXPECT_NE(::sched_getscheduler(tid), SCHED_IDLE);
     EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_ABOVE_NORMAL));
 
-    ResumeThread(thread);
+    SetEvent(probe.go);
     WaitForSingleObject(thread, kLongWait);
     CloseHandle(thread);
+    CloseHandle(probe.go);
+}
+
+TEST(Thread, AThreadMadeHereHasItsIdBeforeItRunsAndNoOtherThreadHasIt)
+{
+    // Ids given at creation lie above every id the system gives, so a thread made elsewhere
+    // (std::thread, the C library's) never shares one.
+    Probe first;
+    Probe second;
+    DWORD ids[2] = {};
+    HANDLE threads[2] = {CreateThread(nullptr, 0, MarkRan, &first, CREATE_SUSPENDED, &ids[0]),
+                         CreateThread(nullptr, 0, MarkRan, &second, CREATE_SUSPENDED, &ids[1])};
+    EXPECT_NE(ids[0], ids[1]);
+    DWORD foreign = 0;
+    std::thread([&foreign] { foreign = GetCurrentThreadId(); }).join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(GetThreadId(threads[i]), ids[i]);
+        EXPECT_NE(ids[i], foreign);
+        EXPECT_NE(ids[i], GetCurrentThreadId());
+        ResumeThread(threads[i]);
+    }
+    EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, kLongWait), WAIT_OBJECT_0);
+    EXPECT_EQ(first.seenId, ids[0]);
+    EXPECT_EQ(second.seenId, ids[1]);
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
 }
 
 TEST(Thread, BadHandlesFail)
