@@ -81,7 +81,7 @@ void BroadcastEntriesChanged(CDirRefTable* entries, int skipTasks)
 int PrepareCatalogNotifications()
 {
     COrquilApp* app = COrquilApp::Get();
-    return app ? app->ConnectCatalogNotifications() : 0;
+    return app ? app->ConnectNotificationsForOpening() : 0;
 }
 
 void OnOperationBegin(CDataManager*, CFileOperation*, void*, int*)

@@ -290,6 +290,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     else
         SetCrashDetected(1);
     m_crashStepRan = 1;
+    // After the crash clean-up, which removes the catalogue's indexes; the catalogue is then made
+    // beside the plug-in scan and the first frame instead of after them.
+    StartCatalogOpenAhead(basePath, commandLine);
 
     CDIBFactory::CreateInstance();
     OpenCLContext::CreateInstanceOnFirstUse(orquil::lang::GetResourceHandle(), enableOpenCL ? 1 : 0);
@@ -704,6 +707,7 @@ int COrquilApp::ExitInstance()
         StopApplicationBackgroundEngine();
         if (m_dataManager)
             m_dataManager->CancelAllJobsAndWait();
+        EndCatalogOpenAhead();
         if (m_stopRequestLayer)
             m_stopRequestLayer();
         m_dataManager.reset();
@@ -820,8 +824,10 @@ std::u16string COrquilApp::GetUILanguageCode() const
 
 IShellDataManager* COrquilApp::GetDataManager(const std::u16string& basePath, int value)
 {
-    if (!m_dataManager && m_dataManagerFactory)
+    if (!m_dataManager && m_dataManagerFactory) {
         m_dataManager = m_dataManagerFactory(basePath, orquil::lang::LoadString(1), value);
+        HandOverCatalogOpenAhead();
+    }
     return m_dataManager.get();
 }
 

@@ -17,12 +17,14 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class CCatalogOpenAhead;
 class CRegistrySettings;
 class QObject;
 class ComponentManagerHostAdapter;
@@ -56,7 +58,11 @@ public:
     void SetExecutablePath(std::filesystem::path path) { m_executable = std::move(path); }
     /// The frame requests of the command line; by default those of the window families.
     void SetFrames(std::unique_ptr<IShellFrames> frames);
-    void SetDataManagerFactory(ShellDataManagerFactory factory) { m_dataManagerFactory = std::move(factory); }
+    void SetDataManagerFactory(ShellDataManagerFactory factory)
+    {
+        m_dataManagerFactory = std::move(factory);
+        m_ownDataManagerFactory = false;
+    }
     /// Called with the colour scheme index (0-2) once it is the process-wide scheme: the visual style follows it.
     void SetColorSchemeLoader(std::function<void(int)> loader) { m_loadColorScheme = std::move(loader); }
     /// How the about box is opened over an owner; the dialogs sit above the shell, so the program sets it.
@@ -119,6 +125,9 @@ public:
     IShellDataManager* GetOrCreateDataManager(const std::u16string& basePath, UINT nameStringId,
                                               DWORD maxThumbSize) override;
     IShellDataManager* GetCurrentDataManager() override { return m_dataManager.get(); }
+    /// The data manager's opening connects the catalogue notifications; a request layer that
+    /// already failed to start for the early opening fails that first opening as it would have.
+    std::int32_t ConnectNotificationsForOpening();
     void ReleaseDataManager(IShellDataManager* keep) override;
     // No background engine runs yet: its tasks come with their own subsystem.
     bool HasBackgroundEngine() override { return false; }
@@ -159,6 +168,12 @@ private:
     BOOL PostDeviceRequest(std::unique_ptr<DeviceRequest> request, UINT message);
     HWND OpenViewer(const StartupCommandInfo& info);
     void CleanUpAfterCrash(const std::u16string& catalogBasePath);
+    /// Starts making or opening the catalogue on a thread of its own (the request layer first).
+    void StartCatalogOpenAhead(const std::u16string& basePath, std::u16string_view commandLine);
+    /// The data manager just made takes the early opening.
+    void HandOverCatalogOpenAhead();
+    /// Waits for the early opening's thread: it uses the request layer, which stops after it.
+    void EndCatalogOpenAhead();
     void InstallCallbackTables();
     /// Where the option groups reach the folder model and the current colour scheme.
     /// What the Manage frame's catalogue commands need of the application.
@@ -179,6 +194,10 @@ private:
     /// Camera cards that come open the acquire wizard on them, by their sync rules.
     std::shared_ptr<QObject> m_cameraCards;
     ShellDataManagerFactory m_dataManagerFactory;
+    // Only the program's own data manager takes an early opening of the catalogue.
+    bool m_ownDataManagerFactory = true;
+    std::shared_ptr<CCatalogOpenAhead> m_catalogAhead;
+    std::atomic<bool> m_catalogStartRefused{false};
     std::unique_ptr<IShellDataManager> m_dataManager;
     std::unique_ptr<ComponentManagerHostAdapter> m_hostAdapter;
     std::unique_ptr<ITrayHost> m_trayHost;

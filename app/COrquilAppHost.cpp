@@ -1,6 +1,7 @@
 // The application object as the host of its frame management: the data manager holder, the
 // global option values, the tray, the colour scheme, the plug-ins and the catalogue requests.
 #include "app/COrquilApp.h"
+#include "app/CShellDataManager.h"
 
 #include "app/LanguageStartUp.h"
 #include "app/frames/CIdleDriver.h"
@@ -10,6 +11,8 @@
 
 #include "app/services/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "filemodel/data/CCatalogOpenAhead.h"
+#include "filemodel/data/CDataManager.h"
 #include "core/CFeatureTable.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
@@ -26,6 +29,8 @@ namespace {
 
 constexpr UINT kProductTitleString = 1034;
 constexpr int kStartupWizardFeature = 4;
+// The data manager's name string, which is also its catalogue's identity tag.
+constexpr UINT kCatalogTagString = 1;
 
 bool IsRefusedPlugInName(const std::u16string& fileName)
 {
@@ -45,10 +50,51 @@ DWORD COrquilApp::ReadGlobalValue(DWORD CGlobalOptions::*value)
 IShellDataManager* COrquilApp::GetOrCreateDataManager(const std::u16string& basePath, UINT nameStringId,
                                                       DWORD maxThumbSize)
 {
-    if (!m_dataManager && m_dataManagerFactory)
+    if (!m_dataManager && m_dataManagerFactory) {
         m_dataManager =
             m_dataManagerFactory(basePath, orquil::lang::LoadString(nameStringId), static_cast<int>(maxThumbSize));
+        HandOverCatalogOpenAhead();
+    }
     return m_dataManager.get();
+}
+
+void COrquilApp::StartCatalogOpenAhead(const std::u16string& basePath, std::u16string_view commandLine)
+{
+    // A start that makes no frame opens no catalogue, as before.
+    if (!m_ownDataManagerFactory || m_catalogAhead || basePath.empty() ||
+        orquil::text::EqualsNoCase(commandLine, u"/tray") || orquil::text::EqualsNoCase(commandLine, u"/dde"))
+        return;
+    // The creator needs the request layer; a layer that cannot start fails the data manager's
+    // opening when it comes.
+    if (!ConnectCatalogNotifications()) {
+        m_catalogStartRefused = true;
+        return;
+    }
+    auto ahead = std::make_shared<CCatalogOpenAhead>(basePath, orquil::lang::LoadString(kCatalogTagString));
+    if (ahead->Start())
+        m_catalogAhead = std::move(ahead);
+}
+
+std::int32_t COrquilApp::ConnectNotificationsForOpening()
+{
+    // Only the first opening hears the refusal: a later call goes on to the frames, as ever.
+    if (m_catalogStartRefused.exchange(false))
+        return 0;
+    return ConnectCatalogNotifications();
+}
+
+void COrquilApp::HandOverCatalogOpenAhead()
+{
+    // The application keeps its share: the thread is waited for at exit whoever holds it.
+    if (CDataManager* data = m_catalogAhead ? GetDataSideManager(m_dataManager.get()) : nullptr)
+        data->SetCatalogOpenAhead(m_catalogAhead);
+}
+
+void COrquilApp::EndCatalogOpenAhead()
+{
+    if (m_catalogAhead)
+        m_catalogAhead->Join();
+    m_catalogAhead.reset();
 }
 
 void COrquilApp::ReleaseDataManager(IShellDataManager* keep)

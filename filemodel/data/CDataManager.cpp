@@ -17,6 +17,7 @@
 #include "imaging/CDIB.h"
 #include "filemodel/data/AssetMetadataEntry.h"
 #include "filemodel/data/CBrowseCatalogAdapter.h"
+#include "filemodel/data/CCatalogOpenAhead.h"
 #include "filemodel/data/CatalogIdentity.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/Image.h"
@@ -603,6 +604,12 @@ int CDataManager::EnsureCatalogOpen()
     return m_catalogState == CatalogState::Ready ? 1 : 0;
 }
 
+void CDataManager::SetCatalogOpenAhead(std::shared_ptr<CCatalogOpenAhead> ahead)
+{
+    std::lock_guard lock(m_catalogLock);
+    m_openAhead = std::move(ahead);
+}
+
 int CDataManager::Prompt(int message, const std::u16string& path, bool okCancel)
 {
     if (!m_prompt)
@@ -627,10 +634,16 @@ int CDataManager::GiveUp()
 int CDataManager::OpenCatalog()
 {
     std::u16string path;
+    std::shared_ptr<CCatalogOpenAhead> ahead;
     {
         std::lock_guard lock(m_catalogLock);
         path = m_catalogPath;
+        ahead = std::move(m_openAhead);
     }
+    // The early opening checks and creates the identity file too: it ends before the check here,
+    // which then finds what it made.
+    const int early = ahead ? ahead->Take(path) : CCatalogOpenAhead::kNotDone;
+    ahead.reset();
     const int verified = VerifyCatalogIdentityFile(path, m_catalogTag, false);
     if (verified != kIdentityOk) {
         const std::u16string dbin = CatalogIdentityPath(path);
@@ -668,7 +681,10 @@ int CDataManager::OpenCatalog()
             DmApp().CloseApplication();
         return 0;
     }
-    const int created = m_creator ? m_creator(path) : 512;
+    // The early result stands only for the catalogue it was made for, with no answer asked.
+    const int created = early != CCatalogOpenAhead::kNotDone && verified == kIdentityOk ? early
+                        : m_creator                                                   ? m_creator(path)
+                                                                                      : 512;
     if (created != DmkCatalogCreated && created != DmkCatalogExists) {
         Prompt(kMsgCatalogNotCreated, path, false);
         return GiveUp();

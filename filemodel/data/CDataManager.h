@@ -47,6 +47,7 @@ private:
     std::u16string m_catalogPath;
 };
 
+class CCatalogOpenAhead;
 class CCategoryManager;
 class CKeywordManager;
 
@@ -94,6 +95,9 @@ public:
     int GetExitCode() const { return m_exitCode.load(); }
     void SetCatalogPrompt(CatalogPrompt prompt) { m_prompt = std::move(prompt); }
     void SetCatalogCreator(CatalogCreator creator) { m_creator = std::move(creator); }
+    /// An opening of this catalogue started before the data manager was made: the opening here
+    /// takes its result instead of running the creator (every check and prompt stays here).
+    void SetCatalogOpenAhead(std::shared_ptr<CCatalogOpenAhead> ahead);
 
     // Lazy services.
     CExtensionTable& GetExtensionTable();
@@ -300,6 +304,7 @@ private:
     std::u16string m_catalogTag;
     CatalogPrompt m_prompt;
     CatalogCreator m_creator;
+    std::shared_ptr<CCatalogOpenAhead> m_openAhead;
 
     int m_creationValue = 0;
     int m_scanDisplayFlag = 0;

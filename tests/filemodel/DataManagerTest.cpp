@@ -3,6 +3,8 @@
 // orderly give-up that leaves the ending of the process to the application.
 
 #include "FakeEntryServices.h"
+#include "core/ThreadLib.h"
+#include "filemodel/data/CCatalogOpenAhead.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CatalogIdentity.h"
 #include "tests/support/TestSupport.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace orquil::test {
@@ -246,6 +250,212 @@ TEST_F(DataManagerTest, PathsAreLookedUpWithinTheSystemsLimits)
     EXPECT_TRUE(manager->GetDirEntryFromPath(u"/" + std::u16string(4096, u'a'), {}).IsNull());
     EXPECT_EQ(CDataManager::NormalizeRootPath(u"/"), u"/");
     EXPECT_EQ(CDataManager::NormalizeRootPath(u"/photos/"), u"/photos");
+}
+
+// ---- An opening started before the data manager (the program's start) ----
+
+// Holds a creator until the test lets it go, and tells when it is inside.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// The opening's thread registers with the thread library, which the program has opened by then.
+struct EarlyCreator {
+    std::atomic<int> calls{0};
+    std::atomic<bool> finished{false};
+    std::thread::id thread;
+    std::u16string path;
+    int result = 513;
+    Gate* hold = nullptr;
+    Gate inside;
+
+    std::shared_ptr<CCatalogOpenAhead> Start(const std::u16string& catalogPath)
+    {
+        ThreadLib::Initialize();
+        auto ahead = std::make_shared<CCatalogOpenAhead>(catalogPath, kManagerTag, Make());
+        return ahead->Start() ? ahead : nullptr;
+    }
+    CCatalogOpenAhead::Creator Make()
+    {
+        return [this](const std::u16string& at) {
+            ++calls;
+            thread = std::this_thread::get_id();
+            path = at;
+            inside.Open();
+            if (hold)
+                hold->Wait();
+            finished = true;
+            return result;
+        };
+    }
+};
+
+TEST_F(DataManagerTest, AnEarlyOpeningThatEndedIsTakenInsteadOfCreatingAgain)
+{
+    struct Case {
+        const char* what;
+        int early;
+        bool sameCatalogue;
+        int announced;
+        std::size_t ownCreations;
+    };
+    const Case cases[] = {
+        {"a new catalogue", 513, true, 1, 0},
+        {"an existing catalogue", 622, true, 0, 0},
+        {"an opening of another catalogue is left alone", 513, false, 1, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "cat" + std::to_string(n++);
+        const std::u16string aheadPath = U16(m_dir.path() / (c.sameCatalogue ? name : name + "x"));
+        m_app.created = 0;
+        m_app.prepared = 0;
+        m_createdAt.clear();
+        EarlyCreator early;
+        early.result = c.early;
+        auto ahead = early.Start(aheadPath);
+        ASSERT_TRUE(ahead) << c.what;
+        ahead->Join();
+        auto manager = Manager(name.c_str());
+        manager->SetCatalogOpenAhead(ahead);
+        EXPECT_EQ(manager->EnsureCatalogOpen(), 1) << c.what;
+        EXPECT_EQ(early.calls, 1) << c.what;
+        EXPECT_EQ(early.path, aheadPath) << c.what;
+        EXPECT_NE(early.thread, std::this_thread::get_id()) << c.what;
+        EXPECT_EQ(m_createdAt.size(), c.ownCreations) << c.what;
+        EXPECT_EQ(m_app.created, c.announced) << c.what << ": announced by the data manager's opening";
+        EXPECT_EQ(m_app.prepared, 1) << c.what;
+        EXPECT_TRUE(m_prompts.empty()) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(m_dir.path() / (name + ".dbin"))) << c.what;
+        // Handed over once, and only to the opening of its own catalogue.
+        EXPECT_EQ(ahead->Take(aheadPath), c.sameCatalogue ? CCatalogOpenAhead::kNotDone : c.early) << c.what;
+    }
+}
+
+// The first request comes while the creation runs: it waits for that result, and no second
+// creation starts beside the first.
+TEST_F(DataManagerTest, ARequestDuringTheEarlyOpeningWaitsForItsResult)
+{
+    Gate hold;
+    EarlyCreator early;
+    early.hold = &hold;
+    auto ahead = early.Start(U16(m_dir.path() / "Main"));
+    ASSERT_TRUE(ahead);
+    early.inside.Wait();
+    auto manager = Manager("Main");
+    manager->SetCatalogOpenAhead(ahead);
+    ahead.reset();
+    Gate asking;
+    std::atomic<int> opened{-1};
+    std::thread asker([&] {
+        asking.Open();
+        opened = manager->EnsureCatalogOpen();
+    });
+    asking.Wait();
+    EXPECT_FALSE(early.finished.load());
+    hold.Open();
+    asker.join();
+    EXPECT_EQ(opened.load(), 1);
+    EXPECT_EQ(early.calls, 1);
+    EXPECT_TRUE(m_createdAt.empty());
+    EXPECT_EQ(m_app.created, 1);
+    EXPECT_EQ(manager->EnsureCatalogOpen(), 1);
+}
+
+// The early opening asks no one: a failed creation and a catalogue of another program are put
+// to the user by the thread that asks for the catalogue, and nothing is tried twice.
+TEST_F(DataManagerTest, WhatTheEarlyOpeningCannotDoIsPromptedByTheThreadThatAsks)
+{
+    const std::string foreign = std::string("OTHERPRG") + std::string("\1\0\0\0\x0c\0\0\0\0\0\0\0", 12);
+    struct Case {
+        const char* what;
+        bool foreignIdentity;
+        int early;
+        int earlyCalls;
+        int message;
+    };
+    const Case cases[] = {
+        {"the creation failed", false, 512, 1, CDataManager::kMsgCatalogNotCreated},
+        {"another program's catalogue", true, 513, 0, CDataManager::kMsgForeignCatalog},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "cat" + std::to_string(n++);
+        if (c.foreignIdentity)
+            WriteFile(m_dir.path() / (name + ".dbin"), foreign);
+        m_prompts.clear();
+        m_createdAt.clear();
+        m_app.closed = 0;
+        m_answer = 2;
+        EarlyCreator early;
+        early.result = c.early;
+        auto ahead = early.Start(U16(m_dir.path() / name));
+        ASSERT_TRUE(ahead) << c.what;
+        ahead->Join();
+        auto manager = Manager(name.c_str());
+        std::vector<std::thread::id> promptThreads;
+        manager->SetCatalogPrompt([&](int message, const std::u16string& path, bool) {
+            m_prompts.emplace_back(message, path);
+            promptThreads.push_back(std::this_thread::get_id());
+            return m_answer;
+        });
+        manager->SetCatalogOpenAhead(ahead);
+        EXPECT_EQ(manager->EnsureCatalogOpen(), 0) << c.what;
+        EXPECT_EQ(early.calls, c.earlyCalls) << c.what;
+        EXPECT_TRUE(m_createdAt.empty()) << c.what << ": not created again";
+        ASSERT_EQ(m_prompts.size(), 1u) << c.what;
+        EXPECT_EQ(m_prompts[0].first, c.message) << c.what;
+        EXPECT_EQ(promptThreads[0], std::this_thread::get_id()) << c.what;
+        EXPECT_EQ(manager->GetExitCode(), 1) << c.what;
+        EXPECT_EQ(m_app.closed, 1) << c.what;
+        if (c.foreignIdentity)
+            EXPECT_EQ(ReadFile(m_dir.path() / (name + ".dbin")), foreign) << c.what << ": left as it was";
+    }
+}
+
+// The run ends before any data manager asked: the data manager lets go of its share at once,
+// and the last owner waits for the creation to end instead of cutting it short.
+TEST_F(DataManagerTest, AnExitDuringTheEarlyOpeningWaitsForTheCreationToEnd)
+{
+    Gate hold;
+    EarlyCreator early;
+    early.hold = &hold;
+    auto ahead = early.Start(U16(m_dir.path() / "Main"));
+    ASSERT_TRUE(ahead);
+    early.inside.Wait();
+    auto manager = Manager("Main");
+    manager->SetCatalogOpenAhead(ahead);
+    manager.reset();
+    std::atomic<bool> finishedAtExit{false};
+    Gate exiting;
+    std::thread exit([&] {
+        exiting.Open();
+        ahead.reset();
+        finishedAtExit = early.finished.load();
+    });
+    exiting.Wait();
+    hold.Open();
+    exit.join();
+    EXPECT_TRUE(finishedAtExit.load());
+    EXPECT_EQ(early.calls, 1);
+    EXPECT_TRUE(m_createdAt.empty());
+    EXPECT_EQ(m_app.prepared, 0) << "nothing of the application was called";
 }
 
 } // namespace
