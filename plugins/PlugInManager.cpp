@@ -522,6 +522,8 @@ bool PlugInManager::ExcludePlugIn(int kindMask, const std::u16string& pathOrName
 
 void PlugInManager::DeleteInfoCacheValues(int kindMask, const std::u16string& valueName)
 {
+    // Records a running scan keeps go first, as they would have: what follows acts on them.
+    WritePendingInfoCache();
     for (const KindSlot& kind : kRegistrationOrder) {
         if (kindMask & kind.bit)
             m_cacheSettings[kind.table].DeleteValue(valueName.c_str());
@@ -568,6 +570,7 @@ void PlugInManager::DisableSupersededPlugIns(const std::vector<std::pair<std::u1
 
 void PlugInManager::SaveInfoCache(int kindMask)
 {
+    WritePendingInfoCache();
     for (const KindSlot& kind : kRegistrationOrder) {
         if (!(kindMask & kind.bit))
             continue;

@@ -398,6 +398,34 @@ TEST_F(InfoCacheTest, DamagedRecordsReadAsNotFound)
     }
 }
 
+TEST_F(InfoCacheTest, LibraryDisabledWhileTheScanRunsStaysDisabledAfterARestart)
+{
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        // The loading window is shown before each probe: the archiver, probed first, is disabled
+        // and saved before the scan reaches the last library.
+        bool disabled = false;
+        manager.SetLoadingWindowHooks({[&](HWND, const PlugIn& plugIn) {
+                                           if (!disabled && plugIn.GetFileName() == u"XX_FakeExtensions.qxm") {
+                                               disabled = true;
+                                               manager.DisablePlugInByName(u"AM_Fake.qxm");
+                                           }
+                                       },
+                                       {}});
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        ASSERT_TRUE(disabled);
+        EXPECT_EQ(manager.FindArchiverByExtension(u"fka"), nullptr);
+        manager.Shutdown();
+    }
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    EXPECT_EQ(manager.FindArchiverByExtension(u"fka"), nullptr);
+    manager.EnablePlugInByName(u"AM_Fake.qxm");
+    EXPECT_NE(manager.FindArchiverByExtension(u"fka"), nullptr);
+}
+
 TEST_F(InfoCacheTest, DisabledStateSurvivesARestart)
 {
     {
