@@ -261,6 +261,14 @@ std::u16string PlugIn::GetColumnText(int column, std::size_t room)
 
 bool PlugIn::WriteInfoCache(CRegistrySettings& settings)
 {
+    std::string bytes;
+    if (!MakeInfoCacheRecord(bytes))
+        return false;
+    return settings.WriteBinary(m_path.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())) == 0;
+}
+
+bool PlugIn::MakeInfoCacheRecord(std::string& bytes)
+{
     CByteWriter writer(1024);
     std::uint8_t head[kInfoCacheHeadSize] = {};
     const std::uint16_t state = GetState();
@@ -274,7 +282,8 @@ bool PlugIn::WriteInfoCache(CRegistrySettings& settings)
         return false;
     if ((state & PLUGIN_STATE_INFO) && HasInfo() && !AppendInfoChunks(writer))
         return false;
-    return settings.WriteBinary(m_path.c_str(), writer.GetData(), writer.GetSize()) == 0;
+    bytes.assign(reinterpret_cast<const char*>(writer.GetData()), writer.GetSize());
+    return true;
 }
 
 bool PlugIn::ReadInfoCache(CRegistrySettings& settings)

@@ -87,6 +87,8 @@ public:
     virtual std::int32_t ShowHelp(HWND parent, std::uint32_t value1, std::uint32_t value2);
     /// The information cache record of this library and kind, named by the library's path.
     virtual bool WriteInfoCache(CRegistrySettings& settings);
+    /// The bytes WriteInfoCache stores; false when they cannot be made.
+    bool MakeInfoCacheRecord(std::string& bytes);
     /// True when a current record was found; the state word and information then come from it.
     virtual bool ReadInfoCache(CRegistrySettings& settings);
     virtual void FreeInfo() = 0;

@@ -6,6 +6,7 @@
 #include "core/DebugPrint.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/KeyValueWrites.h"
 #include "platform/registry/Registry.h"
 
 #include <algorithm>
@@ -171,8 +172,16 @@ int PlugInManager::ScanPlugIns(int kindMask)
     }
     PlugInPathMap paths;
     ScanPlugInFolders(m_folders, paths, u"*.QXM");
+    // A first start probes every library: one hive transaction per record would cost more than
+    // the records.
+    const bool outermost = !m_scanning;
+    m_scanning = true;
     for (const auto& [name, path] : paths)
         RegisterPlugInFile(kindMask, path);
+    if (outermost) {
+        m_scanning = false;
+        WritePendingInfoCache();
+    }
     NumberPlugIns();
     std::lock_guard lock(m_allLock);
     return static_cast<int>(m_allPlugIns.size() - registeredBefore);
@@ -244,7 +253,7 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
             }
             const int loaded = plugIn->Probe(&held.module);
             if (!m_readOnly && (loaded == PLUGIN_LOAD_OK || loaded == PLUGIN_LOAD_NOT_OF_KIND)) {
-                plugIn->WriteInfoCache(cache);
+                WriteInfoCacheRecord(*plugIn, kind.table);
                 recordWritten = true;
             }
         }
@@ -277,6 +286,38 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
         added = true;
     }
     return added;
+}
+
+void PlugInManager::WriteInfoCacheRecord(PlugIn& plugIn, TableIndex table)
+{
+    CRegistrySettings& cache = m_cacheSettings[table];
+    std::string bytes;
+    // A key with a fallback writes value by value, as it always did.
+    if (!m_scanning || !cache.GetWriteKey() || cache.GetFallbackWriteKey() || !plugIn.MakeInfoCacheRecord(bytes)) {
+        plugIn.WriteInfoCache(cache);
+        return;
+    }
+    const std::u16string& name = plugIn.GetPath();
+    if (cache.SkipsUnchangedWrites() &&
+        cache.WriteKeyHolds(name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()), REG_BINARY))
+        return;
+    m_pendingCache[table].push_back({name, REG_BINARY, std::move(bytes)});
+}
+
+void PlugInManager::WritePendingInfoCache()
+{
+    for (const KindSlot& kind : kRegistrationOrder) {
+        std::vector<orquil::registry::ValueToWrite> values = std::move(m_pendingCache[kind.table]);
+        m_pendingCache[kind.table].clear();
+        if (values.empty())
+            continue;
+        CRegistrySettings& cache = m_cacheSettings[kind.table];
+        if (orquil::registry::WriteKeyValues(cache.GetWriteKey(), values) == ERROR_SUCCESS)
+            continue;
+        // All or nothing failed: each record on its own, so that those that can be kept are.
+        for (const orquil::registry::ValueToWrite& value : values)
+            cache.WriteBinary(value.name.c_str(), value.data.data(), static_cast<DWORD>(value.data.size()));
+    }
 }
 
 bool PlugInManager::RegisterPlugInInFolder(int kindMask, const std::u16string& fileName, const std::u16string& folder)
@@ -481,6 +522,8 @@ bool PlugInManager::ExcludePlugIn(int kindMask, const std::u16string& pathOrName
 
 void PlugInManager::DeleteInfoCacheValues(int kindMask, const std::u16string& valueName)
 {
+    // Records a running scan keeps go first, as they would have: what follows acts on them.
+    WritePendingInfoCache();
     for (const KindSlot& kind : kRegistrationOrder) {
         if (kindMask & kind.bit)
             m_cacheSettings[kind.table].DeleteValue(valueName.c_str());
@@ -527,6 +570,7 @@ void PlugInManager::DisableSupersededPlugIns(const std::vector<std::pair<std::u1
 
 void PlugInManager::SaveInfoCache(int kindMask)
 {
+    WritePendingInfoCache();
     for (const KindSlot& kind : kRegistrationOrder) {
         if (!(kindMask & kind.bit))
             continue;

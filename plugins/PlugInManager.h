@@ -16,6 +16,7 @@
 #include "plugins/ScanPlugInFolders.h"
 
 #include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 
 #include <array>
 #include <atomic>
@@ -179,12 +180,18 @@ private:
         return typed;
     }
     std::u16string ResolvePlugInPath(const std::u16string& pathOrName) const;
+    /// Writes the plug-in's record to its kind's cache key, or keeps it for the end of the scan.
+    void WriteInfoCacheRecord(PlugIn& plugIn, TableIndex table);
+    void WritePendingInfoCache();
     void AwaitWarmUp() const;
 
     std::array<std::vector<std::unique_ptr<PlugIn>>, kTables> m_tables;
     std::vector<PlugIn*> m_allPlugIns;
     CRegistrySettings m_settings;
     std::array<CRegistrySettings, kTables> m_cacheSettings; // in table order
+    // While a scan runs, the records it makes, written at its end in one transaction per key.
+    bool m_scanning = false;
+    std::array<std::vector<orquil::registry::ValueToWrite>, kTables> m_pendingCache;
     bool m_keysOpen = false;
     HINSTANCE m_resourceModule = nullptr;
     PlugInHostRecord m_host{};

@@ -117,6 +117,22 @@ void CStartupHTMLDlg::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void CStartupPrefs1Dlg::FillDefaultFolder(CStartupWizardDlg& wizard)
+{
+    COptions* options = wizard.GetOptions();
+    IStartupWizardHost* host = wizard.GetHost();
+    if (!options || !host)
+        return;
+    LockedSharedRef<CBrowserOptions> ref = options->GetBrowserOptions();
+    auto guard = ref.GetGuard();
+    CBrowserOptions* browser = guard.Lock();
+    if (!browser || browser->DefaultFolderPIDL)
+        return;
+    std::vector<BYTE> pictures;
+    if (host->GetMyPicturesPidl(pictures))
+        browser->DefaultFolderPIDL = StartupPidlFromVector(pictures);
+}
+
 void CStartupPrefs1Dlg::OnInitDialog()
 {
     COptions* options = m_wizard->GetOptions();
@@ -125,6 +141,7 @@ void CStartupPrefs1Dlg::OnInitDialog()
         QObject::connect(browse, &QAbstractButton::clicked, browse, [this] { OnBrowse(); });
     if (!options)
         return;
+    FillDefaultFolder(*m_wizard);
     {
         LockedSharedRef<CBrowserOptions> ref = options->GetBrowserOptions();
         auto guard = ref.GetGuard();
@@ -133,11 +150,6 @@ void CStartupPrefs1Dlg::OnInitDialog()
             return;
         if (box)
             box->setChecked(browser->StartInLastDir != 0);
-        if (!browser->DefaultFolderPIDL && m_wizard->GetHost()) {
-            std::vector<BYTE> pictures;
-            if (m_wizard->GetHost()->GetMyPicturesPidl(pictures))
-                browser->DefaultFolderPIDL = StartupPidlFromVector(pictures);
-        }
         m_folder = StartupPidlBytes(browser->DefaultFolderPIDL.get());
     }
     if (box)

@@ -63,6 +63,8 @@ private:
 class CStartupPrefs1Dlg final : public CStartupPanelDlg {
 public:
     explicit CStartupPrefs1Dlg(CStartupWizardDlg* wizard) : CStartupPanelDlg(wizard, 21524) {}
+    /// An unset start folder in the wizard's options becomes the pictures folder of the host.
+    static void FillDefaultFolder(CStartupWizardDlg& wizard);
     void OnInitDialog() override;
     void OnStartInLastDirClicked();
     void OnBrowse();

@@ -28,6 +28,11 @@ constexpr UINT kMenuWidthString = 21533;
 constexpr UINT kFinishTextString = 22070;
 constexpr int kDefaultMenuWidth = 180;
 
+template <class Panel> std::unique_ptr<CStartupPanelDlg> Make(CStartupWizardDlg* wizard)
+{
+    return std::make_unique<Panel>(wizard);
+}
+
 // The menu width of the bundle, read as a decimal number; the default when it does not read.
 int ReadMenuWidth()
 {
@@ -69,17 +74,37 @@ CStartupWizardDlg::~CStartupWizardDlg()
 
 void CStartupWizardDlg::AddStandardPanels()
 {
-    m_panels.push_back({std::make_unique<CStartupHTMLDlg>(this), IDD_STARTUP_HTML});
-    m_panels.push_back({std::make_unique<CStartupPrefs1Dlg>(this), IDD_STARTUP_PREFS1});
-    m_panels.push_back({std::make_unique<CStartupPrefs2Dlg>(this), IDD_STARTUP_PREFS2});
-    m_panels.push_back({std::make_unique<CStartupPrefs3Dlg>(this), IDD_STARTUP_PREFS3});
+    m_panels.push_back({std::make_unique<CStartupHTMLDlg>(this), IDD_STARTUP_HTML, Make<CStartupHTMLDlg>});
+    // Most users close the panel on its first page: the others wait until shown.
+    m_panels.push_back({nullptr, IDD_STARTUP_PREFS1, Make<CStartupPrefs1Dlg>});
+    m_panels.push_back({nullptr, IDD_STARTUP_PREFS2, Make<CStartupPrefs2Dlg>});
+    m_panels.push_back({nullptr, IDD_STARTUP_PREFS3, Make<CStartupPrefs3Dlg>});
 }
 
-CStartupPanelDlg* CStartupWizardDlg::GetPanel(int index) const
+void CStartupWizardDlg::BuildPanel(PanelRecord& record)
+{
+    record.panel = record.make(this);
+    if (!m_initialised)
+        return;
+    record.panel->setGeometry(m_panelRect);
+    record.panel->setVisible(false);
+    record.panel->OnInitDialog();
+}
+
+CStartupPanelDlg* CStartupWizardDlg::GetPanel(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_panels.size()))
         return nullptr;
-    return m_panels[static_cast<std::size_t>(index)].panel.get();
+    PanelRecord& record = m_panels[static_cast<std::size_t>(index)];
+    if (!record.panel)
+        BuildPanel(record);
+    return record.panel.get();
+}
+
+bool CStartupWizardDlg::IsPanelBuilt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_panels.size()) &&
+           m_panels[static_cast<std::size_t>(index)].panel != nullptr;
 }
 
 QAbstractButton* CStartupWizardDlg::GetButton(int id) const
@@ -134,11 +159,12 @@ BOOL CStartupWizardDlg::OnInitDialog()
         window->setGeometry(m_menuRect);
     NavigateMenu(m_currentPage);
 
-    // 4. The panels, the HTML page on show.
+    // 4. The panels built so far, the HTML page on show.
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
-        CStartupPanelDlg* panel = m_panels[i].panel.get();
-        panel->setGeometry(m_panelRect);
-        panel->setVisible(i == 0);
+        if (CStartupPanelDlg* panel = m_panels[i].panel.get()) {
+            panel->setGeometry(m_panelRect);
+            panel->setVisible(i == 0);
+        }
     }
     m_panelOnShow = 0;
 
@@ -154,9 +180,15 @@ BOOL CStartupWizardDlg::OnInitDialog()
         box && m_host && m_host->GetShowStartupWizard(show))
         box->setChecked(show != 0);
 
-    // 7. Each panel builds itself; the HTML panel shows the current page.
+    // 7. Each panel built so far fills itself; the HTML panel shows the current page.
     for (PanelRecord& record : m_panels)
-        record.panel->OnInitDialog();
+        if (record.panel)
+            record.panel->OnInitDialog();
+    // The start folder's panel would set the folder's default on being built: it is set now, as
+    // the options may be saved without that panel ever being shown.
+    for (const PanelRecord& record : m_panels)
+        if (!record.panel && record.resourceId == IDD_STARTUP_PREFS1)
+            CStartupPrefs1Dlg::FillDefaultFolder(*this);
     return TRUE;
 }
 
@@ -186,7 +218,8 @@ void CStartupWizardDlg::ComputeLayout()
         if (QWidget* window = m_menu->GetWindowWidget())
             window->setGeometry(m_menuRect);
     for (PanelRecord& record : m_panels)
-        record.panel->setGeometry(m_panelRect);
+        if (record.panel)
+            record.panel->setGeometry(m_panelRect);
 }
 
 void CStartupWizardDlg::resizeEvent(QResizeEvent* event)

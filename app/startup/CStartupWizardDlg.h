@@ -40,7 +40,8 @@ public:
                       std::filesystem::path startupFolder);
     ~CStartupWizardDlg() override;
 
-    /// Adds the four panels in their order (HTML page, start folder, colour scheme, reminder).
+    /// Adds the four panels in their order (HTML page, start folder, colour scheme, reminder). The
+    /// HTML page is built at once; the preference panels when first shown or asked for.
     void AddStandardPanels();
     /// Builds the window: layout, menu, panels, page count, buttons. FALSE without its template.
     BOOL OnInitDialog();
@@ -75,7 +76,10 @@ public:
     int IsChanged() const { return m_changed; }
     bool WasSavedAtFinish() const { return m_savedAtFinish; }
     CStartupMenuBarCtrl* GetMenuCtrl() const { return m_menu.get(); }
-    CStartupPanelDlg* GetPanel(int index) const;
+    /// The panel, built first if it was not yet; null past the panels added.
+    CStartupPanelDlg* GetPanel(int index);
+    /// Whether the panel has been built (false past the panels added).
+    bool IsPanelBuilt(int index) const;
     QAbstractButton* GetButton(int id) const;
     QRect GetMenuRect() const { return m_menuRect; }
     QRect GetPanelRect() const { return m_panelRect; }
@@ -87,12 +91,14 @@ private:
     struct PanelRecord {
         std::unique_ptr<CStartupPanelDlg> panel;
         int resourceId;
+        std::unique_ptr<CStartupPanelDlg> (*make)(CStartupWizardDlg*);
     };
 
     void ComputeLayout();
     void NavigateMenu(int page);
     void ArriveOn(int page);
     void LeaveCurrentPage();
+    void BuildPanel(PanelRecord& record);
 
     HWND m_parentWindow;
     int m_viewer;

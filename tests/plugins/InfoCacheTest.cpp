@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <sys/stat.h>
@@ -189,6 +191,116 @@ TEST_F(InfoCacheTest, LookupsOnAnotherThreadKeepFindingTheFormatWhileTheDecoderL
     EXPECT_EQ(misses.load(), 0);
 }
 
+/// The records of one kind's cache key for the libraries of a folder, in the key's order, named
+/// by file name.
+std::vector<std::pair<std::string, std::string>> FolderRecords(const char16_t* kind, const std::filesystem::path& folder)
+{
+    std::vector<std::pair<std::string, std::string>> records;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (kInfoCacheKey + kind).c_str(), 0, KEY_READ, &key) != 0)
+        return records;
+    const std::u16string prefix = U16(folder) + u"/";
+    for (DWORD index = 0;; ++index) {
+        char16_t name[1024];
+        DWORD nameSize = 1024;
+        BYTE data[8192];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueW(key, index, name, &nameSize, nullptr, &type, data, &dataSize) != 0)
+            break;
+        const std::u16string full(name, nameSize);
+        if (full.starts_with(prefix))
+            records.emplace_back(orquil::text::Utf16ToUtf8(full.substr(prefix.size())),
+                                 std::string(reinterpret_cast<const char*>(data), dataSize));
+    }
+    RegCloseKey(key);
+    return records;
+}
+
+TEST_F(InfoCacheTest, FirstScanStoresWhatRegisteringEachLibraryAloneStores)
+{
+    // The same libraries, with the same times, in a second program folder.
+    PlugInSandbox alone({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_NoDecode.qxm", "AM_Fake.qxm",
+                         "DC_Fake.qxm", "XX_FakeExtensions.qxm"});
+    const auto time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.PlugInsFolder())) {
+        std::filesystem::last_write_time(entry.path(), time);
+        std::filesystem::last_write_time(alone.PlugInsFolder() / entry.path().filename(), time);
+        files.push_back(alone.PlugInsFolder() / entry.path().filename());
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return orquil::text::ToLower(U16(a.filename())) < orquil::text::ToLower(U16(b.filename()));
+    });
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        EXPECT_GT(manager.ScanPlugIns(PLUGIN_KIND_ALL), 0);
+        manager.Shutdown();
+    }
+    {
+        PlugInManager manager;
+        StartManager(manager, alone);
+        for (const auto& file : files)
+            manager.RegisterPlugInFile(PLUGIN_KIND_ALL, U16(file));
+        manager.Shutdown();
+    }
+    for (const char16_t* kind : {u"AMP", u"CXP", u"DCP", u"IDP", u"IEP", u"PXP"}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(kind));
+        const auto scanned = FolderRecords(kind, sandbox.PlugInsFolder());
+        EXPECT_EQ(scanned.size(), files.size());
+        EXPECT_EQ(scanned, FolderRecords(kind, alone.PlugInsFolder()));
+    }
+}
+
+TEST_F(InfoCacheTest, LibraryAddedOrRemovedBetweenStartsIsNoticed)
+{
+    std::vector<std::u16string> first;
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        for (ID_PlugIn* decoder : manager.GetDecoderPlugIns())
+            first.push_back(decoder->GetFileName());
+        manager.Shutdown();
+    }
+    std::filesystem::remove(sandbox.PlugInPath("ID_Second.qxm"));
+    sandbox.Add("first", "ID_Versioned.qxm", sandbox.PlugInsFolder());
+
+    // What probing the new library on its own costs, in a folder of its own.
+    std::uint64_t newLibraryLoads = 0;
+    {
+        PlugInSandbox single({});
+        single.Add("first", "ID_Versioned.qxm", single.PlugInsFolder());
+        PlugInManager manager;
+        StartManager(manager, single);
+        const std::uint64_t before = PlugInLoadCount();
+        EXPECT_EQ(manager.ScanPlugIns(PLUGIN_KIND_ALL), 1);
+        newLibraryLoads = PlugInLoadCount() - before;
+        manager.Shutdown();
+    }
+    ASSERT_GT(newLibraryLoads, 0u);
+
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    const std::uint64_t loadsBefore = PlugInLoadCount();
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    // Only the new library is loaded; the others come from their records.
+    EXPECT_EQ(PlugInLoadCount(), loadsBefore + newLibraryLoads);
+    std::vector<std::u16string> second;
+    for (ID_PlugIn* decoder : manager.GetDecoderPlugIns())
+        second.push_back(decoder->GetFileName());
+    std::vector<std::u16string> expected;
+    for (const std::u16string& name : first)
+        if (name != u"ID_Second.qxm")
+            expected.push_back(name);
+    expected.push_back(u"ID_Versioned.qxm");
+    std::sort(expected.begin(), expected.end());
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(second, expected);
+    EXPECT_FALSE(Record("IDP", "ID_Versioned.qxm").empty());
+}
+
 TEST_F(InfoCacheTest, ChangedLibraryIsLoadedAgainButKeepsItsStoredPriority)
 {
     {
@@ -284,6 +396,34 @@ TEST_F(InfoCacheTest, DamagedRecordsReadAsNotFound)
             EXPECT_EQ(plugIn.GetInfo(), nullptr);
         }
     }
+}
+
+TEST_F(InfoCacheTest, LibraryDisabledWhileTheScanRunsStaysDisabledAfterARestart)
+{
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        // The loading window is shown before each probe: the archiver, probed first, is disabled
+        // and saved before the scan reaches the last library.
+        bool disabled = false;
+        manager.SetLoadingWindowHooks({[&](HWND, const PlugIn& plugIn) {
+                                           if (!disabled && plugIn.GetFileName() == u"XX_FakeExtensions.qxm") {
+                                               disabled = true;
+                                               manager.DisablePlugInByName(u"AM_Fake.qxm");
+                                           }
+                                       },
+                                       {}});
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        ASSERT_TRUE(disabled);
+        EXPECT_EQ(manager.FindArchiverByExtension(u"fka"), nullptr);
+        manager.Shutdown();
+    }
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    EXPECT_EQ(manager.FindArchiverByExtension(u"fka"), nullptr);
+    manager.EnablePlugInByName(u"AM_Fake.qxm");
+    EXPECT_NE(manager.FindArchiverByExtension(u"fka"), nullptr);
 }
 
 TEST_F(InfoCacheTest, DisabledStateSurvivesARestart)

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -103,7 +104,7 @@ protected:
         return wizard;
     }
 
-    static std::u16string HtmlLocation(const CStartupWizardDlg& wizard)
+    static std::u16string HtmlLocation(CStartupWizardDlg& wizard)
     {
         auto* html = static_cast<CStartupHTMLDlg*>(wizard.GetPanel(0));
         return html->GetCtrl()->GetLocation();
@@ -357,6 +358,47 @@ TEST_F(StartupPanelFixture, StartFolderPanelFillsAndReplacesTheFolder)
     guard.Unlock();
     wizard->Finish();
     EXPECT_TRUE(wizard->WasSavedAtFinish());
+}
+
+TEST_F(StartupPanelFixture, PreferencePanelsAreBuiltWhenFirstShown)
+{
+    auto wizard = MakeWizard(0, 0);
+    wizard->show();
+    EXPECT_TRUE(wizard->IsPanelBuilt(0));
+    for (int panel = 1; panel <= 3; ++panel)
+        EXPECT_FALSE(wizard->IsPanelBuilt(panel)) << panel;
+    EXPECT_FALSE(wizard->IsPanelBuilt(4));
+    {
+        // The start folder's default is set though its panel was never built.
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(StartupPidlBytes(guard.Lock()->DefaultFolderPIDL.get()), host.pictures);
+    }
+    // A panel built on being shown is laid out, filled and the only one on show.
+    for (int panel : {1, 2}) {
+        SCOPED_TRACE(panel);
+        const std::u16string link = u"startup://" + std::u16string(1, static_cast<char16_t>(u'4' + panel)) +
+                                    u":prefs" + std::u16string(1, static_cast<char16_t>(u'0' + panel)) + u"/";
+        wizard->GetMenuCtrl()->FollowLink(link);
+        DrainPostedMessages();
+        ASSERT_EQ(wizard->GetPanelOnShow(), panel);
+        ASSERT_TRUE(wizard->IsPanelBuilt(panel));
+        CStartupPanelDlg* shown = wizard->GetPanel(panel);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->geometry(), wizard->GetPanelRect());
+        for (int other = 0; other <= 3; ++other) {
+            if (other != panel && wizard->IsPanelBuilt(other)) {
+                EXPECT_FALSE(wizard->GetPanel(other)->isVisibleTo(wizard.get())) << other;
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<CStartupPrefs2Dlg*>(wizard->GetPanel(2))->GetShownScheme(), 2);
+    auto* text = qobject_cast<QLabel*>(wizard->GetPanel(1)->GetControl(IDC_STARTUP_FOLDER_TEXT));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("folder-3"));
+    EXPECT_FALSE(wizard->IsPanelBuilt(3));
+    // Building them wrote nothing.
+    EXPECT_EQ(wizard->IsChanged(), 0);
 }
 
 TEST_F(StartupPanelFixture, StartInLastDirBoxWritesWhenItChanges)
