@@ -276,8 +276,10 @@ void CWrapperWnd::LayoutChildren(BOOL refreshList)
         update();
         bar->update();
     }
+    // Scheduled, not painted now: a paint here, in the middle of the frame's layout, would flush
+    // the whole window before its other panes are in place, and it is painted again after.
     if (sizeCtrl)
-        sizeCtrl->repaint();
+        sizeCtrl->update();
     if (refreshList && m_panes.list) {
         m_panes.list->ComputeVisibleRange(std::max(0, m_panes.list->GetFirstVisibleItem()), TRUE);
         m_panes.list->update();
