@@ -1,5 +1,6 @@
 #include "core/ReplaceFileSafely.h"
 
+#include "platform/base/FileAttributes.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
@@ -125,52 +126,13 @@ bool SyncPath(const std::string& path, bool folder)
     return ok;
 }
 
-// Gives the new version of a file the old one's user attributes (the hidden mark, the kept
-// creation time, those other programs set); one the new file already has keeps its value. An
-// attribute the file system refuses is skipped: it is no reason to lose the new content.
-void CopyUserAttributes(const std::string& from, int to)
-{
-    const int savedErrno = errno;
-    char names[1024];
-    std::vector<char> longList;
-    const char* list = names;
-    ssize_t size = ::listxattr(from.c_str(), names, sizeof names);
-    if (size < 0 && errno == ERANGE) {
-        size = ::listxattr(from.c_str(), nullptr, 0);
-        if (size > 0) {
-            longList.resize(static_cast<std::size_t>(size));
-            size = ::listxattr(from.c_str(), longList.data(), longList.size());
-            list = longList.data();
-        }
-    }
-    char value[1024];
-    std::vector<char> longValue;
-    for (const char* name = list; size > 0 && name < list + size; name += std::strlen(name) + 1) {
-        if (std::strncmp(name, "user.", 5) != 0)
-            continue;
-        const char* data = value;
-        ssize_t got = ::getxattr(from.c_str(), name, value, sizeof value);
-        if (got < 0 && errno == ERANGE) {
-            got = ::getxattr(from.c_str(), name, nullptr, 0);
-            if (got > 0) {
-                longValue.resize(static_cast<std::size_t>(got));
-                got = ::getxattr(from.c_str(), name, longValue.data(), longValue.size());
-                data = longValue.data();
-            }
-        }
-        if (got >= 0)
-            ::fsetxattr(to, name, data, static_cast<std::size_t>(got), XATTR_CREATE);
-    }
-    errno = savedErrno;
-}
-
 // Flushes a new file's content to the disk, with the user attributes of the file it replaces.
 bool SyncNewFile(const std::string& path, const std::string& target)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return FailWithErrno();
-    CopyUserAttributes(target, fd);
+    orquil::CopyUserAttributes(target.c_str(), fd);
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     if (!ok)
         orquil::SetLastErrorFromErrno();
@@ -609,7 +571,7 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
         st = *known;
     if ((known != nullptr || ::stat(target.c_str(), &st) == 0) && S_ISREG(st.st_mode)) {
         ::fchmod(fd, st.st_mode & 07777);
-        CopyUserAttributes(target, fd);
+        orquil::CopyUserAttributes(target.c_str(), fd);
     }
     return fd;
 }

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -285,4 +287,40 @@ bool SetFileCreationTime(std::u16string_view path, const FILETIME& time)
     for (int i = 0; i < 8; ++i)
         value[i] = static_cast<unsigned char>((ticks >> (8 * i)) & 0xFF);
     return ::setxattr(Native(path).c_str(), kCreationTimeAttribute, value, sizeof value, 0) == 0;
+}
+
+void orquil::CopyUserAttributes(const char* from, int to)
+{
+    const int savedErrno = errno;
+    char names[1024];
+    std::vector<char> longList;
+    const char* list = names;
+    ssize_t size = ::listxattr(from, names, sizeof names);
+    if (size < 0 && errno == ERANGE) {
+        size = ::listxattr(from, nullptr, 0);
+        if (size > 0) {
+            longList.resize(static_cast<std::size_t>(size));
+            size = ::listxattr(from, longList.data(), longList.size());
+            list = longList.data();
+        }
+    }
+    char value[1024];
+    std::vector<char> longValue;
+    for (const char* name = list; size > 0 && name < list + size; name += std::strlen(name) + 1) {
+        if (std::strncmp(name, "user.", 5) != 0)
+            continue;
+        const char* data = value;
+        ssize_t got = ::getxattr(from, name, value, sizeof value);
+        if (got < 0 && errno == ERANGE) {
+            got = ::getxattr(from, name, nullptr, 0);
+            if (got > 0) {
+                longValue.resize(static_cast<std::size_t>(got));
+                got = ::getxattr(from, name, longValue.data(), longValue.size());
+                data = longValue.data();
+            }
+        }
+        if (got >= 0)
+            ::fsetxattr(to, name, data, static_cast<std::size_t>(got), XATTR_CREATE);
+    }
+    errno = savedErrno;
 }

@@ -64,3 +64,10 @@ bool SetHiddenMark(std::u16string_view path, bool on);
 std::optional<FILETIME> GetFileCreationTime(std::u16string_view path);
 /// Stores a creation time (the file system's own cannot be set); false when it cannot be kept.
 bool SetFileCreationTime(std::u16string_view path, const FILETIME& time);
+
+namespace orquil {
+/// Gives a new version of a file the old one's user attributes (the hidden mark, the kept
+/// creation time, those other programs set); one the new file already has keeps its value. An
+/// attribute the file system refuses is skipped: it is no reason to lose the new content.
+void CopyUserAttributes(const char* from, int to);
+} // namespace orquil

@@ -1,5 +1,7 @@
 #include "qxm/ImageKit/ImageCodec.h"
 
+#include "platform/base/FileAttributes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +195,10 @@ bool SafeFileWriter::Commit()
 {
     if (m_file == nullptr)
         return false;
+    // The rename puts a new file in the old one's place: it takes the old one's user attributes
+    // with it, or the hidden mark and kept creation time would be lost.
+    if (!m_hostTemporary)
+        orquil::CopyUserAttributes(m_target.c_str(), ::fileno(m_file));
     bool ok = std::fflush(m_file) == 0 && (m_hostTemporary || ::fsync(::fileno(m_file)) == 0);
     ok = std::fclose(m_file) == 0 && ok;
     m_file = nullptr;

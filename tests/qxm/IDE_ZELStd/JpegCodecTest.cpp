@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -372,6 +373,33 @@ TEST(HostTemporaryWriteTest, AFreshFileIsNotTruncatedAndAFullOneIsCutToTheNewByt
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
     }
+}
+
+// A replacement made beside the file and renamed over it keeps the old file's user attributes (the
+// hidden mark, the kept creation time, what other programs set); a new file's own value stands.
+TEST(SafeFileWriterTest, AReplacementKeepsTheOldFilesUserAttributes)
+{
+    orquil::test::ScopedTempDir dir;
+    const auto file = dir.path() / "photo.jpg";
+    { std::ofstream(file, std::ios::binary) << "old"; }
+    if (::setxattr(file.c_str(), "user.hidden", "1", 1, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    ASSERT_EQ(::setxattr(file.c_str(), "user.other", "kept", 4, 0), 0);
+
+    SafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(file));
+    ASSERT_EQ(::fsetxattr(writer.Descriptor(), "user.other", "new", 3, 0), 0);
+    const std::string fresh = "new bytes";
+    ASSERT_TRUE(writer.Write(fresh.data(), fresh.size()));
+    ASSERT_TRUE(writer.Commit());
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), fresh);
+    char value[16] = {};
+    ASSERT_EQ(::getxattr(file.c_str(), "user.hidden", value, sizeof value), 1);
+    EXPECT_EQ(value[0], '1');
+    ASSERT_EQ(::getxattr(file.c_str(), "user.other", value, sizeof value), 3);
+    EXPECT_EQ(std::string(value, 3), "new");
 }
 
 // The lossless transform writes a fresh destination (the host's temporary name) directly, with no
