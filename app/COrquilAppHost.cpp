@@ -188,7 +188,9 @@ void COrquilApp::ScanPlugIns(int kindMask)
     manager.Init(startup);
     manager.SetFileNameFilter([](const std::u16string& fileName) { return !IsRefusedPlugInName(fileName); });
     manager.SetHandleExceptions(GetUseExceptionFilter() ? 1 : 0);
+    manager.SetDecoderWarmUpFollowsScan((kindMask & PLUGIN_KIND_DECODER) != 0);
     manager.ScanPlugIns(kindMask);
+    manager.SetDecoderWarmUpFollowsScan(false);
     manager.DestroyLoadingWindow();
     // The window opens its first picture soon after; the decoder's library loads meanwhile.
     if (kindMask & PLUGIN_KIND_DECODER)

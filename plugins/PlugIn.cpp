@@ -187,6 +187,14 @@ int PlugIn::LoadMapped(PlugInMapping mapping, PlugInModule* hold)
     return PLUGIN_LOAD_OK;
 }
 
+bool PlugIn::KeepProbedForUse()
+{
+    std::lock_guard lock(m_lock);
+    if (!IsLoaded() || !IsEnabled() || m_module.load() == nullptr)
+        return false;
+    return KeepPlugInLibraryMapped(m_path);
+}
+
 void PlugIn::Unload()
 {
     std::lock_guard lock(m_lock);

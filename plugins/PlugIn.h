@@ -79,6 +79,10 @@ public:
     /// empty, the loaded library is also opened into it, to be freed by the caller: the other
     /// kinds' probes of the same file then find it loaded (FreePlugInLibrary frees it).
     int Probe(PlugInModule* hold = nullptr);
+    /// Turns a probe that loaded the plug-in into its Load, for a use that follows at once: the
+    /// library stays mapped as after Load. False (nothing changed) when it is not loaded or not
+    /// enabled; the caller then unloads it as after any probe.
+    bool KeepProbedForUse();
     /// Calls _Free when loaded, then frees the library and forgets every entry.
     virtual void Unload();
     virtual bool HasRequiredEntryPoints() = 0;

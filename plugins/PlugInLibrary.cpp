@@ -44,6 +44,17 @@ PlugInModule HoldLoadedPlugInLibrary(const std::u16string& path)
     return dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 }
 
+bool KeepPlugInLibraryMapped(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    void* module = dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
+    if (module == nullptr)
+        return false;
+    dlclose(module);
+    return true;
+}
+
 void* GetPlugInEntry(PlugInModule module, const char* name)
 {
     if (module == nullptr || name == nullptr)

@@ -18,6 +18,9 @@ void FreePlugInLibrary(PlugInModule module);
 /// One more reference to a library that is loaded now (no load, no static constructors: null
 /// when it is not loaded), freed with FreePlugInLibrary.
 PlugInModule HoldLoadedPlugInLibrary(const std::u16string& path);
+/// Makes a library loaded now stay mapped until the program ends, as one opened kStaysMapped
+/// does (no load); false when it is not loaded.
+bool KeepPlugInLibraryMapped(const std::u16string& path);
 /// The address of an exported name, or null.
 void* GetPlugInEntry(PlugInModule module, const char* name);
 /// The loader's text for the last failed load of this thread.

@@ -275,13 +275,18 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
         }
     }
 
+    const bool keepStandard = m_scanning && m_warmUpFollowsScan && (kindMask & PLUGIN_KIND_DECODER);
     bool added = false;
     for (auto& [kind, plugIn] : made) {
         if (!(plugIn->GetState() & PLUGIN_STATE_INFO))
             continue;
+        // The standard decoder's load follows the scan at once: its probe is that load.
+        const bool kept = keepStandard && kind->table == kDecoderTable &&
+                          orquil::text::EqualsNoCase(fileName, kStandardDecoder) && plugIn->KeepProbedForUse();
         // Unloaded before other threads can find it, so nothing uses the probed library: it
         // leaves the memory until a lookup loads it for use.
-        plugIn->Unload();
+        if (!kept)
+            plugIn->Unload();
         AddToTables(kind->table, plugIn.release());
         added = true;
     }

@@ -65,6 +65,10 @@ public:
     void StartDecoderWarmUp();
     /// Returns once the warm-up started, if any, has ended.
     void WaitForDecoderWarmUp();
+    /// Set when StartDecoderWarmUp follows the scans: a scan that probes the enabled standard
+    /// decoder then keeps it loaded, so the warm-up finds nothing to do instead of loading the
+    /// library the probe has just unloaded.
+    void SetDecoderWarmUpFollowsScan(bool follows) { m_warmUpFollowsScan = follows; }
     void NumberPlugIns();
     int SetOwnerWindow(HWND owner);
     /// false from the filter refuses a file by its name.
@@ -208,6 +212,7 @@ private:
     PlugInQuarantine m_quarantine;
     std::mutex m_warmUpLock;
     std::thread m_warmUp;
+    bool m_warmUpFollowsScan = false;
     // True from the start of a warm-up to the end of its load: lookups that choose among the
     // loaded decoders wait for it, so their answer does not depend on how far it got.
     std::atomic<bool> m_warmingUp{false};

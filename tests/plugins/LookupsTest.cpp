@@ -342,6 +342,111 @@ TEST(DecoderWarmUp, LoadsOnlyAnEnabledStandardDecoder)
     }
 }
 
+bool IsMapped(const std::filesystem::path& library)
+{
+    void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module != nullptr)
+        dlclose(module);
+    return module != nullptr;
+}
+
+// With the warm-up to follow, a first scan keeps the standard decoder its probe loaded, and only
+// when the probe made it a usable, enabled decoder.
+TEST(DecoderWarmUp, AScanThatTheWarmUpFollowsKeepsOnlyAUsableProbedDecoder)
+{
+    struct Case {
+        const char* what;
+        bool follows;
+        const char* standardFrom; // the library copied in as the standard decoder
+        bool refusedByName;
+        bool disabledAtAnEarlierStart;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"warm-up follows: kept", true, "IDE_ZELStd.qxm", false, false, true},
+        {"no warm-up follows: unloaded after its probe", false, "IDE_ZELStd.qxm", false, false, false},
+        {"refused by its name: never loaded", true, "IDE_ZELStd.qxm", true, false, false},
+        {"not a decoder: not kept", true, "AM_Fake.qxm", false, false, false},
+        {"disabled: not kept", true, "IDE_ZELStd.qxm", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlugInSandbox sandbox({"ID_Trivial.qxm"});
+        const auto library = sandbox.PlugInPath("IDE_ZELStd.qxm");
+        std::filesystem::copy_file(BuiltPlugIn("main", c.standardFrom), library);
+        if (c.disabledAtAnEarlierStart) {
+            PlugInManager earlier;
+            StartManager(earlier, sandbox);
+            earlier.ScanPlugIns(PLUGIN_KIND_ALL);
+            ASSERT_GE(earlier.DisablePlugInByName(u"IDE_ZELStd.qxm"), 1);
+            earlier.SaveInfoCache(PLUGIN_KIND_ALL);
+            earlier.Shutdown();
+        }
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        if (c.refusedByName)
+            manager.SetFileNameFilter([](const std::u16string& fileName) { return fileName != u"IDE_ZELStd.qxm"; });
+        manager.SetDecoderWarmUpFollowsScan(c.follows);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        manager.SetDecoderWarmUpFollowsScan(false);
+        ID_PlugIn* standard = manager.FindDecoderByExtension(u"std");
+        EXPECT_EQ(standard != nullptr, !c.refusedByName && !c.disabledAtAnEarlierStart &&
+                                           std::string(c.standardFrom) == "IDE_ZELStd.qxm");
+        EXPECT_EQ(standard != nullptr && standard->IsLoaded(), c.kept);
+        // A refused or unloaded library has left the memory; a kept one had the one Init of its probe.
+        EXPECT_EQ(IsMapped(library), c.kept);
+        if (c.kept)
+            EXPECT_EQ(PlugInCounter(library, "Test_InitCalls"), 1);
+        // The other decoders are unloaded after their probes as before.
+        EXPECT_FALSE(IsMapped(sandbox.PlugInPath("ID_Trivial.qxm")));
+        if (!c.kept) {
+            manager.Shutdown();
+            continue;
+        }
+        const std::uint64_t loads = PlugInLoadCount();
+        manager.StartDecoderWarmUp();
+        manager.WaitForDecoderWarmUp();
+        EXPECT_EQ(PlugInLoadCount(), loads) << "the warm-up has nothing left to load";
+
+        // Kept, it decodes; and it stays mapped after an unload as a library loaded for use does.
+        const auto picture = sandbox.WriteImage("kept.std", "TQXS");
+        const std::u16string name = U16(picture);
+        ImageOpenRecord record{};
+        record.name = name.c_str();
+        PlugInHandle handle = nullptr;
+        EXPECT_EQ(manager.FindDecoderForFile(record, nullptr, &handle, true), standard);
+        ASSERT_NE(handle, nullptr);
+        ImageInfoRecord info{};
+        EXPECT_EQ(standard->GetImageInfo(handle, &info), 0);
+        EXPECT_EQ(standard->CloseImage(handle), 0);
+        EXPECT_EQ(PlugInLoadCount(), loads);
+        standard->Unload();
+        EXPECT_TRUE(IsMapped(library));
+        manager.Shutdown();
+    }
+}
+
+TEST(DecoderWarmUp, OnlyAnEnabledProbedPlugInIsKeptForUse)
+{
+    PlugInSandbox sandbox({"IDE_ZELStd.qxm"});
+    const auto library = sandbox.PlugInPath("IDE_ZELStd.qxm");
+    ID_PlugIn plugIn;
+    plugIn.SetPath(U16(library));
+    EXPECT_FALSE(plugIn.KeepProbedForUse()) << "nothing loaded yet";
+    ASSERT_EQ(plugIn.Probe(), PLUGIN_LOAD_OK);
+    plugIn.SetEnabled(false);
+    EXPECT_FALSE(plugIn.KeepProbedForUse());
+    plugIn.Unload();
+    EXPECT_FALSE(IsMapped(library)) << "a probe not kept leaves the memory";
+
+    plugIn.SetEnabled(true);
+    ASSERT_EQ(plugIn.Probe(), PLUGIN_LOAD_OK);
+    EXPECT_TRUE(plugIn.KeepProbedForUse());
+    EXPECT_TRUE(plugIn.IsLoaded());
+    plugIn.Unload();
+    EXPECT_TRUE(IsMapped(library));
+}
+
 TEST(DecoderWarmUp, LookupsWhileTheLoadIsUnderWay)
 {
     PlugInSandbox sandbox({"ID_Trivial.qxm", "IDE_ZELStd.qxm"});
