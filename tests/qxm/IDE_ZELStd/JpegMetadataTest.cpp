@@ -482,6 +482,20 @@ protected:
         return m_write(wide.c_str(), 0, m_list, progress);
     }
 
+    // The new version as the host-file route writes it into a fresh hostFile (empty on failure).
+    Bytes WriteToHostFile(const std::filesystem::path& hostFile)
+    {
+        orquil::test::WriteFile(hostFile, "");
+        const std::string narrow = m_path.string();
+        std::u16string paths(narrow.begin(), narrow.end());
+        paths.push_back(u'\0');
+        const std::string hostNarrow = hostFile.string();
+        paths.append(hostNarrow.begin(), hostNarrow.end());
+        if (m_write(paths.c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr) != 0)
+            return {};
+        return test::ReadBytes(hostFile);
+    }
+
     void* m_library = nullptr;
     IEP_SetMetadataListWEntry m_write = nullptr;
     std::filesystem::path m_path;
@@ -576,14 +590,7 @@ TEST_F(JpegMetadataEntryTest, ThroughTheHostsDescriptorsTheNewVersionIsTheSameAn
     ::chmod(m_path.c_str(), 0640);
     const Bytes before = test::ReadBytes(m_path);
     const std::filesystem::path hostFile = m_dir.path() / ".photo.jpg.new";
-    orquil::test::WriteFile(hostFile, "");
-    const std::string narrow = m_path.string();
-    std::u16string paths(narrow.begin(), narrow.end());
-    paths.push_back(u'\0');
-    const std::string hostNarrow = hostFile.string();
-    paths.append(hostNarrow.begin(), hostNarrow.end());
-    ASSERT_EQ(m_write(paths.c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr), 0);
-    const Bytes expected = test::ReadBytes(hostFile);
+    const Bytes expected = WriteToHostFile(hostFile);
     ASSERT_FALSE(expected.empty());
 
     struct Files {
@@ -667,14 +674,7 @@ TEST_F(JpegMetadataEntryTest, WithTheHostsNewFileAndSizeTheSameVersionIsWrittenA
     ::chmod(m_path.c_str(), 0640);
     const Bytes before = test::ReadBytes(m_path);
     const std::filesystem::path hostFile = m_dir.path() / ".photo.jpg.new";
-    orquil::test::WriteFile(hostFile, "");
-    const std::string narrow = m_path.string();
-    std::u16string paths(narrow.begin(), narrow.end());
-    paths.push_back(u'\0');
-    const std::string hostNarrow = hostFile.string();
-    paths.append(hostNarrow.begin(), hostNarrow.end());
-    ASSERT_EQ(m_write(paths.c_str(), SET_METADATA_TO_HOST_FILE, m_list, nullptr), 0);
-    const Bytes expected = test::ReadBytes(hostFile);
+    const Bytes expected = WriteToHostFile(hostFile);
     ASSERT_FALSE(expected.empty());
 
     const int source = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
