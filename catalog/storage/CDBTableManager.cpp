@@ -134,10 +134,11 @@ int CDBTableManager::CreateAllTables()
     Code4* engine = m_core.GetEngine();
     if (!engine)
         return kDBNoEngine;
-    // A folder is a catalogue once its Config table is there (CheckConfigPresent). Every other table
-    // is written unsynced, all are synced at once (one sync per file cost most of a new catalogue),
-    // and only then is Config made: an interruption before leaves a folder that is no catalogue and
-    // is made again on the next start, never a half catalogue.
+    // A folder is a catalogue once its Config table is there (CheckConfigPresent). Every other
+    // table, with its default rows, and the version file are written unsynced and synced at once
+    // (a sync per file, or a second round for the rows, cost most of a new catalogue); only then is
+    // Config made: an interruption before leaves a folder that is no catalogue and is made again on
+    // the next start, never a half catalogue.
     const bool savedSync = engine->syncCreated;
     engine->syncCreated = false;
     int rc = kDBSuccess;
@@ -172,33 +173,34 @@ int CDBTableManager::CreateAllTables()
         if ((rc = GetTable(table).CreateTable(0)) != kDBSuccess)
             break;
     }
-    engine->syncCreated = savedSync;
-    if (rc != kDBSuccess)
-        return rc;
-    if (!SyncCatalogFiles())
-        return m_core.ReportSystemError(errno);
-    GetTable(Config).CloseTable();
-    if ((rc = GetTable(Config).CreateTable(0)) != kDBSuccess)
-        return rc;
-    // The thumbnail tables are made by the open; they and the first rows reach the disk together below.
+    // The thumbnail tables are made by the open, which leaves Config alone while creating.
     m_creating = true;
-    engine->syncCreated = false;
-    rc = OpenAllTables();
-    engine->syncCreated = savedSync;
-    m_creating = false;
     if (rc == kDBSuccess)
-        rc = GetConfigTable().InitializeNewTable();
+        rc = OpenAllTables();
+    m_creating = false;
     if (rc == kDBSuccess)
         rc = AddDefaultTypes();
     if (rc == kDBSuccess)
         rc = GetTable(LookupListItem).InitializeNewTable();
     if (rc == kDBSuccess)
-        rc = WriteVersionFile(std::filesystem::path(m_core.GetCatalogFolderAnsi()));
+        rc = WriteVersionFile(std::filesystem::path(m_core.GetCatalogFolderAnsi()), false);
     if (rc == kDBSuccess)
         rc = FlushAllTables();
-    if (rc == kDBSuccess && !SyncCatalogFiles())
-        rc = m_core.ReportSystemError(errno);
-    return rc;
+    engine->syncCreated = savedSync;
+    if (rc != kDBSuccess)
+        return rc;
+    if (!SyncCatalogFiles())
+        return m_core.ReportSystemError(errno);
+    // Config's files are synced as they are made, before they take their names, and again with its row.
+    CDBTableBase& config = GetTable(Config);
+    config.CloseTable();
+    if ((rc = config.CreateTable(0)) != kDBSuccess || (rc = config.OpenTable()) != kDBSuccess ||
+        (rc = GetConfigTable().InitializeNewTable()) != kDBSuccess || (rc = config.FlushTable()) != kDBSuccess)
+        return rc;
+    if (!orquil::xbase::detail::SyncFiles(
+            {config.TablePath(config.TableName(), ".dbf"), config.TablePath(config.TableName(), ".cdx")}))
+        return m_core.ReportSystemError(errno);
+    return kDBSuccess;
 }
 
 int CDBTableManager::FlushAllTables()
@@ -303,7 +305,10 @@ int CDBTableManager::OpenAllTables()
         }
         return kDBSuccess;
     };
-    int rc = openEach({Config, Category, CategoryRoot, Keyword, Folder, FolderRoot, ThumbDefn});
+    // A new catalogue's Config is made after the other tables are whole (CreateAllTables).
+    int rc = m_creating ? kDBSuccess : openEach({Config});
+    if (rc == kDBSuccess)
+        rc = openEach({Category, CategoryRoot, Keyword, Folder, FolderRoot, ThumbDefn});
     if (rc != kDBSuccess)
         return rc;
     CDBThumbDefnTable& definitions = GetThumbDefnTable();
@@ -352,7 +357,7 @@ int CDBTableManager::CloseAllTables()
     return kDBSuccess;
 }
 
-int CDBTableManager::WriteVersionFile(const std::filesystem::path& folder)
+int CDBTableManager::WriteVersionFile(const std::filesystem::path& folder, bool sync)
 {
     const std::filesystem::path path = (folder.empty() ? std::filesystem::path(m_core.GetCatalogFolderAnsi()) : folder);
     std::int32_t values[3] = {kCatalogMajor, kCatalogMinor, kCatalogPatch};
@@ -361,7 +366,7 @@ int CDBTableManager::WriteVersionFile(const std::filesystem::path& folder)
     const std::filesystem::path target = path / "ver.bin";
     const std::filesystem::path temporary = path / "ver.bin.tmp";
     // A version file that cannot be written is not an error of the catalogue.
-    if (orquil::xbase::detail::WriteWholeFile(temporary, bytes)) {
+    if (orquil::xbase::detail::WriteWholeFile(temporary, bytes, sync)) {
         std::error_code ec;
         std::filesystem::rename(temporary, target, ec);
     }

@@ -84,7 +84,8 @@ public:
     int CreateAllTables();
     int OpenAllTables();
     int CloseAllTables();
-    int WriteVersionFile(const std::filesystem::path& folder);
+    /// Unsynced (sync false) for a caller that syncs the catalogue's files itself.
+    int WriteVersionFile(const std::filesystem::path& folder, bool sync = true);
     int WriteVersionFile(int major, int minor, int patch);
     int StartGroupOptimization(std::uint32_t flags);
     int EndGroupOptimization(std::uint32_t flags);

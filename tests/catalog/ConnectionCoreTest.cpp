@@ -1,10 +1,15 @@
 // Connecting: folder and version checks, access modes, lost tables recreated, deletion, bulk mode
-// with its one notification, the index rebuild after an engine error, and a creation cut short.
+// with its one notification, the index rebuild after an engine error, a creation cut short, and what
+// a creation has made durable by the time its folder becomes a catalogue.
 
 #include "catalog/requests/CNotification.h"
+#include "platform/xbase/FileIo.h"
+#include "platform/xbase/Format.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <chrono>
+#include <map>
+#include <vector>
 
 using namespace catalogtest;
 
@@ -238,6 +243,79 @@ TEST(CreateCatalog, ACreationCutShortIsNoCatalogueAndIsMadeAgain)
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_NE(".tmp~", entry.path().extension().string()) << entry.path();
     }
+}
+
+// What each sync of a creation made durable, and whether Config (which makes the folder a
+// catalogue) had its name by then.
+struct DurableStep {
+    bool folder;      // the folder's names, else a file's contents
+    std::string name; // the file's
+    std::string bytes;
+    bool configThere;
+};
+std::vector<DurableStep> g_durable;
+fs::path g_creating;
+
+/// A file's bytes but an index's clean-close mark: the close sets it, and a cut before leaves the
+/// index marked unclean, which only makes the next open check it.
+std::string Durable(const fs::path& file)
+{
+    std::string bytes;
+    orquil::xbase::detail::ReadWholeFile(file, bytes);
+    if (file.extension() == ".cdx" && bytes.size() > orquil::xbase::format::kCleanCloseMark)
+        bytes[orquil::xbase::format::kCleanCloseMark] = 0;
+    return bytes;
+}
+
+void RecordDurable(orquil::xbase::detail::RewriteStep step, const fs::path& file, const fs::path&)
+{
+    using orquil::xbase::detail::RewriteStep;
+    if (step != RewriteStep::Synced && step != RewriteStep::FolderSynced)
+        return;
+    std::error_code ec;
+    const bool folder = step == RewriteStep::FolderSynced;
+    if (!fs::equivalent(folder ? file : file.parent_path(), g_creating, ec))
+        return;
+    g_durable.push_back({folder, file.filename().string(), folder ? std::string() : Durable(file),
+                         fs::exists(g_creating / "Config.dbf", ec)});
+}
+
+// A power cut may keep any name or write that was not synced. Every file of a new catalogue but
+// Config must be synced with its final bytes (default rows, thumbnail tables, version file), and
+// the folder's names with them, while Config is not there yet; Config is synced whole after.
+TEST(CreateCatalog, EveryOtherFileIsDurableWithItsRowsBeforeConfigMakesTheFolderACatalogue)
+{
+    orquil::test::ScopedTempDir temp;
+    g_creating = temp.path() / "Catalog";
+    fs::create_directories(g_creating);
+    g_durable.clear();
+    orquil::xbase::detail::SetRewriteStepHookForTest(RecordDurable);
+    CDBConnection connection;
+    const int created = connection.CreateCatalog(U16(g_creating), false, false);
+    orquil::xbase::detail::SetRewriteStepHookForTest(nullptr);
+    ASSERT_EQ(kDBSuccess, created);
+
+    std::map<std::string, std::string> finalBytes;
+    for (const auto& entry : fs::directory_iterator(g_creating))
+        finalBytes[entry.path().filename().string()] = Durable(entry.path());
+    ASSERT_TRUE(finalBytes.count("Config.dbf") && finalBytes.count("FileType.dbf") && finalBytes.count("ver.bin"));
+    bool namesBeforeConfig = false;
+    for (const DurableStep& step : g_durable)
+        namesBeforeConfig = namesBeforeConfig || (step.folder && !step.configThere);
+    EXPECT_TRUE(namesBeforeConfig) << "the folder's names were not synced before Config was made";
+    for (const auto& [name, bytes] : finalBytes) {
+        const bool isConfig = name.rfind("Config.", 0) == 0;
+        bool durable = false;
+        for (const DurableStep& step : g_durable)
+            durable = durable || (!step.folder && step.name == name && step.bytes == bytes &&
+                                  (isConfig || !step.configThere));
+        EXPECT_TRUE(durable) << name << (isConfig ? " was not synced whole"
+                                                  : " was not synced with its final bytes before Config was made");
+    }
+    // The catalogue it made opens and holds its defaults.
+    ASSERT_EQ(kDBSuccess, connection.Connect(U16(g_creating), kDBAccessShared));
+    EXPECT_EQ(kVersionCurrent, connection.GetCore().GetTableManager()->GetConfigTable().CheckVersion());
+    connection.Disconnect();
 }
 
 } // namespace
