@@ -812,7 +812,7 @@ bool SafeReplaceBatch::Finish()
         for (AfterAction& after : actions)
             after.action(failed.count(after.target) != 0     ? Outcome::Failed
                          : replaced.count(after.target) != 0 ? Outcome::Replaced
-                                                              : Outcome::Untouched);
+                                                             : Outcome::Untouched);
     }
     t_resolvedTargets.clear();
     ForgetLastMade();
@@ -868,8 +868,8 @@ void SafeReplaceBatch::AfterFinish(std::u16string_view targetPath, std::function
         action(true);
         return;
     }
-    t_afterActions.push_back(
-        {BatchTarget(targetPath), [action = std::move(action)](Outcome outcome) { action(outcome != Outcome::Failed); }});
+    t_afterActions.push_back({BatchTarget(targetPath),
+                              [action = std::move(action)](Outcome outcome) { action(outcome != Outcome::Failed); }});
 }
 
 void SafeReplaceBatch::AfterFinishWithOutcome(std::u16string_view targetPath, std::function<void(Outcome)> action)

@@ -34,8 +34,7 @@ namespace {
 
 // The trial open; with `keep`, for reading too and the descriptor kept in `kept` (its status in
 // `status` when given), and a file that can only be written tried as before, for writing alone.
-bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept, struct stat* status,
-                       bool followLinks)
+bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept, struct stat* status, bool followLinks)
 {
     kept = -1;
     if (path == nullptr)

@@ -196,8 +196,8 @@ MetadataWriteTrial::MetadataWriteTrial(const std::u16string& path) : m_path(path
         }
     }
     // The trial must see the version the write goes over.
-    if (!opened && (!SafeReplaceBatch::Settle(m_path) || !CanOpenFileForWriting(m_path.c_str(), 1, fd, status.get()) ||
-                    fd < 0))
+    if (!opened &&
+        (!SafeReplaceBatch::Settle(m_path) || !CanOpenFileForWriting(m_path.c_str(), 1, fd, status.get()) || fd < 0))
         return;
     if (!S_ISREG(status->st_mode)) {
         ::close(fd);

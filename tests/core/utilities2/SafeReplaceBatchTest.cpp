@@ -688,7 +688,11 @@ TEST(SafeReplaceBatch, TellsAtItsEndWhatItDidWithEachTarget)
              ASSERT_TRUE(writer.Open(U(target)) && writer.WriteAll("new", 3) && writer.Commit());
          },
          Outcome::Replaced, "new"},
-        {"a writer discarded", [](const fs::path& target) { SafeFileWriter writer; ASSERT_TRUE(writer.Open(U(target))); },
+        {"a writer discarded",
+         [](const fs::path& target) {
+             SafeFileWriter writer;
+             ASSERT_TRUE(writer.Open(U(target)));
+         },
          Outcome::Untouched, "old"},
         {"its new file vanished before the end",
          [](const fs::path& target) {
