@@ -52,11 +52,13 @@ struct DeferredFile {
 };
 struct AfterAction {
     std::string target;
-    std::function<void(bool)> action;
+    std::function<void(SafeReplaceBatch::Outcome)> action;
 };
 thread_local std::map<std::string, std::string> t_deferred; // target, new file
 thread_local std::set<std::string> t_deferredTargets;
 thread_local std::set<std::string> t_failedTargets;
+// The targets a new file took the place of since the batch began (or its last round).
+thread_local std::set<std::string> t_replacedTargets;
 thread_local std::vector<AfterAction> t_afterActions;
 // Each target's native, resolved name, worked out once while a batch is open: the batch hears of
 // the same picture several times (the reads before its write, the write, the action after it).
@@ -590,7 +592,15 @@ bool PutInPlace(const DeferredFile& file)
         return false;
     }
     t_batchFolders.insert(FolderOf(file.target));
+    t_replacedTargets.insert(file.target);
     return true;
+}
+
+// A replacement made on this thread while its batch is open, for the batch's report.
+void NoteReplaced(const std::string& target)
+{
+    if (t_batch != nullptr)
+        t_replacedTargets.insert(target);
 }
 
 // Puts a deferred new file of the resolved target in place now; true when none was pending.
@@ -639,6 +649,7 @@ int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFil
     if (::lstat(target.c_str(), &st) != 0) {
         if (MoveFileNoReplace(newFile, target) && Exists(target)) {
             SyncFolderOrDefer(target);
+            NoteReplaced(target);
             return 1;
         }
     } else if (S_ISDIR(st.st_mode)) {
@@ -681,6 +692,7 @@ int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFil
         return 0;
     }
     SyncFolderOrDefer(target);
+    NoteReplaced(target);
     Step(3);
 
     if (!Unlink(backup)) {
@@ -769,6 +781,7 @@ bool SafeReplaceBatch::Finish()
                 continue;
             if (RenameReleasingLater(deferred[i].newFile, deferred[i].target)) {
                 t_batchFolders.insert(FolderOf(deferred[i].target));
+                t_replacedTargets.insert(deferred[i].target);
             } else {
                 orquil::SetLastErrorFromErrno();
                 fail();
@@ -784,17 +797,22 @@ bool SafeReplaceBatch::Finish()
                 continue;
             fail();
             // The names may not survive a power cut: not reported as written.
-            for (const std::string& target : t_deferredTargets)
-                if (FolderOf(target) == folder)
-                    t_failedTargets.insert(target);
+            for (const std::set<std::string>* given : {&t_deferredTargets, &t_replacedTargets})
+                for (const std::string& target : *given)
+                    if (FolderOf(target) == folder)
+                        t_failedTargets.insert(target);
         }
         std::vector<AfterAction> actions = std::move(t_afterActions);
         t_afterActions.clear();
         const std::set<std::string> failed = std::move(t_failedTargets);
         t_failedTargets.clear();
+        const std::set<std::string> replaced = std::move(t_replacedTargets);
+        t_replacedTargets.clear();
         t_deferredTargets.clear();
         for (AfterAction& after : actions)
-            after.action(failed.count(after.target) == 0);
+            after.action(failed.count(after.target) != 0     ? Outcome::Failed
+                         : replaced.count(after.target) != 0 ? Outcome::Replaced
+                                                             : Outcome::Untouched);
     }
     t_resolvedTargets.clear();
     ForgetLastMade();
@@ -828,12 +846,38 @@ bool SafeReplaceBatch::Settle(std::u16string_view targetPath)
     return SettleTarget(BatchTarget(targetPath));
 }
 
+bool SafeReplaceBatch::SettleOpened(std::u16string_view targetPath, bool& settled)
+{
+    settled = false;
+    if (t_batch == nullptr || targetPath.empty())
+        return true;
+    std::string target = orquil::text::Utf16ToUtf8(targetPath);
+    // What was known of the name before (a link it was then) gives way to what the open found.
+    t_resolvedTargets.insert_or_assign(std::u16string(targetPath), target);
+    if (t_deferred.count(target) == 0)
+        return true;
+    settled = true;
+    return SettleTarget(target);
+}
+
 void SafeReplaceBatch::AfterFinish(std::u16string_view targetPath, std::function<void(bool stood)> action)
 {
     if (!action)
         return;
     if (t_batch == nullptr) {
         action(true);
+        return;
+    }
+    t_afterActions.push_back({BatchTarget(targetPath),
+                              [action = std::move(action)](Outcome outcome) { action(outcome != Outcome::Failed); }});
+}
+
+void SafeReplaceBatch::AfterFinishWithOutcome(std::u16string_view targetPath, std::function<void(Outcome)> action)
+{
+    if (!action)
+        return;
+    if (t_batch == nullptr) {
+        action(Outcome::Untouched);
         return;
     }
     t_afterActions.push_back({BatchTarget(targetPath), std::move(action)});
@@ -979,6 +1023,7 @@ bool SafeFileWriter::Commit()
     }
     m_temp.clear();
     SyncFolderOrDefer(m_target);
+    NoteReplaced(m_target);
     return true;
 }
 

@@ -79,10 +79,25 @@ public:
     /// Puts a deferred new file of the target in place now (flushed, renamed; the folder left
     /// to the batch), so that a reader sees it. True when none was pending or it now stands.
     static bool Settle(std::u16string_view targetPath);
+    /// As Settle, for a target the caller has just opened by its own name without following a
+    /// symbolic link (O_NOFOLLOW): the name is then the file the batch replaces and is not looked
+    /// up again, here or later in the batch. `settled` tells whether a version was put in place,
+    /// which the caller's opening (of the file it replaced) does not show.
+    static bool SettleOpened(std::u16string_view targetPath, bool& settled);
     /// Runs the action at the end of Finish, with whether every new file deferred for the target
     /// in this batch took its place (and its folder was flushed); at once, with true, when no
     /// batch is open. Actions run in the order they were given.
     static void AfterFinish(std::u16string_view targetPath, std::function<void(bool stood)> action);
+
+    /// What the batch did with a target by its end.
+    enum class Outcome {
+        Untouched, ///< no new version of it was put in place (none was given: nothing to write)
+        Replaced,  ///< a new file now stands under its name, and its folder was flushed
+        Failed,    ///< a new version given for it did not take its place, or its folder was not flushed
+    };
+    /// As AfterFinish, told what the batch did with the target; at once, with Untouched, when no
+    /// batch is open (whatever was written then is not the batch's to tell).
+    static void AfterFinishWithOutcome(std::u16string_view targetPath, std::function<void(Outcome)> action);
 
 private:
     SafeReplaceBatch* m_outer = nullptr;

@@ -34,7 +34,7 @@ namespace {
 
 // The trial open; with `keep`, for reading too and the descriptor kept in `kept` (its status in
 // `status` when given), and a file that can only be written tried as before, for writing alone.
-bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept, struct stat* status)
+bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept, struct stat* status, bool followLinks)
 {
     kept = -1;
     if (path == nullptr)
@@ -42,13 +42,13 @@ bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept,
     const std::string native = orquil::text::Utf16ToUtf8(path);
     // Non-blocking: a FIFO without a reader, or a device, given as a picture never hangs the
     // trial (a FIFO opened for writing alone is then refused).
-    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
     for (int attempt = 1;; ++attempt) {
         bool violation = false;
-        int fd = ::open(native.c_str(), (keep ? O_RDWR : O_WRONLY) | kFlags);
+        int fd = ::open(native.c_str(), (keep ? O_RDWR : O_WRONLY) | flags);
         if (fd < 0 && keep && errno == EACCES) {
             keep = false;
-            fd = ::open(native.c_str(), O_WRONLY | kFlags);
+            fd = ::open(native.c_str(), O_WRONLY | flags);
         }
         if (fd >= 0) {
             // A lock of another open stands for a program that holds the file without sharing.
@@ -77,12 +77,12 @@ bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept,
 bool CanOpenFileForWriting(const char16_t* path, int attempts)
 {
     int unused = -1;
-    return TryOpenForWriting(path, attempts, false, unused, nullptr);
+    return TryOpenForWriting(path, attempts, false, unused, nullptr, true);
 }
 
-bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept, struct stat* status)
+bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept, struct stat* status, bool followLinks)
 {
-    return TryOpenForWriting(path, attempts, true, kept, status);
+    return TryOpenForWriting(path, attempts, true, kept, status, followLinks);
 }
 
 void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& encoder)

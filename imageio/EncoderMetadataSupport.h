@@ -26,7 +26,9 @@ bool CanOpenFileForWriting(const char16_t* path, int attempts);
 /// The same, and the trial's descriptor kept for the caller to read the file through: open for
 /// reading and writing, or -1 when the file opens for writing alone. The caller closes it. With
 /// `status`, the file's status read through the kept descriptor (left alone when none is kept).
-bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept, struct stat* status = nullptr);
+/// Without `followLinks`, a name that is a symbolic link is refused (ELOOP) rather than opened.
+bool CanOpenFileForWriting(const char16_t* path, int attempts, int& kept, struct stat* status = nullptr,
+                           bool followLinks = true);
 /// The encoder of the file's extension (for a TIFF file that the CR2 decoder opens, the CR2
 /// encoder) and the format id of its entry; null when there is none.
 IE_PlugIn* FindEncoderForFile(const char16_t* path, std::uint32_t* formatId);

@@ -176,12 +176,28 @@ int CarryOut(WritePlan& plan, const char16_t* path, std::uint32_t flags, MD_Meta
 
 MetadataWriteTrial::MetadataWriteTrial(const std::u16string& path) : m_path(path)
 {
-    // The trial must see the version the write goes over.
-    if (!SafeReplaceBatch::Settle(m_path))
-        return;
     auto status = std::make_unique<struct stat>();
     int fd = -1;
-    if (!CanOpenFileForWriting(m_path.c_str(), 1, fd, status.get()) || fd < 0)
+    // Inside a batch the trial opens the name itself first: when that is no symbolic link, the
+    // batch knows the name is the file it replaces without looking it up apart. A link, or a
+    // refusal, takes the road below, which finds out what the name is.
+    bool opened = false;
+    if (SafeReplaceBatch::IsOpen() && CanOpenFileForWriting(m_path.c_str(), 1, fd, status.get(), false) && fd >= 0) {
+        bool settled = false;
+        if (!SafeReplaceBatch::SettleOpened(m_path, settled)) {
+            ::close(fd);
+            return;
+        }
+        opened = !settled;
+        if (settled) {
+            // The descriptor shows the version the batch just replaced: the trial is made again.
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    // The trial must see the version the write goes over.
+    if (!opened &&
+        (!SafeReplaceBatch::Settle(m_path) || !CanOpenFileForWriting(m_path.c_str(), 1, fd, status.get()) || fd < 0))
         return;
     if (!S_ISREG(status->st_mode)) {
         ::close(fd);

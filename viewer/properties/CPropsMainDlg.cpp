@@ -171,6 +171,7 @@ struct CPropsMainDlg::ApplyJob {
     MetadataApplyProgress progress;
     // Written by the worker only; read once the dialog has joined it.
     CDirRefTable failed;
+    std::set<std::u16string> replaced; // the files a new version took the place of
 };
 
 void CPropsMainDlg::SetPresetServices(PresetServices services)
@@ -550,10 +551,11 @@ void CPropsMainDlg::ConfigureForSelection(const CDirRefTable& entries)
         const std::u16string path = entry->GetPath();
         if ((m_iptcWritable || m_exifWritable) && !entry->IsFolder(1)) {
             // One question for both kinds: each alone would look up the encoder and try the same
-            // open for writing.
+            // open for writing. A file the apply just replaced is not tried again.
             std::int32_t exifTaken = 0, iptcTaken = 0;
+            const bool tried = m_justReplaced.count(path) == 0;
             const bool opens =
-                QueryMetadataKindsSupport(path.c_str(), false, &exifTaken, &iptcTaken, nullptr, nullptr, true) == 1;
+                QueryMetadataKindsSupport(path.c_str(), false, &exifTaken, &iptcTaken, nullptr, nullptr, tried) == 1;
             if (!opens || iptcTaken == 0)
                 m_iptcWritable = FALSE;
             if (!opens || exifTaken == 0)
@@ -916,11 +918,16 @@ void CPropsMainDlg::RunApply(ApplyJob& job)
             job.failed.Add(entry);
         } else {
             // Whether the file's new version took its place is known once the batch has ended.
-            SafeReplaceBatch::AfterFinish(path, [&job, entry](bool stood) {
-                if (stood)
-                    ++job.written;
-                else
+            SafeReplaceBatch::AfterFinishWithOutcome(path, [&job, entry, path](SafeReplaceBatch::Outcome outcome) {
+                if (outcome == SafeReplaceBatch::Outcome::Failed) {
                     job.failed.Add(entry);
+                    return;
+                }
+                ++job.written;
+                // A write with nothing to write leaves the file as it was, maybe held: only a
+                // file really replaced is known to open for writing.
+                if (outcome == SafeReplaceBatch::Outcome::Replaced)
+                    job.replaced.insert(path);
             });
         }
         if (counted)
@@ -984,7 +991,9 @@ int CPropsMainDlg::ApplyChanges()
     // What the failed files hold is read again, so that no unwritten value is shown as theirs.
     if (m_frame && job->failed.GetCount() > 0)
         m_frame->RescanEntries(job->failed, 0);
+    m_justReplaced = std::move(job->replaced);
     ShowEntries(m_entries);
+    m_justReplaced.clear();
     if (!m_failedPaths.empty())
         MessageBoxW(GetSafeHwnd(), FailedWritesMessage(m_failedPaths).c_str(), TabStr(kQuestionCaptionString).c_str(),
                     MB_OK | MB_ICONWARNING);

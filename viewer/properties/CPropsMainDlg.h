@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CFlatComboBox;
@@ -216,6 +218,9 @@ private:
     BOOL m_labelMixed = FALSE;
     BOOL m_taggedMixed = FALSE;
     std::vector<std::u16string> m_failedPaths;
+    // The files the apply just ending replaced by their new versions: made by us a moment ago and
+    // opened by none, their trial open for writing would tell nothing new.
+    std::set<std::u16string> m_justReplaced;
 };
 
 /// The entry whose file the tab writes: a shortcut's target when it resolves, else the entry.

@@ -624,5 +624,194 @@ TEST_P(SafeReplaceBatchFlushTest, ABatchLargerThanTheReleaseQueueReplacesEveryFi
     EXPECT_EQ(status, 0);
 }
 
+// ---- what the batch tells of each target at its end
+
+using Outcome = SafeReplaceBatch::Outcome;
+
+/// Gives the batch a new version of `target` through a file the host made, as a plug-in's write.
+bool DeferNewVersion(const fs::path& target, const std::string& bytes)
+{
+    std::u16string resolved;
+    const std::u16string made = MakeReplacementFile(U(target), resolved);
+    if (made.empty())
+        return false;
+    WriteFile(fs::path(orquil::text::Utf16ToUtf8(made)), bytes);
+    return SafeReplaceBatch::Defer(U(target), made);
+}
+
+// Every way a target can go through a batch, each beside a picture the batch writes as usual: the
+// outcome (and the plain answer AfterFinish gives) comes at the end, and only a target a new file
+// really took the place of is told replaced; one with nothing to write is told untouched.
+TEST(SafeReplaceBatch, TellsAtItsEndWhatItDidWithEachTarget)
+{
+    struct Case {
+        const char* what;
+        // Runs inside the batch for the target (in a folder of its own) before the outcome is asked.
+        std::function<void(const fs::path& target)> inside;
+        Outcome outcome;
+        std::string content; // the target's after the end ("dir:" a folder, "<missing>")
+    };
+    const std::vector<Case> cases = {
+        {"nothing given: the write had nothing to write", [](const fs::path&) {}, Outcome::Untouched, "old"},
+        {"a made file left empty and dropped",
+         [](const fs::path& target) {
+             std::u16string resolved;
+             const std::u16string made = MakeReplacementFile(U(target), resolved);
+             ASSERT_FALSE(made.empty());
+             fs::remove(fs::path(orquil::text::Utf16ToUtf8(made)));
+         },
+         Outcome::Untouched, "old"},
+        {"left to the batch", [](const fs::path& target) { ASSERT_TRUE(DeferNewVersion(target, "new")); },
+         Outcome::Replaced, "new"},
+        {"left to the batch twice",
+         [](const fs::path& target) {
+             ASSERT_TRUE(DeferNewVersion(target, "first"));
+             ASSERT_TRUE(DeferNewVersion(target, "new"));
+         },
+         Outcome::Replaced, "new"},
+        {"left to the batch, then put in place for a reader",
+         [](const fs::path& target) {
+             ASSERT_TRUE(DeferNewVersion(target, "new"));
+             ASSERT_TRUE(SafeReplaceBatch::Settle(U(target)));
+             EXPECT_EQ(ReadFile(target), "new");
+         },
+         Outcome::Replaced, "new"},
+        {"replaced at once by a finished file",
+         [](const fs::path& target) {
+             WriteFile(target.parent_path() / "finished", "new");
+             ASSERT_EQ(ReplaceFileSafely(U(target), U(target.parent_path() / "finished")), 1);
+         },
+         Outcome::Replaced, "new"},
+        {"written through a writer",
+         [](const fs::path& target) {
+             SafeFileWriter writer;
+             ASSERT_TRUE(writer.Open(U(target)) && writer.WriteAll("new", 3) && writer.Commit());
+         },
+         Outcome::Replaced, "new"},
+        {"a writer discarded",
+         [](const fs::path& target) {
+             SafeFileWriter writer;
+             ASSERT_TRUE(writer.Open(U(target)));
+         },
+         Outcome::Untouched, "old"},
+        {"its new file vanished before the end",
+         [](const fs::path& target) {
+             std::u16string resolved;
+             const std::u16string made = MakeReplacementFile(U(target), resolved);
+             WriteFile(fs::path(orquil::text::Utf16ToUtf8(made)), "new");
+             ASSERT_TRUE(SafeReplaceBatch::Defer(U(target), made));
+             fs::remove(fs::path(orquil::text::Utf16ToUtf8(made)));
+         },
+         Outcome::Failed, "old"},
+        {"a folder took its name before the end",
+         [](const fs::path& target) {
+             ASSERT_TRUE(DeferNewVersion(target, "new"));
+             fs::remove(target);
+             fs::create_directories(target / "inside");
+         },
+         Outcome::Failed, "dir:"},
+        {"replaced at once, then its folder vanished before it was flushed",
+         [](const fs::path& target) {
+             WriteFile(target.parent_path() / "finished", "new");
+             ASSERT_EQ(ReplaceFileSafely(U(target), U(target.parent_path() / "finished")), 1);
+             fs::remove_all(target.parent_path());
+         },
+         Outcome::Failed, "<missing>"},
+    };
+    for (const BatchFlush flush : {BatchFlush::Together, BatchFlush::TogetherFails}) {
+        orquil::detail::SetBatchFlushForTest(flush);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (flush == BatchFlush::Together ? ", volume flushed at once" : ""));
+            orquil::test::ScopedTempDir dir;
+            const fs::path target = dir.path() / "own" / "p.jpg";
+            const fs::path beside = dir.path() / "beside.jpg";
+            fs::create_directories(target.parent_path());
+            WriteFile(target, "old");
+            WriteFile(beside, "old beside");
+            std::optional<Outcome> outcome, besideOutcome;
+            std::optional<bool> stood;
+            {
+                SafeReplaceBatch batch;
+                ASSERT_TRUE(DeferNewVersion(beside, "new beside"));
+                SafeReplaceBatch::AfterFinishWithOutcome(U(beside), [&](Outcome o) { besideOutcome = o; });
+                c.inside(target);
+                SafeReplaceBatch::AfterFinishWithOutcome(U(target), [&](Outcome o) { outcome = o; });
+                SafeReplaceBatch::AfterFinish(U(target), [&](bool ok) { stood = ok; });
+                EXPECT_FALSE(outcome.has_value()) << "told before the end";
+                EXPECT_EQ(batch.Finish(), c.outcome != Outcome::Failed);
+            }
+            ASSERT_TRUE(outcome.has_value());
+            EXPECT_EQ(*outcome, c.outcome);
+            EXPECT_EQ(stood, c.outcome != Outcome::Failed);
+            EXPECT_EQ(besideOutcome, Outcome::Replaced) << "the picture beside it";
+            EXPECT_EQ(ContentOf(beside), "new beside");
+            EXPECT_EQ(ContentOf(target), c.content);
+        }
+    }
+    orquil::detail::SetBatchFlushForTest(BatchFlush::AsAllowed);
+}
+
+// A target reached through a symbolic link is replaced where the link points, and told so under
+// either name; without a batch nothing is the batch's to tell.
+TEST(SafeReplaceBatch, TellsTheOutcomeOfALinkedTargetUnderEitherNameAndNothingWithoutABatch)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path file = dir.path() / "p.jpg";
+    const fs::path link = dir.path() / "link.jpg";
+    WriteFile(file, "old");
+    fs::create_symlink(file, link);
+    std::map<std::string, Outcome> told;
+    {
+        SafeReplaceBatch batch;
+        ASSERT_TRUE(DeferNewVersion(link, "new"));
+        SafeReplaceBatch::AfterFinishWithOutcome(U(link), [&](Outcome o) { told["link"] = o; });
+        SafeReplaceBatch::AfterFinishWithOutcome(U(file), [&](Outcome o) { told["file"] = o; });
+        EXPECT_TRUE(batch.Finish());
+    }
+    EXPECT_EQ(told, (std::map<std::string, Outcome>{{"file", Outcome::Replaced}, {"link", Outcome::Replaced}}));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(file), "new");
+
+    std::optional<Outcome> alone;
+    SafeReplaceBatch::AfterFinishWithOutcome(U(file), [&](Outcome o) { alone = o; });
+    EXPECT_EQ(alone, Outcome::Untouched) << "at once, outside a batch";
+}
+
+// A caller that opened the target by its own name settles a pending version without the name being
+// looked up again; it learns whether its opening shows the version that was just replaced. A name
+// the batch knew as a link, and that is a file of its own now, is taken for what the open found.
+TEST(SafeReplaceBatch, ASettleOfAnOpenedNamePutsAPendingVersionInPlaceAndSaysSo)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path file = dir.path() / "p.jpg";
+    const fs::path other = dir.path() / "other.jpg";
+    const fs::path name = dir.path() / "name.jpg";
+    WriteFile(file, "old");
+    WriteFile(other, "other old");
+    fs::create_symlink(other, name);
+    SafeReplaceBatch batch;
+    bool settled = true;
+    EXPECT_TRUE(SafeReplaceBatch::SettleOpened(U(file), settled));
+    EXPECT_FALSE(settled) << "nothing was pending";
+    ASSERT_TRUE(DeferNewVersion(file, "new"));
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_TRUE(SafeReplaceBatch::SettleOpened(U(file), settled));
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_TRUE(SafeReplaceBatch::SettleOpened(U(file), settled));
+    EXPECT_FALSE(settled) << "put in place once";
+
+    // Known as a link to other.jpg, then replaced under us by a file of its own.
+    ASSERT_TRUE(DeferNewVersion(name, "other new"));
+    fs::remove(name);
+    WriteFile(name, "a file of its own");
+    EXPECT_TRUE(SafeReplaceBatch::SettleOpened(U(name), settled));
+    EXPECT_FALSE(settled) << "nothing is pending for the file the name holds now";
+    ASSERT_TRUE(DeferNewVersion(name, "its own, new"));
+    EXPECT_TRUE(batch.Finish());
+    EXPECT_EQ(ReadFile(name), "its own, new");
+    EXPECT_EQ(ReadFile(other), "other new") << "the version given through the link still stands where it led";
+}
+
 } // namespace
 } // namespace orquil::replace_batch_test

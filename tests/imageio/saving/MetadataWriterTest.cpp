@@ -2,11 +2,13 @@
 #include "imageio/EncodeParams.h"
 #include "imageio/FileMetadataWriter.h"
 #include "metadata/CMetadataList.h"
+#include "platform/base/Text.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +188,88 @@ TEST_F(MetadataWriterTest, ANewItemJoinsTheFilesListAndTheFileKeepsItsModeAndOwn
     for (const fs::path& path : {m_jpeg, alone}) {
         EXPECT_EQ(ExifToolValue(path, "Comment"), "A caption") << path;
         EXPECT_EQ(ExifToolValue(path, "Model"), "OldModel") << path << ": the file's own items are kept";
+    }
+}
+
+// The trial open made ahead of a write reads, inside a batch, the version the write goes over: a
+// version the batch holds back for the file goes in place first, whether the file is named as it
+// is or through a symbolic link (which stays a link). What cannot be written is not held.
+TEST_F(MetadataWriterTest, ATrialInsideABatchReadsTheVersionTheWriteGoesOver)
+{
+    const fs::path linked = m_dir.path() / "linked.jpg";
+    const fs::path link = m_dir.path() / "link.jpg";
+    const fs::path held = m_dir.path() / "held.jpg";
+    const fs::path pipe = m_dir.path() / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        fs::path name; // what the trial is given
+        fs::path file; // the file it reaches
+        bool pending;  // a new version of it waits in the batch
+        bool expectHeld;
+    };
+    const Case cases[] = {
+        {"a picture", m_jpeg, m_jpeg, false, true},
+        {"a picture with a version waiting", m_jpeg, m_jpeg, true, true},
+        {"a link", link, linked, false, true},
+        {"a link whose picture has a version waiting", link, linked, true, true},
+        {"a held picture", held, held, false, false},
+        {"a vanished picture", m_dir.path() / "gone.jpg", m_dir.path() / "gone.jpg", false, false},
+        {"a FIFO", pipe, pipe, false, false},
+    };
+    for (const bool inBatch : {false, true}) {
+        for (const Case& c : cases) {
+            if (c.pending && !inBatch)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + (inBatch ? ", in a batch" : ""));
+            const std::string original = "old version of " + c.file.filename().string();
+            if (c.file != pipe && c.file.filename() != "gone.jpg")
+                WriteFile(c.file, original);
+            fs::remove(link);
+            fs::create_symlink(linked, link);
+            int lock = -1;
+            if (c.file == held) {
+                lock = ::open(held.c_str(), O_RDWR);
+                ASSERT_GE(lock, 0);
+                struct flock range {};
+                range.l_type = F_WRLCK;
+                range.l_whence = SEEK_SET;
+                ASSERT_EQ(::fcntl(lock, F_OFD_SETLK, &range), 0);
+            }
+            std::optional<SafeReplaceBatch> batch;
+            if (inBatch)
+                batch.emplace();
+            const std::string newer = "new version of " + c.file.filename().string();
+            if (c.pending) {
+                std::u16string resolved;
+                const std::u16string made = MakeReplacementFile(U16(c.name), resolved);
+                ASSERT_FALSE(made.empty());
+                WriteFile(fs::path(orquil::text::Utf16ToUtf8(made)), newer);
+                ASSERT_TRUE(SafeReplaceBatch::Defer(U16(c.name), made));
+            }
+            {
+                const MetadataWriteTrial trial(U16(c.name));
+                EXPECT_EQ(trial.Held(), c.expectHeld);
+                if (trial.Held()) {
+                    const std::string expected = c.pending ? newer : original;
+                    std::string seen(expected.size() + 8, '\0');
+                    const ssize_t got = ::pread(trial.Descriptor(), seen.data(), seen.size(), 0);
+                    ASSERT_GE(got, 0);
+                    seen.resize(static_cast<std::size_t>(got));
+                    EXPECT_EQ(seen, expected);
+                    EXPECT_EQ(trial.Status().st_size, static_cast<off_t>(expected.size()));
+                }
+            }
+            if (batch) {
+                EXPECT_TRUE(batch->Finish());
+            }
+            EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+            if (c.pending) {
+                EXPECT_EQ(ReadFile(c.file), newer);
+            }
+            if (lock >= 0)
+                ::close(lock);
+        }
     }
 }
 

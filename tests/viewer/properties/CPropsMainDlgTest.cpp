@@ -1194,6 +1194,75 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
     }
 }
 
+// After an apply the file rows are editable only while every file shown opens for writing. A file
+// another program holds keeps them read-only, whether the apply wrote the files beside it or
+// nothing into any file (a catalogue edit alone: the writes succeed without opening the files).
+TEST_F(CPropsMainDlgTest, AFileHeldDuringAnApplyKeepsTheFileRowsReadOnlyWhateverTheApplyWrote)
+{
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* what;
+        bool caption; // the caption edited, else a catalogue field alone
+        bool held;
+        int written;
+    };
+    const Case cases[] = {
+        {"the caption, beside a held file", true, true, 3},
+        {"a catalogue field alone, beside a held file", false, true, 3},
+        {"the caption, nothing held", true, false, 3},
+        {"a catalogue field alone, nothing held", false, false, 3},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string prefix = "run" + std::to_string(++run) + "-";
+        const DirEntryRefCountPtr first = Jpeg(prefix + "first.jpg");
+        const DirEntryRefCountPtr held = Jpeg(prefix + "held.jpg");
+        const DirEntryRefCountPtr last = Jpeg(prefix + "last.jpg");
+        const fs::path heldPath = held->GetPath();
+        const std::string heldBytes = ReadBytes(heldPath);
+        const std::string firstBytes = ReadBytes(first->GetPath());
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        tab.SetViewFields(ViewOf({506, 19}));
+        tab.ShowEntries(Table({first, held, last}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+        const auto captionEditable = [&tab] {
+            const auto* row = tab.GetIptcGroup()->FindRowByTag(506);
+            return row != nullptr && !row->IsGroupReadOnly();
+        };
+        ASSERT_TRUE(captionEditable());
+        SYSTEMTIME none{};
+        if (c.caption)
+            tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", none, -1, TRUE);
+        else
+            tab.GetCatalogueGroup()->SetFieldValue(19, u"Tide", none, -1, TRUE);
+        int lock = -1;
+        if (c.held) {
+            lock = ::open(heldPath.c_str(), O_RDWR);
+            ASSERT_GE(lock, 0);
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            ASSERT_EQ(::fcntl(lock, F_OFD_SETLK, &range), 0);
+        }
+        window::CScriptedPromptService prompts;
+        window::CScopedPromptService scope(&prompts);
+        window::HoldTimers(true);
+        EXPECT_EQ(tab.ApplyChanges(), c.written);
+        window::HoldTimers(false);
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+        EXPECT_EQ(captionEditable(), !c.held);
+        EXPECT_EQ(ReadBytes(first->GetPath()) != firstBytes, c.caption) << "the file beside it";
+        EXPECT_EQ(ReadBytes(heldPath) != heldBytes, c.caption && !c.held);
+        if (lock >= 0)
+            ::close(lock);
+        // Let go, the held file is writable again: the next showing tries it afresh.
+        tab.ShowEntries(Table({first, held, last}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+        EXPECT_TRUE(captionEditable());
+    }
+}
+
 TEST_F(CPropsMainDlgTest, AShortcutsEditsGoIntoItsTargetAndTheLinkStays)
 {
     DecoderPlugIns plugIns;
