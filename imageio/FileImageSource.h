@@ -38,6 +38,9 @@ public:
 
     /// The view shrinks in steps of this size when the address space cannot hold the file.
     static constexpr std::uint64_t kViewStep = 64ull * 1024 * 1024;
+    /// A file to rewrite is read whole up to this size (the writer reads all of it anyway), and
+    /// mapped as always above it.
+    static constexpr std::uint64_t kKeptReadLimit = 4u << 20;
 
 private:
     bool MapView(std::uint64_t length);
@@ -47,12 +50,6 @@ private:
     static constexpr std::uint64_t kReadLimit = 256 * 1024;
     /// Reads the whole file into the caller's buffer.
     bool ReadKept(std::uint64_t length);
-
-public:
-    /// A file to rewrite is read whole up to this size: the writer reads it all anyway.
-    static constexpr std::uint64_t kKeptReadLimit = 4u << 20;
-
-private:
     void FollowShortcut();
 
     std::u16string m_path;
