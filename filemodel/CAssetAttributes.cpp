@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntry.h"
 
 #include "imageio/CMetadataLibWrapper.h"
+#include "imageio/FileMetadataWriter.h"
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/IptcMetadata.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -461,15 +463,17 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
     bool result = true;
     {
         std::lock_guard guard(m_lock);
-        // A vanished file is a failed write, not one with nothing to do.
-        if (!ItemExists(GetPath()))
-            return false;
         // The record's values are read below without the file; what the format holds must be
         // known first, or an entry made afresh (its file rewritten since) would write nothing.
         // Where that opens the file, the writer reads it through the same opening.
         const HeldFile held(*this);
         int supported = 0;
-        if (!KindsFromNameAlone())
+        // A vanished file is a failed write, not one with nothing to do. Asked first where the
+        // kinds come from the file; else the trial below answers it.
+        const bool kindsFromFile = !KindsFromNameAlone();
+        if (kindsFromFile && !ItemExists(GetPath()))
+            return false;
+        if (kindsFromFile)
             SupportsExifMetadata(supported, kReadCatalogThenFile);
         CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
         std::vector<MetadataWriteValue> comment, exif, iptc;
@@ -536,6 +540,13 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
         const std::u16string path = GetPath();
         // A file the comment or program write changes is read afresh after it.
         const bool rewrittenFirst = !comment.empty() || !programSlots.empty();
+        // The EXIF and IPTC write's trial open, made here so that it also says the file is there.
+        std::optional<MetadataWriteTrial> trial;
+        if (!rewrittenFirst && (!exif.empty() || !iptc.empty()) && held.OpenedHere() == nullptr)
+            trial.emplace(path);
+        // A file open here, or held by the trial, is there.
+        if (!kindsFromFile && held.OpenedHere() == nullptr && !(trial && trial->Held()) && !ItemExists(path))
+            return false;
         if (Image* image = held.OpenedHere(); image != nullptr && rewrittenFirst)
             image->Close();
         if (!comment.empty())
@@ -546,7 +557,8 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
                                                               IsXmpFile(), error, false) != 0;
         }
         if (result && (!exif.empty() || !iptc.empty())) {
-            result = SetIPTCAndEXIFMetadata(path, iptc, exif, rewrittenFirst ? nullptr : held.OpenedHere()) != 0;
+            result = SetIPTCAndEXIFMetadata(path, iptc, exif, rewrittenFirst ? nullptr : held.OpenedHere(),
+                                            trial ? &*trial : nullptr) != 0;
         }
         if (!result)
             return false;

@@ -39,7 +39,7 @@ FileImageSource::FileImageSource(const char16_t* path, std::uint64_t offset, std
 }
 
 FileImageSource::FileImageSource(const char16_t* path, Descriptor file)
-    : m_path(path != nullptr ? path : u""), m_borrowed(file.fd)
+    : m_path(path != nullptr ? path : u""), m_borrowed(file.fd), m_kept(file.fd >= 0 ? file.kept : nullptr)
 {
     if (file.status != nullptr)
         m_knownSize = S_ISREG(file.status->st_mode) ? static_cast<std::int64_t>(file.status->st_size) : 0;
@@ -79,28 +79,51 @@ bool FileImageSource::MapView(std::uint64_t length)
     return true;
 }
 
-bool FileImageSource::ReadView(std::uint64_t length)
+namespace {
+
+/// Reads `length` bytes from `offset` into `into`; false (and `into` emptied) when the file
+/// gives fewer.
+bool ReadWhole(int fd, std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& into)
 {
-    if (length == 0 || length > kReadLimit)
-        return false;
-    m_buffer.resize(static_cast<std::size_t>(length));
+    into.resize(static_cast<std::size_t>(length));
     std::size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t got = pread(m_file, m_buffer.data() + done, m_buffer.size() - done,
-                                  static_cast<off_t>(m_offset + done));
+    while (done < into.size()) {
+        const ssize_t got = pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
     }
-    if (done != m_buffer.size()) {
-        // The file shrank under us (or cannot be read): the mapping is tried instead.
-        std::vector<std::uint8_t>().swap(m_buffer);
+    if (done == into.size())
+        return true;
+    std::vector<std::uint8_t>().swap(into);
+    return false;
+}
+
+} // namespace
+
+bool FileImageSource::ReadView(std::uint64_t length)
+{
+    if (length == 0 || length > kReadLimit)
         return false;
-    }
+    // A file shrunk under us (or that cannot be read) is tried by the mapping instead.
+    if (!ReadWhole(m_file, m_offset, length, m_buffer))
+        return false;
     m_viewLength = length;
     m_data = m_buffer.data();
+    return true;
+}
+
+bool FileImageSource::ReadKept(std::uint64_t length)
+{
+    if (m_kept == nullptr)
+        return false;
+    m_kept->clear();
+    if (m_offset != 0 || length == 0 || length > kKeptReadLimit || !ReadWhole(m_file, 0, length, *m_kept))
+        return false;
+    m_viewLength = length;
+    m_data = m_kept->data();
     return true;
 }
 
@@ -143,7 +166,7 @@ bool FileImageSource::Open()
     // A view that reaches past the end of the file is refused, as a view beyond the mapping
     // would be; only the shrinking retry below may then map what is there.
     const std::uint64_t wanted = m_requestedLength == 0 ? rest : m_requestedLength;
-    bool mapped = wanted <= rest && (ReadView(wanted) || MapView(wanted));
+    bool mapped = wanted <= rest && ((wanted == fileSize && ReadKept(wanted)) || ReadView(wanted) || MapView(wanted));
     for (std::uint64_t window = rest; !mapped && window >= kViewStep; window -= kViewStep)
         mapped = MapView(window);
     if (!mapped) {

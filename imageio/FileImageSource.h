@@ -20,6 +20,10 @@ public:
     struct Descriptor {
         int fd = -1;
         const struct stat* status = nullptr;
+        /// The caller's buffer for a file it is about to rewrite: a file up to kKeptReadLimit is
+        /// read whole into it, and it keeps the bytes once the source closes; left empty for a
+        /// larger one (mapped as always).
+        std::vector<std::uint8_t>* kept = nullptr;
     };
     /// The whole file behind the descriptor, read by position; `path` is only its name, no
     /// shortcut is followed. With a status the first open takes none.
@@ -34,6 +38,9 @@ public:
 
     /// The view shrinks in steps of this size when the address space cannot hold the file.
     static constexpr std::uint64_t kViewStep = 64ull * 1024 * 1024;
+    /// A file to rewrite is read whole up to this size (the writer reads all of it anyway), and
+    /// mapped as always above it.
+    static constexpr std::uint64_t kKeptReadLimit = 4u << 20;
 
 private:
     bool MapView(std::uint64_t length);
@@ -41,6 +48,8 @@ private:
     /// threads do not queue on the process's mapping lock.
     bool ReadView(std::uint64_t length);
     static constexpr std::uint64_t kReadLimit = 256 * 1024;
+    /// Reads the whole file into the caller's buffer.
+    bool ReadKept(std::uint64_t length);
     void FollowShortcut();
 
     std::u16string m_path;
@@ -54,4 +63,5 @@ private:
     std::uint64_t m_requestedLength = 0;
     std::int32_t m_littleEndian = 1;
     std::vector<std::uint8_t> m_buffer; // the bytes of a view read rather than mapped
+    std::vector<std::uint8_t>* m_kept = nullptr; // the caller's, see Descriptor
 };

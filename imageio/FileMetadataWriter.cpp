@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,15 +63,31 @@ struct WritePlan {
     bool batched = false;
     KeptDescriptor source;
     struct stat status {};
+    /// The whole file as read through the trial after `status`; empty when not at hand.
+    std::span<const std::uint8_t> read;
 };
+
+/// True while the file behind the descriptor still has the status it was read at: the bytes read
+/// since are what it holds. Whatever changed it (a write, a cut, a new time) shows in its size,
+/// its modification or its change time.
+bool UnchangedSince(int fd, const struct stat& read)
+{
+    struct stat now {};
+    return ::fstat(fd, &now) == 0 && now.st_ino == read.st_ino && now.st_dev == read.st_dev &&
+           now.st_size == read.st_size && now.st_mtim.tv_sec == read.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == read.st_mtim.tv_nsec && now.st_ctim.tv_sec == read.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
+}
 
 /// Inside a batch the plug-in writes the new version into a file the host made beside the
 /// picture, and the batch puts it in place with the others at its end: one wait for the disk for
 /// the whole batch, not one for each picture. With the picture already open (`source`, -1 when
 /// not), the plug-in is handed both descriptors and opens neither file again; the host made its
 /// file with the picture's mode, from the status it read through `source`, and keeps the owner.
+/// The bytes the host read through `source` (`read`) go with it while the file is unchanged since.
 std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int source, const struct stat& status,
-                            std::uint32_t flags, MD_MetadataList* list, const ProgressPair* progress)
+                            std::span<const std::uint8_t> read, std::uint32_t flags, MD_MetadataList* list,
+                            const ProgressPair* progress)
 {
     std::u16string target;
     const std::u16string made = MakeReplacementFile(file, target, source >= 0 ? &status : nullptr);
@@ -79,10 +96,16 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int s
     std::u16string paths = file;
     paths.push_back(u'\0');
     paths += made;
-    const SetMetadataOpenedRecord opened{sizeof(SetMetadataOpenedRecord), source, ReplacementFileDescriptor(made),
-                                         SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_SIZE,
-                                         static_cast<std::int64_t>(status.st_size)};
+    SetMetadataOpenedRecord opened{sizeof(SetMetadataOpenedRecord), source, ReplacementFileDescriptor(made),
+                                   SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_SIZE,
+                                   static_cast<std::int64_t>(status.st_size)};
     const bool handed = source >= 0 && opened.hostFile >= 0;
+    // Checked last before the write: a file changed since the read is read again by the plug-in.
+    if (handed && !read.empty() && read.size() == static_cast<std::uint64_t>(status.st_size) &&
+        UnchangedSince(source, status)) {
+        opened.hostFlags |= SET_METADATA_OPENED_SOURCE_BYTES;
+        opened.sourceBytes = read.data();
+    }
     std::int32_t result =
         handed ? writer.SetMetadataListOpened(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, opened, list, progress)
                : writer.SetMetadataList(paths.c_str(), flags | SET_METADATA_TO_HOST_FILE, list, progress);
@@ -137,6 +160,7 @@ int PlanWrite(const char16_t* path, std::uint32_t flags, MD_MetadataList* newIte
         plan.source.fd = trial->Descriptor();
         plan.source.borrowed = true;
         plan.status = trial->Status();
+        plan.read = trial->KeptBytes();
         return 0;
     }
     if (!CanOpenFileForWriting(path, 1, plan.source.fd, &plan.status)) {
@@ -162,7 +186,8 @@ int CarryOut(WritePlan& plan, const char16_t* path, std::uint32_t flags, MD_Meta
     }
     const ProgressPair pair{progress, progressData};
     const std::int32_t written =
-        plan.batched ? WriteIntoBatch(*plan.writer, path, plan.source.fd, plan.status, flags, fileList, &pair)
+        plan.batched ? WriteIntoBatch(*plan.writer, path, plan.source.fd, plan.status, plan.read, flags, fileList,
+                                     &pair)
                      : plan.writer->SetMetadataList(path, flags, fileList, &pair);
     switch (written) {
     case 0: return 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct stat;
 
@@ -39,11 +40,17 @@ public:
     /// The file's status, read through the descriptor.
     const struct stat& Status() const { return *m_status; }
     const std::u16string& Path() const { return m_path; }
+    /// Where a reader through the descriptor leaves the whole file it read (FileImageSource's
+    /// Descriptor::kept), for the write to hand on instead of having the file read again; it
+    /// does so only while the file's status is still the one read through the trial.
+    std::vector<std::uint8_t>* Kept() { return &m_kept; }
+    const std::vector<std::uint8_t>& KeptBytes() const { return m_kept; }
 
 private:
     std::u16string m_path;
     int m_fd = -1;
     std::unique_ptr<struct stat> m_status;
+    std::vector<std::uint8_t> m_kept;
 };
 
 /// `trial`, when given and held for the same path, stands for the write's own trial open.

@@ -59,7 +59,8 @@ std::u16string ExifDateText(std::int64_t fileTime)
 struct DocumentMetadata {
     // The write's trial open, made first: the file is read through it (so it outlives `owned`),
     // and the write opens the file no more.
-    std::unique_ptr<MetadataWriteTrial> trial;
+    std::unique_ptr<MetadataWriteTrial> ownTrial;
+    MetadataWriteTrial* trial = nullptr;
     std::unique_ptr<Image> owned;
     Image* image = nullptr;
     CMetadataList* list = nullptr;
@@ -72,20 +73,26 @@ struct DocumentMetadata {
 };
 
 /// Opens the file (or takes it as the caller opened it) and reads its current list; false when
-/// no decoder knows the file.
-bool OpenDocument(const std::u16string& path, DocumentMetadata& document, Image* opened = nullptr)
+/// no decoder knows the file. `trial`, the caller's trial of the path, stands for the own one.
+bool OpenDocument(const std::u16string& path, DocumentMetadata& document, Image* opened = nullptr,
+                  MetadataWriteTrial* trial = nullptr)
 {
     if (opened != nullptr && opened->IsOpen()) {
         document.image = opened;
     } else {
-        document.trial = std::make_unique<MetadataWriteTrial>(path);
+        if (trial == nullptr || trial->Path() != path) {
+            document.ownTrial = std::make_unique<MetadataWriteTrial>(path);
+            trial = document.ownTrial.get();
+        }
+        document.trial = trial;
+        // The bytes read for the list are kept for the write, which rewrites all of them.
         document.owned =
-            document.trial->Held()
-                ? std::make_unique<Image>(
-                      new FileImageSource(path.c_str(), FileImageSource::Descriptor{document.trial->Descriptor(),
-                                                                                    &document.trial->Status()}),
-                      true)
-                : std::make_unique<Image>(path.c_str(), 0);
+            trial->Held() ? std::make_unique<Image>(
+                                new FileImageSource(path.c_str(), FileImageSource::Descriptor{trial->Descriptor(),
+                                                                                              &trial->Status(),
+                                                                                              trial->Kept()}),
+                                true)
+                          : std::make_unique<Image>(path.c_str(), 0);
         document.image = document.owned.get();
         // Opened once for both its format and its list, which would each open it again.
         document.image->Open();
@@ -154,10 +161,10 @@ int WriteTables(const std::u16string& path, DocumentMetadata& document, const Ex
     if (handOverList && document.list != nullptr) {
         CMetadataList* current = CMetadataList::Create();
         AddMissingKinds(current, document.list);
-        result = WriteFileMetadataMerged(path.c_str(), 0, merged, nullptr, nullptr, current, document.trial.get());
+        result = WriteFileMetadataMerged(path.c_str(), 0, merged, nullptr, nullptr, current, document.trial);
         current->Release();
     } else {
-        result = WriteFileMetadataList(path.c_str(), 0, merged, nullptr, nullptr, document.trial.get());
+        result = WriteFileMetadataList(path.c_str(), 0, merged, nullptr, nullptr, document.trial);
     }
     merged->Release();
     return result == 0 ? 1 : 0;
@@ -265,10 +272,10 @@ bool BuildIPTCMetadata(const std::vector<MetadataWriteValue>& values, IptcMetada
 }
 
 int SetIPTCAndEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& iptc,
-                           const std::vector<MetadataWriteValue>& exif, Image* opened)
+                           const std::vector<MetadataWriteValue>& exif, Image* opened, MetadataWriteTrial* trial)
 {
     DocumentMetadata document;
-    if (!OpenDocument(path, document, opened) || !StartXmp())
+    if (!OpenDocument(path, document, opened, trial) || !StartXmp())
         return 0;
     IptcMetadata iptcTable;
     ExifMetadata exifTable;
@@ -343,7 +350,7 @@ int RemoveEXIFTags(const std::u16string& path, const std::vector<std::uint16_t>&
     if (result == nullptr)
         return 0;
     document.image->Close();
-    const int written = WriteFileMetadataList(path.c_str(), 0, result, nullptr, nullptr, document.trial.get());
+    const int written = WriteFileMetadataList(path.c_str(), 0, result, nullptr, nullptr, document.trial);
     result->Release();
     return written == 0 ? 1 : 0;
 }
@@ -363,7 +370,7 @@ int RemoveMetadata(const std::u16string& path, bool exifAndIptc, bool programXmp
     CMetadataList* current = CMetadataList::Create();
     AddMissingKinds(current, document.list);
     const int written =
-        WriteFileMetadataMerged(path.c_str(), 0, stripped, nullptr, nullptr, current, document.trial.get());
+        WriteFileMetadataMerged(path.c_str(), 0, stripped, nullptr, nullptr, current, document.trial);
     current->Release();
     stripped->Release();
     return written == 0 ? 1 : 0;

@@ -13,6 +13,7 @@
 
 class ExifMetadata;
 class Image;
+class MetadataWriteTrial;
 class IptcMetadata;
 
 /// One slot's value as the metadata field handler describes it: the field's type code and native
@@ -36,9 +37,11 @@ bool BuildEXIFMetadata(const std::vector<MetadataWriteValue>& values, ExifMetada
 bool BuildIPTCMetadata(const std::vector<MetadataWriteValue>& values, IptcMetadata& table);
 
 /// With `opened`, the file as the caller just opened it (and has not written since) is read
-/// through it instead of being opened again; the writer closes it.
+/// through it instead of being opened again; the writer closes it. Without it, `trial` (the
+/// caller's trial of the path, made just before) stands for the write's own.
 int SetIPTCAndEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& iptc,
-                           const std::vector<MetadataWriteValue>& exif, Image* opened = nullptr);
+                           const std::vector<MetadataWriteValue>& exif, Image* opened = nullptr,
+                           MetadataWriteTrial* trial = nullptr);
 int SetEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values);
 int SetIPTCMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values);
 /// The display text of the value as the file comment.

@@ -272,17 +272,27 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
 std::int32_t RewriteOpenedFileMetadata(const SetMetadataOpenedRecord& opened, MD_MetadataList* list,
                                        const ProgressPair* progress)
 {
-    // A record of the first form ends before the flags.
+    // A record of the first form ends before the flags, one of the second before the bytes.
     const std::uint32_t hostFlags = opened.size >= offsetof(SetMetadataOpenedRecord, sourceSize) ? opened.hostFlags : 0;
     const bool sized =
-        (hostFlags & SET_METADATA_OPENED_SOURCE_SIZE) != 0 && opened.size >= sizeof(SetMetadataOpenedRecord);
+        (hostFlags & SET_METADATA_OPENED_SOURCE_SIZE) != 0 && opened.size >= SET_METADATA_OPENED_SECOND_SIZE;
+    const bool handedBytes = sized && (hostFlags & SET_METADATA_OPENED_SOURCE_BYTES) != 0 &&
+                             opened.size >= sizeof(SetMetadataOpenedRecord) && opened.sourceBytes != nullptr &&
+                             opened.sourceSize > 0 && static_cast<std::uint64_t>(opened.sourceSize) <= SIZE_MAX;
     const bool newHostFile = (hostFlags & SET_METADATA_OPENED_NEW_HOST_FILE) != 0;
     SourceBytes source;
-    if ((sized ? source.OpenDescriptor(opened.source, opened.sourceSize) : source.OpenDescriptor(opened.source)) !=
-        kCodecOk)
-        return kCodecReadFailed;
+    std::span<const std::uint8_t> bytes;
+    if (handedBytes) {
+        // The host has just read the file and checked it is unchanged: no second read.
+        bytes = {static_cast<const std::uint8_t*>(opened.sourceBytes), static_cast<std::size_t>(opened.sourceSize)};
+    } else {
+        if ((sized ? source.OpenDescriptor(opened.source, opened.sourceSize) : source.OpenDescriptor(opened.source)) !=
+            kCodecOk)
+            return kCodecReadFailed;
+        bytes = source.Bytes();
+    }
     std::vector<std::uint8_t> rewritten;
-    if (const std::int32_t result = RewriteBytes(source.Bytes(), list, progress, rewritten); result != kCodecOk)
+    if (const std::int32_t result = RewriteBytes(bytes, list, progress, rewritten); result != kCodecOk)
         return result;
     if (rewritten.empty())
         return kCodecOk;

@@ -285,15 +285,23 @@ struct SetMetadataOpenedRecord {
     std::int32_t hostFile;
     std::uint32_t hostFlags = 0; // SET_METADATA_OPENED_*
     std::int64_t sourceSize = 0; // with SET_METADATA_OPENED_SOURCE_SIZE
+    const void* sourceBytes = nullptr; // with SET_METADATA_OPENED_SOURCE_BYTES
 };
-static_assert(sizeof(SetMetadataOpenedRecord) == 24);
+static_assert(sizeof(SetMetadataOpenedRecord) == 32 && offsetof(SetMetadataOpenedRecord, sourceBytes) == 24);
 /// The size of the record's first form, without `hostFlags` and `sourceSize`.
 inline constexpr std::uint32_t SET_METADATA_OPENED_FIRST_SIZE = 12;
+/// The size of its second form, without `sourceBytes`.
+inline constexpr std::uint32_t SET_METADATA_OPENED_SECOND_SIZE = 24;
 /// `hostFile` is the empty regular file the host has just made, and the host gives it the source's
 /// owner and mode once the plug-in returns: the plug-in neither looks at it nor changes them.
 inline constexpr std::uint32_t SET_METADATA_OPENED_NEW_HOST_FILE = 0x1;
 /// `source` is a regular file of `sourceSize` bytes, as the host found it through the descriptor.
 inline constexpr std::uint32_t SET_METADATA_OPENED_SOURCE_SIZE = 0x2;
+/// With SET_METADATA_OPENED_SOURCE_SIZE: `sourceBytes` holds the whole of `source`, its
+/// `sourceSize` bytes as the host read them through the descriptor, and the host has checked that
+/// the file has not changed since. The plug-in rewrites them instead of reading the file again;
+/// they stay valid until it returns.
+inline constexpr std::uint32_t SET_METADATA_OPENED_SOURCE_BYTES = 0x4;
 using IEP_SetMetadataListOpenedEntry = std::int32_t (*)(const SetMetadataOpenedRecord* record, MD_MetadataList* list,
                                                         const ProgressPair* progress);
 using IEP_SetMetadataListEntry = std::int32_t (*)(const char* path, std::uint32_t flags, MD_MetadataList* list,

@@ -567,8 +567,9 @@ TEST_F(WriteBack, AMissingFileIsAFailedWrite)
     CAsset& asset = *m_entry->GetAsset();
     ASSERT_TRUE(asset.SetCaption(u"Lost", kUpdateRecordOnly, false));
     fs::remove(m_path);
-    for (const std::vector<int>& slots : {std::vector<int>{19}, std::vector<int>{}}) {
-        SCOPED_TRACE(slots.size());
+    // A program field, the IPTC caption (whose write's trial open stands for the look), and nothing.
+    for (const std::vector<int>& slots : {std::vector<int>{19}, std::vector<int>{506}, std::vector<int>{}}) {
+        SCOPED_TRACE(slots.empty() ? 0 : slots.front());
         EXPECT_FALSE(asset.WriteMetadataToFile(slots, false));
         EXPECT_FALSE(fs::exists(m_path)) << "nothing is made in its place";
     }

@@ -1,5 +1,6 @@
 #include "core/ReplaceFileSafely.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/FileImageSource.h"
 #include "imageio/FileMetadataWriter.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
@@ -149,6 +150,103 @@ TEST_F(MetadataWriterTest, WritesInsideABatchMatchThoseOutsideIt)
         GTEST_SKIP() << "exiftool is not installed";
     EXPECT_EQ(ExifToolValue(m_jpeg, "Make"), "NewMake");
     EXPECT_EQ(ExifToolValue(m_jpeg, "Comment"), "A caption");
+}
+
+// Inside a batch the bytes read through the trial go to the plug-in, which then reads the file no
+// more: the file comes out as the plug-in's own read makes it. The bytes are trusted only while
+// the file's status is the one they were read at: a file rewritten since (to the same size, with
+// another time) is read again, one grown since is refused and left as it is.
+TEST_F(MetadataWriterTest, TheBytesReadForTheListAreWrittenFromOnlyWhileTheFileIsUnchanged)
+{
+    const std::string original = ReadFile(m_jpeg);
+    // The same size, another byte in the middle of the picture's scan (no marker made or broken).
+    const std::string scan = JpegScanData(m_jpeg);
+    const std::size_t scanAt = original.find(scan);
+    ASSERT_FALSE(scan.empty());
+    ASSERT_NE(scanAt, std::string::npos);
+    std::size_t at = scanAt + scan.size() / 2;
+    while (static_cast<unsigned char>(original[at]) >= 0xFE || static_cast<unsigned char>(original[at - 1]) == 0xFF)
+        ++at;
+    std::string altered = original;
+    altered[at] = static_cast<char>(original[at] ^ 0x01);
+
+    auto newItems = [] {
+        CMetadataList* items = CMetadataList::Create();
+        CStringMetadataItem* text = CStringMetadataItem::Create(MetadataKind::PageText, "A caption");
+        items->AddItem(text);
+        text->Release();
+        return items;
+    };
+    // The write through a trial whose reader kept nothing: the plug-in reads the file itself.
+    auto writtenByReading = [&](const std::string& bytes) {
+        const fs::path reference = m_dir.path() / "reference.jpg";
+        WriteFile(reference, bytes);
+        CMetadataList* items = newItems();
+        SafeReplaceBatch batch;
+        const MetadataWriteTrial trial(U16(reference));
+        const int result = WriteFileMetadataList(U16(reference).c_str(), 0, items, nullptr, nullptr, &trial);
+        items->Release();
+        const bool finished = batch.Finish();
+        std::string written = result == 0 && finished ? ReadFile(reference) : std::string();
+        fs::remove(reference);
+        return written;
+    };
+    const std::string fromOriginal = writtenByReading(original);
+    const std::string fromAltered = writtenByReading(altered);
+    ASSERT_FALSE(fromOriginal.empty());
+    ASSERT_FALSE(fromAltered.empty());
+    ASSERT_NE(fromOriginal, fromAltered);
+
+    enum class Change { None, KeptBytes, FileSameSize, FileGrown };
+    struct Case {
+        const char* what;
+        Change change;
+        int result;
+        const std::string* written; // null: the file as it was left
+    };
+    const Case cases[] = {
+        {"the file as read", Change::None, 0, &fromOriginal},
+        {"the bytes read are what is written", Change::KeptBytes, 0, &fromAltered},
+        {"rewritten since the read", Change::FileSameSize, 0, &fromAltered},
+        {"grown since the read", Change::FileGrown, -8, nullptr},
+    };
+    for (const Case& c : cases) {
+        WriteFile(m_jpeg, original);
+        CMetadataList* items = newItems();
+        std::string left = original;
+        int result = 1;
+        {
+            SafeReplaceBatch batch;
+            MetadataWriteTrial trial(jpeg());
+            ASSERT_TRUE(trial.Held()) << c.what;
+            {
+                FileImageSource reader(jpeg().c_str(),
+                                       FileImageSource::Descriptor{trial.Descriptor(), &trial.Status(), trial.Kept()});
+                ASSERT_TRUE(reader.Open()) << c.what;
+            }
+            ASSERT_EQ(std::string(trial.KeptBytes().begin(), trial.KeptBytes().end()), original)
+                << c.what << ": kept once the reader closed";
+            if (c.change == Change::KeptBytes)
+                (*trial.Kept())[at] = static_cast<std::uint8_t>(altered[at]);
+            if (c.change == Change::FileSameSize || c.change == Change::FileGrown) {
+                left = c.change == Change::FileSameSize ? altered : original + std::string(16, '\0');
+                const int writer = ::open(m_jpeg.c_str(), O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(writer, 0);
+                ASSERT_EQ(::pwrite(writer, left.data(), left.size(), 0), static_cast<ssize_t>(left.size()));
+                // Another modification time for certain, however coarse the clock.
+                timespec times[2] = {{0, UTIME_OMIT}, trial.Status().st_mtim};
+                times[1].tv_sec -= 100;
+                ASSERT_EQ(::futimens(writer, times), 0);
+                ::close(writer);
+            }
+            result = WriteFileMetadataList(jpeg().c_str(), 0, items, nullptr, nullptr, &trial);
+            EXPECT_TRUE(batch.Finish()) << c.what;
+        }
+        items->Release();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(ReadFile(m_jpeg), c.written != nullptr ? *c.written : left) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), {}), 1) << c.what << ": a temporary file left";
+    }
 }
 
 // The file's list is read through the trial open's descriptor: a new item joins what the file

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using orquil::test::ScopedTempDir;
@@ -185,6 +186,44 @@ TEST(FileImageSourceTest, OverTheCallersDescriptorTheFileIsReadAndTheDescriptorL
     EXPECT_FALSE(overFolder.Open());
     ::close(directory);
     ::close(fd);
+}
+
+// A caller about to rewrite the file gives a buffer: a file up to the limit is read whole into
+// it and stays there after the close (whatever it held before is gone); a larger one leaves it
+// empty and is mapped as always. The bytes served are the file's either way.
+TEST(FileImageSourceTest, TheCallersBufferKeepsTheWholeFileUpToTheLimit)
+{
+    constexpr std::size_t kLimit = FileImageSource::kKeptReadLimit;
+    for (const std::size_t size : {std::size_t{1000}, std::size_t{300 * 1024}, kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        ScopedTempDir dir;
+        const fs::path path = WritePatternFile(dir.path(), size);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat status {};
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        std::vector<std::uint8_t> kept(10, 0xAB);
+        {
+            FileImageSource source(u"x", FileImageSource::Descriptor{fd, &status, &kept});
+            ASSERT_TRUE(source.Open());
+            ASSERT_EQ(source.GetTotalSize(), size);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < size; ++i)
+                wrong += static_cast<char>(source.GetData()[i]) != PatternByte(i) ? 1 : 0;
+            EXPECT_EQ(wrong, 0u);
+            source.Close();
+        }
+        if (size > kLimit) {
+            EXPECT_TRUE(kept.empty());
+        } else {
+            ASSERT_EQ(kept.size(), size);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < size; ++i)
+                wrong += static_cast<char>(kept[i]) != PatternByte(i) ? 1 : 0;
+            EXPECT_EQ(wrong, 0u);
+        }
+        ::close(fd);
+    }
 }
 
 TEST(FileImageSourceTest, CloseThenOpenMapsAgainWithTheSameSizes)

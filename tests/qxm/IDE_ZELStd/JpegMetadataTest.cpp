@@ -8,6 +8,7 @@
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -705,6 +706,75 @@ TEST_F(JpegMetadataEntryTest, WithTheHostsNewFileAndSizeTheSameVersionIsWrittenA
         struct stat info {};
         ASSERT_EQ(::stat(hostFile.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0600u) << "the host's to set, " << c.what;
+    }
+    ::close(source);
+    ::close(host);
+}
+
+// A host that has just read the picture hands its bytes on: the plug-in rewrites them rather than
+// the file. A record of the earlier forms, or one without both flags, has the file read as before,
+// and nothing past a record's size is looked at.
+TEST_F(JpegMetadataEntryTest, HandedBytesAreRewrittenAndOlderRecordsReadTheFile)
+{
+    auto opened = reinterpret_cast<IEP_SetMetadataListOpenedEntry>(dlsym(m_library, "IEP_SetMetadataListOpened"));
+    ASSERT_NE(opened, nullptr);
+    const Bytes before = test::ReadBytes(m_path);
+    const std::filesystem::path hostFile = m_dir.path() / ".photo.jpg.new";
+    const Bytes expected = WriteToHostFile(hostFile);
+    ASSERT_FALSE(expected.empty());
+    // Other bytes (one changed in the scan, before its end, making no marker), and what the
+    // plug-in makes of them read from a file of their own.
+    Bytes other = before;
+    std::size_t at = other.size() - 4;
+    while (other[at] >= 0xFE || other[at - 1] == 0xFF)
+        --at;
+    other[at] ^= 0x01;
+    const std::filesystem::path picture = m_path;
+    m_path = m_dir.path() / "other.jpg";
+    orquil::test::WriteFile(m_path, std::string(other.begin(), other.end()));
+    const Bytes expectedOther = WriteToHostFile(hostFile);
+    m_path = picture;
+    ASSERT_FALSE(expectedOther.empty());
+    ASSERT_NE(expectedOther, expected);
+    const auto otherSize = static_cast<std::int64_t>(other.size());
+    // A plug-in that read past the record would find these bytes, cut or padded to the file's size.
+    other.resize(std::max(other.size(), before.size()));
+
+    const int source = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
+    const int host = ::open(hostFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(source, 0);
+    ASSERT_GE(host, 0);
+    const auto size = static_cast<std::int64_t>(before.size());
+    constexpr std::uint32_t kAll =
+        SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_SIZE | SET_METADATA_OPENED_SOURCE_BYTES;
+    const Bytes none;
+    struct Case {
+        const char* what;
+        SetMetadataOpenedRecord record;
+        const Bytes* written;
+        std::int32_t result = 0;
+    };
+    const Case cases[] = {
+        {"handed bytes", {sizeof(SetMetadataOpenedRecord), source, host, kAll, otherSize, other.data()}, &expectedOther},
+        {"a record of the second form", {SET_METADATA_OPENED_SECOND_SIZE, source, host, kAll, size, other.data()},
+         &expected},
+        {"a record of the second form, the picture grown since",
+         {SET_METADATA_OPENED_SECOND_SIZE, source, host, kAll, size - 1, other.data()}, &none, kCodecReadFailed},
+        {"no bytes", {sizeof(SetMetadataOpenedRecord), source, host, kAll, size, nullptr}, &expected},
+        {"bytes without a size",
+         {sizeof(SetMetadataOpenedRecord), source, host,
+          SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_BYTES, otherSize, other.data()},
+         &expected},
+        {"the flag not given",
+         {sizeof(SetMetadataOpenedRecord), source, host,
+          SET_METADATA_OPENED_NEW_HOST_FILE | SET_METADATA_OPENED_SOURCE_SIZE, size, other.data()},
+         &expected},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::ftruncate(host, 0), 0);
+        EXPECT_EQ(opened(&c.record, m_list, nullptr), c.result) << c.what;
+        EXPECT_EQ(test::ReadBytes(hostFile), *c.written) << c.what;
+        EXPECT_EQ(test::ReadBytes(m_path), before) << c.what;
     }
     ::close(source);
     ::close(host);
