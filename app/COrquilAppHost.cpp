@@ -23,7 +23,10 @@
 #include "plugins/PlugInManager.h"
 #include "ui/ColorSchemes.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -266,9 +269,13 @@ bool COrquilApp::OfferStartupPanel(CBrowser* browser, bool olderCatalog)
         return false;
     // The panel is modal: it opens once the frame's start-up has finished, over the frame.
     const HWND frame = browser->GetSafeHwnd();
-    QTimer::singleShot(0, browser, [this, frame, olderCatalog] {
-        if (IsWindow(frame))
-            ShowStartupWizard(frame, 0, olderCatalog ? 1 : 0);
+    QTimer::singleShot(0, browser, [this, browser, frame, olderCatalog] {
+        if (!IsWindow(frame))
+            return;
+        // The frame first paints what it has waiting (its folder, as a rule): building the panel
+        // and its modal loop would otherwise hold that paint back, behind the panel.
+        QCoreApplication::sendPostedEvents(browser->window(), QEvent::UpdateRequest);
+        ShowStartupWizard(frame, 0, olderCatalog ? 1 : 0);
     });
     return true;
 }

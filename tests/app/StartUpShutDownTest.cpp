@@ -18,6 +18,8 @@
 #include "ui/sliders/SliderBitmapCache.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +419,57 @@ TEST_F(StartUpShutDown, FirstManageFrameOpensTheStartupPanelWhenItsOptionIsOn)
         if (c.shown) {
             EXPECT_EQ(shown.front(), std::make_tuple(first->GetSafeHwnd(), 0, 0));
         }
+        app->ExitInstance();
+    }
+}
+
+TEST_F(StartUpShutDown, TheFramePaintsWhatItHasWaitingBeforeTheStartupPanelOpens)
+{
+    SetProgramValue(u"ShowStartupWizard", 1);
+    // The paint passes the frame's window receives.
+    struct PaintPasses : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::UpdateRequest)
+                ++count;
+            return false;
+        }
+    };
+    struct PaintCase {
+        bool changed; // something of the frame changes just before the panel's turn comes
+        int passes;   // paint passes of the frame until the panel opens
+    };
+    for (const PaintCase& c : {PaintCase{true, 1}, PaintCase{false, 0}}) {
+        SCOPED_TRACE(c.changed);
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        CBrowser* first = app->NewBrowserFrame({}, false);
+        ASSERT_NE(first, nullptr);
+        // Shown and painted, as the program shows a new frame, its start-up run with no panel yet.
+        first->window()->show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        PaintPasses passes;
+        first->window()->installEventFilter(&passes);
+        std::optional<int> passesAtOpen;
+        std::optional<int> waitingAtOpen;
+        app->SetStartupWizardShower([&](HWND, int, int) {
+            passesAtOpen = passes.count;
+            // Delivering a paint the frame still has waiting counts it.
+            QCoreApplication::sendPostedEvents(first->window(), QEvent::UpdateRequest);
+            waitingAtOpen = passes.count - *passesAtOpen;
+        });
+        // As the folder's first listing does.
+        if (c.changed)
+            QTimer::singleShot(0, first, [first] { first->update(); });
+        ASSERT_TRUE(app->OfferStartupPanel(first, false));
+        for (int i = 0; i < 5 && !waitingAtOpen; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(waitingAtOpen.has_value());
+        EXPECT_EQ(*waitingAtOpen, 0);
+        EXPECT_EQ(*passesAtOpen, c.passes);
+        first->window()->removeEventFilter(&passes);
         app->ExitInstance();
     }
 }
