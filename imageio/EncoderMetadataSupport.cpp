@@ -32,6 +32,26 @@ bool ListHolds(const GUID* list, std::int32_t count, const GUID& kind)
 
 namespace {
 
+// A descriptor that answers whether the file could be written, for the trial that keeps none. A
+// regular file the user may write is opened for reading: closing a descriptor opened for writing
+// tells every watcher of its folder that the file was written, and the program's own folder
+// watcher listed the folder again and remade every thumbnail of it, each time a picture's
+// properties were shown. Anything else is opened for writing alone, as before.
+int OpenToAskWritable(const std::string& native)
+{
+    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    struct stat status {};
+    if (::stat(native.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0)
+            return -1;
+        if (const int fd = ::open(native.c_str(), O_RDONLY | kFlags); fd >= 0)
+            return fd;
+        if (errno != EACCES)
+            return -1;
+    }
+    return ::open(native.c_str(), O_WRONLY | kFlags);
+}
+
 // The trial open; with `keep`, for reading too and the descriptor kept in `kept` (its status in
 // `status` when given), and a file that can only be written tried as before, for writing alone.
 bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept, struct stat* status)
@@ -45,7 +65,7 @@ bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept,
     constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     for (int attempt = 1;; ++attempt) {
         bool violation = false;
-        int fd = ::open(native.c_str(), (keep ? O_RDWR : O_WRONLY) | kFlags);
+        int fd = keep ? ::open(native.c_str(), O_RDWR | kFlags) : OpenToAskWritable(native);
         if (fd < 0 && keep && errno == EACCES) {
             keep = false;
             fd = ::open(native.c_str(), O_WRONLY | kFlags);
