@@ -32,6 +32,26 @@ bool ListHolds(const GUID* list, std::int32_t count, const GUID& kind)
 
 namespace {
 
+// A descriptor that answers whether the file could be written, for the trial that keeps none. A
+// regular file the user may write is opened for reading: closing a descriptor opened for writing
+// tells every watcher of its folder that the file was written, and the program's own folder
+// watcher listed the folder again and remade every thumbnail of it, each time a picture's
+// properties were shown. Anything else is opened for writing alone, as before.
+int OpenToAskWritable(const std::string& native, int flags)
+{
+    struct stat status {};
+    const int lookup = (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(AT_FDCWD, native.c_str(), &status, lookup) == 0 && S_ISREG(status.st_mode)) {
+        if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0)
+            return -1;
+        if (const int fd = ::open(native.c_str(), O_RDONLY | flags); fd >= 0)
+            return fd;
+        if (errno != EACCES)
+            return -1;
+    }
+    return ::open(native.c_str(), O_WRONLY | flags);
+}
+
 // The trial open; with `keep`, for reading too and the descriptor kept in `kept` (its status in
 // `status` when given), and a file that can only be written tried as before, for writing alone.
 bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept, struct stat* status, bool followLinks)
@@ -45,7 +65,7 @@ bool TryOpenForWriting(const char16_t* path, int attempts, bool keep, int& kept,
     const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
     for (int attempt = 1;; ++attempt) {
         bool violation = false;
-        int fd = ::open(native.c_str(), (keep ? O_RDWR : O_WRONLY) | flags);
+        int fd = keep ? ::open(native.c_str(), O_RDWR | flags) : OpenToAskWritable(native, flags);
         if (fd < 0 && keep && errno == EACCES) {
             keep = false;
             fd = ::open(native.c_str(), O_WRONLY | flags);

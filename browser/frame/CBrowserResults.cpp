@@ -349,6 +349,14 @@ void CBrowser::OnBrowseFinished(WPARAM wParam, LPARAM lParam)
         ClearSelectAfterBrowse();
     if (wParam != 0) {
         if (job && !keepShown && GetBrowseAndScanManager()) {
+            // The listing's rows stand in the order the folder was read; the scan walks them
+            // from the first, so it is given them as the list shows them: the first screen's
+            // pictures first, and the rest page by page.
+            if (m_fileList) {
+                CDirRefTable shown;
+                m_fileList->GetGroups().CollectAllEntries(shown);
+                job->Get()->OrderEntriesAs(shown);
+            }
             const orquil::browse::CScanParam scan = MakeScanParam(true);
             GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
         } else if (!job) {

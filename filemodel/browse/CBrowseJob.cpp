@@ -3,6 +3,12 @@
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace orquil::browse {
 
 namespace {
@@ -244,6 +250,25 @@ void CBrowseJob::SetEntries(const CDirRefTable& table)
     }
     m_distinct = seen.GetCount();
     m_remaining = m_distinct;
+}
+
+void CBrowseJob::OrderEntriesAs(const CDirRefTable& order)
+{
+    std::unordered_map<std::int32_t, int> rank;
+    for (const DirEntryRefCountPtr& entry : order)
+        if (!entry.IsNull())
+            rank.emplace(entry->GetUniqueID(), static_cast<int>(rank.size()));
+    std::lock_guard guard(m_lock);
+    std::vector<std::pair<int, DirEntryRefCountPtr>> rows;
+    rows.reserve(static_cast<std::size_t>(m_entries.GetCount()));
+    for (const DirEntryRefCountPtr& entry : m_entries) {
+        const auto found = entry.IsNull() ? rank.end() : rank.find(entry->GetUniqueID());
+        rows.emplace_back(found == rank.end() ? std::numeric_limits<int>::max() : found->second, entry);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_entries.RemoveAll();
+    for (const auto& row : rows)
+        m_entries.Append(row.second);
 }
 
 DirEntryRefCountPtr CBrowseJob::GetEntry(int index) const

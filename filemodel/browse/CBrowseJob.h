@@ -96,6 +96,10 @@ public:
 
     /// Copies the rows and counts the distinct entries (by unique ID).
     void SetEntries(const CDirRefTable& table);
+    /// Puts the rows of the entries given first, in the order given (the order a list shows
+    /// them, so that its scan comes to the rows on screen first), then the other rows in their
+    /// own order. Nothing is added or dropped; for a job whose scan has not started.
+    void OrderEntriesAs(const CDirRefTable& order);
     DirEntryRefCountPtr GetEntry(int index) const;
     int GetEntryCount() const { return m_entries.GetCount(); }
     int GetDistinctCount() const { return m_distinct; }

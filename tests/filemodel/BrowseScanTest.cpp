@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace orquil::test {
@@ -216,6 +218,48 @@ TEST_F(BrowseJobTest, AnEntryListedTwiceCountsOnceAndProgressEndsAtTheDistinctCo
     EXPECT_EQ(CountSlot(calls, 6), 2);
     EXPECT_EQ(CountSlot(calls, 2), 1);
     EXPECT_EQ(job->GetState(), CBrowseJob::kScanFinished);
+}
+
+TEST_F(BrowseJobTest, RowsOrderedAsAListShowsThemComeFirstAndNoneIsLost)
+{
+    for (const char* name : {"c.jpg", "d.jpg"})
+        WriteFile(m_dir.path() / name, "x");
+    struct Case {
+        const char* what;
+        std::vector<const char*> rows;
+        std::vector<const char*> order;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"reversed", {"a.jpg", "b.jpg", "c.jpg"}, {"c.jpg", "b.jpg", "a.jpg"}, {"c.jpg", "b.jpg", "a.jpg"}},
+        {"rows the order leaves out stay after, in their order",
+         {"d.jpg", "a.jpg", "c.jpg", "b.jpg"},
+         {"b.jpg", "a.jpg"},
+         {"b.jpg", "a.jpg", "d.jpg", "c.jpg"}},
+        {"a row listed twice keeps both", {"b.jpg", "a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg", "b.jpg"}},
+        {"entries the job lacks are not added", {"a.jpg", "b.jpg"}, {"d.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "a.jpg"}},
+        {"no order leaves the rows alone", {"c.jpg", "a.jpg"}, {}, {"c.jpg", "a.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CBrowseJobRef job = CBrowseJob::Create(&m_manager, nullptr, 1, 1, {}, &m_window, false, false, true, false);
+        CDirRefTable rows;
+        for (const char* name : c.rows)
+            rows.Add(Entry(name));
+        job->SetEntries(rows);
+        CDirRefTable order;
+        for (const char* name : c.order)
+            order.Add(Entry(name));
+        job->OrderEntriesAs(order);
+        std::vector<std::int32_t> got;
+        for (int i = 0; i < job->GetEntryCount(); ++i)
+            got.push_back(job->GetEntry(i)->GetUniqueID());
+        std::vector<std::int32_t> expected;
+        for (const char* name : c.expected)
+            expected.push_back(Entry(name)->GetUniqueID());
+        EXPECT_EQ(got, expected) << c.what;
+        EXPECT_EQ(job->GetDistinctCount(), static_cast<int>(std::set<std::string>(c.rows.begin(), c.rows.end()).size()))
+            << c.what;
+    }
 }
 
 TEST_F(BrowseJobTest, TheEndOfABrowseAndOfAScanAreReportedByVariantAndState)

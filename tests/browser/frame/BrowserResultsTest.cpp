@@ -367,6 +367,48 @@ TEST_F(BrowserResultsTest, WhatTheUserSelectedWhileTheListingRanStaysSelectedWhe
     }
 }
 
+TEST_F(BrowserResultsTest, TheScanOfAFinishedListingComesToTheRowsAsTheListShowsThem)
+{
+    // The listing comes back in the order the folder was read; its scan walked it so, and the
+    // first screen's thumbnails came in among the others, one now and then, until nearly all of
+    // the folder was made.
+    orquil::test::WriteFile(Photos() / "d.jpg", "picture d.jpg");
+    struct Case {
+        const char* what;
+        std::vector<std::string> listing;
+    };
+    const Case cases[] = {
+        {"listed in reverse", {"d.jpg", "c.jpg", "b.jpg", "a.jpg"}},
+        {"listed shuffled", {"c.jpg", "a.jpg", "d.jpg", "b.jpg"}},
+        {"listed in the rows' order", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CBrowser* browser = OpenPhotos();
+        ASSERT_NE(browser, nullptr);
+        orquil::browse::CBrowseJobRef job =
+            orquil::browse::CBrowseJob::Create(browser->GetBrowseAndScanManager()->GetDataManager(), nullptr, 2, 1, {},
+                                               nullptr, false, false, false, false);
+        CDirRefTable listed;
+        for (const std::string& name : c.listing)
+            listed.Add(Entry(name));
+        job->SetEntries(listed);
+        orquil::window::PostOwnedMessage(browser->GetSafeHwnd(), orquil::browse::WM_BROWSE_FINISHED, 1,
+                                         std::make_unique<orquil::browse::CBrowseJobRef>(job));
+        ProcessEvents();
+        browser->GetBrowseAndScanManager()->CancelAllJobs();
+
+        CDirRefTable rows;
+        browser->GetFileListController()->GetEntries(rows, true, false);
+        ASSERT_EQ(rows.GetCount(), 4) << c.what;
+        ASSERT_EQ(job->GetEntryCount(), 4) << c.what;
+        for (int i = 0; i < rows.GetCount(); ++i)
+            EXPECT_EQ(job->GetEntry(i)->GetUniqueID(), rows.GetAt(i)->GetUniqueID()) << c.what << ", row " << i;
+        job = orquil::browse::CBrowseJobRef();
+        ProcessEvents();
+        CloseFrame(browser);
+    }
+}
+
 TEST_F(BrowserResultsTest, AChangedFolderLeavesAQuickSearchShowingItsResults)
 {
     CBrowser* browser = OpenPhotos();
