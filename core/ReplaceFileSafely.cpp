@@ -66,7 +66,17 @@ struct PathHash {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view path) const { return std::hash<std::u16string_view>{}(path); }
 };
-thread_local std::unordered_map<std::u16string, std::string, PathHash, std::equal_to<>> t_resolvedTargets;
+// With it, the file it led to then, so that a write can tell when the name was changed since by
+// another program (a link replaced by a plain file, or the other way): the file the write read
+// is then not the one the cached name would replace.
+struct ResolvedName {
+    std::string target;
+    bool identified = false; // dev and ino are the target's
+    bool openedByName = false; // the caller opened the name itself, not following a link
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+thread_local std::unordered_map<std::u16string, ResolvedName, PathHash, std::equal_to<>> t_resolvedTargets;
 // The volumes of the files handed to the batch, where one flush of the whole volume may stand for
 // a flush of each file: a descriptor on it, opened before any of its files was written out (a
 // volume's flush reports the write errors since its descriptor was opened), its files, their bytes.
@@ -522,15 +532,35 @@ bool MoveFileReplacing(const std::string& from, const std::string& to)
 
 // A symbolic link's file is replaced where it lies: renaming over the link would put a plain
 // file in its place and leave the real one as it was.
+// The file it names is known when it is no link (from the same lookup), not otherwise.
+ResolvedName ResolveName(const std::string& path)
+{
+    ResolvedName name{path};
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return name;
+    if (!S_ISLNK(st.st_mode)) {
+        name.identified = true;
+        name.dev = st.st_dev;
+        name.ino = st.st_ino;
+        return name;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr)
+        name.target = resolved;
+    return name;
+}
+
 std::string ResolvedTarget(const std::string& path)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
+    return ResolveName(path).target;
+}
+
+ResolvedName& CachedTarget(std::u16string_view path)
+{
+    if (const auto known = t_resolvedTargets.find(path); known != t_resolvedTargets.end())
+        return known->second;
+    return t_resolvedTargets.emplace(path, ResolveName(orquil::text::Utf16ToUtf8(path))).first->second;
 }
 
 // The target's resolved native name, kept for the rest of the open batch.
@@ -538,11 +568,46 @@ std::string BatchTarget(std::u16string_view path)
 {
     if (t_batch == nullptr)
         return ResolvedTarget(orquil::text::Utf16ToUtf8(path));
-    if (const auto known = t_resolvedTargets.find(path); known != t_resolvedTargets.end())
-        return known->second;
-    std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(path));
-    t_resolvedTargets.emplace(path, target);
-    return target;
+    return CachedTarget(path).target;
+}
+
+bool IsFile(const ResolvedName& name, const struct stat& st)
+{
+    return name.identified && name.dev == st.st_dev && name.ino == st.st_ino;
+}
+
+// As BatchTarget, for a write that read the file its name led to (`read`, its status): when that
+// is not the file the cached name leads to, the name is looked up afresh. Empty (the last error
+// set) when the name leads elsewhere still: the file was replaced after the write read it.
+std::string BatchTargetOfFileRead(std::u16string_view path, const struct stat& read)
+{
+    ResolvedName& name = CachedTarget(path);
+    if (name.openedByName) {
+        // Opened by the name itself just before: what the write read is the file there.
+        name.openedByName = false;
+        name.identified = true;
+        name.dev = read.st_dev;
+        name.ino = read.st_ino;
+    }
+    struct stat st;
+    if (!name.identified && ::stat(name.target.c_str(), &st) == 0) {
+        name.identified = true;
+        name.dev = st.st_dev;
+        name.ino = st.st_ino;
+    }
+    if (IsFile(name, read))
+        return name.target;
+    // Changed since it was cached, by the batch itself (a version put in place) or by another.
+    name = ResolveName(orquil::text::Utf16ToUtf8(path));
+    if (!name.identified && ::stat(name.target.c_str(), &st) == 0) {
+        name.identified = true;
+        name.dev = st.st_dev;
+        name.ino = st.st_ino;
+    }
+    if (IsFile(name, read))
+        return name.target;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return {};
 }
 
 // Creates a new hidden file beside the target, so that folder listings do not show it half
@@ -853,7 +918,9 @@ bool SafeReplaceBatch::SettleOpened(std::u16string_view targetPath, bool& settle
         return true;
     std::string target = orquil::text::Utf16ToUtf8(targetPath);
     // What was known of the name before (a link it was then) gives way to what the open found.
-    t_resolvedTargets.insert_or_assign(std::u16string(targetPath), target);
+    ResolvedName opened{target};
+    opened.openedByName = true;
+    t_resolvedTargets.insert_or_assign(std::u16string(targetPath), std::move(opened));
     if (t_deferred.count(target) == 0)
         return true;
     settled = true;
@@ -892,8 +959,23 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
                                    const struct stat* targetStatus)
 {
     resolvedTarget.clear();
-    const std::string target = BatchTarget(targetPath);
-    if (target.empty() || target.back() == '/') {
+    if (targetPath.empty() || targetPath.back() == u'/') {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    // Inside a batch the name's resolution may be older than the file the write read: it is
+    // checked against that file's status (read here when the caller holds none, in place of the
+    // lookup for the mode below).
+    struct stat read;
+    if (t_batch != nullptr && targetStatus == nullptr &&
+        ::stat(orquil::text::Utf16ToUtf8(targetPath).c_str(), &read) == 0)
+        targetStatus = &read;
+    const std::string target = t_batch != nullptr && targetStatus != nullptr
+                                   ? BatchTargetOfFileRead(targetPath, *targetStatus)
+                                   : BatchTarget(targetPath);
+    if (target.empty())
+        return {};
+    if (target.back() == '/') {
         SetLastError(ERROR_INVALID_NAME);
         return {};
     }
