@@ -817,32 +817,34 @@ TEST(SafeReplaceBatch, ASettleOfAnOpenedNamePutsAPendingVersionInPlaceAndSaysSo)
 // (read through the descriptor it holds, or none when it holds none). Another program may have
 // changed the name since the batch first looked it up: a link replaced by a file of its own, or a
 // file by a link. The new version then goes over the file the write read, and no other file is
-// touched. A file replaced after the write read it is refused, and nothing changes.
+// touched. A name the batch finds changed, whose file was replaced again after the write read it,
+// is refused, and nothing changes.
 TEST(SafeReplaceBatch, ANewVersionGoesOverTheFileTheWriteReadWhenTheNameChangedSinceTheBatchSawIt)
 {
     enum class Was { Link, File };
-    enum class Change { ToFile, ToLink, ReplacedAfterRead };
+    enum class Change { ToFile, ToLink };
     struct Case {
         const char* what;
         Was was;
         Change change;
         bool descriptor; // the write holds the file open and hands its status
+        bool replacedAfterRead;
         bool made;       // the batch makes the new version's file
         const char* name;  // what the name reads at the end
         const char* other; // what the link's file reads at the end
         bool linkAfter;
     };
     const Case cases[] = {
-        {"a link replaced by a file, read through a descriptor", Was::Link, Change::ToFile, true, true, "second",
+        {"a link replaced by a file, read through a descriptor", Was::Link, Change::ToFile, true, false, true, "second",
          "other, first", false},
-        {"a link replaced by a file, no descriptor held", Was::Link, Change::ToFile, false, true, "second",
+        {"a link replaced by a file, no descriptor held", Was::Link, Change::ToFile, false, false, true, "second",
          "other, first", false},
-        {"a file replaced by a link, read through a descriptor", Was::File, Change::ToLink, true, true, "second",
+        {"a file replaced by a link, read through a descriptor", Was::File, Change::ToLink, true, false, true, "second",
          "second", true},
-        {"a file replaced by a link, no descriptor held", Was::File, Change::ToLink, false, true, "second", "second",
-         true},
-        {"a file replaced after the write read it", Was::File, Change::ReplacedAfterRead, true, false, "newer", "other",
-         false},
+        {"a file replaced by a link, no descriptor held", Was::File, Change::ToLink, false, false, true, "second",
+         "second", true},
+        {"a link replaced by a file, replaced again after the write read it", Was::Link, Change::ToFile, true, true,
+         false, "newer", "other, first", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -866,7 +868,7 @@ TEST(SafeReplaceBatch, ANewVersionGoesOverTheFileTheWriteReadWhenTheNameChangedS
             if (c.change == Change::ToFile) {
                 fs::remove(name);
                 WriteFile(name, "its own");
-            } else if (c.change == Change::ToLink) {
+            } else {
                 fs::remove(name);
                 fs::create_symlink(other, name);
             }
@@ -878,7 +880,7 @@ TEST(SafeReplaceBatch, ANewVersionGoesOverTheFileTheWriteReadWhenTheNameChangedS
                 ASSERT_GE(fd, 0);
                 ASSERT_EQ(::fstat(fd, &read), 0);
             }
-            if (c.change == Change::ReplacedAfterRead) {
+            if (c.replacedAfterRead) {
                 WriteFile(dir.path() / "newer", "newer");
                 fs::rename(dir.path() / "newer", name);
             }
