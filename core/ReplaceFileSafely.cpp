@@ -66,7 +66,26 @@ struct PathHash {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view path) const { return std::hash<std::u16string_view>{}(path); }
 };
-thread_local std::unordered_map<std::u16string, std::string, PathHash, std::equal_to<>> t_resolvedTargets;
+struct ResolvedName {
+    std::string target;
+    bool openedByName = false; // the caller has just opened the name itself, not following a link
+};
+thread_local std::unordered_map<std::u16string, ResolvedName, PathHash, std::equal_to<>> t_resolvedTargets;
+// The file under each resolved target, where known: a write tells by it that another program
+// changed a name since the batch looked it up (a link replaced by a file of its own, or the other
+// way), and that the file it read is not the one the cached name would replace. Kept up to date
+// with the batch's own renames, so that a second write of a file looks nothing up.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+FileId IdOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino};
+}
+thread_local std::unordered_map<std::string, FileId> t_targetFiles;
+thread_local std::unordered_map<std::string, FileId> t_deferredFiles; // target, its pending new file
 // The volumes of the files handed to the batch, where one flush of the whole volume may stand for
 // a flush of each file: a descriptor on it, opened before any of its files was written out (a
 // volume's flush reports the write errors since its descriptor was opened), its files, their bytes.
@@ -208,8 +227,9 @@ void ForgetLastMade()
     t_lastMade = MadeFile{};
 }
 
-// Starts writing a file's content out without waiting for it (the flush still waits).
-void StartWriting(const std::string& path)
+// Starts writing a file's content out without waiting for it (the flush still waits); the file,
+// when its status could be read.
+std::optional<FileId> StartWriting(const std::string& path)
 {
     int fd = -1;
     std::optional<struct stat> known;
@@ -222,11 +242,16 @@ void StartWriting(const std::string& path)
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0)
-        return;
-    const bool kept = NoteVolume(fd, path, known ? &*known : nullptr);
+        return std::nullopt;
+    if (struct stat st; !known && ::fstat(fd, &st) == 0)
+        known = st;
+    const bool kept = known && NoteVolume(fd, path, &*known);
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!kept)
         ::close(fd);
+    if (!known)
+        return std::nullopt;
+    return IdOf(*known);
 }
 
 // The system's data not yet on its disks (all volumes), in bytes; max when unknown.
@@ -522,15 +547,38 @@ bool MoveFileReplacing(const std::string& from, const std::string& to)
 
 // A symbolic link's file is replaced where it lies: renaming over the link would put a plain
 // file in its place and leave the real one as it was.
-std::string ResolvedTarget(const std::string& path)
+// With `file`, the file a name that is no link holds (from the same lookup).
+std::string ResolvedTarget(const std::string& path, std::optional<FileId>* file = nullptr)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    if (::lstat(path.c_str(), &st) != 0)
         return path;
+    if (!S_ISLNK(st.st_mode)) {
+        if (file != nullptr)
+            *file = IdOf(st);
+        return path;
+    }
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr)
         return path;
     return resolved;
+}
+
+// Looks the name up afresh for the batch.
+ResolvedName ResolveForBatch(std::u16string_view path)
+{
+    std::optional<FileId> file;
+    ResolvedName name{ResolvedTarget(orquil::text::Utf16ToUtf8(path), &file)};
+    if (file)
+        t_targetFiles.insert_or_assign(name.target, *file);
+    return name;
+}
+
+ResolvedName& CachedTarget(std::u16string_view path)
+{
+    if (const auto known = t_resolvedTargets.find(path); known != t_resolvedTargets.end())
+        return known->second;
+    return t_resolvedTargets.emplace(path, ResolveForBatch(path)).first->second;
 }
 
 // The target's resolved native name, kept for the rest of the open batch.
@@ -538,11 +586,53 @@ std::string BatchTarget(std::u16string_view path)
 {
     if (t_batch == nullptr)
         return ResolvedTarget(orquil::text::Utf16ToUtf8(path));
-    if (const auto known = t_resolvedTargets.find(path); known != t_resolvedTargets.end())
-        return known->second;
-    std::string target = ResolvedTarget(orquil::text::Utf16ToUtf8(path));
-    t_resolvedTargets.emplace(path, target);
-    return target;
+    return CachedTarget(path).target;
+}
+
+// The target holds the file (looked up once when the batch does not know what it holds).
+bool HoldsFile(const std::string& target, const FileId& file)
+{
+    auto known = t_targetFiles.find(target);
+    if (known == t_targetFiles.end()) {
+        struct stat st;
+        if (::stat(target.c_str(), &st) != 0)
+            return false;
+        known = t_targetFiles.insert_or_assign(target, IdOf(st)).first;
+    }
+    return known->second == file;
+}
+
+// A new file took the target's name in this batch: it is the file there now (unknown when the
+// batch did not read its status).
+void NoteNewFileAt(const std::string& target)
+{
+    if (const auto made = t_deferredFiles.find(target); made != t_deferredFiles.end()) {
+        t_targetFiles.insert_or_assign(target, made->second);
+        t_deferredFiles.erase(made);
+    } else {
+        t_targetFiles.erase(target);
+    }
+}
+
+// As BatchTarget, for a write that read the file its name led to (`read`, its status): when that
+// is not the file the cached name leads to, the name is looked up afresh. Empty (the last error
+// set) when the name leads elsewhere still: the file was replaced after the write read it.
+std::string BatchTargetOfFileRead(std::u16string_view path, const struct stat& read)
+{
+    ResolvedName& name = CachedTarget(path);
+    if (name.openedByName) {
+        // Opened by the name itself just before: what the write read is the file there.
+        name.openedByName = false;
+        t_targetFiles.insert_or_assign(name.target, IdOf(read));
+    }
+    if (HoldsFile(name.target, IdOf(read)))
+        return name.target;
+    // Changed by another program since it was looked up.
+    name = ResolveForBatch(path);
+    if (HoldsFile(name.target, IdOf(read)))
+        return name.target;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return {};
 }
 
 // Creates a new hidden file beside the target, so that folder listings do not show it half
@@ -589,18 +679,22 @@ bool PutInPlace(const DeferredFile& file)
     if (!ok) {
         Unlink(file.newFile);
         t_failedTargets.insert(file.target);
+        t_deferredFiles.erase(file.target);
         return false;
     }
     t_batchFolders.insert(FolderOf(file.target));
     t_replacedTargets.insert(file.target);
+    NoteNewFileAt(file.target);
     return true;
 }
 
 // A replacement made on this thread while its batch is open, for the batch's report.
 void NoteReplaced(const std::string& target)
 {
-    if (t_batch != nullptr)
+    if (t_batch != nullptr) {
         t_replacedTargets.insert(target);
+        t_targetFiles.erase(target);
+    }
 }
 
 // Puts a deferred new file of the resolved target in place now; true when none was pending.
@@ -770,6 +864,7 @@ bool SafeReplaceBatch::Finish()
                     fail();
                     Unlink(deferred[i].newFile);
                     t_failedTargets.insert(deferred[i].target);
+                    t_deferredFiles.erase(deferred[i].target);
                     continue;
                 }
                 flushed[i] = true;
@@ -782,11 +877,13 @@ bool SafeReplaceBatch::Finish()
             if (RenameReleasingLater(deferred[i].newFile, deferred[i].target)) {
                 t_batchFolders.insert(FolderOf(deferred[i].target));
                 t_replacedTargets.insert(deferred[i].target);
+                NoteNewFileAt(deferred[i].target);
             } else {
                 orquil::SetLastErrorFromErrno();
                 fail();
                 Unlink(deferred[i].newFile);
                 t_failedTargets.insert(deferred[i].target);
+                t_deferredFiles.erase(deferred[i].target);
             }
         }
         ForgetVolumes();
@@ -815,6 +912,8 @@ bool SafeReplaceBatch::Finish()
                                                              : Outcome::Untouched);
     }
     t_resolvedTargets.clear();
+    t_targetFiles.clear();
+    t_deferredFiles.clear();
     ForgetLastMade();
     if (!ok)
         SetLastError(reason);
@@ -833,7 +932,10 @@ bool SafeReplaceBatch::Defer(std::u16string_view targetPath, std::u16string_view
     DeferredFile file{BatchTarget(targetPath), orquil::text::Utf16ToUtf8(newFilePath)};
     // A second version of a file waits behind the first, which stands by then.
     SettleTarget(file.target);
-    StartWriting(file.newFile);
+    if (const std::optional<FileId> made = StartWriting(file.newFile))
+        t_deferredFiles.insert_or_assign(file.target, *made);
+    else
+        t_deferredFiles.erase(file.target);
     t_deferredTargets.insert(file.target);
     t_deferred[file.target] = file.newFile;
     return true;
@@ -853,7 +955,9 @@ bool SafeReplaceBatch::SettleOpened(std::u16string_view targetPath, bool& settle
         return true;
     std::string target = orquil::text::Utf16ToUtf8(targetPath);
     // What was known of the name before (a link it was then) gives way to what the open found.
-    t_resolvedTargets.insert_or_assign(std::u16string(targetPath), target);
+    ResolvedName opened{target};
+    opened.openedByName = true;
+    t_resolvedTargets.insert_or_assign(std::u16string(targetPath), std::move(opened));
     if (t_deferred.count(target) == 0)
         return true;
     settled = true;
@@ -892,8 +996,23 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
                                    const struct stat* targetStatus)
 {
     resolvedTarget.clear();
-    const std::string target = BatchTarget(targetPath);
-    if (target.empty() || target.back() == '/') {
+    if (targetPath.empty() || targetPath.back() == u'/') {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    // Inside a batch the name's resolution may be older than the file the write read: it is
+    // checked against that file's status (read here when the caller holds none, in place of the
+    // lookup for the mode below).
+    struct stat read;
+    if (t_batch != nullptr && targetStatus == nullptr &&
+        ::stat(orquil::text::Utf16ToUtf8(targetPath).c_str(), &read) == 0)
+        targetStatus = &read;
+    const std::string target = t_batch != nullptr && targetStatus != nullptr
+                                   ? BatchTargetOfFileRead(targetPath, *targetStatus)
+                                   : BatchTarget(targetPath);
+    if (target.empty())
+        return {};
+    if (target.back() == '/') {
         SetLastError(ERROR_INVALID_NAME);
         return {};
     }

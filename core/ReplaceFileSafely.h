@@ -109,7 +109,9 @@ private:
 /// is replaced where the link points: the file is made there, and `resolvedTarget` names it.
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget);
 /// The same, with the target's status as the caller read it through a descriptor it holds: the
-/// target is not looked up again for its mode.
+/// target is not looked up again for its mode. Inside a batch the new file goes beside the file
+/// the caller read, should another program have changed the name since the batch looked it up;
+/// none is made (a sharing violation) when the name no longer leads to that file.
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget,
                                    const struct stat* targetStatus);
 /// The size of a file MakeReplacementFile made, once the caller wrote it; -1 when it cannot be

@@ -813,5 +813,100 @@ TEST(SafeReplaceBatch, ASettleOfAnOpenedNamePutsAPendingVersionInPlaceAndSaysSo)
     EXPECT_EQ(ReadFile(other), "other new") << "the version given through the link still stands where it led";
 }
 
+// A write reads the file its name leads to and makes its new version knowing that file's status
+// (read through the descriptor it holds, or none when it holds none). Another program may have
+// changed the name since the batch first looked it up: a link replaced by a file of its own, or a
+// file by a link. The new version then goes over the file the write read, and no other file is
+// touched. A name the batch finds changed, whose file was replaced again after the write read it,
+// is refused, and nothing changes.
+TEST(SafeReplaceBatch, ANewVersionGoesOverTheFileTheWriteReadWhenTheNameChangedSinceTheBatchSawIt)
+{
+    enum class Was { Link, File };
+    enum class Change { ToFile, ToLink };
+    struct Case {
+        const char* what;
+        Was was;
+        Change change;
+        bool descriptor; // the write holds the file open and hands its status
+        bool replacedAfterRead;
+        bool made;       // the batch makes the new version's file
+        const char* name;  // what the name reads at the end
+        const char* other; // what the link's file reads at the end
+        bool linkAfter;
+    };
+    const Case cases[] = {
+        {"a link replaced by a file, read through a descriptor", Was::Link, Change::ToFile, true, false, true, "second",
+         "other, first", false},
+        {"a link replaced by a file, no descriptor held", Was::Link, Change::ToFile, false, false, true, "second",
+         "other, first", false},
+        {"a file replaced by a link, read through a descriptor", Was::File, Change::ToLink, true, false, true, "second",
+         "second", true},
+        {"a file replaced by a link, no descriptor held", Was::File, Change::ToLink, false, false, true, "second",
+         "second", true},
+        {"a link replaced by a file, replaced again after the write read it", Was::Link, Change::ToFile, true, true,
+         false, "newer", "other, first", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::test::ScopedTempDir dir;
+        fs::create_directories(dir.path() / "elsewhere");
+        const fs::path name = dir.path() / "name.jpg";
+        const fs::path other = dir.path() / "elsewhere" / "other.jpg";
+        WriteFile(other, "other");
+        if (c.was == Was::Link)
+            fs::create_symlink(other, name);
+        else
+            WriteFile(name, "own");
+        std::string made;
+        {
+            SafeReplaceBatch batch;
+            // The first write, through what the name was; a file's version is read back at once.
+            ASSERT_TRUE(DeferNewVersion(name, c.was == Was::Link ? "other, first" : "own, first"));
+            if (c.was == Was::File) {
+                ASSERT_TRUE(SafeReplaceBatch::Settle(U(name)));
+            }
+            if (c.change == Change::ToFile) {
+                fs::remove(name);
+                WriteFile(name, "its own");
+            } else {
+                fs::remove(name);
+                fs::create_symlink(other, name);
+            }
+            // The second write: what is pending goes in place, then the file is read.
+            ASSERT_TRUE(SafeReplaceBatch::Settle(U(name)));
+            struct stat read {};
+            const int fd = c.descriptor ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            if (c.descriptor) {
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::fstat(fd, &read), 0);
+            }
+            if (c.replacedAfterRead) {
+                WriteFile(dir.path() / "newer", "newer");
+                fs::rename(dir.path() / "newer", name);
+            }
+            std::u16string resolved;
+            const std::u16string newFile = MakeReplacementFile(U(name), resolved, c.descriptor ? &read : nullptr);
+            if (fd >= 0)
+                ::close(fd);
+            made = orquil::text::Utf16ToUtf8(newFile);
+            if (!newFile.empty()) {
+                WriteFile(fs::path(made), "second");
+                EXPECT_TRUE(SafeReplaceBatch::Defer(U(name), newFile));
+            } else {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            }
+            EXPECT_TRUE(batch.Finish());
+        }
+        EXPECT_EQ(!made.empty(), c.made);
+        EXPECT_EQ(ReadFile(name), c.name);
+        EXPECT_EQ(ReadFile(other), c.other);
+        EXPECT_EQ(fs::is_symlink(name), c.linkAfter);
+        std::size_t left = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            left += entry.path().filename().string().rfind(".", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(left, 0u) << "a temporary file left";
+    }
+}
+
 } // namespace
 } // namespace orquil::replace_batch_test

@@ -289,6 +289,59 @@ TEST_F(MetadataWriterTest, ANewItemJoinsTheFilesListAndTheFileKeepsItsModeAndOwn
     }
 }
 
+// A picture named through a symbolic link, written once in a batch, then replaced by a picture of
+// its own by another program and written again (the write making its own trial open): the second
+// version goes to the picture the name holds now, and the file the link led to keeps the first.
+TEST_F(MetadataWriterTest, ALinkReplacedByAFileBetweenTwoWritesInABatchHasTheSecondWriteGoToTheFile)
+{
+    using Write = int (*)(const fs::path& path, const char* text);
+    const Write exifWrite = [](const fs::path& path, const char* text) {
+        ExifMetadataItem* exif = MakeExifAscii(271, text);
+        const int result = WriteExifMetadata(U16(path).c_str(), 0, exif, nullptr, nullptr);
+        FreeExifChain(exif);
+        return result;
+    };
+    const Write captionWrite = [](const fs::path& path, const char* text) {
+        const std::string caption(text);
+        return WriteStringMetadata(U16(path).c_str(), 0, std::u16string(caption.begin(), caption.end()).c_str(),
+                                   nullptr, nullptr);
+    };
+    const struct {
+        const char* what;
+        Write write;
+    } cases[] = {{"EXIF", exifWrite}, {"caption", captionWrite}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTempDir dir;
+        fs::create_directories(dir.path() / "elsewhere");
+        const fs::path led = dir.path() / "elsewhere" / "led.jpg";
+        const fs::path name = dir.path() / "name.jpg";
+        const fs::path own = dir.path() / "own.jpg";
+        fs::copy_file(m_jpeg, led);
+        ASSERT_TRUE(WriteJpeg(own, MakePicture(24, 16)));
+        // What each file should come to, written outside a batch.
+        const fs::path ledAlone = dir.path() / "led-alone.jpg";
+        const fs::path ownAlone = dir.path() / "own-alone.jpg";
+        fs::copy_file(led, ledAlone);
+        fs::copy_file(own, ownAlone);
+        ASSERT_EQ(c.write(ledAlone, "First"), 0);
+        ASSERT_EQ(c.write(ownAlone, "Second"), 0);
+        fs::create_symlink(led, name);
+        {
+            SafeReplaceBatch batch;
+            EXPECT_EQ(c.write(name, "First"), 0);
+            fs::rename(own, name);
+            EXPECT_EQ(c.write(name, "Second"), 0);
+            EXPECT_TRUE(batch.Finish());
+        }
+        EXPECT_FALSE(fs::is_symlink(name));
+        EXPECT_EQ(ReadFile(name), ReadFile(ownAlone)) << "the picture the name holds gets the second version";
+        EXPECT_EQ(ReadFile(led), ReadFile(ledAlone)) << "the file the link led to keeps the first";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 4) << "a temporary file left";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "elsewhere"), {}), 1) << "a temporary file left";
+    }
+}
+
 // The trial open made ahead of a write reads, inside a batch, the version the write goes over: a
 // version the batch holds back for the file goes in place first, whether the file is named as it
 // is or through a symbolic link (which stays a link). What cannot be written is not held.
