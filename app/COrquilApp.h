@@ -208,7 +208,7 @@ private:
     bool m_ownDataManagerFactory = true;
     std::shared_ptr<CCatalogOpenAhead> m_catalogAhead;
     std::atomic<bool> m_catalogStartRefused{false};
-    // A scan ahead not yet waited for, and what it scanned once it was.
+    // A scan begun with the program that no scan request has taken yet.
     bool m_plugInScanAhead = false;
     std::unique_ptr<IShellDataManager> m_dataManager;
     std::unique_ptr<ComponentManagerHostAdapter> m_hostAdapter;

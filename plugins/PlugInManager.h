@@ -2,9 +2,9 @@
 // The plug-in manager: finds the plug-in libraries (*.qxm), keeps one kind object for every kind
 // a library serves, remembers what it learned about each library in the information cache so
 // that libraries need not be loaded at start-up, and answers the lookups of the rest of the
-// program. Registration and changes run on the user-interface thread; lookups run anywhere and
-// work on copies of the tables, taken under the table's lock, which is never held while a
-// plug-in is called.
+// program. Registration and changes run on the user-interface thread (or on the thread of a scan
+// ahead, while everyone else waits for it); lookups run anywhere and work on copies of the
+// tables, taken under the table's lock, which is never held while a plug-in is called.
 
 #include "plugins/AM_PlugIn.h"
 #include "plugins/CX_PlugIn.h"
@@ -75,9 +75,8 @@ public:
         std::function<bool()> begin;
         std::function<void()> end;
     };
-    /// Runs ScanPlugIns(kindMask) on a thread of its own, followed
-    /// by the decoder warm-up when it scans decoders, so that a first start's probes do not hold
-    /// up the thread that starts it. Until the scan has ended, every lookup, change or scan from
+    /// Runs ScanPlugIns(kindMask) on a thread of its own, followed by the decoder warm-up when it
+    /// scans decoders, so that a first start's probes do not hold up the thread that starts it. Until the scan has ended, every lookup, change or scan from
     /// another thread waits for it, so none sees a part of its tables. Faults found meanwhile are
     /// written as lines: a dialog would wait for the thread that waits for the scan. Once per
     /// manager; false when it ran already or no thread could be made (the caller scans itself).
