@@ -293,6 +293,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     // After the crash clean-up, which removes the catalogue's indexes; the catalogue is then made
     // beside the plug-in scan and the first frame instead of after them.
     StartCatalogOpenAhead(basePath, commandLine);
+    // The first frame's plug-in scan likewise: a first start probes every library.
+    StartPlugInScanAhead(commandLine);
 
     CDIBFactory::CreateInstance();
     OpenCLContext::CreateInstanceOnFirstUse(orquil::lang::GetResourceHandle(), enableOpenCL ? 1 : 0);
@@ -708,6 +710,8 @@ int COrquilApp::ExitInstance()
         if (m_dataManager)
             m_dataManager->CancelAllJobsAndWait();
         EndCatalogOpenAhead();
+        // A scan ahead never waited for (a start that ended early) ends before the thread library.
+        GetPlugInManager().AwaitScanAhead();
         if (m_stopRequestLayer)
             m_stopRequestLayer();
         m_dataManager.reset();

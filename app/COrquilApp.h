@@ -144,6 +144,7 @@ public:
     void RemoveTrayIcon() override;
     void LoadColorScheme(DWORD index) override;
     void ScanPlugIns(int kindMask) override;
+    bool IsScanningPlugInsAhead() override { return m_plugInScanAhead; }
     std::vector<CommandPlugIn> GetCommandPlugIns() override;
     std::u16string GetPlugInFolder() override;
     int StartCatalogRequests(CDBNotificationHandlers* handlers) override;
@@ -160,6 +161,10 @@ public:
     /// The program's own temporary folder (0700): crash clean-up and temporary files.
     static std::filesystem::path TemporaryFolder();
 
+    /// True when the command line opens a Manage frame first (whose first scan is of every
+    /// kind): none, or one folder to browse.
+    static bool StartsOnManageFrame(std::u16string_view commandLine);
+
 private:
     bool SwitchCatalogue(const std::u16string& path);
     bool IsCurrentCatalogue(const std::u16string& path);
@@ -170,6 +175,11 @@ private:
     void CleanUpAfterCrash(const std::u16string& catalogBasePath);
     /// Starts making or opening the catalogue on a thread of its own (the request layer first).
     void StartCatalogOpenAhead(const std::u16string& basePath, std::u16string_view commandLine);
+    /// Starts the plug-in scan on a thread of its own when the start makes a Manage frame first,
+    /// whose first scan is of every kind.
+    void StartPlugInScanAhead(std::u16string_view commandLine);
+    /// What every scan of the program's manager is started with.
+    void PreparePlugInScan();
     /// The data manager just made takes the early opening.
     void HandOverCatalogOpenAhead();
     /// Waits for the early opening's thread: it uses the request layer, which stops after it.
@@ -198,6 +208,8 @@ private:
     bool m_ownDataManagerFactory = true;
     std::shared_ptr<CCatalogOpenAhead> m_catalogAhead;
     std::atomic<bool> m_catalogStartRefused{false};
+    // A scan begun with the program that no scan request has taken yet.
+    bool m_plugInScanAhead = false;
     std::unique_ptr<IShellDataManager> m_dataManager;
     std::unique_ptr<ComponentManagerHostAdapter> m_hostAdapter;
     std::unique_ptr<ITrayHost> m_trayHost;

@@ -14,6 +14,7 @@
 #include "filemodel/data/CCatalogOpenAhead.h"
 #include "filemodel/data/CDataManager.h"
 #include "core/CFeatureTable.h"
+#include "core/ThreadLib.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -34,6 +35,8 @@ constexpr UINT kProductTitleString = 1034;
 constexpr int kStartupWizardFeature = 4;
 // The data manager's name string, which is also its catalogue's identity tag.
 constexpr UINT kCatalogTagString = 1;
+// The kinds a Manage frame's first scan registers.
+constexpr int kAllPlugInKinds = 255;
 
 bool IsRefusedPlugInName(const std::u16string& fileName)
 {
@@ -180,7 +183,7 @@ std::u16string COrquilApp::GetPlugInFolder()
     return orquil::text::Utf8ToUtf16((program.parent_path() / "PlugIns").string());
 }
 
-void COrquilApp::ScanPlugIns(int kindMask)
+void COrquilApp::PreparePlugInScan()
 {
     PlugInManager& manager = GetPlugInManager();
     PlugInManagerStartup startup;
@@ -191,6 +194,34 @@ void COrquilApp::ScanPlugIns(int kindMask)
     manager.Init(startup);
     manager.SetFileNameFilter([](const std::u16string& fileName) { return !IsRefusedPlugInName(fileName); });
     manager.SetHandleExceptions(GetUseExceptionFilter() ? 1 : 0);
+}
+
+void COrquilApp::StartPlugInScanAhead(std::u16string_view commandLine)
+{
+    // Other starts scan what their first frame needs when it is made, as before.
+    if (m_plugInScanAhead || !StartsOnManageFrame(commandLine))
+        return;
+    PreparePlugInScan();
+    // Plug-ins may ask the host's services, which answer only threads the thread library knows.
+    PlugInManager::ScanThreadHooks hooks;
+    hooks.begin = [] { return ThreadLib::RegisterCurrentThread() == 1; };
+    hooks.end = [] { ThreadLib::UnregisterCurrentThread(); };
+    m_plugInScanAhead = GetPlugInManager().StartScanAhead(kAllPlugInKinds, std::move(hooks));
+}
+
+void COrquilApp::ScanPlugIns(int kindMask)
+{
+    PlugInManager& manager = GetPlugInManager();
+    if (m_plugInScanAhead) {
+        // The first request takes the scan ahead's result; the kinds it registered are not
+        // scanned again, which would probe once more a library it could not read.
+        m_plugInScanAhead = false;
+        kindMask &= ~manager.AwaitScanAhead();
+        manager.DestroyLoadingWindow();
+        if (kindMask == 0)
+            return;
+    }
+    PreparePlugInScan();
     manager.SetDecoderWarmUpFollowsScan((kindMask & PLUGIN_KIND_DECODER) != 0);
     manager.ScanPlugIns(kindMask);
     manager.SetDecoderWarmUpFollowsScan(false);

@@ -315,6 +315,7 @@ std::u16string PlugInManager::BuildOpenFilterList(bool perFormat) const
 
 bool PlugInManager::GetRawDecoderFolder(std::u16string& folder) const
 {
+    AwaitScan();
     for (const auto& plugIn : m_tables[kDecoderTable]) {
         if (IsRawDecoderPlugIn(plugIn.get())) {
             folder = plugIn->GetFolder();

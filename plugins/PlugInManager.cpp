@@ -83,6 +83,9 @@ void CopyAnsi(char* field, std::size_t size, const std::u16string& text)
     std::memcpy(field, ansi.data(), std::min(ansi.size(), size - 1));
 }
 
+// The manager whose scan ahead runs on this thread: its own lookups and changes do not wait.
+thread_local const PlugInManager* t_scanningAhead = nullptr;
+
 } // namespace
 
 PlugInManager& ThePlugInManager()
@@ -108,6 +111,7 @@ PlugInManager::~PlugInManager()
 
 void PlugInManager::Init(const PlugInManagerStartup& startup)
 {
+    AwaitScan();
     m_host.hostFlag = startup.hostFlag != 0 ? 1 : 0;
     m_readOnly = startup.readOnly;
     CopyAnsi(m_host.companyName, sizeof m_host.companyName, startup.companyName);
@@ -150,6 +154,7 @@ void PlugInManager::Init(const PlugInManagerStartup& startup)
 
 void PlugInManager::AddPlugInFolder(const std::u16string& path)
 {
+    AwaitScan();
     std::error_code error;
     const auto full =
         std::filesystem::absolute(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), error).lexically_normal();
@@ -165,6 +170,7 @@ void PlugInManager::AddPlugInFolder(const std::u16string& path)
 
 int PlugInManager::ScanPlugIns(int kindMask)
 {
+    AwaitScan();
     std::size_t registeredBefore;
     {
         std::lock_guard lock(m_allLock);
@@ -207,6 +213,7 @@ std::u16string PlugInManager::ResolvePlugInPath(const std::u16string& pathOrName
 
 bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathOrName)
 {
+    AwaitScan();
     if (IsIgnoredPlugIn(pathOrName))
         return false;
     if (m_fileNameFilter && !m_fileNameFilter(FileNameOf(pathOrName)))
@@ -345,6 +352,7 @@ int PlugInManager::LoadPlugInByName(const std::u16string& fileName)
 
 void PlugInManager::StartDecoderWarmUp()
 {
+    AwaitScan();
     std::lock_guard lock(m_warmUpLock);
     if (m_warmUp.joinable())
         return;
@@ -372,6 +380,8 @@ void PlugInManager::StartDecoderWarmUp()
 
 void PlugInManager::WaitForDecoderWarmUp()
 {
+    // A scan ahead starts the warm-up at its end.
+    AwaitScan();
     std::lock_guard lock(m_warmUpLock);
     if (m_warmUp.joinable())
         m_warmUp.join();
@@ -382,8 +392,79 @@ void PlugInManager::AwaitWarmUp() const
     m_warmingUp.wait(true);
 }
 
+bool PlugInManager::StartScanAhead(int kindMask, ScanThreadHooks hooks)
+{
+    std::lock_guard lock(m_scanAheadLock);
+    if (m_scanAheadStarted)
+        return false;
+    m_scanningAhead = true;
+    try {
+        // The manager outlives the thread: Shutdown waits for it before anything goes.
+        m_scanAhead = std::thread([this, kindMask, hooks = std::move(hooks)] {
+            t_scanningAhead = this;
+            const bool begun = !hooks.begin || hooks.begin();
+            RunScanAhead(kindMask);
+            if (begun && hooks.end)
+                hooks.end();
+            // Last: a waiter may go on to end what the hooks use.
+            m_scanningAhead = false;
+            m_scanningAhead.notify_all();
+            t_scanningAhead = nullptr;
+        });
+    } catch (const std::system_error&) {
+        m_scanningAhead = false;
+        return false;
+    }
+    m_scanAheadStarted = true;
+    return true;
+}
+
+void PlugInManager::RunScanAhead(int kindMask)
+{
+    const bool decoders = (kindMask & PLUGIN_KIND_DECODER) != 0;
+    int scanned = 0;
+    try {
+        SetDecoderWarmUpFollowsScan(decoders);
+        ScanPlugIns(kindMask);
+        SetDecoderWarmUpFollowsScan(false);
+        // Before the scan counts as ended, as it followed the scan on the caller's thread.
+        if (decoders)
+            StartDecoderWarmUp();
+        scanned = kindMask;
+    } catch (...) {
+        // What it registered stays; the caller's own scan registers the rest. The records it
+        // kept are written now, as its end would have.
+        SetDecoderWarmUpFollowsScan(false);
+        m_scanning = false;
+        WritePendingInfoCache();
+        DebugPrintf(u"The plug-in scan stopped before its end\n");
+    }
+    m_scanAheadKinds = scanned;
+}
+
+void PlugInManager::AwaitScan() const
+{
+    if (t_scanningAhead == this || !m_scanningAhead.load())
+        return;
+    if (m_scanAheadWaitHook)
+        m_scanAheadWaitHook();
+    m_scanningAhead.wait(true);
+}
+
+int PlugInManager::AwaitScanAhead()
+{
+    if (t_scanningAhead == this)
+        return 0;
+    AwaitScan();
+    std::lock_guard lock(m_scanAheadLock);
+    if (m_scanAhead.joinable())
+        m_scanAhead.join();
+    return m_scanAheadKinds;
+}
+
 void PlugInManager::NumberPlugIns()
 {
+    AwaitScan();
     for (int table = 0; table < kTables; ++table) {
         const bool ordered = table == kArchiveTable || table == kDecoderTable || table == kEncoderTable;
         std::uint16_t position = 0;
@@ -394,12 +475,14 @@ void PlugInManager::NumberPlugIns()
 
 int PlugInManager::SetOwnerWindow(HWND owner)
 {
+    AwaitScan();
     m_ownerWindow = owner;
     return 0;
 }
 
 void PlugInManager::SetFileNameFilter(std::function<bool(const std::u16string&)> filter)
 {
+    AwaitScan();
     m_fileNameFilter = std::move(filter);
 }
 
@@ -410,6 +493,7 @@ std::u16string PlugInManager::GetSettingsFolder() const
 
 void PlugInManager::DestroyLoadingWindow()
 {
+    AwaitScan();
     if (m_loadingWindowShown && m_loadingWindow.destroy)
         m_loadingWindow.destroy();
     m_loadingWindowShown = false;
@@ -423,6 +507,7 @@ void PlugInManager::SetLoadingWindowHooks(LoadingWindowHooks hooks)
 
 void PlugInManager::SortKindTable(TableIndex table)
 {
+    AwaitScan();
     if (table < 0 || table >= kTables)
         return;
     std::lock_guard lock(m_tableLocks[table]);
@@ -432,6 +517,8 @@ void PlugInManager::SortKindTable(TableIndex table)
 
 void PlugInManager::Shutdown()
 {
+    // The scan ahead starts the warm-up: it ends first.
+    AwaitScanAhead();
     WaitForDecoderWarmUp();
     DestroyLoadingWindow();
     if (m_keysOpen) {
@@ -475,6 +562,7 @@ int PlugInManager::AddToTables(KindTableIndex table, PlugIn* plugIn)
 
 std::vector<PlugIn*> PlugInManager::CopyTable(KindTableIndex table) const
 {
+    AwaitScan();
     std::vector<PlugIn*> copy;
     std::lock_guard lock(m_tableLocks[table]);
     // Every lookup takes a copy: one allocation, not one per doubling.
@@ -488,6 +576,7 @@ std::vector<PlugIn*> PlugInManager::CopyTable(KindTableIndex table) const
 
 std::vector<PlugIn*> PlugInManager::GetAllPlugIns() const
 {
+    AwaitScan();
     std::vector<PlugIn*> copy;
     std::lock_guard lock(m_allLock);
     for (PlugIn* plugIn : m_allPlugIns) {
@@ -527,6 +616,7 @@ bool PlugInManager::ExcludePlugIn(int kindMask, const std::u16string& pathOrName
 
 void PlugInManager::DeleteInfoCacheValues(int kindMask, const std::u16string& valueName)
 {
+    AwaitScan();
     // Records a running scan keeps go first, as they would have: what follows acts on them.
     WritePendingInfoCache();
     for (const KindSlot& kind : kRegistrationOrder) {
@@ -575,6 +665,7 @@ void PlugInManager::DisableSupersededPlugIns(const std::vector<std::pair<std::u1
 
 void PlugInManager::SaveInfoCache(int kindMask)
 {
+    AwaitScan();
     WritePendingInfoCache();
     for (const KindSlot& kind : kRegistrationOrder) {
         if (!(kindMask & kind.bit))
@@ -605,8 +696,8 @@ void PlugInManager::SetFaultReporter(std::function<void(PlugIn&)> reporter)
 
 void PlugInManager::ReportFault(PlugIn& plugIn)
 {
-    const bool lineOnly =
-        m_host.quiet != 0 || IsUnattended() || plugIn.GetFileName() == kStandardDecoder || !m_faultReporter;
+    const bool lineOnly = m_host.quiet != 0 || IsUnattended() || plugIn.GetFileName() == kStandardDecoder ||
+                          !m_faultReporter || t_scanningAhead == this;
     if (!lineOnly) {
         m_faultReporter(plugIn);
         return;

@@ -2,9 +2,9 @@
 // The plug-in manager: finds the plug-in libraries (*.qxm), keeps one kind object for every kind
 // a library serves, remembers what it learned about each library in the information cache so
 // that libraries need not be loaded at start-up, and answers the lookups of the rest of the
-// program. Registration and changes run on the user-interface thread; lookups run anywhere and
-// work on copies of the tables, taken under the table's lock, which is never held while a
-// plug-in is called.
+// program. Registration and changes run on the user-interface thread (or on the thread of a scan
+// ahead, while everyone else waits for it); lookups run anywhere and work on copies of the
+// tables, taken under the table's lock, which is never held while a plug-in is called.
 
 #include "plugins/AM_PlugIn.h"
 #include "plugins/CX_PlugIn.h"
@@ -69,6 +69,23 @@ public:
     /// decoder then keeps it loaded, so the warm-up finds nothing to do instead of loading the
     /// library the probe has just unloaded.
     void SetDecoderWarmUpFollowsScan(bool follows) { m_warmUpFollowsScan = follows; }
+    /// What runs on the scan's thread around the scan: begin first (false: end is not called),
+    /// end after it.
+    struct ScanThreadHooks {
+        std::function<bool()> begin;
+        std::function<void()> end;
+    };
+    /// Runs ScanPlugIns(kindMask) on a thread of its own, followed by the decoder warm-up when it
+    /// scans decoders, so that a first start's probes do not hold up the thread that starts it. Until the scan has ended, every lookup, change or scan from
+    /// another thread waits for it, so none sees a part of its tables. Faults found meanwhile are
+    /// written as lines: a dialog would wait for the thread that waits for the scan. Once per
+    /// manager; false when it ran already or no thread could be made (the caller scans itself).
+    bool StartScanAhead(int kindMask, ScanThreadHooks hooks = {});
+    /// Waits for the scan StartScanAhead started (at once on that thread itself); answers the
+    /// kinds it registered, 0 when none ran or it failed before its end.
+    int AwaitScanAhead();
+    /// Called on a thread about to wait for the scan ahead, before it waits.
+    void SetScanAheadWaitHook(std::function<void()> hook) { m_scanAheadWaitHook = std::move(hook); }
     void NumberPlugIns();
     int SetOwnerWindow(HWND owner);
     /// false from the filter refuses a file by its name.
@@ -169,7 +186,11 @@ public:
     CRegistrySettings* InfoCacheSettings(int kindBit);
 
     /// The kind table itself (read on the user-interface thread without its lock).
-    const std::vector<std::unique_ptr<PlugIn>>& KindTable(TableIndex table) const { return m_tables[table]; }
+    const std::vector<std::unique_ptr<PlugIn>>& KindTable(TableIndex table) const
+    {
+        AwaitScan();
+        return m_tables[table];
+    }
 
 private:
     int AddToTables(TableIndex table, PlugIn* plugIn);
@@ -188,6 +209,8 @@ private:
     void WriteInfoCacheRecord(PlugIn& plugIn, TableIndex table);
     void WritePendingInfoCache();
     void AwaitWarmUp() const;
+    void AwaitScan() const;
+    void RunScanAhead(int kindMask);
 
     std::array<std::vector<std::unique_ptr<PlugIn>>, kTables> m_tables;
     std::vector<PlugIn*> m_allPlugIns;
@@ -216,6 +239,13 @@ private:
     // True from the start of a warm-up to the end of its load: lookups that choose among the
     // loaded decoders wait for it, so their answer does not depend on how far it got.
     std::atomic<bool> m_warmingUp{false};
+    // True from the start of a scan ahead to its end; its kinds are set just before it is cleared.
+    std::atomic<bool> m_scanningAhead{false};
+    int m_scanAheadKinds = 0;
+    std::mutex m_scanAheadLock;
+    std::thread m_scanAhead;
+    bool m_scanAheadStarted = false;
+    std::function<void()> m_scanAheadWaitHook;
 };
 
 /// The program's one plug-in manager.

@@ -360,12 +360,8 @@ CBrowser* COrquilAppFrames::NewBrowserFrameOnFolder(const std::u16string& folder
     });
 }
 
-CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowser&)>& start)
+void COrquilAppFrames::LoadFirstPlugIns()
 {
-    const std::u16string basePath = m_host.GetCatalogBasePath();
-    if (basePath.empty())
-        return nullptr;
-    SaveKeyboardShortcuts();
     if (!m_plugInsLoaded) {
         LoadPlugIns(0);
         for (const IAppFrameHost::CommandPlugIn& plugIn : m_host.GetCommandPlugIns()) {
@@ -382,6 +378,20 @@ CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowse
                 SetFeatureEnabled(online.feature, FALSE);
         }
     }
+}
+
+CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowser&)>& start)
+{
+    const std::u16string basePath = m_host.GetCatalogBasePath();
+    if (basePath.empty())
+        return nullptr;
+    SaveKeyboardShortcuts();
+    // The frame's menus take the online features the command plug-ins decide. A first scan begun
+    // with the program runs on beside what comes before them; every plug-in lookup meanwhile
+    // waits for it.
+    const bool scanAhead = !m_plugInsLoaded && m_host.IsScanningPlugInsAhead();
+    if (!scanAhead)
+        LoadFirstPlugIns();
     COptions* options = AddOptionSet(NewOptionSet());
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
@@ -389,6 +399,8 @@ CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowse
     if (!browser)
         return nullptr;
     browser->WaitForStartBrowsing();
+    if (scanAhead)
+        LoadFirstPlugIns();
     browser->LoadFrame(IDR_BROWSER_FRAME, kFrameStyle);
     if (!browser->FinishCreation()) {
         // The file list could not be built: the frame fails rather than run without it.

@@ -92,6 +92,8 @@ public:
     Viewer* NewViewerFrame(bool forceNew);
     /// 0 all kinds, 1 the viewer kinds, 2 the remaining kinds.
     void LoadPlugIns(int kindSet);
+    /// The first scan of every kind and the online features its command plug-ins decide.
+    void LoadFirstPlugIns();
     /// false, after a warning, while another viewer is in edit or develop mode.
     bool CanStartEditSession(Viewer* asker);
     bool CanStartEditSession(Viewer::EditHost* asker);

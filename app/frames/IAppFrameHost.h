@@ -54,6 +54,8 @@ public:
     /// "UseExceptionFilter"), scans the kinds of the mask, makes "IDE_ZELStd.qxm" the default
     /// decoder and closes the host's start-up window.
     virtual void ScanPlugIns(int kindMask) = 0;
+    /// True while a scan begun with the program has not been waited for.
+    virtual bool IsScanningPlugInsAhead() { return false; }
     /// A loaded command-extension plug-in: its file name and state flags.
     struct CommandPlugIn {
         std::u16string fileName;

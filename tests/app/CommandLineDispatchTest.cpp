@@ -350,3 +350,29 @@ TEST_F(CommandLineDispatch, ForwardedRequests)
         EXPECT_TRUE(seen->opened.empty());
     }
 }
+
+TEST_F(CommandLineDispatch, OnlyStartsThatOpenAManageFrameFirstScanThePlugInsAhead)
+{
+    struct Case {
+        const char* what;
+        std::u16string line;
+        bool manageFirst;
+    };
+    const Case cases[] = {
+        {"no line", u"", true},
+        {"spaces", u"   ", true},
+        {"a folder", U16(folder), true},
+        {"a quoted folder", u"\"" + U16(folder / "sub") + u"\"", true},
+        {"a picture", U16(folder / "a.jpg"), false},
+        {"two folders", U16(folder) + u" " + U16(folder / "sub"), false},
+        {"a folder that is not there", U16(folder / "gone"), false},
+        {"the tray", u"/tray", false},
+        {"the exchange start", u"/dde", false},
+        {"an empty viewer", u"/v", false},
+        {"printing", u"/print " + U16(folder / "a.jpg"), false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(COrquilApp::StartsOnManageFrame(test.line), test.manageFirst);
+    }
+}

@@ -244,6 +244,39 @@ TEST_F(FramesFixture, DataManagerGoesWhenNoFamilyUsesIt)
     EXPECT_FALSE(host.engine);
 }
 
+TEST_F(FramesFixture, AScanBegunWithTheProgramIsTakenOnceTheFrameIsMadeAndBeforeItsMenus)
+{
+    struct Case {
+        const char* name;
+        bool scanningAhead;
+        int enginesAtScan; // the data manager's engine is made before or after the scan is taken
+    };
+    const Case cases[] = {{"scan begun with the program", true, 1}, {"no scan begun", false, 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        orquil::test::FakeAppFrameHost host;
+        auto frames = std::make_unique<COrquilAppFrames>(host);
+        orquil::test::ScopedTempDir plugIns;
+        std::ofstream(plugIns.path() / "CX_SmugMug.qxm") << "x";
+        host.plugInFolder = orquil::text::Utf8ToUtf16(plugIns.path().string());
+        host.commandPlugIns = {{u"cx_flickr.qxm", 0}, {u"CX_SmugMug.qxm", 2}};
+        host.scanningAhead = test.scanningAhead;
+        for (int feature = 51; feature <= 52; ++feature)
+            SetFeatureEnabled(feature, TRUE);
+        ASSERT_NE(frames->NewBrowserFrame({}, false), nullptr);
+        EXPECT_EQ(host.scans, (std::vector<int>{255}));
+        EXPECT_EQ(host.enginesAtScans, (std::vector<int>{test.enginesAtScan}));
+        EXPECT_TRUE(frames->ArePlugInsLoaded());
+        // The features the frame's menus take were decided by the scan's command plug-ins.
+        EXPECT_FALSE(IsFeatureEnabled(51));
+        EXPECT_TRUE(IsFeatureEnabled(52));
+        frames->NewBrowserFrame({}, false);
+        EXPECT_EQ(host.scans.size(), 1u);
+        CloseFamilies(*frames);
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+}
+
 TEST_F(FramesFixture, OnlineFeaturesNeedTheirPlugIns)
 {
     orquil::test::ScopedTempDir plugIns;

@@ -129,7 +129,13 @@ public:
     void AddTrayIcon() override { trayIcon = true; }
     void RemoveTrayIcon() override { trayIcon = false; }
     void LoadColorScheme(DWORD index) override { colorScheme = index; }
-    void ScanPlugIns(int kindMask) override { scans.push_back(kindMask); }
+    void ScanPlugIns(int kindMask) override
+    {
+        scans.push_back(kindMask);
+        enginesAtScans.push_back(enginesCreated);
+        scanningAhead = false;
+    }
+    bool IsScanningPlugInsAhead() override { return scanningAhead; }
     std::vector<CommandPlugIn> GetCommandPlugIns() override { return commandPlugIns; }
     std::u16string GetPlugInFolder() override { return plugInFolder; }
     int StartCatalogRequests(CDBNotificationHandlers*) override
@@ -144,6 +150,9 @@ public:
     IShellDataManager* current = nullptr;
     bool engine = false;
     int enginesCreated = 0;
+    // A scan begun with the program, taken by the first scan asked for; the engines made by then.
+    bool scanningAhead = false;
+    std::vector<int> enginesAtScans;
     int releases = 0;
     int tasksDeleted = 0;
     int tasksChanged = 0;
@@ -191,18 +200,23 @@ protected:
     }
     void TearDown() override
     {
-        // Whatever a test left open goes with its family.
-        while (app->GetFamilies().GetCount() > 0) {
-            CBrowserViewerTreo* family = app->GetFamilies().GetAt(0);
+        CloseFamilies(*app);
+        app.reset();
+    }
+
+    /// Whatever a test left open goes with its family.
+    static void CloseFamilies(COrquilAppFrames& frames)
+    {
+        while (frames.GetFamilies().GetCount() > 0) {
+            CBrowserViewerTreo* family = frames.GetFamilies().GetAt(0);
             if (family->m_viewer)
-                app->OnViewerFrameClose(family->m_viewer);
+                frames.OnViewerFrameClose(family->m_viewer);
             else if (family->m_onlineFrame)
-                app->OnOnlineFrameClose(family->m_onlineFrame);
+                frames.OnOnlineFrameClose(family->m_onlineFrame);
             else
-                app->OnBrowserFrameClose(family->m_browser);
+                frames.OnBrowserFrameClose(family->m_browser);
         }
         ProcessEvents();
-        app.reset();
     }
 
     FakeAppFrameHost host;

@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <sys/stat.h>
 
@@ -481,3 +485,238 @@ TEST(InfoCacheChunks, ShortAndLongChunksReadIntoFixedTargets)
 }
 
 } // namespace
+
+// ---- The scan on a thread of its own ------------------------------------------------------------
+
+namespace {
+
+/// Holds the scan at the first file it looks at until opened.
+struct ScanGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+
+    bool Pass()
+    {
+        std::unique_lock hold(lock);
+        reached = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return open; });
+        return true;
+    }
+    void AwaitReached()
+    {
+        std::unique_lock hold(lock);
+        changed.wait(hold, [this] { return reached; });
+    }
+    void Open()
+    {
+        std::lock_guard hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+/// Each kind's registered libraries, in table order, with whether each is enabled.
+std::vector<std::string> Tables(PlugInManager& manager)
+{
+    std::vector<std::string> rows;
+    for (int table = 0; table < PlugInManager::kTables; ++table) {
+        rows.push_back("table " + std::to_string(table));
+        for (const auto& plugIn : manager.KindTable(static_cast<PlugInManager::TableIndex>(table)))
+            rows.push_back(orquil::text::Utf16ToUtf8(plugIn->GetFileName()) + (plugIn->IsEnabled() ? " on " : " off ") +
+                           std::to_string(plugIn->GetPriority()));
+    }
+    return rows;
+}
+
+const char16_t* const kCacheKinds[] = {u"AMP", u"CXP", u"DCP", u"IDP", u"IEP", u"PXP"};
+
+} // namespace
+
+TEST_F(InfoCacheTest, ScanAheadStoresAndRegistersWhatAScanOnTheCallersThreadDoes)
+{
+    struct Case {
+        const char* name;
+        // Run on each program folder before the start compared.
+        std::function<void(PlugInSandbox&)> before;
+    };
+    const auto startOnce = [](PlugInSandbox& folder, const char16_t* disable) {
+        PlugInManager manager;
+        StartManager(manager, folder);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        if (disable)
+            manager.DisablePlugInByName(disable);
+        manager.Shutdown();
+    };
+    const Case cases[] = {
+        {"first start", [](PlugInSandbox&) {}},
+        {"a library disabled on the start before",
+         [&](PlugInSandbox& folder) { startOnce(folder, u"XX_FakeExtensions.qxm"); }},
+        {"a file that is no library",
+         [](PlugInSandbox& folder) { WriteFile(folder.PlugInPath("ID_Junk.qxm"), "not a library"); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        PlugInSandbox ahead({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_NoDecode.qxm", "AM_Fake.qxm",
+                             "DC_Fake.qxm", "XX_FakeExtensions.qxm"});
+        PlugInSandbox inline_({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_NoDecode.qxm", "AM_Fake.qxm",
+                               "DC_Fake.qxm", "XX_FakeExtensions.qxm"});
+        test.before(ahead);
+        test.before(inline_);
+        // The records hold the files' times: the same in both folders.
+        const auto time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+        for (const auto& entry : std::filesystem::directory_iterator(ahead.PlugInsFolder())) {
+            std::filesystem::last_write_time(entry.path(), time);
+            std::filesystem::last_write_time(inline_.PlugInsFolder() / entry.path().filename(), time);
+        }
+        std::vector<std::string> aheadTables, inlineTables;
+        {
+            PlugInManager manager;
+            StartManager(manager, ahead);
+            ASSERT_TRUE(manager.StartScanAhead(PLUGIN_KIND_ALL));
+            EXPECT_FALSE(manager.StartScanAhead(PLUGIN_KIND_ALL)); // once
+            EXPECT_EQ(manager.AwaitScanAhead(), PLUGIN_KIND_ALL);
+            aheadTables = Tables(manager);
+            manager.Shutdown();
+        }
+        {
+            PlugInManager manager;
+            StartManager(manager, inline_);
+            manager.ScanPlugIns(PLUGIN_KIND_ALL);
+            inlineTables = Tables(manager);
+            manager.Shutdown();
+        }
+        EXPECT_EQ(aheadTables, inlineTables);
+        for (const char16_t* kind : kCacheKinds) {
+            SCOPED_TRACE(orquil::text::Utf16ToUtf8(kind));
+            EXPECT_FALSE(FolderRecords(kind, ahead.PlugInsFolder()).empty());
+            EXPECT_EQ(FolderRecords(kind, ahead.PlugInsFolder()), FolderRecords(kind, inline_.PlugInsFolder()));
+        }
+    }
+}
+
+TEST_F(InfoCacheTest, LookupsDuringTheScanAheadWaitForItsWholeResult)
+{
+    // Each asker of the lookups, on a thread of its own while the scan is held at its first file.
+    struct Case {
+        const char* name;
+        std::function<std::size_t(PlugInManager&)> ask;
+    };
+    const Case cases[] = {
+        {"decoders", [](PlugInManager& m) { return m.GetDecoderPlugIns().size(); }},
+        {"every plug-in", [](PlugInManager& m) { return m.GetAllPlugIns().size(); }},
+        {"the archiver by extension",
+         [](PlugInManager& m) { return std::size_t(m.FindArchiverByExtension(u"fka") != nullptr); }},
+        {"a kind table", [](PlugInManager& m) { return m.KindTable(PlugInManager::kPaneTable).size(); }},
+    };
+    // The answers once a scan on the asker's own thread has ended.
+    std::vector<std::size_t> whole;
+    {
+        PlugInSandbox twin({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_NoDecode.qxm", "AM_Fake.qxm",
+                            "DC_Fake.qxm", "XX_FakeExtensions.qxm"});
+        PlugInManager manager;
+        StartManager(manager, twin);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        for (const Case& test : cases)
+            whole.push_back(test.ask(manager));
+        manager.Shutdown();
+    }
+    std::size_t index = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        PlugInSandbox folder({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_NoDecode.qxm", "AM_Fake.qxm",
+                              "DC_Fake.qxm", "XX_FakeExtensions.qxm"});
+        PlugInManager manager;
+        StartManager(manager, folder);
+        ScanGate gate;
+        std::atomic<bool> first{true};
+        manager.SetFileNameFilter([&](const std::u16string&) { return !first.exchange(false) || gate.Pass(); });
+        // The gate opens only once an asker waits for the scan.
+        std::atomic<int> waits{0};
+        manager.SetScanAheadWaitHook([&] {
+            waits.fetch_add(1);
+            gate.Open();
+        });
+        ASSERT_TRUE(manager.StartScanAhead(PLUGIN_KIND_ALL));
+        gate.AwaitReached();
+        std::size_t seen = 0;
+        std::thread asker([&] { seen = test.ask(manager); });
+        asker.join();
+        gate.Open();
+        EXPECT_GT(whole[index], 0u);
+        EXPECT_EQ(seen, whole[index++]);
+        EXPECT_GE(waits.load(), 1);
+        EXPECT_EQ(manager.AwaitScanAhead(), PLUGIN_KIND_ALL);
+        manager.Shutdown();
+    }
+}
+
+TEST_F(InfoCacheTest, AnExitDuringTheScanAheadLetsItEndAndWriteItsRecords)
+{
+    std::size_t files = 0;
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        ScanGate gate;
+        std::atomic<bool> first{true};
+        manager.SetFileNameFilter([&](const std::u16string&) {
+            if (!first.exchange(false))
+                return true;
+            return gate.Pass();
+        });
+        manager.SetScanAheadWaitHook([&] { gate.Open(); });
+        ASSERT_TRUE(manager.StartScanAhead(PLUGIN_KIND_ALL));
+        gate.AwaitReached();
+        // The exit's shutdown waits for the scan, which ends before the keys and tables go.
+        manager.Shutdown();
+        gate.Open();
+        files = static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(sandbox.PlugInsFolder()),
+                                                       std::filesystem::directory_iterator()));
+        EXPECT_TRUE(manager.GetAllPlugIns().empty());
+    }
+    for (const char16_t* kind : kCacheKinds) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(kind));
+        EXPECT_EQ(FolderRecords(kind, sandbox.PlugInsFolder()).size(), files);
+    }
+}
+
+TEST_F(InfoCacheTest, AScanAheadThatStopsKeepsItsRecordsAndLeavesTheRestToTheNextScan)
+{
+    PlugInSandbox twin({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_NoDecode.qxm", "AM_Fake.qxm",
+                        "DC_Fake.qxm", "XX_FakeExtensions.qxm"});
+    const auto time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.PlugInsFolder())) {
+        std::filesystem::last_write_time(entry.path(), time);
+        std::filesystem::last_write_time(twin.PlugInsFolder() / entry.path().filename(), time);
+    }
+    {
+        PlugInManager manager;
+        StartManager(manager, twin);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        manager.Shutdown();
+    }
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    // The scan stops at the fourth library in name order (AM_Fake, DC_Fake and ID_NoDecode done).
+    int looked = 0;
+    manager.SetFileNameFilter([&](const std::u16string&) -> bool {
+        if (++looked == 4)
+            throw std::runtime_error("stopped");
+        return true;
+    });
+    ASSERT_TRUE(manager.StartScanAhead(PLUGIN_KIND_ALL));
+    EXPECT_EQ(manager.AwaitScanAhead(), 0);
+    // What it probed before it stopped was written at once.
+    EXPECT_EQ(FolderRecords(u"AMP", sandbox.PlugInsFolder()).size(), 3u);
+    manager.SetFileNameFilter({});
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    for (const char16_t* kind : kCacheKinds) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(kind));
+        EXPECT_EQ(FolderRecords(kind, sandbox.PlugInsFolder()), FolderRecords(kind, twin.PlugInsFolder()));
+    }
+    EXPECT_NE(manager.FindArchiverByExtension(u"fka"), nullptr);
+    EXPECT_NE(manager.FindDecoderByExtension(u"tqx"), nullptr);
+    manager.Shutdown();
+}
