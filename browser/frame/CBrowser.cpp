@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -365,9 +366,14 @@ void CBrowser::ShowNewFrame()
     }
     LoadDockingState();
     if (!placement) {
-        // Over the work area first: a desktop without a window manager does not maximise.
-        if (const QScreen* shown = screen())
-            setGeometry(shown->availableGeometry());
+        // Over the work area first: a desktop without a window manager does not maximise. The
+        // window's own frame is left out of it, as maximising does, so that the frame is shown at the
+        // size it keeps and is laid out once instead of again when the maximised size comes.
+        if (const QScreen* shown = screen()) {
+            winId();
+            const QWindow* native = windowHandle();
+            setGeometry(shown->availableGeometry().marginsRemoved(native ? native->frameMargins() : QMargins()));
+        }
         showMaximized();
     } else {
         placement->showCmd = static_cast<UINT>(showCommand);

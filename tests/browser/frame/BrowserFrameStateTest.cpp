@@ -9,6 +9,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QScreen>
 #include <QToolButton>
 
 using orquil::test::BrowserFrameFixture;
@@ -59,7 +60,64 @@ void StoreAutoOpenPlugInPanes(CBrowser& browser, DWORD value)
     RegCloseKey(key);
 }
 
+/// The sizes a window is given once it is on screen: each is a layout and a paint more.
+class ShownResizes : public QObject {
+public:
+    explicit ShownResizes(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    std::vector<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Resize && m_window->isVisible())
+            sizes.push_back(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 } // namespace
+
+TEST_F(BrowserFrameFixture, TheFrameIsShownAtTheSizeItKeeps)
+{
+    const QRect normal(30, 40, 700, 500);
+    struct Case {
+        const char* name;
+        QByteArray placement;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"first start", QByteArray(), true},
+        {"saved placement", PlacementBytes(normal, SW_SHOWNORMAL), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placement.isEmpty())
+            DeleteUserValue(kProgramRegistryKey, u"ModeWndPos");
+        else
+            WriteBinaryValue(kProgramRegistryKey, u"ModeWndPos", c.placement);
+        CBrowser* browser = app->NewBrowserFrame({}, false);
+        ASSERT_NE(browser, nullptr);
+        ShownResizes resizes(browser);
+        browser->ShowNewFrame();
+        ProcessEvents();
+        EXPECT_EQ(bool(browser->windowState() & Qt::WindowMaximized), c.maximised);
+        EXPECT_TRUE(resizes.sizes.empty()) << resizes.sizes.front().width() << "x" << resizes.sizes.front().height();
+        if (c.maximised) {
+            // Still the work area: a desktop that does not maximise shows it there.
+            const QRect area = browser->screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(browser->geometry()));
+            EXPECT_GE(browser->width(), area.width() * 9 / 10);
+            EXPECT_GE(browser->height(), area.height() * 9 / 10);
+        } else {
+            EXPECT_EQ(browser->geometry().size(), normal.size());
+        }
+        app->OnBrowserFrameClose(browser);
+        ProcessEvents();
+    }
+}
 
 TEST_F(BrowserFrameFixture, ReopeningRestoresPlacementAndDocking)
 {
