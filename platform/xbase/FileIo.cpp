@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -163,6 +165,117 @@ bool SyncFolder(const std::filesystem::path& folder)
     errno = saved;
     if (ok)
         ReportRewriteStep(RewriteStep::FolderSynced, name);
+    return ok;
+}
+
+struct SyncAhead::State {
+    struct Job {
+        std::filesystem::path file;
+        int fd;
+        int error; // -1 while its sync runs or waits, then 0 or the errno of its failure
+    };
+    std::mutex mutex;
+    std::condition_variable more;
+    std::vector<Job> jobs;
+    std::size_t next = 0; // the first job no thread has taken
+    std::size_t idle = 0;
+    bool finishing = false;
+    std::vector<std::thread> threads;
+
+    /// Takes and syncs jobs until none is left and Finish has asked; with wait false, only until none is left.
+    void Work(bool wait)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            while (wait && next == jobs.size() && !finishing) {
+                ++idle;
+                more.wait(lock);
+                --idle;
+            }
+            if (next == jobs.size())
+                return;
+            const std::size_t i = next++;
+            const int fd = jobs[i].fd;
+            if (fd < 0)
+                continue;
+            lock.unlock();
+            const int error = ::fsync(fd) == 0 ? 0 : errno;
+            lock.lock();
+            jobs[i].error = error;
+        }
+    }
+};
+
+SyncAhead::SyncAhead() : m_state(std::make_unique<State>()) {}
+
+SyncAhead::~SyncAhead()
+{
+    const int saved = errno;
+    Finish();
+    errno = saved;
+}
+
+void SyncAhead::Start(const std::filesystem::path& file)
+{
+    State& state = *m_state;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : -1;
+    if (fd >= 0) {
+        // Only a start: the waiting is fsync's, on a thread of the set.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ReportRewriteStep(RewriteStep::SyncStarted, file);
+    }
+    std::lock_guard lock(state.mutex);
+    state.jobs.push_back({file, fd, error});
+    if (fd < 0)
+        return;
+    if (state.idle > 0) {
+        state.more.notify_one();
+    } else if (state.threads.size() < kSyncThreads) {
+        try {
+            state.threads.emplace_back([&state] { state.Work(true); });
+        } catch (const std::system_error&) {
+            // the threads there are, or Finish itself, take it
+        }
+    }
+}
+
+bool SyncAhead::Started(const std::filesystem::path& file) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return std::any_of(m_state->jobs.begin(), m_state->jobs.end(),
+                       [&](const State::Job& job) { return job.file == file; });
+}
+
+bool SyncAhead::Finish()
+{
+    State& state = *m_state;
+    {
+        std::lock_guard lock(state.mutex);
+        state.finishing = true;
+    }
+    state.more.notify_all();
+    state.Work(false);
+    for (std::thread& thread : state.threads)
+        thread.join();
+    state.threads.clear();
+    bool ok = true;
+    int saved = 0;
+    for (const State::Job& job : state.jobs) {
+        if (job.error == 0) {
+            ReportRewriteStep(RewriteStep::Synced, job.file);
+        } else if (ok) {
+            ok = false;
+            saved = job.error;
+        }
+        if (job.fd >= 0)
+            ::close(job.fd);
+    }
+    state.jobs.clear();
+    state.next = 0;
+    state.finishing = false;
+    if (!ok)
+        errno = saved;
     return ok;
 }
 
