@@ -142,8 +142,8 @@ int CDBTableManager::CreateAllTables()
     // the next start, never a half catalogue.
     const bool savedSync = engine->syncCreated;
     engine->syncCreated = false;
-    // A table that gets no default rows is whole once made: its sync starts then, and runs while
-    // the next ones are made and filled.
+    // A table that gets no default rows is whole once made: its writing to the disk starts then,
+    // while the next ones are made and filled, and leaves the sync round little more than its waits.
     orquil::xbase::detail::SyncAhead syncs;
     auto startSyncs = [&](CDBTableBase& table) {
         std::error_code ec;

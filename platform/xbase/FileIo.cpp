@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -169,41 +167,9 @@ bool SyncFolder(const std::filesystem::path& folder)
 }
 
 struct SyncAhead::State {
-    struct Job {
-        std::filesystem::path file;
-        int fd;
-        int error; // -1 while its sync runs or waits, then 0 or the errno of its failure
-    };
-    std::mutex mutex;
-    std::condition_variable more;
-    std::vector<Job> jobs;
-    std::size_t next = 0; // the first job no thread has taken
-    std::size_t idle = 0;
-    bool finishing = false;
-    std::vector<std::thread> threads;
-
-    /// Takes and syncs jobs until none is left and Finish has asked; with wait false, only until none is left.
-    void Work(bool wait)
-    {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            while (wait && next == jobs.size() && !finishing) {
-                ++idle;
-                more.wait(lock);
-                --idle;
-            }
-            if (next == jobs.size())
-                return;
-            const std::size_t i = next++;
-            const int fd = jobs[i].fd;
-            if (fd < 0)
-                continue;
-            lock.unlock();
-            const int error = ::fsync(fd) == 0 ? 0 : errno;
-            lock.lock();
-            jobs[i].error = error;
-        }
-    }
+    std::vector<std::filesystem::path> files;
+    std::vector<int> fds; // -1 for a file that could not be opened
+    std::vector<int> errors;
 };
 
 SyncAhead::SyncAhead() : m_state(std::make_unique<State>()) {}
@@ -219,61 +185,46 @@ void SyncAhead::Start(const std::filesystem::path& file)
 {
     State& state = *m_state;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    const int error = fd < 0 ? errno : -1;
-    if (fd >= 0) {
-        // Only a start: the waiting is fsync's, on a thread of the set.
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ReportRewriteStep(RewriteStep::SyncStarted, file);
-    }
-    std::lock_guard lock(state.mutex);
-    state.jobs.push_back({file, fd, error});
+    state.files.push_back(file);
+    state.fds.push_back(fd);
+    state.errors.push_back(fd < 0 ? errno : 0);
     if (fd < 0)
         return;
-    if (state.idle > 0) {
-        state.more.notify_one();
-    } else if (state.threads.size() < kSyncThreads) {
-        try {
-            state.threads.emplace_back([&state] { state.Work(true); });
-        } catch (const std::system_error&) {
-            // the threads there are, or Finish itself, take it
-        }
-    }
+    // Only the writing: a wait for the disk here would hold up the writing of the next files.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ReportRewriteStep(RewriteStep::SyncStarted, file);
 }
 
 bool SyncAhead::Started(const std::filesystem::path& file) const
 {
-    std::lock_guard lock(m_state->mutex);
-    return std::any_of(m_state->jobs.begin(), m_state->jobs.end(),
-                       [&](const State::Job& job) { return job.file == file; });
+    return std::find(m_state->files.begin(), m_state->files.end(), file) != m_state->files.end();
 }
 
 bool SyncAhead::Finish()
 {
     State& state = *m_state;
-    {
-        std::lock_guard lock(state.mutex);
-        state.finishing = true;
-    }
-    state.more.notify_all();
-    state.Work(false);
-    for (std::thread& thread : state.threads)
-        thread.join();
-    state.threads.clear();
+    std::vector<int> open;
+    for (int fd : state.fds)
+        if (fd >= 0)
+            open.push_back(fd);
+    std::vector<int> errors;
+    SyncTogether(open, errors);
     bool ok = true;
     int saved = 0;
-    for (const State::Job& job : state.jobs) {
-        if (job.error == 0) {
-            ReportRewriteStep(RewriteStep::Synced, job.file);
+    for (std::size_t i = 0, synced = 0; i < state.files.size(); ++i) {
+        const int error = state.fds[i] >= 0 ? errors[synced++] : state.errors[i];
+        if (error == 0) {
+            ReportRewriteStep(RewriteStep::Synced, state.files[i]);
         } else if (ok) {
             ok = false;
-            saved = job.error;
+            saved = error;
         }
-        if (job.fd >= 0)
-            ::close(job.fd);
+        if (state.fds[i] >= 0)
+            ::close(state.fds[i]);
     }
-    state.jobs.clear();
-    state.next = 0;
-    state.finishing = false;
+    state.files.clear();
+    state.fds.clear();
+    state.errors.clear();
     if (!ok)
         errno = saved;
     return ok;

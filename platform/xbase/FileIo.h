@@ -50,22 +50,22 @@ bool SyncContents(const std::vector<std::filesystem::path>& files);
 /// Makes the names in a folder durable (made, renamed or removed); false (errno set) on a failure.
 bool SyncFolder(const std::filesystem::path& folder);
 
-/// Syncs of files' contents started one by one as each file is finished, on a few threads of its
-/// own, while its maker goes on writing others; Finish waits for them all. A file handed to Start
-/// must not be written again before Finish.
+/// A sync of files' contents whose writing out is started as each file is finished, while its
+/// maker goes on writing others; Finish then waits for them all side by side (as SyncContents).
+/// The waits are left to Finish: each would force a journal commit that holds up the next files.
+/// A file handed to Start must not be written again before Finish.
 class SyncAhead {
 public:
     SyncAhead();
-    ~SyncAhead(); // waits for what was started, as Finish does
+    ~SyncAhead(); // syncs what was started, as Finish does
     SyncAhead(const SyncAhead&) = delete;
     SyncAhead& operator=(const SyncAhead&) = delete;
 
-    /// Starts the file's writing out and queues its sync; a file that cannot be opened fails the
-    /// Finish, not this call.
+    /// Starts the file's writing out; a file that cannot be opened fails the Finish, not this call.
     void Start(const std::filesystem::path& file);
     bool Started(const std::filesystem::path& file) const;
-    /// Waits for every sync started, reports each synced file (in the order started) and forgets
-    /// them; false (errno set, of the first file in order that failed) when one failed.
+    /// Syncs every file started, reports each synced one (in the order started) and forgets them;
+    /// false (errno set, of the first file in order that failed) when one failed.
     bool Finish();
 
 private:

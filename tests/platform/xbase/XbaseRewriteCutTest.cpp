@@ -334,8 +334,8 @@ TEST(SyncSet, AFileThatCannotBeSyncedOrOpenedFailsTheSetWithItsError)
     }
 }
 
-// Syncs started one by one while the next files are still being written: more files than threads,
-// each reported on the caller's thread, a failure not keeping the others from being waited on.
+// Syncs started one by one while the next files are still being written: more files than waiters,
+// each reported once synced, in order, a failure not keeping the others from being waited on.
 TEST(SyncAhead, EveryFileStartedIsSyncedAndReportedInOrderAndAFailureIsTheFinishs)
 {
     ScopedTempDir dir;
