@@ -10,6 +10,7 @@
 #include "platform/base/Text.h"
 #include "platform/xbase/FileIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,15 @@ int CDBTableManager::CreateAllTables()
     // the next start, never a half catalogue.
     const bool savedSync = engine->syncCreated;
     engine->syncCreated = false;
+    // A table that gets no default rows is whole once made: its writing to the disk starts then,
+    // while the next ones are made and filled, and leaves the sync round little more than its waits.
+    orquil::xbase::detail::SyncAhead syncs;
+    auto startSyncs = [&](CDBTableBase& table) {
+        std::error_code ec;
+        for (const char* extension : {".dbf", ".cdx", ".fpt"})
+            if (const auto path = table.TablePath(table.TableName(), extension); std::filesystem::exists(path, ec))
+                syncs.Start(path);
+    };
     int rc = kDBSuccess;
     for (DBTable table : {Category,
                           CategoryRoot,
@@ -172,6 +182,11 @@ int CDBTableManager::CreateAllTables()
         GetTable(table).CloseTable();
         if ((rc = GetTable(table).CreateTable(0)) != kDBSuccess)
             break;
+        // These get their default rows below (the lookup items bring their lists and field sets).
+        constexpr DBTable kFilled[] = {ThumbDefn,     FileType,     AssetType,    JoinAssetTypeFileType,
+                                       LookupListItem, LookupList, FieldSetField, FieldSetTable};
+        if (std::find(std::begin(kFilled), std::end(kFilled), table) == std::end(kFilled))
+            startSyncs(GetTable(table));
     }
     // The thumbnail tables are made by the open, which leaves Config alone while creating.
     m_creating = true;
@@ -189,7 +204,7 @@ int CDBTableManager::CreateAllTables()
     engine->syncCreated = savedSync;
     if (rc != kDBSuccess)
         return rc;
-    if (!SyncCatalogFiles())
+    if (!SyncCatalogFiles(syncs))
         return m_core.ReportSystemError(errno);
     // Config's files are synced as they are made, before they take their names, and again with its row.
     CDBTableBase& config = GetTable(Config);
@@ -217,7 +232,7 @@ int CDBTableManager::FlushAllTables()
     return kDBSuccess;
 }
 
-bool CDBTableManager::SyncCatalogFiles() const
+bool CDBTableManager::SyncCatalogFiles(orquil::xbase::detail::SyncAhead& syncs) const
 {
     const std::filesystem::path folder(m_core.GetCatalogFolderAnsi());
     std::vector<std::filesystem::path> files;
@@ -228,10 +243,14 @@ bool CDBTableManager::SyncCatalogFiles() const
             files.push_back(it->path());
     }
     if (ec) {
+        syncs.Finish();
         errno = ec.value();
         return false;
     }
-    return orquil::xbase::detail::SyncFiles(files);
+    for (const auto& file : files)
+        if (!syncs.Started(file))
+            syncs.Start(file);
+    return syncs.Finish() && orquil::xbase::detail::SyncFolder(folder);
 }
 
 int CDBTableManager::OpenOrRecreate(DBTable table, const char* label, bool& recreated)

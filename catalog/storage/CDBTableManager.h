@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace orquil::xbase::detail {
+class SyncAhead;
+}
+
 class CDBConnectionCore;
 class CDBTableBase;
 class CDBProgress;
@@ -121,8 +125,9 @@ private:
     int OpenThumbTables();
     /// Writes what every open table holds in its buffers to its files.
     int FlushAllTables();
-    /// Makes every table file of the catalogue folder and its version file durable at once.
-    bool SyncCatalogFiles() const;
+    /// Makes every table file of the catalogue folder and its version file durable, with the syncs
+    /// already started, and then the folder's names.
+    bool SyncCatalogFiles(orquil::xbase::detail::SyncAhead& syncs) const;
     int OpenOrRecreate(DBTable table, const char* label, bool& recreated);
     int RunMaintenance(const std::vector<CDBTableBase*>& tables, int step, CDBProgress* progress,
                        int (CDBTableBase::*operation)(int, CDBProgress*));

@@ -166,6 +166,70 @@ bool SyncFolder(const std::filesystem::path& folder)
     return ok;
 }
 
+struct SyncAhead::State {
+    std::vector<std::filesystem::path> files;
+    std::vector<int> fds; // -1 for a file that could not be opened
+    std::vector<int> errors;
+};
+
+SyncAhead::SyncAhead() : m_state(std::make_unique<State>()) {}
+
+SyncAhead::~SyncAhead()
+{
+    const int saved = errno;
+    Finish();
+    errno = saved;
+}
+
+void SyncAhead::Start(const std::filesystem::path& file)
+{
+    State& state = *m_state;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    state.files.push_back(file);
+    state.fds.push_back(fd);
+    state.errors.push_back(fd < 0 ? errno : 0);
+    if (fd < 0)
+        return;
+    // Only the writing: a wait for the disk here would hold up the writing of the next files.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ReportRewriteStep(RewriteStep::SyncStarted, file);
+}
+
+bool SyncAhead::Started(const std::filesystem::path& file) const
+{
+    return std::find(m_state->files.begin(), m_state->files.end(), file) != m_state->files.end();
+}
+
+bool SyncAhead::Finish()
+{
+    State& state = *m_state;
+    std::vector<int> open;
+    for (int fd : state.fds)
+        if (fd >= 0)
+            open.push_back(fd);
+    std::vector<int> errors;
+    SyncTogether(open, errors);
+    bool ok = true;
+    int saved = 0;
+    for (std::size_t i = 0, synced = 0; i < state.files.size(); ++i) {
+        const int error = state.fds[i] >= 0 ? errors[synced++] : state.errors[i];
+        if (error == 0) {
+            ReportRewriteStep(RewriteStep::Synced, state.files[i]);
+        } else if (ok) {
+            ok = false;
+            saved = error;
+        }
+        if (state.fds[i] >= 0)
+            ::close(state.fds[i]);
+    }
+    state.files.clear();
+    state.fds.clear();
+    state.errors.clear();
+    if (!ok)
+        errno = saved;
+    return ok;
+}
+
 bool SyncFiles(const std::vector<std::filesystem::path>& files)
 {
     if (!SyncContents(files))

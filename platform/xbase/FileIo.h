@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,33 @@ bool SyncContents(const std::vector<std::filesystem::path>& files);
 /// Makes the names in a folder durable (made, renamed or removed); false (errno set) on a failure.
 bool SyncFolder(const std::filesystem::path& folder);
 
+/// A sync of files' contents whose writing out is started as each file is finished, while its
+/// maker goes on writing others; Finish then waits for them all side by side (as SyncContents).
+/// The waits are left to Finish: each would force a journal commit that holds up the next files.
+/// A file handed to Start must not be written again before Finish.
+class SyncAhead {
+public:
+    SyncAhead();
+    ~SyncAhead(); // syncs what was started, as Finish does
+    SyncAhead(const SyncAhead&) = delete;
+    SyncAhead& operator=(const SyncAhead&) = delete;
+
+    /// Starts the file's writing out; a file that cannot be opened fails the Finish, not this call.
+    void Start(const std::filesystem::path& file);
+    bool Started(const std::filesystem::path& file) const;
+    /// Syncs every file started, reports each synced one (in the order started) and forgets them;
+    /// false (errno set, of the first file in order that failed) when one failed.
+    bool Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 /// What a rewrite of whole files (pack, zap, memo compression, structure change) has just done to
 /// one file, reported so that tests can cut a rewrite short after any step.
-enum class RewriteStep { Written, Synced, Renamed, FolderSynced, Removed };
+/// SyncStarted: a SyncAhead took the file, whose bytes from then on are the ones its Synced makes durable.
+enum class RewriteStep { Written, Synced, Renamed, FolderSynced, Removed, SyncStarted };
 /// Called after each step with the file (for Renamed the new name, from the old one).
 using RewriteStepHook = void (*)(RewriteStep step, const std::filesystem::path& file,
                                  const std::filesystem::path& from);

@@ -254,6 +254,7 @@ struct DurableStep {
     bool configThere;
 };
 std::vector<DurableStep> g_durable;
+std::map<fs::path, std::string> g_atSyncStart; // a sync started ahead makes these bytes durable
 fs::path g_creating;
 
 /// A file's bytes but an index's clean-close mark: the close sets it, and a cut before leaves the
@@ -270,14 +271,20 @@ std::string Durable(const fs::path& file)
 void RecordDurable(orquil::xbase::detail::RewriteStep step, const fs::path& file, const fs::path&)
 {
     using orquil::xbase::detail::RewriteStep;
+    if (step == RewriteStep::SyncStarted)
+        g_atSyncStart[file] = Durable(file);
     if (step != RewriteStep::Synced && step != RewriteStep::FolderSynced)
         return;
     std::error_code ec;
     const bool folder = step == RewriteStep::FolderSynced;
     if (!fs::equivalent(folder ? file : file.parent_path(), g_creating, ec))
         return;
-    g_durable.push_back({folder, file.filename().string(), folder ? std::string() : Durable(file),
-                         fs::exists(g_creating / "Config.dbf", ec)});
+    // What was written to a file after its sync was started may not be on the disk.
+    const auto started = g_atSyncStart.find(file);
+    std::string bytes = folder ? std::string() : started != g_atSyncStart.end() ? started->second : Durable(file);
+    if (started != g_atSyncStart.end())
+        g_atSyncStart.erase(started);
+    g_durable.push_back({folder, file.filename().string(), std::move(bytes), fs::exists(g_creating / "Config.dbf", ec)});
 }
 
 // A power cut may keep any name or write that was not synced. Every file of a new catalogue but
@@ -289,6 +296,7 @@ TEST(CreateCatalog, EveryOtherFileIsDurableWithItsRowsBeforeConfigMakesTheFolder
     g_creating = temp.path() / "Catalog";
     fs::create_directories(g_creating);
     g_durable.clear();
+    g_atSyncStart.clear();
     orquil::xbase::detail::SetRewriteStepHookForTest(RecordDurable);
     CDBConnection connection;
     const int created = connection.CreateCatalog(U16(g_creating), false, false);

@@ -8,6 +8,7 @@
 #include "platform/xbase/FileIo.h"
 #include "tests/platform/xbase/XbaseTestSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,7 +66,8 @@ void OnStep(RewriteStep step, const fs::path& file, const fs::path& from)
     case RewriteStep::FolderSynced:
         std::erase_if(g_renames, [&](const auto& r) { return r.first.parent_path() == file; });
         break;
-    case RewriteStep::Removed: break;
+    case RewriteStep::Removed:
+    case RewriteStep::SyncStarted: break;
     }
     if (++g_steps == g_cutAfter)
         Cut();
@@ -329,6 +331,65 @@ TEST(SyncSet, AFileThatCannotBeSyncedOrOpenedFailsTheSetWithItsError)
             synced.push_back(file);
         }
         EXPECT_EQ(c.othersSynced ? files : std::vector<fs::path>{}, synced) << c.name;
+    }
+}
+
+// Syncs started one by one while the next files are still being written: more files than waiters,
+// each reported once synced, in order, a failure not keeping the others from being waited on.
+TEST(SyncAhead, EveryFileStartedIsSyncedAndReportedInOrderAndAFailureIsTheFinishs)
+{
+    ScopedTempDir dir;
+    struct Case {
+        const char* name;
+        fs::path odd; // started among the files, else nothing
+        int error;
+    };
+    const Case cases[] = {
+        {"files only", {}, 0},
+        {"a device without fsync", "/dev/null", EINVAL},
+        {"a file gone", dir.path() / "gone.dbf", ENOENT},
+    };
+    for (const Case& c : cases) {
+        g_reported.clear();
+        detail::SetRewriteStepHookForTest(RecordStep);
+        detail::SyncAhead syncs;
+        std::vector<fs::path> files;
+        for (int i = 0; i < 40; ++i) {
+            if (i == 3 && !c.odd.empty())
+                syncs.Start(c.odd);
+            files.push_back(dir.path() / ("c" + std::to_string(&c - cases) + "-" + std::to_string(i) + ".dbf"));
+            ASSERT_TRUE(detail::WriteWholeFile(files.back(), std::string(std::size_t(50 + i), 'r'), false));
+            syncs.Start(files.back());
+        }
+        EXPECT_TRUE(syncs.Started(files[17])) << c.name;
+        EXPECT_FALSE(syncs.Started(dir.path() / "never.dbf")) << c.name;
+        errno = 0;
+        const bool ok = syncs.Finish();
+        const int error = errno;
+        detail::SetRewriteStepHookForTest(nullptr);
+        EXPECT_EQ(c.error == 0, ok) << c.name;
+        EXPECT_EQ(c.error, ok ? 0 : error) << c.name;
+        std::vector<std::pair<RewriteStep, fs::path>> expected;
+        if (c.error == EINVAL)
+            expected.emplace_back(RewriteStep::SyncStarted, c.odd);
+        for (const fs::path& file : files)
+            expected.emplace_back(RewriteStep::SyncStarted, file);
+        if (expected.size() > files.size())
+            std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 4); // the odd one came 4th
+        for (const fs::path& file : files)
+            expected.emplace_back(RewriteStep::Synced, file);
+        EXPECT_EQ(expected, g_reported) << c.name;
+        // A finished set forgets its files and takes new ones.
+        EXPECT_FALSE(syncs.Started(files[0])) << c.name;
+        g_reported.clear();
+        detail::SetRewriteStepHookForTest(RecordStep);
+        syncs.Start(files[0]);
+        EXPECT_TRUE(syncs.Finish()) << c.name;
+        detail::SetRewriteStepHookForTest(nullptr);
+        EXPECT_EQ((std::vector<std::pair<RewriteStep, fs::path>>{{RewriteStep::SyncStarted, files[0]},
+                                                                 {RewriteStep::Synced, files[0]}}),
+                  g_reported)
+            << c.name;
     }
 }
 
