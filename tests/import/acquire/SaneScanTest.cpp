@@ -15,8 +15,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <unistd.h>
 
 // The scanner library keeps allocations of the backends it unloads; only a full stack reaches
@@ -24,6 +28,28 @@
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
+}
+
+namespace {
+std::atomic<bool> g_readerCancelDeferred{false};
+}
+
+// The scanner library's backends end their reader thread by cancelling it asynchronously, which
+// can land while the reader is inside the allocator holding an arena lock: the reader's exit then
+// waits on that lock for ever, and so does sane_cancel's join of it. Here the readers are cancelled
+// only where they wait (their writes to the pipe), so that no run of these tests hangs by chance.
+// Only the scanner library's own calls are changed.
+extern "C" int pthread_setcanceltype(int type, int* old)
+{
+    using Function = int (*)(int, int*);
+    static const auto next = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    Dl_info caller{};
+    if (type == PTHREAD_CANCEL_ASYNCHRONOUS && ::dladdr(__builtin_return_address(0), &caller) != 0 &&
+        caller.dli_fname && std::strstr(caller.dli_fname, "/libsane-")) {
+        type = PTHREAD_CANCEL_DEFERRED;
+        g_readerCancelDeferred = true;
+    }
+    return next ? next(type, old) : ENOSYS;
 }
 
 using namespace orquil::acquire;
@@ -224,6 +250,8 @@ TEST_F(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
     ASSERT_TRUE(session.EnableSource());
     orquil::scan::SourceDialog()->findChild<QAbstractButton*>(QStringLiteral("scan"))->click();
     ASSERT_TRUE(WaitFor([&] { return done.closed == 1; }));
+    // The failed page cancelled a reader that had just started: safe only with the change above.
+    EXPECT_TRUE(g_readerCancelDeferred);
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(session.SavedFiles().empty());
     EXPECT_EQ(session.State(), 4);
