@@ -731,20 +731,22 @@ int ConnectionManager::EndAnySession(std::u16string path, std::int32_t token, bo
         entry->GiveGate();
         return kDBNoSession;
     }
-    EndSessionOf(*entry, entryLock);
+    const int rc = EndSessionOf(*entry, entryLock);
     entry->GiveGate();
-    return kDBRequestSuccess;
+    return rc;
 }
 
-void ConnectionManager::EndSessionOf(Entry& entry, std::unique_lock<std::mutex>& entryLock)
+int ConnectionManager::EndSessionOf(Entry& entry, std::unique_lock<std::mutex>& entryLock)
 {
     CDBConnection* connection = entry.session;
     const bool wasExclusive = (entry.flags & 2) != 0;
+    int rc = kDBRequestSuccess;
     if (wasExclusive) {
         connection->Disconnect();
         entry.flags &= static_cast<std::uint8_t>(~2u);
     } else {
-        connection->EndOptimization();
+        // The session's rows are written here: a failure is the end's result, the session ends anyway.
+        rc = MapInterfaceResult(connection->EndOptimization());
         entry.flags &= static_cast<std::uint8_t>(~1u);
     }
     entry.session = nullptr;
@@ -767,6 +769,7 @@ void ConnectionManager::EndSessionOf(Entry& entry, std::unique_lock<std::mutex>&
     } else {
         entry.LeaveShared();
     }
+    return rc;
 }
 
 int ConnectionManager::CloseCatalogConnections(std::u16string path)

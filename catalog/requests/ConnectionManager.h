@@ -127,7 +127,8 @@ private:
     void DestroyLocked(CDBConnection* connection);
     void WakeFirstLocked(CDBConnection* connection);
     int EndAnySession(std::u16string path, std::int32_t token, bool exclusive);
-    void EndSessionOf(Entry& entry, std::unique_lock<std::mutex>& entryLock);
+    /// Ends the entry's session whatever happens; the result of writing what its bulk mode held.
+    int EndSessionOf(Entry& entry, std::unique_lock<std::mutex>& entryLock);
     void TimerThread();
     std::vector<Entry*> SnapshotEntries();
 

@@ -378,10 +378,10 @@ int CDBConnectionCore::EndOptimization()
         return kDBSuccess;
     if (!(m_optimizationFlags & kOptimizeKeepRecordLocks))
         m_engine->Unlock();
-    m_tableManager->EndGroupOptimization(m_optimizationFlags);
+    const int rc = m_tableManager->EndGroupOptimization(m_optimizationFlags);
     m_optimizing = false;
     m_optimizationFlags = 0;
-    return kDBSuccess;
+    return rc;
 }
 
 int CDBConnectionCore::ReportEngineError(int code)

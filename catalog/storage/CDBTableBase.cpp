@@ -838,12 +838,14 @@ int CDBTableBase::StartOptimization(bool lockFile)
 
 int CDBTableBase::EndOptimization()
 {
+    int rc = 0;
     if (m_data) {
         m_data->Optimize(-1);
-        m_data->OptimizeWrite(-1);
+        // Writes what the buffering held: a failure here is rows that never reached the file.
+        rc = m_data->OptimizeWrite(-1);
     }
     m_held = false;
-    return kDBSuccess;
+    return MapEngineResult(rc);
 }
 
 int CDBTableBase::FlushTable()

@@ -458,12 +458,15 @@ int CDBTableManager::StartGroupOptimization(std::uint32_t flags)
 
 int CDBTableManager::EndGroupOptimization(std::uint32_t flags)
 {
+    // As at the start, every table's failure counts; all of them are let go regardless.
+    int result = kDBSuccess;
     for (CDBTableBase* table : GroupTables(flags))
-        table->EndOptimization();
+        if (const int rc = table->EndOptimization(); rc != kDBSuccess && result == kDBSuccess)
+            result = rc;
     if (m_pendingNotification && m_pendingNotification->GetChangeBits() != 0)
         CNotificationQueue::Global().Add(std::move(m_pendingNotification));
     m_pendingNotification.reset();
-    return kDBSuccess;
+    return result;
 }
 
 int CDBTableManager::NotifyUpdate(std::uint32_t changeBits, std::uint32_t value)

@@ -1006,9 +1006,13 @@ int CDBAssetTable::StartOptimization(bool lockFile)
 
 int CDBAssetTable::EndOptimization()
 {
+    // Every table is let go; the first failure is the result.
+    int result = kDBSuccess;
     for (auto& [id, table] : m_subTables)
-        table->EndOptimization();
-    return CDBDeclaredTable::EndOptimization();
+        if (const int rc = table->EndOptimization(); rc != kDBSuccess && result == kDBSuccess)
+            result = rc;
+    const int rc = CDBDeclaredTable::EndOptimization();
+    return result == kDBSuccess ? rc : result;
 }
 
 void CDBAssetTable::AddToPackSet(std::vector<CDBTableBase*>& set)

@@ -4,6 +4,7 @@
 #include "catalog/interface/CDBFieldValue.h"
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/storage/DBResults.h"
 #include "catalog/tables/CDBTables.h"
 #include "core/ReplaceFileSafely.h"
 #include "filemodel/CAsset.h"
@@ -432,10 +433,11 @@ bool CCatalogAccess::BeginSession(std::uint32_t flags)
 
 bool CCatalogAccess::EndSession()
 {
-    if (Requests().EndSession(&m_database) != kRequestSucceeded)
-        return false;
-    m_database.SetSessionToken(0);
-    return true;
+    const int rc = Requests().EndSession(&m_database);
+    // A session whose rows could not be written is over all the same: its token goes with it.
+    if (rc == kRequestSucceeded || rc == kDBEngineError)
+        m_database.SetSessionToken(0);
+    return rc == kRequestSucceeded;
 }
 
 // ---- Folders ----

@@ -8,7 +8,9 @@
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <chrono>
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace catalogtest;
@@ -149,6 +151,40 @@ TEST_F(ConnectTest, BulkModeGathersOneNotification)
     EXPECT_EQ(kDBSuccess, core.EndOptimization());
     EXPECT_EQ(0, CNotificationQueue::Global().GetCount());
     EXPECT_EQ(kDBMissingArgument, core.StartOptimization(kOptimizeKeepRecordLocks));
+}
+
+TEST_F(ConnectTest, ABulkRunWhoseRowsCannotReachTheDiskEndsInFailure)
+{
+    // The rows wait in the bulk mode's buffers; the disk is full (no file may grow) when they are
+    // written at its end, which must say so and still let the tables go.
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    CDBConnectionCore& core = connection.GetCore();
+    auto& categories = static_cast<CDBCategoryTable&>(core.GetTableManager()->GetTable(DBTable::Category));
+    ASSERT_EQ(kDBSuccess, core.StartOptimization(kOptimizeCategories));
+    for (int i = 0; i < 40; ++i) {
+        std::int64_t id = 0;
+        ASSERT_EQ(kDBSuccess, categories.FindOrAddCategory(u"Trip " + orquil::text::Utf8ToUtf16(std::to_string(i)), true, 0, id));
+    }
+    // The rows are still in memory: the table's file has not grown.
+    const fs::path file = categories.GetDataHandle()->FileName();
+    const std::uintmax_t size = fs::file_size(file);
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = size;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tight));
+    const int ended = core.EndOptimization();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(kDBEngineError, ended);
+    EXPECT_NE(0, core.GetLastEngineError(true));
+    EXPECT_FALSE(core.IsOptimizing());
+    EXPECT_FALSE(categories.IsHeld());
+    EXPECT_EQ(size, fs::file_size(file));
+    // The next run starts and ends as usual.
+    ASSERT_EQ(kDBSuccess, core.StartOptimization(kOptimizeCategories));
+    EXPECT_EQ(kDBSuccess, core.EndOptimization());
 }
 
 TEST_F(ConnectTest, BulkModeDoesNothingWhenExclusive)

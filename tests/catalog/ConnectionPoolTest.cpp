@@ -381,6 +381,22 @@ TEST_F(ConnectionPoolTest, SessionTokensSelectTheSessionConnection)
     EXPECT_EQ(kDBTokenMismatch, code);
 }
 
+TEST_F(ConnectionPoolTest, ASessionWhoseRowsCannotBeWrittenEndsWithThatFailure)
+{
+    std::int32_t token = 0;
+    ASSERT_EQ(kDBRequestSuccess, pool.BeginSession(u"/cat/A", 0x3, token));
+    log.endOptimizationAnswer = 1015;
+    EXPECT_EQ(1015, pool.EndSession(u"/cat/A", token));
+    // Over all the same: its token is refused and a new session can begin.
+    int code = 0;
+    EXPECT_EQ(nullptr, Obtain(u"/cat/A", token, &code));
+    EXPECT_EQ(kDBTokenMismatch, code);
+    log.endOptimizationAnswer = 1013;
+    std::int32_t next = 0;
+    ASSERT_EQ(kDBRequestSuccess, pool.BeginSession(u"/cat/A", 0x3, next));
+    EXPECT_EQ(kDBRequestSuccess, pool.EndSession(u"/cat/A", next));
+}
+
 TEST_F(ConnectionPoolTest, ASessionConnectionHeldWhenThePoolStopsStaysOpenUntilItsCallGivesItBack)
 {
     // Each row: the kind of session; what happens after the pool stopped before the call gives the

@@ -24,6 +24,7 @@ struct ConnectionLog {
     std::atomic<int> optimizations{0};
     std::atomic<int> lastMode{-1};
     std::atomic<int> connectAnswer{1013};
+    std::atomic<int> endOptimizationAnswer{1013}; ///< what writing a bulk run's rows answers
 };
 
 class FakeInterface : public CDBInterfaceBase {
@@ -63,7 +64,7 @@ public:
     int EndOptimization() override
     {
         m_optimizing = false;
-        return 1013;
+        return m_log.endOptimizationAnswer;
     }
     bool IsOptimizing() const override { return m_optimizing; }
     CDBInterfaceBase* GetInterface(DBEntity entity) override
