@@ -28,6 +28,7 @@
 #include "platform/window/WindowMessages.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QPointer>
 #include <QVariant>
 
@@ -395,7 +396,7 @@ CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowse
     COptions* options = AddOptionSet(NewOptionSet());
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
-    CBrowser* browser = m_families.CreateBrowserFamily(basePath, m_catalogHandlers.get(), options);
+    CBrowser* browser = m_families.CreateBrowserFamily(basePath, CatalogHandlers(), options);
     if (!browser)
         return nullptr;
     browser->WaitForStartBrowsing();
@@ -446,7 +447,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
     }
     if (!viewer) {
         COptions* kept = AddOptionSet(std::move(options));
-        viewer = m_families.CreateViewerFamily(basePath, m_catalogHandlers.get(), kept);
+        viewer = m_families.CreateViewerFamily(basePath, CatalogHandlers(), kept);
         if (!viewer)
             return nullptr;
         viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle);
@@ -953,12 +954,50 @@ void COrquilAppFrames::SyncCategoryAccelerators(IBrowser* source, int frameKind)
 
 std::int32_t COrquilAppFrames::ConnectCatalogNotifications()
 {
-    if (!m_catalogHandlers) {
-        m_catalogHandlers = std::make_unique<CDBNotificationHandlers>();
-        m_catalogRegistration = m_host.StartCatalogRequests(m_catalogHandlers.get());
-        if (!m_catalogRegistration)
-            return 0;
+    {
+        std::lock_guard registering(m_catalogRegisterLock);
+        if (!CatalogHandlers()) {
+            auto made = std::make_unique<CDBNotificationHandlers>();
+            CDBNotificationHandlers* handlers = made.get();
+            {
+                std::lock_guard guard(m_catalogHandlersLock);
+                m_catalogHandlers = std::move(made);
+            }
+            m_catalogRegistration = m_host.StartCatalogRequests(handlers);
+            if (!m_catalogRegistration)
+                return 0;
+        }
     }
+    // The frames and their list belong to the interface thread. The first catalogue opening may
+    // come from a worker (the metadata handler built ahead): the frames are joined there, later,
+    // since the interface thread may itself be waiting for that opening. A frame made meanwhile
+    // takes the handlers when it is made.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app,
+            [this, alive = std::weak_ptr<int>(m_lifetime)] {
+                if (!alive.expired())
+                    AttachFramesToCatalogRelay();
+            },
+            Qt::QueuedConnection);
+        return 1;
+    }
+    AttachFramesToCatalogRelay();
+    return 1;
+}
+
+CDBNotificationHandlers* COrquilAppFrames::CatalogHandlers() const
+{
+    std::lock_guard guard(m_catalogHandlersLock);
+    return m_catalogHandlers.get();
+}
+
+void COrquilAppFrames::AttachFramesToCatalogRelay()
+{
+    CDBNotificationHandlers* handlers = CatalogHandlers();
+    if (!handlers)
+        return;
     std::vector<CShellFrame*> frames;
     for (CBrowser* browser : GetBrowserList())
         frames.push_back(browser);
@@ -967,10 +1006,9 @@ std::int32_t COrquilAppFrames::ConnectCatalogNotifications()
     for (CShellFrame* frame : frames) {
         if (frame->HasNotificationHandlers())
             continue;
-        frame->SetNotificationHandlers(m_catalogHandlers.get());
-        m_catalogHandlers->AddBrowser(frame);
+        frame->SetNotificationHandlers(handlers);
+        handlers->AddBrowser(frame);
     }
-    return 1;
 }
 
 // ---- Operations on every browser ----

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,7 @@ public:
 
     // Catalogue notifications.
     std::int32_t ConnectCatalogNotifications();
-    CDBNotificationHandlers* GetCatalogNotificationHandlers() const { return m_catalogHandlers.get(); }
+    CDBNotificationHandlers* GetCatalogNotificationHandlers() const { return CatalogHandlers(); }
 
     // Operations on every browser.
     void StopAllBrowsing();
@@ -202,11 +203,17 @@ private:
     void ApplyColorScheme(COptions& options);
     void EnsureBackgroundEngine(const std::u16string& basePath);
     static void MarkFrameWindow(QWidget* frame);
+    CDBNotificationHandlers* CatalogHandlers() const;
+    /// Gives the relay's handlers to every frame without them; on the interface thread only.
+    void AttachFramesToCatalogRelay();
 
     IAppFrameHost& m_host;
     std::function<void(HWND, int, int)> m_startupWizardOpener;
     std::function<void(CBrowser*)> m_browserCreated;
-    // Before the families: frames leave the relay when they go, so it must outlive them.
+    // Before the families: frames leave the relay when they go, so it must outlive them. Made by
+    // whichever thread first opens the catalogue, so its pointer is read under its lock.
+    mutable std::mutex m_catalogHandlersLock;
+    std::mutex m_catalogRegisterLock;
     std::unique_ptr<CDBNotificationHandlers> m_catalogHandlers;
     std::int32_t m_catalogRegistration = 0;
     CBrowserViewerTreoTable m_families;
@@ -218,4 +225,6 @@ private:
     std::int32_t m_plugInsLoaded = 0;
     std::int32_t m_firstRunState = 2;
     std::int32_t m_acquireWizardOpen = 0;
+    // Joins posted from other threads run only while this lives (both on the interface thread).
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

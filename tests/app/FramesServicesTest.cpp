@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using orquil::test::FramesFixture;
 
@@ -62,6 +63,33 @@ TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
     const std::vector<IBrowser*> listed = handlers->GetBrowsers();
     for (IBrowser* frame : std::vector<IBrowser*>{browser, online->GetOnlineBrowser(), viewer, later})
         EXPECT_EQ(std::count(listed.begin(), listed.end(), frame), 1);
+}
+
+// The first catalogue opening may come from a worker (the metadata handler built ahead) while the
+// interface thread makes frames: the worker starts the relay, and the frames, which belong to the
+// interface thread, are joined to it there.
+TEST_F(FramesFixture, CatalogueNotificationsConnectedFromAWorkerJoinTheFramesOnTheInterfaceThread)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    std::int32_t connected = 0;
+    std::thread worker([&] { connected = app->ConnectCatalogNotifications(); });
+    worker.join();
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(host.catalogStarts, 1);
+    CDBNotificationHandlers* handlers = app->GetCatalogNotificationHandlers();
+    ASSERT_NE(handlers, nullptr);
+    EXPECT_FALSE(browser->HasNotificationHandlers()) << "a frame was changed on the worker";
+    EXPECT_FALSE(viewer->HasNotificationHandlers());
+    // A frame made meanwhile has the handlers from the start; the others join once events run.
+    CBrowser* later = app->NewBrowserFrame({}, false);
+    EXPECT_EQ(later->GetNotificationHandlers(), handlers);
+    orquil::test::ProcessEvents();
+    const std::vector<IBrowser*> listed = handlers->GetBrowsers();
+    for (CShellFrame* frame : std::vector<CShellFrame*>{browser, viewer, later}) {
+        EXPECT_EQ(frame->GetNotificationHandlers(), handlers);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), static_cast<IBrowser*>(frame)), 1);
+    }
 }
 
 TEST_F(FramesFixture, ClosedFramesLeaveTheCatalogueRelay)
