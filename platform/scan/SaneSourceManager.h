@@ -22,6 +22,10 @@ std::u16string SourceManagerError();
 /// Opens the module at path in place of the one beside the program (empty: beside it again).
 void SetSourceManagerModule(std::u16string path);
 
+/// True once a SANE backend's reader asked for asynchronous cancellation and was given deferred
+/// cancellation instead (see SaneSourceManager.cpp), for tests.
+bool ReaderCancellationDeferred();
+
 } // namespace orquil::scan
 
 extern "C" TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,

@@ -10,17 +10,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QSpinBox>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <sane/sane.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <pthread.h>
+#include <type_traits>
+#include <vector>
 #include <unistd.h>
 
 // The scanner library keeps allocations of the backends it unloads; only a full stack reaches
@@ -28,28 +27,6 @@
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
-}
-
-namespace {
-std::atomic<bool> g_readerCancelDeferred{false};
-}
-
-// The scanner library's backends end their reader thread by cancelling it asynchronously, which
-// can land while the reader is inside the allocator holding an arena lock: the reader's exit then
-// waits on that lock for ever, and so does sane_cancel's join of it. Here the readers are cancelled
-// only where they wait (their writes to the pipe), so that no run of these tests hangs by chance.
-// Only the scanner library's own calls are changed.
-extern "C" int pthread_setcanceltype(int type, int* old)
-{
-    using Function = int (*)(int, int*);
-    static const auto next = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
-    Dl_info caller{};
-    if (type == PTHREAD_CANCEL_ASYNCHRONOUS && ::dladdr(__builtin_return_address(0), &caller) != 0 &&
-        caller.dli_fname && std::strstr(caller.dli_fname, "/libsane-")) {
-        type = PTHREAD_CANCEL_DEFERRED;
-        g_readerCancelDeferred = true;
-    }
-    return next ? next(type, old) : ENOSYS;
 }
 
 using namespace orquil::acquire;
@@ -85,6 +62,68 @@ bool PrepareTestBackend()
     (void)folder;
     return fs::exists("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1") ||
            fs::exists("/usr/lib/sane/libsane-test.so.1");
+}
+
+/// SANE's calls, from the library the manager's module loaded (this program does not link it: it
+/// must stay unmapped until the first session).
+struct SaneCalls {
+    decltype(&sane_init) init = nullptr;
+    decltype(&sane_exit) exit = nullptr;
+    decltype(&sane_open) open = nullptr;
+    decltype(&sane_close) close = nullptr;
+    decltype(&sane_start) start = nullptr;
+    decltype(&sane_get_parameters) parameters = nullptr;
+    decltype(&sane_read) read = nullptr;
+    decltype(&sane_cancel) cancel = nullptr;
+
+    bool Load()
+    {
+        void* library = ::dlopen("libsane.so.1", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return false;
+        auto take = [library](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+            return call != nullptr;
+        };
+        const bool all = take(init, "sane_init") && take(exit, "sane_exit") && take(open, "sane_open") &&
+                         take(close, "sane_close") && take(start, "sane_start") &&
+                         take(parameters, "sane_get_parameters") && take(read, "sane_read") &&
+                         take(cancel, "sane_cancel");
+        ::dlclose(library);
+        return all;
+    }
+};
+
+/// The test backend's frame as SANE hands it out (RGB rows, top row first), read through SANE's
+/// own calls: what the manager's DIB must match. Only while the manager has SANE closed.
+bool ReferenceFrame(int& width, int& height, std::vector<std::uint8_t>& rgb)
+{
+    SaneCalls sane;
+    SANE_Int version = 0;
+    if (!sane.Load() || sane.init(&version, nullptr) != SANE_STATUS_GOOD)
+        return false;
+    SANE_Handle device = nullptr;
+    SANE_Parameters p{};
+    bool ok = sane.open("test:0", &device) == SANE_STATUS_GOOD && device && sane.start(device) == SANE_STATUS_GOOD &&
+              sane.parameters(device, &p) == SANE_STATUS_GOOD && p.format == SANE_FRAME_RGB && p.depth == 8;
+    std::vector<SANE_Byte> chunk(64 * 1024);
+    for (SANE_Status status = SANE_STATUS_GOOD; ok && status == SANE_STATUS_GOOD;) {
+        SANE_Int got = 0;
+        status = sane.read(device, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
+        if (status == SANE_STATUS_GOOD)
+            rgb.insert(rgb.end(), chunk.begin(), chunk.begin() + got);
+        else
+            ok = status == SANE_STATUS_EOF;
+    }
+    if (device) {
+        sane.cancel(device);
+        sane.close(device);
+    }
+    sane.exit();
+    width = p.pixels_per_line;
+    height = p.lines;
+    return ok && p.bytes_per_line == width * 3 &&
+           rgb.size() == static_cast<std::size_t>(p.bytes_per_line) * static_cast<std::size_t>(height);
 }
 
 class Window : public QWidget {
@@ -170,32 +209,17 @@ TEST_F(SaneScan, TestBackendFramesMatchTheReferenceScanner)
         EXPECT_TRUE(fs::exists(dest.Path() / name)) << name;
     EXPECT_TRUE(fs::is_empty(temp.Path()));
 
-    // The same frame from the reference front end, as PNM.
-    QProcess scanimage;
-    scanimage.start(QStringLiteral("/usr/bin/scanimage"),
-                    {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm")});
-    ASSERT_TRUE(scanimage.waitForFinished(60000));
-    const QByteArray pnm = scanimage.readAllStandardOutput();
-    ASSERT_TRUE(pnm.startsWith("P6"));
-    // Header: P6, width height, 255 with comments possibly in between.
-    QList<QByteArray> fields;
-    int at = 0;
-    while (fields.size() < 4 && at < pnm.size()) {
-        while (at < pnm.size() && (pnm[at] == ' ' || pnm[at] == '\n' || pnm[at] == '\r' || pnm[at] == '\t'))
-            ++at;
-        if (at < pnm.size() && pnm[at] == '#') {
-            while (at < pnm.size() && pnm[at] != '\n')
-                ++at;
-            continue;
-        }
-        const int start = at;
-        while (at < pnm.size() && pnm[at] != ' ' && pnm[at] != '\n' && pnm[at] != '\r' && pnm[at] != '\t')
-            ++at;
-        fields.push_back(pnm.mid(start, at - start));
-    }
-    ++at;
-    const int width = fields.value(1).toInt();
-    const int height = fields.value(2).toInt();
+    source->findChild<QAbstractButton*>(QStringLiteral("close"))->click();
+    ASSERT_TRUE(WaitFor([&] { return done.closed == 1; }));
+    EXPECT_EQ(session.State(), 4);
+    session.CloseSourceManager();
+    EXPECT_EQ(session.State(), 2);
+
+    // The same frame as SANE hands it out, read through its own calls once the manager let it go.
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(ReferenceFrame(width, height, rgb));
     ASSERT_GT(width, 0);
     const auto& dib = frames.front();
     std::int32_t dibWidth = 0, dibHeight = 0;
@@ -203,23 +227,17 @@ TEST_F(SaneScan, TestBackendFramesMatchTheReferenceScanner)
     std::memcpy(&dibHeight, &dib[8], 4);
     EXPECT_EQ(dibWidth, width);
     EXPECT_EQ(dibHeight, height);
-    ASSERT_EQ(pnm.size() - at, width * height * 3);
     const std::size_t row = (static_cast<std::size_t>(width) * 24 + 31) / 32 * 4;
+    ASSERT_EQ(dib.size(), 40 + row * static_cast<std::size_t>(height));
     int differences = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(pnm.constData()) + at + (y * width + x) * 3;
+            const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
             const std::uint8_t* q = dib.data() + 40 + static_cast<std::size_t>(height - 1 - y) * row + x * 3;
             if (p[0] != q[2] || p[1] != q[1] || p[2] != q[0])
                 ++differences;
         }
     EXPECT_EQ(differences, 0);
-
-    source->findChild<QAbstractButton*>(QStringLiteral("close"))->click();
-    ASSERT_TRUE(WaitFor([&] { return done.closed == 1; }));
-    EXPECT_EQ(session.State(), 4);
-    session.CloseSourceManager();
-    EXPECT_EQ(session.State(), 2);
 }
 
 TEST_F(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
@@ -250,8 +268,8 @@ TEST_F(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
     ASSERT_TRUE(session.EnableSource());
     orquil::scan::SourceDialog()->findChild<QAbstractButton*>(QStringLiteral("scan"))->click();
     ASSERT_TRUE(WaitFor([&] { return done.closed == 1; }));
-    // The failed page cancelled a reader that had just started: safe only with the change above.
-    EXPECT_TRUE(g_readerCancelDeferred);
+    // The failed page cancelled a reader that had just started: safe only when it was deferred.
+    EXPECT_TRUE(orquil::scan::ReaderCancellationDeferred());
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(session.SavedFiles().empty());
     EXPECT_EQ(session.State(), 4);
