@@ -322,9 +322,6 @@ private:
     /// Without an image type table the kinds are those of the name's format, whatever the catalogue
     /// or the file say: sets them so, with neither read; false when the name settles nothing.
     bool KindsFromNameAlone();
-    /// The file can hold one of the kinds asked for, or its format never holds them (nothing to
-    /// write); false for a file whose name's format holds them while the file itself does not.
-    bool TakesAskedKinds(bool exif, bool iptc);
     template <class T, class Member> bool ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image);
     DirEntryRefCountPtr CatalogueEntry();
     /// Reads program fields of the file (or of the kept original's sidecar) into the record.

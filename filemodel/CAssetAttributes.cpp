@@ -9,7 +9,6 @@
 #include "filemodel/CDirEntry.h"
 
 #include "imageio/CMetadataLibWrapper.h"
-#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/CMetadataHandler.h"
@@ -458,25 +457,6 @@ void CAsset::RescanPartnersOfWrite(const std::vector<int>& written)
     }
 }
 
-bool CAsset::TakesAskedKinds(bool exif, bool iptc)
-{
-    int fileExif = 0;
-    int fileIptc = 0;
-    SupportsExifMetadata(fileExif, kReadCatalogThenFile);
-    SupportsIptcMetadata(fileIptc, kReadCatalogThenFile);
-    if ((exif && fileExif != 0) || (iptc && fileIptc != 0))
-        return true;
-    // The file holds neither kind asked for. Where its name's format would hold one, the file is
-    // no picture of that format (a page of text named .jpg): nothing can be written into it, and
-    // that is a failed write, not one with nothing to do. A format that never holds them (a
-    // bitmap) has nothing to write, as before.
-    std::int32_t nameExif = 0;
-    std::int32_t nameIptc = 0;
-    if (QueryMetadataKindsSupport(GetPath().c_str(), false, &nameExif, &nameIptc, nullptr, nullptr, false) == 0)
-        return true;
-    return !((exif && nameExif != 0) || (iptc && nameIptc != 0));
-}
-
 bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<int>& written)
 {
     written.clear();
@@ -499,8 +479,6 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
         std::vector<MetadataWriteValue> comment, exif, iptc;
         std::vector<std::uint32_t> programSlots;
         std::vector<MetadataValue> programValues;
-        bool askedExif = false;
-        bool askedIptc = false;
         for (const int slot : slots) {
             if (slot >= 172 && slot <= 195)
                 continue;
@@ -519,10 +497,6 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
             const MetadataField* field = handler != nullptr ? handler->GetField(slot) : nullptr;
             if (field == nullptr)
                 continue;
-            if (slot >= 482 && slot <= 519)
-                askedIptc = true;
-            else if (slot != 53)
-                askedExif = true;
             MetadataValue value;
             MetadataWriteValue write;
             write.slot = static_cast<std::uint32_t>(slot);
@@ -564,8 +538,6 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
                 exif.push_back(std::move(write));
         }
         const std::u16string path = GetPath();
-        if ((askedExif || askedIptc) && !TakesAskedKinds(askedExif, askedIptc))
-            return false;
         // A file the comment or program write changes is read afresh after it.
         const bool rewrittenFirst = !comment.empty() || !programSlots.empty();
         // The EXIF and IPTC write's trial open, made here so that it also says the file is there.

@@ -1088,7 +1088,7 @@ TEST_F(CPropsMainDlgTest, AnApplyOfManyFilesEndsWithTheirFullCountAndNamesEveryF
 // counted as written, what is named as not written, what the file and the catalogue hold after.
 // A file that cannot be opened for writing (read-only, held by another program), cannot hold the
 // file's fields or is no picture takes its catalogue values alone and counts as written; one that
-// is gone, or is named as a picture that holds them but is none, is named and left as it was.
+// is gone is named.
 TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
 {
     DecoderPlugIns plugIns;
@@ -1139,7 +1139,7 @@ TEST_F(CPropsMainDlgTest, EachKindOfFileIsCountedAndNamedAsItsWriteWent)
          },
          1, true, false, u"", u"Tide", false},
         {"fake.jpg", [this] { return m_files.File("fake.jpg", true, "not a picture"); },
-         nothing, 1, true, false, u"", u"Tide", true},
+         nothing, 2, false, false, u"", u"Tide", true},
         {"notes.txt", [this] { return m_files.File("notes.txt", true, "some notes"); },
          nothing, 2, false, false, u"", u"Tide", false},
         {"flat.bmp", [this, bmp] { return m_files.File("flat.bmp", true, bmp); }, nothing, 2,
