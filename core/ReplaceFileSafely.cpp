@@ -637,9 +637,13 @@ std::string BatchTargetOfFileRead(std::u16string_view path, const struct stat& r
 
 // Creates a new hidden file beside the target, so that folder listings do not show it half
 // written; its descriptor, or -1 (errno set). `known` is the target's status when the caller
-// already holds it open, so that it is not looked up again.
-int CreateBeside(const std::string& target, std::string& temp, const struct stat* known = nullptr)
+// already holds it open, so that it is not looked up again. With `modeOnceWritten` the file is
+// made with no more than the target's permission bits and left so: the caller gives it the mode
+// once written, and the change is made then only where the made file differs.
+int CreateBeside(const std::string& target, std::string& temp, const struct stat* known = nullptr,
+                 bool modeOnceWritten = false)
 {
+    const bool modeLater = modeOnceWritten && known != nullptr && S_ISREG(known->st_mode);
     const std::string folder = FolderOf(target);
     const std::string name = target.substr(target.rfind('/') + 1);
     // Seeded once for each thread: a generator made afresh for every file costs more than the
@@ -650,7 +654,7 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
         temp = folder + "/." + name + suffix + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeLater ? known->st_mode & 0777 : 0666);
         if (fd >= 0 || errno != EEXIST)
             break;
     }
@@ -662,7 +666,8 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
     if (known != nullptr)
         st = *known;
     if ((known != nullptr || ::stat(target.c_str(), &st) == 0) && S_ISREG(st.st_mode)) {
-        ::fchmod(fd, st.st_mode & 07777);
+        if (!modeLater)
+            ::fchmod(fd, st.st_mode & 07777);
         orquil::CopyUserAttributes(target.c_str(), fd);
     }
     return fd;
@@ -993,7 +998,7 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
 }
 
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget,
-                                   const struct stat* targetStatus)
+                                   const struct stat* targetStatus, ReplacementMode mode)
 {
     resolvedTarget.clear();
     if (targetPath.empty() || targetPath.back() == u'/') {
@@ -1017,7 +1022,7 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
         return {};
     }
     std::string temp;
-    const int fd = CreateBeside(target, temp, targetStatus);
+    const int fd = CreateBeside(target, temp, targetStatus, mode == ReplacementMode::OnceWritten);
     if (fd < 0) {
         orquil::SetLastErrorFromErrno();
         return {};
