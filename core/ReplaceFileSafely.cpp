@@ -227,8 +227,13 @@ void ForgetLastMade()
     t_lastMade = MadeFile{};
 }
 
-// Starts writing a file's content out without waiting for it (the flush still waits); the file,
-// when its status could be read.
+// A file smaller than this is left for the batch's flush to write out. Asking the disk to start on
+// one file costs the writing thread about as much as the disk takes to write tens of KiB, so only a
+// larger file gains by overlapping its writing with the work after it.
+constexpr off_t kStartWritingFrom = 256 << 10;
+
+// Starts writing a file's content out without waiting for it (the flush still waits), when it is
+// large enough to gain by it; the file, when its status could be read.
 std::optional<FileId> StartWriting(const std::string& path)
 {
     int fd = -1;
@@ -246,7 +251,10 @@ std::optional<FileId> StartWriting(const std::string& path)
     if (struct stat st; !known && ::fstat(fd, &st) == 0)
         known = st;
     const bool kept = known && NoteVolume(fd, path, &*known);
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!known || known->st_size >= kStartWritingFrom) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        Trace(ReplaceStep::WritingStarted, path);
+    }
     if (!kept)
         ::close(fd);
     if (!known)
@@ -840,8 +848,8 @@ bool SafeReplaceBatch::Finish()
         for (const auto& [target, newFile] : t_deferred)
             deferred.push_back({target, newFile});
         t_deferred.clear();
-        // The disk was asked to start writing each when it was deferred, so the flushes overlap
-        // with one another and with the work on the files after it.
+        // The disk was asked to start writing each large one when it was deferred, so the flushes
+        // overlap with one another and with the work on the files after it.
         // Where a volume's one flush put them all on the disk, no file needs its own.
         std::vector<bool> flushed(deferred.size(), false);
         const std::set<dev_t> volumesFlushed = FlushVolumesTogether();

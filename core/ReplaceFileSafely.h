@@ -147,7 +147,7 @@ bool SyncFolderOf(const std::string& nativePath);
 /// rename, from the old name), a folder's entries flushed, a name removed, and a whole volume
 /// flushed at once for a batch's files (each of them then traced as flushed; the path names a
 /// folder of the volume).
-enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed, VolumeSynced };
+enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed, VolumeSynced, WritingStarted };
 using ReplaceTraceHook = void (*)(ReplaceStep step, const std::string& path, const std::string& from);
 void SetReplaceTraceHookForTest(ReplaceTraceHook hook);
 
