@@ -227,8 +227,13 @@ void ForgetLastMade()
     t_lastMade = MadeFile{};
 }
 
-// Starts writing a file's content out without waiting for it (the flush still waits); the file,
-// when its status could be read.
+// A file smaller than this is left for the batch's flush to write out. Asking the disk to start on
+// one file costs the writing thread about as much as the disk takes to write tens of KiB, so only a
+// larger file gains by overlapping its writing with the work after it.
+constexpr off_t kStartWritingFrom = 256 << 10;
+
+// Starts writing a file's content out without waiting for it (the flush still waits), when it is
+// large enough to gain by it; the file, when its status could be read.
 std::optional<FileId> StartWriting(const std::string& path)
 {
     int fd = -1;
@@ -246,7 +251,10 @@ std::optional<FileId> StartWriting(const std::string& path)
     if (struct stat st; !known && ::fstat(fd, &st) == 0)
         known = st;
     const bool kept = known && NoteVolume(fd, path, &*known);
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!known || known->st_size >= kStartWritingFrom) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        Trace(ReplaceStep::WritingStarted, path);
+    }
     if (!kept)
         ::close(fd);
     if (!known)
@@ -637,9 +645,13 @@ std::string BatchTargetOfFileRead(std::u16string_view path, const struct stat& r
 
 // Creates a new hidden file beside the target, so that folder listings do not show it half
 // written; its descriptor, or -1 (errno set). `known` is the target's status when the caller
-// already holds it open, so that it is not looked up again.
-int CreateBeside(const std::string& target, std::string& temp, const struct stat* known = nullptr)
+// already holds it open, so that it is not looked up again. With `modeOnceWritten` the file is
+// made with no more than the target's permission bits and left so: the caller gives it the mode
+// once written, and the change is made then only where the made file differs.
+int CreateBeside(const std::string& target, std::string& temp, const struct stat* known = nullptr,
+                 bool modeOnceWritten = false)
 {
+    const bool modeLater = modeOnceWritten && known != nullptr && S_ISREG(known->st_mode);
     const std::string folder = FolderOf(target);
     const std::string name = target.substr(target.rfind('/') + 1);
     // Seeded once for each thread: a generator made afresh for every file costs more than the
@@ -650,7 +662,7 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
         temp = folder + "/." + name + suffix + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeLater ? known->st_mode & 0777 : 0666);
         if (fd >= 0 || errno != EEXIST)
             break;
     }
@@ -662,7 +674,8 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
     if (known != nullptr)
         st = *known;
     if ((known != nullptr || ::stat(target.c_str(), &st) == 0) && S_ISREG(st.st_mode)) {
-        ::fchmod(fd, st.st_mode & 07777);
+        if (!modeLater)
+            ::fchmod(fd, st.st_mode & 07777);
         orquil::CopyUserAttributes(target.c_str(), fd);
     }
     return fd;
@@ -835,8 +848,8 @@ bool SafeReplaceBatch::Finish()
         for (const auto& [target, newFile] : t_deferred)
             deferred.push_back({target, newFile});
         t_deferred.clear();
-        // The disk was asked to start writing each when it was deferred, so the flushes overlap
-        // with one another and with the work on the files after it.
+        // The disk was asked to start writing each large one when it was deferred, so the flushes
+        // overlap with one another and with the work on the files after it.
         // Where a volume's one flush put them all on the disk, no file needs its own.
         std::vector<bool> flushed(deferred.size(), false);
         const std::set<dev_t> volumesFlushed = FlushVolumesTogether();
@@ -993,7 +1006,7 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
 }
 
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget,
-                                   const struct stat* targetStatus)
+                                   const struct stat* targetStatus, ReplacementMode mode)
 {
     resolvedTarget.clear();
     if (targetPath.empty() || targetPath.back() == u'/') {
@@ -1017,7 +1030,7 @@ std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16strin
         return {};
     }
     std::string temp;
-    const int fd = CreateBeside(target, temp, targetStatus);
+    const int fd = CreateBeside(target, temp, targetStatus, mode == ReplacementMode::OnceWritten);
     if (fd < 0) {
         orquil::SetLastErrorFromErrno();
         return {};

@@ -108,12 +108,18 @@ private:
 /// empty (the last error set) when it cannot be made. A target reached through a symbolic link
 /// is replaced where the link points: the file is made there, and `resolvedTarget` names it.
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget);
+/// When a file MakeReplacementFile makes from a known status gets the target's mode.
+enum class ReplacementMode {
+    AtOnce,      ///< as it is made
+    OnceWritten, ///< made with no more than the target's permission bits; the caller gives it the
+                 ///< mode with KeepReplacementOwnerAndMode once it is written
+};
 /// The same, with the target's status as the caller read it through a descriptor it holds: the
 /// target is not looked up again for its mode. Inside a batch the new file goes beside the file
 /// the caller read, should another program have changed the name since the batch looked it up;
 /// none is made (a sharing violation) when the name no longer leads to that file.
 std::u16string MakeReplacementFile(std::u16string_view targetPath, std::u16string& resolvedTarget,
-                                   const struct stat* targetStatus);
+                                   const struct stat* targetStatus, ReplacementMode mode = ReplacementMode::AtOnce);
 /// The size of a file MakeReplacementFile made, once the caller wrote it; -1 when it cannot be
 /// read. The last one made inside a batch is read through the descriptor the batch keeps for it.
 std::int64_t ReplacementFileSize(std::u16string_view newFilePath);
@@ -141,7 +147,7 @@ bool SyncFolderOf(const std::string& nativePath);
 /// rename, from the old name), a folder's entries flushed, a name removed, and a whole volume
 /// flushed at once for a batch's files (each of them then traced as flushed; the path names a
 /// folder of the volume).
-enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed, VolumeSynced };
+enum class ReplaceStep { Written, Synced, Linked, Renamed, FolderSynced, Removed, VolumeSynced, WritingStarted };
 using ReplaceTraceHook = void (*)(ReplaceStep step, const std::string& path, const std::string& from);
 void SetReplaceTraceHookForTest(ReplaceTraceHook hook);
 

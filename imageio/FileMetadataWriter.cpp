@@ -90,7 +90,12 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int s
                             const ProgressPair* progress)
 {
     std::u16string target;
-    const std::u16string made = MakeReplacementFile(file, target, source >= 0 ? &status : nullptr);
+    // With the picture's status at hand its mode is given once the file is written, where the
+    // status read for the file's size shows whether it is still needed.
+    const bool modeOnceWritten = source >= 0;
+    const std::u16string made =
+        modeOnceWritten ? MakeReplacementFile(file, target, &status, ReplacementMode::OnceWritten)
+                        : MakeReplacementFile(file, target, nullptr);
     if (made.empty())
         return writer.SetMetadataList(file.c_str(), flags, list, progress);
     std::u16string paths = file;
@@ -112,7 +117,7 @@ std::int32_t WriteIntoBatch(IE_PlugIn& writer, const std::u16string& file, int s
     // Empty: nothing changed, or a plug-in that wrote the file itself.
     const bool written = ReplacementFileSize(made) > 0;
     // The plug-in left the owner and mode to us (-5: the file cannot be given them).
-    if (result == 0 && written && handed && !KeepReplacementOwnerAndMode(made, status))
+    if (result == 0 && written && modeOnceWritten && !KeepReplacementOwnerAndMode(made, status))
         result = -5;
     if (result == 0 && written && SafeReplaceBatch::Defer(target, made))
         return 0;

@@ -216,6 +216,7 @@ void OnStep(ReplaceStep step, const std::string& path, const std::string& from)
         break;
     case ReplaceStep::Removed: g_unsynced.erase(path); break;
     case ReplaceStep::VolumeSynced: break; // each file flushed by it is traced on its own
+    case ReplaceStep::WritingStarted: break; // no wait: the file is not on the disk yet
     }
     if (++g_steps == g_cutAfter)
         CutNow();
@@ -495,6 +496,70 @@ TEST_P(SafeReplaceBatchFlushTest, AHandedFileThatVanishedFailsAloneAndTheOthersS
     EXPECT_EQ(ReadFile(dir.path() / "p1.jpg"), "new p1.jpg");
     EXPECT_EQ(ReadFile(dir.path() / "p2.jpg"), "old p2.jpg");
     EXPECT_EQ(ReadFile(dir.path() / "p3.jpg"), "new p3.jpg");
+}
+
+// A large new file has its writing out started as it is handed to the batch, so that the disk works
+// on it while the next ones are made; a small one is left to the flush at the end, where starting
+// it would cost more than it overlaps. Either way each is flushed before it takes its name.
+TEST_P(SafeReplaceBatchFlushTest, OnlyALargeFileIsStartedEarlyAndEveryFileIsFlushedBeforeItsRename)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool startedEarly;
+    };
+    const Case cases[] = {
+        {"small.jpg", 1000, false},
+        {"under.jpg", (256u << 10) - 1, false},
+        {"at.jpg", 256u << 10, true},
+        {"large.jpg", 3u << 20, true},
+    };
+    orquil::test::ScopedTempDir dir;
+    orquil::detail::SetBatchFlushForTest(GetParam());
+    g_trace.clear();
+    orquil::detail::SetReplaceTraceHookForTest(
+        +[](ReplaceStep step, const std::string& path, const std::string& from) {
+            g_trace.push_back({step, path, from});
+        });
+    std::map<std::string, std::string> madeOf; // the new file's path, by name
+    std::size_t beforeFinish = 0;
+    bool finished = false;
+    {
+        SafeReplaceBatch batch;
+        for (const Case& c : cases) {
+            WriteFile(dir.path() / c.name, "old");
+            std::u16string resolved;
+            const std::u16string made = MakeReplacementFile(U(dir.path() / c.name), resolved);
+            ASSERT_FALSE(made.empty());
+            madeOf[c.name] = orquil::text::Utf16ToUtf8(made);
+            WriteFile(madeOf[c.name], std::string(c.size, c.name[0]));
+            ASSERT_TRUE(SafeReplaceBatch::Defer(U(dir.path() / c.name), made));
+        }
+        beforeFinish = g_trace.size();
+        finished = batch.Finish();
+    }
+    orquil::detail::SetReplaceTraceHookForTest(nullptr);
+    EXPECT_TRUE(finished);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& made = madeOf[c.name];
+        std::size_t started = g_trace.size(), synced = g_trace.size(), renamed = g_trace.size();
+        for (std::size_t i = 0; i < g_trace.size(); ++i) {
+            if (g_trace[i].step == ReplaceStep::WritingStarted && g_trace[i].path == made)
+                started = std::min(started, i);
+            if (g_trace[i].step == ReplaceStep::Synced && g_trace[i].path == made)
+                synced = std::min(synced, i);
+            if (g_trace[i].step == ReplaceStep::Renamed && g_trace[i].from == made)
+                renamed = std::min(renamed, i);
+        }
+        EXPECT_EQ(started < beforeFinish, c.startedEarly);
+        if (!c.startedEarly) {
+            EXPECT_EQ(started, g_trace.size()) << "started after all";
+        }
+        ASSERT_LT(renamed, g_trace.size()) << "never took its name";
+        EXPECT_LT(synced, renamed) << "took its name before its content was flushed";
+        EXPECT_EQ(ReadFile(dir.path() / c.name), std::string(c.size, c.name[0]));
+    }
 }
 
 TEST(SafeReplaceBatch, AMadeFilesSizeIsWhatWasWrittenIntoIt)

@@ -289,6 +289,53 @@ TEST_F(MetadataWriterTest, ANewItemJoinsTheFilesListAndTheFileKeepsItsModeAndOwn
     }
 }
 
+// Inside a batch the new version is made with no more than the picture's permission bits (what the
+// umask leaves of them) and given the picture's mode once written: whatever the umask took away,
+// and the set-id bits, come back, and the content is the one a write outside a batch makes.
+TEST_F(MetadataWriterTest, ABatchedWriteGivesTheNewVersionThePicturesModeWhateverTheUmask)
+{
+    struct Case {
+        mode_t mode;
+        mode_t umask;
+    };
+    const Case cases[] = {
+        {0644, 077}, // the umask takes the group's and others' reading away
+        {0666, 022}, // and the writing
+        {0640, 0},   // nothing to take
+        {0604, 027}, // others keep what the group loses
+        {04755, 022}, // a set-id bit is never made at once
+    };
+    const std::string original = ReadFile(m_jpeg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << "mode " << c.mode << ", umask " << c.umask);
+        const fs::path picture = m_dir.path() / "batched.jpg";
+        const fs::path alone = m_dir.path() / "alone.jpg";
+        for (const fs::path& path : {picture, alone}) {
+            fs::remove(path);
+            fs::copy_file(m_jpeg, path);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        }
+        ASSERT_EQ(WriteStringMetadata(U16(alone).c_str(), 0, u"A caption", nullptr, nullptr), 0);
+        const mode_t before = ::umask(c.umask);
+        bool finished = false;
+        int written = -1;
+        {
+            SafeReplaceBatch batch;
+            written = WriteStringMetadata(U16(picture).c_str(), 0, u"A caption", nullptr, nullptr);
+            finished = batch.Finish();
+        }
+        ::umask(before);
+        EXPECT_EQ(written, 0);
+        EXPECT_TRUE(finished);
+        struct stat info {};
+        ASSERT_EQ(::stat(picture.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadFile(picture), ReadFile(alone));
+        EXPECT_NE(ReadFile(picture), original);
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), {}), 3) << "a temporary file left";
+    }
+}
+
 // A picture named through a symbolic link, written once in a batch, then replaced by a picture of
 // its own by another program and written again (the write making its own trial open): the second
 // version goes to the picture the name holds now, and the file the link led to keeps the first.
