@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orquil::test {
@@ -313,6 +314,55 @@ TEST_F(BrowseEntryTest, AFolderWithOnePictureFillsOnlyTheFirstCell)
     Scan({Entry("album")});
     ASSERT_EQ(m_store.sizes.count(u"album"), 1u);
     EXPECT_EQ(m_store.sizes[u"album"], (std::pair<int, int>{124, 84}));
+}
+
+// The catalogue keeps a thumbnail only under a picture's row, so a picture (or folder) seen for the
+// first time must have its record written before its thumbnail is handed over, or the stored
+// thumbnail is lost and every later start decodes the picture again.
+TEST_F(BrowseEntryTest, ANewEntrysRecordIsWrittenBeforeItsThumbnailIsStored)
+{
+    WriteTestJpeg(m_dir.path() / "new.jpg", 200, 150);
+    fs::create_directory(m_dir.path() / "album");
+    WriteTestJpeg(m_dir.path() / "album" / "inside.jpg", 200, 150);
+    m_scan.folderThumbnails = 1;
+    struct Case {
+        const char* name;
+        const char* file;
+        bool wantsLarge;
+        std::uint16_t answer;
+    };
+    const Case cases[] = {
+        {"a new picture's list thumbnail", "new.jpg", false, 0x03},
+        {"a new picture's display thumbnails", "new.jpg", true, 0x03},
+        {"a changed picture's list thumbnail", "new.jpg", false, 0x01},
+        {"a new folder's composed thumbnail", "album", false, 0x03},
+    };
+    for (const Case& c : cases) {
+        const std::u16string name = orquil::text::Utf8ToUtf16(c.file);
+        {
+            std::lock_guard guard(m_data->catalog.lock);
+            m_data->catalog.updated.clear();
+            m_data->catalog.scanAnswer = c.answer;
+        }
+        m_data->wantsLarge = c.wantsLarge;
+        m_store.sizes.clear();
+        int stores = 0;
+        bool recordFirst = true;
+        m_store.beforeStore = [&](const DirEntryRefCountPtr& entry) {
+            if (entry->GetName() != name)
+                return;
+            ++stores;
+            const std::vector<std::u16string> written = Updated();
+            recordFirst = recordFirst && std::count(written.begin(), written.end(), name) == 1;
+        };
+        Scan({Entry(c.file)});
+        m_store.beforeStore = nullptr;
+        EXPECT_EQ(stores, 1) << c.name;
+        EXPECT_TRUE(recordFirst) << c.name << ": the thumbnail came before the record";
+        EXPECT_EQ(m_store.sizes.count(name), 1u) << c.name;
+        const std::vector<std::u16string> written = Updated();
+        EXPECT_EQ(std::count(written.begin(), written.end(), name), 1) << c.name;
+    }
 }
 
 TEST_F(BrowseEntryTest, SampleTiffFilesScanToThumbnails)
