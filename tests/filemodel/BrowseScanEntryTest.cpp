@@ -8,9 +8,11 @@
 #include "filemodel/AssetRecord.h"
 #include "filemodel/browse/CBrowseAndScanService.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "imaging/CDIB.h"
 #include "metadata/CMetadataSorter.h"
 #include "platform/base/Text.h"
+#include "tests/support/TestCatalogManager.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +444,66 @@ TEST_F(BrowseEntryTest, FolderBrowsesReadCatalogueSortFieldsAndRegroupingSortsTh
 #ifdef ID_DCRAW_PLUGIN_PATH
 // A camera RAW sample (linked, never copied) shows its developed version when the scan asks for
 // developed versions and one lies in the "[Developed]" folder beside it.
+// Two starts of the program on a real catalogue: the scan of the first start stores the
+// pictures' thumbnails under their new rows, so the second start decodes only the picture that
+// changed in between.
+TEST(BrowseCatalogueScanTest, ASecondStartDecodesOnlyThePictureThatChanged)
+{
+    EnsureCoreApp();
+    EnsureThreadLib();
+    DecoderPlugIns plugIns;
+    ScopedTempDir dir;
+    const fs::path folder = dir.path() / "volume" / "2024";
+    fs::create_directories(folder);
+    for (const char* name : {"kept.jpg", "changed.jpg"})
+        WriteTestJpeg(folder / name, 400, 300);
+    CScanParam scan;
+    scan.thumbnails = 1;
+    scan.thumbnailWidth = 130;
+    scan.thumbnailHeight = 97;
+    scan.largeThumbnailSize = 256;
+    // One start: the folder gets its row as a browse gives it, then its pictures are scanned.
+    const auto start = [&](orquil::browse::IListThumbnailStore* store, CDataManager& manager) {
+        DirEntryRefCountPtr folderEntry =
+            manager.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(folder.string()), {});
+        ASSERT_FALSE(folderEntry.IsNull());
+        ASSERT_GT(manager.GetBrowseCatalog()->GetCatalogFolderID(folderEntry), 0);
+        CDirRefTable table;
+        for (const char* name : {"kept.jpg", "changed.jpg"}) {
+            DirEntryRefCountPtr entry =
+                manager.GetDirEntryFromPath(orquil::text::Utf8ToUtf16((folder / name).string()), {});
+            ASSERT_FALSE(entry.IsNull());
+            // A listing gives its entries their file facts.
+            FILETIME modified{};
+            ASSERT_TRUE(entry->GetModifiedTime(modified, kReadFileOnly));
+            table.Add(entry);
+        }
+        scan.thumbnailCache = store;
+        ScanEntriesSynchronously(&manager, &scan, nullptr, table, false, {});
+    };
+    {
+        TestCatalogVolume catalog(dir.path());
+        CThumbnailCache cache(&catalog.Manager());
+        start(&cache, catalog.Manager());
+        for (const char* name : {"kept.jpg", "changed.jpg"}) {
+            CDIBPtr stored;
+            EXPECT_TRUE(cache.GetStoredThumbnail(
+                catalog.Manager().GetDirEntryFromPath(orquil::text::Utf8ToUtf16((folder / name).string()), {}),
+                false, stored))
+                << name << ": the first start's thumbnail is in the catalogue";
+        }
+    }
+    WriteTestJpeg(folder / "changed.jpg", 300, 400);
+    const auto later = fs::last_write_time(folder / "kept.jpg") + std::chrono::seconds(5);
+    fs::last_write_time(folder / "changed.jpg", later);
+    TestCatalogVolume catalog(dir.path());
+    RecordingThumbnailStore decoded;
+    start(&decoded, catalog.Manager());
+    EXPECT_EQ(decoded.sizes.count(u"kept.jpg"), 0u) << "an unchanged picture is decoded again";
+    ASSERT_EQ(decoded.sizes.count(u"changed.jpg"), 1u) << "a changed picture keeps its old thumbnail";
+    EXPECT_EQ(decoded.sizes[u"changed.jpg"], (std::pair<int, int>{73, 97}));
+}
+
 TEST(BrowseRawTest, ARawPictureShowsItsDevelopedVersionWhenAsked)
 {
     const fs::path sample = FixturesDir() / "camera-metadata" / "CanonRaw.cr2";
