@@ -525,17 +525,17 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
     CBrowseJob* job = params.job;
     const bool thumbnailsOn = params.thumbnails != 0 && !IsExcluded(subject);
     const ScanBox box = BoxFor(params, subject);
+    // Kept until the record is written: a picture new to the catalogue has no row to hold its
+    // stored thumbnail before that.
+    CDIBPtr picture;
+    bool failed = false;
     if (subject->IsFolder(0)) {
         if (thumbnailsOn && params.folderThumbnails && box.width > 0 && box.height > 0) {
-            const CDIBPtr composed = MakeFolderThumbnail(params, subject);
+            picture = MakeFolderThumbnail(params, subject);
             if (job->IsCancelled())
                 return false;
-            if (composed.IsValid())
-                StoreThumbnail(params, subject, composed, box, urgent);
         }
     } else if (subject->IsImage()) {
-        CDIBPtr picture;
-        bool failed = false;
         std::optional<DecodeAhead::Decoded> ahead;
         if (params.decodeAhead && thumbnailsOn && box.width > 0 && box.height > 0 && CanDecodeAhead(params, subject))
             ahead = params.decodeAhead->Take(subject->GetUniqueID(), subject->GetPath(true), box,
@@ -586,16 +586,16 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
                 failed = thumbnailsOn;
             }
         }
-        if (failed)
-            MarkFailed(params, subject);
-        else if (picture.IsValid())
-            StoreThumbnail(params, subject, picture, box, urgent);
     }
     if (job->IsCancelled())
         return false;
     IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
     if (catalog && !IsExcluded(subject))
         catalog->UpdateAsset(subject);
+    if (failed)
+        MarkFailed(params, subject);
+    else if (picture.IsValid())
+        StoreThumbnail(params, subject, picture, box, urgent);
     return true;
 }
 

@@ -8,12 +8,15 @@
 #include "filemodel/AssetRecord.h"
 #include "filemodel/browse/CBrowseAndScanService.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "imaging/CDIB.h"
 #include "metadata/CMetadataSorter.h"
 #include "platform/base/Text.h"
+#include "tests/support/TestCatalogManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orquil::test {
@@ -315,6 +318,55 @@ TEST_F(BrowseEntryTest, AFolderWithOnePictureFillsOnlyTheFirstCell)
     EXPECT_EQ(m_store.sizes[u"album"], (std::pair<int, int>{124, 84}));
 }
 
+// The catalogue keeps a thumbnail only under a picture's row, so a picture (or folder) seen for the
+// first time must have its record written before its thumbnail is handed over, or the stored
+// thumbnail is lost and every later start decodes the picture again.
+TEST_F(BrowseEntryTest, ANewEntrysRecordIsWrittenBeforeItsThumbnailIsStored)
+{
+    WriteTestJpeg(m_dir.path() / "new.jpg", 200, 150);
+    fs::create_directory(m_dir.path() / "album");
+    WriteTestJpeg(m_dir.path() / "album" / "inside.jpg", 200, 150);
+    m_scan.folderThumbnails = 1;
+    struct Case {
+        const char* name;
+        const char* file;
+        bool wantsLarge;
+        std::uint16_t answer;
+    };
+    const Case cases[] = {
+        {"a new picture's list thumbnail", "new.jpg", false, 0x03},
+        {"a new picture's display thumbnails", "new.jpg", true, 0x03},
+        {"a changed picture's list thumbnail", "new.jpg", false, 0x01},
+        {"a new folder's composed thumbnail", "album", false, 0x03},
+    };
+    for (const Case& c : cases) {
+        const std::u16string name = orquil::text::Utf8ToUtf16(c.file);
+        {
+            std::lock_guard guard(m_data->catalog.lock);
+            m_data->catalog.updated.clear();
+            m_data->catalog.scanAnswer = c.answer;
+        }
+        m_data->wantsLarge = c.wantsLarge;
+        m_store.sizes.clear();
+        int stores = 0;
+        bool recordFirst = true;
+        m_store.beforeStore = [&](const DirEntryRefCountPtr& entry) {
+            if (entry->GetName() != name)
+                return;
+            ++stores;
+            const std::vector<std::u16string> written = Updated();
+            recordFirst = recordFirst && std::count(written.begin(), written.end(), name) == 1;
+        };
+        Scan({Entry(c.file)});
+        m_store.beforeStore = nullptr;
+        EXPECT_EQ(stores, 1) << c.name;
+        EXPECT_TRUE(recordFirst) << c.name << ": the thumbnail came before the record";
+        EXPECT_EQ(m_store.sizes.count(name), 1u) << c.name;
+        const std::vector<std::u16string> written = Updated();
+        EXPECT_EQ(std::count(written.begin(), written.end(), name), 1) << c.name;
+    }
+}
+
 TEST_F(BrowseEntryTest, SampleTiffFilesScanToThumbnails)
 {
     const fs::path samples = FixturesDir() / "outside-decoders";
@@ -392,6 +444,66 @@ TEST_F(BrowseEntryTest, FolderBrowsesReadCatalogueSortFieldsAndRegroupingSortsTh
 #ifdef ID_DCRAW_PLUGIN_PATH
 // A camera RAW sample (linked, never copied) shows its developed version when the scan asks for
 // developed versions and one lies in the "[Developed]" folder beside it.
+// Two starts of the program on a real catalogue: the scan of the first start stores the
+// pictures' thumbnails under their new rows, so the second start decodes only the picture that
+// changed in between.
+TEST(BrowseCatalogueScanTest, ASecondStartDecodesOnlyThePictureThatChanged)
+{
+    EnsureCoreApp();
+    EnsureThreadLib();
+    DecoderPlugIns plugIns;
+    ScopedTempDir dir;
+    const fs::path folder = dir.path() / "volume" / "2024";
+    fs::create_directories(folder);
+    for (const char* name : {"kept.jpg", "changed.jpg"})
+        WriteTestJpeg(folder / name, 400, 300);
+    CScanParam scan;
+    scan.thumbnails = 1;
+    scan.thumbnailWidth = 130;
+    scan.thumbnailHeight = 97;
+    scan.largeThumbnailSize = 256;
+    // One start: the folder gets its row as a browse gives it, then its pictures are scanned.
+    const auto start = [&](orquil::browse::IListThumbnailStore* store, CDataManager& manager) {
+        DirEntryRefCountPtr folderEntry =
+            manager.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(folder.string()), {});
+        ASSERT_FALSE(folderEntry.IsNull());
+        ASSERT_GT(manager.GetBrowseCatalog()->GetCatalogFolderID(folderEntry), 0);
+        CDirRefTable table;
+        for (const char* name : {"kept.jpg", "changed.jpg"}) {
+            DirEntryRefCountPtr entry =
+                manager.GetDirEntryFromPath(orquil::text::Utf8ToUtf16((folder / name).string()), {});
+            ASSERT_FALSE(entry.IsNull());
+            // A listing gives its entries their file facts.
+            FILETIME modified{};
+            ASSERT_TRUE(entry->GetModifiedTime(modified, kReadFileOnly));
+            table.Add(entry);
+        }
+        scan.thumbnailCache = store;
+        ScanEntriesSynchronously(&manager, &scan, nullptr, table, false, {});
+    };
+    {
+        TestCatalogVolume catalog(dir.path());
+        CThumbnailCache cache(&catalog.Manager());
+        start(&cache, catalog.Manager());
+        for (const char* name : {"kept.jpg", "changed.jpg"}) {
+            CDIBPtr stored;
+            EXPECT_TRUE(cache.GetStoredThumbnail(
+                catalog.Manager().GetDirEntryFromPath(orquil::text::Utf8ToUtf16((folder / name).string()), {}),
+                false, stored))
+                << name << ": the first start's thumbnail is in the catalogue";
+        }
+    }
+    WriteTestJpeg(folder / "changed.jpg", 300, 400);
+    const auto later = fs::last_write_time(folder / "kept.jpg") + std::chrono::seconds(5);
+    fs::last_write_time(folder / "changed.jpg", later);
+    TestCatalogVolume catalog(dir.path());
+    RecordingThumbnailStore decoded;
+    start(&decoded, catalog.Manager());
+    EXPECT_EQ(decoded.sizes.count(u"kept.jpg"), 0u) << "an unchanged picture is decoded again";
+    ASSERT_EQ(decoded.sizes.count(u"changed.jpg"), 1u) << "a changed picture keeps its old thumbnail";
+    EXPECT_EQ(decoded.sizes[u"changed.jpg"], (std::pair<int, int>{73, 97}));
+}
+
 TEST(BrowseRawTest, ARawPictureShowsItsDevelopedVersionWhenAsked)
 {
     const fs::path sample = FixturesDir() / "camera-metadata" / "CanonRaw.cr2";

@@ -125,6 +125,8 @@ bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entr
 bool RecordingThumbnailStore::StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest,
                                                      const CDIBPtr& image, bool, bool)
 {
+    if (beforeStore)
+        beforeStore(entry);
     std::lock_guard guard(lock);
     display[entry->GetName()] = {box, largest};
     sizes[entry->GetName()] = {image->GetWidth(), image->GetHeight()};

@@ -108,7 +108,7 @@ public:
     /// The last picture stored for a name, and the display thumbnails (by name: box and largest).
     std::map<std::u16string, CDIBPtr> pictures;
     std::map<std::u16string, std::pair<SIZE, int>> display;
-    /// Runs on the scanner's thread before a list thumbnail is kept.
+    /// Runs on the scanner's thread before a list or display thumbnail is kept.
     std::function<void(const DirEntryRefCountPtr&)> beforeStore;
 
     std::mutex lock;
