@@ -83,6 +83,11 @@ public:
 
 class DecodeAhead;
 
+/// How many pictures the full scan decodes at once ahead of its walk on a machine with that many
+/// hardware threads: every core but the walk's, as a plain thread pool would use them (0: the
+/// walk decodes alone).
+int DecodeAheadWidth(unsigned hardwareThreads);
+
 /// What a scanner thread owns: a copy of the scan parameters, a counted reference to its job
 /// and the data manager.
 class CScanThreadParam : public CScanParam {

@@ -239,6 +239,15 @@ ImageDecodeRequest PrepareDecode(CScanThreadParam& params, const DirEntryRefCoun
 
 } // namespace
 
+int DecodeAheadWidth(unsigned hardwareThreads)
+{
+    // The first screen waits for its pictures' decodes: on a machine of many cores a cap of a few
+    // threads left most of them idle. Each decode holds one picture's file and scaled pixels, so
+    // the bound keeps memory modest on the largest machines.
+    constexpr unsigned kMostAtOnce = 15;
+    return static_cast<int>(std::clamp(hardwareThreads, 1u, kMostAtOnce + 1) - 1);
+}
+
 /// Pictures decoded on threads of their own ahead of the full scan's walk. The walk stays one
 /// thread (catalogue records, the cache and the order of the rows are its own); only the reading
 /// and decoding of files, the dear part of a thumbnail, runs on the other cores. A decode that
@@ -254,7 +263,7 @@ public:
     };
 
     explicit DecodeAhead(CBrowseJob* job)
-        : m_job(job), m_width(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 7))
+        : m_job(job), m_width(DecodeAheadWidth(std::thread::hardware_concurrency()))
     {
     }
     ~DecodeAhead()

@@ -198,9 +198,15 @@ TEST_F(BrowseEntryTest, AFolderScannedWholeGivesTheSameThumbnailsPixelForPixel)
         {"wide.jpg", 1500, 300},    {"odd.jpg", 333, 251},      {"square.jpg", 517, 517},
         {"big.jpg", 2400, 1800},    {"strip.jpg", 97, 1300},   {"near.jpg", 262, 196},
     };
-    for (std::size_t i = 0; i < std::size(shapes); ++i)
-        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / shapes[i].name, shapes[i].width, shapes[i].height,
-                                  static_cast<int>(7 * i)));
+    // Each shape twice, so that the folder holds more pictures than are decoded ahead at once on
+    // any machine; a copy's thumbnails are its original's.
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        for (const std::string name : {std::string(shapes[i].name), std::string("again-") + shapes[i].name}) {
+            ASSERT_TRUE(WriteTestJpeg(m_dir.path() / name, shapes[i].width, shapes[i].height, static_cast<int>(7 * i)));
+            names.push_back(name);
+        }
+    }
     // The pixels every scan has made of these files: no spread of the work over threads may move one.
     struct Expected {
         const char* name;
@@ -226,18 +232,20 @@ TEST_F(BrowseEntryTest, AFolderScannedWholeGivesTheSameThumbnailsPixelForPixel)
         m_data->wantsLarge = large;
         m_store.pictures.clear();
         std::vector<DirEntryRefCountPtr> entries;
-        for (const Shape& shape : shapes)
-            entries.push_back(Entry(shape.name));
+        for (const std::string& name : names)
+            entries.push_back(Entry(name.c_str()));
         Scan(entries);
-        for (const Shape& shape : shapes) {
-            const auto found = m_store.pictures.find(orquil::text::Utf8ToUtf16(shape.name));
-            ASSERT_NE(found, m_store.pictures.end()) << shape.name << (large ? " (display)" : "");
-            (large ? made[shape.name].second : made[shape.name].first) = PixelHash(found->second);
+        for (const std::string& name : names) {
+            const auto found = m_store.pictures.find(orquil::text::Utf8ToUtf16(name));
+            ASSERT_NE(found, m_store.pictures.end()) << name << (large ? " (display)" : "");
+            (large ? made[name].second : made[name].first) = PixelHash(found->second);
         }
     }
     for (const Expected& e : expected) {
-        EXPECT_EQ(made[e.name].first, e.list) << e.name << ": list thumbnail";
-        EXPECT_EQ(made[e.name].second, e.display) << e.name << ": display thumbnail";
+        for (const std::string name : {std::string(e.name), std::string("again-") + e.name}) {
+            EXPECT_EQ(made[name].first, e.list) << name << ": list thumbnail";
+            EXPECT_EQ(made[name].second, e.display) << name << ": display thumbnail";
+        }
     }
 }
 

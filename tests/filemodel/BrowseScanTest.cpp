@@ -5,6 +5,7 @@
 #include "BrowseTestSupport.h"
 
 #include "core/ThreadLib.h"
+#include "filemodel/browse/BrowseParams.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
@@ -571,6 +572,17 @@ TEST_F(BrowseScanTest, ANewListingStartsOnlyOnceTheScanItReplacesHasStopped)
     ASSERT_TRUE(m_manager->CancelAllAndWait());
     std::lock_guard lock(gate);
     EXPECT_FALSE(storedAfterNextBegun) << "the new listing began beside the scan it replaced";
+}
+
+TEST(DecodeAheadWidth, EveryCoreButTheWalksUpToABound)
+{
+    struct Case {
+        unsigned hardwareThreads; // 0: the count is unknown
+        int width;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{4, 3}, Case{8, 7}, Case{9, 8}, Case{15, 14},
+                          Case{16, 15}, Case{17, 15}, Case{128, 15}})
+        EXPECT_EQ(orquil::browse::DecodeAheadWidth(c.hardwareThreads), c.width) << c.hardwareThreads << " threads";
 }
 
 TEST_F(BrowseScanTest, PicturesDecodedAheadOfTheWalkReachTheirOwnEntries)
