@@ -138,12 +138,17 @@ protected:
     fs::path Path(const std::string& name) const { return folder.path() / name; }
     std::u16string Text(const fs::path& path) const { return orquil::text::Utf8ToUtf16(path.string()); }
 
+    // The listing is started here by hand, so the view's own start timer is taken back, and so is
+    // the watch that follows the listing: either, firing for real in the middle of a test, would
+    // list the folder again behind its back. The tests of those timers fire them on a TestClock.
     PView* Open(const std::string& name)
     {
         frame->NewPictureView(Text(Path(name)));
         PView* view = frame->GetPictureView();
+        KillTimer(frame->GetHwnd(), kTimerDiscovery);
         view->StartDiscovery();
         EXPECT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
+        KillTimer(frame->GetHwnd(), kTimerWatch);
         return view;
     }
     // Delivers what the keys and menus posted to the frame.
@@ -1184,9 +1189,15 @@ TEST_F(PictureViewTest, TheNextPictureIsDecodedAheadAndShowsAtOnce)
 
 TEST_F(PictureViewTest, ClosingMidReadAheadEndsWithinTheJoin)
 {
-    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img3a.jpg"), 4000, 3000, 9));
+    // A large picture before the shown one. The read-ahead that follows the opening goes forward,
+    // to img4: it is let end first, so that the large one is still undecoded when it is asked for.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img2a.jpg"), 4000, 3000, 9));
     PView* view = Open("img3.jpg");
+    ASSERT_EQ(FileName(view), "img3.jpg");
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->IsEntryDecoded(4) && !view->IsReadingAhead(); }));
+    ASSERT_FALSE(view->IsEntryDecoded(2));
     frame->SetZoomMode(kZoomActualSize);
+    view->SetDirection(1);
     view->StartReadAhead();
     const bool started = view->IsReadingAhead();
     frame.reset();
