@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -340,12 +341,44 @@ QImage HistogramDisplay::Render() const
     return image;
 }
 
+HistogramDisplay::RenderInputs HistogramDisplay::CurrentRenderInputs() const
+{
+    RenderInputs inputs;
+    inputs.values = {width(), height(), m_marginLeft, m_marginTop, m_marginRight, m_marginBottom, m_bandHeight,
+                     m_border, m_dragging, m_selectionStart, m_selectionEnd, m_compareMode, m_showRed, m_showGreen,
+                     m_showBlue, m_showLuminance, m_levelsShown, m_levels.inputWhite, m_levels.inputBlack,
+                     m_levels.outputWhite, m_levels.outputBlack, m_bandChannel, m_smooth, m_whiteBaseline,
+                     static_cast<std::int64_t>(m_backgroundTop), static_cast<std::int64_t>(m_backgroundBottom),
+                     static_cast<std::int64_t>(m_textColor), static_cast<std::int64_t>(m_frameColor)};
+    std::int64_t gammaBits = 0;
+    static_assert(sizeof gammaBits == sizeof m_levels.gamma);
+    std::memcpy(&gammaBits, &m_levels.gamma, sizeof gammaBits);
+    inputs.values.push_back(gammaBits);
+    // Equality of the sets leaves out the selection and the maxima the curves are scaled by.
+    for (const HistogramSet* set : {&m_current, &m_comparison}) {
+        inputs.values.push_back(set->GetActiveIndex());
+        for (int channel = 0; channel < 4; ++channel)
+            inputs.values.push_back(set->GetMaxCount(channel == 0, channel == 1, channel == 2, channel == 3));
+    }
+    inputs.current = m_current;
+    inputs.comparison = m_comparison;
+    // Shown when there is nothing to draw; the bundle can change under a running program.
+    inputs.text = QApplication::font().key() + QChar(0) +
+                  QString::fromStdU16String(orquil::lang::LoadString(kHistogramNoDataText));
+    return inputs;
+}
+
 void HistogramDisplay::OnPaint(CDC* dc)
 {
     QPainter* painter = dc ? dc->GetPainter() : nullptr;
-    const QImage image = Render();
-    if (painter && !image.isNull())
-        painter->drawImage(0, 0, image);
+    RenderInputs inputs = CurrentRenderInputs();
+    if (!m_hasPainted || !(inputs == m_paintedInputs)) {
+        m_painted = Render();
+        m_paintedInputs = std::move(inputs);
+        m_hasPainted = true;
+    }
+    if (painter && !m_painted.isNull())
+        painter->drawImage(0, 0, m_painted);
 }
 
 BOOL HistogramDisplay::PreTranslateMessage(MSG* message)

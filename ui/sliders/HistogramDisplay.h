@@ -9,8 +9,10 @@
 #include "ui/controls/CButton.h"
 
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
+#include <vector>
 
 /// Sent to the parent on every mouse move, both parameters 0.
 inline constexpr unsigned kHistogramMouseMoved = WM_USER + 10; // 1034
@@ -118,6 +120,21 @@ private:
                    double countsPerPixel) const;
     void DrawWhiteBaseline(QImage& image) const;
 
+    /// Everything Render reads, so a paint can tell whether the last picture still holds: the
+    /// histogram sets can be changed through GetHistogramSet without the window hearing of it.
+    struct RenderInputs {
+        std::vector<std::int64_t> values;
+        HistogramSet current;
+        HistogramSet comparison;
+        QString text;
+        bool operator==(const RenderInputs& other) const
+        {
+            return values == other.values && text == other.text && current == other.current &&
+                   comparison == other.comparison;
+        }
+    };
+    RenderInputs CurrentRenderInputs() const;
+
     HistogramSet m_current;
     HistogramSet m_comparison;
     int m_showRed = 0, m_showGreen = 0, m_showBlue = 0, m_showLuminance = 0;
@@ -139,4 +156,9 @@ private:
     COLORREF m_backgroundTop = 0xC0C0C0, m_backgroundBottom = 0xC0C0C0;
     COLORREF m_textColor = 0;
     COLORREF m_frameColor = 0xB4B4B4;
+    // The last picture painted and what it was made from: a window painted again unchanged (a
+    // neighbour's repaint, a grab) draws it instead of stroking every curve anew.
+    QImage m_painted;
+    RenderInputs m_paintedInputs;
+    bool m_hasPainted = false;
 };

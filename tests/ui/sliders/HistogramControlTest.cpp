@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using namespace orquil::test::sliders_i39a;
@@ -203,6 +206,69 @@ TEST_F(HistogramDisplayTest, PlotNoTallerThanTheBandShowsNothing)
     display->resize(256, 12); // plot height 10 = band height 8? use a fixed band to be sure
     display->SetBandHeight(10);
     EXPECT_TRUE(display->Render().isNull());
+}
+
+// A window painted again draws what it holds now, whichever way it was changed since the last
+// paint, even through the histogram set it hands out, which it never hears of.
+TEST_F(HistogramDisplayTest, APaintAfterAChangeShowsTheChange)
+{
+    const struct {
+        const char* change;
+        std::function<void(HistogramDisplay&)> apply;
+    } cases[] = {
+        {"another picture", [](HistogramDisplay& d) { d.SetImage(HistogramTestImage(true)); }},
+        {"counts changed through the set",
+         [](HistogramDisplay& d) {
+             Histogram* record = d.GetHistogramSet()->GetRecord(-1);
+             std::swap(record->red[15], record->red[100]);
+         }},
+        {"selected record of the set", [](HistogramDisplay& d) { d.GetHistogramSet()->Select(1); }},
+        {"size", [](HistogramDisplay& d) { d.resize(200, 90); }},
+        {"margins", [](HistogramDisplay& d) { d.SetMargins(10, 5, 10, 5); }},
+        {"band height", [](HistogramDisplay& d) { d.SetBandHeight(20); }},
+        {"background", [](HistogramDisplay& d) { d.SetBackgroundColors(0x202020, 0x808080); }},
+        {"curves shown", [](HistogramDisplay& d) { d.SetDisplay(0, 1, 0, 0, 0, nullptr, 0); }},
+        {"levels curve",
+         [](HistogramDisplay& d) {
+             HistogramLevels levels;
+             levels.gamma = 2.0;
+             d.SetDisplay(3, 1, 1, 1, 1, &levels, 0);
+         }},
+        {"smoothing", [](HistogramDisplay& d) { d.SetSmoothDrawing(1); }},
+        {"border", [](HistogramDisplay& d) { d.SetBorder(1); }},
+        {"comparison",
+         [](HistogramDisplay& d) {
+             d.SetCompareMode(1);
+             d.SetImages(HistogramTestImage(false), HistogramTestImage(true));
+         }},
+        {"dragged range",
+         [](HistogramDisplay& d) {
+             d.WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(201, 50));
+             d.WindowProc(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(201, 50));
+             d.WindowProc(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(51, 50));
+         }},
+        {"no data", [](HistogramDisplay& d) { d.SetImage(CDIBPtr()); }},
+    };
+    auto painted = [](HistogramDisplay& d) { return d.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    for (const auto& c : cases) {
+        display->resize(256, 120);
+        display->SetMargins(1, 1, 1, 1);
+        display->SetBandHeight(-1);
+        display->SetBackgroundColors(0x404040, 0x404040);
+        display->SetDisplay(3, 1, 1, 1, 1, nullptr, 0);
+        display->SetSmoothDrawing(0);
+        display->SetBorder(0);
+        display->SetCompareMode(0);
+        display->WindowProc(WM_LBUTTONUP, 0, MAKELPARAM(51, 50));
+        ASSERT_TRUE(display->SetImage(HistogramTestImage(false)));
+        const QImage before = painted(*display);
+        ASSERT_EQ(before, display->Render().convertToFormat(QImage::Format_RGB32)) << c.change;
+        ASSERT_EQ(painted(*display), before) << c.change;
+        c.apply(*display);
+        const QImage after = painted(*display);
+        EXPECT_NE(after, before) << c.change;
+        EXPECT_EQ(after, display->Render().convertToFormat(QImage::Format_RGB32)) << c.change;
+    }
 }
 
 class HistogramStatisticsTest : public ::testing::Test {
