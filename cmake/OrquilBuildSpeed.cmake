@@ -12,6 +12,16 @@ if(ORQUIL_MOLD)
     add_link_options(-fuse-ld=mold)
 endif()
 
+# ORQUIL_COMPACT_BINARIES: for a tree that must fit a small disk (CI's sanitized one, where some four
+# hundred test programs, benchmarks and fuzz targets each link most of the libraries). Each function and
+# datum gets its own section, so that a link keeps only what the program reaches, and the line tables
+# are compressed: together about a third less per program.
+option(ORQUIL_COMPACT_BINARIES "Link only what each program reaches, with compressed debug information" OFF)
+if(ORQUIL_COMPACT_BINARIES)
+    add_compile_options(-ffunction-sections -fdata-sections)
+    add_link_options(-Wl,--gc-sections -Wl,--compress-debug-sections=zlib)
+endif()
+
 if(ORQUIL_DEBUG_INFO STREQUAL "lines")
     set(orquil_g "-g1")
 elseif(ORQUIL_DEBUG_INFO STREQUAL "none")

@@ -7,7 +7,7 @@ if [[ "${CI:-}" == true ]]; then
     # so the libraries go without libFuzzer's coverage feedback; the test programs' own sources go
     # without UBSan (the code they test keeps it).
     asan_flags+=(-DORQUIL_DEBUG_INFO=lines -DORQUIL_OPTIMIZATION=-O0 -DORQUIL_BENCH=ON -DORQUIL_FUZZ_COVERAGE=OFF
-        -DORQUIL_TEST_UBSAN=OFF)
+        -DORQUIL_TEST_UBSAN=OFF -DORQUIL_COMPACT_BINARIES=ON)
 else
     asan_flags+=(-DORQUIL_DEBUG_INFO=full -DORQUIL_OPTIMIZATION= -DORQUIL_BENCH=OFF -DORQUIL_FUZZ_COVERAGE=ON
         -DORQUIL_TEST_UBSAN=ON)
