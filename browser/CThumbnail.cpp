@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -115,9 +116,53 @@ void CPaintedPictures::Keep(const CDIBPtr& picture, double gamma, unsigned form,
     const CDIBFactoryRef factory = CDIBFactory::Acquire();
     m_kept.push_front(Kept{picture, gamma, form, image, bottomUp, pixels, factory && factory->IsRegistered(buffer)});
     m_byPicture[buffer] = m_kept.begin();
-    m_bytes += image.sizeInBytes();
-    while (m_bytes > m_byteLimit && !m_kept.empty())
-        Drop(std::prev(m_kept.end()));
+    m_bytes += BytesOf(m_kept.front());
+    LimitBytes(m_kept.end());
+}
+
+QImage CPaintedPictures::Upright(const CDIBPtr& picture, double gamma, unsigned form)
+{
+    const auto found = m_byPicture.find(picture.IsValid());
+    if (found == m_byPicture.end())
+        return {};
+    const auto kept = found->second;
+    const QImage& view = kept->image;
+    if (kept->gamma != gamma || kept->form != form || view.format() != QImage::Format_BGR888)
+        return {};
+    const auto viewBytes = static_cast<qsizetype>(view.sizeInBytes());
+    const bool current = !kept->upright.isNull() && kept->uprightFrom.size() == viewBytes &&
+                         std::memcmp(kept->uprightFrom.constData(), view.constBits(), viewBytes) == 0;
+    if (current)
+        return kept->upright;
+    // A copy that cannot be kept would be made again on every paint: the view is drawn instead.
+    const qint64 copyBytes = static_cast<qint64>(view.width()) * view.height() * 4;
+    if (view.sizeInBytes() + copyBytes + viewBytes > m_byteLimit)
+        return {};
+    m_bytes -= BytesOf(*kept);
+    kept->upright = view.mirrored(false, kept->bottomUp).convertToFormat(QImage::Format_RGB32);
+    kept->uprightFrom = QByteArray(reinterpret_cast<const char*>(view.constBits()), viewBytes);
+    m_bytes += BytesOf(*kept);
+    LimitBytes(kept);
+    return kept->upright;
+}
+
+qint64 CPaintedPictures::BytesOf(const Kept& kept)
+{
+    return kept.image.sizeInBytes() + kept.upright.sizeInBytes() + kept.uprightFrom.size();
+}
+
+// The least recently painted go until the kept images fit, sparing the one named.
+void CPaintedPictures::LimitBytes(std::list<Kept>::iterator keep)
+{
+    while (m_bytes > m_byteLimit && !m_kept.empty()) {
+        auto oldest = std::prev(m_kept.end());
+        if (oldest == keep) {
+            if (oldest == m_kept.begin())
+                return;
+            --oldest;
+        }
+        Drop(oldest);
+    }
 }
 
 void CPaintedPictures::Clear()
@@ -129,7 +174,7 @@ void CPaintedPictures::Clear()
 
 void CPaintedPictures::Drop(std::list<Kept>::iterator kept)
 {
-    m_bytes -= kept->image.sizeInBytes();
+    m_bytes -= BytesOf(*kept);
     m_byPicture.erase(kept->picture.IsValid());
     m_kept.erase(kept);
 }
@@ -530,7 +575,10 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
         const QTransform device = painter.deviceTransform();
         const bool oneToOne = rect.size() == image.size() && device.type() <= QTransform::TxTranslate &&
                               device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
-        if (oneToOne && painted.bottomUp) {
+        const QImage upright = oneToOne ? m_painted.Upright(picture, m_gamma, form) : QImage();
+        if (!upright.isNull()) {
+            painter.drawImage(rect.topLeft(), upright);
+        } else if (oneToOne && painted.bottomUp) {
             // Rows bottom up, mirrored back. A whole-pixel flip takes each pixel as it is, which
             // smoothing would blend with its neighbours at the picture's edges.
             painter.save();

@@ -7,6 +7,7 @@
 
 #include "imaging/CDIBPtr.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 
@@ -56,7 +57,8 @@ private:
 /// more was replaced and goes at the next keep; the least recently painted go first once their
 /// images pass the byte limit. An image may be a view on the pixels of a buffer kept with it (the
 /// picture's own, or its corrected copy) instead of a converted copy; a view on a bottom-up buffer
-/// has its rows bottom up.
+/// has its rows bottom up. A view of 24-bit rows also keeps the upright 32-bit copy it is drawn
+/// from (Upright), since Qt converts such rows pixel by pixel on every paint.
 class CPaintedPictures {
 public:
     struct Painted {
@@ -64,8 +66,9 @@ public:
         bool bottomUp = false;
     };
     explicit CPaintedPictures(qint64 byteLimit = kDefaultByteLimit) : m_byteLimit(byteLimit) {}
-    /// The pixels of a full 1920 x 1080 screen: every thumbnail a window can show at once.
-    static constexpr qint64 kDefaultByteLimit = 8LL << 20;
+    /// Every thumbnail a full 1920 x 1080 screen can show at once: its 24-bit rows, and the upright
+    /// 32-bit copy drawn with the rows it was made from.
+    static constexpr qint64 kDefaultByteLimit = 1920LL * 1080 * (3 + 4 + 3);
 
     /// The image kept for the picture in this form (gamma and draw flags that change its pixels);
     /// null when there is none.
@@ -74,6 +77,11 @@ public:
     /// pixels: the buffer a view reads when it is not the picture's own (held while kept).
     void Keep(const CDIBPtr& picture, double gamma, unsigned form, const QImage& image, bool bottomUp = false,
               const CDIBPtr& pixels = CDIBPtr());
+    /// The kept view of the picture's 24-bit rows as an upright 32-bit image, which draws as a plain copy of its
+    /// rows where the view's 24-bit rows are converted on every paint. Made again when the view's
+    /// pixels are no longer those it was made from. Null when no view is kept for the picture in
+    /// this form, or the copy would pass the byte limit.
+    QImage Upright(const CDIBPtr& picture, double gamma, unsigned form);
     void Clear();
     int GetCount() const { return static_cast<int>(m_kept.size()); }
     qint64 GetBytes() const { return m_bytes; }
@@ -87,8 +95,12 @@ private:
         bool bottomUp = false;
         CDIBPtr pixels;
         bool registered = false; // with the factory, when kept
+        QImage upright;
+        QByteArray uprightFrom; // the view's bytes when the upright copy was made
     };
     void Drop(std::list<Kept>::iterator kept);
+    static qint64 BytesOf(const Kept& kept);
+    void LimitBytes(std::list<Kept>::iterator keep);
 
     qint64 m_byteLimit;
     qint64 m_bytes = 0;

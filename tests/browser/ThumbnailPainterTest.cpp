@@ -599,6 +599,45 @@ TEST_F(ThumbnailPainterTest, AKeptViewShowsItsBufferAsItIsNow)
     EXPECT_EQ(CDIBFactory::Acquire()->GetRegisteredCount(), buffers + 1) << "the old picture went with its copy";
 }
 
+// A kept view of 24-bit rows hands out an upright 32-bit copy, which a repaint draws as plain rows:
+// the same copy while the rows stay, a new one once they change, and none where it would not fit
+// or would lose an alpha channel.
+TEST_F(ThumbnailPainterTest, AKeptViewGivesAnUprightCopyOfItsRowsAsTheyAreNow)
+{
+    const CDIBPtr picture = GradientPicture(60, 45);
+    const QImage view(picture->GetBits(), 60, 45, static_cast<qsizetype>(picture->GetStride()), QImage::Format_BGR888);
+    const QImage expected = view.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+    CPaintedPictures kept;
+    kept.Keep(picture, 1.0, 0, view, true);
+    const qint64 viewBytes = kept.GetBytes();
+    EXPECT_TRUE(kept.Upright(picture, 2.2, 0).isNull()) << "another gamma";
+    const QImage upright = kept.Upright(picture, 1.0, 0);
+    ASSERT_EQ(upright.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(upright == expected) << "rows turned upright";
+    EXPECT_EQ(kept.GetBytes(), viewBytes + upright.sizeInBytes() + view.sizeInBytes()) << "the copy and what it was made from";
+    EXPECT_EQ(kept.Upright(picture, 1.0, 0).cacheKey(), upright.cacheKey()) << "not made again";
+
+    std::fill_n(picture->GetBits(), picture->GetImageSize(), BYTE(90));
+    const QImage changed = kept.Upright(picture, 1.0, 0);
+    EXPECT_EQ(changed.pixel(0, 0), qRgb(90, 90, 90));
+    EXPECT_EQ(changed.pixel(59, 44), qRgb(90, 90, 90));
+    EXPECT_EQ(kept.GetBytes(), viewBytes + upright.sizeInBytes() + view.sizeInBytes()) << "the old copy went";
+
+    // Room for the view alone: it stays kept and is drawn as it is.
+    CPaintedPictures tight(viewBytes);
+    tight.Keep(picture, 1.0, 0, view, true);
+    EXPECT_TRUE(tight.Upright(picture, 1.0, 0).isNull());
+    EXPECT_EQ(tight.GetCount(), 1);
+    EXPECT_EQ(tight.GetBytes(), viewBytes);
+
+    // A picture with alpha keeps it: no opaque copy stands in.
+    QImage alpha(60, 45, QImage::Format_ARGB32);
+    alpha.fill(QColor(10, 20, 30, 40));
+    const CDIBPtr other = GradientPicture(60, 45);
+    kept.Keep(other, 1.0, 0, alpha);
+    EXPECT_TRUE(kept.Upright(other, 1.0, 0).isNull());
+}
+
 TEST_F(ThumbnailPainterTest, HotBeatsSelectionInThePlainListOnly)
 {
     m_host.picture = SolidPicture(24, 40, 30);
