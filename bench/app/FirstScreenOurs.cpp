@@ -9,6 +9,7 @@
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
 #include "bench/app/FirstScreenWatch.h"
+#include "platform/base/MediaBackend.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "first_screen_ours: %s or %s is not a folder\n", argv[1], argv[2]);
         return 2;
     }
+    // As the program's main does, before any thread starts.
+    orquil::ChooseMediaBackend();
     ::setenv("ORQUIL_HOME", argv[2], 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -168,9 +168,8 @@ QXM_EXPORT std::int32_t IDP_Init(PlugInHostRecord* host)
 {
     if (host == nullptr)
         return -1;
-    // The GStreamer backend needs elements a plain system lacks and then fails inside Qt; the
-    // FFmpeg one plays from the libraries alone. A choice made by the user stays.
-    setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
+    // The host chooses the media backend at the top of main (ChooseMediaBackend): a plug-in may be
+    // started on any thread, and writing the environment there races every other thread's getenv.
     g_info = PlugInInfo{};
     std::strncpy(g_info.name, "Media files", sizeof g_info.name - 1);
     for (std::size_t i = 0; i < std::size(kMediaFormats); ++i) {

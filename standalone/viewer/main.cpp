@@ -3,6 +3,7 @@
 
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerStartUp.h"
+#include "platform/base/MediaBackend.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    orquil::ChooseMediaBackend();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const std::u16string commandLine = orquil::standalone::CommandLineFromArguments(arguments);
     QApplication application(argc, argv);

@@ -124,6 +124,24 @@ protected:
 /// A suite of its own, so that it runs in a process that has not opened the module yet.
 class MediaPlugInAtLoad : public MediaPlugIn {};
 
+/// A host that has chosen no media backend.
+class MediaPlugInInAnyHost : public MediaPlugIn {
+protected:
+    void SetUp() override
+    {
+        m_chosen = qgetenv("QT_MEDIA_BACKEND");
+        qunsetenv("QT_MEDIA_BACKEND");
+        MediaPlugIn::SetUp();
+    }
+    void TearDown() override
+    {
+        MediaPlugIn::TearDown();
+        if (!m_chosen.isNull())
+            qputenv("QT_MEDIA_BACKEND", m_chosen);
+    }
+    QByteArray m_chosen;
+};
+
 TEST_F(MediaPlugIn, DeclaresViewableSoundsAndVideos)
 {
     struct Case {
@@ -330,6 +348,18 @@ TEST_F(MediaPlugInAtLoad, LoadingAndAskingTheInformationLeavesQtMultimediaOut)
     EXPECT_FALSE(IsMapped("OrquilMedia.so"));
     EXPECT_FALSE(IsMapped("libQt6Multimedia"));
     EXPECT_FALSE(IsMapped("libpulse"));
+}
+
+// A plug-in starts on whichever thread first needs it: writing the environment there could crash
+// another thread that reads it at the same moment (a start's font loading did). The host chooses.
+TEST_F(MediaPlugInInAnyHost, LoadingTheDecoderLeavesTheEnvironmentAlone)
+{
+    int index = -1;
+    ID_PlugIn* decoder = ThePlugInManager().FindDecoderByExtension(u"wav", &index);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->Load(), PLUGIN_LOAD_OK);
+    ASSERT_NE(decoder->GetInfo(), nullptr);
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"));
 }
 
 // Without the module a WAV still gives its header's fields; another file, or a view, gets an answer
