@@ -13,6 +13,15 @@
 
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORQUIL_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef ORQUIL_HAS_ADDRESS_SANITIZER
+#define ORQUIL_HAS_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -38,6 +47,13 @@ void CrashExceptionFilter(int signalNumber)
 
 void InstallCrashExceptionFilter(bool install, const std::u16string& message)
 {
+#if defined(__SANITIZE_ADDRESS__) || ORQUIL_HAS_ADDRESS_SANITIZER
+    // The sanitizer's own handlers report where a fault happened; ours would replace them with the
+    // message alone.
+    (void)install;
+    (void)message;
+    return;
+#endif
     if (!install) {
         for (int signalNumber : kCrashSignals)
             std::signal(signalNumber, SIG_DFL);
