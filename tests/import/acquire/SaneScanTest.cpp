@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -42,6 +43,9 @@ const fs::path& ConfigFolder()
     return folder;
 }
 
+constexpr const char* kTestBackend[] = {"/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1",
+                                        "/usr/lib/sane/libsane-test.so.1"};
+
 bool PrepareTestBackend()
 {
     static const fs::path folder = [] {
@@ -60,8 +64,8 @@ bool PrepareTestBackend()
         return path;
     }();
     (void)folder;
-    return fs::exists("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1") ||
-           fs::exists("/usr/lib/sane/libsane-test.so.1");
+    return std::any_of(std::begin(kTestBackend), std::end(kTestBackend),
+                       [](const char* path) { return fs::exists(path); });
 }
 
 /// SANE's calls, from the library the manager's module loaded (this program does not link it: it
@@ -145,10 +149,22 @@ struct Done : CTwainCallback {
     void OnScanComplete(int) override { ++closed; }
 };
 
+// A reader thread that SANE cancels mid-page leaves the test backend's frame buffer behind, and SANE
+// unloads the backend at its exit: the leak checker could name no module for the buffer. Once
+// loaded, the backend stays mapped (the flag only changes a loaded library, it loads none).
+void KeepTestBackendMapped()
+{
+    for (const char* path : kTestBackend)
+        if (void* backend = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) {
+            ::dlclose(backend);
+            return;
+        }
+}
+
 bool WaitFor(const std::function<bool()>& condition)
 {
     QDeadlineTimer deadline(60000); // only ends a hung test
-    while (!condition()) {
+    for (KeepTestBackendMapped(); !condition(); KeepTestBackendMapped()) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
