@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -274,6 +275,14 @@ public:
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
+    /// What tops the decodes up from the walk's position (the walk sets it).
+    void SetRefill(std::function<void()> refill) { m_refill = std::move(refill); }
+    void Refill()
+    {
+        if (m_refill)
+            m_refill();
+    }
+
     bool HasRoom() const { return static_cast<int>(m_pending.size()) < m_width; }
     bool IsPending(std::int32_t id) const { return m_pending.count(id) != 0; }
 
@@ -338,6 +347,7 @@ private:
 
     CBrowseJob* m_job;
     int m_width;
+    std::function<void()> m_refill;
     std::map<std::int32_t, Pending> m_pending;
 };
 
@@ -736,6 +746,11 @@ bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, 
         return false;
     rebuilt = outcome.rebuild;
     if (outcome.rebuild) {
+        // Made anew: this picture and those the walk comes to next decode side by side from now,
+        // rather than the others only once this one is done. (One that must be decoded larger
+        // than the scan's form is left to the walk, as before.)
+        if (params.decodeAhead && !outcome.displayTooSmall)
+            params.decodeAhead->Refill();
         if (!MakeEntryThumbnail(params, subject, urgent, outcome.displayTooSmall, &refine))
             return false;
         ScanXmpSidecar(params, subject);
@@ -896,6 +911,8 @@ int CScanThreadParam::RunFullScan(int mode)
             next = Wrap(next, rows);
         }
     };
+
+    ahead.SetRefill(decodeNext);
 
     int guard = 0; // rows stepped over without work, to end a walk that finds nothing more
     while (!job->IsCancelled()) {

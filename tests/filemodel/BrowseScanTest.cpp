@@ -11,6 +11,9 @@
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace orquil::test {
@@ -583,6 +587,68 @@ TEST(DecodeAheadWidth, EveryCoreButTheWalksUpToABound)
     for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{4, 3}, Case{8, 7}, Case{9, 8}, Case{15, 14},
                           Case{16, 15}, Case{17, 15}, Case{128, 15}})
         EXPECT_EQ(orquil::browse::DecodeAheadWidth(c.hardwareThreads), c.width) << c.hardwareThreads << " threads";
+}
+
+TEST_F(BrowseScanTest, TheFirstPictureMadeAnewDecodesBesideThePicturesAfterIt)
+{
+    // The first thumbnail a walk makes does not keep the others waiting: while it is still being
+    // stored, the pictures after it are already being read.
+    if (orquil::browse::DecodeAheadWidth(std::thread::hardware_concurrency()) < 2)
+        GTEST_SKIP() << "too few cores to decode two pictures beside the walk";
+    MakeTenImages();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Files opened from the scan's start on, so the listing's own reading does not count.
+    const auto handler = m_window->handler;
+    m_window->handler = [this, watch, handler](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_BROWSE_FINISHED)
+            ::inotify_add_watch(watch, m_dir.path().c_str(), IN_OPEN);
+        return handler(message, wParam, lParam);
+    };
+    // The scan stops before what its hook uses goes, whatever way the test ends.
+    struct Restore {
+        CBrowseAndScanManager& manager;
+        RecordingThumbnailStore& store;
+        RecordingWindow& window;
+        std::function<LRESULT(UINT, WPARAM, LPARAM)> handler;
+        int watch;
+        ~Restore()
+        {
+            manager.CancelAllAndWait();
+            store.beforeStore = nullptr;
+            window.handler = handler;
+            ::close(watch);
+        }
+    };
+    std::atomic<bool> first{true};
+    std::string firstStored;
+    std::set<std::string> openedMeanwhile;
+    const Restore restore{*m_manager, m_store, *m_window, handler, watch};
+    m_store.beforeStore = [&](const DirEntryRefCountPtr& entry) {
+        if (!first.exchange(false))
+            return;
+        firstStored = orquil::text::Utf16ToUtf8(entry->GetName());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && firstStored != event->name)
+                    openedMeanwhile.insert(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+            if (!openedMeanwhile.empty())
+                return;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(BrowseTheFolderToTheScansEnd());
+    EXPECT_FALSE(firstStored.empty());
+    EXPECT_FALSE(openedMeanwhile.empty()) << "no other picture was read while " << firstStored << " was stored";
+    EXPECT_EQ(m_store.sizes.size(), 9u);
 }
 
 TEST_F(BrowseScanTest, PicturesDecodedAheadOfTheWalkReachTheirOwnEntries)
