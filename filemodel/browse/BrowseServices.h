@@ -127,6 +127,17 @@ public:
     {
         return StoreListThumbnail(entry, FitToBox(image, box), addToMemory, force);
     }
+    /// Makes the bytes the store keeps for a list thumbnail; callable on any thread.
+    using ThumbnailEncoder = std::function<bool(const CDIBPtr& thumbnail, std::vector<std::uint8_t>& bytes)>;
+    /// How the store encodes list thumbnails, so that a decode thread can encode one ahead of its
+    /// storing; empty where the store keeps no bytes or makes them only as it stores.
+    virtual ThumbnailEncoder ListThumbnailEncoder() { return {}; }
+    /// As StoreListThumbnail, with the bytes the encoder made of the thumbnail.
+    virtual bool StoreEncodedListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,
+                                           const std::vector<std::uint8_t>& /*bytes*/, bool addToMemory, bool force)
+    {
+        return StoreListThumbnail(entry, thumbnail, addToMemory, force);
+    }
     /// The catalogue's stored thumbnail of the entry (display or list); false when there is none.
     virtual bool GetStoredThumbnail(const DirEntryRefCountPtr& /*entry*/, bool /*display*/, CDIBPtr& /*out*/)
     {

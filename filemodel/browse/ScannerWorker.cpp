@@ -251,8 +251,9 @@ int DecodeAheadWidth(unsigned hardwareThreads)
 
 /// Pictures decoded on threads of their own ahead of the full scan's walk. The walk stays one
 /// thread (catalogue records, the cache and the order of the rows are its own); only the reading
-/// and decoding of files, the dear part of a thumbnail, runs on the other cores. A decode that
-/// the walk does not come to in the same form is dropped.
+/// and decoding of files, the dear part of a thumbnail, runs on the other cores, and with it the
+/// fitting and encoding of a list thumbnail, which would otherwise hold up every entry after it.
+/// A decode that the walk does not come to in the same form is dropped.
 class DecodeAhead {
 public:
     struct Decoded {
@@ -261,10 +262,14 @@ public:
         bool error = false;
         int mode = 0;
         std::uint32_t refine = 0;
+        /// The list thumbnail fitted to the box and the store's bytes of it; empty when not
+        /// encoded ahead.
+        CDIBPtr list;
+        std::vector<std::uint8_t> listBytes;
     };
 
-    explicit DecodeAhead(CBrowseJob* job)
-        : m_job(job), m_width(DecodeAheadWidth(std::thread::hardware_concurrency()))
+    DecodeAhead(CBrowseJob* job, IListThumbnailStore::ThumbnailEncoder encoder)
+        : m_job(job), m_width(DecodeAheadWidth(std::thread::hardware_concurrency())), m_encoder(std::move(encoder))
     {
     }
     ~DecodeAhead()
@@ -287,15 +292,18 @@ public:
     bool IsPending(std::int32_t id) const { return m_pending.count(id) != 0; }
 
     /// Starts the decode of a picture at the path into the box (quick: the fast form a scan that
-    /// prefers previews asks first).
-    void Start(std::int32_t id, const std::u16string& path, ScanBox box, bool quick, bool quickAllowed)
+    /// prefers previews asks first; encodeList: its list thumbnail is the picture fitted to the
+    /// box, and is encoded too).
+    void Start(std::int32_t id, const std::u16string& path, ScanBox box, bool quick, bool quickAllowed,
+               bool encodeList)
     {
         if (!HasRoom() || IsPending(id))
             return;
         CBrowseJob* job = m_job;
+        const IListThumbnailStore::ThumbnailEncoder* encoder = encodeList && m_encoder ? &m_encoder : nullptr;
         Pending pending{path, box.width, box.height, quick, {}};
         try {
-            pending.result = std::async(std::launch::async, [job, path, box, quick, quickAllowed] {
+            pending.result = std::async(std::launch::async, [job, path, box, quick, quickAllowed, encoder] {
                 // Several pictures decode at once: each keeps its pixel loops to its own thread.
                 const OneThreadScope oneThread;
                 Decoded out;
@@ -310,6 +318,11 @@ public:
                     if (out.decoded && !out.error && request.mode == kQualityQuick && !job->IsCancelled())
                         RedecodeIfSmall(*out.image, request, box, quick, quickAllowed, &out.refine, job, out.error);
                     out.mode = request.mode;
+                    if (encoder && out.decoded && !out.error && !job->IsCancelled()) {
+                        out.list = FitThumbnailInBox(out.image->GetPageDIB(), box.width, box.height);
+                        if (!out.list.IsValid() || !(*encoder)(out.list, out.listBytes))
+                            out.listBytes.clear();
+                    }
                 } catch (const std::exception&) {
                     out.error = true;
                 }
@@ -347,6 +360,8 @@ private:
 
     CBrowseJob* m_job;
     int m_width;
+    // Kept here: the decodes that use it end before the walk's DecodeAhead goes.
+    IListThumbnailStore::ThumbnailEncoder m_encoder;
     std::function<void()> m_refill;
     std::map<std::int32_t, Pending> m_pending;
 };
@@ -362,9 +377,10 @@ bool CanDecodeAhead(CScanThreadParam& params, const DirEntryRefCountPtr& subject
 }
 
 // Hands a finished picture to the cache: display and list thumbnails for an entry that wants
-// large thumbnails, else the list thumbnail fitted into the box.
+// large thumbnails, else the list thumbnail fitted into the box (as a decode ahead fitted and
+// encoded it, where it did).
 void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, const CDIBPtr& picture, ScanBox box,
-                    bool urgent)
+                    bool urgent, const DecodeAhead::Decoded* ahead = nullptr)
 {
     if (!params.thumbnailCache || !picture.IsValid())
         return;
@@ -378,6 +394,10 @@ void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject
         const int largest = params.largeThumbnailSize;
         const CDIBPtr displayPicture = largest > 0 ? FitThumbnailInBox(picture, largest, largest) : picture;
         params.thumbnailCache->StoreDisplayThumbnails(subject, listBox, largest, displayPicture, report, urgent);
+        return;
+    }
+    if (ahead && ahead->list.IsValid() && !ahead->listBytes.empty()) {
+        params.thumbnailCache->StoreEncodedListThumbnail(subject, ahead->list, ahead->listBytes, report, urgent);
         return;
     }
     params.thumbnailCache->StoreListThumbnail(subject, FitThumbnailInBox(picture, box.width, box.height), report,
@@ -547,6 +567,7 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
     // Kept until the record is written: a picture new to the catalogue has no row to hold its
     // stored thumbnail before that.
     CDIBPtr picture;
+    std::optional<DecodeAhead::Decoded> ahead;
     bool failed = false;
     if (subject->IsFolder(0)) {
         if (thumbnailsOn && params.folderThumbnails && box.width > 0 && box.height > 0) {
@@ -555,7 +576,6 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
                 return false;
         }
     } else if (subject->IsImage()) {
-        std::optional<DecodeAhead::Decoded> ahead;
         if (params.decodeAhead && thumbnailsOn && box.width > 0 && box.height > 0 && CanDecodeAhead(params, subject))
             ahead = params.decodeAhead->Take(subject->GetUniqueID(), subject->GetPath(true), box,
                                              params.previewOption != 0 && !displayTooSmall);
@@ -614,7 +634,7 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
     if (failed)
         MarkFailed(params, subject);
     else if (picture.IsValid())
-        StoreThumbnail(params, subject, picture, box, urgent);
+        StoreThumbnail(params, subject, picture, box, urgent, ahead ? &*ahead : nullptr);
     return true;
 }
 
@@ -889,7 +909,8 @@ int CScanThreadParam::RunFullScan(int mode)
 
     // While the walk makes thumbnails anew, the pictures it comes to next are decoded ahead; a
     // walk that finds its thumbnails made (a second start) decodes nothing ahead.
-    DecodeAhead ahead(job);
+    DecodeAhead ahead(job, thumbnailCache ? thumbnailCache->ListThumbnailEncoder()
+                                          : IListThumbnailStore::ThumbnailEncoder());
     decodeAhead = &ahead;
     struct Detach {
         CScanThreadParam& params;
@@ -905,7 +926,7 @@ int CScanThreadParam::RunFullScan(int mode)
                 !ahead.IsPending(subject->GetUniqueID()) && CanDecodeAhead(*this, subject)) {
                 const bool quick = previewOption != 0;
                 ahead.Start(subject->GetUniqueID(), subject->GetPath(true), BoxFor(*this, subject), quick,
-                            previewOption != 0);
+                            previewOption != 0, !WantsLarge(*this, subject));
             }
             ranges.Advance(next, nextRange);
             next = Wrap(next, rows);

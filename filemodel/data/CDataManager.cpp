@@ -132,7 +132,7 @@ bool CCatalogThumbnailStore::DeleteThumbnails(std::int64_t assetId)
 }
 
 bool CCatalogThumbnailStore::Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag,
-                                   int profileValue)
+                                   int profileValue, const std::vector<std::uint8_t>* encoded)
 {
     CDBThumbnailRec record;
     record.ASSET_ID = assetId;
@@ -142,7 +142,9 @@ bool CCatalogThumbnailStore::Store(std::int64_t assetId, std::int64_t definition
     record.QUALITY = DmkStoredJpegQuality;
     record.IS_EMBED = pageFlag;
     record.CLR_TRFM = profileValue;
-    if (!EncodeThumbnailBlob(image, record.THUMBNAIL, DmkStoredJpegQuality))
+    if (encoded != nullptr)
+        record.THUMBNAIL = *encoded;
+    else if (!EncodeThumbnailBlob(image, record.THUMBNAIL, DmkStoredJpegQuality))
         return false;
     CLocalDatabase database(m_catalogPath);
     return CDatabaseRequestManager::Global().SetThumbnailInfo(&database, &record) == kRequestSucceeded;
@@ -164,6 +166,20 @@ bool CCatalogThumbnailStore::StoreListThumbnail(std::int64_t assetId, const CDIB
     if (assetId == 0 || !list.IsValid())
         return false;
     return Store(assetId, DmkListDefinition, list, pageFlag, profileValue);
+}
+
+bool CCatalogThumbnailStore::EncodeThumbnail(const CDIBPtr& image, std::vector<std::uint8_t>& bytes) const
+{
+    return image.IsValid() && EncodeThumbnailBlob(image, bytes, DmkStoredJpegQuality);
+}
+
+bool CCatalogThumbnailStore::StoreEncodedListThumbnail(std::int64_t assetId, const CDIBPtr& list,
+                                                       const std::vector<std::uint8_t>& bytes, int pageFlag,
+                                                       int profileValue)
+{
+    if (assetId == 0 || !list.IsValid() || bytes.empty())
+        return false;
+    return Store(assetId, DmkListDefinition, list, pageFlag, profileValue, &bytes);
 }
 
 // ---- Creation and teardown ----

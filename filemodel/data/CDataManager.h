@@ -41,9 +41,13 @@ public:
     bool StoreThumbnails(std::int64_t assetId, const CDIBPtr& display, int pageFlag, const CDIBPtr& list,
                          int profileValue) override;
     bool StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int pageFlag, int profileValue) override;
+    bool EncodeThumbnail(const CDIBPtr& image, std::vector<std::uint8_t>& bytes) const override;
+    bool StoreEncodedListThumbnail(std::int64_t assetId, const CDIBPtr& list, const std::vector<std::uint8_t>& bytes,
+                                   int pageFlag, int profileValue) override;
 
 private:
-    bool Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag, int profileValue);
+    bool Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag, int profileValue,
+               const std::vector<std::uint8_t>* encoded = nullptr);
     std::u16string m_catalogPath;
 };
 

@@ -555,20 +555,36 @@ bool CThumbnailCache::StoreImageThumbnails(const DirEntryRefCountPtr& entry, SIZ
 }
 
 bool CThumbnailCache::StoreListThumbnail(const DirEntryRefCountPtr& given, const CDIBPtr& thumbnail, bool addToMemory,
-                                         int pageFlag, bool replace, bool force)
+                                         int pageFlag, bool replace, bool force,
+                                         const std::vector<std::uint8_t>* encoded)
 {
     DirEntryRefCountPtr entry;
     if (!ResolveEntry(given, false, entry) || !thumbnail.IsValid())
         return false;
     if (!entry->IsOutsideCatalog(0, false)) {
         if (IThumbnailStore* store = m_owner != nullptr ? m_owner->GetThumbnailStore() : nullptr) {
-            if (const std::int64_t assetId = LookUpAssetID(entry); assetId != 0)
-                store->StoreListThumbnail(assetId, thumbnail, pageFlag, m_owner->GetProfileResolverState());
+            const std::int64_t assetId = LookUpAssetID(entry);
+            const int profile = m_owner->GetProfileResolverState();
+            if (assetId != 0 && encoded != nullptr && !encoded->empty())
+                store->StoreEncodedListThumbnail(assetId, thumbnail, *encoded, pageFlag, profile);
+            else if (assetId != 0)
+                store->StoreListThumbnail(assetId, thumbnail, pageFlag, profile);
         }
     }
     if (addToMemory)
         return Put(entry, thumbnail, replace, force);
     return false;
+}
+
+CThumbnailCache::ThumbnailEncoder CThumbnailCache::ListThumbnailEncoder()
+{
+    IThumbnailStore* store = m_owner != nullptr ? m_owner->GetThumbnailStore() : nullptr;
+    if (store == nullptr)
+        return {};
+    // The store outlives the scans that encode ahead for it: its data manager ends them first.
+    return [store](const CDIBPtr& thumbnail, std::vector<std::uint8_t>& bytes) {
+        return store->EncodeThumbnail(thumbnail, bytes);
+    };
 }
 
 bool CThumbnailCache::StoreImageListThumbnail(const DirEntryRefCountPtr& entry, Image* document, bool addToMemory,

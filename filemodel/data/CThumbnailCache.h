@@ -20,6 +20,7 @@
 #include <tuple>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class Image;
 
@@ -36,6 +37,19 @@ public:
     virtual bool StoreThumbnails(std::int64_t assetId, const CDIBPtr& display, int pageFlag, const CDIBPtr& list,
                                  int profileValue) = 0;
     virtual bool StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int pageFlag, int profileValue) = 0;
+    /// The bytes the store keeps for a thumbnail, encoded on the caller's thread (any thread);
+    /// false where the store encodes only as it stores.
+    virtual bool EncodeThumbnail(const CDIBPtr& /*image*/, std::vector<std::uint8_t>& /*bytes*/) const
+    {
+        return false;
+    }
+    /// As StoreListThumbnail, with the bytes EncodeThumbnail made of the list thumbnail.
+    virtual bool StoreEncodedListThumbnail(std::int64_t assetId, const CDIBPtr& list,
+                                           const std::vector<std::uint8_t>& /*bytes*/, int pageFlag,
+                                           int profileValue)
+    {
+        return StoreListThumbnail(assetId, list, pageFlag, profileValue);
+    }
 };
 
 /// What the cache needs of its data manager.
@@ -99,12 +113,18 @@ public:
                          bool addToMemory, int pageFlag, bool replace, bool force);
     bool StoreImageListThumbnail(const DirEntryRefCountPtr& entry, Image* document, bool addToMemory, bool force);
     bool StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool addToMemory,
-                            int pageFlag, bool replace, bool force);
+                            int pageFlag, bool replace, bool force, const std::vector<std::uint8_t>* encoded = nullptr);
     /// A scan's list thumbnail, decoded from the image itself.
     bool StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool addToMemory,
                             bool force) override
     {
         return StoreListThumbnail(entry, thumbnail, addToMemory, 0, force, force);
+    }
+    ThumbnailEncoder ListThumbnailEncoder() override;
+    bool StoreEncodedListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,
+                                   const std::vector<std::uint8_t>& bytes, bool addToMemory, bool force) override
+    {
+        return StoreListThumbnail(entry, thumbnail, addToMemory, 0, force, force, &bytes);
     }
     /// A scan's display and list thumbnails of an entry that wants large thumbnails.
     bool StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest, const CDIBPtr& image,

@@ -681,6 +681,35 @@ TEST_F(BrowseScanTest, PicturesDecodedAheadOfTheWalkReachTheirOwnEntries)
     EXPECT_EQ(m_store.failed, (std::set<std::u16string>{u"shape5.jpg", u"shape18.jpg", u"shape31.jpg"}));
 }
 
+TEST_F(BrowseScanTest, ListThumbnailsAreEncodedBesideTheWalkAndStoredAsEncoded)
+{
+    // The walk stores one entry after another: the fitting and encoding of each list thumbnail
+    // run on the decode threads, and the walk only writes the bytes.
+    if (orquil::browse::DecodeAheadWidth(std::thread::hardware_concurrency()) < 1)
+        GTEST_SKIP() << "no core to decode beside the walk";
+    MakeTenImages();
+    std::mutex lock;
+    std::set<std::thread::id> encodedOn;
+    m_store.encoder = [&](const CDIBPtr& thumbnail, std::vector<std::uint8_t>& bytes) {
+        std::lock_guard guard(lock);
+        encodedOn.insert(std::this_thread::get_id());
+        bytes = {static_cast<std::uint8_t>(thumbnail->GetWidth()), static_cast<std::uint8_t>(thumbnail->GetHeight())};
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(BrowseTheFolderToTheScansEnd());
+    m_store.encoder = nullptr;
+    EXPECT_EQ(m_store.failed, (std::set<std::u16string>{u"broken.jpg"}));
+    ASSERT_EQ(m_store.encoded.size(), 9u) << "every picture's thumbnail came encoded";
+    for (const auto& [name, bytes] : m_store.encoded) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(name));
+        const auto [width, height] = m_store.sizes.at(name);
+        EXPECT_TRUE(width == 130 || height == 97) << "fitted to the box";
+        EXPECT_EQ(bytes, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height)}))
+            << "the bytes are of the thumbnail stored with them";
+        EXPECT_EQ(encodedOn.count(m_store.storedOn.at(name)), 0u) << "encoded on the thread that stores";
+    }
+}
+
 TEST_F(BrowseScanTest, BrowseWithScanThatDeletesWhenIdleOutlivesItsMessagesWithOrWithoutAWindow)
 {
     MakeTenImages();

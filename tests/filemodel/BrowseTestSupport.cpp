@@ -122,6 +122,18 @@ bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entr
     return true;
 }
 
+bool RecordingThumbnailStore::StoreEncodedListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,
+                                                        const std::vector<std::uint8_t>& bytes, bool addToMemory,
+                                                        bool force)
+{
+    {
+        std::lock_guard guard(lock);
+        encoded[entry->GetName()] = bytes;
+        storedOn[entry->GetName()] = std::this_thread::get_id();
+    }
+    return StoreListThumbnail(entry, thumbnail, addToMemory, force);
+}
+
 bool RecordingThumbnailStore::StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest,
                                                      const CDIBPtr& image, bool, bool)
 {

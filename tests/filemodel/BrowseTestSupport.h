@@ -105,6 +105,14 @@ public:
     void MarkThumbnailFailed(const DirEntryRefCountPtr& entry) override;
     bool StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest, const CDIBPtr& image,
                                 bool addToMemory, bool force) override;
+    ThumbnailEncoder ListThumbnailEncoder() override { return encoder; }
+    bool StoreEncodedListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,
+                                   const std::vector<std::uint8_t>& bytes, bool addToMemory, bool force) override;
+    /// What the store offers the scan to encode with (none unless a test sets one), and the bytes
+    /// stored with a list thumbnail, by name, with the thread that stored them.
+    ThumbnailEncoder encoder;
+    std::map<std::u16string, std::vector<std::uint8_t>> encoded;
+    std::map<std::u16string, std::thread::id> storedOn;
     /// The last picture stored for a name, and the display thumbnails (by name: box and largest).
     std::map<std::u16string, CDIBPtr> pictures;
     std::map<std::u16string, std::pair<SIZE, int>> display;

@@ -18,10 +18,12 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imageio/CFileOperation.h"
+#include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -271,6 +274,37 @@ TEST_F(DataManagerCatalogTest, TheScanGivesEveryBrowsedFolderItsCatalogueRow)
         EXPECT_EQ(stored, ids[i]);
     }
 }
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(DataManagerCatalogTest, AListThumbnailEncodedAheadIsKeptAsTheCatalogueWouldEncodeIt)
+{
+    const DecoderPlugIns plugIns;
+    IThumbnailStore* store = m_manager->GetThumbnailStore();
+    ASSERT_NE(store, nullptr);
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(130, 97, 24);
+    ASSERT_TRUE(picture.IsValid());
+    for (int y = 0; y < 97; ++y) {
+        auto* row = static_cast<std::uint8_t*>(picture->GetBits()) + static_cast<std::size_t>(y) * picture->GetStride();
+        for (int x = 0; x < 3 * 130; ++x)
+            row[x] = static_cast<std::uint8_t>(x * 7 + y * 3);
+    }
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(store->EncodeThumbnail(picture, bytes));
+    ASSERT_FALSE(bytes.empty());
+    // One asset stores the thumbnail as the scan used to, the other the bytes encoded ahead.
+    ASSERT_TRUE(store->StoreListThumbnail(m_a, picture, 0, 0));
+    ASSERT_TRUE(store->StoreEncodedListThumbnail(m_b, picture, bytes, 0, 0));
+    CDIBPtr asStored;
+    CDIBPtr asEncoded;
+    ASSERT_TRUE(store->ReadThumbnail(m_a, asStored, true));
+    ASSERT_TRUE(store->ReadThumbnail(m_b, asEncoded, true));
+    ASSERT_EQ(asEncoded->GetWidth(), 130);
+    ASSERT_EQ(asEncoded->GetHeight(), 97);
+    for (int y = 0; y < 97; ++y)
+        ASSERT_EQ(std::memcmp(asStored->GetScanLine(y), asEncoded->GetScanLine(y), 3 * 130), 0) << "row " << y;
+    EXPECT_FALSE(store->StoreEncodedListThumbnail(m_b, picture, {}, 0, 0)) << "no bytes: nothing stored";
+}
+#endif
 
 TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)
 {

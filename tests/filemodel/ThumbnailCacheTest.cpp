@@ -72,8 +72,22 @@ public:
         stored[{assetId, 2}] = list;
         return true;
     }
+    bool EncodeThumbnail(const CDIBPtr& image, std::vector<std::uint8_t>& bytes) const override
+    {
+        bytes = {static_cast<std::uint8_t>(image->GetWidth()), static_cast<std::uint8_t>(image->GetHeight())};
+        return true;
+    }
+    bool StoreEncodedListThumbnail(std::int64_t assetId, const CDIBPtr& list, const std::vector<std::uint8_t>& bytes,
+                                   int, int) override
+    {
+        ++writes;
+        stored[{assetId, 2}] = list;
+        encoded[assetId] = bytes;
+        return true;
+    }
 
     std::map<std::pair<std::int64_t, int>, CDIBPtr> stored;
+    std::map<std::int64_t, std::vector<std::uint8_t>> encoded;
     // Thumbnails of assets the entries do not know yet: by folder, name and definition.
     std::map<std::tuple<std::int64_t, std::u16string, int>, CDIBPtr> storedByName;
     std::vector<std::int64_t> byNameFolders;
@@ -399,6 +413,41 @@ TEST_F(ThumbnailCacheTest, AScanStoresItsListThumbnailThroughTheBrowseStore)
     ASSERT_TRUE(scanStore.StoreListThumbnail(entry, Picture(120, 90), true, true));
     ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
     EXPECT_EQ(out->GetWidth(), 120);
+}
+
+TEST_F(ThumbnailCacheTest, AListThumbnailEncodedAheadReachesTheStoreWithItsBytes)
+{
+    CThumbnailCache cache(&m_owner);
+    orquil::browse::IListThumbnailStore& scanStore = cache;
+    const orquil::browse::IListThumbnailStore::ThumbnailEncoder encode = scanStore.ListThumbnailEncoder();
+    ASSERT_TRUE(encode) << "the store encodes: so can a decode thread";
+    const CDIBPtr picture = Picture(130, 97);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(encode(picture, bytes));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{130, 97}));
+
+    const DirEntryRefCountPtr entry = CataloguedFile("ahead.jpg");
+    const std::int64_t assetId = entry->GetAssetID(1);
+    ASSERT_TRUE(scanStore.StoreEncodedListThumbnail(entry, picture, bytes, true, false));
+    EXPECT_EQ(m_owner.store.encoded[assetId], bytes) << "stored as encoded, not encoded again";
+    CDIBPtr out;
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    EXPECT_EQ(out->GetWidth(), 130);
+
+    // Without bytes the store encodes the thumbnail itself, as before.
+    const DirEntryRefCountPtr plain = CataloguedFile("plain.jpg");
+    ASSERT_TRUE(scanStore.StoreEncodedListThumbnail(plain, picture, {}, true, false));
+    EXPECT_EQ(m_owner.store.encoded.count(plain->GetAssetID(1)), 0u);
+    EXPECT_TRUE(m_owner.store.stored.count({plain->GetAssetID(1), 2}));
+
+    struct NoStore final : IThumbnailCacheOwner {
+        IThumbnailStore* GetThumbnailStore() override { return nullptr; }
+        int GetUseRawEmbeddedPreview() override { return 0; }
+        int GetProfileResolverState() override { return 0; }
+        int GetCreationValue() override { return 0; }
+    } none;
+    CThumbnailCache withoutStore(&none);
+    EXPECT_FALSE(withoutStore.ListThumbnailEncoder()) << "no catalogue: nothing to encode for";
 }
 
 // A decoder that holds each decode until the test lets it go, counting the decodes.
