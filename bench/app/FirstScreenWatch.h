@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPoint>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 
@@ -26,10 +28,27 @@ struct SeenTimes {
     double wholeFolder = -1;
 };
 
-inline int CountShown(QWidget* window)
-{
-    return static_cast<int>(orquil::test::day::FindThumbnails(window->grab().toImage()).size());
-}
+/// Counts the thumbnails a window shows, painting it as a grab does, into one image kept from
+/// look to look: a new one each time would cost each look its pages, taken from the side watched.
+class Looker {
+public:
+    int CountShown(QWidget* window)
+    {
+        const QSize size = window->size() * window->devicePixelRatio();
+        if (m_image.size() != size) {
+            m_image = QImage(size, QImage::Format_RGB32);
+            m_image.setDevicePixelRatio(window->devicePixelRatio());
+        }
+        // What a grab leaves unpainted reads as black once made opaque.
+        m_image.fill(Qt::black);
+        window->render(&m_image, QPoint(), QRegion(),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+        return static_cast<int>(orquil::test::day::FindThumbnails(m_image).size());
+    }
+
+private:
+    QImage m_image;
+};
 
 // A screen is complete once its count of thumbnails has not grown for this long (the time counted
 // is that of the last growth).
@@ -43,6 +62,7 @@ inline constexpr std::chrono::milliseconds kFrame(16);
 /// their last growth, negative when none ever showed.
 inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start)
 {
+    Looker looker;
     int count = 0;
     auto last = start;
     auto looked = start - kFrame;
@@ -51,7 +71,7 @@ inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_poin
         if (std::chrono::steady_clock::now() - looked < kFrame)
             continue;
         looked = std::chrono::steady_clock::now();
-        const int shown = CountShown(window);
+        const int shown = looker.CountShown(window);
         if (shown > count || (count == 0 && shown > 0)) {
             count = shown;
             last = std::chrono::steady_clock::now();
