@@ -132,7 +132,8 @@ public:
     /// How the store encodes list thumbnails, so that a decode thread can encode one ahead of its
     /// storing; empty where the store keeps no bytes or makes them only as it stores.
     virtual ThumbnailEncoder ListThumbnailEncoder() { return {}; }
-    /// As StoreListThumbnail, with the bytes the encoder made of the thumbnail.
+    /// As StoreListThumbnail, with the bytes the encoder made of the thumbnail (none: the store
+    /// encodes it itself).
     virtual bool StoreEncodedListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,
                                            const std::vector<std::uint8_t>& /*bytes*/, bool addToMemory, bool force)
     {

@@ -262,8 +262,8 @@ public:
         bool error = false;
         int mode = 0;
         std::uint32_t refine = 0;
-        /// The list thumbnail fitted to the box and the store's bytes of it; empty when not
-        /// encoded ahead.
+        /// The list thumbnail fitted to the box (null when not made ahead) and the store's bytes
+        /// of it (empty when the store encodes it as it stores it).
         CDIBPtr list;
         std::vector<std::uint8_t> listBytes;
     };
@@ -320,7 +320,7 @@ public:
                     out.mode = request.mode;
                     if (encoder && out.decoded && !out.error && !job->IsCancelled()) {
                         out.list = FitThumbnailInBox(out.image->GetPageDIB(), box.width, box.height);
-                        if (!out.list.IsValid() || !(*encoder)(out.list, out.listBytes))
+                        if (out.list.IsValid() && !(*encoder)(out.list, out.listBytes))
                             out.listBytes.clear();
                     }
                 } catch (const std::exception&) {
@@ -377,8 +377,8 @@ bool CanDecodeAhead(CScanThreadParam& params, const DirEntryRefCountPtr& subject
 }
 
 // Hands a finished picture to the cache: display and list thumbnails for an entry that wants
-// large thumbnails, else the list thumbnail fitted into the box (as a decode ahead fitted and
-// encoded it, where it did).
+// large thumbnails, else the list thumbnail fitted into the box (as a decode ahead fitted it, and
+// encoded it where the store could).
 void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, const CDIBPtr& picture, ScanBox box,
                     bool urgent, const DecodeAhead::Decoded* ahead = nullptr)
 {
@@ -396,7 +396,7 @@ void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject
         params.thumbnailCache->StoreDisplayThumbnails(subject, listBox, largest, displayPicture, report, urgent);
         return;
     }
-    if (ahead && ahead->list.IsValid() && !ahead->listBytes.empty()) {
+    if (ahead && ahead->list.IsValid()) {
         params.thumbnailCache->StoreEncodedListThumbnail(subject, ahead->list, ahead->listBytes, report, urgent);
         return;
     }
