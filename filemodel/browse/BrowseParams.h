@@ -82,6 +82,7 @@ public:
 };
 
 class DecodeAhead;
+class WriteBehind;
 
 /// How many pictures the full scan decodes at once ahead of its walk on a machine with that many
 /// hardware threads: every core but the walk's, as a plain thread pool would use them (0: the
@@ -106,6 +107,8 @@ public:
     IBrowseDataManager* dataManager = nullptr;
     /// Pictures decoded ahead of the full scan's walk, while it runs.
     DecodeAhead* decodeAhead = nullptr;
+    /// Where the walk holds the records of rows on screen it made anew, while it is on them.
+    WriteBehind* writeBehind = nullptr;
 };
 
 /// One term of a multi-term search; every table owns its items.

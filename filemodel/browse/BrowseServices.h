@@ -96,6 +96,16 @@ public:
     virtual int GetScanInfo(const DirEntryRefCountPtr& entry, ScanInfoRequest& request) = 0;
     /// Writes the entry's record, adding it when missing.
     virtual int UpdateAsset(const DirEntryRefCountPtr& entry) = 0;
+    /// Writes each entry's record as UpdateAsset does, in one request where the catalogue can;
+    /// 512 when there is no catalogue, or a record could not be written.
+    virtual int UpdateAssets(const std::vector<DirEntryRefCountPtr>& entries)
+    {
+        int result = kCatalogSuccess;
+        for (const DirEntryRefCountPtr& entry : entries)
+            if (UpdateAsset(entry) == kCatalogFailure)
+                result = kCatalogFailure;
+        return result;
+    }
     /// The catalogue's folder identifier of a folder entry, its row made when missing (0 when
     /// the folder cannot have one).
     virtual std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) = 0;
@@ -132,6 +142,14 @@ public:
     /// How the store encodes list thumbnails, so that a decode thread can encode one ahead of its
     /// storing; empty where the store keeps no bytes or makes them only as it stores.
     virtual ThumbnailEncoder ListThumbnailEncoder() { return {}; }
+    /// Keeps the list thumbnail in memory only, so that the list shows it before the entry has a
+    /// record to store it with; StoreEncodedListThumbnail without addToMemory stores it later.
+    /// False where it was not kept (a store without memory keeps it only as it stores it).
+    virtual bool ShowListThumbnail(const DirEntryRefCountPtr& /*entry*/, const CDIBPtr& /*thumbnail*/,
+                                   bool /*force*/)
+    {
+        return false;
+    }
     /// As StoreListThumbnail, with the bytes the encoder made of the thumbnail (none: the store
     /// encodes it itself).
     virtual bool StoreEncodedListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,

@@ -556,10 +556,73 @@ void WriteImageFacts(const DirEntryRefCountPtr& subject, Image& image)
     asset->SetPageCount(image.GetPageCount(), kUpdateRecordOnly);
 }
 
+} // namespace
+
+// The pictures on screen that the walk made anew, shown before they are catalogued: each
+// thumbnail is kept in memory and reported at once, and their records are written together (one
+// request instead of one each), then their stored thumbnails and sidecars, once the walk leaves
+// the rows on screen or holds enough. What is held when the walk ends, cancelled or not, is
+// written then.
+class WriteBehind {
+public:
+    explicit WriteBehind(CScanThreadParam& params) : m_params(params) {}
+    ~WriteBehind() { Write(); }
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    static constexpr std::size_t kMostHeld = 64;
+
+    /// Shows the list thumbnail the decode fitted and holds the rest of the entry's work.
+    void Hold(const DirEntryRefCountPtr& subject, DecodeAhead::Decoded& decoded, bool urgent)
+    {
+        const bool shown = m_params.job->IsReporting() &&
+                           m_params.thumbnailCache->ShowListThumbnail(subject, decoded.list, urgent);
+        m_held.push_back({subject, std::move(decoded.list), std::move(decoded.listBytes), urgent, shown});
+    }
+    bool IsFull() const { return m_held.size() >= kMostHeld; }
+
+    /// Writes what is held: the records, then each stored thumbnail (which needs its record's
+    /// row) and sidecar.
+    void Write()
+    {
+        if (m_held.empty())
+            return;
+        std::vector<Held> held;
+        held.swap(m_held);
+        std::vector<DirEntryRefCountPtr> entries;
+        entries.reserve(held.size());
+        for (const Held& one : held)
+            entries.push_back(one.subject);
+        if (IBrowseCatalog* catalog = m_params.dataManager->GetBrowseCatalog())
+            catalog->UpdateAssets(entries);
+        const bool report = m_params.job->IsReporting();
+        for (const Held& one : held) {
+            m_params.thumbnailCache->StoreEncodedListThumbnail(one.subject, one.list, one.bytes,
+                                                               report && !one.shown, one.urgent);
+            ScanXmpSidecar(m_params, one.subject);
+        }
+    }
+
+private:
+    struct Held {
+        DirEntryRefCountPtr subject;
+        CDIBPtr list;
+        std::vector<std::uint8_t> bytes;
+        bool urgent = false;
+        bool shown = false;
+    };
+
+    CScanThreadParam& m_params;
+    std::vector<Held> m_held;
+};
+
+namespace {
+
 // Makes the entry's thumbnail (and, for a folder, its composed one) and writes its record. False
 // when the job was cancelled; a picture that cannot be decoded fails its entry and answers true.
+// held: the walk's WriteBehind took the entry, to write its record and sidecar later.
 bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, bool urgent,
-                        bool displayTooSmall, std::uint32_t* refine)
+                        bool displayTooSmall, std::uint32_t* refine, bool* held = nullptr)
 {
     CBrowseJob* job = params.job;
     const bool thumbnailsOn = params.thumbnails != 0 && !IsExcluded(subject);
@@ -589,6 +652,15 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
             failed = !picture.IsValid();
             if (!failed && ahead->image->GetFormatCode() != 0)
                 WriteImageFacts(subject, *ahead->image);
+            if (!failed && held && params.writeBehind && params.thumbnailCache && params.dataManager &&
+                params.dataManager->GetBrowseCatalog() && !IsExcluded(subject) && !WantsLarge(params, subject)) {
+                // Fitted here where the decode did not (a store without an encoder).
+                if (!ahead->list.IsValid())
+                    ahead->list = FitThumbnailInBox(picture, box.width, box.height);
+                params.writeBehind->Hold(subject, *ahead, urgent);
+                *held = true;
+                return true;
+            }
         } else {
             try {
                 const std::u16string developed = DevelopedVersionOf(params, subject);
@@ -771,9 +843,11 @@ bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, 
         // than the scan's form is left to the walk, as before.)
         if (params.decodeAhead && !outcome.displayTooSmall)
             params.decodeAhead->Refill();
-        if (!MakeEntryThumbnail(params, subject, urgent, outcome.displayTooSmall, &refine))
+        bool held = false;
+        if (!MakeEntryThumbnail(params, subject, urgent, outcome.displayTooSmall, &refine, &held))
             return false;
-        ScanXmpSidecar(params, subject);
+        if (!held)
+            ScanXmpSidecar(params, subject);
     } else if (outcome.remakeListThumbnail) {
         if (!RemakeListThumbnail(params, subject, urgent, &refine))
             return false;
@@ -935,6 +1009,12 @@ int CScanThreadParam::RunFullScan(int mode)
 
     ahead.SetRefill(decodeNext);
 
+    WriteBehind onScreen(*this);
+    struct StopHolding {
+        CScanThreadParam& params;
+        ~StopHolding() { params.writeBehind = nullptr; }
+    } stopHolding{*this};
+
     int guard = 0; // rows stepped over without work, to end a walk that finds nothing more
     while (!job->IsCancelled()) {
         DirEntryRefCountPtr entry = job->GetEntry(position);
@@ -951,8 +1031,16 @@ int CScanThreadParam::RunFullScan(int mode)
         bool rebuilt = false;
         if (!subject.IsNull() && PassesGate(*this, subject)) {
             const bool urgent = position < visibleStart + kUrgentRows;
+            // Only rows in the ranges are held (those on screen, once the list has said which);
+            // past them the walk writes as it goes.
+            const bool inRanges = rangeIndex < ranges.GetSize();
+            if (!inRanges)
+                onScreen.Write();
+            writeBehind = inRanges ? &onScreen : nullptr;
             if (!ScanOneEntry(*this, subject, mode, urgent, refine[row], fieldMask, fieldSetIds, rebuilt))
                 return 1;
+            if (onScreen.IsFull())
+                onScreen.Write();
             worked = true;
         }
         done.Add(entry->GetUniqueID());
@@ -988,6 +1076,8 @@ int CScanThreadParam::RunFullScan(int mode)
         if (rebuilt)
             decodeNext();
     }
+    // The second pass stores thumbnails, which needs every record.
+    onScreen.Write();
     if (job->IsCancelled() || doneCount < distinct)
         return 1;
 

@@ -253,6 +253,20 @@ int CBrowseCatalogAdapter::UpdateAsset(const DirEntryRefCountPtr& entry)
     return entry->SaveRecord(true, true) != 0 ? kCatalogSuccess : kCatalogFailure;
 }
 
+int CBrowseCatalogAdapter::UpdateAssets(const std::vector<DirEntryRefCountPtr>& entries)
+{
+    if (!m_dataManager.GetCatalogGateway())
+        return kCatalogFailure;
+    // As SaveRecord, an entry outside the catalogue writes nothing.
+    std::vector<std::shared_ptr<CAsset>> assets;
+    assets.reserve(entries.size());
+    for (const DirEntryRefCountPtr& entry : entries)
+        if (!entry.IsNull() && entry->GetAsset() && !entry->GetAsset()->IsOutsideCatalog(0))
+            assets.push_back(entry->GetAsset());
+    CAsset::StoreRecordsTogether(assets);
+    return kCatalogSuccess;
+}
+
 int CBrowseCatalogAdapter::RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
                                                const std::vector<std::int64_t>& fieldSetIds)
 {

@@ -25,6 +25,7 @@ public:
     int GetTaggedAssets(std::uint64_t fieldMask, std::vector<orquil::browse::AssetHit>& out) override;
     int GetScanInfo(const DirEntryRefCountPtr& entry, orquil::browse::ScanInfoRequest& request) override;
     int UpdateAsset(const DirEntryRefCountPtr& entry) override;
+    int UpdateAssets(const std::vector<DirEntryRefCountPtr>& entries) override;
     std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) override;
     /// Reads the fields again entry by entry (the gateway has no batch read of asset records).
     int RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,

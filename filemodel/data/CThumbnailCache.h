@@ -126,6 +126,10 @@ public:
     {
         return StoreListThumbnail(entry, thumbnail, addToMemory, 0, force, force, &bytes);
     }
+    bool ShowListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool force) override
+    {
+        return Put(entry, thumbnail, force, force);
+    }
     /// A scan's display and list thumbnails of an entry that wants large thumbnails.
     bool StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest, const CDIBPtr& image,
                                 bool addToMemory, bool force) override

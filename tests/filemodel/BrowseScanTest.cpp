@@ -710,6 +710,115 @@ TEST_F(BrowseScanTest, ListThumbnailsAreEncodedBesideTheWalkAndStoredAsEncoded)
     }
 }
 
+TEST_F(BrowseScanTest, PicturesOnScreenShowBeforeTheirRecordsWhichAreWrittenTogetherAfter)
+{
+    // The rows on screen that the walk makes anew show as their decodes end; their records go in
+    // one request once the walk leaves them (or stops on them), and each stored thumbnail follows
+    // its record. Rows past the screen are written as the walk goes.
+    if (orquil::browse::DecodeAheadWidth(std::thread::hardware_concurrency()) < 1)
+        GTEST_SKIP() << "no core to decode beside the walk";
+    MakeTenImages();
+    std::vector<std::u16string> rows;
+    std::vector<std::u16string> pictures;
+    for (int i = 0; i < 9; ++i) {
+        rows.push_back(Path("p" + std::to_string(i) + ".jpg"));
+        pictures.push_back(u"p" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+    }
+    rows.push_back(Path("broken.jpg"));
+    m_data->catalog.chunks[u"*"] = {rows};
+    m_data->catalog.scanAnswer = 0x01; // listed by the catalogue, older than the files
+    // The list shows the first four rows.
+    m_scan.visibleRangeProvider = [](void* context, CVisibleRangeArray& ranges) -> int {
+        if (static_cast<std::atomic<int>*>(context)->fetch_add(1) > 0)
+            return 0;
+        ranges.RemoveAll();
+        ranges.Add({0, 3});
+        return 1;
+    };
+    m_store.keepsShown = true;
+    auto contains = [](const std::vector<std::u16string>& names, const std::u16string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    struct Case {
+        const char* name;
+        std::size_t cancelAtShown; // 0: the walk runs to its end
+        std::vector<std::u16string> together;
+    };
+    for (const Case& c : {Case{"the walk leaves the screen", 0, {u"p0.jpg", u"p1.jpg", u"p2.jpg", u"p3.jpg"}},
+                          Case{"the walk is stopped on it", 2, {u"p0.jpg", u"p1.jpg"}}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> asked{0};
+        m_scan.providerContext = &asked;
+        m_window->received.clear();
+        m_data->catalog.updated.clear();
+        m_data->catalog.batches.clear();
+        m_store.shown.clear();
+        m_store.storedToMemory.clear();
+        std::vector<std::u16string> recordedWhenShown;
+        std::vector<std::u16string> storedWithoutRecord;
+        m_store.onShow = [&](const DirEntryRefCountPtr& entry) {
+            {
+                std::lock_guard guard(m_data->catalog.lock);
+                if (contains(m_data->catalog.updated, entry->GetName()))
+                    recordedWhenShown.push_back(entry->GetName());
+            }
+            bool stop = false;
+            {
+                std::lock_guard guard(m_store.lock);
+                stop = c.cancelAtShown != 0 && m_store.shown.size() + 1 == c.cancelAtShown;
+            }
+            if (stop)
+                m_manager->CancelAllJobs();
+        };
+        m_store.beforeStore = [&](const DirEntryRefCountPtr& entry) {
+            std::lock_guard guard(m_data->catalog.lock);
+            if (!contains(m_data->catalog.updated, entry->GetName()))
+                storedWithoutRecord.push_back(entry->GetName());
+        };
+        CBrowseParam params;
+        params.kind = kBrowseCatalog;
+        params.categories.emplace_back(u"All", 1, 5, 0);
+        ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+        if (c.cancelAtShown == 0)
+            ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
+        else
+            ASSERT_TRUE(PumpUntil([&] {
+                std::lock_guard guard(m_store.lock);
+                return m_store.shown.size() >= c.cancelAtShown;
+            }));
+        ASSERT_TRUE(m_manager->CancelAllAndWait());
+        QCoreApplication::processEvents();
+        m_store.onShow = nullptr;
+        m_store.beforeStore = nullptr;
+
+        EXPECT_EQ(m_store.shown, c.together) << "shown in the walk's order, before being stored";
+        EXPECT_EQ(recordedWhenShown, std::vector<std::u16string>{}) << "shown before their records were written";
+        ASSERT_FALSE(m_data->catalog.batches.empty());
+        EXPECT_EQ(m_data->catalog.batches.front(), c.together) << "their records went in one request";
+        EXPECT_EQ(storedWithoutRecord, std::vector<std::u16string>{}) << "every thumbnail stored after its record";
+        for (const std::u16string& name : c.together) {
+            EXPECT_EQ(std::count(m_data->catalog.updated.begin(), m_data->catalog.updated.end(), name), 1)
+                << orquil::text::Utf16ToUtf8(name) << ": its record written once";
+            ASSERT_EQ(m_store.storedToMemory.count(name), 1u) << orquil::text::Utf16ToUtf8(name) << ": stored";
+            EXPECT_FALSE(m_store.storedToMemory.at(name)) << "kept in memory once, as shown";
+        }
+        if (c.cancelAtShown == 0) {
+            EXPECT_EQ(m_data->catalog.batches.size(), 1u) << "past the screen the records go one by one";
+            EXPECT_EQ(m_data->catalog.updated.size(), 10u) << "every row's record, the broken picture's too";
+            EXPECT_EQ(std::vector<std::u16string>(m_data->catalog.updated.begin(),
+                                                  m_data->catalog.updated.begin() +
+                                                      std::min<std::ptrdiff_t>(4, std::ssize(m_data->catalog.updated))),
+                      c.together)
+                << "written as the walk left the screen, before the rows past it";
+            for (const std::u16string& name : pictures)
+                EXPECT_EQ(m_store.storedToMemory.count(name), 1u) << orquil::text::Utf16ToUtf8(name);
+            for (const std::u16string& name : {u"p4.jpg", u"p8.jpg"})
+                EXPECT_TRUE(m_store.storedToMemory[name]) << "off the screen, kept as stored";
+            EXPECT_EQ(CountAny(WM_BROWSE_ENTRY_UPDATED), 10u);
+        }
+    }
+}
+
 TEST_F(BrowseScanTest, BrowseWithScanThatDeletesWhenIdleOutlivesItsMessagesWithOrWithoutAWindow)
 {
     MakeTenImages();

@@ -109,14 +109,27 @@ int ScriptedCatalog::UpdateAsset(const DirEntryRefCountPtr& entry)
     return kCatalogSuccess;
 }
 
+int ScriptedCatalog::UpdateAssets(const std::vector<DirEntryRefCountPtr>& entries)
+{
+    {
+        std::lock_guard guard(lock);
+        std::vector<std::u16string> names;
+        for (const DirEntryRefCountPtr& entry : entries)
+            names.push_back(entry->GetName());
+        batches.push_back(std::move(names));
+    }
+    return orquil::browse::IBrowseCatalog::UpdateAssets(entries);
+}
+
 std::int64_t ScriptedCatalog::GetCatalogFolderID(const DirEntryRefCountPtr&) { return 1; }
 
-bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool,
-                                                 bool)
+bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,
+                                                 bool addToMemory, bool)
 {
     if (beforeStore)
         beforeStore(entry);
     std::lock_guard guard(lock);
+    storedToMemory[entry->GetName()] = addToMemory;
     sizes[entry->GetName()] = {thumbnail->GetWidth(), thumbnail->GetHeight()};
     pictures[entry->GetName()] = thumbnail;
     return true;
@@ -143,6 +156,17 @@ bool RecordingThumbnailStore::StoreDisplayThumbnails(const DirEntryRefCountPtr& 
     display[entry->GetName()] = {box, largest};
     sizes[entry->GetName()] = {image->GetWidth(), image->GetHeight()};
     pictures[entry->GetName()] = image;
+    return true;
+}
+
+bool RecordingThumbnailStore::ShowListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool)
+{
+    if (!keepsShown || !thumbnail.IsValid())
+        return false;
+    if (onShow)
+        onShow(entry);
+    std::lock_guard guard(lock);
+    shown.push_back(entry->GetName());
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
     int GetTaggedAssets(std::uint64_t fieldMask, std::vector<orquil::browse::AssetHit>& out) override;
     int GetScanInfo(const DirEntryRefCountPtr& entry, orquil::browse::ScanInfoRequest& request) override;
     int UpdateAsset(const DirEntryRefCountPtr& entry) override;
+    /// Records the request's names in batches, then writes each as UpdateAsset.
+    int UpdateAssets(const std::vector<DirEntryRefCountPtr>& entries) override;
     std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) override;
     int RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
                             const std::vector<std::int64_t>& fieldSetIds) override;
@@ -60,6 +62,7 @@ public:
 
     std::mutex lock;
     std::vector<std::u16string> updated;
+    std::vector<std::vector<std::u16string>> batches;
     std::vector<orquil::browse::AssetQuery> queries;
     /// The threads' preparations and scan-info requests, in order ("prepare" or the entry's name).
     std::vector<std::pair<std::u16string, std::thread::id>> threadCalls;
@@ -108,6 +111,14 @@ public:
     ThumbnailEncoder ListThumbnailEncoder() override { return encoder; }
     bool StoreEncodedListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail,
                                    const std::vector<std::uint8_t>& bytes, bool addToMemory, bool force) override;
+    bool ShowListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool force) override;
+    /// Whether the store keeps a thumbnail shown before it is stored (as the cache's memory does);
+    /// the names shown so, and how each stored list thumbnail was asked to reach memory.
+    bool keepsShown = false;
+    std::vector<std::u16string> shown;
+    std::map<std::u16string, bool> storedToMemory;
+    /// Runs on the scanner's thread as a thumbnail is shown before it is stored.
+    std::function<void(const DirEntryRefCountPtr&)> onShow;
     /// What the store offers the scan to encode with (none unless a test sets one), and the bytes
     /// stored with a list thumbnail, by name, with the thread that stored them.
     ThumbnailEncoder encoder;

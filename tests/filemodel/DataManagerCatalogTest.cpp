@@ -223,6 +223,38 @@ TEST_F(DataManagerCatalogTest, TheBrowseCatalogueReadsListedRecordsAgain)
     EXPECT_EQ(entry->GetAsset()->GetRating(kReadCatalogOnly), 4);
 }
 
+TEST_F(DataManagerCatalogTest, TheBrowseCatalogueWritesRecordsTogetherAddingThoseItLacks)
+{
+    // The scan writes the records of the pictures on screen in one request: new pictures get their
+    // rows, a catalogued one has its change stored, and an empty slot is passed over.
+    WriteFile(m_dir.path() / "volume" / "2024" / "c.jpg", "c");
+    WriteFile(m_dir.path() / "volume" / "2024" / "d.jpg", "d");
+    DirEntryRefCountPtr a = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+    ASSERT_FALSE(a.IsNull());
+    ASSERT_EQ(a->GetAssetID(1), m_a);
+    ASSERT_TRUE(a->GetAsset()->SetRating(3, kUpdateRecordOnly, true));
+    std::vector<DirEntryRefCountPtr> entries{a, DirEntryRefCountPtr()};
+    for (const char* name : {"c.jpg", "d.jpg"}) {
+        entries.push_back(m_manager->GetDirEntryFromPath(FileOf(name), {}));
+        ASSERT_FALSE(entries.back().IsNull()) << name;
+    }
+    ASSERT_EQ(m_manager->GetBrowseCatalog()->UpdateAssets(entries), 513);
+    EXPECT_EQ(entries[2]->GetAssetID(0) > 0 && entries[3]->GetAssetID(0) > 0, true) << "the new rows' identifiers";
+    EXPECT_NE(entries[2]->GetAssetID(0), entries[3]->GetAssetID(0));
+
+    Restart();
+    for (const char* name : {"c.jpg", "d.jpg"}) {
+        std::int64_t id = 0;
+        bool found = false;
+        ASSERT_TRUE(m_gateway->FindAssetID(m_folder.FOLDER_ID, orquil::text::Utf8ToUtf16(name), id, found));
+        EXPECT_TRUE(found) << name;
+    }
+    DirEntryRefCountPtr again = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+    ASSERT_FALSE(again.IsNull());
+    EXPECT_EQ(again->GetAssetID(1), m_a) << "the catalogued picture kept its row";
+    EXPECT_EQ(again->GetAsset()->GetRating(kReadCatalogOnly), 3);
+}
+
 TEST_F(DataManagerCatalogTest, TheScanGivesEveryBrowsedFolderItsCatalogueRow)
 {
     // The scan catalogues the pictures of a folder only when the folder has a row: a folder
