@@ -241,6 +241,9 @@ TEST_F(DataManagerCatalogTest, TheBrowseCatalogueWritesRecordsTogetherAddingThos
     ASSERT_EQ(m_manager->GetBrowseCatalog()->UpdateAssets(entries), 513);
     EXPECT_EQ(entries[2]->GetAssetID(0) > 0 && entries[3]->GetAssetID(0) > 0, true) << "the new rows' identifiers";
     EXPECT_NE(entries[2]->GetAssetID(0), entries[3]->GetAssetID(0));
+    // The entries belong to this start's data manager.
+    entries.clear();
+    a = DirEntryRefCountPtr();
 
     Restart();
     for (const char* name : {"c.jpg", "d.jpg"}) {
