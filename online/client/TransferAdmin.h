@@ -11,6 +11,7 @@
 #include "core/Semaphore.h"
 #include "platform/kernel/Timing.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +61,7 @@ public:
         {
             std::lock_guard guard(m_lock);
             m_finished = true;
+            m_hostTold = true;
         }
         std::lock_guard gate(m_jobGate);
         m_jobGone = true;
@@ -88,9 +90,14 @@ public:
     {
         std::vector<std::shared_ptr<Task>> tasks;
         {
-            std::lock_guard guard(m_lock);
-            if (m_finished || !m_host)
+            std::unique_lock guard(m_lock);
+            if (!m_host)
                 return 1;
+            if (m_finished) {
+                // An end under way still tells the host, which the stopper may let go next.
+                m_hostToldChanged.wait(guard, [this] { return m_hostTold; });
+                return 1;
+            }
             std::int32_t state;
             {
                 std::lock_guard jobGuard(m_host->JobLock());
@@ -142,6 +149,11 @@ protected:
                     m_job->onlinePath.GetString(), result, rate, rate * 8 / 1000, seconds);
         if (m_host)
             static_cast<Derived*>(this)->NotifyHostDone(result);
+        {
+            std::lock_guard told(m_lock);
+            m_hostTold = true;
+        }
+        m_hostToldChanged.notify_all();
         // Only now: a stopper waiting for this may let the engine go.
         m_semAdminDone.Signal();
     }
@@ -158,6 +170,9 @@ protected:
     std::int32_t m_dwStopping = 0;
     std::uint64_t m_startTick = 0;
     bool m_finished = false;
+    /// The host has had the end (or the engine took the job back itself).
+    bool m_hostTold = false;
+    std::condition_variable m_hostToldChanged;
     std::mutex m_jobGate;
     bool m_jobGone = false;
 };
