@@ -4,14 +4,13 @@
 
 #include "browser/FileListIcons.h"
 #include "browser/ReadOptionGroup.h"
+#include "core/MimeTypeNames.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/CGroupingListCtrl.h"
-
-#include <QMimeDatabase>
 
 #include <mutex>
 
@@ -21,9 +20,7 @@ std::string MimeTypeOfEntry(const DirEntryRefCountPtr& entry)
 {
     if (entry->IsFolder(0, true))
         return "inode/directory";
-    static const QMimeDatabase database;
-    const QString path = QString::fromStdU16String(entry->GetPath());
-    return database.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toStdString();
+    return orquil::core::MimeTypeOfFileName(entry->GetPath());
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "browser/OverlaySlots.h"
 
 #include "core/CFeatureTable.h"
+#include "core/MimeTypeNames.h"
 #include "core/ui/BitmapFunctions.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
-
-#include <QMimeDatabase>
 
 namespace {
 
@@ -18,10 +17,7 @@ int OverlaySmallIconIndex(const DirEntryRefCountPtr& entry)
 {
     if (entry.IsNull())
         return -1;
-    static const QMimeDatabase mimeTypes;
-    const QString name = QString::fromStdU16String(entry->GetName(true));
-    const QMimeType type = mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    return GetSystemImageList(true)->IndexOfMimeType(type.name().toStdString());
+    return GetSystemImageList(true)->IndexOfMimeType(orquil::core::MimeTypeOfFileName(entry->GetName(true)));
 }
 
 OverlayFacts ReadOverlayFacts(const DirEntryRefCountPtr& entryPtr, std::int32_t audioEntryId)

@@ -1,10 +1,10 @@
 // Kept out of the unity batch: the image list's header and the image documents' palette name one
 // handle type two ways.
+#include "core/MimeTypeNames.h"
 #include "core/ui/BitmapFunctions.h"
 #include "filemodel/folders/FolderIcons.h"
 
 #include <QCoreApplication>
-#include <QMimeDatabase>
 #include <QThread>
 
 #include <map>
@@ -20,12 +20,7 @@ class CFolderModelIcons {
 public:
     std::int32_t IndexOf(const std::u16string& name, bool folder)
     {
-        const std::string type =
-            folder ? std::string("inode/directory")
-                   : QMimeDatabase()
-                         .mimeTypeForFile(QString::fromStdU16String(name), QMimeDatabase::MatchExtension)
-                         .name()
-                         .toStdString();
+        const std::string type = folder ? std::string("inode/directory") : orquil::core::MimeTypeOfFileName(name);
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (const auto it = m_indexes.find(type); it != m_indexes.end())
