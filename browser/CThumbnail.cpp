@@ -14,6 +14,7 @@
 #include "ui/ColorSchemes.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +82,43 @@ CPaintedPictures::Painted PictureView(const CDIBPtr& picture)
 }
 
 } // namespace
+
+// ---- The laid-out labels ----
+
+void CLabelLayouts::Draw(QPainter& painter, const QRect& rect, Qt::Alignment horizontal, const QString& text,
+                         const QFont& font)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    if (!m_font || !(font == *m_font) || m_laidOut.size() >= kMostKept) {
+        m_laidOut.clear();
+        m_font = font;
+        m_lineHeight = QFontMetricsF(font).height();
+    }
+    auto found = m_laidOut.find(Key{text, rect.width()});
+    if (found == m_laidOut.end()) {
+        QStaticText laidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), font);
+        found = m_laidOut.emplace(Key{text, rect.width()}, std::move(laidOut)).first;
+    }
+    const QStaticText& line = found->second;
+    // Where drawText puts one line: centred on the font's height, and across the rectangle or
+    // at its left.
+    const QSizeF size = line.size();
+    const qreal x = (horizontal & Qt::AlignHCenter) ? rect.x() + (rect.width() - size.width()) / 2 : rect.x();
+    const qreal y = rect.y() + (rect.height() - m_lineHeight) / 2;
+    // drawText keeps a line to its rectangle: a label taller than its band is cut at the band.
+    const bool overflows = m_lineHeight > rect.height() || size.width() > rect.width();
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    painter.drawStaticText(QPointF(x, y), line);
+    if (overflows)
+        painter.restore();
+}
 
 // ---- The painted pictures ----
 
@@ -719,9 +757,8 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
                     : m_host->GetLabelTextColor();
             painter.setPen(CellColor(color));
             painter.setFont(m_labelFont);
-            const QRect rect = CellQRect(labelRect);
-            painter.drawText(rect, Qt::AlignVCenter | (mode == kTileMode ? Qt::AlignLeft : Qt::AlignHCenter),
-                             QFontMetrics(m_labelFont).elidedText(CellText(label), Qt::ElideRight, rect.width()));
+            m_labels.Draw(painter, CellQRect(labelRect), mode == kTileMode ? Qt::AlignLeft : Qt::AlignHCenter,
+                          CellText(label), m_labelFont);
         }
     }
     painter.restore();

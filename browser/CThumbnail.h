@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
+#include <QString>
 
 #include <list>
 #include <optional>
@@ -107,6 +109,32 @@ private:
     /// Most recently painted first.
     std::list<Kept> m_kept;
     std::unordered_map<const CDIB*, std::list<Kept>::iterator> m_byPicture;
+};
+
+/// The cells' labels as laid out, each elided to its width and shaped once: a cell repaints far
+/// more often than its name changes, and shaping a line of text costs more than drawing it. Kept
+/// for one font; another font starts afresh, as does passing the most kept.
+class CLabelLayouts {
+public:
+    static constexpr std::size_t kMostKept = 4096;
+
+    /// Draws the text elided to the rectangle's width, aligned in it as drawText aligns a line
+    /// (horizontal: Qt::AlignLeft or Qt::AlignHCenter; always centred vertically).
+    void Draw(QPainter& painter, const QRect& rect, Qt::Alignment horizontal, const QString& text, const QFont& font);
+    int GetCount() const { return static_cast<int>(m_laidOut.size()); }
+
+private:
+    struct Key {
+        QString text;
+        int width = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const { return qHash(key.text) ^ (std::size_t(key.width) * 0x9E3779B97F4A7C15ull); }
+    };
+    std::optional<QFont> m_font;
+    qreal m_lineHeight = 0;
+    std::unordered_map<Key, QStaticText, KeyHash> m_laidOut;
 };
 
 class CThumbnail {
@@ -222,6 +250,7 @@ protected:
     QImage m_shortcutArrow;
     mutable CDropShadow m_shadow;
     mutable CPaintedPictures m_painted;
+    CLabelLayouts m_labels;
 };
 
 /// The grouped list's painter: cells carry an extra width, and thumbnail cells keep a label band.

@@ -982,5 +982,51 @@ TEST_F(ThumbnailPainterTest, TheGroupedListOutlinesSelectedCellsAndNamesFolders)
     EXPECT_FALSE(labelInk(grouped, 0));
 }
 
+TEST_F(ThumbnailPainterTest, LaidOutLabelsDrawAsTheirElidedLineDrawsInItsRectangle)
+{
+    // A label laid out once draws the pixels drawText drew for the elided line, in every font,
+    // width, height and alignment; a band lower than the font cuts it the same way.
+    QFont bold = QApplication::font();
+    bold.setPointSize(bold.pointSize() + 3);
+    bold.setBold(true);
+    CLabelLayouts labels;
+    int compared = 0;
+    for (const QFont& font : {QApplication::font(), bold})
+        for (const QString& text : {QString("DSC00001.jpg"), QString("a long file name that the cell must elide.jpeg"),
+                                    QString::fromUtf8("Åsa café ñandú.png"), QString("W"), QString()})
+            for (const int width : {12, 40, 97, 131})
+                for (const int height : {6, 14, 19, 30})
+                    for (const Qt::Alignment horizontal : {Qt::AlignHCenter, Qt::AlignLeft}) {
+                        QImage expected(180, 50, QImage::Format_RGB32);
+                        expected.fill(Qt::white);
+                        QImage drawn = expected;
+                        const QRect rect(9, 7, width, height);
+                        {
+                            QPainter painter(&expected);
+                            painter.setFont(font);
+                            painter.drawText(rect, Qt::AlignVCenter | horizontal,
+                                             QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+                        }
+                        // Twice: the second draw is of the kept layout.
+                        for (int pass = 0; pass < 2; ++pass) {
+                            drawn.fill(Qt::white);
+                            QPainter painter(&drawn);
+                            painter.setFont(font);
+                            labels.Draw(painter, rect, horizontal, text, font);
+                        }
+                        ASSERT_EQ(drawn, expected) << text.toStdString() << " in " << width << " x " << height
+                                                   << (horizontal == Qt::AlignLeft ? ", left" : ", centred")
+                                                   << (font.bold() ? ", bold" : "");
+                        ++compared;
+                    }
+    EXPECT_EQ(compared, 2 * 5 * 4 * 4 * 2);
+    // Kept by text and width for the last font only.
+    EXPECT_EQ(labels.GetCount(), 5 * 4);
+    QImage scratch(10, 10, QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    labels.Draw(painter, QRect(0, 0, 10, 10), Qt::AlignLeft, QString("one"), QApplication::font());
+    EXPECT_EQ(labels.GetCount(), 1) << "another font starts afresh";
+}
+
 } // namespace
 } // namespace orquil::test
