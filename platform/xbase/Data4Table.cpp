@@ -425,7 +425,9 @@ int Data4::Open(const std::filesystem::path& pathIn)
         path = Companion(path, ".dbf");
     im.path = path;
     im.cdxPath = Companion(path, ".cdx");
-    im.fptPath = Companion(path, ".fpt");
+    // The memo file is looked for only where the table has memo fields: looking for a companion
+    // that is not there reads through the whole folder, at every open.
+    im.fptPath = WithExtension(path, ".fpt");
     im.readOnly = m_code.readOnly;
     m_exclusive = m_code.accessMode == OPEN4DENY_RW;
 
@@ -466,8 +468,7 @@ int Data4::Open(const std::filesystem::path& pathIn)
         im.memo = std::make_unique<detail::MemoFile>();
         // dBASE III and IV tables keep their memos in a .dbt file of their own layout.
         bool dbt = im.header.version == 0x83 || im.header.version == 0x8B || im.header.version == 0xCB;
-        if (dbt)
-            im.fptPath = Companion(path, ".dbt");
+        im.fptPath = Companion(path, dbt ? ".dbt" : ".fpt");
         std::filesystem::path fpt = im.fptPath;
         if ((rc = im.memo->Open(fpt.string(), im.readOnly,
                                 !dbt                        ? detail::MemoFile::Kind::Fpt
