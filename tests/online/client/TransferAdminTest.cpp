@@ -66,10 +66,14 @@ TEST(TransferAdmin, AStopThatMeetsAnEndUnderWayReturnsOnceTheHostHasHeardOfIt)
     std::future<void> heard = admin->telling.get_future();
     std::thread ending([&] { admin->End(); });
     heard.wait();
-    // The end has begun and the host not heard of it yet: a stop now waits for that.
+    // The end has begun and the host not heard of it yet: a stop now waits for that. The pause
+    // only gives a wrong stop the time to return early; a right one cannot return before the gate
+    // opens, however long the machine takes.
     std::atomic<bool> stopped{false};
+    std::atomic<bool> toldWhenStopped{false};
     std::thread stopping([&] {
         admin->Stop(0);
+        toldWhenStopped = admin->told.load();
         stopped = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -77,7 +81,7 @@ TEST(TransferAdmin, AStopThatMeetsAnEndUnderWayReturnsOnceTheHostHasHeardOfIt)
     open.set_value();
     stopping.join();
     ending.join();
-    EXPECT_TRUE(admin->told.load());
+    EXPECT_TRUE(toldWhenStopped.load()) << "the stop returned before the host had heard of the end";
     EXPECT_EQ(host.WaitForResult(), TRANSFER_DONE);
     // Once told, a stop returns at once.
     EXPECT_EQ(admin->Stop(0), 1);
