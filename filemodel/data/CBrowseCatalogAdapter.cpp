@@ -260,9 +260,12 @@ int CBrowseCatalogAdapter::UpdateAssets(const std::vector<DirEntryRefCountPtr>& 
     // As SaveRecord, an entry outside the catalogue writes nothing.
     std::vector<std::shared_ptr<CAsset>> assets;
     assets.reserve(entries.size());
-    for (const DirEntryRefCountPtr& entry : entries)
-        if (!entry.IsNull() && entry->GetAsset() && !entry->GetAsset()->IsOutsideCatalog(0))
-            assets.push_back(entry->GetAsset());
+    for (const DirEntryRefCountPtr& entry : entries) {
+        if (entry.IsNull())
+            continue;
+        if (AssetPtr asset = entry->GetAsset(); asset && !asset->IsOutsideCatalog(0))
+            assets.push_back(std::move(asset));
+    }
     CAsset::StoreRecordsTogether(assets);
     return kCatalogSuccess;
 }
