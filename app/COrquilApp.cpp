@@ -33,6 +33,7 @@
 #include "catalog/conversion/CDBConverter.h"
 #include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CScanWizard.h"
+#include "filemodel/browse/FirstScreenDecodes.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/DiscIndex.h"
@@ -308,6 +309,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         WithOptionGroup(options->GetGenericOptions(), [&](CGenericOptions& generic) { scheme = generic.ColorScheme; });
         LoadColorScheme(scheme);
         options->GetBurnBasketOptions();
+        StartFirstScreenDecodes(commandLine, *options);
         KeepStartUpOptions(std::move(options));
     }
     InstallBarServices();
@@ -709,6 +711,8 @@ int COrquilApp::ExitInstance()
         StopApplicationBackgroundEngine();
         if (m_dataManager)
             m_dataManager->CancelAllJobsAndWait();
+        // Its decodes use the decoders, and its choice may wait for the early opening.
+        orquil::browse::EndFirstScreenDecodes();
         EndCatalogOpenAhead();
         // A scan ahead never waited for (a start that ended early) ends before the thread library.
         GetPlugInManager().AwaitScanAhead();

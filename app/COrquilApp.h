@@ -164,6 +164,8 @@ public:
     /// True when the command line opens a Manage frame first (whose first scan is of every
     /// kind): none, or one folder to browse.
     static bool StartsOnManageFrame(std::u16string_view commandLine);
+    /// The existing folder the command line browses, alone on it; empty for any other line.
+    static std::u16string CommandLineFolder(std::u16string_view commandLine);
 
 private:
     bool SwitchCatalogue(const std::u16string& path);
@@ -178,6 +180,10 @@ private:
     /// Starts the plug-in scan on a thread of its own when the start makes a Manage frame first,
     /// whose first scan is of every kind.
     void StartPlugInScanAhead(std::u16string_view commandLine);
+    /// Starts decoding the first pictures of the command line's folder for its first screen, when
+    /// the catalogue is made by this start (so that the first scan would decode every one of
+    /// them), in the form the start-up options give the list.
+    void StartFirstScreenDecodes(std::u16string_view commandLine, COptions& options);
     /// What every scan of the program's manager is started with.
     void PreparePlugInScan();
     /// The data manager just made takes the early opening.

@@ -69,16 +69,21 @@ bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix)
 
 bool COrquilApp::StartsOnManageFrame(std::u16string_view commandLine)
 {
-    if (commandLine.find_first_not_of(u' ') == std::u16string_view::npos)
-        return true;
+    return commandLine.find_first_not_of(u' ') == std::u16string_view::npos || !CommandLineFolder(commandLine).empty();
+}
+
+std::u16string COrquilApp::CommandLineFolder(std::u16string_view commandLine)
+{
     const std::vector<std::u16string> tokens = SplitCommandLine(commandLine);
     if (tokens.size() != 1 || ClassifyCommandLineToken(tokens.front()) != CommandLineSwitch::None)
-        return false;
+        return {};
     // As the dispatch classifies it: an existing folder to browse.
     const std::u16string path = NormaliseCommandLinePath(tokens.front(), ProcessCurrentFolder());
     std::error_code error;
-    return !path.empty() && IsBrowseTarget(path) &&
-           std::filesystem::is_directory(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), error);
+    if (path.empty() || !IsBrowseTarget(path) ||
+        !std::filesystem::is_directory(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), error))
+        return {};
+    return path;
 }
 
 BOOL COrquilApp::ProcessCommandLine(StartupCommandInfo& info, std::u16string_view commandLine)

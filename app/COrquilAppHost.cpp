@@ -11,10 +11,13 @@
 
 #include "app/services/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "filemodel/browse/FirstScreenDecodes.h"
 #include "filemodel/data/CCatalogOpenAhead.h"
 #include "filemodel/data/CDataManager.h"
 #include "core/CFeatureTable.h"
 #include "core/ThreadLib.h"
+#include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -28,6 +31,9 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -207,6 +213,47 @@ void COrquilApp::StartPlugInScanAhead(std::u16string_view commandLine)
     hooks.begin = [] { return ThreadLib::RegisterCurrentThread() == 1; };
     hooks.end = [] { ThreadLib::UnregisterCurrentThread(); };
     m_plugInScanAhead = GetPlugInManager().StartScanAhead(kAllPlugInKinds, std::move(hooks));
+}
+
+void COrquilApp::StartFirstScreenDecodes(std::u16string_view commandLine, COptions& options)
+{
+    using namespace orquil::browse;
+    const std::shared_ptr<CCatalogOpenAhead> catalog = m_catalogAhead;
+    const std::u16string folder = catalog ? CommandLineFolder(commandLine) : std::u16string();
+    if (folder.empty())
+        return;
+    ListDecodeForm form;
+    {
+        auto thumbnails = options.GetThumbnailOptions();
+        auto guard = thumbnails.GetGuard();
+        if (const CThumbnailOptions* values = guard.Lock()) {
+            const ThumbnailBoxSize box = values->GetThumbnailBoxSize(false);
+            form.width = box.width;
+            form.height = box.height;
+        }
+    }
+    if (form.width <= 0 || form.height <= 0)
+        return;
+    {
+        auto list = options.GetFileListOptions();
+        auto guard = list.GetGuard();
+        if (const CFileListOptions* values = guard.Lock())
+            form.quick = form.quickAllowed = values->UseEmbeddedThumbnails != 0;
+    }
+    // About two screens of a large window; the walk takes each in the list's order, so one past
+    // the first screen is decoded early rather than in vain.
+    constexpr std::size_t kPictures = 64;
+    // Half the cores: the window is built meanwhile, and a decode on every core slows its build
+    // more than the decodes gain.
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
+    auto decodes = std::make_shared<FirstScreenDecodes>(form, threads);
+    const bool started = decodes->Start([catalog, folder] {
+        if (catalog->Await() != CCatalogOpenAhead::kCreated)
+            return std::vector<std::u16string>();
+        return FirstPicturesOfFolder(folder, kPictures);
+    });
+    if (started)
+        InstallFirstScreenDecodes(std::move(decodes));
 }
 
 void COrquilApp::ScanPlugIns(int kindMask)

@@ -6,6 +6,7 @@
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/browse/CBrowseJob.h"
+#include "filemodel/browse/FirstScreenDecodes.h"
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -65,7 +66,7 @@ struct ScanBox {
 
 std::int32_t ContinueUnlessCancelled(void* context, std::int32_t, std::int32_t)
 {
-    return static_cast<CBrowseJob*>(context)->IsCancelled() ? 0 : 1;
+    return static_cast<const BrowseJob*>(context)->IsCancelled() ? 0 : 1;
 }
 
 bool WantsLarge(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
@@ -156,10 +157,10 @@ void UpdateCatalogRecord(CScanThreadParam& params, const DirEntryRefCountPtr& su
 // Decodes the current page for a thumbnail. TIFF pages come in steps of 100 rows where the
 // decoder can, so a cancelled job stops between steps. False when cancelled or failed; an
 // exception of the decoder sets error instead.
-bool DecodeForThumbnail(Image& image, ImageDecodeRequest& request, CBrowseJob* job, bool& error)
+bool DecodeForThumbnail(Image& image, ImageDecodeRequest& request, const BrowseJob* job, bool& error)
 {
     request.progress = &ContinueUnlessCancelled;
-    request.progressContext = job;
+    request.progressContext = const_cast<BrowseJob*>(job);
     try {
         if (image.GetFormatCode() == kTiffFormatCode && image.SupportsStepwiseDecode()) {
             if (!image.DecodeStart(request))
@@ -193,7 +194,7 @@ bool PageFromPreview(Image& image)
 // A quick decode that came out smaller than the box in both directions is made again; one large
 // enough that came from an embedded preview flags the row for the second pass.
 void RedecodeIfSmall(Image& image, ImageDecodeRequest& request, ScanBox box, bool quickWanted, bool quickAllowed,
-                     std::uint32_t* refine, CBrowseJob* job, bool& error)
+                     std::uint32_t* refine, const BrowseJob* job, bool& error)
 {
     const CDIBPtr page = image.GetPageDIB();
     if (!page.IsValid())
@@ -240,6 +241,36 @@ ImageDecodeRequest PrepareDecode(CScanThreadParam& params, const DirEntryRefCoun
 
 } // namespace
 
+DecodedPicture DecodeListPicture(const std::u16string& path, ListDecodeForm form, bool fitList,
+                                 const IListThumbnailStore::ThumbnailEncoder* encoder, const BrowseJob* job)
+{
+    static const BrowseJob kNeverCancelled;
+    if (!job)
+        job = &kNeverCancelled;
+    DecodedPicture out;
+    try {
+        out.image = std::make_unique<Image>(path.c_str(), 0);
+        ImageDecodeRequest request;
+        request.width = form.width;
+        request.height = form.height;
+        request.bitsPerPixel = 24;
+        request.mode = form.quick ? kQualityQuick : kQualityNormal;
+        out.decoded = DecodeForThumbnail(*out.image, request, job, out.error);
+        if (out.decoded && !out.error && request.mode == kQualityQuick && !job->IsCancelled())
+            RedecodeIfSmall(*out.image, request, {form.width, form.height}, form.quick, form.quickAllowed,
+                            &out.refine, job, out.error);
+        out.mode = request.mode;
+        if (fitList && out.decoded && !out.error && !job->IsCancelled()) {
+            out.list = FitThumbnailInBox(out.image->GetPageDIB(), form.width, form.height);
+            if (encoder && *encoder && out.list.IsValid() && !(*encoder)(out.list, out.listBytes))
+                out.listBytes.clear();
+        }
+    } catch (const std::exception&) {
+        out.error = true;
+    }
+    return out;
+}
+
 int DecodeAheadWidth(unsigned hardwareThreads)
 {
     // The first screen waits for its pictures' decodes: on a machine of many cores a cap of a few
@@ -256,17 +287,7 @@ int DecodeAheadWidth(unsigned hardwareThreads)
 /// A decode that the walk does not come to in the same form is dropped.
 class DecodeAhead {
 public:
-    struct Decoded {
-        std::unique_ptr<Image> image;
-        bool decoded = false;
-        bool error = false;
-        int mode = 0;
-        std::uint32_t refine = 0;
-        /// The list thumbnail fitted to the box (null when not made ahead) and the store's bytes
-        /// of it (empty when the store encodes it as it stores it).
-        CDIBPtr list;
-        std::vector<std::uint8_t> listBytes;
-    };
+    using Decoded = DecodedPicture;
 
     DecodeAhead(CBrowseJob* job, IListThumbnailStore::ThumbnailEncoder encoder)
         : m_job(job), m_width(DecodeAheadWidth(std::thread::hardware_concurrency())), m_encoder(std::move(encoder))
@@ -299,34 +320,22 @@ public:
     {
         if (!HasRoom() || IsPending(id))
             return;
+        const ListDecodeForm form{box.width, box.height, quick, quickAllowed};
+        Pending pending{path, box.width, box.height, quick, {}};
+        // Decoded from the program's start already: taken rather than made again.
+        if (encodeList)
+            if (std::optional<std::future<Decoded>> early = TakeFirstScreenDecode(path, form)) {
+                pending.result = std::move(*early);
+                m_pending.emplace(id, std::move(pending));
+                return;
+            }
         CBrowseJob* job = m_job;
         const IListThumbnailStore::ThumbnailEncoder* encoder = encodeList && m_encoder ? &m_encoder : nullptr;
-        Pending pending{path, box.width, box.height, quick, {}};
         try {
-            pending.result = std::async(std::launch::async, [job, path, box, quick, quickAllowed, encoder] {
+            pending.result = std::async(std::launch::async, [job, path, form, encoder] {
                 // Several pictures decode at once: each keeps its pixel loops to its own thread.
                 const OneThreadScope oneThread;
-                Decoded out;
-                try {
-                    out.image = std::make_unique<Image>(path.c_str(), 0);
-                    ImageDecodeRequest request;
-                    request.width = box.width;
-                    request.height = box.height;
-                    request.bitsPerPixel = 24;
-                    request.mode = quick ? kQualityQuick : kQualityNormal;
-                    out.decoded = DecodeForThumbnail(*out.image, request, job, out.error);
-                    if (out.decoded && !out.error && request.mode == kQualityQuick && !job->IsCancelled())
-                        RedecodeIfSmall(*out.image, request, box, quick, quickAllowed, &out.refine, job, out.error);
-                    out.mode = request.mode;
-                    if (encoder && out.decoded && !out.error && !job->IsCancelled()) {
-                        out.list = FitThumbnailInBox(out.image->GetPageDIB(), box.width, box.height);
-                        if (out.list.IsValid() && !(*encoder)(out.list, out.listBytes))
-                            out.listBytes.clear();
-                    }
-                } catch (const std::exception&) {
-                    out.error = true;
-                }
-                return out;
+                return DecodeListPicture(path, form, encoder != nullptr, encoder, job);
             });
         } catch (const std::system_error&) {
             return; // no thread: the walk decodes it itself
@@ -342,7 +351,12 @@ public:
             return std::nullopt;
         Pending pending = std::move(found->second);
         m_pending.erase(found);
-        Decoded decoded = pending.result.get();
+        Decoded decoded;
+        try {
+            decoded = pending.result.get();
+        } catch (const std::exception&) {
+            return std::nullopt; // stopped before its end: the walk decodes it itself
+        }
         if (pending.path != path || pending.width != box.width || pending.height != box.height ||
             pending.quick != quick)
             return std::nullopt;
@@ -981,6 +995,10 @@ int CScanThreadParam::RunFullScan(int mode)
         position = Wrap(position, rows);
     };
 
+    // The start's first-screen decodes serve the first walk: what it did not take goes with it.
+    struct EndFirstScreen {
+        ~EndFirstScreen() { EndFirstScreenDecodes(); }
+    } endFirstScreen;
     // While the walk makes thumbnails anew, the pictures it comes to next are decoded ahead; a
     // walk that finds its thumbnails made (a second start) decodes nothing ahead.
     DecodeAhead ahead(job, thumbnailCache ? thumbnailCache->ListThumbnailEncoder()

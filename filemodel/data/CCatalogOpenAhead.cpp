@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int CoaCatalogCreated = 513;
+constexpr int CoaCatalogCreated = CCatalogOpenAhead::kCreated;
 
 } // namespace
 
@@ -74,6 +74,15 @@ int CCatalogOpenAhead::Take(const std::u16string& catalogPath)
         return kNotDone;
     m_done.wait(lock, [this] { return m_finished; });
     m_taken = true;
+    return m_result;
+}
+
+int CCatalogOpenAhead::Await()
+{
+    std::unique_lock lock(m_lock);
+    if (!m_started)
+        return kNotDone;
+    m_done.wait(lock, [this] { return m_finished; });
     return m_result;
 }
 

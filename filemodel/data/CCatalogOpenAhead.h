@@ -17,6 +17,8 @@ public:
     using Creator = std::function<int(const std::u16string& catalogPath)>;
     /// What Take answers when nothing was done for that path: the caller opens it itself.
     static constexpr int kNotDone = -1;
+    /// The creator's answer for a catalogue it made.
+    static constexpr int kCreated = 513;
 
     /// Without a creator, the catalogue request layer's (which must be started by then).
     CCatalogOpenAhead(std::u16string catalogPath, std::u16string catalogTag, Creator creator = {});
@@ -31,6 +33,9 @@ public:
     /// another path, when the identity was not plainly this program's, when nothing started, or
     /// when the result was taken already (it is handed over once).
     int Take(const std::u16string& catalogPath);
+    /// The creator's result, waiting for the worker if it still runs, without taking it; kNotDone
+    /// when nothing started.
+    int Await();
     /// Waits for the worker to end; the result stays to be taken.
     void Join();
 

@@ -357,22 +357,25 @@ TEST_F(CommandLineDispatch, OnlyStartsThatOpenAManageFrameFirstScanThePlugInsAhe
         const char* what;
         std::u16string line;
         bool manageFirst;
+        std::u16string browses; // the folder the line browses, alone on it
     };
     const Case cases[] = {
-        {"no line", u"", true},
-        {"spaces", u"   ", true},
-        {"a folder", U16(folder), true},
-        {"a quoted folder", u"\"" + U16(folder / "sub") + u"\"", true},
-        {"a picture", U16(folder / "a.jpg"), false},
-        {"two folders", U16(folder) + u" " + U16(folder / "sub"), false},
-        {"a folder that is not there", U16(folder / "gone"), false},
-        {"the tray", u"/tray", false},
-        {"the exchange start", u"/dde", false},
-        {"an empty viewer", u"/v", false},
-        {"printing", u"/print " + U16(folder / "a.jpg"), false},
+        {"no line", u"", true, u""},
+        {"spaces", u"   ", true, u""},
+        {"a folder", U16(folder), true, U16(folder)},
+        {"a quoted folder", u"\"" + U16(folder / "sub") + u"\"", true, U16(folder / "sub")},
+        {"a picture", U16(folder / "a.jpg"), false, u""},
+        {"two folders", U16(folder) + u" " + U16(folder / "sub"), false, u""},
+        {"a folder that is not there", U16(folder / "gone"), false, u""},
+        {"the tray", u"/tray", false, u""},
+        {"the exchange start", u"/dde", false, u""},
+        {"an empty viewer", u"/v", false, u""},
+        {"printing", u"/print " + U16(folder / "a.jpg"), false, u""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         EXPECT_EQ(COrquilApp::StartsOnManageFrame(test.line), test.manageFirst);
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(COrquilApp::CommandLineFolder(test.line)),
+                  orquil::text::Utf16ToUtf8(test.browses));
     }
 }

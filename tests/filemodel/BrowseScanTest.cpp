@@ -6,6 +6,7 @@
 
 #include "core/ThreadLib.h"
 #include "filemodel/browse/BrowseParams.h"
+#include "filemodel/browse/FirstScreenDecodes.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
@@ -679,6 +680,65 @@ TEST_F(BrowseScanTest, PicturesDecodedAheadOfTheWalkReachTheirOwnEntries)
         EXPECT_NEAR(size.first * height, size.second * width, std::max(width, height));
     }
     EXPECT_EQ(m_store.failed, (std::set<std::u16string>{u"shape5.jpg", u"shape18.jpg", u"shape31.jpg"}));
+}
+
+TEST_F(BrowseScanTest, TheWalkTakesTheStartsFirstScreenDecodesInTheirFormAndEndsThem)
+{
+    // Pictures of their own shapes, a broken one among those decoded from the start, and one
+    // decoded from the start that the folder's walk never comes to.
+    std::map<std::u16string, std::pair<int, int>> shapes;
+    std::vector<std::u16string> early;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const int width = 200 + 37 * i;
+        const int height = 150 + 53 * (i % 3);
+        WriteTestJpeg(m_dir.path() / name, width, height, i);
+        shapes[orquil::text::Utf8ToUtf16(name)] = {width, height};
+        if (i < 5)
+            early.push_back(Path(name));
+    }
+    WriteFile(m_dir.path() / "broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture at all", 26));
+    early.push_back(Path("broken.jpg"));
+    const fs::path elsewhere = m_dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteTestJpeg(elsewhere / "outside.jpg", 300, 200);
+    const std::u16string outside = orquil::text::Utf8ToUtf16((elsewhere / "outside.jpg").string());
+    early.push_back(outside);
+
+    struct Case {
+        const char* what;
+        ListDecodeForm form;
+        int taken;
+    };
+    const Case cases[] = {
+        {"the scan's form", {130, 97, false, false}, 6},
+        {"another box", {160, 120, false, false}, 0},
+        {"the quick form where the scan wants the full one", {130, 97, true, true}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_store.sizes.clear();
+        m_store.failed.clear();
+        m_window->received.clear();
+        auto decodes = std::make_shared<FirstScreenDecodes>(c.form, 2);
+        ASSERT_TRUE(decodes->Start([&] { return early; }));
+        InstallFirstScreenDecodes(decodes);
+        ASSERT_NO_FATAL_FAILURE(BrowseTheFolderToTheScansEnd());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(decodes->TakenCount(), c.taken);
+        // Taken or not, every picture has its own thumbnail and the broken one failed.
+        ASSERT_EQ(m_store.sizes.size(), shapes.size());
+        for (const auto& [name, size] : m_store.sizes) {
+            SCOPED_TRACE(orquil::text::Utf16ToUtf8(name));
+            const auto [width, height] = shapes.at(name);
+            EXPECT_TRUE(size.first == 130 || size.second == 97) << "fitted to the box";
+            EXPECT_NEAR(size.first * height, size.second * width, std::max(width, height));
+        }
+        EXPECT_EQ(m_store.failed, (std::set<std::u16string>{u"broken.jpg"}));
+        // The walk's end ended them: nothing is left to take, and none are installed.
+        EXPECT_FALSE(decodes->Take(outside, c.form).has_value());
+        EXPECT_FALSE(TakeFirstScreenDecode(outside, c.form).has_value());
+    }
 }
 
 TEST_F(BrowseScanTest, ListThumbnailsAreEncodedBesideTheWalkAndStoredAsEncoded)

@@ -332,6 +332,8 @@ TEST_F(DataManagerTest, AnEarlyOpeningThatEndedIsTakenInsteadOfCreatingAgain)
         auto ahead = early.Start(aheadPath);
         ASSERT_TRUE(ahead) << c.what;
         ahead->Join();
+        // Asked without being taken: the data manager's opening still takes it.
+        EXPECT_EQ(ahead->Await(), c.early) << c.what;
         auto manager = Manager(name.c_str());
         manager->SetCatalogOpenAhead(ahead);
         EXPECT_EQ(manager->EnsureCatalogOpen(), 1) << c.what;
@@ -408,6 +410,8 @@ TEST_F(DataManagerTest, WhatTheEarlyOpeningCannotDoIsPromptedByTheThreadThatAsks
         auto ahead = early.Start(U16(m_dir.path() / name));
         ASSERT_TRUE(ahead) << c.what;
         ahead->Join();
+        // Another program's catalogue is not opened early at all: nothing was made.
+        EXPECT_EQ(ahead->Await(), c.foreignIdentity ? CCatalogOpenAhead::kNotDone : c.early) << c.what;
         auto manager = Manager(name.c_str());
         std::vector<std::thread::id> promptThreads;
         manager->SetCatalogPrompt([&](int message, const std::u16string& path, bool) {

@@ -1,0 +1,224 @@
+#include "filemodel/browse/FirstScreenDecodes.h"
+
+#include "filemodel/EntryServices.h"
+#include "imageio/SaverPaths.h"
+#include "imaging/OneThreadScope.h"
+#include "metadata/CMetadataSorter.h"
+#include "metadata/MetadataField.h"
+#include "platform/base/Text.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace orquil::browse {
+
+namespace {
+
+struct Installed {
+    std::mutex lock;
+    std::shared_ptr<FirstScreenDecodes> decodes;
+};
+
+Installed& InstalledDecodes()
+{
+    static Installed* installed = new Installed;
+    return *installed;
+}
+
+std::exception_ptr StoppedBeforeItsEnd()
+{
+    return std::make_exception_ptr(std::runtime_error("first-screen decode stopped"));
+}
+
+} // namespace
+
+FirstScreenDecodes::FirstScreenDecodes(ListDecodeForm form, int threads) : m_form(form), m_threads(std::max(1, threads))
+{
+}
+
+FirstScreenDecodes::~FirstScreenDecodes()
+{
+    Stop();
+}
+
+bool FirstScreenDecodes::Start(Chooser choose)
+{
+    std::lock_guard join(m_joinLock);
+    {
+        std::lock_guard lock(m_lock);
+        if (m_started || m_stop.IsCancelled())
+            return false;
+        m_started = true;
+    }
+    for (int i = 0; i < m_threads; ++i) {
+        try {
+            m_workers.emplace_back([this, chooses = i == 0, choose] { Run(chooses, chooses ? choose : Chooser()); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (!m_workers.empty())
+        return true;
+    std::lock_guard lock(m_lock);
+    m_chosen = true;
+    return false;
+}
+
+void FirstScreenDecodes::Run(bool chooses, Chooser choose)
+{
+    if (chooses) {
+        std::vector<std::u16string> paths;
+        try {
+            paths = choose ? choose() : std::vector<std::u16string>();
+        } catch (const std::exception&) {
+            paths.clear();
+        }
+        std::lock_guard lock(m_lock);
+        if (!m_stop.IsCancelled()) {
+            m_pictures.reserve(paths.size());
+            for (std::u16string& path : paths) {
+                if (m_waiting.count(path) != 0)
+                    continue;
+                Chosen& chosen = m_pictures.emplace_back(Chosen{std::move(path), {}});
+                m_waiting.emplace(chosen.path, chosen.result.get_future());
+            }
+        }
+        m_chosen = true;
+        m_chosenReady.notify_all();
+    }
+    {
+        std::unique_lock lock(m_lock);
+        m_chosenReady.wait(lock, [this] { return m_chosen; });
+    }
+    // Several pictures decode at once: each keeps its pixel loops to its own thread.
+    const OneThreadScope oneThread;
+    for (;;) {
+        std::u16string path;
+        std::promise<DecodedPicture>* result = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_next >= m_pictures.size() || m_stop.IsCancelled())
+                return;
+            Chosen& chosen = m_pictures[m_next++];
+            path = chosen.path;
+            result = &chosen.result;
+        }
+        DecodedPicture decoded = DecodeListPicture(path, m_form, true, nullptr, &m_stop);
+        if (m_stop.IsCancelled())
+            result->set_exception(StoppedBeforeItsEnd());
+        else
+            result->set_value(std::move(decoded));
+    }
+}
+
+std::optional<std::future<DecodedPicture>> FirstScreenDecodes::Take(const std::u16string& path, ListDecodeForm form)
+{
+    std::lock_guard lock(m_lock);
+    if (form != m_form || m_stop.IsCancelled())
+        return std::nullopt;
+    const auto found = m_waiting.find(path);
+    if (found == m_waiting.end())
+        return std::nullopt;
+    std::future<DecodedPicture> result = std::move(found->second);
+    m_waiting.erase(found);
+    ++m_taken;
+    return result;
+}
+
+void FirstScreenDecodes::Stop()
+{
+    m_stop.Cancel();
+    std::lock_guard join(m_joinLock);
+    {
+        std::lock_guard lock(m_lock);
+        m_chosen = true;
+        m_chosenReady.notify_all();
+    }
+    for (std::thread& worker : m_workers)
+        if (worker.joinable())
+            worker.join();
+    m_workers.clear();
+    std::lock_guard lock(m_lock);
+    // Those never begun answer as stopped too: a walk may hold their futures.
+    for (std::size_t i = m_next; i < m_pictures.size(); ++i)
+        m_pictures[i].result.set_exception(StoppedBeforeItsEnd());
+    m_next = m_pictures.size();
+    m_waiting.clear();
+}
+
+int FirstScreenDecodes::TakenCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_taken;
+}
+
+std::vector<std::u16string> FirstPicturesOfFolder(const std::u16string& folder, std::size_t count)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::u16string> names;
+    std::error_code error;
+    const fs::path root = fs::path(orquil::text::Utf16ToUtf8(folder)).lexically_normal();
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        std::u16string name = orquil::text::Utf8ToUtf16(it->path().filename().string());
+        if (!name.empty() && name.front() != u'.')
+            names.push_back(std::move(name));
+    }
+    const SortRule byName(kSortKeyFileName, 0, 0, 0, 1, 1, 1, kFieldTypeString, 0);
+    std::sort(names.begin(), names.end(), [&](const std::u16string& a, const std::u16string& b) {
+        return CMetadataSorter::CompareNames(a, b, byName) < 0;
+    });
+    IAssetFormatHost& formats = ThePlugInFormatHost();
+    std::vector<std::u16string> paths;
+    for (const std::u16string& name : names) {
+        if (paths.size() >= count)
+            break;
+        const std::u16string extension = orquil::saving::ExtensionOf(name);
+        const std::uint32_t format = formats.CheckFileExtension(name);
+        std::uint32_t flags = 0;
+        // As the walk decodes ahead: a picture (format 2 and up) that is written as well as read,
+        // no camera format (flag 0x20) and no TIFF.
+        if (format < 2 || (formats.GetFormatFlags(format, flags) && (flags & 0x20) != 0) ||
+            !formats.HasEncoderForExtension(extension) || orquil::text::EqualsNoCase(extension, u"tif") ||
+            orquil::text::EqualsNoCase(extension, u"tiff"))
+            continue;
+        paths.push_back(orquil::text::Utf8ToUtf16((root / orquil::text::Utf16ToUtf8(name)).string()));
+    }
+    return paths;
+}
+
+void InstallFirstScreenDecodes(std::shared_ptr<FirstScreenDecodes> decodes)
+{
+    std::shared_ptr<FirstScreenDecodes> previous;
+    {
+        Installed& installed = InstalledDecodes();
+        std::lock_guard lock(installed.lock);
+        previous = std::exchange(installed.decodes, std::move(decodes));
+    }
+    if (previous)
+        previous->Stop();
+}
+
+std::optional<std::future<DecodedPicture>> TakeFirstScreenDecode(const std::u16string& path, ListDecodeForm form)
+{
+    std::shared_ptr<FirstScreenDecodes> decodes;
+    {
+        Installed& installed = InstalledDecodes();
+        std::lock_guard lock(installed.lock);
+        decodes = installed.decodes;
+    }
+    return decodes ? decodes->Take(path, form) : std::nullopt;
+}
+
+void EndFirstScreenDecodes()
+{
+    InstallFirstScreenDecodes(nullptr);
+}
+
+} // namespace orquil::browse

@@ -1,0 +1,189 @@
+// The first screen's decodes from a start: which pictures of a folder come first, what a take
+// answers, and a stop's end of what is under way or never begun.
+
+#include "BrowseTestSupport.h"
+#include "tests/support/PumpUntil.h"
+
+#include "filemodel/browse/FirstScreenDecodes.h"
+#include "platform/base/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::browse;
+
+constexpr ListDecodeForm kForm{130, 97, false, false};
+
+class FirstScreenDecodesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureCoreApp();
+        m_plugIns = std::make_unique<DecoderPlugIns>();
+    }
+    std::u16string Path(const std::string& name) const
+    {
+        return orquil::text::Utf8ToUtf16((m_dir.path() / name).string());
+    }
+    std::vector<std::u16string> MakePictures(int count)
+    {
+        std::vector<std::u16string> paths;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "p" + std::to_string(i) + ".jpg";
+            WriteTestJpeg(m_dir.path() / name, 240 + 16 * i, 180 + 9 * (i % 4), i);
+            paths.push_back(Path(name));
+        }
+        return paths;
+    }
+
+    ScopedTempDir m_dir;
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
+};
+
+TEST_F(FirstScreenDecodesTest, TheFirstPicturesAreThoseAListShowsFirstThatTheWalkDecodesAhead)
+{
+    for (const char* name : {"p10.jpg", "p9.jpg", "P2.jpg", "p1.png", ".hidden.jpg", "notes.txt", "scan.tif",
+                             "noextension"})
+        WriteTestJpeg(m_dir.path() / name, 64, 48);
+    fs::create_directories(m_dir.path() / "p0.jpg"); // a folder named as a picture
+    struct Case {
+        std::size_t count;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {10, {"p1.png", "P2.jpg", "p9.jpg", "p10.jpg"}},
+        {3, {"p1.png", "P2.jpg", "p9.jpg"}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<std::u16string> expected;
+        for (const std::string& name : c.names)
+            expected.push_back(Path(name));
+        EXPECT_EQ(FirstPicturesOfFolder(Path(""), c.count), expected);
+    }
+    EXPECT_TRUE(FirstPicturesOfFolder(Path("not-there"), 10).empty());
+}
+
+TEST_F(FirstScreenDecodesTest, EachTakeAnswersThePicturesOwnDecodeOnceAndOnlyInItsForm)
+{
+    const std::vector<std::u16string> paths = MakePictures(6);
+    std::vector<std::u16string> chosen = paths;
+    chosen.push_back(paths[2]); // chosen twice: decoded once
+    FirstScreenDecodes decodes(kForm, 3);
+    ASSERT_TRUE(decodes.Start([chosen] { return chosen; }));
+    EXPECT_FALSE(decodes.Start([chosen] { return chosen; })) << "started once";
+
+    // What the chooser gave is there to take once its thread has run it.
+    std::optional<std::future<DecodedPicture>> first;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!first)
+            first = decodes.Take(paths[0], kForm);
+        return first.has_value();
+    }));
+    EXPECT_FALSE(decodes.Take(paths[1], {130, 97, true, true}).has_value()) << "another form";
+    EXPECT_FALSE(decodes.Take(paths[1], {160, 120, false, false}).has_value()) << "another box";
+    EXPECT_FALSE(decodes.Take(Path("p99.jpg"), kForm).has_value()) << "not chosen";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::optional<std::future<DecodedPicture>> taken = i == 0 ? std::move(first) : decodes.Take(paths[i], kForm);
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_FALSE(decodes.Take(paths[i], kForm).has_value()) << "taken already";
+        const DecodedPicture early = taken->get();
+        const DecodedPicture own = DecodeListPicture(paths[i], kForm, true, nullptr, nullptr);
+        ASSERT_TRUE(early.decoded && !early.error);
+        ASSERT_TRUE(early.list.IsValid() && own.list.IsValid());
+        EXPECT_TRUE(early.listBytes.empty()) << "the store encodes it as it stores it";
+        EXPECT_EQ(early.image->GetNativeWidth(0), own.image->GetNativeWidth(0));
+        EXPECT_EQ(early.mode, own.mode);
+        ASSERT_EQ(early.list->GetWidth(), own.list->GetWidth());
+        ASSERT_EQ(early.list->GetHeight(), own.list->GetHeight());
+        ASSERT_EQ(early.list->GetImageSize(), own.list->GetImageSize());
+        EXPECT_EQ(std::memcmp(early.list->GetBits(), own.list->GetBits(), own.list->GetImageSize()), 0)
+            << "the same pixels";
+    }
+    EXPECT_EQ(decodes.TakenCount(), static_cast<int>(paths.size()));
+}
+
+TEST_F(FirstScreenDecodesTest, AStopEndsEveryTakenDecodeAndLeavesNothingToTake)
+{
+    const std::vector<std::u16string> paths = MakePictures(24);
+    auto decodes = std::make_unique<FirstScreenDecodes>(kForm, 2);
+    ASSERT_TRUE(decodes->Start([&] { return paths; }));
+    std::vector<std::future<DecodedPicture>> taken;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (taken.empty())
+            if (auto one = decodes->Take(paths.back(), kForm))
+                taken.push_back(std::move(*one));
+        return !taken.empty();
+    }));
+    for (std::size_t i = 0; i + 1 < paths.size(); ++i)
+        if (auto one = decodes->Take(paths[i], kForm))
+            taken.push_back(std::move(*one));
+    ASSERT_EQ(taken.size(), paths.size());
+    decodes->Stop();
+    decodes->Stop();
+    EXPECT_FALSE(decodes->Take(paths[0], kForm).has_value());
+    // Each one has ended, whether its decode was made, cut short or never begun: none is left
+    // waiting, and only a whole decode answers with a picture.
+    for (std::future<DecodedPicture>& one : taken) {
+        ASSERT_EQ(one.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        try {
+            const DecodedPicture decoded = one.get();
+            EXPECT_TRUE(decoded.decoded && decoded.list.IsValid());
+        } catch (const std::exception&) {
+        }
+    }
+    decodes.reset();
+
+    // Nor does a stop before the chooser has run leave anything.
+    FirstScreenDecodes stopped(kForm, 2);
+    ASSERT_TRUE(stopped.Start([&] { return paths; }));
+    stopped.Stop();
+    EXPECT_FALSE(stopped.Take(paths[0], kForm).has_value());
+    EXPECT_FALSE(stopped.Start([&] { return paths; })) << "a stopped one does not start again";
+}
+
+TEST_F(FirstScreenDecodesTest, OnlyTheInstalledDecodesAreTakenAndEndingThemStopsThem)
+{
+    const std::vector<std::u16string> paths = MakePictures(2);
+    auto first = std::make_shared<FirstScreenDecodes>(kForm, 1);
+    ASSERT_TRUE(first->Start([&] { return paths; }));
+    EXPECT_FALSE(TakeFirstScreenDecode(paths[0], kForm).has_value()) << "none installed";
+    InstallFirstScreenDecodes(first);
+    std::optional<std::future<DecodedPicture>> taken;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!taken)
+            taken = TakeFirstScreenDecode(paths[0], kForm);
+        return taken.has_value();
+    }));
+    EXPECT_TRUE(taken->get().decoded);
+
+    // Installing others stops those installed before.
+    auto second = std::make_shared<FirstScreenDecodes>(kForm, 1);
+    ASSERT_TRUE(second->Start([&] { return paths; }));
+    InstallFirstScreenDecodes(second);
+    EXPECT_FALSE(first->Take(paths[1], kForm).has_value());
+    std::optional<std::future<DecodedPicture>> fromSecond;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!fromSecond)
+            fromSecond = TakeFirstScreenDecode(paths[1], kForm);
+        return fromSecond.has_value();
+    }));
+    EndFirstScreenDecodes();
+    EXPECT_FALSE(second->Take(paths[0], kForm).has_value());
+    EXPECT_FALSE(TakeFirstScreenDecode(paths[0], kForm).has_value());
+}
+
+} // namespace
+} // namespace orquil::test
