@@ -218,8 +218,10 @@ void COrquilApp::StartPlugInScanAhead(std::u16string_view commandLine)
 void COrquilApp::StartFirstScreenDecodes(std::u16string_view commandLine, COptions& options)
 {
     using namespace orquil::browse;
-    const std::shared_ptr<CCatalogOpenAhead> catalog = m_catalogAhead;
-    const std::u16string folder = catalog ? CommandLineFolder(commandLine) : std::u16string();
+    // Only where the first scan decodes every picture of the folder: none is catalogued in a
+    // catalogue this start makes.
+    const std::u16string folder =
+        m_catalogAhead && m_catalogAhead->IsMadeAnew() ? CommandLineFolder(commandLine) : std::u16string();
     if (folder.empty())
         return;
     ListDecodeForm form;
@@ -247,11 +249,7 @@ void COrquilApp::StartFirstScreenDecodes(std::u16string_view commandLine, COptio
     // more than the decodes gain.
     const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
     auto decodes = std::make_shared<FirstScreenDecodes>(form, threads);
-    const bool started = decodes->Start([catalog, folder] {
-        if (catalog->Await() != CCatalogOpenAhead::kCreated)
-            return std::vector<std::u16string>();
-        return FirstPicturesOfFolder(folder, kPictures);
-    });
+    const bool started = decodes->Start([folder] { return FirstPicturesOfFolder(folder, kPictures); });
     if (started)
         InstallFirstScreenDecodes(std::move(decodes));
 }

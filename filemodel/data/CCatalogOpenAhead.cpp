@@ -5,12 +5,15 @@
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "filemodel/data/CatalogIdentity.h"
+#include "imageio/SaverPaths.h"
+
+#include <filesystem>
 
 #include <system_error>
 
 namespace {
 
-constexpr int CoaCatalogCreated = CCatalogOpenAhead::kCreated;
+constexpr int CoaCatalogCreated = 513;
 
 } // namespace
 
@@ -41,6 +44,9 @@ bool CCatalogOpenAhead::Start()
     std::lock_guard lock(m_lock);
     if (m_started || m_path.empty())
         return false;
+    std::error_code error;
+    m_madeAnew = !std::filesystem::exists(
+        std::filesystem::symlink_status(orquil::saving::NativePath(CatalogIdentityPath(m_path)), error));
     try {
         m_worker = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -74,15 +80,6 @@ int CCatalogOpenAhead::Take(const std::u16string& catalogPath)
         return kNotDone;
     m_done.wait(lock, [this] { return m_finished; });
     m_taken = true;
-    return m_result;
-}
-
-int CCatalogOpenAhead::Await()
-{
-    std::unique_lock lock(m_lock);
-    if (!m_started)
-        return kNotDone;
-    m_done.wait(lock, [this] { return m_finished; });
     return m_result;
 }
 

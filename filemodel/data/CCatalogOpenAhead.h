@@ -17,8 +17,6 @@ public:
     using Creator = std::function<int(const std::u16string& catalogPath)>;
     /// What Take answers when nothing was done for that path: the caller opens it itself.
     static constexpr int kNotDone = -1;
-    /// The creator's answer for a catalogue it made.
-    static constexpr int kCreated = 513;
 
     /// Without a creator, the catalogue request layer's (which must be started by then).
     CCatalogOpenAhead(std::u16string catalogPath, std::u16string catalogTag, Creator creator = {});
@@ -33,9 +31,9 @@ public:
     /// another path, when the identity was not plainly this program's, when nothing started, or
     /// when the result was taken already (it is handed over once).
     int Take(const std::u16string& catalogPath);
-    /// The creator's result, waiting for the worker if it still runs, without taking it; kNotDone
-    /// when nothing started.
-    int Await();
+    /// Whether its path had no catalogue when it started: this start makes it, so no folder is
+    /// catalogued yet.
+    bool IsMadeAnew() const { return m_madeAnew; }
     /// Waits for the worker to end; the result stays to be taken.
     void Join();
 
@@ -49,6 +47,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_done;
     bool m_started = false;
+    bool m_madeAnew = false;
     bool m_finished = false;
     bool m_taken = false;
     int m_result = kNotDone;

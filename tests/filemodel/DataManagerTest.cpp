@@ -331,9 +331,8 @@ TEST_F(DataManagerTest, AnEarlyOpeningThatEndedIsTakenInsteadOfCreatingAgain)
         early.result = c.early;
         auto ahead = early.Start(aheadPath);
         ASSERT_TRUE(ahead) << c.what;
+        EXPECT_TRUE(ahead->IsMadeAnew()) << c.what << ": nothing was at its path";
         ahead->Join();
-        // Asked without being taken: the data manager's opening still takes it.
-        EXPECT_EQ(ahead->Await(), c.early) << c.what;
         auto manager = Manager(name.c_str());
         manager->SetCatalogOpenAhead(ahead);
         EXPECT_EQ(manager->EnsureCatalogOpen(), 1) << c.what;
@@ -347,6 +346,10 @@ TEST_F(DataManagerTest, AnEarlyOpeningThatEndedIsTakenInsteadOfCreatingAgain)
         EXPECT_TRUE(std::filesystem::exists(m_dir.path() / (name + ".dbin"))) << c.what;
         // Handed over once, and only to the opening of its own catalogue.
         EXPECT_EQ(ahead->Take(aheadPath), c.sameCatalogue ? CCatalogOpenAhead::kNotDone : c.early) << c.what;
+        // The next start finds it there.
+        CCatalogOpenAhead next(U16(m_dir.path() / name), kManagerTag, early.Make());
+        ASSERT_TRUE(next.Start()) << c.what;
+        EXPECT_FALSE(next.IsMadeAnew()) << c.what;
     }
 }
 
@@ -409,9 +412,8 @@ TEST_F(DataManagerTest, WhatTheEarlyOpeningCannotDoIsPromptedByTheThreadThatAsks
         early.result = c.early;
         auto ahead = early.Start(U16(m_dir.path() / name));
         ASSERT_TRUE(ahead) << c.what;
+        EXPECT_EQ(ahead->IsMadeAnew(), !c.foreignIdentity) << c.what;
         ahead->Join();
-        // Another program's catalogue is not opened early at all: nothing was made.
-        EXPECT_EQ(ahead->Await(), c.foreignIdentity ? CCatalogOpenAhead::kNotDone : c.early) << c.what;
         auto manager = Manager(name.c_str());
         std::vector<std::thread::id> promptThreads;
         manager->SetCatalogPrompt([&](int message, const std::u16string& path, bool) {
