@@ -83,8 +83,9 @@ void FirstScreenDecodes::Run(bool chooses, Chooser choose)
             for (std::u16string& path : paths) {
                 if (m_waiting.count(path) != 0)
                     continue;
-                Chosen& chosen = m_pictures.emplace_back(Chosen{std::move(path), {}});
-                m_waiting.emplace(chosen.path, chosen.result.get_future());
+                m_waiting.emplace(path, m_pictures.size());
+                Chosen& chosen = m_pictures.emplace_back(Chosen{std::move(path), {}, {}, false});
+                chosen.future = chosen.result.get_future();
             }
         }
         m_chosen = true;
@@ -101,6 +102,8 @@ void FirstScreenDecodes::Run(bool chooses, Chooser choose)
         std::promise<DecodedPicture>* result = nullptr;
         {
             std::lock_guard lock(m_lock);
+            while (m_next < m_pictures.size() && m_pictures[m_next].leftToTheWalk)
+                ++m_next;
             if (m_next >= m_pictures.size() || m_stop.IsCancelled())
                 return;
             Chosen& chosen = m_pictures[m_next++];
@@ -123,10 +126,15 @@ std::optional<std::future<DecodedPicture>> FirstScreenDecodes::Take(const std::u
     const auto found = m_waiting.find(path);
     if (found == m_waiting.end())
         return std::nullopt;
-    std::future<DecodedPicture> result = std::move(found->second);
+    const std::size_t place = found->second;
     m_waiting.erase(found);
+    Chosen& chosen = m_pictures[place];
+    if (place >= m_next) {
+        chosen.leftToTheWalk = true;
+        return std::nullopt;
+    }
     ++m_taken;
-    return result;
+    return std::move(chosen.future);
 }
 
 void FirstScreenDecodes::Stop()
@@ -154,6 +162,15 @@ int FirstScreenDecodes::TakenCount() const
 {
     std::lock_guard lock(m_lock);
     return m_taken;
+}
+
+int FirstScreenDecodes::BegunCount() const
+{
+    std::lock_guard lock(m_lock);
+    int begun = 0;
+    for (std::size_t i = 0; i < m_next; ++i)
+        begun += m_pictures[i].leftToTheWalk ? 0 : 1;
+    return begun;
 }
 
 std::vector<std::u16string> FirstPicturesOfFolder(const std::u16string& folder, std::size_t count)

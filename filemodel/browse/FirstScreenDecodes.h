@@ -56,7 +56,8 @@ DecodedPicture DecodeListPicture(const std::u16string& path, ListDecodeForm form
                                  const IListThumbnailStore::ThumbnailEncoder* encoder, const BrowseJob* job);
 
 /// A start's first screen: the pictures at the paths decoded in their order, in one form, on
-/// threads of their own, each kept until a walk takes it.
+/// threads of their own, each kept until a walk takes it. A picture whose decode has not begun by
+/// the time a walk comes to it is left to the walk, which decodes on all its threads.
 class FirstScreenDecodes {
 public:
     /// What chooses the pictures, run on the first of the threads (an empty list decodes nothing).
@@ -71,19 +72,22 @@ public:
     /// Starts the threads, once; false when none could be made.
     bool Start(Chooser choose);
     /// The decode of the picture at the path, to be waited for by the caller; none when it was
-    /// not chosen, is taken already, or was made in another form. A decode stopped before its end
-    /// answers with an exception.
+    /// not chosen, is taken already, was made in another form or has not begun (it then never
+    /// begins). A decode stopped before its end answers with an exception.
     std::optional<std::future<DecodedPicture>> Take(const std::u16string& path, ListDecodeForm form);
     /// Drops what no walk took: no further decode begins, those under way are cut short and
     /// waited for. Idempotent.
     void Stop();
-    /// How many decodes were taken.
+    /// How many decodes were taken, and how many have begun.
     int TakenCount() const;
+    int BegunCount() const;
 
 private:
     struct Chosen {
         std::u16string path;
         std::promise<DecodedPicture> result;
+        std::future<DecodedPicture> future;
+        bool leftToTheWalk = false;
     };
     void Run(bool chooses, Chooser choose);
 
@@ -96,7 +100,7 @@ private:
     bool m_started = false;
     std::vector<Chosen> m_pictures;
     std::size_t m_next = 0;
-    std::map<std::u16string, std::future<DecodedPicture>> m_waiting;
+    std::map<std::u16string, std::size_t> m_waiting; // untaken, by path: their place in m_pictures
     int m_taken = 0;
     std::mutex m_joinLock;
     std::vector<std::thread> m_workers;

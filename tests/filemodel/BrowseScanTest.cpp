@@ -722,6 +722,9 @@ TEST_F(BrowseScanTest, TheWalkTakesTheStartsFirstScreenDecodesInTheirFormAndEnds
         m_window->received.clear();
         auto decodes = std::make_shared<FirstScreenDecodes>(c.form, 2);
         ASSERT_TRUE(decodes->Start([&] { return early; }));
+        // Begun, as when the window is slower to come than they are: a walk leaves itself those
+        // not begun when it comes to them.
+        ASSERT_TRUE(PumpUntil([&] { return decodes->BegunCount() == static_cast<int>(early.size()); }));
         InstallFirstScreenDecodes(decodes);
         ASSERT_NO_FATAL_FAILURE(BrowseTheFolderToTheScansEnd());
         QCoreApplication::processEvents();

@@ -84,13 +84,9 @@ TEST_F(FirstScreenDecodesTest, EachTakeAnswersThePicturesOwnDecodeOnceAndOnlyInI
     ASSERT_TRUE(decodes.Start([chosen] { return chosen; }));
     EXPECT_FALSE(decodes.Start([chosen] { return chosen; })) << "started once";
 
-    // What the chooser gave is there to take once its thread has run it.
-    std::optional<std::future<DecodedPicture>> first;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (!first)
-            first = decodes.Take(paths[0], kForm);
-        return first.has_value();
-    }));
+    // What the chooser gave is there to take once its decode has begun.
+    ASSERT_TRUE(PumpUntil([&] { return decodes.BegunCount() == static_cast<int>(paths.size()); }));
+    std::optional<std::future<DecodedPicture>> first = decodes.Take(paths[0], kForm);
     EXPECT_FALSE(decodes.Take(paths[1], {130, 97, true, true}).has_value()) << "another form";
     EXPECT_FALSE(decodes.Take(paths[1], {160, 120, false, false}).has_value()) << "another box";
     EXPECT_FALSE(decodes.Take(Path("p99.jpg"), kForm).has_value()) << "not chosen";
@@ -115,22 +111,37 @@ TEST_F(FirstScreenDecodesTest, EachTakeAnswersThePicturesOwnDecodeOnceAndOnlyInI
     EXPECT_EQ(decodes.TakenCount(), static_cast<int>(paths.size()));
 }
 
+TEST_F(FirstScreenDecodesTest, APictureNotBegunWhenTakenIsLeftToTheWalkAndNeverBegins)
+{
+    const std::vector<std::u16string> paths = MakePictures(40);
+    FirstScreenDecodes decodes(kForm, 1);
+    ASSERT_TRUE(decodes.Start([&] { return paths; }));
+    ASSERT_TRUE(PumpUntil([&] { return decodes.BegunCount() >= 1; }));
+    // One thread has forty to decode in order: the last has not begun (unless this thread was
+    // held up for all of them, which the count below allows for).
+    const bool lastTaken = decodes.Take(paths.back(), kForm).has_value();
+    EXPECT_FALSE(decodes.Take(paths.back(), kForm).has_value()) << "not there to take later";
+    for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
+        std::optional<std::future<DecodedPicture>> one;
+        ASSERT_TRUE(PumpUntil([&] { return decodes.BegunCount() > static_cast<int>(i); }));
+        one = decodes.Take(paths[i], kForm);
+        ASSERT_TRUE(one.has_value()) << i;
+        EXPECT_TRUE(one->get().decoded) << i;
+    }
+    EXPECT_EQ(decodes.BegunCount(), static_cast<int>(paths.size()) - (lastTaken ? 0 : 1));
+}
+
 TEST_F(FirstScreenDecodesTest, AStopEndsEveryTakenDecodeAndLeavesNothingToTake)
 {
     const std::vector<std::u16string> paths = MakePictures(24);
     auto decodes = std::make_unique<FirstScreenDecodes>(kForm, 2);
     ASSERT_TRUE(decodes->Start([&] { return paths; }));
+    ASSERT_TRUE(PumpUntil([&] { return decodes->BegunCount() >= 2; }));
     std::vector<std::future<DecodedPicture>> taken;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (taken.empty())
-            if (auto one = decodes->Take(paths.back(), kForm))
-                taken.push_back(std::move(*one));
-        return !taken.empty();
-    }));
-    for (std::size_t i = 0; i + 1 < paths.size(); ++i)
-        if (auto one = decodes->Take(paths[i], kForm))
+    for (const std::u16string& path : paths)
+        if (auto one = decodes->Take(path, kForm))
             taken.push_back(std::move(*one));
-    ASSERT_EQ(taken.size(), paths.size());
+    ASSERT_GE(taken.size(), 2u);
     decodes->Stop();
     decodes->Stop();
     EXPECT_FALSE(decodes->Take(paths[0], kForm).has_value());
@@ -161,12 +172,9 @@ TEST_F(FirstScreenDecodesTest, OnlyTheInstalledDecodesAreTakenAndEndingThemStops
     ASSERT_TRUE(first->Start([&] { return paths; }));
     EXPECT_FALSE(TakeFirstScreenDecode(paths[0], kForm).has_value()) << "none installed";
     InstallFirstScreenDecodes(first);
-    std::optional<std::future<DecodedPicture>> taken;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (!taken)
-            taken = TakeFirstScreenDecode(paths[0], kForm);
-        return taken.has_value();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return first->BegunCount() == 2; }));
+    std::optional<std::future<DecodedPicture>> taken = TakeFirstScreenDecode(paths[0], kForm);
+    ASSERT_TRUE(taken.has_value());
     EXPECT_TRUE(taken->get().decoded);
 
     // Installing others stops those installed before.
@@ -174,12 +182,8 @@ TEST_F(FirstScreenDecodesTest, OnlyTheInstalledDecodesAreTakenAndEndingThemStops
     ASSERT_TRUE(second->Start([&] { return paths; }));
     InstallFirstScreenDecodes(second);
     EXPECT_FALSE(first->Take(paths[1], kForm).has_value());
-    std::optional<std::future<DecodedPicture>> fromSecond;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (!fromSecond)
-            fromSecond = TakeFirstScreenDecode(paths[1], kForm);
-        return fromSecond.has_value();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return second->BegunCount() == 2; }));
+    EXPECT_TRUE(TakeFirstScreenDecode(paths[1], kForm).has_value());
     EndFirstScreenDecodes();
     EXPECT_FALSE(second->Take(paths[0], kForm).has_value());
     EXPECT_FALSE(TakeFirstScreenDecode(paths[0], kForm).has_value());
