@@ -29,6 +29,19 @@ Installed& InstalledDecodes()
     return *installed;
 }
 
+// The file's size and last change, to tell a file changed since its decode began.
+std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampOf(const std::u16string& path)
+{
+    std::error_code sizeError;
+    std::error_code timeError;
+    const std::filesystem::path native = orquil::saving::NativePath(path);
+    const std::uintmax_t size = std::filesystem::file_size(native, sizeError);
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(native, timeError);
+    if (sizeError || timeError)
+        return std::nullopt;
+    return std::make_pair(size, time);
+}
+
 std::exception_ptr StoppedBeforeItsEnd()
 {
     return std::make_exception_ptr(std::runtime_error("first-screen decode stopped"));
@@ -109,6 +122,7 @@ void FirstScreenDecodes::Run(bool chooses, Chooser choose)
             Chosen& chosen = m_pictures[m_next++];
             path = chosen.path;
             result = &chosen.result;
+            chosen.stamp = StampOf(path);
         }
         DecodedPicture decoded = DecodeListPicture(path, m_form, true, nullptr, &m_stop);
         if (m_stop.IsCancelled())
@@ -133,6 +147,9 @@ std::optional<std::future<DecodedPicture>> FirstScreenDecodes::Take(const std::u
         chosen.leftToTheWalk = true;
         return std::nullopt;
     }
+    // A file written since (a copy still coming in) is decoded again as it is now.
+    if (!chosen.stamp || StampOf(path) != chosen.stamp)
+        return std::nullopt;
     ++m_taken;
     return std::move(chosen.future);
 }

@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orquil::browse {
@@ -72,8 +74,9 @@ public:
     /// Starts the threads, once; false when none could be made.
     bool Start(Chooser choose);
     /// The decode of the picture at the path, to be waited for by the caller; none when it was
-    /// not chosen, is taken already, was made in another form or has not begun (it then never
-    /// begins). A decode stopped before its end answers with an exception.
+    /// not chosen, is taken already, was made in another form, has not begun (it then never
+    /// begins) or its file has changed since it began. A decode stopped before its end answers
+    /// with an exception.
     std::optional<std::future<DecodedPicture>> Take(const std::u16string& path, ListDecodeForm form);
     /// Drops what no walk took: no further decode begins, those under way are cut short and
     /// waited for. Idempotent.
@@ -88,6 +91,8 @@ private:
         std::promise<DecodedPicture> result;
         std::future<DecodedPicture> future;
         bool leftToTheWalk = false;
+        /// The file's size and time as its decode began (none: it could not be read).
+        std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> stamp;
     };
     void Run(bool chooses, Chooser choose);
 

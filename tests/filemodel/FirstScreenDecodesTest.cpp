@@ -111,6 +111,19 @@ TEST_F(FirstScreenDecodesTest, EachTakeAnswersThePicturesOwnDecodeOnceAndOnlyInI
     EXPECT_EQ(decodes.TakenCount(), static_cast<int>(paths.size()));
 }
 
+TEST_F(FirstScreenDecodesTest, AFileWrittenSinceItsDecodeBeganIsNotTaken)
+{
+    const std::vector<std::u16string> paths = MakePictures(3);
+    FirstScreenDecodes decodes(kForm, 1);
+    ASSERT_TRUE(decodes.Start([&] { return paths; }));
+    ASSERT_TRUE(PumpUntil([&] { return decodes.BegunCount() == 3; }));
+    WriteTestJpeg(m_dir.path() / "p1.jpg", 500, 100, 9); // a copy that was still coming in
+    fs::remove(m_dir.path() / "p2.jpg");
+    EXPECT_TRUE(decodes.Take(paths[0], kForm).has_value()) << "unchanged";
+    EXPECT_FALSE(decodes.Take(paths[1], kForm).has_value()) << "written since";
+    EXPECT_FALSE(decodes.Take(paths[2], kForm).has_value()) << "gone";
+}
+
 TEST_F(FirstScreenDecodesTest, APictureNotBegunWhenTakenIsLeftToTheWalkAndNeverBegins)
 {
     const std::vector<std::u16string> paths = MakePictures(40);
