@@ -718,12 +718,17 @@ TEST_F(BackgroundEngineTest, AWorkerAddsATaskWhileTheDialogThreadIsNotListening)
 {
     // The dialog's thread (this one) reads no messages while the worker adds.
     const DirEntryRefCountPtr a = Image(u"a.jpg");
+    // Held while it renders: a task that ended already would have no ID left to find.
+    Hold(a);
     auto added = std::async(std::launch::async, [&] { return Queue(a); });
     ASSERT_EQ(added.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(added.get());
+    ASSERT_TRUE(m_data.WaitRendering(a->GetPath(false)));
     const int id = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
+    ASSERT_NE(id, -1);
     EXPECT_TRUE(PumpUntil([&] { return !m_dialogWindow->LastText(id).empty(); }));
     EXPECT_TRUE(m_dialogWindow->LastText(id).ends_with(u"a.jpg"));
+    m_data.Release(a->GetPath(false));
     EXPECT_TRUE(WaitIdle());
 }
 
