@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRegion>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -65,20 +66,26 @@ inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_poin
     Looker looker;
     int count = 0;
     auto last = start;
-    auto looked = start - kFrame;
-    for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        if (std::chrono::steady_clock::now() - looked < kFrame)
-            continue;
-        looked = std::chrono::steady_clock::now();
+    // Looked at from a timer, as a screen refreshes whatever loop the program runs: a modal panel
+    // over the window runs its own, and the window goes on showing what it paints meanwhile.
+    const auto look = [&] {
         const int shown = looker.CountShown(window);
+        const auto now = std::chrono::steady_clock::now();
         if (shown > count || (count == 0 && shown > 0)) {
             count = shown;
-            last = std::chrono::steady_clock::now();
+            last = now;
         }
         if (count == 0)
-            last = std::chrono::steady_clock::now() - kSettled / 2;
-    }
+            last = now - kSettled / 2;
+    };
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    frames.setInterval(kFrame);
+    QObject::connect(&frames, &QTimer::timeout, look);
+    look();
+    frames.start();
+    for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return count > 0 ? std::chrono::duration<double>(last - start).count() : -1;
 }
 
