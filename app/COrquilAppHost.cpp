@@ -226,16 +226,13 @@ void COrquilApp::StartFirstScreenDecodes(std::u16string_view commandLine, COptio
         return;
     ListDecodeForm form;
     {
+        // As the frame's list takes it.
         auto thumbnails = options.GetThumbnailOptions();
         auto guard = thumbnails.GetGuard();
-        if (const CThumbnailOptions* values = guard.Lock()) {
-            const ThumbnailBoxSize box = values->GetThumbnailBoxSize(false);
-            form.width = box.width;
-            form.height = box.height;
-        }
+        const ThumbnailBoxSize box = CThumbnailOptions::ListBoxOf(guard.Lock());
+        form.width = box.width;
+        form.height = box.height;
     }
-    if (form.width <= 0 || form.height <= 0)
-        return;
     {
         auto list = options.GetFileListOptions();
         auto guard = list.GetGuard();

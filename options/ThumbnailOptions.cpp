@@ -190,6 +190,12 @@ ThumbnailBoxSize CThumbnailOptions::GetThumbnailBoxSize(bool small) const
     return ComputeThumbnailBoxSize(small ? kSmallBoxWidth : ThumbWidth, ThumbAspect);
 }
 
+ThumbnailBoxSize CThumbnailOptions::ListBoxOf(const CThumbnailOptions* values)
+{
+    const ThumbnailBoxSize box = values ? values->GetThumbnailBoxSize(false) : ThumbnailBoxSize{};
+    return box.width > 0 && box.height > 0 ? box : ThumbnailBoxSize{130, 97};
+}
+
 COnlineThumbnailOptions::COnlineThumbnailOptions(std::u16string keyPath, LockedSharedRef<CThumbnailOptions> thumbnails)
     : COptionsTemplate(std::move(keyPath)), m_thumbnails(std::move(thumbnails))
 {

@@ -43,6 +43,9 @@ public:
     bool IsAnyStatusOverlayShown() const;
     /// The box for "ThumbWidth", or for the small base width 80.
     ThumbnailBoxSize GetThumbnailBoxSize(bool small) const;
+    /// The file list's box: the box for "ThumbWidth", 130 by 97 without a group or for one
+    /// that comes out empty.
+    static ThumbnailBoxSize ListBoxOf(const CThumbnailOptions* values);
 
     /// Flags kept only while the program runs; Load clears them.
     bool GetSessionFlag(int index) const { return index >= 0 && index < 2 && SessionFlags[std::size_t(index)]; }

@@ -171,25 +171,15 @@ void CBrowser::ComputeSelectionProperties(const CDirRefTable& entries, int, int)
 
 void CBrowser::ApplyThumbnailBox(bool clearCache)
 {
-    SIZE box{130, 97};
+    ThumbnailBoxSize box = CThumbnailOptions::ListBoxOf(nullptr);
     if (COptions* options = GetFrameOptions()) {
         auto group = options->GetThumbnailOptions();
         auto guard = group.GetGuard();
-        if (const CThumbnailOptions* values = guard.Lock()) {
-            const int size = values->ThumbWidth;
-            const double ratio = values->ThumbAspect;
-            // A ratio above 1 is a portrait box.
-            if (ratio > 1.0)
-                box = {static_cast<LONG>((2.0 - ratio) * size), size};
-            else
-                box = {size, static_cast<LONG>(ratio * size)};
-        }
+        box = CThumbnailOptions::ListBoxOf(guard.Lock());
     }
-    if (box.cx <= 0 || box.cy <= 0)
-        box = {130, 97};
-    m_thumbnailBox = box;
+    m_thumbnailBox = {box.width, box.height};
     if (CThumbnailCache* cache = GetThumbnailCache())
-        cache->SetThumbnailSize(box, clearCache);
+        cache->SetThumbnailSize(m_thumbnailBox, clearCache);
 }
 
 orquil::browse::CScanParam CBrowser::MakeScanParam(bool forScope)

@@ -81,7 +81,12 @@ TEST(ThumbnailGroup, BoxSizeFromWidthAndAspect)
         ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ThumbAspect", c.storedAspect));
         CThumbnailOptions group{std::u16string(kProgramKey)};
         EXPECT_EQ(group.GetThumbnailBoxSize(false), (ThumbnailBoxSize{c.width, c.height}));
+        // The file list takes that box unless it is empty.
+        const bool empty = c.width <= 0 || c.height <= 0;
+        const ThumbnailBoxSize listBox = empty ? ThumbnailBoxSize{130, 97} : ThumbnailBoxSize{c.width, c.height};
+        EXPECT_EQ(CThumbnailOptions::ListBoxOf(&group), listBox);
     }
+    EXPECT_EQ(CThumbnailOptions::ListBoxOf(nullptr), (ThumbnailBoxSize{130, 97})) << "no group";
     ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ThumbWidth", 130));
     ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ThumbAspect", 1250));
     CThumbnailOptions group{std::u16string(kProgramKey)};
