@@ -711,7 +711,7 @@ int COrquilApp::ExitInstance()
         StopApplicationBackgroundEngine();
         if (m_dataManager)
             m_dataManager->CancelAllJobsAndWait();
-        // Its decodes use the decoders, and its choice may wait for the early opening.
+        // A start's first-screen decodes use the decoders: they end before the plug-ins go.
         orquil::browse::EndFirstScreenDecodes();
         EndCatalogOpenAhead();
         // A scan ahead never waited for (a start that ended early) ends before the thread library.

@@ -167,11 +167,8 @@ void FirstScreenDecodes::Stop()
         if (worker.joinable())
             worker.join();
     m_workers.clear();
+    // Only begun decodes were handed out, and each has its answer now; the rest never begin.
     std::lock_guard lock(m_lock);
-    // Those never begun answer as stopped too: a walk may hold their futures.
-    for (std::size_t i = m_next; i < m_pictures.size(); ++i)
-        m_pictures[i].result.set_exception(StoppedBeforeItsEnd());
-    m_next = m_pictures.size();
     m_waiting.clear();
 }
 
@@ -193,7 +190,11 @@ int FirstScreenDecodes::BegunCount() const
 std::vector<std::u16string> FirstPicturesOfFolder(const std::u16string& folder, std::size_t count)
 {
     namespace fs = std::filesystem;
-    std::vector<std::u16string> names;
+    struct Named {
+        std::u16string name;
+        fs::path path;
+    };
+    std::vector<Named> files;
     std::error_code error;
     const fs::path root = fs::path(orquil::text::Utf16ToUtf8(folder)).lexically_normal();
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
@@ -202,15 +203,15 @@ std::vector<std::u16string> FirstPicturesOfFolder(const std::u16string& folder, 
             continue;
         std::u16string name = orquil::text::Utf8ToUtf16(it->path().filename().string());
         if (!name.empty() && name.front() != u'.')
-            names.push_back(std::move(name));
+            files.push_back({std::move(name), it->path()});
     }
     const SortRule byName(kSortKeyFileName, 0, 0, 0, 1, 1, 1, kFieldTypeString, 0);
-    std::sort(names.begin(), names.end(), [&](const std::u16string& a, const std::u16string& b) {
-        return CMetadataSorter::CompareNames(a, b, byName) < 0;
+    std::sort(files.begin(), files.end(), [&](const Named& a, const Named& b) {
+        return CMetadataSorter::CompareNames(a.name, b.name, byName) < 0;
     });
     IAssetFormatHost& formats = ThePlugInFormatHost();
     std::vector<std::u16string> paths;
-    for (const std::u16string& name : names) {
+    for (const auto& [name, path] : files) {
         if (paths.size() >= count)
             break;
         const std::u16string extension = orquil::saving::ExtensionOf(name);
@@ -222,7 +223,7 @@ std::vector<std::u16string> FirstPicturesOfFolder(const std::u16string& folder, 
             !formats.HasEncoderForExtension(extension) || orquil::text::EqualsNoCase(extension, u"tif") ||
             orquil::text::EqualsNoCase(extension, u"tiff"))
             continue;
-        paths.push_back(orquil::text::Utf8ToUtf16((root / orquil::text::Utf16ToUtf8(name)).string()));
+        paths.push_back(orquil::text::Utf8ToUtf16(path.string()));
     }
     return paths;
 }
