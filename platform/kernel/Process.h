@@ -21,11 +21,14 @@ HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std:
                     const std::filesystem::path& workingFolder = {});
 
 /// Most threads here allocate and free in bursts (decodes, scans, paint helpers); left alone the C
-/// allocator gives each new thread an arena of its own, which keeps its freed blocks resident for
-/// good. Caps the arenas made from now on at kAllocatorArenas (the ones already made stay), and
-/// gives every block of kOwnMappingFrom bytes or more (pictures, paint buffers) its own mapping,
-/// handed back to the system when it is freed.
-inline constexpr int kAllocatorArenas = 2;
+/// allocator gives each new thread an arena of its own, up to eight per core, which keeps its freed
+/// blocks resident for good. Caps the arenas made from now on at kAllocatorArenas (the ones already
+/// made stay), and gives every block of kOwnMappingFrom bytes or more (pictures, paint buffers) its
+/// own mapping, handed back to the system when it is freed.
+/// The cap is about the threads that decode at once and a few more: past it a new thread shares
+/// whichever arena it finds free, the interface thread's among them, and every allocation of that
+/// thread then takes turns with the workers'.
+inline constexpr int kAllocatorArenas = 16;
 inline constexpr int kOwnMappingFrom = 1024 * 1024;
 void LimitAllocatorArenas();
 

@@ -34,13 +34,14 @@ int ArenaCount()
     return heaps;
 }
 
-/// Eight threads allocating at once, each holding its block until all hold one: a thread of its own
-/// arena each unless they are capped. Ends the process with 0 when the arenas stayed within the cap.
+/// More threads than the cap allocating at once, each holding its block until all hold one: a
+/// thread of its own arena each unless they are capped. Ends the process with 0 when the arenas
+/// stayed within the cap.
 [[noreturn]] void AllocateOnThreadsAndExit(bool limited)
 {
     if (limited)
         orquil::LimitAllocatorArenas();
-    constexpr int kThreads = 8;
+    constexpr int kThreads = orquil::kAllocatorArenas + 8;
     std::latch allHold(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
