@@ -186,11 +186,19 @@ int PlugInManager::ScanPlugIns(int kindMask)
         RegisterPlugInFile(kindMask, path);
     if (outermost) {
         m_scanning = false;
+        ReleaseScanMappings();
         WritePendingInfoCache();
     }
     NumberPlugIns();
     std::lock_guard lock(m_allLock);
     return static_cast<int>(m_allPlugIns.size() - registeredBefore);
+}
+
+void PlugInManager::ReleaseScanMappings()
+{
+    for (PlugInModule mapping : m_scanMappings)
+        FreePlugInLibrary(mapping);
+    m_scanMappings.clear();
 }
 
 int PlugInManager::AddPlugInFolderAndScan(int kindMask, const std::u16string& folder)
@@ -291,9 +299,14 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
         const bool kept = keepStandard && kind->table == kDecoderTable &&
                           orquil::text::EqualsNoCase(fileName, kStandardDecoder) && plugIn->KeepProbedForUse();
         // Unloaded before other threads can find it, so nothing uses the probed library: it
-        // leaves the memory until a lookup loads it for use.
-        if (!kept)
+        // leaves the memory until a lookup loads it for use. A scan keeps its mapping to its end:
+        // the libraries it links (shared by several plug-ins) are then loaded once, not once each.
+        if (!kept) {
+            if (m_scanning && held.module)
+                if (PlugInModule mapping = HoldLoadedPlugInLibrary(path))
+                    m_scanMappings.push_back(mapping);
             plugIn->Unload();
+        }
         AddToTables(kind->table, plugIn.release());
         added = true;
     }
@@ -436,6 +449,7 @@ void PlugInManager::RunScanAhead(int kindMask)
         // kept are written now, as its end would have.
         SetDecoderWarmUpFollowsScan(false);
         m_scanning = false;
+        ReleaseScanMappings();
         WritePendingInfoCache();
         DebugPrintf(u"The plug-in scan stopped before its end\n");
     }

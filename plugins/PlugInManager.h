@@ -211,6 +211,7 @@ private:
     void AwaitWarmUp() const;
     void AwaitScan() const;
     void RunScanAhead(int kindMask);
+    void ReleaseScanMappings();
 
     std::array<std::vector<std::unique_ptr<PlugIn>>, kTables> m_tables;
     std::vector<PlugIn*> m_allPlugIns;
@@ -218,6 +219,8 @@ private:
     std::array<CRegistrySettings, kTables> m_cacheSettings; // in table order
     // While a scan runs, the records it makes, written at its end in one transaction per key.
     bool m_scanning = false;
+    // The probed libraries a scan keeps mapped until its end (its own thread's).
+    std::vector<PlugInModule> m_scanMappings;
     std::array<std::vector<orquil::registry::ValueToWrite>, kTables> m_pendingCache;
     bool m_keysOpen = false;
     HINSTANCE m_resourceModule = nullptr;

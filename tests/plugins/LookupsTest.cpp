@@ -350,6 +350,38 @@ bool IsMapped(const std::filesystem::path& library)
     return module != nullptr;
 }
 
+// A scan keeps each library it probed mapped until its end, so that what several of them link is
+// loaded once; at the end they all leave the memory.
+TEST(DecoderWarmUp, AScanKeepsTheLibrariesItProbedMappedToItsEnd)
+{
+    PlugInSandbox sandbox({"ID_Second.qxm", "ID_Trivial.qxm"});
+    const auto second = sandbox.PlugInPath("ID_Second.qxm");
+    const auto trivial = sandbox.PlugInPath("ID_Trivial.qxm");
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    std::vector<std::u16string> asked;
+    bool secondMappedWhenTrivialCame = false;
+    manager.SetFileNameFilter([&](const std::u16string& fileName) {
+        asked.push_back(fileName);
+        if (fileName == u"ID_Trivial.qxm")
+            secondMappedWhenTrivialCame = IsMapped(second);
+        return true;
+    });
+    EXPECT_GE(manager.ScanPlugIns(PLUGIN_KIND_ALL), 2);
+    ASSERT_EQ(asked, (std::vector<std::u16string>{u"ID_Second.qxm", u"ID_Trivial.qxm"})) << "in name order";
+    EXPECT_TRUE(secondMappedWhenTrivialCame);
+    EXPECT_FALSE(IsMapped(second));
+    EXPECT_FALSE(IsMapped(trivial));
+    // A library registered outside a scan leaves at once, as before.
+    PlugInSandbox later({"ID_Trivial.qxm"});
+    PlugInManager other;
+    StartManager(other, later);
+    EXPECT_TRUE(other.RegisterPlugInFile(PLUGIN_KIND_ALL, U16(later.PlugInPath("ID_Trivial.qxm"))));
+    EXPECT_FALSE(IsMapped(later.PlugInPath("ID_Trivial.qxm")));
+    manager.Shutdown();
+    other.Shutdown();
+}
+
 // With the warm-up to follow, a first scan keeps the standard decoder its probe loaded, and only
 // when the probe made it a usable, enabled decoder.
 TEST(DecoderWarmUp, AScanThatTheWarmUpFollowsKeepsOnlyAUsableProbedDecoder)
