@@ -290,6 +290,11 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
         }
     }
 
+    // A scan keeps what it probed mapped to its end: the libraries they link (several plug-ins
+    // share them) are then loaded once, not once for each plug-in.
+    if (m_scanning && held.module)
+        if (PlugInModule mapping = HoldLoadedPlugInLibrary(path))
+            m_scanMappings.push_back(mapping);
     const bool keepStandard = m_scanning && m_warmUpFollowsScan && (kindMask & PLUGIN_KIND_DECODER);
     bool added = false;
     for (auto& [kind, plugIn] : made) {
@@ -299,14 +304,9 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
         const bool kept = keepStandard && kind->table == kDecoderTable &&
                           orquil::text::EqualsNoCase(fileName, kStandardDecoder) && plugIn->KeepProbedForUse();
         // Unloaded before other threads can find it, so nothing uses the probed library: it
-        // leaves the memory until a lookup loads it for use. A scan keeps its mapping to its end:
-        // the libraries it links (shared by several plug-ins) are then loaded once, not once each.
-        if (!kept) {
-            if (m_scanning && held.module)
-                if (PlugInModule mapping = HoldLoadedPlugInLibrary(path))
-                    m_scanMappings.push_back(mapping);
+        // leaves the memory until a lookup loads it for use.
+        if (!kept)
             plugIn->Unload();
-        }
         AddToTables(kind->table, plugIn.release());
         added = true;
     }
