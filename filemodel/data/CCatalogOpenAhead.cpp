@@ -8,7 +8,6 @@
 #include "imageio/SaverPaths.h"
 
 #include <filesystem>
-
 #include <system_error>
 
 namespace {
