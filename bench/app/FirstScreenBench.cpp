@@ -170,6 +170,29 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 // ---- The two programs ---------------------------------------------------------------------------
 
+/// The offscreen platform with one screen the window's size: its own screen is 800 x 800, on which
+/// a frame opens at the screen's size and is then laid out and painted once more at the window's,
+/// as no start on a screen of that size would be.
+const std::string& ScreenPlatform()
+{
+    static const std::string platform = [] {
+        const fs::path file = orquil::bench::ScratchFolder("first-screen") / "screen.json";
+        if (FILE* out = std::fopen(file.c_str(), "w")) {
+            std::fprintf(out,
+                         R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false, )"
+                         R"("screens": [{"name": "Screen", "x": 0, "y": 0, "width": %d, "height": %d, )"
+                         R"("logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})",
+                         kWindow.width(), kWindow.height());
+            if (std::fclose(out) == 0)
+                return "offscreen:configfile=" + file.string();
+        }
+        std::fprintf(stderr, "first-screen: %s could not be written; the platform's own screen is used\n",
+                     file.c_str());
+        return std::string("offscreen");
+    }();
+    return platform;
+}
+
 /// One start of a program found beside this benchmark, with the arguments given; its times come
 /// back on its standard output, its peak memory from its end. None when it did not start or did
 /// not end well.
@@ -191,8 +214,8 @@ std::optional<RunResult> RunBeside(const char* name, std::vector<std::string> ar
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    // Both sides on the same platform.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Both sides on the same platform and screen.
+    ::setenv("QT_QPA_PLATFORM", ScreenPlatform().c_str(), 1);
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
