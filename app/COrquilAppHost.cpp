@@ -242,10 +242,7 @@ void COrquilApp::StartFirstScreenDecodes(std::u16string_view commandLine, COptio
     // About two screens of a large window; the walk takes each in the list's order, so one past
     // the first screen is decoded early rather than in vain.
     constexpr std::size_t kPictures = 64;
-    // Half the cores: the window is built meanwhile, and a decode on every core slows its build
-    // more than the decodes gain.
-    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
-    auto decodes = std::make_shared<FirstScreenDecodes>(form, threads);
+    auto decodes = std::make_shared<FirstScreenDecodes>(form, FirstScreenDecodeWidth(std::thread::hardware_concurrency()));
     const bool started = decodes->Start([folder] { return FirstPicturesOfFolder(folder, kPictures); });
     if (started)
         InstallFirstScreenDecodes(std::move(decodes));

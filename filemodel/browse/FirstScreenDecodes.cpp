@@ -1,6 +1,7 @@
 #include "filemodel/browse/FirstScreenDecodes.h"
 
 #include "filemodel/EntryServices.h"
+#include "filemodel/browse/BrowseParams.h"
 #include "imageio/SaverPaths.h"
 #include "imaging/OneThreadScope.h"
 #include "metadata/CMetadataSorter.h"
@@ -48,6 +49,11 @@ std::exception_ptr StoppedBeforeItsEnd()
 }
 
 } // namespace
+
+int FirstScreenDecodeWidth(unsigned hardwareThreads)
+{
+    return std::clamp(static_cast<int>(hardwareThreads * 2 / 3), 1, std::max(1, DecodeAheadWidth(hardwareThreads)));
+}
 
 FirstScreenDecodes::FirstScreenDecodes(ListDecodeForm form, int threads) : m_form(form), m_threads(std::max(1, threads))
 {

@@ -57,6 +57,12 @@ struct DecodedPicture {
 DecodedPicture DecodeListPicture(const std::u16string& path, ListDecodeForm form, bool fitList,
                                  const IListThumbnailStore::ThumbnailEncoder* encoder, const BrowseJob* job);
 
+/// The threads a start's first-screen decodes take: two of every three cores, at least one and at
+/// most as many as the walk's decodes ahead. The window is built meanwhile on the interface
+/// thread, and the catalogue and the plug-in scan open on threads of their own: on every core the
+/// decodes slowed the window's build more than they gained.
+int FirstScreenDecodeWidth(unsigned hardwareThreads);
+
 /// A start's first screen: the pictures at the paths decoded in their order, in one form, on
 /// threads of their own, each kept until a walk takes it. A picture whose decode has not begun by
 /// the time a walk comes to it is left to the walk, which decodes on all its threads.

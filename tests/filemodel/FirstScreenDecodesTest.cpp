@@ -50,6 +50,17 @@ protected:
     std::unique_ptr<DecoderPlugIns> m_plugIns;
 };
 
+TEST(FirstScreenDecodeWidth, TwoOfEveryThreeCoresAtLeastOneAndNoMoreThanTheWalksDecodesAhead)
+{
+    struct Case {
+        unsigned hardwareThreads; // 0: the count is unknown
+        int width;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 2}, Case{8, 5}, Case{15, 10},
+                          Case{16, 10}, Case{24, 15}, Case{128, 15}})
+        EXPECT_EQ(FirstScreenDecodeWidth(c.hardwareThreads), c.width) << c.hardwareThreads << " threads";
+}
+
 TEST_F(FirstScreenDecodesTest, TheFirstPicturesAreThoseAListShowsFirstThatTheWalkDecodesAhead)
 {
     for (const char* name : {"p10.jpg", "p9.jpg", "P2.jpg", "p1.png", ".hidden.jpg", "notes.txt", "scan.tif",
