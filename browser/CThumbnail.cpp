@@ -177,7 +177,8 @@ QImage CPaintedPictures::Upright(const CDIBPtr& picture, double gamma, unsigned 
     if (view.sizeInBytes() + copyBytes + viewBytes > m_byteLimit)
         return {};
     m_bytes -= BytesOf(*kept);
-    kept->upright = view.mirrored(false, kept->bottomUp).convertToFormat(QImage::Format_RGB32);
+    // Turned upright in place: one copy of the rows, not two.
+    kept->upright = view.convertToFormat(QImage::Format_RGB32).mirrored(false, kept->bottomUp);
     kept->uprightFrom = QByteArray(reinterpret_cast<const char*>(view.constBits()), viewBytes);
     m_bytes += BytesOf(*kept);
     LimitBytes(kept);
