@@ -242,7 +242,8 @@ void COrquilApp::StartFirstScreenDecodes(std::u16string_view commandLine, COptio
     // About two screens of a large window; the walk takes each in the list's order, so one past
     // the first screen is decoded early rather than in vain.
     constexpr std::size_t kPictures = 64;
-    auto decodes = std::make_shared<FirstScreenDecodes>(form, FirstScreenDecodeWidth(std::thread::hardware_concurrency()));
+    auto decodes =
+        std::make_shared<FirstScreenDecodes>(form, FirstScreenDecodeWidth(std::thread::hardware_concurrency()));
     const bool started = decodes->Start([folder] { return FirstPicturesOfFolder(folder, kPictures); });
     if (started)
         InstallFirstScreenDecodes(std::move(decodes));

@@ -52,7 +52,8 @@ std::exception_ptr StoppedBeforeItsEnd()
 
 int FirstScreenDecodeWidth(unsigned hardwareThreads)
 {
-    return std::clamp(static_cast<int>(hardwareThreads * 2 / 3), 1, std::max(1, DecodeAheadWidth(hardwareThreads)));
+    const long long twoThirds = static_cast<long long>(hardwareThreads) * 2 / 3;
+    return static_cast<int>(std::clamp<long long>(twoThirds, 1, std::max(1, DecodeAheadWidth(hardwareThreads))));
 }
 
 FirstScreenDecodes::FirstScreenDecodes(ListDecodeForm form, int threads) : m_form(form), m_threads(std::max(1, threads))

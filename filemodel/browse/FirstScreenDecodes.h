@@ -59,8 +59,8 @@ DecodedPicture DecodeListPicture(const std::u16string& path, ListDecodeForm form
 
 /// The threads a start's first-screen decodes take: two of every three cores, at least one and at
 /// most as many as the walk's decodes ahead. The window is built meanwhile on the interface
-/// thread, and the catalogue and the plug-in scan open on threads of their own: on every core the
-/// decodes slowed the window's build more than they gained.
+/// thread, and the catalogue opens and the plug-ins are scanned on threads of their own: on every
+/// core the decodes slowed the window's build more than they gained.
 int FirstScreenDecodeWidth(unsigned hardwareThreads);
 
 /// A start's first screen: the pictures at the paths decoded in their order, in one form, on
