@@ -152,8 +152,11 @@ int PageDecoder::FinishWholeBuffer(CDIBPtr buffer, std::int32_t requestedWidth, 
 {
     if (!buffer.IsValid())
         return PAGE_DECODE_FAILED;
-    if (buffer->GetBitCount() == 64 && !m_params.keepDecodedBuffer) {
-        buffer = ConvertDIBPixelFormat(buffer, PF_RGB24, nullptr, nullptr, nullptr, 0);
+    // 16-bit channels stay only where the caller keeps the decoded buffer: grey as 8-bit grey,
+    // colour as 24-bit, whether or not the page is shrunk after.
+    if (buffer->Is16BitPerChannel() && !m_params.keepDecodedBuffer) {
+        buffer = ConvertDIBPixelFormat(buffer, buffer->GetPixelFormat() == PF_GREY16 ? PF_GREY8 : PF_RGB24, nullptr,
+                                       nullptr, nullptr, 0);
         if (!buffer.IsValid())
             return PAGE_DECODE_FAILED;
     }

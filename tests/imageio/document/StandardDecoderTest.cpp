@@ -242,6 +242,48 @@ TEST_F(StandardDecoder, WholePagesShrinkIntoABoxSmallerThanThePage)
     }
 }
 
+// A 16-bit grey page that already fits the thumbnail box is reduced to 8-bit grey as a shrunk
+// one is: the thumbnail road reads the display buffer, which was left empty.
+TEST_F(StandardDecoder, SixteenBitGreyPagesGetADisplayBufferAtAnySize)
+{
+    struct Case {
+        int width, height; // of the page, in a 160 x 160 box
+        int shownWidth, shownHeight;
+    };
+    const Case cases[] = {{32, 32, 32, 32}, {160, 120, 160, 120}, {320, 240, 160, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        CDIBPtr grey = CDIBFactory::Acquire()->GetDIB(c.width, c.height, 16, 0, nullptr, nullptr, true);
+        ASSERT_EQ(grey->GetPixelFormat(), PF_GREY16);
+        for (int y = 0; y < c.height; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(grey->GetScanLine(y));
+            for (int x = 0; x < c.width; ++x)
+                row[x] = static_cast<std::uint16_t>((x * 255 / std::max(c.width - 1, 1)) << 8 | 0x7F);
+        }
+        const auto path = DataFolder() / "grey16.png";
+        ASSERT_EQ(EncodeDIBToFile(grey, MakeFormatId("PNG"), nullptr, U16(path).c_str(), nullptr, nullptr), 0);
+
+        ImageDecodeRequest request;
+        request.width = 160;
+        request.height = 160;
+        Image image(U16(path).c_str(), 0);
+        ASSERT_TRUE(image.Decode(request)) << image.GetLastResult();
+        const CDIBPtr thumbnail = image.GetPageDIB();
+        ASSERT_TRUE(thumbnail.IsValid());
+        EXPECT_EQ(thumbnail->GetWidth(), c.shownWidth);
+        EXPECT_EQ(thumbnail->GetHeight(), c.shownHeight);
+        EXPECT_FALSE(image.GetPageAltDIB().IsValid());
+        if (c.width != c.shownWidth)
+            continue;
+        for (int x = 0; x < c.width; ++x) {
+            BYTE bgr[3];
+            thumbnail->GetPixel(bgr, x, c.height / 2);
+            const int expected = x * 255 / std::max(c.width - 1, 1);
+            ASSERT_TRUE(bgr[0] == expected && bgr[1] == expected && bgr[2] == expected) << x;
+        }
+    }
+}
+
 // The decoder reports where the maker note starts in the EXIF block; the DNG maker-note recovery
 // reads the note of an embedded JPEG through a document over the bytes.
 TEST_F(StandardDecoder, MakerNotePositionAndEmbeddedJpegNotes)
