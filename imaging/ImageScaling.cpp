@@ -145,11 +145,11 @@ CDIBPtr ResampleDIBOntoCanvas(const CDIBPtr& source, SIZE canvasSize, const RECT
     if (!canvas || !FillDIB(canvas, background, 0))
         return {};
     if (canvas->GetBitCount() != layer->GetBitCount()) {
-        // A grey layer on a colour background: widen the layer to the canvas depth first.
-        CDIBPtr widened;
-        if (!CreateScaledDIB(layer, widened, layer->GetSize(), 1) || canvas->GetBitCount() != 24)
+        // A grey layer on a colour background: widen the layer to the canvas depth first
+        // (8-bit grey to 24 bits, 16-bit grey to 16 bits per channel).
+        layer = ConvertDIBPixelFormat(layer, canvas->GetBitCount() == 64 ? 48 : 40, nullptr, nullptr, nullptr, 0);
+        if (!layer || layer->GetBitCount() != canvas->GetBitCount())
             return {};
-        layer = widened;
     }
     BlitDIB(canvas, layer, rect);
     return canvas;

@@ -220,6 +220,67 @@ TEST_F(ImagingTest, ResampleOntoCanvas)
     EXPECT_EQ(bgr[0], 3);
 }
 
+TEST_F(ImagingTest, ResampleOntoCanvasTakesTheCanvasDepthFromTheSourceAndTheBackground)
+{
+    // A grey source keeps a grey canvas on a grey background and is widened onto a colour one.
+    struct Case {
+        bool sixteenBit;
+        COLORREF background;
+        int canvasBits;
+    };
+    for (const Case c : {Case{false, RGB(7, 7, 7), 8}, Case{false, RGB(1, 2, 3), 24}, Case{true, RGB(7, 7, 7), 16},
+                         Case{true, RGB(1, 2, 3), 64}}) {
+        SCOPED_TRACE(testing::Message() << "16-bit " << c.sixteenBit << " canvas " << c.canvasBits);
+        CDIBPtr source = c.sixteenBit ? Factory().GetDIB(40, 40, 16, 0, nullptr, nullptr, true, 0)
+                                      : Factory().GetGreyDIB(40, 40);
+        ASSERT_TRUE(source);
+        for (int y = 0; y < 40; ++y) {
+            BYTE* row = source->GetScanLine(y);
+            for (int x = 0; x < 40; ++x) {
+                if (c.sixteenBit)
+                    reinterpret_cast<WORD*>(row)[x] = 9 * 257;
+                else
+                    row[x] = 9;
+            }
+        }
+        CDIBPtr canvas =
+            ResampleDIBOntoCanvas(source, SIZE{30, 20}, RECT{5, 2, 14, 11}, c.background, 5, nullptr, nullptr);
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->GetBitCount(), c.canvasBits);
+        EXPECT_EQ(canvas->GetWidth(), 30);
+        EXPECT_EQ(canvas->GetHeight(), 20);
+        // The picture's first row (top-down row 2) as the canvas stores it, bottom-up.
+        const BYTE* inside = canvas->GetScanLine(20 - 1 - 2);
+        const BYTE* outside = canvas->GetScanLine(20 - 1 - 15);
+        switch (c.canvasBits) {
+        case 8:
+            EXPECT_EQ(inside[5], 9);
+            EXPECT_EQ(outside[5], 7);
+            break;
+        case 24:
+            EXPECT_EQ(inside[3 * 5], 9);
+            EXPECT_EQ(inside[3 * 5 + 2], 9);
+            EXPECT_EQ(outside[3 * 5], 3);
+            EXPECT_EQ(outside[3 * 5 + 2], 1);
+            break;
+        case 16:
+            EXPECT_NEAR(reinterpret_cast<const WORD*>(inside)[5], 9 * 257, 2);
+            EXPECT_EQ(reinterpret_cast<const WORD*>(outside)[5], 7 * 256);
+            break;
+        case 64: {
+            const WORD* in = reinterpret_cast<const WORD*>(inside) + 4 * 5;
+            const WORD* out = reinterpret_cast<const WORD*>(outside) + 4 * 5;
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(in[channel], 9 * 257, 2) << channel;
+            EXPECT_EQ(out[0], 1 * 256);
+            EXPECT_EQ(out[1], 2 * 256);
+            EXPECT_EQ(out[2], 3 * 256);
+            break;
+        }
+        }
+    }
+}
+
 TEST_F(ImagingTest, TwoPassResamplerModes)
 {
     CDIBPtr source = Factory().GetDIB(100, 100, 24);
