@@ -1,5 +1,7 @@
 #include "imaging/EnhanceEnlargement.h"
 
+#include "imaging/ImagingMath.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -50,7 +52,7 @@ template <bool Wide> double QuadraticWeight(double d)
 {
     const double q = Quadratic(d);
     return Wide ? static_cast<double>(static_cast<float>(q))
-                : static_cast<double>(static_cast<std::int32_t>(q * 1024 + 0.5));
+                : static_cast<double>(orquil::imaging::FixedWeight(q, 1024));
 }
 
 template <bool Wide> AxisTaps MakeTaps(int index, float scale, int size)
@@ -305,7 +307,7 @@ public:
     void Write(Sample* out, double p) const
     {
         if (Wide) {
-            const double v = std::trunc(p);
+            const double v = std::trunc(p + 0.5);
             out[0] = static_cast<Sample>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
         } else {
             const double v = std::trunc(p + 0.5);

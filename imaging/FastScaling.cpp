@@ -251,7 +251,7 @@ void SampleQuarterBilinear24(const BYTE* row, int stride, BYTE* out, int width, 
         const int tl = row[3 * x0 + c], tr = row[3 * x1 + c], bl = below[3 * x0 + c], br = below[3 * x1 + c];
         // The table of quarter weights: every entry is this product over a power of two.
         out[c] =
-            static_cast<BYTE>(((4 - qx) * (4 - qy) * tl + qx * (4 - qy) * tr + (4 - qx) * qy * bl + qx * qy * br) >> 4);
+            static_cast<BYTE>(((4 - qx) * (4 - qy) * tl + qx * (4 - qy) * tr + (4 - qx) * qy * bl + qx * qy * br + 8) >> 4);
     }
 }
 

@@ -4,6 +4,9 @@
 #include "platform/base/WinMath.h"
 #include "platform/base/WinTypes.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace orquil::imaging {
 
 template <typename T> constexpr T Clamp(T v, T lo, T hi)
@@ -21,6 +24,13 @@ inline void StoreWord(BYTE* p, unsigned v)
 {
     p[0] = static_cast<BYTE>(v);
     p[1] = static_cast<BYTE>(v >> 8);
+}
+
+/// A kernel weight in fixed point with the given scale, rounded to nearest on both sides of zero
+/// (a cast after adding a half rounds negative lobes up and biases every sum).
+inline std::int32_t FixedWeight(double weight, double scale)
+{
+    return static_cast<std::int32_t>(std::floor(weight * scale + 0.5));
 }
 
 } // namespace orquil::imaging

@@ -1,6 +1,7 @@
 #include "imaging/ResampleTwoPass.h"
 
 #include "imaging/EnhanceEnlargement.h"
+#include "imaging/ImagingMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,13 +31,13 @@ void BuildTables()
             l = (std::sin(px) / px) * (std::sin(px / 3.0) / (px / 3.0));
         }
         g_tables.lanczos[i] = static_cast<float>(l);
-        g_tables.lanczosInt[i] = static_cast<std::int32_t>(l * 1024 + 0.5);
+        g_tables.lanczosInt[i] = orquil::imaging::FixedWeight(l, 1024);
     }
     for (int j = 0; j < 512; ++j) {
         const double x = j / 256.0;
         const double k = x < 1.0 ? (1.5 * x - 2.5) * x * x + 1.0 : ((2.5 - 0.5 * x) * x - 4.0) * x + 2.0;
         g_tables.catmull[j] = static_cast<float>(k);
-        g_tables.catmullInt[j] = static_cast<std::int32_t>(k * 1024 + 0.5);
+        g_tables.catmullInt[j] = orquil::imaging::FixedWeight(k, 1024);
     }
     for (int v = 0; v < 256; ++v)
         g_tables.log[v] = static_cast<BYTE>(106.0 * std::log10(v + 1.0));
@@ -81,7 +82,7 @@ void CubicTaps(int i, float scale, int size, const SharpCubic& k, bool fixedPoin
     for (int t = 0; t < 5; ++t) {
         taps[t] = std::clamp(n - 2 + t, 0, size - 1);
         const double w = k(distances[t]);
-        weights[t] = fixedPoint ? static_cast<W>(static_cast<std::int32_t>(w * 1024 + 0.5)) : static_cast<W>(w);
+        weights[t] = fixedPoint ? static_cast<W>(orquil::imaging::FixedWeight(w, 1024)) : static_cast<W>(w);
     }
 }
 
@@ -152,7 +153,7 @@ int ResampleBits(const BitmapDesc& source, const BitmapDesc& target, BYTE* targe
                                 rs += columnWeightsF[5 * i + t] * sourcePixel(taps[t], rowTaps[r])[c];
                             s += rowWeightsF[r] * rs;
                         }
-                        out[c] = static_cast<Sample>(std::clamp(s, 0.0f, maxValue));
+                        out[c] = static_cast<Sample>(std::clamp(s + 0.5f, 0.0f, maxValue));
                     } else {
                         std::int32_t s = 0;
                         for (int r = 0; r < 5; ++r) {
@@ -161,7 +162,8 @@ int ResampleBits(const BitmapDesc& source, const BitmapDesc& target, BYTE* targe
                                 rs += work[5 * i + t] * sourcePixel(taps[t], rowTaps[r])[c];
                             s += rowWeights[r] * rs;
                         }
-                        const std::int32_t v = s / 1048576;
+                        // Rounded to nearest: a truncating division darkens every picture.
+                        const std::int32_t v = (s + (1 << 19)) >> 20;
                         out[c] = static_cast<Sample>(v < 1 ? 0 : (v > 255 ? 255 : v));
                     }
                 }

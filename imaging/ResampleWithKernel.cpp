@@ -22,7 +22,7 @@
 
 namespace {
 
-// 256 zeros, the identity, 256 times 255: an 8-bit sum s becomes entry (s >> 16) + 256.
+// 256 zeros, the identity, 256 times 255: an 8-bit sum s becomes entry ((s + half) >> 16) + 256.
 const BYTE* ClampTable()
 {
     static const auto table = [] {
@@ -34,18 +34,19 @@ const BYTE* ClampTable()
     return table.data();
 }
 
+// Sums carry 16 fraction bits; half of one is added before the shift so that values round to
+// nearest instead of losing half a level on average.
+constexpr int kHalfWeight = 1 << 15;
+
 inline BYTE Clamp8(int sum)
 {
-    return ClampTable()[(sum >> 16) + 256];
+    return ClampTable()[((sum + kHalfWeight) >> 16) + 256];
 }
 
 inline std::uint16_t Clamp16(std::int64_t sum)
 {
-    if (sum < 0)
-        return 0;
-    if (sum > 4294967295LL)
-        return 65535;
-    return static_cast<std::uint16_t>(sum >> 16);
+    const std::int64_t value = (sum + kHalfWeight) >> 16;
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 65535));
 }
 
 inline std::int32_t ClampFloat(float sum)
@@ -338,7 +339,7 @@ template <int Channels>
         const bool equal =
             (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(differ, _mm_setzero_si128()))) & 7) == 7;
         // Saturating packs clamp to 0..255 as Clamp8 does.
-        const __m128i shifted = equal ? first : _mm_srai_epi32(sum, 16);
+        const __m128i shifted = equal ? first : _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kHalfWeight)), 16);
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(shifted, shifted), _mm_setzero_si128());
         const std::uint32_t bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
         to[0] = static_cast<BYTE>(bytes);

@@ -1,6 +1,7 @@
 #include "ImagingTestSupport.h"
 
 #include "imaging/CResample.h"
+#include "imaging/FastScaling.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/ResampleKernels.h"
 #include "imaging/ResampleWithKernel.h"
@@ -257,38 +258,38 @@ TEST_F(ImagingTest, ResamplePinsKeepEveryByte)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {8, false, false, 0, 0xae4f565ca2ea0f96},
-        {8, false, false, 1, 0xd425f57b86f78154},
-        {8, false, false, 2, 0x1ba14bede806e26b},
-        {8, false, false, 3, 0x7f2976d495b6e64},
-        {8, false, false, 4, 0x9aad3d3a30c3425d},
-        {8, false, false, 5, 0x528eaeaf5a673f3b},
-        {8, false, false, 6, 0xd9a6cc183d314a8c},
+        {8, false, false, 0, 0x245bcf1c44d2498a},
+        {8, false, false, 1, 0x9b954c1ecf0ef745},
+        {8, false, false, 2, 0xb2143975f763f254},
+        {8, false, false, 3, 0xf285e6d0cbc5ce5e},
+        {8, false, false, 4, 0x1a3c39451b364863},
+        {8, false, false, 5, 0x2574974ecc866aa5},
+        {8, false, false, 6, 0xbd24d2324740c59b},
         {8, false, false, 7, 0x7c8353ed824b6254},
-        {8, true, false, 0, 0x79e566e22780c7d1},
-        {8, true, false, 1, 0x9882c67611e128cf},
-        {8, true, false, 2, 0x3bbb0741b4d2ced3},
-        {8, true, false, 3, 0x817cd9d01932b7f0},
-        {8, true, false, 4, 0xf5683abe4cf4d00b},
-        {8, true, false, 5, 0xe4f2e8e04af101da},
-        {8, true, false, 6, 0x50c629dc11dc7ff0},
-        {8, true, false, 7, 0xc35261bbe0ba88be},
-        {24, false, false, 0, 0x4ba32c33663317fa},
-        {24, false, false, 1, 0x40c07bb7b27a28c2},
-        {24, false, false, 2, 0xc7f57ab92833ca17},
-        {24, false, false, 3, 0xda7ba5b34d2ce82f},
-        {24, false, false, 4, 0x54a7b6b385fe93fc},
-        {24, false, false, 5, 0x341c6d0299e66eaa},
-        {24, false, false, 6, 0x7ca1631d18c32d40},
-        {24, false, false, 7, 0x35e14de055bcd38c},
-        {64, false, false, 0, 0xd7c6e98d4be8c4fa},
-        {64, false, false, 1, 0x4db1be36900aecf3},
-        {64, false, false, 2, 0xb92496ab05df37a3},
-        {64, false, false, 3, 0x8a3ae08884a9e204},
-        {64, false, false, 4, 0xc5a1526bd5cf2783},
-        {64, false, false, 5, 0x6b0ae056ba1af76a},
-        {64, false, false, 6, 0x77dff019ef517bc4},
-        {64, false, false, 7, 0x1e0df01500d4b307},
+        {8, true, false, 0, 0x307ed6f29d7d4094},
+        {8, true, false, 1, 0x4d934dac3971f31f},
+        {8, true, false, 2, 0xca8120d01b4ac942},
+        {8, true, false, 3, 0x7e4e18cffa625887},
+        {8, true, false, 4, 0x4f7e87a15f7ad3eb},
+        {8, true, false, 5, 0xb16d39beca8cd554},
+        {8, true, false, 6, 0x2f06e820a3363197},
+        {8, true, false, 7, 0xcb824def007776dd},
+        {24, false, false, 0, 0x616f85496abaed72},
+        {24, false, false, 1, 0x3985b731f57a629f},
+        {24, false, false, 2, 0x84f63b93ae6f5252},
+        {24, false, false, 3, 0xa39af04a6ef4f208},
+        {24, false, false, 4, 0x18c819ddb739e953},
+        {24, false, false, 5, 0xc69b17665396cd73},
+        {24, false, false, 6, 0x35d6ca46f74a886},
+        {24, false, false, 7, 0x4469f9144493e296},
+        {64, false, false, 0, 0xb746d509592d3879},
+        {64, false, false, 1, 0xdcad93d49219195},
+        {64, false, false, 2, 0x10983a62a7dd644e},
+        {64, false, false, 3, 0xfd6f8a8b1317c9aa},
+        {64, false, false, 4, 0x1d2e0c55ac6ac5b9},
+        {64, false, false, 5, 0xec11c336c26a8ea9},
+        {64, false, false, 6, 0x9d3656487398e68c},
+        {64, false, false, 7, 0xdc0261ce98eda8cd},
         {64, false, true, 0, 0xd3c5c8b23525088},
         {64, false, true, 1, 0xdf0a11a5c7a46746},
         {64, false, true, 2, 0x410d5ed0c0cb7dd3},
@@ -296,7 +297,7 @@ TEST_F(ImagingTest, ResamplePinsKeepEveryByte)
         {64, false, true, 4, 0xc1103e82776cf339},
         {64, false, true, 5, 0x6a4a659ff53570d9},
         {64, false, true, 6, 0xf186032f77030258},
-        {64, false, true, 7, 0x1e0df01500d4b307},
+        {64, false, true, 7, 0xdc0261ce98eda8cd},
     };
     const SIZE sizes[] = {{78, 56},  {300, 217}, {61, 190}, {157, 113}, {20, 14},
                           {7, 5},    {150, 3},   {3, 160},  {401, 29},  {1, 1}};
@@ -327,4 +328,117 @@ TEST_F(ImagingTest, ResamplePinsKeepEveryByte)
     }
     UsePlainResampleSumsForTest(false);
     UseColumnBlockResampleForTest(false);
+}
+
+namespace {
+
+// The sample value of a memory-ordered pixel channel, 8 or 16 bits.
+double Level(const CDIBPtr& dib, int x, int memoryRow, int channel)
+{
+    const BYTE* row = dib->GetScanLine(memoryRow);
+    if (dib->GetBitCount() == 64) {
+        std::uint16_t v;
+        std::memcpy(&v, row + 8 * x + 2 * channel, 2);
+        return v;
+    }
+    return row[x * (dib->GetBitCount() / 8) + channel];
+}
+
+} // namespace
+
+// A linear ramp is reproduced by every kernel at the target pixel's centre, and a flat grey stays
+// its level: rounding errors then average to nothing, where truncation loses half a level.
+TEST_F(ImagingTest, ResizedRampsAndFlatGreyKeepTheirMeanLevel)
+{
+    const int sw = 120, sh = 110;
+    struct Case {
+        int method;
+        SIZE target;
+    };
+    // The two-pass method only in its cubic mode (targets above two thirds of the source).
+    const Case cases[] = {{0, {97, 89}},  {1, {97, 89}},  {2, {97, 89}},  {3, {97, 89}},   {4, {97, 89}},
+                          {5, {97, 89}},  {6, {97, 89}},  {7, {97, 89}},  {1, {41, 37}},   {5, {41, 37}},
+                          {6, {41, 37}},  {5, {173, 151}}, {6, {173, 151}}, {7, {173, 151}}, {4, {173, 151}}};
+    for (const int bits : {8, 24, 64}) {
+        const int channels = bits == 64 ? 3 : bits / 8;
+        // Low 16-bit levels too: there the weights' own precision stays far below a level.
+        const double slopeX = 1, slopeY = 1, base = 10, flatLevel = 128;
+        for (const bool flat : {false, true}) {
+            CDIBPtr source = bits == 8 ? Factory().GetGreyDIB(sw, sh) : Factory().GetDIB(sw, sh, bits);
+            for (int y = 0; y < sh; ++y)
+                for (int x = 0; x < sw; ++x)
+                    for (int c = 0; c < (bits == 64 ? 4 : channels); ++c) {
+                        // Memory row y holds picture row sh - 1 - y; the ramp runs in memory order.
+                        const double value = flat ? flatLevel : base + slopeX * x + slopeY * y;
+                        BYTE* row = source->GetScanLine(y);
+                        if (bits == 64) {
+                            const auto v = static_cast<std::uint16_t>(value);
+                            std::memcpy(row + 8 * x + 2 * c, &v, 2);
+                        } else {
+                            row[x * channels + c] = static_cast<BYTE>(value);
+                        }
+                    }
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << bits << "-bit " << (flat ? "flat" : "ramp") << ", method "
+                                                << c.method << " to " << c.target.cx << "x" << c.target.cy);
+                if (c.method == 7 && bits == 8)
+                    continue; // the two-pass resampler takes colour only
+                if (c.method == 0 && !flat)
+                    continue; // the box's window is not centred on every target pixel
+                CResample resample;
+                CResampleParams params;
+                params.targetSize = c.target;
+                params.filterId = c.method;
+                params.sharpness = 1.0f;
+                params.option = 0;
+                params.fastPathFlag = 0;
+                CDIBPtr slot;
+                const CDIBPtr out = resample.Apply(slot, source, params);
+                ASSERT_TRUE(out);
+                const double scaleX = static_cast<double>(sw) / c.target.cx;
+                const double scaleY = static_cast<double>(sh) / c.target.cy;
+                // The kernels' support reaches past the edges near them: the inner part only.
+                const int marginX = c.target.cx / 6, marginY = c.target.cy / 6;
+                double error = 0;
+                int count = 0;
+                for (int j = marginY; j < c.target.cy - marginY; ++j)
+                    for (int i = marginX; i < c.target.cx - marginX; ++i) {
+                        const double cx = (i + 0.5) * scaleX - 0.5, cy = (j + 0.5) * scaleY - 0.5;
+                        const double expected = flat ? flatLevel : base + slopeX * cx + slopeY * cy;
+                        for (int ch = 0; ch < channels; ++ch) {
+                            error += Level(out, i, j, ch) - expected;
+                            ++count;
+                        }
+                    }
+                // In levels of the output's own depth.
+                EXPECT_LT(std::fabs(error / count), 0.1) << "mean error " << error / count;
+            }
+        }
+    }
+}
+
+// The fast box shrink of grain: each block's average, rounded, so the picture keeps its level (a
+// 2 x 2 average ties a quarter of the time, and its halves go up).
+TEST_F(ImagingTest, BoxShrinkOfGrainKeepsItsMeanLevel)
+{
+    CDIBPtr source = Factory().GetDIB(256, 192, 24);
+    orquil::test::FillRandom(source, 11);
+    for (const int factor : {4, 8}) {
+        SCOPED_TRACE(factor);
+        CDIBPtr scaled;
+        ASSERT_EQ(CreateScaledDIB(source, scaled, SIZE{256 / factor, 192 / factor}, 1), 1);
+        double error = 0;
+        int count = 0;
+        for (int r = 0; r < 192 / factor; ++r)
+            for (int c = 0; c < 256 / factor; ++c)
+                for (int ch = 0; ch < 3; ++ch) {
+                    double sum = 0;
+                    for (int dy = 0; dy < factor; ++dy)
+                        for (int dx = 0; dx < factor; ++dx)
+                            sum += source->GetScanLine(factor * r + dy)[3 * (factor * c + dx) + ch];
+                    error += scaled->GetScanLine(r)[3 * c + ch] - sum / (factor * factor);
+                    ++count;
+                }
+        EXPECT_LT(std::fabs(error / count), 0.1) << "mean error " << error / count;
+    }
 }

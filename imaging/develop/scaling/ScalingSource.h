@@ -119,7 +119,7 @@ inline void QuarterSample24(const BYTE* top, const BYTE* below, int x0, int x1, 
     const BYTE* bl = below + 3 * x0;
     const BYTE* br = below + 3 * x1;
     for (int c = 0; c < 3; ++c)
-        out[c] = (w00 * tl[c] + w10 * tr[c] + w01 * bl[c] + w11 * br[c]) >> 4;
+        out[c] = (w00 * tl[c] + w10 * tr[c] + w01 * bl[c] + w11 * br[c] + 8) >> 4;
 }
 
 enum class BoxMode { Colour24, Grey8, Rgb64 };
@@ -145,8 +145,9 @@ inline void BoxPixel(const SourceImage& s, BoxMode mode, int x, int row, int blo
         }
     }
     const int shift = block == 8 ? 6 : (block == 4 ? 4 : (block == 2 ? 2 : 0));
+    const int half = (1 << shift) >> 1;
     for (int c = 0; c < 3; ++c)
-        out[c] = sum[c] >> shift;
+        out[c] = (sum[c] + half) >> shift;
 }
 
 // The block class of a run: 3 for 8 x 8, 2 for 4 x 4, 1 for 2 x 2, 0 for a single-pixel sample.
@@ -180,6 +181,7 @@ inline void ShrinkColumns24(const std::uint16_t* sums, int left, const ShrinkCol
                             BYTE* out)
 {
     constexpr int shift = Size == 8 ? 6 : (Size == 4 ? 4 : 2);
+    constexpr int half = 1 << (shift - 1);
     for (const ShrinkColumn* col = first; col != last; ++col) {
         const std::uint16_t* p = sums + 3 * static_cast<std::size_t>(col->x - left);
         int b = 0, g = 0, r = 0;
@@ -189,9 +191,9 @@ inline void ShrinkColumns24(const std::uint16_t* sums, int left, const ShrinkCol
             r += p[2];
         }
         BYTE* pixel = out + 3 * static_cast<std::size_t>(col->out);
-        pixel[0] = static_cast<BYTE>(b >> shift);
-        pixel[1] = static_cast<BYTE>(g >> shift);
-        pixel[2] = static_cast<BYTE>(r >> shift);
+        pixel[0] = static_cast<BYTE>((b + half) >> shift);
+        pixel[1] = static_cast<BYTE>((g + half) >> shift);
+        pixel[2] = static_cast<BYTE>((r + half) >> shift);
     }
 }
 
@@ -206,14 +208,15 @@ inline void SampleColumns24(const std::uint16_t* blend, int left, const ShrinkCo
         const std::uint16_t* a = blend + 3 * static_cast<std::size_t>(col->x0 - left);
         const std::uint16_t* b = blend + 3 * static_cast<std::size_t>(col->x1 - left);
         BYTE* pixel = out + 3 * static_cast<std::size_t>(col->out);
-        pixel[0] = static_cast<BYTE>((wl * a[0] + wr * b[0]) >> 4);
-        pixel[1] = static_cast<BYTE>((wl * a[1] + wr * b[1]) >> 4);
-        pixel[2] = static_cast<BYTE>((wl * a[2] + wr * b[2]) >> 4);
+        pixel[0] = static_cast<BYTE>((wl * a[0] + wr * b[0] + 8) >> 4);
+        pixel[1] = static_cast<BYTE>((wl * a[1] + wr * b[1] + 8) >> 4);
+        pixel[2] = static_cast<BYTE>((wl * a[2] + wr * b[2] + 8) >> 4);
     }
 }
 
 // One output pixel of a row whose blocks are at most 2 x 2, in column order: two taps into the
-// row's work buffer (blue, green, red each) and their weights; the value is (wa x A + wb x B) >> 4.
+// row's work buffer (blue, green, red each) and their weights; the value is (wa x A + wb x B + 8) >> 4,
+// rounded to nearest.
 // A single-pixel sample reads the sample rows' blend at x0 and x1 with 4 - qx and qx; a 2 x 2 block
 // reads the two rows' sum at x and x + 1 with 4 and 4, which is the block's sum over 4.
 struct PairTap {
@@ -232,7 +235,9 @@ inline void DrawTaps24(const std::uint16_t* work, const PairTap* taps, int count
         const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(work + t.a));
         const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(work + t.b));
         const __m128i v = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(t.wa)), _mm_mullo_epi16(b, _mm_set1_epi16(t.wb))), 4);
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(t.wa)), _mm_mullo_epi16(b, _mm_set1_epi16(t.wb))),
+                          _mm_set1_epi16(8)),
+            4);
         const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
         std::memcpy(out + 3 * static_cast<std::size_t>(c), &packed, 4);
     }
@@ -241,7 +246,7 @@ inline void DrawTaps24(const std::uint16_t* work, const PairTap* taps, int count
         const PairTap& t = taps[c];
         BYTE* pixel = out + 3 * static_cast<std::size_t>(c);
         for (int k = 0; k < 3; ++k)
-            pixel[k] = static_cast<BYTE>((t.wa * work[t.a + k] + t.wb * work[t.b + k]) >> 4);
+            pixel[k] = static_cast<BYTE>((t.wa * work[t.a + k] + t.wb * work[t.b + k] + 8) >> 4);
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F(ImagingTest, EightTimesShrinkIsTheNaiveEightByEightAverage)
                 for (int dy = 0; dy < 8; ++dy)
                     for (int dx = 0; dx < 8; ++dx)
                         sum += Pixel24(source, 8 * c + dx, 8 * r + dy)[ch];
-                ASSERT_EQ(Pixel24(scaled, c, r)[ch], sum >> 6) << c << "," << r;
+                ASSERT_EQ(Pixel24(scaled, c, r)[ch], (sum + 32) >> 6) << c << "," << r;
             }
 }
 
@@ -60,7 +60,7 @@ TEST_F(ImagingTest, ThreeToOneAveragesTheTopLeftTwoByTwo)
             for (int ch = 0; ch < 3; ++ch) {
                 const int sum = Pixel24(source, 3 * c, 3 * r)[ch] + Pixel24(source, 3 * c + 1, 3 * r)[ch] +
                                 Pixel24(source, 3 * c, 3 * r + 1)[ch] + Pixel24(source, 3 * c + 1, 3 * r + 1)[ch];
-                ASSERT_EQ(Pixel24(scaled, c, r)[ch], sum >> 2);
+                ASSERT_EQ(Pixel24(scaled, c, r)[ch], (sum + 2) >> 2);
             }
 }
 
@@ -82,7 +82,7 @@ TEST_F(ImagingTest, EqualSizesCopyTwentyFourBitsAndGreyNeedsASmallerSize)
     EXPECT_EQ(out->GetPixelFormat(), PF_GREY8);
     const int sum =
         grey->GetScanLine(0)[0] + grey->GetScanLine(0)[1] + grey->GetScanLine(1)[0] + grey->GetScanLine(1)[1];
-    EXPECT_EQ(out->GetScanLine(0)[0], sum >> 2);
+    EXPECT_EQ(out->GetScanLine(0)[0], (sum + 2) >> 2);
     ASSERT_EQ(CreateScaledDIB(grey, out, SIZE{8, 8}, 1), 1);
     EXPECT_EQ(out->GetBitCount(), 24);
 }
@@ -172,12 +172,12 @@ TEST(FastScalingSamplers, QuarterBilinearFollowsTheQuarterTable)
     };
     const Case cases[] = {
         {0.0, 0.0, 0},
-        {0.25, 0.0, (0 + 100) >> 2},
-        {0.5, 0.0, (0 + 100) >> 1},
-        {0.0, 0.5, (0 + 40) >> 1},
-        {0.25, 0.25, (0 + 3 * 100 + 3 * 40 + 200) >> 4},
-        {0.75, 0.75, (0 + 3 * 100 + 3 * 40 + 9 * 200) >> 4},
-        {0.5, 0.5, (0 + 100 + 40 + 200) >> 2},
+        {0.25, 0.0, (0 + 100 + 2) >> 2},
+        {0.5, 0.0, (0 + 100 + 1) >> 1},
+        {0.0, 0.5, (0 + 40 + 1) >> 1},
+        {0.25, 0.25, (0 + 3 * 100 + 3 * 40 + 200 + 8) >> 4},
+        {0.75, 0.75, (0 + 3 * 100 + 3 * 40 + 9 * 200 + 8) >> 4},
+        {0.5, 0.5, (0 + 100 + 40 + 200 + 2) >> 2},
         {1.5, 0.0, 100}, // the last column is its own right neighbour
     };
     for (const Case& c : cases) {

@@ -126,8 +126,8 @@ TEST_F(ZoomedDrawingTest, ShrinkAveragesFourByFourAndKeepsItsBuffer)
                 for (int dy = 0; dy < 4; ++dy)
                     for (int dx = 0; dx < 4; ++dx)
                         sum += dib->GetScanLine(4 * r + dy)[3 * (4 * c + dx) + ch];
-                ASSERT_EQ(target.At(c, 24 - r)[ch], sum >> 4) << c << "," << r;
-                ASSERT_EQ(kept[r * stride + 3 * c + ch], sum >> 4);
+                ASSERT_EQ(target.At(c, 24 - r)[ch], (sum + 8) >> 4) << c << "," << r;
+                ASSERT_EQ(kept[r * stride + 3 * c + ch], (sum + 8) >> 4);
             }
 }
 
@@ -268,11 +268,11 @@ TEST_F(ZoomedDrawingTest, ShrunkPixelsAreUnchangedAtEveryBlockSize)
         std::uint64_t imageHash, sectionHash;
     };
     const Case cases[] = {
-        {600, 400, 0, 0, 600, 400, 384, 216, 1, 0, 0x3a09ffac80cd1124, 0xe2168cd5354924a6},
-        {1000, 700, 13, 29, 901, 611, 111, 76, 0, 1, 0x94d4ba3e299333ce, 0x9b4acd04a7c4b766},
-        {300, 200, 0, 0, 300, 200, 100, 50, 1, 0, 0xbbd787677a5678ce, 0xdfd136899e721ce4},
-        {640, 480, 0, 400, 640, 80, 75, 9, 0, 0, 0x4ef248c3640d911a, 0xfca17d8ac92ee0ed},
-        {97, 61, 3, 5, 90, 50, 89, 49, 1, 1, 0x820e5e7f22d894e7, 0x1d555bb37171c94e},
+        {600, 400, 0, 0, 600, 400, 384, 216, 1, 0, 0x88fc9b211a37b900, 0xfd6703134f57e1ee},
+        {1000, 700, 13, 29, 901, 611, 111, 76, 0, 1, 0x2533ddf38cac4293, 0x69c32295da73cf1b},
+        {300, 200, 0, 0, 300, 200, 100, 50, 1, 0, 0xcad722e7730d1fca, 0xd06735a388faf82c},
+        {640, 480, 0, 400, 640, 80, 75, 9, 0, 0, 0x7ad3e80ebfd366bb, 0x5daefafd12fc8590},
+        {97, 61, 3, 5, 90, 50, 89, 49, 1, 1, 0x9cd6ed32b7b0fc88, 0xd228a703612abc43},
     };
     const auto fnv = [](std::uint64_t hash, const BYTE* bytes, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
