@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -128,10 +129,13 @@ void AppendItem(orquil::xml::Node* item, const CAlbumGenerator::CImagePage& page
 }
 
 /// Runs the style's stylesheets over one parsed page document, with the page parameters that
-/// were set so far in the run.
+/// were set so far in the run. A stylesheet reads only its style's folder; a long one keeps the
+/// caller's progress (and with it the window and its Cancel) answering.
 class PageTransformer {
 public:
-    explicit PageTransformer(const std::filesystem::path& document)
+    PageTransformer(const std::filesystem::path& document, std::filesystem::path styleFolder,
+                    std::function<bool()> keepGoing)
+        : m_styleFolder(std::move(styleFolder)), m_keepGoing(std::move(keepGoing))
     {
         std::u16string error;
         IAlbumStylesheets* stylesheets = OpenAlbumStylesheets(error);
@@ -149,21 +153,39 @@ public:
         m_run->SetParameter(name, expression);
     }
 
-    /// Throws 647 when the stylesheet fails.
-    void Transform(const std::filesystem::path& stylesheet, const std::filesystem::path& output)
+    /// False when the run was cancelled; throws 647 with the reason when the stylesheet fails.
+    bool Transform(const std::filesystem::path& stylesheet, const std::filesystem::path& output)
     {
         std::string bytes;
-        if (!m_run->Transform(stylesheet.u16string(), bytes))
-            throw CAlbumGenerator::CException(647);
+        std::u16string error;
+        m_stopped = false;
+        if (!m_run->Transform(stylesheet.u16string(), m_styleFolder.u16string(), &KeepGoing, this, bytes, error)) {
+            if (m_stopped)
+                return false;
+            throw CAlbumGenerator::CException(647, u"The album's pages cannot be made: " + error);
+        }
         std::ofstream file(output, std::ios::binary | std::ios::trunc);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         file.close();
         if (!file)
             throw CAlbumGenerator::CException(10726);
+        return true;
     }
 
 private:
+    static bool KeepGoing(void* context)
+    {
+        auto* self = static_cast<PageTransformer*>(context);
+        if (!self->m_keepGoing || self->m_keepGoing())
+            return true;
+        self->m_stopped = true;
+        return false;
+    }
+
     std::unique_ptr<IAlbumPageRun> m_run;
+    std::filesystem::path m_styleFolder;
+    std::function<bool()> m_keepGoing;
+    bool m_stopped = false;
 };
 
 } // namespace
@@ -383,7 +405,7 @@ bool CAlbumGenerator::WritePages(const std::filesystem::path& document, const CS
     int position = 1;
     if (!report(orquil::lang::LoadString(10625), position, total))
         return false;
-    PageTransformer transformer(document);
+    PageTransformer transformer(document, style.Folder, [&] { return report(u"", position, total); });
     const std::filesystem::path output(settings.OutputFolder);
     for (const CStyle::COutputDirectory& directory : style.OutputDirectories) {
         const std::filesystem::path path = Below(output, directory.Path);
@@ -404,8 +426,7 @@ bool CAlbumGenerator::WritePages(const std::filesystem::path& document, const CS
             const std::filesystem::path target = output / std::filesystem::path(pagePath);
             if (!PrepareOutputPath(target, false))
                 throw COverwriteException();
-            transformer.Transform(stylesheet, target);
-            return report(u"", ++position, total);
+            return transformer.Transform(stylesheet, target) && report(u"", ++position, total);
         };
         if (file.Type == 1) {
             const std::filesystem::path target = Below(output, file.OutputPath);
@@ -418,7 +439,8 @@ bool CAlbumGenerator::WritePages(const std::filesystem::path& document, const CS
                 if (error)
                     throw CException(10726);
             } else if (file.Method == 1) {
-                transformer.Transform(stylesheet, target);
+                if (!transformer.Transform(stylesheet, target))
+                    return false;
             }
             if (!report(u"", ++position, total))
                 return false;

@@ -5,6 +5,12 @@
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <regex>
 
 using namespace albumtest;
@@ -490,6 +496,167 @@ TEST_F(AlbumGeneratorTest, BadInputStopsTheRunWithItsMessage)
     EXPECT_EQ(Run(generator, files), 0);
     ASSERT_EQ(prompts.Questions().size(), 2u);
     EXPECT_EQ(prompts.Questions()[1].text, orquil::lang::LoadString(10742));
+}
+
+namespace {
+
+/// A loopback listener that counts the connections a run made to it.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 8) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no loopback listener";
+        m_port = ntohs(address.sin_port);
+    }
+    ~LoopbackListener() { ::close(m_socket); }
+    int Port() const { return m_port; }
+    int Connections() const
+    {
+        int count = 0;
+        for (int client; (client = ::accept(m_socket, nullptr, nullptr)) >= 0; ++count)
+            ::close(client);
+        return count;
+    }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+std::string Stylesheet(const std::string& prolog, const std::string& body)
+{
+    return prolog + R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="xml" omit-xml-declaration="yes"/>
+)" + body + "</xsl:stylesheet>";
+}
+
+} // namespace
+
+TEST_F(AlbumGeneratorTest, AHostileStyleIsRefusedWithItsReasonAndNothingLeavesItsFolder)
+{
+    const auto files = Pictures(2);
+    const auto secret = Folder() / "secret.txt";
+    WriteBytes(secret, "<s>the secret</s>");
+    LoopbackListener listener;
+    const std::string port = std::to_string(listener.Port());
+    std::string bomb = "<!DOCTYPE xsl:stylesheet [<!ENTITY e0 \"laugh\">";
+    for (int level = 1; level <= 10; ++level)
+        bomb += "<!ENTITY e" + std::to_string(level) + " \"" + [&] {
+            std::string ten;
+            for (int i = 0; i < 10; ++i)
+                ten += "&e" + std::to_string(level - 1) + ";";
+            return ten;
+        }() + "\">";
+    bomb += "]>";
+    struct Case {
+        const char* name;
+        std::string stylesheet;
+        std::string includedFile; ///< written beside the style folder, outside it
+        const char* reason;       ///< a part of the message the user reads
+    } cases[] = {
+        {"entity file", Stylesheet("<!DOCTYPE xsl:stylesheet [<!ENTITY leak SYSTEM \"file://" + secret.string() + "\">]>",
+                                   "<xsl:template match=\"/\"><p>&leak;</p></xsl:template>"),
+         "", "outside entity"},
+        {"outside DTD", Stylesheet("<!DOCTYPE xsl:stylesheet SYSTEM \"http://127.0.0.1:" + port + "/d.dtd\">",
+                                   "<xsl:template match=\"/\"><p/></xsl:template>"),
+         "", "outside DTD"},
+        {"document file", Stylesheet("", "<xsl:template match=\"/\"><p><xsl:value-of select=\"document('" +
+                                             secret.string() + "')\"/></p></xsl:template>"),
+         "", "outside its folder"},
+        {"document relative", Stylesheet("", "<xsl:template match=\"/\"><p><xsl:value-of "
+                                             "select=\"document('../secret.txt')\"/></p></xsl:template>"),
+         "", "outside its folder"},
+        {"network", Stylesheet("", "<xsl:template match=\"/\"><p><xsl:value-of select=\"document(concat("
+                                   "'http://127.0.0.1:" + port + "/?d=', /Doc/Translations/Home))\"/></p>"
+                                   "</xsl:template>"),
+         "", "network"},
+        {"include", Stylesheet("", "<xsl:include href=\"../outside.xsl\"/>"),
+         Stylesheet("", "<xsl:template match=\"/\"><p>outside</p></xsl:template>"), "outside its folder"},
+        {"entity bomb", Stylesheet(bomb, "<xsl:template match=\"/\"><p>&e10;</p></xsl:template>"), "", "image.xsl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStyle style = m_style;
+        const auto folder = Folder() / "style";
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(Out());
+        std::filesystem::create_directories(Out());
+        std::filesystem::create_directories(folder);
+        for (const auto& file : m_style.OutputFiles)
+            std::filesystem::copy_file(m_style.Folder / std::filesystem::path(file.Path),
+                                       folder / std::filesystem::path(file.Path));
+        style.Folder = folder;
+        WriteBytes(folder / "image.xsl", c.stylesheet);
+        if (!c.includedFile.empty())
+            WriteBytes(Folder() / "outside.xsl", c.includedFile);
+        TestGenerator generator;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            Run(generator, files, nullptr, &style);
+            ADD_FAILURE() << "ran";
+        } catch (const CAlbumGenerator::CException& error) {
+            EXPECT_EQ(error.Id(), 647u);
+            EXPECT_NE(orquil::text::Utf16ToUtf8(error.Message()).find(c.reason), std::string::npos)
+                << orquil::text::Utf16ToUtf8(error.Message());
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_FALSE(std::filesystem::exists(Out() / "pages/image/imagepage2.html"));
+        for (const auto& item : std::filesystem::recursive_directory_iterator(Out())) {
+            if (!item.is_regular_file())
+                continue;
+            EXPECT_EQ(ReadBytes(item.path()).find("the secret"), std::string::npos) << item.path();
+        }
+    }
+    EXPECT_EQ(listener.Connections(), 0);
+}
+
+TEST_F(AlbumGeneratorTest, AStyleReadsItsOwnFilesAndALongRunStaysLiveAndCancellable)
+{
+    const auto files = Pictures(2);
+    CStyle style = m_style;
+    const auto folder = Folder() / "style";
+    std::filesystem::create_directories(folder);
+    for (const auto& file : m_style.OutputFiles)
+        std::filesystem::copy_file(m_style.Folder / std::filesystem::path(file.Path),
+                                   folder / std::filesystem::path(file.Path));
+    style.Folder = folder;
+
+    // Its own files, an include beside it and the common internal entity are fine.
+    WriteBytes(folder / "words.xml", "<w>own words</w>");
+    WriteBytes(folder / "common.xsl", Stylesheet("", "<xsl:template name=\"c\"><i>common</i></xsl:template>"));
+    WriteBytes(folder / "image.xsl",
+               Stylesheet("<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp \"&#160;\">]>",
+                          "<xsl:include href=\"common.xsl\"/><xsl:template match=\"/\"><p>&nbsp;<xsl:value-of "
+                          "select=\"document('words.xml')\"/><xsl:call-template name=\"c\"/></p></xsl:template>"));
+    {
+        TestGenerator generator;
+        ASSERT_EQ(Run(generator, files, nullptr, &style), 1);
+        const std::string page = ReadBytes(Out() / "pages/image/imagepage2.html");
+        EXPECT_NE(page.find("own words"), std::string::npos) << page;
+        EXPECT_NE(page.find("common"), std::string::npos) << page;
+        EXPECT_NE(page.find("\xC2\xA0"), std::string::npos) << page;
+    }
+
+    // A stylesheet that never ends reports as it runs, so the window answers, and Cancel stops it.
+    WriteBytes(folder / "image.xsl",
+               Stylesheet("", "<xsl:template match=\"/\"><xsl:for-each select=\"//node()\"><xsl:for-each "
+                              "select=\"//node()\"><xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+                              "<b/></xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each></xsl:template>"));
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    prompts.QueueAnswer(IDYES);
+    TestGenerator generator;
+    Recorder recorder;
+    recorder.cancelAt = 1000;
+    EXPECT_EQ(Run(generator, files, &recorder, &style), 0);
+    EXPECT_EQ(recorder.reports.size(), 1000u);
 }
 
 using orquil::test::IsMapped;
