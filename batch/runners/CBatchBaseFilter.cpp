@@ -13,6 +13,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/RotateDIB.h"
 #include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/adjust/CColorCast.h"
@@ -293,46 +294,6 @@ int ResampleMethod(int32_t resampling)
     return 5;
 }
 
-/// A canvas of the canvas size in the bar colour with the picture resampled into rect.
-CDIBPtr ResampleIntoCanvas(const CDIBPtr& input, SIZE canvas, RECT rect, COLORREF fill, int method,
-                           const BatchApplyContext& context)
-{
-    CDIBPtr source = input->GetBitCount() == 24 ? input : ConvertDIBPixelFormat(input, kRgb8, nullptr, nullptr, nullptr, 0);
-    if (!source.IsValid())
-        return {};
-    CResample resample;
-    CResampleParams params;
-    params.targetSize = SIZE{rect.right - rect.left, rect.bottom - rect.top};
-    params.filterId = method;
-    SetProgress(params, context);
-    CDIBPtr picture;
-    resample.Apply(picture, source, params);
-    if (!picture.IsValid() || picture->GetBitCount() != 24 || !picture->IsContiguous())
-        return {};
-    const CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory)
-        return {};
-    CDIBPtr result = factory->GetDIB(canvas.cx, canvas.cy, 24);
-    if (!result.IsValid() || !result->IsContiguous())
-        return {};
-    const BYTE bgr[3] = {static_cast<BYTE>((fill >> 16) & 0xFF), static_cast<BYTE>((fill >> 8) & 0xFF),
-                         static_cast<BYTE>(fill & 0xFF)};
-    const int height = canvas.cy;
-    for (int y = 0; y < height; ++y) {
-        BYTE* row = result->GetScanLine(y);
-        for (int x = 0; x < canvas.cx; ++x)
-            std::memcpy(row + 3 * x, bgr, 3);
-    }
-    // Memory rows count from the bottom: the picture's top row lands at canvas row rect.top.
-    for (int y = 0; y < picture->GetHeight(); ++y) {
-        BYTE* target = result->GetScanLine(height - 1 - (rect.top + y));
-        const BYTE* from = picture->GetScanLine(picture->GetHeight() - 1 - y);
-        if (target != nullptr && from != nullptr)
-            std::memcpy(target + 3 * rect.left, from, 3 * static_cast<size_t>(picture->GetWidth()));
-    }
-    return result;
-}
-
 } // namespace
 
 int CBatchFilterResize::Apply(const CDIBPtr& input, CDIBPtr& output, const BatchApplyContext& context,
@@ -370,8 +331,9 @@ int CBatchFilterResize::Apply(const CDIBPtr& input, CDIBPtr& output, const Batch
         return Stored(output, result);
     }
     const POINT offset = BarsOffset(canvas, picture);
-    const RECT rect{offset.x, offset.y, offset.x + picture.cx, offset.y + picture.cy};
-    return Stored(output, ResampleIntoCanvas(input, canvas, rect, resize->GetBarColor(), method, context));
+    const RECT rect{offset.x, offset.y, offset.x + picture.cx - 1, offset.y + picture.cy - 1};
+    return Stored(output, ResampleDIBOntoCanvas(input, canvas, rect, resize->GetBarColor(), method, context.progress,
+                                                context.progressUser));
 }
 
 SIZE CBatchFilterResize::GetOutputSize(SIZE size, const CBatchProOperation* settings) const

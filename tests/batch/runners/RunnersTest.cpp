@@ -165,6 +165,38 @@ TEST_F(BatchRunnersTest, ResizeWithBarsCentresThePicture)
     EXPECT_EQ(small->GetHeight(), 30);
 }
 
+TEST_F(BatchRunnersTest, ResizeWithBarsKeepsSixteenBitsPerChannel)
+{
+    CBatchProResize settings;
+    settings.type = CBatchProResize::PIXEL_DIMENSIONS;
+    settings.pixelWidth = 60;
+    settings.pixelHeight = 60;
+    settings.fit = CBatchProResize::WIDTH_AND_HEIGHT;
+    settings.aspectHandling = CBatchProResize::ADD_BARS;
+    settings.reduceEnlarge = CBatchProResize::REDUCE_OR_ENLARGE;
+    settings.SetBarColor(RGB(0, 0, 255));
+    const CDIBPtr input = CDIBFactory::Acquire()->GetDIB(90, 60, 64);
+    ASSERT_TRUE(input);
+    for (int y = 0; y < 60; ++y) {
+        auto* row = reinterpret_cast<WORD*>(input->GetScanLine(y));
+        for (int x = 0; x < 4 * 90; ++x)
+            row[x] = 1000;
+    }
+    CBatchFilterResize runner;
+    CDIBPtr output;
+    ASSERT_EQ(runner.Apply(input, output, Context(SIZE{90, 60}), &settings), 1);
+    ASSERT_EQ(output->GetBitCount(), 64);
+    ASSERT_EQ(output->GetWidth(), 60);
+    ASSERT_EQ(output->GetHeight(), 60);
+    // Memory rows count from the bottom: row 59 is the top bar, row 30 the picture.
+    const auto* bar = reinterpret_cast<const WORD*>(output->GetScanLine(59)) + 4 * 30;
+    EXPECT_EQ(bar[0], 0);
+    EXPECT_EQ(bar[2], 255 * 256);
+    const auto* inside = reinterpret_cast<const WORD*>(output->GetScanLine(30)) + 4 * 30;
+    EXPECT_NEAR(inside[0], 1000, 2);
+    EXPECT_NEAR(inside[1], 1000, 2);
+}
+
 TEST_F(BatchRunnersTest, EveryRunnerRefusesAnEmptyInputAndLeavesTheSlot)
 {
     BatchProfile profile;
