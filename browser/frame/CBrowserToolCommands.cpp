@@ -137,7 +137,12 @@ public:
         report.Generate();
         return true;
     }
-    bool WriteDisc() override { return false; }
+    bool WriteDisc() override
+    {
+        auto* frame = dynamic_cast<CBrowser*>(m_owner);
+        CBurnBasketBar* basket = frame ? frame->GetBurnBasketBar() : nullptr;
+        return basket && basket->WriteDisc();
+    }
     bool Print(int launchKind, int format, const CDirRefTable& entries) override
     {
         return Printing() && Printing()(m_owner, launchKind, format, entries);

@@ -385,6 +385,8 @@ public:
     virtual void Remove(const DirEntryRefCountPtr& entry) = 0;
     /// Before the frame closes: false keeps it open.
     virtual bool AskSaveOnClose() = 0;
+    /// Writes the basket to a disc through its wizard; false when this basket cannot write one.
+    virtual bool WriteDisc() { return false; }
     /// A drive or a medium came or went.
     virtual void OnDrivesChanged() {}
     /// One of the frame's notices; false when it is not the basket's.
@@ -414,6 +416,8 @@ public:
         return !m_factory && m_selection.GetSelectedCount() > 0;
     }
     void RemoveSelected();
+    /// The basket's own way to a disc (its Burn button); false without a basket that writes.
+    bool WriteDisc() { return GetContent() && m_content->WriteDisc(); }
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.
     void OnFrameClosing() { ++m_closings; }

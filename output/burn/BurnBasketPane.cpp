@@ -275,6 +275,12 @@ public:
     void RemoveSelected() override { m_pane->RemoveSelected(); }
     void Remove(const DirEntryRefCountPtr& entry) override { m_pane->Controller().RemoveDiskFile(entry); }
     bool AskSaveOnClose() override { return m_pane->Controller().AskSaveOnClose(); }
+    bool WriteDisc() override
+    {
+        // The controller says itself why a basket cannot be written.
+        m_pane->Controller().Burn();
+        return true;
+    }
     void OnDrivesChanged() override { m_pane->RefreshDrives(); }
     bool OnFrameNotice(Observable* observable, void* hint) override { return m_pane->Update(observable, hint); }
 

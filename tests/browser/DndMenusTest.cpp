@@ -135,7 +135,7 @@ TEST_F(DndMenusTest, TheSelectionChoosesThePopupAndTheHeaderHasItsOwn)
         int marker; // a command only that pop-up has
     } cases[] = {
         {{image}, 2144},
-        {{image, folder}, 2400},
+        {{image, folder}, 2139},
         {{image, text}, 2032},
         {{}, 2025},
     };
@@ -149,7 +149,7 @@ TEST_F(DndMenusTest, TheSelectionChoosesThePopupAndTheHeaderHasItsOwn)
         RightClick();
         ASSERT_EQ(menusShown, 1);
         EXPECT_TRUE(shown.count(c.marker));
-        for (int other : {2144, 2400, 2025}) {
+        for (int other : {2144, 2139, 2025}) {
             if (other != c.marker) {
                 EXPECT_FALSE(shown.count(other)) << other;
             }
