@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace orquil::qxm {
 namespace {
@@ -95,17 +96,25 @@ bool IsPicturePhotometric(std::uint16_t photometric)
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
 constexpr std::uint16_t kTypeIfd = 13;
-// Real files have a handful of directories; a loop or a hostile chain stops here.
+// Real files have a handful of directories; a hostile chain stops here.
 constexpr int kMaxTiffDirectories = 64;
+
+struct DirectoryWalk {
+    int budget = kMaxTiffDirectories;
+    std::vector<std::uint32_t> seen; // a chain that comes back to one of these has looped
+};
 
 // Walks a TIFF directory, its chain and its sub-directories; true when one of them marks sensor
 // data (a photometric interpretation that is no picture's, such as CFA or linear raw, or a DNG
-// version), and when a directory does not read whole: a cut camera file is still one.
-bool MayHoldSensorData(const Reader& read, std::uint32_t directory, int& budget)
+// version), and when a directory does not read whole: a cut camera file is still one. A chain
+// that loops back ends where it comes back, and the walk ends at its budget: neither is a mark.
+bool MayHoldSensorData(const Reader& read, std::uint32_t directory, DirectoryWalk& walk)
 {
     while (directory != 0) {
-        if (budget-- <= 0)
-            return true;
+        if (walk.budget <= 0 || std::find(walk.seen.begin(), walk.seen.end(), directory) != walk.seen.end())
+            return false;
+        --walk.budget;
+        walk.seen.push_back(directory);
         const std::optional<std::uint16_t> count = read.U16(directory);
         const std::optional<std::uint32_t> next = count ? read.U32(directory + 2 + std::uint64_t{*count} * 12) : std::nullopt;
         if (!next)
@@ -125,7 +134,7 @@ bool MayHoldSensorData(const Reader& read, std::uint32_t directory, int& budget)
                     values == 1 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(entry + 8)) : read.U32(entry + 8);
                 for (std::uint32_t k = 0; k < std::min<std::uint32_t>(values, kMaxTiffDirectories); ++k) {
                     const std::optional<std::uint32_t> sub = list ? read.U32(std::uint64_t{*list} + 4 * k) : std::nullopt;
-                    if (!sub || MayHoldSensorData(read, *sub, budget))
+                    if (!sub || MayHoldSensorData(read, *sub, walk))
                         return true;
                 }
             }
@@ -150,8 +159,8 @@ bool IsPlainTiff(std::span<const std::uint8_t> data)
     if ((data[8] == 'C' && data[9] == 'R') || FindPhaseOneBlock(data, phaseOneOrder))
         return false;
     const Reader read(data, little);
-    int budget = kMaxTiffDirectories;
-    return !MayHoldSensorData(read, *read.U32(4), budget);
+    DirectoryWalk walk;
+    return !MayHoldSensorData(read, *read.U32(4), walk);
 }
 
 bool IsRawContainer(std::span<const std::uint8_t> data)

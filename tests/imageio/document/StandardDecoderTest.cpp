@@ -2,6 +2,7 @@
 // thumbnails, and every page of a multi-page TIFF.
 
 #include "tests/imageio/document/DocumentTestSupport.h"
+#include "tests/support/TestTiff.h"
 
 #include "core/ReplaceFileSafely.h"
 #include "imageio/FileImageSource.h"
@@ -171,6 +172,29 @@ TEST_F(StandardDecoder, EveryPageOfAMultiPageTiff)
     for (int page = 0; page < 3; ++page) {
         ASSERT_TRUE(image.GetPageDIB(page).IsValid()) << page;
         EXPECT_EQ(image.GetPageDIB(page)->GetWidth(), 40 + 10 * page);
+    }
+    EXPECT_EQ(image.SetCurrentPage(3), IMAGE_NO_SUCH_PAGE);
+}
+
+// A TIFF whose directory chain comes back to an earlier page is a plain TIFF, also beside the
+// camera RAW decoder: every page the chain reaches decodes, each once.
+TEST_F(StandardDecoder, EveryPageOfATiffWhoseChainLoopsBack)
+{
+    const auto path = DataFolder() / "loop.tif";
+    const std::vector<std::uint8_t> bytes = GreyTiffChain(3, 1);
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    Image image(U16(path).c_str(), 0);
+    EXPECT_FALSE(image.IsRawImage());
+    EXPECT_EQ(image.GetPageCount(), 3);
+    ImageDecodeRequest request;
+    request.allPages = 1;
+    ASSERT_TRUE(image.Decode(request)) << image.GetLastResult();
+    for (int page = 0; page < 3; ++page) {
+        const CDIBPtr dib = image.GetPageDIB(page);
+        ASSERT_TRUE(dib.IsValid()) << page;
+        BYTE bgr[3];
+        dib->GetPixel(bgr, 1, 1);
+        EXPECT_EQ(bgr[1], 40 * (page + 1)) << page;
     }
     EXPECT_EQ(image.SetCurrentPage(3), IMAGE_NO_SUCH_PAGE);
 }

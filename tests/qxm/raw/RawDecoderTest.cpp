@@ -10,6 +10,7 @@
 
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestTiff.h"
 
 #include <algorithm>
 #include <cctype>
@@ -229,6 +230,30 @@ TEST(RawTiffTest, OnlyCameraRawTiffsAreRawFiles)
             EXPECT_EQ(decoder.Open(bytes), kCodecNotThisFormat);
         else
             EXPECT_NE(decoder.Open(bytes), kCodecNotThisFormat);
+    }
+}
+
+// A directory chain that loops back, or one longer than the walk reads, holds no sign of sensor
+// data: the file is a plain TIFF and left to the standard decoder.
+TEST(RawTiffTest, ChainsThatLoopBackOrRunLongArePlainTiffs)
+{
+    struct Case {
+        const char* name;
+        int pages;
+        int loopTo;
+    };
+    const Case cases[] = {{"one page pointing at itself", 1, 0},
+                          {"the second page pointing at the first", 2, 0},
+                          {"the third page pointing at the second", 3, 1},
+                          {"a long chain", 200, -1},
+                          {"a long chain looping back", 200, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = orquil::test::GreyTiffChain(c.pages, c.loopTo);
+        EXPECT_TRUE(IsPlainTiff(bytes));
+        EXPECT_FALSE(IsRawContainer(bytes));
+        RawDecoder decoder;
+        EXPECT_EQ(decoder.Open(bytes), kCodecNotThisFormat);
     }
 }
 
