@@ -541,9 +541,16 @@ std::int32_t PngEncoder::AddPage(const EncodePage& page, const EncodeOptions& op
         png_set_pHYs(s.png, s.info, static_cast<png_uint_32>(page.header->biXPelsPerMeter),
                      static_cast<png_uint_32>(page.header->biYPelsPerMeter), PNG_RESOLUTION_METER);
     if (const MetadataBlocks* meta = page.metadata) {
-        if (!meta->icc.empty())
+        if (!meta->icc.empty()) {
+            // The profile goes in as the picture carries it. libpng's check against the sRGB
+            // profiles it knows refuses widely used ones (a common 3,144-byte sRGB profile among
+            // them) with an error that would fail the whole file; other complaints about a
+            // profile only leave the chunk out.
+            png_set_option(s.png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+            png_set_benign_errors(s.png, 1);
             png_set_iCCP(s.png, s.info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, meta->icc.data(),
                          static_cast<png_uint_32>(meta->icc.size()));
+        }
         if (!meta->exif.empty())
             png_set_eXIf_1(s.png, s.info, static_cast<png_uint_32>(meta->exif.size()),
                            const_cast<png_bytep>(meta->exif.data()));

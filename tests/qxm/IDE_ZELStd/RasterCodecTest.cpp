@@ -2,6 +2,7 @@
 // encode-decode round trips that must give the pixels back exactly.
 
 #include "qxm/IDE_ZELStd/BmpCodec.h"
+#include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/PngCodec.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 
@@ -314,6 +315,43 @@ TEST(RoundTripTest, FailedEncodeLeavesTheOldFileWhole)
     EXPECT_NE(encoder.Finish(), kCodecOk);
     EXPECT_EQ(orquil::test::ReadFile(file), "old contents");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// The sRGB profile that many cameras and editors embed (3,144 bytes, "sRGB IEC61966-2.1") is one
+// that libpng knows by its checksums and refuses as "known incorrect" when writing. Its bytes can
+// only come from a real file, so the camera sample that carries it is read when present.
+TEST(RoundTripTest, PngKeepsAWidelyUsedSrgbProfile)
+{
+    const auto sample = orquil::test::FixturesDir() / "camera-metadata" / "XMP.jpg";
+    if (!std::filesystem::exists(sample))
+        GTEST_SKIP() << "no camera sample with the profile";
+    const std::vector<std::uint8_t> jpeg = ReadBytes(sample);
+    auto reader = std::make_unique<JpegDecoder>();
+    ASSERT_EQ(reader->Open(jpeg), kCodecOk);
+    MetadataBlocks blocks;
+    ASSERT_EQ(reader->GetMetadata(0, blocks), kCodecOk);
+    ASSERT_EQ(blocks.icc.size(), 3144u);
+    ASSERT_NE(std::string(blocks.icc.begin(), blocks.icc.end()).find("sRGB IEC61966-2.1"), std::string::npos);
+
+    orquil::test::ScopedTempDir dir;
+    for (const Layout& layout : {Layout{"rgb24", 24, BI_RGB, false}, Layout{"rgba64", 64, BI_RGB16, true}}) {
+        SCOPED_TRACE(layout.name);
+        const DibBuffer source = MakeBuffer(layout, test::MakeTestPicture(21, 13, true));
+        const auto file = dir.path() / (std::string(layout.name) + ".png");
+        MetadataBlocks written;
+        written.icc = blocks.icc;
+        PngEncoder encoder;
+        ASSERT_EQ(encoder.Start(file), kCodecOk);
+        ASSERT_EQ(encoder.AddPage({source.Header(), nullptr, source.Bits(), &written}, EncodeOptions{}), kCodecOk);
+        ASSERT_EQ(encoder.Finish(), kCodecOk);
+        const std::vector<std::uint8_t> bytes = ReadBytes(file);
+        auto decoder = DecoderFor(bytes);
+        ASSERT_NE(decoder, nullptr);
+        ASSERT_EQ(decoder->Open(bytes), kCodecOk);
+        MetadataBlocks read;
+        ASSERT_EQ(decoder->GetMetadata(0, read), kCodecOk);
+        EXPECT_EQ(read.icc, blocks.icc);
+    }
 }
 
 } // namespace
