@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace orquil::test {
 
-inline bool WriteTestJpeg(const std::filesystem::path& path, int width, int height, int seed = 0)
+/// With iccProfile not empty, the profile is embedded in APP2 markers.
+inline bool WriteTestJpeg(const std::filesystem::path& path, int width, int height, int seed = 0,
+                          const std::string& iccProfile = {})
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -28,6 +31,9 @@ inline bool WriteTestJpeg(const std::filesystem::path& path, int width, int heig
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 85, TRUE);
     jpeg_start_compress(&info, TRUE);
+    if (!iccProfile.empty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(iccProfile.data()),
+                               static_cast<unsigned int>(iccProfile.size()));
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {
         const int y = static_cast<int>(info.next_scanline);

@@ -1,9 +1,13 @@
 #include "viewer/properties/CPropsImageDlg.h"
 
+#include "core/CFeatureTable.h"
 #include "core/LocaleFormat.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/Image.h"
+#include "imageio/SaverDocument.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/TextFormat.h"
@@ -71,6 +75,23 @@ bool ReadRational(const DirEntryRefCountPtr& entry, METADATA_TAG tag, std::int64
     numerator = rational.GetNumerator();
     denominator = rational.GetDenominator();
     return true;
+}
+
+constexpr int kFeatureColorManagement = 9;
+
+/// The description of the profile embedded in the file, read from its cached copy (extracted
+/// into the profile cache on first need); empty when it cannot be had.
+std::u16string EmbeddedProfileDescription(CDataManager* dataManager, const std::u16string& path)
+{
+    CImageProfileResolver* resolver = dataManager ? dataManager->GetProfileResolver() : nullptr;
+    std::unique_ptr<ISaverDocument> document = resolver ? OpenSaverDocument(path) : nullptr;
+    if (!document)
+        return {};
+    std::u16string description;
+    const std::u16string profile = resolver->GetProfilePath(document.get());
+    if (profile.empty() || !GetProfileDescription(profile, description))
+        return {};
+    return description;
 }
 
 } // namespace
@@ -202,6 +223,11 @@ void CPropsImageDlg::RefreshContent()
             asset->GetPageCount(facts.pages, 0);
             facts.hasEmbeddedProfile = asset->GetRecord().HASEMCPROF == kTriYes;
         }
+        // The catalogue flag is set only for pictures a converted catalogue brought; the document knows.
+        facts.hasEmbeddedProfile = IsFeatureEnabled(kFeatureColorManagement) &&
+                                   (facts.hasEmbeddedProfile || (document && document->HasColorProfile()));
+        if (facts.hasEmbeddedProfile)
+            facts.profileDescription = EmbeddedProfileDescription(GetBar()->GetDataManager(), entry->GetPath());
         if (document) {
             facts.pageFlag20 = (document->GetPageInfoFlags() & 0x20) != 0;
             if (const ImageResolutionRecord* dpi = document->GetPageResolution())

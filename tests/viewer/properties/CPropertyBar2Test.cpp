@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -297,6 +299,47 @@ TEST_F(PropertyBarTest, AHiddenBarCatchesUpWhenShown)
 }
 
 #ifdef ZELSTD_PLUGIN_PATH
+TEST_F(PropertyBarTest, TheImagePanelNamesTheEmbeddedProfile)
+{
+    orquil::test::DecoderPlugIns plugIns;
+    // As the program's start does: the profile resolver comes with the colour options.
+    m_files.Data().SetColorManagementOptions(ColorOptionsRef());
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    ASSERT_NE(srgb, nullptr);
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", "Studio Proof Space");
+    cmsWriteTag(srgb, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(srgb, nullptr, &size);
+    std::string profile(size, '\0');
+    cmsSaveProfileToMem(srgb, profile.data(), &size);
+    cmsCloseProfile(srgb);
+
+    struct Case {
+        const char* name;
+        std::string profile;
+        QString shown;
+    };
+    const Case cases[] = {{"profiled.jpg", profile, QStringLiteral("Studio Proof Space")},
+                          {"plain.jpg", {}, QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(m_files.Pictures() / c.name, 64, 48, 0, c.profile));
+        DirEntryRefCountPtr picture =
+            m_files.Data().GetDirEntryFromPath((m_files.Pictures() / c.name).u16string(), {});
+        ASSERT_FALSE(picture.IsNull());
+        Select({picture});
+        m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabFile);
+        CPropsImageDlg* panel = m_bar->GetImageTab();
+        const QString shown = panel->GetControlText(CPropsImageDlg::kColourProfile);
+        if (c.shown.isEmpty())
+            EXPECT_EQ(shown, QString::fromStdU16String(orquil::lang::LoadString(863)));
+        else
+            EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST_F(PropertyBarTest, TheImagePanelAndTheFileTabsScrollPosition)
 {
     orquil::test::DecoderPlugIns plugIns;
