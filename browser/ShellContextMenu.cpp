@@ -2,6 +2,7 @@
 
 #include "core/DesktopEntry.h"
 #include "platform/base/Text.h"
+#include "platform/kernel/Process.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -319,7 +320,7 @@ bool LaunchDesktopApplication(const DesktopApplication& app, const std::vector<s
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         pid_t pid = 0;
-        if (::posix_spawnp(&pid, args.front(), nullptr, nullptr, args.data(), environ) == 0) {
+        if (orquil::SpawnChild(pid, argv.front(), args.data(), nullptr) == 0) {
             started = true;
             // Reap the child when it ends; the program does not wait for it.
             std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();

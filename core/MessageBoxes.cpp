@@ -4,6 +4,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/TextFormat.h"
 #include "platform/base/WinError.h"
+#include "platform/kernel/Process.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -161,7 +162,7 @@ int RunShellProgram(const std::vector<std::string>& arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (orquil::SpawnChild(pid, copies.front(), argv.data(), nullptr) != 0)
         return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/dataxfer/ClipboardFormats.h"
+#include "platform/kernel/Process.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -157,7 +158,7 @@ bool ShowOutputFile(const std::u16string& path)
     if (TheOpenFolderCall())
         return TheOpenFolderCall()(folder);
     // The folder goes as one argument: no shell sees it.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder}, QString::fromLatin1(orquil::kChildWorkingFolder));
 }
 
 } // namespace batchwizard

@@ -13,6 +13,7 @@
 #include "options/COptions.h"
 #include "options/GlobalOptions.h"
 #include "platform/base/Text.h"
+#include "platform/kernel/Process.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
@@ -329,7 +330,8 @@ void CBrowser::ShowInDisplayProgram()
     HWND window = FindWindowW(kDisplayWindowClass, nullptr);
     if (!window) {
         const std::filesystem::path program = HelpProgramFolder() / kDisplayProgramName;
-        if (!QProcess::startDetached(QString::fromStdString(program.string()), {QStringLiteral("/nodefaultfolder")}))
+        if (!QProcess::startDetached(QString::fromStdString(program.string()), {QStringLiteral("/nodefaultfolder")},
+                                     QString::fromLatin1(orquil::kChildWorkingFolder)))
             return;
         window = FindWindowW(kDisplayWindowClass, nullptr);
         if (!window)

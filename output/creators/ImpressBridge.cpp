@@ -1,6 +1,7 @@
 #include "output/creators/ImpressBridge.h"
 
 #include "platform/base/Text.h"
+#include "platform/kernel/Process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -81,23 +82,6 @@ bool ParseInt(const std::string& text, long long& value)
     errno = 0;
     value = std::strtoll(text.c_str(), &end, 10);
     return errno == 0 && end && *end == '\0';
-}
-
-bool FindOnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t colon = folders.find(':', start);
-        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
-    return false;
 }
 
 class BridgeObject : public IAutomationObject {
@@ -203,7 +187,8 @@ std::shared_ptr<CImpressBridge> CImpressBridge::Start(const ImpressBridgeOptions
     posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {options.python, "-c",
+    // Isolated (-I): no module from the working folder, the user's site folder or PYTHON* variables.
+    std::vector<std::string> args = {options.python, "-I", "-c",
                                      options.programOverride.empty() ? ImpressBridgeProgram() : options.programOverride};
     if (options.headless)
         args.push_back("--headless");
@@ -212,7 +197,7 @@ std::shared_ptr<CImpressBridge> CImpressBridge::Start(const ImpressBridgeOptions
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, options.python.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = SpawnChild(pid, options.python, argv.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(sockets[1]);
     if (spawned != 0) {
@@ -361,7 +346,7 @@ AutomationServerFactory MakeImpressBridgeFactory(ImpressBridgeOptions options)
 
 bool IsPowerPointAvailable(const ImpressBridgeOptions& options)
 {
-    if (!FindOnPath("soffice"))
+    if (FindProgram("soffice").empty())
         return false;
     AutomationError error;
     std::shared_ptr<CImpressBridge> bridge = CImpressBridge::Start(options, error);

@@ -1,5 +1,7 @@
 #include "platform/kernel/CommandRunner.h"
 
+#include "platform/kernel/Process.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -105,7 +107,7 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     ::posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     pid_t pid = 0;
-    int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = SpawnChild(pid, program, argv.data(), &actions);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(toChild[0]);
     ::close(fromChild[1]);

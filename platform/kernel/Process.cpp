@@ -7,11 +7,13 @@
 #include "platform/kernel/Thread.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +125,52 @@ DWORD GetProcessId(HANDLE process)
 
 namespace orquil {
 
+std::string FindProgram(const std::string& program)
+{
+    if (program.empty())
+        return {};
+    if (program.find('/') != std::string::npos) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(program, error);
+        return error ? std::string() : absolute.string();
+    }
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t colon = folders.find(':', start);
+        if (colon == std::string::npos)
+            colon = folders.size();
+        const std::string folder = folders.substr(start, colon - start);
+        start = colon + 1;
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        const std::string candidate = folder + "/" + program;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+int SpawnChild(pid_t& pid, const std::string& program, char* const argv[], posix_spawn_file_actions_t* actions,
+               const std::filesystem::path& workingFolder)
+{
+    const std::string path = FindProgram(program);
+    if (path.empty())
+        return ENOENT;
+    posix_spawn_file_actions_t own;
+    if (!actions) {
+        ::posix_spawn_file_actions_init(&own);
+        actions = &own;
+    }
+    const std::string folder = workingFolder.empty() ? std::string(kChildWorkingFolder) : workingFolder.string();
+    ::posix_spawn_file_actions_addchdir_np(actions, folder.c_str());
+    const int result = ::posix_spawn(&pid, path.c_str(), actions, nullptr, argv, environ);
+    if (actions == &own)
+        ::posix_spawn_file_actions_destroy(&own);
+    return result;
+}
+
 HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std::u16string>& arguments,
                     const std::filesystem::path& workingFolder)
 {
@@ -140,13 +188,10 @@ HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std:
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    if (!workingFolder.empty())
-        ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = 0;
-    int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
+    // Found as given, never on PATH: a bare name is a file of the working folder, as before.
+    const std::string path = program.has_parent_path() ? program.string() : "./" + program.string();
+    const int result = SpawnChild(pid, path, argv.data(), nullptr, workingFolder);
     if (result != 0) {
         SetLastError(orquil::ErrnoToWinError(result));
         return nullptr;

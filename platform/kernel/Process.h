@@ -8,14 +8,32 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/types.h>
+
 /// STILL_ACTIVE while the process runs, then its exit status (128 + signal when a signal ended it).
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 DWORD GetProcessId(HANDLE process);
 
 namespace orquil {
 
-/// Starts program (no search of PATH) with arguments as argv[1...], in workingFolder when
-/// not empty, inheriting the environment. Answers a process handle that is signalled when
+/// Where a child starts unless its caller names a folder. Never the program's own working folder:
+/// that is whatever folder the user started the program in, and interpreters load modules from it.
+inline constexpr char kChildWorkingFolder[] = "/";
+
+/// The program a child runs: a name holding a '/' as it stands, made absolute; any other name the
+/// first executable file of that name in an absolute folder of PATH (an empty or relative entry
+/// would mean the working folder, and is skipped). Empty when there is none.
+std::string FindProgram(const std::string& program);
+
+/// How every child of the program is started: program (found with FindProgram) with argv, the
+/// caller's file actions (null for none) and then a change to workingFolder (kChildWorkingFolder
+/// when empty), with the program's environment. Answers 0, or the errno of a failed start.
+int SpawnChild(pid_t& pid, const std::string& program, char* const argv[], posix_spawn_file_actions_t* actions,
+               const std::filesystem::path& workingFolder = {});
+
+/// Starts program (no search of PATH) with arguments as argv[1...] through SpawnChild, in
+/// workingFolder when not empty, inheriting the environment. Answers a process handle that is signalled when
 /// the process ends, or null with the last error set (ERROR_FILE_NOT_FOUND, ...).
 HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std::u16string>& arguments,
                     const std::filesystem::path& workingFolder = {});

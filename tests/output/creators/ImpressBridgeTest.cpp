@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace impress_bridge_test {
 
@@ -79,6 +80,34 @@ TEST(ImpressBridge, ABridgeThatFailsIsAnAutomationError)
     EXPECT_EQ(MakeImpressBridgeFactory(silent)(kPresentationProgId, status), nullptr);
     EXPECT_NE(status, 0);
     EXPECT_FALSE(IsPowerPointAvailable(silent));
+}
+
+TEST(ImpressBridge, APlantedPythonModuleIsNeverRun)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/python3"))
+        GTEST_SKIP() << "no python3";
+    // The program may be started in a downloads folder; a module planted there, or named by the
+    // environment, must not run when the bridge imports the standard library.
+    orquil::test::ScopedTempDir planted;
+    const fs::path marker = planted.path() / "ran";
+    const std::string module = "open(" + std::string("'") + marker.string() + "', 'w').write('ran')\n";
+    for (const char* name : {"subprocess.py", "sitecustomize.py", "usercustomize.py"})
+        std::ofstream(planted.path() / name) << module;
+    ImpressBridgeOptions options;
+    options.programOverride = "import subprocess, sys\n"
+                              "print('READY', flush=True)\n"
+                              "for line in sys.stdin:\n"
+                              "    print('OK\\tO\\t0', flush=True)\n";
+    const fs::path before = fs::current_path();
+    fs::current_path(planted.path());
+    struct Back {
+        fs::path folder;
+        ~Back() { fs::current_path(folder); }
+    } back{before};
+    orquil::test::ScopedEnv pythonPath("PYTHONPATH", planted.path().string());
+    std::int32_t status = 0;
+    EXPECT_NE(MakeImpressBridgeFactory(options)(kPresentationProgId, status), nullptr);
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 class ImpressRun : public ::testing::Test {

@@ -1,9 +1,14 @@
 #include "platform/kernel/CommandRunner.h"
+#include "platform/kernel/Process.h"
 #include "platform/kernel/Timing.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -39,6 +44,33 @@ TEST(CommandRunner, MissingProgramIsNotStarted)
     orquil::CommandResult result = orquil::RunCommand("orquil-no-such-program-here", {"x"});
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.startError, ENOENT);
+}
+
+TEST(CommandRunner, AChildNeverStartsInOrSearchesTheWorkingFolder)
+{
+    // The program's working folder is any folder the user started it in; a tool planted there under
+    // a common name must not run, even when PATH names "." or holds an empty entry.
+    orquil::test::ScopedTempDir planted;
+    const std::filesystem::path tool = planted.path() / "orquil-planted-tool";
+    std::ofstream(tool) << "#!/bin/sh\necho planted\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(planted.path());
+    struct Back {
+        std::filesystem::path folder;
+        ~Back() { std::filesystem::current_path(folder); }
+    } back{before};
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    for (const std::string& hostile : {".:" + path, ":" + path, path + ":", "subfolder/..:" + path}) {
+        SCOPED_TRACE(hostile);
+        orquil::test::ScopedEnv env("PATH", hostile);
+        const orquil::CommandResult planted = orquil::RunCommand("orquil-planted-tool", {});
+        EXPECT_FALSE(planted.started) << planted.output;
+        EXPECT_EQ(planted.startError, ENOENT);
+        const orquil::CommandResult where = orquil::RunCommand("sh", {"-c", "pwd"});
+        ASSERT_TRUE(where.started);
+        EXPECT_EQ(where.output, std::string(orquil::kChildWorkingFolder) + "\n");
+    }
 }
 
 TEST(CommandRunner, InstalledRunnerReplacesTheSystemOne)
