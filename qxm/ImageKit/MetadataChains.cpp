@@ -405,6 +405,34 @@ void FreeIptcFields(IptcMetadataItem* chain)
     }
 }
 
+namespace {
+
+// The datasets that IIM defines as two-byte binary numbers: the record versions (1:00, 2:00) and
+// the file format and its version (1:20, 1:22). The chain holds text, so they live there as
+// decimal numbers and go back to the file as two big-endian bytes.
+bool IsTwoByteNumber(std::int32_t record, std::int32_t dataset)
+{
+    return (record == 1 && (dataset == 0 || dataset == 20 || dataset == 22)) || (record == 2 && dataset == 0);
+}
+
+// The two bytes of a number dataset's decimal text; nothing when the text is no such number.
+std::optional<std::uint16_t> TwoByteNumberOf(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || value > 6553)
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(*c - '0');
+    }
+    if (value > 0xFFFF)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+} // namespace
+
 IptcMetadataItem* IptcBlockToChain(std::span<const std::uint8_t> block)
 {
     // Gather values per key in first-seen order.
@@ -429,6 +457,8 @@ IptcMetadataItem* IptcBlockToChain(std::span<const std::uint8_t> block)
             break;
         const std::int32_t key = (dataset << 16) | record;
         std::string value(reinterpret_cast<const char*>(&block[pos]), length);
+        if (IsTwoByteNumber(record, dataset) && length == 2)
+            value = std::to_string((std::uint32_t{block[pos]} << 8) | block[pos + 1]);
         pos += length;
         auto found = std::find_if(datasets.begin(), datasets.end(), [&](const auto& d) { return d.first == key; });
         if (found == datasets.end())
@@ -462,8 +492,19 @@ IptcMetadataItem* IptcBlockToChain(std::span<const std::uint8_t> block)
 
 std::vector<std::uint8_t> IptcChainToBlock(const IptcMetadataItem* chain)
 {
+    // Records in ascending order and datasets ascending within each, as IIM asks: readers take
+    // the record version first. Repeated values keep their order.
+    std::vector<const IptcMetadataItem*> items;
+    for (const IptcMetadataItem* item = chain; item != nullptr; item = item->next)
+        items.push_back(item);
+    std::stable_sort(items.begin(), items.end(), [](const IptcMetadataItem* a, const IptcMetadataItem* b) {
+        const auto order = [](const IptcMetadataItem* item) {
+            return std::pair{item->key & 0xFF, (item->key >> 16) & 0xFF};
+        };
+        return order(a) < order(b);
+    });
     std::vector<std::uint8_t> out;
-    for (const IptcMetadataItem* item = chain; item != nullptr; item = item->next) {
+    for (const IptcMetadataItem* item : items) {
         const auto record = static_cast<std::uint8_t>(item->key & 0xFF);
         const auto dataset = static_cast<std::uint8_t>((item->key >> 16) & 0xFF);
         for (std::int32_t i = 0; i < item->valueCount; ++i) {
@@ -471,6 +512,13 @@ std::vector<std::uint8_t> IptcChainToBlock(const IptcMetadataItem* chain)
                                                      : static_cast<char* const*>(item->values)[i];
             if (text == nullptr)
                 continue;
+            if (IsTwoByteNumber(record, dataset)) {
+                if (const std::optional<std::uint16_t> number = TwoByteNumberOf(text)) {
+                    out.insert(out.end(), {0x1C, record, dataset, 0, 2, static_cast<std::uint8_t>(*number >> 8),
+                                           static_cast<std::uint8_t>(*number)});
+                    continue;
+                }
+            }
             const std::size_t length = std::min<std::size_t>(std::strlen(text), 0x7FFF);
             out.insert(out.end(), {0x1C, record, dataset, static_cast<std::uint8_t>(length >> 8),
                                    static_cast<std::uint8_t>(length)});

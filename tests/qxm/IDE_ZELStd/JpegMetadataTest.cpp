@@ -223,6 +223,78 @@ TEST_F(JpegMetadataTest, OtherPhotoshopResourcesStayAndTheStaleDigestGoes)
     EXPECT_EQ(std::search(photoshop.begin(), photoshop.end(), digestId.begin(), digestId.end()), photoshop.end());
 }
 
+namespace {
+
+Bytes IptcDataset(std::uint8_t record, std::uint8_t dataset, const Bytes& value)
+{
+    Bytes out = {0x1C, record, dataset, static_cast<std::uint8_t>(value.size() >> 8),
+                 static_cast<std::uint8_t>(value.size())};
+    out.insert(out.end(), value.begin(), value.end());
+    return out;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+} // namespace
+
+// The record versions are two-byte numbers (version 4 is 00 04): they survive the text chain, and
+// record 1 goes before record 2 whatever order the chain had.
+TEST_F(JpegMetadataTest, IptcRecordVersionsAndRecordOrderSurvive)
+{
+    const Bytes envelopeVersion = IptcDataset(1, 0, {0, 4});
+    const Bytes characterSet = IptcDataset(1, 90, {0x1B, '%', 'G'});
+    const Bytes applicationVersion = IptcDataset(2, 0, {0, 4});
+    const Bytes keywords = Joined({IptcDataset(2, 25, Text("alps")), IptcDataset(2, 25, Text("snow"))});
+    const Bytes caption = IptcDataset(2, 120, Text("Summit"));
+    const Bytes inOrder = Joined({envelopeVersion, characterSet, applicationVersion, keywords, caption});
+    struct Case {
+        const char* what;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {"in IIM order", inOrder},
+        {"record 2 first", Joined({applicationVersion, keywords, caption, envelopeVersion, characterSet})},
+        {"datasets shuffled", Joined({caption, characterSet, keywords, applicationVersion, envelopeVersion})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IptcMetadataItem* chain = IptcBlockToChain(c.stored);
+        ASSERT_NE(chain, nullptr);
+        const IptcMetadataItem* version = chain;
+        while (version != nullptr && version->key != 2)
+            version = version->next;
+        ASSERT_NE(version, nullptr);
+        EXPECT_STREQ(static_cast<const char*>(version->values), "4");
+        EXPECT_EQ(IptcChainToBlock(chain), inOrder);
+        FreeIptcFields(chain);
+    }
+
+    // Through a written file, as an outside reader sees it.
+    MetadataBlocks blocks;
+    IptcMetadataItem* chain = IptcBlockToChain(cases[1].stored);
+    blocks.iptc = IptcChainToBlock(chain);
+    FreeIptcFields(chain);
+    const Bytes file = Encode(blocks);
+    const auto path = m_dir.path() / "versions.jpg";
+    orquil::test::WriteFile(path, std::string(file.begin(), file.end()));
+    const std::string report = test::RunProgram(
+        {"/usr/bin/exiftool", "-s", "-EnvelopeRecordVersion", "-ApplicationRecordVersion", "-Keywords", path.string()});
+    EXPECT_NE(report.find("EnvelopeRecordVersion           : 4"), std::string::npos) << report;
+    EXPECT_NE(report.find("ApplicationRecordVersion        : 4"), std::string::npos) << report;
+    EXPECT_NE(report.find("Keywords                        : alps, snow"), std::string::npos) << report;
+}
+
 TEST_F(JpegMetadataTest, RefusesDamagedFilesAndBlocksThatDoNotFit)
 {
     const Bytes file = Encode(Full("x"));
