@@ -8,7 +8,13 @@
 
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +95,26 @@ void CPropsRichEditControl::ResetModified(BOOL resetValue)
     }
     modified = FALSE;
     mixed = FALSE;
+}
+
+BOOL CPropsRichEditControl::FitHeight()
+{
+    if (!richEdit)
+        return FALSE;
+    QTextDocument* document = richEdit->document();
+    document->setTextWidth(richEdit->viewport()->width());
+    int lines = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (const QTextLayout* layout = block.layout())
+            lines += layout->lineCount();
+    const int wanted = std::max(lineHeight, 1) * std::max(lines, 1) + 4;
+    if (wanted == richEdit->height())
+        return FALSE;
+    richEdit->resize(richEdit->width(), wanted);
+    richEdit->verticalScrollBar()->setValue(0);
+    if (picker)
+        picker->resize(picker->width(), wanted);
+    return TRUE;
 }
 
 void CPropsRichEditControl::SetBorderColor(COLORREF color)

@@ -129,6 +129,8 @@ public:
     int GetKind() const override { return kRowRichEdit; }
     QWidget* GetValueWnd() const override;
     void ResetModified(BOOL resetValue) override;
+    /// Grows or shrinks the control (and its picker) to show every line of its text at its width.
+    BOOL FitHeight() override;
     void SetBorderColor(COLORREF color) override;
     /// Keeps the values that not every entry holds; takes both objects.
     void SetPartialValues(std::unique_ptr<PropsValueCounts> counts, std::unique_ptr<CDirRefTable> entries) override;

@@ -563,6 +563,20 @@ void CPropsDynamicGroup::LayoutRows()
     }
 }
 
+void CPropsDynamicGroup::RefitRowHeights()
+{
+    if (!m_autoLayout || m_notAvailableShown)
+        return;
+    bool changed = false;
+    for (const auto& row : RowsIfMade().list)
+        if (row->GetKind() == kRowRichEdit && row->FitHeight())
+            changed = true;
+    if (!changed)
+        return;
+    LayoutRows();
+    RequestHeight(HeightOf(RowsIfMade()));
+}
+
 void CPropsDynamicGroup::Relayout()
 {
     FitRowWidths();
@@ -1074,6 +1088,8 @@ void CPropsDynamicGroup::DoDataExchange(bool save)
             }
         }
     }
+    if (!save)
+        RefitRowHeights();
 }
 
 void CPropsDynamicGroup::ResetModifiedRows(BOOL resetValues)
@@ -1136,6 +1152,7 @@ BOOL CPropsDynamicGroup::OnValueChanged(int controlId)
     case kRowEdit: value.modified = TRUE; break;
     case kRowRichEdit: {
         auto& rich = static_cast<CPropsRichEditControl&>(value);
+        RefitRowHeights();
         if (!rich.modified) {
             const QString now = Q(rich.richEdit->GetValueText());
             const QString shown = Q(rich.textIsRich ? StripRichText(rich.text) : rich.text);

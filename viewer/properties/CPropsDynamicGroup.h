@@ -257,6 +257,8 @@ private:
     bool FitRowWidths();
     int ShownLabelSpace() const;
     void LayoutRows();
+    /// Lays the rows out again when a row changed its height to fit its text.
+    void RefitRowHeights();
     void ShowText(CPropsValueControl& row, std::u16string text, bool mixed, bool rich);
     void ShowDate(CPropsDateTimeControl& row, const MetadataValue& value, bool onlyWhenFormatDiffers);
     void ShowListValue(CPropsComboBoxControl& row, const MetadataValue& value);

@@ -380,6 +380,38 @@ TEST_F(PropsGroupsTest, MergedListsLoseTheirRichTextMarks)
         EXPECT_EQ(CPropsDynamicGroup::StripRichText(c.in), c.out);
 }
 
+TEST_F(PropsGroupsTest, AKeywordListLongerThanItsBoxGrowsTheRowToShowEveryLine)
+{
+    m_owner.SetView({488, 506});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(300, 10);
+    group.SyncWithView(0);
+    group.show();
+    QApplication::processEvents();
+    auto* keywords = static_cast<CPropsRichEditControl*>(group.FindRowByTag(488));
+    auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+    ASSERT_TRUE(keywords != nullptr && keywords->richEdit != nullptr && caption != nullptr);
+    const int oneLine = keywords->lineHeight + 4;
+    SYSTEMTIME none{};
+    group.SetFieldValue(488, u"Sea", none, -1, FALSE);
+    EXPECT_EQ(keywords->richEdit->height(), oneLine);
+
+    std::u16string many;
+    for (int i = 0; i < 30; ++i)
+        many += (i ? u", Keyword" : u"Keyword") + std::u16string(1, char16_t(u'A' + i % 26));
+    group.SetFieldValue(488, many, none, -1, FALSE);
+    const int grown = keywords->richEdit->height();
+    EXPECT_GE(grown, 2 * keywords->lineHeight + 4) << "every keyword is in view";
+    EXPECT_EQ((grown - 4) % keywords->lineHeight, 0) << "a whole number of lines";
+    if (keywords->picker)
+        EXPECT_EQ(keywords->picker->height(), grown);
+    EXPECT_GE(caption->GetValueWnd()->y(), keywords->richEdit->y() + grown) << "the next row moves down";
+
+    group.SetFieldValue(488, u"Sea", none, -1, FALSE);
+    EXPECT_EQ(keywords->richEdit->height(), oneLine) << "and shrinks again";
+}
+
 TEST_F(PropsGroupsTest, TheKeywordSeparatorAloneIsNoEditAndBackgroundsFollowTheScheme)
 {
     m_owner.SetView({488, 506});
