@@ -262,13 +262,7 @@ void Field4::ReadMemo(std::string& out) const
         out = pending->second;
         return;
     }
-    std::uint32_t block = 0;
-    if (f.length == 4) {
-        block = GetLE32(reinterpret_cast<const std::uint8_t*>(im.record.data() + f.offset));
-    } else { // older 10-digit text references
-        std::string digits = im.record.substr(std::size_t(f.offset), std::size_t(f.length));
-        block = std::uint32_t(std::strtoul(digits.c_str(), nullptr, 10));
-    }
+    const std::uint32_t block = MemoBlockOf(f, im.record);
     if (!im.memo || block == 0)
         return;
     int rc = im.memo->Read(block, out);

@@ -274,7 +274,9 @@ public:
     int ModifyStructure(const std::vector<Field4Info>& fields, const std::vector<Tag4Info>& addTags = {});
     /// Writes a copy (live records only, memos compacted) with the same fields and tags.
     int CopyTable(const std::filesystem::path& target);
-    /// Checks every tag against the records: 0 when consistent, e4index when not.
+    /// Checks every tag against the records (e4index when one differs), every memo pointer against
+    /// the memo file (e4memoCorrupt for one past its end or shared by two rows) and every automatic
+    /// numbering counter against the numbers the rows hold (e4data for one at or below them); 0 when sound.
     int Check();
 
     // ---- tags ----
@@ -374,9 +376,29 @@ private:
                        bool& duplicates);
     int InstallIndexImage(const std::vector<std::uint8_t>& image);
     int RecordSource(long recno, std::string& out);
-    int RebuildIndex();
+    /// What a walk of every record finds besides keys (Data4Audit.cpp).
+    struct RecordAudit;
+    int BeginAudit(RecordAudit& audit);
+    void AuditRecord(long recno, const std::string& record, RecordAudit& audit);
+    /// The record source of the key walks, auditing each record read when audit is given.
+    std::function<int(long, std::string&)> AuditedSource(RecordAudit* audit);
+    /// Audits every record (for a walk that compares or builds no index).
+    int AuditRecords(RecordAudit& audit);
+    /// Mends what the audit found, under the update lock: counters raised above the numbers held,
+    /// pointers past the memo file's end cleared, shared entries copied so each row has its own, and
+    /// the memo file's next free block moved past every entry a row points at.
+    int RepairAudit(const RecordAudit& audit);
+    /// The first damage the audit found as an error code (0: none), reported.
+    int ReportAudit(const RecordAudit& audit);
+    /// Audits and mends under the update lock (a writable handle).
+    int AuditAndRepair();
+    /// Raises each counter above the last number of an unfiltered tag on its field: one seek.
+    int RaiseCountersFromTags();
+    /// True when the memo file's header counts blocks past its end: the file was cut.
+    bool MemoFileCut() const;
+    int RebuildIndex(RecordAudit* audit = nullptr);
     bool MatchKeyForm(Expr4& expr, const detail::CdxTag& tag);
-    int CompareIndex(std::string& mismatch);
+    int CompareIndex(std::string& mismatch, RecordAudit* audit = nullptr);
     void SetDeletedMark(char mark); // '*' deleted, blank live
     /// A table's files rewritten in memory, waiting to be written; the table stays locked.
     struct Rewrite {

@@ -8,8 +8,10 @@
 #include "platform/xbase/RecordCache.h"
 
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace orquil::xbase {
 
@@ -27,6 +29,15 @@ struct FieldDef {
     int varBit = -1;    // 'V'/'Q': bit in _NullFlags set while the value is shorter than the width
     bool IsMemo() const { return type == 'M' || type == 'X' || type == 'G'; }
 };
+
+/// The memo block a memo field of record points at (0: empty): 4 bytes, or 10 digits in older tables.
+inline std::uint32_t MemoBlockOf(const FieldDef& f, const std::string& record)
+{
+    if (f.length == 4)
+        return format::GetLE32(reinterpret_cast<const std::uint8_t*>(record.data() + f.offset));
+    const std::string digits = record.substr(std::size_t(f.offset), std::size_t(f.length));
+    return std::uint32_t(std::strtoul(digits.c_str(), nullptr, 10));
+}
 
 /// A stored date-time ('T', '7'): blanks or a time past the day read as zero.
 inline void StoredDateTime(const char* p, std::int32_t& julian, std::int32_t& ms)
@@ -113,6 +124,23 @@ struct Data4::Impl {
         record.replace(std::size_t(nullFlags.offset), std::size_t(nullFlags.length), std::size_t(nullFlags.length),
                        '\0');
     }
+};
+
+/// What a walk of every record finds besides keys: the numbers and memo pointers the rows hold.
+struct Data4::RecordAudit {
+    /// Per field of im.fields that numbers itself: the highest number a row holds.
+    std::vector<std::pair<int, std::int64_t>> highest;
+    std::uint64_t memoSize = 0;
+    std::uint32_t memoNext = 0;
+    bool pastNext = false; ///< a row points at an entry in the file at or past the header's next free block
+    struct Pointer {
+        long recno;
+        int field;
+        std::uint32_t block;
+    };
+    std::vector<Pointer> stray;  ///< entries not within the memo file
+    std::vector<Pointer> shared; ///< entries an earlier row points at too
+    std::unordered_map<std::uint32_t, long> owners;
 };
 
 } // namespace orquil::xbase

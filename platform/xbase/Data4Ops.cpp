@@ -294,20 +294,26 @@ int Data4::RecordSource(long recno, std::string& out)
     return ReadRaw(recno, out);
 }
 
-int Data4::RebuildIndex()
+// A rebuild reads every record: without an audit of the caller's, what else the records depend
+// on is checked and mended on the way.
+int Data4::RebuildIndex(RecordAudit* audit)
 {
     Impl& im = *m_impl;
     if (!im.cdx)
         return 0;
+    RecordAudit own;
+    int rc = audit ? 0 : BeginAudit(own);
+    if (rc < 0)
+        return rc;
     std::vector<detail::CdxBuildTag> build;
     bool duplicates = false;
-    int rc = CollectEntries(
-        TagInfo(), long(im.recordCount), [this](long r, std::string& out) { return RecordSource(r, out); }, build,
-        duplicates);
+    rc = CollectEntries(TagInfo(), long(im.recordCount), AuditedSource(audit ? audit : &own), build, duplicates);
     if (rc < 0)
         return rc;
     auto image = detail::CdxFile::BuildImage(build, im.recordCount, im.cdx->Counter() + 1);
     if ((rc = InstallIndexImage(image)) < 0)
+        return rc;
+    if (!audit && (rc = RepairAudit(own)) < 0)
         return rc;
     return duplicates && m_code.errDefaultUnique != r4uniqueContinue ? r4unique : 0;
 }
@@ -383,14 +389,17 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
     rc = RefreshHeader(true);
     std::vector<detail::CdxBuildTag> build;
     bool duplicates = false;
+    RecordAudit audit;
     if (rc >= 0)
-        rc = CollectEntries(
-            tags, long(im.recordCount), [this](long r, std::string& out) { return RecordSource(r, out); }, build,
-            duplicates);
+        rc = BeginAudit(audit);
+    if (rc >= 0)
+        rc = CollectEntries(tags, long(im.recordCount), AuditedSource(&audit), build, duplicates);
     if (rc >= 0) {
         auto image = detail::CdxFile::BuildImage(build, im.recordCount, im.cdx ? im.cdx->Counter() + 1 : 1);
         rc = InstallIndexImage(image);
     }
+    if (rc >= 0)
+        rc = RepairAudit(audit);
     EndTableOperation(tookLock);
     if (rc < 0)
         return rc;
@@ -798,33 +807,34 @@ int Data4::Check()
     if (!IsOpen())
         return e4info;
     Impl& im = *m_impl;
-    if (!im.cdx)
-        return 0;
     int rc = Flush();
     if (rc < 0)
         return rc;
     ReadGuard guard(*this);
     if (guard.rc() < 0)
         return guard.rc();
+    RecordAudit audit;
+    if ((rc = BeginAudit(audit)) < 0)
+        return rc;
+    if (!im.cdx)
+        return (rc = AuditRecords(audit)) < 0 ? rc : ReportAudit(audit);
     std::string mismatch;
-    if ((rc = CompareIndex(mismatch)) < 0)
+    if ((rc = CompareIndex(mismatch, &audit)) < 0)
         return rc;
     if (!mismatch.empty())
         return m_code.Error(e4index, 0, im.cdxPath.string(), mismatch);
-    return 0;
+    return ReportAudit(audit);
 }
 
 // Compares every tag with the entries the records give. mismatch names the first tag whose
 // entries differ or cannot be walked; the result is negative only when the records cannot be read.
-int Data4::CompareIndex(std::string& mismatch)
+int Data4::CompareIndex(std::string& mismatch, RecordAudit* audit)
 {
     Impl& im = *m_impl;
     mismatch.clear();
     std::vector<detail::CdxBuildTag> expected;
     bool duplicates = false;
-    int rc = CollectEntries(
-        TagInfo(), long(im.recordCount), [this](long r, std::string& out) { return RecordSource(r, out); }, expected,
-        duplicates);
+    int rc = CollectEntries(TagInfo(), long(im.recordCount), AuditedSource(audit), expected, duplicates);
     if (rc < 0)
         return rc;
     for (std::size_t i = 0; i < expected.size() && i < im.tags.size(); ++i) {

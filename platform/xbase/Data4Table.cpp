@@ -510,6 +510,14 @@ int Data4::Open(const std::filesystem::path& pathIn)
             Close();
             return rc;
         }
+    } else if (!im.readOnly && MemoFileCut() && (rc = AuditAndRepair()) < 0) {
+        Close();
+        return rc;
+    }
+    // A copy of the files can hold rows numbered past its counters: every append would clash.
+    if ((rc = RaiseCountersFromTags()) < 0) {
+        Close();
+        return rc;
     }
     im.BlankRecord();
     im.original = im.record;
@@ -795,8 +803,10 @@ void Data4::HoldIndexChecked()
 int Data4::CheckIndexHealth()
 {
     Impl& im = *m_impl;
+    // A memo file whose header counts blocks past its end was cut: rows may point past it.
+    const bool memoCut = !im.readOnly && MemoFileCut();
     if (!im.cdx)
-        return 0;
+        return memoCut ? AuditAndRepair() : 0;
     if (im.readOnly) {
         if (!ReadOnlyIndexInDoubt())
             return 0;
@@ -814,7 +824,7 @@ int Data4::CheckIndexHealth()
     // An emptied table is checked always: programs that keep no count of ours leave 0 there too.
     if (!im.cdx->Updating() && im.cdx->Covered() == im.recordCount && im.recordCount != 0 && !IndexLeftUnclean()) {
         HoldIndexChecked();
-        return 0;
+        return memoCut ? AuditAndRepair() : 0;
     }
     // A writer died inside an update, or another program changed the table: rebuild, but only
     // after any live writer has finished (it holds the update byte while it works).
@@ -826,15 +836,29 @@ int Data4::CheckIndexHealth()
     bool unclean = rc >= 0 && IndexLeftUnclean();
     bool rebuild = rc >= 0 && im.cdx->Updating();
     std::string mismatch;
+    // The walk that compares or rebuilds the index reads every record: the pointers and numbers
+    // they hold are checked on the way, as files left from different moments get those wrong too.
+    RecordAudit audit;
+    bool audited = false;
+    if (rc >= 0)
+        rc = BeginAudit(audit);
     if (rc >= 0 && !rebuild && (im.cdx->Covered() != im.recordCount || im.recordCount == 0 || unclean)) {
         // Another program wrote the table (its index keeps no count of ours), or the last writer
         // ended uncleanly: rebuild only when the index does not hold the records' keys. A valid
         // index stays as it is, untouched.
-        rc = CompareIndex(mismatch);
+        rc = CompareIndex(mismatch, &audit);
+        audited = rc >= 0;
         rebuild = rc >= 0 && !mismatch.empty();
     }
-    if (rebuild)
-        rc = RebuildIndex();
+    if (rebuild) {
+        RecordAudit again; // the comparison's walk has audited the records already
+        rc = RebuildIndex(audited ? &again : &audit);
+        audited = rc >= 0;
+    }
+    if (rc >= 0 && !audited && memoCut)
+        rc = AuditRecords(audit);
+    if (rc >= 0)
+        rc = RepairAudit(audit);
     if (rc >= 0)
         HoldIndexChecked();
     if (!m_exclusive)

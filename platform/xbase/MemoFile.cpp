@@ -170,6 +170,58 @@ bool MemoFile::InHeader(std::uint32_t block) const
     return block != 0 && std::uint64_t(block) * m_blockSize < header;
 }
 
+int MemoFile::Bounds(std::uint64_t& size, std::uint32_t& next) const
+{
+    size = 0;
+    next = 0;
+    if (int rc = WriteHeld(); rc < 0)
+        return rc;
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return e4read;
+    size = std::uint64_t(st.st_size);
+    std::uint8_t head[4];
+    if (!ReadAll(m_fd, 0, head, sizeof head))
+        return e4memoCorrupt;
+    next = m_nextDirty ? m_knownNext : m_kind == Kind::Fpt ? GetBE32(head) : GetLE32(head);
+    return 0;
+}
+
+bool MemoFile::EntryWithin(std::uint32_t block, std::uint64_t size) const
+{
+    if (block == 0)
+        return true;
+    const std::uint64_t at = std::uint64_t(block) * m_blockSize;
+    const std::uint64_t header = m_kind == Kind::Fpt ? kFptHeaderSize : kDbtHeaderSize;
+    if (at < header || at >= size)
+        return false;
+    if (m_kind != Kind::Fpt)
+        return true; // dBASE III text runs to its end mark: any start inside the file reads
+    std::uint8_t head[kMemoEntryHeader];
+    if (at + kMemoEntryHeader > size || !ReadAll(m_fd, at, head, sizeof head))
+        return false;
+    return GetBE32(head + 4) <= size - at - kMemoEntryHeader;
+}
+
+int MemoFile::RaiseNext(std::uint32_t next)
+{
+    std::uint64_t size = 0;
+    std::uint32_t current = 0;
+    if (int rc = Bounds(size, current); rc < 0)
+        return rc;
+    if (m_readOnly || m_kind != Kind::Fpt || next <= current)
+        return 0;
+    DropWindow();
+    std::uint8_t header[4];
+    PutBE32(header, next);
+    if (!WriteAll(m_fd, 0, header, sizeof header))
+        return e4write;
+    m_knownNext = next;
+    m_nextDirty = false;
+    m_known = false;
+    return 0;
+}
+
 int MemoFile::ReadDbt(std::uint64_t at, std::uint64_t size, std::string& out) const
 {
     if (at < kDbtHeaderSize || at >= size)

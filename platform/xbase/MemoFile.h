@@ -28,6 +28,13 @@ public:
     void KeepReads(bool on);
     /// True when a non-zero block lies inside the file's header, where no entry can be.
     bool InHeader(std::uint32_t block) const;
+    /// The file's size and the next free block of its header (entries held written out first).
+    int Bounds(std::uint64_t& size, std::uint32_t& next) const;
+    /// True when the entry at block lies whole within a file of size bytes (its head read for
+    /// the length); block 0 is the empty memo, always within.
+    bool EntryWithin(std::uint32_t block, std::uint64_t size) const;
+    /// Moves the header's next free block up to next (never down): blocks below it are never handed out.
+    int RaiseNext(std::uint32_t next);
     /// Stores data, in place when it fits the old entry's blocks, else at the end. Sets block
     /// (0 for empty data). Callers hold the table's update lock.
     /// owned: nobody else can write the file (table open exclusively or locked whole), so the file's

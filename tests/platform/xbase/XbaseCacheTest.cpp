@@ -871,6 +871,7 @@ TEST(KeptMemoReadsTest, EntriesReadUnderAReadHoldAreWhatTheFileHoldsAndItsDamage
     auto readAll = [&](bool held, const std::vector<long>& order) {
         Code4 code;
         code.errorMessages = false;
+        code.readOnly = true; // a writable open would mend the cut below before it is read
         Data4 data(code);
         std::map<long, std::pair<std::string, int>> got;
         if (data.Open(path) != 0)

@@ -298,7 +298,9 @@ TEST_F(TableTest, MemosCopiedBetweenTablesLeaveWhatAssigningTheirTextWould)
         ASSERT_NE(std::string::npos, at);
         WriteFile(Path("from.fpt"), fpt.substr(0, at + 4));
     }
+    code.readOnly = true; // a writable open would mend the cut pointer before it is read
     ASSERT_EQ(0, from.Open(Path("from")));
+    code.readOnly = false;
     code.errorMessages = false;
     for (bool overExisting : {false, true}) {
         for (long r = 1; r <= from.RecCount(); ++r) {
