@@ -73,6 +73,14 @@ void WriteDBErrorLog(int code, int severity, const std::string& description)
 void ReportCodebaseError(int code, int extra, const std::string& file, const std::string& description,
                          const std::string& description2, const std::string& description3)
 {
+    LogCodebaseError(code, extra, file, description, description2, description3);
+    if (code != -200)
+        WriteProgramSettingInt(kDBRebuildIndexesValue, 1);
+}
+
+void LogCodebaseError(int code, int extra, const std::string& file, const std::string& description,
+                      const std::string& description2, const std::string& description3)
+{
     std::string text =
         DBPrintf("Codebase Error=%d (%d), file=%s, desc=%s\n", code, extra, file.c_str(), description.c_str());
     if (!description2.empty())
@@ -80,8 +88,6 @@ void ReportCodebaseError(int code, int extra, const std::string& file, const std
     if (!description3.empty())
         text += DBPrintf("\t\tdesc3 = %s", description3.c_str());
     WriteDBErrorLog(1015, kDBLogError, text);
-    if (code != -200)
-        WriteProgramSettingInt(kDBRebuildIndexesValue, 1);
 }
 
 int ReadProgramSettingInt(const char16_t* name, int defaultValue)

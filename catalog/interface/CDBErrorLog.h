@@ -26,6 +26,10 @@ void WriteDBErrorLog(int code, int severity, const std::string& description);
 /// unless the code is -200 (a damaged header, which the open repairs itself).
 void ReportCodebaseError(int code, int extra, const std::string& file, const std::string& description,
                          const std::string& description2 = {}, const std::string& description3 = {});
+/// The log line of ReportCodebaseError alone: for errors that a table's open finds and repairs itself,
+/// which need no rebuild of every index afterwards.
+void LogCodebaseError(int code, int extra, const std::string& file, const std::string& description,
+                      const std::string& description2 = {}, const std::string& description3 = {});
 
 /// The program key of the registry and the two catalogue values read and written there.
 inline constexpr char16_t kDBProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";

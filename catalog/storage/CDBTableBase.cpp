@@ -204,19 +204,26 @@ int CDBTableBase::OpenTable(const std::string& name)
     if (!std::filesystem::exists(path, ec))
         return kDBTableMissing;
 
+    // What the open finds, refuses or repairs reaches the error log, without scheduling a rebuild
+    // of every index: the open repairs what it can itself.
+    using ErrorCallback = decltype(engine->errorCallback);
+    SettingScope logOnly(engine->errorCallback,
+                         ErrorCallback([](int code, int extra, const std::string& file, const std::string& description) {
+                             LogCodebaseError(code, extra, file, description);
+                         }));
     std::set<int> repaired;
     for (;;) {
-        int rc = 0;
-        {
-            SettingScope quiet(engine->errorMessages, false);
-            rc = OpenData(path);
-        }
+        const int rc = OpenData(path);
         if (rc == 0)
             break;
-        if (m_core.GetAccessMode() == kDBAccessReadOnly || repaired.contains(rc))
+        if (m_core.GetAccessMode() == kDBAccessReadOnly || repaired.contains(rc)) {
+            WriteDBErrorLog(kDBEngineError, kDBLogError,
+                            DBPrintf("Table %s could not be opened (engine result %d)", path.c_str(), rc));
             return m_core.ReportEngineError(rc);
+        }
         repaired.insert(rc);
         if (rc == xb::e4data) {
+            WriteDBErrorLog(kDBEngineError, kDBLogWarning, "Repairing the header of table " + path.string());
             FixDBFHeader(path);
             continue;
         }
@@ -224,13 +231,18 @@ int CDBTableBase::OpenTable(const std::string& name)
             int fixed = FixDBFIsFileAccessible(path);
             if (fixed != kDBSuccess)
                 return fixed;
+            WriteDBErrorLog(kDBEngineError, kDBLogWarning,
+                            "Making the index of table " + path.string() + " again: it could not be opened");
             fixed = FixDBFIndex(path);
             if (fixed == kDBNotUnique && PackInOwnContext(path) == kDBSuccess)
                 fixed = FixDBFIndex(path);
             if (fixed == kDBSuccess)
                 continue;
+            WriteDBErrorLog(kDBRepairFailed, kDBLogError, "Table " + path.string() + " could not be repaired");
             return kDBRepairFailed;
         }
+        WriteDBErrorLog(kDBEngineError, kDBLogError,
+                        DBPrintf("Table %s could not be opened (engine result %d)", path.c_str(), rc));
         return m_core.ReportEngineError(rc);
     }
     engine->ErrorSet(0); // the repaired failures are not this open's error

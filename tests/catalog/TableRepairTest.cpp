@@ -315,3 +315,56 @@ TEST_F(RepairTest, EngineFailureOfMemoCompactionIsReturned)
 }
 
 } // namespace
+
+// A copy of the catalogue taken while it was written: the Folder table's numbering counter lags
+// the rows it holds, as when the header was copied before the last adds reached it.
+TEST_F(RepairTest, ACopyWhoseCounterLagsItsRowsAddsAgainAndSaysSo)
+{
+    const fs::path copy = temp.path() / "Copy";
+    fs::copy(folder(), copy);
+    {
+        std::string dbf = ReadBytes(copy / "Folder.dbf");
+        std::size_t at = 32;
+        while (at + 32 <= dbf.size() && std::strncmp(dbf.data() + at, "FOLDER_ID", 11) != 0)
+            at += 32;
+        ASSERT_LT(at + 32, dbf.size());
+        const std::uint32_t lagging = 2;
+        std::memcpy(dbf.data() + at + 19, &lagging, 4);
+        orquil::test::WriteFile(copy / "Folder.dbf", dbf);
+    }
+    const std::string logBefore = fs::exists(DBErrorLogPath()) ? ErrorLog() : std::string();
+    ASSERT_EQ(kDBSuccess, connection.Connect(U16(copy), kDBAccessShared));
+    std::int64_t id = 0;
+    EXPECT_EQ(kDBSuccess, Folders().AppendRow([&] { return Folders().SetString("NAME", u"four"); }, &id));
+    EXPECT_GT(id, 3);
+    const std::string logged = ErrorLog().substr(logBefore.size());
+    EXPECT_NE(std::string::npos, logged.find("automatic number of FOLDER_ID")) << logged;
+    EXPECT_NE(std::string::npos, logged.find("Folder.dbf")) << logged;
+    connection.Disconnect();
+    EXPECT_EQ(0, ReadProgramSettingInt(kDBRebuildIndexesValue, 0)); // repaired by the open: no rebuild due
+}
+
+// Whatever an open refuses or repairs leaves a line in the error log.
+TEST_F(RepairTest, RefusalsAndRepairsAtOpenAreLogged)
+{
+    struct Case {
+        const char* what;
+        int access;
+        int expected;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"index missing: made again", kDBAccessShared, kDBSuccess, "Making the index of table"},
+        {"index missing, read-only: refused", kDBAccessReadOnly, kDBEngineError, "could not be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(table("Folder.cdx"));
+        const std::string logBefore = fs::exists(DBErrorLogPath()) ? ErrorLog() : std::string();
+        EXPECT_EQ(c.expected, connection.Connect(U16(folder()), c.access));
+        const std::string logged = ErrorLog().substr(logBefore.size());
+        EXPECT_NE(std::string::npos, logged.find(c.logged)) << logged;
+        EXPECT_NE(std::string::npos, logged.find("Folder.dbf")) << logged;
+        connection.Disconnect();
+    }
+}
