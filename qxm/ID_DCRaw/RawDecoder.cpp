@@ -3,6 +3,7 @@
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 #include "qxm/ID_DCRaw/RawContainers.h"
+#include "qxm/ID_DCRaw/SensorLevels.h"
 #include "qxm/ImageKit/MetadataChains.h"
 
 #include <algorithm>
@@ -364,8 +365,15 @@ std::int32_t RawDecoder::DecodeSensor(bool half, DibBuffer& out)
     m_raw->set_progress_handler(m_progress != nullptr ? ProgressThunk : nullptr, &progress);
     m_raw->imgdata.params.half_size = half ? 1 : 0;
     int result = WithBudget(true, [&] { return m_raw->unpack(); });
-    if (result == LIBRAW_SUCCESS)
+    if (result == LIBRAW_SUCCESS) {
+        // Levels that contradict each other would develop to garbage.
+        SensorLevels levels;
+        if (const std::int32_t checked = ReadLevels(levels); checked != kCodecOk) {
+            m_raw->set_progress_handler(nullptr, nullptr);
+            return checked;
+        }
         result = WithBudget(true, [&] { return m_raw->dcraw_process(); });
+    }
     int error = result;
     ProcessedImage image;
     if (result == LIBRAW_SUCCESS)
@@ -455,6 +463,9 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     const std::int32_t height = m_raw->imgdata.sizes.iheight;
     if (width <= 0 || height <= 0 || width != sizes.width || height != sizes.height)
         return kCodecCorrupt;
+    SensorLevels levels;
+    if (const std::int32_t checked = ReadLevels(levels); checked != kCodecOk)
+        return checked;
     // Sample x of row y: base[y * rowStep + x * step + offset[x & 1]].
     const std::uint16_t* base = nullptr;
     std::size_t rowStep = 0;
@@ -476,6 +487,10 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     }
     // A second green of index 3 is green: its value goes to channel 1 and the pattern names it 1.
     const std::uint32_t visible = idata.filters & ~((idata.filters & 0x55555555u) << 1);
+    // The demosaic knows the two-by-two patterns of one red, one blue and two greens; another
+    // sensor is developed whole by LibRaw.
+    if (!IsBayerPattern(visible))
+        return kCodecUnsupported;
     if (!out.Create(width, height, 64, BI_RGB16))
         return kCodecNoMemory;
     // Rows apart: the first touch of the result's pages is shared out too.
@@ -489,7 +504,8 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
             plainMosaic ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 1))};
         const int channel[2] = {MosaicColor(visible, y, 0), MosaicColor(visible, y, 1)};
         for (std::int32_t x = 0; x < width; ++x, row += 8) {
-            const std::uint16_t value = from[static_cast<std::size_t>(x) * step + offset[x & 1]];
+            const std::uint16_t value =
+                levels.Normalise(from[static_cast<std::size_t>(x) * step + offset[x & 1]], y, x);
             std::uint8_t* to = row + 2 * channel[x & 1];
             std::memset(row, 0, 8);
             to[0] = static_cast<std::uint8_t>(value);
@@ -507,18 +523,39 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     return kCodecOk;
 }
 
+std::int32_t RawDecoder::ReadLevels(SensorLevels& levels) const
+{
+    const auto& color = m_raw->imgdata.color;
+    if (!LevelsFromLibRaw(color.black, color.cblack, std::size(color.cblack), m_raw->imgdata.idata.filters,
+                          color.maximum, levels))
+        return kCodecBadSensorLevels;
+    return levels.Check();
+}
+
+bool RawDecoder::IsBayerPattern(std::uint32_t pattern)
+{
+    for (int y = 0; y < 8; ++y) {
+        int counts[4] = {0, 0, 0, 0};
+        for (int dy = 0; dy < 2; ++dy)
+            for (int x = 0; x < 2; ++x) {
+                const int colour = MosaicColor(pattern, y + dy, x);
+                if (colour != MosaicColor(pattern, y + dy + 2, x))
+                    return false;
+                ++counts[colour];
+            }
+        if (counts[0] != 1 || counts[1] != 2 || counts[2] != 1)
+            return false;
+    }
+    return true;
+}
+
 void RawDecoder::FillMosaicInfo(std::uint32_t pattern)
 {
     FillRawInfo(m_raw->imgdata.sizes.width, m_raw->imgdata.sizes.height);
-    const auto& color = m_raw->imgdata.color;
-    const int white = color.maximum > 0 && color.maximum <= 65535 ? static_cast<int>(color.maximum) : 65535;
-    const std::int32_t head[8] = {1, 0, 3, white, static_cast<std::int32_t>(pattern), 2, 2, -1};
+    // The values have their black levels off and reach full scale at the white level.
+    const std::int32_t head[8] = {1, 0, 3, 65535, static_cast<std::int32_t>(pattern), 2, 2, -1};
     std::copy(std::begin(head), std::end(head), m_rawInfo.renderHead);
-    // The per-colour black levels of the sensor, on top of the common one.
-    unsigned black = color.black;
-    if (color.cblack[0] || color.cblack[1] || color.cblack[2] || color.cblack[3])
-        black += (color.cblack[0] + color.cblack[1] + color.cblack[2] + color.cblack[3] + 2) / 4;
-    m_rawInfo.cameraValues[0] = static_cast<std::int32_t>(black);
+    m_rawInfo.cameraValues[0] = 0;
     // The mosaic is not turned: the orientation the file asks for is still to be applied.
     m_rawInfo.flags |= RAW_INFO_ORIENTATION;
     m_rawInfo.orientation = DegreesOf(m_flip);

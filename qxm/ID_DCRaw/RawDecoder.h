@@ -15,6 +15,7 @@ class LibRaw;
 namespace orquil::qxm {
 
 class RawStream;
+struct SensorLevels;
 
 class RawDecoder final : public ImageDecoder {
 public:
@@ -37,10 +38,13 @@ public:
     /// The developed sensor data; halved when half is set.
     std::int32_t DecodeSensor(bool half, DibBuffer& out);
     /// The camera's own data for development: the sensor mosaic of the visible area, not turned,
-    /// 64 bits a pixel with each site's measured value (black level included) in the channel of
-    /// its colour (0, 1 green, 2), the others 0. The record's render head names the pattern for
-    /// the buffer's rows (bottom-up) and the white level. kCodecUnsupported for sensors without a
-    /// two-column colour pattern of three colours (grey, X-Trans, four-colour, Fuji's turned ones).
+    /// 64 bits a pixel with each site's measured value in the channel of its colour (0, 1 green,
+    /// 2), the others 0. The value has the site's own black level taken off (per colour, repeat
+    /// pattern and DNG deltas) and is scaled so that the white level is 65535; the record's render
+    /// head names the pattern for the buffer's rows (bottom-up), white level 65535 and black level
+    /// 0. kCodecUnsupported for sensors without a two-by-two pattern of one red, one blue and two
+    /// greens (grey, X-Trans, four-colour, Fuji's turned ones); kCodecBadSensorLevels for levels
+    /// that contradict each other.
     std::int32_t DecodeMosaic(DibBuffer& out);
 
     /// The colour index of memory row y, column x of a mosaic delivered by DecodeMosaic.
@@ -48,6 +52,9 @@ public:
     {
         return static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3u);
     }
+    /// Whether every two-by-two cell of the pattern holds one red, one blue and two greens (index
+    /// 1), the rows repeating every two.
+    static bool IsBayerPattern(std::uint32_t pattern);
     bool IsDng() const { return m_dng; }
     /// Size of the embedded preview before turning (0 x 0 when there is none).
     std::int32_t PreviewWidth() const { return m_previewWidth; }
@@ -79,6 +86,8 @@ private:
     void FillRawInfo(std::int32_t width, std::int32_t height);
     /// The record of a mosaic hand-over: as FillRawInfo, with the pattern, its size and white level.
     void FillMosaicInfo(std::uint32_t pattern);
+    /// The sensor's levels of the unpacked data, checked (kCodecBadSensorLevels when unusable).
+    std::int32_t ReadLevels(SensorLevels& levels) const;
 
     /// A LibRaw call with the stream's budget: the open budget plus, for calls that read the
     /// picture data, four operations per byte of the file.

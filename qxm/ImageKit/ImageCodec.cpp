@@ -39,6 +39,7 @@ const char* CodecErrorText(std::int32_t code)
     case kCodecReadFailed: return "The file could not be read.";
     case kCodecBadArgument: return "The request is not valid.";
     case kCodecMetadataTooLarge: return "The metadata is too large for this file format.";
+    case kCodecBadSensorLevels: return "The camera data's black and white levels contradict each other.";
     default: return nullptr;
     }
 }

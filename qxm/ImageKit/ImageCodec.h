@@ -33,6 +33,7 @@ enum CodecResult : std::int32_t {
     kCodecReadFailed = -1006,
     kCodecBadArgument = -1007,
     kCodecMetadataTooLarge = -1008, ///< a metadata block does not fit where the format keeps it
+    kCodecBadSensorLevels = -1009,  ///< the sensor data's black and white levels contradict each other
 };
 
 /// The text of one of the codes above (English; the plug-in's own texts), or null.

@@ -322,8 +322,8 @@ struct DecodedMosaicPin {
     SIZE view;
     std::uint64_t preview, proof;
 };
-constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull, 0xb6b39caffa593dfbull},
-                                                   {130, 86, {64, 42}, 0x04c2eaa9bd16325cull, 0xf40f44580d0aadbdull}};
+constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0x81c716cd7d0d2a2bull, 0x0930d1e754b5d489ull},
+                                                   {130, 86, {64, 42}, 0xb1417d53c914dfefull, 0x44f9a045ad450bfdull}};
 
 class DevelopRawDecodeTest : public ::testing::Test {
 protected:
@@ -376,13 +376,16 @@ TEST_F(DevelopRawDecodeTest, ADngGivesItsSensorMosaicWithItsDescription)
     EXPECT_EQ(source.mosaic->GetHeight(), 64);
     EXPECT_EQ(source.mosaic->GetBitCount(), 64);
     EXPECT_EQ(source.settings.mosaic, static_cast<std::int32_t>(kGbrgBottomUp));
-    EXPECT_EQ(source.settings.whiteLevel, 16383);
-    EXPECT_EQ(source.settings.cameraValues[0], 256);
-    // Memory row 0 is the bottom picture row: a green site first (G B of the last RGGB row pair).
+    // The black level is off and the white level at full scale.
+    EXPECT_EQ(source.settings.whiteLevel, 65535);
+    EXPECT_EQ(source.settings.cameraValues[0], 0);
+    // Memory row 0 is the bottom picture row: a green site first (G B of the last RGGB row pair);
+    // the ramp starts at the black level.
     const auto* bottom = reinterpret_cast<const std::uint16_t*>(source.mosaic->GetScanLine(0));
     EXPECT_EQ(bottom[0], 0);
-    EXPECT_GT(bottom[1], 0);
-    EXPECT_GT(bottom[4 + 2], 0);
+    EXPECT_EQ(bottom[1], 0);
+    EXPECT_GT(bottom[4 * 2 + 1], 0);
+    EXPECT_GT(bottom[4 * 3 + 2], 0);
     // The writer's colour matrix (XYZ to linear sRGB under D65) reaches the develop settings.
     const dng_camera_profile& profile = source.settings.renderParams.CameraProfile;
     ASSERT_EQ(profile.ColorMatrix1().Rows(), 3u);
@@ -397,7 +400,7 @@ TEST_F(DevelopRawDecodeTest, TheDecodedMosaicKeepsItsPinnedBytes)
     struct Case {
         int width, height;
         std::uint64_t hash;
-    } const cases[] = {{96, 64, 0x693b98ac9a78fb21ull}, {130, 86, 0x9e4224f4baa7dcf5ull}, {128, 40, 0xe37348eed9eb4ee9ull}};
+    } const cases[] = {{96, 64, 0xe80607547da855a1ull}, {130, 86, 0x90dbcfc93ace9b66ull}, {128, 40, 0x51019b9f9b3382c7ull}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const fs::path path = WriteDng(c.width, c.height, true);
@@ -417,7 +420,7 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         int width, height;
         SIZE view;
         std::uint64_t hash;
-    } const cases[] = {{192, 128, {80, 54}, 0x8a6b3740ad56e0daull}, {130, 86, {64, 42}, 0x04c2eaa9bd16325cull}};
+    } const cases[] = {{192, 128, {80, 54}, 0x81c716cd7d0d2a2bull}, {130, 86, {64, 42}, 0xb1417d53c914dfefull}};
     const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -538,12 +541,12 @@ struct GeometryViewPin {
     std::uint64_t preview, viewSource;
 };
 constexpr GeometryViewPin kGeometryViewPins[] = {
-    {"straightened, view half the mosaic", 192, 128, {96, 64}, 2.5, 0, true, {98, 68}, 0xd4b9766002c919b9ull,
-     0xffce653ed74471c4ull},
-    {"lens distortion, view a third", 195, 129, {65, 43}, 0.0, 30, true, {65, 43}, 0xadaea5f49a65674eull,
-     0x38ee4de13b101f2full},
-    {"straightened, view of another ratio", 192, 128, {80, 54}, -4.0, 0, false, {83, 59}, 0xda1545061e98e65bull,
-     0x92bd4d1f91934e36ull},
+    {"straightened, view half the mosaic", 192, 128, {96, 64}, 2.5, 0, true, {98, 68}, 0x66a706ac1e27697eull,
+     0x463d763071186024ull},
+    {"lens distortion, view a third", 195, 129, {65, 43}, 0.0, 30, true, {65, 43}, 0x0c647c6119ee2f6full,
+     0xfd5bd10b98153d8eull},
+    {"straightened, view of another ratio", 192, 128, {80, 54}, -4.0, 0, false, {83, 59}, 0x525087970707c200ull,
+     0xb75bb076652292a3ull},
 };
 
 /// The page's settings with the case's geometry in them.

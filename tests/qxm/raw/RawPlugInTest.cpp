@@ -7,6 +7,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST(RawPlugInTest, DngWrittenAndDevelopedThroughTheEntryPoints)
     const auto* mosaicRecord = static_cast<const RawDecodeInfo*>(output.rawDecodeInfo);
     ASSERT_NE(mosaicRecord, nullptr);
     EXPECT_NE(mosaicRecord->renderHead[4], 0); // the pattern
-    EXPECT_EQ(mosaicRecord->renderHead[3], 1023);
+    EXPECT_EQ(mosaicRecord->renderHead[3], 65535); // the written white level 1023, scaled to full
     const auto* mosaicHeader = static_cast<const BITMAPINFOHEADER*>(GlobalLock(output.packedDib));
     EXPECT_EQ(mosaicHeader->biBitCount, 64);
     EXPECT_EQ(mosaicHeader->biWidth, 48);
@@ -121,7 +122,7 @@ TEST(RawPlugInTest, DngWrittenAndDevelopedThroughTheEntryPoints)
         const int lit =
             (sites[4 * i] != 0) + (sites[4 * i + 1] != 0) + (sites[4 * i + 2] != 0) + (sites[4 * i + 3] != 0);
         ASSERT_EQ(lit, 1) << i;
-        ASSERT_EQ(sites[4 * i] + sites[4 * i + 1] + sites[4 * i + 2], 0x01FF) << i;
+        ASSERT_EQ(sites[4 * i] + sites[4 * i + 1] + sites[4 * i + 2], std::lround(0x01FF * 65535.0 / 1023)) << i;
     }
     GlobalUnlock(output.packedDib);
     GlobalFree(output.packedDib);

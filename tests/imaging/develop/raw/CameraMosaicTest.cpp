@@ -157,8 +157,9 @@ TEST_F(CameraMosaicTest, DngFromARealPhotoDemosaicsBackToIt)
     ASSERT_EQ(raw.DecodeMosaic(mosaic), kCodecOk);
     const RawDecodeInfo* info = raw.LastRawInfo();
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->renderHead[3], kWhite);
-    EXPECT_EQ(info->cameraValues[0], kBlack);
+    // Handed over with the black level off and the white level at full scale.
+    EXPECT_EQ(info->renderHead[3], 65535);
+    EXPECT_EQ(info->cameraValues[0], 0);
     EXPECT_EQ(info->renderHead[5], 2);
     const CDIBPtr dib = ToDIB(mosaic);
     const CDIBPtr developed = Demosaic(dib, *info);
@@ -177,7 +178,7 @@ TEST_F(CameraMosaicTest, DngFromARealPhotoDemosaicsBackToIt)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {
                 const int original = rgb[static_cast<std::size_t>(y) * width + x][static_cast<std::size_t>(c)];
-                const double linear = std::clamp((row[4 * x + c] - kBlack) / double(kWhite - kBlack), 0.0, 1.0);
+                const double linear = row[4 * x + c] / 65535.0;
                 ours.Add(static_cast<int>(std::lround(Encoded(linear) * 255)), original);
                 theirs.Add(static_cast<int>(std::lround(ref[4 * x + c] / 257.0)), original);
             }
@@ -218,8 +219,10 @@ TEST_F(CameraMosaicTest, EveryLayoutAndOddHeightKeepsItsPattern)
                 for (int x = 0; x < width; ++x) {
                     const int channel = RawDecoder::MosaicColor(pattern, m, x);
                     ASSERT_EQ(channel, colours[static_cast<std::size_t>((y % 2) * 2 + x % 2)]) << m << "," << x;
+                    const auto expected =
+                        static_cast<int>(std::lround((written[x] - kBlack) * 65535.0 / (kWhite - kBlack)));
                     for (int c = 0; c < 4; ++c)
-                        ASSERT_EQ(words[4 * x + c], c == channel ? written[x] : 0) << m << "," << x << "," << c;
+                        ASSERT_EQ(words[4 * x + c], c == channel ? expected : 0) << m << "," << x << "," << c;
                 }
             }
         }

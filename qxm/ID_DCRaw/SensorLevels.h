@@ -1,0 +1,45 @@
+#pragma once
+// The sensor's black and white levels as the raw data gives them: a black level for each site of a
+// repeating cell (the colours' own levels and any repeat pattern folded together), a DNG's per-row
+// and per-column deltas on top, and the white level. The mosaic handed over for development has
+// them taken off, each site scaled so that its white level reaches full scale: every stage after
+// it reads black-free, full-range values.
+
+#include <cstdint>
+#include <vector>
+
+namespace orquil::qxm {
+
+struct SensorLevels {
+    /// The cell the black levels repeat in, from the visible area's top-left site.
+    int cellRows = 1;
+    int cellColumns = 1;
+    std::vector<double> black{0.0}; ///< cellRows x cellColumns, row by row
+    /// Added to the black level of each visible row (column); empty when the file gives none.
+    std::vector<double> rowDelta;
+    std::vector<double> columnDelta;
+    double white = 65535.0;
+
+    double BlackAt(int row, int column) const;
+    /// kCodecOk, or kCodecBadSensorLevels for levels no picture can be made of: a black level at or
+    /// above the white level anywhere, values that are no numbers, or black levels that differ
+    /// across the sites by more than a quarter of the range above the lowest one (no sensor's
+    /// channels differ so; such a file would develop as a colour cast or a pattern).
+    std::int32_t Check() const;
+    /// A site's value with its black level taken off, scaled to 0..65535.
+    std::uint16_t Normalise(std::uint16_t value, int row, int column) const
+    {
+        const double b = BlackAt(row, column);
+        const double v = (value - b) * (65535.0 / (white - b)) + 0.5;
+        return static_cast<std::uint16_t>(v <= 0.0 ? 0.0 : v >= 65535.0 ? 65535.0 : v);
+    }
+};
+
+/// The levels of LibRaw's colour data: the common black level, the per-colour ones (indexed by
+/// the filter pattern's colour, 3 for the second green) and the repeat pattern of cblack[6..]
+/// whose rows and columns cblack[4] and cblack[5] give. False when the repeat pattern does not
+/// fit the array it claims.
+bool LevelsFromLibRaw(unsigned black, const unsigned* cblack, std::size_t cblackSize, std::uint32_t filters,
+                      unsigned maximum, SensorLevels& out);
+
+} // namespace orquil::qxm
