@@ -5,6 +5,7 @@
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 #include "output/burn/BurnEngine.h"
+#include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,8 +30,13 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +60,77 @@ CBurnWizardDialog::BackendFactory& Factory()
 {
     static CBurnWizardDialog::BackendFactory factory;
     return factory;
+}
+
+CBurnWizardDialog::ImageFileChooser& Chooser()
+{
+    static CBurnWizardDialog::ImageFileChooser chooser;
+    return chooser;
+}
+
+/// The writer item of a disc image file: no drive of the system, so it stands where no drive
+/// number can.
+constexpr char kImageFileDevice[] = "disc image file";
+constexpr int kImageFileDrive = -1;
+
+/// The blank disc an image file stands for: its profile and the bytes it holds.
+struct ImageDisc {
+    int kind;
+    int profile;
+    std::int64_t capacity;
+    const char16_t* name;
+};
+constexpr ImageDisc kImageDiscs[] = {
+    {kMediaCD, 0x09, 737'280'000, u"CD"},
+    {kMediaDVD, 0x1B, 4'700'372'992, u"DVD"},
+    {kMediaDVDDualLayer, 0x2B, 8'547'991'552, u"DVD DL"},
+    {kMediaBD, 0x41, 25'025'314'816, u"BD"},
+    {kMediaBDDualLayer, 0x41, 50'050'629'632, u"BD DL"},
+};
+
+/// The image file is made for the disc the basket is planned for (a DVD when it has no plan).
+const ImageDisc& ImageDiscOf(int kind)
+{
+    for (const ImageDisc& disc : kImageDiscs)
+        if (disc.kind == kind)
+            return disc;
+    return kImageDiscs[1];
+}
+
+BurnMediaItem ImageFileItem(int kind)
+{
+    const ImageDisc& disc = ImageDiscOf(kind);
+    BurnMediaItem item;
+    item.text = std::u16string(u"Disc image file (ISO): [") + disc.name + u"]";
+    item.device = kImageFileDevice;
+    item.driveIndex = kImageFileDrive;
+    item.kind = disc.kind;
+    return item;
+}
+
+bool IsImageFileItem(const BurnMediaItem& item)
+{
+    return item.driveIndex == kImageFileDrive;
+}
+
+void ShowImageFileError(const std::u16string& path)
+{
+    const std::u16string text = u"The disc image file cannot be written:\n" + path;
+    const std::u16string caption = orquil::lang::LoadString(647);
+    MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                MB_OK | MB_ICONERROR);
+}
+
+/// Writes the file's bytes through to the disk: the rename that follows must not publish a file
+/// whose data a crash could still lose.
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 std::u16string WizardMountPoint(const std::string& device)
@@ -88,6 +166,11 @@ void CBurnWizardDialog::SetBackendFactory(BackendFactory factory)
     Factory() = std::move(factory);
 }
 
+void CBurnWizardDialog::SetImageFileChooser(ImageFileChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
 CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* parent)
     : QDialog(parent), m_controller(controller)
 {
@@ -112,6 +195,9 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
         m_engine->GetDrives(m_drives);
     }
     m_items = BuildOutputMediaItems(m_drives);
+    // Without a drive, or for a disc burnt elsewhere: the same disc written into an image file.
+    if (m_engine)
+        m_items.push_back(ImageFileItem(controller.GetModel() ? controller.GetModel()->GetOutputMediaKind() : 0));
 
     auto* layout = new QVBoxLayout(this);
     m_pages = new QStackedWidget(this);
@@ -136,11 +222,18 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
     m_optionDelete = new QCheckBox(WizardText(10565), writer);
     form->addRow(m_optionOpen);
     form->addRow(m_optionDelete);
-    if (m_items.empty())
+    if (m_drives.empty())
         form->addRow(new QLabel(WizardText(10566), writer));
-    // Deleting the sources is offered only for one copy that is opened afterwards.
+    // Deleting the sources is offered only for one copy that is opened afterwards; an image file
+    // is one copy, and there is no disc to open.
     auto updateOptions = [this] {
-        const bool one = m_copies->value() == 1;
+        const int index = m_writers->currentIndex();
+        const bool image = index >= 0 && index < static_cast<int>(m_items.size()) &&
+                           IsImageFileItem(m_items[static_cast<std::size_t>(index)]);
+        m_copies->setEnabled(!image);
+        if (image)
+            m_copies->setValue(1);
+        const bool one = m_copies->value() == 1 && !image;
         m_optionOpen->setEnabled(one);
         m_optionDelete->setEnabled(one && m_optionOpen->isChecked());
         if (!m_optionDelete->isEnabled())
@@ -157,6 +250,7 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
     }
     connect(m_copies, qOverload<int>(&QSpinBox::valueChanged), this, updateOptions);
     connect(m_optionOpen, &QCheckBox::toggled, this, updateOptions);
+    connect(m_writers, qOverload<int>(&QComboBox::currentIndexChanged), this, updateOptions);
     updateOptions();
     m_pages->addWidget(writer);
 
@@ -211,6 +305,9 @@ void CBurnWizardDialog::StartProbe()
     if (m_probe.joinable())
         m_probe.join();
     const int drive = m_items[static_cast<std::size_t>(index)].driveIndex;
+    // An image file has no disc to read until it is made.
+    if (drive == kImageFileDrive)
+        return;
     m_probing = true;
     m_probe = std::thread([this, drive] {
         // The writer is opened once per choice; after that only the disc is read again.
@@ -261,6 +358,7 @@ CBurnWizardDialog::~CBurnWizardDialog()
     CancelRun();
     if (m_worker.joinable())
         m_worker.join();
+    CloseImageFile(false);
     if (m_engine) {
         m_engine->ResetDrive();
         m_engine->Shutdown();
@@ -287,29 +385,35 @@ bool CBurnWizardDialog::StartBurn()
     // The label is the basket root's name: the same rules as renaming it in the basket.
     if (!m_controller.RenameFolder(m_controller.GetRoot(), WizardU(m_label->text())))
         return false;
-    const BurnMediaItem& item = m_items[static_cast<std::size_t>(index)];
+    const BurnMediaItem item = m_items[static_cast<std::size_t>(index)];
+    const bool image = IsImageFileItem(item);
     StopProbe();
-    m_device = item.device;
     m_openedDrive = -1;
     m_engine->ResetDrive();
-    if (!m_engine->OpenDrive(item.driveIndex)) {
+    m_imageFile.clear();
+    if (image && !OpenImageFile(item.kind))
+        return false;
+    m_runEngine = image ? m_imageEngine.get() : m_engine.get();
+    m_device = item.device;
+    if (!m_runEngine->OpenDrive(image ? 0 : item.driveIndex)) {
         Finish(kBurnFailed);
         return false;
     }
+    m_device = m_runEngine->GetCurrentDrive().device;
     BurnRunSettings settings;
     settings.kind = item.kind;
-    settings.copies = m_copies->value();
+    settings.copies = image ? 1 : m_copies->value();
     // The first speed item is the drive's fastest; the others are the disc's speeds in order.
-    settings.speedIndex = m_speeds->currentIndex() - 1;
-    settings.openDisc = m_optionOpen->isChecked();
-    settings.deleteSources = m_optionDelete->isChecked();
+    settings.speedIndex = image ? -1 : m_speeds->currentIndex() - 1;
+    settings.openDisc = !image && m_optionOpen->isChecked();
+    settings.deleteSources = !image && m_optionDelete->isChecked();
     settings.includeCatalog = m_controller.GetModel()->GetIncludeCatalog() != 0;
     settings.label = WizardU(m_label->text());
     if (m_controller.GetHost())
         settings.tempFolder = m_controller.GetHost()->GetTempFolder();
-    settings.writerMedia = m_drives[static_cast<std::size_t>(item.driveIndex)].media;
+    settings.writerMedia = m_runEngine->GetCurrentDrive().media;
     m_openDisc = settings.openDisc;
-    m_run = std::make_unique<CBurnRun>(*m_engine, *m_controller.GetModel(), *this, settings);
+    m_run = std::make_unique<CBurnRun>(*m_runEngine, *m_controller.GetModel(), *this, settings);
     m_run->SetReadBack(m_readBack ? m_readBack : BurnReadBack([this](const std::u16string& path, std::uint64_t& size, std::uint32_t& crc) {
         const std::u16string mount = WizardMountPoint(m_device);
         return !mount.empty() && MakeFolderReadBack(mount)(path, size, crc);
@@ -324,6 +428,81 @@ bool CBurnWizardDialog::StartBurn()
         m_running = false;
     });
     return true;
+}
+
+bool CBurnWizardDialog::OpenImageFile(int kind)
+{
+    const ImageDisc& disc = ImageDiscOf(kind);
+    std::u16string label = WizardU(m_label->text());
+    if (label.empty())
+        label = u"Disc";
+    const std::filesystem::path suggested =
+        orquil::SpecialFolderPath(orquil::SpecialFolder::Documents) / (orquil::text::Utf16ToUtf8(label) + ".iso");
+    std::u16string chosen;
+    const bool answered = Chooser() ? Chooser()(this, suggested.u16string(), chosen) : [&] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Disc Image"),
+                                                          QString::fromStdString(suggested.string()),
+                                                          QStringLiteral("Disc images (*.iso)"));
+        chosen = WizardU(path);
+        return !path.isEmpty();
+    }();
+    if (!answered || chosen.empty())
+        return false;
+    std::filesystem::path target(orquil::text::Utf16ToUtf8(chosen));
+    if (target.extension().empty())
+        target += ".iso";
+    if (std::filesystem::is_directory(target)) {
+        ShowImageFileError(target.u16string());
+        return false;
+    }
+    // Written under a private name beside the file, which it replaces only once whole.
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        ShowImageFileError(target.u16string());
+        return false;
+    }
+    ::close(fd);
+    LibBurnOptions options;
+    options.scanSystemDrives = false;
+    options.extraDrives = {"stdio:" + temp};
+    options.emulatedProfile = disc.profile;
+    options.emulatedCapacity = disc.capacity;
+    std::u16string error;
+    m_imageEngine = CBurnEngine::Create(MakeLibBurnBackend(options, &error));
+    m_imageTemp = temp;
+    m_imageTarget = target.u16string();
+    if (!m_imageEngine || !m_imageEngine->EnumerateDrives()) {
+        CloseImageFile(false);
+        ShowImageFileError(m_imageTarget);
+        return false;
+    }
+    return true;
+}
+
+void CBurnWizardDialog::CloseImageFile(bool written)
+{
+    if (m_imageEngine) {
+        m_imageEngine->ResetDrive();
+        m_imageEngine->Shutdown();
+        if (m_runEngine == m_imageEngine.get())
+            m_runEngine = nullptr;
+        m_imageEngine.reset();
+    }
+    if (m_imageTemp.empty())
+        return;
+    const std::string target = orquil::text::Utf16ToUtf8(m_imageTarget);
+    if (written && SyncFile(m_imageTemp)) {
+        // A private name's mode gives way to the one any new file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(m_imageTemp.c_str(), 0666 & ~mask);
+        if (::rename(m_imageTemp.c_str(), target.c_str()) == 0)
+            m_imageFile = m_imageTarget;
+    }
+    if (m_imageFile.empty())
+        ::unlink(m_imageTemp.c_str());
+    m_imageTemp.clear();
 }
 
 void CBurnWizardDialog::WaitForRun()
@@ -462,6 +641,15 @@ bool CBurnWizardDialog::ExportCatalog(const std::u16string& folder)
 
 void CBurnWizardDialog::Finish(int result)
 {
+    const bool image = m_imageEngine != nullptr;
+    if (image) {
+        CloseImageFile(result == kBurnSucceeded);
+        // Written but not in place under its name is no image for the user.
+        if (result == kBurnSucceeded && m_imageFile.empty()) {
+            ShowImageFileError(m_imageTarget);
+            result = kBurnFailed;
+        }
+    }
     m_result = result;
     QString text;
     switch (result) {
@@ -489,6 +677,6 @@ void CBurnWizardDialog::Finish(int result)
     m_next->setText(QStringLiteral("Finish"));
     m_next->setEnabled(true);
     m_cancel->setEnabled(false);
-    if (m_engine && !(result == kBurnSucceeded && m_openDisc))
+    if (!image && m_engine && !(result == kBurnSucceeded && m_openDisc))
         m_engine->Eject(result != kBurnFailed);
 }

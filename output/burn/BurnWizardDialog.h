@@ -46,6 +46,10 @@ public:
     using BackendFactory = std::function<std::unique_ptr<IBurnBackend>()>;
     /// Tests give the wizard a scripted back end.
     static void SetBackendFactory(BackendFactory factory);
+    /// Where the disc image file goes: the path, false when the user cancels. Tests answer in
+    /// place of the file dialog.
+    using ImageFileChooser = std::function<bool(QWidget* parent, const std::u16string& suggested, std::u16string& path)>;
+    static void SetImageFileChooser(ImageFileChooser chooser);
 
     CBurnWizardDialog(CBurnController& controller, QWidget* parent = nullptr);
     ~CBurnWizardDialog() override;
@@ -56,6 +60,8 @@ public:
     /// Waits for a started run to end (tests; the window thread keeps handling events).
     void WaitForRun();
     int GetResult() const { return m_result; }
+    /// The disc image file written by the last run; empty when the run wrote to a drive.
+    const std::u16string& ImageFile() const { return m_imageFile; }
     bool OpenWrittenDisc() const { return m_result == kBurnSucceeded && m_allWritten && m_openDisc; }
     const std::string& WrittenDevice() const { return m_device; }
     int CurrentPage() const;
@@ -83,9 +89,21 @@ private:
     void ShowMessage(int stringId, const std::u16string& argument) override;
     bool ExportCatalog(const std::u16string& folder) override;
     void Finish(int result);
+    /// The engine of a disc image file: libburn's file pseudo-drive over a private file beside
+    /// the chosen one, emulating a blank disc of the kind. False when the user cancels or the
+    /// file cannot be made (said).
+    bool OpenImageFile(int kind);
+    /// The run's image over the chosen file once written, else taken away.
+    void CloseImageFile(bool written);
 
     CBurnController& m_controller;
     std::unique_ptr<CBurnEngine> m_engine;
+    std::unique_ptr<CBurnEngine> m_imageEngine;
+    /// The engine of the current run: the writers' one or the image file's.
+    CBurnEngine* m_runEngine = nullptr;
+    std::string m_imageTemp;
+    std::u16string m_imageTarget;
+    std::u16string m_imageFile;
     std::unique_ptr<CBurnRun> m_run;
     std::vector<BurnMediaItem> m_items;
     std::vector<BurnDrive> m_drives;

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 using namespace orquil::test;
 using orquil::window::CScopedPromptService;
@@ -518,7 +519,8 @@ TEST_F(BurnWizard, RunsToTheFinishPageWithEachResult)
             local.QueueAnswer(answer);
         CBurnWizardDialog wizard(controller);
         wizard.show();
-        ASSERT_EQ(wizard.WriterBox()->count(), 2) << c.what;
+        // The drive's two kinds and the disc image file.
+        ASSERT_EQ(wizard.WriterBox()->count(), 3) << c.what;
         wizard.WriterBox()->setCurrentIndex(0);
         if (c.cancelDuringWrite)
             script.duringWrite = [&wizard] { wizard.CancelRun(); };
@@ -560,6 +562,75 @@ TEST_F(BurnWizard, AMissingDiscModuleIsNamedAndNoWriterIsListed)
         EXPECT_TRUE(IsMapped("libburn"));
     }
     SetLibBurnModule({});
+}
+
+// With no drive the wizard still writes the basket: into an ISO 9660 / Joliet image file that
+// xorriso lists, replacing the chosen file only once whole.
+TEST_F(BurnWizard, WithoutADriveTheBasketGoesIntoADiscImageFile)
+{
+    if (!HaveProgram("/usr/bin/xorriso"))
+        GTEST_SKIP() << "xorriso is not installed";
+    script.drives.clear();
+    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
+    const std::filesystem::path images = dir.path() / "images";
+    std::filesystem::create_directories(images);
+    WriteFile(images / "Summer.iso", "an older image");
+    std::filesystem::create_directories(images / "folder.iso");
+    struct Case {
+        const char* what;
+        std::optional<std::filesystem::path> chosen; ///< none: the user cancels the file dialog
+        bool written;
+        std::size_t messages;
+    } cases[] = {
+        {"cancelled", std::nullopt, false, 0},
+        {"a folder that does not exist", images / "missing" / "x.iso", false, 1},
+        {"a folder in place of a file", images / "folder.iso", false, 1},
+        {"the file, its extension added", images / "Summer", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptedPromptService local;
+        CScopedPromptService scope(&local);
+        local.QueueAnswer(IDOK);
+        CBurnWizardDialog::SetImageFileChooser(
+            [&c](QWidget*, const std::u16string& suggested, std::u16string& path) {
+                EXPECT_NE(Utf16ToUtf8(suggested).find(".iso"), std::string::npos);
+                if (!c.chosen)
+                    return false;
+                path = c.chosen->u16string();
+                return true;
+            });
+        CBurnWizardDialog wizard(controller);
+        ASSERT_EQ(wizard.WriterBox()->count(), 1);
+        EXPECT_NE(wizard.WriterBox()->itemText(0).toStdString().find("Disc image file"), std::string::npos);
+        EXPECT_FALSE(wizard.CopiesBox()->isEnabled());
+        EXPECT_FALSE(wizard.OptionOpen()->isEnabled());
+        wizard.LabelEdit()->setText(QStringLiteral("Summer"));
+        if (!c.written) {
+            EXPECT_FALSE(wizard.StartBurn());
+            EXPECT_EQ(local.Questions().size(), c.messages);
+            EXPECT_EQ(ReadFile(images / "Summer.iso"), "an older image");
+            continue;
+        }
+        ASSERT_TRUE(wizard.StartBurn());
+        wizard.WaitForRun();
+        EXPECT_EQ(wizard.GetResult(), kBurnSucceeded);
+        EXPECT_EQ(wizard.ImageFile(), (images / "Summer.iso").u16string());
+        EXPECT_TRUE(local.Questions().empty());
+    }
+    CBurnWizardDialog::SetImageFileChooser({});
+    SetLibBurnModule({});
+    // Only the image is left in the folder: no private file of the run.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(images))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Summer.iso", "folder.iso"}));
+    int status = -1;
+    const std::string listing =
+        RunProgram({"/usr/bin/xorriso", "-indev", (images / "Summer.iso").string(), "-find", "/", "-type", "f"}, &status);
+    EXPECT_EQ(status, 0) << listing;
+    EXPECT_NE(listing.find("'/a.jpg'"), std::string::npos) << listing;
 }
 
 TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
