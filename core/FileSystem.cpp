@@ -271,6 +271,30 @@ int GetTempFileInTempFolder(std::u16string& destination, std::u16string_view pre
     return 1;
 }
 
+int GetTempFolderInTempFolder(std::u16string& destination, std::u16string_view prefix)
+{
+    return GetTempFolderInFolder(destination, orquil::text::Utf8ToUtf16(orquil::TempFolder().string()), prefix);
+}
+
+int GetTempFolderInFolder(std::u16string& destination, std::u16string_view folder, std::u16string_view prefix)
+{
+    destination.clear();
+    std::string pattern = Native(folder);
+    if (pattern.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (pattern.back() != '/')
+        pattern += '/';
+    pattern += Native(prefix) + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        orquil::SetLastErrorFromErrno();
+        return 0;
+    }
+    destination = orquil::text::Utf8ToUtf16(pattern);
+    return 1;
+}
+
 int GetFileTimeAndSize(std::u16string_view path, FILETIME* lastWrite, std::uint64_t* size)
 {
     const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);

@@ -31,6 +31,13 @@ std::u16string MakeUniqueFileName(std::u16string_view path, char16_t separator =
 int IsFolderWritable(std::u16string_view folder);
 /// Creates a new empty file in the temporary folder; 1 with its path, 0 (path empty) otherwise.
 int GetTempFileInTempFolder(std::u16string& destination, std::u16string_view prefix);
+
+/// Creates a new private folder (mode 0700, an unguessable name after prefix) in folder; 1 with
+/// its path (no trailing '/'), 0 (path empty) otherwise. A name that another user may have made
+/// first, or made a link, is never used.
+int GetTempFolderInFolder(std::u16string& destination, std::u16string_view folder, std::u16string_view prefix);
+/// The same in the temporary folder.
+int GetTempFolderInTempFolder(std::u16string& destination, std::u16string_view prefix);
 /// Last-write time and 64-bit size of a file; 1, or 0 when it cannot be opened.
 int GetFileTimeAndSize(std::u16string_view path, FILETIME* lastWrite, std::uint64_t* size);
 /// The machine-wide data folder with two sub-folders, made when create is set; when it cannot

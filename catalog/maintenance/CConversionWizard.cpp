@@ -11,6 +11,7 @@
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/tables/CDBSearch.h"
+#include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "core/ui/DialogTemplates.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
 #include <condition_variable>
 #include <fstream>
 #include <filesystem>
@@ -147,21 +149,25 @@ class CConvertCatalogue : public IConvertCatalogue {
 public:
     explicit CConvertCatalogue(CAssetDatabase& catalogue)
         : m_catalogue(catalogue),
-          m_temporary(text::Utf8ToUtf16((TempFolder() / "ConvDB").string()) + u"/"),
-          m_temporaryHandle(m_temporary, catalogue.GetProtocols())
+          m_temporaryHandle(std::make_unique<CLocalDatabase>(u"", catalogue.GetProtocols()))
     {
     }
+    ~CConvertCatalogue() override { RemoveTemporary(); }
     std::u16string CatalogFolder() override { return m_catalogue.GetPath(); }
     std::u16string TemporaryFolder() override { return m_temporary; }
     int PrepareTemporary() override
     {
-        // A folder left by an earlier run is emptied, never imported.
-        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
-        std::error_code error;
-        fs::remove_all(Native(m_temporary), error);
-        if (error)
+        // Each run converts into a new private folder: a folder or link of a fixed name in the
+        // shared temporary folder, which another user could have made first, is never used, and
+        // what an earlier run left is never imported.
+        if (RemoveTemporary() != kOk)
             return 1014;
-        return CDatabaseRequestManager::Global().CreateCatalog(&m_temporaryHandle);
+        std::u16string folder;
+        if (!GetTempFolderInTempFolder(folder, u"ConvDB"))
+            return 1014;
+        m_temporary = folder + u"/";
+        m_temporaryHandle = std::make_unique<CLocalDatabase>(m_temporary, m_catalogue.GetProtocols());
+        return CDatabaseRequestManager::Global().CreateCatalog(m_temporaryHandle.get());
     }
     int Convert(int code, const std::u16string& source, const std::function<void(int)>& progress) override
     {
@@ -178,7 +184,7 @@ public:
         roots.clear();
         CDBFolderRootList list;
         const int rc =
-            CDatabaseRequestManager::Global().GetConvertFolderRootList(&m_temporaryHandle, code, source.c_str(), &list);
+            CDatabaseRequestManager::Global().GetConvertFolderRootList(m_temporaryHandle.get(), code, source.c_str(), &list);
         for (int i = 0; i < list.GetCount(); ++i)
             roots.push_back(*list.GetAt(i));
         return rc;
@@ -198,7 +204,7 @@ public:
                         const std::function<void(int)>& progress) override
     {
         // The temporary catalogue is read through a connection of its own.
-        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        CDatabaseRequestManager::Global().CloseCatalogConnections(m_temporaryHandle.get());
         CJobWait wait(progress, m_cancel);
         std::u16string myDocuments, desktop;
         return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
@@ -208,10 +214,15 @@ public:
     }
     int RemoveTemporary() override
     {
-        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        if (m_temporary.empty())
+            return kOk;
+        CDatabaseRequestManager::Global().CloseCatalogConnections(m_temporaryHandle.get());
         std::error_code error;
         fs::remove_all(Native(m_temporary), error);
-        return error ? 1014 : kOk;
+        if (error)
+            return 1014;
+        m_temporary.clear();
+        return kOk;
     }
     int ClearFolderRatings() override
     {
@@ -225,20 +236,20 @@ public:
         query.Phrases = {folders, rated};
         CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
         CDBIDVector ids;
-        int rc = manager.GetAssetList(&m_temporaryHandle, &query, &ids);
+        int rc = manager.GetAssetList(m_temporaryHandle.get(), &query, &ids);
         for (std::int64_t id : ids.Ids()) {
             if (rc != kOk)
                 break;
             CDBAssetRec record;
             std::uint32_t flags = 0;
-            rc = manager.GetAssetInfo(&m_temporaryHandle, id, &flags, nullptr, 0, &record);
+            rc = manager.GetAssetInfo(m_temporaryHandle.get(), id, &flags, nullptr, 0, &record);
             if (rc != kOk)
                 break;
             record.RATING = 0;
             record.SetBit(assetbits::RATING);
-            rc = manager.EditAsset(&m_temporaryHandle, &record);
+            rc = manager.EditAsset(m_temporaryHandle.get(), &record);
         }
-        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        CDatabaseRequestManager::Global().CloseCatalogConnections(m_temporaryHandle.get());
         return rc;
     }
     int ReapplyExclusions() override
@@ -317,8 +328,8 @@ private:
     const std::atomic<bool>* m_cancel = nullptr;
     std::vector<std::u16string> m_listFiles;
     CAssetDatabase& m_catalogue;
-    std::u16string m_temporary;
-    CLocalDatabase m_temporaryHandle;
+    std::u16string m_temporary; ///< the run's private folder, empty when there is none
+    std::unique_ptr<CLocalDatabase> m_temporaryHandle;
 };
 
 ConversionWizardRunner& Runner()

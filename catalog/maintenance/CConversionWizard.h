@@ -1,7 +1,8 @@
 #pragma once
 // The conversion wizard: an older catalogue, found where its version kept it or chosen by the
-// user, is converted into a temporary catalogue ("ConvDB" in the temporary folder), which is then
-// imported into the current catalogue and removed; the catalogue can be optimised afterwards.
+// user, is converted into a temporary catalogue (a private "ConvDB-XXXXXX" folder made for the run
+// in the temporary folder), which is then imported into the current catalogue and removed; the
+// catalogue can be optimised afterwards.
 
 #include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "ui/CPropertySheet.h"

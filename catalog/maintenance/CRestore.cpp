@@ -4,6 +4,7 @@
 #include "catalog/maintenance/CBackup.h"
 #include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "core/FileSystem.h"
+#include "core/ReplaceFileSafely.h"
 #include "core/Volumes.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "platform/base/SpecialFolders.h"
@@ -614,8 +615,11 @@ bool CRestore::RestoreAsset(const CBackupAsset& asset, const std::u16string& sou
 
 void CRestore::WriteErrorLog() const
 {
-    const std::u16string folder = m_logFolder.empty() ? Text(TempFolder()) : m_logFolder;
-    if (folder.empty())
+    m_logPath.clear();
+    // A fixed name in the shared temporary folder could be another user's file or a link to one of
+    // ours: the log gets a private folder of its own.
+    std::u16string folder = m_logFolder;
+    if (folder.empty() && !GetTempFolderInTempFolder(folder, u"RestoreLog"))
         return;
     const std::u16string text = lang::LoadString(IDS_RESTORE_LOG_HEADING) + m_log;
     std::string bytes;
@@ -623,8 +627,11 @@ void CRestore::WriteErrorLog() const
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>(unit >> 8));
     }
-    std::ofstream out(Path(Trimmed(folder) + u"/" + kRestoreLogName), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Written beside and renamed into place, so a link of the log's name is replaced, never followed.
+    const std::u16string path = Trimmed(folder) + u"/" + kRestoreLogName;
+    SafeFileWriter writer;
+    if (writer.Open(path) && writer.WriteAll(bytes.data(), bytes.size()) && writer.Commit())
+        m_logPath = path;
 }
 
 } // namespace orquil::backup

@@ -122,8 +122,10 @@ public:
     /// The current catalogue's folder (a trailing separator is added) and the catalogues.
     void Setup(std::u16string catalogFolder, IRestoreCatalogue* catalogue);
     void SetArchive(std::unique_ptr<IRestoreArchive> archive) { m_archive = std::move(archive); }
-    /// Where the log goes; the temporary folder unless set.
+    /// Where the log goes; unless set, a private folder made for it in the temporary folder.
     void SetLogFolder(std::u16string folder) { m_logFolder = std::move(folder); }
+    /// The log the last run wrote; empty when it wrote none.
+    const std::u16string& LogPath() const { return m_logPath; }
 
     /// The backup to restore.
     void SetBackup(const CBackupInfo& backup) { m_backup = backup; }
@@ -183,6 +185,7 @@ private:
     IRestoreCatalogue* m_catalogue = nullptr;
     std::unique_ptr<IRestoreArchive> m_archive;
     std::u16string m_logFolder;
+    mutable std::u16string m_logPath;
     CBackupInfo m_backup;
     IRestoreProgress* m_page = nullptr;
     std::u16string m_log;

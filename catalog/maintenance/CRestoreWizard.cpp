@@ -276,10 +276,9 @@ public:
         Bold(this, IDC_RESTORE_FINISH_TITLE);
         if (auto* link = Control<QAbstractButton>(this, IDC_RESTORE_LOG_LINK))
             QObject::connect(link, &QAbstractButton::clicked, this, [this] {
-                const std::u16string log =
-                    text::Utf8ToUtf16Lossless((TempFolder() / text::Utf16ToUtf8(kRestoreLogName)).string());
+                const std::u16string& log = m_restore.LogPath();
                 auto& open = static_cast<CRestoreWizard*>(Sheet())->Services().openLog;
-                if (open)
+                if (open && !log.empty())
                     open(log);
             });
     }

@@ -1,5 +1,6 @@
 #include "import/acquire/CAcquireWizard.h"
 
+#include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "import/ImportNaming.h"
 #include "import/acquire/AcquireFolderHistory.h"
@@ -641,14 +642,8 @@ std::u16string CTwainOrganizePage::ScanTempFolder()
         const std::u16string base = m_wizard.Services().session.temporaryFolder.empty()
                                         ? U(QDir::tempPath())
                                         : m_wizard.Services().session.temporaryFolder;
-        std::error_code ec;
-        for (unsigned n = 0; n < 0x10000; ++n) {
-            const std::u16string candidate = base + u"/twain" + U(QString::number(n, 16).toUpper());
-            if (fs::create_directory(fs::path(candidate), ec)) {
-                m_tempFolder = candidate;
-                break;
-            }
-        }
+        // Private and unguessable: the scanned pages wait here until they are arranged.
+        GetTempFolderInFolder(m_tempFolder, base, u"twain");
     }
     return m_tempFolder;
 }

@@ -1,5 +1,6 @@
 #include "import/acquire/CTwainSession.h"
 
+#include "core/FileSystem.h"
 #include "platform/scan/SaneSourceManager.h"
 
 #include <QCoreApplication>
@@ -499,15 +500,22 @@ bool CTwainSession::MemoryImage(const TW_IMAGEINFO& info, PackedDib& dib)
 bool CTwainSession::SaveImage(const PackedDib& dib, int& duplicatePolicy, bool& stop)
 {
     const std::u16string extension = m_services.extension ? m_services.extension(m_format) : u"bmp";
-    const QString folder = m_services.temporaryFolder.empty() ? QDir::tempPath()
-                                                              : QString::fromStdU16String(m_services.temporaryFolder);
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/zelXXXXXX"));
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    // The encoder makes the page under a name of its own: a private folder (0700) holds it, so no
+    // other user can read the page or plant a file or link of its name first.
+    const std::u16string base =
+        m_services.temporaryFolder.empty() ? QDir::tempPath().toStdU16String() : m_services.temporaryFolder;
+    std::u16string folder;
+    if (!GetTempFolderInFolder(folder, base, u"zel"))
         return false;
-    close(fd);
-    ::unlink(pattern.constData());
-    const std::u16string temp = QFile::decodeName(pattern).toStdU16String() + u"." + extension;
+    struct RemoveFolder {
+        std::u16string path;
+        ~RemoveFolder()
+        {
+            std::error_code ignored;
+            fs::remove_all(fs::path(path), ignored);
+        }
+    } removeFolder{folder};
+    const std::u16string temp = folder + u"/page." + extension;
     std::error_code ec;
     if (!m_services.save || !m_services.save(dib, m_format, m_encodeParams, temp)) {
         fs::remove(fs::path(temp), ec);

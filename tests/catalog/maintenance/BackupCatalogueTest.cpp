@@ -307,9 +307,13 @@ TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
     CRestoreCatalogueGateway gateway(db);
     CRestore restore;
     restore.Setup(U(dir.path() / "catalog"), &gateway);
+    // The log goes to the temporary folder, where another user planted a link of its name to a
+    // file of this user's.
     const fs::path logs = dir.path() / "logs";
     fs::create_directories(logs);
-    restore.SetLogFolder(U(logs));
+    orquil::test::ScopedEnv temporary("TMPDIR", logs.string());
+    WriteFile(dir.path() / "victim.txt", "mine");
+    fs::create_symlink(dir.path() / "victim.txt", logs / "RestoreErrorLog.txt");
     ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
     EXPECT_EQ(restore.CheckBackupFolder(restore.Backup().BackupPath), 0);
     EXPECT_EQ(restore.MakeRestoreFolderPath(), U(dir.path() / "Restore2"));
@@ -327,8 +331,14 @@ TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
     EXPECT_EQ(1017, manager.GetAssetID(&db, late.FOLDER_ID, u"late.jpg", &found));
     // One log entry, for the copy that vanished.
     ASSERT_TRUE(restore.HasErrors());
-    const std::u16string log = ReadUtf16(logs / "RestoreErrorLog.txt");
+    const fs::path logPath(text::Utf16ToUtf8(restore.LogPath()));
+    EXPECT_EQ(logPath.filename(), "RestoreErrorLog.txt");
+    EXPECT_EQ(logPath.parent_path().parent_path(), logs);
+    EXPECT_EQ(fs::status(logPath.parent_path()).permissions(), fs::perms::owner_all);
+    const std::u16string log = ReadUtf16(logPath);
     EXPECT_EQ(log, u"These items could not be restored:\nNot restored: " + U(volume / "2024" / "c.jpg") + u"\n");
+    EXPECT_EQ(ReadFile(dir.path() / "victim.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(logs / "RestoreErrorLog.txt"));
 }
 
 TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)

@@ -33,6 +33,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -202,7 +205,8 @@ void ConvertThroughTheWizard(ConversionWizardTest& test, int code, int minor, co
     const ConversionState state = RunConversionWizard(*catalogue, nullptr, found);
     EXPECT_TRUE(state.finished);
     EXPECT_EQ(0, state.result);
-    EXPECT_FALSE(fs::exists(dir.path() / "ConvDB"));
+    for (const auto& item : fs::directory_iterator(dir.path()))
+        EXPECT_NE(0u, item.path().filename().string().rfind("ConvDB", 0)) << item.path();
     EXPECT_EQ(1, mappings);
     // The picture is in the current catalogue, below the drive the user chose; no root was added.
     CDBFolderRootRec* roots = nullptr;
@@ -307,6 +311,66 @@ TEST_F(ConversionWizardTest, ATemporaryCatalogueThatCannotBeClearedStopsTheRunBe
     EXPECT_EQ(catalogue.calls, std::vector<std::string>{"prepare"});
     EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{kRowPrepare, backup::Pending}, {kRowPrepare, backup::Failed}}));
     EXPECT_NE(0, state.resultMessage);
+}
+
+TEST_F(ConversionWizardTest, APlantedConvDBLinkOrFolderIsNeverTouched)
+{
+    // Another user may make "ConvDB" in the shared temporary folder first: a link to the user's
+    // own files, or a folder of theirs that would receive the converted catalogue.
+    const fs::path victim = dir.path() / "victim";
+    fs::create_directories(victim);
+    WriteFile(victim / "keep.txt", "mine");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"link", [&](const fs::path& at) { fs::create_directory_symlink(victim, at); }},
+        {"folder", [&](const fs::path& at) {
+             fs::create_directories(at);
+             WriteFile(at / "keep.txt", "theirs");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path planted = dir.path() / "ConvDB";
+        fs::remove(planted);
+        fs::remove_all(planted);
+        c.plant(planted);
+        const auto before = [&] {
+            std::vector<fs::path> names;
+            for (const auto& item : fs::recursive_directory_iterator(planted))
+                names.push_back(item.path());
+            return names;
+        }();
+        std::u16string temporary;
+        {
+            const auto catalogue = MakeConvertCatalogue(current);
+            ASSERT_EQ(513, catalogue->PrepareTemporary());
+            temporary = catalogue->TemporaryFolder();
+            const fs::path made(text::Utf16ToUtf8(temporary));
+            EXPECT_NE(fs::weakly_canonical(made), fs::weakly_canonical(planted));
+            struct stat status {};
+            ASSERT_EQ(0, ::lstat(made.c_str(), &status));
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+            EXPECT_EQ(0700u, status.st_mode & 07777);
+            EXPECT_EQ(::geteuid(), status.st_uid);
+            // A second run starts from a new empty folder, the first one gone.
+            ASSERT_EQ(513, catalogue->PrepareTemporary());
+            EXPECT_FALSE(fs::exists(made));
+            temporary = catalogue->TemporaryFolder();
+            EXPECT_EQ(513, catalogue->RemoveTemporary());
+            EXPECT_FALSE(fs::exists(text::Utf16ToUtf8(temporary)));
+            ASSERT_EQ(513, catalogue->PrepareTemporary());
+            temporary = catalogue->TemporaryFolder();
+        }
+        // Whatever the run left goes with it.
+        EXPECT_FALSE(fs::exists(text::Utf16ToUtf8(temporary)));
+        EXPECT_EQ(ReadFile(victim / "keep.txt"), "mine");
+        std::vector<fs::path> after;
+        for (const auto& item : fs::recursive_directory_iterator(planted))
+            after.push_back(item.path());
+        EXPECT_EQ(before, after);
+    }
 }
 
 TEST_F(ConversionWizardTest, TheFinishPageTellsHowTheRunEnded)

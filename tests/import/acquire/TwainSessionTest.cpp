@@ -3,6 +3,9 @@
 #include "FakeSourceManager.h"
 #include "import/acquire/CTwainSession.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -116,6 +119,39 @@ TEST_F(TwainSessionTest, WalksTheStatesAndSavesNamedFiles)
     EXPECT_EQ(session.State(), 3);
     session.CloseSourceManager();
     EXPECT_EQ(session.State(), 2);
+}
+
+TEST_F(TwainSessionTest, APageWaitsInAPrivateFolderOfItsOwn)
+{
+    // The page is made under a name the encoder opens itself; in the shared temporary folder that
+    // name must not be one another user can guess, make first or read.
+    std::vector<fs::path> madeAt;
+    const auto save = services.save;
+    services.save = [&](const orquil::acquire::PackedDib& dib, std::uint32_t format,
+                        const std::vector<std::uint8_t>& params, const std::u16string& path) {
+        const fs::path page(path);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(page))) << "the name is taken already";
+        struct stat folder {};
+        EXPECT_EQ(0, ::lstat(page.parent_path().c_str(), &folder));
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ(0700u, folder.st_mode & 07777);
+        EXPECT_EQ(::geteuid(), folder.st_uid);
+        EXPECT_NE(page.parent_path(), temp.Path());
+        EXPECT_EQ(page.parent_path().parent_path(), temp.Path());
+        madeAt.push_back(page);
+        return save(dib, format, params, path);
+    };
+    auto session = OpenSession();
+    ASSERT_TRUE(session->EnableSource());
+    Recorder recorder;
+    int dummy = 0;
+    dsm.images = {NativeImage(3, 2), NativeImage(5, 1)};
+    dsm.events = {MSG_XFERREADY};
+    EXPECT_TRUE(session->ProcessEvent(&dummy, &recorder));
+    ASSERT_EQ(madeAt.size(), 2u);
+    EXPECT_NE(madeAt[0].parent_path(), madeAt[1].parent_path());
+    EXPECT_EQ(session->SavedFiles().size(), 2u);
+    EXPECT_TRUE(fs::is_empty(temp.Path()));
 }
 
 TEST_F(TwainSessionTest, CapabilityContainers)
