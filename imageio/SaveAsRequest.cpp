@@ -7,6 +7,7 @@
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/ImageEncoder.h"
+#include "imageio/SaveExifOverrides.h"
 #include "imageio/SaverPaths.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -96,6 +97,14 @@ MD_MetadataList* MergedCopy(MD_MetadataList* first, MD_MetadataList* second)
     return list;
 }
 
+/// The override chain already sets Orientation 1.
+bool HasUprightOrientation(const ExifMetadataItem* overrides)
+{
+    const ExifMetadataItem* orientation = FindExifTag(overrides, kExifOrientationTag);
+    return orientation != nullptr && orientation->type == 3 && orientation->count == 1 &&
+           (orientation->value.inlineBytes[0] | (orientation->value.inlineBytes[1] << 8)) == 1;
+}
+
 class SaveAsJob {
 public:
     explicit SaveAsJob(SaveAsRequest& request) : m_request(request) {}
@@ -103,6 +112,7 @@ public:
     {
         if (m_metadata != nullptr)
             m_metadata->Release();
+        FreeExifChain(m_uprightOverride);
     }
 
     bool ChooseTarget();
@@ -131,6 +141,8 @@ private:
     bool m_multiPage = false;
     bool m_takes16Bits = false;
     MD_MetadataList* m_metadata = nullptr;
+    /// The caller's overrides with Orientation 1, for pixels the decode turned upright.
+    ExifMetadataItem* m_uprightOverride = nullptr;
     CDIBPtr m_workingDIB;
     ISaverDocument* m_pageSource = nullptr;
     std::unique_ptr<ISaverDocument> m_ownedSource;
@@ -313,6 +325,16 @@ bool SaveAsJob::PrepareImage()
         if (pageList != nullptr)
             pageList->Release();
         m_pageSource = r.sourceImage;
+        // Pixels that now stand upright must not be turned again by a reader of the new file.
+        const ExifMetadataItem* exif = GetExifChain(m_metadata);
+        if (!r.rawDIB.IsValid() && r.sourceImage->IsPageTurnedUpright(static_cast<int>(r.pageIndex)) &&
+            FindExifTag(exif, kExifOrientationTag) != nullptr && !HasUprightOrientation(r.exifOverride)) {
+            m_uprightOverride = CopyExifChain(r.exifOverride);
+            ExifMetadataItem** tail = &m_uprightOverride;
+            while (*tail != nullptr)
+                tail = &(*tail)->next;
+            *tail = MakeExifShort(kExifOrientationTag, 1);
+        }
     } else {
         m_metadata = MergedCopy(r.metadataList, nullptr);
         m_workingDIB = r.sourceDIB;
@@ -374,8 +396,9 @@ bool SaveAsJob::WriteFile()
                 std::int32_t sourceRawOrDng = 0;
                 const bool sourceWithoutNative =
                     !r.sourcePath.empty() && IsMetadataUnsupportedNatively(r.sourcePath.c_str(), &sourceRawOrDng);
-                MergeEncoderMetadata(sourceWithoutNative, metadata, r.exifOverride, nullptr, nullptr, r.targetPath,
-                                     sourceRawOrDng != 0);
+                MergeEncoderMetadata(sourceWithoutNative, metadata,
+                                     m_uprightOverride != nullptr ? m_uprightOverride : r.exifOverride, nullptr,
+                                     nullptr, r.targetPath, sourceRawOrDng != 0);
             }
         }
         EncodeImageRecord record{};

@@ -47,12 +47,16 @@ public:
         if (page < 0 || page >= GetPageCount() || m_image.SetCurrentPage(page) != IMAGE_OK)
             return {};
         // The page as the decoder delivers it, at its own depth.
+        m_uprightPage = -1;
         if (!m_image.Decode(WholePageRequest(nullptr, nullptr, true)))
             return {};
+        if (m_image.IsPageOrientationApplied(page))
+            m_uprightPage = page;
         CDIBPtr dib = m_image.GetPageBestDIB(page);
         m_image.ReleasePages(false);
         return dib;
     }
+    bool IsPageTurnedUpright(int page) override { return page >= 0 && page == m_uprightPage; }
     std::u16string GetDevelopSettings() override
     {
         const char16_t* settings = m_image.GetDevelopSettings();
@@ -74,6 +78,7 @@ public:
 private:
     std::u16string m_path;
     Image m_image;
+    int m_uprightPage = -1;
 };
 
 } // namespace

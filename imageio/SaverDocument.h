@@ -28,6 +28,13 @@ public:
     virtual MD_MetadataList* GetPageMetadataList(int page) = 0;
     /// The page decoded at its native size; null on failure.
     virtual CDIBPtr DecodePage(int page) = 0;
+    /// Whether the last DecodePage of the page turned its pixels upright by the file's
+    /// orientation (a file written from them must then say Orientation 1).
+    virtual bool IsPageTurnedUpright(int page)
+    {
+        (void)page;
+        return false;
+    }
     virtual std::u16string GetDevelopSettings() = 0;
     virtual bool HasColorProfile() = 0;
     /// The decoder writes the embedded profile into the file; 0 on success.

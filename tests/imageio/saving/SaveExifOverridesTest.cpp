@@ -4,6 +4,8 @@
 #include "imageio/OutputProfilePath.h"
 #include "imageio/SaveAsRequest.h"
 #include "imageio/SaveExifOverrides.h"
+#include "imageio/SaverDocument.h"
+#include "imageio/EncodeParams.h"
 #include "imaging/CDIB.h"
 #include "metadata/CMetadataList.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
@@ -107,6 +109,67 @@ TEST(SaveExifOverridesTest, AnUprightSaveIsWrittenWithOrientationOneAndTheResolu
     EXPECT_EQ(ExifToolValue(written, "YResolution", true), "300");
     EXPECT_EQ(ExifToolValue(written, "ResolutionUnit", true), "2");
     EXPECT_EQ(ExifToolValue(written, "Make"), "Maker");
+}
+
+// Save As of an unedited picture decodes it upright: the copy must then say Orientation 1, so
+// that neither this program nor any other viewer turns it a second time. Every orientation, and a
+// file without the tag.
+TEST(SaveExifOverridesTest, AnUneditedSaveOfATurnedFileIsUprightOnce)
+{
+    if (!StartStandardPlugIns())
+        GTEST_SKIP() << "the standard plug-in (IDE_ZELStd.qxm) is not built";
+    if (!HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    ScopedTempDir dir;
+    const CDIBPtr picture = MakePicture(48, 32);
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation == 0 ? std::string("no orientation") : "orientation " + std::to_string(orientation));
+        const fs::path stored = dir.path() / ("stored" + std::to_string(orientation) + ".jpg");
+        ExifMetadataItem* exif = MakeExifAscii(271, "Maker");
+        if (orientation != 0)
+            exif->next = MakeExifShort(kExifOrientationTag, static_cast<std::uint16_t>(orientation));
+        ASSERT_TRUE(WriteJpeg(stored, picture, exif));
+        FreeExifChain(exif);
+
+        std::unique_ptr<ISaverDocument> source = OpenSaverDocument(U16(stored));
+        ASSERT_TRUE(source);
+        const CDIBPtr shown = source->DecodePage(0);
+        ASSERT_TRUE(shown.IsValid());
+        const bool sidesSwapped = orientation >= 5;
+        EXPECT_EQ(shown->GetWidth(), sidesSwapped ? 32 : 48);
+
+        // As the viewer's unedited branch asks for it: the document itself is the source.
+        SaveAsRequest request;
+        request.sourceImage = source.get();
+        request.sourcePath = U16(stored);
+        request.targetPath = U16(dir.path() / ("copy" + std::to_string(orientation) + ".jpg"));
+        request.useTargetPath = 1;
+        request.formatCode = kJpegFormatCode;
+        request.keepMetadata = 1;
+        request.showProgress = 0;
+        request.reportFailure = 0;
+        MD_MetadataList* list = source->GetPageMetadataList(0);
+        request.metadataList = list;
+        ASSERT_TRUE(RunSaveAsDialog(request));
+        if (list != nullptr)
+            list->Release();
+
+        const fs::path copy = dir.path() / ("copy" + std::to_string(orientation) + ".jpg");
+        EXPECT_EQ(ExifToolValue(copy, "Orientation", true), orientation == 0 ? "" : "1");
+        EXPECT_EQ(ExifToolValue(copy, "Make"), "Maker");
+        // Shown again, the copy looks as the original did.
+        std::unique_ptr<ISaverDocument> written = OpenSaverDocument(U16(copy));
+        ASSERT_TRUE(written);
+        const CDIBPtr again = written->DecodePage(0);
+        ASSERT_TRUE(again.IsValid());
+        EXPECT_EQ(again->GetWidth(), shown->GetWidth());
+        EXPECT_EQ(again->GetHeight(), shown->GetHeight());
+        EXPECT_FALSE(written->IsPageTurnedUpright(0));
+        // One corner of each: a gradient turned the wrong way differs by far more than JPEG loss.
+        for (const int row : {0, shown->GetHeight() - 1})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(again->GetScanLine(row)[c], shown->GetScanLine(row)[c], 12) << "row " << row;
+    }
 }
 
 TEST(OutputProfilePathTest, OnlyBareNamesOfRealProfilesInTheColourFolders)
