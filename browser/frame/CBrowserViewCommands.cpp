@@ -694,16 +694,9 @@ void CBrowser::NavigateHistory(bool back)
     std::unique_ptr<CHistoryItem> item = back ? history.GoBack(current, searchShown) : history.GoForward(current);
     if (!item)
         return;
-    orquil::scope::HistoryLookups lookups;
-    // A category deleted since the step was taken is left out.
-    lookups.findCategory = [this](std::int64_t id) -> std::optional<CCategory> {
-        CDataManager* data = GetDataManager();
-        CCategoryManager* categories = data ? data->GetCategoryManager() : nullptr;
-        CategoryRecord record;
-        if (!categories || !categories->GetCategory(id, record))
-            return std::nullopt;
-        return CCategory(record);
-    };
+    CDataManager* data = GetDataManager();
+    const orquil::scope::HistoryLookups lookups = orquil::scope::HistoryLookupsFor(
+        data ? data->GetCategoryManager() : nullptr, data ? data->GetKeywordManager() : nullptr);
     orquil::scope::ScopeSelection target;
     orquil::scope::ApplyHistoryItem(*item, lookups, target);
     const bool selectiveSwitch =

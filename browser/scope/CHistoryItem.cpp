@@ -1,5 +1,8 @@
 #include "browser/scope/CHistoryItem.h"
 
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/CKeywordManager.h"
+
 CHistoryItem::CHistoryItem(const orquil::scope::ScopeSelection& scope)
     : folders(scope.folders), organizeFlags(scope.organizeFlags), ratings(scope.ratings), labels(scope.labels),
       metadataValues(scope.metadataValues), dateRanges(scope.dateRanges), mode(scope.mode)
@@ -11,6 +14,25 @@ CHistoryItem::CHistoryItem(const orquil::scope::ScopeSelection& scope)
 }
 
 namespace orquil::scope {
+
+HistoryLookups HistoryLookupsFor(CCategoryManager* categories, CKeywordManager* keywords)
+{
+    HistoryLookups lookups;
+    // What was deleted since the step was taken is left out.
+    lookups.findCategory = [categories](std::int64_t id) -> std::optional<CCategory> {
+        CategoryRecord record;
+        if (!categories || !categories->GetCategory(id, record))
+            return std::nullopt;
+        return CCategory(record);
+    };
+    lookups.findKeyword = [keywords](std::int64_t id) -> std::optional<CKeyword> {
+        KeywordRecord record;
+        if (!keywords || !keywords->GetKeywordInfo(id, record))
+            return std::nullopt;
+        return CKeyword(record);
+    };
+    return lookups;
+}
 
 void ApplyHistoryItem(const CHistoryItem& item, const HistoryLookups& lookups, ScopeSelection& scope)
 {

@@ -10,6 +10,9 @@
 #include <memory>
 #include <optional>
 
+class CCategoryManager;
+class CKeywordManager;
+
 /// What a pane keeps of itself in a history step beside the scope (the calendar's page and
 /// its collapsed months, say); the pane's own type derives from it.
 class CHistoryPaneState {
@@ -48,6 +51,10 @@ struct HistoryLookups {
     /// Whether a metadata value's field is still known; every value is kept without it.
     std::function<bool(const ScopeMetadataValue&)> hasField;
 };
+
+/// The lookups over the catalogue's category and keyword trees (either may be null: its
+/// items are then all dropped).
+HistoryLookups HistoryLookupsFor(CCategoryManager* categories, CKeywordManager* keywords);
 
 /// Makes the snapshot the selection: folders, flags, ratings, labels and date ranges as they
 /// were, categories, keywords and metadata values as far as the lookups still find them.

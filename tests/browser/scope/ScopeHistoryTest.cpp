@@ -4,6 +4,10 @@
 #include "ScopeTestSupport.h"
 #include "browser/scope/CHistoryItem.h"
 #include "browser/scope/ScopeCommands.h"
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/CKeywordManager.h"
+#include "filemodel/data/CDataManager.h"
+#include "tests/support/TestCatalogManager.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +231,47 @@ TEST_F(ScopeHistoryTest, ApplyingDropsCategoriesTheTreeLostAndTakesTheMode)
     EXPECT_EQ(applied.labels, scope.labels);
     // A selective snapshot switches selective browsing on.
     EXPECT_TRUE(applied.HasMode(kModeSelective));
+}
+
+TEST(ScopeHistoryCatalogueTest, BackToAScopeOfKeywordsAndCategoriesLooksEachUpInTheCatalogue)
+{
+    ScopedTempDir dir;
+    TestCatalogVolume volume(dir.path());
+    CDataManager& data = volume.Manager();
+    CKeywordManager* keywords = data.GetKeywordManager();
+    CCategoryManager* categories = data.GetCategoryManager();
+    ASSERT_TRUE(keywords != nullptr && categories != nullptr);
+    std::int64_t sea = 0, gone = 0;
+    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Sea", sea, nullptr));
+    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Gone", gone, nullptr));
+    std::int64_t root = 0, trips = 0;
+    ASSERT_TRUE(categories->AddCategoryRoot(u"Places", 0, root, 0));
+    CategoryRecord top;
+    ASSERT_TRUE(categories->GetCategory(root, top));
+    const CCategory parent(top);
+    std::int64_t rootOfTrips = root;
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(categories->AddCategory(&parent, u"Trips", 0, rootOfTrips, trips, attributes));
+
+    ScopeSelection scope;
+    scope.mode = kModeOrganize;
+    KeywordRecord seaRecord, goneRecord;
+    ASSERT_TRUE(keywords->GetKeywordInfo(sea, seaRecord));
+    ASSERT_TRUE(keywords->GetKeywordInfo(gone, goneRecord));
+    scope.keywords = {CKeyword(seaRecord), CKeyword(goneRecord)};
+    CategoryRecord tripsRecord;
+    ASSERT_TRUE(categories->GetCategory(trips, tripsRecord));
+    scope.categories = {CCategory(tripsRecord)};
+    const CHistoryItem item(scope);
+    ASSERT_TRUE(keywords->DeleteKeyword(gone, 0, nullptr));
+
+    ScopeSelection applied;
+    ApplyHistoryItem(item, HistoryLookupsFor(categories, keywords), applied);
+    ASSERT_EQ(applied.keywords.size(), 1u) << "the keyword deleted since is left out";
+    EXPECT_EQ(applied.keywords[0].GetID(), sea);
+    EXPECT_EQ(applied.keywords[0].GetName(), u"Sea");
+    ASSERT_EQ(applied.categories.size(), 1u);
+    EXPECT_EQ(applied.categories[0].GetID(), trips);
 }
 
 TEST_F(ScopeHistoryTest, DeletingAFolderDropsOnlySnapshotsThatLostTheirLastFolder)
