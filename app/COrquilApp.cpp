@@ -15,6 +15,7 @@
 #include "app/services/StandInScreenCaptureDlg.h"
 #include "app/SingleInstance.h"
 #include "app/DevelopMaskHook.h"
+#include "develop/page/DevelopedPicture.h"
 #include "app/frames/CIdleDriver.h"
 #include "app/frames/ComponentManagerHostAdapter.h"
 #include "app/options/ui/COptionsNewDatabaseDlg.h"
@@ -595,6 +596,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 
     RunQueuedRequests();
     InstallDevelopPreparationHook();
+    // Pictures shown or written outside Develop mode develop as its Done renders them.
+    InstallPictureDeveloper();
     orquil::slideshow::InstallSlideShowCommands();
     orquil::presentations::InstallPresentationCommands();
     orquil::print::InstallPrintCommands();

@@ -5,6 +5,7 @@
 
 #include "imageio/ImageDescription.h"
 #include "imageio/PageDecoder.h"
+#include "imageio/PictureDeveloper.h"
 #include "imaging/CDIB.h"
 #include "imaging/develop/ApplyDevelopProcessing.h"
 
@@ -150,12 +151,29 @@ void Image::DevelopDecodedPage(Page& page)
     CDIBPtr& pixels = page.highDepth.IsValid() ? page.highDepth : page.display;
     if (!pixels.IsValid() || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
         return;
-    DevelopRenderArguments arguments;
-    arguments.settingsText = m_developSettings.c_str();
-    // Radii and strengths follow the size the page was decoded at.
-    const int fullWidth = m_ownWidth > 0 ? m_ownWidth : pixels->GetWidth();
-    arguments.scale = std::clamp(static_cast<double>(pixels->GetWidth()) / fullWidth, 1e-3, 1.0);
-    CDIBPtr developed = ApplyDevelopProcessing(pixels, arguments);
+    CDIBPtr developed;
+    if (const PictureDeveloper developer = GetPictureDeveloper()) {
+        // The program's own road: the render Develop mode's Done makes of this file.
+        PictureDevelopInput input;
+        BOOL notAFile = 0;
+        const char16_t* name = m_source != nullptr ? m_source->GetName(&notAFile) : nullptr;
+        if (name != nullptr && !notAFile)
+            input.path = name;
+        input.isRaw = IsRawImage();
+        input.decoded = pixels;
+        // The page's own size: the decoder's, not the developed size the document reports.
+        input.nativeSize = m_ownWidth > 0 && m_ownHeight > 0 ? SIZE{m_ownWidth, m_ownHeight}
+                                                              : SIZE{page.pageInfo.width, page.pageInfo.height};
+        input.settings = &m_developSettings;
+        developed = developer(input);
+    } else {
+        DevelopRenderArguments arguments;
+        arguments.settingsText = m_developSettings.c_str();
+        // Radii and strengths follow the size the page was decoded at.
+        const int fullWidth = m_ownWidth > 0 ? m_ownWidth : pixels->GetWidth();
+        arguments.scale = std::clamp(static_cast<double>(pixels->GetWidth()) / fullWidth, 1e-3, 1.0);
+        developed = ApplyDevelopProcessing(pixels, arguments);
+    }
     if (!developed.IsValid() || developed == pixels)
         return;
     pixels = developed;
@@ -361,11 +379,18 @@ int Image::DecodeStop(bool partial)
         if (m_pageDecoder->HasHighDepthResult())
             page->highDepth = m_pageDecoder->GetHighDepthResult();
         TakeOverPalette(*page);
-        if (partial && m_pageDecoder->GetProgress(false) != 10000)
-            page->flags &= ~PAGE_DECODED;
-        else
+        const bool complete = !partial || m_pageDecoder->GetProgress(false) == 10000;
+        if (complete)
             page->flags |= PAGE_DECODED;
+        else
+            page->flags &= ~PAGE_DECODED;
         page->autoRotated = m_pageDecoder->IsAutoRotated();
+        // What a stepwise decode showed while it ran was the picture as taken: a complete page
+        // is developed now, and replaces it.
+        if (complete && !(m_decodeRequest && m_decodeRequest->rawResult)) {
+            DevelopDecodedPage(*page);
+            RecordDecodedSize(*page, SIZE{page->decodedWidth, page->decodedHeight});
+        }
     }
     if (m_decodeStarted)
         m_decodeTime = MillisecondsSinceStart();

@@ -1,6 +1,7 @@
 // The develop page: settings, tabs, history, settings commands and renders.
 
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/DevelopedPicture.h"
 #include "develop/page/DevelopTexts.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopPreviewGroup.h"
@@ -89,7 +90,6 @@ constexpr int kRevertCommand = 27231;
 constexpr int kResetCommand = 27232;
 constexpr int kPreviousCommand = 27234;
 
-constexpr const char16_t* kDefaultOutputProfile = u"sRGB Color Space Profile.icm";
 constexpr const char16_t* kExpandStatesKey = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Develop\\GroupExpandStates";
 
 std::u16string PageText(UINT id, const char16_t* fallback)
@@ -674,13 +674,6 @@ void CDevelopTab::LoadExpandStates()
 
 namespace {
 
-/// A RAW develop source that is still the camera's mosaic (the session's job has not demosaiced it).
-bool NeedsDemosaic(const CDIBPtr& source)
-{
-    constexpr DWORD kDemosaicedFlag = 32;
-    return source.IsValid() && !(source->GetFlags() & kDemosaicedFlag);
-}
-
 } // namespace
 
 /// The page renders its previews and its proof itself; the session's job demosaics the camera
@@ -1210,23 +1203,8 @@ void CDevelopPage::UpdateTabStates(BOOL clear)
 
 void CDevelopPage::ApplyOutputDefaults(CDevelopParams& settings) const
 {
-    if (!m_host || !m_host->IsRawFile())
-        return;
-    if (settings.ColorProfile.ProfileName.empty()) {
-        settings.ColorProfile.Active = 1;
-        std::u16string name = kDefaultOutputProfile;
-        CRegistrySettings key;
-        if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS) {
-            DWORD size = 0;
-            if (char16_t* text = key.ReadString(u"DefaultOutputColorSpace", &size)) {
-                std::u16string stored(text);
-                delete[] text;
-                if (!stored.empty() && stored.size() < 256)
-                    name = stored;
-            }
-        }
-        settings.ColorProfile.ProfileName = name;
-    }
+    if (m_host && m_host->IsRawFile())
+        ApplyRawOutputDefaults(settings);
 }
 
 void CDevelopPage::SetXMLParameterString(const std::u16string& text)
@@ -1375,18 +1353,7 @@ void CDevelopPage::SetRawSource(const DevelopRawSource& raw)
     m_rawInfoPresent = 1;
     m_cameraValuesPresent = raw.hasCameraMultipliers ? 1 : 0;
     // The decoder's tone curves: the RAW rendering's own, unless the settings bring active ones.
-    m_cameraCurvesPresent = 0;
-    if (!raw.curveText.empty()) {
-        DevelopCurveGroup curves;
-        if (ReadCurveControlText(raw.curveText, &m_template, &curves)) {
-            m_cameraCurves = curves;
-            m_cameraCurvesPresent = 1;
-        } else {
-            // A curve text that does not parse leaves no half-read curve behind.
-            m_template.useCameraCurves = 0;
-            m_template.cameraCurves = DevelopRequest().cameraCurves;
-        }
-    }
+    m_cameraCurvesPresent = ReadCameraCurves(raw, m_template, m_cameraCurves) ? 1 : 0;
     // The view-sized copy and the demosaic follow the description: the session makes them again.
     m_session->SetSourceImage(m_cameraMosaic.IsValid() ? m_cameraMosaic : RawMosaic());
     OweFullQualityDemosaic();
@@ -2360,50 +2327,7 @@ void CDevelopPage::ShowPreviewHistograms(const CDIBPtr& preview)
 
 void CDevelopPage::PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const
 {
-    auto& crop = settings.Crop;
-    if (!crop.Active || !crop.Automatic || imageSize.cx < 1 || imageSize.cy < 1)
-        return;
-    const bool corrections = (settings.LensDistortion.bActive && settings.LensDistortion.nCorrection != 0) ||
-                             (settings.Rotation.Active && settings.Rotation.StraightenAngle != 0.0) ||
-                             settings.Perspective.Active;
-    if (corrections) {
-        // The largest rectangle of its ratio inside what the corrections leave.
-        CDevelopParams placed = settings;
-        SetDefaultCrop(placed, imageSize, nullptr);
-        const auto& c = placed.Crop;
-        if (c.Left >= 0.0 && c.Top >= 0.0 && c.Right <= 1.0 && c.Bottom <= 1.0 && c.Right - c.Left > 0.01 &&
-            c.Bottom - c.Top > 0.01) {
-            settings = placed;
-            return;
-        }
-    }
-    // Nothing cut away: the largest centred rectangle of the ratio in the (turned) picture.
-    double width = imageSize.cx;
-    double height = imageSize.cy;
-    if (settings.Rotation.Active && (settings.Rotation.Rotate90 == 1 || settings.Rotation.Rotate90 == -1))
-        std::swap(width, height);
-    crop.Left = crop.Top = 0.0;
-    crop.Right = crop.Bottom = 1.0;
-    if (!crop.ProportionConstrained || crop.ProportionConstrainedOriginal || crop.ProportionNum <= 0 ||
-        crop.ProportionDen <= 0)
-        return;
-    double num = crop.ProportionNum;
-    double den = crop.ProportionDen;
-    const bool portraitPicture = width < height;
-    if ((crop.ProportionOrientation == 0 && num < den) || (crop.ProportionOrientation == 1 && num > den) ||
-        (crop.ProportionOrientation == 2 && (num < den) != portraitPicture))
-        std::swap(num, den);
-    const double ratio = num / den;
-    double w = width;
-    double h = w / ratio;
-    if (h > height) {
-        h = height;
-        w = h * ratio;
-    }
-    crop.Left = (width - w) / 2.0 / width;
-    crop.Right = crop.Left + w / width;
-    crop.Top = (height - h) / 2.0 / height;
-    crop.Bottom = crop.Top + h / height;
+    PlaceAutomaticDevelopCrop(settings, imageSize);
 }
 
 void CDevelopPage::UpdateDetailPreview()
@@ -2459,22 +2383,15 @@ void CDevelopPage::OnRenderDone()
 
 DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
 {
-    DevelopRequest request = m_template;
-    request.mode = 0;
-    request.final = 1;
     // A RAW picture's proof develops the camera's mosaic through the whole chain.
     const CDIBPtr rawMosaic = RawMosaic();
     const bool mosaic = m_template.isRaw && rawMosaic.IsValid();
-    request.fullSource = mosaic ? rawMosaic : m_host ? m_host->GetWorkingImage() : CDIBPtr();
-    request.demosaicInput = mosaic && NeedsDemosaic(rawMosaic) ? 1 : 0;
-    request.viewSource = request.fullSource;
-    request.zoom = 1.0;
-    request.viewScale = 1.0;
-    request.detailPass = (flags & kProofLowQuality) ? 0 : 2;
+    DevelopRequest request =
+        MakeFinalDevelopRequest(m_template, mosaic ? rawMosaic : m_host ? m_host->GetWorkingImage() : CDIBPtr(),
+                                mosaic && NeedsDemosaic(rawMosaic), (flags & kProofLowQuality) != 0);
     screenFitted = false;
     if (!request.fullSource.IsValid())
         return request;
-    request.convertTo8Bit = request.fullSource->GetBitCount() <= 32 ? 1 : 0;
     const long long width = request.fullSource->GetWidth();
     const long long height = request.fullSource->GetHeight();
     const bool fullSize = !m_host->HasRawDecode() || width * height / 1024 / 1024 < kScreenFitMegapixels;

@@ -1,0 +1,213 @@
+#include "develop/page/DevelopedPicture.h"
+
+#include "core/RegistrySettings.h"
+#include "develop/page/DevelopRawDecode.h"
+#include "edit/develop/DevelopPresets.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/ImageScaling.h"
+#include "imaging/develop/ApplyDevelopProcessing.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/LegacyDevelopText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr const char16_t* kDefaultOutputProfile = u"sRGB Color Space Profile.icm";
+
+std::unique_ptr<CDevelopProcessorBase> MakeDevelopProcessor()
+{
+    if (const DevelopProcessorMaker maker = GetDevelopProcessorMaker())
+        return maker();
+    return std::make_unique<CDevelopProcessor>();
+}
+
+/// A developed picture brought to the share of its size the page was decoded at (never enlarged).
+CDIBPtr FitToScale(const CDIBPtr& developed, double scale)
+{
+    if (!developed.IsValid() || scale >= 1.0)
+        return developed;
+    const SIZE target{std::max(1, static_cast<int>(std::lround(developed->GetWidth() * scale))),
+                      std::max(1, static_cast<int>(std::lround(developed->GetHeight() * scale)))};
+    if (target.cx == developed->GetWidth() && target.cy == developed->GetHeight())
+        return developed;
+    CDIBPtr fitted = ResampleDIB(developed, target, 5);
+    return fitted.IsValid() ? fitted : developed;
+}
+
+} // namespace
+
+bool NeedsDemosaic(const CDIBPtr& source)
+{
+    constexpr DWORD kDemosaicedFlag = 32;
+    return source.IsValid() && !(source->GetFlags() & kDemosaicedFlag);
+}
+
+bool ReadCameraCurves(const DevelopRawSource& raw, DevelopRequest& request, DevelopCurveGroup& curves)
+{
+    if (raw.curveText.empty())
+        return false;
+    DevelopCurveGroup read;
+    if (ReadCurveControlText(raw.curveText, &request, &read)) {
+        curves = read;
+        return true;
+    }
+    // A curve text that does not parse leaves no half-read curve behind.
+    request.useCameraCurves = 0;
+    request.cameraCurves = DevelopRequest().cameraCurves;
+    return false;
+}
+
+void ApplyRawOutputDefaults(CDevelopParams& settings)
+{
+    if (!settings.ColorProfile.ProfileName.empty())
+        return;
+    settings.ColorProfile.Active = 1;
+    std::u16string name = kDefaultOutputProfile;
+    CRegistrySettings key;
+    if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS) {
+        DWORD size = 0;
+        if (char16_t* text = key.ReadString(u"DefaultOutputColorSpace", &size)) {
+            std::u16string stored(text);
+            delete[] text;
+            if (!stored.empty() && stored.size() < 256)
+                name = stored;
+        }
+    }
+    settings.ColorProfile.ProfileName = name;
+}
+
+void PlaceAutomaticDevelopCrop(CDevelopParams& settings, SIZE imageSize)
+{
+    auto& crop = settings.Crop;
+    if (!crop.Active || !crop.Automatic || imageSize.cx < 1 || imageSize.cy < 1)
+        return;
+    const bool corrections = (settings.LensDistortion.bActive && settings.LensDistortion.nCorrection != 0) ||
+                             (settings.Rotation.Active && settings.Rotation.StraightenAngle != 0.0) ||
+                             settings.Perspective.Active;
+    if (corrections) {
+        // The largest rectangle of its ratio inside what the corrections leave.
+        CDevelopParams placed = settings;
+        SetDefaultCrop(placed, imageSize, nullptr);
+        const auto& c = placed.Crop;
+        if (c.Left >= 0.0 && c.Top >= 0.0 && c.Right <= 1.0 && c.Bottom <= 1.0 && c.Right - c.Left > 0.01 &&
+            c.Bottom - c.Top > 0.01) {
+            settings = placed;
+            return;
+        }
+    }
+    // Nothing cut away: the largest centred rectangle of the ratio in the (turned) picture.
+    double width = imageSize.cx;
+    double height = imageSize.cy;
+    if (settings.Rotation.Active && (settings.Rotation.Rotate90 == 1 || settings.Rotation.Rotate90 == -1))
+        std::swap(width, height);
+    crop.Left = crop.Top = 0.0;
+    crop.Right = crop.Bottom = 1.0;
+    if (!crop.ProportionConstrained || crop.ProportionConstrainedOriginal || crop.ProportionNum <= 0 ||
+        crop.ProportionDen <= 0)
+        return;
+    double num = crop.ProportionNum;
+    double den = crop.ProportionDen;
+    const bool portraitPicture = width < height;
+    if ((crop.ProportionOrientation == 0 && num < den) || (crop.ProportionOrientation == 1 && num > den) ||
+        (crop.ProportionOrientation == 2 && (num < den) != portraitPicture))
+        std::swap(num, den);
+    const double ratio = num / den;
+    double w = width;
+    double h = w / ratio;
+    if (h > height) {
+        h = height;
+        w = h * ratio;
+    }
+    crop.Left = (width - w) / 2.0 / width;
+    crop.Right = crop.Left + w / width;
+    crop.Top = (height - h) / 2.0 / height;
+    crop.Bottom = crop.Top + h / height;
+}
+
+DevelopRequest MakeFinalDevelopRequest(const DevelopRequest& base, const CDIBPtr& source, bool demosaicInput,
+                                       bool lowQuality)
+{
+    DevelopRequest request = base;
+    request.mode = 0;
+    request.final = 1;
+    request.fullSource = source;
+    request.demosaicInput = demosaicInput ? 1 : 0;
+    request.viewSource = source;
+    request.zoom = 1.0;
+    request.viewScale = 1.0;
+    request.detailPass = lowQuality ? 0 : 2;
+    if (source.IsValid())
+        request.convertTo8Bit = source->GetBitCount() <= 32 ? 1 : 0;
+    return request;
+}
+
+CDIBPtr RenderDevelopedPicture(const DevelopedPictureJob& job)
+{
+    const bool raw = job.raw.IsUsable();
+    const CDIBPtr source = raw ? job.raw.mosaic : job.picture;
+    if (!source.IsValid() || source->GetWidth() < 1 || source->GetHeight() < 1)
+        return CDIBPtr();
+
+    // The settings as the develop page holds them for this picture.
+    DevelopRequest base;
+    CDevelopParams settings(raw ? 1 : 0);
+    if (!job.settings.empty())
+        ParseDevelopSettings(job.settings, settings);
+    if (raw) {
+        base = MakeRawRequestTemplate(job.raw);
+        DevelopCurveGroup cameraCurves;
+        if (ReadCameraCurves(job.raw, base, cameraCurves) && !settings.BrightnessContrastCurves.Active) {
+            settings.BrightnessContrastCurves = cameraCurves;
+            settings.BrightnessContrastCurves.Active = 0;
+        }
+        ApplyRawOutputDefaults(settings);
+    }
+    if (const RenderBrushMasksCallback render = GetRenderBrushMasks())
+        render(&settings, source->GetWidth(), source->GetHeight());
+    PlaceAutomaticDevelopCrop(settings, source->GetSize());
+
+    DevelopRequest request = MakeFinalDevelopRequest(base, source, raw && NeedsDemosaic(source), false);
+    if (!raw && job.scale < 1.0) {
+        // A page decoded small develops at its size, its radii and strengths scaled along.
+        request.zoom = std::clamp(job.scale, 1e-3, 1.0);
+    }
+    std::unique_ptr<CDevelopProcessorBase> processor = MakeDevelopProcessor();
+    if (!processor)
+        return CDIBPtr();
+    processor->SetRequest(request);
+    settings.progress = job.progress;
+    settings.progressUser = job.progressData;
+    CDIBPtr output;
+    return processor->Apply(output, source, settings);
+}
+
+CDIBPtr DevelopDecodedPicture(const PictureDevelopInput& input)
+{
+    if (!input.decoded.IsValid() || input.settings == nullptr || input.settings->empty())
+        return CDIBPtr();
+    const int decodedSide = std::max(input.decoded->GetWidth(), input.decoded->GetHeight());
+    const int nativeSide = std::max(input.nativeSize.cx, input.nativeSize.cy);
+    const double scale = nativeSide > 0 ? std::clamp(static_cast<double>(decodedSide) / nativeSide, 1e-3, 1.0) : 1.0;
+    DevelopedPictureJob job;
+    job.settings = *input.settings;
+    if (input.isRaw && !input.path.empty()) {
+        // A RAW file develops from its mosaic as Develop mode does; one whose camera data cannot
+        // be had stays as its decoder made it rather than get a second, different develop.
+        if (!DecodeCameraData(input.path, job.raw))
+            return CDIBPtr();
+        return FitToScale(RenderDevelopedPicture(job), scale);
+    }
+    job.picture = input.decoded;
+    job.scale = scale;
+    return RenderDevelopedPicture(job);
+}
+
+void InstallPictureDeveloper()
+{
+    SetPictureDeveloper(&DevelopDecodedPicture);
+}

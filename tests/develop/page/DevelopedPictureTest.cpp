@@ -1,0 +1,234 @@
+// Every road that shows or writes a picture with develop settings gets the picture Develop mode's
+// Done makes of it: a camera RAW file (a DNG written here) and a JPEG, each with exposure +1,
+// a 4000 K white balance, a crop and a straightening, decoded through the image document as the
+// file list, the previews, the viewer and the writers decode them, against the final proof of a
+// develop page on the same file.
+
+#include "develop/page/CDevelopPage.h"
+#include "develop/page/DevelopRawDecode.h"
+#include "develop/page/DevelopedPicture.h"
+#include "imageio/Image.h"
+#include "imageio/PictureDeveloper.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/FormatConversion.h"
+#include "imaging/ImageScaling.h"
+#include "platform/base/Text.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/FakeDevelopPageHost.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestDng.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Exposure +1, white balance 4000 K, a crop and a straightening of 3 degrees.
+std::u16string RoadSettings(bool raw)
+{
+    CDevelopParams settings(raw ? 1 : 0);
+    settings.Exposure.Active = 1;
+    settings.Exposure.Exposure = 1.0;
+    settings.WhiteBalance.Active = 1;
+    settings.WhiteBalance.AsShot = 0;
+    settings.WhiteBalance.Temperature = 4000;
+    settings.WhiteBalance.Tint = 0;
+    settings.Rotation.Active = 1;
+    settings.Rotation.StraightenAngle = 3.0;
+    settings.Crop.Active = 1;
+    settings.Crop.Automatic = 0;
+    settings.Crop.Left = 0.12;
+    settings.Crop.Top = 0.1;
+    settings.Crop.Right = 0.9;
+    settings.Crop.Bottom = 0.86;
+    DevelopGroupMask all;
+    all.SetAll();
+    std::u16string text;
+    WriteDevelopSettings(settings, all, text);
+    return text;
+}
+
+CDIBPtr As24(const CDIBPtr& image)
+{
+    if (!image.IsValid())
+        return image;
+    if (image->GetBitCount() == 48 || image->GetBitCount() == 64)
+        return Convert48To24(image, nullptr, nullptr);
+    return image;
+}
+
+/// Mean absolute difference of two 24-bit pictures of one size, over all channels.
+double MeanDifference(const CDIBPtr& a, const CDIBPtr& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a->GetHeight(); ++y) {
+        const BYTE* p = a->GetScanLine(y);
+        const BYTE* q = b->GetScanLine(y);
+        for (int i = 0; i < 3 * a->GetWidth(); ++i)
+            sum += std::abs(static_cast<int>(p[i]) - static_cast<int>(q[i]));
+    }
+    return sum / (3.0 * a->GetWidth() * a->GetHeight());
+}
+
+CDIBPtr ScaledTo(const CDIBPtr& image, SIZE size)
+{
+    if (image->GetWidth() == size.cx && image->GetHeight() == size.cy)
+        return image;
+    return As24(ResampleDIB(image, size, 5));
+}
+
+/// How a road decodes the picture.
+enum class Decode { Whole, Stepwise };
+
+struct Road {
+    const char* what;
+    Decode decode;
+    int box; ///< the longest side asked for; 0 the picture's own size
+};
+
+/// What developing may add to the difference a road's size makes by itself (its decoder's own
+/// reduction against a resampling of the whole picture): that difference again, as exposure +1
+/// doubles it, and rounding.
+double Allowed(double sizeDifference)
+{
+    return 2.0 * sizeDifference + 1.0;
+}
+
+// The document's decodes as the places decode them: thumbnails and background previews whole at
+// a reduced size; the preview pane, the viewer, full-screen and slideshows stepwise; Save As, the
+// export dialog and its presets, batch convert, resize and develop with export, print, contact
+// sheets, the web album, PDF and presentations, upload and burning whole at full size.
+constexpr Road kRoads[] = {
+    {"file-list thumbnail", Decode::Whole, 48},
+    {"background preview", Decode::Whole, 96},
+    {"preview pane and viewer, stepwise", Decode::Stepwise, 0},
+    {"full size: save, export, batch, print, album, PDF, upload, burn", Decode::Whole, 0},
+};
+
+class DevelopedPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        SetPictureDeveloper(&DevelopDecodedPicture);
+    }
+    void TearDown() override { SetPictureDeveloper(nullptr); }
+
+    /// What Develop mode's Done gives for the file with the settings: the page's final proof.
+    CDIBPtr DevelopModeResult(const fs::path& file, const std::u16string& settings)
+    {
+        const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        orquil::test::FakeDevelopPageHost host;
+        DevelopRawSource raw;
+        host.raw = DecodeCameraData(path, raw);
+        if (!host.raw) {
+            Image image(path.c_str(), 0);
+            if (!image.Decode(WholePageRequest()))
+                return CDIBPtr();
+            host.image = image.GetPageBestDIB(-1);
+        }
+        CDevelopPage page(nullptr);
+        page.AttachHost(&host);
+        if (host.raw) {
+            page.SetRawSource(raw);
+            page.SetRawMosaic(raw.mosaic);
+        }
+        page.SetXMLParameterString({});
+        page.OnImageLoaded();
+        page.SetXMLParameterString(settings);
+        page.GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+        int complete = 0;
+        return page.GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+    }
+
+    /// The picture a road gets of the file with its settings, through the image document.
+    CDIBPtr ThroughRoad(const fs::path& file, const std::u16string& settings, const Road& road)
+    {
+        const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        Image image(path.c_str(), 0);
+        if (!settings.empty())
+            image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+        ImageDecodeRequest request = WholePageRequest();
+        request.width = road.box;
+        request.height = road.box;
+        if (road.decode == Decode::Whole) {
+            if (!image.Decode(request))
+                return CDIBPtr();
+            return image.GetPageBestDIB(-1);
+        }
+        request.noRefit = 0;
+        if (!image.DecodeStart(request))
+            return CDIBPtr();
+        int count = 0;
+        RECT bands[64];
+        while (!image.IsDecodeComplete())
+            if (!image.DecodeStep(16, &count, bands))
+                return CDIBPtr();
+        image.DecodeStop(false);
+        return image.GetPageBestDIB(-1);
+    }
+
+    orquil::test::ScopedTempDir m_photos;
+};
+
+TEST_F(DevelopedPictureTest, EveryRoadGivesThePictureDevelopModesDoneGives)
+{
+    orquil::test::DecoderPlugIns plugIns({ID_DCRAW_PLUGIN_PATH});
+    const fs::path dng = m_photos.path() / "shot.dng";
+    const fs::path jpeg = m_photos.path() / "photo.jpg";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(jpeg, 192, 128, 7));
+    struct File {
+        const char* what;
+        fs::path path;
+        bool raw;
+    } const files[] = {{"camera RAW", dng, true}, {"JPEG", jpeg, false}};
+
+    for (const File& file : files) {
+        SCOPED_TRACE(file.what);
+        const std::u16string settings = RoadSettings(file.raw);
+        const CDIBPtr done = As24(DevelopModeResult(file.path, settings));
+        ASSERT_TRUE(done.IsValid());
+        const CDIBPtr asTaken = As24(ThroughRoad(file.path, {}, kRoads[std::size(kRoads) - 1]));
+        ASSERT_TRUE(asTaken.IsValid());
+        // The settings cut the picture: the result is the developed one, not the file as taken.
+        ASSERT_LT(done->GetWidth(), 192);
+        for (const Road& road : kRoads) {
+            SCOPED_TRACE(road.what);
+            const CDIBPtr shown = As24(ThroughRoad(file.path, settings, road));
+            ASSERT_TRUE(shown.IsValid());
+            // Only the size of the road may differ: a full-size road has Done's own size, a
+            // reduced one its proportions.
+            if (road.box == 0) {
+                EXPECT_EQ(shown->GetWidth(), done->GetWidth());
+                EXPECT_EQ(shown->GetHeight(), done->GetHeight());
+            } else {
+                EXPECT_LE(std::max(shown->GetWidth(), shown->GetHeight()), road.box);
+                EXPECT_NEAR(static_cast<double>(shown->GetWidth()) / shown->GetHeight(),
+                            static_cast<double>(done->GetWidth()) / done->GetHeight(), 0.05);
+            }
+            const CDIBPtr reference = ScaledTo(done, shown->GetSize());
+            ASSERT_TRUE(reference.IsValid());
+            // The road's size alone: the file undeveloped through the road against the whole
+            // undeveloped picture scaled to it.
+            const CDIBPtr plain = As24(ThroughRoad(file.path, {}, road));
+            ASSERT_TRUE(plain.IsValid());
+            const double sizeDifference = MeanDifference(ScaledTo(asTaken, plain->GetSize()), plain);
+            EXPECT_LE(MeanDifference(reference, shown), Allowed(sizeDifference)) << sizeDifference;
+        }
+    }
+}
+
+} // namespace
