@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1616,15 +1617,18 @@ int CdxFile::Walk(CdxTag& tag, std::vector<std::pair<std::string, std::uint32_t>
 {
     CdxCursor c;
     int rc = First(tag, c);
-    std::uint64_t limit = m_fileSize / kCdxPage * 64 + 16; // more entries than fit in the file: a loop
+    // A leaf holds as many entries as its own count says (about a hundred numeric keys, far more
+    // than a page's share of some fixed figure): the walk ends unless the sibling chain comes back
+    // to a leaf it has left, which only a damaged index does.
+    std::set<std::uint32_t> leaves;
     std::string prevKey;
     std::uint32_t prevRec = 0;
     bool first = true;
     std::uint32_t leaf = 0;
-    for (std::uint64_t steps = 0; rc >= 0 && c.valid(); ++steps) {
-        if (steps > limit)
-            return e4index;
+    while (rc >= 0 && c.valid()) {
         if (c.leaf != leaf) {
+            if (!leaves.insert(c.leaf).second)
+                return e4index;
             // The running sizes that decide splits must match the node's entries.
             leaf = c.leaf;
             auto it = m_cache.find(leaf);

@@ -234,6 +234,47 @@ protected:
     Data4 data{code};
 };
 
+TEST_F(IndexTest, ADenseNumericTagOfOneTagTableChecksSound)
+{
+    // Numeric keys pack about a hundred to a leaf: far more entries than pages in a small index.
+    struct Case {
+        const char* what;
+        Field4Info field;
+    };
+    const Case cases[] = {
+        {"integer keys", {"N", 'I'}},
+        {"double keys", {"N", 'B', 8}},
+        {"numeric text keys", {"N", 'N', 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir.path() / c.what;
+        {
+            Data4 table(code);
+            ASSERT_EQ(0, table.Create(path, {c.field}, {{"N_TAG", "N"}}));
+            for (long i = 1; i <= 1200; ++i) {
+                ASSERT_EQ(0, table.AppendBlank());
+                ASSERT_EQ(0, table.Field("N").AssignLong(i));
+            }
+            EXPECT_EQ(0, table.Check());
+            ASSERT_EQ(0, table.Close());
+        }
+        // Left by a writer that ended uncleanly: a read-only open compares the index and answers from it.
+        fs::path cdx = path;
+        cdx += ".cdx";
+        std::string index = ReadFile(cdx);
+        index[17] = 1;
+        WriteFile(cdx, index);
+        Code4 reader;
+        reader.readOnly = true;
+        Data4 table(reader);
+        ASSERT_EQ(0, table.Open(path));
+        EXPECT_EQ(0, table.Check());
+        table.TagSelect(table.Tag("N_TAG"));
+        EXPECT_EQ(r4success, table.SeekDouble(1200));
+    }
+}
+
 TEST_F(IndexTest, DeletedRecordsMoveBetweenFilteredTags)
 {
     ASSERT_EQ(0, MakeJoinTable());
