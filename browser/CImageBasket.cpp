@@ -20,6 +20,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -393,10 +394,12 @@ std::vector<std::u16string> CImageBasket::ReadStoredPaths(const std::u16string& 
     DWORD count = 0;
     DWORD type = 0;
     DWORD size = sizeof count;
-    if (RegQueryValueExW(files.Get(), kCountValue, nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof count)
-        return paths;
+    const LONG counted =
+        RegQueryValueExW(files.Get(), kCountValue, nullptr, &type, reinterpret_cast<BYTE*>(&count), &size);
+    // A count that cannot be read bounds nothing: the paths stored are read all the same, so that
+    // the next save keeps them rather than writing an empty basket over them.
+    if (counted != ERROR_SUCCESS || type != REG_DWORD || size != sizeof count)
+        count = std::numeric_limits<DWORD>::max();
     // The loop runs over the values that are there, so a count larger than them costs nothing.
     std::map<std::uint32_t, std::u16string> byIndex;
     for (DWORD i = 0;; ++i) {
@@ -440,28 +443,22 @@ bool CImageBasket::WriteStoredPaths(const std::u16string& programKey, const std:
     if (RegCreateKeyExW(basket.Get(), kFilesKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, files.Out(), nullptr) !=
         ERROR_SUCCESS)
         return false;
-    for (;;) {
-        char16_t name[256] = {};
-        DWORD nameSize = 256;
-        const LONG result = RegEnumValueW(files.Get(), 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
-        if (result != ERROR_SUCCESS || RegDeleteValueW(files.Get(), name) != ERROR_SUCCESS)
-            break;
-    }
+    // The count and every path replace the old values in one transaction: a save cut short at any
+    // point leaves the basket saved before it, whole.
+    std::vector<orquil::registry::ValueToWrite> values;
+    values.reserve(paths.size() + 1);
     const DWORD count = static_cast<DWORD>(paths.size());
-    if (RegSetValueExW(files.Get(), kCountValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count) !=
-        ERROR_SUCCESS)
-        return false;
+    values.push_back({kCountValue, REG_DWORD, std::string(reinterpret_cast<const char*>(&count), sizeof count)});
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // The path's characters only, no terminating zeros.
-        std::vector<BYTE> data(paths[i].size() * 2);
+        std::string data(paths[i].size() * 2, '\0');
         for (std::size_t c = 0; c < paths[i].size(); ++c) {
-            data[2 * c] = static_cast<BYTE>(paths[i][c] & 0xFF);
-            data[2 * c + 1] = static_cast<BYTE>(paths[i][c] >> 8);
+            data[2 * c] = static_cast<char>(paths[i][c] & 0xFF);
+            data[2 * c + 1] = static_cast<char>(paths[i][c] >> 8);
         }
-        RegSetValueExW(files.Get(), IndexName(i).c_str(), 0, REG_MULTI_SZ, data.data(),
-                       static_cast<DWORD>(data.size()));
+        values.push_back({IndexName(i), REG_MULTI_SZ, std::move(data)});
     }
-    return true;
+    return orquil::registry::ReplaceKeyValues(files.Get(), values) == ERROR_SUCCESS;
 }
 
 DirEntryRefCountPtr CImageBasket::ResolvePath(const std::u16string& path)
@@ -894,6 +891,8 @@ BOOL CImageBasket::OnDrop(QWidget* window, DROPEFFECT, POINT point, CDirRefTable
             targets.Add(GetEntryAt(item));
         for (std::int64_t category : parsed.categories)
             AssignCategoryToEntries(category, targets);
+        for (std::int64_t keyword : parsed.keywords)
+            AssignKeywordToEntries(keyword, targets);
         return TRUE;
     }
     CDirRefTable entries;

@@ -255,6 +255,26 @@ TEST_F(ImageBasketTest, SavedValuesAreThePathsCharactersAndALongPathComesBack)
     EXPECT_FALSE(ReadValue(u"2"));
 }
 
+TEST_F(ImageBasketTest, ASaveCutShortAtAnyWriteLeavesTheBasketSavedBeforeIt)
+{
+    const std::vector<std::u16string> before{u"/p/a.jpg", u"/p/b.jpg", u"/p/c.jpg"};
+    const std::vector<std::u16string> after{u"/p/d.jpg", u"/p/e.jpg"};
+    ASSERT_TRUE(CImageBasket::WriteStoredPaths(kProgramKey, before));
+    // Fail the first write of the save, then the second, ... until the save goes through.
+    int writes = 0;
+    for (; writes < 50; ++writes) {
+        orquil::registry::SetWriteFaultForTest(writes);
+        const bool saved = CImageBasket::WriteStoredPaths(kProgramKey, after);
+        orquil::registry::SetWriteFaultForTest(-1);
+        if (saved)
+            break;
+        ASSERT_EQ(CImageBasket::ReadStoredPaths(kProgramKey), before) << "after a fault at write " << writes;
+    }
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(CImageBasket::ReadStoredPaths(kProgramKey), after);
+    EXPECT_FALSE(ReadValue(u"2")); // nothing of the longer list is left
+}
+
 TEST_F(ImageBasketTest, StoredValuesOfTheWrongKindAreSkipped)
 {
     struct ValueCase {
@@ -304,11 +324,13 @@ TEST_F(ImageBasketTest, StoredValuesOfTheWrongKindAreSkipped)
     EXPECT_EQ(CImageBasket::ReadStoredPaths(kProgramKey),
               (std::vector<std::u16string>{u"/p/first.jpg", u"/p/ninth.jpg"}));
 
-    // A count that is no number loads nothing, and leaves the values alone.
+    // A damaged count bounds nothing: every path that can be read loads, so the next save keeps
+    // them rather than writing an empty basket over them.
+    const std::vector<std::u16string> everyPath{u"/p/first.jpg", u"/p/ninth.jpg", u"/p/tenth.jpg"};
     PutValue(u"ImgCount", REG_SZ, Utf16Bytes(u"3", 1));
-    EXPECT_TRUE(CImageBasket::ReadStoredPaths(kProgramKey).empty());
+    EXPECT_EQ(CImageBasket::ReadStoredPaths(kProgramKey), everyPath);
     PutValue(u"ImgCount", REG_DWORD, {1, 0});
-    EXPECT_TRUE(CImageBasket::ReadStoredPaths(kProgramKey).empty());
+    EXPECT_EQ(CImageBasket::ReadStoredPaths(kProgramKey), everyPath);
     EXPECT_TRUE(ReadValue(u"0"));
 
     // Paths that no longer resolve are left out of the basket.
