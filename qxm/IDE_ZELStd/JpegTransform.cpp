@@ -1,6 +1,7 @@
 #include "qxm/IDE_ZELStd/JpegTransform.h"
 
 #include "qxm/ImageKit/ImageCodec.h"
+#include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PlugInSupport.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace orquil::qxm {
@@ -20,6 +22,62 @@ struct TurboHandleRelease {
 struct TurboBufferRelease {
     void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
+
+// One transform of the bytes by libjpeg-turbo; false when it cannot be made with these options.
+bool RunTransform(void* handle, std::span<const std::uint8_t> jpeg, std::int32_t code, int options,
+                  std::vector<std::uint8_t>& out)
+{
+    tjtransform transform{};
+    transform.op = code;
+    transform.options = options;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    // A warning (cut or damaged data) stops the transform: it would otherwise fill the missing
+    // blocks with grey and succeed.
+    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    const int result =
+        tjTransform(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &buffer, &size, &transform, flags);
+    const std::unique_ptr<unsigned char, TurboBufferRelease> owned(buffer);
+    if (result != 0 || buffer == nullptr || size == 0)
+        return false;
+    out.assign(buffer, buffer + size);
+    return true;
+}
+
+// The transformed file with the EXIF thumbnail turned the same way, so that it shows what the
+// picture now shows. A thumbnail that cannot be turned is left as it was.
+void TurnExifThumbnail(void* handle, std::int32_t code, std::vector<std::uint8_t>& file)
+{
+    static constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+    std::size_t at = 2;
+    while (at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA && file[at + 1] != 0xD9) {
+        const std::size_t length = (std::size_t{file[at + 2]} << 8) | file[at + 3];
+        if (length < 2 || at + 2 + length > file.size())
+            return;
+        if (file[at + 1] == 0xE1 && length >= 2 + sizeof kExifHeader &&
+            std::memcmp(&file[at + 4], kExifHeader, sizeof kExifHeader) == 0) {
+            const std::span<const std::uint8_t> block(&file[at + 4 + sizeof kExifHeader], length - 2 - sizeof kExifHeader);
+            const std::span<const std::uint8_t> thumbnail = ExifJpegThumbnail(block);
+            std::vector<std::uint8_t> turned;
+            if (thumbnail.empty() || !(RunTransform(handle, thumbnail, code, TJXOPT_PERFECT, turned) ||
+                                       RunTransform(handle, thumbnail, code, TJXOPT_TRIM, turned)))
+                return;
+            const std::vector<std::uint8_t> newBlock = ExifBlockWithJpegThumbnail(block, turned);
+            const std::size_t newLength = 2 + sizeof kExifHeader + newBlock.size();
+            if (newBlock.empty() || newLength > 0xFFFF)
+                return;
+            std::vector<std::uint8_t> segment = {0xFF, 0xE1, static_cast<std::uint8_t>(newLength >> 8),
+                                                 static_cast<std::uint8_t>(newLength)};
+            segment.insert(segment.end(), std::begin(kExifHeader), std::end(kExifHeader));
+            segment.insert(segment.end(), newBlock.begin(), newBlock.end());
+            file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+            file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+            return;
+        }
+        at += 2 + length;
+    }
+}
 
 } // namespace
 
@@ -36,18 +94,8 @@ std::int32_t TransformJpeg(std::span<const std::uint8_t> jpeg, std::int32_t code
     if (tjDecompressHeader3(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height,
                             &subsampling, &colorspace) != 0)
         return kCodecCorrupt;
-    tjtransform transform{};
-    transform.op = code;
-    transform.options = TJXOPT_PERFECT;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    // A warning (cut or damaged data) stops the transform: it would otherwise fill the missing
-    // blocks with grey and succeed.
-    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-    const int result =
-        tjTransform(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &buffer, &size, &transform, flags);
-    const std::unique_ptr<unsigned char, TurboBufferRelease> owned(buffer);
-    if (result != 0 || buffer == nullptr || size == 0) {
+    if (!RunTransform(handle.get(), jpeg, code, TJXOPT_PERFECT, out)) {
+        out.clear();
         // Only the size decides whether a perfect transform exists; anything else is damage.
         const int sampling = subsampling >= 0 && subsampling < TJ_NUMSAMP ? subsampling : 0;
         const bool raggedColumns = width % tjMCUWidth[sampling] != 0;
@@ -57,7 +105,7 @@ std::int32_t TransformJpeg(std::span<const std::uint8_t> jpeg, std::int32_t code
         const bool edges = ((kEdges[code] & 1) != 0 && raggedColumns) || ((kEdges[code] & 2) != 0 && shortRows);
         return edges ? kCodecUnsupported : kCodecCorrupt;
     }
-    out.assign(buffer, buffer + size);
+    TurnExifThumbnail(handle.get(), code, out);
     return kCodecOk;
 }
 

@@ -768,6 +768,44 @@ std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> bl
     return block.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
 }
 
+std::vector<std::uint8_t> ExifBlockWithJpegThumbnail(std::span<const std::uint8_t> block,
+                                                     std::span<const std::uint8_t> thumbnail)
+{
+    const std::span<const std::uint8_t> old = ExifJpegThumbnail(block);
+    if (old.empty() || thumbnail.empty())
+        return {};
+    const TiffReader reader{block, block[0] == 'M'};
+    const std::uint32_t directory = ThumbnailDirectory(reader);
+    const auto oldAt = static_cast<std::size_t>(old.data() - block.data());
+    const bool atEnd = oldAt + old.size() == block.size();
+    std::vector<std::uint8_t> out(block.begin(), block.end());
+    std::size_t newAt = oldAt;
+    if (atEnd) {
+        out.resize(oldAt);
+    } else if (thumbnail.size() > old.size()) {
+        // The old bytes stay where they are, unreferenced: the other values keep their offsets.
+        newAt = out.size();
+    }
+    if (newAt == out.size())
+        out.insert(out.end(), thumbnail.begin(), thumbnail.end());
+    else
+        std::copy(thumbnail.begin(), thumbnail.end(), out.begin() + static_cast<std::ptrdiff_t>(newAt));
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(reader.bigEndian ? v >> (24 - 8 * i) : v >> (8 * i));
+    };
+    for (std::uint32_t i = 0, entries = reader.U16(directory); i < entries; ++i) {
+        const std::size_t entry = directory + 2 + std::size_t{i} * 12;
+        const std::uint16_t tag = reader.U16(entry);
+        if (tag == kThumbnailOffset)
+            put32(entry + 8, static_cast<std::uint32_t>(newAt));
+        else if (tag == kThumbnailLength)
+            put32(entry + 8, static_cast<std::uint32_t>(thumbnail.size()));
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> EditedExifBlock(std::span<const std::uint8_t> stored,
                                           const std::vector<std::uint8_t>& fromList)
 {

@@ -54,6 +54,10 @@ std::vector<std::uint8_t> EditedExifBlock(std::span<const std::uint8_t> stored,
 /// The JPEG thumbnail an EXIF block carries (its second directory's offset and length, both
 /// inside the block); empty when there is none.
 std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> block);
+/// The block with its JPEG thumbnail replaced by another one (offset and length updated in the
+/// block's own byte order); empty when the block has no thumbnail to replace.
+std::vector<std::uint8_t> ExifBlockWithJpegThumbnail(std::span<const std::uint8_t> block,
+                                                     std::span<const std::uint8_t> thumbnail);
 
 /// Kinds present in the blocks, in the order the items are added.
 std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks);

@@ -402,6 +402,64 @@ TEST(SafeFileWriterTest, AReplacementKeepsTheOldFilesUserAttributes)
     EXPECT_EQ(std::string(value, 3), "new");
 }
 
+// A lossless turn turns the EXIF thumbnail with the picture: every transform, the thumbnail's
+// size and pixels as the same transform gives them on their own.
+TEST(JpegTransformTest, TheExifThumbnailIsTurnedWithThePicture)
+{
+    orquil::test::ScopedTempDir dir;
+    const auto encode = [&](const char* name, std::int32_t width, std::int32_t height) {
+        DibBuffer dib;
+        EXPECT_TRUE(dib.Create(width, height, 24));
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x) {
+                // A bright corner block: where it lands tells the turn apart.
+                const bool corner = x < width / 4 && y < height / 4;
+                dib.Row(y)[3 * x] = static_cast<std::uint8_t>(corner ? 250 : 20);
+                dib.Row(y)[3 * x + 1] = static_cast<std::uint8_t>(x * 4);
+                dib.Row(y)[3 * x + 2] = static_cast<std::uint8_t>(y * 4);
+            }
+        JpegEncoder encoder;
+        EXPECT_EQ(encoder.Start(dir.path() / name), kCodecOk);
+        EXPECT_EQ(encoder.AddPage({dib.Header(), nullptr, dib.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
+        EXPECT_EQ(encoder.Finish(), kCodecOk);
+        return ReadBytes(dir.path() / name);
+    };
+    const std::vector<std::uint8_t> thumbnail = encode("thumbnail.jpg", 48, 32);
+    const std::vector<std::uint8_t> file =
+        orquil::test::JpegWithExif(encode("page.jpg", 96, 64), orquil::test::ExifWithJpegThumbnail(thumbnail));
+    const auto pixels = [](std::span<const std::uint8_t> jpeg) {
+        JpegDecoder decoder;
+        DibBuffer dib;
+        EXPECT_EQ(decoder.Open(jpeg), kCodecOk);
+        EXPECT_EQ(decoder.DecodePage(0, 0, 0, dib), kCodecOk);
+        return dib;
+    };
+    for (std::int32_t code = 1; code <= kJpegTransformLast; ++code) {
+        SCOPED_TRACE(code);
+        std::vector<std::uint8_t> turned;
+        ASSERT_EQ(TransformJpeg(file, code, turned), kCodecOk);
+        JpegDecoder decoder;
+        ASSERT_EQ(decoder.Open(turned), kCodecOk);
+        MetadataBlocks blocks;
+        ASSERT_EQ(decoder.GetMetadata(0, blocks), kCodecOk);
+        const std::span<const std::uint8_t> carried = ExifJpegThumbnail(blocks.exif);
+        ASSERT_FALSE(carried.empty());
+        std::vector<std::uint8_t> alone;
+        ASSERT_EQ(TransformJpeg(thumbnail, code, alone), kCodecOk);
+        const DibBuffer got = pixels(carried), expected = pixels(alone);
+        const bool swapped = code >= 3 && code != 6;
+        EXPECT_EQ(got.Width(), swapped ? 32 : 48);
+        ASSERT_EQ(got.Width(), expected.Width());
+        ASSERT_EQ(got.Height(), expected.Height());
+        for (std::int32_t y = 0; y < got.Height(); ++y)
+            ASSERT_EQ(std::memcmp(got.Row(y), expected.Row(y), 3 * static_cast<std::size_t>(got.Width())), 0)
+                << "row " << y;
+        // The picture itself is turned as before.
+        const DibBuffer page = pixels(turned);
+        EXPECT_EQ(page.Width(), swapped ? 64 : 96);
+    }
+}
+
 // The lossless transform writes a fresh destination (the host's temporary name) directly, with no
 // temporary of its own beside it; an existing file is replaced whole; a refused turn writes nothing.
 TEST(JpegTransformTest, WritesFreshNamesDirectlyAndReplacesExistingFilesWhole)
