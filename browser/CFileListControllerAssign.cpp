@@ -2,10 +2,12 @@
 // asked about, and the assignment runs on a worker, behind a progress dialog when the job is large.
 // The worker ends its dialog on every way out, so the modal dialog never waits for nothing.
 #include "browser/CFileListControllerBase.h"
+#include "filemodel/CKeywordManager.h"
 
 #include "browser/CGenericProgressDlg.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -222,17 +224,19 @@ int CFileListControllerBase::RunAssignmentWorker(AssignmentJob& job)
     if (stopped || result.GetCount() == 0)
         return 1;
     const AssignmentServices& services = AssignmentServicesSlot();
+    EntryList list;
+    for (int i = 0; i < result.GetCount(); ++i)
+        list.push_back(result.GetAt(i));
     if (job.keyword) {
         if (services.assignKeyword)
             services.assignKeyword(job.target, result);
+        else if (CKeywordManager* keywords = job.manager ? job.manager->GetKeywordManager() : nullptr)
+            keywords->AssignKeywordsToEntries({job.target}, list, job.quit.Get(), false);
         return 1;
     }
     if (services.assignCategory) {
         services.assignCategory(job.target, result);
     } else if (CCategoryManager* categories = job.manager ? job.manager->GetCategoryManager() : nullptr) {
-        EntryList list;
-        for (int i = 0; i < result.GetCount(); ++i)
-            list.push_back(result.GetAt(i));
         categories->AddEntriesToCategory(job.target, list, job.quit.Get());
     }
     return 1;

@@ -8,12 +8,14 @@
 #include "browser/ShellContextMenu.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/MenuResource.h"
 
@@ -284,6 +286,36 @@ TEST_F(ListBaseMenuTest, InfoTipTextIsCutBeforeTheBufferEndsAndNeverRunsOver)
 
 
 /// A category tree of names under parents, as the drop's services see it.
+TEST_F(ListBaseMenuTest, AKeywordDroppedOnPicturesIsAssignedInTheCatalogue)
+{
+    orquil::test::ScopedTempDir dir;
+    orquil::test::TestCatalogVolume volume(dir.path());
+    CDataManager& data = volume.Manager();
+    m_frame.SetDataManager(&data);
+    struct Back {
+        orquil::test::FakeBrowserFrame& frame;
+        CDataManager* manager;
+        ~Back() { frame.SetDataManager(manager); }
+    } back{m_frame, m_manager.get()};
+    CKeywordManager* keywords = data.GetKeywordManager();
+    ASSERT_NE(keywords, nullptr);
+    std::int64_t sea = 0;
+    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Sea", sea, nullptr));
+    const fs::path pictures = dir.path() / "volume";
+    CDirRefTable dropped;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        orquil::test::WriteFile(pictures / name, "bytes");
+        dropped.Add(data.GetDirEntryFromPath((pictures / name).u16string(), {}));
+    }
+    m_list->AssignKeywordToEntries(sea, dropped);
+    for (int i = 0; i < dropped.GetCount(); ++i) {
+        std::vector<MetadataIDEntry> status;
+        ASSERT_TRUE(keywords->GetKeywordStatusList({dropped.GetAt(i)}, status)) << i;
+        ASSERT_EQ(status.size(), 1u) << i;
+        EXPECT_EQ(status[0].id, sea) << i;
+    }
+}
+
 struct FakeCategoryTree {
     std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> nodes; // id -> parent, name
     std::map<std::int64_t, std::vector<std::u16string>> assigned;         // id -> entry names
