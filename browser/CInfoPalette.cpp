@@ -285,6 +285,17 @@ DirEntryRefCountPtr CInfoPalette::CurrentEntry() const
     return m_provider ? m_provider->GetShownEntry() : m_entry;
 }
 
+std::vector<METADATA_TAG> CInfoPalette::ShownFields() const
+{
+    std::vector<METADATA_TAG> tags = {kModel,         kLensModel,   kMake,          kExposureProgram,
+                                      kMeteringMode,  kFlash,       kIsoSpeed,      kFNumber,
+                                      kExposureTime,  kExposureBias, kFocalLength};
+    for (const METADATA_TAG tag : BottomFields())
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back(tag);
+    return tags;
+}
+
 std::vector<METADATA_TAG> CInfoPalette::BottomFields() const
 {
     std::vector<METADATA_TAG> tags;
@@ -398,6 +409,7 @@ void CInfoPalette::paintEvent(QPaintEvent*)
 
     const int cellWidth = content.width() / 5;
     const int cellHeight = row * 3 / 2;
+    // The order of the cells; ShownFields lists them too.
     const METADATA_TAG cellTags[] = {kIsoSpeed, kFNumber, kExposureTime, kExposureBias, kFocalLength};
     for (int gridRow = 0; gridRow < 2; ++gridRow) {
         const int top = line2.bottom() + 1 + gridRow * cellHeight;

@@ -44,6 +44,11 @@ public:
     void SetEntry(const DirEntryRefCountPtr& entry);
     /// Fetches the provider's current entry (when there is a provider) and repaints.
     void Refresh();
+    /// Every field the palette shows: what a host has loaded for an entry before it hands it, as
+    /// the palette itself only reads values already loaded.
+    std::vector<METADATA_TAG> ShownFields() const;
+    /// The text the palette shows for a field of its entry; empty where it draws the dash.
+    std::u16string ShownText(METADATA_TAG tag) const { return DisplayText(CurrentEntry(), tag); }
     void Refresh(bool entryChanged)
     {
         (void)entryChanged;

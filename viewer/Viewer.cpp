@@ -52,6 +52,7 @@
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/input/ViewerInputRouter.h"
+#include "viewer/properties/CPropsDataRequestManager.h"
 #include "viewer/imageview/FolderSyncWatcher.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/panes/CHistogramBar.h"
@@ -608,6 +609,18 @@ void Viewer::UpdateInfoPalette()
     DirEntryRefCountPtr entry;
     if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
         entry = m_entries.GetAt(m_nCurrent);
+    // A picture reached by stepping may be one the browser never showed, its shooting data not
+    // read yet: read it once, as the properties pane does, before the palette shows it.
+    if (!entry.IsNull() && !(entry == m_infoPaletteLoaded) && IsInfoPaletteShown()) {
+        IShellDataManager* data = GetFrameDataManager();
+        CDirRefTable one;
+        one.Add(entry);
+        LoadEntryMetadata(data ? data->GetDataManager() : nullptr, one, m_infoPalette->ShownFields(),
+                          [] { return false; });
+        m_infoPaletteLoaded = entry;
+    }
+    if (entry.IsNull())
+        m_infoPaletteLoaded = DirEntryRefCountPtr();
     m_infoPalette->SetEntry(entry);
     m_infoPalette->Refresh();
 }

@@ -602,6 +602,8 @@ private:
     CEditPanel* m_wndEditPanel = nullptr;
     COrquilDockingControlBar* m_infoPaletteBar = nullptr;
     CInfoPalette* m_infoPalette = nullptr;
+    /// The entry whose shooting data the palette last had read.
+    DirEntryRefCountPtr m_infoPaletteLoaded;
     bool m_bPlugInViewShown = false;
     QAction* m_fullScreenAction = nullptr;
 

@@ -222,14 +222,17 @@ bool CPropsDataRequestManager::TakeRequest(CDirRefTable& entries, std::vector<ME
     return entries.GetCount() > 0 && !tags.empty();
 }
 
-void CPropsDataRequestManager::LoadEntries(const CDirRefTable& entries, const std::vector<METADATA_TAG>& tags,
-                                           const std::atomic<bool>& cancel)
+void LoadEntryMetadata(CDataManager* data, const CDirRefTable& entries, const std::vector<METADATA_TAG>& tags,
+                       const std::function<bool()>& abandoned)
 {
-    CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
+    CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
     std::vector<DirEntryRefCountPtr> catalogued;
     std::vector<DirEntryRefCountPtr> others;
-    for (const DirEntryRefCountPtr& entry : HeldEntries(entries))
-        (entry->IsCataloged() ? catalogued : others).push_back(entry);
+    // A catalogued file whose scan has not run yet has nothing in the catalogue to load.
+    for (const DirEntryRefCountPtr& entry : HeldEntries(entries)) {
+        const AssetPtr asset = entry->IsCataloged() ? entry->GetAsset() : AssetPtr();
+        (asset && asset->IsMetadataScanned() ? catalogued : others).push_back(entry);
+    }
 
     if (handler && !catalogued.empty()) {
         std::uint64_t mask = 0;
@@ -249,19 +252,25 @@ void CPropsDataRequestManager::LoadEntries(const CDirRefTable& entries, const st
                     fieldIds.push_back(field->GetExtra());
             }
         }
-        for (std::size_t start = 0; start < catalogued.size() && !Abandoned(cancel); start += kCatalogueChunk) {
+        for (std::size_t start = 0; start < catalogued.size() && !abandoned(); start += kCatalogueChunk) {
             const std::size_t end = std::min(catalogued.size(), start + kCatalogueChunk);
-            for (std::size_t i = start; i < end && !Abandoned(cancel); ++i)
+            for (std::size_t i = start; i < end && !abandoned(); ++i)
                 if (AssetPtr asset = catalogued[i]->GetAsset())
                     asset->LoadFromCatalog(fieldIds, mask);
         }
     }
     for (const DirEntryRefCountPtr& entry : others) {
-        if (Abandoned(cancel))
+        if (abandoned())
             break;
         bool thrown = false;
         entry->ReadMetadataFromFile(false, nullptr, thrown);
     }
+}
+
+void CPropsDataRequestManager::LoadEntries(const CDirRefTable& entries, const std::vector<METADATA_TAG>& tags,
+                                           const std::atomic<bool>& cancel)
+{
+    LoadEntryMetadata(m_data, entries, tags, [&] { return Abandoned(cancel); });
 }
 
 void CPropsDataRequestManager::MergeInto(const CDirRefTable& entries, const std::vector<METADATA_TAG>& tags,

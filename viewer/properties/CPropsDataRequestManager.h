@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,11 @@ struct MergedListValue {
     std::u16string text;
     int partial = 0;
 };
+
+/// Loads the tags' values of the entries: a catalogued entry whose file was scanned from the
+/// catalogue, any other from its file. Stops between entries once abandoned answers true.
+void LoadEntryMetadata(CDataManager* data, const CDirRefTable& entries, const std::vector<METADATA_TAG>& tags,
+                       const std::function<bool()>& abandoned);
 
 class CPropsDataRequestManager {
 public:

@@ -4,6 +4,7 @@
 #include "viewer/Viewer.h"
 
 #include "app/services/IShellDataManager.h"
+#include "browser/CInfoPalette.h"
 #include "app/services/RenameFileDialog.h"
 #include "app/services/ShellConstants.h"
 #include "core/ThreadLib.h"
@@ -1042,6 +1043,53 @@ TEST_F(ViewerCommandsTest, KeysReachTheFileCommands)
     QTest::keyClick(m_viewer.get(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_FALSE(fs::exists(Main() / "a.jpg"));
     EXPECT_EQ(Current(), "b.jpg");
+}
+
+// A picture reached with the arrow keys shows its camera and exposure in the info palette, as
+// one opened straight away does: the viewer reads what the palette shows before it shows it.
+TEST_F(ViewerCommandsTest, TheInfoPaletteShowsTheShootingDataOfAPictureReachedByStepping)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    for (const char* name : {"b.jpg", "c.jpg"}) {
+        int status = -1;
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-Make=Orquil", "-Model=Field Camera " + std::string(1, name[0]),
+                    "-FNumber=2.8", "-ExposureTime=1/250", (Main() / name).string()},
+                   &status);
+        ASSERT_EQ(status, 0) << name;
+    }
+    ASSERT_TRUE(m_viewer->IsInfoPaletteShown());
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "b.jpg", Main() / "c.jpg"}, 0));
+    CInfoPalette* palette = m_viewer->GetInfoPalette();
+    ASSERT_NE(palette, nullptr);
+    constexpr METADATA_TAG kModel = 56;
+    constexpr METADATA_TAG kExposureTime = 70;
+    constexpr METADATA_TAG kFNumber = 71;
+    struct Step {
+        const char* picture;
+        std::u16string model;
+        bool exposure;
+    } steps[] = {
+        {"b.jpg", u"Field Camera b", true},
+        {"c.jpg", u"Field Camera c", true},
+        {"b.jpg", u"Field Camera b", true},
+        {"a.jpg", u"", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.picture);
+        if (Current() == "a.jpg" || (Current() == "b.jpg" && std::string(step.picture) == "c.jpg"))
+            m_viewer->OnNext();
+        else
+            m_viewer->OnPrevious();
+        ASSERT_EQ(Current(), step.picture);
+        EXPECT_EQ(palette->ShownText(kModel), step.model);
+        EXPECT_EQ(!palette->ShownText(kFNumber).empty(), step.exposure);
+        EXPECT_EQ(!palette->ShownText(kExposureTime).empty(), step.exposure);
+    }
+#endif
 }
 
 } // namespace
