@@ -30,6 +30,10 @@
 #include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <sys/xattr.h>
+#include <dirent.h>
+#include <sys/file.h>
+#include <ctime>
+#include <cctype>
 #include <unistd.h>
 
 namespace {
@@ -681,6 +685,51 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
     return fd;
 }
 
+// True for the names CreateBeside gives: "." + target name + "." + 12 hex digits + ".tmp".
+bool IsReplacementName(std::string_view name)
+{
+    constexpr std::string_view kEnd = ".tmp";
+    if (name.size() < 1 + 1 + 13 + kEnd.size() || name.front() != '.' || !name.ends_with(kEnd))
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - kEnd.size());
+    const std::string_view digits = stem.substr(stem.size() - 12);
+    return stem[stem.size() - 13] == '.' &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// New versions a killed writer left in a folder: a writer holds its file locked while it writes,
+// and a file made for another to write (MakeReplacementFile) is spared while it was written to
+// within the last minute. Each folder is looked through once a process: a kill ends the process,
+// so what it left is met by the next one's first save there.
+void RemoveStaleReplacementsIn(const std::string& folder)
+{
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    {
+        std::lock_guard guard(lock);
+        if (!seen.insert(folder).second)
+            return;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsReplacementName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= 60 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 // A deferred new file takes its target's name; the folder is left to the batch.
 bool PutInPlace(const DeferredFile& file)
 {
@@ -1106,6 +1155,9 @@ bool SafeFileWriter::Open(std::u16string_view targetPath)
         orquil::SetLastErrorFromErrno();
         return false;
     }
+    // Held until the new version takes its name, so that nobody takes it for one a killed writer left.
+    ::flock(m_fd, LOCK_EX);
+    RemoveStaleReplacementsIn(FolderOf(m_target));
     return true;
 }
 
@@ -1141,14 +1193,15 @@ bool SafeFileWriter::Commit()
         orquil::SetLastErrorFromErrno();
     else
         Trace(ReplaceStep::Synced, m_temp);
-    const bool closed = ::close(m_fd) == 0;
-    if (flushed && !closed)
+    // Renamed while still open and locked (see Open), closed after: once flushed, a close has
+    // nothing left to report.
+    const bool settled = flushed && SafeReplaceBatch::Settle(orquil::text::Utf8ToUtf16(m_target));
+    const bool renamed = settled && Rename(m_temp, m_target);
+    if (settled && !renamed)
         orquil::SetLastErrorFromErrno();
+    ::close(m_fd);
     m_fd = -1;
-    const bool settled = flushed && closed && SafeReplaceBatch::Settle(orquil::text::Utf8ToUtf16(m_target));
-    if (!settled || !Rename(m_temp, m_target)) {
-        if (settled)
-            orquil::SetLastErrorFromErrno();
+    if (!renamed) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
         return false;

@@ -9,6 +9,10 @@
 
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
+#include <iterator>
+#include <algorithm>
+#include <set>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -290,6 +294,70 @@ TEST(SafeFileWriter, CommitReplacesAndDiscardLeavesTheOldFile)
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new version keeps the permissions";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
         << "no temporary file stays behind";
+}
+
+// The hidden new versions in a folder, by name.
+std::set<std::string> HiddenVersions(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (const std::string name = entry.path().filename().string(); name.front() == '.' && name.ends_with(".tmp"))
+            names.insert(name);
+    return names;
+}
+
+void AgeBy(const fs::path& path, int seconds)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const timespec times[2] = {{st.st_atime - seconds, 0}, {st.st_mtime - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(SafeFileWriter, ANewVersionAKilledWriterLeftIsRemovedAtTheNextSave)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path target = dir.path() / "profile.xml";
+    WriteFile(target, "old");
+    // A writer killed while it wrote, a while ago.
+    EXPECT_EQ(orquil::test::RunInChild([&] {
+                  SafeFileWriter writer;
+                  if (!writer.Open(U(target)) || !writer.WriteAll("half", 4))
+                      return 1;
+                  ::raise(SIGKILL);
+                  return 2;
+              }),
+              128 + SIGKILL);
+    const std::set<std::string> killed = HiddenVersions(dir.path());
+    ASSERT_EQ(killed.size(), 1u);
+    AgeBy(dir.path() / *killed.begin(), 120);
+    // A writer still at work (as old, but holding its file), a file just made for a plug-in to
+    // write, and a hidden file of another kind: all stay.
+    SafeFileWriter live;
+    ASSERT_TRUE(live.Open(U(dir.path() / "queue.xml")));
+    const std::set<std::string> withLive = HiddenVersions(dir.path());
+    for (const std::string& name : withLive)
+        AgeBy(dir.path() / name, 120);
+    WriteFile(dir.path() / ".photo.jpg.0123456789ab.tmp", "being written");
+    WriteFile(dir.path() / ".notes.tmp", "someone else's");
+    AgeBy(dir.path() / ".notes.tmp", 120);
+
+    // The next save there, in a new run of the program.
+    EXPECT_EQ(orquil::test::RunInChild([&] {
+                  SafeFileWriter writer;
+                  return writer.Open(U(target)) && writer.WriteAll("new", 3) && writer.Commit() ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(ReadFile(target), "new");
+    std::set<std::string> expected;
+    std::set_difference(withLive.begin(), withLive.end(), killed.begin(), killed.end(),
+                        std::inserter(expected, expected.end()));
+    expected.insert(".photo.jpg.0123456789ab.tmp");
+    expected.insert(".notes.tmp");
+    EXPECT_EQ(HiddenVersions(dir.path()), expected);
+    ASSERT_TRUE(live.WriteAll("queued", 6));
+    EXPECT_TRUE(live.Commit());
+    EXPECT_EQ(ReadFile(dir.path() / "queue.xml"), "queued");
 }
 
 } // namespace
