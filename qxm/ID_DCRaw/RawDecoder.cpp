@@ -525,9 +525,32 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
 
 std::int32_t RawDecoder::ReadLevels(SensorLevels& levels) const
 {
+    // A mosaic that lacks one of its three colours cannot give a picture.
+    const auto& idata = m_raw->imgdata.idata;
+    if (idata.filters >= 1000 && idata.colors == 3) {
+        const std::uint32_t visible = idata.filters & ~((idata.filters & 0x55555555u) << 1);
+        bool present[3] = {false, false, false};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 2; ++x)
+                if (const int colour = MosaicColor(visible, y, x); colour < 3)
+                    present[colour] = true;
+        if (!present[0] || !present[1] || !present[2])
+            return kCodecUnknownMosaic;
+    }
+    // A DNG's levels as its tags give them (LibRaw folds the per-row and per-column deltas into
+    // one mean); other files' as LibRaw read them from the maker's data.
+    if (m_dng && idata.filters >= 1000) {
+        const auto& sizes = m_raw->imgdata.sizes;
+        const SensorArea area{sizes.raw_width, sizes.raw_height, sizes.top_margin, sizes.left_margin, sizes.width,
+                              sizes.height};
+        const std::int32_t read = LevelsFromDng(m_data, area, levels);
+        if (read == kCodecOk)
+            return levels.Check();
+        if (read != kCodecUnsupported)
+            return read;
+    }
     const auto& color = m_raw->imgdata.color;
-    if (!LevelsFromLibRaw(color.black, color.cblack, std::size(color.cblack), m_raw->imgdata.idata.filters,
-                          color.maximum, levels))
+    if (!LevelsFromLibRaw(color.black, color.cblack, std::size(color.cblack), idata.filters, color.maximum, levels))
         return kCodecBadSensorLevels;
     return levels.Check();
 }

@@ -6,6 +6,7 @@
 // it reads black-free, full-range values.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace orquil::qxm {
@@ -41,5 +42,25 @@ struct SensorLevels {
 /// fit the array it claims.
 bool LevelsFromLibRaw(unsigned black, const unsigned* cblack, std::size_t cblackSize, std::uint32_t filters,
                       unsigned maximum, SensorLevels& out);
+
+/// Where LibRaw's visible area lies on the sensor data it read: the directory's size and the
+/// visible area's origin and size within it.
+struct SensorArea {
+    std::uint32_t rawWidth = 0;
+    std::uint32_t rawHeight = 0;
+    std::uint32_t top = 0;
+    std::uint32_t left = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+/// The levels of a DNG as its tags give them, read from the sensor directory of that size
+/// (photometric CFA): BlackLevel over BlackLevelRepeatDim, BlackLevelDeltaH and DeltaV, WhiteLevel,
+/// all relative to the ActiveArea's origin and carried to the visible area. kCodecOk with the
+/// levels; kCodecUnsupported when no such directory is found (the caller keeps LibRaw's);
+/// kCodecBadSensorLevels when the tags contradict each other or the picture (a value count that is
+/// not what the repeat, the area or the samples ask for, an area outside the data, a colour
+/// pattern of another size than its repeat).
+std::int32_t LevelsFromDng(std::span<const std::uint8_t> file, const SensorArea& area, SensorLevels& out);
 
 } // namespace orquil::qxm

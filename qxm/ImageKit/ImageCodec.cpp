@@ -40,6 +40,7 @@ const char* CodecErrorText(std::int32_t code)
     case kCodecBadArgument: return "The request is not valid.";
     case kCodecMetadataTooLarge: return "The metadata is too large for this file format.";
     case kCodecBadSensorLevels: return "The camera data's black and white levels contradict each other.";
+    case kCodecUnknownMosaic: return "The camera's colour filter pattern is not one a picture can be developed from.";
     default: return nullptr;
     }
 }

@@ -34,6 +34,7 @@ enum CodecResult : std::int32_t {
     kCodecBadArgument = -1007,
     kCodecMetadataTooLarge = -1008, ///< a metadata block does not fit where the format keeps it
     kCodecBadSensorLevels = -1009,  ///< the sensor data's black and white levels contradict each other
+    kCodecUnknownMosaic = -1010,    ///< a colour-filter pattern no picture can be developed from
 };
 
 /// The text of one of the codes above (English; the plug-in's own texts), or null.
