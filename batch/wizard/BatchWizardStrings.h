@@ -36,6 +36,7 @@ inline constexpr UINT IDS_BW_RESET = 47449;
 inline constexpr UINT IDS_BW_NO_FILES = 47450;
 inline constexpr UINT IDS_BW_SAVE_FAILED = 47451;
 inline constexpr UINT IDS_BW_NAME_EXISTS = 47452;
+inline constexpr UINT IDS_BW_PROFILE_UNREADABLE = 47973;
 inline constexpr UINT IDS_BW_DELETE_ASK = 47453;
 inline constexpr UINT IDS_BW_DELETE_FAILED = 47454;
 inline constexpr UINT IDS_BW_PROFILE_NAME = 47455;

@@ -398,9 +398,12 @@ void CBatchProcessMainPage::LoadSelectedProfile()
         return;
     const CString name = bw::ToCString(m_profiles->itemText(index));
     const BatchProfile* loaded = m_context.Store().Load(name);
-    // A profile that cannot be read leaves the settings as they were.
-    if (!loaded || loaded->ProfileName.CompareNoCase(BatchProfileStore::MakeFileName(name).GetString()) != 0)
+    // A profile that cannot be read leaves the settings as they were, and says so: otherwise a run
+    // would go on with other settings than the ones chosen.
+    if (!loaded || loaded->ProfileName.CompareNoCase(BatchProfileStore::MakeFileName(name).GetString()) != 0) {
+        bw::Ask(this, bw::WithName(IDS_BW_PROFILE_UNREADABLE, bw::ToQString(name)), MB_OK | MB_ICONWARNING);
         return;
+    }
     SyncChecks();
     SelectRow(kResultRow);
     SelectOperation(-2);

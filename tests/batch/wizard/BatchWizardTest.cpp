@@ -568,6 +568,24 @@ TEST_F(BatchOutputPageTest, HistoriesKeepTwentyAndTheNewestFirst)
 
 namespace {
 
+TEST_F(BatchOperationsPageTest, ADamagedProfileKeepsTheSettingsAndSaysSo)
+{
+    SaveProfile(u"Alpha", [](BatchProfile& p) { p.Crop.Activated = 1; });
+    SaveProfile(u"Beta", [](BatchProfile& p) { p.Sepia.Activated = 1; });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_EQ(page.ProfileBox()->currentText(), QStringLiteral("Alpha"));
+    const auto asked = prompts.Questions().size();
+    orquil::test::WriteFile(Profiles() / "Beta.xml", "<?xml version=\"1.0\"?><ZELSystems><Orquil");
+    page.ProfileBox()->setCurrentIndex(1);
+    page.LoadSelectedProfile();
+    EXPECT_EQ(sheet.Context().Profile().Crop.Activated, 1) << "the settings stay as they were";
+    EXPECT_EQ(sheet.Context().Profile().Sepia.Activated, 0);
+    ASSERT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_NE(prompts.Questions().back().text.find(u"\"Beta\""), std::u16string::npos);
+    EXPECT_NE(prompts.Questions().back().text.find(u"damaged"), std::u16string::npos);
+}
+
 TEST_F(BatchOperationsPageTest, ADamagedLastProfileValueIsIgnored)
 {
     SaveProfile(u"Alpha");
