@@ -16,10 +16,29 @@ CDemosaik::~CDemosaik()
     m_working = CDIBPtr();
 }
 
+bool CDemosaik::IsKnownPattern(std::uint32_t pattern)
+{
+    // The passes read a site's own colour two rows and two columns away: the rows repeat every
+    // two, and each two-by-two cell holds one red, one blue and two greens (index 3 a second green).
+    for (int y = 0; y < 8; ++y) {
+        int counts[4] = {0, 0, 0, 0};
+        for (int dy = 0; dy < 2; ++dy)
+            for (int x = 0; x < 2; ++x) {
+                const int index = demosaic::ColorIndex(pattern, y + dy, x);
+                if (index != demosaic::ColorIndex(pattern, y + dy + 2, x))
+                    return false;
+                ++counts[index];
+            }
+        if (counts[0] != 1 || counts[2] != 1 || counts[1] + counts[3] != 2)
+            return false;
+    }
+    return true;
+}
+
 bool CDemosaik::IsSupportedMosaic(const CDemosaikParams& params)
 {
-    return params.Pattern != 0 && params.LayoutFlag == 0 && params.ColorCount == 3 && params.Quality >= 0 &&
-           params.Quality <= 2;
+    return params.Pattern != 0 && IsKnownPattern(params.Pattern) && params.LayoutFlag == 0 &&
+           params.ColorCount == 3 && params.Quality >= 0 && params.Quality <= 2;
 }
 
 CDIBPtr CDemosaik::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)

@@ -33,9 +33,12 @@ public:
     int UsesOpenCL() const override { return 1; }
     int GetStripOverlap(int, const CFilterParams&) const override { return 0; }
 
-    /// Whether the parameter block describes a mosaic the passes take: pattern set, no special
+    /// Whether the parameter block describes a mosaic the passes take: a known pattern, no special
     /// layout, three colours, quality 0 to 2.
     static bool IsSupportedMosaic(const CDemosaikParams& params);
+    /// Whether the passes know the pattern descriptor: rows repeating every two, each two-by-two
+    /// cell one red, one blue and two greens. Another pattern would demosaic to garbage.
+    static bool IsKnownPattern(std::uint32_t pattern);
 
 private:
     enum Kernel : int {

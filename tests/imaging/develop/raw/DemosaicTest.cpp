@@ -92,7 +92,6 @@ TEST_F(DemosaicTest, RandomMosaicsEqualThePlainPassesAtOneAndEightThreads)
         {kRGGB, 1, true, {2.1, 1.0, 1.6, 1.0}, 41, 37},       {kBGGR, 1, true, {1.0, 1.0, 1.0, 1.0}, 33, 48},
         {kGRBG, 0, true, {1.9, 1.0, 1.3, 1.0}, 26, 31},       {kGBRG, 2, true, {2.5, 1.0, 1.2, 1.0}, 40, 35},
         {kRGGB, 2, false, {1.0, 1.0, 1.0, 1.0}, 19, 22},      {kRGGB, 1, false, {3.0, 1.0, 2.0, 1.0}, 64, 9},
-        {0x5a5a5a5au, 1, true, {1.5, 1.0, 1.1, 1.0}, 30, 30},
     };
     for (const ReferenceCase& c : cases)
         for (int threads : {1, 8}) {
@@ -127,6 +126,10 @@ TEST_F(DemosaicTest, RefusedBlocksGiveNullAndLeaveTheMosaic)
         {"four colours", [](CDemosaikParams& p) { p.ColorCount = 4; }},
         {"layout 1", [](CDemosaikParams& p) { p.LayoutFlag = 1; }},
         {"pattern 0", [](CDemosaikParams& p) { p.Pattern = 0; }},
+        {"a pattern of two reds and no blue", [](CDemosaikParams& p) { p.Pattern = 0x14141414u; }},
+        {"a pattern of a blue row over a green row", [](CDemosaikParams& p) { p.Pattern = 0x5a5a5a5au; }},
+        {"a pattern whose rows do not repeat every two", [](CDemosaikParams& p) { p.Pattern = 0x16941694u; }},
+        {"two strips, a pattern of three greens", [](CDemosaikParams& p) { p.RowRepeat = 2, p.Pattern = 0x54545454u; }},
         {"two strips, four colours", [](CDemosaikParams& p) { p.SecondRepeat = 2, p.ColorCount = 4; }},
         {"two strips, pattern 0", [](CDemosaikParams& p) { p.RowRepeat = 2, p.Pattern = 0; }},
     };
