@@ -7,6 +7,7 @@
 #include "batch/wizard/CBatchProcessFinishLog.h"
 #include "core/ColorProfiles.h"
 #include "core/FileSystem.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryDatabaseInfo.h"
 #include "filemodel/data/CDataManager.h"
@@ -461,7 +462,11 @@ bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
         CDIBPtr decoded = preparedImage;
         std::uint32_t sourceFormat = 0;
         if (!path.empty() && Exists(path)) {
-            document = std::make_unique<Image>(path.c_str(), 0);
+            // A file with develop settings is exported as developed, as it is shown.
+            const AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
+            document = asset ? asset->OpenImage(2, true) : nullptr;
+            if (!document)
+                document = std::make_unique<Image>(path.c_str(), 0);
             bool opened = false;
             try {
                 opened = document->ReadAllPageInfo() == 0 && document->SetCurrentPage(page) == 0;

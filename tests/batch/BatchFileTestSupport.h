@@ -34,8 +34,13 @@ protected:
         static const DWORD mainThread = ThreadLib::Initialize();
         (void)mainThread;
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
-        if (!s_plugIns)
-            s_plugIns = new orquil::test::DecoderPlugIns();
+        if (!s_plugIns) {
+            std::vector<std::string> extra;
+#ifdef ID_DCRAW_PLUGIN_PATH
+            extra.push_back(ID_DCRAW_PLUGIN_PATH); // camera RAW files
+#endif
+            s_plugIns = new orquil::test::DecoderPlugIns(extra);
+        }
     }
 
     void SetUp() override

@@ -27,6 +27,16 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
+#ifdef ID_DCRAW_PLUGIN_PATH
+#include "develop/page/DevelopRawDecode.h"
+#include "develop/page/DevelopedPicture.h"
+#include "imageio/PictureDeveloper.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/FormatConversion.h"
+#include "tests/support/TestDng.h"
+#endif
+
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -478,6 +488,83 @@ protected:
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scoped{&prompts};
 };
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
+{
+    // A camera RAW file with exposure +1, a 4000 K white balance, a crop and a straightening kept
+    // beside it: the dialog's preset exports the picture Develop mode's Done makes of it.
+    const auto dng = Folder() / "shot.dng";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
+    CDevelopParams settings(1);
+    settings.Exposure.Active = 1;
+    settings.Exposure.Exposure = 1.0;
+    settings.WhiteBalance.Active = 1;
+    settings.WhiteBalance.AsShot = 0;
+    settings.WhiteBalance.Temperature = 4000;
+    settings.Rotation.Active = 1;
+    settings.Rotation.StraightenAngle = 3.0;
+    settings.Crop.Active = 1;
+    settings.Crop.Automatic = 0;
+    settings.Crop.Left = 0.12;
+    settings.Crop.Top = 0.1;
+    settings.Crop.Right = 0.9;
+    settings.Crop.Bottom = 0.86;
+    DevelopGroupMask all;
+    all.SetAll();
+    std::u16string text;
+    WriteDevelopSettings(settings, all, text);
+    const DirEntryRefCountPtr entry = Entry(dng);
+    AssetRecord* record = entry->LockAssetRecord();
+    ASSERT_NE(record, nullptr);
+    record->RPP = text; // as the catalogue holds it
+    record->MarkChanged(kFieldRpp);
+    entry->UnlockAssetRecord();
+
+    ExportFormatEntry png;
+    png.OutputFolder.DestinationSameAsSource = 0;
+    png.OutputFolder.OutputFolder = (Folder() / "out").u16string();
+    png.OutputFormat.Format = kPng;
+    ASSERT_TRUE(exportpresets::WritePreset(u"Developed", png));
+    exportpresets::WriteLastUsed({{u"Developed", true}});
+    CExportDlg dialog(nullptr, nullptr, 1, false);
+    ASSERT_TRUE(dialog.OnOK());
+    ASSERT_EQ(dialog.GetResult().size(), 1u);
+
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    CDirRefTable files;
+    files.Add(entry);
+    ExportJob job;
+    job.files = &files;
+    job.interactive = false;
+    for (const auto& preset : dialog.GetResult())
+        job.presets.push_back(preset.entry);
+    const bool ran = job.Run(nullptr);
+    SetPictureDeveloper(nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(job.Log().empty());
+
+    DevelopedPictureJob done;
+    done.settings = text;
+    ASSERT_TRUE(DecodeCameraData(dng.u16string(), done.raw));
+    CDIBPtr expected = RenderDevelopedPicture(done);
+    ASSERT_TRUE(expected.IsValid());
+    if (expected->GetBitCount() > 32)
+        expected = Convert48To24(expected, nullptr, nullptr);
+    Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
+    ASSERT_TRUE(written.Decode(WholePageRequest()));
+    const CDIBPtr exported = written.GetPageDIB(-1);
+    ASSERT_TRUE(exported.IsValid());
+    ASSERT_EQ(exported->GetWidth(), expected->GetWidth()) << "the crop and the straightening";
+    ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
+    ASSERT_EQ(exported->GetBitCount(), 24);
+    double difference = 0;
+    for (int y = 0; y < exported->GetHeight(); ++y)
+        for (int i = 0; i < 3 * exported->GetWidth(); ++i)
+            difference += std::abs(exported->GetScanLine(y)[i] - expected->GetScanLine(y)[i]);
+    EXPECT_LE(difference / (3.0 * exported->GetWidth() * exported->GetHeight()), 1.0);
+}
+#endif
 
 TEST_F(ExportDialogTest, AnEmptyKeyMakesTheDefaultPreset)
 {
