@@ -229,9 +229,10 @@ Image* Viewer::ChooseDevelopSource(int& kind)
     // The source is always asked for on the develop page's behalf, and no develop settings wait
     // in the edit manager; no processed copy of a file is kept beside it.
     if (encodable) {
-        // A rewritten file is developed again from its kept original, or an earlier development
-        // would be developed a second time and lost at the next render from the original.
-        if (HasOriginal(path, GetDataManager())) {
+        // A developed file is developed again from its kept original, or the earlier development
+        // would be developed a second time and lost at the next render from the original. A file
+        // only edited is developed as it stands: its original lacks the edits.
+        if (developed && HasOriginal(path, GetDataManager())) {
             kind = kDevelopSourceOriginal;
             if (document->GetKeptOriginalFlag() != 0)
                 return document;

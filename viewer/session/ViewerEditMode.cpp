@@ -411,6 +411,8 @@ void Viewer::HandPictureToSession()
     if (m_viewTabs) {
         m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : GetShownDIB());
         m_viewTabs->SetTabImage(GetShownDIB(), 0);
+        // The edited tab names this picture's last step, not the one of the picture before.
+        m_viewTabs->SetTabText(m_undoBuffer.GetPosition() > 0 ? GetUndoName() : std::u16string(), 0);
     }
     if (m_editFaces) {
         m_editFaces->GetEditModePage()->UpdateNavigationButtons();

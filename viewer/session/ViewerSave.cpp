@@ -17,6 +17,7 @@
 #include "imaging/CDIBFactory.h"
 #include "viewer/imageview/CImageViewWnd.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/session/DevelopCompletion.h"
 #include "metadata/CMetadataList.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -166,10 +167,13 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
                                     orquil::viewer::AttachColourProfile(holdings.list, developProfile);
     if (withDevelopProfile)
         request.keepColorProfile = 1;
+    // The file as it was is kept among the originals before new pixels replace it, by the
+    // family's data manager or, in a frame without one, on the file system alone.
     CDataManager* data = GetFrameDataManager() ? GetFrameDataManager()->GetDataManager() : nullptr;
-    if (data)
-        request.originals = &data->GetOriginalsController();
+    request.originals = &orquil::viewer::SaverDataOr(data)->GetOriginalsController();
     request.forceKeepOriginal = (treatAsEdited || m_inEditMode) ? 1 : 0;
+    request.keepOriginalOnOverwrite =
+        (m_bModifiedInView || m_inEditMode || m_undoBuffer.GetPosition() > 0) && !saveCopy ? 1 : 0;
     request.showProgress = 1;
 
     bool written = false;
@@ -230,9 +234,10 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
                     asset->SetLabel(u"", 0, true);
             }
         }
-        if (!m_inEditMode) {
+        // The file changed under the shown picture: read it again. In Edit mode the session then
+        // starts afresh on the saved picture, with nothing left unsaved.
+        if (!m_inEditMode || !m_inDevelopMode) {
             DropViewEdits();
-            // The file changed under the shown picture: read it again.
             m_bSuppressPrompts = 1;
             ShowImage(m_nCurrent, true);
             m_bSuppressPrompts = 0;

@@ -32,12 +32,14 @@
 #include "edit/viewtools/CBubbleTextTool.h"
 #include "edit/viewtools/CCropTool.h"
 #include "edit/viewtools/CWatermarkTool.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/SaveAsRequest.h"
 #include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "options/COptions.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -380,6 +382,47 @@ TEST_F(ViewerEditModeTest, APictureOf16BitsPerChannelIsEditedUndoneAndSavedAtTha
         ASSERT_FALSE(m_viewer->m_inEditMode);
     }
     SetFeatureEnabled(82, TRUE);
+}
+
+TEST_F(ViewerEditModeTest, SaveInEditModeKeepsTheOriginalFirstAndLeavesNothingUnsaved)
+{
+    const fs::path file = m_dir.path() / "p1.jpg";
+    const fs::path kept(orquil::text::Utf16ToUtf8(GetOriginalsPath(orquil::text::Utf8ToUtf16(file.string()))));
+    const std::string untouched = ReadFile(file);
+    m_viewer->SetSaveRunner([](SaveAsRequest& save) {
+        save.useTargetPath = 1;
+        save.showProgress = 0;
+        save.reportFailure = 0;
+        return RunSaveAsDialog(save);
+    });
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    CEditMgr* session = EnterWithTool();
+    // Two rounds: the second save keeps the first original, never the once-edited file.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const BYTE before = FirstByteShown();
+        ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+        session->Apply(0, 0);
+        ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+        const std::string edited = ReadFile(file);
+        m_viewer->GetEditPanelFaces()->GetEditModePage()->OnSaveCommand(CEditModePage::ID_SAVE);
+        EXPECT_NE(ReadFile(file), edited) << "the edit is not written";
+        ASSERT_TRUE(fs::exists(kept)) << "no original is kept";
+        EXPECT_TRUE(ReadFile(kept) == untouched) << "the kept original is not the file as it was";
+        // Saved is saved: no step left to ask about, the session on the saved picture.
+        EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+        EXPECT_FALSE(m_viewer->IsModifiedInView());
+        EXPECT_EQ(m_viewer->GetViewTabs()->GetTabs()->tabText(ViewTabIndices::edited), QStringLiteral("Edited"));
+        ASSERT_TRUE(PumpUntilEditReady([&] {
+            const CDIBPtr now = session->GetImage();
+            return now.IsValid() && std::abs(now->GetBits()[0] - (255 - before)) <= 8;
+        })) << "the session does not work on the saved picture";
+    }
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    EXPECT_TRUE(prompts.Questions().empty()) << orquil::text::Utf16ToUtf8(prompts.Questions().front().text);
+    m_viewer->ExitEditMode(0);
+    m_viewer->SetSaveRunner({});
 }
 
 TEST_F(ViewerEditModeTest, TheEditCommandEntersEditModeOnTheShownPicture)

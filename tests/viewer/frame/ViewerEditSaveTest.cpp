@@ -303,10 +303,15 @@ TEST_F(ViewerEditSaveTest, SaveAsOfAnEditInsertsTheNewFileAfterTheOldOneAndShows
 TEST_F(ViewerEditSaveTest, SavingInPlaceWritesTheEditAndEmptiesTheHistory)
 {
     m_writeForReal = true;
+    const fs::path kept(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
+    const std::string untouched = ReadFile(m_dir.path() / "p1.jpg");
     Edit(30, 20);
     m_viewer->RunCommand(VIEWER_FILE_SAVE); // first Save shows the dialog: it takes the same name
     ASSERT_EQ(m_requests.size(), 1u);
     EXPECT_EQ(m_requests[0].target, In("p1.jpg"));
+    // The file as it was is kept first, byte for byte.
+    EXPECT_NE(ReadFile(m_dir.path() / "p1.jpg"), untouched);
+    EXPECT_TRUE(fs::exists(kept) && ReadFile(kept) == untouched) << "no original kept as " << kept;
     EXPECT_EQ(m_requests[0].keepDatabaseInfo, 1);
     EXPECT_TRUE(m_cleared.empty());
     EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
@@ -325,6 +330,7 @@ TEST_F(ViewerEditSaveTest, SavingInPlaceWritesTheEditAndEmptiesTheHistory)
     m_viewer->RunCommand(VIEWER_FILE_SAVE);
     ASSERT_EQ(m_requests.size(), 2u);
     EXPECT_EQ(m_requests[1].noDialog, 1);
+    EXPECT_TRUE(ReadFile(kept) == untouched) << "a later save replaced the first original";
     EXPECT_TRUE(m_cleared.empty()); // in place keeps it
     Edit(5, 5);
     m_saveSucceeds = true;
