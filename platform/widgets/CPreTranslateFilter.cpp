@@ -1,10 +1,15 @@
 #include "platform/widgets/CPreTranslateFilter.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace {
@@ -277,12 +282,48 @@ bool CPreTranslateFilter::WasOffered(const QKeyEvent& event) const
            m_offered->timestamp == event.timestamp();
 }
 
+namespace {
+
+// Set while a text field is asked about a key: the question passes every frame's filter untouched.
+thread_local bool t_askingEditor = false;
+
+/// A widget the user types text into: a line, a text box, a spin box or an editable list.
+bool TakesTypedText(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (const auto* list = qobject_cast<const QComboBox*>(widget))
+        return list->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+/// Whether the focus widget is a text field that uses the key.
+bool EditorTakesKey(const QKeyEvent& key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!TakesTypedText(focus) || t_askingEditor)
+        return false;
+    // Asked the way Qt asks before a shortcut: the field, and the filters of its owner, accept
+    // the keys they use (text, Ctrl+A, the caret's keys, their own Escape or Enter).
+    QKeyEvent question(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.nativeScanCode(),
+                       key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat(),
+                       static_cast<quint16>(key.count()));
+    question.ignore();
+    t_askingEditor = true;
+    QCoreApplication::sendEvent(focus, &question);
+    t_askingEditor = false;
+    return question.isAccepted();
+}
+
+} // namespace
+
 bool CPreTranslateFilter::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    if (!IsWatched(watched))
+    if (t_askingEditor || !IsWatched(watched))
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (type == QEvent::KeyRelease) {
@@ -300,6 +341,11 @@ bool CPreTranslateFilter::eventFilter(QObject* watched, QEvent* event)
     // A widget's press that skipped the shortcut check came after it: only the window offers one.
     if (type == QEvent::KeyPress && !watched->isWindowType())
         return false;
+    // A key typed into a text field is the field's: no accelerator of the frame takes it.
+    if (EditorTakesKey(key)) {
+        m_offered = Offered{key.key(), key.modifiers(), key.timestamp(), false};
+        return false;
+    }
     const QPointer<CPreTranslateFilter> alive(this); // a command may close the window
     const bool eaten = Offer(key);
     if (!alive)

@@ -4,7 +4,8 @@
 // WM_SYSKEYDOWN with Alt or for F10; wParam the virtual key; lParam repeat count, scan code,
 // extended, Alt and previous-state bits) and offers it to the target's PreTranslateMessage while
 // GetKeyState answers the event's modifiers. It runs before Qt's shortcut handling: a key that
-// PreTranslateMessage eats reaches neither a shortcut nor the focus widget.
+// PreTranslateMessage eats reaches neither a shortcut nor the focus widget. Keys that a focused
+// text field uses are not offered: they stay in the field.
 //
 // Every real key press arrives at the window's QWindow; a press sent to a widget (QTest's widget
 // form, QApplication::sendEvent) passes Qt's shortcut check first, and is offered there.

@@ -8,12 +8,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 using orquil::widgets::AccelFromKeys;
@@ -34,6 +41,16 @@ struct SeenKey {
     bool shift = false;
 };
 
+// A focusable widget that takes keys but no text, as a file list does: it keeps what it was given.
+class KeyRecorder : public QWidget {
+public:
+    explicit KeyRecorder(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    QString typed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { typed += event->text(); }
+};
+
 // A frame with the browser frame's key rules: F10 alone is eaten (it never reaches the menu bar),
 // the accelerator table is translated unless blocked.
 class KeyFrame : public QMainWindow, public CWindowBase, public CCmdTarget {
@@ -41,8 +58,13 @@ public:
     KeyFrame()
     {
         CreateHandle({}, {}, this);
-        edit = new QLineEdit(this);
-        setCentralWidget(edit);
+        auto* body = new QWidget(this);
+        auto* layout = new QVBoxLayout(body);
+        edit = new QLineEdit(body);
+        list = new KeyRecorder(body);
+        layout->addWidget(edit);
+        layout->addWidget(list);
+        setCentralWidget(body);
         new CPreTranslateFilter(this, this);
     }
     ~KeyFrame() override { DestroyHandle(); }
@@ -74,6 +96,7 @@ public:
     }
 
     QLineEdit* edit = nullptr;
+    KeyRecorder* list = nullptr;
     std::vector<SeenKey> seen;
     std::vector<ACCEL> accelerators;
     bool blockAccelerators = false;
@@ -150,6 +173,7 @@ TEST_F(KeyFilter, AnAcceleratorRunsItsCommandAndTheKeyGoesNoFurther)
                            {FVIRTKEY | FALT | FSHIFT, 'K', kKeep},
                            {FVIRTKEY, 'Q', kQuick}};
     QAction* qtOpen = frame->AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    frame->list->setFocus();
 
     EXPECT_EQ(Triggers(qtOpen, [&] { Press(Qt::Key_O, Qt::ControlModifier); }), 0);
     Press(Qt::Key_Delete);
@@ -157,31 +181,101 @@ TEST_F(KeyFilter, AnAcceleratorRunsItsCommandAndTheKeyGoesNoFurther)
     Press(Qt::Key_Q);
     EXPECT_EQ(ran, (std::vector<WORD>{kOpen, kDelete, kKeep, kQuick}));
     EXPECT_EQ(frame->SeenFor('K').front().msg.message, WM_SYSKEYDOWN);
-    EXPECT_TRUE(frame->edit->text().isEmpty()) << "translated keys never reach the focus widget";
+    EXPECT_TRUE(frame->list->typed.isEmpty()) << "translated keys never reach the focus widget";
 
     // A disabled command is not run, and its key is still used up.
     ran.clear();
     quickEnabled = false;
     Press(Qt::Key_Q);
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(frame->edit->text().isEmpty());
+    EXPECT_TRUE(frame->list->typed.isEmpty());
 
     quickEnabled = true;
-    QTest::keyClick(frame->edit, Qt::Key_Q);
+    QTest::keyClick(frame->list, Qt::Key_Q);
     EXPECT_EQ(ran, std::vector<WORD>{kQuick});
-    EXPECT_TRUE(frame->edit->text().isEmpty()) << "pressed on the widget itself, as QTest's widget form does";
+    EXPECT_TRUE(frame->list->typed.isEmpty()) << "pressed on the widget itself, as QTest's widget form does";
     ran.clear();
 
     // Keys without an entry (Alt+K lacks its entry's Shift), and every key while the table is
     // blocked, go on to Qt.
     Press(Qt::Key_K, Qt::AltModifier);
     Press(Qt::Key_W);
-    EXPECT_EQ(frame->edit->text(), QStringLiteral("kw"));
+    EXPECT_EQ(frame->list->typed, QStringLiteral("kw"));
     frame->blockAccelerators = true;
     EXPECT_EQ(Triggers(qtOpen, [&] { Press(Qt::Key_O, Qt::ControlModifier); }), 1);
     Press(Qt::Key_Q);
-    EXPECT_EQ(frame->edit->text(), QStringLiteral("kwq"));
+    EXPECT_EQ(frame->list->typed, QStringLiteral("kwq"));
     EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(KeyFilter, KeysTypedIntoATextFieldStayInIt)
+{
+    constexpr WORD kSelectAll = 200, kRed = 201, kDelete = 202, kOpen = 203;
+    std::vector<WORD> ran;
+    for (WORD id : {kSelectAll, kRed, kDelete, kOpen})
+        frame->OnCommand(id, [&ran, id] { ran.push_back(id); });
+    frame->accelerators = {{FVIRTKEY | FCONTROL, 'A', kSelectAll},
+                           {FVIRTKEY, '6', kRed},
+                           {FVIRTKEY, VK_DELETE, kDelete},
+                           {FVIRTKEY | FCONTROL, 'O', kOpen}};
+    auto* box = new QWidget(frame.get());
+    auto* layout = new QVBoxLayout(box);
+    auto* line = new QLineEdit(box);
+    auto* text = new QTextEdit(box);
+    auto* plain = new QPlainTextEdit(box);
+    auto* spin = new QSpinBox(box);
+    spin->setRange(0, 1000000);
+    auto* list = new QComboBox(box);
+    list->setEditable(true);
+    for (QWidget* field : std::initializer_list<QWidget*>{line, text, plain, spin, list})
+        layout->addWidget(field);
+    frame->setCentralWidget(box); // in place of the frame's own line and list
+    box->show();
+    const struct {
+        const char* kind;
+        QWidget* field;
+        std::function<void(const QString&)> set;
+        std::function<QString()> selected;
+        std::function<QString()> value;
+    } cases[] = {
+        {"line", line, [&](const QString& v) { line->setText(v); }, [&] { return line->selectedText(); },
+         [&] { return line->text(); }},
+        {"text box", text, [&](const QString& v) { text->setPlainText(v); },
+         [&] { return text->textCursor().selectedText(); }, [&] { return text->toPlainText(); }},
+        {"plain text box", plain, [&](const QString& v) { plain->setPlainText(v); },
+         [&] { return plain->textCursor().selectedText(); }, [&] { return plain->toPlainText(); }},
+        {"spin box", spin, [&](const QString& v) { spin->setValue(v.toInt()); },
+         [&] { return spin->findChild<QLineEdit*>()->selectedText(); }, [&] { return spin->text(); }},
+        {"editable list", list, [&](const QString& v) { list->setEditText(v); },
+         [&] { return list->lineEdit()->selectedText(); }, [&] { return list->currentText(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ran.clear();
+        c.set(QStringLiteral("12"));
+        c.field->setFocus();
+        ASSERT_TRUE(c.field->hasFocus() || c.field->isAncestorOf(QApplication::focusWidget()));
+        // Ctrl+A selects the field's text, the digit replaces it: nothing reaches the frame.
+        Press(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(c.selected(), QStringLiteral("12"));
+        Press(Qt::Key_6);
+        EXPECT_EQ(c.value(), QStringLiteral("6"));
+        Press(Qt::Key_Delete); // the caret is at the end: nothing to delete
+        EXPECT_EQ(c.value(), QStringLiteral("6"));
+        EXPECT_TRUE(ran.empty()) << "a key typed into the field ran command " << (ran.empty() ? 0 : ran.front());
+        // A key the field has no use for is still the frame's.
+        Press(Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(ran, std::vector<WORD>{kOpen});
+    }
+    // Outside a text field the same keys are the frame's accelerators.
+    ran.clear();
+    auto* files = new KeyRecorder(box);
+    layout->addWidget(files);
+    files->show();
+    files->setFocus();
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_6);
+    EXPECT_EQ(ran, (std::vector<WORD>{kSelectAll, kRed}));
 }
 
 TEST_F(KeyFilter, OnlyTheFramesWindowsAreWatched)
