@@ -3,6 +3,8 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "platform/kernel/CommandRunner.h"
 #include "platform/window/PromptService.h"
 
@@ -114,7 +116,9 @@ int VerifyFileAssociations(const AssociationCheckSetup& setup, std::int32_t& ver
         return 0;
     const int answer = ask ? ask() : 0;
     if (answer == IDNO) {
+        // Asked once: neither program asks again, whichever of them ends first.
         verify = 0;
+        StoreAssociationCheck(0);
         return 0;
     }
     if (answer != IDYES)
@@ -152,4 +156,23 @@ std::vector<std::string> DecoderImageMimeTypes(const std::function<bool(const st
         }
     }
     return types;
+}
+
+namespace {
+constexpr char16_t kVerifyValue[] = u"VerifyFileAssocs";
+}
+
+std::int32_t StoredAssociationCheck()
+{
+    CRegistrySettings settings;
+    if (settings.SetReadKey(HKEY_CURRENT_USER, kProgramRegistryKey) != 0)
+        return 1;
+    return settings.ReadInt(kVerifyValue, 1);
+}
+
+bool StoreAssociationCheck(std::int32_t verify)
+{
+    CRegistrySettings settings;
+    return settings.SetWriteKey(HKEY_CURRENT_USER, kProgramRegistryKey) == 0 &&
+           settings.WriteInt(kVerifyValue, verify) == 0;
 }

@@ -52,6 +52,14 @@ bool MakeViewerTheDefault(const AssociationCheckSetup& setup);
 /// The user's answer (IDYES, IDNO, or 0 when nobody answered).
 using AssociationQuestion = std::function<int()>;
 
-/// The whole check. 0 when it ran to its end, with `verify` set to 0 when the user said No;
-/// nonzero when it could not run or nobody answered, `verify` untouched.
+/// The whole check. 0 when it ran to its end, with `verify` set to 0 when the user said No (and
+/// stored at once, StoreAssociationCheck); nonzero when it could not run or nobody answered,
+/// `verify` untouched.
 int VerifyFileAssociations(const AssociationCheckSetup& setup, std::int32_t& verify, const AssociationQuestion& ask);
+
+/// "VerifyFileAssocs" under the program key as it is stored now (1 when nothing is): both
+/// programs share it, and the other one may have had its answer since this one read its options.
+std::int32_t StoredAssociationCheck();
+/// Stores "VerifyFileAssocs" at once, for the other program and the next start; false when it
+/// could not be written.
+bool StoreAssociationCheck(std::int32_t verify);

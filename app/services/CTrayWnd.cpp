@@ -19,10 +19,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <pthread.h>
 #include <sched.h>
@@ -40,6 +42,8 @@ constexpr UINT kTextProductName = 1034;
 /// Sent by the association check to have the user asked on the user-interface thread.
 constexpr UINT WM_TRAY_ASK_ASSOCIATIONS = WM_APP + 0x1A0;
 constexpr DWORD kHostPollInterval = 2000;
+// How often a question waiting for a modal window looks again, in milliseconds.
+constexpr int kModalWaitInterval = 100;
 /// The tip field's room: 127 characters and the terminator.
 constexpr qsizetype kLongestTip = 127;
 /// Bounds the hold of WM_USER+777, which would otherwise freeze every window.
@@ -403,6 +407,9 @@ void CTrayWnd::StartAssociationCheck()
             const auto ask = [&]() -> int {
                 if (stop->load())
                     return 0;
+                // The stand-alone viewer may have had the No since this program started.
+                if (StoredAssociationCheck() == 0)
+                    return IDNO;
                 return static_cast<int>(SendMessage(self, WM_TRAY_ASK_ASSOCIATIONS, 0, 0));
             };
             if (VerifyFileAssociations(setup, value, ask) != 0)
@@ -415,12 +422,32 @@ void CTrayWnd::StartAssociationCheck()
     }
 }
 
+void CTrayWnd::WaitForModalWindows()
+{
+    // The question comes after a window that waits for the user (the start-up panel at the first
+    // start): the two would stand one over the other. A close meanwhile ends the wait.
+    if (!QApplication::activeModalWidget())
+        return;
+    QEventLoop wait;
+    QTimer look;
+    look.setInterval(kModalWaitInterval);
+    QObject::connect(&look, &QTimer::timeout, &wait, [this, &wait] {
+        if (m_closeDeferred || !QApplication::activeModalWidget())
+            wait.quit();
+    });
+    look.start();
+    wait.exec();
+}
+
 int CTrayWnd::AskAboutAssociations()
 {
     const std::u16string text = orquil::lang::LoadString(kTextAssociationQuestion);
     const std::u16string caption = orquil::lang::LoadString(kTextProductName);
     m_asking = true;
-    const int answer = MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION);
+    WaitForModalWindows();
+    const int answer = m_closeDeferred
+                           ? 0
+                           : MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION);
     m_asking = false;
     if (m_closeDeferred) {
         PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);

@@ -65,6 +65,8 @@ private:
     LRESULT OnWaitHandle(LPARAM lParam);
     void OnHostPoll();
     void StartAssociationCheck();
+    /// Runs the events until no modal window waits for the user, or a close came.
+    void WaitForModalWindows();
     int AskAboutAssociations();
     void OnClose();
 
@@ -72,7 +74,7 @@ private:
     std::unique_ptr<ITrayIcon> m_icon;
     UINT m_taskbarCreated = 0;
     bool m_hostAvailable = false;
-    // The association question is showing; a close came while it showed.
+    // The association question is showing or waiting to; a close came meanwhile.
     bool m_asking = false;
     bool m_closeDeferred = false;
     std::thread m_associationThread;

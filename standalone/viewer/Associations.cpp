@@ -105,10 +105,16 @@ void CMainFrameWnd::OnAssociationsChecked()
     // The desktop could not be asked, or every type is the viewer's already.
     if (!job->foreign || job->foreign->empty() || m_closing)
         return;
-    const int answer = AskAboutAssociations(GetHwnd());
-    if (answer == IDNO)
+    // The main program may have had the No since this viewer read its options.
+    if (StoredAssociationCheck() == 0) {
         TheVelquoOptions().verifyFileAssocs = 0;
-    else if (answer == IDYES)
+        return;
+    }
+    const int answer = AskAboutAssociations(GetHwnd());
+    if (answer == IDNO) {
+        TheVelquoOptions().verifyFileAssocs = 0;
+        StoreAssociationCheck(0);
+    } else if (answer == IDYES)
         MakeViewerTheDefault(job->setup);
 }
 

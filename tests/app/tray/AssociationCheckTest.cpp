@@ -115,11 +115,14 @@ TEST_F(AssociationCheckTest, NoSwitchesTheCheckOffAndChangesNothing)
 {
     InstallOtherJpegDefault();
     const std::string before = ReadAll(config / "mimeapps.list");
+    ASSERT_TRUE(StoreAssociationCheck(1));
     std::int32_t verify = 1;
     int asked = 0;
     EXPECT_EQ(Check(verify, IDNO, asked), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(verify, 0);
+    // Stored at once: the other program, or the next start, does not ask again.
+    EXPECT_EQ(StoredAssociationCheck(), 0);
     EXPECT_EQ(DefaultFor("image/jpeg"), "other-viewer.desktop");
     EXPECT_FALSE(std::filesystem::exists(data / "applications" / kViewerDesktopFile));
     EXPECT_EQ(ReadAll(config / "mimeapps.list"), before);

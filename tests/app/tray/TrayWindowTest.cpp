@@ -16,6 +16,10 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -60,6 +64,8 @@ protected:
     void SetUp() override
     {
         host.Global().VerifyFileAssocs = 0;
+        // What an earlier case answered is not this one's.
+        StoreAssociationCheck(1);
         CScreenCaptureDlg::Runs().clear();
     }
 
@@ -362,6 +368,49 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     // The MIME database is read on the check's own thread: the first window does not wait for it.
     EXPECT_NE(host.mimeTypesThread, std::thread::id());
     EXPECT_NE(host.mimeTypesThread, std::this_thread::get_id());
+    orquil::SetCommandRunner(previous);
+}
+
+TEST_F(TrayWindowTest, TheQuestionWaitsForTheStartUpPanelAndIsNotAskedAfterTheOtherProgramsNo)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDNO);
+    // The start-up panel waits for the user while the check runs; the user closes it a second
+    // after the check has asked the desktop about every type, while the question waits.
+    QDialog panel;
+    panel.setWindowModality(Qt::ApplicationModal);
+    panel.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &panel);
+    std::size_t askedWhileShown = 99;
+    QObject::connect(&panel, &QDialog::finished, [&] { askedWhileShown = prompts.Questions().size(); });
+    int ticks = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (runner.calls.load() >= static_cast<int>(host.mimeTypes.size()) && ++ticks == 10)
+            panel.close();
+    });
+    user.start(100);
+    host.Global().VerifyFileAssocs = 1;
+    Create();
+    ASSERT_TRUE(tray->IsAssociationCheckRunning());
+    orquil::test::WaitUntil([&] { return !prompts.Questions().empty(); }, DrainPostedMessages);
+    EXPECT_EQ(askedWhileShown, 0u) << "the question stood over the start-up panel";
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    tray.reset();
+
+    // The stand-alone viewer had its No meanwhile: this program does not ask, and keeps the No.
+    ASSERT_TRUE(StoreAssociationCheck(0));
+    host.Global().VerifyFileAssocs = 1;
+    const std::size_t asked = prompts.Questions().size();
+    Create();
+    orquil::test::WaitUntil([&] { return !tray->IsAssociationCheckRunning() || host.Global().VerifyFileAssocs == 0; },
+                            DrainPostedMessages);
+    tray.reset();
+    EXPECT_EQ(prompts.Questions().size(), asked);
+    EXPECT_EQ(host.Global().VerifyFileAssocs, 0u);
     orquil::SetCommandRunner(previous);
 }
 
