@@ -470,6 +470,7 @@ int FileOperationSteps::CreateShortcut(const SaverEntryPtr& item, FileOperationP
         return kFileOpLinkTargetTooLong;
     const std::u16string link = paths.targetPath;
     int result = 0;
+    SaverEntryPtr replaced;
     if (PathExists(link)) {
         if (set.GetGroupCount() > 1)
             return kFileOpKept;
@@ -483,14 +484,16 @@ int FileOperationSteps::CreateShortcut(const SaverEntryPtr& item, FileOperationP
             paths.targetName);
         if (MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES)
             return kFileOpRefused;
-        if (const SaverEntryPtr existing = KnownEntry(link))
-            host->OnEntryDeleted(existing, true, true);
+        replaced = KnownEntry(link);
         result = kFileOpKept;
     }
+    // The link replaces the old one in one step: a failure leaves it, and its catalogue records, as they were.
     if (FAILED(CreateShortcutForPath(target, link, nullptr))) {
         progress.systemError = GetLastError();
         return kFileOpSystemError;
     }
+    if (replaced)
+        host->OnEntryDeleted(replaced, true, true);
     set.RecordCreated(link, manager);
     return result;
 }

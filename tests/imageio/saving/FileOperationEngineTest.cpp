@@ -546,6 +546,24 @@ TEST_F(FileOperationEngineTest, ShortcutsLinkEachItemAndSkipTakenNames)
     EXPECT_EQ(fs::read_symlink(Target() / "b.lnk"), Source() / "b.jpg");
 }
 
+TEST_F(FileOperationEngineTest, AShortcutThatCannotReplaceTheOldOneLeavesItAndItsRecord)
+{
+    Make(Source() / "a.jpg");
+    // A folder of that name cannot be replaced by a link: the write fails after the user said Yes.
+    fs::create_directories(Target() / "a.lnk");
+    const std::u16string old = U16(Target() / "a.lnk");
+    m_manager.records[old] = {4, "kept"};
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope{&prompts};
+    prompts.QueueAnswer(IDYES);
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::CreateShortcut, {Source() / "a.jpg"});
+    EXPECT_NE(set.Execute(), 0);
+    EXPECT_TRUE(fs::is_directory(Target() / "a.lnk"));
+    ASSERT_EQ(m_manager.records.count(old), 1u) << "the old item's catalogue records stay";
+    EXPECT_EQ(m_manager.records[old], (CatalogRecord{4, "kept"}));
+}
+
 class FileOperationDeleteTest : public FileOperationEngineTest {
 protected:
     void SetUp() override
