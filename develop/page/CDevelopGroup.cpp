@@ -556,6 +556,7 @@ void CDevelopWhiteBalanceGroup::LoadSliders(int temperature, int tint)
     if (CFancySlider* slider = GetSlider(kTintSlider))
         slider->SetValue(std::clamp(tint, -100, 100));
     m_recordHistory = record;
+    m_heldTemperature = temperature;
 }
 
 bool CDevelopWhiteBalanceGroup::ComputeAutoWhiteBalance(int& temperature, int& tint)
@@ -611,6 +612,7 @@ void CDevelopWhiteBalanceGroup::OnImageUnloaded()
     m_shotTint = 0;
     m_customTemperature = 4990;
     m_customTint = 0;
+    m_heldTemperature = -1;
 }
 
 void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
@@ -647,7 +649,12 @@ void CDevelopWhiteBalanceGroup::OnSliderChanged(int id)
     if (id == kTemperatureSlider || id == kTintSlider) {
         // A balance set by hand is the custom one.
         m_preset = kCustom;
-        m_customTemperature = TemperatureFromPosition(GetSliderPosition(kTemperatureSlider));
+        // The slider's positions are coarser than kelvin: a temperature given exactly stays while
+        // its position does.
+        const int position = GetSliderPosition(kTemperatureSlider);
+        if (m_heldTemperature <= 0 || position != PositionFromTemperature(m_heldTemperature))
+            m_heldTemperature = TemperatureFromPosition(position);
+        m_customTemperature = m_heldTemperature;
         m_customTint = GetSliderPosition(kTintSlider);
         FillList();
     }
@@ -658,6 +665,8 @@ void CDevelopWhiteBalanceGroup::GetParameters(CDevelopParams& out)
 {
     CDevelopGroup::GetParameters(out);
     out.WhiteBalance.AsShot = m_preset == kAsShot ? 1 : 0;
+    if (m_heldTemperature > 0 && GetSliderPosition(kTemperatureSlider) == PositionFromTemperature(m_heldTemperature))
+        out.WhiteBalance.Temperature = m_heldTemperature;
 }
 
 void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
@@ -666,6 +675,7 @@ void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const De
         return;
     CDevelopGroup::SetParameters(in, mask);
     const auto& wb = in.WhiteBalance;
+    m_heldTemperature = wb.Temperature;
     if (wb.AsShot) {
         m_preset = kAsShot;
         LoadSliders(m_shotTemperature, m_shotTint);

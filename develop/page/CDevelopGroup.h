@@ -231,6 +231,8 @@ private:
     int m_preset = kAsShot;
     int m_customTemperature = 4990;
     int m_customTint = 0;
+    /// The exact temperature the slider's position stands for, as given (-1: none yet).
+    int m_heldTemperature = -1;
     /// The automatic balance of the picture; -1 until computed.
     int m_autoTemperature = -1;
     int m_autoTint = 0;

@@ -1356,6 +1356,35 @@ TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
     m_host.raw = false;
 }
 
+TEST_F(DevelopPageTest, TheTemperatureHoldsTheKelvinsItWasGiven)
+{
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    ASSERT_NE(balance, nullptr);
+    struct Case {
+        int kelvin;
+        bool moveTint; ///< the tint moved by hand afterwards
+    } const cases[] = {{4000, false}, {4000, true}, {3333, false}, {6001, true}, {12345, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kelvin);
+        CDevelopParams given(0);
+        given.WhiteBalance.Active = 1;
+        given.WhiteBalance.AsShot = 0;
+        given.WhiteBalance.Temperature = c.kelvin;
+        m_page->SetDevelopSettings(given, nullptr);
+        if (c.moveTint)
+            balance->MoveSlider(27294, 12);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.WhiteBalance.Temperature, c.kelvin);
+        EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kCustom);
+    }
+    // Moved by hand, the slider gives the temperature of its new position.
+    balance->MoveSlider(27292, PositionFromTemperature(4000) + 1);
+    CDevelopParams moved(0);
+    m_page->GetDevelopSettings(moved);
+    EXPECT_EQ(moved.WhiteBalance.Temperature, TemperatureFromPosition(PositionFromTemperature(4000) + 1));
+}
+
 TEST_F(DevelopPageTest, TheCurvesGroupKeepsItsNodesWithinTheArrays)
 {
     auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
