@@ -16,6 +16,8 @@
 
 namespace {
 
+// The file's whole name: a derived text that the asset's values do not hold.
+constexpr int kFileNameSlot = 4;
 constexpr int kKeywordsSlot = 22;
 constexpr int kCategoriesSlot = 23;
 constexpr int kIptcSupplementalCategoriesSlot = 486;
@@ -146,9 +148,6 @@ std::u16string CategoryText(MetadataValue& value, CCategoryManager* categories)
 void EmitField(Emitter& emitter, const DirEntryRefCountPtr& entry, int tag, std::u16string_view fieldName,
                const MetadataField& field, const MetadataTemplateOptions& options)
 {
-    MetadataValue value;
-    if (entry.IsNull() || entry->GetAsset() == nullptr || !entry->GetAsset()->GetMetadataValue(tag, value, 0))
-        return;
     const auto emitValue = [&](std::u16string_view text) {
         if (options.showFieldNames) {
             emitter.Append(fieldName);
@@ -157,6 +156,13 @@ void EmitField(Emitter& emitter, const DirEntryRefCountPtr& entry, int tag, std:
         }
         emitter.Emit(text);
     };
+    if (tag == kFileNameSlot && !entry.IsNull()) {
+        emitValue(entry->GetName(true));
+        return;
+    }
+    MetadataValue value;
+    if (entry.IsNull() || entry->GetAsset() == nullptr || !entry->GetAsset()->GetMetadataValue(tag, value, 0))
+        return;
     if (!value.IsSet()) {
         emitValue(u"");
         return;

@@ -2,12 +2,14 @@
 
 #include "output/print/CPrintDlg.h"
 
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/Image.h"
+#include "imageio/OwnFieldsHandler.h"
 
 #include <QWidget>
 
@@ -59,12 +61,14 @@ std::function<std::u16string(int, const std::u16string&)> CaptionsFor(std::vecto
         if (index < 0 || index >= static_cast<int>(shared->size()))
             return templ;
         const DirEntryRefCountPtr& entry = (*shared)[static_cast<std::size_t>(index)];
-        IEntryDataManager* manager = entry.IsNull() ? nullptr : entry->GetDataManager();
-        CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
-        if (!handler)
+        if (entry.IsNull())
             return templ;
+        // Files named outside any catalogue (the command line) still have their own fields.
+        IEntryDataManager* manager = entry->GetDataManager();
+        CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
         std::u16string out;
-        FormatMetadataTemplate(*handler, templ, out, entry, MetadataTemplateOptions{});
+        FormatMetadataTemplate(handler ? *handler : OwnFieldsMetadataHandler(), templ, out, entry,
+                               MetadataTemplateOptions{});
         return out;
     };
 }
@@ -200,9 +204,15 @@ bool PrintRequest::PrintPaths(const std::vector<std::u16string>& paths, int mode
     if (mode == 1 || mode == 2 || mode == 4)
         dialog.SetGuideFileName(guideFileName);
     Configure(dialog);
+    std::vector<DirEntryRefCountPtr> used;
     for (const std::u16string& path : paths)
-        if (auto document = OpenPrintDocument(path))
+        if (auto document = OpenPrintDocument(path)) {
             dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+            used.push_back(MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(),
+                                                                 nullptr, false, false),
+                                        DirEntryRefCountPtr(), nullptr));
+        }
+    dialog.SetCaptionExpander(CaptionsFor(std::move(used)));
     return Run(dialog);
 }
 

@@ -83,6 +83,15 @@ TEST_F(MetadataTemplate, FieldTokensReadTheEntry)
     EXPECT_EQ(text, u"<3> tail");
 }
 
+// The file's name is no stored value of the asset: the token still gives it, with its extension
+// (captions of prints and contact sheets use it most).
+TEST_F(MetadataTemplate, TheFileNameTokenGivesTheEntrysName)
+{
+    const std::u16string token = FormatMetadataToken(m_handler, m_handler.GetTagSlot(4).group, 4);
+    EXPECT_EQ(token, u"<File:Name>");
+    EXPECT_EQ(Expand(token + u" at dusk", 0), u"a.jpg at dusk");
+}
+
 TEST_F(MetadataTemplate, AFieldIsNamedUnderItsOwnGroupOrTheGroupAboveIt)
 {
     // Exposure Time sits in a group below EXIF; both names read the field (empty here), an

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <condition_variable>
 #include <mutex>
@@ -306,6 +307,44 @@ TEST_F(PrintDialogRun, CaptionsAreExpandedOnTheDialogsThreadOncePerTemplate)
     EXPECT_EQ(captions, (std::vector<std::string>{"<File:Name> 0", "<File:Name> 0", "<File:Name> 1", "<File:Name> 1"}));
     EXPECT_EQ(calls, 2) << "a new layout with the same template reads nothing again";
     EXPECT_FALSE(offThread);
+}
+
+/// The text of a PDF through pdftotext; nullopt without the tool.
+static std::optional<std::string> PdfText(const std::filesystem::path& file)
+{
+    if (!std::filesystem::exists("/usr/bin/pdftotext"))
+        return std::nullopt;
+    return orquil::test::RunProgram({"/usr/bin/pdftotext", "-layout", file.string(), "-"});
+}
+
+// Files named on the command line (the /p road) print a contact sheet whose captions are each
+// file's own, as text in the PDF, never the template itself.
+TEST_F(PrintDialogRun, ContactSheetCaptionsOfNamedFilesAreTheirFieldsAsTextInThePdf)
+{
+    const std::filesystem::path pdf = m_folder.path() / "sheet.pdf";
+    bool printed = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        dialog.ContactSheet().thumbColumns = 2;
+        dialog.ContactSheet().thumbRows = 2;
+        dialog.ContactSheet().fUseCaption = 1;
+        dialog.ContactSheet().strCaptionText = u"<File:Name>";
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        printed = dialog.Print();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting(); }));
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 2));
+    ASSERT_TRUE(printed);
+    const std::optional<std::string> text = PdfText(pdf);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_NE(text->find("a.jpg"), std::string::npos) << *text;
+    EXPECT_NE(text->find("b.jpg"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("<File:Name>"), std::string::npos) << *text;
 }
 
 TEST_F(PrintDialogRun, SilentRunsPrintAsSoonAsThePagesAreReady)
