@@ -475,8 +475,9 @@ TEST_F(WriteBack, InsideABatchTheFilesChangeAtItsEndAndEachKeepsItsOwnOutcome)
     EXPECT_EQ(left, (std::set<std::string>{"photo.jpg", "second.jpg", "second.old"}));
 }
 
-// The bytes an apply writes into each kind of picture, alone and inside a batch, as the writer
-// has always made them: a change to how the writes are gathered or read back must not move one.
+// The bytes an apply writes into each kind of picture, alone and inside a batch: a change to how
+// the writes are gathered or read back must not move one. (The IPTC files keep the record
+// versions exiftool gave them, two-byte numbers that were once written empty.)
 TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
 {
     struct Case {
@@ -491,10 +492,10 @@ TEST_F(WriteBack, TheBytesWrittenIntoEachKindOfPictureStayTheSame)
     const std::vector<Case> cases{
         {"plain.jpg", {"-strip"}, {}, kJpegCode, kJpegTypeId, true, 0x3e9b191e05291cebull},
         {"seeded.jpg", {"-strip"}, {"-EXIF:ImageDescription=Old", "-IPTC:Caption-Abstract=Old", "-XMP-dc:Description=Old"},
-         kJpegCode, kJpegTypeId, true, 0xe09a89e32ae3f649ull},
-        {"caption.jpg", {"-strip"}, {"-IPTC:Caption-Abstract=Old"}, kJpegCode, kJpegTypeId, true, 0xd716ae20bc5e4c7eull},
+         kJpegCode, kJpegTypeId, true, 0x49c4ed656482c60full},
+        {"caption.jpg", {"-strip"}, {"-IPTC:Caption-Abstract=Old"}, kJpegCode, kJpegTypeId, true, 0xf082552a4ac7be40ull},
         {"tagged.jpg", {"-strip"}, {"-IPTC:Caption-Abstract=Old", "-IPTC:Keywords=Sea", "-XMP-dc:Subject=Sea", "-XMP-dc:Description=Old"},
-         kJpegCode, kJpegTypeId, true, 0xd1c6daa873f594faull},
+         kJpegCode, kJpegTypeId, true, 0x50d64c0c40000d2cull},
         {"plain.png", {"-strip", "+set", "date:create", "+set", "date:modify", "-define", "png:exclude-chunk=date,time,tIME"},
          {}, kPngCode, kPngTypeId, false, 0xa003eed512104f4dull},
         {"plain.tif", {"-strip", "+set", "date:create", "+set", "date:modify", "-compress", "none"}, {}, kTiffCode,
