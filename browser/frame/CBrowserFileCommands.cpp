@@ -862,7 +862,7 @@ void CBrowser::OnMoveCopyToFolder(int type)
             const std::u16string text = FormatWithPath(orquil::lang::LoadString(kMoveCopyFailed), folder);
             MessageBoxW(GetSafeHwnd(), text.c_str(), nullptr, MB_OK);
         }
-        return;
+        // What was copied or moved before the failure or the cancel is told all the same.
     }
     std::vector<SaverEntryPtr> added;
     std::vector<SaverEntryPtr> deleted;

@@ -5,6 +5,8 @@
 
 #include "browser/CFileListController.h"
 #include "browser/ShellContextMenu.h"
+#include "browser/FileListCommandServices.h"
+#include "core/FileCopy.h"
 #include "core/ShellItemList.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
@@ -762,6 +764,47 @@ TEST_F(BrowserFileCommandsTest, NewShortcutLinksTheChosenItemInTheBrowsedFolder)
     Run(2026);
     EXPECT_FALSE(fs::exists(Photos() / "New Shortcut (2).lnk"));
     EXPECT_EQ(fs::read_symlink(Photos() / "New Shortcut.lnk"), Photos() / "b.jpg");
+}
+
+/// Fails the first chunk of every copy after the first, as a disk that fills up would.
+std::atomic<int> g_copiesStarted{0};
+int FailCopiesAfterTheFirst(std::uint64_t done)
+{
+    if (done != 0)
+        return 0;
+    return ++g_copiesStarted > 1 ? EIO : 0;
+}
+
+TEST_F(BrowserFileCommandsTest, ACopyWhoseCompanionFailsStillTellsOfThePictureItCopied)
+{
+    const fs::path other = m_dir.path() / "other";
+    fs::create_directories(other);
+    orquil::test::WriteFile(Photos() / "a.jpg.xmp", "sidecar");
+    Select({"a.jpg"});
+    CBrowser::SetFolderChooser([&](QWidget*, int, std::u16string& folder) {
+        folder = other.u16string();
+        return true;
+    });
+    std::vector<std::u16string> told;
+    GetFileListCommandServices().broadcastAdded = [&](const DirEntryRefCountPtr&, const CDirRefTable& entries, int) {
+        for (int i = 0; i < entries.GetCount(); ++i)
+            told.push_back(entries.GetAt(i)->GetName());
+    };
+    struct Restore {
+        ~Restore()
+        {
+            orquil::detail::SetFileCopyWriteHook(nullptr);
+            GetFileListCommandServices().broadcastAdded = {};
+        }
+    } restore;
+    g_copiesStarted = 0;
+    orquil::detail::SetFileCopyWriteHook(FailCopiesAfterTheFirst);
+    for (int i = 0; i < 4; ++i)
+        m_prompts.QueueAnswer(IDOK);
+    Run(kCopyTo);
+    ASSERT_EQ(ReadAll(other / "a.jpg"), "picture a.jpg");
+    EXPECT_FALSE(fs::exists(other / "a.jpg.xmp"));
+    EXPECT_EQ(told, std::vector<std::u16string>{u"a.jpg"}) << "the copied picture reaches the lists";
 }
 
 TEST_F(BrowserFileCommandsTest, MoveCopyAndExtractReportFailuresByTheirCode)
