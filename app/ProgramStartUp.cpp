@@ -3,6 +3,7 @@
 
 #include "app/COrquilApp.h"
 #include "app/services/ShellConstants.h"
+#include "app/services/CommandLine.h"
 #include "app/services/ShellHelpers.h"
 #include "app/frames/ComponentManagerHostAdapter.h"
 #include "app/frames/StartupWizardShell.h"
@@ -81,17 +82,7 @@ CProgramStartUp::~CProgramStartUp()
 
 std::u16string CProgramStartUp::CommandLineOf(int argc, char** argv)
 {
-    std::u16string line;
-    for (int i = 1; i < argc; ++i) {
-        const std::u16string argument = orquil::text::Utf8ToUtf16(argv[i]);
-        if (!line.empty())
-            line += u' ';
-        if (argument.find(u' ') != std::u16string::npos || argument.empty())
-            line += u'"' + argument + u'"';
-        else
-            line += argument;
-    }
-    return line;
+    return CommandLineFromArgv(argc, argv);
 }
 
 bool CProgramStartUp::Start(std::u16string_view commandLine)

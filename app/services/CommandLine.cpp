@@ -19,36 +19,12 @@ bool IsAsciiLetter(char16_t c)
 
 } // namespace
 
-bool NextCommandLineToken(std::u16string_view& cursor, std::u16string& token)
+std::u16string CommandLineFromArgv(int argc, const char* const* argv)
 {
-    token.clear();
-    while (!cursor.empty() && cursor.front() == u' ')
-        cursor.remove_prefix(1);
-    if (cursor.empty())
-        return false;
-    std::size_t end = 0;
-    if (cursor.front() == u'"') {
-        cursor.remove_prefix(1);
-        end = cursor.find(u'"');
-    } else {
-        end = cursor.find_first_of(u" \"");
-    }
-    if (end == std::u16string_view::npos)
-        end = cursor.size();
-    token.assign(cursor.substr(0, end));
-    cursor.remove_prefix(end);
-    if (!cursor.empty() && cursor.front() == u'"')
-        cursor.remove_prefix(1);
-    return true;
-}
-
-std::vector<std::u16string> SplitCommandLine(std::u16string_view line)
-{
-    std::vector<std::u16string> tokens;
-    std::u16string token;
-    while (NextCommandLineToken(line, token))
-        tokens.push_back(token);
-    return tokens;
+    std::vector<std::u16string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(orquil::text::Utf8ToUtf16Lossless(argv[i]));
+    return orquil::JoinCommandLine(arguments);
 }
 
 CommandLineSwitch ClassifyCommandLineToken(std::u16string_view token)
@@ -147,7 +123,8 @@ std::u16string NormaliseCommandLinePath(std::u16string_view token, std::u16strin
     if (token.empty() || token.size() > kMaxCommandLinePath)
         return {};
     std::u16string path(token);
-    if (path.size() > 3 && (path.back() == u'/' || path.back() == u'\\'))
+    // Only '/' separates here: a backslash is a letter of a Linux file name.
+    if (path.size() > 3 && path.back() == u'/')
         path.pop_back();
     if (path.front() != u'/' && !currentFolder.empty()) {
         std::u16string full(currentFolder);
@@ -157,7 +134,8 @@ std::u16string NormaliseCommandLinePath(std::u16string_view token, std::u16strin
     }
     // Lexically only: "." and ".." steps go, symlinks and missing parts stay as they are.
     const std::filesystem::path normal = std::filesystem::path(orquil::text::Utf16ToUtf8(path)).lexically_normal();
-    std::u16string result = orquil::text::Utf8ToUtf16(normal.string());
+    // The name's bytes are kept, also when they are not UTF-8.
+    std::u16string result = orquil::text::Utf8ToUtf16Lossless(normal.string());
     if (result.size() > 1 && result.back() == u'/')
         result.pop_back();
     if (result.size() > kMaxCommandLinePath)

@@ -1,6 +1,7 @@
 #pragma once
 // The main program's command line: its tokens, its records and the frame requests it leads to.
 
+#include "platform/base/CommandLineText.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -41,20 +42,22 @@ inline constexpr UINT WM_CREATE_OFFLINE_DISC = 0x8000 + 13; // WM_APP+13
 /// Longest path a token may name; longer ones are dropped as paths.
 inline constexpr std::size_t kMaxCommandLinePath = 4095;
 
-/// The next token of the line at the cursor, which moves past it; false at the end of the line.
-/// A token that begins with a double quote runs to the next one (or the end), quotes left out;
-/// any other token runs to the next space or double quote. Tokens have no length limit.
-bool NextCommandLineToken(std::u16string_view& cursor, std::u16string& token);
+/// The line's tokens, as every program of ours writes and reads them (CommandLineText.h).
+using orquil::NextCommandLineToken;
+using orquil::SplitCommandLine;
 
-/// All tokens of a line, in order.
-std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
+/// The command line of the program's arguments (argv[1...]): each one quoted and escaped, its
+/// bytes kept (Utf8ToUtf16Lossless), so a file name with quotes, blanks, line breaks or bytes that
+/// are not UTF-8 comes back from SplitCommandLine as the one path it was, never as switches.
+std::u16string CommandLineFromArgv(int argc, const char* const* argv);
 
 /// True when the path is opened in a Manage frame rather than a viewer: ".zid" and ".ddf" files,
 /// and existing folders; never a path with a wildcard.
 bool IsBrowseTarget(std::u16string_view path);
 
-/// A path token made ready for classification: one trailing slash removed (when longer than 3
-/// characters) and made absolute against `currentFolder`. Empty when the token cannot be a path.
+/// A path token made ready for classification, its bytes kept: one trailing '/' removed (when
+/// longer than 3 characters) and made absolute against `currentFolder`. Empty when the token
+/// cannot be a path.
 std::u16string NormaliseCommandLinePath(std::u16string_view token, std::u16string_view currentFolder);
 
 /// The switch a token is, compared without case; -1 for a path token. Prefix switches ("/detect:",

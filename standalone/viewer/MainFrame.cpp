@@ -339,7 +339,7 @@ void CMainFrameWnd::RunOpenDialog()
     if (ViewerCanShowFile(path))
         NewPictureView(path);
     else
-        HandOverToMainProgram(u"\"" + path + u"\"");
+        HandOverToMainProgram(orquil::QuoteCommandLineArgument(path, true));
 }
 
 void CMainFrameWnd::DropPicture()
@@ -742,7 +742,8 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         else
             WaitForMainProgramAndClose();
     };
-    const std::u16string quoted = u"\"" + path + u"\"";
+    // Quoted and escaped: a quote in the name must not close the quoting and open a switch.
+    const std::u16string quoted = orquil::QuoteCommandLineArgument(path, true);
     switch (command) {
     case ID_VIEW_ZOOM_OUT: view->ZoomOut(); break;
     case ID_VIEW_ZOOM_IN: view->ZoomIn(); break;

@@ -1,6 +1,7 @@
 #include "standalone/viewer/ViewerStartUp.h"
 
 #include "core/RegistrySettings.h"
+#include "platform/base/CommandLineText.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Process.h"
@@ -65,49 +66,23 @@ std::u16string CommandLineFromArguments(const std::vector<std::string>& argument
         return {};
     // The desktop may pass several files (%F): the viewer shows the first and lists its folder.
     if (!IsSwitchArgument(arguments[0]))
-        return u"\"" + text::Utf8ToUtf16Lossless(arguments[0]) + u"\"";
-    std::u16string line;
-    for (const std::string& argument : arguments) {
-        if (!line.empty())
-            line += u' ';
-        const std::u16string text = text::Utf8ToUtf16Lossless(argument);
-        if (text.empty() || text.find(u' ') != std::u16string::npos)
-            line += u"\"" + text + u"\"";
-        else
-            line += text;
-    }
-    return line;
-}
-
-std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine)
-{
-    std::vector<std::u16string> arguments;
-    std::u16string current;
-    bool inQuotes = false;
-    bool have = false;
-    for (char16_t c : commandLine) {
-        if (c == u'"') {
-            inQuotes = !inQuotes;
-            have = true;
-        } else if ((c == u' ' || c == u'\t') && !inQuotes) {
-            if (have)
-                arguments.push_back(current);
-            current.clear();
-            have = false;
-        } else {
-            current += c;
-            have = true;
-        }
-    }
-    if (have)
-        arguments.push_back(current);
-    return arguments;
+        return QuoteCommandLineArgument(text::Utf8ToUtf16Lossless(arguments[0]), true);
+    std::vector<std::u16string> texts;
+    for (const std::string& argument : arguments)
+        texts.push_back(text::Utf8ToUtf16Lossless(argument));
+    return JoinCommandLine(texts);
 }
 
 std::u16string PathOfCommandLine(std::u16string_view commandLine)
 {
-    if (commandLine.size() >= 2 && commandLine.front() == u'"' && commandLine.back() == u'"')
-        return std::u16string(commandLine.substr(1, commandLine.size() - 2));
+    if (commandLine.size() >= 2 && commandLine.front() == u'"' && commandLine.back() == u'"') {
+        // One quoted argument, its escapes undone; a line of several is no one path.
+        std::u16string_view cursor = commandLine;
+        std::u16string path;
+        NextCommandLineToken(cursor, path);
+        if (cursor.find_first_not_of(u" \t") == std::u16string_view::npos)
+            return path;
+    }
     return std::u16string(commandLine);
 }
 

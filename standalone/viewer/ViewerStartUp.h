@@ -3,6 +3,7 @@
 // or the main program (the whole command line is handed over). Nothing is shown while this is
 // decided; every outcome is the process's exit code.
 
+#include "platform/base/CommandLineText.h"
 #include "platform/base/WinTypes.h"
 #include "platform/window/WindowMessages.h"
 
@@ -33,12 +34,13 @@ inline constexpr DWORD kMaxForwardedChars = 8192;
 
 /// The command line the decisions work on, rebuilt from the program's arguments: a path becomes
 /// the quoted form "\"path\"" (so its bytes survive, also when they are not UTF-8; of several
-/// files the first); switches such as "/p" and what follows them are joined with blanks,
-/// arguments holding a blank in quotes.
+/// files the first; a quote inside escaped as CommandLineText.h writes it); switches such as "/p"
+/// and what follows them are joined as JoinCommandLine joins them.
 std::u16string CommandLineFromArguments(const std::vector<std::string>& arguments);
-/// The arguments of a command line: blanks separate, double quotes group and are removed.
-std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
-/// The path of a one-path command line: surrounding quotes removed only when both are there.
+/// The arguments of a command line, as every program of ours reads them.
+using orquil::SplitCommandLine;
+/// The path of a one-path command line: a line that is one quoted argument gives that argument,
+/// its escapes undone; any other line stands as it is.
 std::u16string PathOfCommandLine(std::u16string_view commandLine);
 
 /// False only when the per-user program key holds "UseVelquo" = 0.

@@ -2,7 +2,9 @@
 #include "app/COrquilApp.h"
 #include "app/SingleInstance.h"
 #include "app/services/IShellDataManager.h"
+#include "app/services/CommandLine.h"
 #include "tests/app/RecordingShellFrames.h"
+#include "tests/support/HostileFileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/base/Text.h"
@@ -110,6 +112,36 @@ TEST_F(CommandLineDispatch, OneTableOfLines)
             EXPECT_EQ(run.frames->opened[0].listMode, ViewerOpenRequest::Replace);
         }
         EXPECT_EQ(run.frames->browsed, c.browsed);
+    }
+}
+
+TEST_F(CommandLineDispatch, AnyFileNameReachesTheViewerAsOnePath)
+{
+    // The arguments a desktop passes become the program's command line and are read back: a name
+    // whose quotes would close the quoting must not turn into "/p" (the Print window) or a second file.
+    for (const std::string& name : orquil::test::HostileFileNames()) {
+        SCOPED_TRACE(name);
+        const std::string file = (folder / name).string();
+        fs::create_directories(fs::path(file).parent_path());
+        orquil::test::WriteFile(file, "x");
+        const std::u16string path = orquil::text::Utf8ToUtf16Lossless(file);
+        for (const bool asAViewer : {false, true}) {
+            std::vector<const char*> argv{"OrquilVantor7"};
+            if (asAViewer)
+                argv.push_back("/fullscreen");
+            argv.push_back(file.c_str());
+            const std::u16string line = CommandLineFromArgv(static_cast<int>(argv.size()), argv.data());
+            const std::vector<std::u16string> tokens = SplitCommandLine(line);
+            ASSERT_EQ(tokens.size(), argv.size() - 1) << orquil::text::Utf16ToUtf8(line);
+            EXPECT_EQ(tokens.back(), path);
+            COrquilApp app;
+            const DispatchResult run = Process(app, line);
+            EXPECT_TRUE(run.result);
+            EXPECT_TRUE(run.frames->printed.empty());
+            ASSERT_EQ(run.frames->opened.size(), 1u);
+            EXPECT_EQ(run.frames->opened[0].paths, std::vector<std::u16string>{path});
+            EXPECT_EQ(orquil::text::Utf16ToUtf8(run.frames->opened[0].paths[0]), file) << "its bytes are kept";
+        }
     }
 }
 

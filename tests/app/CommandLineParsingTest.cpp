@@ -30,11 +30,23 @@ TEST(CommandLineTokens, SplitAsTheProgramReadsThem)
         {"an unquoted token ends at a quote, which is stepped over", u"abc\"def ghi\"", {u"abc", u"def", u"ghi"}},
         {"an unclosed quote runs to the end", u"\"open ended", {u"open ended"}},
         {"an empty quoted token", u"\"\" x", {u"", u"x"}},
+        {"an escaped quote stays in its quoted token", u"\"x\\\" /p \\\"y.jpg\" /ss", {u"x\" /p \"y.jpg", u"/ss"}},
+        {"doubled backslashes before the closing quote are one each", u"\"a\\\\\" b", {u"a\\", u"b"}},
+        {"backslashes elsewhere stand", u"\"a\\b\" c\\d", {u"a\\b", u"c\\d"}},
+        {"a tab separates", u"a\tb", {u"a", u"b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SplitCommandLine(c.line), c.tokens);
     }
+
+    // Whatever the arguments, joined they split back into the same ones.
+    const Tokens arguments[] = {
+        {u"x\" /p \"y.jpg"}, {u"", u"a b", u"\""}, {u"ends\\"}, {u"two\\\\\" /ss \"x"}, {u"new\nline", u"\t"},
+        {u"/p", u"-p", u"\\\""}, {u"caf\xDCE9"},
+    };
+    for (const Tokens& argv : arguments)
+        EXPECT_EQ(SplitCommandLine(orquil::JoinCommandLine(argv)), argv) << orquil::text::Utf16ToUtf8(orquil::JoinCommandLine(argv));
 
     // A token far beyond any buffer is taken whole.
     const std::u16string huge(10000, u'x');

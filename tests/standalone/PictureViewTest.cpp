@@ -890,37 +890,43 @@ TEST_F(PictureViewTest, TheMainProgramTakesThePictureForPrintingBrowsingEditingA
     });
     int slept = 0;
     frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
-    const std::u16string path = Text(Path("img3.jpg"));
-    struct Case {
-        const char* what;
-        int command;
-        std::vector<std::u16string> argv;
-        bool closes;
-    };
-    const Case cases[] = {
-        {"print", ID_VIEW_PRINT, {path, u"/p"}, false},
-        {"browse", ID_VIEW_BROWSE, {path}, true},
-        {"show in the main program", ID_VIEW_IN_MAIN_PROGRAM, {u"/si", path}, true},
-        {"edit", ID_VIEW_EDIT, {u"/edit", path}, true},
-        {"develop", ID_VIEW_DEVELOP, {u"/develop", path}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Open("img3.jpg");
-        starts.clear();
-        slept = 0;
-        frame->OnCommand(static_cast<WPARAM>(c.command), 0);
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0], c.argv);
-        // A main program that never shows: the wait runs out, then the frame closes.
-        for (int i = 0; i < 5; ++i)
-            Pump();
-        EXPECT_EQ(frame->IsClosing(), c.closes);
-        EXPECT_EQ(slept, c.closes ? 34 * 300 + 1000 : 0);
-        frame.reset();
-        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
-        ASSERT_NE(frame->Create(nullptr), nullptr);
-        frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
+    // A quote in the picture's path must not close the quoting and turn into a switch.
+    fs::create_directories(Path("x\" "));
+    fs::copy_file(Path("img3.jpg"), Path("x\" /p \"y.jpg"));
+    for (const char* name : {"img3.jpg", "x\" /p \"y.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::u16string path = Text(Path(name));
+        struct Case {
+            const char* what;
+            int command;
+            std::vector<std::u16string> argv;
+            bool closes;
+        };
+        const Case cases[] = {
+            {"print", ID_VIEW_PRINT, {path, u"/p"}, false},
+            {"browse", ID_VIEW_BROWSE, {path}, true},
+            {"show in the main program", ID_VIEW_IN_MAIN_PROGRAM, {u"/si", path}, true},
+            {"edit", ID_VIEW_EDIT, {u"/edit", path}, true},
+            {"develop", ID_VIEW_DEVELOP, {u"/develop", path}, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Open(name);
+            starts.clear();
+            slept = 0;
+            frame->OnCommand(static_cast<WPARAM>(c.command), 0);
+            ASSERT_EQ(starts.size(), 1u);
+            EXPECT_EQ(starts[0], c.argv);
+            // A main program that never shows: the wait runs out, then the frame closes.
+            for (int i = 0; i < 5; ++i)
+                Pump();
+            EXPECT_EQ(frame->IsClosing(), c.closes);
+            EXPECT_EQ(slept, c.closes ? 34 * 300 + 1000 : 0);
+            frame.reset();
+            frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+            ASSERT_NE(frame->Create(nullptr), nullptr);
+            frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
+        }
     }
     SetProcessStarter({});
 }

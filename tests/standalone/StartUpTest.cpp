@@ -19,11 +19,13 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/HostileFileNames.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -400,6 +402,30 @@ TEST_F(StartUpTest, CommandLinesKeepTheirBytes)
     // Quotes are removed only when both are there.
     EXPECT_EQ(PathOfCommandLine(u"\"/a.jpg"), u"\"/a.jpg");
     EXPECT_EQ(PathOfCommandLine(u"\""), u"\"");
+}
+
+TEST_F(StartUpTest, AnyFileNameIsOnePathToThisViewerAndThroughTheHandOver)
+{
+    for (const std::string& name : orquil::test::HostileFileNames()) {
+        SCOPED_TRACE(name);
+        const std::string file = (folder.path() / name).string();
+        fs::create_directories(fs::path(file).parent_path());
+        std::ofstream(file) << "x";
+        const std::u16string path = orquil::text::Utf8ToUtf16Lossless(file);
+        // Shown here: the line is the one path.
+        const std::u16string line = CommandLineFromArguments({file});
+        EXPECT_EQ(PathOfCommandLine(line), path);
+        EXPECT_EQ(SplitCommandLine(line), std::vector<std::u16string>{path});
+        // Handed over to the main program, alone or after a switch: one argument, the same bytes.
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{file}, std::vector<std::string>{"/si", file}}) {
+            RecordingStarter starter;
+            ASSERT_EQ(HandOverToMainProgram(CommandLineFromArguments(arguments)), 0);
+            ASSERT_EQ(starter.starts.size(), 1u);
+            ASSERT_EQ(starter.starts[0].arguments.size(), arguments.size());
+            EXPECT_EQ(orquil::text::Utf16ToUtf8(starter.starts[0].arguments.back()), file);
+        }
+    }
 }
 
 TEST_F(StartUpTest, ABadForwardedValueIsIgnored)
