@@ -6,6 +6,7 @@
 
 #include "imageio/EncodeParams.h"
 #include "platform/base/Text.h"
+#include "platform/base/UserAccount.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <chrono>
@@ -234,8 +235,9 @@ void CSettings::SetDefaults(const std::u16string& outputFolder, const std::u16st
     block.UseInfo = 1;
     block.ImagePath = logoPath;
     block.Text = orquil::lang::LoadString(10996);
-    block.Author = orquil::lang::LoadString(10997);
-    block.Email = orquil::lang::LoadString(10998);
+    // The user's own name where the account has one; nobody's address is made up.
+    block.Author = orquil::UserFullName();
+    block.Email.clear();
     block.Date = LocalFileTimeNow();
     Header = block;
     Header.IncludeText = Header.IncludeAuthor = Header.IncludeEmail = Header.IncludeDate = 1;

@@ -1,5 +1,7 @@
 #include "tests/output/album/AlbumTestSupport.h"
 
+#include "platform/base/UserAccount.h"
+
 using namespace albumtest;
 
 namespace {
@@ -54,6 +56,11 @@ TEST_F(AlbumStyles, TheShippedStylesLoadWithTheirPagesAndDefaults)
         EXPECT_EQ(settings.Colors.size(), style.Colors.size());
         EXPECT_EQ(settings.Header.ImagePath, u"/logo.gif");
         EXPECT_EQ(settings.Header.IncludeDate, 1);
+        // The author is the user as the account names them, the address nobody's made-up one.
+        EXPECT_EQ(settings.Header.Author, orquil::UserFullName());
+        EXPECT_EQ(settings.Footer.Author, orquil::UserFullName());
+        EXPECT_TRUE(settings.Header.Email.empty());
+        EXPECT_TRUE(settings.Footer.Email.empty());
     }
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(ALBUM_STYLES_DIR).parent_path() / "SampleLogo.gif"));
 }
