@@ -1,7 +1,8 @@
 #include "browser/calendar/CCalendarLocaleFonts.h"
 
+#include "platform/gdi/FontFamilies.h"
+
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLocale>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::string PosixBase(std::string_view name)
 /// The first of the families that is installed, else the default face.
 QString InstalledFamily(std::initializer_list<const char*> families, const QString& fallback)
 {
-    const QStringList installed = QFontDatabase::families();
+    const QStringList installed = orquil::gdi::InstalledFontFamilies();
     for (const char* family : families)
         if (installed.contains(QString::fromLatin1(family)))
             return QString::fromLatin1(family);

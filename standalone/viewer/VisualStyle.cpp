@@ -1,5 +1,6 @@
 #include "standalone/viewer/VisualStyle.h"
 
+#include "platform/gdi/FontFamilies.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ CVisualStyle::CVisualStyle()
     const int pixels = menu.pixelSize() > 0 ? menu.pixelSize() : static_cast<int>(menu.pointSizeF() * 96 / 72 + 0.5);
     m_font.setPixelSize(std::abs(FontHeightFromMenuFont(pixels)));
     // A Latin menu font gives way to the first of the preferred families installed.
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = orquil::gdi::InstalledFontFamilies();
     for (const char* preferred : {"Segoe UI", "Tahoma", "MS Sans Serif"}) {
         if (families.contains(QString::fromLatin1(preferred), Qt::CaseInsensitive)) {
             m_font.setFamily(QString::fromLatin1(preferred));

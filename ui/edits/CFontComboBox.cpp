@@ -2,6 +2,7 @@
 
 #include "ui/edits/EditsCommon.h"
 
+#include "platform/gdi/FontFamilies.h"
 #include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -92,7 +93,7 @@ void CFontComboBox::FillFonts()
     setFont(QApplication::font());
     m_trueTypeGlyph = LoadTrueTypeGlyph();
     ComboResetContentNoFlicker();
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = orquil::gdi::InstalledFontFamilies();
     for (const QString& family : families) {
         int type = RASTER_FONTTYPE;
         if (QFontDatabase::isSmoothlyScalable(family))

@@ -2,6 +2,7 @@
 
 #include "edit/CEditViewTool.h"
 #include "edit/pages/PageStrings.h"
+#include "platform/gdi/FontFamilies.h"
 #include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/GeometryPageSupport.h"
 #include "edit/viewtools/BubbleRenderer.h"
@@ -24,7 +25,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QCursor>
@@ -106,7 +106,7 @@ QString TText(const std::u16string& text)
 /// The face the user's language asks for, else Arial, else the first face there is.
 std::u16string DefaultFace()
 {
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = orquil::gdi::InstalledFontFamilies();
     const QLocale locale;
     QString wanted = QStringLiteral("Arial");
     if (locale.language() == QLocale::Chinese)
@@ -1079,7 +1079,7 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
     slider(m_opacity, u"Opacity", 1, 100);
     std::u16string face;
     if (parser.ReadString(u"FontName", face, 260) && !face.empty()) {
-        for (const QString& family : QFontDatabase::families())
+        for (const QString& family : orquil::gdi::InstalledFontFamilies())
             if (family.startsWith(TText(face), Qt::CaseInsensitive)) {
                 m_fontName = family.toStdU16String();
                 break;
