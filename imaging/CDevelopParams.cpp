@@ -121,7 +121,7 @@ void ResetLayers(AdjustmentLayers& group)
 
 void CDevelopParams::Reset(int applyRawDefaults)
 {
-    Platform = 1;
+    Platform = kPlatformOther;
     Exposure = {};
     WhiteBalance = {};
     AdvancedHSL = {};

@@ -192,7 +192,12 @@ public:
     /// The same without the six local adjustment groups.
     bool IsSameDevelopIgnoringLocal(const CDevelopParams& other) const;
 
-    std::int32_t Platform = 1;
+    /// Where the settings were made: 0 Mac, 1 Windows; this program runs on neither, and its
+    /// settings text says so with an empty "Platform".
+    static constexpr std::int32_t kPlatformMac = 0;
+    static constexpr std::int32_t kPlatformWindows = 1;
+    static constexpr std::int32_t kPlatformOther = 2;
+    std::int32_t Platform = kPlatformOther;
 
     struct {
         std::int32_t Active = 0, Version = 7, Treatment = 0;

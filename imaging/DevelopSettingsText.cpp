@@ -321,7 +321,9 @@ int WriteDevelopSettings(const CDevelopParams& p, const DevelopGroupMask& mask, 
     doc.CreateCommand(u"Develop");
     doc.IndexParameters();
     Writer w(doc);
-    w.String(u"Platform", p.Platform == 0 ? u"Mac" : p.Platform == 1 ? u"Windows" : u"");
+    w.String(u"Platform", p.Platform == CDevelopParams::kPlatformMac       ? u"Mac"
+                          : p.Platform == CDevelopParams::kPlatformWindows ? u"Windows"
+                                                                           : u"");
 
     if (mask.AnyExposure()) {
         w.Int(u"Exposure.Active", p.Exposure.Active);
@@ -590,9 +592,9 @@ int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params,
     std::u16string platform;
     if (doc.ReadString(u"Platform", platform, 260)) {
         if (platform == u"Mac")
-            p.Platform = 0;
+            p.Platform = CDevelopParams::kPlatformMac;
         else if (platform == u"Windows")
-            p.Platform = 1;
+            p.Platform = CDevelopParams::kPlatformWindows;
     }
 
     // Exposure: each flag by its own key.

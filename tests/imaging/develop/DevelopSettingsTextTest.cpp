@@ -177,6 +177,37 @@ TEST(DevelopSettingsText, AMaskWritesOnlyItsGroups)
     EXPECT_EQ(text.find(u"Exposure.Contrast"), std::u16string::npos);
 }
 
+// Settings made here name no platform; those of the two others keep theirs when read and written.
+TEST(DevelopSettingsText, TheRecordNamesThePlatformItWasMadeOn)
+{
+    struct Case {
+        const char* what;
+        std::int32_t platform;
+        std::u16string written;
+    } cases[] = {
+        {"made here", CDevelopParams(0).Platform, u"<string id=\"Platform\" />"},
+        {"made on a Mac", CDevelopParams::kPlatformMac, String(u"Platform", u"Mac")},
+        {"made on Windows", CDevelopParams::kPlatformWindows, String(u"Platform", u"Windows")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams p(0);
+        p.Platform = c.platform;
+        std::u16string text;
+        WriteDevelopSettings(p, DevelopGroupMask(), text);
+        EXPECT_NE(text.find(c.written), std::u16string::npos) << orquil::text::Utf16ToUtf8(text);
+        CDevelopParams read(0);
+        DevelopGroupMask found;
+        ASSERT_EQ(ParseDevelopSettingsGroups(text, read, found), 1);
+        EXPECT_EQ(read.Platform, c.platform);
+    }
+    CDevelopParams reset(0);
+    reset.Platform = CDevelopParams::kPlatformWindows;
+    reset.Reset(0);
+    EXPECT_EQ(reset.Platform, CDevelopParams(0).Platform);
+    EXPECT_NE(reset.Platform, CDevelopParams::kPlatformWindows);
+}
+
 TEST(DevelopSettingsText, ReadingUpgradesAndChecksGroups)
 {
     struct Case {
