@@ -31,10 +31,13 @@ constexpr UINT kFilesLabel = 21835;
 constexpr UINT kProcessedLabel = 21836;
 constexpr UINT kWrittenLabel = 21837;
 constexpr UINT kFailedLabel = 21838;
+constexpr UINT kHandledFootnote = 21839;
 constexpr UINT kShowErrorsButton = 21817;
 constexpr UINT kExportButton = 21818;
 constexpr UINT kErrorLogTitle = 21819;
 constexpr std::size_t kLongestName = 255;
+/// Room the window system's title bar takes beside the title: icon, close and other buttons.
+constexpr int kTitleBarButtons = 140;
 
 QString Loaded(UINT id)
 {
@@ -244,6 +247,10 @@ CEmbedSummary::CEmbedSummary(QWidget* parent, int fileCount, int processed,
     form->addRow(Loaded(kWrittenLabel), value(QString::number(processed - failed), "Written"));
     form->addRow(Loaded(kFailedLabel), value(QString::number(failed), "Failed"));
     layout->addLayout(form);
+    // What the asterisk of the handled count stands for.
+    QLabel* footnote = value(Loaded(kHandledFootnote), "Footnote");
+    footnote->setWordWrap(true);
+    layout->addWidget(footnote);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* show = buttons->addButton(Loaded(kShowErrorsButton), QDialogButtonBox::ActionRole);
     show->setObjectName(QStringLiteral("ShowErrors"));
@@ -254,6 +261,8 @@ CEmbedSummary::CEmbedSummary(QWidget* parent, int fileCount, int processed,
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
+    // Wide enough for the whole title beside the window's buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarButtons);
 }
 
 void RunEmbedSummary(CBrowser& frame, int fileCount, int processed, const std::vector<CBrowser::EmbedError>& errors)

@@ -150,6 +150,13 @@ TEST_F(EmbedReportTest, SummaryCountsFilesHandledWrittenAndFailed)
         auto* button = summary.findChild<QPushButton*>(QStringLiteral("ShowErrors"));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->isEnabled(), c.errorsButton);
+        // The handled count's asterisk is explained, and the title is not cut.
+        auto* footnote = summary.findChild<QLabel*>(QStringLiteral("Footnote"));
+        ASSERT_NE(footnote, nullptr);
+        EXPECT_TRUE(footnote->text().startsWith(QLatin1Char('*'))) << footnote->text().toStdString();
+        EXPECT_GT(footnote->text().size(), 2);
+        EXPECT_EQ(summary.windowTitle().toStdString(), "Write Catalogue Information to Files");
+        EXPECT_GT(summary.minimumWidth(), summary.fontMetrics().horizontalAdvance(summary.windowTitle()));
     }
 }
 
