@@ -7,6 +7,7 @@
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
+#include "batch/tools/CBatchConvert.h"
 #include "core/FileSystem.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
@@ -93,16 +94,6 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& name
     if (folder.empty())
         return name;
     return folder.back() == u'/' ? folder + name : folder + u'/' + name;
-}
-
-std::u16string Trimmed(std::u16string text)
-{
-    while (!text.empty() && text.back() == u' ')
-        text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == u' ')
-        ++start;
-    return text.substr(start);
 }
 
 bool SamePathNoCase(const CString& a, const CString& b) { return a.CompareNoCase(b.GetString()) == 0; }
@@ -725,9 +716,9 @@ bool BatchEngine::BuildOutputPath(int fileIndex, const CString& sourcePath, std:
         return false;
     std::u16string path = JoinPath(folder, name);
     if (addExtension) {
-        std::u16string label = output.GetFormatName().Str();
-        const std::size_t cut = label.find(u" - ");
-        std::u16string extension = Trimmed(cut == std::u16string::npos ? label : label.substr(0, cut));
+        // Lower case, as every other writer of the program names its files.
+        const std::u16string extension =
+            OutputFormatExtension(static_cast<std::uint32_t>(output.Format), output.GetFormatName().Str());
         if (extension.empty())
             return false;
         path += u'.' + extension;

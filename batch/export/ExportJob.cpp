@@ -4,6 +4,7 @@
 #include "batch/settings/CBatchOutputOption.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
+#include "batch/tools/CBatchConvert.h"
 #include "batch/wizard/CBatchProcessFinishLog.h"
 #include "core/ColorProfiles.h"
 #include "core/FileSystem.h"
@@ -170,11 +171,8 @@ std::u16string DefaultExtensionOf(std::uint32_t format)
 {
     const CBatchOutputOption formats;
     for (const auto& [name, code] : formats.GetFormatNames())
-        if (static_cast<std::uint32_t>(code) == format) {
-            const std::u16string& label = name.Str();
-            const std::size_t cut = label.find(u" - ");
-            return orquil::text::ToLower(Trimmed(cut == std::u16string::npos ? label : label.substr(0, cut)));
-        }
+        if (static_cast<std::uint32_t>(code) == format)
+            return OutputFormatExtension(format, name.Str());
     return {};
 }
 

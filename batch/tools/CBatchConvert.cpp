@@ -100,13 +100,25 @@ bool CBatchConvert::FormatHoldsPages() const
     return FindFormat(formatCode, info) && (info.flags & kHoldsPagesFlag) != 0;
 }
 
-std::u16string CBatchConvert::GetFormatExtension() const
+std::u16string OutputFormatExtension(std::uint32_t format, const std::u16string& label)
 {
     IEP_FormatInfo info{};
-    if (!FindFormat(formatCode, info))
-        return {};
-    std::string extension(info.extension, strnlen(info.extension, sizeof info.extension));
-    return orquil::text::ToLower(orquil::text::Utf8ToUtf16(extension));
+    std::u16string extension;
+    if (FindFormat(format, info))
+        extension = orquil::text::Utf8ToUtf16(std::string(info.extension, strnlen(info.extension, sizeof info.extension)));
+    if (extension.empty()) {
+        extension = label.substr(0, label.find(u" - "));
+        const std::size_t first = extension.find_first_not_of(u' ');
+        const std::size_t last = extension.find_last_not_of(u' ');
+        extension = first == std::u16string::npos ? std::u16string() : extension.substr(first, last - first + 1);
+    }
+    return orquil::text::ToLower(extension);
+}
+
+std::u16string CBatchConvert::GetFormatExtension() const
+{
+    // The encoder's own extension only: a format without an encoder is not written.
+    return OutputFormatExtension(formatCode, {});
 }
 
 void CBatchConvert::LoadSettings(const std::u16string& keyPath, const std::u16string& defaultFolder,

@@ -15,6 +15,10 @@
 class ImageEncoder;
 class Image;
 
+/// The extension the files of an output format get, lower case: the one its encoder's format
+/// record gives, else the format list's label up to its " - "; empty when neither names one.
+std::u16string OutputFormatExtension(std::uint32_t format, const std::u16string& label);
+
 class CBatchConvert : public CBatchOperation {
 public:
     enum Overwrite : int { ASK = 0, SKIP = 1, REPLACE = 2, RENAME = 3 };

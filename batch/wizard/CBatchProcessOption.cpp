@@ -1,5 +1,6 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/settings/BatchProfile.h"
+#include "batch/tools/CBatchConvert.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/wizard/BatchEncoderControls.h"
 #include "batch/wizard/BatchWizardRules.h"
@@ -348,13 +349,14 @@ void CBatchProcessOption::RefreshSample()
         m_sample->clear();
         return;
     }
-    const QString formatText = m_format->currentText();
-    const QString shortName = formatText.section(QLatin1Char(' '), 0, 0);
+    // The extension as the run names the files.
+    const QString extension = QString::fromStdU16String(
+        OutputFormatExtension(m_format->currentData().toUInt(), m_format->currentText().toStdU16String()));
     const std::u16string path = m_entries->GetAt(0)->GetPath();
     const std::size_t slash = path.find_last_of(u"/\\");
     const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     std::u16string output;
-    BuildOutputFileName(nullptr, name, (nameTemplate + QLatin1Char('.') + shortName).toStdU16String(), m_start,
+    BuildOutputFileName(nullptr, name, (nameTemplate + QLatin1Char('.') + extension).toStdU16String(), m_start,
                         NAME_CASE_NONE, output, m_numbers != 0, false, {}, {}, false, m_entries->GetAt(0));
     m_sample->setText(QString::fromStdU16String(output));
 }

@@ -146,8 +146,10 @@ TEST_F(BatchEngineTest, AProfileWithoutOperationsStillConvertsAndWrites)
     Run(host);
     EXPECT_EQ(host.Count(ID_OPERATION_SET_STARTED), 0);
     EXPECT_EQ(host.Count(ID_ABOUT_TO_STOP_ENGINE), 2);
-    EXPECT_EQ(Read(Folder() / "plain" / "IMG_001.JPG").width, 30);
-    EXPECT_EQ(Read(Folder() / "plain" / "IMG_002.JPG").width, 30);
+    // Named in lower case, as the program's other writers name files, whatever case the format's name has.
+    EXPECT_EQ(Read(Folder() / "plain" / "IMG_001.jpg").width, 30);
+    EXPECT_EQ(Read(Folder() / "plain" / "IMG_002.jpg").width, 30);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "plain" / "IMG_001.JPG"));
 }
 
 TEST_F(BatchEngineTest, ExistingOutputsFollowThePolicy)

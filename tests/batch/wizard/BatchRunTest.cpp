@@ -163,7 +163,7 @@ TEST_F(BatchRunTest, OutputsTakeTheCatalogueInformationOfTheirSourcesWhenAsked)
             return true;
         });
         EXPECT_EQ(answer, 1);
-        for (const char* name : {"a_copy.JPG", "b_copy.JPG"}) {
+        for (const char* name : {"a_copy.jpg", "b_copy.jpg"}) {
             const DirEntryRefCountPtr output = data.GetDirEntryFromPathString((pictures / name).u16string(), {});
             ASSERT_FALSE(output.IsNull()) << name;
             EntryDatabaseInfo info;

@@ -445,9 +445,9 @@ TEST_F(BatchOutputPageTest, TheSampleNamesTheFirstFile)
     CBatchProcessOption& page = OpenPage(2);
     page.ByTemplate()->setChecked(true);
     page.TemplateBox()->setEditText(QStringLiteral("trip_##"));
-    EXPECT_EQ(page.Sample(), QStringLiteral("trip_01.JPG"));
+    EXPECT_EQ(page.Sample(), QStringLiteral("trip_01.jpg"));
     page.InsertSourceNamePlaceholder();
-    EXPECT_EQ(page.Sample(), QStringLiteral("atrip_01.JPG"));
+    EXPECT_EQ(page.Sample(), QStringLiteral("atrip_01.jpg"));
 }
 
 TEST_F(BatchOutputPageTest, BadFoldersAndTemplatesKeepThePage)
