@@ -7,6 +7,11 @@
 void InstallViewerStorageWarning()
 {
     Viewer::SetStorageWarning([](QWidget* owner, const DirEntryRefCountPtr& entry, std::u16string& copyPath) {
+        // A picture without a settings sidecar goes on as it is, unasked.
+        if (!CStorageModelWarningDlg::IsNeeded(entry)) {
+            copyPath.clear();
+            return 1;
+        }
         auto* viewer = dynamic_cast<Viewer*>(owner);
         IShellDataManager* shell = viewer ? viewer->GetFrameDataManager() : nullptr;
         CDataManager* data = shell ? shell->GetDataManager() : nullptr;

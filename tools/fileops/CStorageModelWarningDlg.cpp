@@ -134,6 +134,12 @@ void CStorageModelWarningDlg::SetSaveRunner(SaveRunner runner)
     SaveRunnerSlot() = std::move(runner);
 }
 
+bool CStorageModelWarningDlg::IsNeeded(const DirEntryRefCountPtr& entry)
+{
+    const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    return asset && asset->HasXmpSidecar(false);
+}
+
 int CStorageModelWarningDlg::Run(const DirEntryRefCountPtr& entry, QWidget* owner, std::u16string& savedPath,
                                  CDataManager* data, COptions* options)
 {

@@ -28,6 +28,9 @@ public:
     /// over the source with it off clears the source's.
     static int Run(const DirEntryRefCountPtr& entry, QWidget* owner, std::u16string& savedPath, CDataManager* data,
                    COptions* options);
+    /// Whether the picture keeps its settings in an XMP sidecar beside it: only then is there
+    /// anything to warn of before it is edited or developed.
+    static bool IsNeeded(const DirEntryRefCountPtr& entry);
 
     /// Replaces the modal run of the warning (tests): its answer as the dialog's result.
     using WarningRunner = std::function<int(CStorageModelWarningDlg& dialog)>;

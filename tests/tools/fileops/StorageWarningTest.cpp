@@ -107,6 +107,17 @@ protected:
     std::u16string m_offeredTarget;
 };
 
+// Only a picture whose settings live in a sidecar beside it has anything to be warned of.
+TEST_F(StorageWarningTest, OnlyAPictureWithASettingsSidecarIsWarnedOf)
+{
+    EXPECT_FALSE(CStorageModelWarningDlg::IsNeeded(DirEntryRefCountPtr()));
+    EXPECT_FALSE(CStorageModelWarningDlg::IsNeeded(m_entry));
+    const fs::path kept = m_folder / "dunes.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(kept, 32, 24, 5));
+    orquil::test::WriteFile(m_folder / "dunes.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    EXPECT_TRUE(CStorageModelWarningDlg::IsNeeded(Catalogued(kept)));
+}
+
 TEST_F(StorageWarningTest, TheButtonsEndTheWarningWithTheirAnswers)
 {
     const struct {
