@@ -1027,8 +1027,11 @@ Image* Viewer::OpenEntryImage(int index, int openMode)
     if (m_openImage)
         return m_openImage(entry, openMode);
     const std::u16string path = entry->GetPath();
-    auto image = std::make_unique<Image>(path.c_str(), 0);
-    if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+    // Shown as the file list shows it: a file the program does not rewrite (a camera RAW) is
+    // developed by its settings.
+    const AssetPtr asset = entry->GetAsset();
+    std::unique_ptr<Image> image = asset ? asset->OpenImage(openMode, true) : std::make_unique<Image>(path.c_str(), 0);
+    if (!image || !image->CanOpen() || image->GetNativeWidth(-1) <= 0)
         return nullptr;
     return image.release();
 }

@@ -93,21 +93,23 @@ bool Viewer::DecodeFullSize(Image* image, bool deep, bool withDevelopSettings)
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     const std::u16string settings =
         withDevelopSettings && !entry.IsNull() ? EntryDevelopSettingsText(entry) : std::u16string();
-    // A page developed by other settings than those asked for is no source either.
+    // A page developed by other settings than those asked for (by any, when none are) is no
+    // source either; nor is a RAW file's page the viewer had developed, for its camera's result.
     const char16_t* used = image->GetDevelopSettings();
-    const bool sameSettings = !withDevelopSettings || settings == (used ? std::u16string(used) : std::u16string());
-    if (image->IsDecodeComplete() && PageHasFullSize(*image) && PageHasEditDepth(*image, bits) && sameSettings)
+    const bool sameSettings = settings == (used ? std::u16string(used) : std::u16string());
+    const bool rawResult = image->IsRawImage();
+    if (image->IsDecodeComplete() && PageHasFullSize(*image) && PageHasEditDepth(*image, bits) && sameSettings &&
+        (!rawResult || image->HasRawInformation()))
         return true;
     ImageDecodeRequest request;
     request.bitsPerPixel = bits;
     // The decoder's 16 bits per channel reach the page only when it keeps what it decoded.
     request.keepDecodedBuffer = bits == 64 ? 1 : 0;
     request.topDown = 1;
-    request.rawResult = image->IsRawImage() ? 1 : 0;
+    request.rawResult = rawResult ? 1 : 0;
     request.progress = &DecodeProgressToFrame;
     request.progressContext = this;
-    if (withDevelopSettings)
-        image->SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    image->SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
     const bool shown = orquil::edit::IsScreenMessageShown(kOriginalWaitMessage);
     if (!shown) {
         const std::u16string text = orquil::lang::LoadString(kOriginalWaitMessage);
