@@ -4,6 +4,7 @@
 #include "app/ProgramStartUp.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "platform/base/MediaBackend.h"
+#include "platform/widgets/HiveNotice.h"
 
 #include <QApplication>
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     CProgramStartUp program;
+    // A settings file found damaged is told once, with the name of the file kept.
+    orquil::widgets::InstallHiveNotice();
     int exitCode = 1;
     if (program.Start(commandLine))
         exitCode = application.exec();

@@ -1,4 +1,5 @@
 #include "platform/registry/Hive.h"
+#include "platform/registry/Registry.h"
 
 #include "platform/base/DebugOutput.h"
 #include "platform/base/Text.h"
@@ -13,6 +14,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <vector>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -210,6 +214,33 @@ void AppendUtf8(std::string& out, std::uint32_t c)
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
+}
+
+// Hives moved aside, for the user to be told: each file once, to the handler when there is one.
+struct MovedAsideNotices {
+    std::mutex lock;
+    std::function<void(const std::string&)> handler;
+    std::vector<std::string> pending;
+};
+
+MovedAsideNotices& Notices()
+{
+    static MovedAsideNotices notices;
+    return notices;
+}
+
+void NoteHiveMovedAside(const std::string& kept)
+{
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard guard(Notices().lock);
+        if (!Notices().handler) {
+            Notices().pending.push_back(kept);
+            return;
+        }
+        handler = Notices().handler;
+    }
+    handler(kept);
 }
 
 } // namespace
@@ -857,6 +888,7 @@ void Hive::MoveAsideLocked()
         ::rename((m_file.string() + suffix).c_str(), (aside + suffix).c_str());
     DebugReport("registry: hive " + m_file.string() + " was corrupt; moved aside to " + aside +
                 "; continuing with an empty hive");
+    NoteHiveMovedAside(aside);
 }
 
 bool Hive::ReplacedLocked()
@@ -1176,6 +1208,19 @@ LONG Hive::ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int6
         return ERROR_SUCCESS;
     });
     return rc;
+}
+
+void SetHiveMovedAsideHandler(std::function<void(const std::string& keptFile)> handler)
+{
+    std::vector<std::string> pending;
+    {
+        std::lock_guard guard(Notices().lock);
+        Notices().handler = handler;
+        if (handler)
+            pending.swap(Notices().pending);
+    }
+    for (const std::string& kept : pending)
+        handler(kept);
 }
 
 } // namespace orquil::registry

@@ -7,6 +7,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,6 +154,11 @@ LONG WriteSubKeys(HKEY key, const std::vector<SubKeyToWrite>& subKeys);
 /// plug-ins: each carries its own copy of this layer and may be unloaded while the program runs.
 /// Empty when the key or value is missing or of another type.
 std::optional<DWORD> ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName);
+
+/// Called with the file a corrupt hive was moved aside to (every setting of that hive starts again
+/// from its default), once for each such file: at once for those moved aside before the handler
+/// was set, later on the thread that found the damage. Null stops the calls.
+void SetHiveMovedAsideHandler(std::function<void(const std::string& keptFile)> handler);
 
 /// For tests of failure paths: after that many further key or value writes, the next one fails as
 /// an I/O error would (its transaction rolls back) and the fault disarms itself; negative disarms.

@@ -4,6 +4,7 @@
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerStartUp.h"
 #include "platform/base/MediaBackend.h"
+#include "platform/widgets/HiveNotice.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const orquil::standalone::CViewerPrompts prompts;
+    // A settings file found damaged is told once, with the name of the file kept.
+    orquil::widgets::InstallHiveNotice();
 
     std::unique_ptr<COrquilVelquoApp> app;
     orquil::standalone::ViewerRun run;

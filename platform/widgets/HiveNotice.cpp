@@ -1,0 +1,41 @@
+#include "platform/widgets/HiveNotice.h"
+
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <string>
+
+namespace orquil::widgets {
+
+namespace {
+
+void TellSettingsFileDamaged(const std::string& kept)
+{
+    std::u16string text = orquil::lang::LoadString(IDS_SETTINGS_FILE_DAMAGED);
+    const std::u16string file = orquil::text::Utf8ToUtf16(kept);
+    if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
+        text.replace(at, 2, file);
+    else
+        text += u"\n" + file;
+    const std::u16string caption = orquil::lang::LoadString(IDS_SETTINGS_FILE_DAMAGED_CAPTION);
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+void InstallHiveNotice()
+{
+    // The damage is found on whatever thread reads the settings first, often before the first
+    // window: the warning waits for the event loop, on the user-interface thread.
+    orquil::registry::SetHiveMovedAsideHandler([](const std::string& kept) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [kept] { TellSettingsFileDamaged(kept); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace orquil::widgets
