@@ -152,11 +152,8 @@ int PageDecoder::FinishWholeBuffer(CDIBPtr buffer, std::int32_t requestedWidth, 
 {
     if (!buffer.IsValid())
         return PAGE_DECODE_FAILED;
-    // 16-bit channels stay only where the caller keeps the decoded buffer: grey as 8-bit grey,
-    // colour as 24-bit, whether or not the page is shrunk after.
-    if (buffer->Is16BitPerChannel() && !m_params.keepDecodedBuffer) {
-        buffer = ConvertDIBPixelFormat(buffer, buffer->GetPixelFormat() == PF_GREY16 ? PF_GREY8 : PF_RGB24, nullptr,
-                                       nullptr, nullptr, 0);
+    if (buffer->GetBitCount() == 64 && !m_params.keepDecodedBuffer) {
+        buffer = ConvertDIBPixelFormat(buffer, PF_RGB24, nullptr, nullptr, nullptr, 0);
         if (!buffer.IsValid())
             return PAGE_DECODE_FAILED;
     }
@@ -191,6 +188,13 @@ int PageDecoder::FinishWholeBuffer(CDIBPtr buffer, std::int32_t requestedWidth, 
                 (buffer->GetBitCount() > 8 || (buffer->GetBitCount() == 8 && buffer->IsGreyscale())))
                 method = RESIZE_ROW_SAMPLING;
             buffer = ShrinkDecodedPage(buffer, SIZE{wantedWidth, wantedHeight}, method);
+            if (!buffer.IsValid())
+                return PAGE_DECODE_FAILED;
+        }
+        // A page that fits is reduced as a shrunk one is: 16-bit grey stays only where the caller
+        // keeps the decoded buffer (or the RAW result, a sensor mosaic).
+        if (buffer->GetPixelFormat() == PF_GREY16) {
+            buffer = ConvertDIBPixelFormat(buffer, PF_GREY8, nullptr, nullptr, nullptr, 0);
             if (!buffer.IsValid())
                 return PAGE_DECODE_FAILED;
         }
