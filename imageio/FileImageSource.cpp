@@ -23,6 +23,14 @@ bool HasShortcutExtension(std::u16string_view path)
            orquil::text::EqualsNoCase(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
+std::array<std::int64_t, 7> Identity(const struct stat& status)
+{
+    return {static_cast<std::int64_t>(status.st_dev),         static_cast<std::int64_t>(status.st_ino),
+            static_cast<std::int64_t>(status.st_size),        static_cast<std::int64_t>(status.st_mtim.tv_sec),
+            static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_ctim.tv_sec),
+            static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+}
+
 std::uint64_t PageSize()
 {
     static const std::uint64_t size = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
@@ -127,6 +135,16 @@ bool FileImageSource::ReadKept(std::uint64_t length)
     return true;
 }
 
+bool FileImageSource::IsUnchanged()
+{
+    if (!CanTellUnchanged())
+        return false;
+    // A new version this thread's batch still holds back is what the file now is.
+    SafeReplaceBatch::Settle(m_path);
+    struct stat status {};
+    return stat(orquil::text::Utf16ToUtf8(m_path).c_str(), &status) == 0 && Identity(status) == m_openedAs;
+}
+
 bool FileImageSource::Open()
 {
     Close();
@@ -162,6 +180,7 @@ bool FileImageSource::Open()
     }
     const std::uint64_t fileSize = static_cast<std::uint64_t>(status.st_size);
     const std::uint64_t rest = fileSize - m_offset;
+    m_openedAs = Identity(status);
 
     // A view that reaches past the end of the file is refused, as a view beyond the mapping
     // would be; only the shrinking retry below may then map what is there.

@@ -4,6 +4,7 @@
 
 #include "imageio/ImageSource.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,10 @@ public:
     bool Open() override;
     bool IsLittleEndian() override { return m_littleEndian != 0; }
     void Close() override;
+    /// A file opened by its path: its identity, size and times as they were at the open are
+    /// compared with the path's now.
+    bool CanTellUnchanged() const override { return m_file >= 0 && m_borrowed < 0; }
+    bool IsUnchanged() override;
     const char16_t* GetName(BOOL* notAFile = nullptr) override;
     void SetName(const char16_t* name) override;
 
@@ -64,4 +69,7 @@ private:
     std::int32_t m_littleEndian = 1;
     std::vector<std::uint8_t> m_buffer; // the bytes of a view read rather than mapped
     std::vector<std::uint8_t>* m_kept = nullptr; // the caller's, see Descriptor
+    /// The opened file's device, inode, size, modification and change times (seconds and
+    /// nanoseconds), from its status at the open.
+    std::array<std::int64_t, 7> m_openedAs{};
 };

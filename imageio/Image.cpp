@@ -106,6 +106,7 @@ Image::~Image()
 {
     FreeImageKinds();
     Close();
+    CloseParked();
     for (int i = 0; i < m_pages.GetCount(); ++i)
         FreePage(i);
     m_pageDecoder.reset();
@@ -122,8 +123,29 @@ void Image::FreeImageKinds()
     m_info.flags &= ~IMAGE_INFO_KIND_LIST;
 }
 
+void Image::CloseParked()
+{
+    if (!m_parked)
+        return;
+    m_parked = false;
+    ID_PlugIn::CloseParkedImage(this);
+    if (m_source != nullptr)
+        m_source->Close();
+}
+
 int Image::Open()
 {
+    if (m_parked && m_handle == nullptr) {
+        // The file as it was when the handle was set aside: the decoder goes on where it stopped.
+        if (m_source != nullptr && m_source->IsUnchanged()) {
+            if (PlugInHandle handle = ID_PlugIn::TakeParkedImage(this, m_decoder); handle != nullptr) {
+                m_parked = false;
+                m_handle = handle;
+                return IMAGE_OK;
+            }
+        }
+        CloseParked();
+    }
     if (m_handle != nullptr || m_source == nullptr)
         return IMAGE_WRONG_STATE;
     // A failed open is not repeated by lazy queries.
@@ -172,6 +194,17 @@ int Image::Close()
         m_decodeTime = 0;
     }
     m_decodeRequest.reset();
+    // A document of several pages is mostly read page after page: its handle is set aside, not
+    // closed, when the source can tell later that the file is still the one opened.
+    if (m_decoder != nullptr && m_handle != nullptr && m_ownsSource && m_info.pageCount > 1 &&
+        m_source != nullptr && m_source->CanTellUnchanged()) {
+        m_decoder->ParkImage(this, m_handle);
+        m_handle = nullptr;
+        m_parked = true;
+        return 1;
+    }
+    if (m_parked)
+        return 1; // set aside already; the source stays open with it
     if (m_decoder != nullptr && m_handle != nullptr)
         m_decoder->CloseImage(m_handle);
     m_handle = nullptr;

@@ -245,6 +245,8 @@ private:
     void TakeOverPalette(Page& page);
     std::uint32_t MillisecondsSinceStart() const;
     int StartProgressiveDecodeCode();
+    /// Closes the handle set aside and the source kept open with it.
+    void CloseParked();
     const char16_t* PageTextOfKind(int page, const GUID& kind, std::u16string& store);
 
     std::int32_t m_sourceLittleEndian = 1;
@@ -253,6 +255,9 @@ private:
     std::recursive_mutex m_lock;
     ID_PlugIn* m_decoder = nullptr;
     PlugInHandle m_handle = nullptr;
+    /// Between two uses of a document of several pages, its decoder's handle is set aside with
+    /// the plug-in and its source kept open, so the next page goes on from the last one.
+    bool m_parked = false;
     ImageInfoRecord m_info{};
     ImageOpenRecord m_openRecord{};
     std::unique_ptr<PageDecoder> m_pageDecoder;

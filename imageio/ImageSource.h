@@ -23,6 +23,11 @@ public:
     virtual bool EnsureAvailable(std::uint64_t count);
     /// Releases what Open acquired.
     virtual void Close() {}
+    /// Whether the open source can tell that its bytes are still those of the file as it now is;
+    /// only such a source is kept open between two uses of a document.
+    virtual bool CanTellUnchanged() const { return false; }
+    /// For an open source that can tell: true while the bytes it opened are still what it names.
+    virtual bool IsUnchanged() { return false; }
     /// The source's name or null; notAFile (when given) receives 1 for a display name and 0 for
     /// the path of a file on disk.
     virtual const char16_t* GetName(BOOL* notAFile = nullptr)

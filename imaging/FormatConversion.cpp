@@ -18,12 +18,17 @@ CDIBPtr NewBuffer(const CDIB& source, int bits)
                      : factory->GetDIB(source.GetWidth(), source.GetHeight(), bits);
 }
 
-// Rows in parallel; only thread 0 reports, and a cancel skips the remaining rows.
-template <typename RowFn> bool ForEachRow(int height, ImagingProgress progress, void* user, RowFn&& row)
+// Below this many pixels a conversion costs less than waking the thread team: on a busy machine
+// the team's start and end took milliseconds for a picture converted in microseconds.
+constexpr long long kParallelPixels = 1 << 18;
+
+// Rows in parallel (for a large picture); only thread 0 reports, and a cancel skips the remaining rows.
+template <typename RowFn> bool ForEachRow(int width, int height, ImagingProgress progress, void* user, RowFn&& row)
 {
     std::atomic<bool> cancelled{false};
     std::atomic<int> done{0};
-#pragma omp parallel for schedule(static)
+    const bool parallel = static_cast<long long>(width) * height >= kParallelPixels;
+#pragma omp parallel for schedule(static) if (parallel)
     for (int y = 0; y < height; ++y) {
         if (cancelled.load(std::memory_order_relaxed))
             continue;
@@ -50,7 +55,7 @@ CDIBPtr ConvertToRGB24(const CDIBPtr& source)
         return {};
     const int width = src.GetWidth();
     const bool grey16 = src.GetPixelFormat() == PF_GREY16;
-    ForEachRow(src.GetHeight(), nullptr, nullptr, [&](int row) {
+    ForEachRow(width, src.GetHeight(), nullptr, nullptr, [&](int row) {
         const BYTE* in = src.GetScanLine(row);
         BYTE* o = out->GetScanLine(row);
         const int y = src.GetHeight() - 1 - row;
@@ -101,7 +106,7 @@ CDIBPtr Convert48To24(const CDIBPtr& source, ImagingProgress progress, void* use
     if (!out)
         return {};
     const int width = src.GetWidth();
-    const bool ok = ForEachRow(src.GetHeight(), progress, user, [&](int row) {
+    const bool ok = ForEachRow(width, src.GetHeight(), progress, user, [&](int row) {
         const BYTE* in = src.GetScanLine(row);
         BYTE* o = out->GetScanLine(row);
         for (int x = 0; x < width; ++x) {

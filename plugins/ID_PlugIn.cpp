@@ -8,6 +8,10 @@
 
 #include "platform/base/Text.h"
 
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 const char* const kEntryNames[] = {"IDP_Init",
@@ -64,6 +68,23 @@ std::u16string PathOfRecord(const ImageOpenRecord& record)
     return record.name != nullptr ? std::u16string(record.name) : std::u16string();
 }
 
+// The handles set aside, by owner. Held apart from the plug-ins so that an owner that outlives its
+// plug-in finds nothing rather than a plug-in that is gone.
+struct ParkedImage {
+    ID_PlugIn* plugIn = nullptr;
+    PlugInHandle handle = nullptr;
+};
+std::mutex& ParkedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::unordered_map<const void*, ParkedImage>& Parked()
+{
+    static auto* parked = new std::unordered_map<const void*, ParkedImage>();
+    return *parked;
+}
+
 } // namespace
 
 const PlugInKindDescription ID_PlugIn::kKind = {
@@ -73,6 +94,63 @@ const PlugInKindDescription ID_PlugIn::kKind = {
 ID_PlugIn::~ID_PlugIn()
 {
     Unload();
+}
+
+void ID_PlugIn::Unload()
+{
+    std::vector<PlugInHandle> closing;
+    {
+        std::lock_guard lock(ParkedLock());
+        std::erase_if(Parked(), [&](const auto& entry) {
+            if (entry.second.plugIn != this)
+                return false;
+            closing.push_back(entry.second.handle);
+            return true;
+        });
+    }
+    for (PlugInHandle handle : closing)
+        CloseImage(handle);
+    PlugIn::Unload();
+}
+
+void ID_PlugIn::ParkImage(const void* owner, PlugInHandle handle)
+{
+    if (handle == nullptr)
+        return;
+    ParkedImage replaced;
+    {
+        std::lock_guard lock(ParkedLock());
+        ParkedImage& slot = Parked()[owner];
+        replaced = slot;
+        slot = ParkedImage{this, handle};
+    }
+    if (replaced.handle != nullptr)
+        replaced.plugIn->CloseImage(replaced.handle);
+}
+
+PlugInHandle ID_PlugIn::TakeParkedImage(const void* owner, const ID_PlugIn* plugIn)
+{
+    std::lock_guard lock(ParkedLock());
+    const auto found = Parked().find(owner);
+    if (found == Parked().end() || found->second.plugIn != plugIn)
+        return nullptr;
+    const PlugInHandle handle = found->second.handle;
+    Parked().erase(found);
+    return handle;
+}
+
+void ID_PlugIn::CloseParkedImage(const void* owner)
+{
+    ParkedImage parked;
+    {
+        std::lock_guard lock(ParkedLock());
+        const auto found = Parked().find(owner);
+        if (found == Parked().end())
+            return;
+        parked = found->second;
+        Parked().erase(found);
+    }
+    parked.plugIn->CloseImage(parked.handle);
 }
 
 bool ID_PlugIn::HasRequiredEntryPoints()

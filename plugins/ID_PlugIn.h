@@ -49,6 +49,7 @@ public:
     ~ID_PlugIn() override;
 
     bool HasRequiredEntryPoints() override;
+    void Unload() override;
     void FreeInfo() override { RetireInfo(); }
     bool HasInfo() const override { return GetInfo() != nullptr; }
     std::u16string GetColumnText(int column, std::size_t room) override;
@@ -62,6 +63,16 @@ public:
     /// successful open with its file.
     std::int32_t OpenImage(const ImageOpenRecord& record, PlugInHandle* handle);
     std::int32_t CloseImage(PlugInHandle handle);
+    /// Sets an open handle aside for its owner between two uses, so that a decoder of several
+    /// pages goes on from where the last page left it instead of opening the file again. The
+    /// plug-in closes what is set aside when it unloads or goes; a second handle of the same owner
+    /// replaces (and closes) the first.
+    void ParkImage(const void* owner, PlugInHandle handle);
+    /// The handle the owner set aside with plugIn, now the caller's again; null when there is none
+    /// (never parked, or closed since). plugIn is only compared: it may be gone.
+    static PlugInHandle TakeParkedImage(const void* owner, const ID_PlugIn* plugIn);
+    /// Closes whatever the owner set aside, with whichever plug-in still holds it.
+    static void CloseParkedImage(const void* owner);
     std::int32_t GetImageInfo(PlugInHandle handle, ImageInfoRecord* info);
     std::int32_t GetPageInfo(PlugInHandle handle, std::uint32_t page, PageInfoRecord* info);
     std::int32_t IsAutoRotated(PlugInHandle handle);

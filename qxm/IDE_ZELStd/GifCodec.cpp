@@ -420,10 +420,12 @@ std::int32_t GifDecoder::Open(std::span<const std::uint8_t> data)
     m_colorBits = gif->SColorMap != nullptr ? gif->SColorMap->BitsPerPixel : 8;
     for (;;) {
         GraphicsControlBlock gcb;
+        const std::size_t position = reader.reader.position;
         const Walk walk = NextFrame(gif, gcb, &m_blocks);
         if (walk != Walk::Frame)
             break;
         Frame frame;
+        frame.position = position;
         frame.left = gif->Image.Left;
         frame.top = gif->Image.Top;
         frame.width = gif->Image.Width;
@@ -494,10 +496,9 @@ std::int32_t GifDecoder::DecodeAlone(std::int32_t page, DibBuffer& out)
     GifFileType* gif = reader.gif;
     if (gif == nullptr)
         return kCodecCorrupt;
+    // Records are read one after the other: the reader starts at the frame's own.
+    reader.reader.position = m_frames[static_cast<std::size_t>(page)].position;
     GraphicsControlBlock gcb;
-    for (std::int32_t i = 0; i < page; ++i)
-        if (NextFrame(gif, gcb, nullptr) != Walk::Frame || !SkipFrame(gif))
-            return kCodecCorrupt;
     if (NextFrame(gif, gcb, nullptr) != Walk::Frame)
         return kCodecCorrupt;
     const ColorMapObject* map = MapOf(gif);

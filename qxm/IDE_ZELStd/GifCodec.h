@@ -24,6 +24,7 @@ public:
         std::int32_t height = 0;
         std::int32_t disposal = 0;
         std::int32_t transparentIndex = -1;
+        std::size_t position = 0; ///< where the frame's records (its extensions, then its image) begin
     };
 
 private:

@@ -143,6 +143,53 @@ TEST_F(ImageDocument, MissingPageKeepsCurrentPageAndLeavesNothingOpen)
     EXPECT_EQ(image.Open(), IMAGE_OK);
 }
 
+// Pages read one after the other through one document share one open of the decoder, so that a
+// decoder of several pages goes on from where the last page left it. A file changed in between is
+// opened again and read as it now is; a one-page document is closed after each use.
+TEST_F(ImageDocument, PagesReadOneAfterTheOtherShareOneOpen)
+{
+    doc::File file;
+    for (int page = 0; page < 3; ++page)
+        file.pages.push_back(PatternPage(6, 4, 8, 10 * page));
+    const auto path = WriteDoc("three.tdc", file);
+    const auto firstPixel = [](Image& image) {
+        BYTE bgr[3] = {};
+        const CDIBPtr dib = image.GetPageDIB();
+        if (dib.IsValid())
+            dib->GetPixel(bgr, 0, 0);
+        return static_cast<int>(bgr[0]);
+    };
+    const int before = std::max(DecoderCounter("Test_OpenCalls"), 0); // -1 until the decoder is loaded
+    {
+        Image image(U16(path).c_str(), 0);
+        for (const int page : {0, 1, 2, 1, 0}) {
+            SCOPED_TRACE(page);
+            ASSERT_EQ(image.SetCurrentPage(page), IMAGE_OK);
+            ASSERT_TRUE(image.Decode(ImageDecodeRequest{}));
+            EXPECT_EQ(firstPixel(image), 10 * page);
+        }
+        EXPECT_EQ(DecoderCounter("Test_OpenCalls") - before, 1);
+
+        file.pages[1] = PatternPage(6, 4, 8, 77, "edited since");
+        WriteDoc("three.tdc", file);
+        ASSERT_EQ(image.SetCurrentPage(1), IMAGE_OK);
+        ASSERT_TRUE(image.Decode(ImageDecodeRequest{}));
+        EXPECT_EQ(firstPixel(image), 77);
+        EXPECT_EQ(DecoderCounter("Test_OpenCalls") - before, 2);
+    }
+
+    doc::File single;
+    single.pages.push_back(PatternPage(6, 4, 8, 5));
+    const auto one = WriteDoc("one.tdc", single);
+    Image image(U16(one).c_str(), 0);
+    const int opens = DecoderCounter("Test_OpenCalls");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(image.Decode(ImageDecodeRequest{}));
+        EXPECT_EQ(firstPixel(image), 5);
+    }
+    EXPECT_EQ(DecoderCounter("Test_OpenCalls") - opens, 2);
+}
+
 TEST_F(ImageDocument, PageInformationStopsAtThePageCount)
 {
     // This decoder answers page information for any index.

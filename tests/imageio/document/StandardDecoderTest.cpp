@@ -199,6 +199,54 @@ TEST_F(StandardDecoder, EveryPageOfATiffWhoseChainLoopsBack)
     EXPECT_EQ(image.SetCurrentPage(3), IMAGE_NO_SUCH_PAGE);
 }
 
+// The pages of an animation read one after the other through one document, forwards, backwards
+// and leaving pages out, are the pictures a document opened for each page alone shows: the decoder
+// that goes on from the last page composes each frame onto the right screen.
+TEST_F(StandardDecoder, AnimationPagesReadOneAfterTheOtherAreThePagesAlone)
+{
+    if (!HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    const auto path = DataFolder() / "animation.gif";
+    // Frames smaller than the screen, at offsets, with each disposal method: most pages show the
+    // frames before them.
+    int status = 0;
+    RunProgram({"/usr/bin/convert", "-dispose", "None", "-size", "40x30", "xc:#204080", "(", "-size", "12x10",
+                "xc:#e0a020", "-repage", "+4+3", ")", "-dispose", "Previous", "(", "-size", "10x8", "xc:#20c040",
+                "-repage", "+20+12", ")", "-dispose", "Background", "(", "-size", "9x9", "xc:#c02060", "-repage",
+                "+14+6", ")", "-dispose", "None", "(", "-size", "16x6", "xc:#f0f0f0", "-repage", "+2+20", ")", "(",
+                "-size", "6x6", "xc:#101010", "-repage", "+30+2", ")", "GIF:" + path.string()},
+               &status);
+    ASSERT_EQ(status, 0);
+    constexpr int kPages = 6;
+    std::vector<CDIBPtr> alone;
+    for (int page = 0; page < kPages; ++page) {
+        Image image(U16(path).c_str(), 0);
+        ASSERT_EQ(image.SetCurrentPage(page), IMAGE_OK);
+        ASSERT_TRUE(image.Decode(ImageDecodeRequest{})) << page;
+        alone.push_back(image.GetPageDIB());
+        ASSERT_TRUE(alone.back().IsValid());
+    }
+    Image document(U16(path).c_str(), 0);
+    ASSERT_EQ(document.GetPageCount(), kPages);
+    for (const int page : {0, 1, 2, 3, 4, 5, 5, 3, 2, 0, 4, 1, 5}) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(document.SetCurrentPage(page), IMAGE_OK);
+        ASSERT_TRUE(document.Decode(ImageDecodeRequest{}));
+        const CDIBPtr dib = document.GetPageDIB();
+        ASSERT_TRUE(dib.IsValid());
+        const CDIBPtr& expected = alone[static_cast<std::size_t>(page)];
+        ASSERT_EQ(dib->GetWidth(), expected->GetWidth());
+        ASSERT_EQ(dib->GetHeight(), expected->GetHeight());
+        for (int y = 0; y < dib->GetHeight(); ++y)
+            for (int x = 0; x < dib->GetWidth(); ++x) {
+                BYTE got[3], want[3];
+                dib->GetPixel(got, x, y);
+                expected->GetPixel(want, x, y);
+                ASSERT_TRUE(std::memcmp(got, want, 3) == 0) << x << "," << y;
+            }
+    }
+}
+
 namespace {
 
 /// The mean blue, green and red of a buffer.
