@@ -281,4 +281,43 @@ TEST_F(SlideshowPlayer, APlayerWithoutAShowSaysSo)
     EXPECT_EQ(status, 2);
 }
 
+// A built show runs on another machine with the same system libraries: here it is moved to a
+// folder of its own and started with a clean environment while the whole build folder is hidden
+// under an empty one. It must load (a missing library would end it with 127) and answer as the
+// player does for a package it cannot read. It carries no path of the build and no debug data.
+TEST_F(SlideshowPlayer, ABuiltShowStartsWithTheBuildFolderHidden)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/unshare") || !orquil::test::HaveProgram("/usr/bin/readelf"))
+        GTEST_SKIP() << "no unshare or readelf";
+    const fs::path built = BuildTwoSlides();
+    ScopedTempDir elsewhere;
+    const fs::path show = elsewhere.path() / "show.exe";
+    fs::copy_file(built, show);
+    fs::permissions(show, fs::perms::owner_all);
+    const fs::path buildFolder = fs::path(SLIDESHOW_PLAYER_PATH).parent_path().parent_path();
+    const fs::path empty = elsewhere.path() / "empty";
+    fs::create_directory(empty);
+
+    int status = -1;
+    const std::string dynamic = orquil::test::RunProgram({"/usr/bin/readelf", "-d", "-S", "-W", show.string()}, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libqxm"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find(".debug_info"), std::string::npos) << "stripped";
+    EXPECT_EQ(orquil::test::ReadFile(show).find(buildFolder.string()), std::string::npos);
+
+    // The mount namespace's bind hides the build folder from the show alone.
+    const std::string script = "mount --bind \"$1\" \"$2\" || exit 99; "
+                               "exec /usr/bin/env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \"$3\" --package \"$4\"";
+    const std::string out = orquil::test::RunProgram({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script, "sh", empty.string(),
+                                                      buildFolder.string(), show.string(),
+                                                      (elsewhere.path() / "missing.exe").string()},
+                                                     &status);
+    if (status == 99 || status == 1)
+        GTEST_SKIP() << "no mount namespace here: " << out;
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_EQ(out.find("error while loading shared libraries"), std::string::npos) << out;
+}
+
 } // namespace slideshow_player_test
