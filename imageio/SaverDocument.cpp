@@ -62,6 +62,10 @@ public:
         const char16_t* settings = m_image.GetDevelopSettings();
         return settings != nullptr ? settings : u"";
     }
+    void SetDevelopSettings(const std::u16string& settings) override
+    {
+        m_image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    }
     bool HasColorProfile() override { return m_image.HasColorProfile(); }
     int SaveColorProfile(const std::u16string& path) override
     {

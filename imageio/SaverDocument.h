@@ -36,6 +36,9 @@ public:
         return false;
     }
     virtual std::u16string GetDevelopSettings() = 0;
+    /// The settings the pages are developed by from the next DecodePage on; empty for none. A
+    /// document that cannot develop keeps its pages as decoded.
+    virtual void SetDevelopSettings(const std::u16string& settings) { (void)settings; }
     virtual bool HasColorProfile() = 0;
     /// The decoder writes the embedded profile into the file; 0 on success.
     virtual int SaveColorProfile(const std::u16string& path) = 0;

@@ -129,6 +129,9 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
         request.sourceDIB = toSave;
         saveBytes = static_cast<std::int64_t>(toSave->GetImageSize());
     } else {
+        // The picture as the viewer shows it: a camera RAW file developed by its settings.
+        if (const char16_t* shown = m_pCurImage ? m_pCurImage->GetDevelopSettings() : nullptr)
+            source->SetDevelopSettings(shown);
         request.sourceImage = source.get();
         if (m_pCurImage) {
             const std::int64_t bits = m_pCurImage->GetBitsPerPixel(-1);

@@ -9,6 +9,7 @@
 #include "develop/page/DevelopedPicture.h"
 #include "imageio/Image.h"
 #include "imageio/PictureDeveloper.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
@@ -90,7 +91,7 @@ CDIBPtr ScaledTo(const CDIBPtr& image, SIZE size)
 }
 
 /// How a road decodes the picture.
-enum class Decode { Whole, Stepwise };
+enum class Decode { Whole, Stepwise, Saver };
 
 struct Road {
     const char* what;
@@ -109,12 +110,14 @@ double Allowed(double sizeDifference)
 // The document's decodes as the places decode them: thumbnails and background previews whole at
 // a reduced size; the preview pane, the viewer, full-screen and slideshows stepwise; Save As, the
 // export dialog and its presets, batch convert, resize and develop with export, print, contact
-// sheets, the web album, PDF and presentations, upload and burning whole at full size.
+// sheets, the web album, PDF and presentations, upload and burning whole at full size; Save As of a
+// picture not edited through the savers' document of the file.
 constexpr Road kRoads[] = {
     {"file-list thumbnail", Decode::Whole, 48},
     {"background preview", Decode::Whole, 96},
     {"preview pane and viewer, stepwise", Decode::Stepwise, 0},
-    {"full size: save, export, batch, print, album, PDF, upload, burn", Decode::Whole, 0},
+    {"full size: export, batch, print, album, PDF, upload, burn", Decode::Whole, 0},
+    {"Save As of the shown picture", Decode::Saver, 0},
 };
 
 class DevelopedPictureTest : public ::testing::Test {
@@ -157,6 +160,13 @@ protected:
     CDIBPtr ThroughRoad(const fs::path& file, const std::u16string& settings, const Road& road)
     {
         const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        if (road.decode == Decode::Saver) {
+            std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path);
+            if (!document)
+                return CDIBPtr();
+            document->SetDevelopSettings(settings);
+            return document->DecodePage(0);
+        }
         Image image(path.c_str(), 0);
         if (!settings.empty())
             image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
@@ -201,7 +211,7 @@ TEST_F(DevelopedPictureTest, EveryRoadGivesThePictureDevelopModesDoneGives)
         const std::u16string settings = RoadSettings(file.raw);
         const CDIBPtr done = As24(DevelopModeResult(file.path, settings));
         ASSERT_TRUE(done.IsValid());
-        const CDIBPtr asTaken = As24(ThroughRoad(file.path, {}, kRoads[std::size(kRoads) - 1]));
+        const CDIBPtr asTaken = As24(ThroughRoad(file.path, {}, kRoads[3]));
         ASSERT_TRUE(asTaken.IsValid());
         // The settings cut the picture: the result is the developed one, not the file as taken.
         ASSERT_LT(done->GetWidth(), 192);
