@@ -24,6 +24,7 @@
 namespace {
 
 constexpr UINT kFieldListedAlready = 1236;
+constexpr UINT kEmptyCriterionQuestion = 1337;
 constexpr UINT kListJoinText = 1224;
 constexpr UINT kNoValueText = 1211;
 constexpr UINT kYesText = 22150;
@@ -399,18 +400,43 @@ void CSearchAdvancedDlg::RemoveRow(QWidget* widget)
 
 bool CSearchAdvancedDlg::FillRequest(SearchUpdatedUT& request)
 {
-    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
-        auto* text = dynamic_cast<CStringSearchProperty*>(it->property.get());
-        // A text row left empty asks for nothing.
-        if (text && CStringSearchProperty::SplitValues(text->Text).empty())
-            continue;
+    request.m_phrases.SetOwnsItems(true);
+    // From the last row to the first: a row the user leaves out goes without disturbing the visit.
+    for (std::size_t index = m_rows.size(); index-- > 0;) {
+        Row& row = m_rows[index];
+        if (HasNoValue(*row.property)) {
+            std::u16string text = orquil::lang::LoadString(kEmptyCriterionQuestion);
+            if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
+                text.replace(at, 2, row.property->GetDisplayName());
+            const int answer = MessageBoxW(nullptr, text.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDNO) {
+                RemoveRow(row.widget);
+                continue;
+            }
+            if (answer != IDYES) {
+                request.m_phrases.RemoveAll();
+                if (dynamic_cast<CListSearchProperty*>(row.property.get()))
+                    EditValue(row);
+                else if (row.lower)
+                    row.lower->setFocus();
+                return false;
+            }
+        }
+        // A criterion that cannot make its phrase (a fraction left without a denominator) asks for nothing.
         auto phrase = std::make_unique<CDBQueryPhraseRec>();
-        if (!it->property->AddToPhrase(*phrase))
-            return false;
-        request.m_phrases.Add(phrase.release());
-        request.m_phrases.SetOwnsItems(true);
+        if (row.property->AddToPhrase(*phrase))
+            request.m_phrases.Add(phrase.release());
     }
     return true;
+}
+
+bool CSearchAdvancedDlg::HasNoValue(const CSearchProperty& property)
+{
+    if (const auto* text = dynamic_cast<const CStringSearchProperty*>(&property))
+        return CStringSearchProperty::SplitValues(text->Text).empty();
+    if (const auto* list = dynamic_cast<const CListSearchProperty*>(&property))
+        return list->Items.empty();
+    return false;
 }
 
 void CSearchAdvancedDlg::StoreCriteria(SavedSearchState& record)

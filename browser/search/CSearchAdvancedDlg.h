@@ -84,6 +84,8 @@ private:
     /// A list row's value: the names of its chosen lookup values, joined (1211 for none).
     std::u16string ListValueText(const CListSearchProperty& list) const;
     void RemoveRow(QWidget* widget);
+    /// A text criterion with no text or a list criterion with nothing chosen.
+    static bool HasNoValue(const CSearchProperty& property);
     const MetadataField* FieldOfTag(std::int32_t tag) const;
 
     IBrowser* m_browser;

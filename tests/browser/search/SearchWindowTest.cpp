@@ -510,6 +510,48 @@ TEST_F(SearchWindowTest, AdvancedRowsKeyedByTheWholeFieldIdAndSearchedLastRowFir
     EXPECT_EQ(record.Criteria[1]->Tag, 31);
 }
 
+TEST_F(SearchWindowTest, AnEmptyTextRowIsAskedAboutAndARowWithoutItsPhraseIsLeftOut)
+{
+    frame.SetSearchOptions(0, 0);
+    auto makeField = [](METADATA_TAG tag, int type) {
+        auto field = std::make_unique<MetadataField>(tag, kFieldUseSearch, 0, 0, 0, 0, 0, 0, 0, tag);
+        field->SetType(type);
+        field->SetExtra(tag);
+        return field;
+    };
+    // A number, a fraction left without its denominator and a text left empty.
+    auto number = makeField(30, kFieldTypeInteger);
+    auto fraction = makeField(31, kFieldTypeRational);
+    auto caption = makeField(32, kFieldTypeString);
+    struct Case {
+        const char* name;
+        int answer;
+        bool filled;
+        int phrases;
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {"yes searches with the empty text", IDYES, true, 2, 3},
+        {"no leaves the text row out", IDNO, true, 1, 2},
+        {"cancel searches nothing", IDCANCEL, false, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSearchMainWnd window(&frame, nullptr, temp.Folder());
+        CSearchAdvancedDlg* advanced = window.GetAdvancedForm();
+        for (const auto* field : {number.get(), fraction.get(), caption.get()})
+            ASSERT_TRUE(advanced->AddCriterion(field, true));
+        const std::size_t asked = prompts.Questions().size();
+        prompts.QueueAnswer(c.answer);
+        SearchUpdatedUT request;
+        EXPECT_EQ(advanced->FillRequest(request), c.filled);
+        ASSERT_EQ(prompts.Questions().size(), asked + 1) << "the empty text row is asked about once";
+        EXPECT_EQ(prompts.Questions().back().type & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
+        EXPECT_EQ(request.m_phrases.GetCount(), c.phrases) << "the fraction without a denominator adds nothing";
+        EXPECT_EQ(advanced->GetCriterionCount(), c.rowsAfter);
+    }
+}
+
 TEST_F(SearchWindowTest, LookupListRowsNameTheirChosenValuesAndSearchTheirIdentifiers)
 {
     orquil::test::TestCatalogVolume volume(temp.File("catalogue"));
