@@ -136,12 +136,23 @@ void ReadExifDate(const dng_xmp_sdk& packet, const XmpExifMapping& row, CExifMet
         return;
     char exifText[32];
     char subSecond[32] = {};
-    if (!XmpDateToExifText(text.c_str(), false, exifText, sizeof exifText, subSecond, sizeof subSecond))
+    std::string offset;
+    if (!XmpDateToExifText(text.c_str(), false, exifText, sizeof exifText, subSecond, sizeof subSecond, &offset))
         return;
     const bool existed = item != nullptr && FindExifField(item->GetChain(), row.tag) != nullptr;
     if (!SetExifFieldFromXmp(item, row.tag, row.type, exifText, nullptr))
         return;
     SetExifSubSecond(item, FindExifField(item->GetChain(), row.tag), !existed, row.partnerTag, subSecond);
+    // The zone of the clock time goes where EXIF keeps it.
+    if (const std::uint16_t offsetTag = ExifOffsetTagOf(row.tag); offsetTag != 0 && !offset.empty()) {
+        if (ExifMetadataItem* old = FindExifField(item->GetChain(), offsetTag); old != nullptr) {
+            ExifMetadataItem* next = old->next;
+            Exif::FreeValue(*old);
+            Exif::Init(*old, offsetTag, EXIF_ASCII);
+            old->next = next;
+        }
+        SetExifFieldFromXmp(item, offsetTag, EXIF_ASCII, offset.c_str(), nullptr);
+    }
 }
 
 void ReadGpsTime(const dng_xmp_sdk& packet, const XmpExifMapping& row, CExifMetadataItem*& item)
@@ -546,7 +557,8 @@ bool IsExifDirectoryTag(std::uint16_t tag)
     if (std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags))
         return true;
     auto within = [tag](std::uint16_t low, std::uint16_t high) { return tag >= low && tag <= high; };
-    return within(34864, 34869) || within(37377, 37386) || within(37520, 37522) || within(40960, 40965) ||
+    return within(34864, 34869) || within(36880, 36882) || within(37377, 37386) || within(37520, 37522) ||
+           within(40960, 40965) ||
            within(41486, 41488) || within(41728, 41730) || within(41985, 41996) || within(42032, 42037);
 }
 

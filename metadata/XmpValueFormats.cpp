@@ -168,14 +168,6 @@ bool AddMinutes(SYSTEMTIME& time, std::int64_t minutes)
     return ToTicks(time, ticks) && FromTicks(ticks + minutes * kTicksPerMinute, time);
 }
 
-bool UtcToLocal(SYSTEMTIME& time)
-{
-    FILETIME utc{};
-    FILETIME local{};
-    return SystemTimeToFileTime(&time, &utc) && FileTimeToLocalFileTime(&utc, &local) &&
-           FileTimeToSystemTime(&local, &time);
-}
-
 bool LocalToUtc(SYSTEMTIME& time)
 {
     FILETIME local{};
@@ -304,6 +296,40 @@ std::string FormatXmpZone(std::int32_t bias)
     return text;
 }
 
+std::string FormatExifOffset(std::int32_t bias)
+{
+    const std::int32_t east = -bias;
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", east >= 0 ? '+' : '-', std::abs(east) / 60, std::abs(east) % 60);
+    return text;
+}
+
+bool ParseExifOffset(std::string_view text, std::int32_t* bias)
+{
+    const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+    if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || !digit(1) || !digit(2) || text[3] != ':' ||
+        !digit(4) || !digit(5))
+        return false;
+    const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+    const int minutes = (text[4] - '0') * 10 + (text[5] - '0');
+    if (hours > 14 || minutes > 59)
+        return false;
+    const std::int32_t east = hours * 60 + minutes;
+    if (bias != nullptr)
+        *bias = text[0] == '+' ? -east : east;
+    return true;
+}
+
+std::uint16_t ExifOffsetTagOf(std::uint16_t dateTag)
+{
+    switch (dateTag) {
+    case 306: return 36880;
+    case 36867: return 36881;
+    case 36868: return 36882;
+    default: return 0;
+    }
+}
+
 bool FormatDateRecordAsXmp(const SYSTEMTIME& record, char* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
@@ -349,8 +375,8 @@ bool FormatExifTimeOnly(const ExifMetadataItem& field, char* buffer, int size)
                                record.wMinute, record.wSecond) > 0;
 }
 
-void WriteExifDateTime(const char* dateText, const char* subSecondText, const char* ns, const char* property,
-                       dng_xmp_sdk& packet, std::int32_t& counter)
+void WriteExifDateTime(const char* dateText, const char* subSecondText, const char* offsetText, const char* ns,
+                       const char* property, dng_xmp_sdk& packet, std::int32_t& counter)
 {
     XmpDateTimeParts parts;
     if (dateText == nullptr || dateText[0] == 0 || !ParseXmpDateParts(dateText, parts))
@@ -364,7 +390,8 @@ void WriteExifDateTime(const char* dateText, const char* subSecondText, const ch
         subSecond.find_first_not_of("0123456789") == std::string_view::npos)
         text += "." + std::string(subSecond);
     std::int32_t bias = 0;
-    LocalZoneBiasAt(parts.time, &bias);
+    if (offsetText == nullptr || !ParseExifOffset(offsetText, &bias))
+        LocalZoneBiasAt(parts.time, &bias);
     text += FormatXmpZone(bias);
     WriteCounted(packet, ns, property, text, counter);
 }
@@ -509,14 +536,14 @@ void WriteIptcDateTime(const IptcMetadataItem* date, const IptcMetadataItem* tim
     WriteCounted(packet, ns, property, text, counter);
 }
 
-bool XmpDateToExifText(const char* text, bool dateOnly, char* buffer, int size, char* subSecond, int subSecondSize)
+bool XmpDateToExifText(const char* text, bool dateOnly, char* buffer, int size, char* subSecond, int subSecondSize,
+                       std::string* offset)
 {
     XmpDateTimeParts parts;
     if (text == nullptr || buffer == nullptr || size <= 0 || !ParseXmpDateParts(text, parts))
         return false;
-    // A zone moves the instant to the local time in force then; without one it is local already.
-    if (parts.hasZone && (!PartsToUtc(parts) || !UtcToLocal(parts.time)))
-        return false;
+    if (offset != nullptr)
+        *offset = parts.hasZone ? FormatExifOffset(parts.bias) : std::string();
     const SYSTEMTIME& t = parts.time;
     const int written =
         dateOnly ? FormatBoundedNarrow(buffer, static_cast<std::size_t>(size), "%04hu:%02hu:%02hu", t.wYear, t.wMonth,

@@ -38,6 +38,13 @@ bool ParseXmpDateTime(const char* text, SYSTEMTIME* record, std::int32_t* bias);
 bool LocalZoneBiasAt(const SYSTEMTIME& local, std::int32_t* bias);
 /// "Z" for bias 0, else "+hh:mm" or "-hh:mm" (bias -330 gives +05:30).
 std::string FormatXmpZone(std::int32_t bias);
+/// The zone as the EXIF offset fields hold it: "+hh:mm" or "-hh:mm", "+00:00" for bias 0.
+std::string FormatExifOffset(std::int32_t bias);
+/// The bias of an EXIF offset text ("+02:00" gives -120); false for any other text.
+bool ParseExifOffset(std::string_view text, std::int32_t* bias);
+/// The offset field of an EXIF date field (OffsetTime, OffsetTimeOriginal, OffsetTimeDigitized),
+/// 0 for any other tag.
+std::uint16_t ExifOffsetTagOf(std::uint16_t dateTag);
 
 /// "YYYY-MM-DDThh:mm:ss" of an EXIF date field; false when the field does not hold a valid date.
 bool FormatExifDateAsXmp(const ExifMetadataItem& field, char* buffer, int size);
@@ -47,9 +54,10 @@ bool FormatExifDateOnly(const ExifMetadataItem& field, char* buffer, int size);
 bool FormatExifTimeOnly(const ExifMetadataItem& field, char* buffer, int size);
 
 /// Completes a date text of FormatExifDateAsXmp with the sub-seconds (only digits are taken)
-/// and the zone of that date, then writes and counts it. An empty date writes nothing.
-void WriteExifDateTime(const char* dateText, const char* subSecondText, const char* ns, const char* property,
-                       dng_xmp_sdk& packet, std::int32_t& counter);
+/// and its zone, then writes and counts it: the zone of the date's offset field when it holds
+/// one, else the local zone in force at that date. An empty date writes nothing.
+void WriteExifDateTime(const char* dateText, const char* subSecondText, const char* offsetText, const char* ns,
+                       const char* property, dng_xmp_sdk& packet, std::int32_t& counter);
 /// "YYYY-MM-DDThh:mm:ssZ" from GPSTimeStamp and the first date of GPSDateStamp (UTC),
 /// DateTimeOriginal or DateTimeDigitized (local, taken at its UTC date) that parses.
 void WriteGpsTimeStamp(const ExifMetadataItem* timeStamp, const ExifMetadataItem* dateStamp,
@@ -67,9 +75,12 @@ void WriteExifFlash(const ExifMetadataItem& field, dng_xmp_sdk& packet, std::int
 void WriteIptcDateTime(const IptcMetadataItem* date, const IptcMetadataItem* time, const char* ns, const char* property,
                        dng_xmp_sdk& packet, std::int32_t& counter);
 
-/// XMP date to "YYYY:MM:DD hh:mm:ss" (or "YYYY:MM:DD") in local time; the sub-second digits as
+/// XMP date to "YYYY:MM:DD hh:mm:ss" (or "YYYY:MM:DD"): the clock time as written, which is the
+/// time where the picture was taken, as the EXIF date fields hold it. Its zone goes to offset as
+/// FormatExifOffset writes it (left empty for a text without zone); the sub-second digits as
 /// written go to subSecond (empty without fraction). False when the text does not parse.
-bool XmpDateToExifText(const char* text, bool dateOnly, char* buffer, int size, char* subSecond, int subSecondSize);
+bool XmpDateToExifText(const char* text, bool dateOnly, char* buffer, int size, char* subSecond, int subSecondSize,
+                       std::string* offset = nullptr);
 /// XMP date to UTC; a text without zone is taken as UTC already (the GPS clock).
 bool XmpDateToUtc(const char* text, SYSTEMTIME* utc);
 /// The time after the "T" in UTC, on 2000-01-01.

@@ -84,8 +84,8 @@ void WriteUserComment(const ExifMetadataItem& field, const char* ns, const char*
     ++counter;
 }
 
-/// The display text of a sub-second field, at most 31 characters.
-std::string SubSecondText(const ExifMetadataItem* field)
+/// The display text of a sub-second or offset field, at most 31 characters.
+std::string FieldText(const ExifMetadataItem* field)
 {
     if (field == nullptr)
         return {};
@@ -102,6 +102,7 @@ struct PendingDate {
     const char* property;
     const ExifMetadataItem* field = nullptr;
     const ExifMetadataItem* subSecond = nullptr;
+    const ExifMetadataItem* offset = nullptr;
 };
 
 bool ReadSidecar(const std::filesystem::path& path, bool& exists, std::string& text)
@@ -213,6 +214,8 @@ void WriteExifToXmp(const ExifMetadataItem* first, dng_xmp_sdk& packet, std::int
                 date.field = field;
             else if (field->tag == date.subSecondTag)
                 date.subSecond = field;
+            else if (field->tag == ExifOffsetTagOf(date.tag))
+                date.offset = field;
         }
         const XmpExifMapping* row = FindXmpExifMapping(field->tag);
         if (row == nullptr)
@@ -239,7 +242,8 @@ void WriteExifToXmp(const ExifMetadataItem* first, dng_xmp_sdk& packet, std::int
     for (const PendingDate& date : dates) {
         char text[64] = {};
         if (date.field != nullptr && FormatExifDateAsXmp(*date.field, text, sizeof text))
-            WriteExifDateTime(text, SubSecondText(date.subSecond).c_str(), date.ns, date.property, packet, counter);
+            WriteExifDateTime(text, FieldText(date.subSecond).c_str(), FieldText(date.offset).c_str(), date.ns,
+                              date.property, packet, counter);
     }
 }
 

@@ -131,7 +131,7 @@ protected:
 
 TEST(XmpMappingTables, RowsAreSortedAndFound)
 {
-    EXPECT_EQ(ExifXmpMap().size(), 102u);
+    EXPECT_EQ(ExifXmpMap().size(), 105u);
     EXPECT_EQ(IptcXmpMap().size(), 42u);
     EXPECT_EQ(ZelXmpMap().size(), 14u);
     EXPECT_TRUE(SortXmpMappingTables());
@@ -356,8 +356,9 @@ TEST_F(XmpReconcile, DatesGoRoundUnchanged)
         {"Europe/Berlin", "2014-07-05T07:08:09+02:00", "2014-07-05T07:08:09+02:00"},
         {"America/New_York", "2014-03-05T07:08:09-05:00", "2014-03-05T07:08:09-05:00"},
         {"America/New_York", "2014-07-05T07:08:09-04:00", "2014-07-05T07:08:09-04:00"},
-        // Another zone: the same instant, written in the local zone.
-        {"Europe/Berlin", "2014-03-05T07:08:09-05:00", "2014-03-05T13:08:09+01:00"},
+        // Another zone: the clock time and its zone, kept in the offset field, come back as they were.
+        {"Europe/Berlin", "2014-03-05T07:08:09-05:00", "2014-03-05T07:08:09-05:00"},
+        {"Asia/Kolkata", "2014-03-05T07:08:09Z", "2014-03-05T07:08:09Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.xmp);
