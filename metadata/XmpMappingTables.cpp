@@ -38,7 +38,7 @@ template <class Row, std::size_t N, class Key> constexpr std::array<Row, N> Sort
 }
 
 constexpr auto kExifXmpMap = Sorted(
-    std::array<ExifXmpRow, 102>{{
+    std::array<ExifXmpRow, 105>{{
         {0x010E, 2, false, {XMP_NS_DC, "dc:description"}, Tiff("tiff:ImageDescription"), false, false, true},
         {0x8298, 2, false, {XMP_NS_DC, "dc:rights"}, Tiff("tiff:Copyright"), false, false, true},
         {0x0131, 2, true, {XMP_NS_XMP, "xmp:CreatorTool"}, Tiff("tiff:Software"), false, false, false},
@@ -48,6 +48,10 @@ constexpr auto kExifXmpMap = Sorted(
         Always(0x9291, ExifNs("exif:DateTimeOriginal"), 2, {XMP_NS_PHOTOSHOP, "photoshop:DateCreated"}),
         Always(0x9004, ExifNs("exif:DateTimeDigitized"), 2, {XMP_NS_XMP, "xmp:CreateDate"}),
         Always(0x9292, ExifNs("exif:DateTimeDigitized"), 2, {XMP_NS_XMP, "xmp:CreateDate"}),
+        // The zones of the three dates travel in their dates' texts.
+        Always(0x9010, {XMP_NS_XMP, "xmp:ModifyDate"}, 2, Tiff("tiff:DateTime")),
+        Always(0x9011, ExifNs("exif:DateTimeOriginal"), 2, {XMP_NS_PHOTOSHOP, "photoshop:DateCreated"}),
+        Always(0x9012, ExifNs("exif:DateTimeDigitized"), 2, {XMP_NS_XMP, "xmp:CreateDate"}),
         {0x013B, 2, false, {XMP_NS_DC, "dc:creator"}, Tiff("tiff:Artist"), true, false, false},
         Always(0xB001, ExifNs("exif:GPSLatitude"), 2),
         Always(0xB002, ExifNs("exif:GPSLatitude"), 5),
@@ -79,10 +83,10 @@ constexpr auto kExifXmpMap = Sorted(
         Plain(0x9000, ExifNs("exif:ExifVersion"), 2),
         Plain(0x9101, ExifNs("exif:ComponentsConfiguration"), 7, true),
         Plain(0x9102, ExifNs("exif:CompressedBitsPerPixel"), 5),
-        Plain(0x9201, ExifNs("exif:ShutterSpeedValue"), 5),
+        Plain(0x9201, ExifNs("exif:ShutterSpeedValue"), 10),
         Plain(0x9202, ExifNs("exif:ApertureValue"), 5),
-        Plain(0x9203, ExifNs("exif:BrightnessValue"), 5),
-        Plain(0x9204, ExifNs("exif:ExposureBiasValue"), 5),
+        Plain(0x9203, ExifNs("exif:BrightnessValue"), 10),
+        Plain(0x9204, ExifNs("exif:ExposureBiasValue"), 10),
         Plain(0x9205, ExifNs("exif:MaxApertureValue"), 5),
         Plain(0x9206, ExifNs("exif:SubjectDistance"), 5),
         Plain(0x9207, ExifNs("exif:MeteringMode"), 3),
@@ -109,7 +113,7 @@ constexpr auto kExifXmpMap = Sorted(
         Plain(0xA402, ExifNs("exif:ExposureMode"), 3),
         Plain(0xA403, ExifNs("exif:WhiteBalance"), 3),
         Plain(0xA404, ExifNs("exif:DigitalZoomRatio"), 5),
-        Plain(0xA405, ExifNs("exif:FocalLengthIn35mmFormat"), 3),
+        Plain(0xA405, ExifNs("exif:FocalLengthIn35mmFilm"), 3),
         Plain(0xA406, ExifNs("exif:SceneCaptureType"), 3),
         Plain(0xA407, ExifNs("exif:GainControl"), 3),
         Plain(0xA408, ExifNs("exif:Contrast"), 3),

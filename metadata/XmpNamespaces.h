@@ -142,7 +142,8 @@ inline constexpr std::uint16_t kExifTagFlash = 37385;
 inline constexpr std::uint16_t kExifTagGpsTimeStamp = 45063;
 inline constexpr std::uint16_t kExifTagGpsDateStamp = 45085;
 
-// EXIF, TIFF and GPS fields in the order reading visits them.
+// EXIF, TIFF and GPS fields in the order reading visits them, each with the TIFF type the EXIF
+// standard gives the field (the APEX shutter speed, brightness and exposure bias are signed).
 inline constexpr XmpExifMapping kXmpExifMap[] = {
     {270, XMP_NS_TIFF, "tiff:ImageDescription", XmpForm::Alt, 2, XmpExifRule::Text, 0},
     {271, XMP_NS_TIFF, "tiff:Make", XmpForm::Simple, 2, XmpExifRule::Text, 0},
@@ -172,10 +173,10 @@ inline constexpr XmpExifMapping kXmpExifMap[] = {
      kExifTagSubSecTimeDigitized},
     {37121, XMP_NS_EXIF, "exif:ComponentsConfiguration", XmpForm::Bag, 7, XmpExifRule::Array, 0},
     {37122, XMP_NS_EXIF, "exif:CompressedBitsPerPixel", XmpForm::Simple, 5, XmpExifRule::Number, 0},
-    {37377, XMP_NS_EXIF, "exif:ShutterSpeedValue", XmpForm::Simple, 5, XmpExifRule::Number, 0},
+    {37377, XMP_NS_EXIF, "exif:ShutterSpeedValue", XmpForm::Simple, 10, XmpExifRule::Number, 0},
     {37378, XMP_NS_EXIF, "exif:ApertureValue", XmpForm::Simple, 5, XmpExifRule::Number, 0},
-    {37379, XMP_NS_EXIF, "exif:BrightnessValue", XmpForm::Simple, 5, XmpExifRule::Number, 0},
-    {37380, XMP_NS_EXIF, "exif:ExposureBiasValue", XmpForm::Simple, 5, XmpExifRule::Number, 0},
+    {37379, XMP_NS_EXIF, "exif:BrightnessValue", XmpForm::Simple, 10, XmpExifRule::Number, 0},
+    {37380, XMP_NS_EXIF, "exif:ExposureBiasValue", XmpForm::Simple, 10, XmpExifRule::Number, 0},
     {37381, XMP_NS_EXIF, "exif:MaxApertureValue", XmpForm::Simple, 5, XmpExifRule::Number, 0},
     {37382, XMP_NS_EXIF, "exif:SubjectDistance", XmpForm::Simple, 5, XmpExifRule::Number, 0},
     {37383, XMP_NS_EXIF, "exif:MeteringMode", XmpForm::Simple, 3, XmpExifRule::Number, 0},
@@ -202,6 +203,8 @@ inline constexpr XmpExifMapping kXmpExifMap[] = {
     {41986, XMP_NS_EXIF, "exif:ExposureMode", XmpForm::Simple, 3, XmpExifRule::Number, 0},
     {41987, XMP_NS_EXIF, "exif:WhiteBalance", XmpForm::Simple, 3, XmpExifRule::Number, 0},
     {41988, XMP_NS_EXIF, "exif:DigitalZoomRatio", XmpForm::Simple, 5, XmpExifRule::Number, 0},
+    {41989, XMP_NS_EXIF, "exif:FocalLengthIn35mmFilm", XmpForm::Simple, 3, XmpExifRule::Number, 0},
+    // The name earlier versions wrote: their sidecars keep the value.
     {41989, XMP_NS_EXIF, "exif:FocalLengthIn35mmFormat", XmpForm::Simple, 3, XmpExifRule::Number, 0},
     {41990, XMP_NS_EXIF, "exif:SceneCaptureType", XmpForm::Simple, 3, XmpExifRule::Number, 0},
     {41991, XMP_NS_EXIF, "exif:GainControl", XmpForm::Simple, 3, XmpExifRule::Number, 0},
@@ -211,6 +214,8 @@ inline constexpr XmpExifMapping kXmpExifMap[] = {
     {41995, XMP_NS_EXIF, "exif:DeviceSettingDescription", XmpForm::Simple, 3, XmpExifRule::Number, 0},
     {41996, XMP_NS_EXIF, "exif:SubjectDistanceRange", XmpForm::Simple, 3, XmpExifRule::Number, 0},
     {42016, XMP_NS_EXIF, "exif:ImageUniqueID", XmpForm::Simple, 2, XmpExifRule::Text, 0},
+    {42033, XMP_NS_AUX, "aux:SerialNumber", XmpForm::Simple, 2, XmpExifRule::Text, 0},
+    {42036, XMP_NS_AUX, "aux:Lens", XmpForm::Simple, 2, XmpExifRule::Text, 0},
     {45056, XMP_NS_EXIF, "exif:GPSVersionID", XmpForm::Simple, 1, XmpExifRule::Version, 0},
     {45058, XMP_NS_EXIF, "exif:GPSLatitude", XmpForm::Simple, 5, XmpExifRule::Coordinate, 45057},
     {45057, XMP_NS_EXIF, "exif:GPSLatitude", XmpForm::Simple, 2, XmpExifRule::Reference, 45058},

@@ -23,6 +23,7 @@ inline constexpr const char* XMP_NS_IPTC_CORE = "http://iptc.org/std/Iptc4xmpCor
 inline constexpr const char* XMP_NS_XMP = "http://ns.adobe.com/xap/1.0/";
 inline constexpr const char* XMP_NS_TIFF = "http://ns.adobe.com/tiff/1.0/";
 inline constexpr const char* XMP_NS_EXIF = "http://ns.adobe.com/exif/1.0/";
+inline constexpr const char* XMP_NS_AUX = "http://ns.adobe.com/exif/1.0/aux/";
 
 /// One extra namespace to register at start-up; a table of them ends with an empty pair.
 struct dng_xmp_namespace {

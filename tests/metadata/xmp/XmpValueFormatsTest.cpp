@@ -1,9 +1,12 @@
 // Dates, times and GPS values between EXIF fields and XMP, with the time zone pinned: a written
-// date carries the offset in force at that date, a read date lands in the local time of that
-// instant, the GPS clock stays UTC, degree fractions and sub-second digits survive.
+// date carries its offset field's zone or the offset in force at that date, a read date keeps
+// its clock time and puts its zone in the offset field, the GPS clock stays UTC, degree fractions
+// and sub-second digits survive.
 
 #include "metadata/XmpValueFormats.h"
 #include "metadata/ExifMetadata.h"
+#include "metadata/FormatExifValue.h"
+#include "metadata/MetadataText.h"
 #include "metadata/XmpReader.h"
 #include "metadata/XmpWriter.h"
 #include "platform/dng/dng_xmp_sdk.h"
@@ -64,6 +67,21 @@ TEST_F(XmpValueFormats, WritingDatesTimesAndCoordinates)
          "exif:DateTimeOriginal", "2012-07-14T18:05:09-04:00"},
         {"UTC", "UTC", [] { return ExifChain({Ascii(36867, "2012:07:14 18:05:09")}); }, "exif:DateTimeOriginal",
          "2012-07-14T18:05:09Z"},
+        {"the date's own offset field gives its zone", "UTC",
+         [] {
+             return ExifChain({Ascii(36867, "2020:06:01 12:00:00"), Ascii(36881, "+02:00")});
+         },
+         "exif:DateTimeOriginal", "2020-06-01T12:00:00+02:00"},
+        {"an offset of another date's field is not this one's", "UTC",
+         [] {
+             return ExifChain({Ascii(36868, "2020:06:01 12:00:00"), Ascii(36881, "+02:00")});
+         },
+         "exif:DateTimeDigitized", "2020-06-01T12:00:00Z"},
+        {"an offset of no known form leaves the local zone", "Asia/Kolkata",
+         [] {
+             return ExifChain({Ascii(36867, "2020:06:01 12:00:00"), Ascii(36881, "2 hours")});
+         },
+         "exif:DateTimeOriginal", "2020-06-01T12:00:00+05:30"},
         {"leading zero of the sub-seconds kept", "UTC",
          [] {
              return ExifChain({Ascii(36867, "2012:07:14 18:05:09"), Ascii(37521, "05")});
@@ -145,32 +163,41 @@ TEST_F(XmpValueFormats, ReadingDatesTimesAndCoordinates)
         std::vector<std::pair<std::uint16_t, const char*>> fields; // "<none>" for a field not set
     };
     const Case cases[] = {
-        {"zone moved to the local summer time",
+        {"the clock time kept, its zone in the offset field",
          "America/New_York",
          "exif:DateTimeOriginal",
          "2012-07-14T18:05:09.5+02:00",
-         {{36867, "2012:07:14 12:05:09"}, {37521, "5"}}},
+         {{36867, "2012:07:14 18:05:09"}, {37521, "5"}, {36881, "+02:00"}}},
+        {"the date of the clock time, whatever the zone here",
+         "UTC",
+         "exif:DateTimeOriginal",
+         "2020-06-01T01:00:00+02:00",
+         {{36867, "2020:06:01 01:00:00"}, {36881, "+02:00"}}},
         {"sub-second digits kept as written",
          "Europe/Berlin",
          "exif:DateTimeOriginal",
          "2012-07-14T18:05:09.05+02:00",
          {{36867, "2012:07:14 18:05:09"}, {37521, "05"}}},
-        {"UTC into summer and winter",
+        {"UTC kept with a zero offset",
          "Europe/Berlin",
          "tiff:DateTime",
          "2012-07-14T16:05:09Z",
-         {{306, "2012:07:14 18:05:09"}, {37520, "<none>"}}},
-        {"UTC into winter", "Europe/Berlin", "tiff:DateTime", "2012-01-14T16:05:09Z", {{306, "2012:01:14 17:05:09"}}},
+         {{306, "2012:07:14 16:05:09"}, {36880, "+00:00"}, {37520, "<none>"}}},
+        {"zone west of UTC",
+         "Europe/Berlin",
+         "exif:DateTimeDigitized",
+         "2012-01-14T16:05:09-05:30",
+         {{36868, "2012:01:14 16:05:09"}, {36882, "-05:30"}}},
         {"no zone is local time already",
          "America/New_York",
          "exif:DateTimeDigitized",
          "2012-07-14T18:05:09",
-         {{36868, "2012:07:14 18:05:09"}}},
+         {{36868, "2012:07:14 18:05:09"}, {36882, "<none>"}}},
         {"one-digit zone hour",
          "UTC",
          "exif:DateTimeOriginal",
          "2012-07-14T18:05:09+9:00",
-         {{36867, "2012:07:14 09:05:09"}}},
+         {{36867, "2012:07:14 18:05:09"}, {36881, "+09:00"}}},
         {"date alone is midnight",
          "Asia/Kolkata",
          "exif:DateTimeOriginal",
@@ -292,6 +319,48 @@ TEST_F(XmpValueFormats, FlashStructureBothWays)
     EXPECT_EQ(item->GetChain()->type, EXIF_SHORT);
     EXPECT_EQ(Describe(item->GetChain()), "16");
     item->Release();
+}
+
+// Values read from XMP take the TIFF types the EXIF standard gives their fields: the APEX shutter
+// speed, brightness and exposure bias are signed, so negative values are kept and the shutter
+// speed shows as a time. The 35 mm focal length, the lens and the body serial number are read
+// from the properties the EXIF and XMP standards name.
+TEST_F(XmpValueFormats, ReadingSignedApexValuesAndLensFields)
+{
+    struct Case {
+        const char* ns;
+        const char* property;
+        const char* value;
+        std::uint16_t tag;
+        std::uint16_t type;
+        const char* shown; // as the EXIF table shows it
+    };
+    const Case cases[] = {
+        {XMP_NS_EXIF, "exif:ExposureBiasValue", "-2/3", 37380, EXIF_SRATIONAL, "-0.666667"},
+        {XMP_NS_EXIF, "exif:BrightnessValue", "-1234/1000", 37379, EXIF_SRATIONAL, "0.425137 foot-Lamberts"},
+        {XMP_NS_EXIF, "exif:ShutterSpeedValue", "7643856/1000000", 37377, EXIF_SRATIONAL, "1/200 s"},
+        {XMP_NS_EXIF, "exif:ShutterSpeedValue", "-1/1", 37377, EXIF_SRATIONAL, "2.000000 s"},
+        {XMP_NS_EXIF, "exif:ApertureValue", "4/1", 37378, EXIF_RATIONAL, "f/4"},
+        {XMP_NS_EXIF, "exif:FocalLengthIn35mmFilm", "50", 41989, EXIF_SHORT, "50 mm"},
+        {XMP_NS_EXIF, "exif:FocalLengthIn35mmFormat", "35", 41989, EXIF_SHORT, "35 mm"}, // earlier sidecars
+        {XMP_NS_AUX, "aux:Lens", "EF24-105mm f/4L IS USM", 42036, EXIF_ASCII, "EF24-105mm f/4L IS USM"},
+        {XMP_NS_AUX, "aux:SerialNumber", "0123456789", 42033, EXIF_ASCII, "0123456789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.value);
+        dng_xmp_sdk packet;
+        packet.SetProperty(c.ns, c.property, c.value);
+        CExifMetadataItem* item = nullptr;
+        ReadExifFromXmp(packet, item);
+        ASSERT_NE(item, nullptr);
+        const ExifMetadataItem* field = FindMetadataNode(item->GetChain(), c.tag);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->type, c.type);
+        char16_t text[64] = {};
+        FormatExifValue(field, text, 64, nullptr);
+        EXPECT_EQ(orquil::metadata::WideToAnsi(text), c.shown);
+        item->Release();
+    }
 }
 
 TEST_F(XmpValueFormats, GpsVersionNeedsFourNumbers)
