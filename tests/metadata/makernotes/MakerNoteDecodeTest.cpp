@@ -360,6 +360,28 @@ TEST_F(MakerNote, ValueRulesGiveTheSameTextsInBothByteOrders)
              });
          },
          35427, u"Partial"},
+        // Easy shooting modes 5 to 8, a colour mode and a creative style, as the cameras name them.
+        {"Canon easy mode 5 is night", u"Canon", nullptr,
+         [](bool be) { return Plain(be, [](NoteBuilder& b) { b.Shorts(0x0001, {24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}); }); },
+         35375, u"Night"},
+        {"Canon easy mode 6 is black and white", u"Canon", nullptr,
+         [](bool be) { return Plain(be, [](NoteBuilder& b) { b.Shorts(0x0001, {24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6}); }); },
+         35375, u"Black and white"},
+        {"Canon easy mode 7 is sepia", u"Canon", nullptr,
+         [](bool be) { return Plain(be, [](NoteBuilder& b) { b.Shorts(0x0001, {24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}); }); },
+         35375, u"Sepia"},
+        {"Canon easy mode 8 is portrait", u"Canon", nullptr,
+         [](bool be) { return Plain(be, [](NoteBuilder& b) { b.Shorts(0x0001, {24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8}); }); },
+         35375, u"Portrait"},
+        {"Sony colour mode 6 is black and white", u"SONY", nullptr,
+         [](bool be) { return Plain(be, [](NoteBuilder& b) { b.Longs(0xB029, {6}); }); }, 35363, u"Black and white"},
+        {"Sony creative style 16 is sepia", u"SONY", u"DSLR-A700",
+         [](bool be) {
+             std::string record(60, '\0');
+             record[53] = 16; // element 26, big-endian
+             return Plain(be, [&](NoteBuilder& b) { b.Bytes(0x0114, record); });
+         },
+         37961, u"Sepia"},
         {"Canon negative serial number", u"Canon", nullptr,
          [](bool be) { return Plain(be, [](NoteBuilder& b) { b.Longs(0x000C, {0xFFFFFFFF}); }); }, 35357, u"-1"},
         {"Sony flash compensation -1", u"SONY", nullptr,
