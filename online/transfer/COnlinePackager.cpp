@@ -1,4 +1,5 @@
 #include "online/transfer/COnlinePackager.h"
+#include "imageio/DevelopedDocument.h"
 #include "imageio/EncodeRecord.h"
 
 #include "core/ColorProfiles.h"
@@ -510,6 +511,7 @@ bool COnlinePackager::WriteJpegOriginal(const Resolved& source, PackageBox& box,
         }
     }
     Image image(documentPath.c_str(), 0);
+    ApplyKeptDevelopSettings(image, documentPath);
     if (!Decode(image, box.width, box.height))
         return false;
     CDIBPtr page = image.GetPageDIB(0);
@@ -658,6 +660,7 @@ bool COnlinePackager::MakeTemporaryJpeg(const PackageSource& input, PackageBox b
         }
     }
     Image image(documentPath.c_str(), 0);
+    ApplyKeptDevelopSettings(image, documentPath);
     if (!Decode(image, unlimited ? 0 : box.width, unlimited ? 0 : box.height, extra1, extra2))
         return false;
     CDIBPtr page = image.GetPageDIB(0);

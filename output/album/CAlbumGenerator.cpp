@@ -4,6 +4,7 @@
 
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/DevelopedDocument.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -257,6 +258,7 @@ bool CAlbumGenerator::WriteThumbnails(Run& run)
             throw CException(12008);
         const std::u16string developed = DevelopedImagePath(entry);
         Image image((developed.empty() ? source : developed).c_str(), 0);
+        ApplyKeptDevelopSettings(image, developed.empty() ? source : developed);
         if (image.ReadAllPageInfo() != IMAGE_OK || image.SetCurrentPage(0) != IMAGE_OK)
             throw CException(647);
         std::int32_t boxWidth = settings.ThumbnailWidth;
@@ -395,6 +397,7 @@ void CAlbumGenerator::WriteConvertedImage(Run& run, std::size_t index, bool reen
     auto encodeInto = [&](const char16_t* folder, std::int32_t width, std::int32_t height, std::u16string& relative,
                           std::int32_t& outWidth, std::int32_t& outHeight) {
         Image image(sourceFile.c_str(), 0);
+        ApplyKeptDevelopSettings(image, sourceFile);
         CDIBPtr picture = DecodeFitted(image, width, height);
         if (!picture)
             throw CException(10728);

@@ -3,6 +3,7 @@
 #include "output/creators/PDFOptions.h"
 
 #include "core/ProgramKey.h"
+#include "imageio/DevelopedDocument.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -51,7 +52,7 @@ bool IsMediaDecoder(Image& image)
 /// sounds included), which the build reports by its path.
 std::unique_ptr<Image> OpenStillImage(const std::u16string& path)
 {
-    auto image = std::make_unique<Image>(path.c_str(), 0);
+    std::unique_ptr<Image> image = OpenDevelopedDocument(path);
     if (image->ReadAllPageInfo() != IMAGE_OK || image->GetFormatCode() == 0 || IsMediaDecoder(*image))
         return nullptr;
     return image;

@@ -11,6 +11,7 @@
 
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
+#include "imageio/DevelopedDocument.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -160,7 +161,7 @@ private:
 /// The picture, opened with its pages read; null when no decoder takes it.
 std::unique_ptr<Image> OpenPicture(const std::u16string& path)
 {
-    auto image = std::make_unique<Image>(path.c_str(), 0);
+    std::unique_ptr<Image> image = OpenDevelopedDocument(path);
     if (image->ReadAllPageInfo() != 0 || image->GetFormatCode() == 0)
         return nullptr;
     return image;

@@ -7,6 +7,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
+#include "imageio/DevelopedDocument.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/Image.h"
 #include "imageio/OwnFieldsHandler.h"
@@ -37,7 +38,7 @@ std::unique_ptr<Image> OpenIfPicture(const std::u16string& path)
 {
     if (path.empty() || !FileExists(path))
         return nullptr;
-    auto image = std::make_unique<Image>(path.c_str(), 0);
+    std::unique_ptr<Image> image = OpenDevelopedDocument(path);
     if (!image->CanOpen())
         return nullptr;
     return image;

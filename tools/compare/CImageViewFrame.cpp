@@ -1,5 +1,6 @@
 #include "tools/compare/CImageViewFrame.h"
 
+#include "imageio/DevelopedDocument.h"
 #include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
 #include "viewer/imageview/ImageView.h"
@@ -151,6 +152,7 @@ void CImageViewFrame::StepPage(int step)
 void CImageViewFrame::Load()
 {
     auto* image = new Image(m_paths[static_cast<std::size_t>(m_index)].c_str(), 0);
+    ApplyKeptDevelopSettings(*image, m_paths[static_cast<std::size_t>(m_index)]);
     if (!image->CanOpen()) {
         // A file gone since it was listed shows nothing rather than failing.
         delete image;

@@ -7,6 +7,8 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopedPicture.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imageio/DevelopedDocument.h"
 #include "imageio/Image.h"
 #include "imageio/PictureDeveloper.h"
 #include "imageio/SaverDocument.h"
@@ -238,6 +240,45 @@ TEST_F(DevelopedPictureTest, EveryRoadGivesThePictureDevelopModesDoneGives)
             const double sizeDifference = MeanDifference(ScaledTo(asTaken, plain->GetSize()), plain);
             EXPECT_LE(MeanDifference(reference, shown), Allowed(sizeDifference)) << sizeDifference;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DevelopedPictureTest, AFileOpenedByItsPathIsDevelopedByTheSettingsKeptWithIt)
+{
+    // Print, PDF and presentations, the web album, upload and compare open files by their path.
+    orquil::test::DecoderPlugIns plugIns({ID_DCRAW_PLUGIN_PATH});
+    const fs::path dng = m_photos.path() / "kept.dng";
+    const fs::path jpeg = m_photos.path() / "kept.jpg";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(jpeg, 192, 128, 3));
+    struct Case {
+        const char* what;
+        fs::path path;
+        bool developed; ///< false: the program rewrote the file, its pixels are developed already
+    } const cases[] = {{"camera RAW", dng, true}, {"JPEG", jpeg, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string path = orquil::text::Utf8ToUtf16(c.path.string());
+        const std::u16string settings = RoadSettings(c.developed);
+        ASSERT_TRUE(StoreDevelopSettingsInXmp(path, settings));
+        std::unique_ptr<Image> document = OpenDevelopedDocument(path);
+        ASSERT_TRUE(document->Decode(WholePageRequest()));
+        const CDIBPtr shown = As24(document->GetPageBestDIB(-1));
+        ASSERT_TRUE(shown.IsValid());
+        if (!c.developed) {
+            EXPECT_EQ(shown->GetWidth(), 192);
+            EXPECT_EQ(shown->GetHeight(), 128);
+            continue;
+        }
+        const CDIBPtr done = As24(DevelopModeResult(c.path, settings));
+        ASSERT_TRUE(done.IsValid());
+        ASSERT_EQ(shown->GetWidth(), done->GetWidth());
+        ASSERT_EQ(shown->GetHeight(), done->GetHeight());
+        EXPECT_LE(MeanDifference(done, shown), 1.0);
     }
 }
 
