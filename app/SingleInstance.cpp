@@ -10,6 +10,7 @@
 #include "platform/kernel/Synch.h"
 #include "platform/kernel/Timing.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <memory>
@@ -18,6 +19,33 @@
 namespace {
 
 constexpr DWORD kWriterWaitMilliseconds = 5000;
+// A first instance makes its write semaphore a moment after its instance mutex.
+constexpr DWORD kSemaphoreLookMilliseconds = 2000;
+
+std::u16string ErrorText(DWORD error)
+{
+    return orquil::text::Utf8ToUtf16(std::to_string(error));
+}
+
+/// The hand-over could not be made: the run goes on by itself, and the user learns why.
+void SayHandOverFailed(const std::u16string& why)
+{
+    OutputDebugStringA(("Hand-over to the running instance failed: " + orquil::text::Utf16ToUtf8(why) + "\n").c_str());
+    const std::u16string text = u"The copy of Orquil Vantor that is already running could not be reached (" + why +
+                                u"). This one starts on its own.";
+    MessageBoxW(nullptr, text.c_str(), u"Orquil Vantor", MB_OK | MB_ICONWARNING);
+}
+
+HANDLE OpenWriteSemaphore()
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE semaphore = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, kWriteSemaphoreName);
+        if (semaphore || GetLastError() != ERROR_FILE_NOT_FOUND || GetTickCount() - start >= kSemaphoreLookMilliseconds)
+            return semaphore;
+        Sleep(50);
+    }
+}
 
 } // namespace
 
@@ -30,19 +58,33 @@ bool SingleInstanceState::Check(const std::u16string& programKey, std::u16string
 {
     m_keyPath = programKey + u"\\Kelm";
     m_instanceMutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
-    if (m_instanceMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (!m_instanceMutex) {
+        // Whether another instance runs cannot be told (a runtime folder that is not ours, ...):
+        // this one runs, but takes no requests of others.
         m_firstInstance = 0;
-        HANDLE semaphore = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, kWriteSemaphoreName);
-        if (semaphore) {
-            // The running instance releases the semaphore after reading; the writer never does.
-            if (WaitForSingleObject(semaphore, kWriterWaitMilliseconds) == WAIT_OBJECT_0) {
-                CRegistrySettings key;
-                key.Open(HKEY_CURRENT_USER, m_keyPath.c_str());
-                const std::u16string name = orquil::text::Utf8ToUtf16(std::to_string(static_cast<int>(GetTickCount())));
-                key.WriteString(name.c_str(), MakeCommandLineRequest(commandLine).c_str());
-                key.Close();
-            }
-            CloseHandle(semaphore);
+        SayHandOverFailed(u"its lock cannot be made, error " + ErrorText(GetLastError()));
+        return true;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        m_firstInstance = 0;
+        HANDLE semaphore = OpenWriteSemaphore();
+        if (!semaphore) {
+            SayHandOverFailed(u"its hand-over cannot be opened, error " + ErrorText(GetLastError()));
+            return true;
+        }
+        // The running instance releases the semaphore after reading; the writer never does.
+        const bool turn = WaitForSingleObject(semaphore, kWriterWaitMilliseconds) == WAIT_OBJECT_0;
+        if (turn) {
+            CRegistrySettings key;
+            key.Open(HKEY_CURRENT_USER, m_keyPath.c_str());
+            const std::u16string name = orquil::text::Utf8ToUtf16(std::to_string(static_cast<int>(GetTickCount())));
+            key.WriteString(name.c_str(), MakeCommandLineRequest(commandLine).c_str());
+            key.Close();
+        }
+        CloseHandle(semaphore);
+        if (!turn) {
+            SayHandOverFailed(u"it did not answer in time");
+            return true;
         }
         return false;
     }

@@ -26,7 +26,10 @@ public:
     SingleInstanceState& operator=(const SingleInstanceState&) = delete;
 
     /// Decides whether this process is the first instance. A second one writes
-    /// "[cmd-line(<line>)]" (when the running one lets it within 5 s) and answers false.
+    /// "[cmd-line(<line>)]" (when the running one lets it within 5 s) and answers false. When the
+    /// hand-over cannot be made (the instance lock or the running one's semaphore cannot be
+    /// opened, or it does not answer in time) the user is told why, and this one answers true and
+    /// runs on its own, taking no requests of others.
     bool Check(const std::u16string& programKey, std::u16string_view commandLine);
     bool IsFirstInstance() const { return m_firstInstance.load() != 0; }
 

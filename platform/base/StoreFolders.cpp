@@ -1,5 +1,9 @@
 #include "platform/base/StoreFolders.h"
 
+#include "platform/base/DebugOutput.h"
+#include "platform/base/SpecialFolders.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <string>
@@ -34,6 +38,29 @@ fs::path XdgFolder(const char* variable, const char* fallbackUnderHome)
     if (base.empty())
         base = HomeFolder() / fallbackUnderHome;
     return base / kAppFolder;
+}
+
+// The folder, made 0700 when it is missing, when it is a folder (not a link) of this user's that
+// nobody else may enter.
+bool IsPrivateFolderOfOurs(const fs::path& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+std::string HostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    std::string host(name);
+    for (char& c : host)
+        if (c == '/')
+            c = '_';
+    return host;
 }
 
 } // namespace
@@ -74,7 +101,15 @@ fs::path RuntimeFolder()
         return p;
     if (fs::path run = EnvFolder("XDG_RUNTIME_DIR"); !run.empty())
         return run / kAppFolder;
-    return fs::path("/tmp") / (std::string(kAppFolder) + "-" + std::to_string(::geteuid()));
+    // Without a session's runtime folder: the user's folder in the temporary folder, only while it
+    // is a private folder of this user's. One that another user made first (or a link, or a folder
+    // others may enter) is refused, and the runtime objects live below the user's own cache folder,
+    // which nobody else can reach; the host's name keeps machines that share a home apart.
+    const fs::path shared = TempFolder() / (std::string(kAppFolder) + "-" + std::to_string(::geteuid()));
+    if (IsPrivateFolderOfOurs(shared))
+        return shared;
+    OutputDebugStringA(("Runtime folder " + shared.string() + " refused: not a private folder of this user's\n").c_str());
+    return CacheFolder() / ("run-" + HostName());
 }
 
 fs::path MachineFolder()

@@ -16,7 +16,9 @@ std::filesystem::path ConfigFolder();
 std::filesystem::path DataFolder();
 /// Caches that may be deleted at any time: $XDG_CACHE_HOME/orquil-vantor.
 std::filesystem::path CacheFolder();
-/// Per-user runtime objects (locks, sockets): $XDG_RUNTIME_DIR/orquil-vantor, or a private folder in /tmp.
+/// Per-user runtime objects (locks, sockets): $XDG_RUNTIME_DIR/orquil-vantor; without it
+/// "orquil-vantor-<uid>" in the temporary folder, made 0700, while it is a private folder of this
+/// user's; else "run-<host>" in the cache folder (one planted by another user is never used).
 std::filesystem::path RuntimeFolder();
 /// Machine-wide settings, writable only by an administrator.
 std::filesystem::path MachineFolder();

@@ -5,11 +5,16 @@
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <fcntl.h>
+#include <random>
+#include <string>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +69,8 @@ bool CheckPrivateFolder(const std::filesystem::path& folder)
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
         return SetErrorFromErrno(errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // Ours and closed to everyone else: another user must not even list the objects' names.
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
@@ -135,26 +141,62 @@ bool OpenPresence(const std::filesystem::path& path, bool create, FileHandle& ou
     return true;
 }
 
-bool WriteMaximum(int fd, LONG maximum)
+// A semaphore's system name, drawn at random when it is made: /dev/shm is shared by every user,
+// and a name computed from public strings could be taken there first. Its openers read it from
+// the presence file in the private runtime folder.
+std::string FreshSemaphoreName()
 {
-    char text[16];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, maximum);
-    (void)ec;
-    auto length = static_cast<std::size_t>(end - text);
-    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text, length, 0) == static_cast<ssize_t>(length);
+    unsigned char bytes[16];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device device;
+        for (unsigned char& byte : bytes)
+            byte = static_cast<unsigned char>(device());
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = "/orquil-" + std::to_string(::geteuid()) + "-";
+    for (unsigned char byte : bytes) {
+        name += kHex[byte >> 4];
+        name += kHex[byte & 15];
+    }
+    return name;
 }
 
-bool ReadMaximum(int fd, LONG& maximum)
+bool IsSemaphoreName(std::string_view name)
 {
-    char text[16];
-    ssize_t length = ::pread(fd, text, sizeof text, 0);
+    if (name.size() < 2 || name.size() > 200 || name.front() != '/')
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    });
+}
+
+// The presence file holds "<maximum> <system name>".
+bool WritePresence(int fd, LONG maximum, const std::string& semaphoreName)
+{
+    char number[16];
+    auto [end, ec] = std::to_chars(number, number + sizeof number, maximum);
+    (void)ec;
+    const std::string text = std::string(number, end) + " " + semaphoreName;
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+/// The maximum and, when the file names one, the system name.
+bool ReadPresence(int fd, LONG& maximum, std::string& semaphoreName)
+{
+    char text[256];
+    const ssize_t length = ::pread(fd, text, sizeof text, 0);
     if (length <= 0)
         return false;
+    const std::string_view all(text, static_cast<std::size_t>(length));
+    const std::size_t blank = all.find(' ');
+    const std::string_view number = all.substr(0, blank);
     LONG value = 0;
-    auto [end, ec] = std::from_chars(text, text + length, value);
-    if (ec != std::errc() || end != text + length || value <= 0)
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || end != number.data() + number.size() || value <= 0)
         return false;
     maximum = value;
+    if (blank != std::string_view::npos && IsSemaphoreName(all.substr(blank + 1)))
+        semaphoreName = all.substr(blank + 1);
     return true;
 }
 
@@ -281,31 +323,34 @@ bool OpenSharedSemaphore(const ObjectName& name, bool create, LONG initialCount,
     if (!OpenPresence(name.folder / (name.stem + ".semaphore"), create, presence, alone))
         return false;
 
-    const char* semName = name.semaphoreName.c_str();
+    std::string semName = name.semaphoreName;
     sem_t* semaphore = SEM_FAILED;
     LONG maximum = maximumCount;
+    const bool described = ReadPresence(presence.get(), maximum, semName);
     if (!alone) {
-        if (!ReadMaximum(presence.get(), maximum) && !create)
+        if (!described && !create)
             maximum = INT32_MAX;
-        semaphore = ::sem_open(semName, 0);
+        semaphore = ::sem_open(semName.c_str(), 0);
         if (semaphore == SEM_FAILED && (errno != ENOENT || !create))
             return SetErrorFromErrno(errno);
     }
     if (semaphore == SEM_FAILED) {
-        // New, or left over by processes that all ended: start afresh.
-        ::sem_unlink(semName);
-        semaphore = ::sem_open(semName, O_CREAT | O_EXCL, 0600, static_cast<unsigned>(initialCount));
+        // New, or left over by processes that all ended: start afresh under a new name.
+        ::sem_unlink(semName.c_str());
+        semName = FreshSemaphoreName();
+        semaphore = ::sem_open(semName.c_str(), O_CREAT | O_EXCL, 0600, static_cast<unsigned>(initialCount));
         if (semaphore == SEM_FAILED)
             return SetErrorFromErrno(errno);
         maximum = maximumCount;
-        if (!WriteMaximum(presence.get(), maximum)) {
+        if (!WritePresence(presence.get(), maximum, semName)) {
             int err = errno;
             ::sem_close(semaphore);
+            ::sem_unlink(semName.c_str());
             return SetErrorFromErrno(err);
         }
         alone = true;
     }
-    if (!SemaphoreIsOurs(name.semaphoreName)) {
+    if (!SemaphoreIsOurs(semName)) {
         ::sem_close(semaphore);
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -315,6 +360,7 @@ bool OpenSharedSemaphore(const ObjectName& name, bool create, LONG initialCount,
     out.maximum = maximum;
     out.created = alone;
     out.name = name;
+    out.name.semaphoreName = semName;
     return true;
 }
 

@@ -18,7 +18,8 @@ struct ObjectName {
     std::filesystem::path folder;
     /// File name stem inside folder.
     std::string stem;
-    /// POSIX semaphore name ("/orquil-<uid>-<hash>").
+    /// POSIX semaphore name: "/orquil-<uid>-<hash>" as mapped; an open semaphore's is the random
+    /// one drawn when it was made ("/orquil-<uid>-<128 random bits>"), kept in its presence file.
     std::string semaphoreName;
 };
 

@@ -8,6 +8,7 @@
 #include "core/StringTable.h"
 #include "platform/kernel/Synch.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +106,21 @@ TEST(SingleInstance, RequestsStillQueuedAtShutDownAreDropped)
     next.Stop();
 }
 
-TEST(SingleInstance, WriterWithoutAReadyFirstInstanceWritesNothing)
+TEST(SingleInstance, AHandOverThatCannotBeMadeStartsOnItsOwnAndSaysWhy)
 {
-    // The instance mutex is held, but nobody created the write semaphore.
+    // The instance mutex is held, but nobody created the write semaphore (or another user's
+    // stands in its place): the start's file must not vanish without a word.
     HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
     ASSERT_NE(mutex, nullptr);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    prompts.QueueAnswer(IDOK);
     SingleInstanceState writer;
-    EXPECT_FALSE(writer.Check(kProgramRegistryKey, u"/tray"));
+    EXPECT_TRUE(writer.Check(kProgramRegistryKey, u"/tray"));
+    EXPECT_FALSE(writer.IsFirstInstance()) << "it takes no requests of others";
     EXPECT_EQ(KelmValueCount(), 0);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"starts on its own"), std::u16string::npos);
     writer.Stop();
     CloseHandle(mutex);
 }

@@ -4,6 +4,7 @@
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
+#include "platform/kernel/CrossProcess.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Synch.h"
 #include "platform/kernel/Thread.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <semaphore.h>
+
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -189,6 +194,54 @@ TEST(CrossProcess, NamesStayInsideTheirRuntimeFolder)
     const std::u16string tooLong(MAX_PATH + 1, u'x');
     EXPECT_EQ(CreateMutexW(nullptr, FALSE, tooLong.c_str()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
+TEST(CrossProcess, ASemaphorePlantedUnderItsComputableNameIsNeverUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // The victim is another user with a home of its own; root plays the user who plants.
+    char pattern[] = "/tmp/orquil-victim-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const char16_t* name = u"Orquil-Test-Planted";
+    const std::string saved = std::getenv("ORQUIL_HOME");
+    ::setenv("ORQUIL_HOME", home.c_str(), 1);
+    std::string planted;
+    ASSERT_EQ(::seteuid(65534), 0);
+    orquil::kernel::ObjectName mapped;
+    const bool named = orquil::kernel::MapObjectName(name, mapped);
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_TRUE(named);
+    planted = mapped.semaphoreName;
+    sem_t* trap = ::sem_open(planted.c_str(), O_CREAT | O_EXCL, 0666, 0);
+    ASSERT_NE(trap, SEM_FAILED);
+
+    const int victim = orquil::test::RunInChild([&] {
+        if (!orquil::test::DropPrivileges())
+            return 77;
+        HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, name);
+        if (!semaphore)
+            return 1;
+        // Its own, with the count it was made with: the planted one holds 0.
+        const int result = WaitForSingleObject(semaphore, 0) == WAIT_OBJECT_0 ? 0 : 2;
+        HANDLE again = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, name);
+        const int opened = again && ReleaseSemaphore(again, 1, nullptr) ? 0 : 3;
+        CloseHandle(again);
+        CloseHandle(semaphore);
+        return result != 0 ? result : opened;
+    });
+    ::setenv("ORQUIL_HOME", saved.c_str(), 1);
+    int value = -1;
+    ::sem_getvalue(trap, &value);
+    ::sem_close(trap);
+    ::sem_unlink(planted.c_str());
+    std::filesystem::remove_all(home);
+    if (victim == 77)
+        GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(victim, 0);
+    EXPECT_EQ(value, 0) << "the planted semaphore was touched";
 }
 
 TEST(CrossProcess, AnotherHomeIsAnotherNamespace)
