@@ -276,19 +276,29 @@ TEST_F(AlbumGeneratorTest, EveryPageEqualsTheReferenceProcessorsOutput)
             const std::string out = orquil::test::RunProgram(argv, &status);
             EXPECT_EQ(status, 0);
             EXPECT_NE(out.find("</html>"), std::string::npos);
+            // A page without a document type is drawn in the browsers' quirks mode.
+            EXPECT_EQ(out.rfind("<!DOCTYPE html", 0), 0u) << out.substr(0, 80);
             return out;
+        };
+        // The two processors differ only in a line break after the document type.
+        const auto page = [](const std::filesystem::path& path) {
+            std::string bytes = ReadBytes(path);
+            if (const std::size_t end = bytes.find('>'); bytes.rfind("<!DOCTYPE", 0) == 0 && end != std::string::npos &&
+                                                         end + 1 < bytes.size() && bytes[end + 1] == '\n')
+                bytes.erase(end + 1, 1);
+            return bytes;
         };
         const int thumbnailPages = style.VariableRows || style.VariableColumns ? (style.VariableRows ? 2 : 3) : 1;
         for (int u = 1; u <= thumbnailPages; ++u) {
-            const auto page = u == 1 ? Out() / "index.html"
+            const auto file = u == 1 ? Out() / "index.html"
                                      : Out() / "pages/thumbnail" / ("thumbnailpage" + std::to_string(u) + ".html");
-            SCOPED_TRACE(page.string());
-            EXPECT_EQ(ReadBytes(page), reference("thumbnail.xsl", {"ThumbnailPageStartItem", std::to_string(u)}));
+            SCOPED_TRACE(file.string());
+            EXPECT_EQ(page(file), reference("thumbnail.xsl", {"ThumbnailPageStartItem", std::to_string(u)}));
         }
         for (int k = 1; k <= 5; ++k) {
-            const auto page = Out() / "pages/image" / ("imagepage" + std::to_string(k) + ".html");
-            SCOPED_TRACE(page.string());
-            EXPECT_EQ(ReadBytes(page), reference("image.xsl", {"ThumbnailPageStartItem", std::to_string(thumbnailPages),
+            const auto file = Out() / "pages/image" / ("imagepage" + std::to_string(k) + ".html");
+            SCOPED_TRACE(file.string());
+            EXPECT_EQ(page(file), reference("image.xsl", {"ThumbnailPageStartItem", std::to_string(thumbnailPages),
                                                                "ImagePageStartItem", std::to_string(k)}));
         }
         const std::string document = ReadBytes(recorder.documentCopy);

@@ -1,7 +1,7 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- One page per picture: the picture, its fields, and the links around it. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-  <xsl:output method="xml" omit-xml-declaration="yes" encoding="UTF-8" indent="no"/>
+  <xsl:output method="xml" omit-xml-declaration="yes" encoding="UTF-8" indent="no" doctype-system="about:legacy-compat"/>
   <xsl:param name="ThumbnailPageStartItem" select="1"/>
   <xsl:param name="ImagePageStartItem" select="1"/>
   <xsl:variable name="page" select="/Doc/ImagePages/Page[CurrentImagePageNumber = $ImagePageStartItem]"/>
