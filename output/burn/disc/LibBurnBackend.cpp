@@ -151,7 +151,12 @@ bool BuildImage(const BurnTree& tree, const BurnVolumeIds& ids, BurnNameBytesFun
         return false;
     iso_write_opts_set_iso_level(holder.opts, 2);
     iso_write_opts_set_joliet(holder.opts, 1);
-    iso_write_opts_set_rockridge(holder.opts, 0);
+    // Rock Ridge gives Linux and macOS readers the basket's own names; its owners and modes are
+    // the usual ones for a disc (readable by everyone), not those of the files on this machine.
+    iso_write_opts_set_rockridge(holder.opts, 1);
+    iso_write_opts_set_replace_mode(holder.opts, 1, 1, 1, 1);
+    // Joliet names are read as they are: a version suffix would show as part of the name.
+    iso_write_opts_set_omit_version_numbers(holder.opts, 2);
     iso_write_opts_set_always_gmt(holder.opts, 1);
     ::burn_source* source = nullptr;
     if (iso_image_create_burn_source(holder.image, holder.opts, &source) < 0)

@@ -76,11 +76,13 @@ protected:
             return false;
         return engine->WriteTree(&Collect, &percentages);
     }
-    std::filesystem::path Extract()
+    /// The image's tree as a reader of one naming sees it: "norock" the Joliet names, "nojoliet"
+    /// the Rock Ridge ones.
+    std::filesystem::path Extract(const std::string& names = "norock")
     {
-        const auto out = dir.path() / "read-back";
+        const auto out = dir.path() / ("read-back-" + names);
         int status = -1;
-        RunProgram({kXorriso, "-abort_on", "FATAL", "-read_fs", "norock", "-osirrox", "on", "-indev", image.string(),
+        RunProgram({kXorriso, "-abort_on", "FATAL", "-read_fs", names, "-osirrox", "on", "-indev", image.string(),
                     "-extract", "/", out.string()},
                    &status);
         EXPECT_EQ(status, 0);
@@ -162,6 +164,21 @@ TEST_F(BurnStdio, TheImageHoldsTheBasketUnderItsNamesLabelAndBytes)
     EXPECT_NE(pvd.find("App Id       : ORQUIL VANTOR 7"), std::string::npos) << pvd;
     EXPECT_NE(pvd.find("Biblio File  : BIBLIOGRPAHIC_FILE_IDENTIFIER"), std::string::npos) << pvd;
     EXPECT_EQ(JolietVolumeId(ReadFile(image)), u"Summer 2026");
+
+    // Rock Ridge names for the readers that take them, and Joliet names without a version.
+    EXPECT_EQ(Listing(Extract("nojoliet")), Listing(out));
+    const std::string bytes = ReadFile(image);
+    const auto ucs2 = [](const std::u16string& text) {
+        std::string out;
+        for (const char16_t c : text) {
+            out += static_cast<char>(c >> 8);
+            out += static_cast<char>(c & 0xFF);
+        }
+        return out;
+    };
+    EXPECT_NE(bytes.find(ucs2(u"Read me first.txt")), std::string::npos);
+    EXPECT_EQ(bytes.find(ucs2(u"Read me first.txt;1")), std::string::npos);
+    EXPECT_EQ(bytes.find(ucs2(u"same file again.jpg;1")), std::string::npos);
 }
 
 TEST_F(BurnStdio, TheCatalogueLandsInItsFolderAndBadNamesWriteNothing)
