@@ -702,7 +702,7 @@ int CBurnController::AskNameConflict(CBurnFolder* folder, const DirEntryRefCount
 }
 
 int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer,
-                             CBurnOperationSteps& steps)
+                             CBurnOperationSteps& steps, std::vector<std::u16string>& tooLong)
 {
     // The folder's names, folded once: asking the folder for every candidate would make a large
     // addition quadratic.
@@ -747,9 +747,11 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
             }
         }
         if (!into) {
+            // One long name leaves that item out, not the rest of the add; the user hears of it
+            // once the add is over.
             if (name.size() > kMaxName) {
-                Message(kTextNameTooLong, MB_OK | MB_ICONWARNING);
-                return 1;
+                tooLong.push_back(diskPath);
+                continue;
             }
             if (!folder->GetParentFolder() && m_model->GetIncludeCatalog() && SameBasketName(name, u"Catalog")) {
                 Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
@@ -774,7 +776,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         children = CDirRefTable(static_cast<int>(items.size()));
         for (const auto& item : items)
             children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
-        if (AddInto(sub, children, storedAnswer, steps) == 1)
+        if (AddInto(sub, children, storedAnswer, steps, tooLong) == 1)
             return 1;
     }
     return 3;
@@ -786,9 +788,22 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
         return 1;
     int storedAnswer = -1;
     int result = 0;
+    std::vector<std::u16string> tooLong;
     {
         CBurnOperationSteps steps(m_host);
-        result = AddInto(folder, diskEntries, storedAnswer, steps);
+        result = AddInto(folder, diskEntries, storedAnswer, steps, tooLong);
+    }
+    if (!tooLong.empty()) {
+        // The rule, then the items left out (the first few of a long list).
+        constexpr std::size_t kListed = 10;
+        std::u16string text = orquil::lang::LoadString(kTextNameTooLong) + u"\n";
+        for (std::size_t i = 0; i < tooLong.size() && i < kListed; ++i)
+            text += u"\n" + tooLong[i];
+        if (tooLong.size() > kListed)
+            text += u"\n\u2026";
+        const std::u16string caption = orquil::lang::LoadString(647);
+        MessageBoxW(m_host ? m_host->GetMainWindow() : nullptr, reinterpret_cast<LPCWSTR>(text.c_str()),
+                    reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OK | MB_ICONWARNING);
     }
     // What was added before a Cancel stays added and is counted.
     CommitPendingUsage();

@@ -261,7 +261,9 @@ public:
 
 private:
     void SetDirtyAfterRemoval();
-    int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer, CBurnOperationSteps& steps);
+    /// Items whose names the disc cannot take are left out and their paths gathered in tooLong.
+    int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer, CBurnOperationSteps& steps,
+                std::vector<std::u16string>& tooLong);
     /// The answer for a clash of the disk entry's name in the folder; name may come back typed.
     int AskNameConflict(CBurnFolder* folder, const DirEntryRefCountPtr& disk, std::u16string& name,
                         int& storedAnswer);

@@ -535,6 +535,33 @@ TEST_F(BurnController, AddingMirrorsDiskTreesAndAnswersNameClashes)
     }
 }
 
+// A name the disc cannot take leaves that item out: the rest of the add goes on, and one warning
+// afterwards names what was left out.
+TEST_F(BurnController, ANameTooLongLeavesOnlyItsItemOutAndIsReported)
+{
+    const std::string longName = std::string(62, 'l') + ".jpg";
+    const auto folder = dir.path() / (std::string(65, 'f'));
+    std::filesystem::create_directories(folder);
+    WriteFile(folder / "inside.jpg", "i");
+    CDirRefTable entries;
+    entries.Add(Disk("first.jpg"));
+    entries.Add(Disk(longName));
+    entries.Add(data.Entry(folder));
+    entries.Add(Disk("last.jpg"));
+    CBurnFolder* root = controller->GetRoot();
+    EXPECT_EQ(controller->AddEntries(root, entries), 3);
+    std::vector<std::u16string> names;
+    for (const auto& file : root->GetFiles())
+        names.push_back(file->GetName());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"first.jpg", u"last.jpg"}));
+    EXPECT_EQ(root->GetFirstSubfolder(), nullptr);
+    const std::vector<std::u16string> texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(Asked(117));
+    EXPECT_NE(texts[0].find(P(longName)), std::u16string::npos);
+    EXPECT_NE(texts[0].find(Utf8ToUtf16(folder.string())), std::u16string::npos);
+}
+
 TEST_F(BurnController, AnInstalledReplaceDialogAnswersNameClashes)
 {
     // The dialog is told both files and checks typed names against the basket folder.
