@@ -192,6 +192,12 @@ void CMoveCopyExtractFilesToDlg::BuildControls()
     });
     connect(m_remove, &QPushButton::clicked, this, [this] { RemoveSelectedHistory(); });
     connect(m_newFolder, &QPushButton::clicked, this, [this] { NewFolder(); });
+    // The new folder is renamed in place in the tree: the destination follows its new name.
+    connect(m_treeModel, &QFileSystemModel::fileRenamed, this,
+            [this](const QString& folder, const QString& oldName, const QString& newName) {
+                if (Trimmed(m_combo->currentText()) == folder + QLatin1Char('/') + oldName)
+                    SetDestinationText((folder + QLatin1Char('/') + newName).toStdU16String());
+            });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int page) { ShowPage(page); });
 }
 

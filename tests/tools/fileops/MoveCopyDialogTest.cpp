@@ -15,11 +15,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <filesystem>
 #include <string>
@@ -195,6 +197,31 @@ TEST_F(MoveCopyDialogTest, OkFillsTheOperationAndStoresTheHistoryBytes)
     RegCloseKey(key);
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
     EXPECT_EQ(stored, expected);
+}
+
+TEST_F(MoveCopyDialogTest, ANewFolderRenamedInTheTreeIsTheDestinationByItsNewName)
+{
+    CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+    CFileOperation operation;
+    operation.kind = FileOperationKind::Copy;
+    CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, &operation, &options, nullptr, {m_source}, true);
+    auto* tree = Control<QTreeView>(dialog, CMoveCopyExtractFilesToDlg::kIdTree);
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    tree->setCurrentIndex(model->index(QString::fromStdString(m_root)));
+    ASSERT_TRUE(dialog.NewFolder());
+    const QModelIndex made = tree->currentIndex();
+    ASSERT_TRUE(made.isValid());
+    const std::string madePath = model->filePath(made).toStdString();
+    ASSERT_TRUE(std::filesystem::is_directory(madePath));
+    // What the in-place editor does when the user types the name and presses Return.
+    ASSERT_TRUE(model->setData(made, QStringLiteral("Holiday")));
+    ASSERT_TRUE(std::filesystem::is_directory(m_root + "/Holiday"));
+    auto* combo = Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdDestination);
+    EXPECT_EQ(combo->currentText().toStdU16String(), U16(m_root + "/Holiday"));
+    dialog.accept();
+    EXPECT_EQ(operation.destination, U16(m_root + "/Holiday"));
+    EXPECT_FALSE(std::filesystem::exists(madePath)) << "no second new folder is made";
 }
 
 TEST_F(MoveCopyDialogTest, ModesTabsAndTheHistoryList)
