@@ -31,9 +31,8 @@
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopedPicture.h"
 #include "imageio/PictureDeveloper.h"
-#include "imaging/CDevelopParams.h"
-#include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
+#include "tests/support/DevelopedShot.h"
 #include "tests/support/TestDng.h"
 #endif
 
@@ -496,24 +495,7 @@ TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
     // beside it: the dialog's preset exports the picture Develop mode's Done makes of it.
     const auto dng = Folder() / "shot.dng";
     ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
-    CDevelopParams settings(1);
-    settings.Exposure.Active = 1;
-    settings.Exposure.Exposure = 1.0;
-    settings.WhiteBalance.Active = 1;
-    settings.WhiteBalance.AsShot = 0;
-    settings.WhiteBalance.Temperature = 4000;
-    settings.Rotation.Active = 1;
-    settings.Rotation.StraightenAngle = 3.0;
-    settings.Crop.Active = 1;
-    settings.Crop.Automatic = 0;
-    settings.Crop.Left = 0.12;
-    settings.Crop.Top = 0.1;
-    settings.Crop.Right = 0.9;
-    settings.Crop.Bottom = 0.86;
-    DevelopGroupMask all;
-    all.SetAll();
-    std::u16string text;
-    WriteDevelopSettings(settings, all, text);
+    const std::u16string text = orquil::test::DevelopedShotSettings(true);
     const DirEntryRefCountPtr entry = Entry(dng);
     AssetRecord* record = entry->LockAssetRecord();
     ASSERT_NE(record, nullptr);
@@ -558,11 +540,7 @@ TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
     ASSERT_EQ(exported->GetWidth(), expected->GetWidth()) << "the crop and the straightening";
     ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
     ASSERT_EQ(exported->GetBitCount(), 24);
-    double difference = 0;
-    for (int y = 0; y < exported->GetHeight(); ++y)
-        for (int i = 0; i < 3 * exported->GetWidth(); ++i)
-            difference += std::abs(exported->GetScanLine(y)[i] - expected->GetScanLine(y)[i]);
-    EXPECT_LE(difference / (3.0 * exported->GetWidth() * exported->GetHeight()), 1.0);
+    EXPECT_LE(orquil::test::MeanByteDifference(exported, expected), 1.0);
 }
 #endif
 

@@ -14,12 +14,11 @@
 #include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/CDevelopParams.h"
-#include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
 #include "imaging/ImageScaling.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/DevelopedShot.h"
 #include "tests/support/FakeDevelopPageHost.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDng.h"
@@ -38,31 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Exposure +1, white balance 4000 K, a crop and a straightening of 3 degrees.
-std::u16string RoadSettings(bool raw)
-{
-    CDevelopParams settings(raw ? 1 : 0);
-    settings.Exposure.Active = 1;
-    settings.Exposure.Exposure = 1.0;
-    settings.WhiteBalance.Active = 1;
-    settings.WhiteBalance.AsShot = 0;
-    settings.WhiteBalance.Temperature = 4000;
-    settings.WhiteBalance.Tint = 0;
-    settings.Rotation.Active = 1;
-    settings.Rotation.StraightenAngle = 3.0;
-    settings.Crop.Active = 1;
-    settings.Crop.Automatic = 0;
-    settings.Crop.Left = 0.12;
-    settings.Crop.Top = 0.1;
-    settings.Crop.Right = 0.9;
-    settings.Crop.Bottom = 0.86;
-    DevelopGroupMask all;
-    all.SetAll();
-    std::u16string text;
-    WriteDevelopSettings(settings, all, text);
-    return text;
-}
-
 CDIBPtr As24(const CDIBPtr& image)
 {
     if (!image.IsValid())
@@ -70,19 +44,6 @@ CDIBPtr As24(const CDIBPtr& image)
     if (image->GetBitCount() == 48 || image->GetBitCount() == 64)
         return Convert48To24(image, nullptr, nullptr);
     return image;
-}
-
-/// Mean absolute difference of two 24-bit pictures of one size, over all channels.
-double MeanDifference(const CDIBPtr& a, const CDIBPtr& b)
-{
-    double sum = 0;
-    for (int y = 0; y < a->GetHeight(); ++y) {
-        const BYTE* p = a->GetScanLine(y);
-        const BYTE* q = b->GetScanLine(y);
-        for (int i = 0; i < 3 * a->GetWidth(); ++i)
-            sum += std::abs(static_cast<int>(p[i]) - static_cast<int>(q[i]));
-    }
-    return sum / (3.0 * a->GetWidth() * a->GetHeight());
 }
 
 CDIBPtr ScaledTo(const CDIBPtr& image, SIZE size)
@@ -210,7 +171,7 @@ TEST_F(DevelopedPictureTest, EveryRoadGivesThePictureDevelopModesDoneGives)
 
     for (const File& file : files) {
         SCOPED_TRACE(file.what);
-        const std::u16string settings = RoadSettings(file.raw);
+        const std::u16string settings = orquil::test::DevelopedShotSettings(file.raw);
         const CDIBPtr done = As24(DevelopModeResult(file.path, settings));
         ASSERT_TRUE(done.IsValid());
         const CDIBPtr asTaken = As24(ThroughRoad(file.path, {}, kRoads[3]));
@@ -237,8 +198,8 @@ TEST_F(DevelopedPictureTest, EveryRoadGivesThePictureDevelopModesDoneGives)
             // undeveloped picture scaled to it.
             const CDIBPtr plain = As24(ThroughRoad(file.path, {}, road));
             ASSERT_TRUE(plain.IsValid());
-            const double sizeDifference = MeanDifference(ScaledTo(asTaken, plain->GetSize()), plain);
-            EXPECT_LE(MeanDifference(reference, shown), Allowed(sizeDifference)) << sizeDifference;
+            const double sizeDifference = orquil::test::MeanByteDifference(ScaledTo(asTaken, plain->GetSize()), plain);
+            EXPECT_LE(orquil::test::MeanByteDifference(reference, shown), Allowed(sizeDifference)) << sizeDifference;
         }
     }
 }
@@ -263,7 +224,7 @@ TEST_F(DevelopedPictureTest, AFileOpenedByItsPathIsDevelopedByTheSettingsKeptWit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::u16string path = orquil::text::Utf8ToUtf16(c.path.string());
-        const std::u16string settings = RoadSettings(c.developed);
+        const std::u16string settings = orquil::test::DevelopedShotSettings(c.developed);
         ASSERT_TRUE(StoreDevelopSettingsInXmp(path, settings));
         std::unique_ptr<Image> document = OpenDevelopedDocument(path);
         ASSERT_TRUE(document->Decode(WholePageRequest()));
@@ -278,7 +239,7 @@ TEST_F(DevelopedPictureTest, AFileOpenedByItsPathIsDevelopedByTheSettingsKeptWit
         ASSERT_TRUE(done.IsValid());
         ASSERT_EQ(shown->GetWidth(), done->GetWidth());
         ASSERT_EQ(shown->GetHeight(), done->GetHeight());
-        EXPECT_LE(MeanDifference(done, shown), 1.0);
+        EXPECT_LE(orquil::test::MeanByteDifference(done, shown), 1.0);
     }
 }
 
