@@ -206,8 +206,12 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
     if (image == nullptr || image->header == nullptr || image->bits == nullptr)
         return kCodecBadArgument;
     MetadataBlocks metadata;
-    if ((image->flags & ENCODE_IMAGE_HAS_METADATA) && image->metadata != nullptr)
+    if ((image->flags & ENCODE_IMAGE_HAS_METADATA) && image->metadata != nullptr) {
         metadata = BlocksFromList(image->metadata);
+        const std::int64_t height = image->header->biHeight;
+        SetExifPixelDimensions(metadata.exif, static_cast<std::uint32_t>(std::max<std::int32_t>(image->header->biWidth, 0)),
+                               static_cast<std::uint32_t>(height < 0 ? -height : height));
+    }
     const std::int32_t result = job.encoder->AddPage(PageFrom(*image, &metadata), OptionsFrom(params));
     if (result == kCodecOk && progress != nullptr && progress->callback != nullptr &&
         progress->callback(progress->context, 1, 1) == 0)

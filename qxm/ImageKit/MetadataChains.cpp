@@ -768,6 +768,46 @@ std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> bl
     return block.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
 }
 
+void SetExifPixelDimensions(std::vector<std::uint8_t>& block, std::uint32_t width, std::uint32_t height)
+{
+    if (block.size() < 8 || !((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')))
+        return;
+    const TiffReader reader{block, block[0] == 'M'};
+    const auto put = [&](std::size_t at, std::uint32_t v, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i)
+            block[at + i] = static_cast<std::uint8_t>(reader.bigEndian ? v >> (8 * (bytes - 1 - i)) : v >> (8 * i));
+    };
+    const auto entriesOf = [&](std::uint32_t directory) -> std::uint32_t {
+        if (!reader.Has(directory, 2))
+            return 0;
+        const std::uint32_t entries = reader.U16(directory);
+        return entries <= kMaxEntries && reader.Has(directory + 2ull, std::uint64_t{entries} * 12) ? entries : 0;
+    };
+    const std::uint32_t first = reader.U32(4);
+    for (std::uint32_t i = 0, n = entriesOf(first); i < n; ++i) {
+        const std::size_t pointer = first + 2 + std::size_t{i} * 12;
+        if (reader.U16(pointer) != kExifIfdTag)
+            continue;
+        const std::uint32_t exif = reader.U32(pointer + 8);
+        for (std::uint32_t j = 0, m = entriesOf(exif); j < m; ++j) {
+            const std::size_t entry = exif + 2 + std::size_t{j} * 12;
+            const std::uint16_t tag = reader.U16(entry);
+            if ((tag != 0xA002 && tag != 0xA003) || reader.U32(entry + 4) != 1)
+                continue;
+            const std::uint32_t value = tag == 0xA002 ? width : height;
+            const std::uint16_t type = reader.U16(entry + 2);
+            if (type != 3 && type != 4)
+                continue;
+            // A SHORT that cannot hold the size becomes a LONG; both fit in the entry itself.
+            const bool wide = type == 4 || value > 0xFFFF;
+            put(entry + 2, wide ? 4 : 3, 2);
+            put(entry + 8, 0, 4);
+            put(entry + 8, value, wide ? 4 : 2);
+        }
+        return;
+    }
+}
+
 std::vector<std::uint8_t> ExifBlockWithJpegThumbnail(std::span<const std::uint8_t> block,
                                                      std::span<const std::uint8_t> thumbnail)
 {

@@ -59,6 +59,11 @@ std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> bl
 std::vector<std::uint8_t> ExifBlockWithJpegThumbnail(std::span<const std::uint8_t> block,
                                                      std::span<const std::uint8_t> thumbnail);
 
+/// Sets the EXIF block's pixel dimensions (ExifImageWidth and ExifImageHeight, where the block
+/// has them) to the size of the pixels written with it: a resized or turned picture otherwise keeps
+/// its source's size there.
+void SetExifPixelDimensions(std::vector<std::uint8_t>& block, std::uint32_t width, std::uint32_t height);
+
 /// Kinds present in the blocks, in the order the items are added.
 std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks);
 

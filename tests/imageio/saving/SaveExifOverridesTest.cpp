@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -169,6 +170,55 @@ TEST(SaveExifOverridesTest, AnUneditedSaveOfATurnedFileIsUprightOnce)
         for (const int row : {0, shown->GetHeight() - 1})
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(again->GetScanLine(row)[c], shown->GetScanLine(row)[c], 12) << "row " << row;
+    }
+}
+
+// A picture written at another size than its source's (a resize, a turn) says its own size in
+// ExifImageWidth and ExifImageHeight, whichever type the source gave them.
+TEST(SaveExifOverridesTest, TheWrittenSizeReplacesTheSourcesExifImageSize)
+{
+    if (!StartStandardPlugIns())
+        GTEST_SKIP() << "the standard plug-in (IDE_ZELStd.qxm) is not built";
+    if (!HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    ScopedTempDir dir;
+    struct Case {
+        const char* what;
+        std::uint16_t type;
+        int width, height;
+    };
+    for (const Case& c : {Case{"long values", 4, 40, 30}, Case{"short values", 3, 30, 40}}) {
+        SCOPED_TRACE(c.what);
+        ExifMetadataItem* source = MakeExifAscii(271, "Maker");
+        ExifMetadataItem* tail = source;
+        for (const auto& [tag, value] : {std::pair{0xA002, 4000u}, std::pair{0xA003, 3000u}}) {
+            auto* element = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+            element->tag = static_cast<std::uint16_t>(tag);
+            element->type = c.type;
+            element->count = 1;
+            std::memcpy(element->value.inlineBytes, &value, c.type == 4 ? 4 : 2);
+            tail->next = element;
+            tail = element;
+        }
+        SaveAsRequest request;
+        request.sourceDIB = MakePicture(c.width, c.height);
+        const fs::path written = dir.path() / (std::string(c.type == 4 ? "long" : "short") + ".jpg");
+        request.targetPath = U16(written);
+        request.useTargetPath = 1;
+        request.formatCode = kJpegFormatCode;
+        request.keepMetadata = 1;
+        request.showProgress = 0;
+        request.reportFailure = 0;
+        CMetadataList* list = CMetadataList::Create();
+        CExifMetadataItem* item = CExifMetadataItem::Create(source);
+        list->AddItem(item);
+        item->Release();
+        request.metadataList = list;
+        ASSERT_TRUE(RunSaveAsDialog(request));
+        list->Release();
+        EXPECT_EQ(ExifToolValue(written, "ExifImageWidth", true), std::to_string(c.width));
+        EXPECT_EQ(ExifToolValue(written, "ExifImageHeight", true), std::to_string(c.height));
+        EXPECT_EQ(ExifToolValue(written, "Make"), "Maker");
     }
 }
 
