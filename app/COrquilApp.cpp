@@ -398,6 +398,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             IShellDataManager* data = browser.GetFrameDataManager();
             const std::unique_ptr<CDBMaintenance> maintenance =
                 CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            if (maintenance)
+                maintenance->SetDataManager(browser.GetDataManager());
             return maintenance && maintenance->RunBackup(browser.GetSafeHwnd(), kProgramRegistryKey, data);
         };
         wizards.restore = [](CBrowser& browser) {

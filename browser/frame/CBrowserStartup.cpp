@@ -327,6 +327,7 @@ void CBrowser::RunBackupReminder()
             if (host)
                 host->SetBackupRunning(true);
             const bool stopped = StopBrowsing();
+            maintenance->SetDataManager(GetDataManager());
             maintenance->RunBackup(GetSafeHwnd(), kProgramRegistryKey, data);
             if (stopped)
                 ScanScope();

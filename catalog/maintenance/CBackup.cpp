@@ -456,6 +456,8 @@ int CBackup::CheckSpaceAndPrepare()
         return -3;
     if (IsFolderWritable(m_current.BackupPath) != 1)
         return -3;
+    if (m_excludeFolder)
+        m_excludeFolder(m_current.BackupPath);
     return 0;
 }
 

@@ -129,6 +129,11 @@ public:
     void SetSpecialFolders(SpecialFolderPaths paths) { m_special = std::move(paths); m_specialSet = true; }
     void SetLocalClock(std::function<SYSTEMTIME()> clock) { m_localClock = std::move(clock); }
     void SetUtcClock(std::function<SYSTEMTIME()> clock) { m_utcClock = std::move(clock); }
+    /// Marks a folder outside the catalogue, so that no scan takes the backed-up copies in.
+    void SetFolderExcluder(std::function<void(const std::u16string& folder)> exclude)
+    {
+        m_excludeFolder = std::move(exclude);
+    }
 
     /// The newest unit of every set, newest first; empty when the catalogue cannot answer.
     void LoadBackupList();
@@ -194,6 +199,7 @@ private:
     bool m_specialSet = false;
     std::function<SYSTEMTIME()> m_localClock;
     std::function<SYSTEMTIME()> m_utcClock;
+    std::function<void(const std::u16string&)> m_excludeFolder;
 
     CBackupInfo m_current;
     std::vector<CBackupInfo> m_list;

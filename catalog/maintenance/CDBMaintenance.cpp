@@ -9,6 +9,8 @@
 #include "catalog/maintenance/CDBFolderMaintenance.h"
 #include "catalog/maintenance/CExchangeWizard.h"
 #include "catalog/maintenance/COptimizeWizard.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "catalog/maintenance/CRestoreWizard.h"
 #include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
@@ -156,6 +158,18 @@ bool CDBMaintenance::ShowBackupReminder(HWND owner, DWORD& showReminder)
     return backUpNow;
 }
 
+namespace {
+
+/// A backup's own folder stays out of the catalogue, so no scan takes its copies in.
+void ExcludeFromCatalogue(CDataManager* data, const std::u16string& folder)
+{
+    const DirEntryRefCountPtr entry = data->GetDirEntryFromPath(folder, {});
+    if (!entry.IsNull() && !entry->IsOutsideCatalog(1, false))
+        entry->SetOutsideCatalog(true);
+}
+
+} // namespace
+
 bool CDBMaintenance::RunBackup(HWND owner, const std::u16string& programKey, IShellDataManager*)
 {
     m_result = 1;
@@ -165,6 +179,8 @@ bool CDBMaintenance::RunBackup(HWND owner, const std::u16string& programKey, ISh
     orquil::backup::CBackupCatalogueGateway gateway(catalogue);
     orquil::backup::CBackup backup;
     backup.Setup(m_catalogPath, programKey.empty() ? m_programKey : programKey, &gateway);
+    if (m_data)
+        backup.SetFolderExcluder([data = m_data](const std::u16string& folder) { ExcludeFromCatalogue(data, folder); });
     backup.LoadBackupList();
     const int written =
         orquil::backup::RunBackupWizard(backup, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);

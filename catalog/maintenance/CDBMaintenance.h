@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CDataManager;
 class IShellDataManager;
 
 namespace orquil::maintenance {
@@ -78,6 +79,9 @@ public:
     const std::u16string& GetProgramKey() const { return m_programKey; }
     const std::u16string& GetSettingsKey() const { return m_settingsKey; }
 
+    /// The data manager whose entries a backup marks outside the catalogue.
+    void SetDataManager(CDataManager* data) { m_data = data; }
+
     /// The clock the reminder reads (UTC); tests set one.
     using Clock = std::function<SYSTEMTIME()>;
     void SetClock(Clock clock) { m_clock = std::move(clock); }
@@ -98,6 +102,7 @@ private:
 
     std::u16string m_catalogPath;
     std::u16string m_programKey;
+    CDataManager* m_data = nullptr;
     std::u16string m_settingsKey;
     Clock m_clock;
     /// 0 success, 1 failure, 2 unknown format.

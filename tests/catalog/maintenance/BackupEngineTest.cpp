@@ -461,6 +461,22 @@ TEST_F(BackupEngineTest, RemembersALocationOutsideTheDefault)
     EXPECT_TRUE(catalogue.recorded.empty());
 }
 
+TEST_F(BackupEngineTest, TheUnitFolderIsMarkedOutsideTheCatalogueOnceItCanBeWritten)
+{
+    const fs::path elsewhere = dir.path() / "usb" / "backups";
+    std::vector<std::u16string> excluded;
+    backup.SetFolderExcluder([&](const std::u16string& folder) { excluded.push_back(folder); });
+    backup.LoadBackupList();
+    backup.PrepareNewSet(kNoThumbnails, kCatalogueOnly, 0, {});
+    ASSERT_EQ(backup.ApplyLocation(U(elsewhere)), 0);
+    EXPECT_TRUE(excluded.empty()) << "choosing a place marks nothing";
+    backup.GetSizes();
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    ASSERT_EQ(excluded.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(fs::path(excluded[0])));
+    EXPECT_EQ(excluded[0].rfind(U(elsewhere), 0), 0u) << "the folder the copies go to";
+}
+
 TEST_F(BackupEngineTest, ZeroEstimatesStillRun)
 {
     catalogue.catalogueBytes = catalogue.thumbnailBytes = catalogue.fileBytes = 0;
