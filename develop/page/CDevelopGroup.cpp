@@ -47,7 +47,9 @@
 
 namespace {
 
-constexpr int kSliderStyle = 36;
+// The narrower track of the flat styles: with its number box and spin the slider fits the group
+// at the panel's opening width.
+constexpr int kSliderStyle = 35;
 constexpr int kMargin = 4;
 constexpr int kRowGap = 2;
 /// The texts of the straighten angle: none, counter-clockwise, clockwise.
@@ -191,6 +193,8 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
         slider->ApplyStyle(kSliderStyle);
         slider->SetNotify(1);
         slider->SetValue(initial);
+        if (plan.unit)
+            slider->SetValueText(plan.unit);
         if (std::find(m_plan.altProbes.begin(), m_plan.altProbes.end(), plan.id) != m_plan.altProbes.end())
             slider->SetAltNotify(1);
         m_sliders.emplace_back(plan.id, slider);
@@ -1408,12 +1412,36 @@ ORQUIL_GROUP_ACCESS(Perspective, Perspective, Active)
 ORQUIL_GROUP_ACCESS(Vignette, Vignette, Active)
 #undef ORQUIL_GROUP_ACCESS
 
-// A double setting shown as a whole position of value × 100.
+namespace {
+
+// What a slider's position means, as the user reads it beside the caption.
+std::u16string PercentText(int position)
+{
+    return QString::number(position).toStdU16String() + u" %";
+}
+
+std::u16string ExposureText(int position)
+{
+    // Hundredths of a stop.
+    const QString stops = QString::number(std::abs(position) / 100.0, 'f', 2);
+    return ((position > 0 ? QStringLiteral("+") : position < 0 ? QStringLiteral("\u2212") : QString()) + stops +
+            QStringLiteral(" EV"))
+        .toStdU16String();
+}
+
+std::u16string TemperatureText(int position)
+{
+    return QString::number(TemperatureFromPosition(position)).toStdU16String() + u" K";
+}
+
+} // namespace
+
+// A double setting shown as a whole position of value × 100: a share, in per cent.
 #define ORQUIL_FRACTION(ID, CAPTION, MIN, MAX, FIELD)                                                                 \
     DevelopSliderPlan                                                                                                \
     {                                                                                                                \
         ID, CAPTION, MIN, MAX, [](const CDevelopParams& p) { return DevelopPosition(p.FIELD, 100.0); },              \
-            [](CDevelopParams& p, int v) { p.FIELD = v / 100.0; }                                                    \
+            [](CDevelopParams& p, int v) { p.FIELD = v / 100.0; }, PercentText                                       \
     }
 // An int setting shown as it is.
 #define ORQUIL_WHOLE(ID, CAPTION, MIN, MAX, FIELD)                                                                    \
@@ -1432,7 +1460,9 @@ DevelopGroupPlan ExposurePlan()
             },
             ExposureActive,
             ExposureVersion,
-            {ORQUIL_FRACTION(27288, u"Exposure", -200, 200, Exposure.Exposure),
+            {DevelopSliderPlan{27288, u"Exposure", -200, 200,
+                               [](const CDevelopParams& p) { return DevelopPosition(p.Exposure.Exposure, 100.0); },
+                               [](CDevelopParams& p, int v) { p.Exposure.Exposure = v / 100.0; }, ExposureText},
              ORQUIL_FRACTION(27293, u"Highlights", 0, 100, Exposure.HighlightRecovery),
              ORQUIL_FRACTION(27303, u"Fill light", 0, 100, Exposure.FillLight),
              ORQUIL_WHOLE(27289, u"Contrast", -100, 100, Exposure.Contrast),
@@ -1450,7 +1480,8 @@ DevelopGroupPlan WhiteBalancePlan()
             WhiteBalanceVersion,
             {DevelopSliderPlan{27292, u"Temperature", -100, 100,
                                [](const CDevelopParams& p) { return PositionFromTemperature(p.WhiteBalance.Temperature); },
-                               [](CDevelopParams& p, int v) { p.WhiteBalance.Temperature = TemperatureFromPosition(v); }},
+                               [](CDevelopParams& p, int v) { p.WhiteBalance.Temperature = TemperatureFromPosition(v); },
+                               TemperatureText},
              ORQUIL_WHOLE(27294, u"Tint", -100, 100, WhiteBalance.Tint),
              ORQUIL_WHOLE(27295, u"Strength", 0, 100, WhiteBalance.Strength)}};
 }

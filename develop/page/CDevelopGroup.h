@@ -36,6 +36,8 @@ struct DevelopSliderPlan {
     int maximum = 100;
     int (*load)(const CDevelopParams&) = nullptr;
     void (*store)(CDevelopParams&, int position) = nullptr;
+    /// The value as the user reads it, in its unit; none shows the caption alone.
+    std::u16string (*unit)(int position) = nullptr;
 };
 
 /// A group made of sliders.

@@ -209,6 +209,8 @@ int CBitmapSlider::PositionToPixel(bool withThumb) const
 std::u16string CBitmapSlider::CaptionText() const
 {
     char number[64] = "";
+    if (m_valueText)
+        return m_caption + u"  " + m_valueText(m_position);
     if (!m_showValue)
         return m_caption;
     if (m_valueDivisor == 0)

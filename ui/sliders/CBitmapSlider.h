@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
 
 /// Posted to the parent with the control id and the new position.
@@ -47,6 +48,10 @@ public:
     void SetCaption(std::u16string caption);
     void SetShowValue(BOOL show) { m_showValue = show; }
     void SetValueDivisor(int divisor) { m_valueDivisor = divisor; }
+    /// The value as the user reads it (in its unit), shown after the caption; none shows the
+    /// caption alone, or with the plain number where the style shows values.
+    using ValueText = std::function<std::u16string(int position)>;
+    void SetValueText(ValueText text) { m_valueText = std::move(text); }
     void SetFrame(BOOL frame, BOOL closed);
     void SetForceActiveThumb(BOOL force) { m_forceActiveThumb = force; }
     BOOL GetForceActiveThumb() const { return m_forceActiveThumb; }
@@ -119,6 +124,7 @@ private:
     int m_step = 1;
     int m_logarithmic = 0;
     int m_valueDivisor = 1;
+    ValueText m_valueText;
     BOOL m_frame = FALSE, m_frameClosed = FALSE;
     BOOL m_forceActiveThumb = FALSE;
 };

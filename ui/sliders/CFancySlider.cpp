@@ -317,6 +317,12 @@ void CFancySlider::ResetToDefault()
     }
 }
 
+void CFancySlider::SetValueText(std::function<std::u16string(int position)> text)
+{
+    m_slider->SetValueText(std::move(text));
+    m_slider->update();
+}
+
 void CFancySlider::SetCaptionDivisor(int divisor)
 {
     m_slider->SetValueDivisor(divisor);

@@ -9,6 +9,7 @@
 #include <QCursor>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,8 @@ public:
     static QSize IdealSizeOfStyle(int style);
     void ResetToDefault();
     void SetCaptionDivisor(int divisor);
+    /// The value in its unit after the caption ("Exposure  +0.50 EV"), from the slider position.
+    void SetValueText(std::function<std::u16string(int position)> text);
     void SetThumbActive(int active);
     int IsThumbActive() const;
     CBitmapSlider* GetBitmapSlider() { return m_slider; }

@@ -2744,3 +2744,41 @@ TEST_F(DevelopOutputProfileTest, APictureThatIsNotRawShowsNoProfileAndKeepsTheGr
 }
 
 } // namespace
+
+// At the panel's opening width every slider shows its number box and spin inside its group, and
+// the values read in their units: exposure in EV, temperature in kelvin, shares in per cent.
+TEST_F(DevelopPageTest, SlidersFitTheirGroupAndShowTheirValuesInTheirUnits)
+{
+    struct Case {
+        int tab;
+        const char16_t* group;
+        int slider;
+        int position;
+        std::u16string shown;
+    } const cases[] = {
+        {0, u"Exposure", 27288, 50, u"Exposure  +0.50 EV"},
+        {0, u"Exposure", 27288, -125, u"Exposure  \u22121.25 EV"},
+        {0, u"Exposure", 27288, 0, u"Exposure  0.00 EV"},
+        {0, u"Exposure", 27293, 29, u"Highlights  29 %"},
+        {0, u"White Balance", 27292, 10, u"Temperature  5118 K"},
+        {0, u"White Balance", 27292, 0, u"Temperature  4990 K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slider " << c.slider << " at " << c.position);
+        CDevelopGroup* group = Group(c.tab, c.group);
+        ASSERT_NE(group, nullptr);
+        CFancySlider* slider = group->GetSlider(c.slider);
+        ASSERT_NE(slider, nullptr);
+        slider->SetValue(c.position);
+        EXPECT_EQ(slider->GetBitmapSlider()->CaptionText(), c.shown);
+        ASSERT_NE(slider->GetEdit(), nullptr);
+        ASSERT_NE(slider->GetSpin(), nullptr);
+        // The spin's right edge, in the group, stays inside the group's width.
+        const QRect spin(slider->GetSpin()->mapTo(group, QPoint(0, 0)), slider->GetSpin()->size());
+        EXPECT_LE(spin.right(), CDevelopGroup::kWidth - 1);
+    }
+    // A slider without a unit shows its caption alone.
+    CFancySlider* contrast = Group(0, u"Exposure")->GetSlider(27289);
+    ASSERT_NE(contrast, nullptr);
+    EXPECT_EQ(contrast->GetBitmapSlider()->CaptionText(), u"Contrast");
+}
