@@ -210,6 +210,12 @@ int GetTime(const IptcMetadataItem& item, SYSTEMTIME* time, std::int32_t* offset
     if (offsetMinutes != nullptr)
         *offsetMinutes = 0;
     const char* text = IsTimeDataset(item.key) ? FixedValue(item, 11, 6) : nullptr;
+    if (text == nullptr && IsTimeDataset(item.key) && (text = FixedValue(item, 6)) != nullptr) {
+        time->wHour = static_cast<WORD>(Number(text, 2));
+        time->wMinute = static_cast<WORD>(Number(text + 2, 2));
+        time->wSecond = static_cast<WORD>(Number(text + 4, 2));
+        return 1;
+    }
     if (text == nullptr)
         return 0;
     time->wHour = static_cast<WORD>(Number(text, 2));
@@ -254,6 +260,17 @@ int SetDateTime(IptcMetadataItem& item, const SYSTEMTIME& time, std::int32_t off
         FreeValues(item);
         return 0;
     }
+    return SetTextValues(item, {text}) ? 1 : 0;
+}
+
+int SetTimeWithoutZone(IptcMetadataItem& item, const SYSTEMTIME& time)
+{
+    if (!IsTimeDataset(item.key)) {
+        FreeValues(item);
+        return 0;
+    }
+    char text[32];
+    FormatBoundedNarrow(text, sizeof text, "%2.2d%2.2d%2.2d", time.wHour, time.wMinute, time.wSecond);
     return SetTextValues(item, {text}) ? 1 : 0;
 }
 

@@ -35,7 +35,8 @@ int GetDisplayText(const IptcMetadataItem& item, char16_t* buffer, int room);
 int GetStrings(const IptcMetadataItem& item, StringTable& table);
 /// CCYYMMDD of the date datasets; 0 (time zeroed) otherwise.
 int GetDate(const IptcMetadataItem& item, SYSTEMTIME* time);
-/// HHMMSS+HHMM of the time datasets, the offset from UTC in minutes; 0 (zeroed) otherwise.
+/// HHMMSS+HHMM of the time datasets, the offset from UTC in minutes; HHMMSS alone (a time whose
+/// zone is not known) gives offset 0. 0 (zeroed) otherwise.
 int GetTime(const IptcMetadataItem& item, SYSTEMTIME* time, std::int32_t* offsetMinutes);
 
 /// One value, cut to the dataset's loose limit between UTF-8 characters.
@@ -44,6 +45,8 @@ int SetText(IptcMetadataItem& item, const char16_t* text);
 int SetStrings(IptcMetadataItem& item, const StringTable& strings);
 /// The date or the time of a date or time dataset; any other dataset is left without values.
 int SetDateTime(IptcMetadataItem& item, const SYSTEMTIME& time, std::int32_t offsetMinutes);
+/// HHMMSS of a time dataset whose zone is not known; any other dataset is left without values.
+int SetTimeWithoutZone(IptcMetadataItem& item, const SYSTEMTIME& time);
 
 int IsRepeatableDataset(std::int32_t key);
 /// The standard limit in bytes, or the loose one used when values are set; 0 outside the catalogue.

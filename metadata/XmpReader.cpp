@@ -295,16 +295,18 @@ void SetIptcDateTimeFromXmp(CIptcMetadataItem*& item, std::int32_t dateKey, std:
     XmpDateTimeParts parts;
     if (text == nullptr || !ParseXmpDateParts(text, parts))
         return;
-    // A date without zone is local time: it gets the offset in force at that date.
-    std::int32_t bias = parts.bias;
-    if (!parts.hasZone && !LocalZoneBiasAt(parts.time, &bias))
-        bias = 0;
+    // A date alone makes no time, and a time without zone gets none: the file holds neither.
     for (const std::int32_t key : {dateKey, timeKey}) {
+        if (key == timeKey && !parts.hasTime)
+            break;
         IptcMetadataItem* dataset = item != nullptr ? FindTextElement(item->GetChain(), key) : nullptr;
         const bool isNew = dataset == nullptr;
         if (isNew && (dataset = NewTextElement(key)) == nullptr)
             return;
-        Iptc::SetDateTime(*dataset, parts.time, key == dateKey ? 0 : -bias);
+        if (key == timeKey && !parts.hasZone)
+            Iptc::SetTimeWithoutZone(*dataset, parts.time);
+        else
+            Iptc::SetDateTime(*dataset, parts.time, key == dateKey ? 0 : -parts.bias);
         if (isNew)
             AppendIptcElement(item, dataset);
     }

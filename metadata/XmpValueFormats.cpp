@@ -3,6 +3,7 @@
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
 #include "metadata/MetadataText.h"
+#include "metadata/TextElement.h"
 #include "metadata/XmpChain.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/TimeConv.h"
@@ -521,18 +522,22 @@ void WriteIptcDateTime(const IptcMetadataItem* date, const IptcMetadataItem* tim
         return;
     SYSTEMTIME clock{};
     std::int32_t offsetEast = 0;
+    bool zone = true;
     if (time != nullptr && Iptc::GetTime(*time, &clock, &offsetEast) != 0 && IsValidTime(clock)) {
         record.wHour = clock.wHour;
         record.wMinute = clock.wMinute;
         record.wSecond = clock.wSecond;
+        // A time of no known zone (HHMMSS alone) is written without one.
+        const char* stored = TextValueAt(*time, 0);
+        zone = stored == nullptr || std::strlen(stored) != 6;
     } else {
         offsetEast = 0;
     }
     if (offsetEast != 0 && !AddMinutes(record, -std::int64_t{offsetEast}))
         return;
     char text[64];
-    FormatBoundedNarrow(text, sizeof text, "%04hu-%02hu-%02huT%02hu:%02hu:%02huZ", record.wYear, record.wMonth,
-                        record.wDay, record.wHour, record.wMinute, record.wSecond);
+    FormatBoundedNarrow(text, sizeof text, "%04hu-%02hu-%02huT%02hu:%02hu:%02hu%s", record.wYear, record.wMonth,
+                        record.wDay, record.wHour, record.wMinute, record.wSecond, zone ? "Z" : "");
     WriteCounted(packet, ns, property, text, counter);
 }
 

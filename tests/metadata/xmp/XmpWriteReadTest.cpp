@@ -2,6 +2,7 @@
 // reading rules, kind filters, field types and the EXIF chain built from tag directories.
 
 #include "metadata/ExifMetadata.h"
+#include "metadata/XmpChain.h"
 #include "metadata/XmpNamespaces.h"
 #include "metadata/XmpReader.h"
 #include "metadata/XmpWriter.h"
@@ -140,6 +141,42 @@ TEST_F(XmpWriteRead, ReadingProgramFields)
     ReadXmpIntoMetadataList(0, nullptr, list, plain.c_str());
     EXPECT_EQ(ValuesOf(FindZelField(list, 1)), std::vector<std::string>{"plain"});
     list->Release();
+}
+
+// The IPTC date and time made from an XMP date hold what the XMP text holds: its zone when it
+// has one, no zone when it has none, no time for a date alone; and go back to XMP alike.
+TEST_F(XmpWriteRead, IptcTimesFromXmpHoldOnlyTheZoneTheTextHolds)
+{
+    struct Case {
+        const char* zone; // of this machine
+        const char* xmp;
+        std::vector<std::string> date;
+        std::vector<std::string> time;
+        const char* writtenBack;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "2012-07-14T18:05:09+02:00", {"20120714"}, {"180509+0200"}, "2012-07-14T16:05:09Z"},
+        {"UTC", "2012-07-14T18:05:09-05:30", {"20120714"}, {"180509-0530"}, "2012-07-14T23:35:09Z"},
+        {"UTC", "2012-07-14T18:05:09", {"20120714"}, {"180509"}, "2012-07-14T18:05:09"},
+        {"Europe/Berlin", "2012-07-14T18:05:09", {"20120714"}, {"180509"}, "2012-07-14T18:05:09"},
+        {"UTC", "2012-07-14", {"20120714"}, {}, "2012-07-14T00:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.xmp);
+        ScopedTimeZone zone(c.zone);
+        const std::string text =
+            PacketText([&](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", c.xmp); });
+        CMetadataList* list = MakeList(nullptr, nullptr, nullptr);
+        ReadXmpIntoMetadataList(0, nullptr, list, text.c_str());
+        EXPECT_EQ(ValuesOf(FindDataset(list, IptcKey(2, 55))), c.date);
+        EXPECT_EQ(ValuesOf(FindDataset(list, IptcKey(2, 60))), c.time);
+        dng_xmp_sdk packet;
+        Written(packet, MakeList(orquil::metadata::CopyTextChain(GetIptcChain(list)), nullptr, nullptr));
+        std::string value;
+        ASSERT_TRUE(packet.GetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", value));
+        EXPECT_EQ(value, c.writtenBack);
+        list->Release();
+    }
 }
 
 TEST_F(XmpWriteRead, ReadingIptcDatasets)
