@@ -3,10 +3,13 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMetaObject>
+#include <QTimer>
+#include <QWidget>
 
 #include <string>
 
@@ -14,8 +17,25 @@ namespace orquil::widgets {
 
 namespace {
 
-void TellSettingsFileDamaged(const std::string& kept)
+// The window the warning stands over: the active one, else the first shown; none while no window is up.
+QWidget* OwnerWindow()
 {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->isWindow())
+            return top;
+    return nullptr;
+}
+
+void TellSettingsFileDamaged(const std::string& kept, int triesLeft)
+{
+    // Said over a window of the program, so that it is not left behind the first one to open.
+    QWidget* owner = OwnerWindow();
+    if (!owner && triesLeft > 0) {
+        QTimer::singleShot(250, qApp, [kept, triesLeft] { TellSettingsFileDamaged(kept, triesLeft - 1); });
+        return;
+    }
     std::u16string text = orquil::lang::LoadString(IDS_SETTINGS_FILE_DAMAGED);
     const std::u16string file = orquil::text::Utf8ToUtf16(kept);
     if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
@@ -23,7 +43,7 @@ void TellSettingsFileDamaged(const std::string& kept)
     else
         text += u"\n" + file;
     const std::u16string caption = orquil::lang::LoadString(IDS_SETTINGS_FILE_DAMAGED_CAPTION);
-    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    MessageBoxW(owner ? HandleFromWidget(owner) : nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
@@ -34,7 +54,8 @@ void InstallHiveNotice()
     // window: the warning waits for the event loop, on the user-interface thread.
     orquil::registry::SetHiveMovedAsideHandler([](const std::string& kept) {
         if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, [kept] { TellSettingsFileDamaged(kept); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                application, [kept] { TellSettingsFileDamaged(kept, 120); }, Qt::QueuedConnection);
     });
 }
 

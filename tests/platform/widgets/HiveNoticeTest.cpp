@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,8 @@ TEST(HiveNotice, ADamagedSettingsFileIsToldOnceNamingTheFileKept)
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
     orquil::widgets::InstallHiveNotice();
+    QWidget window; // the warning waits for a window of the program to stand over
+    window.show();
     const std::string previousHome = std::getenv("ORQUIL_HOME") ? std::getenv("ORQUIL_HOME") : "";
     orquil::test::ScopedTempDir home;
     ::setenv("ORQUIL_HOME", home.path().c_str(), 1);
@@ -53,6 +56,7 @@ TEST(HiveNotice, ADamagedSettingsFileIsToldOnceNamingTheFileKept)
     EXPECT_NE(told.text.find(orquil::text::Utf8ToUtf16(kept)), std::u16string::npos);
     EXPECT_NE(told.text.find(u"default"), std::u16string::npos);
     EXPECT_EQ(told.type & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_NE(told.owner, nullptr);
     touch();
     EXPECT_EQ(prompts.Questions().size(), 1u) << "told once";
 
