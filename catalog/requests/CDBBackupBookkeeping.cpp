@@ -13,6 +13,7 @@
 #include "catalog/tables/CDBFolderRootTable.h"
 #include "catalog/tables/CDBTables.h"
 #include "catalog/tables/SeekRowByID.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -497,7 +498,8 @@ int CDBMaintenanceInterface::GetConvertFolderRootList(std::int32_t kind, const s
     if (table.Open(std::filesystem::path(path) / "FolderRoot.dbf") != 0)
         return kDBNotFound;
     for (int rc = table.Top(); rc == 0 && !table.Eof(); rc = table.Skip(1)) {
-        if (table.Deleted())
+        // Only local roots are mapped onto drives: disc, removable and network roots keep their place.
+        if (table.Deleted() || !orquil::text::EqualsNoCase(table.Field("ROOT_TYPE").Utf16(), u"Local"))
             continue;
         auto root = std::make_unique<CDBFolderRootRec>();
         root->NAME = table.Field("NAME").Utf16();

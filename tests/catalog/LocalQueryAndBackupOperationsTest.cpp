@@ -44,12 +44,13 @@ protected:
     }
     void TearDown() override { pool.Stop(); }
 
-    std::int64_t AddRoot(CLocalDatabase& handle, const std::u16string& name, const std::u16string& sysPath)
+    std::int64_t AddRoot(CLocalDatabase& handle, const std::u16string& name, const std::u16string& sysPath,
+                         const std::u16string& type = u"Local")
     {
         CDBFolderRootRec root;
         root.NAME = name;
         root.DISC_ID = u"D1";
-        root.ROOT_TYPE = u"Local";
+        root.ROOT_TYPE = type;
         root.SYS_PATH = sysPath;
         EXPECT_EQ(513, manager.AddFolderRoot(&handle, &root));
         return root.FOLD_RT_ID;
@@ -412,6 +413,9 @@ TEST_F(LocalQueryAndBackupOperationsTest, RootsOfOtherCataloguesAndMovedSpecialF
     ASSERT_EQ(513, manager.CreateCatalog(&other));
     AddRoot(other, u"/home/ann/Pictures", u"/home/ann/Pictures");
     AddRoot(other, u"/home/ann/Scans", u"/home/ann/Scans");
+    // Disc and removable roots are not the older catalogue's drives to map.
+    AddRoot(other, u"/media/disc", u"/media/disc", u"CD/DVD");
+    AddRoot(other, u"/media/card", u"/media/card", u"Removable");
     ASSERT_EQ(513, manager.CloseCatalogConnections(&other));
 
     CDBFolderRootList roots;
