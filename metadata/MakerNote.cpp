@@ -426,11 +426,69 @@ private:
             });
     }
 
+    // Whether every value held outside the directory lies inside the note when its offsets count
+    // from base; the smallest such offset goes to first (unchanged when there is none).
+    bool ValuesFitFrom(std::int64_t base, std::int32_t byteOrder, std::int64_t* first = nullptr) const
+    {
+        const std::size_t size = m_note.size();
+        if (size < 2)
+            return false;
+        std::uint32_t count = Read16(m_note.data(), byteOrder);
+        if (count < 1 || count > 200)
+            return false;
+        bool fit = true;
+        for (std::uint32_t i = 0; i < count && 2 + std::uint64_t{i + 1} * 12 <= size; ++i) {
+            const std::uint8_t* entry = m_note.data() + 2 + std::size_t{i} * 12;
+            const std::uint16_t type = Read16(entry + 2, byteOrder);
+            if (type > EXIF_DOUBLE)
+                continue;
+            const std::uint64_t bytes = std::uint64_t{Read32(entry + 4, byteOrder)} * ExifTypeSize(type);
+            if (bytes <= 4)
+                continue;
+            const std::int64_t offset = Read32(entry + 8, byteOrder);
+            if (first != nullptr)
+                *first = std::min(*first, offset);
+            const std::int64_t position = offset - base;
+            fit = fit && position >= 0 && static_cast<std::uint64_t>(position) + bytes <= size;
+        }
+        return fit;
+    }
+
+    // Where the note's offsets count from. An editor that moved the note leaves them counting from
+    // where it was: the note's own footer ("II*\0" or "MM\0*" and the original position) tells
+    // where, or else, when the values lie outside the note, its first value does, which follows
+    // the directory and its next-directory word.
+    std::int64_t CanonOffsetBase() const
+    {
+        std::int32_t order = MAKER_NOTE_LITTLE_ENDIAN;
+        if (const std::uint32_t count = m_note.size() >= 2 ? Read16(m_note.data(), order) : 0; count < 1 || count > 200)
+            order = Flipped(order);
+        const std::size_t size = m_note.size();
+        if (size >= 8) {
+            const std::uint8_t* footer = m_note.data() + size - 8;
+            const bool little = std::memcmp(footer, "II*\0", 4) == 0;
+            if (little || std::memcmp(footer, "MM\0*", 4) == 0) {
+                const std::int64_t original =
+                    Read32(footer + 4, little ? MAKER_NOTE_LITTLE_ENDIAN : MAKER_NOTE_BIG_ENDIAN);
+                if (ValuesFitFrom(original, order))
+                    return original;
+            }
+        }
+        std::int64_t first = INT64_MAX;
+        if (ValuesFitFrom(m_offsetBase, order, &first) || first == INT64_MAX)
+            return m_offsetBase;
+        const std::int64_t directoryEnd = 2 + std::int64_t{Read16(m_note.data(), order)} * 12 + 4;
+        const std::int64_t moved = first - directoryEnd;
+        return ValuesFitFrom(moved, order) ? moved : m_offsetBase;
+    }
+
     Family Canon()
     {
         if (!StartsWith(m_make, u"Canon"))
             return Family::NoMatch;
-        return Decode({0, m_offsetBase, MAKER_NOTE_LITTLE_ENDIAN, false}, [&](const ExifMetadata& table) {
+        const std::int64_t found = CanonOffsetBase();
+        const std::int32_t base = found >= INT32_MIN && found <= INT32_MAX ? static_cast<std::int32_t>(found) : m_offsetBase;
+        return Decode({0, base, MAKER_NOTE_LITTLE_ENDIAN, false}, [&](const ExifMetadata& table) {
             for (const ExifMetadataItem* item : table)
                 CanonNoteRows(*item, m_rows, m_exif, m_walkOrder);
         });

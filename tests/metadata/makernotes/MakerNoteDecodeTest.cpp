@@ -590,6 +590,47 @@ TEST_F(MakerNote, ValueRulesGiveTheSameTextsInBothByteOrders)
     }
 }
 
+// A Canon note that an editor moved keeps offsets that count from where it was: the footer of
+// the newer cameras gives that place, and without one the first value, which follows the
+// directory, does. A note in its place, or whose values fit where they are, reads as it stands.
+TEST_F(MakerNote, CanonNotesMovedByAnEditorAreReadFromTheirOldPlace)
+{
+    struct Case {
+        const char* name;
+        std::int32_t builtAt;  // where the note was when its offsets were written
+        std::int32_t readAt;   // where it is now
+        const char* footer;    // "II", "MM" or none
+        std::int32_t footerAt; // the position the footer names
+    };
+    const Case cases[] = {
+        {"in its place", 1000, 1000, nullptr, 0},
+        {"in its place with its footer", 1000, 1000, "II", 1000},
+        {"moved, without footer", 1000, 5000, nullptr, 0},
+        {"moved before its old place", 5000, 1000, nullptr, 0},
+        {"moved, little-endian footer", 1000, 5000, "II", 1000},
+        {"moved, big-endian footer", 1000, 64, "MM", 1000},
+    };
+    for (const Case& c : cases) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            NoteBuilder builder(bigEndian, {}, c.builtAt);
+            builder.Ascii(0x0006, "Canon EOS 300D DIGITAL").Ascii(0x0009, "Ann Owner");
+            std::string note = builder.Build();
+            if (c.footer != nullptr) {
+                const NoteBuilder order(std::string(c.footer) == "MM");
+                note += std::string(c.footer) + (std::string(c.footer) == "MM" ? std::string("\0*", 2)
+                                                                               : std::string("*\0", 2)) +
+                        order.U32(static_cast<std::uint32_t>(c.footerAt));
+            }
+            const DecodeResult decoded =
+                Decode(note, u"Canon", nullptr, c.readAt, bigEndian ? MAKER_NOTE_BIG_ENDIAN : MAKER_NOTE_LITTLE_ENDIAN);
+            EXPECT_EQ(decoded.makerCode, MAKER_NOTE_CANON);
+            EXPECT_EQ(decoded.ValueOf(Text(35405)), u"Canon EOS 300D DIGITAL");
+            EXPECT_EQ(decoded.ValueOf(Text(35442)), u"Ann Owner");
+        }
+    }
+}
+
 TEST_F(MakerNote, CanonArraysInTheOtherByteOrderAreSwappedWhole)
 {
     // A little-endian note whose camera-settings array was written big-endian: size word 92 bytes.
