@@ -348,7 +348,9 @@ int ConvertLegacyDevelopSettings(CEITCCXMLParser& doc, CDevelopParams& p, Develo
     doc.ReadString(u"ColorSpace", path, 261);
     const std::size_t slash = path.find_last_of(u"\\/");
     p.ColorProfile.ProfileName = slash == std::u16string::npos ? path : path.substr(slash + 1);
-    if (!IsWorkingSpaceProfile(p.ColorProfile.ProfileName)) {
+    // As the modern reader takes the group: active, with a working space, or nothing at all. An
+    // inactive name kept here would be dropped by the next read, and the text would change.
+    if (p.ColorProfile.Active == 0 || !IsWorkingSpaceProfile(p.ColorProfile.ProfileName)) {
         p.ColorProfile.Active = 0;
         p.ColorProfile.ProfileName.clear();
         mask.ColorProfile = 0;

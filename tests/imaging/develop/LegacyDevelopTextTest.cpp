@@ -8,6 +8,7 @@
 #include "imaging/RawDefaults.h"
 #include "imaging/develop/ApplyDevelopProcessing.h"
 #include "imaging/develop/LegacyDevelopText.h"
+#include "platform/base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,11 @@ TEST(LegacyDevelopText, KeysLandInTheirGroups)
              EXPECT_EQ(p.ColorProfile.Active, 0);
              EXPECT_TRUE(p.ColorProfile.ProfileName.empty());
          }},
+        {"a working space that is not in use", u"<string id=\"ColorSpace\">C:\\Profiles\\ProPhoto.icm</string>",
+         [](const CDevelopParams& p) {
+             EXPECT_EQ(p.ColorProfile.Active, 0);
+             EXPECT_TRUE(p.ColorProfile.ProfileName.empty());
+         }},
         {"response curves", I(u"LCE-UseResponseCurves", 1) +
                                 u"<float-array id=\"LCE-BrighteningResponseCurve\">2 1.5 1.0 </float-array>",
          [](const CDevelopParams& p) {
@@ -149,6 +155,33 @@ TEST(LegacyDevelopText, KeysLandInTheirGroups)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.check(Convert(Legacy(c.parameters)));
+    }
+}
+
+TEST(LegacyDevelopText, AConvertedTextReadsBackAsItWasWritten)
+{
+    // Written in the modern form and read again, a converted text gives the same text: nothing
+    // the conversion keeps is dropped or changed by the modern reader.
+    const std::u16string cases[] = {
+        Legacy(u"<string id=\"ColorSpace\">C:\\Profiles\\ProPhoto.icm</string>"),
+        Legacy(I(u"UseColorSpace", 0) + u"<string id=\"ColorSpace\">/x/ProPhoto.icm</string>"),
+        Legacy(I(u"UseColorSpace", 1) + u"<string id=\"ColorSpace\">/x/ProPhoto.icm</string>"),
+        ReadData("legacy-develop.xml"),
+    };
+    for (const std::u16string& text : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(text));
+        ASSERT_FALSE(text.empty());
+        CDevelopParams first(0);
+        DevelopGroupMask mask;
+        ASSERT_EQ(ParseDevelopSettingsGroups(text, first, mask), 1);
+        std::u16string written;
+        WriteDevelopSettings(first, mask, written);
+        CDevelopParams again(0);
+        DevelopGroupMask againMask;
+        ASSERT_EQ(ParseDevelopSettingsGroups(written, again, againMask), 1);
+        std::u16string rewritten;
+        WriteDevelopSettings(again, mask, rewritten);
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(rewritten), orquil::text::Utf16ToUtf8(written));
     }
 }
 
