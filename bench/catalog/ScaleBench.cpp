@@ -4,7 +4,8 @@
 // layer as the program does. Beside it SQLite makes the same change to a table with the same rows
 // and indexes (WAL with synchronous=NORMAL, which like the catalogue keeps what it committed when
 // the process is killed). Each change should stay well under 20 ms; the time per change is in the
-// table and in the "ms" counter.
+// table and in the "ms" counter. A query by keyword (one asset in ten holds it) lists its assets
+// through the request layer beside SQLite's join, and both must answer the same assets.
 
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
@@ -12,6 +13,7 @@
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
 #include "catalog/storage/CDBConnectionCore.h"
@@ -27,8 +29,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +50,8 @@ long Assets()
 
 constexpr int kFolders = 100;
 constexpr int kKeywords = 8;
+constexpr long kQueriedEvery = 10; // the queried keyword's assets: every tenth
+constexpr std::int64_t kSqliteQueriedKeyword = 100;
 
 std::u16string AssetName(long i)
 {
@@ -66,6 +72,7 @@ struct Program {
     std::vector<std::int64_t> assets;
     std::vector<std::int64_t> folderOf;
     std::vector<std::int64_t> keywords;
+    std::int64_t queried = 0; ///< the keyword every tenth asset holds
 
     void Open(const std::u16string& path)
     {
@@ -130,6 +137,14 @@ bool Fill(const std::u16string& path, Program& program)
             return false;
         program.keywords.push_back(id);
     }
+    if (keywords.FindOrAddKeyword(u"queried", true, program.queried) != kDBSuccess)
+        return false;
+    std::vector<std::int64_t> holders;
+    for (long i = 0; i < Assets(); i += kQueriedEvery)
+        holders.push_back(program.assets[std::size_t(i)]);
+    auto& joins = static_cast<CDBJoinKeywordAssetTable&>(tables.GetTable(DBTable::JoinKeywordAsset));
+    if (joins.AddJoins(program.queried, holders) != kDBSuccess)
+        return false;
     connection.Disconnect();
     return true;
 }
@@ -204,6 +219,16 @@ sqlite3* TheSqlite()
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
+        sqlite3_stmt* join = nullptr;
+        sqlite3_prepare_v2(d, "INSERT INTO keyword_asset(kw_id, asset_id, ts) VALUES(?1, ?2, julianday('now'))", -1,
+                           &join, nullptr);
+        for (long i = 0; i < Assets(); i += kQueriedEvery) {
+            sqlite3_bind_int64(join, 1, kSqliteQueriedKeyword);
+            sqlite3_bind_int64(join, 2, i + 1);
+            sqlite3_step(join);
+            sqlite3_reset(join);
+        }
+        sqlite3_finalize(join);
         sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
         // The fill's log is folded into the file now, not by the first change timed.
         sqlite3_exec(d, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -353,8 +378,87 @@ void BM_SqliteKeyword(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteKeyword)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The assets a keyword query answers, as their places in the fill (0 for the first asset).
+std::vector<long> Places(const std::vector<std::int64_t>& ids, const std::map<std::int64_t, long>& placeOf)
+{
+    std::vector<long> places;
+    for (std::int64_t id : ids)
+        if (const auto it = placeOf.find(id); it != placeOf.end())
+            places.push_back(it->second);
+        else
+            places.push_back(-1);
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+std::vector<long> ExpectedPlaces()
+{
+    std::vector<long> places;
+    for (long i = 0; i < Assets(); i += kQueriedEvery)
+        places.push_back(i);
+    return places;
+}
+
+void BM_DataManagerKeywordQuery(benchmark::State& state)
+{
+    Program* program = TheProgram();
+    if (!program) {
+        state.SkipWithError("the catalogue could not be made");
+        return;
+    }
+    std::map<std::int64_t, long> placeOf;
+    for (std::size_t i = 0; i < program->assets.size(); ++i)
+        placeOf[program->assets[i]] = long(i);
+    CDBAssetListQuery query;
+    query.KeywordIds = {program->queried};
+    std::vector<std::int64_t> last;
+    for (auto _ : state) {
+        CDBIDVector found;
+        if (CDatabaseRequestManager::Global().GetAssetList(&program->gateway->GetHandle(), &query, &found) !=
+            kRequestSucceeded)
+            state.SkipWithError("the query failed");
+        last = found.Ids();
+        benchmark::DoNotOptimize(last.data());
+    }
+    if (Places(last, placeOf) != ExpectedPlaces())
+        state.SkipWithError("the query did not answer the keyword's assets");
+    state.counters["rows"] = double(last.size());
+}
+BENCHMARK(BM_DataManagerKeywordQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SqliteKeywordQuery(benchmark::State& state)
+{
+    sqlite3* db = TheSqlite();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT a.asset_id FROM keyword_asset k JOIN asset a ON a.asset_id = k.asset_id"
+                           " WHERE k.kw_id = ?1 AND k.deleted = 0 ORDER BY a.asset_id",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        state.SkipWithError("prepare failed");
+        return;
+    }
+    std::vector<std::int64_t> last;
+    for (auto _ : state) {
+        last.clear();
+        sqlite3_bind_int64(statement, 1, kSqliteQueriedKeyword);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            last.push_back(sqlite3_column_int64(statement, 0));
+        sqlite3_reset(statement);
+        benchmark::DoNotOptimize(last.data());
+    }
+    sqlite3_finalize(statement);
+    std::map<std::int64_t, long> placeOf;
+    for (long i = 0; i < Assets(); ++i)
+        placeOf[i + 1] = i;
+    if (Places(last, placeOf) != ExpectedPlaces())
+        state.SkipWithError("the query did not answer the keyword's assets");
+    state.counters["rows"] = double(last.size());
+}
+BENCHMARK(BM_SqliteKeywordQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
+ORQUIL_BENCH_RATIO("scale-keyword-query", "BM_DataManagerKeywordQuery", "BM_SqliteKeywordQuery", Wall);
 ORQUIL_BENCH_RATIO("scale-rating-change", "BM_DataManagerRating", "BM_SqliteRating", Wall);
 ORQUIL_BENCH_RATIO("scale-label-change", "BM_DataManagerLabel", "BM_SqliteLabel", Wall);
 ORQUIL_BENCH_RATIO("scale-keyword-change", "BM_DataManagerKeyword", "BM_SqliteKeyword", Wall);

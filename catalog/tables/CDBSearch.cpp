@@ -6,10 +6,12 @@
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/ReadWalk.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <deque>
 #include <charconv>
 #include <cmath>
 
@@ -709,6 +711,14 @@ int CDBSearch::DoSearch()
         rc = ResolveDateColumn();
     if (rc != kDBSuccess)
         return rc;
+    // A search reads rows only: each table it walks is held once for the whole search instead of
+    // locked and looked at again for every row (a keyword's thousands of joins and their assets).
+    std::deque<ReadWalk> walks;
+    for (CDBTableBase* table : {static_cast<CDBTableBase*>(&m_assets), m_assets.Sibling(DBTable::JoinKeywordAsset),
+                                m_assets.Sibling(DBTable::JoinCategoryAsset), m_assets.Sibling(DBTable::Category),
+                                m_assets.Sibling(DBTable::Folder)})
+        if (table)
+            walks.emplace_back(table);
     std::set<std::int64_t> candidates;
     bool restricted = false;
     if ((rc = Candidates(candidates, restricted)) != kDBSuccess)
