@@ -310,7 +310,16 @@ bool ImportOrganizePreset::Deserialize(std::span<const std::byte> bytes, std::si
                                        : static_cast<std::size_t>(wanted);
         Cursor data(body.Rest().first(length));
         body.Skip(length);
+        // One record of a tag and kind, the first: a later one is damage, and the presets'
+        // comparison takes a tag and kind as one value.
+        const auto known = [&](std::int32_t which) {
+            return std::any_of(readTags.begin(), readTags.end(), [&](const BaseTagInfo& info) {
+                return info.tag == static_cast<std::int32_t>(tag) && info.kind == which;
+            });
+        };
         if (kind == 1) {
+            if (known(1))
+                continue;
             if (length < 4)
                 continue;
             BaseTagInfo info{static_cast<std::int32_t>(tag), 1, {}, {}};
@@ -324,13 +333,17 @@ bool ImportOrganizePreset::Deserialize(std::span<const std::byte> bytes, std::si
                 haveName = true;
             }
         } else if (kind == 2) {
+            if (known(2))
+                continue;
             BaseTagInfo info{static_cast<std::int32_t>(tag), 2, {}, {}};
             while (data.Left() >= 2) {
                 std::u16string text = data.ReadString();
                 if (!text.empty())
                     info.texts.push_back(std::move(text));
             }
-            readTags.push_back(std::move(info));
+            // A tag without a text is not written, so it is not kept either.
+            if (!info.texts.empty())
+                readTags.push_back(std::move(info));
         }
     }
     name = std::move(readName);

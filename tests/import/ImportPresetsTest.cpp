@@ -122,6 +122,62 @@ TEST(ImportPresets, OrganizeRecordsHaveTheirStoredLayout)
     EXPECT_TRUE(read.IsEqual(preset, true));
 }
 
+TEST(ImportPresets, OrganizeRecordsReadBackAsTheyAreWritten)
+{
+    // Stored records the writer would not make: read, written and read again they must give the
+    // same preset, as the one the user chose.
+    const auto sub = [](int tag, int kind, const ImportBytes& data) {
+        ImportBytes bytes;
+        for (std::uint32_t word : {static_cast<std::uint32_t>(12 + data.size()), static_cast<std::uint32_t>(tag),
+                                   static_cast<std::uint32_t>(kind)})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<std::byte>((word >> (8 * i)) & 0xFF));
+        Append(bytes, data);
+        return bytes;
+    };
+    const auto record = [](const std::vector<ImportBytes>& subs) {
+        ImportBytes body;
+        for (const ImportBytes& s : subs)
+            Append(body, s);
+        ImportBytes bytes = Bytes({0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0});
+        const auto size = static_cast<std::uint32_t>(12 + body.size());
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<std::byte>((size >> (8 * i)) & 0xFF);
+        Append(bytes, body);
+        return bytes;
+    };
+    const ImportBytes name = sub(-1, 2, Bytes({'K', 0, 0, 0}));
+    struct Case {
+        const char* what;
+        ImportBytes value;
+        std::vector<BaseTagInfo> tags;
+    } cases[] = {
+        {"a text tag without a text", record({name, sub(9, 2, Bytes({0, 0, 0, 0})), sub(7, 1, Bytes({5, 0, 0, 0}))}),
+         {{7, 1, {5}, {}}}},
+        {"an empty text tag", record({name, sub(9, 2, {})}), {}},
+        {"a text tag twice", record({name, sub(22, 2, Bytes({'a', 0, 0, 0})), sub(22, 2, Bytes({'b', 0, 0, 0}))}),
+         {{22, 2, {}, {u"a"}}}},
+        {"a number tag twice", record({name, sub(7, 1, Bytes({1, 0, 0, 0})), sub(7, 1, Bytes({2, 0, 0, 0}))}),
+         {{7, 1, {1}, {}}}},
+        {"one tag as a number and as a text", record({name, sub(7, 1, Bytes({1, 0, 0, 0})), sub(7, 2, Bytes({'x', 0, 0, 0}))}),
+         {{7, 1, {1}, {}}, {7, 2, {}, {u"x"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImportOrganizeSettings list;
+        list.LoadFromBytes(c.value);
+        ASSERT_EQ(list.GetCount(), 1);
+        const auto& read = static_cast<const ImportOrganizePreset&>(*list.GetAt(0));
+        EXPECT_EQ(read.name, u"K");
+        EXPECT_EQ(read.tags, c.tags);
+        CImportOrganizeSettings again;
+        again.LoadFromBytes(list.SaveToBytes());
+        ASSERT_EQ(again.GetCount(), 1);
+        EXPECT_TRUE(again.GetAt(0)->IsEqual(read, false));
+        EXPECT_EQ(again.SaveToBytes(), list.SaveToBytes());
+    }
+}
+
 TEST(ImportPresets, ListsRoundTripAndSkipWhatTheyCannotRead)
 {
     CImportSettings list;
