@@ -5,10 +5,16 @@
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "filemodel/CDirRefTable.h"
+#include "core/MessageBoxes.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 
 namespace {
 
 enum FailureKind : int { kDeleteFailed = 3, kRenameFailed = 4, kCreateFolderFailed = 5, kSharingFailed = 7 };
+
+constexpr UINT kDeleteBusyText = 254;
+constexpr UINT kDeleteBusyCaption = 240;
 
 /// One remote file operation on its way: the part, the node the reply concerns and what an undo needs.
 struct FileOperationRecord {
@@ -189,11 +195,18 @@ bool COnlineFileOperations::DeleteItems(const std::vector<OnlineNodePtr>& nodes)
     if (!storage || nodes.empty() || !nodes.front() || !nodes.front()->Parent)
         return false;
     bool ready = !context->folderLoader || context->folderLoader->WaitForRequests();
-    std::lock_guard guard(context->contextLock);
-    for (const OnlineNodePtr& node : nodes)
-        ready = ready && node && node->BusyKind == 0 && !node->IsRoot();
-    if (!ready)
+    {
+        std::lock_guard guard(context->contextLock);
+        for (const OnlineNodePtr& node : nodes)
+            ready = ready && node && node->BusyKind == 0 && !node->IsRoot();
+    }
+    if (!ready) {
+        // Said outside the lock: the box runs its own event loop.
+        ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kDeleteBusyText,
+                           kDeleteBusyCaption, MB_OK | MB_ICONERROR);
         return false;
+    }
+    std::lock_guard guard(context->contextLock);
     const OnlineNodePtr parent = nodes.front()->Parent;
     context->notifier.NotifyChildrenRemoved(parent, nodes, 1);
     std::vector<OnlineNodePtr> folderNodes, fileNodes;

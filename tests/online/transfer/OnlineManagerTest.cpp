@@ -27,6 +27,8 @@
 #include <QColor>
 #include <QImage>
 
+#include "platform/window/PromptService.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -617,6 +619,24 @@ TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
     EXPECT_EQ(created->GetFolderId(), 77);
     EXPECT_TRUE(m_manager->HasChildFolderNamed(root, u"NEW"));
     EXPECT_FALSE(m_manager->HasChildFolderNamed(root, u"d.jpg"));
+}
+
+TEST_F(OnlineListingTest, ADeleteOfAnItemStillBusyIsRefusedWithAMessage)
+{
+    m_service->Script("[" + Rule(Listing({"F1"}, {"photo.jpg", "b.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr busy = m_manager->GetDataTree().FindChildByName(root, u"b.jpg");
+    ASSERT_TRUE(busy);
+    busy->BusyKind = 1; // a rename still travelling
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope{&prompts};
+    EXPECT_FALSE(m_manager->DeleteItems({busy}));
+    ASSERT_EQ(prompts.Questions().size(), 1u) << "the refusal is told, not silent";
+    EXPECT_EQ(prompts.Questions()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"b.jpg")) << "nothing was deleted";
+    busy->BusyKind = 0;
 }
 
 TEST_F(OnlineListingTest, FoldersGoPublicOrPrivateAtOnceAndARefusalPutsTheFlagBack)
