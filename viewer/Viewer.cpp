@@ -30,6 +30,7 @@
 #include "core/CMultiMonitorColorManager.h"
 #include "imageio/CImageProfileResolver.h"
 #include "imageio/ImageDescription.h"
+#include "imageio/DevelopedDocument.h"
 #include "imageio/SaverDocument.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
@@ -1028,10 +1029,14 @@ Image* Viewer::OpenEntryImage(int index, int openMode)
         return m_openImage(entry, openMode);
     const std::u16string path = entry->GetPath();
     // Shown as the file list shows it: a file the program does not rewrite (a camera RAW) is
-    // developed by its settings.
+    // developed by its settings, the catalogue's or, without them, those kept with the file.
     const AssetPtr asset = entry->GetAsset();
-    std::unique_ptr<Image> image = asset ? asset->OpenImage(openMode, true) : std::make_unique<Image>(path.c_str(), 0);
-    if (!image || !image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+    std::unique_ptr<Image> image = asset ? asset->OpenImage(openMode, true) : nullptr;
+    if (!image)
+        image = std::make_unique<Image>(path.c_str(), 0);
+    if (image->GetDevelopSettings() == nullptr)
+        ApplyKeptDevelopSettings(*image, path);
+    if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
         return nullptr;
     return image.release();
 }

@@ -91,7 +91,9 @@ ImageDecodeRequest ImageView::BuildDecodeRequest()
     request.rasteriseVectorPages = m_tiledBackgroundFlag;
     request.allPages = (m_animate && m_image && m_image->GetInfoFlag1()) ? 1 : 0;
     request.oversampleVectorPages = (m_fullQuality || m_qualityOptionC) ? 6 : (m_qualityOptionA || m_qualityOptionB) ? 4 : 1;
-    request.rawResult = m_image && m_image->IsRawImage() ? 1 : 0;
+    // A camera RAW file shows its decoder's result with the camera's information, unless it has
+    // develop settings: it is then developed from its mosaic as Develop mode develops it.
+    request.rawResult = m_image && m_image->IsRawImage() && m_image->GetDevelopSettings() == nullptr ? 1 : 0;
     request.progress = &ImageView::ContinueDecode;
     request.progressContext = this;
     return request;

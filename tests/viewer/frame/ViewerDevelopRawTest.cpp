@@ -10,18 +10,26 @@
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/DevelopRawDecode.h"
+#include "develop/page/DevelopedPicture.h"
 #include "edit/CEditMgr.h"
 #include "edit/IEditImageView.h"
 #include "edit/develop/CDevelopSession.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imageio/PictureDeveloper.h"
 #include "imageio/SaveAsRequest.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
+#include "imaging/FormatConversion.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/DevelopedShot.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
+#include "viewer/imageview/ImageView.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +196,61 @@ TEST_F(ViewerDevelopRawTest, TheExposureSliderBrightensOrDarkensTheViewAndTheSav
         EXPECT_GT(c.direction * (shown - shownBefore), 5) << shownBefore << " -> " << shown;
         EXPECT_GT(c.direction * (written - savedBefore), 5) << savedBefore << " -> " << written;
     }
+}
+
+TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsShownAndSavedAsDoneDevelopedIt)
+{
+    // A second shot, developed (its settings kept beside it): the viewer shows it as Develop
+    // mode's Done develops it, and Save As of it, unedited, writes that picture.
+    const std::u16string path = orquil::text::Utf8ToUtf16((m_dir.path() / "developed.dng").string());
+    ASSERT_TRUE(WriteCfaDng(m_dir.path() / "developed.dng", kShotWidth, kShotHeight, true));
+    const std::u16string settings = DevelopedShotSettings(true);
+    ASSERT_TRUE(StoreDevelopSettingsInXmp(path, settings));
+    DevelopedPictureJob job;
+    job.settings = settings;
+    ASSERT_TRUE(DecodeCameraData(path, job.raw));
+    CDIBPtr done = RenderDevelopedPicture(job);
+    ASSERT_TRUE(done.IsValid());
+    done = Convert48To24(done, nullptr, nullptr);
+    ASSERT_TRUE(done.IsValid());
+
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    const std::vector<std::u16string> paths = {path};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] {
+        Image* image = m_viewer->GetCurrentImage();
+        ImageView* view = m_viewer->GetImageViewWnd() ? m_viewer->GetImageViewWnd()->GetView() : nullptr;
+        return image && image->IsDecodeComplete() && view && !view->IsDecodeRunning();
+    }));
+    auto near = [&](const CDIBPtr& picture) {
+        const CDIBPtr shown = picture.IsValid() && picture->GetBitCount() > 32 ? Convert48To24(picture, nullptr, nullptr)
+                                                                              : picture;
+        EXPECT_TRUE(shown.IsValid());
+        if (!shown.IsValid())
+            return;
+        ASSERT_EQ(shown->GetWidth(), done->GetWidth());
+        ASSERT_EQ(shown->GetHeight(), done->GetHeight());
+        EXPECT_LE(MeanByteDifference(shown, done), 1.0);
+    };
+    {
+        SCOPED_TRACE("shown");
+        near(m_viewer->GetCurrentImage()->GetPageBestDIB(-1));
+    }
+
+    std::vector<CDIBPtr> written;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& save) {
+        written.push_back(save.sourceImage ? save.sourceImage->DecodePage(0) : save.sourceDIB);
+        return false;
+    });
+    m_viewer->SaveEditedImage(0, {}, nullptr, 0, 0, 0, 1, 1);
+    SetPictureDeveloper(nullptr);
+    ASSERT_EQ(written.size(), 1u);
+    SCOPED_TRACE("saved as");
+    near(written[0]);
 }
 
 } // namespace
