@@ -234,7 +234,9 @@ Image* Viewer::ChooseDevelopSource(int& kind)
         // A developed file is developed again from its kept original, or the earlier development
         // would be developed a second time and lost at the next render from the original. A file
         // only edited is developed as it stands: its original lacks the edits.
-        if (developed && HasOriginal(path, GetDataManager())) {
+        const bool keptWithSettings =
+            HasOriginal(path, GetDataManager()) && (developed || !ReadDevelopSettingsFromXmp(path).empty());
+        if (keptWithSettings) {
             kind = kDevelopSourceOriginal;
             if (document->GetKeptOriginalFlag() != 0)
                 return document;

@@ -199,7 +199,17 @@ bool Viewer::IsEditCommandEnabled(WORD command) const
         return (m_inEditMode || m_bModifiedInView) && m_undoBuffer.CountImageUndoSteps() > 0;
     case VIEWER_EDIT_REDO: return m_undoBuffer.HasImageRedoStep();
     case VIEWER_FILE_SAVE:
-    case VIEWER_FILE_SAVEAS: return m_pCurImage != nullptr && m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount();
+    case VIEWER_FILE_SAVEAS: {
+        const bool current = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount();
+        if (!m_inEditMode)
+            return m_pCurImage != nullptr && current;
+        // Develop mode always has its developed picture to save. Edit mode saves once a step is
+        // applied, and not while a tool holds work it has not applied.
+        if (m_inDevelopMode || !m_editMgr)
+            return current;
+        const bool toolOpen = m_editMgr->GetSheet() != nullptr;
+        return current && !toolOpen && (command == VIEWER_FILE_SAVEAS || m_undoBuffer.GetPosition() > 0);
+    }
     default: return false;
     }
 }
@@ -225,11 +235,23 @@ bool Viewer::OnEditCommand(WORD command)
         }
         return true;
     case VIEWER_FILE_SAVEAS:
-        if (IsEditCommandEnabled(command) && !m_inEditMode)
+        if (!IsEditCommandEnabled(command))
+            return true;
+        if (m_inEditMode && m_editMgr)
+            m_editMgr->SaveAs(1, 0);
+        else
             SaveEditedImage(0, {}, nullptr, 0, 0, 0, 1, 0);
         return true;
     case VIEWER_FILE_SAVE:
-        if (IsEditCommandEnabled(command) && !m_inEditMode)
+        if (!IsEditCommandEnabled(command))
+            return true;
+        // Develop mode saves its developed picture as a new file: Done is what writes it over
+        // the file with its settings.
+        if (m_inDevelopMode && m_editMgr)
+            m_editMgr->SaveAs(1, 0);
+        else if (m_inEditMode && m_editMgr)
+            m_editMgr->Save();
+        else
             SaveEditedImage(m_bSavedSinceShown, {}, nullptr, 0, 0, 0, 1, 0);
         return true;
     default: return false;

@@ -640,6 +640,33 @@ TEST_F(ViewerDevelopCompletionTest, UnsavedEditsAreSavedOrDroppedBeforeDevelopSt
     }
 }
 
+TEST_F(ViewerDevelopCompletionTest, FileSaveInDevelopModeSavesTheDevelopedPictureAsANewFile)
+{
+    std::vector<SaveAsRequest*> seen;
+    std::vector<bool> withPixels;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& request) {
+        seen.push_back(&request);
+        withPixels.push_back(request.sourceDIB.IsValid() != nullptr);
+        EXPECT_EQ(request.useTargetPath, 0) << "the developed picture gets a name of its own";
+        EXPECT_EQ(request.warnOverwriteSource, 1);
+        return false;
+    });
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    const std::string before = FileBytes(m_dir.path() / "p1.jpg");
+    for (WORD command : {VIEWER_FILE_SAVE, VIEWER_FILE_SAVEAS}) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(m_viewer->IsEditCommandEnabled(command));
+        const std::size_t saves = seen.size();
+        m_viewer->RunCommand(command);
+        ASSERT_EQ(seen.size(), saves + 1) << "the command saves nothing";
+        EXPECT_TRUE(withPixels.back()) << "not the developed picture";
+    }
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+    EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == before) << "Save wrote over the file";
+    m_viewer->SetSaveRunner({});
+    m_viewer->ExitEditMode(0);
+}
+
 TEST_F(ViewerDevelopCompletionTest, APictureShownSmallerIsDevelopedAndKeptAtItsFullSize)
 {
     ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "big.jpg", 1600, 1200, 5));

@@ -413,14 +413,39 @@ TEST_F(ViewerEditModeTest, SaveInEditModeKeepsTheOriginalFirstAndLeavesNothingUn
         // Saved is saved: no step left to ask about, the session on the saved picture.
         EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
         EXPECT_FALSE(m_viewer->IsModifiedInView());
-        EXPECT_EQ(m_viewer->GetViewTabs()->GetTabs()->tabText(ViewTabIndices::edited), QStringLiteral("Edited"));
-        ASSERT_TRUE(PumpUntilEditReady([&] {
+        const auto editedTab = [&] { return m_viewer->GetViewTabs()->GetTabs()->tabText(ViewTabIndices::edited); };
+        EXPECT_TRUE(PumpUntilEditReady([&] {
             const CDIBPtr now = session->GetImage();
-            return now.IsValid() && std::abs(now->GetBits()[0] - (255 - before)) <= 8;
-        })) << "the session does not work on the saved picture";
+            return now.IsValid() && std::abs(now->GetBits()[0] - (255 - before)) <= 8 &&
+                   editedTab() == QStringLiteral("Edited");
+        })) << "the session does not start afresh on the saved picture: " << editedTab().toStdString();
     }
     ASSERT_TRUE(m_viewer->ShowImage(1, false));
     EXPECT_TRUE(prompts.Questions().empty()) << orquil::text::Utf16ToUtf8(prompts.Questions().front().text);
+    m_viewer->ExitEditMode(0);
+    m_viewer->SetSaveRunner({});
+}
+
+TEST_F(ViewerEditModeTest, FileSaveInEditModeSavesOnceAStepIsAppliedAndNotWhileAToolIsOpen)
+{
+    std::vector<int> inPlace;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& save) {
+        inPlace.push_back(save.useTargetPath);
+        return false;
+    });
+    CEditMgr* session = EnterWithTool();
+    EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVE)) << "nothing to save yet";
+    m_viewer->RunCommand(VIEWER_FILE_SAVE);
+    EXPECT_TRUE(inPlace.empty());
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVE)) << "the open tool's work is not applied";
+    EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVEAS));
+    session->Apply(0, 0);
+    EXPECT_TRUE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVE));
+    m_viewer->RunCommand(VIEWER_FILE_SAVE);
+    m_viewer->RunCommand(VIEWER_FILE_SAVEAS);
+    EXPECT_EQ(inPlace, (std::vector<int>{1, 0})) << "Save writes in place, Save As asks for a name";
+    session->UndoStep(0);
     m_viewer->ExitEditMode(0);
     m_viewer->SetSaveRunner({});
 }
