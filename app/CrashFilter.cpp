@@ -30,10 +30,16 @@ std::vector<char> g_crashStack;
 std::string g_crashMessage; // prepared before a crash: nothing is allocated in the handler
 std::atomic<int> g_crashing{0};
 
+// Seconds the workers get to stop after a fault.
+constexpr unsigned kStopGraceSeconds = 3;
+
 void CrashExceptionFilter(int signalNumber)
 {
-    // A second fault while stopping the workers ends the process at once.
+    // A second fault while stopping the workers ends the process at once. Stopping them may wait
+    // on a lock the faulting thread holds (the allocator's, after a corrupted heap): the alarm's
+    // default action ends the process then, instead of leaving it hung.
     if (g_crashing.exchange(1) == 0) {
+        ::alarm(kStopGraceSeconds);
         StopDatabaseRequests();
         ShutdownDatabaseRequests();
         if (!g_crashMessage.empty())

@@ -16,6 +16,8 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 
+#include <QPointer>
+
 #include <cstddef>
 #include <span>
 
@@ -43,9 +45,12 @@ void RunStartupWizard(IStartupWizardHost& host, const std::filesystem::path& exe
     if (auto* frame = dynamic_cast<CShellFrame*>(orquil::widgets::WidgetFromHandle(parent)))
         if (COptions* frameOptions = frame->GetFrameOptions())
             options = frameOptions;
-    CStartupWizardDlg dialog(parent, viewer, foundDatabase, options, &host, StartupPagesFolder(executable));
-    dialog.AddStandardPanels();
-    dialog.DoModal();
+    // On the heap: the frame it belongs to deletes it with itself when it closes during the panel.
+    const QPointer<CStartupWizardDlg> dialog =
+        new CStartupWizardDlg(parent, viewer, foundDatabase, options, &host, StartupPagesFolder(executable));
+    dialog->AddStandardPanels();
+    dialog->DoModal();
+    delete dialog.data();
 }
 
 CFramesStartupWizardHost::CFramesStartupWizardHost(COrquilAppFrames& frames,

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
@@ -231,8 +232,14 @@ void CTrayWnd::OnClose()
         // wait for ever. The question goes unanswered and the close comes back once it has returned.
         m_closeDeferred = true;
         m_stopCheck->store(true);
-        if (QWidget* question = QApplication::activeModalWidget())
-            question->close();
+        // The question is the tray's own box, wherever it stands (behind a frame, not the active
+        // modal window): it goes unanswered, or the program would wait for it unseen.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* question = qobject_cast<QDialog*>(window); question && question->parentWidget() == this)
+                question->reject();
+        }
+        if (QWidget* waiting = QApplication::activeModalWidget())
+            waiting->close();
         return;
     }
     Shutdown();

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QPointer>
 #include <QResizeEvent>
 
 #include <charconv>
@@ -196,12 +197,17 @@ INT_PTR CStartupWizardDlg::DoModal()
 {
     if (!OnInitDialog())
         return -1;
-    // Our own loop: the panel hides while a catalogue command runs, which must not end it.
+    // Our own loop: the panel hides while a catalogue command runs, which must not end it. The
+    // frame that owns the panel may close meanwhile (the program's exit) and take it along.
     QEventLoop loop;
     QObject::connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const QPointer<CStartupWizardDlg> alive(this);
     setWindowModality(Qt::ApplicationModal);
     show();
     loop.exec();
+    if (!alive)
+        return IDCANCEL;
     return result() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/ControlsTestApp.h"
@@ -19,8 +20,10 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -472,6 +475,27 @@ TEST_F(StartupPanelFixture, EscapeInThePageClosesEnterDoesNot)
     DrainPostedMessages();
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_EQ(wizard->result(), QDialog::Rejected);
+}
+
+TEST_F(StartupPanelFixture, TheFrameClosingDuringThePanelEndsIt)
+{
+    // The program's exit closes the frame that owns the panel while the panel waits for the user.
+    auto* frame = new QWidget;
+    QPointer<CStartupWizardDlg> wizard =
+        new CStartupWizardDlg(nullptr, 0, 0, options.get(), &host, dir.path());
+    wizard->setParent(frame, wizard->windowFlags());
+    wizard->AddStandardPanels();
+    QTimer::singleShot(50, [frame] { delete frame; });
+    bool ended = false;
+    // A panel that kept waiting would hold the test: it is ended by force, and counts as failed.
+    QTimer::singleShot(10000, [&ended] {
+        if (!ended)
+            QCoreApplication::exit(1);
+    });
+    const INT_PTR result = wizard->DoModal();
+    ended = true;
+    EXPECT_TRUE(wizard.isNull()) << "the panel still waits though its frame is gone";
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_F(StartupPanelFixture, FewPagesAndNoTemplateDoNotBreakIt)

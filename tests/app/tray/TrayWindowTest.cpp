@@ -12,12 +12,14 @@
 #include "platform/kernel/CommandRunner.h"
 #include "platform/kernel/Synch.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <atomic>
@@ -411,6 +413,48 @@ TEST_F(TrayWindowTest, TheQuestionWaitsForTheStartUpPanelAndIsNotAskedAfterTheOt
     tray.reset();
     EXPECT_EQ(prompts.Questions().size(), asked);
     EXPECT_EQ(host.Global().VerifyFileAssocs, 0u);
+    orquil::SetCommandRunner(previous);
+}
+
+TEST_F(TrayWindowTest, AnExitWhileTheQuestionStandsBehindAnotherWindowEndsTheQuestion)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    orquil::widgets::CQtPromptService boxes;
+    orquil::window::CScopedPromptService scoped(&boxes);
+    host.Global().VerifyFileAssocs = 1;
+    Create();
+    const auto question = [this]() -> QMessageBox* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->parentWidget() == tray.get())
+                return box;
+        return nullptr;
+    };
+    // Once the question shows, another window waits for the user above it, and the program exits.
+    QDialog other;
+    other.setWindowModality(Qt::ApplicationModal);
+    bool exited = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (exited || !question())
+            return;
+        other.show();
+        exited = true;
+        PostMessage(tray->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    });
+    user.start(50);
+    orquil::test::WaitUntil([&] { return exited && !tray->IsAssociationCheckRunning(); }, DrainPostedMessages,
+                            std::chrono::seconds(20));
+    user.stop();
+    EXPECT_TRUE(exited) << "the question never showed";
+    EXPECT_EQ(question(), nullptr) << "the question still waits for an answer, unseen";
+    EXPECT_FALSE(tray->IsAssociationCheckRunning()) << "the exit waits for the question";
+    other.close();
+    if (QMessageBox* left = question())
+        left->reject();
+    DrainPostedMessages();
+    tray.reset();
+    EXPECT_EQ(host.Global().VerifyFileAssocs, 1u) << "an unanswered question is no No";
     orquil::SetCommandRunner(previous);
 }
 
