@@ -8,6 +8,7 @@
 #include "online/client/COnlineServices.h"
 #include "online/client/COnlineTransferManager.h"
 #include "online/model/COnlineEntry.h"
+#include "platform/base/Text.h"
 #include "online/transfer/TransferQueueFile.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
@@ -131,7 +132,12 @@ COnlineContext::COnlineContext(COnlineServices* onlineServices, COptions* frameO
         }
     }
     if (services)
-        services->SetUserAgent(CString(u"OrquilVantorClient/7"));
+        services->SetUserAgent(ClientIdentificationText());
+}
+
+CString ClientIdentificationText()
+{
+    return CString(u"OrquilVantorClient 7.0 Build:" + orquil::text::Utf8ToUtf16(std::to_string(ORQUIL_BUILD_NUMBER)));
 }
 
 COnlineContext::~COnlineContext() = default;

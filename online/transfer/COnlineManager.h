@@ -35,6 +35,10 @@ class COnlineAccountProfile;
 class COnlinePackager;
 class IDownloadCatalogue;
 
+/// How the program names itself to the online service: "%s %s Build:%d" with the client's name,
+/// the program version and the build number.
+CString ClientIdentificationText();
+
 /// The local side of uploads: the program's entries of local files and their thumbnails, so that an
 /// uploaded item keeps its local file until its own picture is known.
 class IUploadLocalFiles {

@@ -27,9 +27,12 @@
 #include <QColor>
 #include <QImage>
 
+#include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include <algorithm>
 #include <filesystem>
@@ -129,6 +132,12 @@ protected:
     std::unique_ptr<COnlineManager> m_manager;
     CodeRecorder m_codes;
 };
+
+TEST(OnlineClientIdentification, NamesTheClientItsVersionAndItsBuild)
+{
+    const std::string text = orquil::text::Utf16ToUtf8(ClientIdentificationText().GetString());
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\S+ 7\.0 Build:[0-9]+)"))) << text;
+}
 
 TEST_F(OnlineManagerTest, StorageIsNearlyFullFromNinetyPercent)
 {
