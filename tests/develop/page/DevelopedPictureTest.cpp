@@ -244,3 +244,33 @@ TEST_F(DevelopedPictureTest, AFileOpenedByItsPathIsDevelopedByTheSettingsKeptWit
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DevelopedPictureTest, SettingsThatDoNotReadAndAFileThatIsNoRawGiveAPictureNotAFailure)
+{
+    // Settings text that is not settings develops by the defaults; a file named as a camera RAW
+    // that holds no sensor data keeps the picture its decoder made.
+    orquil::test::DecoderPlugIns plugIns({ID_DCRAW_PLUGIN_PATH});
+    const fs::path dng = m_photos.path() / "shot.dng";
+    const fs::path jpeg = m_photos.path() / "photo.jpg";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 96, 64, true));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(jpeg, 96, 64, 1));
+    const std::u16string garbage = u"<Develop><Exposure Active=\"1\" Exposure=\"not a number";
+    for (const fs::path& file : {dng, jpeg}) {
+        SCOPED_TRACE(file.filename().string());
+        const CDIBPtr shown = ThroughRoad(file, garbage, kRoads[3]);
+        ASSERT_TRUE(shown.IsValid());
+        EXPECT_GT(shown->GetWidth(), 0);
+    }
+    PictureDevelopInput input;
+    input.path = orquil::text::Utf8ToUtf16(jpeg.string());
+    input.isRaw = true; // the file claims to be one, but gives no mosaic
+    input.decoded = CDIBFactory::Acquire()->GetDIB(96, 64, 24);
+    input.nativeSize = SIZE{96, 64};
+    const std::u16string settings = orquil::test::DevelopedShotSettings(true);
+    input.settings = &settings;
+    EXPECT_FALSE(DevelopDecodedPicture(input).IsValid());
+}
+
+} // namespace
