@@ -112,10 +112,19 @@ public:
     static int TypeSize(std::uint16_t type)
     {
         switch (type) {
-        case 1: case 2: case 6: case 7: return 1;
-        case 3: case 8: return 2;
-        case 4: case 9: case 11: case 13: return 4;
-        case 5: case 10: case 12: return 8;
+        case 1:
+        case 2:
+        case 6:
+        case 7: return 1;
+        case 3:
+        case 8: return 2;
+        case 4:
+        case 9:
+        case 11:
+        case 13: return 4;
+        case 5:
+        case 10:
+        case 12: return 8;
         default: return 0;
         }
     }
@@ -145,11 +154,13 @@ public:
     {
         const std::uint64_t at = e.valueAt + std::uint64_t{i} * TypeSize(e.type);
         switch (e.type) {
-        case 1: case 7: return static_cast<double>(U(at, 1));
+        case 1:
+        case 7: return static_cast<double>(U(at, 1));
         case 6: return static_cast<std::int8_t>(U(at, 1));
         case 3: return static_cast<double>(U(at, 2));
         case 8: return static_cast<std::int16_t>(U(at, 2));
-        case 4: case 13: return static_cast<double>(U(at, 4));
+        case 4:
+        case 13: return static_cast<double>(U(at, 4));
         case 9: return static_cast<std::int32_t>(U(at, 4));
         case 5: {
             const double d = static_cast<double>(U(at + 4, 4));
@@ -271,7 +282,8 @@ std::int32_t LevelsFromDng(std::span<const std::uint8_t> file, const SensorArea&
     const std::vector<double> repeat = values(50713);
     std::uint32_t rows = 1, columns = 1;
     if (!repeat.empty()) {
-        if (repeat.size() != 2 || !(repeat[0] >= 1 && repeat[0] <= kMaxRepeat && repeat[1] >= 1 && repeat[1] <= kMaxRepeat))
+        if (repeat.size() != 2 ||
+            !(repeat[0] >= 1 && repeat[0] <= kMaxRepeat && repeat[1] >= 1 && repeat[1] <= kMaxRepeat))
             return kCodecBadSensorLevels;
         rows = static_cast<std::uint32_t>(repeat[0]);
         columns = static_cast<std::uint32_t>(repeat[1]);
@@ -288,7 +300,8 @@ std::int32_t LevelsFromDng(std::span<const std::uint8_t> file, const SensorArea&
     std::vector<double> white = values(50717);
     if (white.empty()) {
         const std::vector<double> bits = values(258);
-        white = {bits.empty() || bits[0] < 1 || bits[0] > 16 ? 65535.0 : std::ldexp(1.0, static_cast<int>(bits[0])) - 1};
+        white = {bits.empty() || bits[0] < 1 || bits[0] > 16 ? 65535.0
+                                                             : std::ldexp(1.0, static_cast<int>(bits[0])) - 1};
     }
     if (white.size() != samples)
         return kCodecBadSensorLevels;

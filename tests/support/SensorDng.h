@@ -29,7 +29,7 @@ struct SensorDngSpec {
     std::vector<std::uint16_t> samples; ///< width x height, row by row from the top
     /// Colours of the top-left two-by-two cell, row by row: 0 red, 1 green, 2 blue.
     std::array<std::uint8_t, 4> cfa{0, 1, 1, 2};
-    int blackRows = 1;           ///< BlackLevelRepeatDim
+    int blackRows = 1; ///< BlackLevelRepeatDim
     int blackColumns = 1;
     std::vector<double> black{0}; ///< BlackLevel, blackRows x blackColumns
     std::vector<double> deltaH;   ///< BlackLevelDeltaH, one per column (none when empty)

@@ -64,9 +64,10 @@ TEST(SensorLevelsTest, EverySiteOfAFlatSceneComesOutTheSame)
         {"common black, 12 bits", FlatScene(0.5, 4095, 1, 1, {256})},
         {"common black, 14 bits", FlatScene(0.5, 16383, 1, 1, {1024})},
         {"black per colour site", FlatScene(0.5, 16383, 2, 2, {1000, 1200, 1100, 1300})},
-        {"black repeating over four rows", FlatScene(0.5, 16383, 4, 2, {1000, 1040, 1080, 1020, 1060, 1000, 1030, 1070})},
-        {"black deltas per column and row", FlatScene(0.5, 16383, 1, 1, {1000}, Alternating(32, 0, 120),
-                                                      Alternating(24, -60, 90))},
+        {"black repeating over four rows",
+         FlatScene(0.5, 16383, 4, 2, {1000, 1040, 1080, 1020, 1060, 1000, 1030, 1070})},
+        {"black deltas per column and row",
+         FlatScene(0.5, 16383, 1, 1, {1000}, Alternating(32, 0, 120), Alternating(24, -60, 90))},
     };
     const auto expected = static_cast<int>(std::lround(0.5 * 65535));
     for (const Case& c : cases) {
@@ -109,8 +110,11 @@ TEST(SensorLevelsTest, UnusableLevelsAndPatternsGiveAClearErrorAndNoPicture)
              s.black = {256, 256, 3000, 256};
          },
          kCodecBadSensorLevels, kCodecBadSensorLevels},
-        {"a pattern without blue", [](SensorDngSpec& s) { s.cfa = {0, 1, 1, 0}; }, kCodecUnknownMosaic,
-         kCodecUnknownMosaic},
+        {"a pattern without blue",
+         [](SensorDngSpec& s) {
+             s.cfa = {0, 1, 1, 0};
+         },
+         kCodecUnknownMosaic, kCodecUnknownMosaic},
         {"black repeat larger than the values given",
          [](SensorDngSpec& s) {
              s.blackRows = s.blackColumns = 2;
@@ -118,16 +122,23 @@ TEST(SensorLevelsTest, UnusableLevelsAndPatternsGiveAClearErrorAndNoPicture)
          },
          kCodecBadSensorLevels, kCodecBadSensorLevels},
         {"black deltas for fewer columns than the sensor has",
-         [](SensorDngSpec& s) { s.deltaH = {10, 20, 30}; }, kCodecBadSensorLevels, kCodecBadSensorLevels},
+         [](SensorDngSpec& s) {
+             s.deltaH = {10, 20, 30};
+         },
+         kCodecBadSensorLevels, kCodecBadSensorLevels},
         {"black deltas for more rows than the sensor has",
          [](SensorDngSpec& s) { s.deltaV = std::vector<double>(40, 5.0); }, kCodecBadSensorLevels,
          kCodecBadSensorLevels},
         {"a white level per sample for one sample",
-         [](SensorDngSpec& s) { s.replaced[50717] = orquil::test::Longs({4095, 4095, 4095}); }, kCodecBadSensorLevels,
-         kCodecBadSensorLevels},
+         [](SensorDngSpec& s) {
+             s.replaced[50717] = orquil::test::Longs({4095, 4095, 4095});
+         },
+         kCodecBadSensorLevels, kCodecBadSensorLevels},
         {"colour pattern of a 2 x 2 repeat with three colours given",
-         [](SensorDngSpec& s) { s.replaced[33422] = orquil::test::Bytes({0, 1, 2}); }, kCodecBadSensorLevels,
-         kCodecBadSensorLevels},
+         [](SensorDngSpec& s) {
+             s.replaced[33422] = orquil::test::Bytes({0, 1, 2});
+         },
+         kCodecBadSensorLevels, kCodecBadSensorLevels},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
