@@ -37,8 +37,8 @@ bool CDemosaik::IsKnownPattern(std::uint32_t pattern)
 
 bool CDemosaik::IsSupportedMosaic(const CDemosaikParams& params)
 {
-    return params.Pattern != 0 && IsKnownPattern(params.Pattern) && params.LayoutFlag == 0 &&
-           params.ColorCount == 3 && params.Quality >= 0 && params.Quality <= 2;
+    return params.Pattern != 0 && IsKnownPattern(params.Pattern) && params.LayoutFlag == 0 && params.ColorCount == 3 &&
+           params.Quality >= 0 && params.Quality <= 2;
 }
 
 CDIBPtr CDemosaik::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)

@@ -309,10 +309,12 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
                 const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
                 const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
                 int g;
+                // The greens along the smoother direction, with a quarter of the own colour's
+                // curvature along it.
                 if (dh < dv)
-                    g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 1);
+                    g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 2);
                 else if (dv < dh)
-                    g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 1);
+                    g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 2);
                 else
                     g = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
                 const int green = Clamp16(g);
@@ -373,16 +375,18 @@ bool EnhanceGreen(const PassContext& context, PassProgress progress)
                 const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
                 const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
                 const int qu = context.Pixel(y - 1, x)[n], qd = context.Pixel(y + 1, x)[n];
-                const int qr = context.Pixel(y, x + 1)[n];
+                const int ql = context.Pixel(y, x - 1)[n], qr = context.Pixel(y, x + 1)[n];
                 const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
                 const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
                 const double wu = 1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1);
                 const double wd = 1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1);
-                // Both horizontal weights take the right-hand neighbour.
-                const double wl = 1.0 / (std::abs(pl - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
+                const double wl = 1.0 / (std::abs(pl - p) + std::abs(ql - p) + std::abs(gl - gr) + 1);
                 const double wr = 1.0 / (std::abs(pr - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
                 const double g = (eu * wu + ed * wd + el * wl + er * wr) / (wu + wd + wl + wr);
-                const int green = Clamp16(TruncateWeightedMean(g));
+                // Kept within the four greens around: the one-sided estimates overshoot on thin
+                // lines across the site, which left isolated wrong pixels along them.
+                const int green = std::clamp(Clamp16(TruncateWeightedMean(g)), std::min({gl, gr, gu, gd}),
+                                             std::max({gl, gr, gu, gd}));
                 context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
                 OwnPlane(context, n, y, x) = green - p;
             });

@@ -102,9 +102,9 @@ __kernel void InterpolateGreen(__global ushort4* image, int width, int height, u
     const int dv = abs(gu - gd) + abs(2 * p - pu - pd);
     int g;
     if (dh < dv)
-        g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 1);
+        g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 2);
     else if (dv < dh)
-        g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 1);
+        g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 2);
     else
         g = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
     const size_t at = (size_t)y * (size_t)width + (size_t)x;
@@ -170,12 +170,13 @@ __kernel void EnhanceGreen(__global ushort4* image, int width, int height, uint 
     const int pu = RawValue(image, width, pattern, y - 2, x), pd = RawValue(image, width, pattern, y + 2, x);
     const int qu = Channel(image[(size_t)(y - 1) * (size_t)width + (size_t)x], n);
     const int qd = Channel(image[(size_t)(y + 1) * (size_t)width + (size_t)x], n);
+    const int ql = Channel(image[(size_t)y * (size_t)width + (size_t)(x - 1)], n);
     const int qr = Channel(image[(size_t)y * (size_t)width + (size_t)(x + 1)], n);
     const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
     const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
     const double wu = 1.0 / (double)(abs(pu - p) + abs(qu - p) + abs(gu - gd) + 1);
     const double wd = 1.0 / (double)(abs(pd - p) + abs(qd - p) + abs(gu - gd) + 1);
-    const double wl = 1.0 / (double)(abs(pl - p) + abs(qr - p) + abs(gl - gr) + 1);
+    const double wl = 1.0 / (double)(abs(pl - p) + abs(ql - p) + abs(gl - gr) + 1);
     const double wr = 1.0 / (double)(abs(pr - p) + abs(qr - p) + abs(gl - gr) + 1);
     double sum = (double)eu * wu;
     sum = sum + (double)ed * wd;
@@ -188,7 +189,8 @@ __kernel void EnhanceGreen(__global ushort4* image, int width, int height, uint 
     const double mean = sum / weights;
     const int g = (int)(mean + (mean < 0.0 ? -1e-7 : 1e-7));
     const size_t at = (size_t)y * (size_t)width + (size_t)x;
-    image[at].y = (ushort)Clamp16(g);
+    // Kept within the four greens around, as there.
+    image[at].y = (ushort)clamp(Clamp16(g), min(min(gl, gr), min(gu, gd)), max(max(gl, gr), max(gu, gd)));
 }
 #endif
 

@@ -122,9 +122,9 @@ inline void Demosaic(Mosaic& m, const Settings& s)
             const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
             int g = Shift(gl + gr + gu + gd, 2) + Shift(4 * p - pl - pr - pu - pd, 3);
             if (dh < dv)
-                g = Shift(gl + gr, 1) + Shift(2 * p - pl - pr, 1);
+                g = Shift(gl + gr, 1) + Shift(2 * p - pl - pr, 2);
             if (dv < dh)
-                g = Shift(gu + gd, 1) + Shift(2 * p - pu - pd, 1);
+                g = Shift(gu + gd, 1) + Shift(2 * p - pu - pd, 2);
             m.At(y, x)[1] = C16(g);
             plane(k, y, x) = C16(g) - p;
         });
@@ -163,17 +163,19 @@ inline void Demosaic(Mosaic& m, const Settings& s)
             const int pl = raw(y, x - 2), pr = raw(y, x + 2), pu = raw(y - 2, x), pd = raw(y + 2, x);
             const int qu = m.At(y - 1, x)[static_cast<std::size_t>(n)];
             const int qd = m.At(y + 1, x)[static_cast<std::size_t>(n)];
+            const int ql = m.At(y, x - 1)[static_cast<std::size_t>(n)];
             const int qr = m.At(y, x + 1)[static_cast<std::size_t>(n)];
             const double e[4] = {static_cast<double>(Shift(p - pu, 1) + gu), static_cast<double>(Shift(p - pd, 1) + gd),
                                  static_cast<double>(Shift(p - pl, 1) + gl),
                                  static_cast<double>(Shift(p - pr, 1) + gr)};
             const double w[4] = {1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1),
                                  1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1),
-                                 1.0 / (std::abs(pl - p) + std::abs(qr - p) + std::abs(gl - gr) + 1),
+                                 1.0 / (std::abs(pl - p) + std::abs(ql - p) + std::abs(gl - gr) + 1),
                                  1.0 / (std::abs(pr - p) + std::abs(qr - p) + std::abs(gl - gr) + 1)};
             const double g = (e[0] * w[0] + e[1] * w[1] + e[2] * w[2] + e[3] * w[3]) / (w[0] + w[1] + w[2] + w[3]);
             // Truncated, with a quotient a rounding error short of a whole number taken as it.
-            const int gi = C16(static_cast<long>(std::trunc(g + std::copysign(1e-7, g))));
+            const int gi = std::clamp(C16(static_cast<long>(std::trunc(g + std::copysign(1e-7, g)))),
+                                      std::min({gl, gr, gu, gd}), std::max({gl, gr, gu, gd}));
             m.At(y, x)[1] = gi;
             plane(n, y, x) = gi - p;
         });

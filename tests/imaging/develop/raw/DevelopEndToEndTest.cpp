@@ -11,6 +11,7 @@
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopedSize.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/IDE_ZELStd/TiffCodec.h"
 #include "qxm/ID_DCRaw/RawDecoder.h"
 #include "tests/support/SensorDng.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +26,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace develop_end_to_end {
 
@@ -104,7 +108,8 @@ int Sample(const CDIBPtr& picture, int x, int y, int channel)
 }
 
 /// A mosaic of a picture given as linear red, green, blue (0..1) per site, above the black levels.
-orquil::test::SensorDngSpec SensorFileOf(int width, int height, const std::function<std::array<double, 3>(int, int)>& linear,
+orquil::test::SensorDngSpec SensorFileOf(int width, int height,
+                                         const std::function<std::array<double, 3>(int, int)>& linear,
                                          std::array<std::uint8_t, 4> cfa, int white, std::vector<double> black)
 {
     orquil::test::SensorDngSpec spec;
@@ -151,8 +156,11 @@ TEST(DevelopLevelsTest, FlatScenesDevelopToTheirSrgbValuesAboveAnyBlackLevel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto spec = SensorFileOf(
-            64, 64, [&](int, int) { return std::array<double, 3>{c.linear, c.linear, c.linear}; }, c.cfa, c.white,
-            c.black);
+            64, 64,
+            [&](int, int) {
+                return std::array<double, 3>{c.linear, c.linear, c.linear};
+            },
+            c.cfa, c.white, c.black);
         const Developed developed = DevelopSensorFile(orquil::test::WriteSensorDng(spec));
         ASSERT_EQ(developed.code, kCodecOk);
         ASSERT_TRUE(developed.picture.IsValid());
@@ -164,6 +172,282 @@ TEST(DevelopLevelsTest, FlatScenesDevelopToTheirSrgbValuesAboveAnyBlackLevel)
                     ASSERT_LE(v, c.hi) << x << "," << y << " channel " << channel;
                 }
     }
+}
+
+/// A picture known exactly: linear red, green, blue (0..1) and its 8-bit sRGB, rows from the top.
+struct KnownPicture {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<double, 3>> linear;
+    std::vector<std::array<int, 3>> srgb;
+};
+
+int Encode8(double linear)
+{
+    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
+
+/// A photo of the fixtures, linearised; its sides even.
+std::optional<KnownPicture> PhotoPicture(const fs::path& path)
+{
+    if (!fs::exists(path))
+        return std::nullopt;
+    const std::vector<std::uint8_t> jpeg = ReadFile(path);
+    JpegDecoder decoder;
+    DibBuffer page;
+    if (decoder.Open(jpeg) != kCodecOk || decoder.DecodePage(0, 0, 0, page) != kCodecOk || page.BitCount() != 24)
+        return std::nullopt;
+    KnownPicture p{path.filename().string(), page.Width() & ~1, page.Height() & ~1, {}, {}};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t* bgr = page.Row(y) + 3 * x;
+            p.srgb.push_back({bgr[2], bgr[1], bgr[0]});
+            p.linear.push_back({Linear(bgr[2] / 255.0), Linear(bgr[1] / 255.0), Linear(bgr[0] / 255.0)});
+        }
+    return p;
+}
+
+/// A picture of natural look made here: smooth shading of several scales, soft-edged patches of
+/// colour, fine texture and a few hard edges, in 8-bit sRGB steps.
+KnownPicture SyntheticPicture(int width, int height)
+{
+    KnownPicture p{"synthetic", width, height, {}, {}};
+    std::mt19937 random(160);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Wave {
+        double fx, fy, phase, amplitude;
+        int channel;
+    };
+    std::vector<Wave> waves;
+    for (int octave = 0; octave < 6; ++octave)
+        for (int k = 0; k < 4; ++k) {
+            const double f = 0.004 * std::pow(2.0, octave) * (0.7 + 0.6 * unit(random));
+            const double angle = 6.2831853 * unit(random);
+            waves.push_back({f * std::cos(angle), f * std::sin(angle), 6.2831853 * unit(random),
+                             0.22 / std::pow(1.8, octave), k % 3});
+        }
+    struct Disc {
+        double x, y, r;
+        std::array<double, 3> colour;
+    };
+    std::vector<Disc> discs;
+    for (int i = 0; i < 9; ++i)
+        discs.push_back({unit(random) * width,
+                         unit(random) * height,
+                         8 + 30 * unit(random),
+                         {unit(random), unit(random), unit(random)}});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::array<double, 3> v{0.45, 0.42, 0.38};
+            for (const Wave& w : waves) {
+                const double s = w.amplitude * std::sin(w.fx * 6.2831853 * x + w.fy * 6.2831853 * y + w.phase);
+                for (int c = 0; c < 3; ++c)
+                    v[static_cast<std::size_t>(c)] += c == w.channel ? s : 0.5 * s;
+            }
+            for (const Disc& d : discs) {
+                const double r = std::hypot(x - d.x, y - d.y);
+                const double inside = std::clamp(d.r - r, 0.0, 1.5) / 1.5; // a soft edge of a pixel or two
+                for (int c = 0; c < 3; ++c)
+                    v[static_cast<std::size_t>(c)] +=
+                        inside * (d.colour[static_cast<std::size_t>(c)] - v[static_cast<std::size_t>(c)]);
+            }
+            if (x > width * 3 / 4 && y < height / 3) // a hard-edged dark frame
+                v = {0.08, 0.07, 0.06};
+            std::array<int, 3> s{};
+            std::array<double, 3> l{};
+            for (std::size_t c = 0; c < 3; ++c) {
+                s[c] = static_cast<int>(std::lround(std::clamp(v[c], 0.0, 1.0) * 255));
+                l[c] = Linear(s[c] / 255.0);
+            }
+            p.srgb.push_back(s);
+            p.linear.push_back(l);
+        }
+    return p;
+}
+
+/// A camera's view of a known picture: each channel's sensitivity, the as-shot neutral it names
+/// and the colour matrix that takes its channels back to the picture's.
+orquil::test::SensorDngSpec CameraFileOf(const KnownPicture& p, std::array<std::uint8_t, 4> cfa, int bits,
+                                         std::vector<double> black)
+{
+    const std::array<double, 3> neutral{0.52, 1.0, 0.68};
+    const int white = (1 << bits) - 1;
+    auto spec = SensorFileOf(
+        p.width, p.height,
+        [&](int x, int y) {
+            const auto& l = p.linear[static_cast<std::size_t>(y) * p.width + x];
+            return std::array<double, 3>{l[0] * neutral[0], l[1] * neutral[1], l[2] * neutral[2]};
+        },
+        cfa, white, black);
+    spec.asShotNeutral = neutral;
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            spec.colorMatrix[3 * r + c] = neutral[r] * orquil::test::kSrgbFromXyz[3 * r + c];
+    return spec;
+}
+
+/// LibRaw's AHD development of the file with the camera's white balance in 8-bit sRGB (from
+/// dcraw_emu's 16-bit TIFF), rows from the top; nothing when it did not run.
+std::optional<std::vector<std::array<int, 3>>> LibRawPicture(const KnownPicture& p,
+                                                             const std::vector<std::uint8_t>& file)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path dng = dir.path() / "truth.dng";
+    std::ofstream(dng, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    int status = -1;
+    orquil::test::RunProgram(
+        {"/usr/bin/dcraw_emu", "-w", "-o", "1", "-q", "3", "-W", "-g", "2.4", "12.92", "-T", "-6", dng.string()},
+        &status);
+    const std::vector<std::uint8_t> tiffBytes = ReadFile(dir.path() / "truth.dng.tiff");
+    TiffDecoder tiff;
+    DibBuffer page;
+    if (status != 0 || tiffBytes.empty() || tiff.Open(tiffBytes) != kCodecOk ||
+        tiff.DecodePage(0, 0, 0, page) != kCodecOk || page.Width() != p.width || page.Height() != p.height)
+        return std::nullopt;
+    std::vector<std::array<int, 3>> out;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            std::array<int, 3> v{};
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (page.BitCount() == 64 || page.BitCount() == 48) {
+                    const auto* words = reinterpret_cast<const std::uint16_t*>(page.Row(y));
+                    v[c] = static_cast<int>(std::lround(words[(page.BitCount() / 16) * x + c] / 257.0));
+                } else {
+                    v[c] = page.Row(y)[3 * x + 2 - c];
+                }
+            }
+            out.push_back(v);
+        }
+    return out;
+}
+
+std::optional<double> LibRawPsnr(const KnownPicture& p, const std::vector<std::uint8_t>& file)
+{
+    const auto picture = LibRawPicture(p, file);
+    if (!picture)
+        return std::nullopt;
+    Psnr psnr;
+    for (std::size_t i = 0; i < picture->size(); ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            psnr.Add((*picture)[i][c], p.srgb[i][c]);
+    return psnr.Value();
+}
+
+/// Thin lines on a plain ground: one pixel wide, at 45 degrees both ways and at steeper and
+/// flatter slopes, dark on light and light on dark, in 8-bit sRGB steps.
+KnownPicture DiagonalLines(int width, int height)
+{
+    KnownPicture p{"thin diagonal lines", width, height, {}, {}};
+    // Lines of about one and a half pixels, soft-edged as a lens draws them, at several slopes.
+    const double slopes[] = {1.0, -1.0, 0.5, -2.0, 0.8, -1.25};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool light = x < width / 2;
+            const double ground = light ? 0.55 : 0.03, ink = light ? 0.03 : 0.55;
+            double cover = 0.0;
+            for (std::size_t k = 0; k < std::size(slopes); ++k) {
+                const double a = slopes[k];
+                // Distance to the nearest line of the family a*x - y = c, lines 32 pixels apart.
+                const double c = a * x - y + 7.0 * k;
+                const double spacing = 32.0 * std::sqrt(1 + a * a);
+                const double along = std::fmod(std::fabs(c), spacing);
+                const double d = std::min(along, spacing - along) / std::sqrt(1 + a * a);
+                cover = std::max(cover, std::clamp(1.25 - d, 0.0, 1.0));
+            }
+            const double l = ground + (ink - ground) * cover;
+            const int v = Encode8(l);
+            p.srgb.push_back({v, v, v});
+            const double back = Linear(v / 255.0);
+            p.linear.push_back({back, back, back});
+        }
+    return p;
+}
+
+/// Pixels of a developed picture more than 40 steps off the truth in some channel, inside a
+/// margin of 8.
+int WrongPixels(const KnownPicture& truth, const std::function<int(int, int, int)>& at)
+{
+    int wrong = 0;
+    for (int y = 8; y < truth.height - 8; ++y)
+        for (int x = 8; x < truth.width - 8; ++x) {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(
+                    worst,
+                    std::abs(at(x, y, c) -
+                             truth.srgb[static_cast<std::size_t>(y) * truth.width + x][static_cast<std::size_t>(c)]));
+            wrong += worst > 40;
+        }
+    return wrong;
+}
+
+TEST(DevelopTruthTest, ThinDiagonalLinesGoWrongInNoMorePixelsThanWithLibRaw)
+{
+    CDIBFactory::CreateInstance();
+    if (!orquil::test::HaveProgram("/usr/bin/dcraw_emu"))
+        GTEST_SKIP() << "no dcraw_emu to compare with";
+    const KnownPicture lines = DiagonalLines(192, 128);
+    for (const auto& cfa : {std::array<std::uint8_t, 4>{0, 1, 1, 2}, std::array<std::uint8_t, 4>{1, 0, 2, 1}}) {
+        SCOPED_TRACE(static_cast<int>(cfa[0]));
+        const std::vector<std::uint8_t> file = orquil::test::WriteSensorDng(CameraFileOf(lines, cfa, 14, {1024}));
+        const Developed developed = DevelopSensorFile(file);
+        ASSERT_EQ(developed.code, kCodecOk);
+        ASSERT_TRUE(developed.picture.IsValid());
+        const auto theirs = LibRawPicture(lines, file);
+        ASSERT_TRUE(theirs.has_value());
+        const int ours = WrongPixels(lines, [&](int x, int y, int c) { return Sample(developed.picture, x, y, c); });
+        const int libraw = WrongPixels(lines, [&](int x, int y, int c) {
+            return (*theirs)[static_cast<std::size_t>(y) * lines.width + x][static_cast<std::size_t>(c)];
+        });
+        std::printf("wrong pixels on thin diagonals: %d, LibRaw %d\n", ours, libraw);
+        EXPECT_LE(ours, libraw);
+    }
+}
+
+TEST(DevelopTruthTest, CameraFilesOfKnownPicturesDevelopAsCloseToThemAsLibRaw)
+{
+    CDIBFactory::CreateInstance();
+    if (!orquil::test::HaveProgram("/usr/bin/dcraw_emu"))
+        GTEST_SKIP() << "no dcraw_emu to compare with";
+    std::vector<KnownPicture> pictures{SyntheticPicture(256, 192)};
+    if (auto photo = PhotoPicture(orquil::test::FixturesDir() / "outside-decoders" / "testorig.jpg"))
+        pictures.push_back(std::move(*photo));
+    struct Camera {
+        const char* name;
+        std::array<std::uint8_t, 4> cfa;
+        int bits;
+        std::vector<double> black;
+    };
+    const Camera cameras[] = {
+        {"RGGB, 12 bits, black 256", {0, 1, 1, 2}, 12, {256}},
+        {"GRBG, 12 bits, black per site", {1, 0, 2, 1}, 12, {255, 257, 258, 254}},
+        {"RGGB, 14 bits, black per site", {0, 1, 1, 2}, 14, {1022, 1026, 1025, 1021}},
+        {"GRBG, 14 bits, black 1024", {1, 0, 2, 1}, 14, {1024}},
+    };
+    for (const KnownPicture& picture : pictures)
+        for (const Camera& camera : cameras) {
+            SCOPED_TRACE(picture.name + ", " + camera.name);
+            const std::vector<std::uint8_t> file =
+                orquil::test::WriteSensorDng(CameraFileOf(picture, camera.cfa, camera.bits, camera.black));
+            const Developed developed = DevelopSensorFile(file);
+            ASSERT_EQ(developed.code, kCodecOk);
+            ASSERT_TRUE(developed.picture.IsValid());
+            ASSERT_EQ(developed.picture->GetWidth(), picture.width);
+            Psnr ours;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ours.Add(
+                            Sample(developed.picture, x, y, c),
+                            picture.srgb[static_cast<std::size_t>(y) * picture.width + x][static_cast<std::size_t>(c)]);
+            const std::optional<double> theirs = LibRawPsnr(picture, file);
+            ASSERT_TRUE(theirs.has_value()) << "dcraw_emu gave no picture";
+            std::printf("%s, %s: %.2f dB, LibRaw %.2f dB\n", picture.name.c_str(), camera.name, ours.Value(), *theirs);
+            EXPECT_GT(ours.Value(), *theirs - 1.0);
+        }
 }
 
 class DevelopEndToEndTest : public ::testing::Test {
@@ -203,13 +487,13 @@ protected:
 TEST_F(DevelopEndToEndTest, CameraMosaicIsDemosaicedAndTunedByTheProcessor)
 {
     // An RGGB mosaic of the photo's linear values, above a camera's black level.
-    const auto spec = SensorFileOf(
-        width, height,
-        [&](int x, int y) {
-            const std::uint8_t* p = At(x, y);
-            return std::array<double, 3>{Linear(p[2] / 255.0), Linear(p[1] / 255.0), Linear(p[0] / 255.0)};
-        },
-        {0, 1, 1, 2}, kWhite, {kBlack});
+    const auto spec =
+        SensorFileOf(width, height,
+                     [&](int x, int y) {
+                         const std::uint8_t* p = At(x, y);
+                         return std::array<double, 3>{Linear(p[2] / 255.0), Linear(p[1] / 255.0), Linear(p[0] / 255.0)};
+                     },
+                     {0, 1, 1, 2}, kWhite, {kBlack});
     const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(spec);
 
     auto develop = [&](bool withMatrix, double& figure) {
@@ -231,12 +515,12 @@ TEST_F(DevelopEndToEndTest, CameraMosaicIsDemosaicedAndTunedByTheProcessor)
     develop(false, identity);
     develop(true, camera);
     RecordProperty("psnr", std::to_string(camera));
-    std::printf("PSNR of the developed mosaic against the photo: %.2f dB (%.2f dB without the camera matrix)\n",
-                camera, identity);
+    std::printf("PSNR of the developed mosaic against the photo: %.2f dB (%.2f dB without the camera matrix)\n", camera,
+                identity);
     // Without the camera's matrix its channels pass for the wide working space: colours come out
     // too strong. Through the matrix the photo comes back, blacks and contrast with it.
     EXPECT_GT(camera, identity + 3.0);
-    EXPECT_GT(camera, 33.0);
+    EXPECT_GT(camera, 36.0);
 }
 
 TEST_F(DevelopEndToEndTest, RenderedPhotoIsCroppedAndStraightened)
