@@ -268,13 +268,15 @@ void CCalendarView::RepaintPages()
         m_events->SelectRowsFromRanges(0);
 }
 
-void CCalendarView::OnDateFieldChanged()
+void CCalendarView::OnCalendarOptionsChanged()
 {
     COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
     if (!options)
         return;
     int tag = 0;
     int filters = 0;
+    int startOfWeek = 0;
+    bool use24HourClock = false;
     {
         auto group = options->GetCalendarViewOptions();
         auto guard = group.GetGuard();
@@ -283,6 +285,14 @@ void CCalendarView::OnDateFieldChanged()
             return;
         tag = static_cast<int>(values->CalendarTagName);
         filters = values->CalendarUseFileListFilters != 0 ? 1 : 0;
+        startOfWeek = values->CalendarStartOfWeek <= 6 ? static_cast<int>(values->CalendarStartOfWeek) : 0;
+        use24HourClock = values->CalendarUse24HourClock != 0;
+    }
+    // The pages lay out their weeks and hours from these as they paint.
+    if (startOfWeek != m_selection.startOfWeek || use24HourClock != m_selection.use24HourClock) {
+        m_selection.startOfWeek = startOfWeek;
+        m_selection.use24HourClock = use24HourClock;
+        RepaintPages();
     }
     if (tag == m_cache->GetDateTag() && filters == m_cache->GetUseFileListFilters())
         return;
@@ -331,7 +341,7 @@ bool CCalendarView::OnFrameNotice(const void* hint)
     }
     if (update->GetCode() == UpdateCode::OptionsUpdated &&
         (static_cast<const OptionsUpdatedUT*>(update)->GetFlags() & 2) != 0) {
-        OnDateFieldChanged();
+        OnCalendarOptionsChanged();
         return true;
     }
     if (update->GetCode() == UpdateCode::SelectedDateRangesChanged) {

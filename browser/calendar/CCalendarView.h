@@ -87,8 +87,9 @@ private:
     };
 
     void RepaintPages();
-    /// The option of the date that counts (and whether the file list's filters apply) changed.
-    void OnDateFieldChanged();
+    /// The calendar's options changed: the first day of the week, the clock, the date that counts
+    /// and whether the file list's filters apply.
+    void OnCalendarOptionsChanged();
     void ShowBusy(bool busy);
     /// The stored thumbnail of an asset, kept for the pictures painted again.
     QImage PictureOf(std::int64_t asset);

@@ -276,6 +276,31 @@ TEST_F(CalendarViewTest, AnotherDateFieldCountsAgainUnderItAndDropsTheSelection)
 
 namespace {
 
+TEST_F(CalendarViewTest, AShownCalendarTakesANewFirstDayOfTheWeekAndClockAtOnce)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0; }));
+    const int tag = view.GetCache()->GetDateTag();
+    view.GetSelection().selection = {
+        CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59))};
+    {
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarStartOfWeek = (view.GetSelection().startOfWeek + 1) % 7;
+        guard.Lock()->CalendarUse24HourClock = view.GetSelection().use24HourClock ? 0 : 1;
+    }
+    const int wantedStart = (view.GetSelection().startOfWeek + 1) % 7;
+    const bool wantedClock = !view.GetSelection().use24HourClock;
+    OptionsUpdatedUT changed(0x2);
+    browser.GetObservable()->NotifyObservers(&changed);
+    EXPECT_EQ(view.GetSelection().startOfWeek, wantedStart);
+    EXPECT_EQ(view.GetSelection().use24HourClock, wantedClock);
+    EXPECT_EQ(view.GetCache()->GetDateTag(), tag);
+    EXPECT_FALSE(view.GetSelection().selection.empty()) << "the same date field keeps the selection";
+}
+
 TEST_F(CalendarViewTest, EachHistoryStepKeepsThePaneAsItWasAndGivesItBack)
 {
     FakeDayStore store;
