@@ -442,6 +442,7 @@ private:
     bool m_appending = false;
     bool m_lockedAll = false;
     int m_readHolds = 0; // ReadHolds open: the seeks' own guards stand aside
+    long m_lastRawRead = 0; // the record ReadRaw read last, to tell a run of rows from scattered ones
     bool m_autoIncrementOn = true;
     bool m_autoTimestampOn = true;
     Tag4* m_selected = nullptr;

@@ -1183,7 +1183,13 @@ int Data4::ReadRaw(long recno, std::string& out)
 {
     Impl& im = *m_impl;
     out.resize(im.header.recordLength);
-    if (ReadBuffering() && recno >= 1 && recno <= long(im.recordCount)) {
+    // Under a read hold a row away from the last one read, in no block held, is read alone: rows
+    // scattered over a large table (a keyword's pictures) would each read a whole block, most of it
+    // never used. Rows read one after another fill blocks as before.
+    const bool scattered = m_readHolds > 0 && !Owned() && recno != m_lastRawRead + 1 &&
+                           recno >= 1 && !im.records.Holds(std::uint32_t(recno));
+    m_lastRawRead = recno;
+    if (!scattered && ReadBuffering() && recno >= 1 && recno <= long(im.recordCount)) {
         if (!im.records.Read(std::uint32_t(recno), im.recordCount, out.data()))
             return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
         return 0;

@@ -102,6 +102,14 @@ bool RecordCache::Read(std::uint32_t recno, std::uint32_t count, char* out)
     return true;
 }
 
+bool RecordCache::Holds(std::uint32_t recno) const
+{
+    if (recno < 1)
+        return false;
+    const auto it = m_blocks.find(BlockOf(recno));
+    return it != m_blocks.end() && recno - FirstOf(it->first) < it->second.valid;
+}
+
 bool RecordCache::ReadDirty(std::uint32_t recno, char* out) const
 {
     if (m_dirtyList.empty() || recno < 1)

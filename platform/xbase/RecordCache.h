@@ -21,6 +21,8 @@ public:
     bool Read(std::uint32_t recno, std::uint32_t count, char* out);
     /// Copies record recno into out when a buffered write holds it (whatever the ownership).
     bool ReadDirty(std::uint32_t recno, char* out) const;
+    /// True when record recno is in a block held, read or buffered.
+    bool Holds(std::uint32_t recno) const;
     /// Keeps a record that is to be written by Flush. Records before it in its block are read
     /// from the file first. False on a read error.
     bool PutDirty(std::uint32_t recno, const char* bytes);
