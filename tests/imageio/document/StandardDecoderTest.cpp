@@ -5,6 +5,7 @@
 #include "tests/support/TestTiff.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "core/StringTable.h"
 #include "imageio/FileImageSource.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileMetadataWriter.h"
@@ -13,6 +14,8 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/DecodeExifMakerNote.h"
+#include "metadata/MakerNote.h"
 #include "metadata/DngMakerNote.h"
 #include "metadata/EmbeddedImport.h"
 #include "metadata/ExifMetadata.h"
@@ -403,6 +406,97 @@ TEST_F(StandardDecoder, MakerNotePositionAndEmbeddedJpegNotes)
     EXPECT_EQ(fromBlock, read);
     EXPECT_EQ(blockFormat, offset);
     SetEmbeddedJpegMakerNoteReader(nullptr);
+}
+
+namespace {
+
+/// The maker-note rows of a file read through the document, with the note's position the
+/// decoder reports.
+std::vector<std::pair<std::u16string, std::u16string>> MakerNoteRowsOf(const std::filesystem::path& file)
+{
+    Image image(U16(file).c_str(), 0);
+    CMetadataList* list = image.GetPageMetadataList(0, 1, &MetadataKind::MakerNoteOffset);
+    if (list == nullptr)
+        return {};
+    std::uint32_t offset = 0;
+    if (list->GetCount() == 1) {
+        MD_MetadataItem* item = list->GetItem(0);
+        std::memcpy(&offset, static_cast<const std::uint8_t*>(item->GetValue()) + 4, 4);
+        item->Release();
+    }
+    list->Release();
+    StringTable labels;
+    StringTable values;
+    std::int32_t maker = -1;
+    std::vector<std::pair<std::u16string, std::u16string>> rows;
+    if (!DecodeExifMakerNote(image.GetPageExifMetadata(0), static_cast<std::int32_t>(offset), &labels, &values,
+                             nullptr, &maker, MAKER_NOTE_LITTLE_ENDIAN))
+        return rows;
+    for (int i = 0; i < labels.GetCount() && i < values.GetCount(); ++i)
+        rows.emplace_back(labels.GetAt(i) ? labels.GetAt(i) : u"", values.GetAt(i) ? values.GetAt(i) : u"");
+    return rows;
+}
+
+} // namespace
+
+// A Canon JPEG whose maker note an editor moved to the end of the EXIF block, its offsets left
+// counting from its old place, shows the same maker-note rows as the camera's own file.
+TEST_F(StandardDecoder, ACanonMakerNoteMovedByAnEditorReadsAsInTheCamerasFile)
+{
+    const auto canon = FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (FixturesDir().empty() || !std::filesystem::exists(canon))
+        GTEST_SKIP() << "sample camera files are not present";
+    std::string file = ReadFile(canon);
+    const std::size_t exifAt = file.find(std::string("Exif\0\0", 6));
+    ASSERT_NE(exifAt, std::string::npos);
+    ASSERT_GE(exifAt, 4u);
+    const std::size_t tiff = exifAt + 6;
+    const bool little = file.compare(tiff, 2, "II") == 0;
+    const auto u16 = [&](std::size_t at) {
+        const auto a = static_cast<std::uint8_t>(file[at]), b = static_cast<std::uint8_t>(file[at + 1]);
+        return static_cast<std::uint32_t>(little ? a | b << 8 : a << 8 | b);
+    };
+    const auto u32 = [&](std::size_t at) { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+    const auto set32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<char>(little ? v >> (8 * i) : v >> (24 - 8 * i));
+    };
+    const auto entryOf = [&](std::uint32_t directory, std::uint32_t tag) -> std::size_t {
+        const std::uint32_t count = u16(tiff + directory);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t entry = tiff + directory + 2 + 12 * std::size_t{i};
+            if (u16(entry) == tag)
+                return entry;
+        }
+        return std::string::npos;
+    };
+    const std::size_t exifPointer = entryOf(u32(tiff + 4), 0x8769);
+    ASSERT_NE(exifPointer, std::string::npos);
+    const std::size_t noteEntry = entryOf(u32(exifPointer + 8), 0x927C);
+    ASSERT_NE(noteEntry, std::string::npos);
+    const std::uint32_t noteSize = u32(noteEntry + 4);
+    const std::uint32_t noteAt = u32(noteEntry + 8);
+    const std::size_t segmentLength = static_cast<std::size_t>(static_cast<std::uint8_t>(file[exifAt - 2]) << 8 |
+                                                               static_cast<std::uint8_t>(file[exifAt - 1]));
+    const std::size_t segmentEnd = exifAt - 2 + segmentLength;
+    ASSERT_LE(tiff + noteAt + noteSize, segmentEnd);
+
+    // The note's block goes to the end of the segment; where it was is cleared.
+    const std::string note = file.substr(tiff + noteAt, noteSize);
+    const auto movedTo = static_cast<std::uint32_t>(segmentEnd - tiff + 2);
+    set32(noteEntry + 8, movedTo);
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(tiff + noteAt), noteSize, '\0');
+    file.insert(segmentEnd, std::string(2, '\0') + note);
+    const std::size_t length = segmentLength + 2 + noteSize;
+    ASSERT_LT(length, 0x10000u);
+    file[exifAt - 2] = static_cast<char>(length >> 8);
+    file[exifAt - 1] = static_cast<char>(length);
+    const auto edited = DataFolder() / "edited.jpg";
+    WriteFile(edited, file);
+
+    const auto camera = MakerNoteRowsOf(canon);
+    ASSERT_GE(camera.size(), 15u);
+    EXPECT_EQ(MakerNoteRowsOf(edited), camera);
 }
 
 namespace {
