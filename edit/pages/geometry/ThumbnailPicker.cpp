@@ -169,7 +169,8 @@ void CThumbnailPopupWnd::Accept()
 {
     Stop();
     m_closed = true;
-    hide();
+    // Closed, not hidden: a picker made to delete itself on close then goes with its list and icons.
+    close();
 }
 
 int CThumbnailPopupWnd::GetItemCount() const

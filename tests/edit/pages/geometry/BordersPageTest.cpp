@@ -10,7 +10,9 @@
 #include "geometry/GeometryTestSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,22 @@ TEST_F(BordersPage, PickerCancelRestoresTheFirstTextureAndPathsMatchWhole)
     EXPECT_TRUE(page.HandleKey(13));
     EXPECT_EQ(page.GetTextureIndex(), 3);
     EXPECT_FALSE(page.HandleKey(13));
+}
+
+TEST_F(BordersPage, AClosedPickerGoesWithItsListInsteadOfStayingHidden)
+{
+    CBorderDlg page;
+    Attach(page);
+    page.SetBackgroundType(1);
+    for (int key : {27, 13}) {
+        SCOPED_TRACE(key);
+        QPointer<CThumbnailPopupWnd> picker = page.OpenPicker(CThumbnailPopupWnd::Textures);
+        ASSERT_TRUE(picker);
+        picker->ChooseItem(0);
+        EXPECT_TRUE(page.HandleKey(key));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(picker.isNull()) << "Cancel and OK both end the picker";
+    }
 }
 
 TEST(ThumbnailPicker, UndecodableFilesKeepTheirPlaceholderAndClosingJoinsTheLoader)
