@@ -39,7 +39,7 @@ CSlideshowControlWnd::CSlideshowControlWnd(CD3DSlideShow* show) : QWidget(show),
 int CSlideshowControlWnd::SecondsAt(int offset)
 {
     const int clamped = std::clamp(offset, -kThumbLimit, kThumbLimit);
-    return std::max(1, ((clamped + kThumbLimit) * 30 + kTrackWidth / 2) / kTrackWidth);
+    return std::max(1, (clamped + kThumbLimit) * 30 / kTrackWidth);
 }
 
 int CSlideshowControlWnd::OffsetOf(int seconds)
@@ -121,7 +121,7 @@ void CSlideshowControlWnd::DragThumbTo(int offset)
 {
     m_offset = std::clamp(offset, -kThumbLimit, kThumbLimit);
     if (m_show)
-        m_show->SetDisplayTime(SecondsAt(m_offset) * 1000);
+        m_show->SetTimes(SecondsAt(m_offset) * 1000); // the transition goes back to its default too
     update();
 }
 

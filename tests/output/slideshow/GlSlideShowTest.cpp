@@ -250,7 +250,8 @@ TEST(SlideShowControlPanel, FadesInAndStaysWithoutAutoHide)
 TEST(SlideShowControlPanel, TheThumbSpansOneToThirtySeconds)
 {
     slideshow_test::LoadTexts();
-    const std::pair<int, int> seconds[] = {{-65, 1}, {-200, 1}, {65, 30}, {200, 30}, {0, 15}};
+    // Whole seconds are cut, not rounded: just left of the centre is still 14.
+    const std::pair<int, int> seconds[] = {{-65, 1}, {-200, 1}, {65, 30}, {200, 30}, {0, 15}, {-1, 14}, {64, 29}};
     for (auto [offset, expected] : seconds)
         EXPECT_EQ(CSlideshowControlWnd::SecondsAt(offset), expected) << offset;
     EXPECT_EQ(CSlideshowControlWnd::OffsetOf(30), 65);
@@ -258,9 +259,11 @@ TEST(SlideShowControlPanel, TheThumbSpansOneToThirtySeconds)
     CD3DSlideShow show;
     show.AddItem(slideshow_test::SolidSlide(Qt::red));
     show.AddItem(slideshow_test::SolidSlide(Qt::blue));
+    show.SetTransitionTime(2000);
     CSlideshowControlWnd panel(&show);
     panel.DragThumbTo(65);
     EXPECT_EQ(show.Item(0)->GetDisplayTime(), 30000);
+    EXPECT_EQ(show.Item(0)->GetTransitionTime(), orquil::slideshow::kDefaultTransitionTimeMs) << "a drag sets both times";
     EXPECT_EQ(show.Item(1)->GetDisplayTime(), 30000);
     panel.DragThumbTo(-90);
     EXPECT_EQ(panel.SliderOffset(), -65);
