@@ -10,6 +10,7 @@
 #include "imaging/develop/ApplyDevelopProcessing.h"
 
 #include <algorithm>
+#include <cmath>
 
 ImageDecodeRequest WholePageRequest(PlugInProgressCallback progress, void* progressContext, bool keepDecodedBuffer)
 {
@@ -151,6 +152,9 @@ void Image::DevelopDecodedPage(Page& page)
     CDIBPtr& pixels = page.highDepth.IsValid() ? page.highDepth : page.display;
     if (!pixels.IsValid() || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
         return;
+    // The page's own size: the decoder's, not the developed size the document reports.
+    const SIZE nativeSize = m_ownWidth > 0 && m_ownHeight > 0 ? SIZE{m_ownWidth, m_ownHeight}
+                                                               : SIZE{page.pageInfo.width, page.pageInfo.height};
     CDIBPtr developed;
     if (const PictureDeveloper developer = GetPictureDeveloper()) {
         // The program's own road: the render Develop mode's Done makes of this file.
@@ -161,9 +165,7 @@ void Image::DevelopDecodedPage(Page& page)
             input.path = name;
         input.isRaw = IsRawImage();
         input.decoded = pixels;
-        // The page's own size: the decoder's, not the developed size the document reports.
-        input.nativeSize = m_ownWidth > 0 && m_ownHeight > 0 ? SIZE{m_ownWidth, m_ownHeight}
-                                                              : SIZE{page.pageInfo.width, page.pageInfo.height};
+        input.nativeSize = nativeSize;
         input.settings = &m_developSettings;
         developed = developer(input);
     } else {
@@ -176,6 +178,19 @@ void Image::DevelopDecodedPage(Page& page)
     }
     if (!developed.IsValid() || developed == pixels)
         return;
+    // The document reports the developed picture's own size: the size the settings text gave was
+    // worked out before developing, and a view laid out by it would stretch the picture.
+    const int decodedSide = std::max(pixels->GetWidth(), pixels->GetHeight());
+    const int nativeSide = std::max(nativeSize.cx, nativeSize.cy);
+    if (m_useDevelopedSize && decodedSide > 0 && nativeSide > 0) {
+        const double scale = std::min(1.0, static_cast<double>(decodedSide) / nativeSide);
+        if (m_ownWidth == 0 && m_ownHeight == 0) {
+            m_ownWidth = nativeSize.cx; // a later decode still knows the decoder's own size
+            m_ownHeight = nativeSize.cy;
+        }
+        page.pageInfo.width = std::max(1, static_cast<int>(std::lround(developed->GetWidth() / scale)));
+        page.pageInfo.height = std::max(1, static_cast<int>(std::lround(developed->GetHeight() / scale)));
+    }
     pixels = developed;
     if (&pixels == &page.highDepth)
         page.display = CDIBPtr();

@@ -239,6 +239,9 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsShownAndSavedAsDoneDevelopedIt)
     {
         SCOPED_TRACE("shown");
         near(m_viewer->GetCurrentImage()->GetPageBestDIB(-1));
+        // Laid out at the developed picture's size, not stretched to the file's.
+        EXPECT_EQ(m_viewer->GetCurrentImage()->GetNativeWidth(-1), done->GetWidth());
+        EXPECT_EQ(m_viewer->GetCurrentImage()->GetNativeHeight(-1), done->GetHeight());
     }
 
     std::vector<CDIBPtr> written;
