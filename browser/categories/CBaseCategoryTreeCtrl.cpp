@@ -49,7 +49,10 @@ void CBaseCategoryTreeCtrl::SetSavedSearchFolderProvider(std::function<std::u16s
 
 CBaseCategoryTreeCtrl::CBaseCategoryTreeCtrl(IBrowser* frame, CCategoryTree* categoryTree, CKeywordTree* keywordTree,
                                              QWidget* host, DWORD style, QWidget* parent)
-    : CBaseTreeCtrl(nullptr, parent), m_frame(frame), m_categoryTree(categoryTree), m_keywordTree(keywordTree),
+    // The pane's selection strip is the tree's selector: with it Ctrl and Shift add rows to the
+    // selection, so several ratings, labels or categories browse together.
+    : CBaseTreeCtrl((style & kCatStyleMultiSelect) ? dynamic_cast<CTreeCtrlSelector*>(host) : nullptr, parent),
+      m_frame(frame), m_categoryTree(categoryTree), m_keywordTree(keywordTree),
       m_host(host), m_style(style)
 {
     m_metadataModel = frame ? frame->GetMetadataFieldModel() : nullptr;

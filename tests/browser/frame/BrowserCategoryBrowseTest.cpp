@@ -13,6 +13,7 @@
 #include "browser/ViewFilterCallbacks.h"
 #include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/CCategoryTreeItems.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
@@ -22,6 +23,7 @@
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "core/Observable.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
@@ -34,6 +36,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 namespace orquil::test {
@@ -358,6 +361,51 @@ TEST_F(BrowserCategoryBrowse, TheCategoryPaneHasItsStripMetadataRowsAndTheFrames
     // The frame's category menu numbers the pane's categories from 8000.
     browser->RebuildCategoryCommandMap();
     EXPECT_EQ(browser->GetCategoryOfCommand(8000), std::optional<std::int64_t>(trips));
+    CloseFrame(browser);
+}
+
+// A click browses one rating; Ctrl+click adds the next rating to it, and both browse together.
+TEST_F(BrowserCategoryBrowse, CtrlClickCombinesRatingRows)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
+    pane->ShowCategoryTree(browser, m_data);
+    CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    std::map<int, HTREEITEM> ratings;
+    for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleRatings)); r; r = tree->GetNextSiblingItem(r))
+        if (const auto* rating = dynamic_cast<CCategoryTreeRatingItem*>(tree->GetPlainItem(r)))
+            ratings[rating->GetRating()] = r;
+    ASSERT_TRUE(ratings.count(3) && ratings.count(4) && ratings.count(0));
+    bool control = false;
+    orquil::widgets::SetKeyStateProvider(
+        [&control](int key) -> SHORT { return key == VK_CONTROL && control ? static_cast<SHORT>(0x8000) : 0; });
+    const auto selected = [&] {
+        CategoryTreeScope scope;
+        tree->GetSelectedScope(scope);
+        std::vector<std::int32_t> values = scope.ratings;
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    struct Step {
+        int rating;
+        bool control;
+        std::vector<std::int32_t> browsed;
+    } steps[] = {
+        {3, false, {3}},
+        {4, true, {3, 4}},
+        {3, true, {4}},  // Ctrl+click on a chosen row takes it away again
+        {3, false, {3}}, // a plain click starts afresh
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "rating " << step.rating << (step.control ? " with Ctrl" : ""));
+        control = step.control;
+        ASSERT_TRUE(tree->SelectItem(ratings[step.rating], FALSE));
+        ProcessEvents();
+        EXPECT_EQ(selected(), step.browsed);
+    }
+    orquil::widgets::SetKeyStateProvider({});
     CloseFrame(browser);
 }
 
