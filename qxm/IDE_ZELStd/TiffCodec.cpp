@@ -111,7 +111,7 @@ bool ReadLayout(TIFF* tif, PageLayout& layout)
 
 // Layouts read here as stored, whatever their compression, sample planes or tiles; the rest
 // (YCbCr, old-style JPEG, LogLuv ...) goes through the library's RGBA reader.
-enum class Direct { None, Grey, GreyPacked, Palette, PaletteAlpha, Rgb, Cmyk, Lab };
+enum class Direct { None, Grey, GreyPacked, GreyPackedAlpha, Palette, PaletteAlpha, Rgb, Cmyk, Lab };
 
 Direct DirectKind(const PageLayout& l)
 {
@@ -127,6 +127,9 @@ Direct DirectKind(const PageLayout& l)
             return Direct::None;
         if (packed && l.samplesPerPixel == 1)
             return Direct::GreyPacked;
+        // Packed grey with an alpha sample, as a palette index with one is read.
+        if (packed && l.samplesPerPixel == 2 && l.planar == PLANARCONFIG_CONTIG)
+            return Direct::GreyPackedAlpha;
         return wide ? Direct::Grey : Direct::None;
     case PHOTOMETRIC_PALETTE:
         if (colour != 1 || !(packed || l.bitsPerSample == 8))
@@ -394,15 +397,24 @@ bool ReadColourMap(TIFF* tif, std::uint32_t levels, RGBQUAD* table)
     return true;
 }
 
-// Palette indices with an alpha sample (interleaved, packed to the sample depth) as 32-bit BGRA.
-std::int32_t DecodePaletteAlpha(TIFF* tif, const PageLayout& l, const std::vector<std::uint8_t>& samples,
-                                DibBuffer& out)
+// Palette indices or grey levels with an alpha sample (interleaved, packed to the sample depth)
+// as 32-bit BGRA.
+std::int32_t DecodeLevelsWithAlpha(TIFF* tif, const PageLayout& l, const std::vector<std::uint8_t>& samples,
+                                   DibBuffer& out)
 {
     const std::uint32_t bits = l.bitsPerSample;
     const std::uint32_t levels = 1u << bits;
     std::array<RGBQUAD, 256> table{};
-    if (!ReadColourMap(tif, levels, table.data()))
-        return kCodecCorrupt;
+    if (l.photometric == PHOTOMETRIC_PALETTE) {
+        if (!ReadColourMap(tif, levels, table.data()))
+            return kCodecCorrupt;
+    } else {
+        for (std::uint32_t v = 0; v < levels; ++v) {
+            const std::uint32_t level = v * 255 / (levels - 1);
+            const auto grey = static_cast<std::uint8_t>(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level);
+            table[v] = RGBQUAD{grey, grey, grey, 0};
+        }
+    }
     const auto width = static_cast<std::int32_t>(l.width);
     const auto height = static_cast<std::int32_t>(l.height);
     if (!out.Create(width, height, 32, BI_RGB))
@@ -437,8 +449,8 @@ std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer
     const auto width = static_cast<std::int32_t>(l.width);
     const auto height = static_cast<std::int32_t>(l.height);
     const bool alpha = l.Alpha();
-    if (kind == Direct::PaletteAlpha)
-        return DecodePaletteAlpha(tif, l, samples, out);
+    if (kind == Direct::PaletteAlpha || kind == Direct::GreyPackedAlpha)
+        return DecodeLevelsWithAlpha(tif, l, samples, out);
 
     if (kind == Direct::GreyPacked || kind == Direct::Palette) {
         const int bits = l.bitsPerSample;

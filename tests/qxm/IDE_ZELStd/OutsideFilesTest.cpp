@@ -332,6 +332,7 @@ std::vector<std::uint8_t> WriteTiffRows(const std::filesystem::path& file, const
     return ReadBytes(file);
 }
 
+// Palette indices and packed grey levels with an alpha sample keep their alpha.
 TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
 {
     orquil::test::ScopedTempDir dir;
@@ -340,18 +341,29 @@ TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
         const char* name;
         std::uint16_t bits;
         std::uint16_t alphaKind;
+        std::uint16_t photometric = PHOTOMETRIC_PALETTE;
     };
     const Case cases[] = {{"8 bits, unassociated", 8, EXTRASAMPLE_UNASSALPHA},
                           {"8 bits, associated", 8, EXTRASAMPLE_ASSOCALPHA},
-                          {"4 bits, unassociated", 4, EXTRASAMPLE_UNASSALPHA}};
+                          {"4 bits, unassociated", 4, EXTRASAMPLE_UNASSALPHA},
+                          {"grey 4 bits, unassociated", 4, EXTRASAMPLE_UNASSALPHA, PHOTOMETRIC_MINISBLACK},
+                          {"grey 2 bits, associated", 2, EXTRASAMPLE_ASSOCALPHA, PHOTOMETRIC_MINISBLACK},
+                          {"grey 4 bits, white is zero", 4, EXTRASAMPLE_UNASSALPHA, PHOTOMETRIC_MINISWHITE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint32_t levels = 1u << c.bits;
+        const bool palette = c.photometric == PHOTOMETRIC_PALETTE;
         std::vector<std::uint16_t> red(levels), green(levels), blue(levels);
         for (std::uint32_t i = 0; i < levels; ++i) {
             red[i] = static_cast<std::uint16_t>(i * 65535 / (levels - 1));
             green[i] = static_cast<std::uint16_t>(65535 - red[i]);
             blue[i] = static_cast<std::uint16_t>((i % 3) * 0x7F7F);
+            if (!palette) {
+                // The grey the level stands for, as 16-bit words.
+                const std::uint32_t level = i * 255 / (levels - 1);
+                red[i] = green[i] = blue[i] =
+                    static_cast<std::uint16_t>((c.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level) << 8);
+            }
         }
         // Index and alpha per pixel; alpha runs from transparent to opaque along each row.
         const auto indexAt = [&](std::uint32_t x, std::uint32_t y) { return (x + 3 * y) % levels; };
@@ -373,8 +385,9 @@ TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
                 TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
                 TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
                 TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 2);
-                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-                TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+                if (palette)
+                    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
                 const std::uint16_t extra[] = {c.alphaKind};
                 TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
             },
