@@ -96,9 +96,17 @@ std::int32_t& OwnPlane(const PassContext& context, int index, int y, int x)
     return index == 0 ? context.D0(y, x) : context.D2(y, x);
 }
 
-/// The three colours rebuilt from green and the two differences.
-void Rebuild(std::uint16_t* pixel, int d0, int d2)
+/// The colours a site did not measure rebuilt from the two differences; its measured colour stays.
+/// At a red or blue site green takes half of what its own colour and difference give: the green
+/// interpolated across a thin line misses the line.
+void Rebuild(std::uint16_t* pixel, int index, int d0, int d2)
 {
+    if (index == 0 || index == 2) {
+        const int green = Clamp16((pixel[1] + pixel[index] + (index == 0 ? d0 : d2) + 1) >> 1);
+        pixel[1] = static_cast<std::uint16_t>(green);
+        pixel[2 - index] = static_cast<std::uint16_t>(Clamp16(green - (index == 0 ? d2 : d0)));
+        return;
+    }
     const int green = pixel[1];
     const int c0 = Clamp16(green - d0);
     const int c2 = Clamp16(green - d2);
@@ -189,7 +197,7 @@ bool FilterMedian5(const PassContext& context, PassProgress progress)
                     m2.Remove(HistogramSlot(context.D2(y + dy, x - 3)));
                     m2.Add(HistogramSlot(context.D2(y + dy, x + 2)));
                 }
-            Rebuild(context.Pixel(y, x), m0.Settle(), m2.Settle());
+            Rebuild(context.Pixel(y, x), context.Index(y, x), m0.Settle(), m2.Settle());
         }
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
@@ -411,7 +419,7 @@ bool Median(const PassContext& context, int size, PassProgress progress)
         return FilterMedian5(context, progress);
     return RunRows(context, context.first + 5, context.end - 5, progress, RowRunner::Team, [&](int y) {
         for (int x = 5; x <= context.width - 6; ++x)
-            Rebuild(context.Pixel(y, x), MultistageMedian(context.Plane0(), y, x),
+            Rebuild(context.Pixel(y, x), context.Index(y, x), MultistageMedian(context.Plane0(), y, x),
                     MultistageMedian(context.Plane2(), y, x));
     });
 }
@@ -420,7 +428,7 @@ bool Reconstruction(const PassContext& context, PassProgress progress)
 {
     return RunRows(context, context.first + 4, context.end - 4, progress, RowRunner::CallingThread, [&](int y) {
         for (int x = 4; x <= context.width - 5; ++x)
-            Rebuild(context.Pixel(y, x), context.D0(y, x), context.D2(y, x));
+            Rebuild(context.Pixel(y, x), context.Index(y, x), context.D0(y, x), context.D2(y, x));
     });
 }
 

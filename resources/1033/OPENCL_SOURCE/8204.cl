@@ -233,11 +233,23 @@ __kernel void Median(__global ushort4* image, int width, int height, uint patter
                 const int d0 = MultistageMedian(image, width, height, 0, y, x);
                 const int d2 = MultistageMedian(image, width, height, 2, y, x);
                 ushort4 pixel = image[(size_t)y * (size_t)width + (size_t)x];
-                const int c0 = Clamp16((int)pixel.y - d0);
-                const int c2 = Clamp16((int)pixel.y - d2);
-                pixel.x = (ushort)c0;
-                pixel.z = (ushort)c2;
-                pixel.y = (ushort)Clamp16((c0 + c2 + d0 + d2) >> 1);
+                // The measured colour stays; at red and blue green takes half of what it gives.
+                const int n = SiteIndex(pattern, y, x);
+                if (n == 0) {
+                    const int g = Clamp16(((int)pixel.y + (int)pixel.x + d0 + 1) >> 1);
+                    pixel.y = (ushort)g;
+                    pixel.z = (ushort)Clamp16(g - d2);
+                } else if (n == 2) {
+                    const int g = Clamp16(((int)pixel.y + (int)pixel.z + d2 + 1) >> 1);
+                    pixel.y = (ushort)g;
+                    pixel.x = (ushort)Clamp16(g - d0);
+                } else {
+                    const int c0 = Clamp16((int)pixel.y - d0);
+                    const int c2 = Clamp16((int)pixel.y - d2);
+                    pixel.x = (ushort)c0;
+                    pixel.z = (ushort)c2;
+                    pixel.y = (ushort)Clamp16((c0 + c2 + d0 + d2) >> 1);
+                }
                 fresh[c] = pixel;
             }
         barrier(CLK_GLOBAL_MEM_FENCE);

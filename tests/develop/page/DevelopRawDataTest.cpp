@@ -322,8 +322,8 @@ struct DecodedMosaicPin {
     SIZE view;
     std::uint64_t preview, proof;
 };
-constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0x81c716cd7d0d2a2bull, 0x52228a298c0e231cull},
-                                                   {130, 86, {64, 42}, 0xb1417d53c914dfefull, 0x4a8b25bb0176283eull}};
+constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0x81c716cd7d0d2a2bull, 0xe62b566c8497f16full},
+                                                   {130, 86, {64, 42}, 0xb1417d53c914dfefull, 0x5e8a0950f044f14dull}};
 
 class DevelopRawDecodeTest : public ::testing::Test {
 protected:

@@ -182,6 +182,12 @@ inline void Demosaic(Mosaic& m, const Settings& s)
     };
     auto rebuild = [&](int y, int x, int md0, int md2) {
         auto& px = m.At(y, x);
+        const int k = idx(y, x);
+        if (k == 0 || k == 2) {
+            px[1] = C16(Shift(px[1] + px[static_cast<std::size_t>(k)] + (k == 0 ? md0 : md2) + 1, 1));
+            px[static_cast<std::size_t>(2 - k)] = C16(px[1] - (k == 0 ? md2 : md0));
+            return;
+        }
         px[0] = C16(px[1] - md0);
         px[2] = C16(px[1] - md2);
         px[1] = C16(Shift(px[0] + px[2] + md0 + md2, 1));

@@ -114,6 +114,31 @@ TEST_F(DemosaicTest, RandomMosaicsEqualThePlainPassesAtOneAndEightThreads)
         }
 }
 
+TEST_F(DemosaicTest, RedAndBlueSitesKeepTheirMeasuredValues)
+{
+    for (const int quality : {1, 2})
+        for (const std::uint32_t pattern : {kRGGB, kGRBG}) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << " pattern " << std::hex << pattern);
+            ref::Mosaic m = RandomMosaic(40, 36, pattern, 11, 1000, 60000);
+            CDIBPtr dib = ToDIB(m);
+            ref::Settings s;
+            s.pattern = pattern;
+            s.quality = quality;
+            s.balance = false;
+            CDemosaikParams block = Block(s, m.height);
+            CDemosaik filter;
+            ASSERT_TRUE(RunFilter(filter, dib, block).IsValid());
+            ref::Mosaic after = FromDIB(dib);
+            for (int y = 0; y < m.height; ++y)
+                for (int x = 0; x < m.width; ++x) {
+                    const int k = Colour(pattern, y, x);
+                    if (k == 0 || k == 2)
+                        ASSERT_EQ(after.At(y, x)[static_cast<std::size_t>(k)], m.At(y, x)[static_cast<std::size_t>(k)])
+                            << "row " << y << " column " << x;
+                }
+        }
+}
+
 TEST_F(DemosaicTest, RefusedBlocksGiveNullAndLeaveTheMosaic)
 {
     struct Refusal {
