@@ -1,6 +1,7 @@
 // What the list window and its painter ask the controller about cells: pictures, icons, sizes and
 // text lines; the entry-to-row map and the repaint of an entry's rows.
 #include "browser/CFileListController.h"
+#include "browser/CThumbSizeCtrl.h"
 
 #include "browser/FileListIcons.h"
 #include "browser/ReadOptionGroup.h"
@@ -89,8 +90,14 @@ int CFileListController::GetColumnAlignment(int column)
 
 void CFileListController::ZoomThumbnails(BOOL larger)
 {
-    // The size control steps by 20; the frame has none yet.
-    (void)larger;
+    // Ctrl+wheel is a coarse step of the size control below the list.
+    constexpr int kZoomStep = 20;
+    if (!m_pThumbSizeCtrl)
+        return;
+    if (larger)
+        m_pThumbSizeCtrl->IncreaseSize(kZoomStep);
+    else
+        m_pThumbSizeCtrl->DecreaseSize(kZoomStep);
 }
 
 CDIBPtr CFileListController::CachedThumbnail(int group, int item, int cacheMode, bool large)

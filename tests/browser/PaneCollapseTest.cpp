@@ -10,6 +10,7 @@
 #include "browser/CPreviewOwner.h"
 #include "browser/CSelectiveBrowsingInfoPane.h"
 #include "browser/CSelectiveBrowsingPane.h"
+#include "browser/CThumbSizeCtrl.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
@@ -163,6 +164,22 @@ TEST_F(PaneCollapseTest, OnlyAnOpenOrOpeningSlidingPaneIsShut)
         EXPECT_EQ(pane->GetWidth(), 125) << "the open width is kept for the next time";
         pane->SetAutoHide(0);
     }
+}
+
+TEST_F(PaneCollapseTest, ZoomingStepsTheSizeControlByTwentyWithinItsRange)
+{
+    CThumbSizeCtrl* size = controller->GetThumbSizeCtrl();
+    ASSERT_NE(size, nullptr);
+    CThumbSliderCtrl& slider = size->GetSlider();
+    slider.SetPos(size->GetMinSize() + 30, FALSE);
+    const int start = slider.GetPos();
+    controller->ZoomThumbnails(TRUE);
+    EXPECT_EQ(slider.GetPos(), start + 20);
+    controller->ZoomThumbnails(FALSE);
+    controller->ZoomThumbnails(FALSE);
+    EXPECT_EQ(slider.GetPos(), start - 20);
+    controller->ZoomThumbnails(FALSE);
+    EXPECT_EQ(slider.GetPos(), size->GetMinSize()) << "held at the smallest size";
 }
 
 TEST_F(PaneCollapseTest, ContentsPaneCaptionIsWritten)
