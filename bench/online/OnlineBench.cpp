@@ -3,11 +3,15 @@
 // 64 KiB texts against the same zlib and libcrypto calls with a plain base64.
 
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "online/client/Base64.h"
 #include "online/client/COnlineHTTPClient.h"
 #include "online/client/CTCPSocket.h"
 #include "online/client/TransferPayload.h"
+#include "platform/registry/Registry.h"
 
 #include <curl/curl.h>
 #include <openssl/blowfish.h>
@@ -164,8 +168,24 @@ std::vector<std::uint8_t> BlockPayload(bool upload)
     return bytes.Bytes();
 }
 
+// The sink speaks plain HTTP, as curl's side does: the client is given the explicit plain setting,
+// in a settings home of the benchmark's own.
+void UsePlainHttp()
+{
+    static const bool set = [] {
+        ::setenv("ORQUIL_HOME", orquil::bench::ScratchFolder("online").c_str(), 1);
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        settings.WriteInt(u"OnlinePlainHTTP", 1);
+        settings.Close();
+        return true;
+    }();
+    (void)set;
+}
+
 void Ours(benchmark::State& state, bool upload)
 {
+    UsePlainHttp();
     const int port = TheSink().Port();
     const std::vector<std::uint8_t> blockPayload = BlockPayload(upload);
     orquil::bench::ProcessCpuTimer cpu;

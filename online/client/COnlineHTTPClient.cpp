@@ -1,6 +1,10 @@
 #include "online/client/COnlineHTTPClient.h"
 
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 #include "core/Semaphore.h"
+#include "online/client/CSecureHTTP.h"
 #include "online/client/CTCPSocket.h"
 #include "platform/kernel/Timing.h"
 
@@ -112,7 +116,34 @@ std::string COnlineHTTPClient::BuildRequestHeader(std::size_t contentLength) con
     return header;
 }
 
+bool COnlineHTTPClient::UsesPlainHttp()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    const std::int32_t plain = settings.ReadInt(u"OnlinePlainHTTP", 0);
+    settings.Close();
+    return plain != 0;
+}
+
+int COnlineHTTPClient::DefaultPort()
+{
+    return UsesPlainHttp() ? 80 : 443;
+}
+
 int COnlineHTTPClient::Connect(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs)
+{
+    if (Open(socket, cancel, timeoutMs) != kOk)
+        return kNoConnection;
+    // The service is reached over TLS and checked as the sign-in checks it; plain HTTP only by
+    // the explicit setting.
+    if (!UsesPlainHttp() &&
+        !socket.StartTls(m_host.ToUtf8().c_str(), CSecureHTTP::GetExtraAuthority(),
+                         WaitSeconds(timeoutMs)))
+        return kNoConnection;
+    return kOk;
+}
+
+int COnlineHTTPClient::Open(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs)
 {
     const std::string host = m_host.ToUtf8();
     if (host.empty() || host.size() >= 256)

@@ -26,12 +26,20 @@ public:
 
     COnlineHTTPClient(const CString& host, int port, const CString& target, const CString& sessionSecret);
 
+    /// The service's storage, transfer and sign-off requests go over TLS (the peer checked as the
+    /// sign-in checks it), unless the program key's "OnlinePlainHTTP" (REG_DWORD) is not 0: plain
+    /// HTTP only by that explicit setting.
+    static bool UsesPlainHttp();
+    /// The port of a host named without one: 443, or 80 under the plain setting.
+    static int DefaultPort();
+
     int PostText(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs, CString& request, CString& reply,
                  bool connectFirst);
     /// The decrypted reply (padding included) in reply, whose room is used again; a reply that came
     /// and failed leaves it empty.
     int PostBinary(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs, const std::uint8_t* request,
                    std::size_t length, std::vector<std::uint8_t>& reply, bool connectFirst);
+    /// Connects, then starts TLS unless UsesPlainHttp(); kNoConnection when either fails.
     int Connect(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs);
 
     // The session cipher (Blowfish-CBC, zero padding, the fixed IV) and the text compressor.
@@ -54,6 +62,8 @@ public:
     static CString GetUserAgent();
 
 private:
+    /// The TCP connection alone.
+    int Open(CTCPSocket& socket, Semaphore* cancel, std::uint32_t timeoutMs);
     enum class Body { None, Length, Chunked, Failed };
     struct ResponseHeader {
         Body body = Body::None;

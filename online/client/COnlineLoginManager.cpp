@@ -214,7 +214,7 @@ void RunTextRequest(const std::shared_ptr<Manager::Operation>& op)
     COSLoginReply& reply = outcome.reply;
     CString host;
     int port = 80;
-    SplitHostPort(op->shared->hosts.apiHost, 80, host, port);
+    SplitHostPort(op->shared->hosts.apiHost, COnlineHTTPClient::DefaultPort(), host, port);
     COnlineHTTPClient client(host, port, Target(u"/client/olm.php", op->sessionId), op->sessionSecret);
     CTCPSocket socket;
     {

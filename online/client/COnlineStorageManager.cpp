@@ -205,7 +205,7 @@ bool COnlineStorageManager::Perform(std::uint64_t kind, COSAItem& item)
                            CString(std::to_string(item.sessionId).c_str());
     CString host;
     int port = 80;
-    SplitHostPort(m_apiHost, 80, host, port);
+    SplitHostPort(m_apiHost, COnlineHTTPClient::DefaultPort(), host, port);
     COnlineHTTPClient client(host, port, target, item.sessionSecret);
     COSAccessResults results;
     switch (kind) {

@@ -1,10 +1,12 @@
 #include "online/client/CTCPSocket.h"
 
 #include "platform/base/LastError.h"
+#include "platform/crypto/Crypto.h"
 #include "platform/kernel/Timing.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -49,6 +51,7 @@ std::int32_t WinSockCode(int err)
 }
 
 constexpr std::int32_t kWsaTimedOut = 10060;
+constexpr std::int32_t kWsaConnectionReset = 10054;
 constexpr int kSliceMs = 50;
 
 std::atomic<CTCPSocket::SliceObserver> g_sliceObserver{nullptr};
@@ -116,6 +119,7 @@ bool CTCPSocket::Close()
     std::lock_guard guard(m_handleLock);
     m_readAhead.clear();
     m_readPosition = 0;
+    m_tls.reset();
     const int fd = m_socket.exchange(-1);
     if (fd < 0)
         return true;
@@ -270,6 +274,92 @@ std::size_t CTCPSocket::TakeBuffered(void* buffer, std::size_t size)
     return taken;
 }
 
+bool CTCPSocket::StartTls(const char* host, const std::string& extraAuthority, int waitSeconds)
+{
+    std::u16string moduleError;
+    orquil::crypto::ICryptoModule* crypto = orquil::crypto::OpenCryptoModule(moduleError);
+    const int fd = m_socket.load();
+    if (!crypto || fd < 0 || !m_connected || !SetNonBlocking(true)) {
+        KeepError(kErrorTls);
+        Close();
+        return false;
+    }
+    m_tls.reset(crypto->NewTlsClient(fd, host ? host : "", extraAuthority.c_str()));
+    for (;;) {
+        const int result = m_tls ? m_tls->Handshake() : orquil::crypto::ITlsStream::kFailed;
+        if (result > 0)
+            return true;
+        const bool waited = result == orquil::crypto::ITlsStream::kWantRead    ? WaitReady(Wait::Read, waitSeconds)
+                            : result == orquil::crypto::ITlsStream::kWantWrite ? WaitReady(Wait::Write, waitSeconds)
+                                                                               : false;
+        if (!waited) {
+            // An untrusted, expired or wrong-host certificate, or no TLS at all: nothing is sent.
+            KeepError(kErrorTls);
+            Close();
+            return false;
+        }
+    }
+}
+
+long CTCPSocket::ReadSome(void* buffer, std::size_t size, int waitSeconds)
+{
+    if (m_tls) {
+        const int want = static_cast<int>(size < INT_MAX ? size : INT_MAX);
+        for (;;) {
+            const int result = m_tls->Read(buffer, want);
+            if (result > 0)
+                return result;
+            if (result == orquil::crypto::ITlsStream::kClosed)
+                return 0;
+            const bool waited = result == orquil::crypto::ITlsStream::kWantRead    ? WaitReady(Wait::Read, waitSeconds)
+                                : result == orquil::crypto::ITlsStream::kWantWrite ? WaitReady(Wait::Write, waitSeconds)
+                                                                                   : (KeepError(kWsaConnectionReset), false);
+            if (!waited)
+                return -1;
+        }
+    }
+    if (!WaitReady(Wait::Read, waitSeconds))
+        return -1;
+    ssize_t got;
+    do {
+        got = ::recv(m_socket.load(), buffer, size, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && errno == EAGAIN)
+        return -2;
+    if (got < 0) {
+        KeepErrno(errno);
+        return -1;
+    }
+    return static_cast<long>(got);
+}
+
+long CTCPSocket::WriteSome(const void* bytes, std::size_t size, int waitSeconds, int flags)
+{
+    if (m_tls) {
+        const int want = static_cast<int>(size < INT_MAX ? size : INT_MAX);
+        for (;;) {
+            const int result = m_tls->Write(bytes, want);
+            if (result > 0)
+                return result;
+            const bool waited = result == orquil::crypto::ITlsStream::kWantRead    ? WaitReady(Wait::Read, waitSeconds)
+                                : result == orquil::crypto::ITlsStream::kWantWrite ? WaitReady(Wait::Write, waitSeconds)
+                                                                                   : (KeepError(kWsaConnectionReset), false);
+            if (!waited)
+                return -1;
+        }
+    }
+    if (!WaitReady(Wait::Write, waitSeconds))
+        return -1;
+    const ssize_t sent = ::send(m_socket.load(), bytes, size, flags);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+        return -2;
+    if (sent <= 0) {
+        KeepErrno(sent < 0 ? errno : EPIPE);
+        return -1;
+    }
+    return static_cast<long>(sent);
+}
+
 std::size_t CTCPSocket::Receive(void* buffer, std::size_t size, int waitSeconds)
 {
     if (!m_connected) {
@@ -278,17 +368,12 @@ std::size_t CTCPSocket::Receive(void* buffer, std::size_t size, int waitSeconds)
     }
     if (const std::size_t buffered = TakeBuffered(buffer, size))
         return buffered;
-    if (!IsValid() || !WaitReady(Wait::Read, waitSeconds))
+    if (!IsValid())
         return 0;
-    ssize_t got;
-    do {
-        got = ::recv(m_socket.load(), buffer, size, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        KeepErrno(errno);
-        return 0;
-    }
-    return static_cast<std::size_t>(got);
+    const long got = ReadSome(buffer, size, waitSeconds);
+    if (got == -2)
+        KeepErrno(EAGAIN);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 bool CTCPSocket::SendAll(const void* bytes, std::size_t count, int waitSeconds, bool moreFollows)
@@ -306,18 +391,16 @@ bool CTCPSocket::SendAll(const void* bytes, std::size_t count, int waitSeconds, 
                 KeepError(kErrorNotConnected);
                 return false;
             }
-            if (!IsValid() || !WaitReady(Wait::Write, waitSeconds))
+            if (!IsValid())
                 return false;
             // The slices of one send leave as full segments, not one small segment each: all but
             // the last are marked as followed by more (the last one too when the caller says so).
             const int more = left > slice || moreFollows ? MSG_MORE : 0;
-            const ssize_t sent = ::send(m_socket.load(), next, slice, MSG_NOSIGNAL | more);
-            if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+            const long sent = WriteSome(next, slice, waitSeconds, MSG_NOSIGNAL | more);
+            if (sent == -2)
                 continue;
-            if (sent <= 0) {
-                KeepErrno(sent < 0 ? errno : EPIPE);
+            if (sent <= 0)
                 return false;
-            }
             next += sent;
             slice -= static_cast<std::size_t>(sent);
             left -= static_cast<std::size_t>(sent);
@@ -342,38 +425,26 @@ bool CTCPSocket::ReceiveAll(void* buffer, std::size_t count, int waitSeconds)
             left -= buffered;
             continue;
         }
-        if (!IsValid() || !WaitReady(Wait::Read, waitSeconds))
+        if (!IsValid())
             return false;
         // Small reads (header bytes, line ends) fetch what is there into the read-ahead buffer.
         constexpr std::size_t kReadAhead = 16384;
         if (left < 512) {
             m_readAhead.resize(kReadAhead);
-            ssize_t got;
-            do {
-                got = ::recv(m_socket.load(), m_readAhead.data(), kReadAhead, 0);
-            } while (got < 0 && errno == EINTR);
+            const long got = ReadSome(m_readAhead.data(), kReadAhead, waitSeconds);
             m_readAhead.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
             m_readPosition = 0;
-            if (got < 0 && errno == EAGAIN)
+            if (got == -2)
                 continue;
-            if (got <= 0) {
-                if (got < 0)
-                    KeepErrno(errno);
+            if (got <= 0)
                 return false;
-            }
             continue;
         }
-        ssize_t got;
-        do {
-            got = ::recv(m_socket.load(), next, left, 0);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0 && errno == EAGAIN)
+        const long got = ReadSome(next, left, waitSeconds);
+        if (got == -2)
             continue;
-        if (got <= 0) {
-            if (got < 0)
-                KeepErrno(errno);
+        if (got <= 0)
             return false;
-        }
         next += got;
         left -= static_cast<std::size_t>(got);
     }

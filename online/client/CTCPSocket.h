@@ -7,17 +7,24 @@
 #include "platform/base/WinTypes.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <netinet/in.h>
 #include <vector>
+
+namespace orquil::crypto {
+class ITlsStream;
+}
 
 class CTCPSocket {
 public:
     static constexpr std::int32_t kErrorUnresolved = 1;
     static constexpr std::int32_t kErrorNotConnected = 2;
     static constexpr std::int32_t kErrorConnecting = 5;
+    static constexpr std::int32_t kErrorTls = 6;
     static constexpr std::size_t kSendSlice = 4096;
 
     CTCPSocket();
@@ -49,6 +56,11 @@ public:
     int GetHandle() const { return m_socket.load(); }
     /// Takes over a connected stream descriptor (a socket pair end in tests and fuzzing).
     void Attach(int fd);
+    /// Makes the connected socket a TLS 1.2+ connection: the peer must chain to the system's
+    /// authorities (or extraAuthority, a PEM file; empty for none) and name host. From then on
+    /// every send and receive goes through it. False, with the socket closed, when it fails.
+    bool StartTls(const char* host, const std::string& extraAuthority, int waitSeconds);
+    bool IsTls() const { return m_tls != nullptr; }
     /// Ends every exchange on the socket at once, from any thread; the owner still closes it.
     void Shutdown();
 
@@ -62,8 +74,15 @@ private:
     bool WaitReady(Wait what, int waitSeconds);
     void KeepError(std::int32_t code);
     void KeepErrno(int err);
+    /// Some bytes in, over TLS when it runs: > 0 read, 0 closed, -1 failed or timed out. Plain
+    /// reads wait first; TLS reads wait only when the stream asks to.
+    long ReadSome(void* buffer, std::size_t size, int waitSeconds);
+    /// Some bytes out: > 0 sent, -1 failed or timed out; -2 to try again (plain only).
+    long WriteSome(const void* bytes, std::size_t size, int waitSeconds, int flags);
 
     std::mutex m_handleLock; // a Shutdown from another thread never meets a reused descriptor
+    // The TLS connection over the descriptor, when there is one; ends before the descriptor.
+    std::unique_ptr<orquil::crypto::ITlsStream> m_tls;
     std::atomic<int> m_socket{-1};
     sockaddr_in m_peer{};
     std::atomic<std::int32_t> m_connected{0};

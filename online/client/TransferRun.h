@@ -22,8 +22,8 @@ inline CString TransferTarget(std::int32_t sessionId)
 inline COnlineHTTPClient TransferClient(const TransferJobBase& job)
 {
     CString host;
-    int port = 80;
-    SplitHostPort(job.host, 80, host, port);
+    int port = COnlineHTTPClient::DefaultPort();
+    SplitHostPort(job.host, port, host, port);
     return COnlineHTTPClient(host, port, TransferTarget(job.sessionId), job.sessionSecret);
 }
 

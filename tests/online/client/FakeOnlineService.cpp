@@ -1,5 +1,8 @@
 #include "tests/online/client/FakeOnlineService.h"
 
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
@@ -84,6 +87,14 @@ TestCertificates MakeTestCertificates(const std::filesystem::path& folder)
 FakeOnlineService::FakeOnlineService(const std::filesystem::path& cert, const std::filesystem::path& key,
                                      const std::string& secret)
 {
+    // The client speaks TLS unless told otherwise: a service without a certificate is reached by
+    // the explicit plain setting, one with a certificate over TLS.
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        settings.WriteInt(u"OnlinePlainHTTP", cert.empty() ? 1 : 0);
+        settings.Close();
+    }
     if (!HaveProgram(kPython))
         return;
     static int serial = 0;

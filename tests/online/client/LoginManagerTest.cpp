@@ -1,6 +1,8 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
+#include "online/client/COnlineHTTPClient.h"
 #include "online/client/COnlineLoginManager.h"
+#include "online/client/CTCPSocket.h"
 #include "online/client/COnlineServices.h"
 #include "online/client/CSecureHTTP.h"
 #include "platform/base/Text.h"
@@ -221,6 +223,52 @@ TEST_F(LoginManagerTest, CertificatesOfAStrangerOrAnotherHostAreRefused)
         EXPECT_EQ(service.Log().size(), 0); // the password never left
         WaitIdle();
     }
+}
+
+TEST_F(LoginManagerTest, StorageConnectionsAreTlsAndPlainHttpOnlyByTheExplicitSetting)
+{
+    const auto setPlain = [](int plain) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        settings.WriteInt(u"OnlinePlainHTTP", plain);
+        settings.Close();
+    };
+    const std::filesystem::path none;
+    auto strangerKey = s_certificates.strangerCert;
+    strangerKey.replace_extension(".key");
+    struct Case {
+        const char* what;
+        std::filesystem::path cert;
+        std::filesystem::path key;
+        int plain;
+        bool connects;
+        bool tls;
+    } cases[] = {
+        {"a trusted service over TLS", s_certificates.serverCert, s_certificates.serverKey, 0, true, true},
+        {"a stranger's certificate", s_certificates.strangerCert, strangerKey, 0, false, false},
+        {"a service without TLS is not reached in the clear", none, none, 0, false, false},
+        {"plain HTTP by the explicit setting", none, none, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::test::FakeOnlineService service(c.cert, c.key);
+        setPlain(c.plain);
+        EXPECT_EQ(COnlineHTTPClient::DefaultPort(), c.plain ? 80 : 443);
+        COnlineHTTPClient client(u"127.0.0.1", service.HttpPort(), u"/client/osm.php", u"0123456789abcdefSESSION");
+        CTCPSocket socket;
+        EXPECT_EQ(client.Connect(socket, nullptr, 10000) == COnlineHTTPClient::kOk, c.connects);
+        EXPECT_EQ(socket.IsTls(), c.tls);
+        if (c.connects) {
+            // A request and its reply cross the connection whole.
+            CString request = u"<request/>";
+            CString reply;
+            EXPECT_NE(client.PostText(socket, nullptr, 10000, request, reply, false), COnlineHTTPClient::kNoConnection);
+            EXPECT_EQ(service.Log().size(), 1);
+        } else {
+            EXPECT_EQ(service.Log().size(), 0) << "nothing was sent";
+        }
+    }
+    setPlain(0);
 }
 
 using SecureHttpTest = orquil::test::TlsServiceTest;
