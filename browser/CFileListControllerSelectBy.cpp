@@ -75,7 +75,11 @@ template <class Item>
 void CFileListController::SelectByCatalogueMembership(const std::vector<Item>& items, short mode, bool keywords)
 {
     CGroupingListCtrl* list = GetGroupingList();
-    if (items.empty() || !list || list->GetRowCount() == 0)
+    // The rows "no keywords", "uncategorized" and the image well select by their flag alone.
+    const auto bits = static_cast<std::uint16_t>(mode);
+    const bool byFlagAlone = keywords ? (bits & CCatalogAccess::kKeywordNone) != 0
+                                      : (bits & (CCatalogAccess::kCategoryNone | CCatalogAccess::kCategoryAnyCatalogued)) != 0;
+    if ((items.empty() && !byFlagAlone) || !list || list->GetRowCount() == 0)
         return;
     CDBIDVector ids;
     for (const Item& item : items)

@@ -247,6 +247,12 @@ TEST_F(SelectByCatalogueTest, CategoriesAndKeywordsSelectByModeInEveryRow)
          {}},
         {"without keywords", [&] { controller.SelectByKeywords({keyword(boat)}, static_cast<short>(0x8000)); },
          controller.RowsOf({c, d})},
+        // The selective-browsing pane's flag rows name no item.
+        {"without keywords, by the flag alone",
+         [&] { controller.SelectByKeywords({}, static_cast<short>(0x8000)); }, controller.RowsOf({c, d})},
+        {"uncategorized, by the flag alone", [&] { controller.SelectByCategories({}, 0x8); }, controller.RowsOf({d})},
+        {"every catalogued item, by the flag alone", [&] { controller.SelectByCategories({}, 0x200); },
+         controller.RowsOf({a, b, c, d})},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -282,8 +288,9 @@ TEST_F(SelectByCatalogueTest, AnEmptyArrayOrAnEmptyListChangesNothingAndPostsNot
     const std::vector<int> before = m_list.Selected();
     ASSERT_FALSE(before.empty());
     m_list.TakeMessages();
+    // Without a flag that selects by itself, an empty array asks for nothing.
     controller.SelectByCategories({}, 0);
-    controller.SelectByKeywords({}, static_cast<short>(0x8000));
+    controller.SelectByKeywords({}, 0);
     EXPECT_EQ(m_list.Selected(), before);
     EXPECT_TRUE(m_list.TakeMessages().empty());
 
