@@ -28,7 +28,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
@@ -200,11 +199,10 @@ BOOL ValidateFileNameWithMessage(HINSTANCE module, HWND owner, std::u16string_vi
 
 BOOL ShellOpen(const std::u16string& file, const std::u16string& folder, const std::u16string&)
 {
-    const QString opener = QStandardPaths::findExecutable("xdg-open");
-    if (opener.isEmpty() || file.empty())
+    const std::string opener = orquil::FindProgram("xdg-open");
+    if (opener.empty() || file.empty())
         return FALSE;
-    HANDLE process =
-        orquil::StartProcess(opener.toStdString(), {file}, std::filesystem::path(orquil::text::Utf16ToUtf8(folder)));
+    HANDLE process = orquil::StartProcess(opener, {file}, std::filesystem::path(orquil::text::Utf16ToUtf8(folder)));
     if (!process)
         return FALSE;
     CloseHandle(process);

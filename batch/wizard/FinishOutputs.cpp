@@ -158,7 +158,9 @@ bool ShowOutputFile(const std::u16string& path)
     if (TheOpenFolderCall())
         return TheOpenFolderCall()(folder);
     // The folder goes as one argument: no shell sees it.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder}, QString::fromLatin1(orquil::kChildWorkingFolder));
+    const std::string opener = orquil::FindProgram("xdg-open");
+    return !opener.empty() && QProcess::startDetached(QString::fromStdString(opener), {folder},
+                                                      QString::fromLatin1(orquil::kChildWorkingFolder));
 }
 
 } // namespace batchwizard
