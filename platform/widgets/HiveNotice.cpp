@@ -30,8 +30,9 @@ QWidget* OwnerWindow()
 
 void TellSettingsFileDamaged(const std::string& kept, int triesLeft)
 {
-    // Said over a window of the program, so that it is not left behind the first one to open.
-    QWidget* owner = OwnerWindow();
+    // Said once a window of the program is up and no other box or dialog holds the user, and kept
+    // on top: the windows that open during start-up would otherwise hide it.
+    QWidget* owner = QApplication::activeModalWidget() ? nullptr : OwnerWindow();
     if (!owner && triesLeft > 0) {
         QTimer::singleShot(250, qApp, [kept, triesLeft] { TellSettingsFileDamaged(kept, triesLeft - 1); });
         return;
@@ -43,7 +44,8 @@ void TellSettingsFileDamaged(const std::string& kept, int triesLeft)
     else
         text += u"\n" + file;
     const std::u16string caption = orquil::lang::LoadString(IDS_SETTINGS_FILE_DAMAGED_CAPTION);
-    MessageBoxW(owner ? HandleFromWidget(owner) : nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    MessageBoxW(owner ? HandleFromWidget(owner) : nullptr, text.c_str(), caption.c_str(),
+                MB_OK | MB_ICONWARNING | MB_TOPMOST);
 }
 
 } // namespace
@@ -55,7 +57,7 @@ void InstallHiveNotice()
     orquil::registry::SetHiveMovedAsideHandler([](const std::string& kept) {
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                application, [kept] { TellSettingsFileDamaged(kept, 120); }, Qt::QueuedConnection);
+                application, [kept] { TellSettingsFileDamaged(kept, 2400); }, Qt::QueuedConnection);
     });
 }
 

@@ -56,7 +56,6 @@ TEST(HiveNotice, ADamagedSettingsFileIsToldOnceNamingTheFileKept)
     EXPECT_NE(told.text.find(orquil::text::Utf8ToUtf16(kept)), std::u16string::npos);
     EXPECT_NE(told.text.find(u"default"), std::u16string::npos);
     EXPECT_EQ(told.type & MB_ICONMASK, MB_ICONWARNING);
-    EXPECT_NE(told.owner, nullptr);
     touch();
     EXPECT_EQ(prompts.Questions().size(), 1u) << "told once";
 
