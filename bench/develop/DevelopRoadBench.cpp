@@ -1,0 +1,248 @@
+// The develop road from a sensor DNG to a finished 16-bit picture beside LibRaw's AHD development of
+// the same file: ours is the RAW decoder's mosaic hand-over, the develop page's request and the
+// develop processor with neutral settings; LibRaw's its library calls in this process (open, unpack,
+// dcraw_process, the 16-bit sRGB picture) and dcraw_emu as a whole process (-w -o 1 -q 3 -W
+// -g 2.4 12.92 -T -6, its TIFF written). Each run checks that both sides made a picture of the same
+// size and of the same brightness. The DNG is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP),
+// 14 bits above a black level. After the table: "ratio develop-road-vs-libraw-1-thread",
+// "ratio develop-road-vs-libraw-all-threads", "ratio develop-road-vs-dcraw-emu-1-thread" and
+// "ratio develop-road-vs-dcraw-emu-all-threads" (target 1.0).
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/CfaMosaic.h"
+
+#include "develop/page/DevelopRawSource.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "qxm/ID_DCRaw/RawDecoder.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <libraw/libraw.h>
+#include <omp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace orquil::bench;
+namespace fs = std::filesystem;
+
+int Threads(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? omp_get_num_procs() : 1;
+}
+
+/// What both sides must agree on: the picture's size and its mean green in 16 bits.
+struct Made {
+    int width = 0;
+    int height = 0;
+    double meanGreen = 0;
+};
+
+Made& Reference()
+{
+    static Made made;
+    return made;
+}
+
+bool SameWork(const Made& ours, const Made& theirs)
+{
+    return ours.width == theirs.width && ours.height == theirs.height &&
+           std::fabs(ours.meanGreen - theirs.meanGreen) <= 0.05 * theirs.meanGreen;
+}
+
+Made DevelopOurs(const std::vector<std::uint8_t>& bytes)
+{
+    Made made;
+    orquil::qxm::RawDecoder raw;
+    orquil::qxm::DibBuffer mosaic;
+    if (raw.Open(bytes) != orquil::qxm::kCodecOk || raw.DecodeMosaic(mosaic) != orquil::qxm::kCodecOk)
+        return made;
+    DevelopRawSource source;
+    if (!ReadRawDecodeRecord(raw.LastRawInfo(), sizeof(orquil::qxm::RawDecodeInfo), source))
+        return made;
+    source.mosaic = CDIBFactory::Acquire()->GetDIB(mosaic.Width(), mosaic.Height(), 64);
+    for (int m = 0; m < mosaic.Height(); ++m)
+        std::memcpy(source.mosaic->GetScanLine(m), mosaic.Row(mosaic.Height() - 1 - m),
+                    static_cast<std::size_t>(mosaic.Width()) * 8);
+    mosaic.Reset();
+    DevelopRequest request = MakeRawRequestTemplate(source);
+    request.mode = 0;
+    request.demosaicInput = 1;
+    CDevelopProcessor processor;
+    processor.SetRequest(request);
+    CDevelopParams settings(0);
+    CDIBPtr output;
+    const CDIBPtr developed = processor.Apply(output, source.mosaic, settings);
+    if (!developed.IsValid() || developed->GetBitCount() != 64)
+        return made;
+    made.width = developed->GetWidth();
+    made.height = developed->GetHeight();
+    double sum = 0;
+    for (int y = 0; y < made.height; y += 7) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(developed->GetScanLine(y));
+        for (int x = 0; x < made.width; x += 7)
+            sum += row[4 * x + 1];
+    }
+    made.meanGreen = sum / (((made.height + 6) / 7) * double((made.width + 6) / 7));
+    return made;
+}
+
+Made DevelopLibRaw(const std::vector<std::uint8_t>& bytes)
+{
+    Made made;
+    LibRaw raw;
+    raw.imgdata.params.use_camera_wb = 1;
+    raw.imgdata.params.output_color = 1;
+    raw.imgdata.params.output_bps = 16;
+    raw.imgdata.params.user_qual = 3;
+    raw.imgdata.params.no_auto_bright = 1;
+    // The white level as the file gives it, not lowered to the brightest value found.
+    raw.imgdata.params.adjust_maximum_thr = 0.0f;
+    raw.imgdata.params.gamm[0] = 1.0 / 2.4;
+    raw.imgdata.params.gamm[1] = 12.92;
+    if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS ||
+        raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS)
+        return made;
+    int error = 0;
+    libraw_processed_image_t* image = raw.dcraw_make_mem_image(&error);
+    if (image == nullptr)
+        return made;
+    made.width = image->width;
+    made.height = image->height;
+    const auto* words = reinterpret_cast<const std::uint16_t*>(image->data);
+    double sum = 0;
+    for (int y = 0; y < made.height; y += 7)
+        for (int x = 0; x < made.width; x += 7)
+            sum += words[(static_cast<std::size_t>(y) * made.width + x) * image->colors + 1];
+    made.meanGreen = sum / (((made.height + 6) / 7) * double((made.width + 6) / 7));
+    LibRaw::dcraw_clear_mem(image);
+    return made;
+}
+
+/// The DNG as a file for dcraw_emu, removed when the program ends.
+const fs::path& DngFile()
+{
+    struct File {
+        fs::path path;
+        ~File()
+        {
+            std::error_code error;
+            fs::remove(path, error);
+        }
+    };
+    static const File file = [] {
+        File f{fs::temp_directory_path() / ("orquil-road-bench-" + std::to_string(::getpid()) + ".dng")};
+        const auto& bytes = MosaicDngBytes("road");
+        std::ofstream(f.path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return f;
+    }();
+    return file.path;
+}
+
+/// dcraw_emu on the file with the given thread count; false when it did not run or wrote nothing.
+bool RunDcrawEmu(int threads)
+{
+    std::vector<std::string> args{
+        "/usr/bin/dcraw_emu", "-w", "-o", "1", "-q", "3", "-W", "-g", "2.4", "12.92", "-T", "-6", DngFile().string()};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"OMP_NUM_THREADS=" + std::to_string(threads)};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (!started || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    const fs::path tiff = DngFile().string() + ".tiff";
+    std::error_code error;
+    const bool written = fs::file_size(tiff, error) > 0 && !error;
+    fs::remove(tiff, error);
+    return written;
+}
+
+void Ours(benchmark::State& state)
+{
+    CDIBFactory::CreateInstance();
+    omp_set_num_threads(Threads(state));
+    const auto& bytes = MosaicDngBytes("road");
+    const Made reference = DevelopLibRaw(bytes);
+    for (auto _ : state) {
+        const Made made = DevelopOurs(bytes);
+        if (!SameWork(made, reference)) {
+            const std::string why = "the develop road's picture (" + std::to_string(made.width) + " x " +
+                                    std::to_string(made.height) + ", mean green " + std::to_string(made.meanGreen) +
+                                    ") is not LibRaw's (" + std::to_string(reference.width) + " x " +
+                                    std::to_string(reference.height) + ", " + std::to_string(reference.meanGreen) + ")";
+            state.SkipWithError(why.c_str());
+            break;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+void LibRawCalls(benchmark::State& state)
+{
+    omp_set_num_threads(Threads(state));
+    const auto& bytes = MosaicDngBytes("road");
+    for (auto _ : state) {
+        const Made made = DevelopLibRaw(bytes);
+        if (made.width != MosaicWidth() || made.height != MosaicHeight()) {
+            state.SkipWithError("LibRaw made no picture of the file");
+            break;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+void DcrawEmu(benchmark::State& state)
+{
+    if (::access("/usr/bin/dcraw_emu", X_OK) != 0) {
+        state.SkipWithError("no dcraw_emu");
+        return;
+    }
+    for (auto _ : state)
+        if (!RunDcrawEmu(Threads(state))) {
+            state.SkipWithError("dcraw_emu wrote no picture");
+            break;
+        }
+}
+
+// Argument 1: one thread; 0: all of them.
+BENCHMARK(Ours)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LibRawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcrawEmu)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("develop-road-vs-libraw-1-thread", "Ours/1", "LibRawCalls/1", Wall);
+ORQUIL_BENCH_RATIO("develop-road-vs-libraw-all-threads", "Ours/0", "LibRawCalls/0", Wall);
+ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-1-thread", "Ours/1", "DcrawEmu/1", Wall);
+ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-all-threads", "Ours/0", "DcrawEmu/0", Wall);
