@@ -65,6 +65,13 @@ bool CornersOpen(const CDevelopParams& s)
            (s.Rotation.Active && s.Rotation.StraightenAngle != 0.0) || s.Perspective.Active;
 }
 
+/// What switches a crop that is off back on: as corners open, but lens distortion counts as soon
+/// as it is on, whatever its amount.
+bool TurnsCropOn(const CDevelopParams& s)
+{
+    return s.LensDistortion.bActive || CornersOpen(s);
+}
+
 SIZE TurnedSize(SIZE size, const CDevelopParams& s)
 {
     if (s.Rotation.Active && (s.Rotation.Rotate90 == 1 || s.Rotation.Rotate90 == -1))
@@ -699,7 +706,7 @@ void CDevelopCropGroup::GetParameters(CDevelopParams& out)
     OrientRatio(TurnedSize(m_callback ? m_callback->GetFullImageSize() : SIZE{}, out));
     // Corrections that leave empty corners need the crop: it comes on by itself, without a step
     // of its own in the history.
-    if (!m_enabled && CornersOpen(out)) {
+    if (!m_enabled && TurnsCropOn(out)) {
         const BOOL record = m_recordHistory;
         m_recordHistory = FALSE;
         SetEnabledState(1);

@@ -897,6 +897,24 @@ TEST_F(DevelopCropTest, TheFrameFollowsLensDistortionAndTurnsWithThePicture)
     EXPECT_NEAR((turned.right - turned.left) * 1000 / ((turned.bottom - turned.top) * 1500), 2.0 / 3.0, 0.02);
 }
 
+TEST_F(DevelopCropTest, LensDistortionAtAmountZeroLetsTheCropOffButTheNextReadingTurnsItOn)
+{
+    CDevelopCropGroup* crop = CropOn(1500, 1000);
+    ASSERT_NE(crop, nullptr);
+    CDevelopParams settings = m_page->GetCurrentSettings();
+    settings.LensDistortion.bActive = 1;
+    settings.LensDistortion.nCorrection = 0;
+    DevelopGroupMask lens;
+    lens.SetAllTo(0);
+    lens.LensDistortion = 1;
+    m_page->SetDevelopSettings(settings, &lens);
+    crop->SetEnabled(FALSE); // no corners are open, so the switch is not refused
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Crop.Active, 1);
+    EXPECT_TRUE(crop->GetEnabled());
+}
+
 TEST_F(DevelopCropTest, TheSizeEditsShowWhatTheDevelopedPictureMeasures)
 {
     CDevelopCropGroup* crop = CropOn(1501, 1001);
