@@ -6,6 +6,9 @@
 #include "import/ImportNaming.h"
 #include "import/ImportTypes.h"
 
+#include "core/SystemVersion.h"
+#include "filemodel/EntryServices.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
@@ -28,13 +31,32 @@ bool SameFile(const std::u16string& a, const std::u16string& b) { return orquil:
 
 } // namespace
 
-ImportFileClass ClassifyImportFile(std::u16string_view name)
+ImportFileClass ClassifyImportFile(std::u16string_view name, IAssetFormatHost& formats)
 {
     const std::size_t dot = name.rfind(u'.');
     if (dot == std::u16string_view::npos || dot + 1 >= name.size())
         return ImportFileClass::None;
     const std::u16string extension = orquil::import::LowerAscii(name.substr(dot + 1));
+    const CMediaExtensionTable& table = CMediaExtensionTable::Get();
+    const std::u16string_view text = name.substr(dot + 1);
     static const std::u16string_view jpegs[] = {u"jpg", u"jpeg", u"jpe"};
+    const auto in = [&extension](const auto& list) {
+        return std::find(std::begin(list), std::end(list), extension) != std::end(list);
+    };
+    // What the browser's file list shows as a picture: any format a decoder plug-in lists.
+    if (const std::uint32_t code = formats.CheckFileExtension(std::u16string(name)); code >= 2) {
+        std::uint32_t flags = 0;
+        formats.GetFormatFlags(code, flags);
+        if ((flags & 0x20) != 0)
+            return ImportFileClass::Raw;
+        if ((flags & 8) != 0 && (flags & 4) == 0)
+            return ImportFileClass::Audio;
+        if ((flags & 12) != 0)
+            return ImportFileClass::Video;
+        return in(jpegs) ? ImportFileClass::Jpeg : ImportFileClass::Image;
+    }
+    // The common camera formats stay listed while no decoder claims them (plug-ins not loaded
+    // yet, or one turned off): a card never imports without its pictures.
     static const std::u16string_view images[] = {u"png", u"tif", u"tiff", u"gif", u"bmp", u"webp", u"heic", u"heif"};
     static const std::u16string_view raws[] = {u"cr2", u"cr3", u"crw", u"nef", u"nrw", u"arw", u"srf", u"sr2",
                                                u"dng", u"orf", u"rw2", u"raf", u"pef", u"srw", u"x3f", u"erf",
@@ -42,17 +64,12 @@ ImportFileClass ClassifyImportFile(std::u16string_view name)
     static const std::u16string_view videos[] = {u"mov", u"mp4", u"m4v", u"avi", u"mts", u"m2ts", u"3gp",
                                                  u"mkv", u"wmv", u"mpg", u"mpeg"};
     static const std::u16string_view audios[] = {u"wav", u"mp3", u"m4a"};
-    const auto in = [&extension](const auto& list) {
-        return std::find(std::begin(list), std::end(list), extension) != std::end(list);
-    };
     if (in(jpegs))
         return ImportFileClass::Jpeg;
     if (in(raws))
         return ImportFileClass::Raw;
     if (in(images))
         return ImportFileClass::Image;
-    const CMediaExtensionTable& table = CMediaExtensionTable::Get();
-    const std::u16string_view text = name.substr(dot + 1);
     if (in(videos) || table.IsVideoExtension(text))
         return ImportFileClass::Video;
     if (in(audios) || table.IsAudioExtension(text))
@@ -60,7 +77,11 @@ ImportFileClass ClassifyImportFile(std::u16string_view name)
     return ImportFileClass::None;
 }
 
-bool CImportFileList::ReadRow(const std::u16string& path, Row& row)
+ImportFileClass ClassifyImportFile(std::u16string_view name) { return ClassifyImportFile(name, ThePlugInFormatHost()); }
+
+bool CImportFileList::ReadRow(const std::u16string& path, Row& row) { return ReadRow(path, row, ThePlugInFormatHost()); }
+
+bool CImportFileList::ReadRow(const std::u16string& path, Row& row, IAssetFormatHost& formats)
 {
     struct stat info {};
     const fs::path native(path);
@@ -69,11 +90,14 @@ bool CImportFileList::ReadRow(const std::u16string& path, Row& row)
     row.path = path;
     row.size = static_cast<std::uint64_t>(info.st_size);
     row.modified = ToFileTime(info.st_mtim);
-    row.kind = ClassifyImportFile(orquil::import::FileNameOf(path));
+    row.kind = ClassifyImportFile(orquil::import::FileNameOf(path), formats);
     return true;
 }
 
-CImportFileList::CImportFileList(CImportSession* session) : m_session(session)
+CImportFileList::CImportFileList(CImportSession* session) : CImportFileList(session, ThePlugInFormatHost(), true) {}
+
+CImportFileList::CImportFileList(CImportSession* session, IAssetFormatHost& formats, bool logicalOrder)
+    : m_session(session), m_logicalOrder(logicalOrder)
 {
     std::vector<Row> rows;
     const fs::path root(session->sourcePath);
@@ -87,7 +111,7 @@ CImportFileList::CImportFileList(CImportSession* session) : m_session(session)
             continue;
         Row row;
         const std::u16string path = it->path().u16string();
-        if (ClassifyImportFile(orquil::import::FileNameOf(path)) == ImportFileClass::None || !ReadRow(path, row))
+        if (!ReadRow(path, row, formats) || row.kind == ImportFileClass::None)
             continue;
         rows.push_back(std::move(row));
     }
@@ -103,8 +127,13 @@ CImportFileList::~CImportFileList() = default;
 
 void CImportFileList::Init(std::vector<Row> rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return orquil::import::LowerAscii(orquil::import::FileNameOf(a.path)) < orquil::import::LowerAscii(orquil::import::FileNameOf(b.path));
+    // The browser's name order: IMG_9.JPG before IMG_10.JPG when the sort setting asks for it.
+    std::stable_sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) {
+        const std::u16string first = orquil::import::FileNameOf(a.path);
+        const std::u16string second = orquil::import::FileNameOf(b.path);
+        if (m_logicalOrder)
+            return CompareNamesLogical(first.c_str(), second.c_str()) < 0;
+        return orquil::import::LowerAscii(first) < orquil::import::LowerAscii(second);
     });
     m_rows = std::move(rows);
     if (m_session->IsCancelled())

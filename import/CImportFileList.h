@@ -13,6 +13,7 @@
 #include <vector>
 
 class CImportSession;
+class IAssetFormatHost;
 
 /// What observers of the list hear: 0 the selection changed, 1 check states changed.
 struct ImportListHint {
@@ -21,6 +22,10 @@ struct ImportListHint {
 
 /// The extension classes the import list knows.
 enum class ImportFileClass { None, Jpeg, Image, Raw, Video, Audio };
+/// By the decoder plug-ins' formats of the extension (RAW, video, sound or picture), then by the
+/// media extension table and the common camera extensions.
+ImportFileClass ClassifyImportFile(std::u16string_view name, IAssetFormatHost& formats);
+/// The same with the program's plug-ins.
 ImportFileClass ClassifyImportFile(std::u16string_view name);
 
 class CImportFileList final : public IImportItems, public Observable {
@@ -36,6 +41,8 @@ public:
     /// Lists the session's source path with its subfolders (nothing when it is missing); a
     /// cancelled session stops the listing where it is.
     explicit CImportFileList(CImportSession* session);
+    /// The same with the formats and the name order (number-aware or not) of a data manager.
+    CImportFileList(CImportSession* session, IAssetFormatHost& formats, bool logicalOrder);
     /// A list of the given rows (sorted as a listing would be).
     CImportFileList(CImportSession* session, std::vector<Row> rows);
     ~CImportFileList() override;
@@ -76,6 +83,7 @@ public:
 
     /// Reads a file's size, time and class; false when it is not a regular file.
     static bool ReadRow(const std::u16string& path, Row& row);
+    static bool ReadRow(const std::u16string& path, Row& row, IAssetFormatHost& formats);
 
 private:
     void Init(std::vector<Row> rows);
@@ -85,6 +93,7 @@ private:
     void HideRow(int row);
 
     CImportSession* m_session;
+    bool m_logicalOrder = true;
     std::vector<Row> m_rows;
     std::vector<unsigned char> m_checks;
     std::vector<std::unique_ptr<CImportFileMetadata>> m_metadata; // by file, follows its file

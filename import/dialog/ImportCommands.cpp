@@ -1,6 +1,7 @@
 #include "import/dialog/ImportCommands.h"
 
 #include "core/RegistrySettings.h"
+#include "filemodel/data/CDataManager.h"
 #include "import/CImportBackgroundTask.h"
 #include "import/CImportFileList.h"
 #include "import/ImportSourceSelection.h"
@@ -235,7 +236,10 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
             auto prepared = std::make_shared<CImportSession>(path, kind);
             prepared->sourceRoot = path;
             dialog.SetSession(prepared);
-            prepared->SetFileList(std::make_unique<CImportFileList>(prepared.get()));
+            // The data manager's formats and name order decide what is listed and how.
+            prepared->SetFileList(context.data ? std::make_unique<CImportFileList>(prepared.get(), context.data->GetFormatHost(),
+                                                                                   context.data->IsLogicalSortOn())
+                                               : std::make_unique<CImportFileList>(prepared.get()));
             session = prepared;
         });
         return wait.Run() == IDOK && session ? IDOK : IDCANCEL;

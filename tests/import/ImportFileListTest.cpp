@@ -2,11 +2,14 @@
 
 #include "import/CImportFileList.h"
 #include "import/ImportFileCopy.h"
+#include "filemodel/EntryServices.h"
+#include "import/ImportNaming.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -48,6 +51,64 @@ TEST(ImportFileList, ListsPicturesAndVideosBelowTheSourceByName)
 
     CImportSession missing(orquil::test::U16Path(scratch.Path() / "nowhere"));
     EXPECT_EQ(CImportFileList(&missing).GetItemCount(), 0);
+}
+
+// Decoder formats as a plug-in set lists them: code by extension, flag word by code.
+class ListedFormats final : public IAssetFormatHost {
+public:
+    std::map<std::u16string, std::pair<std::uint32_t, std::uint32_t>> formats; // extension -> code, flags
+    std::uint32_t CheckFileExtension(const std::u16string& name) override
+    {
+        const auto found = formats.find(orquil::import::LowerAscii(name.substr(name.rfind(u'.') + 1)));
+        return found == formats.end() ? 1 : found->second.first;
+    }
+    bool GetFormatFlags(std::uint32_t code, std::uint32_t& flags) override
+    {
+        for (const auto& [extension, format] : formats)
+            if (format.first == code) {
+                flags = format.second;
+                return true;
+            }
+        return false;
+    }
+    bool IsArchiveExtension(const std::u16string&) override { return false; }
+    bool HasEncoderForExtension(const std::u16string&) override { return false; }
+    bool ReadImageInfo(const std::u16string&, const std::u16string&, AssetImageInfo&) override { return false; }
+};
+
+TEST(ImportFileList, OffersEveryFormatTheDecodersReadInTheBrowsersNameOrder)
+{
+    ScratchFolder scratch("formats");
+    const fs::path source = scratch.Path() / "card";
+    WriteBytes(source / "IMG_10.jxl", 10);
+    WriteBytes(source / "IMG_9.qrw", 10);
+    WriteBytes(source / "IMG_100.JPG", 10);
+    WriteBytes(source / "take.qmv", 10);
+    WriteBytes(source / "notes.txt", 10);
+    ListedFormats plugIns;
+    plugIns.formats[u"jxl"] = {40, 0};
+    plugIns.formats[u"qrw"] = {41, 0x20};
+    plugIns.formats[u"qmv"] = {42, 4};
+    plugIns.formats[u"jpg"] = {43, 0};
+
+    CImportSession session(orquil::test::U16Path(source));
+    struct Case {
+        bool logical;
+        std::vector<std::u16string> names;
+    };
+    for (const Case& c : {Case{true, {u"IMG_9.qrw", u"IMG_10.jxl", u"IMG_100.JPG", u"take.qmv"}},
+                          Case{false, {u"IMG_10.jxl", u"IMG_100.JPG", u"IMG_9.qrw", u"take.qmv"}}}) {
+        CImportFileList list(&session, plugIns, c.logical);
+        std::vector<std::u16string> names;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            names.push_back(list.GetItemFileName(row));
+        EXPECT_EQ(names, c.names) << "number-aware " << c.logical;
+    }
+    CImportFileList list(&session, plugIns, true);
+    EXPECT_TRUE(list.IsItemRaw(0));   // the decoder's camera flag
+    EXPECT_TRUE(list.IsItemImage(1)); // a picture format only a plug-in reads
+    EXPECT_TRUE(list.IsItemJpeg(2));
+    EXPECT_TRUE(list.IsItemMedia(3)); // the decoder's video flag
 }
 
 TEST(ImportFileList, TheCheckedOnlyViewHidesUncheckedFilesAndReturnsWhenEmpty)
