@@ -6,7 +6,9 @@
 // size and of the same brightness. The DNG is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP),
 // 14 bits above a black level. After the table: "ratio develop-road-vs-libraw-1-thread",
 // "ratio develop-road-vs-libraw-all-threads", "ratio develop-road-vs-dcraw-emu-1-thread" and
-// "ratio develop-road-vs-dcraw-emu-all-threads" (target 1.0).
+// "ratio develop-road-vs-dcraw-emu-all-threads" (target 1.0), and
+// "ratio develop-road-vs-dcraw-emu-peak-memory" (target 1.5): the peak resident memory of a copy of
+// this program that only develops the file, beside dcraw_emu's, on all threads.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/CfaMosaic.h"
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,12 +54,6 @@ struct Made {
     int height = 0;
     double meanGreen = 0;
 };
-
-Made& Reference()
-{
-    static Made made;
-    return made;
-}
 
 bool SameWork(const Made& ours, const Made& theirs)
 {
@@ -154,18 +151,19 @@ const fs::path& DngFile()
     return file.path;
 }
 
-/// dcraw_emu on the file with the given thread count; false when it did not run or wrote nothing.
-bool RunDcrawEmu(int threads)
+/// Runs a program with OMP_NUM_THREADS set to threads (0: as inherited), its output thrown away;
+/// false unless it ended with 0.
+bool Spawn(std::vector<std::string> args, int threads, std::vector<std::string> extraEnv)
 {
-    std::vector<std::string> args{
-        "/usr/bin/dcraw_emu", "-w", "-o", "1", "-q", "3", "-W", "-g", "2.4", "12.92", "-T", "-6", DngFile().string()};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env{"OMP_NUM_THREADS=" + std::to_string(threads)};
+    std::vector<std::string> env = std::move(extraEnv);
+    if (threads > 0)
+        env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
+        if (threads <= 0 || std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
             env.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -179,13 +177,86 @@ bool RunDcrawEmu(int threads)
     const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (!started || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
+    return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// The peak resident memory of a program in bytes, through GNU time: a child started from this
+/// large process would report this process's peak as its own; -1 when it did not run.
+double PeakMemoryOf(std::vector<std::string> args, std::vector<std::string> extraEnv)
+{
+    const fs::path report = fs::temp_directory_path() / ("orquil-road-bench-rss-" + std::to_string(::getpid()));
+    args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", report.string()});
+    if (!Spawn(std::move(args), 0, std::move(extraEnv)))
+        return -1;
+    std::ifstream in(report);
+    double kilobytes = -1;
+    in >> kilobytes;
+    std::error_code error;
+    fs::remove(report, error);
+    return kilobytes > 0 ? kilobytes * 1024.0 : -1;
+}
+
+std::vector<std::string> DcrawEmuArgs()
+{
+    return {"/usr/bin/dcraw_emu", "-w", "-o", "1", "-q", "3", "-W", "-g", "2.4", "12.92", "-T", "-6",
+            DngFile().string()};
+}
+
+/// Whether dcraw_emu wrote its picture of the file (removed again).
+bool DcrawEmuWrote()
+{
     const fs::path tiff = DngFile().string() + ".tiff";
     std::error_code error;
     const bool written = fs::file_size(tiff, error) > 0 && !error;
     fs::remove(tiff, error);
     return written;
+}
+
+/// dcraw_emu on the file with the given thread count; false when it did not run or wrote nothing.
+bool RunDcrawEmu(int threads)
+{
+    return Spawn(DcrawEmuArgs(), threads, {}) && DcrawEmuWrote();
+}
+
+/// Set in the copy of this program that develops the file once for the memory comparison.
+constexpr const char* kAloneVariable = "ORQUIL_BENCH_ROAD_ALONE";
+
+/// The develop road once, alone in its process (registered only in that copy).
+void RoadAlone(benchmark::State& state)
+{
+    CDIBFactory::CreateInstance();
+    for (auto _ : state)
+        if (DevelopOurs(MosaicDngBytes("road")).width != MosaicWidth())
+            state.SkipWithError("the develop road made no picture");
+}
+
+[[maybe_unused]] const bool g_alone = std::getenv(kAloneVariable) != nullptr &&
+                                      benchmark::RegisterBenchmark("RoadAlone", RoadAlone)->Iterations(1) != nullptr;
+
+/// Peak resident memory of the develop road (a copy of this program that develops the file once)
+/// and of dcraw_emu, both on all threads.
+void OursMemory(benchmark::State& state)
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    const std::string alone = "ORQUIL_BENCH_ROAD_ALONE=1"; // kAloneVariable, set
+    double peak = -1;
+    for (auto _ : state)
+        if (!error)
+            peak = PeakMemoryOf({self.string(), "--benchmark_filter=^RoadAlone"}, {alone});
+    if (peak < 0)
+        return state.SkipWithError("the develop road's copy did not run");
+    state.counters[kPeakRss] = peak;
+}
+
+void DcrawEmuMemory(benchmark::State& state)
+{
+    double peak = -1;
+    for (auto _ : state)
+        peak = PeakMemoryOf(DcrawEmuArgs(), {});
+    if (peak < 0 || !DcrawEmuWrote())
+        return state.SkipWithError("dcraw_emu wrote no picture");
+    state.counters[kPeakRss] = peak;
 }
 
 void Ours(benchmark::State& state)
@@ -239,6 +310,8 @@ void DcrawEmu(benchmark::State& state)
 BENCHMARK(Ours)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibRawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DcrawEmu)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcrawEmuMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -246,3 +319,4 @@ ORQUIL_BENCH_RATIO("develop-road-vs-libraw-1-thread", "Ours/1", "LibRawCalls/1",
 ORQUIL_BENCH_RATIO("develop-road-vs-libraw-all-threads", "Ours/0", "LibRawCalls/0", Wall);
 ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-1-thread", "Ours/1", "DcrawEmu/1", Wall);
 ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-all-threads", "Ours/0", "DcrawEmu/0", Wall);
+ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-peak-memory", "OursMemory", "DcrawEmuMemory", PeakRss);
