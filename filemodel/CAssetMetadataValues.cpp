@@ -442,15 +442,25 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
             return false;
         return value.SetInt64(field, FileTimeValue(date));
     }
-    case 4:
     case 7:
+        return text(GetTypeName());
     case 15:
-    case 16:
+        // Mode 3 answers from what is known, without looking on the disk.
+        return value.SetInt(field, HasAudioAnnotation(mode == kReadRecordOnly, false) ? 1 : 0);
     case 46:
     case 47:
     case 48:
-    case 49:
-        return false; // derived texts and annotations answered by their own getters
+    case 49: {
+        std::u16string derived;
+        const bool established = tag == 46   ? GetImageMemoryText(derived, mode)
+                                 : tag == 47 ? GetImageInfoText(derived, mode)
+                                 : tag == 48 ? GetOrientationText(derived, mode)
+                                             : GetDimensionsText(derived, mode);
+        return established && text(derived);
+    }
+    case 4:
+    case 16:
+        return false;
     default:
         break;
     }

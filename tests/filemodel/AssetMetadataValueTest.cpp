@@ -28,7 +28,9 @@ protected:
     {
         for (auto [tag, type] : {std::pair{70, kFieldTypeRational}, {21, kFieldTypeInteger}, {95, kFieldTypeBoolean},
                                  {84, kFieldTypeDateTime}, {83, kFieldTypeDateTime}, {172, kFieldTypeString}, {54, kFieldTypeString},
-                                 {142, kFieldTypeString}, {144, kFieldTypeString}, {22, kFieldTypeString}})
+                                 {142, kFieldTypeString}, {144, kFieldTypeString}, {22, kFieldTypeString},
+                                 {7, kFieldTypeString}, {15, kFieldTypeInteger}, {46, kFieldTypeString},
+                                 {47, kFieldTypeString}, {48, kFieldTypeString}, {49, kFieldTypeString}})
             m_fields.Bind(tag, type);
         m_fields.keywords = {{1, u"Sunset"}, {2, u"Beach"}};
         m_handler.Build();
@@ -83,6 +85,37 @@ TEST_F(AssetMetadataValueTest, RecordColumnsAndDerivedNames)
     EXPECT_EQ(Text(file, 5, kReadRecordOnly), u"IMG.0001");
     EXPECT_EQ(Text(file, 21, kReadCatalogOnly), u"3");
     EXPECT_TRUE(result);
+}
+
+TEST_F(AssetMetadataValueTest, DerivedTextsAreTheAssetsOwnAnswers)
+{
+    Row(u"wide.jpg", true, {});
+    DirEntryRefCountPtr file = File("wide.jpg");
+    CAsset& asset = *file->GetAsset();
+    ASSERT_TRUE(asset.SetWidth(640, kUpdateRecordOnly));
+    ASSERT_TRUE(asset.SetHeight(480, kUpdateRecordOnly));
+    ASSERT_TRUE(asset.SetBitDepth(24, kUpdateRecordOnly));
+    // The details view's columns of the type, the image properties, the orientation and the size.
+    struct Case {
+        int tag;
+        bool (CAsset::*direct)(std::u16string&, int);
+    };
+    const Case cases[] = {{46, &CAsset::GetImageMemoryText},
+                          {47, &CAsset::GetImageInfoText},
+                          {48, &CAsset::GetOrientationText},
+                          {49, &CAsset::GetDimensionsText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::u16string expected;
+        const bool known = (asset.*c.direct)(expected, kReadRecordOnly);
+        EXPECT_EQ(Text(file, c.tag, kReadRecordOnly), known ? expected : std::u16string());
+        EXPECT_EQ(result, known);
+    }
+    std::u16string dimensions;
+    ASSERT_TRUE(asset.GetDimensionsText(dimensions, kReadRecordOnly));
+    EXPECT_FALSE(dimensions.empty());
+    EXPECT_EQ(Text(file, 7, kReadRecordOnly), asset.GetTypeName());
+    EXPECT_EQ(Text(file, 15, kReadRecordOnly), u"0") << "no spoken annotation";
 }
 
 TEST_F(AssetMetadataValueTest, CatalogueFieldValuesByMode)
