@@ -4,6 +4,8 @@
 #include "core/ShellItemList.h"
 #include "core/StringTable.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "imaging/CDIB.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/CImportBackgroundTask.h"
 #if defined(ORQUIL_IMPORT_DEVICES)
@@ -19,6 +21,7 @@
 #include "import/dialog/OfflineMetadata.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
+#include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
@@ -36,7 +39,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,6 +49,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -120,6 +124,24 @@ constexpr int kThumbHeight = 60;
 constexpr int kThumbsPerTick = 6;
 constexpr int kMaxSubfolderText = 260;
 constexpr int kRowRole = Qt::UserRole + 1;
+
+// The dialog's own thumbnail cache on the data manager, as the browser's file list gets its
+// thumbnails: stored ones from the catalogue, else a decode by the plug-ins at the box size.
+std::function<QImage(const std::u16string&, QSize)> CacheThumbnails(CDataManager& data)
+{
+    auto cache = std::make_shared<CThumbnailCache>(&data);
+    return [cache, &data](const std::u16string& path, QSize box) {
+        const DirEntryRefCountPtr entry = data.GetDirEntryFromPathString(path, DirEntryRefCountPtr());
+        if (entry.IsNull() || box.isEmpty())
+            return QImage();
+        const SIZE wanted{box.width(), box.height()};
+        cache->FetchThumbnail(entry, wanted, wanted, true, true, false);
+        CDIBPtr thumbnail;
+        if (!cache->GetEntryThumbnail(entry, wanted, 1, thumbnail, false, true) || !thumbnail.IsValid())
+            return QImage();
+        return DibToQImage(thumbnail->GetBitmapInfo(), thumbnail->GetBits()).copy();
+    };
+}
 
 struct SubfolderMode {
     std::uint32_t mode;
@@ -247,6 +269,11 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
     : QDialog(parent), m_session(std::move(session)), m_context(context)
 {
     setObjectName(QStringLiteral("ImportDialog"));
+    m_thumbBox = QSize(kThumbWidth, kThumbHeight);
+    m_thumbPool = std::make_unique<QThreadPool>();
+    m_thumbPool->setMaxThreadCount(std::max(1, std::min(4, QThread::idealThreadCount())));
+    if (!m_context.thumbnail && m_context.data != nullptr)
+        m_context.thumbnail = CacheThumbnails(*m_context.data);
     m_items = m_session->GetFileList();
     m_list = dynamic_cast<CImportFileList*>(m_items);
 #if defined(ORQUIL_IMPORT_DEVICES)
@@ -315,6 +342,9 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
 
 CImportDialog::~CImportDialog()
 {
+    // No worker may post to a dialog that is going.
+    m_thumbPool->clear();
+    m_thumbPool->waitForDone();
     if (m_list != nullptr) {
         m_list->RemoveObserver(this);
         m_list->SetNothingCheckedHandler({});
@@ -347,10 +377,10 @@ void CImportDialog::BuildLayout()
     top->addLayout(left);
     m_files = new QListWidget(this);
     m_files->setViewMode(QListView::IconMode);
-    m_files->setIconSize(QSize(kThumbWidth, kThumbHeight));
+    m_files->setIconSize(m_thumbBox);
     m_files->setResizeMode(QListView::Adjust);
     m_files->setMovement(QListView::Static);
-    m_files->setGridSize(QSize(kThumbWidth + 40, kThumbHeight + 44));
+    m_files->setGridSize(m_thumbBox + QSize(40, 44));
     m_files->setWordWrap(true);
     top->addWidget(m_files, 1);
     m_pane = new COfflinePropertyPane(m_context.data, this);
@@ -546,6 +576,7 @@ void CImportDialog::FillFileList()
 {
     QSignalBlocker block(m_files);
     m_files->clear();
+    m_itemsByPath.clear();
     if (m_items == nullptr)
         return;
     for (int row = 0; row < m_items->GetItemCount(); ++row) {
@@ -555,6 +586,7 @@ void CImportDialog::FillFileList()
         item->setCheckState(m_items->IsItemChecked(row) ? Qt::Checked : Qt::Unchecked);
         const QString path = QString::fromStdU16String(m_items->GetItemPath(row));
         item->setToolTip(path);
+        m_itemsByPath.insert(path, item);
         const auto found = m_thumbs.constFind(path);
         if (found != m_thumbs.constEnd())
             item->setIcon(*found);
@@ -564,41 +596,64 @@ void CImportDialog::FillFileList()
 
 void CImportDialog::LoadThumbnails()
 {
-    // A few at a time, so the dialog answers while a large card is read.
-    int loaded = 0;
-    for (int index = 0; index < m_files->count() && loaded < kThumbsPerTick; ++index) {
-        QListWidgetItem* item = m_files->item(index);
-        const QString path = item->toolTip();
-        if (m_thumbs.contains(path))
-            continue;
-        QImage image;
 #if defined(ORQUIL_IMPORT_DEVICES)
-        if (m_device != nullptr) {
-            // A camera gives its own small pictures.
+    if (m_device != nullptr) {
+        // A camera gives its own small pictures, a few per turn so the dialog answers.
+        int loaded = 0;
+        for (int index = 0; index < m_files->count() && loaded < kThumbsPerTick; ++index) {
+            QListWidgetItem* item = m_files->item(index);
+            const QString path = item->toolTip();
+            if (m_thumbs.contains(path))
+                continue;
+            QImage image;
             std::vector<std::uint8_t> data;
             if (m_device->GetItemThumbnail(item->data(kRowRole).toInt(), data) && !data.empty())
                 image = QImage::fromData(data.data(), static_cast<int>(data.size()))
-                            .scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        } else
-#endif
-        {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (size.isValid())
-                reader.setScaledSize(size.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatio));
-            image = reader.read();
+                            .scaled(m_thumbBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            OnThumbnailReady(path, image, m_thumbGeneration);
+            ++loaded;
         }
-        QIcon icon;
-        if (!image.isNull())
-            icon = QIcon(QPixmap::fromImage(image));
-        m_thumbs.insert(path, icon);
+        if (loaded > 0)
+            QTimer::singleShot(0, this, [this] { LoadThumbnails(); });
+        return;
+    }
+#endif
+    if (!m_context.thumbnail)
+        return;
+    // The program's decoders on workers: a RAW file gets its picture and a large file never
+    // holds up the dialog. The results come back through the event loop.
+    for (int index = 0; index < m_files->count(); ++index) {
+        const QString path = m_files->item(index)->toolTip();
+        if (m_thumbs.contains(path) || m_thumbsPending.contains(path))
+            continue;
+        m_thumbsPending.insert(path, m_thumbGeneration);
+        m_thumbPool->start([this, make = m_context.thumbnail, path, box = m_thumbBox, generation = m_thumbGeneration] {
+            QImage image;
+            try {
+                image = make(path.toStdU16String(), box);
+            } catch (...) {
+                image = QImage(); // an unreadable file keeps its empty cell
+            }
+            QMetaObject::invokeMethod(
+                this, [this, path, image, generation] { OnThumbnailReady(path, image, generation); },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void CImportDialog::OnThumbnailReady(const QString& path, const QImage& image, int generation)
+{
+    if (generation != m_thumbGeneration)
+        return;
+    m_thumbsPending.remove(path);
+    QIcon icon;
+    if (!image.isNull())
+        icon = QIcon(QPixmap::fromImage(image));
+    m_thumbs.insert(path, icon);
+    if (QListWidgetItem* item = m_itemsByPath.value(path)) {
         QSignalBlocker block(m_files);
         item->setIcon(icon);
-        ++loaded;
     }
-    if (loaded > 0)
-        QTimer::singleShot(0, this, [this] { LoadThumbnails(); });
 }
 
 void CImportDialog::BuildGroups(Grouping grouping)

@@ -16,6 +16,7 @@
 #include <QIcon>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class CDeviceFileList;
@@ -29,6 +30,7 @@ class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class QThreadPool;
 class QTreeWidgetItem;
 
 namespace orquil::importdialog {
@@ -124,6 +126,7 @@ private:
     void RefreshChecks();
     void RefreshGroupStates();
     void LoadThumbnails();
+    void OnThumbnailReady(const QString& path, const QImage& image, int generation);
     void OnFileItemChanged(QListWidgetItem* item);
     void OnGroupItemChanged(QTreeWidgetItem* item, int column);
     void OnSubfolderModeChanged();
@@ -170,6 +173,14 @@ private:
     CImportSmallDlg* m_statusWindow = nullptr;
     CImportSettings m_presets;
     QHash<QString, QIcon> m_thumbs;
+    /// The file list's items by path, for the thumbnails the workers hand back.
+    QHash<QString, QListWidgetItem*> m_itemsByPath;
+    /// Paths whose thumbnail a worker is making.
+    QHash<QString, int> m_thumbsPending;
+    /// Grows when the box size changes: late thumbnails of the old size are dropped.
+    int m_thumbGeneration = 0;
+    QSize m_thumbBox;
+    std::unique_ptr<QThreadPool> m_thumbPool;
     COfflinePropertyPane* m_pane = nullptr;
     std::u16string m_templateName;
 

@@ -7,6 +7,9 @@
 #include "options/AcquireOptions.h"
 #include "platform/base/WinTypes.h"
 
+#include <QImage>
+#include <QSize>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +41,10 @@ struct ImportDialogContext {
     /// The frame's data: field table, lookup lists and categories of the import-time pane (none:
     /// the pane edits texts only).
     CDataManager* data = nullptr;
+    /// The program's thumbnail of the file at the box size: the frame's thumbnail cache and the
+    /// decoder plug-ins, RAW files included. Called on worker threads. Empty: the dialog keeps a
+    /// thumbnail cache of its own on `data` (no data: no thumbnails).
+    std::function<QImage(const std::u16string& path, QSize box)> thumbnail;
     /// The catalogue side of the run; null copies only.
     IImportHost* host = nullptr;
     std::function<void(const std::vector<std::u16string>& folders)> browseFolders;

@@ -29,11 +29,13 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -123,6 +125,40 @@ TEST_F(ImportDialogTest, OpensWithDateGroupsNewestFirstAndEveryFileChecked)
     dialog.GroupingCombo()->setCurrentIndex(1);
     ASSERT_EQ(groups->topLevelItemCount(), 2);
     EXPECT_EQ(groups->topLevelItem(1)->text(0), QStringLiteral("JPG"));
+}
+
+TEST_F(ImportDialogTest, ThumbnailsComeFromTheProgramsDecodersOffTheInterfaceThread)
+{
+    // A camera RAW file no Qt image reader opens, beside a picture.
+    orquil::test::WriteBytes(source / "DSC_0001.NEF", 64);
+    WriteJpeg(source / "DSC_0002.jpg", 1);
+    std::mutex lock;
+    std::vector<std::pair<std::u16string, QSize>> asked;
+    bool onInterfaceThread = false;
+    const QThread* interfaceThread = QThread::currentThread();
+    context.thumbnail = [&](const std::u16string& path, QSize box) {
+        std::lock_guard guard(lock);
+        asked.emplace_back(path, box);
+        onInterfaceThread = onInterfaceThread || QThread::currentThread() == interfaceThread;
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(path.ends_with(u"NEF") ? Qt::red : Qt::blue);
+        return image;
+    };
+    auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+    CImportDialog dialog(session, context);
+    QListWidget* files = dialog.FileList();
+    ASSERT_EQ(files->count(), 2);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
+        return !files->item(0)->icon().isNull() && !files->item(1)->icon().isNull();
+    }));
+    EXPECT_FALSE(onInterfaceThread);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(asked.size(), 2u); // each file once
+    for (const auto& [path, box] : asked)
+        EXPECT_EQ(box, QSize(81, 60)) << QString::fromStdU16String(path).toStdString();
+    const QImage raw = files->item(0)->icon().pixmap(QSize(81, 60)).toImage();
+    EXPECT_EQ(raw.pixelColor(raw.width() / 2, raw.height() / 2), QColor(Qt::red));
 }
 
 TEST_F(ImportDialogTest, AGroupClickSetsItsFilesAndTheCountAndImportFollow)
