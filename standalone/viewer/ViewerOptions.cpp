@@ -64,17 +64,24 @@ VelquoOptions& TheVelquoOptions()
 int LoadVelquoOptions(VelquoOptions& options, const char16_t* optionsKey)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, optionsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    const bool viewKey = RegOpenKeyExW(HKEY_CURRENT_USER, optionsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (viewKey) {
+        ForEachViewValue(options, [&](const BinaryField& f) { ReadExact(key, f.name, f.field, f.width); });
+        RegCloseKey(key);
+    }
+    // The values shared with the main program are read even before the viewer has a key of its
+    // own: its first save would otherwise store its defaults over the program's (the No to the
+    // default-viewer question among them).
+    const bool programKey = RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (programKey) {
+        ReadExact(key, u"UseVelquo", &options.useVelquo, 4);
+        ReadExact(key, u"VerifyFileAssocs", &options.verifyFileAssocs, 4);
+        ReadExact(key, u"ThumbColorScheme", &options.thumbColorScheme, 4);
+        ReadExact(key, u"ViewerSharpen", &options.viewerSharpen, 4);
+        RegCloseKey(key);
+    }
+    if (!viewKey || !programKey)
         return 0;
-    ForEachViewValue(options, [&](const BinaryField& f) { ReadExact(key, f.name, f.field, f.width); });
-    RegCloseKey(key);
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 0;
-    ReadExact(key, u"UseVelquo", &options.useVelquo, 4);
-    ReadExact(key, u"VerifyFileAssocs", &options.verifyFileAssocs, 4);
-    ReadExact(key, u"ThumbColorScheme", &options.thumbColorScheme, 4);
-    ReadExact(key, u"ViewerSharpen", &options.viewerSharpen, 4);
-    RegCloseKey(key);
     if ((options.autoFitWindow != 0) == (options.actualSize != 0)) {
         options.autoFitWindow = 1;
         options.actualSize = 0;

@@ -1,5 +1,6 @@
 // The viewer's options in the registry: byte for byte both ways, defaults for what is missing or
 // damaged, the main program's conversion settings kept, and locale numbers.
+#include "core/FileAssociationCheck.h"
 #include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/ViewerStartUp.h"
 
@@ -134,6 +135,19 @@ TEST(ViewerOptions, MissingOrDamagedValuesKeepTheirDefaults)
     LoadVelquoOptions(both, kViewerKey);
     EXPECT_EQ(both.autoFitWindow, 1);
     EXPECT_EQ(both.actualSize, 0);
+}
+
+TEST(ViewerOptions, AFirstRunReadsWhatTheMainProgramStoredAndSavesItBack)
+{
+    // The main program had its No to the default-viewer question; the viewer has no key yet.
+    RegDeleteKeyTree(HKEY_CURRENT_USER, kViewerKey);
+    ASSERT_TRUE(StoreAssociationCheck(0));
+    VelquoOptions first;
+    EXPECT_EQ(LoadVelquoOptions(first, kViewerKey), 0) << "the viewer's own key is not there yet";
+    EXPECT_EQ(first.verifyFileAssocs, 0u);
+    ASSERT_EQ(SaveVelquoOptions(first, kViewerKey), 1);
+    EXPECT_EQ(StoredAssociationCheck(), 0) << "the viewer's save stored its default over the No";
+    StoreAssociationCheck(1);
 }
 
 TEST(ViewerOptions, ConvertOptionsAreKeptAndADamagedValueNormalised)
