@@ -436,6 +436,16 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     const auto& idata = m_raw->imgdata.idata;
     if (idata.filters < 1000 || idata.colors != 3 || m_raw->is_fuji_rotated() != 0 || m_raw->is_sraw() != 0)
         return kCodecUnsupported;
+    // The demosaic knows the two-by-two patterns of one red, one blue and two greens; another
+    // sensor is developed whole by LibRaw. Decided before the data is read, which that needs whole.
+    // A DNG's level tags read without its data: tags that contradict each other say so first.
+    if (SensorLevels early; m_dng)
+        if (const std::int32_t checked = ReadLevels(early); checked != kCodecOk)
+            return checked;
+    if (LacksAColour(idata.filters))
+        return kCodecUnknownMosaic;
+    if (!IsBayerPattern(idata.filters & ~((idata.filters & 0x55555555u) << 1)))
+        return kCodecUnsupported;
     const auto& sizes = m_raw->imgdata.sizes;
     if (std::uint64_t{sizes.raw_width} * sizes.raw_height > kMaxSamplesPerByte * m_data.size())
         return kCodecCorrupt;
@@ -487,10 +497,6 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     }
     // A second green of index 3 is green: its value goes to channel 1 and the pattern names it 1.
     const std::uint32_t visible = idata.filters & ~((idata.filters & 0x55555555u) << 1);
-    // The demosaic knows the two-by-two patterns of one red, one blue and two greens; another
-    // sensor is developed whole by LibRaw.
-    if (!IsBayerPattern(visible))
-        return kCodecUnsupported;
     if (!out.Create(width, height, 64, BI_RGB16))
         return kCodecNoMemory;
     // Rows apart: the first touch of the result's pages is shared out too.
@@ -527,16 +533,8 @@ std::int32_t RawDecoder::ReadLevels(SensorLevels& levels) const
 {
     // A mosaic that lacks one of its three colours cannot give a picture.
     const auto& idata = m_raw->imgdata.idata;
-    if (idata.filters >= 1000 && idata.colors == 3) {
-        const std::uint32_t visible = idata.filters & ~((idata.filters & 0x55555555u) << 1);
-        bool present[3] = {false, false, false};
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 2; ++x)
-                if (const int colour = MosaicColor(visible, y, x); colour < 3)
-                    present[colour] = true;
-        if (!present[0] || !present[1] || !present[2])
-            return kCodecUnknownMosaic;
-    }
+    if (idata.filters >= 1000 && idata.colors == 3 && LacksAColour(idata.filters))
+        return kCodecUnknownMosaic;
     // A DNG's levels as its tags give them (LibRaw folds the per-row and per-column deltas into
     // one mean); other files' as LibRaw read them from the maker's data.
     if (m_dng && idata.filters >= 1000) {
@@ -555,6 +553,17 @@ std::int32_t RawDecoder::ReadLevels(SensorLevels& levels) const
     return levels.Check();
 }
 
+bool RawDecoder::LacksAColour(std::uint32_t filters)
+{
+    const std::uint32_t visible = filters & ~((filters & 0x55555555u) << 1);
+    bool present[3] = {false, false, false};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 2; ++x)
+            if (const int colour = MosaicColor(visible, y, x); colour < 3)
+                present[colour] = true;
+    return !present[0] || !present[1] || !present[2];
+}
+
 bool RawDecoder::IsBayerPattern(std::uint32_t pattern)
 {
     for (int y = 0; y < 8; ++y) {
@@ -566,7 +575,10 @@ bool RawDecoder::IsBayerPattern(std::uint32_t pattern)
                     return false;
                 ++counts[colour];
             }
-        if (counts[0] != 1 || counts[1] != 2 || counts[2] != 1)
+        // The greens lie on a diagonal of the cell.
+        const bool first = MosaicColor(pattern, y, 0) == 1;
+        if (counts[0] != 1 || counts[1] != 2 || counts[2] != 1 || first != (MosaicColor(pattern, y + 1, 1) == 1) ||
+            first == (MosaicColor(pattern, y, 1) == 1))
             return false;
     }
     return true;

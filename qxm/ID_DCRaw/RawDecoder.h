@@ -53,8 +53,10 @@ public:
         return static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3u);
     }
     /// Whether every two-by-two cell of the pattern holds one red, one blue and two greens (index
-    /// 1), the rows repeating every two.
+    /// 1) on a diagonal, the rows repeating every two.
     static bool IsBayerPattern(std::uint32_t pattern);
+    /// Whether LibRaw's filter pattern lacks red, green or blue (a second green counts as green).
+    static bool LacksAColour(std::uint32_t filters);
     bool IsDng() const { return m_dng; }
     /// Size of the embedded preview before turning (0 x 0 when there is none).
     std::int32_t PreviewWidth() const { return m_previewWidth; }

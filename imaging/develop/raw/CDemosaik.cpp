@@ -19,7 +19,8 @@ CDemosaik::~CDemosaik()
 bool CDemosaik::IsKnownPattern(std::uint32_t pattern)
 {
     // The passes read a site's own colour two rows and two columns away: the rows repeat every
-    // two, and each two-by-two cell holds one red, one blue and two greens (index 3 a second green).
+    // two, and each two-by-two cell holds one red, one blue and two greens on a diagonal (index 3 a
+    // second green).
     for (int y = 0; y < 8; ++y) {
         int counts[4] = {0, 0, 0, 0};
         for (int dy = 0; dy < 2; ++dy)
@@ -29,7 +30,13 @@ bool CDemosaik::IsKnownPattern(std::uint32_t pattern)
                     return false;
                 ++counts[index];
             }
-        if (counts[0] != 1 || counts[2] != 1 || counts[1] + counts[3] != 2)
+        // The greens lie on a diagonal of the cell.
+        auto green = [&](int dy, int x) {
+            const int index = demosaic::ColorIndex(pattern, y + dy, x);
+            return index == 1 || index == 3;
+        };
+        if (counts[0] != 1 || counts[2] != 1 || counts[1] + counts[3] != 2 || green(0, 0) != green(1, 1) ||
+            green(0, 0) == green(0, 1))
             return false;
     }
     return true;

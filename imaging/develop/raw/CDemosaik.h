@@ -37,7 +37,7 @@ public:
     /// layout, three colours, quality 0 to 2.
     static bool IsSupportedMosaic(const CDemosaikParams& params);
     /// Whether the passes know the pattern descriptor: rows repeating every two, each two-by-two
-    /// cell one red, one blue and two greens. Another pattern would demosaic to garbage.
+    /// cell one red, one blue and two greens on a diagonal. Another pattern would demosaic to garbage.
     static bool IsKnownPattern(std::uint32_t pattern);
 
 private:

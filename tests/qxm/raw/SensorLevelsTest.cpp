@@ -161,5 +161,22 @@ TEST(SensorLevelsTest, UnusableLevelsAndPatternsGiveAClearErrorAndNoPicture)
     }
 }
 
+TEST(SensorLevelsTest, APatternTheDemosaicDoesNotKnowIsDevelopedWholeInstead)
+{
+    // Red and blue side by side over two greens: every colour is there, but not as the demosaic
+    // takes them. The same decoder then develops the file whole, as the plug-in does.
+    orquil::test::SensorDngSpec spec = FlatScene(0.5, 4095, 1, 1, {256});
+    spec.cfa = {0, 2, 1, 1};
+    const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(spec);
+    RawDecoder raw;
+    ASSERT_EQ(raw.Open(bytes), kCodecOk);
+    DibBuffer out;
+    EXPECT_EQ(raw.DecodeMosaic(out), kCodecUnsupported);
+    ASSERT_EQ(raw.DecodePage(0, 0, 0, out), kCodecOk);
+    EXPECT_EQ(out.Width(), spec.width);
+    ASSERT_NE(raw.LastRawInfo(), nullptr);
+    EXPECT_EQ(raw.LastRawInfo()->renderHead[4], 0); // developed: no mosaic
+}
+
 } // namespace
 } // namespace orquil::qxm

@@ -153,6 +153,7 @@ TEST_F(DemosaicTest, RefusedBlocksGiveNullAndLeaveTheMosaic)
         {"pattern 0", [](CDemosaikParams& p) { p.Pattern = 0; }},
         {"a pattern of two reds and no blue", [](CDemosaikParams& p) { p.Pattern = 0x14141414u; }},
         {"a pattern of a blue row over a green row", [](CDemosaikParams& p) { p.Pattern = 0x5a5a5a5au; }},
+        {"red and blue side by side over two greens", [](CDemosaikParams& p) { p.Pattern = 0x58585858u; }},
         {"a pattern whose rows do not repeat every two", [](CDemosaikParams& p) { p.Pattern = 0x16941694u; }},
         {"two strips, a pattern of three greens", [](CDemosaikParams& p) { p.RowRepeat = 2, p.Pattern = 0x54545454u; }},
         {"two strips, four colours", [](CDemosaikParams& p) { p.SecondRepeat = 2, p.ColorCount = 4; }},
