@@ -456,7 +456,8 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
                                  : tag == 47 ? GetImageInfoText(derived, mode)
                                  : tag == 48 ? GetOrientationText(derived, mode)
                                              : GetDimensionsText(derived, mode);
-        return established && text(derived);
+        // An empty text is no value, as an empty date is.
+        return established && !derived.empty() && text(derived);
     }
     case 4:
     case 16:
@@ -483,9 +484,49 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
     return GetDatabaseFieldValue(value, tag, *field, mode);
 }
 
-bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMode, std::intptr_t /*extra1*/,
+bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMode, std::intptr_t extra1,
                               int /*extra2*/)
 {
+    // Values that live in record columns go to their setters, where the getters read them.
+    std::int32_t number = 0;
+    switch (tag) {
+    case 8: {
+        double size = 0;
+        if (!value.GetDouble(size)) {
+            std::int64_t whole = 0;
+            if (!value.GetInt64(whole))
+                return false;
+            size = static_cast<double>(whole);
+        }
+        SetFileSize(size, updateMode);
+        return true;
+    }
+    case 13:
+    case 14:
+    case 24:
+    case 27:
+    case 30:
+    case 40:
+    case 42:
+    case 43:
+    case 45:
+        if (!value.GetInt(number))
+            return false;
+        switch (tag) {
+        case 13: SetReadOnly(number != 0, updateMode); break;
+        case 14: SetHidden(number != 0, updateMode); break;
+        case 24: SetTagged(number != 0, updateMode, extra1 != 0, true); break;
+        case 27: SetImageEdited(number != 0, updateMode); break;
+        case 30: SetDevelopSettingsUsed(number != 0, updateMode); break;
+        case 40: SetBitDepth(number, updateMode); break;
+        case 42: SetHeight(number, updateMode); break;
+        case 43: SetPageCount(number, updateMode); break;
+        default: SetWidth(number, updateMode); break;
+        }
+        return true;
+    default:
+        break;
+    }
     switch (tag) {
     case 4: case 5: case 6: case 7: case 9: case 22: case 23: case 46: case 47: case 48: case 49:
         return true; // derived, or assigned through the keyword and category managers

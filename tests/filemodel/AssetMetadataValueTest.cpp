@@ -30,7 +30,9 @@ protected:
                                  {84, kFieldTypeDateTime}, {83, kFieldTypeDateTime}, {172, kFieldTypeString}, {54, kFieldTypeString},
                                  {142, kFieldTypeString}, {144, kFieldTypeString}, {22, kFieldTypeString},
                                  {7, kFieldTypeString}, {15, kFieldTypeInteger}, {46, kFieldTypeString},
-                                 {47, kFieldTypeString}, {48, kFieldTypeString}, {49, kFieldTypeString}})
+                                 {47, kFieldTypeString}, {48, kFieldTypeString}, {49, kFieldTypeString},
+                                 {24, kFieldTypeBoolean}, {27, kFieldTypeBoolean}, {42, kFieldTypeInteger},
+                                 {45, kFieldTypeInteger}})
             m_fields.Bind(tag, type);
         m_fields.keywords = {{1, u"Sunset"}, {2, u"Beach"}};
         m_handler.Build();
@@ -109,13 +111,40 @@ TEST_F(AssetMetadataValueTest, DerivedTextsAreTheAssetsOwnAnswers)
         std::u16string expected;
         const bool known = (asset.*c.direct)(expected, kReadRecordOnly);
         EXPECT_EQ(Text(file, c.tag, kReadRecordOnly), known ? expected : std::u16string());
-        EXPECT_EQ(result, known);
+        EXPECT_EQ(result, known && !expected.empty());
     }
     std::u16string dimensions;
     ASSERT_TRUE(asset.GetDimensionsText(dimensions, kReadRecordOnly));
     EXPECT_FALSE(dimensions.empty());
     EXPECT_EQ(Text(file, 7, kReadRecordOnly), asset.GetTypeName());
     EXPECT_EQ(Text(file, 15, kReadRecordOnly), u"0") << "no spoken annotation";
+}
+
+TEST_F(AssetMetadataValueTest, ValuesOfRecordColumnsAreWhatTheirGettersThenAnswer)
+{
+    Row(u"set.jpg", true, {});
+    DirEntryRefCountPtr file = File("set.jpg");
+    CAsset& asset = *file->GetAsset();
+    const auto set = [&](int tag, std::int32_t number) {
+        MetadataValue value;
+        value.SetInt(m_handler.GetField(tag), number);
+        return asset.SetMetadataValue(tag, value, kUpdateRecordOnly, 0, 0);
+    };
+    ASSERT_TRUE(set(24, 1));
+    EXPECT_TRUE(asset.IsTagged(kReadRecordOnly)) << "tagged";
+    ASSERT_TRUE(set(27, 1));
+    EXPECT_TRUE(asset.IsImageEdited(kReadRecordOnly)) << "edited";
+    ASSERT_TRUE(set(45, 1234));
+    ASSERT_TRUE(set(42, 567));
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(asset.GetWidth(width, kReadRecordOnly));
+    ASSERT_TRUE(asset.GetHeight(height, kReadRecordOnly));
+    EXPECT_EQ(width, 1234);
+    EXPECT_EQ(height, 567);
+    const AssetRecord record = asset.GetRecord();
+    for (int tag : {24, 27, 42, 45})
+        EXPECT_TRUE(record.fieldValues.Get() == nullptr || record.fieldValues.Get()->Find(1000 + tag) == nullptr)
+            << tag << " is no catalogue field value";
 }
 
 TEST_F(AssetMetadataValueTest, CatalogueFieldValuesByMode)

@@ -217,18 +217,18 @@ TEST_F(FileMetadataRead, AScanKeepsEveryValueItReadsFromTheFile)
         int tag;
         std::uint64_t hash;
     } cases[] = {
-        {"Canon.jpg", 0, 16986546519299375794ull},
-        {"Canon.jpg", kDateTaken, 16986546519299375794ull},
-        {"GPS.jpg", 0, 3789901442296146292ull},
-        {"XMP.jpg", 0, 7709675514362846246ull},
-        {"IPTC.jpg", 0, 3746626598252892058ull},
-        {"Nikon.jpg", kDateTaken, 811935558680648705ull},
-        {"PNG.png", 0, 14205928754884029012ull},
-        {"PNG.png", kDateTaken, 14205928754884029012ull},
-        {"GIF.gif", 0, 4462264818288211869ull},
-        {"CanonRaw.cr2", 0, 15889547873083873511ull},
-        {"broken.jpg", 0, 6302717996592960856ull},
-        {"broken.jpg", kDateTaken, 6302717996592960856ull},
+        {"Canon.jpg", 0, 3945324305069247854ull},
+        {"Canon.jpg", kDateTaken, 3945324305069247854ull},
+        {"GPS.jpg", 0, 11442708733130830210ull},
+        {"XMP.jpg", 0, 9457615538498763178ull},
+        {"IPTC.jpg", 0, 11837888567156523804ull},
+        {"Nikon.jpg", kDateTaken, 3559711841738160757ull},
+        {"PNG.png", 0, 15874584397958594079ull},
+        {"PNG.png", kDateTaken, 15874584397958594079ull},
+        {"GIF.gif", 0, 15189309658057864997ull},
+        {"CanonRaw.cr2", 0, 8769644087996065401ull},
+        {"broken.jpg", 0, 18379903500577180804ull},
+        {"broken.jpg", kDateTaken, 18379903500577180804ull},
     };
     WriteFile(m_dir.path() / "broken.jpg", "not a picture at all");
     for (const auto& c : cases) {
