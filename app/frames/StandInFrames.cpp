@@ -368,6 +368,8 @@ void COnlineFrameWnd::ConnectCatalogue(COnlineManager& manager, CBrowserViewerTr
     manager.SetDownloadCatalogue(m_downloadCatalogue.get());
     m_uploadLocalFiles = std::make_unique<OnlineUploadLocalFiles>(data, &family->m_thumbnailCache);
     manager.SetUploadLocalFiles(m_uploadLocalFiles.get());
+    m_entryReports = std::make_unique<OnlineDataManagerReports>(data);
+    manager.GetContext()->entryReports = m_entryReports.get();
 }
 
 void COnlineFrameWnd::HandBackToBrowser()

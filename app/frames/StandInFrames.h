@@ -101,6 +101,8 @@ private:
     /// What downloads do to the catalogue; it outlives the manager.
     std::unique_ptr<class OnlineDownloadCatalogue> m_downloadCatalogue;
     std::unique_ptr<class OnlineUploadLocalFiles> m_uploadLocalFiles;
+    /// Told of deleted online items: the data manager drops what it kept of them.
+    std::unique_ptr<class OnlineDataManagerReports> m_entryReports;
     /// The transfer status window and sharing; they go before the manager.
     std::unique_ptr<OnlineStatusAndSharing> m_statusAndSharing;
     CBrowser* m_browser;

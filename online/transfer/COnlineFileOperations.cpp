@@ -206,41 +206,50 @@ bool COnlineFileOperations::DeleteItems(const std::vector<OnlineNodePtr>& nodes)
                            kDeleteBusyCaption, MB_OK | MB_ICONERROR);
         return false;
     }
-    std::lock_guard guard(context->contextLock);
-    const OnlineNodePtr parent = nodes.front()->Parent;
-    context->notifier.NotifyChildrenRemoved(parent, nodes, 1);
-    std::vector<OnlineNodePtr> folderNodes, fileNodes;
-    std::vector<CString> folderPaths, filePaths;
-    for (const OnlineNodePtr& node : nodes) {
-        if (node->Parent != parent)
-            continue;
-        (node->IsFolder() ? folderNodes : fileNodes).push_back(node);
-        (node->IsFolder() ? folderPaths : filePaths).push_back(ServicePath(node->GetPath()));
-        context->tree.RemoveNode(node, false);
-    }
-    const DWORD timeout = static_cast<DWORD>(context->requestTimeout);
-    for (int pass = 0; pass < 2; ++pass) {
-        std::vector<OnlineNodePtr>& list = pass == 0 ? folderNodes : fileNodes;
-        const std::vector<CString>& paths = pass == 0 ? folderPaths : filePaths;
-        if (list.empty())
-            continue;
-        parent->BeginBusy(2, false, true);
-        auto* record = new FileOperationRecord{this, parent, {}, list};
-        const auto user = reinterpret_cast<std::uintptr_t>(record);
-        context->EnterCallback();
-        const DWORD id = pass == 0 ? storage->DeleteMultiOnlineFolders(paths, &OnDeleteReply, user, timeout)
-                                   : storage->DeleteMultiOnlineAssets(paths, &OnDeleteReply, user, timeout);
-        if (id == 0) {
-            delete record;
-            context->LeaveCallback();
-            parent->EndBusy(false, true, false);
-            parent->SubfolderState = 0;
-            parent->FileState = 0;
-            continue;
+    std::vector<DirEntryRefCountPtr> deletedEntries;
+    {
+        std::lock_guard guard(context->contextLock);
+        const OnlineNodePtr parent = nodes.front()->Parent;
+        context->notifier.NotifyChildrenRemoved(parent, nodes, 1);
+        std::vector<OnlineNodePtr> folderNodes, fileNodes;
+        std::vector<CString> folderPaths, filePaths;
+        for (const OnlineNodePtr& node : nodes) {
+            if (node->Parent != parent)
+                continue;
+            (node->IsFolder() ? folderNodes : fileNodes).push_back(node);
+            (node->IsFolder() ? folderPaths : filePaths).push_back(ServicePath(node->GetPath()));
+            if (node->Entry)
+                deletedEntries.push_back(node->Entry);
+            context->tree.RemoveNode(node, false);
         }
-        context->operationsOutstanding.fetch_add(1);
-        context->fileOperationsOutstanding.fetch_add(1);
+        const DWORD timeout = static_cast<DWORD>(context->requestTimeout);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<OnlineNodePtr>& list = pass == 0 ? folderNodes : fileNodes;
+            const std::vector<CString>& paths = pass == 0 ? folderPaths : filePaths;
+            if (list.empty())
+                continue;
+            parent->BeginBusy(2, false, true);
+            auto* record = new FileOperationRecord{this, parent, {}, list};
+            const auto user = reinterpret_cast<std::uintptr_t>(record);
+            context->EnterCallback();
+            const DWORD id = pass == 0 ? storage->DeleteMultiOnlineFolders(paths, &OnDeleteReply, user, timeout)
+                                       : storage->DeleteMultiOnlineAssets(paths, &OnDeleteReply, user, timeout);
+            if (id == 0) {
+                delete record;
+                context->LeaveCallback();
+                parent->EndBusy(false, true, false);
+                parent->SubfolderState = 0;
+                parent->FileState = 0;
+                continue;
+            }
+            context->operationsOutstanding.fetch_add(1);
+            context->fileOperationsOutstanding.fetch_add(1);
+        }
     }
+    // Outside the context lock: the data manager takes its own locks and the catalogue's.
+    if (context->entryReports)
+        for (const DirEntryRefCountPtr& entry : deletedEntries)
+            context->entryReports->OnEntryDeleted(entry);
     context->folderPageOutdated = 1;
     return true;
 }

@@ -51,6 +51,15 @@ public:
     virtual bool GetLocalThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool decode) = 0;
 };
 
+/// What the program's data manager learns of online items; the online frame gives the program's.
+class IOnlineEntryReports {
+public:
+    virtual ~IOnlineEntryReports() = default;
+    /// An item deleted on the service (any thread): the entries cached for it (a folder's with
+    /// everything below) and its catalogue records go.
+    virtual void OnEntryDeleted(const DirEntryRefCountPtr& entry) = 0;
+};
+
 /// The signed-in account's profile as the service's profile document gives it.
 struct OnlineAccountProfileRecord {
     CString accountId;
@@ -127,6 +136,8 @@ public:
     COnlineAccountProfile* accountProfile = nullptr;
     COnlineTransferController* transferController = nullptr;
     COnlineFileOperations* fileOperations = nullptr;
+    /// Told of deleted items (null: nobody); it must outlive the context.
+    IOnlineEntryReports* entryReports = nullptr;
 
     /// Call-backs of the service that may still run into this context: destruction waits for them.
     void EnterCallback();

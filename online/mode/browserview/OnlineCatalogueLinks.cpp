@@ -395,3 +395,15 @@ bool OnlineUploadLocalFiles::GetLocalThumbnail(const DirEntryRefCountPtr& entry,
         out = out.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return !out.isNull();
 }
+
+void OnlineDataManagerReports::OnEntryDeleted(const DirEntryRefCountPtr& entry)
+{
+    if (!m_data || entry.IsNull())
+        return;
+    const std::u16string path = entry->GetPath();
+    if (path.empty() || !m_data->IsPathCached(CDataManager::NormalizeRootPath(path)))
+        return;
+    const DirEntryRefCountPtr known = m_data->GetDirEntryFromPath(path, {});
+    if (!known.IsNull())
+        m_data->OnEntryDeleted(known, true, true, 1, nullptr);
+}

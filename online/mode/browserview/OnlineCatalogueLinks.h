@@ -97,3 +97,17 @@ private:
     CDataManager* m_data;
     CThumbnailCache* m_cache;
 };
+
+/// Deleted online items as the data manager hears of them: what it keeps for the item's path (a
+/// cached entry, a folder's entries below it, their catalogue records) goes; a path it never knew
+/// is not made up for the report.
+class OnlineDataManagerReports final : public IOnlineEntryReports {
+public:
+    /// The data manager must outlive this object.
+    explicit OnlineDataManagerReports(CDataManager* data) : m_data(data) {}
+
+    void OnEntryDeleted(const DirEntryRefCountPtr& entry) override;
+
+private:
+    CDataManager* m_data;
+};

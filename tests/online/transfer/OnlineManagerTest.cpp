@@ -648,6 +648,39 @@ TEST_F(OnlineListingTest, ADeleteOfAnItemStillBusyIsRefusedWithAMessage)
     busy->BusyKind = 0;
 }
 
+TEST_F(OnlineListingTest, DeletedItemsAreReportedToTheDataManagerAndRefusedOnesAreNot)
+{
+    struct RecordingReports : IOnlineEntryReports {
+        void OnEntryDeleted(const DirEntryRefCountPtr& entry) override { paths.push_back(entry->GetPath()); }
+        std::vector<std::u16string> paths;
+    } reports;
+    m_manager->GetContext()->entryReports = &reports;
+    m_service->Script("[" + Rule(Listing({"F1"}, {"photo.jpg", "b.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto child = [&](const char16_t* name) { return m_manager->GetDataTree().FindChildByName(root, name); };
+    const OnlineNodePtr folder = child(u"F1");
+    const OnlineNodePtr file = child(u"b.jpg");
+    const OnlineNodePtr kept = child(u"photo.jpg");
+    ASSERT_TRUE(folder && file && kept);
+
+    // A refused delete changes nothing, so nothing is reported.
+    kept->BusyKind = 1;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope{&prompts};
+    EXPECT_FALSE(m_manager->DeleteItems({kept}));
+    EXPECT_TRUE(reports.paths.empty());
+    kept->BusyKind = 0;
+
+    m_service->Script("[]");
+    const std::vector<std::u16string> expected{folder->GetPath(), file->GetPath()};
+    ASSERT_TRUE(m_manager->DeleteItems({folder, file}));
+    EXPECT_EQ(reports.paths, expected);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    m_manager->GetContext()->entryReports = nullptr;
+}
+
 TEST_F(OnlineListingTest, FoldersGoPublicOrPrivateAtOnceAndARefusalPutsTheFlagBack)
 {
     const std::string shared = "<folder><folder-id>30</folder-id><name>Shared</name><time-modified>20120102000000"

@@ -10,6 +10,7 @@
 #include "imaging/CDIBFactory.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
+#include "online/model/COnlineEntry.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
@@ -263,6 +264,33 @@ TEST_F(OnlineCatalogueLinks, UploadedFilesTakeTheirEntryAndThumbnailFromTheFamil
     EXPECT_TRUE(none.isNull());
     cache.Clear();
     CThumbnailCache::SetPhysicalMemoryProvider(nullptr);
+}
+
+TEST_F(OnlineCatalogueLinks, ADeletedItemTakesItsCachedEntryAndCatalogueRecordAlong)
+{
+    const std::u16string path = File("gone.dat");
+    SetRating(path, 4);
+    ASSERT_EQ(Rating(path), 4);
+    const std::u16string untouched = File("kept.dat");
+    SetRating(untouched, 2);
+    // The list still shows the item: its entry is held, and so cached.
+    const std::int64_t assetId = m_data->GetDirEntryFromPath(path, {})->GetAssetID(1);
+    ASSERT_GT(assetId, 0);
+    CDBAssetRec row;
+    ASSERT_EQ(m_data->GetCatalogGateway()->GetAssetRecord(assetId, row), 513);
+
+    OnlineDataManagerReports reports(m_data);
+    reports.OnEntryDeleted(COnlineEntry::Make(path, false));
+    EXPECT_FALSE(m_data->IsPathCached(CDataManager::NormalizeRootPath(path))) << "the cached entry is dropped";
+    EXPECT_NE(m_data->GetCatalogGateway()->GetAssetRecord(assetId, row), 513) << "the catalogue record is dropped";
+    EXPECT_EQ(Rating(untouched), 2);
+
+    // A path the data manager never knew is not made up for the report; nothing breaks on empties.
+    const std::u16string never = path + u"-never";
+    reports.OnEntryDeleted(COnlineEntry::Make(never, false));
+    reports.OnEntryDeleted(DirEntryRefCountPtr());
+    OnlineDataManagerReports(nullptr).OnEntryDeleted(COnlineEntry::Make(path, false));
+    EXPECT_FALSE(m_data->IsPathCached(CDataManager::NormalizeRootPath(never)));
 }
 
 } // namespace
