@@ -58,6 +58,18 @@ long long MeanByteOf(const CDIBPtr& picture)
     return sum / (static_cast<long long>(rowSamples) * picture->GetHeight());
 }
 
+/// The green of a pixel as a byte, of an 8-bit or a 16-bit picture.
+int GreenByteAt(const CDIBPtr& picture, int x, int y)
+{
+    const BYTE* row = picture->GetScanLine(y);
+    switch (picture->GetBitCount()) {
+    case 64: return reinterpret_cast<const std::uint16_t*>(row)[4 * x + 1] / 257;
+    case 48: return reinterpret_cast<const std::uint16_t*>(row)[3 * x + 1] / 257;
+    case 32: return row[4 * x + 1];
+    default: return row[3 * x + 1];
+    }
+}
+
 class ViewerDevelopRawTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -151,7 +163,10 @@ TEST_F(ViewerDevelopRawTest, DevelopModeDevelopsTheCameraMosaicDemosaicsItInTheB
     EXPECT_EQ(saved[0]->GetWidth(), kShotWidth);
     EXPECT_EQ(saved[0]->GetHeight(), kShotHeight);
     EXPECT_NE(saved[0], demosaiced);
-    EXPECT_GT(MeanByteOf(saved[0]), MeanByteOf(demosaiced) + 50);
+    // At a quarter of the ramp the linear picture is a dark grey; the developed one is encoded for
+    // display and lighter.
+    const int x = kShotWidth / 4, y = kShotHeight / 2;
+    EXPECT_GT(GreenByteAt(saved[0], x, y), GreenByteAt(demosaiced, x, y) + 30);
     EXPECT_TRUE(m_viewer->m_inDevelopMode);
 }
 
