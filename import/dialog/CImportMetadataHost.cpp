@@ -6,6 +6,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/CKeywordManager.h"
+#include "filemodel/MetadataTemplate.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/AutoExposeImageFile.h"
 #include "imageio/CMetadataLibWrapper.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int kKeywordsTag = 22;
 constexpr int kCategoriesTag = 23;
 constexpr int kTaggedTag = 24;
+constexpr int kIptcKeywordsTag = 488;
 /// The largest side of the thumbnail decoded for the catalogue (its display thumbnail).
 constexpr int kThumbnailSide = 320;
 
@@ -79,6 +81,65 @@ bool BuildValue(const MetadataField* field, const CImportFileMetadata::Value& en
     return true;
 }
 
+/// The words of a value: its list, or its text split as a list text.
+std::vector<std::u16string> ValueWords(const MetadataValue& value)
+{
+    MetadataValue::LookupItemList items;
+    std::vector<std::u16string> words;
+    if (value.GetStringList(items) && !items.empty()) {
+        for (const MetadataLookupItem& item : items)
+            words.push_back(item.value);
+        return words;
+    }
+    std::u16string text;
+    MetadataValue(value).GetDisplayText(text);
+    return ListWords(text);
+}
+
+/// The file's own IPTC keywords come first; the record's follow, each once.
+void MergeFileKeywords(CAsset& asset, const MetadataField* field, MetadataValue& value)
+{
+    MetadataValue current;
+    if (!asset.GetMetadataValue(kIptcKeywordsTag, current, 0) || !current.IsSet())
+        return;
+    std::vector<std::u16string> words = ValueWords(current);
+    if (words.empty())
+        return;
+    for (const std::u16string& word : ValueWords(value))
+        if (std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+    if (MetadataField::IsListType(field->GetType())) {
+        MetadataValue::LookupItemList items;
+        for (const std::u16string& word : words)
+            items.push_back(MetadataLookupItem{0, field->GetLookupListID(), {}, word});
+        value.SetStringList(field, items);
+        return;
+    }
+    std::u16string joined;
+    for (const std::u16string& word : words)
+        joined += (joined.empty() ? u"" : u", ") + word;
+    value = MetadataValue(field, joined);
+}
+
+/// The list's words as the field's lookup values, made where missing (as the properties pane
+/// makes them); the value stays as it is when the lookup list cannot be read.
+void ResolveLookupValues(int tag, const MetadataField* field, CDataManager* data, MetadataValue& value)
+{
+    std::u16string joined;
+    for (const std::u16string& word : ValueWords(value))
+        joined += (joined.empty() ? u"" : u",") + word;
+    if (joined.empty())
+        return;
+    CMultiValueOwner owner(tag);
+    AssignedMultiValues assigned;
+    if (!owner.TokenizeValues(joined, nullptr, assigned, data, u","))
+        return;
+    MetadataStringList records;
+    owner.GetAssignedRecords(assigned, records);
+    if (!records.empty())
+        value.SetStringList(field, records);
+}
+
 DirEntryRefCountPtr EntryOf(CDataManager* data, const std::u16string& path)
 {
     return data != nullptr ? data->GetDirEntryFromPathString(path, {}) : DirEntryRefCountPtr();
@@ -86,30 +147,72 @@ DirEntryRefCountPtr EntryOf(CDataManager* data, const std::u16string& path)
 
 } // namespace
 
-void CImportMetadataHost::ApplyFileMetadata(const std::u16string& path, const CImportFileMetadata& record,
-                                            int /*counter*/)
+void CImportMetadataHost::ApplyFileMetadata(const std::u16string& path, const CImportFileMetadata& record, int counter)
 {
     m_lastResult = -1;
-    if (m_handler == nullptr)
+    DirEntryRefCountPtr entry = EntryOf(m_data, path);
+    if (m_handler == nullptr || entry.IsNull() || entry->GetAsset() == nullptr)
         return;
-    std::vector<std::uint32_t> slots;
-    std::vector<MetadataValue> values;
-    for (const CImportFileMetadata::Value& entry : record.Values()) {
-        if (!CMetadataHandler::IsIptcTag(entry.tag))
+    // The IPTC keywords first, as the set-metadata command takes them.
+    std::vector<const CImportFileMetadata::Value*> order;
+    for (const CImportFileMetadata::Value& entryValue : record.Values())
+        order.insert(entryValue.tag == kIptcKeywordsTag ? order.begin() : order.end(), &entryValue);
+    std::vector<int> tags;
+    bool refused = false;
+    // A file whose format holds no EXIF or IPTC values is left as it is.
+    int exif = 0;
+    int iptc = 0;
+    entry->SupportsExifMetadata(exif, kReadCatalogThenFile);
+    entry->SupportsIptcMetadata(iptc, kReadCatalogThenFile);
+    const bool holdsValues = exif != 0 || iptc != 0;
+    for (const CImportFileMetadata::Value* entryValue : order) {
+        const int tag = entryValue->tag;
+        // The catalogue's own fields wait until the file is catalogued.
+        if (CImportFileMetadata::IsCatalogueTag(tag))
             continue;
-        const MetadataField* field = m_handler->GetField(entry.tag);
+        const MetadataField* field = m_handler->GetField(tag);
         if (field == nullptr || field->IsReadOnly())
             continue;
-        MetadataValue value;
-        if (!BuildValue(field, entry, value))
+        if (!holdsValues) {
+            refused = true;
             continue;
-        slots.push_back(static_cast<std::uint32_t>(entry.tag));
-        values.push_back(value);
+        }
+        std::u16string text;
+        if (entryValue->value.GetField() != nullptr && entryValue->value.IsSet())
+            MetadataValue(entryValue->value).GetDisplayText(text);
+        if (text.empty())
+            text = entryValue->text;
+        MetadataValue value;
+        std::u16string expanded = text;
+        if (!text.empty())
+            FormatFieldValuePattern(*m_handler, entry, tag, expanded, MetadataDateFormats{}, false, false,
+                                    static_cast<std::uint32_t>(std::max(counter, 0)),
+                                    m_data->GetKeywordManager(), m_data->GetCategoryManager());
+        // A text without "*" or tokens keeps the value the editors built; else the file's own
+        // value and the tokens make a new one.
+        const bool built = expanded == text ? BuildValue(field, *entryValue, value)
+                                            : BuildValue(field, CImportFileMetadata::Value{tag, expanded, {}}, value);
+        if (!built)
+            continue;
+        if (tag == kIptcKeywordsTag)
+            MergeFileKeywords(*entry->GetAsset(), field, value);
+        // A catalogued file's record keeps list words as the catalogue's lookup values.
+        if (MetadataField::IsListType(field->GetType()) && !entry->IsOutsideCatalog(0, true))
+            ResolveLookupValues(tag, field, m_data, value);
+        if (!entry->SetMetadata(tag, value, 2, false)) {
+            refused = true;
+            continue;
+        }
+        tags.push_back(tag);
     }
-    if (slots.empty())
+    if (tags.empty()) {
+        if (refused)
+            m_lastResult = 0;
         return;
-    // A file the encoder cannot take keeps what it had; the import goes on.
-    m_lastResult = CMetadataLibWrapper().SetIPTCMetadata(path, slots, values, *m_handler);
+    }
+    // A file the writer cannot take keeps what it had; the import goes on.
+    const bool written = entry->WriteMetadata(tags.data(), static_cast<int>(tags.size()), false);
+    m_lastResult = written && !refused ? 1 : 0;
 }
 
 void CImportMetadataHost::ExcludeFromCatalogue(const std::u16string& folder)

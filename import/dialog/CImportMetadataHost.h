@@ -1,8 +1,9 @@
 #pragma once
-// The program's side of an import run: the file fields of a file's import-time record (its
-// IPTC values) are written into the file through the format's encoder, as the properties pane
-// writes them; with the frame's data the file then goes into the catalogue with its catalogue
-// fields, keywords, categories and date, and is turned upright by its orientation.
+// The program's side of an import run: the file fields of a file's import-time record (EXIF,
+// IPTC and the rest, with "*" standing for the file's own value, tokens and the counter
+// expanded, the IPTC keywords added to the file's) are written into the file as the properties
+// pane writes them; then the file goes into the catalogue with its catalogue fields, keywords,
+// categories and date, and is turned upright by its orientation.
 
 #include "import/IImportHost.h"
 
@@ -13,7 +14,7 @@ namespace orquil::importdialog {
 
 class CImportMetadataHost final : public IImportHost {
 public:
-    /// Without a handler nothing is written; without data nothing is catalogued.
+    /// Without a handler or data nothing is written or catalogued.
     explicit CImportMetadataHost(CMetadataHandler* handler, CDataManager* data = nullptr)
         : m_handler(handler), m_data(data)
     {
