@@ -129,11 +129,13 @@ public:
     /// already failed to start for the early opening fails that first opening as it would have.
     std::int32_t ConnectNotificationsForOpening();
     void ReleaseDataManager(IShellDataManager* keep) override;
-    // No background engine runs yet: its tasks come with their own subsystem.
-    bool HasBackgroundEngine() override { return false; }
+    // The application's background engine, made at start-up: it hears of deleted and changed
+    // entries, so that a preview being made of a changed file starts again and a deleted one's
+    // waiting tasks go.
+    bool HasBackgroundEngine() override;
     void CreateBackgroundEngine() override {}
-    void BackgroundEntriesDeleted(const CDirRefTable&) override {}
-    void BackgroundEntriesChanged(const CDirRefTable&) override {}
+    void BackgroundEntriesDeleted(const CDirRefTable& entries) override;
+    void BackgroundEntriesChanged(const CDirRefTable& entries) override;
     DWORD GetRunInTray() override;
     DWORD GetShowTrayIcon() override;
     DWORD GetUseExceptionFilter() override;

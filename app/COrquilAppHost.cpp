@@ -1,6 +1,7 @@
 // The application object as the host of its frame management: the data manager holder, the
 // global option values, the tray, the colour scheme, the plug-ins and the catalogue requests.
 #include "app/COrquilApp.h"
+#include "app/ApplicationBackgroundEngine.h"
 #include "app/CShellDataManager.h"
 
 #include "app/LanguageStartUp.h"
@@ -14,6 +15,7 @@
 #include "filemodel/browse/FirstScreenDecodes.h"
 #include "filemodel/data/CCatalogOpenAhead.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "core/CFeatureTable.h"
 #include "core/ThreadLib.h"
 #include "options/FileListOptions.h"
@@ -119,6 +121,23 @@ void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
     if (m_hostAdapter)
         m_hostAdapter->SetDataManager(nullptr);
     m_dataManager.reset();
+}
+
+bool COrquilApp::HasBackgroundEngine()
+{
+    return GetApplicationBackgroundEngine() != nullptr;
+}
+
+void COrquilApp::BackgroundEntriesDeleted(const CDirRefTable& entries)
+{
+    if (CBackgroundEngine* engine = GetApplicationBackgroundEngine())
+        engine->OnEntriesDeleted(entries);
+}
+
+void COrquilApp::BackgroundEntriesChanged(const CDirRefTable& entries)
+{
+    if (CBackgroundEngine* engine = GetApplicationBackgroundEngine())
+        engine->OnEntriesChanged(entries);
 }
 
 DWORD COrquilApp::GetRunInTray()

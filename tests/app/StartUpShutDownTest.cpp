@@ -1,6 +1,7 @@
 // Start-up and shut-down of the application object in this process, with recording frames and a
 // fake data manager: the crash flag, the crash clean-up and the order in which services stop.
 #include "app/COrquilApp.h"
+#include "app/ApplicationBackgroundEngine.h"
 #include "app/SingleInstance.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/ShellGlobals.h"
@@ -160,6 +161,18 @@ TEST_F(StartUpShutDown, CleanRunSetsAndClearsTheCrashFlag)
     app->ExitInstance();
     EXPECT_EQ(COrquilApp::IsCrashDetected(), 0);
     EXPECT_FALSE(dng_xmp_sdk::IsInitialized()) << "XMP toolkit down after exit";
+}
+
+TEST_F(StartUpShutDown, TheRunningBackgroundEngineHearsOfDeletedAndChangedEntries)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_NE(GetApplicationBackgroundEngine(), nullptr);
+    EXPECT_TRUE(app->HasBackgroundEngine()) << "the frames' broadcasts reach the engine";
+    app->BackgroundEntriesDeleted(CDirRefTable());
+    app->BackgroundEntriesChanged(CDirRefTable());
+    app->ExitInstance();
+    EXPECT_FALSE(app->HasBackgroundEngine());
 }
 
 TEST_F(StartUpShutDown, TheSliderCacheTakesTheProductAndEdition)
