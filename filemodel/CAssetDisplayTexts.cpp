@@ -2,6 +2,7 @@
 // uncompressed size.
 
 #include "filemodel/CAsset.h"
+#include "filemodel/ImageInfoText.h"
 
 #include "core/LocaleFormat.h"
 #include "platform/lang/LanguageBundle.h"
@@ -88,6 +89,14 @@ bool CAsset::SetFileSize(double size, int mode)
     return SetImageColumn(&AssetRecord::SIZE, kFieldSize, size, mode);
 }
 
+std::u16string FormatImageInfoText(std::int32_t pages, std::int32_t width, std::int32_t height, std::int32_t bits)
+{
+    if (width <= 0 || height <= 0 || bits <= 0 || pages <= 0)
+        return {};
+    const std::u16string depth = bits > 8 ? Decimal(bits) + u"b" : Decimal(std::int64_t{1} << std::min(bits, 62));
+    return (pages != 1 ? Decimal(pages) + u"@" : u"") + Decimal(width) + u"x" + Decimal(height) + u"x" + depth;
+}
+
 bool CAsset::GetImageInfoText(std::u16string& text, int mode)
 {
     std::lock_guard guard(m_lock);
@@ -103,11 +112,7 @@ bool CAsset::GetImageInfoText(std::u16string& text, int mode)
             text.clear();
             return false;
         }
-        if (width > 0 && height > 0 && bits > 0 && pages > 0) {
-            std::u16string depth = bits > 8 ? Decimal(bits) + u"b" : Decimal(std::int64_t{1} << std::min(bits, 62));
-            texts.imageInfo =
-                (pages != 1 ? Decimal(pages) + u"@" : u"") + Decimal(width) + u"x" + Decimal(height) + u"x" + depth;
-        }
+        texts.imageInfo = FormatImageInfoText(pages, width, height, bits);
     }
     text = texts.imageInfo;
     return true;

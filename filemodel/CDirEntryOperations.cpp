@@ -649,12 +649,13 @@ int CDirEntry::SetFolderSortSettings(int key, int order, bool follow)
 
 bool CDirEntry::GetModifiedTime(FILETIME& time, int mode)
 {
-    return m_asset->GetModifiedTime(time, mode);
+    // An entry without a record (an online item's) has no dates here.
+    return m_asset && m_asset->GetModifiedTime(time, mode);
 }
 
 bool CDirEntry::GetCreatedTime(FILETIME& time, int mode)
 {
-    return m_asset->GetCreatedTime(time, mode);
+    return m_asset && m_asset->GetCreatedTime(time, mode);
 }
 
 bool CDirEntry::GetFileSize(std::uint64_t& size, int mode)

@@ -4,6 +4,7 @@
 #include "browser/CFileListController.h"
 #include "browser/frame/CBrowser.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/ImageInfoText.h"
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
@@ -13,9 +14,11 @@
 #include "online/mode/OnlineTexts.h"
 #include "online/mode/browserview/CLocalHeaderBar.h"
 #include "online/mode/browserview/OnlineModelListRequests.h"
+#include "online/model/COnlineEntry.h"
 #include "online/model/COnlineModel.h"
 #include "online/model/OnlineDragFormat.h"
 #include "online/transfer/COnlineManager.h"
+#include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/widgets/CActionCmdUI.h"
@@ -110,26 +113,47 @@ std::u16string KeypadCharacters(WPARAM virtualKey)
     }
 }
 
-QStringList SelectionTexts(const OnlineSelectionInfo& info)
+QStringList SelectionTexts(const OnlineSelectionInfo& info, int dateKind)
 {
-    // "%d items (%d selected)", "1 item (%d selected)"; the bundle's forms with C formats.
-    const auto format = [](unsigned id, const char* fallback, std::initializer_list<int> values) {
-        QString text = OnlineText(id, fallback);
-        for (int value : values) {
-            const int at = text.indexOf(QStringLiteral("%d"));
-            if (at < 0)
-                break;
-            text.replace(at, 2, QString::number(value));
-        }
-        return text;
-    };
+    // The browser's status texts, with the online list's scope in the count's brackets.
+    CBrowser::StatusSummary summary;
+    summary.itemCount = info.count;
+    summary.totalSizeText = info.scopeText;
     const int selected = info.selected.GetCount();
+    if (selected > 1) {
+        summary.selectedCount = selected;
+        for (int i = 0; i < selected; ++i) {
+            const DirEntryRefCountPtr entry = info.selected.GetAt(i);
+            std::uint64_t size = 0;
+            if (entry.IsNull())
+                continue;
+            if (entry->IsFolder(0, false))
+                ++summary.selectedFolders;
+            else if (entry->GetFileSize(size, kReadCatalogThenFile))
+                summary.selectionSize += size;
+        }
+    } else if (!info.focused.IsNull()) {
+        // Painting must not wait for a decoder or the catalogue: what the record holds serves.
+        summary.focused = CBrowser::ReadStatusEntryFacts(info.focused, dateKind, false, false);
+        if (auto* online = dynamic_cast<COnlineEntry*>(info.focused.GetEntryOrNull())) {
+            // An online item's figures come from the service, not from a file here.
+            summary.focused->viewable = !online->IsFolder(0);
+            if (const std::optional<OnlineEntryFigures> figures = online->GetKnownFigures())
+                summary.focused->imageText =
+                    FormatImageInfoText(figures->pageCount, figures->width, figures->height, figures->bitDepth);
+        }
+    }
+    const CBrowser::StatusTexts built = CBrowser::BuildStatusTexts(summary);
     QStringList texts;
-    texts << (info.count == 1 ? format(188, "1 item (%d selected)", {selected})
-                              : format(187, "%d items (%d selected)", {info.count, selected}));
-    texts << QString::fromStdU16String(info.scopeText);
-    if (info.focused)
-        texts << ShownEntryName(QString::fromStdU16String(info.focused->GetName()), false);
+    for (const std::u16string& text : built)
+        texts << QString::fromStdU16String(text);
+    if (summary.focused) {
+        // The online bar keeps 60 characters of the name, the star included.
+        QString name = QString::fromStdU16String(summary.focused->name);
+        if (!summary.focused->shortcutTarget.empty())
+            name += QStringLiteral(" -> ") + QString::fromStdU16String(summary.focused->shortcutTarget);
+        texts[1] = ShownEntryName(name, summary.focused->pendingChanges);
+    }
     return texts;
 }
 
@@ -810,7 +834,14 @@ void COnlineFileBrowserView::UpdateSelectionInfo()
     OnlineSelectionInfo info;
     if (!GetSelectionInfo(info))
         return;
-    m_statusBar->UpdateSelectionInfo(SelectionTexts(info));
+    int dateKind = 0;
+    if (m_options) {
+        auto group = m_options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* values = guard.Lock())
+            dateKind = static_cast<int>(values->StatusbarDateType);
+    }
+    m_statusBar->UpdateSelectionInfo(SelectionTexts(info, dateKind));
 }
 
 bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)

@@ -53,8 +53,10 @@ struct HeaderTransferFigures;
 bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures);
 void ResetTransferFigures(COnlineModel& model);
 
-/// The status bar's texts of a selection: the counts, the scope text, the focused entry's name.
-QStringList SelectionTexts(const OnlineSelectionInfo& info);
+/// The status bar's texts of a selection: the count with the scope text; then the focused entry's
+/// name, size and date (dateKind is StatusbarDateType), picture text and type, or for several
+/// selected entries their files' count and size.
+QStringList SelectionTexts(const OnlineSelectionInfo& info, int dateKind);
 
 /// The docking pane that holds the online pane ("Online Pane", 21708).
 class COnlineBrowserBar : public QWidget {

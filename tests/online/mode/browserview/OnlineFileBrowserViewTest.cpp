@@ -13,6 +13,7 @@
 #include "options/COptions.h"
 #include "options/OnlineFileListOptions.h"
 #include "options/OnlineOptions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -477,21 +478,71 @@ TEST_F(OnlineFileBrowserViewTest, TheViewModeCommandReachesTheFocusedOnlineList)
     EXPECT_TRUE(real->GetOnlinePane()->IsListActive());
 }
 
-TEST(OnlineFileBrowserLayoutTest, TheStatusTextsCountTheItemsAndTheSelection)
+TEST(OnlineFileBrowserLayoutTest, TheStatusTextsCountTheItemsAndDescribeTheSelection)
 {
-    OnlineSelectionInfo info;
-    info.count = 3;
-    info.scopeText = u"1.2 MB";
-    info.selected = Entries({{u"/p/a.jpg", false}});
-    info.focused = info.selected.GetAt(0);
-    const QStringList texts = SelectionTexts(info);
-    ASSERT_EQ(texts.size(), 3);
-    EXPECT_EQ(texts[0], QStringLiteral("3 items (1 selected)"));
-    EXPECT_EQ(texts[1], QStringLiteral("1.2 MB"));
-    EXPECT_EQ(texts[2], QStringLiteral("a.jpg"));
-    info.count = 1;
-    info.focused = DirEntryRefCountPtr();
-    EXPECT_EQ(SelectionTexts(info), QStringList({QStringLiteral("1 item (1 selected)"), QStringLiteral("1.2 MB")}));
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    const auto onlineFile = [](const std::u16string& path, std::uint64_t size) {
+        DirEntryRefCountPtr entry = COnlineEntry::Make(path, false);
+        OnlineEntryFigures figures;
+        figures.fileSize = size;
+        figures.pageCount = 1;
+        figures.width = 4000;
+        figures.height = 3000;
+        figures.bitDepth = 24;
+        static_cast<COnlineEntry*>(entry.GetEntryOrNull())->SetKnownFigures(figures);
+        return entry;
+    };
+    const std::u16string sixty(60, u'n');
+    const DirEntryRefCountPtr edited = LocalEntry(u"/p/" + std::u16string(59, u'e'), false);
+    edited->GetAsset()->SetEmbedPending(true);
+    const DirEntryRefCountPtr editedLong = LocalEntry(u"/p/" + sixty, false);
+    editedLong->GetAsset()->SetEmbedPending(true);
+
+    struct Case {
+        const char* what;
+        int count;
+        std::u16string scope;
+        std::vector<DirEntryRefCountPtr> selected;
+        int dateKind;
+        std::vector<QString> expected; // texts 0 to 4; a null text is not compared
+    } const cases[] = {
+        {"one online picture", 3, u"1.2 MB", {onlineFile(u"//online/a.jpg", 2048)}, 0,
+         {QStringLiteral("3 items (1.2 MB)"), QStringLiteral("a.jpg"),
+          QStringLiteral("2.0 KB, Modified: (not in the catalogue)"), QStringLiteral("4000x3000x24b"), QString()}},
+        {"a single item, date taken", 1, u"", {onlineFile(u"//online/b.jpg", 2048)}, 4,
+         {QStringLiteral("1 item"), QStringLiteral("b.jpg"), QStringLiteral("2.0 KB, Date taken: (not in the catalogue)")}},
+        {"sixty characters stay whole", 2, u"", {onlineFile(u"//online/" + sixty, 1)}, 1,
+         {QStringLiteral("2 items"), QString::fromStdU16String(sixty)}},
+        {"sixty-one are cut", 2, u"", {onlineFile(u"//online/" + sixty + u"x", 1)}, 2,
+         {QStringLiteral("2 items"), QString(56, QLatin1Char('n')) + QStringLiteral("...")}},
+        {"an edited entry keeps its star", 2, u"", {edited}, 0,
+         {QStringLiteral("2 items"), QString(59, QLatin1Char('e')) + QStringLiteral("*")}},
+        {"a long edited name is cut before the star", 2, u"", {editedLong}, 0,
+         {QStringLiteral("2 items"), QString(55, QLatin1Char('n')) + QStringLiteral("...*")}},
+        {"several: the files' count and size", 5, u"", {onlineFile(u"//online/c.jpg", 1024), onlineFile(u"//online/d.jpg", 1024), COnlineEntry::Make(u"//online/F", true)}, 0,
+         {QStringLiteral("5 items"), QStringLiteral("2 files selected (2.0 KB)"), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnlineSelectionInfo info;
+        info.count = c.count;
+        info.scopeText = c.scope;
+        for (const DirEntryRefCountPtr& entry : c.selected)
+            info.selected.Add(entry);
+        info.focused = c.selected.front();
+        const QStringList texts = SelectionTexts(info, c.dateKind);
+        ASSERT_EQ(texts.size(), 5);
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            if (!c.expected[i].isNull())
+                EXPECT_EQ(texts[static_cast<int>(i)], c.expected[i]) << "text " << i;
+    }
+    // Nothing focused and nothing selected: the count only.
+    OnlineSelectionInfo none;
+    none.count = 0;
+    EXPECT_EQ(SelectionTexts(none, 0), QStringList({QStringLiteral("0 items"), {}, {}, {}, {}}));
 }
 
 TEST_F(OnlineFileBrowserViewTest, TheFramesTransferAndSyncCommandsReachTheView)
