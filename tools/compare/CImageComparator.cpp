@@ -17,6 +17,7 @@
 #include "options/BrowserOptions.h"
 #include "filemodel/MetadataTemplate.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/EntrySaveCopy.h"
 #include "options/ModeOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -1735,30 +1736,36 @@ void CImageComparator::SaveAs()
     const DirEntryRefCountPtr entry = m_session.GetEntry(ActiveEntry());
     if (entry.IsNull())
         return;
-    Image* image = m_imageBar->GetView(m_session.GetActivePane())->GetImage();
-    if (!image)
+    if (!m_imageBar->GetView(m_session.GetActivePane())->GetImage())
         return;
     const std::u16string source = entry->GetPath();
     const std::size_t slash = source.find_last_of(u"/\\");
     const std::u16string suggested = slash == std::u16string::npos ? source : source.substr(slash + 1);
     if (m_browser)
         m_browser->SuspendFolderWatching();
-    SaveAsRequest request;
-    request.ownerWindow = GetSafeHwnd();
-    request.sourceDIB = image->GetPageDIB(-1);
-    request.sourcePath = source;
-    request.targetPath = suggested;
-    request.initialFolder = m_lastFolder;
-    request.useTargetPath = 0;
-    const bool written = SaveAsRunner() ? SaveAsRunner()(request) : RunSaveAsDialog(request);
-    const std::u16string target = request.targetPath;
+    // The file as it stands is saved, with its metadata, profile and catalogue information.
+    EntrySaveCopyCalls calls;
+    calls.prepare = [&](SaveAsRequest& request) {
+        request.ownerWindow = GetSafeHwnd();
+        request.targetPath = suggested;
+        request.initialFolder = m_lastFolder;
+        request.useTargetPath = 0;
+    };
+    calls.run = SaveAsRunner();
+    std::u16string target;
+    const bool written = SaveEntryCopy(entry, m_dataManager, m_options, calls, target);
     if (m_browser)
         m_browser->ResumeFolderWatching();
-    if (written) {
-        const std::size_t end = target.find_last_of(u"/\\");
-        if (end != std::u16string::npos)
-            m_lastFolder = target.substr(0, end);
-    }
+    if (!written)
+        return;
+    const std::size_t end = target.find_last_of(u"/\\");
+    if (end != std::u16string::npos)
+        m_lastFolder = target.substr(0, end);
+    // A new modification time tells every watcher and cache the file is new.
+    std::error_code error;
+    std::filesystem::last_write_time(std::filesystem::path(target), std::filesystem::file_time_type::clock::now(), error);
+    if (ImageView* view = m_imageBar->GetView(m_session.GetActivePane()))
+        view->update();
 }
 
 void CImageComparator::DeleteActive(orquil::compare::DeleteKeys keys)

@@ -746,15 +746,43 @@ TEST_F(ComparatorFrameTest, SaveAsOffersTheActivePanesPicture)
     CImageComparator& frame = Open(entries);
     frame.SetActivePane(2);
     std::u16string offered;
-    bool hadPicture = false;
+    bool hadFile = false;
     CImageComparator::SetSaveAsRunner([&](SaveAsRequest& request) {
         offered = request.targetPath;
-        hadPicture = request.sourceDIB.IsValid();
+        hadFile = request.sourceImage != nullptr && request.metadataList != nullptr && request.useTargetPath == 0;
         return false;
     });
     ASSERT_TRUE(frame.RunCommand(kCmdSaveAs));
     EXPECT_EQ(offered, u"p2.jpg");
-    EXPECT_TRUE(hadPicture);
+    EXPECT_TRUE(hadFile);
+}
+
+// The copy is the file as it stands: its EXIF, IPTC and XMP go with it.
+TEST_F(ComparatorFrameTest, SaveAsKeepsTheFilesMetadata)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const fs::path source = Photos() / "p1.jpg";
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:Artist=Ann Field",
+                "-IPTC:Keywords=harbour", "-XMP-dc:Title=Evening tide", source.string()});
+    ASSERT_EQ(RunProgram({"/usr/bin/exiftool", "-s3", "-EXIF:Artist", source.string()}), "Ann Field\n");
+    CImageComparator& frame = Open(entries);
+    frame.SetActivePane(1);
+    const fs::path copy = Photos() / "copy.jpg";
+    CImageComparator::SetSaveAsRunner([&](SaveAsRequest& request) {
+        request.targetPath = copy.u16string();
+        request.useTargetPath = 1;
+        request.showProgress = 0;
+        return RunSaveAsDialog(request);
+    });
+    ASSERT_TRUE(frame.RunCommand(kCmdSaveAs));
+    ASSERT_TRUE(fs::exists(copy));
+    const struct {
+        const char* tag;
+        const char* value;
+    } kept[] = {{"-EXIF:Artist", "Ann Field\n"}, {"-IPTC:Keywords", "harbour\n"}, {"-XMP-dc:Title", "Evening tide\n"}};
+    for (const auto& tag : kept)
+        EXPECT_EQ(RunProgram({"/usr/bin/exiftool", "-s3", tag.tag, copy.string()}), tag.value) << tag.tag;
 }
 
 TEST_F(ComparatorFrameTest, PicturesThatCannotBeOpenedLeaveTheirPaneEmptyAndLeaveTheList)
