@@ -14,9 +14,13 @@
 #include "imageio/COriginalsController.h"
 #include "output/album/AlbumStylesheetsModule.h"
 #include "output/album/CStyle.h"
+#include "output/burn/BurnBackend.h"
+#include "output/burn/BurnWizardDialog.h"
 #include "platform/base/Text.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
 
@@ -37,6 +41,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QUrl>
 #include <QWheelEvent>
@@ -672,11 +678,16 @@ protected:
         // The album styles and the pages' stylesheet processor ship beside the program, which this test is not.
         SetAlbumFolder(fs::path(ORQUIL_PROGRAM).parent_path() / "AlbumGenerator");
         album::SetAlbumStylesheetsModule((fs::path(ORQUIL_PROGRAM).parent_path() / album::kAlbumStylesheetsModuleName).u16string());
+        // So do the disc-writing module and the help pages.
+        SetLibBurnModule((fs::path(ORQUIL_PROGRAM).parent_path() / kLibBurnModuleName).u16string());
+        orquil::dialogs::SetHelpFolder(fs::path(ORQUIL_PROGRAM).parent_path() / "help");
     }
     void TearDown() override
     {
         SetAlbumFolder({});
         album::SetAlbumStylesheetsModule({});
+        SetLibBurnModule({});
+        orquil::dialogs::SetHelpFolder({});
     }
 
     /// Starts the program as main() does, on the command line "OrquilVantor7 <folder>".
@@ -1458,6 +1469,61 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             answers.ForgetPending();
         }
 
+        Step("keys typed into the keyword line stay in it");
+        {
+            // In the properties pane's keyword line, Ctrl+A selects the line's text and the digit 6
+            // (the list's colour-label key) is typed: no picture is selected or labelled by them.
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                // The filter shows the labelled pictures: as many before the typing as after it.
+                const int everything = static_cast<int>(FindThumbnails(Look(frame)).size());
+                const int labelled = ShownWithFilter(answers, frame, "Labelled", -1, std::chrono::seconds(3));
+                ASSERT_EQ(ShownWithFilter(answers, frame, "All", everything), everything);
+                const std::vector<QRect> all = FindThumbnails(Look(frame));
+                ASSERT_GT(all.size(), 30u);
+                Select(frame, all[26]);
+                // The keywords are a text box of several values, to the right of their label.
+                QTextEdit* line = nullptr;
+                ASSERT_TRUE(PumpUntil([&] {
+                    QWidget* pane = ShownPane(frame, QStringLiteral("Properties - Metadata"));
+                    for (QLabel* shown : pane ? pane->findChildren<QLabel*>() : QList<QLabel*>()) {
+                        if (!shown->isVisible() || shown->text() != QStringLiteral("Keywords"))
+                            continue;
+                        const QRect label(shown->mapTo(frame, QPoint()), shown->size());
+                        for (QTextEdit* box : pane->findChildren<QTextEdit*>()) {
+                            const QRect at(box->mapTo(frame, QPoint()), box->size());
+                            if (box->isVisible() && !box->isReadOnly() && at.left() >= label.right() - 4 &&
+                                at.top() <= label.center().y() && at.bottom() >= label.center().y())
+                                line = box;
+                        }
+                    }
+                    return line != nullptr;
+                }, std::chrono::seconds(30)))
+                    << "the properties pane shows no keyword line";
+                const QString before = line->toPlainText();
+                Activate(frame);
+                QTest::mouseClick(line->viewport(), Qt::LeftButton);
+                ASSERT_TRUE(PumpUntil([&] { return line->hasFocus(); }, std::chrono::seconds(10)));
+                QTest::keyClicks(line, QStringLiteral("sea"));
+                PressKey(Qt::Key_A, Qt::ControlModifier);
+                EXPECT_EQ(line->textCursor().selectedText(), line->toPlainText()) << "Ctrl+A does not select the line's text";
+                PressKey(Qt::Key_6);
+                QTest::keyClicks(line, QStringLiteral("beach"));
+                EXPECT_EQ(line->toPlainText(), QStringLiteral("6beach")) << "keys typed into the line left it";
+                QCoreApplication::processEvents();
+                // The line is left as it was, nothing applied.
+                line->selectAll();
+                QTest::keyClick(line, Qt::Key_Backspace);
+                if (!before.isEmpty())
+                    QTest::keyClicks(line, before);
+                EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", labelled, std::chrono::seconds(5)), labelled)
+                    << "a key typed into the line labelled pictures";
+                EXPECT_EQ(ShownWithFilter(answers, frame, "All", everything), everything);
+                EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            }();
+            answers.ForgetPending();
+        }
+
         Step("the map pane opens");
         {
             const std::size_t missed = answers.MissedChoices().size();
@@ -1648,6 +1714,10 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const fs::path file = m_day / PictureTitle(viewer).toStdString();
             const QImage before = Upright(file);
             ASSERT_FALSE(before.isNull()) << file;
+            const std::string untouched = [&] {
+                std::ifstream in(file, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            }();
             QPlainTextEdit* box = nullptr;
             if (OpenEditTool(viewer, QStringLiteral("Text and Balloons"))) {
                 EXPECT_NE(box = ToolControl<QPlainTextEdit>(viewer), nullptr)
@@ -1660,7 +1730,43 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(box, QStringLiteral("SUMMER DAY"));
                 EXPECT_EQ(box->toPlainText(), QStringLiteral("SUMMER DAY"));
-                ApplyToolAndKeep(answers, viewer, frame, "day-edit-text.png");
+                // Done takes the text, and the panel's Save menu saves it: the file as it was is
+                // kept among the originals byte for byte, and leaving the picture asks nothing.
+                QPushButton* apply = nullptr;
+                EXPECT_TRUE(PumpUntil([&] { return (apply = ButtonWithTip(viewer, QStringLiteral("Apply and close the tool"))); },
+                                      std::chrono::seconds(60)))
+                    << "the tool offers no Done";
+                if (apply)
+                    QTest::mouseClick(apply, Qt::LeftButton);
+                QPushButton* save = nullptr;
+                EXPECT_TRUE(PumpUntil([&] { return (save = ButtonWithTip(viewer, QStringLiteral("Save the edited picture"))) &&
+                                                   !ButtonWithTip(viewer, QStringLiteral("Apply and close the tool")); },
+                                      std::chrono::seconds(60)))
+                    << "Edit mode offers no Save once the tool is done";
+                const std::size_t dialogs = answers.DialogsSeen().size();
+                const auto contents = [](const fs::path& path) {
+                    std::ifstream in(path, std::ios::binary);
+                    return std::string(std::istreambuf_iterator<char>(in), {});
+                };
+                if (save) {
+                    answers.ChooseFromNextMenu(QStringLiteral("Save"));
+                    QTest::mouseClick(save, Qt::LeftButton);
+                }
+                EXPECT_TRUE(PumpUntil([&] { return contents(file) != untouched; }, std::chrono::seconds(30)))
+                    << file.filename() << " is not saved";
+                const fs::path kept(orquil::text::Utf16ToUtf8(GetOriginalsPath(orquil::text::Utf8ToUtf16(file.string()))));
+                EXPECT_TRUE(contents(kept) == untouched) << "the file as it was is not kept as " << kept;
+                viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-text.png"));
+                if (QPushButton* leave = ButtonWithTip(viewer, QStringLiteral("Leave Edit mode")))
+                    QTest::mouseClick(leave, Qt::LeftButton);
+                Activate(viewer);
+                QCoreApplication::processEvents();
+                PressKey(Qt::Key_Escape);
+                EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); }, std::chrono::seconds(30)))
+                    << "Escape does not leave the saved picture";
+                EXPECT_EQ(answers.DialogsSeen().size(), dialogs) << "leaving the saved picture asks: "
+                                                                 << (answers.DialogsSeen().empty() ? std::string()
+                                                                         : answers.DialogsSeen().back().toStdString());
                 const QImage after = Upright(file);
                 ASSERT_EQ(after.size(), before.size()) << file;
                 const int h = before.height();
@@ -2024,8 +2130,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 for (const std::string& name : made) {
                     SCOPED_TRACE(name);
                     const fs::path result = web / name;
-                    // Named with the format's short name, as the output page lists it.
-                    EXPECT_EQ(result.extension(), ".PNG");
+                    // Named with the format's extension in lower case, as every writer of the program names files.
+                    EXPECT_EQ(result.extension(), ".png");
                     EXPECT_EQ(orquil::test::ReadFile(result).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8))
                         << "not a PNG file";
                     // The picture it came from: the one of the day's of the same name.
@@ -2343,6 +2449,80 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("Help > Contents shows a page");
+        {
+            // The pages stand beside the program; the page opens in the user's browser, here a
+            // viewer of the test's own that shows it.
+            const fs::path pages = fs::path(ORQUIL_PROGRAM).parent_path() / "help";
+            std::vector<std::u16string> opened;
+            orquil::dialogs::SetShellOpenerForTest([&opened](HWND, std::u16string_view path) {
+                opened.emplace_back(path);
+                return TRUE;
+            });
+            const std::size_t missed = answers.MissedChoices().size();
+            Activate(frame);
+            ChooseFromMenuBar(answers, frame, "Help", QStringLiteral("Contents"));
+            PumpUntil([&] { return !opened.empty() || QApplication::activeModalWidget(); }, std::chrono::seconds(20));
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            ASSERT_EQ(opened.size(), 1u) << "Help > Contents opened no page"
+                                         << (answers.DialogTexts().empty() ? std::string()
+                                                                           : ": " + answers.DialogTexts().back().toStdString());
+            const fs::path page(orquil::text::Utf16ToUtf8(opened.front()));
+            EXPECT_EQ(page.parent_path(), pages);
+            ASSERT_TRUE(fs::is_regular_file(page)) << page;
+            QTextBrowser shown;
+            shown.setSearchPaths({QString::fromStdString(pages.string())});
+            shown.setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+            shown.resize(800, 600);
+            EXPECT_FALSE(shown.documentTitle().isEmpty()) << "the page has no title";
+            EXPECT_TRUE(shown.toPlainText().contains(QStringLiteral("Manage"))) << "the page names no mode";
+            shown.grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-help-contents.png"));
+            orquil::dialogs::SetShellOpenerForTest({});
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
+        Step("write two pictures into a disc image file from the burn basket");
+        {
+            // The user picks two pictures, chooses Edit > Add to Burn Basket and Tools > Create >
+            // CD/DVD..., chooses the disc image file as the writer and presses Burn, names the file
+            // (in place of the file dialog) and closes the wizard with Finish once it is written.
+            const fs::path image = m_home / "Documents" / "summer disc.iso";
+            CBurnWizardDialog::SetImageFileChooser(
+                [&image](QWidget*, const std::u16string&, std::u16string& path) {
+                    path = image.u16string();
+                    return true;
+                });
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                ASSERT_TRUE(PickFirstPictures(frame, 2)) << "fewer than two pictures to pick";
+                ChooseFromMenuBar(answers, frame, "Edit", QStringLiteral("Add to Burn Basket"));
+                answers.AnswerNextDialog(QStringLiteral("Burn"), QStringLiteral("Disc image file (ISO): [DVD]"));
+                answers.AnswerNextDialog(QStringLiteral("Finish"));
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Create|CD/DVD..."));
+                ExpectAnsweredAsQueued(answers, missed, "the burn wizard does not close with Finish",
+                                       std::chrono::seconds(120));
+                ASSERT_TRUE(fs::is_regular_file(image)) << "no disc image at " << image;
+                // Another program reads it as an ISO 9660 image holding the two pictures.
+                int status = -1;
+                const std::string listing = orquil::test::RunProgram(
+                    {"/usr/bin/xorriso", "-indev", image.string(), "-find", "/", "-type", "f"}, &status);
+                EXPECT_EQ(status, 0) << listing;
+                const std::regex picture("'/[^'\\n]+\\.jpg'");
+                EXPECT_EQ(std::distance(std::sregex_iterator(listing.begin(), listing.end(), picture),
+                                        std::sregex_iterator()),
+                          2)
+                    << "the image does not list the two pictures: " << listing;
+            }();
+            CBurnWizardDialog::SetImageFileChooser({});
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+            // The basket was never saved to a file: leaving, the user does not keep it.
+            answers.AnswerNextDialog(QStringLiteral("No"));
+        }
+
         Step("quit again");
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
@@ -2354,8 +2534,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
     // and its dialog, and the batch rotate's wizard answered three times, and the recipe's name,
-    // its choice and the two questions to keep the drawn pictures, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 49u) << "only the start-up panels opened unasked";
+    // its choice and the two questions to keep the drawn pictures, and the burn wizard answered twice
+    // with the question not to keep the burn basket, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 52u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

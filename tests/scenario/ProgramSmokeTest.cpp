@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -280,6 +281,20 @@ fs::path WriteOutsideLibraryCaches(const fs::path& folder)
     return file;
 }
 
+/// The programs' environment on the private X server, with their stores and desktop folders in the
+/// test's folder.
+std::vector<std::string> ProgramEnvironment(const std::string& display, const fs::path& folder)
+{
+    fs::create_directories(folder / "home");
+    // The private X server has no graphics card: Qt's OpenGL probe would load Mesa's software
+    // driver, which leaves an allocation behind when it is unloaded again, and nothing here draws
+    // with OpenGL.
+    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none", NoSessionBus(folder),
+            "ORQUIL_HOME=" + (folder / "home").string(),
+            "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
+            "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(folder).string()};
+}
+
 TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
 {
     if (!orquil::test::HaveProgram("/usr/bin/Xvfb"))
@@ -292,15 +307,7 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
     orquil::test::ScopedTempDir dir;
     const fs::path day = dir.path() / "Summer day";
     fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
-    const std::vector<std::string> variables{
-        // The private X server has no graphics card: Qt's OpenGL probe would load Mesa's software
-        // driver, which leaves an allocation behind when it is unloaded again, and nothing here draws
-        // with OpenGL.
-        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none", NoSessionBus(dir.path()),
-        "ORQUIL_HOME=" + (dir.path() / "home").string(),
-        "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string(),
-        "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(dir.path()).string()};
-    fs::create_directories(dir.path() / "home");
+    const std::vector<std::string> variables = ProgramEnvironment(server.name(), dir.path());
 
     ProgramProcess first({ORQUIL_PROGRAM, day.string()}, variables);
     ASSERT_TRUE(first.Started());
@@ -364,12 +371,7 @@ TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
     orquil::test::ScopedTempDir dir;
     const fs::path day = dir.path() / "Summer day";
     fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
-    const std::vector<std::string> variables{
-        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none", NoSessionBus(dir.path()),
-        "ORQUIL_HOME=" + (dir.path() / "home").string(),
-        "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string(),
-        "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(dir.path()).string()};
-    fs::create_directories(dir.path() / "home");
+    const std::vector<std::string> variables = ProgramEnvironment(server.name(), dir.path());
 
     // Opened on a picture as the desktop opens one, the viewer lists its folder in name order.
     const auto title = [](const char* name) { return std::string(name) + " - Orquil Vantor Viewer"; };
@@ -437,6 +439,75 @@ TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
     })) << "the viewer did not quit on the close request";
     // The viewer's code for a picture shown until its window closed.
     EXPECT_EQ(*viewer.Ended(), 1);
+}
+
+TEST(ProgramSmoke, ExitEndsTheProgramAfterAViewerHandOverThoughAQuestionIsLeftOpen)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "no Xvfb";
+    orquil::test::PrivateXServer server(false, "1600x1000x24");
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Desktop desktop(server.name());
+    ASSERT_TRUE(desktop.Connected());
+
+    orquil::test::ScopedTempDir dir;
+    const fs::path day = dir.path() / "Summer day";
+    fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
+    const std::vector<std::string> variables = ProgramEnvironment(server.name(), dir.path());
+
+    ProgramProcess first({ORQUIL_PROGRAM, day.string()}, variables);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(FrameTitle(day)).empty() || first.Ended(); }))
+        << "no window shows the folder";
+    ASSERT_FALSE(first.Ended()) << "the program ended with " << *first.Ended();
+    // The start-up panel is closed as a user closes it; whatever the program asks after it (the
+    // default-viewer question) is left unanswered, as a user who does not see it leaves it.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<xcb_window_t> others = desktop.Windows(FrameTitle(day), true);
+        for (xcb_window_t panel : others)
+            desktop.Close(panel);
+        return !others.empty();
+    })) << "no start-up panel shows";
+
+    // The stand-alone viewer opens a picture while the program runs: it hands the picture over,
+    // or shows it itself, and its window is closed.
+    const std::string picture = "IMG_0001.jpg";
+    ProgramProcess viewer({ORQUIL_VIEWER_PROGRAM, (day / picture).string()}, variables);
+    ASSERT_TRUE(viewer.Started());
+    bool pictureShown = false;
+    EXPECT_TRUE(WaitFor([&] {
+        // The viewer's own window, or the program's View window it handed the picture to.
+        for (const std::string& shown : {picture + " - Orquil Vantor Viewer", picture + " - Orquil Vantor"}) {
+            for (xcb_window_t window : desktop.Windows(shown)) {
+                pictureShown = true;
+                desktop.Close(window);
+            }
+        }
+        // The viewer's question, and the start-up panel the hand-over may open again, are closed
+        // as a user closes them.
+        for (const std::string& other : {std::string("Orquil Vantor Viewer"), std::string("Welcome to Orquil Vantor 7")})
+            for (xcb_window_t window : desktop.Windows(other))
+                desktop.Close(window);
+        return pictureShown && viewer.Ended().has_value() && desktop.Windows(picture + " - Orquil Vantor").empty();
+    })) << "the picture's window did not show and close; shown: " << ShownTitles(desktop);
+    ASSERT_FALSE(first.Ended()) << "the program ended before its Exit with " << *first.Ended();
+
+    // The default-viewer question comes once the desktop has been asked about every type: the
+    // user leaves it open behind the window (a desktop without the types' programs may not ask).
+    const auto questionShown = [&] { return !desktop.Windows("Orquil Vantor 7").empty(); };
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!questionShown() && std::chrono::steady_clock::now() < asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!questionShown())
+        std::printf("[ step ] the program did not ask about the picture types\n");
+
+    // File > Exit in the Manage window: the program ends.
+    for (xcb_window_t window : desktop.Windows(FrameTitle(day)))
+        desktop.Close(window);
+    EXPECT_TRUE(WaitFor([&] { return first.Ended().has_value(); }))
+        << "the program stays after Exit; shown: " << ShownTitles(desktop);
+    if (first.Ended())
+        EXPECT_EQ(*first.Ended(), 0);
 }
 
 } // namespace
