@@ -7,6 +7,8 @@
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <unordered_map>
 
@@ -225,6 +227,18 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         bool folder;
         std::int32_t folderId;
         std::int32_t access = 0;
+        const COnlineAssetRec* asset = nullptr;
+    };
+    // What the service tells of an item's file; figures known already (an upload's) stay.
+    const auto takeFigures = [](const DirEntryRefCountPtr& entry, const COnlineAssetRec* asset) {
+        auto* online = asset ? dynamic_cast<COnlineEntry*>(entry.GetEntryOrNull()) : nullptr;
+        if (!online)
+            return;
+        OnlineEntryFigures figures = online->GetKnownFigures().value_or(OnlineEntryFigures());
+        figures.fileSize = asset->size;
+        figures.width = static_cast<std::int32_t>(std::min<std::uint32_t>(asset->width, INT32_MAX));
+        figures.height = static_cast<std::int32_t>(std::min<std::uint32_t>(asset->height, INT32_MAX));
+        online->SetKnownFigures(figures);
     };
     std::vector<Candidate> candidates;
     if (folders && results.folderRecords)
@@ -243,7 +257,7 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
                 std::lock_guard timeGuard(m_timeLock);
                 m_itemTimes[OnlineLower(base + u"/" + name)] = orquil::time::ToTicks(time);
             }
-            candidates.push_back({std::move(name), false, -1});
+            candidates.push_back({std::move(name), false, -1, 0, &record});
         }
 
     const std::vector<OnlineNodePtr> children = tree.GetChildren(node);
@@ -268,6 +282,8 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
                 // A change of its own still on its way is what the folder will be.
                 if (it->second->BusyKind == 0)
                     it->second->IsPublic = candidate.access == 1 ? 1 : 0;
+            } else if (it->second->BusyKind == 0) {
+                takeFigures(it->second->Entry, candidate.asset);
             }
             if (current)
                 present.push_back(it->second);
@@ -283,6 +299,8 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         if (candidate.folder) {
             child->SetFolderId(candidate.folderId);
             child->IsPublic = candidate.access == 1 ? 1 : 0;
+        } else {
+            takeFigures(entry, candidate.asset);
         }
         index.emplace(key, OnlineNodePtr()); // a name listed twice makes one node
         added.push_back(child);

@@ -415,6 +415,47 @@ std::string Rule(const std::string& results, int times = 1)
     return R"({"kind": "GetAssetsAndSubFolders", "times": )" + std::to_string(times) + R"(, "results": ")" + results + "\"}";
 }
 
+// The listing's size, width and height are the item's, shown before any picture arrives; a later
+// listing brings the service's figures again, and what an upload learnt besides stays.
+TEST_F(OnlineListingTest, ListedItemsKnowTheSizeAndDimensionsTheServiceGives)
+{
+    const std::string larger = "<folder-list></folder-list><asset-list><asset><name>a.jpg</name><filesize-bytes>5000"
+                               "</filesize-bytes><width>4000</width><height>3000</height></asset></asset-list>";
+    m_service->Script("[" + Rule(Listing({"Trips"}, {"a.jpg"})) + "," + Rule(larger) + "]");
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    const OnlineNodePtr root = tree.GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr picture = tree.FindChildByName(root, u"a.jpg");
+    ASSERT_TRUE(picture);
+    std::uint64_t size = 0;
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(picture->Entry->GetFileSize(size, 0));
+    ASSERT_TRUE(picture->Entry->GetWidth(width, 0));
+    ASSERT_TRUE(picture->Entry->GetHeight(height, 0));
+    EXPECT_EQ(size, 1000u);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    // Folders have no figures.
+    const OnlineNodePtr trips = tree.FindChildByName(root, u"Trips");
+    ASSERT_TRUE(trips);
+    EXPECT_FALSE(trips->Entry->GetWidth(width, 0));
+    auto* online = dynamic_cast<COnlineEntry*>(picture->Entry.GetEntryOrNull());
+    ASSERT_TRUE(online);
+    OnlineEntryFigures uploaded = *online->GetKnownFigures();
+    uploaded.bitDepth = 24;
+    online->SetKnownFigures(uploaded);
+
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, true, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ASSERT_EQ(tree.FindChildByName(root, u"a.jpg"), picture);
+    const OnlineEntryFigures again = *online->GetKnownFigures();
+    EXPECT_EQ(again.fileSize, 5000u);
+    EXPECT_EQ(again.width, 4000);
+    EXPECT_EQ(again.height, 3000);
+    EXPECT_EQ(again.bitDepth, 24);
+}
+
 // One spelling of an online path: what the service's listing puts in the tree is what the request
 // service, the address text, the saved transfer lists (also an older build's) and the sync list lead back to.
 TEST_F(OnlineListingTest, APathMadeFromAListingIsFoundByEveryPartThatKeepsOne)
