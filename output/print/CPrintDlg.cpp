@@ -52,6 +52,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -91,6 +92,11 @@ constexpr UINT IDS_PRINT_BUTTON = 13474;
 constexpr UINT IDS_CLOSE_BUTTON = 13475;
 constexpr UINT IDS_COPIES_LABEL = 13476;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
+constexpr UINT IDS_ITEM_FAILED_CAPTION = 13333;
+constexpr UINT IDS_DECODE_FAILED = 13335;   ///< the file title as %1
+constexpr UINT IDS_ITEM_NOT_PRINTED = 13336;
+constexpr UINT IDS_NO_BITMAP = 13337;
+constexpr UINT IDS_CROP_FAILED = 13338;
 constexpr UINT IDS_INTENT_FIRST = 13231;     ///< perceptual, relative, saturation, absolute
 constexpr UINT IDS_COLOR_MODE_CONVERT = 13235;
 constexpr UINT IDS_COLOR_MODE_PRINTER = 13236;
@@ -1416,8 +1422,12 @@ bool CPrintDlg::Print()
     }
     if (!colour.target.IsEmpty())
         colour.imageSources = ImageProfiles();
-    c.decode = [source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
-        return DecodeItem(item, target, source, gamma, inMemory, resolution, &colour);
+    c.decode = [this, source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
+        ItemDecodeFailure why = ItemDecodeFailure::None;
+        QImage picture = DecodeItem(item, target, source, gamma, inMemory, resolution, &colour, &why);
+        if (why != ItemDecodeFailure::None)
+            ReportItemFailure(item, why);
+        return picture;
     };
     hide();
     const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
@@ -1532,6 +1542,41 @@ int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
     return COverwriteWarning(this).Ask(text.arg(FromU16(path)));
 }
 
+void CPrintDlg::ReportItemFailure(const PrintItem& item, ItemDecodeFailure why)
+{
+    // A silent run prints what it can; a cancelled one asks nothing more.
+    if (!m_visibleRun || m_cancelPrint.load())
+        return;
+    const std::u16string& name = item.name;
+    const QString title = QFileInfo(FromU16(name)).fileName();
+    std::u16string text, caption;
+    UINT buttons = MB_OKCANCEL;
+    switch (why) {
+    case ItemDecodeFailure::Decode:
+        text = Text(IDS_DECODE_FAILED, "%1 could not be decoded.").arg(title).toStdU16String();
+        caption = orquil::lang::LoadString(IDS_ITEM_FAILED_CAPTION);
+        break;
+    case ItemDecodeFailure::Crop:
+        text = Text(IDS_CROP_FAILED, "The part of the picture to print could not be cut out.").toStdU16String();
+        caption = orquil::lang::LoadString(IDS_ITEM_FAILED_CAPTION);
+        buttons = MB_OK;
+        break;
+    default:
+        text = orquil::lang::LoadString(IDS_ITEM_NOT_PRINTED) + u": " + name + u"\n" +
+               orquil::lang::LoadString(IDS_NO_BITMAP);
+        caption = windowTitle().toStdU16String();
+        break;
+    }
+    int answer = IDOK;
+    const auto ask = [&] { answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), buttons | MB_ICONWARNING); };
+    if (QThread::currentThread() == thread())
+        ask();
+    else
+        QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
+    if (answer == IDCANCEL)
+        m_cancelPrint = true;
+}
+
 bool CPrintDlg::ShowSheetOptions()
 {
     if (!m_sheetParams)
@@ -1591,8 +1636,12 @@ bool CPrintDlg::WriteSheetFiles()
         colour = MakePrintConversion(nullptr, guard.Lock(), true);
     }
     colour.imageSources = ImageProfiles();
-    job.context.decode = [gamma, inMemory, colour](PrintItem& item, QSize target) {
-        return DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory, {}, &colour);
+    job.context.decode = [this, gamma, inMemory, colour](PrintItem& item, QSize target) {
+        ItemDecodeFailure why = ItemDecodeFailure::None;
+        QImage picture = DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory, {}, &colour, &why);
+        if (why != ItemDecodeFailure::None)
+            ReportItemFailure(item, why);
+        return picture;
     };
     job.pages = &m_pages;
     job.imagePath = m_sheetImagePath;

@@ -239,6 +239,9 @@ private:
     void FinishPrint(bool started, bool cancelled, int pages, int format);
     bool WriteSheetFiles();
     int AskOverwrite(const std::u16string& path, bool map);
+    /// Tells the user why an item of a running job is not printed; on Cancel the job stops.
+    /// Asks on the dialog's thread whatever thread the job draws on.
+    void ReportItemFailure(const PrintItem& item, ItemDecodeFailure why);
     PaginationInput MakeInput();
     QString Text(UINT id, const char* fallback) const;
 

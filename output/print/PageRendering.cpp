@@ -399,8 +399,15 @@ void DrawDropShadow(QPainter& painter, const QRect& picture, COLORREF colour, bo
 }
 
 QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
-                  const DecodeResolution& resolution, const PrintColorConversion* colour)
+                  const DecodeResolution& resolution, const PrintColorConversion* colour, ItemDecodeFailure* failure)
 {
+    auto fail = [failure](ItemDecodeFailure why) {
+        if (failure)
+            *failure = why;
+        return QImage();
+    };
+    if (failure)
+        *failure = ItemDecodeFailure::None;
     const QSize drawn = target;
     // Pictures are decoded for the chosen resolution, not the device's, and resampled to the
     // drawn size with the chosen filter.
@@ -410,13 +417,13 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
                        std::max(1, MulDiv(target.height(), resolution.netDPI, resolution.deviceY)));
     CPrintImage* image = item.image;
     if (!image)
-        return {};
+        return fail(ItemDecodeFailure::Decode);
     PrintImageLock lock(*image);
     if (image->SetCurrentPage(item.page) != 0 && item.page != 0)
-        return {};
+        return fail(ItemDecodeFailure::Decode);
     const int nativeW = image->GetNativeWidth(item.page), nativeH = image->GetNativeHeight(item.page);
     if (nativeW <= 0 || nativeH <= 0)
-        return {};
+        return fail(ItemDecodeFailure::NoBitmap);
     QRect source(0, 0, nativeW, nativeH);
     if (sourceRect.right > sourceRect.left && sourceRect.bottom > sourceRect.top)
         source = QRect(QPoint(std::max<LONG>(0, sourceRect.left), std::max<LONG>(0, sourceRect.top)),
@@ -437,8 +444,11 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
             request.height = static_cast<int>(nativeH / v + 1);
         }
         request.gamma = gamma;
-        if (!image->Decode(request))
-            return {};
+        if (!image->Decode(request)) {
+            if (!inMemory)
+                image->ReleasePages(false);
+            return fail(ItemDecodeFailure::Decode);
+        }
     }
     CDIBPtr dib = image->GetPageDIB(item.page);
     if (ownResolution && resolution.filter >= 0 && resolution.filter <= 6 && dib.IsValid() && !item.rotated &&
@@ -465,7 +475,7 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
     if (!inMemory)
         image->ReleasePages(false);
     if (picture.isNull())
-        return {};
+        return fail(ItemDecodeFailure::NoBitmap);
     if (colour && !converted)
         picture = colour->Apply(picture, item.imageIndex);
     // The part of the page to print, in decoded pixels.
@@ -474,12 +484,15 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
                std::max(1, static_cast<int>(source.width() * sx)), std::max(1, static_cast<int>(source.height() * sy)));
     if (part != picture.rect())
         picture = picture.copy(part);
-    if (item.rotated)
+    if (item.rotated && !picture.isNull())
         picture = picture.transformed(QTransform().rotate(90));
-    if (item.cropX > 0.0001 || item.cropY > 0.0001) {
+    if ((item.cropX > 0.0001 || item.cropY > 0.0001) && !picture.isNull()) {
         const int ox = static_cast<int>(picture.width() * item.cropX), oy = static_cast<int>(picture.height() * item.cropY);
         picture = picture.copy(ox, oy, std::max(1, picture.width() - 2 * ox), std::max(1, picture.height() - 2 * oy));
     }
+    // Copies fail only without memory.
+    if (picture.isNull())
+        return fail(ItemDecodeFailure::Crop);
     return picture;
 }
 

@@ -23,11 +23,14 @@ struct DecodeResolution {
     int deviceX = 0, deviceY = 0;
     int filter = -1;
 };
+/// Why an item has no picture to draw.
+enum class ItemDecodeFailure { None, Decode, NoBitmap, Crop };
 /// The decoder over the print images: decodes under the image's lock, converts the colours
 /// when a conversion is given, turns and crops as the item says and releases the decoded pages
-/// again unless they are pictures in memory.
+/// again unless they are pictures in memory. Without a picture, failure (when given) says why.
 QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
-                  const DecodeResolution& resolution = {}, const PrintColorConversion* colour = nullptr);
+                  const DecodeResolution& resolution = {}, const PrintColorConversion* colour = nullptr,
+                  ItemDecodeFailure* failure = nullptr);
 
 struct RenderContext {
     int format = 1;

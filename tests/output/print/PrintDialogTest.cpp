@@ -467,6 +467,53 @@ TEST_F(PrintDialogRun, TheProgressWindowsCancelStopsTheJob)
     EXPECT_EQ(printed, 0);
 }
 
+// A picture that no longer decodes when its page goes out is reported: OK prints the others,
+// Cancel ends the job there.
+TEST_F(PrintDialogRun, APictureThatCannotBeDecodedIsReportedAndCancelEndsTheJob)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool onWorker;
+        int printed;
+    };
+    const Case cases[] = {
+        {"OK goes on with the next pictures", IDOK, false, 3},
+        {"Cancel stops after the damaged picture's page", IDCANCEL, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path damaged = m_folder.path() / "damaged.jpg";
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(damaged, 200, 150, 7));
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        prompts.QueueAnswer(c.answer);
+        const std::filesystem::path pdf = m_folder.path() / (std::to_string(c.answer) + "-damaged.pdf");
+        int printed = -1;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.SetPrinter(PdfPrinterName());
+            dialog.SetPdfOutputPath(U16(pdf));
+            dialog.SetPrintOnWorker(c.onWorker);
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            // The file is damaged after it was read for the preview.
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "\xFF\xD8\xFF\xE0 broken";
+            EXPECT_TRUE(dialog.Print());
+            EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting() && dialog.result() == QDialog::Accepted; }));
+            printed = dialog.GetPagesPrinted();
+            return dialog.result();
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(damaged), U16(m_jpegB)}, 1));
+        EXPECT_EQ(printed, c.printed);
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_NE(questions[0].text.find(u"damaged.jpg"), std::u16string::npos);
+        EXPECT_EQ(questions[0].type & MB_TYPEMASK, MB_OKCANCEL);
+        EXPECT_EQ(questions[0].type & MB_ICONMASK, MB_ICONWARNING);
+    }
+}
+
 TEST_F(PrintDialogRun, AJobStartedFromTheShownDialogEndsItAndTakesItsProgressWindowAlong)
 {
     // The dialog as the program shows it (no runner): Print hides it while the job runs, and the
