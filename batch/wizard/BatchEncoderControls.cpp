@@ -1,6 +1,7 @@
 #include "batch/wizard/BatchEncoderControls.h"
 
 #include "imageio/EncodeParams.h"
+#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/SaveAsRequest.h"
 #include "online/mode/saving/EncoderPixelFormats.h"
 #include "platform/registry/Registry.h"
@@ -42,6 +43,11 @@ bool EncoderHasOptionsDialog(std::uint32_t format)
         static_cast<std::size_t>(index) >= encoder->GetInfo()->Count())
         return false;
     return (encoder->GetInfo()->At(static_cast<std::size_t>(index)).flags & kFormatHasOptionsDialog) != 0;
+}
+
+bool EncoderStoresMetadataKind(std::uint32_t format, const GUID& kind)
+{
+    return EncoderSupportsMetadataKind(ThePlugInManager().FindEncoderByFormatId(format), format, kind);
 }
 
 bool FillEncoderPixelFormats(QComboBox* box, std::uint32_t format, const std::vector<std::uint8_t>& block,

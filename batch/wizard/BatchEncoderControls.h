@@ -2,6 +2,8 @@
 // The encoder part of an output's settings as the batch pages and the export dialog show it: the
 // pixel formats the format's encoder takes, and the encoder's own settings dialog over a block.
 
+#include "platform/base/WinTypes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +14,9 @@ namespace batchwizard {
 
 /// Whether the format's encoder offers a settings dialog.
 bool EncoderHasOptionsDialog(std::uint32_t format);
+
+/// Whether the format's encoder stores metadata of the kind; false without an encoder.
+bool EncoderStoresMetadataKind(std::uint32_t format, const GUID& kind);
 
 /// Fills the box with "keep" (-1) and the pixel formats the encoder takes with the block, and
 /// selects the entry of `selected`, else the first. A format without an encoder leaves the box

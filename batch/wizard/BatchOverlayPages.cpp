@@ -1,5 +1,6 @@
 #include "batch/wizard/BatchOverlayPages.h"
 
+#include "batch/runners/CBatchFilterOverlay.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -19,7 +20,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPixmap>
@@ -211,6 +213,25 @@ int ConvertVerticalOffset(int v, int from, int to, int h)
 {
     auto horizontal = [](int type) { return type >= 6 && type <= 9 ? type - 4 : type; };
     return ConvertHorizontalOffset(v, horizontal(from), horizontal(to), h);
+}
+
+int WriteHorizontalOffset(int anchor, int left, int right, int width, int current)
+{
+    if (width <= 0)
+        return current;
+    const double w = width;
+    switch (anchor) {
+    case 2: return left;
+    case 3: return width - right;
+    case 4: return static_cast<int>(std::lround(left / w * 100.0));
+    case 5: return static_cast<int>(std::lround((width - right) / w * 100.0));
+    default: return current;
+    }
+}
+
+int WriteVerticalOffset(int anchor, int top, int bottom, int height, int current)
+{
+    return anchor >= 6 && anchor <= 9 ? WriteHorizontalOffset(anchor - 4, top, bottom, height, current) : current;
 }
 
 std::vector<std::uint8_t> EncodeRecentWatermarks(const std::vector<std::u16string>& paths)
@@ -465,7 +486,12 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
 
     auto* general = new QWidget;
     auto* form = new QFormLayout(general);
-    m_text = new QLineEdit;
+    m_text = new QPlainTextEdit;
+    m_text->setObjectName(QStringLiteral("overlayText"));
+    m_text->setTabChangesFocus(true);
+    // Room for three lines; more scroll.
+    m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * 3 + 2 * m_text->frameWidth() +
+                           static_cast<int>(2 * m_text->document()->documentMargin()));
     auto* textRow = new QHBoxLayout;
     textRow->addWidget(m_text, 1);
     auto* insert = new QToolButton;
@@ -475,6 +501,10 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     // The three signs go in where the cursor stands.
     for (const char16_t sign : {u'\u2122', u'\u00A9', u'\u00AE'})
         signs->addAction(QString(QChar(sign)), this, [this, sign] { InsertSign(sign); });
+    signs->addSeparator();
+    QAction* fields = signs->addAction(bw::Text(IDS_BW_TEXT_INSERT_FIELDS), this, [this] { InsertMetadataFields(); });
+    fields->setObjectName(QStringLiteral("insertFields"));
+    connect(signs, &QMenu::aboutToShow, this, [this, fields] { fields->setEnabled(static_cast<bool>(pickFields)); });
     insert->setMenu(signs);
     textRow->addWidget(insert);
     form->addRow(Caption(IDS_BW_TEXT_TEXT), textRow);
@@ -555,7 +585,7 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     m_tabs->addTab(m_boxEffects, bw::Text(IDS_BW_TAB_BOX_EFFECTS));
     m_tabs->addTab(m_textEffects, bw::Text(IDS_BW_TAB_TEXT_EFFECTS));
 
-    connect(m_text, &QLineEdit::textChanged, this, report);
+    connect(m_text, &QPlainTextEdit::textChanged, this, report);
     connect(m_face, &QFontComboBox::currentFontChanged, this, report);
     for (QSpinBox* box : {m_size, m_opacity, m_borderOpacity, m_thickness, m_fillOpacity, m_offset[0], m_offset[1],
                           m_offset[2], m_offset[3], m_margins[0], m_margins[1], m_margins[2], m_margins[3]})
@@ -570,6 +600,10 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     for (int side = 0; side < 4; ++side)
         connect(m_location[side], &QComboBox::currentIndexChanged, this,
                 [this, side] { ChooseLocationType(side, m_location[side]->currentData().toInt()); });
+    for (int side = 0; side < 4; ++side) {
+        connect(m_offset[side], &QSpinBox::valueChanged, this, [this] { UpdateOffsetRanges(); });
+        connect(m_offset[side], &QSpinBox::editingFinished, this, [this, side] { ClampOffsetEdits(side); });
+    }
     connect(m_tabs, &QTabWidget::currentChanged, this, report);
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
 }
@@ -610,13 +644,77 @@ void CDialogBatchProcessTextOverlay::ChooseLocationType(int side, int type)
                                               : bw::ConvertVerticalOffset(value, from, type, whole));
     }
     ShowOffsetControls();
+    UpdateOffsetRanges();
     Changed();
 }
 
 void CDialogBatchProcessTextOverlay::InsertText(const QString& text)
 {
-    m_text->insert(text);
+    m_text->insertPlainText(text);
     m_text->setFocus();
+}
+
+void CDialogBatchProcessTextOverlay::InsertMetadataFields()
+{
+    if (!pickFields)
+        return;
+    const std::optional<std::u16string> tokens = pickFields(this);
+    // No field chosen still replaces the selection, with nothing.
+    if (tokens)
+        InsertText(QString::fromStdU16String(*tokens));
+}
+
+void CDialogBatchProcessTextOverlay::UpdateOffsetRanges()
+{
+    for (auto& range : m_ranges)
+        range = {0, 0};
+    if (m_input.cx <= 0 || m_input.cy <= 0)
+        return;
+    const int w = m_input.cx;
+    const int h = m_input.cy;
+    int types[4];
+    int edges[4]; // left, right, top, bottom in picture pixels from the left or top
+    for (int side = 0; side < 4; ++side) {
+        types[side] = m_location[side]->currentData().toInt();
+        const int value = m_offset[side]->value();
+        const bool automatic = types[side] == 1;
+        if (side < kTop)
+            edges[side] = automatic ? (side == kLeft ? 0 : w) : bw::ConvertHorizontalOffset(value, types[side], 2, w);
+        else
+            edges[side] = automatic ? (side == kTop ? 0 : h) : bw::ConvertVerticalOffset(value, types[side], 6, h);
+    }
+    // Each side moves between the picture's border behind it and the box's opposite edge.
+    const int spans[4][2] = {{0, edges[1]}, {edges[0], w}, {0, edges[3]}, {edges[2], h}};
+    for (int side = 0; side < 4; ++side) {
+        if (types[side] == 1)
+            continue;
+        const bool horizontal = side < kTop;
+        const int whole = horizontal ? w : h;
+        auto offsetAt = [&](int edge) {
+            return horizontal ? bw::ConvertHorizontalOffset(edge, 2, types[side], whole)
+                              : bw::ConvertVerticalOffset(edge, 6, types[side], whole);
+        };
+        const int a = offsetAt(spans[side][0]);
+        const int b = offsetAt(spans[side][1]);
+        m_ranges[side] = {std::min(a, b), std::max(a, b)};
+    }
+}
+
+void CDialogBatchProcessTextOverlay::ClampOffsetEdits(int edited)
+{
+    const int order[5] = {edited, 0, 1, 2, 3};
+    for (const int side : order) {
+        if (side < 0 || side > 3)
+            continue;
+        // Setting a value measures the ranges again.
+        const auto [low, high] = m_ranges[side];
+        if (low == 0 && high == 0)
+            continue; // no range known
+        const int value = m_offset[side]->value();
+        const int clamped = std::clamp(value, low, high);
+        if (clamped != value)
+            m_offset[side]->setValue(clamped);
+    }
 }
 
 void CDialogBatchProcessTextOverlay::ShowOffsetControls()
@@ -631,7 +729,7 @@ void CDialogBatchProcessTextOverlay::WriteText(const CBatchProOperation& part)
     const CBatchFont& font = text.Font;
     {
         const QSignalBlocker block(m_text);
-        m_text->setText(QString::fromStdU16String(text.value.Str()));
+        m_text->setPlainText(QString::fromStdU16String(text.value.Str()));
     }
     if (!font.facename.IsEmpty()) {
         const QSignalBlocker block(m_face);
@@ -668,6 +766,7 @@ void CDialogBatchProcessTextOverlay::WriteText(const CBatchProOperation& part)
     m_allowanceX = text.effectAllowanceX;
     m_allowanceY = text.effectAllowanceY;
     ShowOffsetControls();
+    UpdateOffsetRanges();
 }
 
 void CDialogBatchProcessTextOverlay::WriteControls(CBatchProOperation* settings)
@@ -695,7 +794,7 @@ void CDialogBatchProcessTextOverlay::StoreSettings(CBatchProOperation* settings)
                                                  : CBatchTextOverlay::TAB_TEXT_EFFECT;
     CBatchTextOverlayText& text = overlay->Text;
     CBatchFont& font = text.Font;
-    text.value = bw::ToCString(m_text->text());
+    text.value = bw::ToCString(m_text->toPlainText());
     font.facename = bw::ToCString(m_face->currentFont().family());
     font.red = m_textColour->Colour().red();
     font.green = m_textColour->Colour().green();
@@ -836,6 +935,9 @@ CDialogBatchProcessWaterMarkMain::CDialogBatchProcessWaterMarkMain() : CTabFilte
     m_height = Spin(1, 30000);
     place->addRow(bw::Text(IDS_BW_EFFECT_WIDTH), m_width);
     place->addRow(bw::Text(IDS_BW_MARK_HEIGHT), m_height);
+    m_centre = new QPushButton(bw::Text(IDS_BW_MARK_CENTRE));
+    m_centre->setObjectName(QStringLiteral("watermarkCentre"));
+    place->addRow(m_centre);
     m_tabs->addTab(placement, bw::Text(IDS_BW_MARK_TAB_PLACEMENT));
 
     // Each apply box clears the other; both may stay clear.
@@ -865,8 +967,13 @@ CDialogBatchProcessWaterMarkMain::CDialogBatchProcessWaterMarkMain() : CTabFilte
             SetQuietly(m_height, std::max(1, MulDiv(m_width->value(), m_picture->GetHeight(), m_picture->GetWidth())));
         report();
     });
-    for (QComboBox* box : {m_horizontal, m_vertical, m_blend})
-        connect(box, &QComboBox::currentIndexChanged, this, report);
+    connect(m_blend, &QComboBox::currentIndexChanged, this, report);
+    connect(m_horizontal, &QComboBox::currentIndexChanged, this, [this] { ChooseAnchor(true); });
+    connect(m_vertical, &QComboBox::currentIndexChanged, this, [this] { ChooseAnchor(false); });
+    connect(m_centre, &QPushButton::clicked, this, [this] {
+        CenterBox();
+        Changed();
+    });
     connect(m_recent, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || static_cast<std::size_t>(index) >= m_paths.size())
             return;
@@ -982,6 +1089,8 @@ bool CDialogBatchProcessWaterMarkMain::ChoosePicture(const std::u16string& path)
         if (m_picture.IsValid()) {
             SetQuietly(m_width, m_picture->GetWidth());
             SetQuietly(m_height, m_picture->GetHeight());
+            // A new picture starts in the middle.
+            CenterBox();
         }
         return true;
     }
@@ -1021,6 +1130,11 @@ void CDialogBatchProcessWaterMarkMain::WriteControls(CBatchProOperation* setting
     FillRecentBox(bw::AddRecentWatermark(m_paths, m_path));
     SelectData(m_horizontal, misc.HorizontalOption);
     SelectData(m_vertical, misc.VerticalOption);
+    m_horizontalAnchor = m_horizontal->currentData().toInt();
+    m_verticalAnchor = m_vertical->currentData().toInt();
+    // A centred watermark has no offset to set.
+    m_horizontalValue->setEnabled(m_horizontalAnchor != 1);
+    m_verticalValue->setEnabled(m_verticalAnchor != 1);
     SetQuietly(m_horizontalValue, misc.HorizontalValue);
     SetQuietly(m_verticalValue, misc.VerticalValue);
     SelectData(m_blend, misc.BlendingMode);
@@ -1054,6 +1168,12 @@ void CDialogBatchProcessWaterMarkMain::StoreSettings(CBatchProOperation* setting
             image.SetAlphaImage(m_alphaPicture);
         }
     }
+    StorePlacement(misc);
+    overlay->Modified = 1;
+}
+
+void CDialogBatchProcessWaterMarkMain::StorePlacement(CBatchImageOverlayMisc& misc) const
+{
     misc.HorizontalOption = m_horizontal->currentData().toInt();
     misc.VerticalOption = m_vertical->currentData().toInt();
     misc.HorizontalValue = m_horizontalValue->value();
@@ -1062,7 +1182,50 @@ void CDialogBatchProcessWaterMarkMain::StoreSettings(CBatchProOperation* setting
     misc.Opacity = m_opacity->value();
     misc.Width = m_width->value();
     misc.Height = m_height->value();
-    overlay->Modified = 1;
+}
+
+RECT CDialogBatchProcessWaterMarkMain::Box() const
+{
+    CBatchImageOverlay placed;
+    StorePlacement(placed.Misc);
+    return PlaceImageOverlay(placed, SIZE{placed.Misc.Width, placed.Misc.Height}, m_input);
+}
+
+void CDialogBatchProcessWaterMarkMain::ChooseAnchor(bool horizontal)
+{
+    QComboBox* list = horizontal ? m_horizontal : m_vertical;
+    int& anchor = horizontal ? m_horizontalAnchor : m_verticalAnchor;
+    const int chosen = list->currentData().toInt();
+    if (chosen != anchor && m_input.cx > 0 && m_input.cy > 0) {
+        // The box stays where it stands: its place under the old anchor, said in the new one.
+        CBatchImageOverlay placed;
+        StorePlacement(placed.Misc);
+        (horizontal ? placed.Misc.HorizontalOption : placed.Misc.VerticalOption) = anchor;
+        const RECT box = PlaceImageOverlay(placed, SIZE{placed.Misc.Width, placed.Misc.Height}, m_input);
+        if (horizontal)
+            SetQuietly(m_horizontalValue, bw::WriteHorizontalOffset(chosen, box.left, box.right, m_input.cx,
+                                                                    m_horizontalValue->value()));
+        else
+            SetQuietly(m_verticalValue, bw::WriteVerticalOffset(chosen, box.top, box.bottom, m_input.cy,
+                                                                m_verticalValue->value()));
+    }
+    anchor = chosen;
+    (horizontal ? m_horizontalValue : m_verticalValue)->setEnabled(chosen != 1);
+    Changed();
+}
+
+void CDialogBatchProcessWaterMarkMain::CenterBox()
+{
+    if (m_input.cx <= 0 || m_input.cy <= 0)
+        return;
+    const int width = m_width->value();
+    const int height = m_height->value();
+    const int left = static_cast<int>(std::lround((m_input.cx - width) * 0.5));
+    const int top = static_cast<int>(std::lround((m_input.cy - height) * 0.5));
+    SetQuietly(m_horizontalValue, bw::WriteHorizontalOffset(m_horizontal->currentData().toInt(), left, left + width,
+                                                            m_input.cx, m_horizontalValue->value()));
+    SetQuietly(m_verticalValue, bw::WriteVerticalOffset(m_vertical->currentData().toInt(), top, top + height,
+                                                        m_input.cy, m_verticalValue->value()));
 }
 
 void CDialogBatchProcessWaterMarkMain::Reset()

@@ -13,14 +13,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+class CBatchImageOverlayMisc;
 class CBatchOverlayEffects;
 class CBatchTextOverlayEffect;
 class QFontComboBox;
 class QLabel;
-class QLineEdit;
+class QPlainTextEdit;
 
 namespace batchwizard {
 
@@ -44,6 +47,12 @@ int PixelsToRelative(int value, SIZE input);
 /// vertical 6 to 9 over the height; from automatic the value stays.
 int ConvertHorizontalOffset(int value, int from, int to, int width);
 int ConvertVerticalOffset(int value, int from, int to, int height);
+/// The offset of a watermark anchor that puts the box where it stands: from the left (2, 4) its
+/// left edge, from the right (3, 5) the distance of its right edge to the image's right border, in
+/// pixels or per cent of the width. Another anchor (centred) keeps the current value. The
+/// vertical form takes the top, bottom and the anchors 6 to 9.
+int WriteHorizontalOffset(int anchor, int left, int right, int width, int current);
+int WriteVerticalOffset(int anchor, int top, int bottom, int height, int current);
 
 /// The recently used watermark pictures: at most this many.
 inline constexpr std::size_t kRecentWatermarkLimit = 10;
@@ -105,16 +114,33 @@ public:
     ~CDialogBatchProcessTextOverlay() override;
     void StoreSettings(CBatchProOperation* settings) override;
     /// The size of the picture as it reaches the overlay: the unit and location conversions use it.
-    void SetOperationInputSize(SIZE size) { m_input = size; }
+    void SetOperationInputSize(SIZE size)
+    {
+        m_input = size;
+        UpdateOffsetRanges();
+    }
     /// Back to the text part's defaults; the effect tabs keep theirs.
     void Reset();
     void ChooseSizeUnit(int unit);
     void ChooseLocationType(int side, int type);
 
     QTabWidget* Tabs() const { return m_tabs; }
-    QLineEdit* TextEdit() const { return m_text; }
+    /// The text: several lines, each drawn on a line of its own.
+    QPlainTextEdit* TextEdit() const { return m_text; }
     /// The sign (trade mark, copyright, registered) put in where the cursor stands.
     void InsertSign(char16_t sign) { InsertText(QString(QChar(sign))); }
+    /// The field picker: the chosen fields as "<group:field>" tokens, nothing when cancelled.
+    /// The host sets it; without it the insert menu's fields command is disabled.
+    std::function<std::optional<std::u16string>(QWidget* owner)> pickFields;
+    /// Puts the tokens of the fields the user picks in place of the selection.
+    void InsertMetadataFields();
+    /// The values an offset may take: from the one that puts its edge on the picture's border to
+    /// the one that puts it on the opposite edge of the box, the smaller first. Both 0 for an
+    /// automatic side or while the picture's size is unknown.
+    std::pair<int, int> OffsetRange(int side) const { return m_ranges[side]; }
+    /// Each offset back inside its range (after an offset lost the focus). The edited side goes
+    /// first: the ranges of the others are measured from its edge.
+    void ClampOffsetEdits(int edited = -1);
     QSpinBox* SizeBox() const { return m_size; }
     QComboBox* SizeUnitBox() const { return m_unit; }
     QComboBox* AlignmentBox() const { return m_alignment; }
@@ -132,8 +158,9 @@ private:
     void WriteText(const CBatchProOperation& text);
     void InsertText(const QString& text);
     void ShowOffsetControls();
+    void UpdateOffsetRanges();
     QTabWidget* m_tabs;
-    QLineEdit* m_text;
+    QPlainTextEdit* m_text;
     QFontComboBox* m_face;
     QSpinBox* m_size;
     QComboBox* m_unit;
@@ -147,6 +174,7 @@ private:
     QComboBox* m_location[4]; ///< left, right, top, bottom
     QSpinBox* m_offset[4];
     int m_types[4] = {4, 5, 1, 9};
+    std::pair<int, int> m_ranges[4]{};
     QCheckBox* m_border;
     batchwizard::ColourButton* m_borderColour;
     QSpinBox* m_borderOpacity;
@@ -175,6 +203,13 @@ public:
     /// built-in watermark taking its place) when it does not decode.
     bool ChoosePicture(const std::u16string& path);
     void Reset();
+    /// The size of the picture as it reaches the watermark: the anchors and the centring are
+    /// measured in it.
+    void SetOperationInputSize(SIZE size) { m_input = size; }
+    /// Writes both offsets so that the watermark stands in the middle of the picture.
+    void CenterBox();
+    /// The watermark's box in the picture as the settings now place it.
+    RECT Box() const;
 
     QTabWidget* Tabs() const { return m_tabs; }
     QComboBox* RecentBox() const { return m_recent; }
@@ -182,7 +217,12 @@ public:
     QCheckBox* TransparentBox() const { return m_transparent; }
     QSpinBox* ColourValue(int index) const { return m_rgb[index]; }
     QComboBox* HorizontalBox() const { return m_horizontal; }
+    QComboBox* VerticalBox() const { return m_vertical; }
+    QSpinBox* HorizontalOffsetBox() const { return m_horizontalValue; }
+    QSpinBox* VerticalOffsetBox() const { return m_verticalValue; }
+    QPushButton* CentreButton() const { return m_centre; }
     QSpinBox* WidthBox() const { return m_width; }
+    QSpinBox* HeightBox() const { return m_height; }
     const std::vector<std::u16string>& RecentPaths() const { return m_paths; }
     const std::u16string& CurrentPath() const { return m_path; }
     /// The picture shown small, at most kThumbnailSide on its longer side; hidden without one.
@@ -200,6 +240,9 @@ private:
     bool LoadPicture();
     void ArrangeColourControls();
     void UpdateThumbnail();
+    void StorePlacement(CBatchImageOverlayMisc& misc) const;
+    /// The anchor of one direction changed: its offset says the same edge in the new unit.
+    void ChooseAnchor(bool horizontal);
     QTabWidget* m_tabs;
     QLabel* m_thumbnail;
     QImage m_thumbnailImage;
@@ -217,6 +260,11 @@ private:
     QSpinBox* m_opacity;
     QSpinBox* m_width;
     QSpinBox* m_height;
+    QPushButton* m_centre;
+    /// The anchors the offsets are written in: the lists' entries before a change.
+    int m_horizontalAnchor = 1;
+    int m_verticalAnchor = 1;
+    SIZE m_input{0, 0};
     std::vector<std::u16string> m_paths;
     std::u16string m_path;
     CDIBPtr m_picture;

@@ -198,10 +198,13 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
     const int last = job->operation == kAll ? BatchProfile::OPERATION_COUNT - 1 : job->operation;
     CDIBPtr input = source;
     CDIBPtr result = source;
+    SIZE inputSize{0, 0};
     for (int i = 0; source.IsValid() && i <= last && i < BatchProfile::OPERATION_COUNT; ++i) {
         CBatchProOperation* settings = job->settings->operations[static_cast<std::size_t>(i)].get();
-        if (i == job->operation)
+        if (i == job->operation) {
             input = result;
+            inputSize = tracked;
+        }
         if (!settings->Activated)
             continue;
         BatchApplyContext context;
@@ -233,9 +236,14 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         lceAuto = std::make_shared<const CBatchLCE>(lce->GetAutoSettings());
     QMetaObject::invokeMethod(
         this,
-        [this, inputView = std::move(inputView), resultView = std::move(resultView), lceAuto]() mutable {
+        [this, inputView = std::move(inputView), resultView = std::move(resultView), lceAuto, inputSize,
+         operation = job->operation]() mutable {
             m_input = std::move(inputView);
             m_result = std::move(resultView);
+            if (inputSize.cx > 0 && inputSize.cy > 0) {
+                m_inputOperation = operation;
+                m_operationInput = inputSize;
+            }
             m_lceAuto = std::move(lceAuto);
             ++m_finished;
             if (onRendered)

@@ -58,6 +58,12 @@ public:
         std::lock_guard guard(m_sourceLock);
         return m_sourceSize;
     }
+    /// The size of the picture as it reached the operation in the last render that showed that
+    /// operation (the earlier operations applied at the picture's own scale); 0 x 0 before one.
+    SIZE OperationInputSize(int operation) const
+    {
+        return operation == m_inputOperation ? m_operationInput : SIZE{0, 0};
+    }
     /// Renders finished (not counting stopped ones), and those that stopped before their end.
     int Finished() const { return m_finished; }
     int Stopped() const { return m_stopped.load(); }
@@ -94,6 +100,8 @@ private:
     SIZE m_sourceSize{0, 0};
     QImage m_input;
     QImage m_result;
+    int m_inputOperation = kSource;
+    SIZE m_operationInput{0, 0};
 };
 
 /// The pixels of a buffer as a picture; empty for no buffer or one of no size.

@@ -3,6 +3,7 @@
 #include "batch/runners/TextLayer.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchFieldPicker.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchTonePages.h"
@@ -171,6 +172,7 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     m_preview = std::make_unique<BatchPreview>(512);
     m_preview->onRendered = [this] {
         ShowViews();
+        HandOperationInputSize();
         // The curves tab draws the histogram of the picture shown.
         if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage()))
             exposure->OnPreviewImage(m_preview->InputView());
@@ -874,12 +876,15 @@ void CBatchProcessMainPage::SelectOperation(int value)
         page->onParametersChanged = [this] { OnParametersChanged(); };
         if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(page.get()))
             exposure->onToolMode = [this](int mode) { ShowPickCursor(mode != 0); };
+        if (auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page.get()); text && m_context.host.dataManager)
+            text->pickFields = [this](QWidget* owner) {
+                return bw::PickMetadataTokens(m_context.host.dataManager, owner);
+            };
         found = m_pageMap.emplace(value, std::move(page)).first;
     }
     m_currentPage = value;
     CTabFilterPageEx* page = found->second.get();
-    if (auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page))
-        text->SetOperationInputSize(m_preview->SourceSize());
+    HandOperationInputSize();
     // Showing a page loads it; neither switches its operation on.
     page->LoadSettings(settings, true);
     page->show();
@@ -889,6 +894,20 @@ void CBatchProcessMainPage::SelectOperation(int value)
     m_viewStrip->SetFirstTabText(page->Title(), false);
     m_viewStrip->SetSecondTabText(page->Title(), false);
     GrowToShow(*page);
+}
+
+void CBatchProcessMainPage::HandOperationInputSize()
+{
+    // The overlays are placed in the picture as it reaches them, after a resize or a crop; until
+    // a render has shown that, the source's own size stands in.
+    SIZE size = m_preview->OperationInputSize(m_currentPage);
+    if (size.cx <= 0 || size.cy <= 0)
+        size = m_preview->SourceSize();
+    CTabFilterPageEx* page = CurrentSettingsPage();
+    if (auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page))
+        text->SetOperationInputSize(size);
+    else if (auto* mark = dynamic_cast<CDialogBatchProcessWaterMarkMain*>(page))
+        mark->SetOperationInputSize(size);
 }
 
 void CBatchProcessMainPage::ShowStripFor(int value)

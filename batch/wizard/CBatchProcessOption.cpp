@@ -3,6 +3,7 @@
 #include "batch/tools/CBatchConvert.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/wizard/BatchEncoderControls.h"
+#include "batch/wizard/BatchFieldPicker.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -11,6 +12,7 @@
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CDirEntry.h"
+#include "qxm/common/MD_MetadataList.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -72,6 +74,8 @@ QComboBox* EditableBox(const char* name)
 CBatchProcessOption::CBatchProcessOption(BatchWizardContext& context, CDirRefTable* entries)
     : registryKey(kProgramRegistryKey), m_context(context), m_entries(entries)
 {
+    if (m_context.host.dataManager != nullptr)
+        pickFields = [this](QWidget* owner) { return bw::PickMetadataTokens(m_context.host.dataManager, owner); };
     setObjectName(QStringLiteral("batchOutputPage"));
     auto* layout = bw::PageLayout(this);
 
@@ -169,6 +173,10 @@ CBatchProcessOption::CBatchProcessOption(BatchWizardContext& context, CDirRefTab
                           [this] { InsertSourceNamePlaceholder(); });
     insertMenu->addAction(bw::Text(IDS_BW_INSERT_SEQUENCE).remove(QLatin1Char('&')), this,
                           [this] { InsertSequencePlaceholder(); });
+    QAction* fields = insertMenu->addAction(bw::Text(IDS_BW_INSERT_METADATA).remove(QLatin1Char('&')), this,
+                                            [this] { InsertMetadataPlaceholder(); });
+    fields->setObjectName(QStringLiteral("insertFields"));
+    connect(insertMenu, &QMenu::aboutToShow, this, [this, fields] { fields->setEnabled(static_cast<bool>(pickFields)); });
     insertMenu->addAction(bw::Text(IDS_BW_SEQUENCE_TITLE), this, [this] {
         CBatchProcessSequenceNumberOptions options(this, m_start, m_numbers);
         if (options.exec() == QDialog::Accepted) {
@@ -303,10 +311,10 @@ void CBatchProcessOption::ApplyFormatChange()
 {
     const QString text = m_format->currentText().toLower();
     const bool carriesMetadata = text.contains(QLatin1String("jpeg")) || text.contains(QLatin1String("tif"));
-    // The boxes of a format that cannot carry metadata are disabled; their bits stay as they are.
-    m_metaA->setEnabled(carriesMetadata);
-    m_metaB->setEnabled(carriesMetadata);
     const auto format = static_cast<std::uint32_t>(m_format->currentIndex() >= 0 ? m_format->currentData().toInt() : 0);
+    // A box is offered only where the encoder stores its kind; a disabled box keeps its bits.
+    m_metaA->setEnabled(carriesMetadata && bw::EncoderStoresMetadataKind(format, MetadataKind::Iptc));
+    m_metaB->setEnabled(carriesMetadata && bw::EncoderStoresMetadataKind(format, MetadataKind::AudioAnnotation));
     // Another format's settings mean nothing to this encoder.
     if (format != m_blockFormat) {
         m_blockFormat = format;
@@ -372,6 +380,17 @@ void CBatchProcessOption::InsertSequencePlaceholder()
     const int files = m_entries ? m_entries->GetCount() : 0;
     const int length = batchwizard::SequencePlaceholderLength(m_start, files);
     PutOnTop(m_template, m_template->currentText() + QString(length, QLatin1Char('#')));
+    RefreshSample();
+}
+
+void CBatchProcessOption::InsertMetadataPlaceholder()
+{
+    if (!pickFields)
+        return;
+    const std::optional<std::u16string> tokens = pickFields(this);
+    if (!tokens)
+        return;
+    PutOnTop(m_template, m_template->currentText() + QString::fromStdU16String(*tokens));
     RefreshSample();
 }
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <functional>
 #include <vector>
@@ -153,6 +155,8 @@ private:
 
 private:
     void ShowViews();
+    /// Gives the overlay page shown the size of the picture as it reaches its operation.
+    void HandOperationInputSize();
     void SelectOperation(int value);
     void GrowToShow(QWidget& page);
 };
@@ -170,6 +174,11 @@ public:
     /// Appends the sequence placeholder to the template.
     void InsertSequencePlaceholder();
     void InsertSourceNamePlaceholder();
+    /// Appends the tokens of the fields the user picks to the template.
+    void InsertMetadataPlaceholder();
+    /// The field picker: the chosen fields as "<group:field>" tokens, nothing when cancelled;
+    /// set over the host's data manager, unset (the command disabled) without one.
+    std::function<std::optional<std::u16string>(QWidget* owner)> pickFields;
     /// The sample name of the first file.
     QString Sample() const;
     void StoreSettings();

@@ -13,7 +13,9 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestClock.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -440,6 +442,32 @@ TEST_F(BatchOutputPageTest, TheSequencePlaceholderFitsTheFileCount)
     }
 }
 
+TEST_F(BatchOutputPageTest, TheMetadataPlaceholderAppendsThePickedFields)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    page.ByTemplate()->setChecked(true);
+    page.TemplateBox()->setEditText(QStringLiteral("trip_"));
+    struct Case {
+        std::optional<std::u16string> picked;
+        const char* expected;
+    };
+    const Case cases[] = {{std::nullopt, "trip_"}, {u"<File:Name>", "trip_<File:Name>"}};
+    for (const Case& c : cases) {
+        page.pickFields = [&c](QWidget*) { return c.picked; };
+        page.InsertMetadataPlaceholder();
+        EXPECT_EQ(page.TemplateBox()->currentText(), QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(page.TemplateBox()->itemText(0), QStringLiteral("trip_<File:Name>")) << "the new template leads the list";
+    // Without a host's fields the command is there but disabled.
+    page.pickFields = nullptr;
+    auto* insert = page.findChild<QPushButton*>(QStringLiteral("insertButton"));
+    ASSERT_NE(insert, nullptr);
+    QAction* fields = insert->menu()->findChild<QAction*>(QStringLiteral("insertFields"));
+    ASSERT_NE(fields, nullptr);
+    Q_EMIT insert->menu()->aboutToShow();
+    EXPECT_FALSE(fields->isEnabled());
+}
+
 TEST_F(BatchOutputPageTest, TheSampleNamesTheFirstFile)
 {
     CBatchProcessOption& page = OpenPage(2);
@@ -499,6 +527,31 @@ TEST_F(BatchOutputPageTest, AFormatWithoutMetadataDisablesItsBoxesAndKeepsTheBit
     EXPECT_EQ(output.Format, static_cast<int32_t>(batchtest::kPng));
     page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kTif)));
     EXPECT_TRUE(page.MetadataA()->isEnabled());
+}
+
+TEST_F(BatchOutputPageTest, TheMetadataBoxesFollowTheKindsTheEncoderStores)
+{
+    // The JPEG and TIFF encoders store IPTC but not spoken annotations; PNG's name rules it out.
+    CBatchProcessOption& page = OpenPage(1);
+    struct Case {
+        std::uint32_t format;
+        bool a, b;
+    };
+    const Case cases[] = {{batchtest::kJpg, true, false}, {batchtest::kTif, true, false}, {batchtest::kPng, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(c.format)));
+        ASSERT_EQ(page.FormatBox()->currentData().toUInt(), c.format);
+        EXPECT_EQ(page.MetadataA()->isEnabled(), c.a);
+        EXPECT_EQ(page.MetadataB()->isEnabled(), c.b);
+    }
+    // The audio bits of a disabled box stay as the profile holds them.
+    CBatchOutputOption& output = wizard->Context().Profile().OutputOption;
+    output.SetMetadataBit(2, true);
+    page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kJpg)));
+    page.MetadataB()->setChecked(false);
+    page.StoreSettings();
+    EXPECT_TRUE(output.GetMetadataBit(2));
 }
 
 /// The encoder's defaults for the format, as a block.

@@ -14,11 +14,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPixmap>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <fstream>
 
@@ -69,11 +72,11 @@ TEST_F(OverlayPagesTest, TheTextPageSwitchesItsOperationOnOnlyWhenEdited)
     EXPECT_EQ(settings.Activated, 0) << "showing the page switches nothing on";
     EXPECT_FALSE(page.IsRowChecked(row));
 
-    text->TextEdit()->setText(QStringLiteral("Holiday <date>"));
+    text->TextEdit()->setPlainText(QStringLiteral("Holiday <date>"));
     EXPECT_EQ(settings.Activated, 1);
     EXPECT_TRUE(page.IsRowChecked(row));
     EXPECT_EQ(settings.Text.value, CString(u"Holiday <date>"));
-    text->TextEdit()->setCursorPosition(0);
+    text->TextEdit()->moveCursor(QTextCursor::Start);
     text->InsertSign(u'\u00A9');
     EXPECT_EQ(settings.Text.value, CString(u"\u00A9Holiday <date>"));
 
@@ -127,7 +130,7 @@ TEST_F(OverlayPagesTest, ALocationTypeChangeKeepsTheEdgeAndResetKeepsTheEffects)
     EXPECT_EQ(settings.Text.leftOffset, 5);
     EXPECT_EQ(settings.Text.leftValue, 75);
 
-    page.TextEdit()->setText(QStringLiteral("changed"));
+    page.TextEdit()->setPlainText(QStringLiteral("changed"));
     page.Reset();
     page.StoreSettings(&settings);
     CBatchTextOverlayText defaults;
@@ -135,6 +138,93 @@ TEST_F(OverlayPagesTest, ALocationTypeChangeKeepsTheEdgeAndResetKeepsTheEffects)
     EXPECT_EQ(settings.Text.leftOffset, defaults.leftOffset);
     EXPECT_EQ(settings.TextEffects.Effects.option, CBatchOverlayEffects::PIXELATE) << "the effects stay";
     EXPECT_EQ(settings.TextEffects.Effects.Pixelate.Value(u"width"), 17);
+}
+
+TEST_F(OverlayPagesTest, TheOverlayTextTakesLinesAndPickedFields)
+{
+    CDialogBatchProcessTextOverlay page;
+    CBatchTextOverlay settings;
+    settings.Text.value = CString(u"Line one\nLine two");
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(page.TextEdit()->toPlainText(), QStringLiteral("Line one\nLine two")) << "the break is kept";
+
+    // Enter breaks the line where the cursor stands.
+    page.TextEdit()->setPlainText(QStringLiteral("ab"));
+    QTextCursor cursor = page.TextEdit()->textCursor();
+    cursor.setPosition(1);
+    page.TextEdit()->setTextCursor(cursor);
+    QTest::keyClick(page.TextEdit(), Qt::Key_Return);
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Text.value, CString(u"a\nb"));
+
+    // The picked fields replace the selection; a cancelled picker changes nothing, an empty
+    // choice removes the selection.
+    struct Case {
+        std::optional<std::u16string> picked;
+        const char16_t* expected;
+    };
+    const Case cases[] = {{u"<File:Name><EXIF:Date Taken>", u"Shot <File:Name><EXIF:Date Taken> here"},
+                          {std::nullopt, u"Shot XX here"},
+                          {u"", u"Shot  here"}};
+    for (const Case& c : cases) {
+        page.TextEdit()->setPlainText(QStringLiteral("Shot XX here"));
+        cursor = page.TextEdit()->textCursor();
+        cursor.setPosition(5);
+        cursor.setPosition(7, QTextCursor::KeepAnchor);
+        page.TextEdit()->setTextCursor(cursor);
+        page.pickFields = [&c](QWidget*) { return c.picked; };
+        page.InsertMetadataFields();
+        page.StoreSettings(&settings);
+        EXPECT_EQ(settings.Text.value, CString(c.expected));
+    }
+}
+
+TEST_F(OverlayPagesTest, TextOffsetsStayBetweenTheBorderAndTheOppositeEdge)
+{
+    // On 3000 x 2000: the left edge 25 % in (750), the right edge 600 pixels from the right
+    // (2400), the top automatic, the bottom 10 % up (1800).
+    CDialogBatchProcessTextOverlay page;
+    page.SetOperationInputSize(SIZE{3000, 2000});
+    CBatchTextOverlay settings;
+    settings.Text.leftOffset = 4;
+    settings.Text.leftValue = 25;
+    settings.Text.rightOffset = 3;
+    settings.Text.rightValue = 600;
+    settings.Text.topOffset = 1;
+    settings.Text.bottomOffset = 9;
+    settings.Text.bottomValue = 10;
+    page.LoadSettings(&settings, true);
+    struct Case {
+        int side;
+        std::pair<int, int> range;
+        int typed, kept;
+    };
+    const Case cases[] = {
+        {0, {0, 80}, 99, 80},       // per cent from left: 0 up to the right edge's 80 %
+        {1, {0, 2250}, 32000, 2250}, // pixels from right: the right border up to the left edge
+        {1, {0, 2250}, -40, 0},
+        {2, {0, 0}, 0, 0},          // automatic: no range
+        {3, {0, 100}, 50, 50},      // per cent from bottom: up to the automatic top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        EXPECT_EQ(page.OffsetRange(c.side), c.range);
+        if (c.side == 2)
+            continue;
+        page.OffsetBox(c.side)->setValue(c.typed);
+        page.ClampOffsetEdits(c.side);
+        EXPECT_EQ(page.OffsetBox(c.side)->value(), c.kept);
+        EXPECT_EQ(page.OffsetBox(0)->value(), c.side == 0 ? c.kept : 25) << "the other sides stay";
+        // Back to the loaded value for the next case.
+        page.LoadSettings(&settings, true);
+    }
+    // Leaving the edit clamps it.
+    page.OffsetBox(0)->setValue(95);
+    Q_EMIT page.OffsetBox(0)->editingFinished();
+    EXPECT_EQ(page.OffsetBox(0)->value(), 80);
+    // Moving one edge moves the range of the side across from it.
+    page.OffsetBox(0)->setValue(50); // 1500
+    EXPECT_EQ(page.OffsetRange(1), std::make_pair(0, 1500));
 }
 
 TEST_F(OverlayPagesTest, TheRecentWatermarksValueIsByteExact)
@@ -214,6 +304,87 @@ TEST_F(OverlayPagesTest, TheWatermarkPageTakesAPictureAndItsPlacement)
     EXPECT_EQ(page.CurrentPath(), std::u16string(CBatchImageOverlayImage::kBuiltInLogo));
     for (const std::u16string& path : page.RecentPaths())
         EXPECT_NE(path, broken.u16string());
+}
+
+TEST_F(OverlayPagesTest, AWatermarkAnchorChangeKeepsTheBoxWhereItStands)
+{
+    // A 200 x 100 watermark on a 3000 x 2000 picture. Pixel anchors say the edge exactly; a per
+    // cent can be half a per cent of the side away.
+    const SIZE picture{3000, 2000};
+    struct Case {
+        bool horizontal;
+        int from, value, to;
+    };
+    const Case cases[] = {
+        {true, 4, 10, 3},   {true, 4, 10, 5},    {true, 4, 10, 2},   {true, 2, 317, 3}, {true, 2, 317, 5},
+        {true, 3, 120, 2},  {true, 3, 120, 4},   {true, 5, 7, 2},    {true, 5, 7, 3},   {true, 1, 0, 2},
+        {true, 1, 0, 3},    {true, 1, 0, 5},     {false, 9, 10, 6},  {false, 9, 10, 7}, {false, 8, 25, 9},
+        {false, 6, 40, 7},  {false, 7, 40, 8},   {false, 1, 0, 7},   {false, 1, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.horizontal ? "horizontal " : "vertical ") << c.from << " -> " << c.to);
+        CDialogBatchProcessWaterMarkMain page;
+        page.SetOperationInputSize(picture);
+        CBatchImageOverlay settings;
+        settings.Misc.Width = 200;
+        settings.Misc.Height = 100;
+        (c.horizontal ? settings.Misc.HorizontalOption : settings.Misc.VerticalOption) = c.from;
+        (c.horizontal ? settings.Misc.HorizontalValue : settings.Misc.VerticalValue) = c.value;
+        page.LoadSettings(&settings, true);
+        const RECT before = page.Box();
+        QComboBox* anchor = c.horizontal ? page.HorizontalBox() : page.VerticalBox();
+        anchor->setCurrentIndex(anchor->findData(c.to));
+        page.StoreSettings(&settings);
+        EXPECT_EQ(c.horizontal ? settings.Misc.HorizontalOption : settings.Misc.VerticalOption, c.to);
+        const RECT after = page.Box();
+        const bool percent = c.to == 4 || c.to == 5 || c.to == 8 || c.to == 9;
+        const int slack = percent ? (c.horizontal ? picture.cx : picture.cy) / 200 : 0;
+        EXPECT_LE(std::abs(after.left - before.left), slack);
+        EXPECT_LE(std::abs(after.top - before.top), slack);
+        EXPECT_EQ(after.right - after.left, 200);
+        EXPECT_EQ(after.bottom - after.top, 100);
+        EXPECT_TRUE((c.horizontal ? page.HorizontalOffsetBox() : page.VerticalOffsetBox())->isEnabled());
+        EXPECT_FALSE((c.horizontal ? page.VerticalOffsetBox() : page.HorizontalOffsetBox())->isEnabled())
+            << "the other direction stays centred";
+    }
+}
+
+TEST_F(OverlayPagesTest, TheCentreButtonAndANewPictureCentreTheWatermark)
+{
+    const SIZE picture{3000, 2000};
+    struct Case {
+        int horizontal, vertical;
+    };
+    // Each unit says the middle its own way; a per cent lands within half a per cent.
+    const Case cases[] = {{2, 6}, {3, 7}, {4, 8}, {5, 9}};
+    const auto file = Folder() / "mark.png";
+    ASSERT_TRUE(WriteImage(file, batchtest::kPng, 300, 150));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.horizontal << " " << c.vertical);
+        CDialogBatchProcessWaterMarkMain page;
+        page.SetOperationInputSize(picture);
+        CBatchImageOverlay settings;
+        settings.Misc.HorizontalOption = c.horizontal;
+        settings.Misc.VerticalOption = c.vertical;
+        settings.Misc.HorizontalValue = 0;
+        settings.Misc.VerticalValue = 0;
+        settings.Misc.Width = 200;
+        settings.Misc.Height = 100;
+        page.LoadSettings(&settings, true);
+        page.CentreButton()->click();
+        RECT box = page.Box();
+        EXPECT_NEAR(box.left, 1400, 15);
+        EXPECT_NEAR(box.top, 950, 10);
+
+        // A picture chosen afterwards takes its own size and the middle.
+        page.HorizontalOffsetBox()->setValue(0);
+        page.VerticalOffsetBox()->setValue(0);
+        ASSERT_TRUE(page.ChoosePicture(file.u16string()));
+        box = page.Box();
+        EXPECT_NEAR(box.left, 1350, 15);
+        EXPECT_NEAR(box.top, 925, 10);
+        EXPECT_EQ(box.right - box.left, 300);
+    }
 }
 
 /// A left-button press on the widget at the point.
