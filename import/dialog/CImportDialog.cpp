@@ -17,6 +17,7 @@
 #include "import/dialog/CImportAdvDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "import/dialog/COfflinePropertyPane.h"
+#include "import/dialog/COfflineThumbSizeCtrl.h"
 #include "import/dialog/CRenameTemplatesEditorDlg.h"
 #include "import/dialog/OfflineMetadata.h"
 #include "platform/base/Text.h"
@@ -390,7 +391,19 @@ void CImportDialog::BuildLayout()
     top->addWidget(m_pane);
     layout->addLayout(top, 1);
     m_count = new QLabel(this);
-    layout->addWidget(m_count);
+    auto* below = new QHBoxLayout();
+    below->addWidget(m_count, 1);
+    // Moves only this dialog's thumbnails: the browser's own size stays as it is.
+    m_thumbSize = new COfflineThumbSizeCtrl(m_context.maxThumbnailWidth, [this](int width, int height) {
+        // Posted, so a dragged slider is not held up by the list's new layout.
+        QTimer::singleShot(0, this, [this, width, height] { SetThumbnailSize(QSize(width, height)); });
+    });
+    m_thumbSize->Create(this, QRect(0, 0, 150, 25), "ImportThumbSizeCtrl");
+    m_thumbSize->setFixedSize(150, 25);
+    m_thumbSize->SetThumbnailSizeDisplay(SIZE{m_thumbBox.width(), m_thumbBox.height()});
+    m_thumbSize->show();
+    below->addWidget(m_thumbSize);
+    layout->addLayout(below);
 
     auto* options = new QGridLayout();
     int line = 0;
@@ -639,6 +652,26 @@ void CImportDialog::LoadThumbnails()
                 Qt::QueuedConnection);
         });
     }
+}
+
+void CImportDialog::SetThumbnailSize(QSize box)
+{
+    if (box.isEmpty() || box == m_thumbBox)
+        return;
+    m_thumbBox = box;
+    // Thumbnails of the old box that are still to come are dropped.
+    m_thumbPool->clear();
+    ++m_thumbGeneration;
+    m_thumbsPending.clear();
+    m_thumbs.clear();
+    {
+        QSignalBlocker block(m_files);
+        m_files->setIconSize(m_thumbBox);
+        m_files->setGridSize(m_thumbBox + QSize(40, 44));
+        for (int index = 0; index < m_files->count(); ++index)
+            m_files->item(index)->setIcon(QIcon());
+    }
+    LoadThumbnails();
 }
 
 void CImportDialog::OnThumbnailReady(const QString& path, const QImage& image, int generation)
@@ -1472,9 +1505,10 @@ bool CImportDialog::StartImport()
         if (ImportSettingsBase* record = m_presets.GetAt(index))
             record->isDefault = true;
         m_presets.Move(index, 0);
-    } else {
-        m_presets.Add(std::move(last));
     }
+    // The nameless record is there either way: the kept preset's flag opens the next dialog on
+    // it, and the record stays to be chosen.
+    m_presets.Add(std::move(last));
     m_presets.Save();
     {
         CRegistrySettings settings;
@@ -1494,7 +1528,8 @@ bool CImportDialog::StartImport()
     for (QWidget* control : std::initializer_list<QWidget*>{
              m_files, m_groups, m_grouping, m_destination, m_backup, m_backupFlag, m_subfolderFlag, m_subfolderMode,
              m_subfolderText, m_renameFlag, m_rename, m_rotate, m_delete, m_presetCombo, m_presetSave,
-             m_presetDelete, m_destinationBrowse, m_backupBrowse, m_metadataCombo, m_advanced, m_import})
+             m_presetDelete, m_destinationBrowse, m_backupBrowse, m_metadataCombo, m_advanced, m_import,
+             m_thumbSize})
         control->setEnabled(false);
 
     m_items->ClearCheckToggled();

@@ -36,6 +36,7 @@ class QTreeWidgetItem;
 namespace orquil::importdialog {
 
 class COfflinePropertyPane;
+class COfflineThumbSizeCtrl;
 class CImportSmallDlg;
 
 /// The subfolder modes of the mode combo, in its order.
@@ -69,6 +70,9 @@ public:
     QComboBox* GroupingCombo() const { return m_grouping; }
     QListWidget* FileList() const { return m_files; }
     QLabel* CountText() const { return m_count; }
+    COfflineThumbSizeCtrl* ThumbSizeControl() const { return m_thumbSize; }
+    /// The file list's thumbnail box: the cells are laid out again and the thumbnails made afresh.
+    void SetThumbnailSize(QSize box);
     QPushButton* ImportButton() const { return m_import; }
     QPushButton* AdvancedButton() const { return m_advanced; }
     QRadioButton* AllFilesButton() const { return m_viewAll; }
@@ -190,6 +194,7 @@ private:
     QRadioButton* m_viewChecked = nullptr;
     QListWidget* m_files = nullptr;
     QLabel* m_count = nullptr;
+    COfflineThumbSizeCtrl* m_thumbSize = nullptr;
     QComboBox* m_destination = nullptr;
     QPushButton* m_destinationBrowse = nullptr;
     QCheckBox* m_backupFlag = nullptr;

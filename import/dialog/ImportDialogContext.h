@@ -45,6 +45,8 @@ struct ImportDialogContext {
     /// decoder plug-ins, RAW files included. Called on worker threads. Empty: the dialog keeps a
     /// thumbnail cache of its own on `data` (no data: no thumbnails).
     std::function<QImage(const std::u16string& path, QSize box)> thumbnail;
+    /// The widest thumbnail the size control offers (the thumbnail options' MaxDisplayThumbSize).
+    int maxThumbnailWidth = 320;
     /// The catalogue side of the run; null copies only.
     IImportHost* host = nullptr;
     std::function<void(const std::vector<std::u16string>& folders)> browseFolders;

@@ -7,6 +7,7 @@
 #include "import/ImportPresets.h"
 #include "import/dialog/CImportDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
+#include "import/dialog/COfflineThumbSizeCtrl.h"
 #include "import/dialog/CRenameTemplatesEditorDlg.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
@@ -159,6 +160,49 @@ TEST_F(ImportDialogTest, ThumbnailsComeFromTheProgramsDecodersOffTheInterfaceThr
         EXPECT_EQ(box, QSize(81, 60)) << QString::fromStdU16String(path).toStdString();
     const QImage raw = files->item(0)->icon().pixmap(QSize(81, 60)).toImage();
     EXPECT_EQ(raw.pixelColor(raw.width() / 2, raw.height() / 2), QColor(Qt::red));
+}
+
+TEST_F(ImportDialogTest, TheSizeControlMovesOnlyTheDialogsThumbnailsAndStoresNothing)
+{
+    WriteJpeg(source / "a1.jpg", 1);
+    std::mutex lock;
+    std::vector<QSize> boxes;
+    context.thumbnail = [&](const std::u16string&, QSize box) {
+        std::lock_guard guard(lock);
+        boxes.push_back(box);
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        return image;
+    };
+    auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+    CImportDialog dialog(session, context);
+    auto* control = dialog.ThumbSizeControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->objectName(), QStringLiteral("ImportThumbSizeCtrl"));
+    EXPECT_EQ(control->GetSizeText(), u"81x60");
+    EXPECT_EQ(control->GetMinSize(), 75);
+    EXPECT_EQ(control->GetMaxSize(), 320);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !dialog.FileList()->item(0)->icon().isNull(); }));
+
+    struct Case {
+        int slider;
+        QSize box;
+    };
+    for (const Case& c : {Case{160, {160, 120}}, Case{10, {75, 56}}, Case{999, {320, 240}}}) {
+        control->ApplySize(c.slider); // as the slider moves
+        ASSERT_TRUE(orquil::test::PumpUntil([&] {
+            std::lock_guard guard(lock);
+            return dialog.FileList()->iconSize() == c.box && !boxes.empty() && boxes.back() == c.box &&
+                   !dialog.FileList()->item(0)->icon().isNull();
+        })) << c.slider;
+        EXPECT_EQ(control->GetThumbnailSize().cx, c.box.width());
+        EXPECT_EQ(control->GetThumbnailSize().cy, c.box.height());
+    }
+    // The next dialog starts small again: the width was never kept.
+    CImportDialog next(session, context);
+    EXPECT_EQ(next.ThumbSizeControl()->GetSizeText(), u"81x60");
+    EXPECT_EQ(next.FileList()->iconSize(), QSize(81, 60));
 }
 
 TEST_F(ImportDialogTest, AGroupClickSetsItsFilesAndTheCountAndImportFollow)
@@ -614,9 +658,10 @@ TEST_F(ImportDialogTest, ThePresetsBarShowsChangesAndTheNextDialogOpensWithWhatW
         runImport(dialog);
     }
     {
-        // Used as it stood: the next dialog opens with it.
+        // Used as it stood: the next dialog opens with it, the last used record beside it.
         CImportDialog dialog(session, context);
         EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("CARD"));
+        EXPECT_GE(dialog.PresetCombo()->findText(QStringLiteral("Last used settings")), 0);
         EXPECT_FALSE(dialog.RotateCheck()->isChecked());
         dialog.DeleteCheck()->setChecked(true);
         runImport(dialog);
