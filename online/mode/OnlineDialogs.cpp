@@ -1,9 +1,13 @@
 #include "online/mode/OnlineDialogs.h"
 
+#include "filemodel/CDirEntry.h"
 #include "online/mode/OnlineTexts.h"
 #include "online/model/OnlineNames.h"
+#include "online/model/OnlineThumbnail.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+
+#include <algorithm>
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -168,9 +172,46 @@ QSize COnlineFilePreviewDlg::WindowSizeFor(QSize picture, QSize frame, int deskt
     return {outerWidth, outerHeight};
 }
 
-COnlineFilePreviewDlg::COnlineFilePreviewDlg(QWidget* parent, COnlineModel& model, OnlineNodePtr item, const QImage& thumbnail)
+QSize COnlineFilePreviewDlg::ShownSizeFor(QSize itemSize, QSize largeSize)
+{
+    int width = itemSize.width() > 0 ? itemSize.width() : 100;
+    int height = itemSize.height() > 0 ? itemSize.height() : 100;
+    if (largeSize.width() > 0 && largeSize.height() > 0) {
+        width = std::min(width, largeSize.width());
+        height = std::min(height, largeSize.height());
+    }
+    return {width, height};
+}
+
+QRect COnlineFilePreviewDlg::PictureRectFor(const QRect& area, QSize shownSize, QSize imageSize)
+{
+    if (area.isEmpty() || imageSize.isEmpty())
+        return {};
+    const bool smaller = shownSize.width() < area.width() && shownSize.height() < area.height();
+    const QRect box = smaller ? QRect(area.x() + (area.width() - shownSize.width()) / 2,
+                                      area.y() + (area.height() - shownSize.height()) / 2, shownSize.width(),
+                                      shownSize.height())
+                              : area;
+    const QSize fitted = imageSize.scaled(box.size(), Qt::KeepAspectRatio);
+    return {box.x() + (box.width() - fitted.width()) / 2, box.y() + (box.height() - fitted.height()) / 2,
+            std::max(1, fitted.width()), std::max(1, fitted.height())};
+}
+
+const QImage& COnlineFilePreviewDlg::GetShownPicture()
+{
+    const QImage& picture = GetPicture();
+    if (picture.isNull() || picture.cacheKey() != m_shownKey) {
+        m_shown = GammaCorrected(picture, m_curve);
+        m_shownKey = picture.isNull() ? 0 : picture.cacheKey();
+    }
+    return m_shown;
+}
+
+COnlineFilePreviewDlg::COnlineFilePreviewDlg(QWidget* parent, COnlineModel& model, OnlineNodePtr item, const QImage& thumbnail,
+                                             double gamma)
     : QDialog(parent), m_model(model), m_item(std::move(item)), m_thumbnail(thumbnail)
 {
+    m_curve.SetGamma(gamma);
     setWindowTitle(m_item ? QString::fromStdU16String(m_item->GetName()) : QString());
     auto* close = new QPushButton(tr("Close"), this);
     close->setObjectName(QStringLiteral("close"));
@@ -268,12 +309,21 @@ void COnlineFilePreviewDlg::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     const QRect area = rect().adjusted(10, 10, -10, -40);
-    const QImage& picture = GetPicture();
+    const QImage& picture = GetShownPicture();
     if (!picture.isNull()) {
-        const QSize fitted = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
-        const QSize drawn = picture.width() < area.width() && picture.height() < area.height() ? picture.size() : fitted;
-        const QRect target(area.center() - QPoint(drawn.width() / 2, drawn.height() / 2), drawn);
-        painter.drawImage(target, picture);
+        // The item's own size, not the thumbnail's: the 320-pixel thumbnail fills what the large
+        // picture will fill.
+        std::int32_t itemWidth = 0;
+        std::int32_t itemHeight = 0;
+        if (m_item && m_item->Entry) {
+            if (!m_item->Entry->GetWidth(itemWidth, 0))
+                itemWidth = 0;
+            if (!m_item->Entry->GetHeight(itemHeight, 0))
+                itemHeight = 0;
+        }
+        const QSize shown = ShownSizeFor({itemWidth, itemHeight}, m_large.size());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(PictureRectFor(area, shown, picture.size()), picture);
     }
     if (m_loading) {
         painter.setPen(palette().windowText().color());

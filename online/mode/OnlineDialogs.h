@@ -3,6 +3,7 @@
 // destination of a transfer, whether online items are to be deleted, and the large preview of one
 // online file, which arrives later from the service.
 
+#include "imaging/GammaCurve.h"
 #include "online/model/COnlineModel.h"
 #include "platform/window/CWindowBase.h"
 
@@ -77,7 +78,9 @@ struct PreviewSizeCounters {
 
 class COnlineFilePreviewDlg : public QDialog, public CWindowBase, public CLargePreviewCallback {
 public:
-    COnlineFilePreviewDlg(QWidget* parent, COnlineModel& model, OnlineNodePtr item, const QImage& thumbnail);
+    /// gamma is the display gamma the list's cells apply (1: none).
+    COnlineFilePreviewDlg(QWidget* parent, COnlineModel& model, OnlineNodePtr item, const QImage& thumbnail,
+                          double gamma = 1.0);
     ~COnlineFilePreviewDlg() override;
 
     /// Sends the request; false (and the dialog closes itself) when it cannot be sent.
@@ -85,6 +88,7 @@ public:
     bool IsLoading() const { return m_loading; }
     const QImage& GetPicture() const { return m_large.isNull() ? m_thumbnail : m_large; }
     int GetPendingRequest() const { return m_request; }
+    double GetGamma() const { return m_curve.GetGamma(); }
 
     /// Any thread: the picture is posted to this window, never handled here.
     void OnLargePreview(int request, const OnlineNodePtr& item, const QImage& picture) override;
@@ -92,6 +96,14 @@ public:
     /// The outer window size for a picture: the counters grow, the height stays within the desktop.
     static QSize WindowSizeFor(QSize picture, QSize frame, int desktopHeight, PreviewSizeCounters& counters);
     static PreviewSizeCounters& SharedCounters();
+    /// The size the picture is shown at: the item's width and height (100 for one not known), each
+    /// at most the large picture's own once it is there (a null large picture limits nothing).
+    static QSize ShownSizeFor(QSize itemSize, QSize largeSize);
+    /// Where a picture of imageSize is drawn in the area: the shown size centred when it is smaller
+    /// than the area both ways, else the whole area; the picture fitted in, keeping its aspect.
+    static QRect PictureRectFor(const QRect& area, QSize shownSize, QSize imageSize);
+    /// What paints: the current picture through the display gamma.
+    const QImage& GetShownPicture();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -118,6 +130,10 @@ private:
     OnlineNodePtr m_item;
     QImage m_thumbnail;
     QImage m_large;
+    GammaCurve m_curve;
+    // The gamma-corrected copy of the picture with the key it was made from.
+    QImage m_shown;
+    qint64 m_shownKey = 0;
     bool m_loading = true;
     int m_request = 0;
     std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();

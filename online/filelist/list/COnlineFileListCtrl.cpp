@@ -979,7 +979,9 @@ void COnlineFileListCtrl::OpenItemAtRow(int row)
         return;
     QImage thumbnail;
     item->GetThumbnail(QSize(320, 320), thumbnail);
-    auto* preview = new COnlineFilePreviewDlg(this, m_model, node, thumbnail);
+    // The same gamma as the list's cells, so that the picture looks the same in both.
+    const ofl::ThumbnailViewMode* thumbnails = GetThumbnailMode();
+    auto* preview = new COnlineFilePreviewDlg(this, m_model, node, thumbnail, thumbnails ? thumbnails->GetGamma() : 1.0);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     if (preview->Start())
         preview->open();

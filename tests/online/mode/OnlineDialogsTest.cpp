@@ -125,6 +125,64 @@ TEST_F(OnlineDialogs, PreviewWindowSizes)
     EXPECT_EQ(COnlineFilePreviewDlg::WindowSizeFor({100, 100}, {8, 30}, 1080, small), QSize(480, 480));
 }
 
+TEST_F(OnlineDialogs, PreviewDrawsAtTheItemsSizeLimitedByTheLargePicture)
+{
+    struct ShownCase {
+        const char* what;
+        QSize item;
+        QSize large;
+        QSize shown;
+    } const shownCases[] = {
+        {"the item's size while the thumbnail shows", {4000, 3000}, {}, {4000, 3000}},
+        {"an unknown size counts as 100", {0, 0}, {}, {100, 100}},
+        {"the large picture limits each side", {4000, 3000}, {1024, 768}, {1024, 768}},
+        {"a small item stays small", {100, 100}, {800, 800}, {100, 100}},
+    };
+    for (const ShownCase& c : shownCases)
+        EXPECT_EQ(COnlineFilePreviewDlg::ShownSizeFor(c.item, c.large), c.shown) << c.what;
+
+    const QRect area(10, 10, 600, 400);
+    struct RectCase {
+        const char* what;
+        QSize shown;
+        QSize image;
+        QRect expected;
+    } const rectCases[] = {
+        // The 320-pixel thumbnail of a large picture fills the area as the large one will.
+        {"a large item's thumbnail is scaled up", {4000, 3000}, {320, 240}, {43, 10, 533, 400}},
+        {"a 100-pixel item is drawn at 100, centred", {100, 100}, {320, 320}, {260, 160, 100, 100}},
+        {"as wide as the area: the whole area", {600, 100}, {600, 100}, {10, 160, 600, 100}},
+    };
+    for (const RectCase& c : rectCases)
+        EXPECT_EQ(COnlineFilePreviewDlg::PictureRectFor(area, c.shown, c.image), c.expected) << c.what;
+    EXPECT_TRUE(COnlineFilePreviewDlg::PictureRectFor(area, {100, 100}, {}).isNull());
+}
+
+TEST_F(OnlineDialogs, PreviewAppliesTheListsDisplayGamma)
+{
+    PreviewModel model;
+    const OnlineNodePtr item = model.AddFolder(model.GetDataTree().GetRoot(), u"a.jpg", false);
+    QImage thumb(32, 24, QImage::Format_RGB32);
+    thumb.fill(QColor(64, 64, 64));
+    struct GammaCase {
+        double gamma;
+        bool corrected;
+    } const cases[] = {{2.2, true}, {1.0005, false}, {1.0, false}};
+    for (const GammaCase& c : cases) {
+        COnlineFilePreviewDlg dialog(nullptr, model, item, thumb, c.gamma);
+        const QImage& shown = dialog.GetShownPicture();
+        ASSERT_EQ(shown.size(), thumb.size()) << c.gamma;
+        EXPECT_EQ(qRed(shown.pixel(5, 5)) != 64, c.corrected) << c.gamma;
+    }
+    // The large picture is corrected too, once it is there.
+    COnlineFilePreviewDlg dialog(nullptr, model, item, thumb, 2.2);
+    ASSERT_TRUE(dialog.Start());
+    model.Answer(item, {80, 60});
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !dialog.IsLoading(); }));
+    EXPECT_EQ(dialog.GetShownPicture().size(), QSize(80, 60));
+    EXPECT_NE(dialog.GetShownPicture().pixel(1, 1), dialog.GetPicture().pixel(1, 1));
+}
+
 TEST_F(OnlineDialogs, PreviewTakesItsPictureLateAnswersAndClosingCancels)
 {
     PreviewModel model;

@@ -1,5 +1,6 @@
 #include "browser/CLabelEdit.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
+#include "online/mode/OnlineDialogs.h"
 #include "online/filelist/list/OnlineFileListController.h"
 #include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
@@ -1130,6 +1131,27 @@ TEST_F(OnlineFileListCtrlTest, TheBusyTextWaitsAndEnterOpensTheSelection)
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_EQ(model.browsed.size(), browsed + 1);
     EXPECT_EQ(model.browsed.back(), nodes[0]->GetPath());
+}
+
+TEST_F(OnlineFileListCtrlTest, APreviewOpensWithTheDisplayGammaOfTheListsCells)
+{
+    Fill({u"a.jpg"});
+    const auto openedGamma = [&] {
+        list->OpenItemAtRow(0);
+        auto* preview = list->findChild<COnlineFilePreviewDlg*>();
+        const double gamma = preview ? preview->GetGamma() : -1.0;
+        delete preview;
+        return gamma;
+    };
+    EXPECT_DOUBLE_EQ(openedGamma(), 1.0);
+    {
+        auto ref = options->GetDisplayOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->UseGamma = 1;
+        guard.Lock()->GammaVal = 2.0;
+    }
+    list->ApplyViewOptions();
+    EXPECT_DOUBLE_EQ(openedGamma(), 2.0);
 }
 
 TEST(OnlineThumbnailCellTest, GeometryFollowsTheThumbnailSize)
