@@ -1,6 +1,7 @@
 // The operations page's live preview: bursts of changes, stopping mid-render, files that cannot
 // be decoded, the Z key, and the view strip that shows it.
 
+#include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
@@ -102,6 +104,54 @@ TEST_F(PreviewTest, AReducedPreviewPlacesAWatermarkAtThePicturesScale)
             if (stamped.pixel(x, y) != plain.pixel(x, y))
                 changed |= QRect(x, y, 1, 1);
     EXPECT_EQ(changed, QRect(0, 0, 10, 5)) << "at the top left, the views' rows running down";
+}
+
+TEST_F(PreviewTest, AnOperationLearnsTheSizeOfThePictureReachingIt)
+{
+    // The overlays are placed in the picture as the earlier operations leave it: here turned.
+    AddFiles(1, 400, 200);
+    BatchProfile profile;
+    profile.Rotate.Activated = 1;
+    profile.Rotate.Option = CBatchProRotate::RIGHT_90;
+    profile.Rotate.Angle = 90.0;
+    BatchPreview preview(100);
+    const SIZE none{0, 0};
+    EXPECT_EQ(preview.OperationInputSize(BatchProfile::IMAGE_OVERLAY), none) << "nothing rendered yet";
+    preview.Request(entries.GetAt(0)->GetPath(), profile, BatchProfile::IMAGE_OVERLAY);
+    ASSERT_TRUE(WaitFor([&] { return preview.Finished() == 1 && !preview.IsRendering(); }));
+    QApplication::processEvents();
+    const SIZE turned{200, 400};
+    EXPECT_EQ(preview.OperationInputSize(BatchProfile::IMAGE_OVERLAY), turned) << "the picture's own size, turned";
+    EXPECT_EQ(preview.OperationInputSize(BatchProfile::TEXT_OVERLAY), none) << "another operation's is not known";
+}
+
+TEST_F(PreviewTest, TheWatermarkPageIsCentredInThePictureReachingIt)
+{
+    // A 400 x 200 file turned to 200 x 400 before the watermark: Centre measures in that.
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    BatchProfile& profile = sheet.Context().Profile();
+    profile.Rotate.Activated = 1;
+    profile.Rotate.Option = CBatchProRotate::RIGHT_90;
+    profile.Rotate.Angle = 90.0;
+    profile.ImageOverlay.Misc.HorizontalOption = 2; // pixels from left
+    profile.ImageOverlay.Misc.VerticalOption = 6;   // pixels from top
+    profile.ImageOverlay.Misc.Width = 40;
+    profile.ImageOverlay.Misc.Height = 20;
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::IMAGE_OVERLAY)
+            row = r;
+    ASSERT_GT(row, 0);
+    page.SelectRow(row);
+    ASSERT_TRUE(WaitFor([&] { return page.Preview().Finished() >= 1 && !page.Preview().IsRendering(); }));
+    QApplication::processEvents();
+    auto* mark = dynamic_cast<CDialogBatchProcessWaterMarkMain*>(page.CurrentSettingsPage());
+    ASSERT_NE(mark, nullptr);
+    mark->CentreButton()->click();
+    EXPECT_EQ(mark->HorizontalOffsetBox()->value(), 80);
+    EXPECT_EQ(mark->VerticalOffsetBox()->value(), 190);
 }
 
 TEST_F(PreviewTest, StoppingMidRenderLeavesNoThread)
