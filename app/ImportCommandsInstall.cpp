@@ -64,6 +64,11 @@ ImportDialogContext MakeContext(CBrowser& browser)
             context.autoRotate = values->AcquireAutoRotate != 0;
             context.deleteSources = values->AcquireDeleteFiles != 0;
         }
+        // The import list's size control reaches as far as the file list's.
+        LockedSharedRef<CThumbnailOptions> thumbnails = options->GetThumbnailOptions();
+        auto thumbnailGuard = thumbnails.GetGuard();
+        if (const CThumbnailOptions* values = thumbnailGuard.Lock(); values && values->MaxDisplayThumbSize > 0)
+            context.maxThumbnailWidth = static_cast<int>(values->MaxDisplayThumbSize);
     }
     QPointer<CBrowser> frame(&browser);
     context.storeFlags = [frame](bool autoRotate, bool deleteSources) {
