@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPageSize>
@@ -268,6 +269,33 @@ void CPrintDlg::Initialise()
     SetPrinter(m_format == 2 ? m_sheet.lastPrinter : m_full.lastPrinter);
     UpdateTitle();
     UpdateNavigation();
+    if (m_visibleRun)
+        RestorePosition();
+}
+
+void CPrintDlg::RestorePosition()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const auto toRect = [](const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; };
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
+    const StoredDialogPosition stored = LoadDialogPosition(DialogPositionKey(m_settingsKey, m_format));
+    const RECT r = PlaceDialog(stored.rect, toRect(screen->virtualGeometry()), toRect(screen->availableGeometry()),
+                               SIZE{least.width(), least.height()});
+    setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (stored.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CPrintDlg::SavePosition()
+{
+    if (!isVisible())
+        return;
+    const bool maximized = isMaximized();
+    const QRect r = maximized ? normalGeometry() : geometry();
+    SaveDialogPosition(DialogPositionKey(m_settingsKey, m_format),
+                       RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, maximized);
 }
 
 int CPrintDlg::exec()
@@ -1429,6 +1457,7 @@ bool CPrintDlg::Print()
             ReportItemFailure(item, why);
         return picture;
     };
+    SavePosition();
     hide();
     const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
     m_cancelPrint = false;
@@ -1493,6 +1522,9 @@ void CPrintDlg::FinishPrint(bool started, bool cancelled, int pages, int format)
     if (format == 1 || format == 4) {
         m_full.customFormats = FormatCustomFormats(ParseCustomFormats(m_full.customFormats));
         SaveFullPageSettings(m_settingsKey, m_full);
+    } else if (format == 2) {
+        // The next contact sheet starts from this one.
+        SaveContactSheetPreset(m_settingsKey, m_mode, m_sheet, true);
     }
     SaveCurrentPrintFormat(m_settingsKey, format);
     // The colour choices are kept once a job went out; a new proof pair is the application's.
@@ -1590,6 +1622,7 @@ bool CPrintDlg::ShowSheetOptions()
 bool CPrintDlg::WriteSheetFiles()
 {
     StopWorkers();
+    SavePosition();
     const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_SHEET_CAPTION);
     auto warn = [&caption](UINT id, const std::u16string& path, UINT icon) {
         QString text = QString::fromStdU16String(orquil::lang::LoadString(id));
@@ -1680,12 +1713,14 @@ bool CPrintDlg::WriteSheetFiles()
 void CPrintDlg::closeEvent(QCloseEvent* event)
 {
     StopWorkers();
+    SavePosition();
     QDialog::closeEvent(event);
 }
 
 void CPrintDlg::reject()
 {
     StopWorkers();
+    SavePosition();
     QDialog::reject();
 }
 

@@ -239,6 +239,10 @@ private:
     void FinishPrint(bool started, bool cancelled, int pages, int format);
     bool WriteSheetFiles();
     int AskOverwrite(const std::u16string& path, bool map);
+    /// The dialog's place and size as stored for its format, kept on the screen.
+    void RestorePosition();
+    /// Keeps the place and size of the shown dialog for the next time.
+    void SavePosition();
     /// Tells the user why an item of a running job is not printed; on Cancel the job stops.
     /// Asks on the dialog's thread whatever thread the job draws on.
     void ReportItemFailure(const PrintItem& item, ItemDecodeFailure why);

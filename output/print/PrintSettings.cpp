@@ -509,6 +509,44 @@ bool DeleteContactSheetPreset(const std::u16string& settingsKey, PresetFamily fa
     return RegDeleteKeyTree(HKEY_CURRENT_USER, PresetKey(settingsKey, family, name).c_str()) == ERROR_SUCCESS;
 }
 
+std::u16string DialogPositionKey(const std::u16string& settingsKey, int format)
+{
+    return format == 3 ? settingsKey + u"\\OutputContactSheet" : settingsKey;
+}
+
+StoredDialogPosition LoadDialogPosition(const std::u16string& key)
+{
+    Store st(key);
+    StoredDialogPosition position;
+    const std::vector<BYTE> bytes = st.Binary(u"DlgPosSize");
+    if (bytes.size() == sizeof(RECT)) {
+        RECT rect{};
+        std::memcpy(&rect, bytes.data(), sizeof rect);
+        position.rect = rect;
+    }
+    position.maximized = st.Dword(u"bIsMaximized").value_or(0) != 0;
+    return position;
+}
+
+void SaveDialogPosition(const std::u16string& key, const RECT& rect, bool maximized)
+{
+    Store st(key);
+    st.WriteBinary(u"DlgPosSize", &rect, sizeof rect);
+    st.WriteInt(u"bIsMaximized", maximized ? 1 : 0);
+}
+
+RECT PlaceDialog(const std::optional<RECT>& stored, const RECT& screen, const RECT& workArea, SIZE minimum)
+{
+    RECT r = stored.value_or(workArea);
+    // A monitor that is gone, or a rectangle too small to use, gives the smallest dialog at the origin.
+    const bool offScreen = r.left < screen.left || r.top < screen.top || r.right > screen.right || r.bottom > screen.bottom;
+    if (offScreen || r.right - r.left < minimum.cx || r.bottom - r.top < minimum.cy)
+        r = RECT{0, 0, minimum.cx, minimum.cy};
+    r.right = r.left + std::min<LONG>(r.right - r.left, workArea.right - workArea.left);
+    r.bottom = r.top + std::min<LONG>(r.bottom - r.top, workArea.bottom - workArea.top);
+    return r;
+}
+
 int LoadCurrentPrintFormat(const std::u16string& settingsKey)
 {
     CRegistrySettings settings;

@@ -153,6 +153,21 @@ bool SaveContactSheetPreset(const std::u16string& settingsKey, int dialogMode, c
 std::vector<std::u16string> ListContactSheetPresets(const std::u16string& settingsKey, PresetFamily family);
 bool DeleteContactSheetPreset(const std::u16string& settingsKey, PresetFamily family, const std::u16string& name);
 
+/// Where the dialog's place is kept: the settings key, with "\\OutputContactSheet" for format 3.
+std::u16string DialogPositionKey(const std::u16string& settingsKey, int format);
+/// "DlgPosSize" (left, top, right, bottom in screen pixels) and "bIsMaximized"; no rectangle when
+/// none of 16 bytes is stored.
+struct StoredDialogPosition {
+    std::optional<RECT> rect;
+    bool maximized = false;
+};
+StoredDialogPosition LoadDialogPosition(const std::u16string& key);
+void SaveDialogPosition(const std::u16string& key, const RECT& rect, bool maximized);
+/// The rectangle the dialog opens at: the stored one, or the work area without one. One partly
+/// off the screen or smaller than the minimum goes to 0, 0 with the minimum size; none is larger
+/// than the work area.
+RECT PlaceDialog(const std::optional<RECT>& stored, const RECT& screen, const RECT& workArea, SIZE minimum);
+
 /// "CurPrintFormat": 1, 2 or 4 (any other stored value reads as 1).
 int LoadCurrentPrintFormat(const std::u16string& settingsKey);
 void SaveCurrentPrintFormat(const std::u16string& settingsKey, int format);

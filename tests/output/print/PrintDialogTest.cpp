@@ -19,6 +19,7 @@
 #include "tests/viewer/MultiPageTiff.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -512,6 +513,63 @@ TEST_F(PrintDialogRun, APictureThatCannotBeDecodedIsReportedAndCancelEndsTheJob)
         EXPECT_EQ(questions[0].type & MB_TYPEMASK, MB_OKCANCEL);
         EXPECT_EQ(questions[0].type & MB_ICONMASK, MB_ICONWARNING);
     }
+}
+
+// The sheet printed on paper is where the next contact sheet starts.
+TEST_F(PrintDialogRun, AContactSheetPrintedOnPaperKeepsItsSettingsAsTheDefault)
+{
+    const std::filesystem::path pdf = m_folder.path() / "sheet-default.pdf";
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        dialog.ContactSheet().thumbColumns = 3;
+        dialog.ContactSheet().thumbRows = 5;
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        EXPECT_TRUE(dialog.Print());
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting(); }));
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 2));
+    ContactSheetSettings stored;
+    LoadContactSheetPreset(kKey, 2, stored);
+    EXPECT_EQ(stored.thumbColumns, 3);
+    EXPECT_EQ(stored.thumbRows, 5);
+}
+
+// Closing keeps the dialog's place and size; a place on a monitor that is gone opens at the origin.
+TEST_F(PrintDialogRun, TheDialogKeepsItsPlaceWhenClosed)
+{
+    QRect placed;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.show();
+        dialog.setGeometry(QRect(QPoint(20, 10), dialog.size()));
+        placed = dialog.geometry();
+        dialog.reject();
+        return dialog.result();
+    });
+    ASSERT_TRUE(Request().PrintPaths({U16(m_jpegA)}, 1));
+    const StoredDialogPosition stored = LoadDialogPosition(DialogPositionKey(kKey, 1));
+    ASSERT_TRUE(stored.rect.has_value());
+    EXPECT_EQ(stored.rect->left, placed.left());
+    EXPECT_EQ(stored.rect->top, placed.top());
+    EXPECT_EQ(stored.rect->right - stored.rect->left, placed.width());
+    EXPECT_EQ(stored.rect->bottom - stored.rect->top, placed.height());
+    EXPECT_FALSE(stored.maximized);
+    // The contact-sheet file dialog keeps a place of its own.
+    EXPECT_FALSE(LoadDialogPosition(DialogPositionKey(kKey, 3)).rect.has_value());
+
+    SaveDialogPosition(DialogPositionKey(kKey, 1), RECT{5000, 40, 6200, 900}, false);
+    QRect reopened, available;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        reopened = dialog.geometry();
+        available = QGuiApplication::primaryScreen()->availableGeometry();
+        return 0;
+    });
+    ASSERT_TRUE(Request().PrintPaths({U16(m_jpegA)}, 1));
+    EXPECT_EQ(reopened.topLeft(), QPoint(0, 0));
+    EXPECT_LE(reopened.height(), available.height());
 }
 
 TEST_F(PrintDialogRun, AJobStartedFromTheShownDialogEndsItAndTakesItsProgressWindowAlong)

@@ -247,6 +247,55 @@ TEST_F(PrintSettingsStore, CurrentFormatReadsOnlyThePaperFormats)
     }
 }
 
+TEST_F(PrintSettingsStore, TheDialogsPlaceIsKeptPerFormatAsSixteenBytes)
+{
+    EXPECT_FALSE(LoadDialogPosition(DialogPositionKey(kKey, 1)).rect.has_value());
+    SaveDialogPosition(DialogPositionKey(kKey, 1), RECT{10, 20, 810, 620}, true);
+    SaveDialogPosition(DialogPositionKey(kKey, 3), RECT{5, 6, 705, 506}, false);
+    const Stored bytes = Read(kKey, u"DlgPosSize");
+    EXPECT_EQ(bytes.type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(bytes.bytes.size(), 16u);
+    const StoredDialogPosition paper = LoadDialogPosition(DialogPositionKey(kKey, 2));
+    ASSERT_TRUE(paper.rect.has_value());
+    EXPECT_EQ(paper.rect->left, 10);
+    EXPECT_EQ(paper.rect->bottom, 620);
+    EXPECT_TRUE(paper.maximized);
+    const StoredDialogPosition file = LoadDialogPosition(kKey + u"\\OutputContactSheet");
+    ASSERT_TRUE(file.rect.has_value());
+    EXPECT_EQ(file.rect->right, 705);
+    EXPECT_FALSE(file.maximized);
+    // A value of another length is no rectangle.
+    const BYTE shortValue[8] = {};
+    Write(kKey, u"DlgPosSize", shortValue, sizeof shortValue, REG_BINARY);
+    EXPECT_FALSE(LoadDialogPosition(kKey).rect.has_value());
+}
+
+TEST(PrintDialogPlace, StoredRectanglesStayOnTheScreenAndWithinTheWorkArea)
+{
+    const RECT screen{0, 0, 1920, 1080}, work{0, 0, 1920, 1040};
+    const SIZE least{600, 400};
+    struct Case {
+        const char* what;
+        std::optional<RECT> stored;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"none stored: the work area", std::nullopt, {0, 0, 1920, 1040}},
+        {"on the screen: kept", RECT{100, 50, 900, 650}, {100, 50, 900, 650}},
+        {"on a monitor that is gone", RECT{2000, 50, 2800, 650}, {0, 0, 600, 400}},
+        {"left of the screen", RECT{-10, 50, 790, 650}, {0, 0, 600, 400}},
+        {"smaller than the least size", RECT{100, 50, 400, 650}, {0, 0, 600, 400}},
+        {"taller than the work area", RECT{0, 0, 800, 1080}, {0, 0, 800, 1040}},
+    };
+    for (const Case& c : cases) {
+        const RECT r = PlaceDialog(c.stored, screen, work, least);
+        EXPECT_EQ(r.left, c.expected.left) << c.what;
+        EXPECT_EQ(r.top, c.expected.top) << c.what;
+        EXPECT_EQ(r.right, c.expected.right) << c.what;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.what;
+    }
+}
+
 TEST(PrintFormatText, CustomFormatsAndSizeTexts)
 {
     const std::vector<FullPageFormat> formats{{7, 3.5f, 2.0f}, {7, 88.0f / 25.4f, 5.0f}};
