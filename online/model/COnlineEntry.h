@@ -18,6 +18,9 @@ struct OnlineEntryFigures {
     std::int32_t pageCount = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // What the service says of the picture: developed or edited before it was uploaded.
+    bool developed = false;
+    bool edited = false;
 };
 
 inline constexpr std::int32_t kOnlineFileTypeJpg = 0x47504A;

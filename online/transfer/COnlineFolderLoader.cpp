@@ -238,6 +238,8 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         figures.fileSize = asset->size;
         figures.width = static_cast<std::int32_t>(std::min<std::uint32_t>(asset->width, INT32_MAX));
         figures.height = static_cast<std::int32_t>(std::min<std::uint32_t>(asset->height, INT32_MAX));
+        figures.developed = asset->developed;
+        figures.edited = asset->edited;
         online->SetKnownFigures(figures);
     };
     std::vector<Candidate> candidates;

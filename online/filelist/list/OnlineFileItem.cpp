@@ -2,10 +2,12 @@
 
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataValue.h"
+#include "online/model/COnlineEntry.h"
 #include "online/model/COnlineModel.h"
 #include "options/OnlineSyncList.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 void OnlinePendingSelection::Set(const std::u16string& name, const OnlineNodePtr& folder)
@@ -249,6 +251,28 @@ int OnlineFileItem::GetShareState()
     if (!IsFolder())
         return kShareFile;
     return m_context->Requests && m_context->Requests->IsShared(m_node) ? kShareShared : kSharePrivate;
+}
+
+namespace {
+
+std::optional<OnlineEntryFigures> ListedFigures(const OnlineNodePtr& node)
+{
+    auto* online = node && node->Entry ? dynamic_cast<COnlineEntry*>(node->Entry.GetEntryOrNull()) : nullptr;
+    return online ? online->GetKnownFigures() : std::nullopt;
+}
+
+} // namespace
+
+bool OnlineFileItem::IsDeveloped()
+{
+    const std::optional<OnlineEntryFigures> figures = IsFolder() ? std::nullopt : ListedFigures(m_node);
+    return figures && figures->developed;
+}
+
+bool OnlineFileItem::IsEdited()
+{
+    const std::optional<OnlineEntryFigures> figures = IsFolder() ? std::nullopt : ListedFigures(m_node);
+    return figures && figures->edited;
 }
 
 bool OnlineFileItem::SetShareState(int state)

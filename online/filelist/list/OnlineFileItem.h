@@ -40,8 +40,9 @@ public:
     int GetBusyState() override;
     int GetShareState() override;
     bool SetShareState(int state) override;
-    bool IsDeveloped() override { return false; }
-    bool IsEdited() override { return false; }
+    /// As the service's listing says.
+    bool IsDeveloped() override;
+    bool IsEdited() override;
     bool IsInSyncList(COnlineSyncList* syncList) override;
     DirEntryRefCountPtr GetEntry() override;
     void SetNameHidden(bool hidden) override { m_nameHidden = hidden; }

@@ -6,6 +6,7 @@
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
+#include "ui/controls/ControlPainting.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -26,6 +27,10 @@
 #endif
 
 namespace {
+
+// The browser's developed and edited overlay icons.
+constexpr UINT kDevelopedIcon = 22021;
+constexpr UINT kEditedIcon = 22022;
 
 QColor ToQColor(COLORREF color)
 {
@@ -270,6 +275,9 @@ void ThumbnailViewMode::Relayout()
             m_showBackground = t->GetShowThumbBackground() != 0;
             m_smoothScaling = t->GetThumbHighQualityScaling() != 0;
             m_iconOverlay = t->GetShowIconOverlay() != 0;
+            m_anyOverlay = t->IsAnyOverlayShown();
+            m_developedOverlay = t->GetShowDevelopedOverlay() != 0;
+            m_editedOverlay = t->GetShowEditedOverlay() != 0;
         }
     }
     m_dropShadow = shadow;
@@ -711,11 +719,16 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
                                      QPoint shift)
 {
     (void)cell;
+    // The overlays are the thumbnail options' to switch off, all together.
+    if (!m_anyOverlay)
+        return;
     const int busy = item->GetBusyState();
     const bool folder = item->IsFolder();
     const QIcon icon = m_iconOverlay && !folder ? item->GetIcon(false) : QIcon();
+    const bool developed = m_developedOverlay && !folder && item->IsDeveloped();
+    const bool edited = m_editedOverlay && !folder && item->IsEdited();
     // Files at rest without an icon have nothing on them: nothing to set up for them.
-    if (icon.isNull() && busy == kItemIdle && !folder)
+    if (icon.isNull() && busy == kItemIdle && !folder && !developed && !edited)
         return;
     // A whole-pixel shift there and back leaves the painter as it was, without a saved state.
     struct Shifted {
@@ -753,13 +766,20 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
     if (!icon.isNull())
         icon.paint(&painter, QRect(box.right - e - 21, box.top + 5, 16, 16));
     // Files at rest have no badge: nothing to set up for them.
-    if (busy == kItemIdle && !folder)
+    if (busy == kItemIdle && !folder && !developed && !edited)
         return;
     painter.save();
     if (busy == kItemBusyBelow)
         badge(x0, bottom, QColor(230, 150, 20), half, QStringLiteral("…"));
     else if (busy == kItemBusyItself)
         badge(x0, bottom, QColor(200, 60, 30), half, QStringLiteral("!"));
+    // The browser's own developed and edited icons, at full strength.
+    if (developed)
+        if (const QImage& mark = OverlayIcon(kDevelopedIcon); !mark.isNull())
+            painter.drawImage(QPoint(x0 + s, bottom), mark);
+    if (edited)
+        if (const QImage& mark = OverlayIcon(kEditedIcon); !mark.isNull())
+            painter.drawImage(QPoint(x0 + 2 * s, bottom), mark);
     COnlineSyncList* syncList = nullptr;
     if (folder) {
         auto guard = m_onlineOptions.GetGuard();
@@ -774,6 +794,15 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
     else if (share == kShareShared)
         badge(box.right - e - 21, bottom, QColor(40, 100, 210), half, QStringLiteral("+"));
     painter.restore();
+}
+
+const QImage& ThumbnailViewMode::OverlayIcon(UINT id)
+{
+    // Loaded once, from the bundle the list shows its texts from.
+    auto found = m_overlayIcons.find(id);
+    if (found == m_overlayIcons.end())
+        found = m_overlayIcons.emplace(id, orquil::controls::LoadBundleIcon(id, 16, 16)).first;
+    return found->second;
 }
 
 // Details mode -----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QStaticText>
 
 #include <array>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -148,6 +149,8 @@ private:
     int Margin() const;
     /// The picture through the display gamma; itself when the gamma is 1.
     QImage GammaCorrected(const QImage& picture) const;
+    /// A 16 by 16 overlay icon of the bundle; null when it has none.
+    const QImage& OverlayIcon(UINT id);
 
     /// The cell's background, selection frame and focus ring for a state, made once per layout.
     const QImage& CellFrame(unsigned state);
@@ -185,6 +188,10 @@ private:
     bool m_smoothScaling = false;
     bool m_dropShadow = false;
     bool m_iconOverlay = false;
+    bool m_anyOverlay = true;
+    bool m_developedOverlay = false;
+    bool m_editedOverlay = false;
+    std::map<UINT, QImage> m_overlayIcons;
     std::array<QImage, 8> m_frames;
     // The colour scheme the kept frames and bands were painted in.
     int m_keptScheme = -1;

@@ -420,7 +420,7 @@ std::string Rule(const std::string& results, int times = 1)
 TEST_F(OnlineListingTest, ListedItemsKnowTheSizeAndDimensionsTheServiceGives)
 {
     const std::string larger = "<folder-list></folder-list><asset-list><asset><name>a.jpg</name><filesize-bytes>5000"
-                               "</filesize-bytes><width>4000</width><height>3000</height></asset></asset-list>";
+                               "</filesize-bytes><width>4000</width><height>3000</height><developed>1</developed></asset></asset-list>";
     m_service->Script("[" + Rule(Listing({"Trips"}, {"a.jpg"})) + "," + Rule(larger) + "]");
     COnlineDataTree& tree = m_manager->GetDataTree();
     const OnlineNodePtr root = tree.GetRoot();
@@ -454,6 +454,8 @@ TEST_F(OnlineListingTest, ListedItemsKnowTheSizeAndDimensionsTheServiceGives)
     EXPECT_EQ(again.width, 4000);
     EXPECT_EQ(again.height, 3000);
     EXPECT_EQ(again.bitDepth, 24);
+    EXPECT_TRUE(again.developed);
+    EXPECT_FALSE(again.edited);
 }
 
 // One spelling of an online path: what the service's listing puts in the tree is what the request

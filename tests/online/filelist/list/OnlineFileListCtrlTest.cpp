@@ -1,6 +1,9 @@
 #include "browser/CLabelEdit.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/mode/OnlineDialogs.h"
+#include "options/ThumbnailOptions.h"
+#include "ui/controls/ControlPainting.h"
+#include "online/model/COnlineEntry.h"
 #include "online/filelist/list/OnlineFileListController.h"
 #include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
@@ -731,6 +734,85 @@ TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
     QImage cached;
     ASSERT_TRUE(fileItem->GetThumbnail(QSize(10, 10), cached));
     EXPECT_EQ(cached.pixel(0, 0), qRgb(0, 0, 128));
+    model.GetDataTree().SetThumbnailCache(nullptr);
+}
+
+// The service's developed and edited marks show as the browser's icons where their switches are
+// on; with every overlay switch off nothing is drawn on the picture, not even a busy badge.
+TEST_F(OnlineFileListCtrlTest, DevelopedAndEditedIconsAndEveryOverlayFollowTheirSwitches)
+{
+    SolidThumbnails cache;
+    model.GetDataTree().SetThumbnailCache(&cache);
+    const auto nodes = Fill({u"a.jpg"});
+    auto* entry = dynamic_cast<COnlineEntry*>(nodes[0]->Entry.GetEntryOrNull());
+    ASSERT_TRUE(entry);
+    ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
+    IOnlineFileListItem* item = list->RowToItem(0);
+    const auto setOverlays = [&](std::initializer_list<std::pair<int, BOOL>> switches) {
+        {
+            auto ref = options->GetThumbnailOptions();
+            auto guard = ref.GetGuard();
+            for (const auto& [index, on] : switches)
+                guard.Lock()->SetOverlay(index, on);
+        }
+        list->ApplyViewOptions();
+    };
+    const auto paint = [&] {
+        const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
+        QImage image(g.Cell.cx, g.Cell.cy, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        mode->DrawCell(painter, item, RECT{0, 0, g.Cell.cx, g.Cell.cy}, 0, item->GetDisplayName());
+        return image;
+    };
+    const auto slot = [&](int which) {
+        const RECT& box = mode->GetGeometry().Box;
+        const int e = std::max(0, int((box.right - box.left) / 5 - 16) / 2);
+        const int x0 = box.left + e + 2;
+        const int s = (box.right - e - x0 - 21) / 3;
+        return QRect(x0 + which * s, box.bottom - 19, 16, 16);
+    };
+    const auto marks = [&](bool developed, bool edited) {
+        OnlineEntryFigures figures;
+        figures.developed = developed;
+        figures.edited = edited;
+        entry->SetKnownFigures(figures);
+    };
+    constexpr int kDeveloped = 11, kEdited = 12;
+    ASSERT_FALSE(orquil::controls::LoadBundleIcon(22021, 16, 16).isNull());
+
+    marks(false, false);
+    const QImage plain = paint();
+    marks(true, true);
+    EXPECT_TRUE(item->IsDeveloped());
+    EXPECT_TRUE(item->IsEdited());
+    const QImage both = paint();
+    EXPECT_NE(both.copy(slot(1)), plain.copy(slot(1))) << "the developed icon";
+    EXPECT_NE(both.copy(slot(2)), plain.copy(slot(2))) << "the edited icon";
+
+    setOverlays({{kDeveloped, FALSE}});
+    const QImage editedOnly = paint();
+    EXPECT_EQ(editedOnly.copy(slot(1)), plain.copy(slot(1)));
+    EXPECT_EQ(editedOnly.copy(slot(2)), both.copy(slot(2)));
+
+    // Every switch off: a busy, developed, edited file looks like one at rest.
+    setOverlays({{kDeveloped, TRUE}});
+    {
+        auto ref = options->GetThumbnailOptions();
+        auto guard = ref.GetGuard();
+        for (int i = 0; i < CThumbnailOptions::kOverlayCount; ++i)
+            guard.Lock()->SetOverlay(i, FALSE);
+    }
+    list->ApplyViewOptions();
+    marks(false, false);
+    nodes[0]->BusyKind = 0;
+    const QImage restingOff = paint();
+    marks(true, true);
+    // Busy below (kind 2): its badge, and no dimming of the picture.
+    nodes[0]->BusyKind = 2;
+    ASSERT_NE(item->GetBusyState(), kItemIdle);
+    EXPECT_EQ(paint(), restingOff);
+    nodes[0]->BusyKind = 0;
     model.GetDataTree().SetThumbnailCache(nullptr);
 }
 
