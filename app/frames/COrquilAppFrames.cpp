@@ -487,6 +487,17 @@ bool COrquilAppFrames::CanStartEditSession(Viewer* asker)
     return true;
 }
 
+bool COrquilAppFrames::MayStartEditSession(HWND asker)
+{
+    const QWidget* widget = asker ? orquil::widgets::WidgetFromHandle(asker) : nullptr;
+    Viewer* own = nullptr;
+    if (widget)
+        for (Viewer* viewer : GetViewerList())
+            if (viewer == widget || viewer->isAncestorOf(widget))
+                own = viewer;
+    return CanStartEditSession(own);
+}
+
 bool COrquilAppFrames::CanStartEditSession(Viewer::EditHost* asker)
 {
     return CanStartEditSession(asker ? asker->GetViewer() : nullptr);

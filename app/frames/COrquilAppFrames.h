@@ -98,7 +98,8 @@ public:
     /// false, after a warning, while another viewer is in edit or develop mode.
     bool CanStartEditSession(Viewer* asker);
     bool CanStartEditSession(Viewer::EditHost* asker);
-    bool MayStartEditSession() override { return CanStartEditSession(static_cast<Viewer*>(nullptr)); }
+    /// The viewer whose window holds asker asks for itself: its own session is no other window's.
+    bool MayStartEditSession(HWND asker) override;
 
     // Closing. A family goes as a whole: viewer, online frame, Manage frame.
     bool QueryCloseFrame(CShellFrame* frame) override;

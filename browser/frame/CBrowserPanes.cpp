@@ -188,9 +188,9 @@ QDockWidget* CBrowser::GetPane(UINT id) const
 BOOL CBrowser::CreateMenuAndToolBars(const std::u16string& sectionPath)
 {
     // Develop and Edit on the mode bar ask the application first whether a session may start.
-    CModeBar::SetEditSessionCheck([](HWND) {
+    CModeBar::SetEditSessionCheck([](HWND asker) {
         IBrowserFrameHost* host = IBrowserFrameHost::Get();
-        return !host || host->MayStartEditSession();
+        return !host || host->MayStartEditSession(asker);
     });
     m_menuBar = new COrquilMenuAndModeBar(this);
     if (!m_menuBar->Create(this, &m_plugIns.commands, &m_plugIns.commands.items, 0))

@@ -35,7 +35,12 @@ public:
     virtual bool OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index,
                               std::uint32_t flags, bool newFamily) = 0;
     /// Whether an edit or develop session may start; a viewer that holds one has said so already.
-    virtual bool MayStartEditSession() { return true; }
+    /// asker is a window of the frame that asks (a viewer's own session is no other's), or null.
+    virtual bool MayStartEditSession(HWND asker = nullptr)
+    {
+        (void)asker;
+        return true;
+    }
     /// Shows the family's online frame in place of the Manage frame; false when it could not.
     virtual bool ShowOnlineFrame(CBrowser* browser) = 0;
     /// The category shortcut keys of the frame are brought up to date.

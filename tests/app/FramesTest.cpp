@@ -8,6 +8,7 @@
 #include "filemodel/CDirEntryURL.h"
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/OnlineStatusBar.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
@@ -381,6 +382,24 @@ TEST_F(FramesFixture, OneViewerAtATimeEdits)
     EXPECT_FALSE(app->CanStartEditSession(second));
     EXPECT_FALSE(app->CanStartEditSession(static_cast<Viewer*>(nullptr)));
     EXPECT_EQ(prompts.Questions().back().owner, nullptr);
+}
+
+TEST_F(FramesFixture, AViewersOwnModeBarMaySwitchItsOwnSession)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Viewer* first = app->NewViewerFrame(true);
+    Viewer* second = app->NewViewerFrame(true);
+    first->m_inDevelopMode = 1;
+    // A window inside the first viewer, as its mode bar is: Develop to Edit there is no other session.
+    ASSERT_NE(first->GetSafeHwnd(), nullptr);
+    CWnd inside;
+    ASSERT_TRUE(inside.Create({}, RECT{0, 0, 10, 10}, first, 1));
+    EXPECT_TRUE(app->MayStartEditSession(inside.GetSafeHwnd()));
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_FALSE(app->MayStartEditSession(second->GetSafeHwnd())) << "the other viewer is refused";
+    EXPECT_FALSE(app->MayStartEditSession(nullptr));
+    first->m_inDevelopMode = 0;
 }
 
 TEST_F(FramesFixture, ViewerStartupModeReusesTheOldestFreeViewer)
