@@ -5,6 +5,7 @@
 #include "output/print/PrintStrings.h"
 
 #include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,22 @@ namespace {
 constexpr UINT IDS_DEFAULT_PRESET = 13481;
 constexpr UINT IDS_THICKNESS_ACROSS = 13215;
 constexpr UINT IDS_THICKNESS_DOWN = 13216;
+constexpr UINT IDS_PRESET_NAME_NEEDED = 13225;
+constexpr UINT IDS_PRESET_NAME_CAPTION = 13226;
+constexpr UINT IDS_PRESET_REPLACE = 13227; ///< the preset name as %1
+constexpr UINT IDS_PRESET_REPLACE_CAPTION = 13228;
+constexpr UINT IDS_PRESET_DELETE = 13229; ///< the preset name as %1
+constexpr UINT IDS_PRESET_DELETE_CAPTION = 13230;
+
+int Ask(UINT text, UINT caption, const char* fallback, const std::u16string& name, UINT type)
+{
+    const std::u16string title = PrintText(caption, "Presets").toStdU16String();
+    QString format = PrintText(text, fallback);
+    if (format.contains(QStringLiteral("%1")))
+        format = format.arg(QString::fromStdU16String(name));
+    const std::u16string message = format.toStdU16String();
+    return MessageBoxW(nullptr, message.c_str(), title.c_str(), type);
+}
 
 char16_t DecimalSeparator()
 {
@@ -125,12 +142,9 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
         bool ok = false;
         const QString name = QInputDialog::getText(this, PrintText(IDS_PRINT_SAVE_PRESET, "Save Preset"), PrintText(IDS_PRINT_NAME, "Name:"), QLineEdit::Normal, {}, &ok);
         if (ok)
-            SavePresetAs(name.trimmed().toStdU16String());
+            SavePresetCommand(name.trimmed().toStdU16String());
     });
-    connect(m_delete, &QPushButton::clicked, this, [this] {
-        if (m_presets->currentIndex() > 0)
-            DeletePreset(m_presets->currentText().toStdU16String());
-    });
+    connect(m_delete, &QPushButton::clicked, this, [this] { DeletePresetCommand(); });
 }
 
 void CContactSheetPane::FillPresets(const std::u16string& selected)
@@ -246,6 +260,33 @@ bool CContactSheetPane::SavePresetAs(const std::u16string& name)
         return false;
     FillPresets(stored);
     return true;
+}
+
+bool CContactSheetPane::SavePresetCommand(const std::u16string& name)
+{
+    if (!IsValidPresetName(name)) {
+        Ask(IDS_PRESET_NAME_NEEDED, IDS_PRESET_NAME_CAPTION, "Type a name for the preset.", name, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    for (const std::u16string& existing : PresetNames())
+        if (orquil::text::EqualsNoCase(existing, name)) {
+            if (Ask(IDS_PRESET_REPLACE, IDS_PRESET_REPLACE_CAPTION, "Replace the preset %1?", existing,
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+            break;
+        }
+    return SavePresetAs(name);
+}
+
+bool CContactSheetPane::DeletePresetCommand()
+{
+    if (m_presets->currentIndex() <= 0)
+        return false;
+    const std::u16string name = m_presets->currentText().toStdU16String();
+    if (Ask(IDS_PRESET_DELETE, IDS_PRESET_DELETE_CAPTION, "Delete the preset %1?", name, MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return false;
+    return DeletePreset(name);
 }
 
 void CContactSheetPane::SelectPreset(const std::u16string& name)

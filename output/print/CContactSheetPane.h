@@ -29,6 +29,12 @@ public:
     /// Loads a stored preset ("Default" for the default one) into the settings.
     void SelectPreset(const std::u16string& name);
     bool DeletePreset(const std::u16string& name);
+    /// The Save As button with a name typed: a name that cannot be used is refused with a warning,
+    /// an existing preset is replaced only when the user says yes. True when saved.
+    bool SavePresetCommand(const std::u16string& name);
+    /// The Delete button: the chosen preset goes when the user says yes. True when deleted.
+    bool DeletePresetCommand();
+    QComboBox* PresetList() const { return m_presets; }
 
     QCheckBox* FrameBox() const { return m_frame; }
     QCheckBox* ShadowBox() const { return m_shadow; }

@@ -2,6 +2,7 @@
 #include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/CPrintDlg.h"
+#include "platform/window/PromptService.h"
 
 #include "core/RegistrySettings.h"
 #include "tests/support/PumpUntil.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace page_settings_pane_test {
 
@@ -264,6 +267,71 @@ TEST(SheetPresets, SaveAsReopenAndDelete)
     EXPECT_TRUE(pane->PresetNames().empty());
     reopened.reject();
     RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetsTest");
+}
+
+// The Save As and Delete buttons ask first: an unusable name is refused with a warning, an existing
+// preset is replaced and a preset deleted only on Yes.
+TEST(SheetPresets, TheButtonsAskBeforeReplacingOrDeleting)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\SheetPresetQuestionsTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetQuestionsTest");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    CPrintDlg dialog;
+    dialog.SetMode(2);
+    dialog.SetSettingsKey(key);
+    dialog.Initialise();
+    CContactSheetPane* pane = dialog.SheetPane();
+    ASSERT_NE(pane, nullptr);
+    dialog.ContactSheet().thumbColumns = 3;
+    ASSERT_TRUE(pane->SavePresetAs(u"Holiday"));
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        int answer; ///< 0: none queued
+        bool done;
+        UINT type;
+        int columnsStored;
+        bool listed;
+    };
+    const Step steps[] = {
+        {"an empty name is refused with a warning", [&] { return pane->SavePresetCommand(u""); }, 0, false,
+         MB_OK | MB_ICONWARNING, 3, true},
+        {"No keeps the existing preset", [&] {
+             dialog.ContactSheet().thumbColumns = 5;
+             return pane->SavePresetCommand(u"holiday");
+         }, IDNO, false, MB_YESNO | MB_ICONQUESTION, 3, true},
+        {"Yes replaces it", [&] { return pane->SavePresetCommand(u"Holiday"); }, IDYES, true,
+         MB_YESNO | MB_ICONQUESTION, 5, true},
+        {"No keeps it on Delete", [&] { return pane->DeletePresetCommand(); }, IDNO, false,
+         MB_YESNO | MB_ICONQUESTION, 5, true},
+        {"Yes deletes it", [&] { return pane->DeletePresetCommand(); }, IDYES, true, MB_YESNO | MB_ICONQUESTION, 0,
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t asked = prompts.Questions().size();
+        if (step.answer)
+            prompts.QueueAnswer(step.answer);
+        EXPECT_EQ(step.act(), step.done);
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size(), asked + 1);
+        EXPECT_EQ(questions.back().type, step.type);
+        EXPECT_FALSE(questions.back().caption.empty());
+        if (step.type != (MB_OK | MB_ICONWARNING))
+            EXPECT_NE(questions.back().text.find(u"Holiday"), std::u16string::npos);
+        const std::vector<std::u16string> names = pane->PresetNames();
+        EXPECT_EQ(!names.empty(), step.listed);
+        if (step.listed) {
+            ContactSheetSettings stored;
+            stored.strPresetName = u"Holiday";
+            LoadContactSheetPreset(key, 2, stored);
+            EXPECT_EQ(stored.thumbColumns, step.columnsStored);
+        }
+    }
+    dialog.reject();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetQuestionsTest");
 }
 
 TEST(SheetPresets, FrameThicknessInTheShownUnitOrWholePixels)
