@@ -516,6 +516,7 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         second.finishing = 1;
         second.noHistogram = r.wantHistograms ? 0 : 1;
         second.edgeMask = edgeMask;
+        second.spareImage = image; // the first pass's own result
         shares.Give(settings, toneWeight);
         whole = RECT{0, 0, image->GetWidth(), image->GetHeight()};
         image = TuneRaw(toned, image, whole, settings, second, regionOnly, tuned.cx, tuned.cy);

@@ -239,7 +239,13 @@ CDIBPtr CDevelopProcessor::TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT&
     if (!RegionFits(region, width, height) ||
         (!sourceIsRegion && !RegionFits(region, source->GetWidth(), source->GetHeight())))
         return result;
-    CDIBPtr output = OutputFor(params, source, region);
+    // A pass handed its own source to write over tunes it in place: the rows are read whole before
+    // any is written, and a whole-picture pass writes every pixel, so the result is the same as in
+    // a picture of its own, without a second full-size buffer.
+    const bool inPlace = !params.outputDIB.IsValid() && pass.spareImage.IsValid() && pass.spareImage == source &&
+                         !live && !sourceIsRegion && region.left == 0 && region.top == 0 &&
+                         region.right == source->GetWidth() && region.bottom == source->GetHeight();
+    CDIBPtr output = inPlace ? source : OutputFor(params, source, region);
     if (!output.IsValid())
         return result;
 
