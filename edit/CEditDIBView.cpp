@@ -1,5 +1,6 @@
 #include "edit/CEditDIBView.h"
 
+#include "edit/CEditMgr.h"
 #include "edit/CEditViewTool.h"
 #include "edit/CFilterGrid.h"
 #include "imaging/CDIB.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -490,7 +492,16 @@ COLORREF CEditDIBView::GetBackgroundColor() const
 
 bool CEditDIBView::event(QEvent* event)
 {
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
+        // With the focus on the picture, the open tool's page still has its keys (Space, Delete).
+        IFilterBase* sheet = m_editMgr ? m_editMgr->GetSheet() : nullptr;
+        if (sheet && sheet->OfferViewKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    }
+    switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

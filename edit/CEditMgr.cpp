@@ -126,6 +126,8 @@ CEditMgr::~CEditMgr()
     CloseViewTool();
     DeleteGrid();
     RemoveLayers();
+    if (m_keyView && m_keyView->GetEditMgr() == this)
+        m_keyView->SetEditMgr(nullptr);
 }
 
 CLayerManager* CEditMgr::CreateLayers(CLayerView* view)
@@ -173,9 +175,19 @@ int CEditMgr::Attach(IEditImageView* view, IEditTimerWindow* timers, IHostAppCB*
     m_pView = view;
     m_pTimers = timers;
     m_pHost = host;
+    if (m_keyView && m_keyView->GetEditMgr() == this && m_keyView != view)
+        m_keyView->SetEditMgr(nullptr);
+    m_keyView = dynamic_cast<CEditDIBView*>(view);
+    if (m_keyView)
+        m_keyView->SetEditMgr(this);
     if (showPanelText && m_pHost)
         m_pHost->ExecuteHostAction(20, 26204, 0);
     return 1;
+}
+
+CEditDIBView* CEditMgr::GetEditView() const
+{
+    return m_keyView.data();
 }
 
 int CEditMgr::EndSession()

@@ -227,6 +227,7 @@ public:
 
     IHostAppCB* GetHost() const { return m_pHost; }
     IEditImageView* GetView() const { return m_pView; }
+    CEditDIBView* GetEditView() const override;
     int GetDisableDevelopBackground() const { return m_bNoDevelopBackground; }
     int GetDevelopNotify() const { return m_bDevelopNotify; }
 
@@ -343,6 +344,7 @@ private:
     ViewToolMaker m_viewToolMaker;
     std::unique_ptr<CEditViewTool> m_viewTool;
     QPointer<CEditDIBView> m_toolView;
+    QPointer<CEditDIBView> m_keyView; // the attached view, which hands the sheet its keys
     std::unique_ptr<CFilterGrid> m_grid;
     QPointer<CEditDIBView> m_gridView; // the view the tool was handed to, null once it is gone
     int m_bNoDevelopBackground = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class QKeyEvent;
 class QWidget;
 
 /// The capability record a sheet fills when it opens: two feature words and its title.
@@ -73,4 +74,7 @@ public:
     /// effect number: the recorded step's operation name is looked up from them.
     virtual std::u16string GetPageClassName() const { return {}; }
     virtual int GetEffectNumber() const { return 0; }
+    /// A key press, release or shortcut check that reached the edit view, for the active page's
+    /// keys; true when taken (for a shortcut check: when the page wants the key as a press).
+    virtual bool OfferViewKey(const QKeyEvent& /*key*/) { return false; }
 };

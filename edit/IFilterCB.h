@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class CEditDIBView;
 class CEditViewTool;
 class CFilterGrid;
 class Histogram;
@@ -42,6 +43,8 @@ public:
     /// the new tool, or null where the host has no view tools.
     virtual CEditViewTool* SetViewTool(int /*kind*/) { return nullptr; }
     virtual CEditViewTool* GetViewTool() const { return nullptr; }
+    /// The Edit mode's image view (Space held pans it); null where the host has none.
+    virtual CEditDIBView* GetEditView() const { return nullptr; }
     /// The view's straightening grid, made when missing; null where the host has none.
     virtual CFilterGrid* CreateGrid() { return nullptr; }
     /// The resolution (pixels per metre) the result of the next apply is to carry.

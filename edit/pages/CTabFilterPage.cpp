@@ -1,6 +1,8 @@
 #include "edit/pages/CTabFilterPage.h"
 
+#include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
+#include "edit/viewtools/CMultiEditViewTool.h"
 
 #include "app/vocabulary/EditVocabulary.h"
 #include "edit/pages/CPresetControlsDialog.h"
@@ -15,8 +17,11 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -27,6 +32,7 @@ namespace {
 constexpr int kKeyE = 0x45;
 constexpr int kKeyY = 0x59;
 constexpr int kKeyZ = 0x5A;
+constexpr int kKeySpace = 0x20;
 constexpr int kKeyDelete = 0x2E;
 constexpr int kKeyMultiply = 0x6A;
 constexpr int kKeyAdd = 0x6B;
@@ -72,13 +78,16 @@ int VirtualKeyOf(const QKeyEvent* event)
     case Qt::Key_5: return keypad ? kKeyNumpad5 : 0x35;
     case Qt::Key_F11: return kKeyF11;
     case Qt::Key_Delete: return kKeyDelete;
+    case Qt::Key_Space: return kKeySpace;
     default: return orquil::widgets::VirtualKeyFromQtKey(event->key());
     }
 }
 
 bool IsEditWidget(const QWidget* widget)
 {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+    // The bubble's text box too: a space or a plus typed there is text.
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
 }
 
 } // namespace
@@ -358,6 +367,18 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
                 m_host->RequestPreview(1, 1, 1, 0);
             return true;
         }
+        // Space held over the picture: the hand, whatever tool is on the view. Its repeats are
+        // swallowed too, or they would press the button with the focus.
+        if (vk == kKeySpace && !focusInEdit && m_host) {
+            if (CEditDIBView* view = m_host->GetEditView()) {
+                if (view->IsPanMode())
+                    return true;
+                if (view->rect().contains(view->mapFromGlobal(QCursor::pos()))) {
+                    view->SetPanMode(true);
+                    return true;
+                }
+            }
+        }
     }
     if (down && m_host) {
         if (ctrl && !shift) {
@@ -395,22 +416,59 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
                 m_host->RequestPreview(1, 1, 1, 0);
             return true;
         }
+        if (vk == kKeySpace && m_host) {
+            if (CEditDIBView* view = m_host->GetEditView()) {
+                view->SetPanMode(false);
+                return true;
+            }
+        }
+        // Delete takes the selected item of a tool that keeps several (a red-eye point); in an
+        // edit box it deletes a character.
+        if (vk == kKeyDelete && !focusInEdit && m_host) {
+            if (auto* tool = dynamic_cast<CMultiEditViewTool*>(m_host->GetViewTool()); tool && tool->DeleteSelected())
+                return true;
+        }
     }
+    return false;
+}
+
+bool CTabFilterPage::TakeKey(const QKeyEvent& key, const QWidget* focus)
+{
+    const bool ctrl = key.modifiers() & Qt::ControlModifier;
+    const bool shift = key.modifiers() & Qt::ShiftModifier;
+    return FilterKey(key.type() == QEvent::KeyPress, VirtualKeyOf(&key), ctrl, shift, key.isAutoRepeat(),
+                     IsEditWidget(focus));
+}
+
+bool CTabFilterPage::ClaimsKey(const QKeyEvent& key, const QWidget* focus) const
+{
+    if (!m_host || (key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) || IsEditWidget(focus))
+        return false;
+    const int vk = VirtualKeyOf(&key);
+    if (vk == kKeySpace)
+        return m_host->GetEditView() != nullptr;
+    if (vk == kKeyDelete)
+        return dynamic_cast<CMultiEditViewTool*>(m_host->GetViewTool()) != nullptr;
     return false;
 }
 
 bool CTabFilterPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key is looked at once, where it arrives first.
         const QWidget* focus = QApplication::focusWidget();
         if (watched == focus || (!focus && watched == this)) {
-            const bool ctrl = key->modifiers() & Qt::ControlModifier;
-            const bool shift = key->modifiers() & Qt::ShiftModifier;
-            if (FilterKey(event->type() == QEvent::KeyPress, VirtualKeyOf(key), ctrl, shift, key->isAutoRepeat(),
-                          IsEditWidget(focus)))
+            if (type == QEvent::ShortcutOverride) {
+                // The page's own keys come as key presses, not as the frame's shortcuts.
+                if (ClaimsKey(*key, focus)) {
+                    key->accept();
+                    return true;
+                }
+            } else if (TakeKey(*key, focus)) {
                 return true;
+            }
         }
     }
     return CDialog::eventFilter(watched, event);

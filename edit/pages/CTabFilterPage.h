@@ -17,6 +17,7 @@
 
 class CPresetControlsDialog;
 class CFancySlider;
+class QKeyEvent;
 class QScrollBar;
 
 /// Messages of the page controls (the slider sends the first with wParam = its window).
@@ -98,6 +99,11 @@ public:
 
     /// The key filter ahead of the page's controls; true when the key was consumed.
     bool FilterKey(bool down, int virtualKey, bool ctrl, bool shift, bool autoRepeat, bool focusInEdit);
+    /// A key press or release through the key filter, with the widget that has the focus (null for
+    /// none, or the edit view); true when consumed.
+    bool TakeKey(const QKeyEvent& key, const QWidget* focus);
+    /// A key the filter would consume on its press or release: taken before the frame's shortcuts.
+    bool ClaimsKey(const QKeyEvent& key, const QWidget* focus) const;
 
     /// The messages the page's controls send; true when handled.
     virtual bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam);

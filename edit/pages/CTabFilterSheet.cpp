@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -481,6 +482,14 @@ std::u16string CTabFilterSheet::GetPageClassName() const
 {
     const CTabFilterPage* page = GetActivePage();
     return page ? page->GetPageClassName() : std::u16string();
+}
+
+bool CTabFilterSheet::OfferViewKey(const QKeyEvent& key)
+{
+    CTabFilterPage* page = GetActivePage();
+    if (!page)
+        return false;
+    return key.type() == QEvent::ShortcutOverride ? page->ClaimsKey(key, nullptr) : page->TakeKey(key, nullptr);
 }
 
 void CTabFilterSheet::ResetActivePage()

@@ -95,6 +95,7 @@ public:
     int GetHelpContext() const override;
     /// The active page's class, so an applied step is recorded under the name that replays it.
     std::u16string GetPageClassName() const override;
+    bool OfferViewKey(const QKeyEvent& key) override;
 
 protected:
     void ActivateTab(int index);

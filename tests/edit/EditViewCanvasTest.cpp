@@ -5,10 +5,13 @@
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CEditViewTool.h"
+#include "edit/IFilterBase.h"
 #include "edit/canvas/SelectionMask.h"
 #include "tests/support/TestApplication.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <cstring>
 #include <memory>
@@ -234,4 +237,76 @@ TEST_F(EditViewCanvas, TheSessionRefreshesTheToolsCursorAsAltOpensAndShutsTheGat
     session.CloseViewTool();
     session.RefreshViewToolView();
     session.EndSession();
+}
+
+namespace {
+
+/// A sheet whose page takes Space and nothing else, and remembers every key offered to it.
+class KeySheet : public IFilterBase {
+public:
+    explicit KeySheet(std::vector<std::pair<int, int>>& offered) : m_offered(offered) {}
+    std::u16string GetKey() const override { return u"COLOR"; }
+    void GetCapabilities(SheetCaps&) override {}
+    std::u16string GetPageTitle() const override { return u"Keys"; }
+    std::u16string GetParameterText() const override { return u"<p/>"; }
+    int HasChanges(int) override { return 0; }
+    CDIBPtr RenderFilteredImage(const CDIBPtr&, const CDIBPtr&, const RECT&, int, int, const SheetRenderProgress&,
+                                SheetRenderRequest&) override
+    {
+        return {};
+    }
+    bool OfferViewKey(const QKeyEvent& key) override
+    {
+        m_offered.emplace_back(static_cast<int>(key.type()), key.key());
+        return key.key() == Qt::Key_Space;
+    }
+
+private:
+    std::vector<std::pair<int, int>>& m_offered;
+};
+
+} // namespace
+
+TEST_F(EditViewCanvas, KeysThatReachThePictureGoToTheOpenToolsPage)
+{
+    CEditDIBView view;
+    view.resize(80, 60);
+    std::vector<std::pair<int, int>> offered;
+    {
+        CEditMgr session;
+        session.SetSheetMaker([&](const std::u16string&, int, int, int, CEditMgr&) {
+            return std::unique_ptr<IFilterBase>(std::make_unique<KeySheet>(offered));
+        });
+        session.Attach(&view, nullptr, nullptr, 0);
+        EXPECT_EQ(session.GetEditView(), &view);
+        session.SetImage(edit_test::MakeImage(40, 30, 90), CDIBPtr(), 0, 0);
+        QKeyEvent early(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+        QApplication::sendEvent(&view, &early);
+        EXPECT_TRUE(offered.empty()) << "no tool open: nothing to offer it to";
+        ASSERT_NE(session.OpenTool(u"COLOR", -1, 0, 0), 0);
+
+        struct Case {
+            QEvent::Type type;
+            Qt::Key key;
+            bool taken;
+        } cases[] = {{QEvent::ShortcutOverride, Qt::Key_Space, true},
+                     {QEvent::KeyPress, Qt::Key_Space, true},
+                     {QEvent::KeyRelease, Qt::Key_Space, true},
+                     {QEvent::KeyPress, Qt::Key_X, false}};
+        for (const Case& c : cases) {
+            QKeyEvent key(c.type, c.key, Qt::NoModifier);
+            key.ignore();
+            QApplication::sendEvent(&view, &key);
+            ASSERT_FALSE(offered.empty());
+            EXPECT_EQ(offered.back(), std::make_pair(static_cast<int>(c.type), static_cast<int>(c.key)));
+            if (c.taken)
+                EXPECT_TRUE(key.isAccepted()) << c.type;
+        }
+        session.EndSession();
+    }
+    EXPECT_EQ(view.GetEditMgr(), nullptr) << "a session gone leaves the view no pointer to it";
+    const std::size_t before = offered.size();
+    QKeyEvent late(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&view, &late);
+    EXPECT_EQ(offered.size(), before);
 }

@@ -60,6 +60,8 @@ public:
         return 1;
     }
     void SetPreviewOption(int option) override { previewOptions.push_back(option); }
+    CEditViewTool* GetViewTool() const override { return viewTool; }
+    CEditDIBView* GetEditView() const override { return editView; }
     void ShowViewMessage(int id, const std::u16string&, double) override { messages.push_back(id); }
     void DismissViewMessage(int id) override { messages.push_back(-id); }
 
@@ -77,6 +79,8 @@ public:
     int redoSteps = 0;
     CDIBPtr image;
     Histogram histogram;
+    CEditViewTool* viewTool = nullptr;
+    CEditDIBView* editView = nullptr;
 };
 
 inline void EnsurePagesBundle()

@@ -2,6 +2,8 @@
 // tab, presets that pick their page, scrolling and the page's key filter.
 
 #include "edit/pages/CPresetControlsDialog.h"
+#include "edit/CEditDIBView.h"
+#include "edit/viewtools/CMultiEditViewTool.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/pages/ToolSheets.h"
@@ -9,6 +11,9 @@
 
 #include "PagesTestSupport.h"
 
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -287,6 +292,63 @@ TEST_F(PageBase, KeysReachTheHostOrTheControls)
     EXPECT_TRUE(page.FilterKey(true, Z, false, false, false, false));
     EXPECT_TRUE(page.FilterKey(false, Z, false, false, false, false));
     EXPECT_EQ(host.viewTabs, (std::vector<int>{0, 1}));
+}
+
+TEST_F(PageBase, SpaceHeldOverThePictureGivesTheHandAndReleasedTheToolBack)
+{
+    CEditDIBView view;
+    view.resize(200, 150);
+    view.show();
+    host.editView = &view;
+    const QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
+    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+
+    // Away from the picture, or typed into an edit box, a space is the controls'.
+    QCursor::setPos(view.mapToGlobal(QPoint(260, 20)));
+    EXPECT_FALSE(page.TakeKey(press, nullptr));
+    EXPECT_FALSE(view.IsPanMode());
+    QCursor::setPos(view.mapToGlobal(QPoint(100, 75)));
+    QLineEdit edit;
+    EXPECT_FALSE(page.TakeKey(press, &edit));
+    EXPECT_FALSE(page.ClaimsKey(press, &edit));
+    EXPECT_FALSE(view.IsPanMode());
+
+    EXPECT_TRUE(page.ClaimsKey(press, nullptr)) << "taken before the frame's shortcuts";
+    EXPECT_TRUE(page.TakeKey(press, nullptr));
+    EXPECT_TRUE(view.IsPanMode());
+    EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_TRUE(page.TakeKey(repeat, nullptr)) << "repeats press no button";
+    EXPECT_TRUE(page.TakeKey(release, nullptr));
+    EXPECT_FALSE(view.IsPanMode());
+    EXPECT_NE(view.cursor().shape(), Qt::OpenHandCursor);
+
+    // Without a view the key is the controls'.
+    host.editView = nullptr;
+    EXPECT_FALSE(page.TakeKey(press, nullptr));
+    EXPECT_FALSE(page.TakeKey(release, nullptr));
+    EXPECT_FALSE(page.ClaimsKey(press, nullptr));
+}
+
+TEST_F(PageBase, DeleteGoesToAToolWithItemsOnly)
+{
+    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    class Items : public CMultiEditViewTool {
+    public:
+        BOOL DeleteSelected() override { return left > 0 ? (--left, TRUE) : FALSE; }
+        int left = 1;
+    } items;
+    class Plain : public CEditViewTool {
+    } plain;
+    host.viewTool = &plain;
+    EXPECT_FALSE(page.ClaimsKey(release, nullptr));
+    EXPECT_FALSE(page.TakeKey(release, nullptr));
+    host.viewTool = &items;
+    EXPECT_TRUE(page.ClaimsKey(release, nullptr));
+    EXPECT_TRUE(page.TakeKey(release, nullptr));
+    EXPECT_EQ(items.left, 0);
+    EXPECT_FALSE(page.TakeKey(release, nullptr)) << "nothing deleted: the key goes on";
+    host.viewTool = nullptr;
 }
 
 TEST(PageBaseWithoutHost, KeysGoToTheControls)

@@ -2,9 +2,13 @@
 // deleted and resized by the tool's events, the squares in picture fractions and the render.
 
 #include "edit/pages/geometry/RedEyePage.h"
+#include "edit/CEditDIBView.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
+#include "platform/window/WindowMessages.h"
 
 #include "geometry/GeometryTestSupport.h"
+
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,43 @@ TEST_F(RedEyePage, DeletingTheMiddleEyeKeepsTheOthersWithTheirValues)
     int outside = 7;
     host.tool->Notify(CDMMultiRedEyeTool::kDeleted, &outside);
     EXPECT_EQ(page.GetEyeCount(), 2);
+}
+
+TEST_F(RedEyePage, DeleteReleasedTakesTheSelectedEyeButNotInAnEditBox)
+{
+    // Eyes placed by clicks on a view, as the user places them.
+    CEditDIBView view;
+    view.resize(200, 200);
+    view.SetImage(orquil::test::MakePicture(200, 200, [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 90; }));
+    auto* tool = static_cast<CDMMultiRedEyeTool*>(host.tool.get());
+    tool->Input().keyState = [] { return UINT{0}; };
+    tool->Input().dragDistance = [] { return SIZE{4, 4}; };
+    view.SetTool(tool);
+    for (const POINT at : {POINT{40, 40}, POINT{150, 150}}) {
+        view.RouteToolMouse(WM_LBUTTONDOWN, 1, at);
+        view.RouteToolMouse(WM_LBUTTONUP, 0, at);
+    }
+    ASSERT_EQ(page.GetEyeCount(), 2);
+    ASSERT_EQ(tool->GetSelected(), 1);
+
+    const QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    const QKeyEvent shifted(QEvent::KeyRelease, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_FALSE(page.TakeKey(press, nullptr)) << "the eye goes when the key comes up";
+    EXPECT_FALSE(page.TakeKey(shifted, nullptr));
+    // In an edit box Delete deletes a character.
+    EXPECT_FALSE(page.FilterKey(false, 0x2E, false, false, false, true));
+    EXPECT_EQ(page.GetEyeCount(), 2);
+
+    EXPECT_TRUE(page.TakeKey(release, nullptr));
+    ASSERT_EQ(page.GetEyeCount(), 1);
+    EXPECT_EQ(tool->GetCount(), 1);
+    EXPECT_DOUBLE_EQ(page.GetCentre(0).first, 0.2) << "the other eye stays";
+    EXPECT_TRUE(page.TakeKey(release, nullptr));
+    EXPECT_EQ(page.GetEyeCount(), 0);
+    EXPECT_FALSE(page.CanApply());
+    EXPECT_FALSE(page.TakeKey(release, nullptr)) << "nothing left to delete: the key goes on";
+    view.SetTool(nullptr);
 }
 
 TEST_F(RedEyePage, AWheelNotchMovesTheRadiusByThree)
