@@ -507,7 +507,9 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     connect(signs, &QMenu::aboutToShow, this, [this, fields] { fields->setEnabled(static_cast<bool>(pickFields)); });
     insert->setMenu(signs);
     textRow->addWidget(insert);
-    form->addRow(Caption(IDS_BW_TEXT_TEXT), textRow);
+    auto* textCaption = new QLabel(Caption(IDS_BW_TEXT_TEXT));
+    textCaption->setBuddy(m_text); // its mnemonic goes to the text
+    form->addRow(textCaption, textRow);
     m_face = new QFontComboBox;
     form->addRow(bw::Text(IDS_BW_TEXT_FONT), m_face);
     auto* sizeRow = new QHBoxLayout;

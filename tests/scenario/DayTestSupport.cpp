@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -104,6 +105,20 @@ bool SetChecked(QWidget* window, const QString& text, bool checked)
 bool TypeInto(QWidget* window, const QString& text, const QString& label)
 {
     QList<QLineEdit*> edits;
+    // A box of several lines that a label names takes the text as a user types it there.
+    if (!label.isEmpty())
+        for (QLabel* named : window->findChildren<QLabel*>()) {
+            QString shown = named->text();
+            shown.remove(QLatin1Char('&'));
+            auto* box = qobject_cast<QPlainTextEdit*>(named->buddy());
+            if (!box || !named->isVisible() || shown != label || !box->isVisible() || !box->isEnabled())
+                continue;
+            box->setFocus(Qt::MouseFocusReason);
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, text);
+            return true;
+        }
     if (!label.isEmpty()) {
         for (QLabel* named : window->findChildren<QLabel*>()) {
             QString shown = named->text();
