@@ -450,7 +450,7 @@ class GeoTagMapWindow;
 class CBrowser;
 
 /// The map pane: its page loads in the background; commands for it wait until it has.
-class CGeoTagMapBar : public CFramePaneBar {
+class CGeoTagMapBar : public CFramePaneBar, public Observer {
 public:
     CGeoTagMapBar();
     ~CGeoTagMapBar() override;
@@ -466,7 +466,9 @@ public:
     void Navigate(std::u16string address);
     const std::u16string& GetAddress() const { return m_address; }
     /// The frame whose listing and selection the map shows.
-    void SetHostBrowser(CBrowser* browser) { m_browser = browser; }
+    void SetHostBrowser(CBrowser* browser);
+    /// Entries added, deleted, changed or replaced reload the map; a deleted image leaves it first.
+    bool Update(Observable* observable, void* hint) override;
     /// Opens the map page the first time the pane shows (the frame's start-up opens it too).
     void SetPageOpener(std::function<void()> opener) { m_pageOpener = std::move(opener); }
     /// The frame's selection changed; its listing was replaced.

@@ -3,6 +3,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/UpdateTypes.h"
 #include "browser/frame/DisplayThumbnail.h"
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "filemodel/CDirRefTable.h"
@@ -48,7 +49,42 @@ CDirRefTable ToTable(const std::vector<DirEntryRefCountPtr>& entries)
 
 CGeoTagMapBar::CGeoTagMapBar() = default;
 
-CGeoTagMapBar::~CGeoTagMapBar() = default;
+CGeoTagMapBar::~CGeoTagMapBar()
+{
+    if (m_browser)
+        m_browser->GetNotificationHub().RemoveObserver(this);
+}
+
+void CGeoTagMapBar::SetHostBrowser(CBrowser* browser)
+{
+    if (m_browser == browser)
+        return;
+    if (m_browser)
+        m_browser->GetNotificationHub().RemoveObserver(this);
+    m_browser = browser;
+    if (m_browser)
+        m_browser->GetNotificationHub().AddObserver(this);
+}
+
+bool CGeoTagMapBar::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update || !m_window)
+        return false;
+    switch (update->GetCode()) {
+    case UpdateCode::EntriesDeleted: {
+        // Gone before the reload runs: a moved image of a deleted file is never offered for a commit.
+        const CDirRefTable& gone = static_cast<const DirEntriesDeletedUT*>(update)->GetEntries();
+        m_window->ForgetEntries(ToVector(gone));
+        m_window->PostReload(false);
+        return true;
+    }
+    case UpdateCode::EntriesAdded:
+    case UpdateCode::EntriesUpdated:
+    case UpdateCode::EntriesReplaced: m_window->PostReload(false); return true;
+    default: return false;
+    }
+}
 
 void CGeoTagMapBar::EnableMapWindow(bool enable)
 {
@@ -211,8 +247,6 @@ void CGeoTagMapBar::OnFrameSelectionChanged()
 
 void CGeoTagMapBar::OnFrameBrowseFinished()
 {
-    if (!m_window)
-        return;
-    QMetaObject::invokeMethod(
-        m_window, [window = m_window] { window->OnReload(true); }, Qt::QueuedConnection);
+    if (m_window)
+        m_window->PostReload(true);
 }

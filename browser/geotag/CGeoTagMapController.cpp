@@ -481,6 +481,27 @@ bool CGeoTagMapController::AskCommitPendingMoves()
     return false;
 }
 
+bool CGeoTagMapController::ForgetEntries(const std::vector<GeoTagItemPtr>& gone)
+{
+    bool removed = false;
+    for (const GeoTagItemPtr& entry : gone) {
+        const std::int32_t id = GetEntityId(entry);
+        if (id == 0)
+            continue;
+        m_selectedEntries.erase(id);
+        m_selectedMapIds.erase(id);
+        if (m_entities.Find(id)) {
+            m_entities.Remove(id);
+            removed = true;
+        }
+    }
+    if (removed) {
+        m_entities.MarkNotClustered();
+        Refresh();
+    }
+    return removed;
+}
+
 // ---- Selection ----
 
 void CGeoTagMapController::SelectInBrowser(std::int32_t id)

@@ -89,6 +89,9 @@ public:
     bool DeleteLocation(std::int32_t id, bool refresh);
     void RemoveLocations(const std::vector<GeoTagItemPtr>& entries);
     bool AskCommitPendingMoves();
+    /// Images whose files are gone leave the map, moved or not, so no commit ever writes to them;
+    /// true when one of them was on it.
+    bool ForgetEntries(const std::vector<GeoTagItemPtr>& gone);
 
     void SelectInBrowser(std::int32_t id);
     void SyncSelection(const std::vector<GeoTagItemPtr>& selected);

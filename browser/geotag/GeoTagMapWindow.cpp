@@ -6,6 +6,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/web/CWebViewerCtrl.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,10 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -344,6 +347,26 @@ void GeoTagMapWindow::OnReload(bool fit)
     m_controller->Script().SaveMapPosition();
 }
 
+void GeoTagMapWindow::PostReload(bool fit)
+{
+    m_reloadFit = m_reloadFit || fit;
+    if (m_reloadPosted)
+        return;
+    m_reloadPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadPosted = false;
+            OnReload(std::exchange(m_reloadFit, false));
+        },
+        Qt::QueuedConnection);
+}
+
+void GeoTagMapWindow::ForgetEntries(const std::vector<DirEntryRefCountPtr>& gone)
+{
+    m_controller->ForgetEntries(Items(gone));
+}
+
 void GeoTagMapWindow::OnSelectionChanged()
 {
     m_selectionPosted = false;
@@ -393,10 +416,8 @@ void GeoTagMapWindow::DropPaths(const std::vector<std::u16string>& paths, QPoint
         return;
     std::vector<GeoTagItemPtr> accepted;
     for (const std::u16string& path : paths) {
-        DirEntryRefCountPtr entry = m_frame.entryOfPath ? m_frame.entryOfPath(path) : DirEntryRefCountPtr();
-        auto item = entry ? std::make_shared<GeoTagDirEntryItem>(entry, m_frame.metadataHandler) : nullptr;
-        if (item && item->CanGeotag())
-            accepted.push_back(item);
+        if (GeoTagItemPtr item = GeotaggableItem(path))
+            accepted.push_back(std::move(item));
         else
             ++rejected;
     }
@@ -406,11 +427,47 @@ void GeoTagMapWindow::DropPaths(const std::vector<std::u16string>& paths, QPoint
         m_controller->SetEntityLocation(item, where, false, true);
     m_controller->Refresh();
     placed = static_cast<int>(accepted.size());
+    const std::u16string caption = orquil::lang::LoadString(IDS_MESSAGE_CAPTION);
     if (rejected == 1)
-        MessageBoxW(nullptr, orquil::lang::LoadString(IDS_GEOTAG_ONE_REJECTED).c_str(), u"", MB_OK);
+        MessageBoxW(GetOwnerWindow(), orquil::lang::LoadString(IDS_GEOTAG_ONE_REJECTED).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONINFORMATION);
     else if (rejected > 1)
-        MessageBoxW(nullptr, Format(IDS_GEOTAG_SOME_REJECTED, rejected).c_str(), u"", MB_OK);
+        MessageBoxW(GetOwnerWindow(), Format(IDS_GEOTAG_SOME_REJECTED, rejected).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONINFORMATION);
 }
+
+GeoTagItemPtr GeoTagMapWindow::GeotaggableItem(const std::u16string& path)
+{
+    const DirEntryRefCountPtr entry = m_frame.entryOfPath ? m_frame.entryOfPath(path) : DirEntryRefCountPtr();
+    if (entry.IsNull())
+        return nullptr;
+    auto item = std::make_shared<GeoTagDirEntryItem>(entry, m_frame.metadataHandler);
+    return item->CanGeotag() ? item : nullptr;
+}
+
+bool GeoTagMapWindow::CanDropPaths(const std::vector<std::u16string>& paths)
+{
+    if (!m_mapReady)
+        return false;
+    return std::any_of(paths.begin(), paths.end(),
+                       [this](const std::u16string& path) { return GeotaggableItem(path) != nullptr; });
+}
+
+namespace {
+
+std::vector<std::u16string> LocalPaths(const QMimeData* data)
+{
+    std::vector<std::u16string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdU16String());
+    }
+    return paths;
+}
+
+} // namespace
 
 void GeoTagMapWindow::resizeEvent(QResizeEvent* event)
 {
@@ -421,26 +478,35 @@ void GeoTagMapWindow::resizeEvent(QResizeEvent* event)
 
 void GeoTagMapWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_mapReady && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    // The cursor says no to a drag of nothing that can carry a location.
+    if (CanDropPaths(LocalPaths(event->mimeData()))) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void GeoTagMapWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_mapReady && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (CanDropPaths(LocalPaths(event->mimeData()))) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void GeoTagMapWindow::dropEvent(QDropEvent* event)
 {
-    std::vector<std::u16string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdU16String());
-    }
     int placed = 0, rejected = 0;
-    DropPaths(paths, event->position().toPoint(), placed, rejected);
-    event->acceptProposedAction();
+    DropPaths(LocalPaths(event->mimeData()), event->position().toPoint(), placed, rejected);
+    if (placed > 0) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 // ---- What the controller asks of the pane ----
@@ -451,6 +517,12 @@ void GeoTagMapWindow::PostSelectionRebuild()
         return;
     m_selectionPosted = true;
     QMetaObject::invokeMethod(this, [this] { OnSelectionChanged(); }, Qt::QueuedConnection);
+}
+
+HWND GeoTagMapWindow::GetOwnerWindow()
+{
+    // The map's boxes stay above the frame that holds it.
+    return orquil::widgets::HandleFromWidget(this);
 }
 
 void GeoTagMapWindow::PauseBrowsing(bool pause)

@@ -70,11 +70,17 @@ public:
     /// WM_APP+1 and WM_APP+2.
     void OnReload(bool fit);
     void OnSelectionChanged();
+    /// A reload from the window's queue; several before it runs make one, with a fit when any asked.
+    void PostReload(bool fit);
+    /// Entries deleted from the frame: their images leave the map at once.
+    void ForgetEntries(const std::vector<DirEntryRefCountPtr>& gone);
     /// The frame's map commands: 22156 place the selection at the centre, 22157 show it, 22158
     /// remove its locations, 22314 save the view.
     bool RunCommand(UINT command);
     /// Places dropped files at a window point: the number placed and rejected.
     void DropPaths(const std::vector<std::u16string>& paths, QPoint point, int& placed, int& rejected);
+    /// Whether a drag of these files is taken: the map is ready and one of them can be geotagged.
+    bool CanDropPaths(const std::vector<std::u16string>& paths);
 
     CWebViewerCtrl* WebControl() const { return m_web; }
     CGeoTagMapController& Controller() { return *m_controller; }
@@ -82,7 +88,7 @@ public:
 
     // IGeoTagMapHost
     void PostSelectionRebuild() override;
-    HWND GetOwnerWindow() override { return nullptr; }
+    HWND GetOwnerWindow() override;
     void PauseBrowsing(bool pause) override;
     void EntriesChanged(const std::vector<GeoTagItemPtr>& entries) override;
     void SelectInBrowser(const std::vector<GeoTagItemPtr>& entries) override;
@@ -107,6 +113,8 @@ protected:
 
 private:
     std::vector<GeoTagItemPtr> Items(const std::vector<DirEntryRefCountPtr>& entries);
+    /// The dropped file as a map image when it exists and can carry a location, else null.
+    GeoTagItemPtr GeotaggableItem(const std::u16string& path);
     /// A page call-back arrives inside the engine's own task, where the engine answers no script
     /// call: those that call the page back run afterwards, from the window's queue.
     QVariant OnPageCall(const QString& name, const QVariantList& args);
@@ -122,6 +130,8 @@ private:
     QUrl m_mapAddress;
     bool m_mapReady = false;
     bool m_selectionPosted = false;
+    bool m_reloadPosted = false;
+    bool m_reloadFit = false;
     PlaceWindow m_placeWindow;
     PlaceConfirmer m_confirmer;
     std::vector<std::pair<QString, QVariantList>> m_deferred;

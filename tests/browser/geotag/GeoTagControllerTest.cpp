@@ -239,6 +239,34 @@ TEST_F(GeoTagController, AFailedWriteStopsTheCommitAndKeepsTheRestMoved)
     EXPECT_TRUE(m_controller.IsEntityMoved(100002));
 }
 
+TEST_F(GeoTagController, ImagesOfDeletedFilesLeaveTheMapAndAreNeverCommitted)
+{
+    auto items = Images(3);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(m_controller.MoveEntity(100001 + k, {-5, 5}));
+    m_controller.SyncSelection({items[1]});
+    // The second file is gone: writing to it would fail and stop the commit of the others.
+    m_items[1]->failWrites = true;
+    const int cleared = m_page.Count(u"GT_DelAllEntities");
+    EXPECT_TRUE(m_controller.ForgetEntries({items[1], MakeItem(77)}));
+    EXPECT_EQ(m_controller.Entities().Find(100002), nullptr);
+    EXPECT_EQ(m_controller.Entities().GetCount(), 2);
+    EXPECT_EQ(m_page.Count(u"GT_DelAllEntities"), cleared + 1) << "its marker goes at once";
+    EXPECT_FALSE(m_controller.ForgetEntries({MakeItem(77), nullptr})) << "images not on the map change nothing";
+    EXPECT_EQ(m_page.Count(u"GT_DelAllEntities"), cleared + 1);
+
+    m_prompts.QueueAnswer(IDYES);
+    m_controller.AskCommitPendingMoves();
+    ASSERT_EQ(m_prompts.Questions().size(), 1u);
+    EXPECT_EQ(m_items[0]->writes, 1);
+    EXPECT_EQ(m_items[1]->writes, 0);
+    EXPECT_EQ(m_items[2]->writes, 1);
+    ASSERT_EQ(m_host.changed.size(), 1u);
+    EXPECT_EQ(m_host.changed[0].size(), 2u);
+    EXPECT_FALSE(m_controller.IsEntityMoved(100001));
+    EXPECT_FALSE(m_controller.IsEntityMoved(100003));
+}
+
 TEST_F(GeoTagController, DiscardingPutsImagesBackOrTakesNewOnesOff)
 {
     auto placed = MakeItem(9);

@@ -12,10 +12,14 @@
 #include "tests/support/TestCatalogManager.h"
 #include "platform/registry/Registry.h"
 #include "platform/web/CWebViewerCtrl.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -270,8 +274,41 @@ TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAre
     m_window->DropPaths({picture.u16string()}, QPoint(450, 300), placed, rejected);
     EXPECT_EQ(placed, 0);
     EXPECT_EQ(rejected, 0);
-    OpenMap();
 
+    // The cursor says yes only over a drag that holds a file the map can place.
+    const auto dragTaken = [&](const std::vector<fs::path>& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const fs::path& file : files)
+            urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(450, 300), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &enter);
+        QDragMoveEvent move(QPoint(460, 310), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &move);
+        EXPECT_EQ(enter.isAccepted(), move.isAccepted());
+        return move.isAccepted() && move.dropAction() == Qt::LinkAction;
+    };
+    EXPECT_FALSE(dragTaken({picture})) << "not before the map is ready";
+    OpenMap();
+    const struct {
+        const char* name;
+        std::vector<fs::path> files;
+        bool taken;
+    } drags[] = {
+        {"a picture", {picture}, true},
+        {"a file that is no picture", {notes}, false},
+        {"a missing file", {pictures / "gone.jpg"}, false},
+        {"a folder", {pictures}, false},
+        {"no picture first, then one", {notes, picture}, true},
+        {"nothing", {}, false},
+    };
+    for (const auto& drag : drags)
+        EXPECT_EQ(dragTaken(drag.files), drag.taken) << drag.name;
+
+    orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
     const QPoint at(450, 300);
@@ -279,6 +316,11 @@ TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAre
     EXPECT_EQ(placed, 1);
     EXPECT_EQ(rejected, 1);
     ASSERT_EQ(prompts.Questions().size(), 1u) << "one refusal told once";
+    // Over the map, under the program's caption.
+    EXPECT_EQ(prompts.Questions()[0].owner, orquil::widgets::HandleFromWidget(m_window.get()));
+    EXPECT_FALSE(prompts.Questions()[0].caption.empty());
+    EXPECT_EQ(prompts.Questions()[0].caption, orquil::lang::LoadString(1034));
+    orquil::lang::UnloadBundle();
 
     // The picture is where the page says the point lies, not yet written to its file.
     double latitude = 0, longitude = 0;
@@ -290,7 +332,37 @@ TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAre
     EXPECT_NEAR(entity.location.latitude, latitude, 1e-9);
     EXPECT_NEAR(entity.location.longitude, longitude, 1e-9);
     EXPECT_EQ(entity.atOriginal, 0);
+
+    // Its file deleted, the moved picture leaves the map before anything could commit it.
+    m_window->ForgetEntries({manager.GetDirEntryFromPath(picture.u16string(), {})});
+    EXPECT_EQ(entities.GetCount(), 0);
 #endif
+}
+
+TEST_F(GeoTagPage, ReloadsAskedTogetherMakeOneWithTheFitAnyOfThemAsked)
+{
+    int listings = 0;
+    GeoTagMapWindow::Frame frame;
+    frame.listing = [&] {
+        ++listings;
+        return std::vector<DirEntryRefCountPtr>();
+    };
+    m_window = std::make_unique<GeoTagMapWindow>(nullptr, std::move(frame), kMapKey,
+                                                 orquil::text::Utf8ToUtf16((m_dir.path() / "cache").string()));
+    m_window->resize(900, 600);
+    m_window->show();
+    m_window->PostReload(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listings, 0) << "nothing before the map is ready";
+    OpenMap();
+    const int started = listings;
+    EXPECT_GE(started, 1) << "the start-up reloads";
+    m_window->PostReload(false);
+    m_window->PostReload(false);
+    EXPECT_EQ(listings, started) << "the reload runs from the queue";
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(listings, started + 1);
 }
 
 TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
