@@ -4,7 +4,9 @@
 
 #include "app/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
+#include "browser/CFolderTreeCtrl.h"
 #include "browser/CViewFilter.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CTaskPaneBar.h"
 #include "browser/frame/IBrowserFrameHost.h"
@@ -140,6 +142,45 @@ int PropertiesContext(const Selection& s)
     return held ? 21 : 20;
 }
 
+/// The folder pane's selected item as the task pane tells them apart.
+Selection::Folder FolderOf(CBaseFolderTreeCtrl* tree)
+{
+    // A tree whose selection was cleared (the list shows something else) keeps its caret row.
+    if (!tree || tree->GetSelectedItems().empty())
+        return Selection::Folder::None;
+    HTREEITEM item = tree->GetSelectedItem();
+    if (!item || !tree->GetSelectedItems().count(item))
+        item = tree->GetSelectedItems().begin()->first;
+    const DirEntryRefCountPtr entry = tree->GetItemEntry(item);
+    if (entry.IsNull())
+        return Selection::Folder::Missing;
+    if (entry->IsShortcut() || !entry->IsFolder(0, false, true))
+        return Selection::Folder::NotFolder;
+    if (entry->IsOfflineMediaRoot())
+        return Selection::Folder::OfflineDisc;
+    for (DirEntryRefCountPtr at = entry; !at.IsNull(); at = at->GetParent())
+        if (at->IsOfflineDiscFolder())
+            return Selection::Folder::OfflineDisc;
+    return Selection::Folder::Plain;
+}
+
+/// The category pane's drop-highlighted, else selected, row.
+class CategoryTreeQueries : public CBrowser::TaskPaneCategoryQueries {
+public:
+    explicit CategoryTreeQueries(CBaseCategoryTreeCtrl& tree) : m_tree(tree) {}
+    bool IsImageWellSelected() const override { return m_tree.IsImageWellCurrent() != FALSE; }
+    bool IsNormalCategorySelected() const override { return m_tree.GetCurrentCategory() != nullptr; }
+    /// The head of the categories takes new categories, though it is no category itself.
+    bool CanAddSubCategories() const override
+    {
+        const HTREEITEM row = m_tree.GetCurrentRow();
+        return row && row == m_tree.GetHeadRow(kCatStyleCategories);
+    }
+
+private:
+    CBaseCategoryTreeCtrl& m_tree;
+};
+
 /// The name of a folder the program makes: its bundle text, the English one when that is empty.
 std::u16string MadeFolderName(UINT id, const char16_t* fallback)
 {
@@ -257,9 +298,16 @@ void CBrowser::UpdateTaskPaneContext()
             if (auto guard = group.GetGuard(); const CCalendarViewOptions* values = guard.Lock())
                 selection.calendarView = static_cast<int>(values->CalendarViewMode);
         }
+    } else if (pane == kPaneFolderTree) {
+        selection.folder = taskpane::FolderOf(m_folderTree ? m_folderTree->GetFolderTreeCtrl() : nullptr);
+    } else if (pane == kPaneCategories) {
+        CCategoryTreeCtrl* tree = m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr;
+        if (tree)
+            selection.category = CategoryOf(taskpane::CategoryTreeQueries(*tree));
     }
-    // The tree panes have no items of their own yet: no folder or category is selected there.
-    const int context = ChooseTaskPaneContext(pane, selection);
+    // A category pane without its tree keeps what the task pane shows.
+    const bool keep = pane == kPaneCategories && !(m_categoryTree && m_categoryTree->GetCategoryTreeCtrl());
+    const int context = keep ? -1 : ChooseTaskPaneContext(pane, selection);
     if (m_taskPane && context >= 0)
         m_taskPane->SetContext(context);
     if (m_taskPane && !ArePrivateFoldersAllowed())

@@ -14,6 +14,8 @@
 #include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CCategoryTreeItems.h"
+#include "browser/CFolderTreeCtrl.h"
+#include "browser/frame/CTaskPaneBar.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
@@ -585,6 +587,90 @@ TEST_F(BrowserCategoryBrowse, ACatalogueSearchShowsWhatTheFileTypeOptionsShow)
         ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending(); }));
         EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser) == c.shown; }))
             << CategoryListNames(*browser).size();
+    }
+    CloseFrame(browser);
+}
+
+// The task pane follows what the tree panes have selected, not only which pane has the focus.
+TEST_F(BrowserCategoryBrowse, TheTaskPaneFollowsTheItemSelectedInEachTreePane)
+{
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(m_data->GetCatalogGateway()->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    const auto contextAfter = [&](QWidget* focus) {
+        focus->setFocus();
+        ProcessEvents();
+        browser->UpdateTaskPaneContext();
+        return browser->GetTaskPaneBar()->GetContext();
+    };
+
+    CFolderTreeBar* folders = browser->GetFolderTreeBar();
+    ASSERT_NE(folders, nullptr);
+    folders->show();
+    folders->ShowFolderTree(browser, m_data);
+    ProcessEvents();
+    CFolderTreeCtrl* folderTree = folders->GetFolderTreeCtrl();
+    ASSERT_NE(folderTree, nullptr);
+    const auto topItem = [&](std::int32_t kind) -> HTREEITEM {
+        for (HTREEITEM item = folderTree->GetRootItem(); item; item = folderTree->GetNextSiblingItem(item))
+            if (DirEntryRefCountPtr entry = folderTree->GetItemEntry(item); !entry.IsNull() && entry->GetKind() == kind)
+                return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return topItem(kEntryDesktop) && topItem(kEntryOfflineMedia); }));
+    const struct {
+        const char* name;
+        std::int32_t kind;
+        int context;
+    } folderCases[] = {{"the desktop", kEntryDesktop, 0}, {"the offline media", kEntryOfflineMedia, 1}, {"nothing", -1, 3}};
+    for (const auto& c : folderCases) {
+        SCOPED_TRACE(c.name);
+        folderTree->ClearSelection();
+        if (HTREEITEM item = c.kind >= 0 ? topItem(c.kind) : nullptr) {
+            folderTree->Select(item, TVGN_CARET);
+            folderTree->AddToSelection(item);
+        }
+        EXPECT_EQ(contextAfter(folderTree->GetView()), c.context);
+    }
+
+    CCategoryTreeBar* categories = browser->GetCategoryTreeBar();
+    ASSERT_NE(categories, nullptr);
+    categories->show();
+    categories->ShowCategoryTree(browser, m_data);
+    CCategoryTreeCtrl* tree = categories->GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    const HTREEITEM head = tree->GetHeadRow(kCatStyleCategories);
+    ASSERT_NE(head, nullptr);
+    HTREEITEM category = nullptr;
+    for (HTREEITEM r = tree->GetChildItem(head); r; r = tree->GetNextSiblingItem(r))
+        if (tree->GetItemText(r) == u"Trips")
+            category = r;
+    HTREEITEM well = nullptr;
+    for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleSpecial)); r && !well;
+         r = tree->GetNextSiblingItem(r))
+        if (tree->GetRowKind(r) == KindImageWell)
+            well = r;
+    HTREEITEM rating = nullptr;
+    for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleRatings)); r && !rating;
+         r = tree->GetNextSiblingItem(r))
+        rating = r;
+    ASSERT_NE(category, nullptr);
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(rating, nullptr);
+    const struct {
+        const char* name;
+        HTREEITEM row;
+        int context;
+    } categoryCases[] = {{"an image well", well, 7},
+                         {"a category", category, 6},
+                         {"the head of the categories", head, 5},
+                         {"a rating", rating, 4}};
+    for (const auto& c : categoryCases) {
+        SCOPED_TRACE(c.name);
+        tree->Select(c.row, TVGN_CARET);
+        EXPECT_EQ(contextAfter(tree->GetView()), c.context);
     }
     CloseFrame(browser);
 }
