@@ -18,7 +18,9 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imageio/DecodeHelpers.h"
 #include "qxm/ID_DCRaw/RawDecoder.h"
+#include "qxm/ImageKit/PlugInSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -64,18 +66,20 @@ bool SameWork(const Made& ours, const Made& theirs)
 Made DevelopOurs(const std::vector<std::uint8_t>& bytes)
 {
     Made made;
-    orquil::qxm::RawDecoder raw;
-    orquil::qxm::DibBuffer mosaic;
-    if (raw.Open(bytes) != orquil::qxm::kCodecOk || raw.DecodeMosaic(mosaic) != orquil::qxm::kCodecOk)
-        return made;
     DevelopRawSource source;
-    if (!ReadRawDecodeRecord(raw.LastRawInfo(), sizeof(orquil::qxm::RawDecodeInfo), source))
-        return made;
-    source.mosaic = CDIBFactory::Acquire()->GetDIB(mosaic.Width(), mosaic.Height(), 64);
-    for (int m = 0; m < mosaic.Height(); ++m)
-        std::memcpy(source.mosaic->GetScanLine(m), mosaic.Row(mosaic.Height() - 1 - m),
-                    static_cast<std::size_t>(mosaic.Width()) * 8);
-    mosaic.Reset();
+    {
+        // As the develop page reads a RAW file: the mosaic's block is taken over as it stands, the
+        // decoder's record read, and the decoder closed before the develop.
+        orquil::qxm::RawDecoder raw;
+        orquil::qxm::DibBuffer mosaic(orquil::qxm::GlobalDibAllocator());
+        if (raw.Open(bytes) != orquil::qxm::kCodecOk || raw.DecodeMosaic(mosaic) != orquil::qxm::kCodecOk)
+            return made;
+        if (!ReadRawDecodeRecord(raw.LastRawInfo(), sizeof(orquil::qxm::RawDecodeInfo), source))
+            return made;
+        source.mosaic = DIBFromPackedDIB(orquil::qxm::DetachGlobalDib(mosaic));
+        if (!source.mosaic.IsValid())
+            return made;
+    }
     DevelopRequest request = MakeRawRequestTemplate(source);
     request.mode = 0;
     request.demosaicInput = 1;
