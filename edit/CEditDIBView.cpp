@@ -8,6 +8,7 @@
 #include "platform/window/WindowMessages.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -348,6 +349,17 @@ void CEditDIBView::SetPanMode(bool on)
     } else if (!m_dragging) {
         UpdateToolCursor();
     }
+}
+
+bool CEditDIBView::OnPanKey(bool down)
+{
+    if (!down) {
+        SetPanMode(false);
+        return true;
+    }
+    if (!m_panMode && rect().contains(mapFromGlobal(QCursor::pos())))
+        SetPanMode(true);
+    return m_panMode;
 }
 
 void CEditDIBView::ShowPanCursor()

@@ -137,9 +137,12 @@ public:
     void SetComparisonView(bool developed);
     bool IsComparisonShown() const { return m_comparison; }
     /// The hand: while on, a left drag scrolls the picture whatever the tool, and the tool hears
-    /// no mouse (Develop mode while Space is held).
+    /// no mouse (while Space is held).
     void SetPanMode(bool on);
     bool IsPanMode() const { return m_panMode; }
+    /// The Space key: pressed with the pointer over the view, the hand; released, the tool again.
+    /// True when the hand is on after a press, and after every release.
+    bool OnPanKey(bool down);
     /// The view guide: the thirds over the picture, on or off.
     void ToggleViewGuide();
     bool IsViewGuideShown() const { return m_viewGuide; }

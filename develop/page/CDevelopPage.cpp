@@ -45,7 +45,6 @@
 #include <cstdint>
 
 #include <QApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -2026,11 +2025,8 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
         // Held over the picture: the hand, whatever tool is on the view.
         if (key.isAutoRepeat())
             return false;
-        CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr;
-        if (view && press && !view->IsPanMode() && view->rect().contains(view->mapFromGlobal(QCursor::pos())))
-            view->SetPanMode(true);
-        else if (view && !press)
-            view->SetPanMode(false);
+        if (CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr)
+            view->OnPanKey(press);
         return true;
     }
     case Qt::Key_Backslash:

@@ -17,7 +17,6 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -370,14 +369,8 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
         // Space held over the picture: the hand, whatever tool is on the view. Its repeats are
         // swallowed too, or they would press the button with the focus.
         if (vk == kKeySpace && !focusInEdit && m_host) {
-            if (CEditDIBView* view = m_host->GetEditView()) {
-                if (view->IsPanMode())
-                    return true;
-                if (view->rect().contains(view->mapFromGlobal(QCursor::pos()))) {
-                    view->SetPanMode(true);
-                    return true;
-                }
-            }
+            if (CEditDIBView* view = m_host->GetEditView(); view && view->OnPanKey(true))
+                return true;
         }
     }
     if (down && m_host) {
@@ -417,10 +410,8 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
             return true;
         }
         if (vk == kKeySpace && m_host) {
-            if (CEditDIBView* view = m_host->GetEditView()) {
-                view->SetPanMode(false);
-                return true;
-            }
+            if (CEditDIBView* view = m_host->GetEditView())
+                return view->OnPanKey(false);
         }
         // Delete takes the selected item of a tool that keeps several (a red-eye point); in an
         // edit box it deletes a character.
