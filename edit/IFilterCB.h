@@ -38,6 +38,13 @@ public:
     virtual void PostViewCommand(int /*code*/) {}
     /// Z held (released 0) shows another view tab, released (1) the previous one; 0 leaves the key.
     virtual int HoldViewTab(int /*released*/) { return 0; }
+    /// The mask handling hears the S key go down (code 3) or up (4) for the mask of that index;
+    /// nonzero when it took the key.
+    virtual int NotifyKeyState(int /*code*/, int /*maskIndex*/) { return 0; }
+    /// The first (B) and second (G) mask buttons of the host's panel toggled; 0 when there is no
+    /// panel or the tool allows no masks.
+    virtual int ToggleMaskButtonB() { return 0; }
+    virtual int ToggleMaskButtonG() { return 0; }
 
     /// Replaces the edit view's tool by one of the kind (1 crop frame, 6 straightening line, ...);
     /// the new tool, or null where the host has no view tools.

@@ -28,7 +28,10 @@
 
 namespace {
 
+constexpr int kKeyB = 0x42;
 constexpr int kKeyE = 0x45;
+constexpr int kKeyG = 0x47;
+constexpr int kKeyS = 0x53;
 constexpr int kKeyY = 0x59;
 constexpr int kKeyZ = 0x5A;
 constexpr int kKeySpace = 0x20;
@@ -366,6 +369,16 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
                 m_host->RequestPreview(1, 1, 1, 0);
             return true;
         }
+        // The mask keys: S shows the mask while held, B and G toggle the panel's mask buttons. A
+        // letter typed into an edit box stays a letter.
+        if (m_host && !autoRepeat && !focusInEdit) {
+            if (vk == kKeyS && m_host->NotifyKeyState(3, GetActiveMaskIndex()))
+                return true;
+            if (vk == kKeyB && m_host->ToggleMaskButtonB())
+                return true;
+            if (vk == kKeyG && m_host->ToggleMaskButtonG())
+                return true;
+        }
         // Space held over the picture: the hand, whatever tool is on the view. Its repeats are
         // swallowed too, or they would press the button with the focus.
         if (vk == kKeySpace && !focusInEdit && m_host) {
@@ -409,6 +422,8 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
                 m_host->RequestPreview(1, 1, 1, 0);
             return true;
         }
+        if (vk == kKeyS && m_host && m_host->NotifyKeyState(4, GetActiveMaskIndex()))
+            return true;
         if (vk == kKeySpace && m_host) {
             if (CEditDIBView* view = m_host->GetEditView())
                 return view->OnPanKey(false);

@@ -60,6 +60,8 @@ public:
     virtual int GetPageKind() const { return 0; }
     virtual void ResetToDefaults() {}
     virtual BOOL FillsSheet() const { return FALSE; }
+    /// The mask the host's mask painting works on (the S key names it).
+    virtual int GetActiveMaskIndex() const { return 0; }
     /// The page's class as a recorded step names it ("CCurvesDlg", ...); empty for a page that
     /// does not replay.
     virtual std::u16string GetPageClassName() const { return {}; }

@@ -61,6 +61,21 @@ public:
     }
     void SetPreviewOption(int option) override { previewOptions.push_back(option); }
     CEditViewTool* GetViewTool() const override { return viewTool; }
+    int NotifyKeyState(int code, int maskIndex) override
+    {
+        maskKeys.push_back(code * 100 + maskIndex);
+        return masksTakeKeys;
+    }
+    int ToggleMaskButtonB() override
+    {
+        maskKeys.push_back('B');
+        return masksTakeKeys;
+    }
+    int ToggleMaskButtonG() override
+    {
+        maskKeys.push_back('G');
+        return masksTakeKeys;
+    }
     CEditDIBView* GetEditView() const override { return editView; }
     void ShowViewMessage(int id, const std::u16string&, double) override { messages.push_back(id); }
     void DismissViewMessage(int id) override { messages.push_back(-id); }
@@ -81,6 +96,8 @@ public:
     Histogram histogram;
     CEditViewTool* viewTool = nullptr;
     CEditDIBView* editView = nullptr;
+    std::vector<int> maskKeys; ///< S as 100 x code + mask index, B and G as their letters
+    int masksTakeKeys = 0;
 };
 
 inline void EnsurePagesBundle()

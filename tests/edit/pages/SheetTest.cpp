@@ -330,6 +330,35 @@ TEST_F(PageBase, SpaceHeldOverThePictureGivesTheHandAndReleasedTheToolBack)
     EXPECT_FALSE(page.ClaimsKey(press, nullptr));
 }
 
+TEST_F(PageBase, MaskKeysGoToTheHostsMaskHandlingWhenItTakesThem)
+{
+    constexpr int S = 0x53, B = 0x42, G = 0x47;
+    struct Case {
+        bool down;
+        int key;
+        bool autoRepeat;
+        bool inEdit;
+        int heard; ///< what the host hears, 0 for nothing
+    } cases[] = {{true, S, false, false, 300}, {false, S, false, false, 400}, {true, B, false, false, 'B'},
+                 {true, G, false, false, 'G'},  {true, S, true, false, 0},     {true, B, true, false, 0},
+                 {true, S, false, true, 0},     {true, G, false, true, 0},     {false, B, false, false, 0}};
+    for (const int takes : {0, 1}) {
+        host.masksTakeKeys = takes;
+        for (const Case& c : cases) {
+            host.maskKeys.clear();
+            const bool consumed = page.FilterKey(c.down, c.key, false, false, c.autoRepeat, c.inEdit);
+            EXPECT_EQ(host.maskKeys, c.heard ? std::vector<int>{c.heard} : std::vector<int>{}) << c.key;
+            EXPECT_EQ(consumed, takes && c.heard != 0) << "a key the masks leave goes on to the controls";
+        }
+    }
+    // With Ctrl or Shift they are other keys.
+    host.maskKeys.clear();
+    EXPECT_FALSE(page.FilterKey(true, S, true, false, false, false));
+    EXPECT_FALSE(page.FilterKey(true, B, false, true, false, false));
+    EXPECT_TRUE(host.maskKeys.empty());
+    host.masksTakeKeys = 0;
+}
+
 TEST_F(PageBase, DeleteGoesToAToolWithItemsOnly)
 {
     const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
