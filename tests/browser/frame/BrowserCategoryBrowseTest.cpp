@@ -16,6 +16,7 @@
 #include "browser/categories/CCategoryTreeItems.h"
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/frame/CTaskPaneBar.h"
+#include "browser/geotag/GeoTagMapWindow.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
@@ -672,6 +673,43 @@ TEST_F(BrowserCategoryBrowse, TheTaskPaneFollowsTheItemSelectedInEachTreePane)
         tree->Select(c.row, TVGN_CARET);
         EXPECT_EQ(contextAfter(tree->GetView()), c.context);
     }
+    CloseFrame(browser);
+}
+
+// A picture deleted while it lies moved on the map leaves the map with the frame's notice, so no
+// later commit is asked to write to it; other notices only reload.
+TEST_F(BrowserCategoryBrowse, TheMapLetsGoOfADeletedPictureWhenTheFrameSaysSo)
+{
+    const std::int64_t asset = Picture("moved.jpg");
+    ASSERT_GT(asset, 0);
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CGeoTagMapBar* bar = browser->GetMapBar();
+    CGeoTagMapBar::EnableMapWindow(true);
+    struct Off {
+        ~Off() { CGeoTagMapBar::EnableMapWindow(false); }
+    } off;
+    bar->Navigate(QUrl::fromLocalFile(QString::fromStdString((m_dir.path() / "none.html").string()))
+                      .toString()
+                      .toStdU16String());
+    GeoTagMapWindow* window = bar->GetMapWindow();
+    ASSERT_NE(window, nullptr);
+    const DirEntryRefCountPtr folder = m_data->GetDirEntryFromPath(Pictures().u16string(), {});
+    const DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath((Pictures() / "moved.jpg").u16string(), folder);
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_EQ(entry->GetAssetID(1), asset) << "the entry learns its asset";
+    auto item = std::make_shared<GeoTagDirEntryItem>(entry, m_data->GetMetadataHandler());
+    window->Controller().SetEntityLocation(item, GeoTagLocation{10, 20}, false, true);
+    ASSERT_EQ(window->Controller().Entities().GetCount(), 1);
+
+    CDirRefTable entries;
+    entries.Add(entry);
+    DirEntriesChangedUT changed(UpdateCode::EntriesUpdated, entries);
+    browser->GetNotificationHub().NotifyObservers(&changed);
+    EXPECT_EQ(window->Controller().Entities().GetCount(), 1) << "a change only reloads";
+    browser->OnDirEntriesDeleted(entries);
+    EXPECT_EQ(window->Controller().Entities().GetCount(), 0);
+    ProcessEvents();
     CloseFrame(browser);
 }
 
