@@ -114,8 +114,13 @@ TEST_F(StorageWarningTest, OnlyAPictureWithASettingsSidecarIsWarnedOf)
     EXPECT_FALSE(CStorageModelWarningDlg::IsNeeded(m_entry));
     const fs::path kept = m_folder / "dunes.jpg";
     ASSERT_TRUE(orquil::test::WriteTestJpeg(kept, 32, 24, 5));
-    orquil::test::WriteFile(m_folder / "dunes.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
-    EXPECT_TRUE(CStorageModelWarningDlg::IsNeeded(Catalogued(kept)));
+    const DirEntryRefCountPtr picture = Catalogued(kept);
+    ASSERT_FALSE(picture.IsNull());
+    // The sidecar where the program keeps a picture's settings.
+    const std::u16string sidecar = picture->GetAsset()->GetXmpSidecarPath();
+    ASSERT_FALSE(sidecar.empty());
+    orquil::test::WriteFile(fs::path(sidecar), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    EXPECT_TRUE(CStorageModelWarningDlg::IsNeeded(picture));
 }
 
 TEST_F(StorageWarningTest, TheButtonsEndTheWarningWithTheirAnswers)
