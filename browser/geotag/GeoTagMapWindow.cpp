@@ -478,17 +478,12 @@ void GeoTagMapWindow::resizeEvent(QResizeEvent* event)
 
 void GeoTagMapWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    // The cursor says no to a drag of nothing that can carry a location.
-    if (CanDropPaths(LocalPaths(event->mimeData()))) {
-        event->setDropAction(Qt::LinkAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void GeoTagMapWindow::dragMoveEvent(QDragMoveEvent* event)
 {
+    // The cursor says no to a drag of nothing that can carry a location.
     if (CanDropPaths(LocalPaths(event->mimeData()))) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
