@@ -126,12 +126,9 @@ TEST_F(BatchRunnersTest, AutoCropKeepsAnInnerRectangleOfTheTurnedPicture)
     EXPECT_EQ(whole.bottom - whole.top, 300);
 }
 
-TEST_F(BatchRunnersTest, ResizeWithBarsCentresThePicture)
+/// A resize into 60 x 60 that keeps the aspect with blue bars.
+CBatchProResize BlueBarsTo60x60()
 {
-    EXPECT_EQ(BarsOffset(SIZE{600, 600}, SIZE{600, 400}).y, 100);
-    EXPECT_EQ(BarsOffset(SIZE{600, 600}, SIZE{600, 401}).y, 100); // (600 - 401 + 1) / 2
-    EXPECT_EQ(BarsOffset(SIZE{600, 600}, SIZE{400, 600}).x, 100);
-
     CBatchProResize settings;
     settings.type = CBatchProResize::PIXEL_DIMENSIONS;
     settings.pixelWidth = 60;
@@ -140,6 +137,16 @@ TEST_F(BatchRunnersTest, ResizeWithBarsCentresThePicture)
     settings.aspectHandling = CBatchProResize::ADD_BARS;
     settings.reduceEnlarge = CBatchProResize::REDUCE_OR_ENLARGE;
     settings.SetBarColor(RGB(0, 0, 255));
+    return settings;
+}
+
+TEST_F(BatchRunnersTest, ResizeWithBarsCentresThePicture)
+{
+    EXPECT_EQ(BarsOffset(SIZE{600, 600}, SIZE{600, 400}).y, 100);
+    EXPECT_EQ(BarsOffset(SIZE{600, 600}, SIZE{600, 401}).y, 100); // (600 - 401 + 1) / 2
+    EXPECT_EQ(BarsOffset(SIZE{600, 600}, SIZE{400, 600}).x, 100);
+
+    CBatchProResize settings = BlueBarsTo60x60();
     CBatchFilterResize runner;
     const CDIBPtr input = Picture(90, 60);
     CDIBPtr output;
@@ -167,14 +174,7 @@ TEST_F(BatchRunnersTest, ResizeWithBarsCentresThePicture)
 
 TEST_F(BatchRunnersTest, ResizeWithBarsKeepsSixteenBitsPerChannel)
 {
-    CBatchProResize settings;
-    settings.type = CBatchProResize::PIXEL_DIMENSIONS;
-    settings.pixelWidth = 60;
-    settings.pixelHeight = 60;
-    settings.fit = CBatchProResize::WIDTH_AND_HEIGHT;
-    settings.aspectHandling = CBatchProResize::ADD_BARS;
-    settings.reduceEnlarge = CBatchProResize::REDUCE_OR_ENLARGE;
-    settings.SetBarColor(RGB(0, 0, 255));
+    CBatchProResize settings = BlueBarsTo60x60();
     const CDIBPtr input = CDIBFactory::Acquire()->GetDIB(90, 60, 64);
     ASSERT_TRUE(input);
     for (int y = 0; y < 60; ++y) {
