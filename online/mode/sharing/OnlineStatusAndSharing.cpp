@@ -19,6 +19,9 @@
 
 namespace {
 
+/// A node's busy kind while its rename or creation is on its way to the service.
+constexpr int kRemoteOperationRunning = 3;
+
 std::u16string ParentOf(const std::u16string& path, std::u16string* name)
 {
     const std::size_t slash = path.find_last_of(u'/');
@@ -119,6 +122,18 @@ bool COnlineManagerSharingService::UploadFilesToFolder(const std::vector<std::u1
         }
     }
     if (!folder || quit)
+        return false;
+    // A folder just made stands in the tree before the service has answered; uploads into it
+    // wait for that answer, as a slow service gives it.
+    for (int tries = 0; tries < 600 && !quit; ++tries) {
+        {
+            std::lock_guard guard(m_manager.GetContext()->contextLock);
+            if (folder->BusyKind != kRemoteOperationRunning)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (quit)
         return false;
     m_finishedAtStart = m_manager.GetUploadList().CountInState(TRANSFER_ITEM_DONE);
     return m_manager.StartUploads(files, folder, uploadFormat) != 0;
