@@ -14,10 +14,16 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
+#include "imageio/DevelopedDocument.h"
+#include "imageio/Image.h"
 #include "imageio/NewFolderAndShortcut.h"
 #include "imageio/ui/ImageOpenDialog.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
+#include "platform/gdi/CDC.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -31,7 +37,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QUrl>
@@ -761,6 +766,28 @@ void CBrowser::OnEditPaste(bool intoSelectedFolder)
     ScanScope();
 }
 
+namespace {
+
+/// The picture as the program shows it: its own decoders (camera files and every plug-in format),
+/// upright and developed by its settings; null when none reads it.
+QImage ClipboardPictureOf(const std::u16string& path)
+{
+    if (path.empty())
+        return {};
+    const std::unique_ptr<Image> document = OpenDevelopedDocument(path);
+    if (!document || !document->CanOpen() || !document->Decode(WholePageRequest()))
+        return {};
+    CDIBPtr pixels = ConvertDIBPixelFormat(document->GetPageDIB(), 40, nullptr, nullptr, nullptr, 0);
+    if (pixels.IsValid() && !pixels->IsContiguous())
+        if (const CDIBFactoryRef factory = CDIBFactory::Acquire())
+            pixels = factory->CopyDIB(pixels);
+    if (!pixels.IsValid() || !pixels->IsContiguous())
+        return {};
+    return DibToQImage(pixels->GetBitmapInfo(), pixels->GetBits());
+}
+
+} // namespace
+
 void CBrowser::OnEditCopyImage()
 {
     const CDirRefTable selected = FileCommandEntries(GetFileCommandPane());
@@ -772,13 +799,7 @@ void CBrowser::OnEditCopyImage()
         entry = selected.GetCount() > 0 ? selected.GetAt(0) : DirEntryRefCountPtr();
     if (entry.IsNull())
         return;
-    const std::u16string local = LocalPathOf(entry);
-    QImage image;
-    if (!local.empty()) {
-        QImageReader reader(QString::fromStdU16String(local));
-        reader.setAutoTransform(true);
-        image = reader.read();
-    }
+    const QImage image = ClipboardPictureOf(LocalPathOf(entry));
     if (image.isNull()) {
         const std::u16string text = orquil::lang::LoadString(kCopyImageFailed);
         MessageBoxW(GetSafeHwnd(), text.c_str(), text.c_str(), MB_OK);

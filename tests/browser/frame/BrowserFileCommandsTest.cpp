@@ -18,6 +18,7 @@
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/MenuResource.h"
 
@@ -806,6 +807,36 @@ TEST_F(BrowserFileCommandsTest, ACopyWhoseCompanionFailsStillTellsOfThePictureIt
     EXPECT_FALSE(fs::exists(other / "a.jpg.xmp"));
     EXPECT_EQ(told, std::vector<std::u16string>{u"a.jpg"}) << "the copied picture reaches the lists";
 }
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(BrowserFileCommandsTest, CopyImagePutsThePictureOnTheClipboardAsTheProgramDecodesIt)
+{
+    orquil::test::DecoderPlugIns decoders;
+    // Saved in a format the program's own decoders read, under a name no other reader trusts.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 20));
+    ASSERT_TRUE(picture.save(QString::fromStdString((Photos() / "red.jpg").string()), "JPG"));
+    ShowPhotosWith("red.jpg");
+    Select({"red.jpg"});
+    QGuiApplication::clipboard()->clear();
+    RunHandler(2036);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), QSize(40, 30));
+    const QColor middle = copied.pixelColor(20, 15);
+    EXPECT_NEAR(middle.red(), 200, 8);
+    EXPECT_NEAR(middle.green(), 40, 8);
+    EXPECT_NEAR(middle.blue(), 20, 8);
+
+    // A file no decoder reads says so and leaves the clipboard alone.
+    QGuiApplication::clipboard()->clear();
+    Select({"a.jpg"});
+    const std::size_t asked = m_prompts.Questions().size();
+    RunHandler(2036);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+    EXPECT_EQ(m_prompts.Questions().size(), asked + 1);
+}
+#endif
 
 TEST_F(BrowserFileCommandsTest, MoveCopyAndExtractReportFailuresByTheirCode)
 {
