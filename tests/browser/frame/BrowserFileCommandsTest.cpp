@@ -19,6 +19,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestTiff.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/MenuResource.h"
 
@@ -812,21 +813,20 @@ TEST_F(BrowserFileCommandsTest, ACopyWhoseCompanionFailsStillTellsOfThePictureIt
 TEST_F(BrowserFileCommandsTest, CopyImagePutsThePictureOnTheClipboardAsTheProgramDecodesIt)
 {
     orquil::test::DecoderPlugIns decoders;
-    // Saved in a format the program's own decoders read, under a name no other reader trusts.
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(QColor(200, 40, 20));
-    ASSERT_TRUE(picture.save(QString::fromStdString((Photos() / "red.jpg").string()), "JPG"));
-    ShowPhotosWith("red.jpg");
-    Select({"red.jpg"});
+    // A TIFF: the program's own decoders read it, the toolkit's readers here do not.
+    const std::vector<std::uint8_t> tiff = orquil::test::GreyTiffChain(1, -1, 40, 30);
+    orquil::test::WriteFile(Photos() / "grey.tif", std::string(tiff.begin(), tiff.end()));
+    ShowPhotosWith("grey.tif");
+    Select({"grey.tif"});
     QGuiApplication::clipboard()->clear();
     RunHandler(2036);
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), QSize(40, 30));
     const QColor middle = copied.pixelColor(20, 15);
-    EXPECT_NEAR(middle.red(), 200, 8);
-    EXPECT_NEAR(middle.green(), 40, 8);
-    EXPECT_NEAR(middle.blue(), 20, 8);
+    EXPECT_EQ(middle.red(), 40);
+    EXPECT_EQ(middle.green(), 40);
+    EXPECT_EQ(middle.blue(), 40);
 
     // A file no decoder reads says so and leaves the clipboard alone.
     QGuiApplication::clipboard()->clear();
