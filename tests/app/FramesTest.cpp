@@ -402,6 +402,20 @@ TEST_F(FramesFixture, AViewersOwnModeBarMaySwitchItsOwnSession)
     first->m_inDevelopMode = 0;
 }
 
+TEST_F(FramesFixture, TheEditCommandOfASecondViewerIsRefusedWhileAnotherEdits)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Viewer* first = app->NewViewerFrame(true);
+    Viewer* second = app->NewViewerFrame(true);
+    first->m_inDevelopMode = 1;
+    second->RunCommand(VIEWER_EDITMODE);
+    EXPECT_FALSE(second->m_inEditMode) << "Ctrl+E asks as the mode bar does";
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].owner, second->GetSafeHwnd());
+    first->m_inDevelopMode = 0;
+}
+
 TEST_F(FramesFixture, ViewerStartupModeReusesTheOldestFreeViewer)
 {
     Viewer* first = app->NewViewerFrame(false);

@@ -3,6 +3,7 @@
 
 #include "viewer/Viewer.h"
 
+#include "browser/frame/IBrowserFrameHost.h"
 #include "develop/page/CDevelopDlg.h"
 #include "edit/CEditDIBView.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -87,8 +88,12 @@ bool Viewer::OnEditModeCommand(WORD command)
 {
     switch (command) {
     case VIEWER_EDITMODE:
-        if (!m_inEditMode)
-            StartEditMode();
+        // One window at a time edits or develops: the keys and menu ask as the mode bar does.
+        if (!m_inEditMode) {
+            IBrowserFrameHost* host = IBrowserFrameHost::Get();
+            if (!host || host->MayStartEditSession(GetSafeHwnd()))
+                StartEditMode();
+        }
         return true;
     case VIEWER_EXITEDITMODE:
         if (m_inEditMode && AskPendingDevelopChanges(true))
