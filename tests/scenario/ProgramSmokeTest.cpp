@@ -492,14 +492,10 @@ TEST(ProgramSmoke, ExitEndsTheProgramAfterAViewerHandOverThoughAQuestionIsLeftOp
     })) << "the picture's window did not show and close; shown: " << ShownTitles(desktop);
     ASSERT_FALSE(first.Ended()) << "the program ended before its Exit with " << *first.Ended();
 
-    // The default-viewer question comes once the desktop has been asked about every type: the
-    // user leaves it open behind the window (a desktop without the types' programs may not ask).
-    const auto questionShown = [&] { return !desktop.Windows("Orquil Vantor 7").empty(); };
-    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!questionShown() && std::chrono::steady_clock::now() < asked)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!questionShown())
-        std::printf("[ step ] the program did not ask about the picture types\n");
+    // A default-viewer question standing now (a desktop where other programs hold the picture
+    // types asks it) is left open behind the window, as a user who does not see it leaves it.
+    if (desktop.Windows("Orquil Vantor 7").empty())
+        std::printf("[ step ] no question about the picture types stands at the Exit\n");
 
     // File > Exit in the Manage window: the program ends.
     for (xcb_window_t window : desktop.Windows(FrameTitle(day)))

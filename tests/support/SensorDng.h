@@ -23,7 +23,7 @@ struct DngTag {
     std::vector<std::uint8_t> bytes; ///< the values, little-endian
 };
 
-struct SensorDngSpec {
+struct SensorDngLayout {
     int width = 0;
     int height = 0;
     std::vector<std::uint16_t> samples; ///< width x height, row by row from the top
@@ -99,7 +99,7 @@ inline DngTag Rationals(const std::vector<double>& values, bool isSigned = false
 }
 
 /// The file's bytes: one directory, the mosaic uncompressed in one strip after it.
-inline std::vector<std::uint8_t> WriteSensorDng(const SensorDngSpec& s)
+inline std::vector<std::uint8_t> WriteSensorDng(const SensorDngLayout& s)
 {
     using namespace sensor_dng;
     std::map<std::uint16_t, DngTag> tags;

@@ -17,13 +17,13 @@
 namespace orquil::qxm {
 namespace {
 
-using orquil::test::SensorDngSpec;
+using orquil::test::SensorDngLayout;
 
-/// A flat scene of one linear value in every colour, above the spec's black levels.
-SensorDngSpec FlatScene(double linear, std::uint32_t white, int blackRows, int blackColumns, std::vector<double> black,
+/// A flat scene of one linear value in every colour, above the layout's black levels.
+SensorDngLayout FlatScene(double linear, std::uint32_t white, int blackRows, int blackColumns, std::vector<double> black,
                         std::vector<double> deltaH = {}, std::vector<double> deltaV = {})
 {
-    SensorDngSpec s;
+    SensorDngLayout s;
     s.width = 32; // LibRaw reads no sensor of fewer than 22 sites a side
     s.height = 24;
     s.white = white;
@@ -58,7 +58,7 @@ TEST(SensorLevelsTest, EverySiteOfAFlatSceneComesOutTheSame)
 {
     struct Case {
         const char* name;
-        SensorDngSpec spec;
+        SensorDngLayout layout;
     };
     const Case cases[] = {
         {"common black, 12 bits", FlatScene(0.5, 4095, 1, 1, {256})},
@@ -72,7 +72,7 @@ TEST(SensorLevelsTest, EverySiteOfAFlatSceneComesOutTheSame)
     const auto expected = static_cast<int>(std::lround(0.5 * 65535));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(c.spec);
+        const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(c.layout);
         RawDecoder raw;
         ASSERT_EQ(raw.Open(bytes), kCodecOk);
         DibBuffer mosaic;
@@ -85,7 +85,7 @@ TEST(SensorLevelsTest, EverySiteOfAFlatSceneComesOutTheSame)
             for (int x = 0; x < mosaic.Width(); ++x) {
                 const int site = words[4 * x] + words[4 * x + 1] + words[4 * x + 2];
                 // A written sample is rounded to a whole sensor value: up to half of one, scaled.
-                ASSERT_NEAR(site, expected, 32768.0 / (c.spec.white - 1300) + 1) << "row " << y << " column " << x;
+                ASSERT_NEAR(site, expected, 32768.0 / (c.layout.white - 1300) + 1) << "row " << y << " column " << x;
             }
         }
     }
@@ -95,56 +95,56 @@ TEST(SensorLevelsTest, UnusableLevelsAndPatternsGiveAClearErrorAndNoPicture)
 {
     struct Case {
         const char* name;
-        std::function<void(SensorDngSpec&)> change;
+        std::function<void(SensorDngLayout&)> change;
         std::int32_t mosaic; ///< DecodeMosaic's answer
         std::int32_t page;   ///< DecodePage's answer at full size (LibRaw's own development)
     };
     const Case cases[] = {
-        {"black level at the white level", [](SensorDngSpec& s) { s.black = {4095}; }, kCodecBadSensorLevels,
+        {"black level at the white level", [](SensorDngLayout& s) { s.black = {4095}; }, kCodecBadSensorLevels,
          kCodecBadSensorLevels},
-        {"black level above the white level", [](SensorDngSpec& s) { s.black = {5000}; }, kCodecBadSensorLevels,
+        {"black level above the white level", [](SensorDngLayout& s) { s.black = {5000}; }, kCodecBadSensorLevels,
          kCodecBadSensorLevels},
         {"black levels per site wildly apart",
-         [](SensorDngSpec& s) {
+         [](SensorDngLayout& s) {
              s.blackRows = s.blackColumns = 2;
              s.black = {256, 256, 3000, 256};
          },
          kCodecBadSensorLevels, kCodecBadSensorLevels},
         {"a pattern without blue",
-         [](SensorDngSpec& s) {
+         [](SensorDngLayout& s) {
              s.cfa = {0, 1, 1, 0};
          },
          kCodecUnknownMosaic, kCodecUnknownMosaic},
         {"black repeat larger than the values given",
-         [](SensorDngSpec& s) {
+         [](SensorDngLayout& s) {
              s.blackRows = s.blackColumns = 2;
              s.black = {256};
          },
          kCodecBadSensorLevels, kCodecBadSensorLevels},
         {"black deltas for fewer columns than the sensor has",
-         [](SensorDngSpec& s) {
+         [](SensorDngLayout& s) {
              s.deltaH = {10, 20, 30};
          },
          kCodecBadSensorLevels, kCodecBadSensorLevels},
         {"black deltas for more rows than the sensor has",
-         [](SensorDngSpec& s) { s.deltaV = std::vector<double>(40, 5.0); }, kCodecBadSensorLevels,
+         [](SensorDngLayout& s) { s.deltaV = std::vector<double>(40, 5.0); }, kCodecBadSensorLevels,
          kCodecBadSensorLevels},
         {"a white level per sample for one sample",
-         [](SensorDngSpec& s) {
+         [](SensorDngLayout& s) {
              s.replaced[50717] = orquil::test::Longs({4095, 4095, 4095});
          },
          kCodecBadSensorLevels, kCodecBadSensorLevels},
         {"colour pattern of a 2 x 2 repeat with three colours given",
-         [](SensorDngSpec& s) {
+         [](SensorDngLayout& s) {
              s.replaced[33422] = orquil::test::Bytes({0, 1, 2});
          },
          kCodecBadSensorLevels, kCodecBadSensorLevels},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SensorDngSpec spec = FlatScene(0.5, 4095, 1, 1, {256});
-        c.change(spec);
-        const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(spec);
+        SensorDngLayout layout = FlatScene(0.5, 4095, 1, 1, {256});
+        c.change(layout);
+        const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(layout);
         const std::vector<std::uint8_t> original = bytes;
         RawDecoder raw;
         ASSERT_EQ(raw.Open(bytes), kCodecOk);
@@ -165,15 +165,15 @@ TEST(SensorLevelsTest, APatternTheDemosaicDoesNotKnowIsDevelopedWholeInstead)
 {
     // Red and blue side by side over two greens: every colour is there, but not as the demosaic
     // takes them. The same decoder then develops the file whole, as the plug-in does.
-    orquil::test::SensorDngSpec spec = FlatScene(0.5, 4095, 1, 1, {256});
-    spec.cfa = {0, 2, 1, 1};
-    const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(spec);
+    orquil::test::SensorDngLayout layout = FlatScene(0.5, 4095, 1, 1, {256});
+    layout.cfa = {0, 2, 1, 1};
+    const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(layout);
     RawDecoder raw;
     ASSERT_EQ(raw.Open(bytes), kCodecOk);
     DibBuffer out;
     EXPECT_EQ(raw.DecodeMosaic(out), kCodecUnsupported);
     ASSERT_EQ(raw.DecodePage(0, 0, 0, out), kCodecOk);
-    EXPECT_EQ(out.Width(), spec.width);
+    EXPECT_EQ(out.Width(), layout.width);
     ASSERT_NE(raw.LastRawInfo(), nullptr);
     EXPECT_EQ(raw.LastRawInfo()->renderHead[4], 0); // developed: no mosaic
 }

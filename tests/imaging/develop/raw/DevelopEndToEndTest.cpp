@@ -108,28 +108,28 @@ int Sample(const CDIBPtr& picture, int x, int y, int channel)
 }
 
 /// A mosaic of a picture given as linear red, green, blue (0..1) per site, above the black levels.
-orquil::test::SensorDngSpec SensorFileOf(int width, int height,
+orquil::test::SensorDngLayout SensorFileOf(int width, int height,
                                          const std::function<std::array<double, 3>(int, int)>& linear,
                                          std::array<std::uint8_t, 4> cfa, int white, std::vector<double> black)
 {
-    orquil::test::SensorDngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.cfa = cfa;
-    spec.white = static_cast<std::uint32_t>(white);
-    spec.blackRows = black.size() == 4 ? 2 : 1;
-    spec.blackColumns = black.size() == 4 ? 2 : 1;
-    spec.black = black;
-    spec.samples.resize(static_cast<std::size_t>(width) * height);
+    orquil::test::SensorDngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.cfa = cfa;
+    layout.white = static_cast<std::uint32_t>(white);
+    layout.blackRows = black.size() == 4 ? 2 : 1;
+    layout.blackColumns = black.size() == 4 ? 2 : 1;
+    layout.black = black;
+    layout.samples.resize(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int cell = (y % 2) * 2 + x % 2;
             const double b = black.size() == 4 ? black[static_cast<std::size_t>(cell)] : black[0];
             const double v = linear(x, y)[cfa[static_cast<std::size_t>(cell)]];
-            spec.samples[static_cast<std::size_t>(y) * width + x] =
+            layout.samples[static_cast<std::size_t>(y) * width + x] =
                 static_cast<std::uint16_t>(std::lround(b + std::clamp(v, 0.0, 1.0) * (white - b)));
         }
-    return spec;
+    return layout;
 }
 
 TEST(DevelopLevelsTest, FlatScenesDevelopToTheirSrgbValuesAboveAnyBlackLevel)
@@ -155,13 +155,13 @@ TEST(DevelopLevelsTest, FlatScenesDevelopToTheirSrgbValuesAboveAnyBlackLevel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto spec = SensorFileOf(
+        const auto layout = SensorFileOf(
             64, 64,
             [&](int, int) {
                 return std::array<double, 3>{c.linear, c.linear, c.linear};
             },
             c.cfa, c.white, c.black);
-        const Developed developed = DevelopSensorFile(orquil::test::WriteSensorDng(spec));
+        const Developed developed = DevelopSensorFile(orquil::test::WriteSensorDng(layout));
         ASSERT_EQ(developed.code, kCodecOk);
         ASSERT_TRUE(developed.picture.IsValid());
         for (int y = 8; y < 56; y += 7)
@@ -269,23 +269,23 @@ KnownPicture SyntheticPicture(int width, int height)
 
 /// A camera's view of a known picture: each channel's sensitivity, the as-shot neutral it names
 /// and the colour matrix that takes its channels back to the picture's.
-orquil::test::SensorDngSpec CameraFileOf(const KnownPicture& p, std::array<std::uint8_t, 4> cfa, int bits,
+orquil::test::SensorDngLayout CameraFileOf(const KnownPicture& p, std::array<std::uint8_t, 4> cfa, int bits,
                                          std::vector<double> black)
 {
     const std::array<double, 3> neutral{0.52, 1.0, 0.68};
     const int white = (1 << bits) - 1;
-    auto spec = SensorFileOf(
+    auto layout = SensorFileOf(
         p.width, p.height,
         [&](int x, int y) {
             const auto& l = p.linear[static_cast<std::size_t>(y) * p.width + x];
             return std::array<double, 3>{l[0] * neutral[0], l[1] * neutral[1], l[2] * neutral[2]};
         },
         cfa, white, black);
-    spec.asShotNeutral = neutral;
+    layout.asShotNeutral = neutral;
     for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t c = 0; c < 3; ++c)
-            spec.colorMatrix[3 * r + c] = neutral[r] * orquil::test::kSrgbFromXyz[3 * r + c];
-    return spec;
+            layout.colorMatrix[3 * r + c] = neutral[r] * orquil::test::kSrgbFromXyz[3 * r + c];
+    return layout;
 }
 
 /// LibRaw's AHD development of the file with the camera's white balance in 8-bit sRGB (from
@@ -487,14 +487,14 @@ protected:
 TEST_F(DevelopEndToEndTest, CameraMosaicIsDemosaicedAndTunedByTheProcessor)
 {
     // An RGGB mosaic of the photo's linear values, above a camera's black level.
-    const auto spec =
+    const auto layout =
         SensorFileOf(width, height,
                      [&](int x, int y) {
                          const std::uint8_t* p = At(x, y);
                          return std::array<double, 3>{Linear(p[2] / 255.0), Linear(p[1] / 255.0), Linear(p[0] / 255.0)};
                      },
                      {0, 1, 1, 2}, kWhite, {kBlack});
-    const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(spec);
+    const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(layout);
 
     auto develop = [&](bool withMatrix, double& figure) {
         const Developed developed = DevelopSensorFile(bytes, withMatrix);
