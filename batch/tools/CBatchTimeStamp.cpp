@@ -27,6 +27,7 @@ constexpr unsigned IDS_TIME_NO_CATALOGUE_DATE = 4060;
 constexpr unsigned IDS_TIME_EXIF_NOT_WRITTEN = 4248;
 constexpr unsigned IDS_TIME_MODIFIED_NOT_SET = 4249;
 constexpr unsigned IDS_TIME_CREATED_NOT_SET = 4246;
+constexpr unsigned IDS_TIME_WRITE_PROTECTED = 4245;
 constexpr unsigned IDS_TIME_READ_ONLY_QUESTION = 4123;
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 
@@ -258,11 +259,13 @@ bool CBatchTimeStamp::Process(const Step& step)
                 written = (setOriginal == 0 || entry->SetExifDate(FromTicks(ticks), kUpdateFileFirst)) &&
                           WriteOtherExifDates(entry, ticks);
                 failure = written ? 0 : IDS_TIME_EXIF_NOT_WRITTEN;
+            } else if (entry->CannotOrganize(0, true) != 0) {
+                // The entry's folder keeps it out of the catalogue: its date may not change.
+                failure = IDS_TIME_WRITE_PROTECTED;
             } else {
                 // Only an item the catalogue holds has a catalogue date.
                 CAsset* asset = entry->GetAssetOrNull();
-                written = asset != nullptr && entry->CannotOrganize(0, true) == 0 &&
-                          asset->SetDatabaseDate(FromTicks(ticks), kUpdateFileFirst, false);
+                written = asset != nullptr && asset->SetDatabaseDate(FromTicks(ticks), kUpdateFileFirst, false);
                 if (written) {
                     entry->GetAssetID(2);
                     entry->SaveRecord(true, false);

@@ -118,6 +118,53 @@ TEST_F(BatchTimeStampTest, DatesThisToolCannotReadLeaveALine)
     EXPECT_EQ(changed.GetCount(), 0);
 }
 
+/// A file entry whose folder keeps it out of the catalogue, or lets it in.
+class CatalogueStateEntry final : public CDirEntry {
+public:
+    CatalogueStateEntry(const std::u16string& path, bool outside)
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+                    nullptr, DirEntryRefCountPtr(), nullptr, nullptr),
+          m_outside(outside)
+    {
+    }
+    bool IsOutsideCatalog(int, bool) override { return m_outside; }
+
+private:
+    bool m_outside;
+};
+
+TEST_F(BatchTimeStampTest, ACatalogueDateThatMayNotChangeSaysSo)
+{
+    // Outside the catalogue the entry is write-protected for its date, and the line says so
+    // rather than that it has none; inside it the date is set.
+    struct Case {
+        bool outside;
+        unsigned line; // 0: set
+    };
+    for (const Case& c : {Case{true, 4245}, Case{false, 0}}) {
+        SCOPED_TRACE(c.outside);
+        const auto path = Folder() / (c.outside ? "outside.txt" : "inside.txt");
+        std::ofstream(path) << "x";
+        CDirRefTable one, changedHere;
+        one.Add(DirEntryRefCountPtr(new CatalogueStateEntry(path.u16string(), c.outside)));
+        CBatchTimeStamp stamp(&host, &changedHere, &added, &removed, u"help.chm");
+        stamp.SetEntries(&one);
+        stamp.target = CBatchTimeStamp::CATALOGUE;
+        stamp.mode = CBatchTimeStamp::FIXED;
+        stamp.fixedDate = Ticks(1'600'000'000);
+        ASSERT_TRUE(stamp.Process());
+        if (c.line == 0) {
+            EXPECT_TRUE(stamp.GetErrorList().empty());
+            EXPECT_EQ(changedHere.GetCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(stamp.GetErrorList().size(), 1u);
+        EXPECT_EQ(stamp.GetErrorList().front(),
+                  path.filename().u16string() + u" : " + orquil::lang::LoadString(c.line));
+        EXPECT_EQ(changedHere.GetCount(), 0);
+    }
+}
+
 TEST_F(BatchTimeStampTest, SettingsKeepTheFixedDateAsEightBytes)
 {
     const std::u16string key = u"Software\\ZEL Systems\\Orquil Test\\TimeStamp";
