@@ -2,6 +2,8 @@
 // (ORQUIL_BENCH_FULL=1; 2,000 otherwise, or ORQUIL_BENCH_ROWS), asked through the request layer
 // as the calendar's count worker asks them, beside SQLite counting the same dates per day with
 // GROUP BY over an index on the date column. Target: at most 1.5 times SQLite.
+// The calendar counts by its default date, the file's modified time (tag 10); both sides hold the same
+// dates, and their counts per day must agree before either is timed.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -85,7 +87,9 @@ bool Fill(const std::u16string& path)
         record.FOLDER_ID = top;
         record.FILE_TP_ID = 2;
         record.ZELDATE = ToCatalogTime(DateOf(i));
-        for (int bit : {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID, assetbits::ZELDATE})
+        record.FTMODIFIED = record.ZELDATE;
+        for (int bit : {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID, assetbits::ZELDATE,
+                        assetbits::FTMODIFIED})
             record.SetBit(bit);
         batch.push_back(&record);
     }
@@ -147,24 +151,92 @@ sqlite3* TheSqlite()
 
 const CalendarDateTime kYearStart(2013, 1, 1, 0, 0, 0);
 const CalendarDateTime kYearEnd(2013, 12, 31, 23, 59, 59);
+// The calendar's default date: the file's modified time.
+constexpr int kModifiedDateTag = 10;
+
+/// Assets per day through the calendar's catalogue question, in day order; empty when it fails.
+std::vector<std::size_t> OurDayCounts(Catalogue& catalogue, bool& ok)
+{
+    std::vector<CDBDateCountRec> records;
+    ok = catalogue.source->GetDateCount(kModifiedDateTag, true, ToCatalogTime(kYearStart), ToCatalogTime(kYearEnd),
+                                        2, records);
+    std::vector<std::size_t> counts;
+    for (const CDBDateCountRec& record : records)
+        counts.push_back(static_cast<std::size_t>(record.AssetIds.GetCount()));
+    return counts;
+}
+
+/// Assets per day as SQLite groups them, in day order.
+std::vector<std::size_t> SqliteDayCounts(sqlite3_stmt* query)
+{
+    std::vector<std::size_t> counts;
+    sqlite3_bind_int64(query, 1, static_cast<sqlite3_int64>(Ticks(kYearStart)));
+    sqlite3_bind_int64(query, 2, static_cast<sqlite3_int64>(Ticks(kYearEnd)));
+    while (sqlite3_step(query) == SQLITE_ROW)
+        counts.push_back(static_cast<std::size_t>(sqlite3_column_int64(query, 1)));
+    sqlite3_reset(query);
+    return counts;
+}
+
+constexpr const char* kDayCountQuery = "SELECT zeldate / 864000000000, count(*) FROM asset"
+                                       " WHERE zeldate BETWEEN ?1 AND ?2 GROUP BY zeldate / 864000000000"
+                                       " ORDER BY 1";
+
+/// Whether both sides count the same assets on the same number of days; checked once, untimed.
+bool SidesAgree(std::string& why)
+{
+    Catalogue* catalogue = TheCatalogue();
+    sqlite3* db = TheSqlite();
+    if (!catalogue || !db) {
+        why = "a catalogue could not be made";
+        return false;
+    }
+    bool ok = false;
+    const std::vector<std::size_t> ours = OurDayCounts(*catalogue, ok);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, kDayCountQuery, -1, &query, nullptr);
+    const std::vector<std::size_t> theirs = SqliteDayCounts(query);
+    sqlite3_finalize(query);
+    if (!ok) {
+        why = "the calendar's count failed";
+        return false;
+    }
+    if (ours != theirs) {
+        why = "the sides differ: " + std::to_string(ours.size()) + " days counted against SQLite's " +
+              std::to_string(theirs.size());
+        return false;
+    }
+    if (ours.empty()) {
+        why = "neither side counted a day";
+        return false;
+    }
+    return true;
+}
+
+bool CheckedOnce(benchmark::State& state)
+{
+    static std::string why;
+    static const bool agree = SidesAgree(why);
+    if (!agree)
+        state.SkipWithError(why.c_str());
+    return agree;
+}
 
 void BM_CalendarDayCounts(benchmark::State& state)
 {
-    Catalogue* catalogue = TheCatalogue();
-    if (!catalogue) {
-        state.SkipWithError("the catalogue could not be made");
+    if (!CheckedOnce(state))
         return;
-    }
+    Catalogue* catalogue = TheCatalogue();
     std::size_t days = 0;
     for (auto _ : state) {
-        std::vector<CDBDateCountRec> records;
-        if (!catalogue->source->GetDateCount(10, true, ToCatalogTime(kYearStart), ToCatalogTime(kYearEnd), 2,
-                                             records)) {
+        bool ok = false;
+        const std::vector<std::size_t> counts = OurDayCounts(*catalogue, ok);
+        if (!ok) {
             state.SkipWithError("the count failed");
             return;
         }
-        days = records.size();
-        benchmark::DoNotOptimize(records.data());
+        days = counts.size();
+        benchmark::DoNotOptimize(counts.data());
     }
     state.counters["days"] = static_cast<double>(days);
 }
@@ -172,20 +244,16 @@ BENCHMARK(BM_CalendarDayCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SqliteDayCounts(benchmark::State& state)
 {
+    if (!CheckedOnce(state))
+        return;
     sqlite3* db = TheSqlite();
     sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT zeldate / 864000000000, count(*) FROM asset WHERE zeldate BETWEEN ?1 AND ?2"
-                       " GROUP BY zeldate / 864000000000",
-                       -1, &query, nullptr);
+    sqlite3_prepare_v2(db, kDayCountQuery, -1, &query, nullptr);
     std::size_t days = 0;
     for (auto _ : state) {
-        sqlite3_bind_int64(query, 1, static_cast<sqlite3_int64>(Ticks(kYearStart)));
-        sqlite3_bind_int64(query, 2, static_cast<sqlite3_int64>(Ticks(kYearEnd)));
-        days = 0;
-        while (sqlite3_step(query) == SQLITE_ROW)
-            ++days;
-        sqlite3_reset(query);
+        const std::vector<std::size_t> counts = SqliteDayCounts(query);
+        days = counts.size();
+        benchmark::DoNotOptimize(counts.data());
     }
     sqlite3_finalize(query);
     state.counters["days"] = static_cast<double>(days);
