@@ -12,6 +12,7 @@
 #include "ui/controls/HeaderRowControls.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
 #include "viewer/properties/CPropsAudioDlg.h"
+#include "viewer/properties/CPropsCustomDlg.h"
 #include "viewer/properties/CPropsExifDlg.h"
 #include "viewer/properties/CPropsFileDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
@@ -229,6 +230,11 @@ void CPropertyBar2::MakeFileTabs()
     m_exifTab->hide();
     AddStaleTab(std::move(exif));
 
+    auto custom = std::make_unique<CPropsCustomDlg>(this, m_frame, m_page);
+    m_customTab = custom.get();
+    m_customTab->hide();
+    AddStaleTab(std::move(custom));
+
     auto audio = std::make_unique<CPropsAudioDlg>(this, m_page);
     m_audioTab = audio.get();
     m_audioTab->GetPreferredHeight();
@@ -306,7 +312,7 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
     // The main, organize and no-selection tabs and the file tab's other panels come with their
     // own work; the strip offers only tabs that exist.
     if (tab == kTabFile && m_fileTabsMade)
-        return {m_fileTab, m_imageTab, m_audioTab, m_mediaAudioTab, m_videoTab, m_exifTab};
+        return {m_fileTab, m_imageTab, m_audioTab, m_mediaAudioTab, m_videoTab, m_exifTab, m_customTab};
     if (tab == kTabNoSelection && m_noSelectionTab)
         return {m_noSelectionTab};
     if (tab == kTabMain && m_mainTab)
@@ -439,6 +445,12 @@ CPropsExifDlg* CPropertyBar2::GetExifTab()
 {
     MakeFileTabs();
     return UpToDate(m_exifTab);
+}
+
+CPropsCustomDlg* CPropertyBar2::GetCustomTab()
+{
+    MakeFileTabs();
+    return UpToDate(m_customTab);
 }
 CPropsAudioDlg* CPropertyBar2::GetAudioTab()
 {

@@ -16,6 +16,7 @@ class CDataManager;
 class CLabelPopup;
 class CPropertyDialog;
 class CPropertyTabCtrl;
+class CPropsCustomDlg;
 class CPropsExifDlg;
 class CPropsFileDlg;
 class CPropsImageDlg;
@@ -85,6 +86,7 @@ public:
     // A tab dialog asked for is first filled for the selection: only those in view follow it.
     CPropsImageDlg* GetImageTab();
     CPropsExifDlg* GetExifTab();
+    CPropsCustomDlg* GetCustomTab();
     CPropsAudioDlg* GetAudioTab();
     /// The main tab is made when a selection first needs it, the organize tab when it is first
     /// shown; asking for one makes it once the contents are built. Null before that, or when the
@@ -161,6 +163,7 @@ private:
     QTextEdit* m_row2 = nullptr;
     CPropsImageDlg* m_imageTab = nullptr;
     CPropsExifDlg* m_exifTab = nullptr;
+    CPropsCustomDlg* m_customTab = nullptr;
     CPropsAudioDlg* m_audioTab = nullptr;
     CPropsMainDlg* m_mainTab = nullptr;
     CPropsFileDlg* m_fileTab = nullptr;
