@@ -42,7 +42,15 @@ constexpr int kMaxNumber = 98;
 
 std::u16string ExtensionOf(const std::u16string& path) { return path.substr(StemOf(path).size()); }
 
-int ExifOrientation(Image& image)
+} // namespace
+
+CBatchRotate::CBatchRotate(IBatchToolHost* host, CDirRefTable* changed, CDirRefTable* added, CDirRefTable* removed,
+                           const std::u16string& helpFileName)
+    : CBatchOperation(host, changed, added, removed, helpFileName)
+{
+}
+
+int CBatchRotate::ExifOrientationOf(Image& image)
 {
     std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> list(image.GetPageMetadataList(0));
     if (!list)
@@ -55,12 +63,13 @@ int ExifOrientation(Image& image)
     return value;
 }
 
-} // namespace
-
-CBatchRotate::CBatchRotate(IBatchToolHost* host, CDirRefTable* changed, CDirRefTable* added, CDirRefTable* removed,
-                           const std::u16string& helpFileName)
-    : CBatchOperation(host, changed, added, removed, helpFileName)
+int CBatchRotate::AutomaticOperation(int storedOrientation, bool decoderTurns)
 {
+    // A decoder that turns by the tag shows the picture upright already: the file is turned as
+    // its orientation says, so what is written looks as it was shown.
+    if (decoderTurns)
+        return storedOrientation >= 2 && storedOrientation <= 8 ? AS_DECODED : NONE;
+    return storedOrientation == 6 ? TURN_RIGHT : storedOrientation == 8 ? TURN_LEFT : NONE;
 }
 
 int CBatchRotate::OrientationOf(int op)
@@ -188,18 +197,9 @@ bool CBatchRotate::ProcessFile(int index)
         // Whole blocks turn without loss at any sampling; other sizes only when the user forces it.
         aligned = image.GetNativeWidth(0) % 16 == 0 && image.GetNativeHeight(0) % 16 == 0;
         if (op == AUTOMATIC) {
-            const int stored = ExifOrientation(image);
-            if (IsDecoderExifRotateOn() == 0) {
-                op = stored == 6 ? TURN_RIGHT : stored == 8 ? TURN_LEFT : NONE;
-                orientation = OrientationOf(op);
-            } else if (stored >= 2 && stored <= 8) {
-                // The decoder shows the picture turned already: the file is turned as its
-                // orientation says, so what is written looks as it was shown.
-                op = AS_DECODED;
-                orientation = stored;
-            } else {
-                op = NONE;
-            }
+            const int stored = ExifOrientationOf(image);
+            op = AutomaticOperation(stored, IsDecoderExifRotateOn() != 0);
+            orientation = op == AS_DECODED ? stored : OrientationOf(op);
             if (op == NONE) {
                 AddErrorLine(IDS_NOTHING_TO_DO, source);
                 return false;

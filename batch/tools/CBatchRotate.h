@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class Image;
+
 class CBatchRotate : public CBatchOperation {
 public:
     enum Operation : int {
@@ -41,6 +43,11 @@ public:
 
     /// The EXIF orientation (1 to 8) that an operation undoes; 0 for none and automatic.
     static int OrientationOf(int operation);
+    /// The stored EXIF orientation of the document's first page; 0 when it has none.
+    static int ExifOrientationOf(Image& image);
+    /// What "automatic" does to a file of that stored orientation: a turn right (6) or left (8),
+    /// AS_DECODED where the decoder turns by the tag itself, else NONE.
+    static int AutomaticOperation(int storedOrientation, bool decoderTurns);
 
     int forceLossless = 1;
     int outputMode = REPLACE_ORIGINAL;

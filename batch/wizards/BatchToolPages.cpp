@@ -8,10 +8,13 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/dialogs/HelpPages.h"
+#include "platform/widgets/CWnd.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -95,9 +98,31 @@ QVBoxLayout* ExteriorPageLayout(CPropertyPage* page, unsigned titleId, unsigned 
 
 } // namespace
 
+void ShowBatchToolHelp(QWidget* owner, int context)
+{
+    orquil::dialogs::ShowHelpTopic(owner != nullptr ? orquil::widgets::HandleFromWidget(owner) : nullptr,
+                                   QString::number(context).toStdU16String());
+}
+
+bool BrowseOutputFolder(QWidget* owner, QComboBox& box)
+{
+    constexpr unsigned IDS_BROWSE_TITLE = 4099;
+    const QString chosen = QFileDialog::getExistingDirectory(owner, PageText(IDS_BROWSE_TITLE), box.currentText());
+    if (chosen.isEmpty())
+        return false;
+    const int at = box.findText(chosen);
+    if (at >= 0) {
+        box.setCurrentIndex(at);
+    } else {
+        box.insertItem(0, chosen);
+        box.setCurrentIndex(0);
+    }
+    return true;
+}
+
 CBatchRunPage::CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId,
-                             unsigned subtitleId)
-    : m_tool(tool), m_process(std::move(process)), m_autoClose(std::move(autoClose))
+                             unsigned subtitleId, int helpContext)
+    : m_tool(tool), m_process(std::move(process)), m_autoClose(std::move(autoClose)), m_helpContext(helpContext)
 {
     QVBoxLayout* layout = BatchPageLayout(this, titleId, subtitleId);
     m_current = new QLabel;
@@ -115,6 +140,12 @@ bool CBatchRunPage::OnSetActive()
         QTimer::singleShot(0, this, [this] { Run(); });
     }
     return true;
+}
+
+void CBatchRunPage::OnHelp()
+{
+    if (m_helpContext != 0)
+        ShowBatchToolHelp(this, m_helpContext);
 }
 
 bool CBatchRunPage::OnQueryCancel()
@@ -159,8 +190,9 @@ void CBatchRunPage::Run()
     sheet->SetWizardButtons(PSWIZB_FINISH);
 }
 
-CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId)
-    : m_tool(tool)
+CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId,
+                                   int helpContext)
+    : m_tool(tool), m_helpContext(helpContext)
 {
     QVBoxLayout* layout = ExteriorPageLayout(this, titleId, subtitleId);
     layout->addWidget(new QLabel(PageText(labelId)));
@@ -178,6 +210,12 @@ bool CBatchFinishPage::OnSetActive()
         text += QString::fromStdU16String(line) + QLatin1Char('\n');
     m_lines->setPlainText(text);
     return true;
+}
+
+void CBatchFinishPage::OnHelp()
+{
+    if (m_helpContext != 0)
+        ShowBatchToolHelp(this, m_helpContext);
 }
 
 CDIBPtr FitPreviewInto(const CDIBPtr& image, int side)
@@ -200,11 +238,16 @@ CDIBPtr FitPreviewInto(const CDIBPtr& image, int side)
     return out;
 }
 
-CDIBPtr DecodePreviewFitted(const std::u16string& path, int side, const std::atomic<bool>& quit)
+CDIBPtr DecodePreviewFitted(const std::u16string& path, int side, const std::atomic<bool>& quit,
+                            const std::function<void(Image&)>& look)
 {
     try {
         Image document(path.c_str(), 0);
-        if (!quit && document.ReadAllPageInfo() == 0 && document.Decode(WholePageRequest()))
+        if (quit || document.ReadAllPageInfo() != 0)
+            return {};
+        if (look)
+            look(document);
+        if (!quit && document.Decode(WholePageRequest()))
             return quit ? CDIBPtr() : FitPreviewInto(document.GetPageBestDIB(0), side);
     } catch (...) {
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+class Image;
 class QComboBox;
 class QDateTime;
 class QLabel;
@@ -37,8 +38,16 @@ protected:
 CDIBPtr FitPreviewInto(const CDIBPtr& image, int side);
 
 /// The file's first page decoded and fitted into a square of the side; null when it cannot be had or
-/// quit is raised meanwhile. Runs on a worker thread.
-CDIBPtr DecodePreviewFitted(const std::u16string& path, int side, const std::atomic<bool>& quit);
+/// quit is raised meanwhile. Runs on a worker thread; look, when given, sees the open document first.
+CDIBPtr DecodePreviewFitted(const std::u16string& path, int side, const std::atomic<bool>& quit,
+                            const std::function<void(Image&)>& look = {});
+
+/// Opens the help page of the tool's context.
+void ShowBatchToolHelp(QWidget* owner, int context);
+
+/// The folder chooser of an output-folder box, starting at its text: the folder chosen goes to the
+/// top of the box (or is selected where listed); false when none was chosen.
+bool BrowseOutputFolder(QWidget* owner, QComboBox& box);
 
 QVBoxLayout* BatchPageLayout(orquil::ui::CPropertyPage* page, unsigned titleId, unsigned subtitleId);
 
@@ -52,9 +61,11 @@ class CBatchRunPage : public orquil::ui::CPropertyPage {
 public:
     using Process = std::function<void(int index)>;
     using AutoClose = std::function<bool()>;
-    CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId, unsigned subtitleId);
+    CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId, unsigned subtitleId,
+                  int helpContext = 0);
 
     bool OnSetActive() override;
+    void OnHelp() override;
     int OnWizardBack() override { return orquil::ui::kWizardStay; }
     /// Cancel during a run asks it to stop; the run closes the sheet when its file is done.
     bool OnQueryCancel() override;
@@ -65,6 +76,7 @@ private:
     CBatchOperation& m_tool;
     Process m_process;
     AutoClose m_autoClose;
+    int m_helpContext;
     QLabel* m_current;
     QProgressBar* m_files;
     bool m_started = false;
@@ -72,12 +84,15 @@ private:
 
 class CBatchFinishPage : public orquil::ui::CPropertyPage {
 public:
-    CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId);
+    CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId,
+                     int helpContext = 0);
     bool OnSetActive() override;
+    void OnHelp() override;
     int OnWizardBack() override { return orquil::ui::kWizardStay; }
 
 private:
     CBatchOperation& m_tool;
+    int m_helpContext;
     QPlainTextEdit* m_lines;
 };
 

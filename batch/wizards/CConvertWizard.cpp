@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,7 +52,6 @@ constexpr unsigned IDS_OVERWRITE_RENAME = 4124;
 constexpr unsigned IDS_FILE_COUNT = 4098;
 constexpr unsigned IDS_READ_ONLY_QUESTION = 4123;
 constexpr unsigned IDS_READ_ONLY_CAPTION = 4136;
-constexpr unsigned IDS_BROWSE_TITLE = 4099;
 constexpr unsigned IDS_SKIP_OPTIONS = 46701;
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
 constexpr unsigned IDS_REMEMBER = 46703;
@@ -228,18 +226,7 @@ public:
             m_folder->setEnabled(on);
             m_browse->setEnabled(on);
         });
-        connect(m_browse, &QPushButton::clicked, this, [this] {
-            const QString chosen = QFileDialog::getExistingDirectory(this, Text(IDS_BROWSE_TITLE), m_folder->currentText());
-            if (chosen.isEmpty())
-                return;
-            const int at = m_folder->findText(chosen);
-            if (at >= 0) {
-                m_folder->setCurrentIndex(at);
-            } else {
-                m_folder->insertItem(0, chosen);
-                m_folder->setCurrentIndex(0);
-            }
-        });
+        connect(m_browse, &QPushButton::clicked, this, [this] { BrowseOutputFolder(this, *m_folder); });
         for (const std::u16string& folder : ReadHistory(m_keyPath, kHistoryValue))
             m_folder->addItem(QString::fromStdU16String(folder));
         if (m_folder->count() == 0 && !m_tool.outputFolder.empty())

@@ -17,7 +17,9 @@ public:
     CBatchRotate& tool;
 };
 
-std::unique_ptr<CRotateWizardSheet> MakeRotateWizard(CBatchRotate& tool, QWidget* owner);
+/// The sheet with its pages; their folder history lives under keyPath.
+std::unique_ptr<CRotateWizardSheet> MakeRotateWizard(CBatchRotate& tool, QWidget* owner,
+                                                     const std::u16string& keyPath = {});
 /// Loads the settings, shows the wizard and saves the settings after Finish.
 bool RunRotateWizard(CBatchRotate& tool, QWidget* owner, const std::u16string& keyPath,
                      const std::u16string& defaultFolder, CDirRefTable* entries);

@@ -1,23 +1,79 @@
 // The rotate wizard offscreen: one entry turned from the first page to the end.
 
+#include "batch/tools/BatchHistory.h"
 #include "batch/wizards/CRotateWizard.h"
+#include "platform/base/Text.h"
+#include "core/RegistrySettings.h"
 #include "imageio/Image.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 #include "tests/support/WindowShot.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
 
 using batchtest::kJpg;
 using batchtest::kPng;
+
+/// Opens the options dialog through the page's Options button; edit changes it, then OK is pressed.
+/// True when the dialog ended with it (false: it stayed open and was cancelled).
+bool EditOptions(QWidget* page, const std::function<void(QDialog&)>& edit)
+{
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->objectName() != QLatin1String("rotateOptions"))
+            return;
+        edit(*dialog);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ended = !dialog->isVisible();
+        if (!ended)
+            dialog->reject();
+    });
+    page->findChild<QPushButton*>(QStringLiteral("options"))->click();
+    return ended;
+}
+
+/// The operation button of the page.
+QCheckBox* OperationButton(QWidget* page, int operation)
+{
+    return page->findChild<QCheckBox*>(QStringLiteral("operation%1").arg(operation));
+}
+
+/// Processes events until the preview shows a picture; false after ten seconds without one.
+bool WaitForPreview(QWidget* page)
+{
+    const auto* preview = page->findChild<QLabel*>(QStringLiteral("preview"));
+    for (int i = 0; i < 1000 && preview->pixmap().isNull(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return !preview->pixmap().isNull();
+}
+
+QImage PreviewShown(QWidget* page)
+{
+    return page->findChild<QLabel*>(QStringLiteral("preview"))->pixmap().toImage();
+}
+
+QString String(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
 class RotateWizardTest : public batchtest::WizardToolTest {
 protected:
@@ -85,21 +141,26 @@ TEST_F(RotateWizardTest, TheAllPagesAndKeepMetadataBoxesReachTheRun)
     ASSERT_TRUE(WriteImage(source, batchtest::kTif, 20, 10, 2));
     const auto tool = OneEntryTool(source, CBatchRotate::TURN_LEFT);
     auto sheet = MakeRotateWizard(*tool, nullptr);
+    bool keptAtFirst = false;
+    EXPECT_TRUE(EditOptions(sheet->GetPage(0), [&](QDialog& dialog) {
+        orquil::test::ShotWindow(dialog, "rotate-options", "ORQUIL_BATCH_SHOTS");
+        auto* keep = dialog.findChild<QCheckBox*>(QStringLiteral("keepMetadata"));
+        keptAtFirst = keep->isChecked();
+        keep->setChecked(false);
+    }));
+    EXPECT_TRUE(keptAtFirst);
     bool found = false;
     EXPECT_EQ(batchtest::RunFromFirstPage(*sheet,
                                           [&] {
                                               QWidget* page = sheet->GetActivePage();
                                               auto* allPages = page->findChild<QCheckBox*>(QStringLiteral("allPages"));
-                                              auto* keep = page->findChild<QCheckBox*>(QStringLiteral("keepMetadata"));
-                                              found = allPages != nullptr && keep != nullptr;
+                                              found = allPages != nullptr;
                                               if (!found)
                                                   return;
                                               orquil::test::ShotWindow(*sheet, "rotate-main-page",
                                                                        "ORQUIL_BATCH_SHOTS");
                                               EXPECT_FALSE(allPages->isChecked()) << "off until asked for";
-                                              EXPECT_TRUE(keep->isChecked());
                                               allPages->setChecked(true);
-                                              keep->setChecked(false);
                                           }),
               1);
     ASSERT_TRUE(found);
@@ -130,10 +191,10 @@ TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
         int shownOperation, choice, button;
     };
     const Step steps[] = {
-        {"1 of 2", CBatchRotate::NONE, CBatchRotate::TURN_RIGHT, orquil::ui::PSBTN_NEXT},
-        {"2 of 2", CBatchRotate::NONE, CBatchRotate::MIRROR, orquil::ui::PSBTN_BACK},
-        {"1 of 2", CBatchRotate::TURN_RIGHT, CBatchRotate::TURN_RIGHT, orquil::ui::PSBTN_NEXT},
-        {"2 of 2", CBatchRotate::MIRROR, CBatchRotate::MIRROR, orquil::ui::PSBTN_NEXT},
+        {"1/2", CBatchRotate::NONE, CBatchRotate::TURN_RIGHT, orquil::ui::PSBTN_NEXT},
+        {"2/2", CBatchRotate::NONE, CBatchRotate::MIRROR, orquil::ui::PSBTN_BACK},
+        {"1/2", CBatchRotate::TURN_RIGHT, CBatchRotate::TURN_RIGHT, orquil::ui::PSBTN_NEXT},
+        {"2/2", CBatchRotate::MIRROR, CBatchRotate::MIRROR, orquil::ui::PSBTN_NEXT},
     };
     std::size_t next = 0;
     std::vector<std::string> failures;
@@ -152,17 +213,17 @@ TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
         if (preview->pixmap().isNull())
             return;
         const Step& step = steps[next++];
-        const QString text = page->findChild<QLabel*>(QStringLiteral("fileText"))->text();
+        const QString text = page->findChild<QLabel*>(QStringLiteral("fileText"))->text() + QLatin1Char(' ') +
+                             page->findChild<QLabel*>(QStringLiteral("position"))->text();
         if (!text.contains(QLatin1String(step.shown)) || !text.contains(QLatin1String(next % 2 == 1 ? "first" : "second")))
             failures.push_back("step " + std::to_string(next) + " shows " + text.toStdString());
-        const auto buttons = page->findChildren<QRadioButton*>();
         int shown = CBatchRotate::NONE;
         for (int op = 1; op <= 8; ++op)
-            if (buttons[op - 1]->isChecked())
+            if (OperationButton(page, op)->isChecked())
                 shown = op;
         if (shown != step.shownOperation)
             failures.push_back("step " + std::to_string(next) + " shows operation " + std::to_string(shown));
-        buttons[step.choice - 1]->setChecked(true);
+        OperationButton(page, step.choice)->setChecked(true);
         // Both pictures are wider than tall: the preview shows the turn chosen.
         const bool tall = preview->pixmap().height() > preview->pixmap().width();
         if (tall != (step.choice == CBatchRotate::TURN_RIGHT))
@@ -195,14 +256,224 @@ TEST_F(RotateWizardTest, TheForceBoxDecidesHowAJpegOfPartBlocksTurns)
         tool.forceLossless = force ? 0 : 1;
         tool.autoClose = 1;
         auto sheet = MakeRotateWizard(tool, nullptr);
-        batchtest::RunFromFirstPage(*sheet, [&] {
-            if (auto* box = sheet->GetActivePage()->findChild<QCheckBox*>(QStringLiteral("forceLossless")))
-                box->setChecked(force);
-        }, true);
+        EXPECT_TRUE(EditOptions(sheet->GetPage(0), [&](QDialog& dialog) {
+            dialog.findChild<QCheckBox*>(QStringLiteral("forceLossless"))->setChecked(force);
+        }));
+        batchtest::RunFromFirstPage(*sheet, {}, true);
         EXPECT_EQ(tool.forceLossless, force ? 1 : 0);
         EXPECT_EQ(Read(source).width, force ? 30 : 10);
         EXPECT_EQ(tool.GetErrorList().size(), force ? 1u : 0u);
     }
+}
+
+TEST_F(RotateWizardTest, AutomaticPreviewsTheTurnTheRunWillMake)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    // With the decoder's own turning off, 6 and 8 are turned by the run and so in the preview; with
+    // it on, or without a turn to make, the picture is shown as it is decoded.
+    struct Case {
+        int exifRotate, orientation, sameAs;
+    };
+    const Case cases[] = {{0, 6, CBatchRotate::TURN_RIGHT},
+                          {0, 8, CBatchRotate::TURN_LEFT},
+                          {0, 1, CBatchRotate::NONE},
+                          {1, 6, CBatchRotate::NONE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.exifRotate) + " " + std::to_string(c.orientation));
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd");
+        settings.WriteInt(u"ExifRotate", c.exifRotate);
+        const auto source = Folder() / ("auto" + std::to_string(c.exifRotate) + std::to_string(c.orientation) + ".jpg");
+        ASSERT_TRUE(WriteImage(source, kJpg, 32, 16));
+        orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n",
+                                  "-Orientation=" + std::to_string(c.orientation), source.string()});
+        CDirRefTable one;
+        one.Add(Entry(source));
+        CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&one);
+        auto sheet = MakeRotateWizard(tool, nullptr);
+        sheet->show();
+        ASSERT_TRUE(sheet->SetActivePage(0));
+        QWidget* page = sheet->GetPage(0);
+        ASSERT_TRUE(WaitForPreview(page));
+        const QImage original = PreviewShown(page);
+        QImage expected = original;
+        if (c.sameAs != CBatchRotate::NONE) {
+            OperationButton(page, c.sameAs)->setChecked(true);
+            expected = PreviewShown(page);
+            EXPECT_NE(expected.size(), original.size());
+        }
+        OperationButton(page, CBatchRotate::AUTOMATIC)->setChecked(true);
+        EXPECT_EQ(PreviewShown(page), expected);
+        sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+    }
+}
+
+TEST_F(RotateWizardTest, TheOperationButtonsHoldOneChoiceThatAClickTakesBack)
+{
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
+    const auto tool = OneEntryTool(source, CBatchRotate::NONE);
+    auto sheet = MakeRotateWizard(*tool, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    QWidget* page = sheet->GetPage(0);
+    ASSERT_TRUE(WaitForPreview(page));
+    const QImage original = PreviewShown(page);
+    QTest::mouseClick(OperationButton(page, CBatchRotate::TURN_LEFT), Qt::LeftButton);
+    QTest::mouseClick(OperationButton(page, CBatchRotate::MIRROR), Qt::LeftButton);
+    EXPECT_FALSE(OperationButton(page, CBatchRotate::TURN_LEFT)->isChecked()) << "one choice at a time";
+    EXPECT_EQ(PreviewShown(page), original.mirrored(true, false));
+    // A click on the choice that is on takes it back: the preview shows the picture as it is.
+    QTest::mouseClick(OperationButton(page, CBatchRotate::MIRROR), Qt::LeftButton);
+    for (int op = 1; op <= 8; ++op)
+        EXPECT_FALSE(OperationButton(page, op)->isChecked()) << op;
+    EXPECT_EQ(PreviewShown(page), original);
+    EXPECT_FALSE(page->findChild<QCheckBox*>(QStringLiteral("allPages"))->isEnabled()) << "a single page";
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(RotateWizardTest, BackNextAndBackspaceStepThroughTheFilesUnderTheirNames)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        paths.push_back(Folder() / name);
+        ASSERT_TRUE(WriteImage(paths.back(), kPng, 20, 10));
+        entries.Add(Entry(paths.back()));
+    }
+    CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(u"", Folder().u16string(), &entries);
+    tool.applyToAll = 0;
+    auto sheet = MakeRotateWizard(tool, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    QWidget* page = sheet->GetPage(0);
+    auto* position = page->findChild<QLabel*>(QStringLiteral("position"));
+    struct Step {
+        const char* shown;
+        bool back;
+        unsigned next;
+    };
+    // Each state, then what leads to the next one.
+    const auto expect = [&](const Step& step) {
+        SCOPED_TRACE(step.shown);
+        EXPECT_EQ(position->text(), String(4194) + QLatin1Char(' ') + QLatin1String(step.shown));
+        EXPECT_EQ(sheet->BackButton()->isEnabled(), step.back);
+        EXPECT_EQ(sheet->BackButton()->text(), String(4093));
+        EXPECT_EQ(sheet->NextButton()->text(), String(step.next));
+        // The buttons take the width of their captions.
+        for (const QPushButton* button : {sheet->BackButton(), sheet->NextButton()})
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+    };
+    QApplication::processEvents();
+    expect({"1/3", false, 4092});
+    QTest::keyClick(page, Qt::Key_Backspace);
+    expect({"1/3", false, 4092}); // nothing before the first file
+    sheet->PressButton(orquil::ui::PSBTN_NEXT);
+    sheet->PressButton(orquil::ui::PSBTN_NEXT);
+    QApplication::processEvents();
+    expect({"3/3", true, 4200});
+    QTest::keyClick(OperationButton(page, CBatchRotate::TURN_LEFT), Qt::Key_Backspace);
+    QApplication::processEvents();
+    expect({"2/3", true, 4092});
+    // One operation for all: Next starts the run at once and Back has nowhere to go.
+    page->findChild<QCheckBox*>(QStringLiteral("applyToAll"))->setChecked(true);
+    QApplication::processEvents();
+    expect({"1/3", false, 4200});
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+
+    // One file is first and last: the box for all is off and disabled.
+    CDirRefTable one;
+    one.Add(Entry(paths.front()));
+    CBatchRotate single(&host, &changed, &added, &removed, u"help.chm");
+    single.LoadSettings(u"", Folder().u16string(), &one);
+    auto alone = MakeRotateWizard(single, nullptr);
+    alone->show();
+    ASSERT_TRUE(alone->SetActivePage(0));
+    const auto* forAll = alone->GetPage(0)->findChild<QCheckBox*>(QStringLiteral("applyToAll"));
+    EXPECT_FALSE(forAll->isEnabled());
+    EXPECT_FALSE(forAll->isChecked());
+    EXPECT_EQ(alone->NextButton()->text(), String(4200));
+    EXPECT_FALSE(alone->BackButton()->isEnabled());
+    alone->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(RotateWizardTest, TheOptionsDialogEnablesWhatTheOutputUsesAndKeepsAFolderItMayUse)
+{
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
+    const std::u16string key = u"Software\\ZEL Systems\\Orquil Test\\RotateOptions";
+    // Asked whether a missing folder is to be made: the answer given here.
+    struct AnsweringHost : CWizardToolHost {
+        using CWizardToolHost::CWizardToolHost;
+        bool ShowMessage(unsigned, bool) override { return answer; }
+        bool answer = true;
+    } answering{nullptr, [](const std::u16string& path) { return EntryOf(path); }};
+    entries.Add(Entry(source));
+    const auto tool = std::make_unique<CBatchRotate>(&answering, &changed, &added, &removed, u"help.chm");
+    tool->LoadSettings(key, Folder().u16string(), &entries);
+    auto sheet = MakeRotateWizard(*tool, nullptr, key);
+    struct Case {
+        int mode;
+        bool folder, overwrite;
+    };
+    const Case cases[] = {{0, false, false}, {1, false, true}, {2, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_TRUE(EditOptions(sheet->GetPage(0), [&](QDialog& dialog) {
+            dialog.findChild<QRadioButton*>(QStringLiteral("output%1").arg(c.mode))->click();
+            EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("outputFolder"))->isEnabled(), c.folder);
+            EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("overwrite"))->isEnabled(), c.overwrite);
+            if (c.mode == 2)
+                dialog.findChild<QComboBox*>(QStringLiteral("outputFolder"))->setEditText(
+                    QString::fromStdString((Folder() / "turned").string()));
+        }));
+        EXPECT_EQ(tool->outputMode, c.mode);
+    }
+    EXPECT_EQ(tool->outputFolder, (Folder() / "turned").u16string());
+    EXPECT_TRUE(std::filesystem::is_directory(Folder() / "turned")) << "made when the user agreed";
+    const std::vector<std::u16string> history = ReadHistory(key, u"BatchRotateHistDstFolders");
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front(), (Folder() / "turned").u16string());
+    // A folder the user refuses to make keeps the dialog open and the folder as it was.
+    answering.answer = false;
+    EXPECT_FALSE(EditOptions(sheet->GetPage(0), [&](QDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("outputFolder"))->setEditText(
+            QString::fromStdString((Folder() / "refused").string()));
+    }));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "refused"));
+    EXPECT_EQ(tool->outputFolder, (Folder() / "turned").u16string());
+}
+
+TEST_F(RotateWizardTest, EachPageAndTheOptionsOpenTheRotateHelp)
+{
+    // No help pages here: the message that names the missing page tells which one was asked for.
+    orquil::dialogs::SetHelpFolder(Folder() / "help");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped{&prompts};
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
+    const auto tool = OneEntryTool(source, CBatchRotate::TURN_LEFT);
+    auto sheet = MakeRotateWizard(*tool, nullptr);
+    const auto asked = [&] {
+        return prompts.Questions().empty() ? std::string()
+                                           : orquil::text::Utf16ToUtf8(prompts.Questions().back().text);
+    };
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t before = prompts.Questions().size();
+        prompts.QueueAnswer(IDOK);
+        sheet->GetPage(i)->OnHelp();
+        ASSERT_EQ(prompts.Questions().size(), before + 1);
+        EXPECT_NE(asked().find("5500.html"), std::string::npos) << asked();
+    }
+    prompts.QueueAnswer(IDOK);
+    EditOptions(sheet->GetPage(0), [&](QDialog& dialog) {
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+    });
+    EXPECT_NE(asked().find("5550.html"), std::string::npos) << asked();
+    orquil::dialogs::SetHelpFolder({});
 }
 
 } // namespace
