@@ -345,6 +345,9 @@ private:
     int RecoverJournal();
     int WriteJournaled(std::vector<std::pair<char, std::string>> files);
     int RefreshHeader(bool force);
+    /// At the start of a read hold: drops the records held unless the table shows no change since
+    /// they were read, and notes what this hold reads under.
+    void SettleHeldRecords();
     int ReadRaw(long recno, std::string& out);
     int ReadRecord(long recno);
     void SetEof();

@@ -99,6 +99,22 @@ struct Data4::Impl {
     int optimize = -1;
     int optimizeWrite = -1;      // -1: the context's default
     detail::RecordCache records; // blocks of records while owned, and buffered record writes
+    // What the records held were read under, for keeping them from one read hold to the next: the
+    // index's change counter (every writer of ours moves it, a rewrite too), the record count, and
+    // the data file's size and modification time (a program that writes rows without the index).
+    struct HeldRecordsStamp {
+        bool kept = false; ///< the records read under the last hold may serve the next one
+        std::uint32_t counter = 0;
+        std::uint32_t count = 0;
+        std::int64_t size = 0;
+        std::int64_t mtimeSec = 0, mtimeNsec = 0;
+        bool Same(const HeldRecordsStamp& o) const
+        {
+            return counter == o.counter && count == o.count && size == o.size && mtimeSec == o.mtimeSec &&
+                   mtimeNsec == o.mtimeNsec;
+        }
+    };
+    HeldRecordsStamp heldStamp;
     bool countDirty = false;
     std::int64_t autoNext = 0; // next automatic number (valid while autoDirty or locked)
     bool autoDirty = false;

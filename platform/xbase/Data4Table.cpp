@@ -1179,17 +1179,42 @@ long Data4::RecCount()
     return long(m_impl->recordCount);
 }
 
+void Data4::SettleHeldRecords()
+{
+    Impl& im = *m_impl;
+    Impl::HeldRecordsStamp now;
+    struct stat st {};
+    const bool statted = ::fstat(im.fd, &st) == 0;
+    now.counter = im.cdx->Counter();
+    now.count = im.recordCount;
+    now.size = std::int64_t(st.st_size);
+    now.mtimeSec = std::int64_t(st.st_mtim.tv_sec);
+    now.mtimeNsec = std::int64_t(st.st_mtim.tv_nsec);
+    if (!im.records.Empty() && !(statted && im.heldStamp.kept && im.heldStamp.Same(now) && !im.cdx->Updating()))
+        im.records.DropClean();
+    // A file changed within the last two seconds could change again without its time moving (the
+    // clock's tick, or the two seconds of FAT): what this hold reads is then not kept past it.
+    const std::time_t clock = std::time(nullptr);
+    now.kept = statted && !im.cdx->Updating() && now.mtimeSec + 2 < std::int64_t(clock);
+    im.heldStamp = now;
+}
+
 int Data4::ReadRaw(long recno, std::string& out)
 {
     Impl& im = *m_impl;
     out.resize(im.header.recordLength);
-    // Under a read hold a row away from the last one read, in no block held, is read alone: rows
-    // scattered over a large table (a keyword's pictures) would each read a whole block, most of it
-    // never used. Rows read one after another fill blocks as before.
+    const bool buffered = ReadBuffering() && recno >= 1 && recno <= long(im.recordCount);
+    if (buffered && im.records.ReadRow(std::uint32_t(recno), out.data())) {
+        m_lastRawRead = recno;
+        return 0;
+    }
+    // Under a read hold a row away from the last one read, in no block held, is read alone and
+    // kept alone: rows scattered over a large table (a keyword's pictures) would each read a whole
+    // block, most of it never used. Rows read one after another fill blocks as before.
     const bool scattered = m_readHolds > 0 && !Owned() && recno != m_lastRawRead + 1 &&
                            recno >= 1 && !im.records.Holds(std::uint32_t(recno));
     m_lastRawRead = recno;
-    if (!scattered && ReadBuffering() && recno >= 1 && recno <= long(im.recordCount)) {
+    if (!scattered && buffered) {
         if (!im.records.Read(std::uint32_t(recno), im.recordCount, out.data()))
             return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
         return 0;
@@ -1199,6 +1224,8 @@ int Data4::ReadRaw(long recno, std::string& out)
     std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
     if (!ReadAll(im.fd, at, out.data(), out.size()))
         return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
+    if (scattered && buffered)
+        im.records.PutRow(std::uint32_t(recno), out.data());
     return 0;
 }
 
@@ -2045,6 +2072,7 @@ Data4::ReadHold::ReadHold(Data4& data) : m_data(data)
     }
     m_held = locked;
     if (m_held) {
+        data.SettleHeldRecords();
         ++data.m_readHolds;
         // Nobody writes the memo file while the lock is held: its entries are read ahead too.
         if (data.m_impl->memo)
@@ -2059,8 +2087,8 @@ Data4::ReadHold::~ReadHold()
     --m_data.m_readHolds;
     if (m_data.m_impl->memo)
         m_data.m_impl->memo->KeepReads(false);
-    // Blocks read under the lock may be old once it is gone.
-    if (!m_data.ReadBuffering())
+    // What was read under the lock serves the next hold only if that finds the table unchanged.
+    if (!m_data.m_impl->heldStamp.kept)
         m_data.m_impl->records.DropClean();
     FcntlLock(m_data.m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
 }

@@ -32,10 +32,15 @@ void RecordCache::Clear()
     m_blocks.clear();
     m_bytes = 0;
     m_dirtyList.clear();
+    m_rowAt.clear();
+    m_rowBytes.clear();
 }
 
 void RecordCache::DropClean()
 {
+    m_bytes -= m_rowBytes.size();
+    m_rowAt.clear();
+    m_rowBytes.clear();
     for (auto it = m_blocks.begin(); it != m_blocks.end();) {
         if (it->second.dirty()) {
             ++it;
@@ -110,6 +115,34 @@ bool RecordCache::Holds(std::uint32_t recno) const
     return it != m_blocks.end() && recno - FirstOf(it->first) < it->second.valid;
 }
 
+bool RecordCache::ReadRow(std::uint32_t recno, char* out) const
+{
+    const auto it = m_rowAt.find(recno);
+    if (it == m_rowAt.end())
+        return false;
+    std::memcpy(out, m_rowBytes.data() + it->second, m_recordLength);
+    return true;
+}
+
+void RecordCache::PutRow(std::uint32_t recno, const char* bytes)
+{
+    if (recno < 1 || m_bytes + m_recordLength > kMaxBytes)
+        return;
+    const auto [it, added] = m_rowAt.emplace(recno, m_rowBytes.size());
+    if (!added) {
+        std::memcpy(m_rowBytes.data() + it->second, bytes, m_recordLength);
+        return;
+    }
+    m_rowBytes.append(bytes, m_recordLength);
+    m_bytes += m_recordLength;
+}
+
+void RecordCache::UpdateRow(std::uint32_t recno, const char* bytes)
+{
+    if (const auto it = m_rowAt.find(recno); it != m_rowAt.end())
+        std::memcpy(m_rowBytes.data() + it->second, bytes, m_recordLength);
+}
+
 bool RecordCache::ReadDirty(std::uint32_t recno, char* out) const
 {
     if (m_dirtyList.empty() || recno < 1)
@@ -130,6 +163,7 @@ bool RecordCache::PutDirty(std::uint32_t recno, const char* bytes)
 {
     if (recno < 1)
         return false;
+    m_rowAt.erase(recno); // the block holds the buffered record from now on
     std::uint32_t block = BlockOf(recno);
     std::uint32_t at = recno - FirstOf(block);
     auto it = Hold(block);
@@ -158,6 +192,7 @@ void RecordCache::PutWritten(std::uint32_t recno, const char* bytes)
 {
     if (recno < 1)
         return;
+    UpdateRow(recno, bytes);
     std::uint32_t block = BlockOf(recno);
     auto it = m_blocks.find(block);
     if (it == m_blocks.end())

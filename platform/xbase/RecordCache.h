@@ -1,7 +1,10 @@
 #pragma once
 // Blocks of data-file records held in memory. The table uses them only while no other process
-// can change its records (open exclusively or locked whole): reads in record or index order come
-// from memory, and buffered writes collect here until the next flush writes them in long runs.
+// can change its records (open exclusively or locked whole), or while a read hold keeps the
+// writers out and the index's change counter shows that nobody wrote since they were read: reads
+// in record or index order come from memory, and buffered writes collect here until the next
+// flush writes them in long runs. Rows read one at a time, scattered over the table, are kept
+// alone beside the blocks.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,10 @@ public:
     bool ReadDirty(std::uint32_t recno, char* out) const;
     /// True when record recno is in a block held, read or buffered.
     bool Holds(std::uint32_t recno) const;
+    /// Copies record recno into out when it is kept as a row read alone.
+    bool ReadRow(std::uint32_t recno, char* out) const;
+    /// Keeps a row read alone from the file, while the rows and blocks held stay within the cap.
+    void PutRow(std::uint32_t recno, const char* bytes);
     /// Keeps a record that is to be written by Flush. Records before it in its block are read
     /// from the file first. False on a read error.
     bool PutDirty(std::uint32_t recno, const char* bytes);
@@ -32,7 +39,10 @@ public:
     /// Writes the buffered records; false on a write error (errno set), the rest stays buffered.
     bool Flush();
     bool HasDirty() const { return !m_dirtyList.empty(); }
-    /// Drops every block without buffered records (when another process may change the file).
+    /// True when nothing is held: no block and no row.
+    bool Empty() const { return m_blocks.empty() && m_rowAt.empty(); }
+    /// Drops every block without buffered records, and every row (when another process may
+    /// change the file).
     void DropClean();
     void Clear();
 
@@ -61,6 +71,11 @@ private:
     // block held: a table filled one row at a time holds up to the cap's worth of clean ones.
     std::vector<std::uint32_t> m_dirtyList;
     std::unordered_map<std::uint32_t, Block> m_blocks;
+    // Rows read alone: where each lies in m_rowBytes. Never buffered, so always clean.
+    std::unordered_map<std::uint32_t, std::size_t> m_rowAt;
+    std::string m_rowBytes;
+    /// Writes bytes over the kept row recno, when there is one.
+    void UpdateRow(std::uint32_t recno, const char* bytes);
 };
 
 } // namespace orquil::xbase::detail

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -319,6 +320,93 @@ TEST_F(CacheTableTest, AReadHoldSeesChangesMadeBeforeItAndHidesNoneMadeAfterIt)
             EXPECT_EQ(n + 1, data.Field("N").Long());
             EXPECT_EQ("changed " + std::to_string(n + 1), data.Field("NAME").Text());
         }
+    }
+}
+
+// Rows read under a hold serve the next hold only while the table shows no change. The files are
+// made to look an hour old, so that nothing is left out as freshly written; a change elsewhere
+// must then be seen by the next hold, whether the index's counter or the file's time tells of it.
+TEST(KeptRowsTest, RowsKeptBetweenHoldsGiveWayToAChangeMadeElsewhere)
+{
+    enum class Change { EngineElsewhereTimePutBack, AnotherProgramsBytes };
+    for (const Change change : {Change::EngineElsewhereTimePutBack, Change::AnotherProgramsBytes}) {
+        SCOPED_TRACE(int(change));
+        ScopedTempDir dir;
+        const std::filesystem::path path = dir.path() / "kept";
+        const std::filesystem::path dbf = path.string() + ".dbf";
+        constexpr long kRows = 2000;
+        auto note = [](long recno, const char* what) {
+            char text[21];
+            std::snprintf(text, sizeof text, "%-8s %011ld", what, recno);
+            return std::string(text);
+        };
+        {
+            Code4 code;
+            Data4 data(code);
+            ASSERT_EQ(0, data.Create(path, {{"ID", 'I'}, {"NOTE", 'C', 20}}, {{"ID_TAG", "ID"}}));
+            for (long i = 1; i <= kRows; ++i) {
+                ASSERT_EQ(0, data.AppendStart());
+                data.Blank();
+                data.Field("ID").AssignLong(i);
+                data.Field("NOTE").Assign(note(i, "first"));
+                ASSERT_EQ(0, data.Append());
+            }
+        }
+        const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(dbf, anHourAgo);
+
+        Code4 code;
+        code.optimize = 0; // as a shared catalogue connection asks
+        Data4 data(code);
+        ASSERT_EQ(0, data.Open(path));
+        data.TagSelect(data.Tag("ID_TAG"));
+        // Rows scattered over the table (kept alone) and a run of them (kept in blocks).
+        const std::vector<long> scattered{7, 507, 1007, 1507}, run{100, 101, 102, 103, 104};
+        auto readRows = [&](const char* what) {
+            Data4::ReadHold hold(data);
+            ASSERT_EQ(0, hold.rc());
+            for (const std::vector<long>* rows : {&scattered, &run})
+                for (long recno : *rows) {
+                    ASSERT_EQ(0, data.SeekDouble(double(recno)));
+                    ASSERT_EQ(recno, data.RecNo());
+                    EXPECT_EQ(note(recno, recno == 507 || recno == 102 ? what : "first"), data.Field("NOTE").Text())
+                        << recno;
+                }
+        };
+        readRows("first");
+        readRows("first");
+
+        if (change == Change::EngineElsewhereTimePutBack) {
+            ASSERT_EQ(0, RunInChild([&] {
+                          Code4 other;
+                          Data4 writer(other);
+                          if (writer.Open(path) != 0)
+                              return 1;
+                          for (long recno : {507L, 102L}) {
+                              if (writer.Go(recno) != 0 || writer.Lock(recno) != 0)
+                                  return 2;
+                              writer.Field("NOTE").Assign(note(recno, "second"));
+                              if (writer.Unlock() != 0)
+                                  return 3;
+                          }
+                          return writer.Close() == 0 ? 0 : 4;
+                      }));
+            // As if the change fell within the tick of the file's last time: only the counter tells.
+            std::filesystem::last_write_time(dbf, anHourAgo);
+        } else {
+            // A program that knows nothing of the index writes the rows' bytes in place.
+            std::string file = ReadFile(dbf);
+            for (long recno : {507L, 102L}) {
+                const std::size_t at = file.find(note(recno, "first"));
+                ASSERT_NE(std::string::npos, at);
+                file.replace(at, 20, note(recno, "second"));
+            }
+            const int fd = ::open(dbf.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ssize_t(file.size()), ::pwrite(fd, file.data(), file.size(), 0));
+            ::close(fd);
+        }
+        readRows("second");
     }
 }
 
