@@ -80,18 +80,12 @@ CDIBPtr CDemosaik::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& par
     demosaic::BindParams(context, m_params);
     bool done = false;
     try {
-        const std::size_t sites = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-        m_d0.assign(sites, 0);
-        m_d2.assign(sites, 0);
-        context.planes = {m_d0.data(), m_d2.data(), 1};
         if (m_params.Balance)
             m_balance = demosaic::ComputeBalanceFactors(m_params.Multipliers.data());
-        done = demosaic::RunPassSequence(context, m_params.Quality, m_params.Balance != 0, m_balance);
+        done = demosaic::RunPassSequenceInStripes(context, m_params.Quality, m_params.Balance != 0, m_balance);
     } catch (const std::bad_alloc&) {
         done = false;
     }
-    m_d0 = {};
-    m_d2 = {};
     if (!done) {
         m_working = CDIBPtr();
         return output;

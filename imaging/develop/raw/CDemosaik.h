@@ -22,7 +22,8 @@ public:
     CDemosaik& operator=(const CDemosaik&) = delete;
 
     /// The input itself, demosaiced, or null: pattern 0, a layout flag, a colour count other than 3,
-    /// a quality outside 0 to 2, no memory for the planes, an input that is not 64-bit, or a cancel.
+    /// a quality outside 0 to 2, no memory for a stripe's planes, an input that is not 64-bit, or a
+    /// cancel.
     CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) override;
     /// The same on the graphics processor; sets *fallBack when Run has to do it instead.
     CDIBPtr RunOpenCL(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params, int* fallBack) override;
@@ -62,8 +63,6 @@ private:
     CDIBPtr m_working;
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::int32_t> m_d0;
-    std::vector<std::int32_t> m_d2;
     std::uint32_t m_pattern = 0;
     CDemosaikParams m_params;
     demosaic::BalanceFactors m_balance;

@@ -20,12 +20,22 @@ constexpr double kMeanTolerance = 1e-7;
 
 enum class RowRunner { Team, CallingThread };
 
-/// Runs rule(y) for rows [begin, end). A team reports the rows finished so far from its first
-/// thread, rounded; the calling thread reports each finished buffer row, truncated. A zero answer
-/// stops the pass.
+/// Rows a rule reads above and below its own: the pointwise passes none, the others two at most.
+enum Reach : int { kPointwise = 0, kNeighbours = 2 };
+
+/// Runs rule(y) for rows [begin, end) that the buffer holds with the rows the rule reaches. A team
+/// reports the rows finished so far from its first thread, rounded; the calling thread reports each
+/// finished buffer row, truncated. A zero answer stops the pass.
 template <class Rule>
-bool RunRows(const PassContext& context, int begin, int end, PassProgress position, RowRunner runner, Rule&& rule)
+bool RunRows(const PassContext& context, int begin, int end, PassProgress position, RowRunner runner, Rule&& rule,
+             int reach = kNeighbours)
 {
+    // Beyond a stripe's edge the rows exist in the image, not in the buffer; the image's own edges
+    // are the passes' to handle.
+    if (context.top > 0)
+        begin = std::max(begin, context.top + reach);
+    if (context.Bottom() < context.height)
+        end = std::min(end, context.Bottom() - reach);
     const double span = context.progressEnd - context.progressStart;
     if (runner == RowRunner::CallingThread) {
         for (int y = begin; y < end; ++y) {
@@ -178,10 +188,11 @@ bool FilterMedian5(const PassContext& context, PassProgress progress)
         return RunRows(context, context.first + 7, context.end - 7, progress, RowRunner::Team, [](int) {});
     const int threads = std::max(1, omp_get_max_threads());
     // Zeroed once: each row takes its last window out again, which leaves its pair clear.
-    std::vector<std::int32_t> histograms(static_cast<std::size_t>(threads) * 2 * kSlots);
+    std::vector<std::int32_t> own(context.medianCounts ? 0 : static_cast<std::size_t>(threads) * 2 * kSlots);
+    std::int32_t* histograms = context.medianCounts ? context.medianCounts : own.data();
     return RunRows(context, context.first + 7, context.end - 7, progress, RowRunner::Team, [&](int y) {
         const int thread = std::min(omp_get_thread_num(), threads - 1);
-        std::int32_t* base = histograms.data() + static_cast<std::size_t>(thread) * 2 * kSlots;
+        std::int32_t* base = histograms + static_cast<std::size_t>(thread) * 2 * kSlots;
         SlidingMedian m0{base, 0, 0};
         SlidingMedian m2{base + kSlots, 0, 0};
         for (int dy = -2; dy <= 2; ++dy)
@@ -288,14 +299,17 @@ void BindParams(PassContext& context, const CFilterParams& params)
 bool ColorBalance(const PassContext& context, const float factors[4], PassProgress progress)
 {
     const bool allFour = context.variant == PassVariant::TwoStrip;
-    return RunRows(context, context.first, context.end, progress, RowRunner::Team, [&](int y) {
-        std::uint16_t* pixel = context.rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < context.width; ++x, pixel += 4) {
-            for (int k = 0; k < 3; ++k)
-                pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], factors[k]));
-            pixel[3] = allFour ? static_cast<std::uint16_t>(ScaleSample(pixel[3], factors[3])) : 0;
-        }
-    });
+    return RunRows(
+        context, context.first, context.end, progress, RowRunner::Team,
+        [&](int y) {
+            std::uint16_t* pixel = context.Row(y);
+            for (int x = 0; x < context.width; ++x, pixel += 4) {
+                for (int k = 0; k < 3; ++k)
+                    pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], factors[k]));
+                pixel[3] = allFour ? static_cast<std::uint16_t>(ScaleSample(pixel[3], factors[3])) : 0;
+            }
+        },
+        kPointwise);
 }
 
 bool InterpolateGreen(const PassContext& context, PassProgress progress)
@@ -465,15 +479,18 @@ bool InterpolateBorder(const PassContext& context, int border, PassProgress prog
 
 bool UndoColorBalance(const PassContext& context, const float inverse[4], PassProgress progress)
 {
-    return RunRows(context, context.first, context.end, progress, RowRunner::Team, [&](int y) {
-        std::uint16_t* pixel = context.rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < context.width; ++x, pixel += 4) {
-            const std::uint16_t green = pixel[1];
-            for (int k = 0; k < 3; ++k)
-                pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], inverse[k]));
-            pixel[3] = green;
-        }
-    });
+    return RunRows(
+        context, context.first, context.end, progress, RowRunner::Team,
+        [&](int y) {
+            std::uint16_t* pixel = context.Row(y);
+            for (int x = 0; x < context.width; ++x, pixel += 4) {
+                const std::uint16_t green = pixel[1];
+                for (int k = 0; k < 3; ++k)
+                    pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], inverse[k]));
+                pixel[3] = green;
+            }
+        },
+        kPointwise);
 }
 
 bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors)
@@ -503,6 +520,99 @@ bool RunPassSequence(const PassContext& context, int quality, bool balance, cons
     if (!InterpolateBorder(context, 3, at(step++)))
         return false;
     return !balance || UndoColorBalance(context, factors.inverse, at(step));
+}
+
+namespace {
+
+constexpr std::size_t kMedianSlots = 131072;
+
+/// Copies rows [begin, end) of 4 * width words each, from(y) to to(y), on the team.
+template <class From, class To> void CopyRows(int begin, int end, std::size_t words, From&& from, To&& to)
+{
+#pragma omp parallel for schedule(static)
+    for (int y = begin; y < end; ++y)
+        std::memcpy(to(y), from(y), words * sizeof(std::uint16_t));
+}
+
+/// Progress after the rows above end are done; false once the call-back asked to stop.
+bool ReportRows(const PassContext& image, int end)
+{
+    if (!image.progress)
+        return true;
+    const double x = (static_cast<double>(end) / image.height * (image.progressEnd - image.progressStart) +
+                      image.progressStart) *
+                     100.0;
+    return image.progress(image.progressUser, static_cast<int>(std::round(x)), 100) != 0;
+}
+
+} // namespace
+
+bool RunPassSequenceInStripes(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
+                              int stripeRows)
+{
+    if (quality < 0 || quality > 2)
+        return false;
+    const int width = image.width;
+    const int height = image.height;
+    const std::size_t words = 4 * static_cast<std::size_t>(width);
+    const bool whole = image.top != 0 || image.first != 0 || image.end != height || stripeRows < 2 * kStripeHalo ||
+                       height <= stripeRows + kStripeHalo;
+    const int bufferRows = whole ? height : std::min(height, stripeRows + 2 * kStripeHalo);
+    const std::size_t planeSites = static_cast<std::size_t>(bufferRows) * static_cast<std::size_t>(width);
+    std::vector<std::int32_t> planes(2 * planeSites);
+    std::vector<std::int32_t> medianCounts(quality == 2 ? static_cast<std::size_t>(std::max(1, omp_get_max_threads())) *
+                                                              2 * kMedianSlots
+                                                        : 0);
+    if (whole) {
+        PassContext context = image;
+        context.planes = {planes.data(), planes.data() + planeSites, 1};
+        context.medianCounts = medianCounts.empty() ? nullptr : medianCounts.data();
+        return RunPassSequence(context, quality, balance, factors);
+    }
+    // The stripe's rows with their halo; the raw rows above the stripe, which the stripe before
+    // has written back demosaiced.
+    std::vector<std::uint16_t> buffer(static_cast<std::size_t>(bufferRows) * words);
+    std::vector<std::uint16_t> above(static_cast<std::size_t>(kStripeHalo) * words);
+    PassContext stripe;
+    stripe.width = width;
+    stripe.height = height;
+    stripe.pattern = image.pattern;
+    stripe.variant = image.variant;
+    stripe.first = 0;
+    stripe.end = height;
+    stripe.medianCounts = medianCounts.empty() ? nullptr : medianCounts.data();
+    for (int begin = 0; begin < height; begin += stripeRows) {
+        const int end = height - begin < stripeRows + kStripeHalo ? height : begin + stripeRows;
+        stripe.top = std::max(0, begin - kStripeHalo);
+        const int bottom = std::min(height, end + kStripeHalo);
+        stripe.rows.resize(static_cast<std::size_t>(bottom - stripe.top));
+        for (int y = stripe.top; y < bottom; ++y)
+            stripe.rows[static_cast<std::size_t>(y - stripe.top)] =
+                buffer.data() + static_cast<std::size_t>(y - stripe.top) * words;
+        CopyRows(
+            stripe.top, bottom, words,
+            [&](int y) {
+                return y < begin ? above.data() + static_cast<std::size_t>(y - (begin - kStripeHalo)) * words
+                                 : image.Row(y);
+            },
+            [&](int y) { return stripe.Row(y); });
+        const std::size_t sites = static_cast<std::size_t>(bottom - stripe.top) * static_cast<std::size_t>(width);
+        std::fill(planes.begin(), planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
+        stripe.planes = {planes.data(), planes.data() + sites, 1};
+        if (!RunPassSequence(stripe, quality, balance, factors))
+            return false;
+        if (end < height)
+            CopyRows(
+                end - kStripeHalo, end, words, [&](int y) { return image.Row(y); },
+                [&](int y) { return above.data() + static_cast<std::size_t>(y - (end - kStripeHalo)) * words; });
+        CopyRows(
+            begin, end, words, [&](int y) { return stripe.Row(y); }, [&](int y) { return image.Row(y); });
+        if (!ReportRows(image, end))
+            return false;
+        if (end == height)
+            break;
+    }
+    return true;
 }
 
 } // namespace demosaic

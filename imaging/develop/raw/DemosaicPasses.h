@@ -2,8 +2,9 @@
 // The passes of the demosaic over one 64-bit mosaic buffer (four 16-bit channels, each site holding
 // its measured value in the channel of its colour index) and two colour-difference planes. Each pass
 // is a plain row rule; the runner around it decides threading and progress. The filter's own path
-// runs every pass as a thread team; the two-strip path runs balance and undo as a team and the rest
-// on the calling thread, and treats colour index 3 as a second green.
+// runs every pass as a thread team over stripes of the image (RunPassSequenceInStripes); the
+// two-strip path runs balance and undo as a team and the rest on the calling thread, and treats
+// colour index 3 as a second green.
 
 #include "imaging/Progress.h"
 
@@ -46,19 +47,26 @@ struct DifferencePlanes {
     int step = 1;
 };
 
-/// One plane's values at (y, x).
+/// One plane's values at image row y, column x; the plane's first row is image row top.
 struct PlaneView {
     std::int32_t* base = nullptr;
     int width = 0;
     int step = 1;
-    std::int32_t& operator()(int y, int x) const { return base[(static_cast<std::size_t>(y) * width + x) * step]; }
+    int top = 0;
+    std::int32_t& operator()(int y, int x) const
+    {
+        return base[(static_cast<std::size_t>(y - top) * width + x) * step];
+    }
 };
 
 enum class PassVariant { Filter, TwoStrip };
 
-/// Everything a pass works on. Rows are buffer rows; the strip [first, end) lies inside [0, height).
+/// Everything a pass works on. Rows are image rows; the strip [first, end) lies inside [0, height).
+/// The buffer may hold a stripe of the image alone: rows[0] is image row top, and a pass computes
+/// only the rows whose neighbours the stripe holds (all of them at the image's own top and bottom).
 struct PassContext {
     std::vector<std::uint16_t*> rows;
+    int top = 0;
     int width = 0;
     int height = 0;
     std::uint32_t pattern = 0;
@@ -70,15 +78,27 @@ struct PassContext {
     void* progressUser = nullptr;
     double progressStart = 0.0;
     double progressEnd = 1.0;
+    /// Two zeroed histograms per thread of the team for the 5 x 5 median (null: the pass makes its
+    /// own); the pass leaves them zeroed.
+    std::int32_t* medianCounts = nullptr;
 
-    PlaneView Plane0() const { return {planes.d0, width, planes.step}; }
-    PlaneView Plane2() const { return {planes.d2, width, planes.step}; }
-    std::int32_t& D0(int y, int x) const { return planes.d0[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
-    std::int32_t& D2(int y, int x) const { return planes.d2[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
+    /// One past the last image row the buffer holds.
+    int Bottom() const { return top + static_cast<int>(rows.size()); }
+    PlaneView Plane0() const { return {planes.d0, width, planes.step, top}; }
+    PlaneView Plane2() const { return {planes.d2, width, planes.step, top}; }
+    std::int32_t& D0(int y, int x) const
+    {
+        return planes.d0[(static_cast<std::size_t>(y - top) * width + x) * planes.step];
+    }
+    std::int32_t& D2(int y, int x) const
+    {
+        return planes.d2[(static_cast<std::size_t>(y - top) * width + x) * planes.step];
+    }
     std::uint16_t* Pixel(int y, int x) const
     {
-        return rows[static_cast<std::size_t>(y)] + 4 * static_cast<std::size_t>(x);
+        return rows[static_cast<std::size_t>(y - top)] + 4 * static_cast<std::size_t>(x);
     }
+    std::uint16_t* Row(int y) const { return rows[static_cast<std::size_t>(y - top)]; }
     int Index(int y, int x) const { return ColorIndex(pattern, y, x); }
     /// The measured value of a site: the channel of its own colour index.
     int Raw(int y, int x) const { return Pixel(y, x)[Index(y, x)]; }
@@ -113,5 +133,17 @@ bool UndoColorBalance(const PassContext& context, const float inverse[4], PassPr
 /// The whole sequence of passes for a quality (0 quick, 1 full with the 3 median, 2 with the 5
 /// median); false for another quality or a cancel.
 bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors);
+
+/// Rows a stripe holds beyond the rows it gives back, above and below: more than the sequence's
+/// passes reach through one another (9 rows with the 5 median).
+inline constexpr int kStripeHalo = 12;
+
+/// The sequence over a whole image bound by BindImage, in place, with the same pixels as
+/// RunPassSequence over it: stripes of stripeRows rows are copied out with their halo, demosaiced
+/// and written back, so the difference planes and the working rows span one stripe, never the
+/// image. A strip of the image, or an image of no more than one stripe, runs as a whole on planes of
+/// its size. False for another quality, no memory, or a cancel (the image then partly demosaiced).
+bool RunPassSequenceInStripes(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
+                              int stripeRows = 64);
 
 } // namespace demosaic
