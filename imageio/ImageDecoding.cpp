@@ -169,11 +169,16 @@ void Image::DevelopDecodedPage(Page& page)
         input.settings = &m_developSettings;
         developed = developer(input);
     } else {
+        // Without the program's road (the stand-alone viewer), the one render call develops the
+        // page as decoded: the camera's data of a RAW is not to be had here, so its decoder's
+        // picture stands in for it.
         DevelopRenderArguments arguments;
         arguments.settingsText = m_developSettings.c_str();
         // Radii and strengths follow the size the page was decoded at.
-        const int fullWidth = m_ownWidth > 0 ? m_ownWidth : pixels->GetWidth();
-        arguments.scale = std::clamp(static_cast<double>(pixels->GetWidth()) / fullWidth, 1e-3, 1.0);
+        const int decodedSide = std::max(pixels->GetWidth(), pixels->GetHeight());
+        const int nativeSide = std::max(nativeSize.cx, nativeSize.cy);
+        arguments.scale = nativeSide > 0 ? std::clamp(static_cast<double>(decodedSide) / nativeSide, 1e-3, 1.0) : 1.0;
+        arguments.outputOption = pixels->GetBitCount() <= 32 ? 1 : 0;
         developed = ApplyDevelopProcessing(pixels, arguments);
     }
     if (!developed.IsValid() || developed == pixels)

@@ -19,13 +19,6 @@ namespace {
 
 constexpr const char16_t* kDefaultOutputProfile = u"sRGB Color Space Profile.icm";
 
-std::unique_ptr<CDevelopProcessorBase> MakeDevelopProcessor()
-{
-    if (const DevelopProcessorMaker maker = GetDevelopProcessorMaker())
-        return maker();
-    return std::make_unique<CDevelopProcessor>();
-}
-
 /// A developed picture brought to the share of its size the page was decoded at (never enlarged).
 CDIBPtr FitToScale(const CDIBPtr& developed, double scale)
 {
@@ -39,27 +32,23 @@ CDIBPtr FitToScale(const CDIBPtr& developed, double scale)
     return fitted.IsValid() ? fitted : developed;
 }
 
-} // namespace
-
-bool NeedsDemosaic(const CDIBPtr& source)
+/// What Develop mode does to a RAW picture's settings before its Done renders them.
+void PrepareRawAsDevelopMode(CDevelopParams& settings, SIZE sourceSize)
 {
-    constexpr DWORD kDemosaicedFlag = 32;
-    return source.IsValid() && !(source->GetFlags() & kDemosaicedFlag);
+    ApplyRawOutputDefaults(settings);
+    PlaceAutomaticDevelopCrop(settings, sourceSize);
 }
+
+void PrepareAsDevelopMode(CDevelopParams& settings, SIZE sourceSize)
+{
+    PlaceAutomaticDevelopCrop(settings, sourceSize);
+}
+
+} // namespace
 
 bool ReadCameraCurves(const DevelopRawSource& raw, DevelopRequest& request, DevelopCurveGroup& curves)
 {
-    if (raw.curveText.empty())
-        return false;
-    DevelopCurveGroup read;
-    if (ReadCurveControlText(raw.curveText, &request, &read)) {
-        curves = read;
-        return true;
-    }
-    // A curve text that does not parse leaves no half-read curve behind.
-    request.useCameraCurves = 0;
-    request.cameraCurves = DevelopRequest().cameraCurves;
-    return false;
+    return ReadCameraCurveText(raw.curveText, request, curves);
 }
 
 void ApplyRawOutputDefaults(CDevelopParams& settings)
@@ -129,61 +118,42 @@ void PlaceAutomaticDevelopCrop(CDevelopParams& settings, SIZE imageSize)
     crop.Bottom = crop.Top + h / height;
 }
 
-DevelopRequest MakeFinalDevelopRequest(const DevelopRequest& base, const CDIBPtr& source, bool demosaicInput,
-                                       bool lowQuality)
-{
-    DevelopRequest request = base;
-    request.mode = 0;
-    request.final = 1;
-    request.fullSource = source;
-    request.demosaicInput = demosaicInput ? 1 : 0;
-    request.viewSource = source;
-    request.zoom = 1.0;
-    request.viewScale = 1.0;
-    request.detailPass = lowQuality ? 0 : 2;
-    if (source.IsValid())
-        request.convertTo8Bit = source->GetBitCount() <= 32 ? 1 : 0;
-    return request;
-}
-
 CDIBPtr RenderDevelopedPicture(const DevelopedPictureJob& job)
 {
     const bool raw = job.raw.IsUsable();
-    const CDIBPtr source = raw ? job.raw.mosaic : job.picture;
+    CDIBPtr source = raw ? job.raw.mosaic : job.picture;
     if (!source.IsValid() || source->GetWidth() < 1 || source->GetHeight() < 1)
         return CDIBPtr();
-
-    // The settings as the develop page holds them for this picture.
-    DevelopRequest base;
-    CDevelopParams settings(raw ? 1 : 0);
-    if (!job.settings.empty())
-        ParseDevelopSettings(job.settings, settings);
-    if (raw) {
-        base = MakeRawRequestTemplate(job.raw);
-        DevelopCurveGroup cameraCurves;
-        if (ReadCameraCurves(job.raw, base, cameraCurves) && !settings.BrightnessContrastCurves.Active) {
-            settings.BrightnessContrastCurves = cameraCurves;
-            settings.BrightnessContrastCurves.Active = 0;
+    const double scale = std::clamp(job.scale, 1e-3, 1.0);
+    // A RAW wanted at half its size or less develops, as Develop mode's reduced preview does, from
+    // a linear copy of its mosaic averaged down to that size: the whole mosaic's demosaic and
+    // develop would be thrown away in the scaling.
+    bool reduced = false;
+    if (raw && scale <= kReducedRawDevelopShare) {
+        const SIZE target{std::max(1, static_cast<int>(std::lround(source->GetWidth() * scale))),
+                          std::max(1, static_cast<int>(std::lround(source->GetHeight() * scale)))};
+        if (CDIBPtr view = MakeRawViewSource(job.raw, target); view.IsValid()) {
+            source = view;
+            reduced = true;
         }
-        ApplyRawOutputDefaults(settings);
     }
-    if (const RenderBrushMasksCallback render = GetRenderBrushMasks())
-        render(&settings, source->GetWidth(), source->GetHeight());
-    PlaceAutomaticDevelopCrop(settings, source->GetSize());
 
-    DevelopRequest request = MakeFinalDevelopRequest(base, source, raw && NeedsDemosaic(source), false);
-    if (!raw && job.scale < 1.0) {
-        // A page decoded small develops at its size, its radii and strengths scaled along.
-        request.zoom = std::clamp(job.scale, 1e-3, 1.0);
+    DevelopRenderArguments arguments;
+    arguments.isRaw = raw ? 1 : 0;
+    if (raw) {
+        arguments.whiteBalance = job.raw.hasCameraMultipliers ? job.raw.cameraMultipliers.data() : nullptr;
+        arguments.rawSettings = job.raw.settings;
+        arguments.curveText = job.raw.curveText.empty() ? nullptr : job.raw.curveText.c_str();
     }
-    std::unique_ptr<CDevelopProcessorBase> processor = MakeDevelopProcessor();
-    if (!processor)
-        return CDIBPtr();
-    processor->SetRequest(request);
-    settings.progress = job.progress;
-    settings.progressUser = job.progressData;
-    CDIBPtr output;
-    return processor->Apply(output, source, settings);
+    arguments.settingsText = job.settings.c_str();
+    // A picture developed small has its radii and strengths scaled along.
+    arguments.scale = raw && !reduced ? 1.0 : scale;
+    arguments.outputOption = source->GetBitCount() <= 32 ? 1 : 0;
+    arguments.progress = job.progress;
+    arguments.progressData = job.progressData;
+    arguments.prepare = raw ? &PrepareRawAsDevelopMode : &PrepareAsDevelopMode;
+    CDIBPtr developed = ApplyDevelopProcessing(source, arguments);
+    return raw && !reduced ? FitToScale(developed, scale) : developed;
 }
 
 CDIBPtr DevelopDecodedPicture(const PictureDevelopInput& input)
@@ -200,7 +170,8 @@ CDIBPtr DevelopDecodedPicture(const PictureDevelopInput& input)
         // be had stays as its decoder made it rather than get a second, different develop.
         if (!DecodeCameraData(input.path, job.raw))
             return CDIBPtr();
-        return FitToScale(RenderDevelopedPicture(job), scale);
+        job.scale = scale;
+        return RenderDevelopedPicture(job);
     }
     job.picture = input.decoded;
     job.scale = scale;

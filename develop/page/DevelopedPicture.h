@@ -9,15 +9,13 @@
 #include "imageio/PictureDeveloper.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/Progress.h"
+#include "imaging/develop/ApplyDevelopProcessing.h"
 #include "imaging/develop/DevelopRequest.h"
 
 #include <string>
 
 class CDevelopParams;
 struct DevelopCurveGroup;
-
-/// A RAW develop source that is still the camera's mosaic (the session's job has not demosaiced it).
-bool NeedsDemosaic(const CDIBPtr& source);
 
 /// The RAW decoder's tone curves into the request (and curves): true when its curve text read;
 /// a text that does not parse leaves the request's camera curves at their defaults.
@@ -31,22 +29,23 @@ void ApplyRawOutputDefaults(CDevelopParams& settings);
 /// what the corrections leave, else centred in the (turned) picture.
 void PlaceAutomaticDevelopCrop(CDevelopParams& settings, SIZE imageSize);
 
-/// The request of a final render of source at full size: the one the Done proof runs.
-DevelopRequest MakeFinalDevelopRequest(const DevelopRequest& base, const CDIBPtr& source, bool demosaicInput,
-                                       bool lowQuality);
+/// A RAW wanted at this share of its size or less develops from its mosaic averaged down to the
+/// wanted size (every box then holds each colour of the pattern), not from the whole mosaic.
+inline constexpr double kReducedRawDevelopShare = 0.5;
 
 struct DevelopedPictureJob {
     std::u16string settings;
     /// An ordinary picture as decoded, or a camera RAW's data (raw.IsUsable()).
     CDIBPtr picture;
     DevelopRawSource raw;
-    /// The share of its own size an ordinary picture was decoded at; its radii follow it.
+    /// The share of its own size the picture is wanted at: an ordinary picture was decoded at it,
+    /// a RAW comes back at it; radii and strengths follow it.
     double scale = 1.0;
     ImagingProgress progress = nullptr;
     void* progressData = nullptr;
 };
 
-/// The developed picture (full size for a RAW), empty on failure or cancel.
+/// The developed picture at the job's scale, empty on failure or cancel.
 CDIBPtr RenderDevelopedPicture(const DevelopedPictureJob& job);
 
 /// The image document's develop road: a RAW page develops from its file's camera data and comes

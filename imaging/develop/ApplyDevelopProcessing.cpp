@@ -14,6 +14,32 @@ namespace {
 std::atomic<RenderBrushMasksCallback> g_renderBrushMasks{nullptr};
 std::atomic<DevelopProcessorMaker> g_processorMaker{nullptr};
 
+/// Set on a RAW picture whose mosaic has been demosaiced (or averaged into a linear copy).
+constexpr DWORD kDemosaicedFlag = 32;
+
+void AttachBrushMasks(CDevelopParams& params, const DevelopBrushMasks& brushMasks, int maskState)
+{
+    AdjustmentLayers* groups[] = {&params.TuningBrushes, &params.TuningGradients, &params.TuningRadialGradients,
+                                  &params.DetailBrushes, &params.DetailGradients, &params.DetailRadialGradients};
+    for (const auto& [key, masks] : brushMasks)
+        for (AdjustmentLayers* group : groups) {
+            if (group->groupKind != key.first || group->groupFamily != key.second)
+                continue;
+            for (std::size_t i = 0; i < masks.size() && i < group->entries.size(); ++i)
+                if (masks[i].IsValid()) {
+                    group->entries[i].mask = masks[i];
+                    group->maskState = maskState;
+                }
+        }
+}
+
+std::unique_ptr<CDevelopProcessorBase> MakeDevelopProcessor()
+{
+    if (const DevelopProcessorMaker maker = GetDevelopProcessorMaker())
+        return maker();
+    return std::make_unique<CDevelopProcessor>();
+}
+
 } // namespace
 
 void SetRenderBrushMasks(RenderBrushMasksCallback callback)
@@ -36,55 +62,89 @@ DevelopProcessorMaker GetDevelopProcessorMaker()
     return g_processorMaker.load();
 }
 
+bool NeedsDemosaic(const CDIBPtr& source)
+{
+    return source.IsValid() && !(source->GetFlags() & kDemosaicedFlag);
+}
+
+DevelopRequest MakeFinalDevelopRequest(const DevelopRequest& base, const CDIBPtr& source, bool demosaicInput,
+                                       bool lowQuality)
+{
+    DevelopRequest request = base;
+    request.mode = 0;
+    request.final = 1;
+    request.fullSource = source;
+    request.demosaicInput = demosaicInput ? 1 : 0;
+    request.viewSource = source;
+    request.zoom = 1.0;
+    request.viewScale = 1.0;
+    request.detailPass = lowQuality ? 0 : 2;
+    if (source.IsValid())
+        request.convertTo8Bit = source->GetBitCount() <= 32 ? 1 : 0;
+    return request;
+}
+
+bool ReadCameraCurveText(std::u16string_view text, DevelopRequest& request, DevelopCurveGroup& curves)
+{
+    if (text.empty())
+        return false;
+    DevelopCurveGroup read;
+    if (ReadCurveControlText(text, &request, &read)) {
+        curves = read;
+        return true;
+    }
+    request.useCameraCurves = 0;
+    request.cameraCurves = DevelopRequest().cameraCurves;
+    return false;
+}
+
 CDIBPtr ApplyDevelopProcessing(CDIBPtr source, const DevelopRenderArguments& a)
 {
+    if (!source.IsValid() || source->GetWidth() < 1 || source->GetHeight() < 1) {
+        OutputDebugStringW(u"ApplyDevelopProcessing: Failed!\n");
+        return CDIBPtr();
+    }
     CDevelopParams params(a.isRaw ? 1 : 0);
     if (a.settingsText && *a.settingsText) {
         DevelopGroupMask groups;
         ParseDevelopSettingsGroups(a.settingsText, params, groups);
     }
 
-    if (!a.brushMasks.empty()) {
-        AdjustmentLayers* groups[] = {&params.TuningBrushes,  &params.TuningGradients, &params.TuningRadialGradients,
-                                      &params.DetailBrushes,  &params.DetailGradients, &params.DetailRadialGradients};
-        for (const auto& [key, masks] : a.brushMasks)
-            for (AdjustmentLayers* group : groups) {
-                if (group->groupKind != key.first || group->groupFamily != key.second)
-                    continue;
-                for (std::size_t i = 0; i < masks.size() && i < group->entries.size(); ++i)
-                    if (masks[i].IsValid()) {
-                        group->entries[i].mask = masks[i];
-                        group->maskState = a.maskState;
-                    }
-            }
-    } else if (const RenderBrushMasksCallback render = GetRenderBrushMasks(); render && source.IsValid()) {
-        render(&params, source->GetWidth(), source->GetHeight());
-    }
-
-    DevelopRequest request;
-    request.mode = 0;
-    request.zoom = a.scale;
-    request.convertTo8Bit = a.outputOption ? 1 : 0;
-    request.isRaw = a.isRaw;
+    DevelopRequest base;
     if (a.isRaw) {
+        base.isRaw = 1;
         if (a.whiteBalance)
             for (std::size_t i = 0; i < 4; ++i)
-                request.channelMultipliers[i] = a.whiteBalance[i];
-        request.rawSettings = a.rawSettings;
-        request.demosaicInput = a.rawSettings.mosaic;
-        if (a.curveText)
-            ReadCurveControlText(a.curveText, &request, nullptr);
-        if (!params.ColorProfile.Active) {
-            params.ColorProfile.Active = 1;
-            params.ColorProfile.ProfileName = request.rawSettings.renderParams.GetProfileName();
+                base.channelMultipliers[i] = a.whiteBalance[i];
+        base.rawSettings = a.rawSettings;
+        // The camera's curves stand in for settings that bring none of their own, switched off as
+        // Develop mode shows them.
+        DevelopCurveGroup cameraCurves;
+        if (a.curveText && ReadCameraCurveText(a.curveText, base, cameraCurves) &&
+            !params.BrightnessContrastCurves.Active) {
+            params.BrightnessContrastCurves = cameraCurves;
+            params.BrightnessContrastCurves.Active = 0;
         }
     }
 
-    const DevelopProcessorMaker maker = GetDevelopProcessorMaker();
-    std::unique_ptr<CDevelopProcessorBase> processor =
-        maker ? maker() : std::unique_ptr<CDevelopProcessorBase>(new CDevelopProcessor);
+    if (!a.brushMasks.empty())
+        AttachBrushMasks(params, a.brushMasks, a.maskState);
+    else if (const RenderBrushMasksCallback render = GetRenderBrushMasks())
+        render(&params, source->GetWidth(), source->GetHeight());
+    if (a.prepare)
+        a.prepare(params, source->GetSize());
+    if (a.isRaw && !params.ColorProfile.Active) {
+        params.ColorProfile.Active = 1;
+        params.ColorProfile.ProfileName = base.rawSettings.renderParams.GetProfileName();
+    }
+
+    const bool demosaic = a.isRaw && a.rawSettings.mosaic != 0 && NeedsDemosaic(source);
+    DevelopRequest request = MakeFinalDevelopRequest(base, source, demosaic, false);
+    request.zoom = a.scale > 0.0 ? a.scale : 1.0;
+    request.convertTo8Bit = a.outputOption ? 1 : 0;
+
     CDIBPtr result;
-    if (processor) {
+    if (std::unique_ptr<CDevelopProcessorBase> processor = MakeDevelopProcessor()) {
         processor->SetRequest(request);
         params.progress = a.progress;
         params.progressUser = a.progressData;

@@ -1,6 +1,7 @@
 #pragma once
-// Renders one picture with a develop settings text in a single call, outside develop mode: the
-// RAW loader, Save As, the viewer and the batch develop worker use it.
+// Renders one picture with a develop settings text in a single call, outside develop mode, the
+// way Develop mode's Done renders it: the image document's develop road (thumbnails, previews,
+// the viewers, Save As, export, batch, print and the album) and its fallback use it.
 
 #include "imaging/CDIBPtr.h"
 #include "imaging/Progress.h"
@@ -8,9 +9,11 @@
 
 #include <array>
 #include <map>
+#include <string_view>
 #include <utility>
 
 class CDevelopParams;
+struct DevelopCurveGroup;
 
 /// Renders the masks of every local adjustment entry from its strokes at width x height.
 using RenderBrushMasksCallback = int (*)(CDevelopParams* params, int width, int height);
@@ -20,6 +23,10 @@ RenderBrushMasksCallback GetRenderBrushMasks();
 
 /// Pre-rendered masks: (group kind, group family) to one mask per entry.
 using DevelopBrushMasks = std::map<std::pair<int, int>, std::array<CDIBPtr, 7>>;
+
+/// The caller's own last touch to the read settings of a source of that size (the develop side
+/// places an automatic crop and the user's output defaults there, as its page does).
+using PrepareDevelopSettings = void (*)(CDevelopParams& settings, SIZE sourceSize);
 
 struct DevelopRenderArguments {
     int isRaw = 0;
@@ -34,7 +41,22 @@ struct DevelopRenderArguments {
     int outputOption = 0; ///< non-zero: 8 bits per channel
     DevelopBrushMasks brushMasks;
     int maskState = 0;
+    /// Runs after the masks, before the RAW output profile is settled; may be null.
+    PrepareDevelopSettings prepare = nullptr;
 };
 
-/// The developed picture, empty on failure; callers keep the undeveloped picture then. A malformed settings text renders with the defaults.
+/// The developed picture, empty on failure; callers keep the undeveloped picture then. A malformed
+/// settings text renders with the defaults. A RAW source that is still the camera's mosaic is
+/// demosaiced by the chain; one already demosaiced (a reduced linear copy) develops as it is.
 CDIBPtr ApplyDevelopProcessing(CDIBPtr source, const DevelopRenderArguments& arguments);
+
+/// A RAW develop source that is still the camera's mosaic (not marked demosaiced).
+bool NeedsDemosaic(const CDIBPtr& source);
+
+/// The request of a final render of source at full size: the one Develop mode's Done runs.
+DevelopRequest MakeFinalDevelopRequest(const DevelopRequest& base, const CDIBPtr& source, bool demosaicInput,
+                                       bool lowQuality);
+
+/// A RAW decoder's curve text into the request's camera curves and into curves (left inactive):
+/// true when it read. A text that does not read leaves no half-read curve in the request.
+bool ReadCameraCurveText(std::u16string_view text, DevelopRequest& request, DevelopCurveGroup& curves);

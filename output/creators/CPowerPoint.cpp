@@ -1,5 +1,7 @@
 #include "output/creators/CPowerPoint.h"
 
+#include "output/creators/DevelopedPictureFiles.h"
+
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/base/WinMath.h"
@@ -156,9 +158,11 @@ void CPowerPoint::BuildPresentation()
     std::int32_t index = 1;
     if (!createNew && insertPosition == 1)
         index = slides.InvokeHelper(11, DISPATCH_PROPERTYGET, kVtI4).i4 + 1;
+    // The developed copies live until the presentation program has taken every picture in.
+    DevelopedPictureFiles files;
     std::size_t next = 0;
     while (next < images.size()) {
-        BuildSlide(slides, index, next);
+        BuildSlide(slides, index, next, files);
         if (next < images.size())
             ++index;
     }
@@ -176,7 +180,8 @@ void CPowerPoint::BuildPresentation()
     settings.Put(2007, V::I4(2));
 }
 
-void CPowerPoint::BuildSlide(COleDispatchDriver& slides, std::int32_t index, std::size_t& next)
+void CPowerPoint::BuildSlide(COleDispatchDriver& slides, std::int32_t index, std::size_t& next,
+                             DevelopedPictureFiles& files)
 {
     const PPTSlideLayout& layout =
         kSlideLayouts[std::clamp(layoutIndex, 0, static_cast<std::int32_t>(std::size(kSlideLayouts)) - 1)];
@@ -220,10 +225,19 @@ void CPowerPoint::BuildSlide(COleDispatchDriver& slides, std::int32_t index, std
             }
             const std::u16string& path = images[next];
             int width = 0, height = 0;
-            const bool loaded = pictureSize ? pictureSize(path, width, height) : DecoderPictureSize(path, width, height);
+            std::u16string file;
+            bool loaded = false;
+            switch (files.FileFor(path, file, width, height)) {
+            case DevelopedPictureFiles::HandOver::Developed: loaded = true; break;
+            case DevelopedPictureFiles::HandOver::Itself:
+                loaded = pictureSize ? pictureSize(path, width, height) : DecoderPictureSize(path, width, height);
+                break;
+            case DevelopedPictureFiles::HandOver::Failed: break; // its cell stays empty, as for an unreadable file
+            }
+            const bool link = linkPictures && file == path;
             if (loaded) {
                 FitRectToImage(width, height, picture);
-                shapes.Call(15, {V::Bstr(path), V::I4(linkPictures ? 1 : 0), V::I4(linkPictures ? 0 : 1),
+                shapes.Call(15, {V::Bstr(file), V::I4(link ? 1 : 0), V::I4(link ? 0 : 1),
                                  Box(picture.left), Box(picture.top), Box(picture.right - picture.left),
                                  Box(picture.bottom - picture.top)});
                 if (caption.enabled) {

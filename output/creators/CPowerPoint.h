@@ -15,6 +15,8 @@
 
 namespace orquil::creators {
 
+class DevelopedPictureFiles;
+
 inline constexpr char16_t kPresentationProgId[] = u"PowerPoint.Application";
 
 struct PPTTextSettings {
@@ -53,7 +55,9 @@ public:
     /// Creates the application object held for the wizard's life; false (with the message shown)
     /// when it cannot.
     bool StartApplication();
-    /// Builds the presentation; a failed automation call leaves as COleDispatchException.
+    /// Builds the presentation; a failed automation call leaves as COleDispatchException. A
+    /// picture with develop settings goes to the presentation program as a developed copy, which
+    /// is embedded (never linked: the copy goes when the build ends).
     void BuildPresentation();
     std::u16string ComposeText(const std::u16string& path, int kind) const;
 
@@ -76,7 +80,7 @@ public:
     std::function<bool(const std::u16string& path, int& width, int& height)> pictureSize;
 
 private:
-    void BuildSlide(COleDispatchDriver& slides, std::int32_t index, std::size_t& next);
+    void BuildSlide(COleDispatchDriver& slides, std::int32_t index, std::size_t& next, DevelopedPictureFiles& files);
     std::unique_ptr<COleDispatchDriver> m_application;
     int m_slideLayoutValue = 12;
     bool m_firstCaption = true;

@@ -16,6 +16,8 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/FormatConversion.h"
 #include "imaging/ImageScaling.h"
+#include "output/creators/CPowerPoint.h"
+#include "output/creators/OleDispatch.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/DevelopedShot.h"
@@ -32,6 +34,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -271,6 +274,90 @@ TEST_F(DevelopedPictureTest, SettingsThatDoNotReadAndAFileThatIsNoRawGiveAPictur
     const std::u16string settings = orquil::test::DevelopedShotSettings(true);
     input.settings = &settings;
     EXPECT_FALSE(DevelopDecodedPicture(input).IsValid());
+}
+
+} // namespace
+
+namespace {
+
+using orquil::creators::AutomationError;
+using orquil::creators::AutomationValue;
+
+/// A picture the presentation program was handed, read at once as that program reads it.
+struct HandedPicture {
+    std::u16string file;
+    int linked = 0;
+    CDIBPtr pixels;
+};
+
+/// The presentation program: every call gives an object, every picture added is read.
+class PresentationProgram : public orquil::creators::IAutomationObject {
+public:
+    explicit PresentationProgram(std::vector<HandedPicture>& handed) : m_handed(handed) {}
+    bool Invoke(std::int32_t dispid, int kind, const std::vector<AutomationValue>& arguments, AutomationValue& result,
+                AutomationError&) override
+    {
+        if (kind == orquil::creators::DISPATCH_PROPERTYPUT)
+            return true;
+        constexpr std::int32_t kAddPicture = 15;
+        if (dispid == kAddPicture && kind == orquil::creators::DISPATCH_METHOD && arguments.size() >= 2) {
+            HandedPicture picture{arguments[0].bstr, arguments[1].i4, CDIBPtr()};
+            Image image(picture.file.c_str(), 0);
+            if (image.Decode(WholePageRequest()))
+                picture.pixels = As24(image.GetPageBestDIB(-1));
+            m_handed.push_back(picture);
+        }
+        result = AutomationValue::Object(std::make_shared<PresentationProgram>(m_handed));
+        return true;
+    }
+
+private:
+    std::vector<HandedPicture>& m_handed;
+};
+
+TEST_F(DevelopedPictureTest, APresentationIsHandedTheDevelopedPictureInAFileOfItsOwn)
+{
+    orquil::test::DecoderPlugIns plugIns({ID_DCRAW_PLUGIN_PATH});
+    const fs::path dng = m_photos.path() / "slide.dng";
+    const fs::path jpeg = m_photos.path() / "slide.jpg";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(jpeg, 192, 128, 5));
+    const std::u16string dngPath = orquil::text::Utf8ToUtf16(dng.string());
+    const std::u16string jpegPath = orquil::text::Utf8ToUtf16(jpeg.string());
+    const std::u16string settings = orquil::test::DevelopedShotSettings(true);
+    ASSERT_TRUE(StoreDevelopSettingsInXmp(dngPath, settings));
+    ASSERT_TRUE(StoreDevelopSettingsInXmp(jpegPath, orquil::test::DevelopedShotSettings(false)));
+
+    std::vector<HandedPicture> handed;
+    orquil::creators::SetAutomationServerFactory([&handed](const std::u16string&, std::int32_t&) {
+        return std::make_shared<PresentationProgram>(handed);
+    });
+    {
+        orquil::creators::CPowerPoint build;
+        build.images = {dngPath, jpegPath};
+        build.linkPictures = true;
+        build.title.enabled = build.caption.enabled = build.notes.enabled = false;
+        build.BuildPresentation();
+    }
+    orquil::creators::SetAutomationServerFactory(nullptr);
+    ASSERT_EQ(handed.size(), 2u);
+
+    // The RAW goes as a developed copy of its own, embedded, since the copy goes with the build.
+    const HandedPicture& raw = handed[0];
+    EXPECT_NE(raw.file, dngPath);
+    EXPECT_EQ(raw.linked, 0);
+    EXPECT_FALSE(fs::exists(orquil::text::Utf16ToUtf8(raw.file))) << "the copy outlives the build";
+    const CDIBPtr done = As24(DevelopModeResult(dng, settings));
+    ASSERT_TRUE(done.IsValid());
+    ASSERT_TRUE(raw.pixels.IsValid());
+    ASSERT_EQ(raw.pixels->GetWidth(), done->GetWidth());
+    ASSERT_EQ(raw.pixels->GetHeight(), done->GetHeight());
+    // JPEG compression alone parts them.
+    EXPECT_LE(orquil::test::MeanByteDifference(done, raw.pixels), 2.0);
+
+    // A file the program rewrites holds its developed pixels: it goes as itself, linked as asked.
+    EXPECT_EQ(handed[1].file, jpegPath);
+    EXPECT_EQ(handed[1].linked, 1);
 }
 
 } // namespace

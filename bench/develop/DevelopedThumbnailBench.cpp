@@ -1,0 +1,217 @@
+// A thumbnail of a developed camera RAW, beside LibRaw's half-size development of the same file
+// brought to the same size: ours is the develop road of the file list (the mosaic averaged down to
+// the thumbnail's size, then the whole develop chain with the file's settings), and, for the record,
+// the same road through the whole mosaic scaled down afterwards. Every run checks that each side made
+// a picture of the thumbnail's size with the same brightness. The DNG is 1600 x 1200
+// (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP). After the table: "ratio developed-thumbnail-vs-libraw-
+// half-size" (target 1.0) and "ratio developed-thumbnail-vs-whole-mosaic" (below 1: what averaging
+// the mosaic first saves).
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/CfaMosaic.h"
+
+#include "develop/page/DevelopRawSource.h"
+#include "develop/page/DevelopedPicture.h"
+#include "imageio/DecodeHelpers.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/ImageScaling.h"
+#include "qxm/ID_DCRaw/RawDecoder.h"
+#include "qxm/ImageKit/PlugInSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orquil::bench;
+
+/// The longest side the file list asks for.
+constexpr int kThumbnailSide = 256;
+
+SIZE ThumbnailSize()
+{
+    const double share = static_cast<double>(kThumbnailSide) / std::max(MosaicWidth(), MosaicHeight());
+    return SIZE{std::max(1, static_cast<int>(std::lround(MosaicWidth() * share))),
+                std::max(1, static_cast<int>(std::lround(MosaicHeight() * share)))};
+}
+
+/// What both sides must agree on: the picture's size and its mean green in 16 bits.
+struct Made {
+    int width = 0;
+    int height = 0;
+    double meanGreen = 0;
+};
+
+bool SameWork(const Made& ours, const Made& theirs)
+{
+    return std::abs(ours.width - theirs.width) <= 1 && std::abs(ours.height - theirs.height) <= 1 &&
+           std::fabs(ours.meanGreen - theirs.meanGreen) <= 0.1 * theirs.meanGreen;
+}
+
+/// The settings of a developed file: every group written, as the develop page stores them.
+const std::u16string& Settings()
+{
+    static const std::u16string text = [] {
+        CDevelopParams settings(1);
+        DevelopGroupMask all;
+        all.SetAll();
+        std::u16string written;
+        WriteDevelopSettings(settings, all, written);
+        return written;
+    }();
+    return text;
+}
+
+/// The file's camera data as the develop road reads it through the RAW decoder.
+DevelopRawSource CameraData()
+{
+    DevelopRawSource source;
+    orquil::qxm::RawDecoder raw;
+    orquil::qxm::DibBuffer mosaic(orquil::qxm::GlobalDibAllocator());
+    if (raw.Open(MosaicDngBytes("thumbnail")) != orquil::qxm::kCodecOk ||
+        raw.DecodeMosaic(mosaic) != orquil::qxm::kCodecOk ||
+        !ReadRawDecodeRecord(raw.LastRawInfo(), sizeof(orquil::qxm::RawDecodeInfo), source))
+        return DevelopRawSource();
+    source.mosaic = DIBFromPackedDIB(orquil::qxm::DetachGlobalDib(mosaic));
+    return source;
+}
+
+Made Measure(const CDIBPtr& picture)
+{
+    Made made;
+    if (!picture.IsValid() || picture->GetBitCount() != 64)
+        return made;
+    made.width = picture->GetWidth();
+    made.height = picture->GetHeight();
+    double sum = 0;
+    for (int y = 0; y < made.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(picture->GetScanLine(y));
+        for (int x = 0; x < made.width; ++x)
+            sum += row[4 * x + 1];
+    }
+    made.meanGreen = sum / (static_cast<double>(made.width) * made.height);
+    return made;
+}
+
+/// The file list's road: the camera data read, the thumbnail developed at its share of the size.
+Made ThumbnailOurs(double share)
+{
+    DevelopedPictureJob job;
+    job.settings = Settings();
+    job.raw = CameraData();
+    job.scale = share;
+    return Measure(RenderDevelopedPicture(job));
+}
+
+/// The same picture through the whole mosaic, scaled down afterwards.
+Made ThumbnailThroughWholeMosaic()
+{
+    DevelopedPictureJob job;
+    job.settings = Settings();
+    job.raw = CameraData();
+    const CDIBPtr whole = RenderDevelopedPicture(job);
+    if (!whole.IsValid())
+        return Made();
+    return Measure(ResampleDIB(whole, ThumbnailSize(), 5));
+}
+
+/// LibRaw's half-size development (one pixel a 2 x 2 cell, no interpolation), as sRGB 16 bits,
+/// averaged down to the thumbnail's size.
+Made ThumbnailLibRaw()
+{
+    Made made;
+    const auto& bytes = MosaicDngBytes("thumbnail");
+    LibRaw raw;
+    raw.imgdata.params.half_size = 1;
+    raw.imgdata.params.use_camera_wb = 1;
+    raw.imgdata.params.output_color = 1;
+    raw.imgdata.params.output_bps = 16;
+    raw.imgdata.params.no_auto_bright = 1;
+    raw.imgdata.params.adjust_maximum_thr = 0.0f;
+    raw.imgdata.params.gamm[0] = 1.0 / 2.4;
+    raw.imgdata.params.gamm[1] = 12.92;
+    if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS ||
+        raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS)
+        return made;
+    int error = 0;
+    libraw_processed_image_t* image = raw.dcraw_make_mem_image(&error);
+    if (image == nullptr)
+        return made;
+    const SIZE target = ThumbnailSize();
+    made.width = target.cx;
+    made.height = target.cy;
+    const auto* words = reinterpret_cast<const std::uint16_t*>(image->data);
+    std::vector<double> green(static_cast<std::size_t>(target.cx) * target.cy, 0.0);
+    std::vector<int> count(green.size(), 0);
+    for (int y = 0; y < image->height; ++y) {
+        const int ty = std::min(target.cy - 1, y * target.cy / image->height);
+        for (int x = 0; x < image->width; ++x) {
+            const int tx = std::min(target.cx - 1, x * target.cx / image->width);
+            const std::size_t at = static_cast<std::size_t>(ty) * target.cx + tx;
+            green[at] += words[(static_cast<std::size_t>(y) * image->width + x) * image->colors + 1];
+            ++count[at];
+        }
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < green.size(); ++i)
+        sum += count[i] ? green[i] / count[i] : 0.0;
+    made.meanGreen = sum / static_cast<double>(green.size());
+    LibRaw::dcraw_clear_mem(image);
+    return made;
+}
+
+void Check(benchmark::State& state, const Made& made, const Made& reference)
+{
+    if (SameWork(made, reference))
+        return;
+    const std::string why = "the thumbnail (" + std::to_string(made.width) + " x " + std::to_string(made.height) +
+                            ", mean green " + std::to_string(made.meanGreen) + ") is not LibRaw's (" +
+                            std::to_string(reference.width) + " x " + std::to_string(reference.height) + ", " +
+                            std::to_string(reference.meanGreen) + ")";
+    state.SkipWithError(why.c_str());
+}
+
+void Ours(benchmark::State& state)
+{
+    CDIBFactory::CreateInstance();
+    const Made reference = ThumbnailLibRaw();
+    const double share = static_cast<double>(kThumbnailSide) / std::max(MosaicWidth(), MosaicHeight());
+    for (auto _ : state)
+        Check(state, ThumbnailOurs(share), reference);
+}
+
+void WholeMosaic(benchmark::State& state)
+{
+    CDIBFactory::CreateInstance();
+    const Made reference = ThumbnailLibRaw();
+    for (auto _ : state)
+        Check(state, ThumbnailThroughWholeMosaic(), reference);
+}
+
+void LibRawHalfSize(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const Made made = ThumbnailLibRaw();
+        if (made.width != ThumbnailSize().cx || made.meanGreen <= 0) {
+            state.SkipWithError("LibRaw made no picture of the file");
+            break;
+        }
+    }
+}
+
+BENCHMARK(Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeMosaic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LibRawHalfSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("developed-thumbnail-vs-libraw-half-size", "Ours", "LibRawHalfSize", Wall);
+ORQUIL_BENCH_RATIO("developed-thumbnail-vs-whole-mosaic", "Ours", "WholeMosaic", Wall);
