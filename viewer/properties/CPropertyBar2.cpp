@@ -735,6 +735,13 @@ bool CPropertyBar2::Update(Observable*, void* hint)
         m_selection.RemoveAll();
         QueueNotification(21);
         break;
+    case UpdateCode::CategoriesRefresh: {
+        // A category renamed, moved or deleted: the metadata tab shows the selection's values anew.
+        const auto* categories = dynamic_cast<const CategoriesRefreshUT*>(update);
+        if (categories && categories->GetValue() != 0 && m_mainTab)
+            PostMessageW(m_mainTab->GetSafeHwnd(), WM_PROPS_REFRESH, 0, 0);
+        break;
+    }
     case UpdateCode::OptionsUpdated: {
         const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
         if (!options || !(options->GetFlags() & kHeaderRowsOptionBit))

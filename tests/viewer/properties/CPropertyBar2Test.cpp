@@ -5,6 +5,9 @@
 
 #include "browser/UpdateTypes.h"
 #include "core/ThreadLib.h"
+#include "filemodel/data/CDataManager.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "options/GeneralOptions.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "ui/edits/CFlatComboBox.h"
@@ -224,6 +227,32 @@ TEST_F(PropertyBarTest, ChangedEntriesRefreshOncePerBurstAndOnlyForTheSelection)
     m_bar->Update(&m_frame, &options);
     orquil::test::DrainEvents();
     EXPECT_EQ(m_bar->GetRefreshCount(), before + 1);
+}
+
+TEST_F(PropertyBarTest, ARefreshOfTheCategoriesShowsTheMetadataTabsValuesAnew)
+{
+    DirEntryRefCountPtr shown = m_files.File("rated.jpg");
+    Select({shown});
+    ASSERT_NE(m_bar->GetMainTab(), nullptr);
+    ASSERT_EQ(m_bar->GetRatingCtrl()->GetValue(), 0);
+    CDataManager& data = m_files.Data();
+    ASSERT_TRUE(shown->SetMetadata(21, MetadataValue(data.GetMetadataHandler()->GetField(21), std::int64_t{3}), 0, false));
+    struct Case {
+        const char* name;
+        std::int32_t flag;
+        int rating;
+    };
+    const Case cases[] = {
+        {"a notice without its flag leaves the tab", 0, 0},
+        {"a notice with it reads the values again", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CategoriesRefreshUT update(c.flag);
+        m_bar->Update(&m_frame, &update);
+        orquil::test::DrainEvents();
+        EXPECT_EQ(m_bar->GetRatingCtrl()->GetValue(), c.rating);
+    }
 }
 
 TEST_F(PropertyBarTest, HeaderRowsFollowTheOptionsNotice)
