@@ -29,8 +29,8 @@ namespace {
 QString PageText(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 } // namespace
 
-CBatchToolSheet::CBatchToolSheet(const QString& caption, QWidget* owner)
-    : CPropertySheet(caption, owner, Style{true, true})
+CBatchToolSheet::CBatchToolSheet(const QString& caption, QWidget* owner, int helpContext)
+    : CPropertySheet(caption, owner, Style{true, true}), helpContext(helpContext)
 {
 }
 
@@ -120,9 +120,15 @@ bool BrowseOutputFolder(QWidget* owner, QComboBox& box)
     return true;
 }
 
+void CBatchToolPage::OnHelp()
+{
+    if (const auto* sheet = dynamic_cast<const CBatchToolSheet*>(Sheet()); sheet != nullptr && sheet->helpContext != 0)
+        ShowBatchToolHelp(this, sheet->helpContext);
+}
+
 CBatchRunPage::CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId,
-                             unsigned subtitleId, int helpContext)
-    : m_tool(tool), m_process(std::move(process)), m_autoClose(std::move(autoClose)), m_helpContext(helpContext)
+                             unsigned subtitleId)
+    : m_tool(tool), m_process(std::move(process)), m_autoClose(std::move(autoClose))
 {
     QVBoxLayout* layout = BatchPageLayout(this, titleId, subtitleId);
     m_current = new QLabel;
@@ -140,12 +146,6 @@ bool CBatchRunPage::OnSetActive()
         QTimer::singleShot(0, this, [this] { Run(); });
     }
     return true;
-}
-
-void CBatchRunPage::OnHelp()
-{
-    if (m_helpContext != 0)
-        ShowBatchToolHelp(this, m_helpContext);
 }
 
 bool CBatchRunPage::OnQueryCancel()
@@ -190,9 +190,8 @@ void CBatchRunPage::Run()
     sheet->SetWizardButtons(PSWIZB_FINISH);
 }
 
-CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId,
-                                   int helpContext)
-    : m_tool(tool), m_helpContext(helpContext)
+CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId)
+    : m_tool(tool)
 {
     QVBoxLayout* layout = ExteriorPageLayout(this, titleId, subtitleId);
     layout->addWidget(new QLabel(PageText(labelId)));
@@ -210,12 +209,6 @@ bool CBatchFinishPage::OnSetActive()
         text += QString::fromStdU16String(line) + QLatin1Char('\n');
     m_lines->setPlainText(text);
     return true;
-}
-
-void CBatchFinishPage::OnHelp()
-{
-    if (m_helpContext != 0)
-        ShowBatchToolHelp(this, m_helpContext);
 }
 
 CDIBPtr FitPreviewInto(const CDIBPtr& image, int side)

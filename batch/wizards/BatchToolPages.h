@@ -22,12 +22,14 @@ class QVBoxLayout;
 
 class CBatchToolSheet : public orquil::ui::CPropertySheet {
 public:
-    CBatchToolSheet(const QString& caption, QWidget* owner);
+    /// helpContext: the tool's help topic, opened by the Help of every page.
+    CBatchToolSheet(const QString& caption, QWidget* owner, int helpContext);
     /// Ends the run page's work: closes after a cancel, or finishes when asked.
     void EndRun(bool finish);
 
     bool cancelled = false;
     bool running = false;
+    const int helpContext;
 
 protected:
     void reject() override;
@@ -57,15 +59,19 @@ QVBoxLayout* BatchPageLayout(orquil::ui::CPropertyPage* page, unsigned titleId, 
 bool AcceptOutputFolder(CBatchOperation& tool, const QComboBox& box, const std::u16string& keyPath,
                         const char16_t* historyValue, std::u16string& outputFolder);
 
-class CBatchRunPage : public orquil::ui::CPropertyPage {
+/// A page of a tool's wizard: its Help opens the tool's topic.
+class CBatchToolPage : public orquil::ui::CPropertyPage {
+public:
+    void OnHelp() override;
+};
+
+class CBatchRunPage : public CBatchToolPage {
 public:
     using Process = std::function<void(int index)>;
     using AutoClose = std::function<bool()>;
-    CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId, unsigned subtitleId,
-                  int helpContext = 0);
+    CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId, unsigned subtitleId);
 
     bool OnSetActive() override;
-    void OnHelp() override;
     int OnWizardBack() override { return orquil::ui::kWizardStay; }
     /// Cancel during a run asks it to stop; the run closes the sheet when its file is done.
     bool OnQueryCancel() override;
@@ -76,23 +82,19 @@ private:
     CBatchOperation& m_tool;
     Process m_process;
     AutoClose m_autoClose;
-    int m_helpContext;
     QLabel* m_current;
     QProgressBar* m_files;
     bool m_started = false;
 };
 
-class CBatchFinishPage : public orquil::ui::CPropertyPage {
+class CBatchFinishPage : public CBatchToolPage {
 public:
-    CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId,
-                     int helpContext = 0);
+    CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId);
     bool OnSetActive() override;
-    void OnHelp() override;
     int OnWizardBack() override { return orquil::ui::kWizardStay; }
 
 private:
     CBatchOperation& m_tool;
-    int m_helpContext;
     QPlainTextEdit* m_lines;
 };
 

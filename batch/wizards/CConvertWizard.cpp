@@ -34,6 +34,8 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kHelpContext = 300;
+
 constexpr int kFormatPage = 4584;
 constexpr int kOptionsPage = 4586;
 constexpr int kPagesPage = 4588;
@@ -90,7 +92,7 @@ QString Formatted(unsigned id, int a, int b)
 } // namespace
 
 CConvertWizardSheet::CConvertWizardSheet(CBatchConvert& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner, kHelpContext), tool(operation)
 {
 }
 
@@ -108,7 +110,7 @@ QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId = 0, unsigned subt
 
 CConvertWizardSheet* SheetOf(CPropertyPage* page) { return static_cast<CConvertWizardSheet*>(page->Sheet()); }
 
-class FormatPage : public CPropertyPage {
+class FormatPage : public CBatchToolPage {
 public:
     explicit FormatPage(CBatchConvert& tool) : m_tool(tool)
     {
@@ -193,7 +195,7 @@ private:
     QCheckBox* m_remember;
 };
 
-class OptionsPage : public CPropertyPage {
+class OptionsPage : public CBatchToolPage {
 public:
     OptionsPage(CBatchConvert& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
     {
@@ -277,7 +279,7 @@ private:
     QComboBox* m_overwrite;
 };
 
-class PagesPage : public CPropertyPage {
+class PagesPage : public CBatchToolPage {
 public:
     explicit PagesPage(CBatchConvert& tool) : m_tool(tool)
     {
@@ -332,7 +334,7 @@ private:
     QRadioButton* m_modes[3];
 };
 
-class ProgressPage : public CPropertyPage {
+class ProgressPage : public CBatchToolPage {
 public:
     explicit ProgressPage(CBatchConvert& tool) : m_tool(tool)
     {
@@ -419,7 +421,7 @@ private:
     bool m_started = false;
 };
 
-class FinishPage : public CPropertyPage {
+class FinishPage : public CBatchToolPage {
 public:
     explicit FinishPage(CBatchConvert& tool) : m_tool(tool)
     {

@@ -33,6 +33,9 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kHelpContext = 1000;
+constexpr int kOptionsHelpContext = 1050;
+
 constexpr int kMainPage = 4596;
 constexpr int kProgressPage = 4599;
 constexpr int kFinishPage = 4597;
@@ -154,7 +157,7 @@ private:
 // ---- The sheet ----
 
 CFilterWizardSheet::CFilterWizardSheet(CBatchFilter& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner, kHelpContext), tool(operation)
 {
 }
 
@@ -397,8 +400,9 @@ void CFilterMainPage::ShowOptions()
     jpeg->setEnabled(batchwizard::EncoderHasOptionsDialog(kJpegFormat));
     layout->addWidget(jpeg, 0, Qt::AlignLeft);
     connect(jpeg, &QPushButton::clicked, &dialog, [this, &dialog] { EditJpegSettings(&dialog); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [&dialog] { ShowBatchToolHelp(&dialog, kOptionsHelpContext); });
     auto update = [group, folder, overwrite] {
         folder->setEnabled(group->checkedId() == CBatchFilter::OUTPUT_FOLDER);
         overwrite->setEnabled(group->checkedId() != CBatchFilter::REPLACE_SOURCE);

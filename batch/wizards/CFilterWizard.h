@@ -27,7 +27,7 @@ public:
     CBatchFilter& tool;
 };
 
-class CFilterMainPage : public orquil::ui::CPropertyPage {
+class CFilterMainPage : public CBatchToolPage {
 public:
     /// The page makes the exposure sheet, which the tool filters with while the page lives.
     CFilterMainPage(CBatchFilter& tool, std::u16string keyPath);

@@ -20,6 +20,8 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kHelpContext = 5700;
+
 constexpr int kProfilesPage = 4636;
 constexpr int kProgressPage = 4639;
 constexpr int kFinishPage = 4638;
@@ -54,7 +56,7 @@ QString Text(unsigned id)
     return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
-class ProfilesPage : public CPropertyPage {
+class ProfilesPage : public CBatchToolPage {
 public:
     ProfilesPage(CBatchIccProfile& tool, std::u16string keyPath, IccProfileList profiles)
         : m_tool(tool), m_keyPath(std::move(keyPath)), m_profiles(std::move(profiles))
@@ -205,7 +207,7 @@ IccProfileList ListIccProfiles()
 }
 
 CIccProfileWizardSheet::CIccProfileWizardSheet(CBatchIccProfile& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner, kHelpContext), tool(operation)
 {
 }
 

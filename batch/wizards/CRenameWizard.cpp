@@ -15,6 +15,8 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kHelpContext = 3000;
+
 constexpr int kTemplatePage = 4620;
 constexpr int kProgressPage = 4621;
 constexpr int kFinishPage = 4622;
@@ -40,7 +42,7 @@ constexpr unsigned IDS_AUTO_CLOSE = 46702;
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
-class TemplatePage : public CPropertyPage {
+class TemplatePage : public CBatchToolPage {
 public:
     explicit TemplatePage(CBatchRename& tool) : m_tool(tool)
     {
@@ -142,7 +144,7 @@ private:
 } // namespace
 
 CRenameWizardSheet::CRenameWizardSheet(CBatchRename& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner, kHelpContext), tool(operation)
 {
 }
 

@@ -18,6 +18,8 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kHelpContext = 3500;
+
 constexpr int kSizePage = 4600;
 constexpr int kProgressPage = 4601;
 constexpr int kFinishPage = 4602;
@@ -54,7 +56,7 @@ QComboBox* Choices(unsigned first, int count)
     return box;
 }
 
-class SizePage : public CPropertyPage {
+class SizePage : public CBatchToolPage {
 public:
     SizePage(CBatchResize& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
     {
@@ -227,7 +229,7 @@ private:
 } // namespace
 
 CResizeWizardSheet::CResizeWizardSheet(CBatchResize& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner, kHelpContext), tool(operation)
 {
 }
 

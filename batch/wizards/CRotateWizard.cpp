@@ -225,7 +225,7 @@ struct PreviewPicture {
     int pages = 0;
 };
 
-class MainPage : public CPropertyPage {
+class MainPage : public CBatchToolPage {
 public:
     MainPage(CBatchRotate& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
     {
@@ -352,8 +352,6 @@ public:
         return kWizardDefaultPage;
     }
 
-    void OnHelp() override { ShowBatchToolHelp(this, kMainHelp); }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -363,7 +361,7 @@ protected:
             event->accept();
             return;
         }
-        CPropertyPage::keyPressEvent(event);
+        CBatchToolPage::keyPressEvent(event);
     }
 
 private:
@@ -526,7 +524,7 @@ private:
 } // namespace
 
 CRotateWizardSheet::CRotateWizardSheet(CBatchRotate& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_ROTATE_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_ROTATE_CAPTION), owner, kMainHelp), tool(operation)
 {
 }
 
@@ -536,9 +534,9 @@ std::unique_ptr<CRotateWizardSheet> MakeRotateWizard(CBatchRotate& tool, QWidget
     sheet->AddPage(new MainPage(tool, keyPath), Text(IDS_MAIN_TITLE), kMainPage);
     sheet->AddPage(new CBatchRunPage(
                        tool, [&tool](int index) { tool.ProcessFile(index); }, [&tool] { return tool.autoClose != 0; },
-                       IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE, kMainHelp),
+                       IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE),
                    Text(IDS_PROGRESS_TITLE), kProgressPage);
-    sheet->AddPage(new CBatchFinishPage(tool, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDS_FAILED_FILES, kMainHelp),
+    sheet->AddPage(new CBatchFinishPage(tool, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDS_FAILED_FILES),
                    Text(IDS_FINISH_TITLE), kFinishPage);
     sheet->resize(520, 460);
     return sheet;

@@ -40,6 +40,8 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kHelpContext = 900;
+
 constexpr int kMainPage = 4622;
 constexpr int kProgressPage = 4623;
 constexpr int kFinishPage = 4618;
@@ -204,7 +206,7 @@ private:
     QPushButton* m_remove;
 };
 
-class ProgressPage : public CPropertyPage {
+class ProgressPage : public CBatchToolPage {
 public:
     explicit ProgressPage(CBatchSetMetadata& tool) : m_tool(tool)
     {
@@ -292,7 +294,7 @@ private:
 // ---- The sheet ----
 
 CSetMetadataWizardSheet::CSetMetadataWizardSheet(CBatchSetMetadata& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner, kHelpContext), tool(operation)
 {
 }
 

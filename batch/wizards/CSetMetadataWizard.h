@@ -29,7 +29,7 @@ public:
     bool Confirm(unsigned textId);
 };
 
-class CSetMetadataMainPage : public orquil::ui::CPropertyPage {
+class CSetMetadataMainPage : public CBatchToolPage {
 public:
     CSetMetadataMainPage(CBatchSetMetadata& tool, std::u16string keyPath);
     ~CSetMetadataMainPage() override;

@@ -16,6 +16,8 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kHelpContext = 5000;
+
 constexpr int kOptionsPage = 4630;
 constexpr int kProgressPage = 4631;
 constexpr int kFinishPage = 4632;
@@ -50,7 +52,7 @@ QComboBox* Choices(unsigned first, int count)
     return box;
 }
 
-class OptionsPage : public CPropertyPage {
+class OptionsPage : public CBatchToolPage {
 public:
     explicit OptionsPage(CBatchTimeStamp& tool) : m_tool(tool)
     {
@@ -167,7 +169,7 @@ private:
 } // namespace
 
 CTimeStampWizardSheet::CTimeStampWizardSheet(CBatchTimeStamp& operation, QWidget* owner)
-    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner, kHelpContext), tool(operation)
 {
 }
 
