@@ -390,7 +390,8 @@ bool SaveAsJob::WriteFile()
             if (!r.keepMetadata) {
                 for (const GUID& kind :
                      {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket, MetadataKind::AudioAnnotation,
-                      MetadataKind::PageText, MetadataKind::ImageResolution})
+                      MetadataKind::PageText, MetadataKind::ImageResolution, MetadataKind::ExifThumbnail,
+                      MetadataKind::PhotoshopResources})
                     metadata->RemoveKind(kind);
             } else {
                 std::int32_t sourceRawOrDng = 0;

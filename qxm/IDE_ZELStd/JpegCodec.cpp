@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -409,12 +410,12 @@ void WriteMetadata(j_compress_ptr cinfo, const MetadataBlocks& blocks)
     }
     if (!blocks.icc.empty())
         jpeg_write_icc_profile(cinfo, blocks.icc.data(), static_cast<unsigned>(blocks.icc.size()));
-    if (!blocks.iptc.empty()) {
+    if (!blocks.iptc.empty() || !blocks.photoshop.empty()) {
         static const char kPhotoshop[] = "Photoshop 3.0";
         std::vector<std::uint8_t> data(kPhotoshop, kPhotoshop + sizeof kPhotoshop);
-        const std::vector<std::uint8_t> resources = PhotoshopResourcesForIptc(blocks.iptc);
+        const std::vector<std::uint8_t> resources = ReplaceIptcInPhotoshopResources(blocks.photoshop, blocks.iptc);
         data.insert(data.end(), resources.begin(), resources.end());
-        if (data.size() <= kMaxMarker)
+        if (!resources.empty() && data.size() <= kMaxMarker)
             jpeg_write_marker(cinfo, JPEG_APP0 + 13, data.data(), static_cast<unsigned>(data.size()));
     }
     if (!blocks.comment.empty() && blocks.comment.size() <= kMaxMarker)
@@ -423,6 +424,72 @@ void WriteMetadata(j_compress_ptr cinfo, const MetadataBlocks& blocks)
 }
 
 } // namespace
+
+std::vector<std::uint8_t> EncodeExifThumbnail(const EncodePage& page, std::int32_t longSide)
+{
+    PageRows rows;
+    if (rows.Attach(page) != kCodecOk || longSide < 1)
+        return {};
+    const std::int64_t width = rows.Width(), height = rows.Height();
+    const std::int64_t longest = std::max(width, height);
+    // Never larger than the picture itself.
+    const std::int64_t target = std::min<std::int64_t>(longSide, longest);
+    const auto scaled = [&](std::int64_t side) { return std::max<std::int64_t>(1, (side * target + longest / 2) / longest); };
+    const std::int64_t thumbWidth = scaled(width), thumbHeight = scaled(height);
+    // Each thumbnail pixel is the rounded mean of the source pixels its box covers.
+    std::vector<std::uint8_t> source(static_cast<std::size_t>(width) * 3);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(thumbWidth * thumbHeight) * 3);
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(thumbWidth) * 3);
+    for (std::int64_t ty = 0; ty < thumbHeight; ++ty) {
+        const std::int64_t y0 = ty * height / thumbHeight, y1 = std::max(y0 + 1, (ty + 1) * height / thumbHeight);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (std::int64_t y = y0; y < y1; ++y) {
+            RowToRgb8(rows, static_cast<std::int32_t>(y), source.data(), true);
+            for (std::int64_t tx = 0; tx < thumbWidth; ++tx) {
+                const std::int64_t x0 = tx * width / thumbWidth, x1 = std::max(x0 + 1, (tx + 1) * width / thumbWidth);
+                for (std::int64_t x = x0; x < x1; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sums[static_cast<std::size_t>(tx * 3 + c)] += source[static_cast<std::size_t>(x * 3 + c)];
+            }
+        }
+        for (std::int64_t tx = 0; tx < thumbWidth; ++tx) {
+            const std::int64_t x0 = tx * width / thumbWidth, x1 = std::max(x0 + 1, (tx + 1) * width / thumbWidth);
+            const auto area = static_cast<std::uint64_t>((x1 - x0) * (y1 - y0));
+            for (int c = 0; c < 3; ++c)
+                pixels[static_cast<std::size_t>((ty * thumbWidth + tx) * 3 + c)] =
+                    static_cast<std::uint8_t>((sums[static_cast<std::size_t>(tx * 3 + c)] + area / 2) / area);
+        }
+    }
+    Compressor c;
+    c.cinfo.err = &c.errors.pub;
+    InstallErrors(c.errors.pub);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    struct BufferGuard {
+        unsigned char*& bytes;
+        ~BufferGuard() { std::free(bytes); }
+    } guard{buffer};
+    if (setjmp(c.errors.jump))
+        return {};
+    jpeg_create_compress(&c.cinfo);
+    c.created = true;
+    jpeg_mem_dest(&c.cinfo, &buffer, &size);
+    c.cinfo.image_width = static_cast<JDIMENSION>(thumbWidth);
+    c.cinfo.image_height = static_cast<JDIMENSION>(thumbHeight);
+    c.cinfo.input_components = 3;
+    c.cinfo.in_color_space = JCS_EXT_BGR;
+    // Baseline, 4:2:0, as readers of EXIF thumbnails expect.
+    jpeg_set_defaults(&c.cinfo);
+    jpeg_set_quality(&c.cinfo, 80, TRUE);
+    c.cinfo.write_JFIF_header = FALSE;
+    jpeg_start_compress(&c.cinfo, TRUE);
+    while (c.cinfo.next_scanline < c.cinfo.image_height) {
+        JSAMPROW row = &pixels[static_cast<std::size_t>(c.cinfo.next_scanline * thumbWidth * 3)];
+        jpeg_write_scanlines(&c.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&c.cinfo);
+    return std::vector<std::uint8_t>(buffer, buffer + size);
+}
 
 std::int32_t JpegEncoder::Start(const std::filesystem::path& path)
 {

@@ -46,6 +46,10 @@ private:
 
 bool IsJpeg(std::span<const std::uint8_t> data);
 
+/// A baseline JPEG of the page scaled to longSide pixels on its long side (never enlarged), for
+/// the thumbnail of the EXIF data written with it; empty when the page cannot be read.
+std::vector<std::uint8_t> EncodeExifThumbnail(const EncodePage& page, std::int32_t longSide = 160);
+
 /// A segment of a JPEG header: its marker and the payload after the length field.
 struct JpegSegment {
     std::uint8_t marker = 0;

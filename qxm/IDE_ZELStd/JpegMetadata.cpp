@@ -162,6 +162,7 @@ MetadataBlocks MetadataOfSegments(std::span<const JpegSegment> segments)
 {
     MetadataBlocks blocks;
     std::vector<std::span<const std::uint8_t>> iccChunks;
+    bool photoshopSeen = false;
     for (const JpegSegment& s : segments) {
         const std::span<const std::uint8_t> payload = s.payload;
         switch (KindOf(s.marker, payload)) {
@@ -176,6 +177,9 @@ MetadataBlocks MetadataOfSegments(std::span<const JpegSegment> segments)
             break;
         case Kind::Icc: iccChunks.push_back(payload); break;
         case Kind::Photoshop:
+            if (!photoshopSeen)
+                blocks.photoshop = ReplaceIptcInPhotoshopResources(payload.subspan(kPhotoshopId.size()), {});
+            photoshopSeen = true;
             if (blocks.iptc.empty())
                 blocks.iptc = IptcFromPhotoshopResources(payload.data() + kPhotoshopId.size(),
                                                          payload.size() - kPhotoshopId.size());

@@ -1,6 +1,7 @@
 // The entry points of IDE_ZELStd.qxm: the image decoder (IDP_) and image encoder (IEP_) kinds
 // over the codecs of this folder.
 
+#include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/JpegTransform.h"
 #include "qxm/IDE_ZELStd/StdFormats.h"
 
@@ -42,6 +43,8 @@ struct OpenImage {
 };
 
 constexpr char16_t kSettingsKey[] = u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd";
+// The payload of a JPEG segment (65533 bytes) holds "Exif\0\0" and the block.
+constexpr std::size_t kMaxSegmentPayload = 65533;
 
 // "ExifRotate" (default 1). The setting is read again at most once a second, so a change in
 // the options reaches the next images opened without a registry read per image.
@@ -211,6 +214,14 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
         const std::int64_t height = image->header->biHeight;
         SetExifPixelDimensions(metadata.exif, static_cast<std::uint32_t>(std::max<std::int32_t>(image->header->biWidth, 0)),
                                static_cast<std::uint32_t>(height < 0 ? -height : height));
+        // The source's thumbnail showed its own pixels: the one written shows these.
+        if (!metadata.exifThumbnail.empty() && !metadata.exif.empty()) {
+            std::vector<std::uint8_t> withThumbnail =
+                ExifBlockWithNewJpegThumbnail(metadata.exif, EncodeExifThumbnail(PageFrom(*image, nullptr)));
+            // A JPEG segment holds the whole EXIF block: without room the fields go alone.
+            if (withThumbnail.size() + 6 <= kMaxSegmentPayload)
+                metadata.exif = std::move(withThumbnail);
+        }
     }
     const std::int32_t result = job.encoder->AddPage(PageFrom(*image, &metadata), OptionsFrom(params));
     if (result == kCodecOk && progress != nullptr && progress->callback != nullptr &&

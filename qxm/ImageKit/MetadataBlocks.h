@@ -17,6 +17,11 @@ struct MetadataBlocks {
     bool exifIsFileItself = false;
     /// IPTC-IIM datasets (0x1C tag marker first).
     std::vector<std::uint8_t> iptc;
+    /// The other Photoshop image resources stored beside the IPTC datasets (their digest left out).
+    std::vector<std::uint8_t> photoshop;
+    /// Read from a list only: the source's EXIF JPEG thumbnail, which an encoder makes again from
+    /// the pixels it writes. Files keep theirs inside the EXIF block.
+    std::vector<std::uint8_t> exifThumbnail;
     /// The XMP packet text.
     std::string xmp;
     /// ICC profile.
@@ -30,7 +35,8 @@ struct MetadataBlocks {
 
     bool Empty() const
     {
-        return exif.empty() && !exifIsFileItself && iptc.empty() && xmp.empty() && icc.empty() && comment.empty();
+        return exif.empty() && !exifIsFileItself && iptc.empty() && photoshop.empty() && xmp.empty() && icc.empty() &&
+               comment.empty();
     }
 };
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace orquil::qxm {
 namespace {
@@ -17,6 +18,8 @@ constexpr std::uint16_t kExifIfdTag = 0x8769;
 constexpr std::uint16_t kGpsIfdTag = 0x8825;
 constexpr std::uint16_t kInteropIfdTag = 0xA005;
 constexpr std::uint16_t kGpsBase = 0xB000;
+// The interoperability directory's tags sit in a chain with 0xC000 added, as GPS tags do with 0xB000.
+constexpr std::uint16_t kInteropBase = 0xC000;
 // A directory with more entries than this is damage, not data.
 constexpr std::uint32_t kMaxEntries = 4096;
 
@@ -69,8 +72,9 @@ void ReadDirectory(const TiffReader& reader, std::uint32_t offset, std::uint16_t
         const std::uint16_t tag = reader.U16(at);
         const std::uint16_t type = reader.U16(at + 2);
         const std::uint32_t count = reader.U32(at + 4);
-        if (tagBase == 0 && (tag == kExifIfdTag || tag == kGpsIfdTag)) {
-            ReadDirectory(reader, reader.U32(at + 8), tag == kGpsIfdTag ? kGpsBase : 0, false, visited, tail);
+        if (tagBase == 0 && (tag == kExifIfdTag || tag == kGpsIfdTag || tag == kInteropIfdTag)) {
+            const std::uint16_t base = tag == kGpsIfdTag ? kGpsBase : (tag == kInteropIfdTag ? kInteropBase : 0);
+            ReadDirectory(reader, reader.U32(at + 8), base, false, visited, tail);
             continue;
         }
         if (tag == kInteropIfdTag || TypeSize(type) == 0)
@@ -350,30 +354,41 @@ namespace {
 
 std::vector<std::uint8_t> WriteExifBlock(const ExifMetadataItem* chain, PinnedMakerNote* pin)
 {
-    std::vector<const ExifMetadataItem*> main, exif, gps;
+    std::vector<const ExifMetadataItem*> main, exif, gps, interop;
     for (const ExifMetadataItem* f = chain; f != nullptr; f = f->next) {
         if (TypeSize(f->type) == 0 || f->tag == kExifIfdTag || f->tag == kGpsIfdTag || f->tag == kInteropIfdTag)
             continue;
         if (f->tag >= kGpsBase && f->tag <= kGpsBase + 0xFF)
             gps.push_back(f);
+        else if (f->tag >= kInteropBase && f->tag <= kInteropBase + 0xFF)
+            interop.push_back(f);
         else if (IsExifDirectoryTag(f->tag))
             exif.push_back(f);
         else
             main.push_back(f);
     }
-    if (main.empty() && exif.empty() && gps.empty())
+    if (main.empty() && exif.empty() && gps.empty() && interop.empty())
         return {};
     std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
     std::vector<std::uint16_t> pointers;
-    if (!exif.empty())
+    // The interoperability directory hangs off the EXIF directory.
+    if (!exif.empty() || !interop.empty())
         pointers.push_back(kExifIfdTag);
     if (!gps.empty())
         pointers.push_back(kGpsIfdTag);
     std::map<std::uint16_t, std::size_t> slots;
     WriteDirectory(out, main, 0, pointers, slots, pin);
     std::map<std::uint16_t, std::size_t> none;
-    if (!exif.empty())
-        Put32(out, slots[kExifIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, exif, 0, {}, none, pin)));
+    if (!exif.empty() || !interop.empty()) {
+        std::map<std::uint16_t, std::size_t> exifSlots;
+        const std::vector<std::uint16_t> interopPointer =
+            interop.empty() ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{kInteropIfdTag};
+        Put32(out, slots[kExifIfdTag],
+              static_cast<std::uint32_t>(WriteDirectory(out, exif, 0, interopPointer, exifSlots, pin)));
+        if (!interop.empty())
+            Put32(out, exifSlots[kInteropIfdTag],
+                  static_cast<std::uint32_t>(WriteDirectory(out, interop, kInteropBase, {}, none, pin)));
+    }
     if (!gps.empty())
         Put32(out, slots[kGpsIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, gps, kGpsBase, {}, none, pin)));
     if (pin != nullptr && !pin->placed)
@@ -407,12 +422,74 @@ void FreeIptcFields(IptcMetadataItem* chain)
 
 namespace {
 
-// The datasets that IIM defines as two-byte binary numbers: the record versions (1:00, 2:00) and
-// the file format and its version (1:20, 1:22). The chain holds text, so they live there as
-// decimal numbers and go back to the file as two big-endian bytes.
+// The datasets that IIM defines as two-byte binary numbers: the record versions (1:00, 2:00), the
+// file format and its version (1:20, 1:22), the abstract relationship method and its version
+// (1:120, 1:122) and the preview's file format and its version (2:200, 2:201). The chain holds
+// text, so they live there as decimal numbers and go back to the file as two big-endian bytes.
 bool IsTwoByteNumber(std::int32_t record, std::int32_t dataset)
 {
-    return (record == 1 && (dataset == 0 || dataset == 20 || dataset == 22)) || (record == 2 && dataset == 0);
+    return (record == 1 && (dataset == 0 || dataset == 20 || dataset == 22 || dataset == 120 || dataset == 122)) ||
+           (record == 2 && (dataset == 0 || dataset == 200 || dataset == 201));
+}
+
+// The other datasets IIM defines as binary: the rasterised caption (2:125), the preview data
+// (2:202) and every dataset of the envelope records around the object data (7, 8 and 9). Their
+// bytes may hold zeros, which a text of the chain cannot: they live there as hexadecimal text.
+bool IsBinaryDataset(std::int32_t record, std::int32_t dataset)
+{
+    return (record == 2 && (dataset == 125 || dataset == 202)) || record == 7 || record == 8 || record == 9;
+}
+
+std::string HexOf(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 15]);
+    }
+    return text;
+}
+
+// The bytes of a binary dataset's hexadecimal text; nothing when the text is not such.
+std::optional<std::vector<std::uint8_t>> BytesOfHex(std::string_view text)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(text.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return bytes;
+}
+
+// One dataset: the marker, record and dataset numbers, the length (the extended form past 32767
+// bytes) and the value.
+void AppendDataset(std::vector<std::uint8_t>& out, std::uint8_t record, std::uint8_t dataset,
+                   std::span<const std::uint8_t> value)
+{
+    out.insert(out.end(), {0x1C, record, dataset});
+    if (value.size() <= 0x7FFF) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(value.size() >> 8), static_cast<std::uint8_t>(value.size())});
+    } else {
+        const auto length = static_cast<std::uint32_t>(value.size());
+        out.insert(out.end(), {0x80, 4, static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+                               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    }
+    out.insert(out.end(), value.begin(), value.end());
 }
 
 // The two bytes of a number dataset's decimal text; nothing when the text is no such number.
@@ -459,6 +536,8 @@ IptcMetadataItem* IptcBlockToChain(std::span<const std::uint8_t> block)
         std::string value(reinterpret_cast<const char*>(&block[pos]), length);
         if (IsTwoByteNumber(record, dataset) && length == 2)
             value = std::to_string((std::uint32_t{block[pos]} << 8) | block[pos + 1]);
+        else if (IsBinaryDataset(record, dataset))
+            value = HexOf(block.subspan(pos, length));
         pos += length;
         auto found = std::find_if(datasets.begin(), datasets.end(), [&](const auto& d) { return d.first == key; });
         if (found == datasets.end())
@@ -514,15 +593,20 @@ std::vector<std::uint8_t> IptcChainToBlock(const IptcMetadataItem* chain)
                 continue;
             if (IsTwoByteNumber(record, dataset)) {
                 if (const std::optional<std::uint16_t> number = TwoByteNumberOf(text)) {
-                    out.insert(out.end(), {0x1C, record, dataset, 0, 2, static_cast<std::uint8_t>(*number >> 8),
-                                           static_cast<std::uint8_t>(*number)});
+                    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(*number >> 8),
+                                                   static_cast<std::uint8_t>(*number)};
+                    AppendDataset(out, record, dataset, bytes);
+                    continue;
+                }
+            }
+            if (IsBinaryDataset(record, dataset)) {
+                if (const auto bytes = BytesOfHex(text)) {
+                    AppendDataset(out, record, dataset, *bytes);
                     continue;
                 }
             }
             const std::size_t length = std::min<std::size_t>(std::strlen(text), 0x7FFF);
-            out.insert(out.end(), {0x1C, record, dataset, static_cast<std::uint8_t>(length >> 8),
-                                   static_cast<std::uint8_t>(length)});
-            out.insert(out.end(), text, text + length);
+            AppendDataset(out, record, dataset, {reinterpret_cast<const std::uint8_t*>(text), length});
         }
     }
     return out;
@@ -557,9 +641,17 @@ void AddBlocksToList(const MetadataBlocks& blocks, std::span<const std::uint8_t>
             const std::uint32_t value = *noteAt;
             AddAndRelease(list, new BlockItem(MetadataKind::MakerNoteOffset, &value, sizeof value, false));
         }
+        if (const std::span<const std::uint8_t> thumbnail =
+                blocks.exifIsFileItself ? std::span<const std::uint8_t>{} : ExifJpegThumbnail(blocks.exif);
+            !thumbnail.empty())
+            AddAndRelease(list, new BlockItem(MetadataKind::ExifThumbnail, thumbnail.data(),
+                                              static_cast<std::uint32_t>(thumbnail.size()), false));
     }
     if (IptcMetadataItem* iptc = IptcBlockToChain(blocks.iptc))
         AddAndRelease(list, new ChainItem<IptcMetadataItem>(MetadataKind::Iptc, iptc, FreeIptcFields));
+    if (!blocks.photoshop.empty())
+        AddAndRelease(list, new BlockItem(MetadataKind::PhotoshopResources, blocks.photoshop.data(),
+                                          static_cast<std::uint32_t>(blocks.photoshop.size()), false));
     if (!blocks.xmp.empty())
         AddAndRelease(list, new BlockItem(MetadataKind::XmpPacket, blocks.xmp.data(),
                                           static_cast<std::uint32_t>(blocks.xmp.size()), true));
@@ -600,6 +692,12 @@ MetadataBlocks BlocksFromList(MD_MetadataList* list)
             } else if (SameGuid(kind, MetadataKind::ColourProfile)) {
                 const auto bytes = blockBytes();
                 blocks.icc.assign(bytes.begin(), bytes.end());
+            } else if (SameGuid(kind, MetadataKind::PhotoshopResources)) {
+                const auto bytes = blockBytes();
+                blocks.photoshop.assign(bytes.begin(), bytes.end());
+            } else if (SameGuid(kind, MetadataKind::ExifThumbnail)) {
+                const auto bytes = blockBytes();
+                blocks.exifThumbnail.assign(bytes.begin(), bytes.end());
             } else if (SameGuid(kind, MetadataKind::PageText)) {
                 const auto bytes = blockBytes();
                 blocks.comment.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -653,6 +751,27 @@ std::uint32_t ThumbnailDirectory(const TiffReader& reader)
     return second;
 }
 
+// Makes the fields the second directory of a block written here (little-endian, one directory
+// so far) and puts the thumbnail after it; the fields hold its offset (patched) and length.
+void AppendThumbnailDirectory(std::vector<std::uint8_t>& block, const std::vector<const ExifMetadataItem*>& fields,
+                              std::span<const std::uint8_t> thumbnail)
+{
+    const std::size_t firstAt = block[4] | (block[5] << 8) | (block[6] << 16) | (std::size_t{block[7]} << 24);
+    const std::size_t nextAt = firstAt + 2 + (block[firstAt] | (block[firstAt + 1] << 8)) * std::size_t{12};
+    if (block.size() & 1)
+        block.push_back(0);
+    std::map<std::uint16_t, std::size_t> none;
+    const std::size_t directory = WriteDirectory(block, fields, 0, {}, none);
+    Put32(block, nextAt, static_cast<std::uint32_t>(directory));
+    const std::size_t count = block[directory] | (block[directory + 1] << 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = directory + 2 + i * 12;
+        if ((block[entry] | (block[entry + 1] << 8)) == kThumbnailOffset)
+            Put32(block, entry + 8, static_cast<std::uint32_t>(block.size()));
+    }
+    block.insert(block.end(), thumbnail.begin(), thumbnail.end());
+}
+
 // The block with the stored block's JPEG thumbnail directory carried over; as it is when the
 // stored one has no such thumbnail.
 std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stored, std::vector<std::uint8_t> block)
@@ -692,23 +811,9 @@ std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stor
         freeFields();
         return block;
     }
-    const std::size_t firstAt = block[4] | (block[5] << 8) | (block[6] << 16) | (std::size_t{block[7]} << 24);
-    const std::size_t nextAt = firstAt + 2 + (block[firstAt] | (block[firstAt + 1] << 8)) * std::size_t{12};
-    if (block.size() & 1)
-        block.push_back(0);
-    std::map<std::uint16_t, std::size_t> none;
-    const std::size_t directory =
-        WriteDirectory(block, std::vector<const ExifMetadataItem*>(fields.begin(), fields.end()), 0, {}, none);
+    AppendThumbnailDirectory(block, std::vector<const ExifMetadataItem*>(fields.begin(), fields.end()),
+                             stored.subspan(static_cast<std::size_t>(thumbnailAt), static_cast<std::size_t>(thumbnailSize)));
     freeFields();
-    Put32(block, nextAt, static_cast<std::uint32_t>(directory));
-    const std::size_t count = block[directory] | (block[directory + 1] << 8);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t entry = directory + 2 + i * 12;
-        if ((block[entry] | (block[entry + 1] << 8)) == kThumbnailOffset)
-            Put32(block, entry + 8, static_cast<std::uint32_t>(block.size()));
-    }
-    block.insert(block.end(), stored.begin() + static_cast<std::ptrdiff_t>(thumbnailAt),
-                 stored.begin() + static_cast<std::ptrdiff_t>(thumbnailAt + thumbnailSize));
     return block;
 }
 
@@ -844,6 +949,48 @@ std::vector<std::uint8_t> ExifBlockWithJpegThumbnail(std::span<const std::uint8_
             put32(entry + 8, static_cast<std::uint32_t>(thumbnail.size()));
     }
     return out;
+}
+
+std::vector<std::uint8_t> ExifBlockWithNewJpegThumbnail(std::vector<std::uint8_t> block,
+                                                        std::span<const std::uint8_t> thumbnail)
+{
+    if (block.size() < 8 || thumbnail.empty() || thumbnail.size() > 0xFFFFFFFFu)
+        return block;
+    if (!ExifJpegThumbnail(block).empty()) {
+        std::vector<std::uint8_t> replaced = ExifBlockWithJpegThumbnail(block, thumbnail);
+        return replaced.empty() ? block : replaced;
+    }
+    const TiffReader reader{block, block[0] == 'M'};
+    const std::uint32_t first = reader.U32(4);
+    // Only a block written here gets a directory added: little-endian, nothing after its first
+    // directory's chain link.
+    if (block[0] != 'I' || reader.U16(2) != 42 || !reader.Has(first, 2) ||
+        !reader.Has(first + 2, std::uint64_t{reader.U16(first)} * 12 + 4) ||
+        reader.U32(first + 2 + std::size_t{reader.U16(first)} * 12) != 0)
+        return block;
+    // As cameras write it: JPEG compression at 72 dots per inch.
+    const std::uint32_t dpi[2] = {72, 1};
+    const auto field = [](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        ExifMetadataItem f{};
+        f.tag = tag;
+        f.type = type;
+        f.count = 1;
+        std::memcpy(f.value.inlineBytes, &value, type == 3 ? 2 : 4);
+        return f;
+    };
+    ExifMetadataItem compression = field(259, 3, 6);
+    ExifMetadataItem unit = field(296, 3, 2);
+    ExifMetadataItem at = field(kThumbnailOffset, 4, 0);
+    ExifMetadataItem length = field(kThumbnailLength, 4, static_cast<std::uint32_t>(thumbnail.size()));
+    ExifMetadataItem x{}, y{};
+    for (ExifMetadataItem* resolution : {&x, &y}) {
+        resolution->tag = resolution == &x ? 282 : 283;
+        resolution->type = 5;
+        resolution->count = 1;
+        resolution->value.bytes = reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(dpi));
+    }
+    AppendThumbnailDirectory(block, {&compression, &x, &y, &unit, &at, &length}, thumbnail);
+    return block;
 }
 
 std::vector<std::uint8_t> EditedExifBlock(std::span<const std::uint8_t> stored,

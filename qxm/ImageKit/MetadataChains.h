@@ -59,6 +59,12 @@ std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> bl
 std::vector<std::uint8_t> ExifBlockWithJpegThumbnail(std::span<const std::uint8_t> block,
                                                      std::span<const std::uint8_t> thumbnail);
 
+/// The block with a new JPEG thumbnail: in place of the one it holds, or in a second directory of
+/// its own (JPEG compression, 72 dots per inch) when the block was written from a list's fields.
+/// As it was when neither is possible.
+std::vector<std::uint8_t> ExifBlockWithNewJpegThumbnail(std::vector<std::uint8_t> block,
+                                                        std::span<const std::uint8_t> thumbnail);
+
 /// Sets the EXIF block's pixel dimensions (ExifImageWidth and ExifImageHeight, where the block
 /// has them) to the size of the pixels written with it: a resized or turned picture otherwise keeps
 /// its source's size there.

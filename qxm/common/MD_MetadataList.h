@@ -74,5 +74,11 @@ inline constexpr GUID SecondPageText{0x0CC3BF24, 0x0281, 0x11DB, {0x96, 0x2A, 0x
 /// A 32-bit value: where the maker note starts in the stream its inner offsets count in (the
 /// EXIF block's TIFF header for JPEG files, the file for TIFF-based ones).
 inline constexpr GUID MakerNoteOffset{0x8D3E5B21, 0x6C4F, 0x4E0A, {0x9B, 0x7D, 0x2A, 0x51, 0xC6, 0x03, 0xE8, 0x94}};
+/// A size-prefixed block: the JPEG thumbnail of the page's EXIF data. An encoder that writes EXIF
+/// makes a new one from the pixels it writes, so that the thumbnail shows them.
+inline constexpr GUID ExifThumbnail{0x08F13972, 0x877F, 0x44D1, {0xBC, 0x70, 0x28, 0x5D, 0x34, 0xB3, 0x09, 0x77}};
+/// A size-prefixed block: the page's Photoshop image resources other than the IPTC datasets and
+/// their digest, which go with the IPTC item.
+inline constexpr GUID PhotoshopResources{0x7D4358FD, 0x7FB8, 0x4198, {0x99, 0xFE, 0xC8, 0xB1, 0xE8, 0x94, 0x7D, 0x6A}};
 inline constexpr GUID Flag32{0x166112C6, 0xDDC4, 0x4260, {0x98, 0xD4, 0x65, 0x4A, 0xC4, 0x59, 0x3B, 0x0D}};
 } // namespace MetadataKind

@@ -115,6 +115,71 @@ TEST_F(BatchResizeTest, EveryPageIsResizedAndTheSameSizeFails)
     EXPECT_TRUE(Leftovers(Folder()).empty());
 }
 
+// A camera JPEG keeps its interoperability fields, its Photoshop resources beside the IPTC datasets
+// and its EXIF thumbnail, which is made again from the resized pixels; a source without a thumbnail
+// gets none.
+TEST_F(BatchResizeTest, ACameraFilesThumbnailInteroperabilityAndPhotoshopResourcesSurvive)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool") || !orquil::test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "exiftool or ImageMagick is not installed";
+    const auto oldThumbnail = Folder() / "old-thumbnail.jpg";
+    orquil::test::RunProgram({"/usr/bin/convert", "-size", "16x12", "xc:lime", oldThumbnail.string()});
+    tool->mode = CBatchResize::PERCENT;
+    tool->percent = 50;
+    tool->output = CBatchResize::BESIDE_SOURCE;
+    const auto exif = [](const std::filesystem::path& path, const char* tag) {
+        std::string value = orquil::test::RunProgram({"/usr/bin/exiftool", "-s3", "-n", tag, path.string()});
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    };
+    for (const bool withThumbnail : {true, false}) {
+        SCOPED_TRACE(withThumbnail ? "with a thumbnail" : "without a thumbnail");
+        const std::string name = withThumbnail ? "camera" : "plain";
+        const auto source = Folder() / (name + ".jpg");
+        // Left half red, right half white: a thumbnail of these pixels is told from the old one.
+        orquil::test::RunProgram({"/usr/bin/convert", "-size", "640x480", "xc:white", "-fill", "red", "-draw",
+                                  "rectangle 0,0 319,479", "-quality", "95", source.string()});
+        std::vector<std::string> tags = {"/usr/bin/exiftool", "-q", "-overwrite_original", "-InteropIndex=R98",
+                                         "-InteropVersion=0100", "-IPTC:ObjectName=Hut",
+                                         "-Photoshop:URL=https://example.org/hut"};
+        if (withThumbnail)
+            tags.push_back("-ThumbnailImage<=" + oldThumbnail.string());
+        tags.push_back(source.string());
+        orquil::test::RunProgram(tags);
+        ASSERT_EQ(exif(source, "-InteropIndex"), "R98");
+        entries.Add(Entry(source));
+        ASSERT_TRUE(tool->ProcessFile(entries.GetCount() - 1));
+        const auto output = Folder() / (name + "_resized.jpg");
+        EXPECT_EQ(Read(output).width, 320);
+        EXPECT_EQ(exif(output, "-InteropIndex"), "R98");
+        EXPECT_EQ(exif(output, "-InteropVersion"), "0100");
+        EXPECT_EQ(exif(output, "-Photoshop:URL"), "https://example.org/hut");
+        EXPECT_EQ(exif(output, "-IPTC:ObjectName"), "Hut");
+        const std::string thumbnail =
+            orquil::test::RunProgram({"/usr/bin/exiftool", "-b", "-ThumbnailImage", output.string()});
+        if (!withThumbnail) {
+            EXPECT_TRUE(thumbnail.empty());
+            continue;
+        }
+        const auto thumbnailFile = Folder() / "written-thumbnail.jpg";
+        std::ofstream(thumbnailFile, std::ios::binary) << thumbnail;
+        Image image(thumbnailFile.u16string().c_str(), 0);
+        ASSERT_EQ(image.ReadAllPageInfo(), 0);
+        ASSERT_TRUE(image.SetCurrentPage(0) == 0 && image.Decode(WholePageRequest()));
+        const CDIBPtr pixels = image.GetPageDIB(0);
+        ASSERT_TRUE(pixels.IsValid());
+        EXPECT_EQ(pixels->GetWidth(), 160);
+        EXPECT_EQ(pixels->GetHeight(), 120);
+        const BYTE* row = pixels->GetScanLine(60);
+        // Blue, green, red: red on the left, white on the right.
+        EXPECT_LT(row[3 * 20], 60);
+        EXPECT_GT(row[3 * 20 + 2], 200);
+        EXPECT_GT(row[3 * 140], 200);
+        EXPECT_GT(row[3 * 140 + 1], 200);
+    }
+}
+
 TEST_F(BatchResizeTest, AnExistingOutputTakesAFreeName)
 {
     Add("b.png", kPng, 20, 20);
