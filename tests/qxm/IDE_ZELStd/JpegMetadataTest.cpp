@@ -295,6 +295,40 @@ TEST_F(JpegMetadataTest, IptcRecordVersionsAndRecordOrderSurvive)
     EXPECT_NE(report.find("Keywords                        : alps, snow"), std::string::npos) << report;
 }
 
+// Binary datasets (the preview's format numbers, its data, a rasterised caption, an object data
+// subfile past 32767 bytes) hold zero bytes: they survive the text chain whole.
+TEST_F(JpegMetadataTest, BinaryIptcDatasetsKeepTheirZeroBytes)
+{
+    const Bytes caption = IptcDataset(2, 120, Text("Summit"));
+    const Bytes rasterised = IptcDataset(2, 125, {0xFF, 0, 0, 0x7F, 0});
+    const Bytes previewFormat = IptcDataset(2, 200, {0, 11});
+    const Bytes previewVersion = IptcDataset(2, 201, {0, 1});
+    const Bytes preview = IptcDataset(2, 202, {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1});
+    Bytes subfile = {0x1C, 8, 10, 0x80, 4, 0, 0, 0x9C, 0x40}; // 40000 bytes, extended length
+    for (int i = 0; i < 40000; ++i)
+        subfile.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 0 : i));
+    const Bytes stored = Joined({caption, rasterised, previewFormat, previewVersion, preview, subfile});
+    IptcMetadataItem* chain = IptcBlockToChain(stored);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(IptcChainToBlock(chain), stored);
+    for (const IptcMetadataItem* item = chain; item != nullptr; item = item->next)
+        if (item->key == (200 << 16 | 2))
+            EXPECT_STREQ(static_cast<const char*>(item->values), "11");
+    MetadataBlocks blocks;
+    blocks.iptc = IptcChainToBlock(chain);
+    FreeIptcFields(chain);
+
+    // Through a written file, as an outside reader sees it.
+    if (!test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const Bytes file = Encode(blocks);
+    const auto path = m_dir.path() / "binary.jpg";
+    orquil::test::WriteFile(path, std::string(file.begin(), file.end()));
+    EXPECT_EQ(test::RunProgram({"/usr/bin/exiftool", "-s3", "-n", "-ObjectPreviewFileFormat", path.string()}), "11\n");
+    const std::string previewRead = test::RunProgram({"/usr/bin/exiftool", "-b", "-ObjectPreviewData", path.string()});
+    EXPECT_EQ(Bytes(previewRead.begin(), previewRead.end()), Bytes(preview.begin() + 5, preview.end()));
+}
+
 TEST_F(JpegMetadataTest, RefusesDamagedFilesAndBlocksThatDoNotFit)
 {
     const Bytes file = Encode(Full("x"));
