@@ -12,19 +12,16 @@
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/CfaMosaic.h"
+#include "bench/support/RawDevelopSides.h"
 
 #include "develop/page/DevelopRawSource.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
-#include "imageio/DecodeHelpers.h"
-#include "qxm/ID_DCRaw/RawDecoder.h"
-#include "qxm/ImageKit/PlugInSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <libraw/libraw.h>
 #include <omp.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,20 +63,10 @@ bool SameWork(const Made& ours, const Made& theirs)
 Made DevelopOurs(const std::vector<std::uint8_t>& bytes)
 {
     Made made;
-    DevelopRawSource source;
-    {
-        // As the develop page reads a RAW file: the mosaic's block is taken over as it stands, the
-        // decoder's record read, and the decoder closed before the develop.
-        orquil::qxm::RawDecoder raw;
-        orquil::qxm::DibBuffer mosaic(orquil::qxm::GlobalDibAllocator());
-        if (raw.Open(bytes) != orquil::qxm::kCodecOk || raw.DecodeMosaic(mosaic) != orquil::qxm::kCodecOk)
-            return made;
-        if (!ReadRawDecodeRecord(raw.LastRawInfo(), sizeof(orquil::qxm::RawDecodeInfo), source))
-            return made;
-        source.mosaic = DIBFromPackedDIB(orquil::qxm::DetachGlobalDib(mosaic));
-        if (!source.mosaic.IsValid())
-            return made;
-    }
+    // As the develop page reads a RAW file.
+    const DevelopRawSource source = CameraDataOf(bytes);
+    if (!source.mosaic.IsValid())
+        return made;
     DevelopRequest request = MakeRawRequestTemplate(source);
     request.mode = 0;
     request.demosaicInput = 1;
@@ -105,22 +92,8 @@ Made DevelopOurs(const std::vector<std::uint8_t>& bytes)
 Made DevelopLibRaw(const std::vector<std::uint8_t>& bytes)
 {
     Made made;
-    LibRaw raw;
-    raw.imgdata.params.use_camera_wb = 1;
-    raw.imgdata.params.output_color = 1;
-    raw.imgdata.params.output_bps = 16;
-    raw.imgdata.params.user_qual = 3;
-    raw.imgdata.params.no_auto_bright = 1;
-    // The white level as the file gives it, not lowered to the brightest value found.
-    raw.imgdata.params.adjust_maximum_thr = 0.0f;
-    raw.imgdata.params.gamm[0] = 1.0 / 2.4;
-    raw.imgdata.params.gamm[1] = 12.92;
-    if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS ||
-        raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS)
-        return made;
-    int error = 0;
-    libraw_processed_image_t* image = raw.dcraw_make_mem_image(&error);
-    if (image == nullptr)
+    const LibRawImage image = DevelopWithLibRaw(bytes, false);
+    if (!image)
         return made;
     made.width = image->width;
     made.height = image->height;
@@ -130,7 +103,6 @@ Made DevelopLibRaw(const std::vector<std::uint8_t>& bytes)
         for (int x = 0; x < made.width; x += 7)
             sum += words[(static_cast<std::size_t>(y) * made.width + x) * image->colors + 1];
     made.meanGreen = sum / (((made.height + 6) / 7) * double((made.width + 6) / 7));
-    LibRaw::dcraw_clear_mem(image);
     return made;
 }
 

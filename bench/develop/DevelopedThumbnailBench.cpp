@@ -9,20 +9,16 @@
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/CfaMosaic.h"
+#include "bench/support/RawDevelopSides.h"
 
-#include "develop/page/DevelopRawSource.h"
 #include "develop/page/DevelopedPicture.h"
-#include "imageio/DecodeHelpers.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/ImageScaling.h"
-#include "qxm/ID_DCRaw/RawDecoder.h"
-#include "qxm/ImageKit/PlugInSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <libraw/libraw.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,20 +66,6 @@ const std::u16string& Settings()
     return text;
 }
 
-/// The file's camera data as the develop road reads it through the RAW decoder.
-DevelopRawSource CameraData()
-{
-    DevelopRawSource source;
-    orquil::qxm::RawDecoder raw;
-    orquil::qxm::DibBuffer mosaic(orquil::qxm::GlobalDibAllocator());
-    if (raw.Open(MosaicDngBytes("thumbnail")) != orquil::qxm::kCodecOk ||
-        raw.DecodeMosaic(mosaic) != orquil::qxm::kCodecOk ||
-        !ReadRawDecodeRecord(raw.LastRawInfo(), sizeof(orquil::qxm::RawDecodeInfo), source))
-        return DevelopRawSource();
-    source.mosaic = DIBFromPackedDIB(orquil::qxm::DetachGlobalDib(mosaic));
-    return source;
-}
-
 Made Measure(const CDIBPtr& picture)
 {
     Made made;
@@ -106,7 +88,7 @@ Made ThumbnailOurs(double share)
 {
     DevelopedPictureJob job;
     job.settings = Settings();
-    job.raw = CameraData();
+    job.raw = CameraDataOf(MosaicDngBytes("thumbnail"));
     job.scale = share;
     return Measure(RenderDevelopedPicture(job));
 }
@@ -116,7 +98,7 @@ Made ThumbnailThroughWholeMosaic()
 {
     DevelopedPictureJob job;
     job.settings = Settings();
-    job.raw = CameraData();
+    job.raw = CameraDataOf(MosaicDngBytes("thumbnail"));
     const CDIBPtr whole = RenderDevelopedPicture(job);
     if (!whole.IsValid())
         return Made();
@@ -128,22 +110,8 @@ Made ThumbnailThroughWholeMosaic()
 Made ThumbnailLibRaw()
 {
     Made made;
-    const auto& bytes = MosaicDngBytes("thumbnail");
-    LibRaw raw;
-    raw.imgdata.params.half_size = 1;
-    raw.imgdata.params.use_camera_wb = 1;
-    raw.imgdata.params.output_color = 1;
-    raw.imgdata.params.output_bps = 16;
-    raw.imgdata.params.no_auto_bright = 1;
-    raw.imgdata.params.adjust_maximum_thr = 0.0f;
-    raw.imgdata.params.gamm[0] = 1.0 / 2.4;
-    raw.imgdata.params.gamm[1] = 12.92;
-    if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS ||
-        raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS)
-        return made;
-    int error = 0;
-    libraw_processed_image_t* image = raw.dcraw_make_mem_image(&error);
-    if (image == nullptr)
+    const LibRawImage image = DevelopWithLibRaw(MosaicDngBytes("thumbnail"), true);
+    if (!image)
         return made;
     const SIZE target = ThumbnailSize();
     made.width = target.cx;
@@ -164,7 +132,6 @@ Made ThumbnailLibRaw()
     for (std::size_t i = 0; i < green.size(); ++i)
         sum += count[i] ? green[i] / count[i] : 0.0;
     made.meanGreen = sum / static_cast<double>(green.size());
-    LibRaw::dcraw_clear_mem(image);
     return made;
 }
 

@@ -237,9 +237,9 @@ void CPowerPoint::BuildSlide(COleDispatchDriver& slides, std::int32_t index, std
             const bool link = linkPictures && file == path;
             if (loaded) {
                 FitRectToImage(width, height, picture);
-                shapes.Call(15, {V::Bstr(file), V::I4(link ? 1 : 0), V::I4(link ? 0 : 1),
-                                 Box(picture.left), Box(picture.top), Box(picture.right - picture.left),
-                                 Box(picture.bottom - picture.top)});
+                shapes.Call(15,
+                            {V::Bstr(file), V::I4(link ? 1 : 0), V::I4(link ? 0 : 1), Box(picture.left),
+                             Box(picture.top), Box(picture.right - picture.left), Box(picture.bottom - picture.top)});
                 if (caption.enabled) {
                     const std::u16string text = ComposeText(path, kCaptionText);
                     const float h = m_firstCaption ? static_cast<float>(captionSize) : m_captionHeight;

@@ -329,9 +329,8 @@ TEST_F(DevelopedPictureTest, APresentationIsHandedTheDevelopedPictureInAFileOfIt
     ASSERT_TRUE(StoreDevelopSettingsInXmp(jpegPath, orquil::test::DevelopedShotSettings(false)));
 
     std::vector<HandedPicture> handed;
-    orquil::creators::SetAutomationServerFactory([&handed](const std::u16string&, std::int32_t&) {
-        return std::make_shared<PresentationProgram>(handed);
-    });
+    orquil::creators::SetAutomationServerFactory(
+        [&handed](const std::u16string&, std::int32_t&) { return std::make_shared<PresentationProgram>(handed); });
     {
         orquil::creators::CPowerPoint build;
         build.images = {dngPath, jpegPath};
