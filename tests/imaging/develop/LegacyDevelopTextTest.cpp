@@ -412,6 +412,63 @@ TEST_F(DevelopCall, FillsTheRequestFromItsArguments)
     }
 }
 
+int g_prepared = 0;
+
+void RecordPreparation(CDevelopParams& settings, SIZE size)
+{
+    // After the masks, before the RAW output profile is settled.
+    EXPECT_EQ(g_maskRenders, 1);
+    EXPECT_EQ(size.cx, 6);
+    EXPECT_EQ(size.cy, 4);
+    settings.Crop.Active = 1;
+    ++g_prepared;
+}
+
+TEST_F(DevelopCall, RendersWithTheFinalRequestOfDevelopModesDone)
+{
+    // A camera mosaic is demosaiced in the chain; a RAW picture already demosaiced (the averaged
+    // copy small pictures develop from) is not demosaiced a second time.
+    constexpr DWORD kDemosaiced = 32;
+    struct Case {
+        const char* name;
+        int isRaw;
+        int bits;
+        DWORD flags;
+        int demosaic, eightBits;
+    };
+    const Case cases[] = {
+        {"camera mosaic", 1, 64, 0, 1, 0},
+        {"RAW already demosaiced", 1, 64, kDemosaiced, 0, 0},
+        {"ordinary picture", 0, 24, 0, 0, 1},
+    };
+    SetRenderBrushMasks(&CountMaskRenders);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_recorded = Recorded{};
+        g_maskRenders = g_prepared = 0;
+        CDIBPtr source = CDIBFactory::Acquire()->GetDIB(6, 4, c.bits);
+        source->AddFlags(c.flags);
+        DevelopRenderArguments a;
+        a.isRaw = c.isRaw;
+        a.rawSettings.mosaic = 0x94949494;
+        a.outputOption = c.eightBits;
+        a.prepare = &RecordPreparation;
+        ASSERT_TRUE(ApplyDevelopProcessing(source, a));
+        EXPECT_EQ(g_prepared, 1);
+        EXPECT_EQ(g_recorded.params.Crop.Active, 1) << "the preparation's settings are rendered";
+        const DevelopRequest& r = g_recorded.request;
+        EXPECT_EQ(r.mode, 0);
+        EXPECT_EQ(r.final, 1);
+        EXPECT_EQ(r.detailPass, 2);
+        EXPECT_TRUE(r.fullSource == source);
+        EXPECT_TRUE(r.viewSource == source);
+        EXPECT_EQ(r.demosaicInput, c.demosaic);
+        EXPECT_EQ(r.convertTo8Bit, c.eightBits);
+    }
+    // No picture, no render: a failure, not a run on nothing.
+    EXPECT_FALSE(ApplyDevelopProcessing(CDIBPtr(), DevelopRenderArguments{}));
+}
+
 TEST_F(DevelopCall, MasksAreHandedInOrRenderedOnce)
 {
     SetRenderBrushMasks(&CountMaskRenders);
