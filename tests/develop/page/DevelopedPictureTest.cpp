@@ -327,13 +327,19 @@ TEST_F(DevelopedPictureTest, APresentationIsHandedTheDevelopedPictureInAFileOfIt
     const std::u16string settings = orquil::test::DevelopedShotSettings(true);
     ASSERT_TRUE(StoreDevelopSettingsInXmp(dngPath, settings));
     ASSERT_TRUE(StoreDevelopSettingsInXmp(jpegPath, orquil::test::DevelopedShotSettings(false)));
+    // A damaged camera file with settings kept beside it: it cannot be developed, so its cell stays
+    // empty, as an unreadable file's does.
+    const fs::path damaged = m_photos.path() / "damaged.nef";
+    orquil::test::WriteFile(damaged, "not a camera file");
+    const std::u16string damagedPath = orquil::text::Utf8ToUtf16(damaged.string());
+    ASSERT_TRUE(StoreDevelopSettingsInXmp(damagedPath, settings));
 
     std::vector<HandedPicture> handed;
     orquil::creators::SetAutomationServerFactory(
         [&handed](const std::u16string&, std::int32_t&) { return std::make_shared<PresentationProgram>(handed); });
     {
         orquil::creators::CPowerPoint build;
-        build.images = {dngPath, jpegPath};
+        build.images = {dngPath, damagedPath, jpegPath};
         build.linkPictures = true;
         build.title.enabled = build.caption.enabled = build.notes.enabled = false;
         build.BuildPresentation();
