@@ -221,9 +221,9 @@ int CDBSearch::Init(const CDBSearchParams& params, int resultKind, CDBAssetColle
 int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
 {
     restricted = false;
-    auto narrow = [&](const std::set<std::int64_t>& found) {
+    auto narrow = [&](std::set<std::int64_t>&& found) {
         if (!restricted) {
-            ids = found;
+            ids = std::move(found);
         } else {
             std::set<std::int64_t> both;
             std::set_intersection(ids.begin(), ids.end(), found.begin(), found.end(),
@@ -255,7 +255,7 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
             if (rc != kDBSuccess)
                 return rc;
         }
-        narrow(found);
+        narrow(std::move(found));
     }
     auto joined = [&](DBTable joinTable, const char* ownerTag, const std::set<std::int64_t>& owners) {
         auto* joins = static_cast<CDBDeclaredTable*>(m_assets.Sibling(joinTable));
@@ -270,7 +270,7 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
             if (walked != kDBSuccess)
                 return walked;
         }
-        narrow(found);
+        narrow(std::move(found));
         return kDBSuccess;
     };
     if (!m_params.CategoryIds.empty()) {
@@ -340,7 +340,7 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
         });
         if (rc != kDBSuccess)
             return rc;
-        narrow(tagged);
+        narrow(std::move(tagged));
     }
     if (restricted)
         return kDBSuccess;

@@ -169,7 +169,7 @@ int CdxFile::Open(const std::string& path, bool readOnly)
     Close();
     m_path = path;
     m_readOnly = readOnly;
-    m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    m_fd = OpenStoreFile(path, readOnly);
     if (m_fd < 0)
         return e4open;
     int rc = Refresh();

@@ -358,6 +358,8 @@ private:
     int BeginChange(bool refresh);
     int EndChange(int rc);
     int WriteHeaderCount();
+    /// True when a field numbers itself from a counter kept in its descriptor.
+    bool HasAutoCounters() const;
     int ReadAutoCounters();
     int WriteAutoCounters();
     std::int64_t AutoCounter(const FieldDef& f) const;

@@ -33,6 +33,7 @@ using detail::kLockFileStart;
 using detail::kLockOpen;
 using detail::kLockUpdate;
 using detail::kLockWriter;
+using detail::OpenStoreFile;
 using detail::ReadAll;
 using detail::ReadWholeFile;
 using detail::WriteAll;
@@ -435,7 +436,7 @@ int Data4::Open(const std::filesystem::path& pathIn)
     if (rc < 0)
         return rc;
 
-    im.fd = ::open(path.c_str(), (im.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    im.fd = OpenStoreFile(path, im.readOnly);
     if (im.fd < 0)
         return OpenFailure(errno, path);
     // Sharing among opens: every open holds the open byte (deny read-write holds it alone);
@@ -1380,7 +1381,7 @@ int Data4::DoLock(long what, bool autoUnlock)
         rc = RefreshHeader(true);
         // The held table numbers its appends from these without reading them again: another
         // handle's appends since they were read would otherwise get their numbers twice.
-        if (rc >= 0)
+        if (rc >= 0 && HasAutoCounters())
             rc = ReadAutoCounters();
         if (rc >= 0 && im.cdx) {
             rc = im.cdx->Refresh();
@@ -1534,6 +1535,14 @@ int Data4::Flush()
 }
 
 // ---------------------------------------------------------------- automatic values
+
+bool Data4::HasAutoCounters() const
+{
+    for (int index : m_impl->autoFields)
+        if ((m_impl->fields[std::size_t(index)].flags & kFieldAutoIncrement) == kFieldAutoIncrement)
+            return true;
+    return false;
+}
 
 int Data4::ReadAutoCounters()
 {

@@ -13,6 +13,15 @@
 
 namespace orquil::xbase::detail {
 
+int OpenStoreFile(const std::filesystem::path& path, bool readOnly)
+{
+    const int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags | O_NOATIME);
+    if (fd >= 0 || errno != EPERM)
+        return fd;
+    return ::open(path.c_str(), flags); // not the file's owner
+}
+
 long ReadSome(int fd, std::uint64_t offset, void* buf, std::size_t size)
 {
     auto* p = static_cast<std::uint8_t*>(buf);

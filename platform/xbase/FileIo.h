@@ -23,6 +23,10 @@ inline constexpr std::uint64_t kLockChecked = 0x80000003;
 
 /// Reads up to size bytes at offset; returns how many were read (fewer at the end of the file),
 /// or -1 on an error.
+/// Opens a table, index or memo file for reading (readOnly) or reading and writing. Reads leave
+/// the file's access time alone where the owner may ask that (atime updates after every change
+/// cost a journal write of the inode); elsewhere it opens as usual. -1 with errno on failure.
+int OpenStoreFile(const std::filesystem::path& path, bool readOnly);
 long ReadSome(int fd, std::uint64_t offset, void* buf, std::size_t size);
 /// Reads exactly size bytes at offset; false on an error or when the file ends first.
 bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size);

@@ -55,7 +55,7 @@ int MemoFile::Open(const std::string& path, bool readOnly, Kind kind)
     Close();
     m_readOnly = readOnly;
     m_kind = kind;
-    m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    m_fd = OpenStoreFile(path, readOnly);
     if (m_fd < 0)
         return e4open;
     int rc = ReadHeader();
