@@ -29,6 +29,7 @@
 #include "app/services/ShellGlobals.h"
 #include "app/services/ShellHelpers.h"
 #include "browser/CAdvancedFileListCtrl.h"
+#include "browser/CInfoPalette.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/EmbedCatalogInfo.h"
 #include "catalog/conversion/CDBConverter.h"
@@ -39,6 +40,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/DiscIndex.h"
 #include "filemodel/ui/CVaultrineDialogs.h"
+#include "options/BrowserOptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/OnlineOptions.h"
 #include "output/presentations/GallivoDlg.h"
@@ -362,6 +364,12 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             CMetadataPropsPickerDlg picker(manager, kProgramRegistryKey, parent);
             return picker.DoModal();
         };
+        // The info palette's bottom line shows one field, chosen as on the options page, in the
+        // Manage frame's preview as in the viewer.
+        CInfoPalette::SetFieldPicker([generic = pickers.generic](CMetadataHandler*, std::vector<METADATA_TAG>& fields,
+                                                                  QWidget* parent) {
+            return generic(nullptr, fields, parent, {CBrowserOptions::kDefaultPhotoInfoTag}, 1) == IDOK;
+        });
         orquil::options::SetOptionsFieldPickers(std::move(pickers));
     }
     // The metadata tab reaches the stored presets and their dialog through these.

@@ -484,7 +484,13 @@ void CInfoPalette::contextMenuEvent(QContextMenuEvent* event)
     }
     RemoveRedundantMenuSeparators(commands);
     QAction* chosen = commands->exec(event->globalPos());
-    if (!chosen || orquil::ui::GetActionCommand(chosen) != kChooseFieldsCommand || !m_frame)
+    if (chosen && orquil::ui::GetActionCommand(chosen) == kChooseFieldsCommand)
+        ChooseBottomFields();
+}
+
+void CInfoPalette::ChooseBottomFields()
+{
+    if (!m_frame)
         return;
     COptions* options = m_frame->GetOptions();
     CDataManager* data = m_frame->GetDataManager();

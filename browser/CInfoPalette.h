@@ -44,6 +44,9 @@ public:
     void SetEntry(const DirEntryRefCountPtr& entry);
     /// Fetches the provider's current entry (when there is a provider) and repaints.
     void Refresh();
+    /// The context menu's field command: the program's picker chooses the bottom line's fields,
+    /// which replace the option's list when it ends with OK.
+    void ChooseBottomFields();
     /// Every field the palette shows: what a host has loaded for an entry before it hands it, as
     /// the palette itself only reads values already loaded.
     std::vector<METADATA_TAG> ShownFields() const;

@@ -11,7 +11,6 @@
 #include "edit/drawing/DrawingToolController.h" // the frame owns it
 
 #include "browser/CInfoPalette.h"
-#include "viewer/editors/CGenericPropertyPickerDialog.h"
 
 #include "app/services/IShellDataManager.h"
 #include "app/services/OptionGroupAccess.h"
@@ -234,15 +233,6 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     m_periphery = std::make_unique<orquil::viewer::ViewerPeriphery>(*this);
     m_periphery->ApplyBackground();
     GetNotificationHub().AddObserver(this);
-    // The info palettes choose their bottom line's fields with the generic field picker.
-    CInfoPalette::SetFieldPicker([](CMetadataHandler* handler, std::vector<METADATA_TAG>& fields, QWidget* parent) {
-        const std::vector<METADATA_TAG> defaults{83};
-        CGenericPropertyPickerDialog picker(handler, fields, parent, &defaults, true);
-        if (picker.DoModal() != IDOK)
-            return false;
-        fields = picker.GetTags();
-        return true;
-    });
 }
 
 Viewer::~Viewer()

@@ -6,8 +6,10 @@
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/ShellGlobals.h"
 #include "tests/app/RecordingShellFrames.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
 
+#include "browser/CInfoPalette.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/folders/DiscIndex.h"
 #include "platform/base/SpecialFolders.h"
@@ -17,6 +19,7 @@
 #include "platform/window/PromptService.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/SliderBitmapCache.h"
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -288,6 +291,30 @@ TEST_F(StartUpShutDown, ColourSchemeIsClampedAsUnsigned)
         EXPECT_EQ(app->GetColorScheme(), c.expected) << c.stored;
         app->ExitInstance();
     }
+}
+
+// The Manage frame's preview has an info palette before any viewer is made: the program, not the
+// viewer, gives it its field picker, which chooses one field as the options page does.
+TEST_F(StartUpShutDown, TheInfoPalettesFieldsAreChosenOneAtATimeWithoutAViewer)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    orquil::test::FakeBrowserFrame frame;
+    CInfoPalette palette(nullptr, &frame);
+    bool ran = false;
+    bool multiChoice = true;
+    QTimer::singleShot(0, [&] {
+        auto* picker = dynamic_cast<CGenericPropertyPickerDialog*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        ran = true;
+        multiChoice = picker->IsMultiChoice();
+        picker->reject();
+    });
+    palette.ChooseBottomFields();
+    EXPECT_TRUE(ran) << "the picker opened";
+    EXPECT_FALSE(multiChoice);
+    app->ExitInstance();
 }
 
 TEST_F(StartUpShutDown, TheAboutBoxGoesToTheShowerTheProgramSet)

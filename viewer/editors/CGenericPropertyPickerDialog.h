@@ -56,6 +56,7 @@ public:
 
     /// Cleared: Add takes one field at a time into an empty list.
     void SetMultiChoice(bool multi) { m_multiChoice = multi; }
+    bool IsMultiChoice() const { return m_multiChoice; }
     /// After IDOK: the chosen fields in list order.
     const std::vector<METADATA_TAG>& GetTags() const { return m_tags; }
 
