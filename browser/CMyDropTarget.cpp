@@ -308,7 +308,7 @@ int StartProgramWithFiles(const std::u16string& program, const std::vector<std::
     for (const std::u16string& path : paths) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // One argument each: a blank stays inside its argument, no shell splits it.
-        HANDLE process = orquil::StartProcess(programPath, {path}, programPath.parent_path());
+        HANDLE process = orquil::StartProcess(programPath, {orquil::PathArgument(path)}, programPath.parent_path());
         QApplication::restoreOverrideCursor();
         if (process) {
             CloseHandle(process);

@@ -309,7 +309,7 @@ bool LaunchDesktopApplication(const DesktopApplication& app, const std::vector<s
 {
     std::vector<std::string> files;
     for (const std::u16string& p : paths)
-        files.push_back(orquil::text::Utf16ToUtf8(p));
+        files.push_back(orquil::PathArgument(orquil::text::Utf16ToUtf8(p)));
     const auto runs = ExpandDesktopExec(app.exec, files, orquil::text::Utf16ToUtf8(app.name));
     if (!runs)
         return false;

@@ -178,12 +178,12 @@ void SetShellProgramRunner(ShellProgramRunner runner) { ShellRunnerSlot() = std:
 
 BOOL ShellOpenFile(HWND, std::u16string_view pathOrAddress)
 {
-    // Passed as one argument, never through a shell; a leading "-" would read as an option.
-    if (pathOrAddress.empty() || pathOrAddress.front() == u'-') {
+    // Passed as one argument, never through a shell, and never as an option.
+    if (pathOrAddress.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const int status = RunShellProgram({"xdg-open", orquil::text::Utf16ToUtf8(pathOrAddress)});
+    const int status = RunShellProgram({"xdg-open", orquil::PathArgument(orquil::text::Utf16ToUtf8(pathOrAddress))});
     switch (status) {
     case 0: return TRUE;
     // The opener found no program for the file's type (3: no tool, 4: no handler).

@@ -202,7 +202,8 @@ BOOL ShellOpen(const std::u16string& file, const std::u16string& folder, const s
     const std::string opener = orquil::FindProgram("xdg-open");
     if (opener.empty() || file.empty())
         return FALSE;
-    HANDLE process = orquil::StartProcess(opener, {file}, std::filesystem::path(orquil::text::Utf16ToUtf8(folder)));
+    HANDLE process = orquil::StartProcess(opener, {orquil::PathArgument(file)},
+                                          std::filesystem::path(orquil::text::Utf16ToUtf8(folder)));
     if (!process)
         return FALSE;
     CloseHandle(process);

@@ -154,10 +154,11 @@ bool ShowOutputFile(const std::u16string& path)
     if (shown)
         return true;
     const std::size_t slash = path.find_last_of(u'/');
-    const QString folder = QString::fromStdU16String(slash == std::u16string::npos ? path : path.substr(0, slash + 1));
+    const QString folder = QString::fromStdU16String(
+        orquil::PathArgument(slash == std::u16string::npos ? path : path.substr(0, slash + 1)));
     if (TheOpenFolderCall())
         return TheOpenFolderCall()(folder);
-    // The folder goes as one argument: no shell sees it.
+    // The folder goes as one argument, never an option: no shell sees it.
     const std::string opener = orquil::FindProgram("xdg-open");
     return !opener.empty() && QProcess::startDetached(QString::fromStdString(opener), {folder},
                                                       QString::fromLatin1(orquil::kChildWorkingFolder));

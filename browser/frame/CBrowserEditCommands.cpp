@@ -466,7 +466,7 @@ void CBrowser::LaunchExternalEditor(UINT id)
         return;
     const std::u16string folder = FolderOf(paths.front());
     if (!editor->multipleFiles) {
-        StartProgram(editor->programPath, {paths.front()}, folder);
+        StartProgram(editor->programPath, {orquil::PathArgument(paths.front())}, folder);
         return;
     }
     if (paths.size() >= 2 && UsesFileList(*editor)) {
@@ -482,7 +482,7 @@ void CBrowser::LaunchExternalEditor(UINT id)
         if (length + path.size() + 4 >= kEditorCommandBudget)
             break;
         length += path.size() + 3;
-        arguments.push_back(path);
+        arguments.push_back(orquil::PathArgument(path));
     }
     if (!arguments.empty())
         StartProgram(editor->programPath, arguments, folder);

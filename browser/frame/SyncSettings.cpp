@@ -134,7 +134,7 @@ std::filesystem::path SyncProgramPath()
 
 std::vector<std::u16string> SyncProgramArguments(const std::u16string& name)
 {
-    return {kFirstArgument, name + u".ini"};
+    return {kFirstArgument, orquil::PathArgument(name + u".ini")};
 }
 
 bool StartSyncProgram(const std::u16string& name, const std::filesystem::path& program,

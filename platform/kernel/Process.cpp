@@ -152,6 +152,16 @@ std::string FindProgram(const std::string& program)
     return {};
 }
 
+std::string PathArgument(const std::string& path)
+{
+    return !path.empty() && path.front() == '-' ? "./" + path : path;
+}
+
+std::u16string PathArgument(const std::u16string& path)
+{
+    return !path.empty() && path.front() == u'-' ? u"./" + path : path;
+}
+
 int SpawnChild(pid_t& pid, const std::string& program, char* const argv[], posix_spawn_file_actions_t* actions,
                const std::filesystem::path& workingFolder)
 {

@@ -32,6 +32,12 @@ std::string FindProgram(const std::string& program);
 int SpawnChild(pid_t& pid, const std::string& program, char* const argv[], posix_spawn_file_actions_t* actions,
                const std::filesystem::path& workingFolder = {});
 
+/// A file name as one argument that the program started can only take for a file: a name that
+/// begins with '-', which a program reads as an option, gets "./" before it and so names the same
+/// file from the child's working folder. Any other name is given as it stands.
+std::string PathArgument(const std::string& path);
+std::u16string PathArgument(const std::u16string& path);
+
 /// Starts program (no search of PATH) with arguments as argv[1...] through SpawnChild, in
 /// workingFolder when not empty, inheriting the environment. Answers a process handle that is signalled when
 /// the process ends, or null with the last error set (ERROR_FILE_NOT_FOUND, ...).

@@ -244,6 +244,48 @@ TEST(HelpersShell, HelpOpensTheHelpFileAsTheOpenersOwnArgument)
     qputenv("PATH", oldPath);
 }
 
+TEST(HelpersShell, AFileNamedLikeAnOptionIsOpenedAsAFileOfItsFolder)
+{
+    // An opener on the search path that records where it runs, each argument and whether it is a file there.
+    orquil::test::ScopedTempDir bin;
+    orquil::test::ScopedTempDir photos;
+    std::ofstream(photos.path() / "-x.jpg") << "picture";
+    const std::filesystem::path record = bin.path() / "opened.txt";
+    const std::filesystem::path opener = bin.path() / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s ' \"$a\"; test -f \"$a\" && echo file || echo no; "
+                             "done; } > \""
+                          << record.string() << ".part\"\nmv \"" << record.string() << ".part\" \"" << record.string()
+                          << "\"\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + oldPath);
+
+    struct Case {
+        const char* name;
+        std::u16string file;
+        std::string argument;
+    };
+    const std::filesystem::path absolute = photos.path() / "-x.jpg";
+    const Case cases[] = {
+        {"a leading dash", u"-x.jpg", "./-x.jpg"},
+        {"a whole path as it stands", absolute.u16string(), absolute.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(record);
+        ASSERT_TRUE(ShellOpen(c.file, photos.path().u16string(), u"open"));
+        // The opener runs in a process of its own: wait for its record (the limit only ends a hung test).
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), std::filesystem::canonical(photos.path()).string() + "\n" + c.argument + " file\n");
+    }
+    qputenv("PATH", oldPath);
+}
+
 #ifdef ZELSTD_PLUGIN_PATH
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "DndTestSupport.h"
 
+#include "browser/CMyDropTarget.h"
 #include "browser/ShellContextMenu.h"
 #include "core/CFeatureTable.h"
 #include "ui/bars/MenuResource.h"
@@ -11,9 +12,12 @@
 #include <QMenu>
 #include <QMimeDatabase>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace orquil::test {
 namespace {
@@ -278,6 +282,41 @@ TEST(DndDesktopExecTest, ExecValuesExpandToArgumentVectorsOrAreRefused)
         SCOPED_TRACE(c.exec);
         EXPECT_EQ(ExpandDesktopExec(c.exec, c.files), c.expected);
     }
+}
+
+TEST(DndDesktopExecTest, ProgramsHandedFilesNeverTakeAFileNameForAnOption)
+{
+    orquil::test::BrowserApp(); // the drop shows a wait cursor
+    ScopedTempDir bin;
+    const std::filesystem::path record = bin.path() / "runs.txt";
+    const std::filesystem::path stub = bin.path() / "orquil-stub-viewer";
+    // One line per run: its arguments, each followed by '|'.
+    WriteFile(stub, "#!/bin/sh\nline=; for a in \"$@\"; do line=\"$line$a|\"; done\nprintf '%s\\n' \"$line\" >> '" +
+                        record.string() + "'\n");
+    std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+    ScopedEnv path("PATH", bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const auto runs = [&](std::size_t count) {
+        // The programs run in processes of their own: wait for their lines (the limit only ends a hung test).
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::vector<std::string> lines;
+        while (lines.size() < count && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lines.clear();
+            std::ifstream in(record);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+        }
+        std::filesystem::remove(record);
+        return lines;
+    };
+
+    ASSERT_TRUE(LaunchDesktopApplication({"stub.desktop", u"Stub", "orquil-stub-viewer --open %F"},
+                                         {u"-x.jpg", u"/p/-y.jpg"}));
+    EXPECT_EQ(runs(1), std::vector<std::string>{"--open|./-x.jpg|/p/-y.jpg|"});
+    EXPECT_EQ(StartProgramWithFiles(stub.u16string(), {u"-x.jpg", u"/p/a.jpg"}), 2);
+    std::vector<std::string> dropped = runs(2);
+    std::sort(dropped.begin(), dropped.end());
+    EXPECT_EQ(dropped, (std::vector<std::string>{"./-x.jpg|", "/p/a.jpg|"}));
 }
 
 TEST(DndDesktopExecTest, TheMimeDatabaseListsWellFormedApplicationsOnce)

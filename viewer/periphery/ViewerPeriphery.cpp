@@ -774,8 +774,9 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
     if (!editor.internal && !editor.develop) {
         // The editor gets the file itself, a shortcut's target, as one argument: never a shell text.
         const DirEntryRefCountPtr file = CurrentFileEntry();
-        const std::u16string path = file.IsNull() ? entry->GetPath() : file->GetPath();
-        const std::u16string folder = std::filesystem::path(path).parent_path().u16string();
+        const std::u16string name = file.IsNull() ? entry->GetPath() : file->GetPath();
+        const std::u16string folder = std::filesystem::path(name).parent_path().u16string();
+        const std::u16string path = orquil::PathArgument(name);
         bool started = false;
         if (hooks.startProgram) {
             started = hooks.startProgram(editor.path, {path}, folder);

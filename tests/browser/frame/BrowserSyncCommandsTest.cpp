@@ -164,6 +164,8 @@ TEST(SyncSettingsTest, TheProgramGetsTheSettingsFileAsOneArgument)
 {
     EXPECT_EQ(SyncProgramArguments(u"Card; rm -rf ~ \"x\""),
               (std::vector<std::u16string>{u"hchtde", u"Card; rm -rf ~ \"x\".ini"}));
+    // A name the program would read as an option is still its settings file, in the folder it starts in.
+    EXPECT_EQ(SyncProgramArguments(u"-style=x"), (std::vector<std::u16string>{u"hchtde", u"./-style=x.ini"}));
     // A refused name starts nothing.
     EXPECT_FALSE(StartSyncProgram(u"../x", "/bin/true", u"/"));
 }

@@ -101,12 +101,16 @@ TEST_F(MessageBoxes, ShellOpenStartsTheOpenerWithOneArgument)
             return 1;
         if (!ShellOpenResourceString(m_module, nullptr, 40002))
             return 2;
-        if (ShellOpenFile(nullptr, u"--help") || ShellOpenFile(nullptr, u""))
+        // A name the opener would read as an option still goes, as a path.
+        if (!ShellOpenFile(nullptr, u"-x.jpg") || !ShellOpenFile(nullptr, u"--help"))
             return 3;
-        return ShellOpenResourceString(m_module, nullptr, 49999) ? 4 : 0;
+        if (ShellOpenFile(nullptr, u""))
+            return 4;
+        return ShellOpenResourceString(m_module, nullptr, 49999) ? 5 : 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(orquil::test::ReadFile(log), "1|/photos/a b; rm -rf x.jpg|1|https://example.org/help|");
+    EXPECT_EQ(orquil::test::ReadFile(log),
+              "1|/photos/a b; rm -rf x.jpg|1|https://example.org/help|1|./-x.jpg|1|./--help|");
 }
 
 } // namespace

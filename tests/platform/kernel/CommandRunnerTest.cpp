@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -71,6 +75,45 @@ TEST(CommandRunner, AChildNeverStartsInOrSearchesTheWorkingFolder)
         ASSERT_TRUE(where.started);
         EXPECT_EQ(where.output, std::string(orquil::kChildWorkingFolder) + "\n");
     }
+}
+
+TEST(ProcessArguments, ANameThatLooksLikeAnOptionGoesAsAPathToTheSameFile)
+{
+    struct Case {
+        std::string name;
+        std::string argument;
+    };
+    const Case cases[] = {
+        {"-x.jpg", "./-x.jpg"},
+        {"--help", "./--help"},
+        {"-", "./-"},
+        {"x-.jpg", "x-.jpg"},
+        {"/photos/-x.jpg", "/photos/-x.jpg"},
+        {"sub/-x.jpg", "sub/-x.jpg"},
+        {"https://example.org/-x", "https://example.org/-x"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(orquil::PathArgument(c.name), c.argument);
+        EXPECT_EQ(orquil::PathArgument(std::u16string(c.name.begin(), c.name.end())),
+                  std::u16string(c.argument.begin(), c.argument.end()));
+    }
+    // The started program finds the very file under that argument, from the folder it starts in.
+    orquil::test::ScopedTempDir folder;
+    std::ofstream(folder.path() / "-x.jpg") << "picture";
+    std::vector<char*> argv{const_cast<char*>("sh"), const_cast<char*>("-c"),
+                            const_cast<char*>("test -f \"$1\" && cat -- \"$1\" > seen"), const_cast<char*>("sh")};
+    std::string argument = orquil::PathArgument(std::string("-x.jpg"));
+    argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(orquil::SpawnChild(pid, "sh", argv.data(), nullptr, folder.path()), 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream seen(folder.path() / "seen");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seen), {}), "picture");
 }
 
 TEST(CommandRunner, InstalledRunnerReplacesTheSystemOne)
