@@ -23,7 +23,6 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
-#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QClipboard>
@@ -64,18 +63,11 @@ protected:
     void SetUp() override
     {
         FrameCommandFixture::SetUp();
-#ifdef ZELSTD_PLUGIN_PATH
-        m_decoders.emplace();
-#else
-        GTEST_SKIP() << "the standard decoder plug-in is not built";
-#endif
+        if (!LoadDecoders())
+            GTEST_SKIP() << "the standard decoder plug-in is not built";
         RegisterXmpNamespaces();
         // Real pictures, so that their kept originals carry settings.
-        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-            QImage picture(16, 12, QImage::Format_RGB32);
-            picture.fill(QColor(40, 120, 200));
-            ASSERT_TRUE(picture.save(QString::fromStdString((Photos() / name).string()), "JPG")) << name;
-        }
+        WritePictures({"a.jpg", "b.jpg", "c.jpg"}, {16, 12}, QColor(40, 120, 200));
         OpenListFrame();
         // The settings are written through the metadata handler's field table.
         if (CMetadataHandler* handler = m_manager->GetMetadataHandler(); handler && !handler->IsBuilt())
@@ -86,7 +78,6 @@ protected:
     {
         CDevelopCopySettingsDlg::SetScript({});
         FrameCommandFixture::TearDown();
-        m_decoders.reset();
     }
 
     /// Gives the picture a kept original, so that its settings live with it.
@@ -113,11 +104,6 @@ protected:
     }
     std::size_t Shown() const { return m_prompts.Questions().size(); }
 
-#ifdef ZELSTD_PLUGIN_PATH
-    std::optional<orquil::test::DecoderPlugIns> m_decoders;
-#else
-    std::optional<int> m_decoders;
-#endif
 };
 
 TEST_F(BrowserDevelopCommandsTest, CopyTakesTheChosenGroupsAndPasteLaysThemOverEachPicturesOwn)

@@ -31,7 +31,6 @@
 #include "ui/bars/COrquilMenuBar.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
-#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
@@ -145,11 +144,8 @@ protected:
     void SetUp() override
     {
         FrameCommandFixture::SetUp();
-#ifdef ZELSTD_PLUGIN_PATH
-        m_decoders.emplace();
-#else
-        GTEST_SKIP() << "the standard decoder plug-in is not built";
-#endif
+        if (!LoadDecoders())
+            GTEST_SKIP() << "the standard decoder plug-in is not built";
         RegisterXmpNamespaces();
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / (std::string(1, char('a' + i)) + ".jpg"), 48, 32, i));
@@ -175,9 +171,6 @@ protected:
         return caption;
     }
 
-#ifdef ZELSTD_PLUGIN_PATH
-    std::optional<orquil::test::DecoderPlugIns> m_decoders;
-#endif
     int m_dialogs = 0;
     std::function<int(QDialog&)> m_script;
     // Outlives the frame, whose lists may still hold its entries until the frame closes.

@@ -16,7 +16,6 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
-#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDockWidget>
@@ -113,11 +112,8 @@ protected:
     void SetUp() override
     {
         FrameCommandFixture::SetUp();
-#ifdef ZELSTD_PLUGIN_PATH
-        m_decoders.emplace();
-#else
-        GTEST_SKIP() << "the standard decoder plug-in is not built";
-#endif
+        if (!LoadDecoders())
+            GTEST_SKIP() << "the standard decoder plug-in is not built";
         fs::create_directories(Photos() / "album");
         fs::create_directories(Trips());
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "notes.txt"})
@@ -137,7 +133,6 @@ protected:
         if (m_appHost)
             IBrowserFrameHost::Set(m_appHost);
         FrameCommandFixture::TearDown();
-        m_decoders.reset();
     }
 
     fs::path Trips() const
@@ -173,11 +168,6 @@ protected:
         return app->GetViewerOfBrowser(m_browser);
     }
 
-#ifdef ZELSTD_PLUGIN_PATH
-    std::optional<orquil::test::DecoderPlugIns> m_decoders;
-#else
-    std::optional<int> m_decoders;
-#endif
     IBrowserFrameHost* m_appHost = nullptr;
     std::unique_ptr<RecordingHost> m_host;
     bool m_shift = false;

@@ -13,14 +13,21 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
+#ifdef ZELSTD_PLUGIN_PATH
+#include "tests/support/DecoderPlugIns.h"
+#endif
 #include "ui/CImageProcessingErrorLog.h"
 
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +73,32 @@ protected:
         BrowserFrameFixture::TearDown();
         m_manager.reset();
         orquil::lang::UnloadBundle();
+#ifdef ZELSTD_PLUGIN_PATH
+        m_decoders.reset();
+#endif
+    }
+
+    /// The standard decoder, so that the frame knows pictures on disk by their extensions; false
+    /// when the build has none (the test then skips).
+    bool LoadDecoders()
+    {
+#ifdef ZELSTD_PLUGIN_PATH
+        m_decoders.emplace();
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    /// Real one-colour JPEG pictures of these names in the photos folder; a picture already there
+    /// is left as it is.
+    void WritePictures(const std::vector<std::string>& names, QSize size = {32, 24}, QColor colour = Qt::darkCyan)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        for (const std::string& name : names)
+            if (!std::filesystem::exists(Photos() / name))
+                ASSERT_TRUE(picture.save(QString::fromStdString((Photos() / name).string()), "JPEG")) << name;
     }
 
     std::filesystem::path Photos() const { return m_dir.path() / "photos"; }
@@ -145,6 +178,9 @@ protected:
     orquil::window::CScopedPromptService m_promptScope{&m_prompts};
     CBrowser* m_browser = nullptr;
     std::size_t m_seen = 0;
+#ifdef ZELSTD_PLUGIN_PATH
+    std::optional<DecoderPlugIns> m_decoders;
+#endif
 };
 
 } // namespace orquil::test
