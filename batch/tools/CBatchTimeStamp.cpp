@@ -13,6 +13,9 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -200,7 +203,12 @@ bool CBatchTimeStamp::Process(const Step& step)
         std::optional<std::uint64_t> value;
         bool valueLocal = true;
         unsigned failure = 0;
-        switch (mode) {
+        // A file that cannot be opened for writing is said to be so, whatever date was asked for.
+        if (const int file = ::open(utf8.c_str(), O_RDWR | O_CLOEXEC); file >= 0)
+            ::close(file);
+        else
+            failure = IDS_TIME_CANNOT_OPEN;
+        switch (failure == 0 ? mode : -1) {
         case SYNCHRONISE:
             if (source == SOURCE_NOW) {
                 value = m_now;

@@ -2,6 +2,8 @@
 
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,7 @@ constexpr int kProgressPage = 4621;
 constexpr int kFinishPage = 4622;
 
 constexpr unsigned IDS_CAPTION = 46770;
+constexpr unsigned IDS_EMPTY_TEMPLATE = 4074;
 constexpr unsigned IDS_TEMPLATE_TITLE = 46771;
 constexpr unsigned IDS_TEMPLATE_SUBTITLE = 46772;
 constexpr unsigned IDS_TEMPLATE = 46773;
@@ -100,7 +103,14 @@ public:
     {
         Store();
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
-        return m_tool.nameTemplate.empty() ? kWizardStay : kWizardDefaultPage;
+        if (m_tool.nameTemplate.empty()) {
+            // Without a template every file would lose its name: the user is told why Next stays.
+            const std::u16string text = orquil::lang::LoadString(IDS_EMPTY_TEMPLATE);
+            const std::u16string caption = orquil::lang::LoadString(IDS_CAPTION);
+            MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+            return kWizardStay;
+        }
+        return kWizardDefaultPage;
     }
 
 private:

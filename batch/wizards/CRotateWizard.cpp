@@ -6,6 +6,7 @@
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 
 #include <QApplication>
@@ -338,7 +339,7 @@ public:
         if (!chosen) {
             const std::u16string text = orquil::lang::LoadString(IDS_CHOOSE_OPERATION);
             const std::u16string caption = orquil::lang::LoadString(IDS_ROTATE_CAPTION);
-            MessageBoxW(reinterpret_cast<HWND>(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+            MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
             return kWizardStay;
         }
         m_tool.applyToAll = perFile ? 0 : 1;

@@ -165,6 +165,26 @@ TEST_F(BatchTimeStampTest, ACatalogueDateThatMayNotChangeSaysSo)
     }
 }
 
+TEST_F(BatchTimeStampTest, AFileThatCannotBeOpenedSaysSoForEveryTarget)
+{
+    // The file went after it was listed: whichever date was to change, the line says it could
+    // not be opened rather than that a date could not be set.
+    for (const int target : {CBatchTimeStamp::MODIFIED, CBatchTimeStamp::CREATED, CBatchTimeStamp::DATE_TAKEN}) {
+        SCOPED_TRACE(target);
+        CDirRefTable one, changedHere;
+        one.Add(Entry(Folder() / "gone.jpg"));
+        CBatchTimeStamp stamp(&host, &changedHere, &added, &removed, u"help.chm");
+        stamp.SetEntries(&one);
+        stamp.target = target;
+        stamp.mode = CBatchTimeStamp::FIXED;
+        stamp.fixedDate = Ticks(1'600'000'000);
+        ASSERT_TRUE(stamp.Process());
+        ASSERT_EQ(stamp.GetErrorList().size(), 1u);
+        EXPECT_EQ(stamp.GetErrorList().front(), u"gone.jpg : " + orquil::lang::LoadString(4019));
+        EXPECT_EQ(changedHere.GetCount(), 0);
+    }
+}
+
 TEST_F(BatchTimeStampTest, SettingsKeepTheFixedDateAsEightBytes)
 {
     const std::u16string key = u"Software\\ZEL Systems\\Orquil Test\\TimeStamp";

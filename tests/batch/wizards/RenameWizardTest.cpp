@@ -1,6 +1,8 @@
 // The rename wizard offscreen: the preview follows the template, and the run renames the files.
 
 #include "batch/wizards/CRenameWizard.h"
+#include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 
 #include <QLineEdit>
@@ -34,6 +36,27 @@ TEST_F(RenameWizardTest, PreviewAndRun)
     EXPECT_EQ(previewed, QStringLiteral("Trip_002.JPG"));
     EXPECT_EQ(orquil::test::ReadFile(Folder() / "Trip_001.JPG"), "IMG_0001.JPG");
     EXPECT_EQ(orquil::test::ReadFile(Folder() / "Trip_002.JPG"), "IMG_0002.JPG");
+}
+
+TEST_F(RenameWizardTest, AnEmptyTemplateKeepsThePageAndSaysWhy)
+{
+    std::ofstream(Folder() / "a.jpg") << "a";
+    entries.Add(Entry(Folder() / "a.jpg"));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped{&prompts};
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = u"";
+    auto sheet = MakeRenameWizard(tool, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    prompts.QueueAnswer(IDOK);
+    sheet->PressButton(orquil::ui::PSBTN_NEXT);
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(4074));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "a.jpg"));
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
 } // namespace
