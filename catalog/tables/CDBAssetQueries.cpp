@@ -472,11 +472,12 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
     }
     // The rows only look things up in their folder, file type, fields and list items: those tables
     // are read under one lock for the whole run, where each look-up took and let go of its own and
-    // read the files' heads again.
+    // read the files' heads again. The lock waits for the first look-up: a change of one column
+    // (a rating, a label) reads none of them.
     std::vector<std::unique_ptr<ReadWalk>> lookups;
     if (manager)
         for (DBTable table : {DBTable::Folder, DBTable::FileType, DBTable::FieldSetField, DBTable::LookupListItem})
-            lookups.push_back(std::make_unique<ReadWalk>(manager->GetTable(table)));
+            lookups.push_back(std::make_unique<ReadWalk>(manager->GetTable(table), true));
     int first = work();
     lookups.clear();
     for (CDBTableBase* owner : remembering)

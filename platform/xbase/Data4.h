@@ -232,10 +232,11 @@ public:
 
     /// Many seeks and reads under one read lock and one look at the files, for a walk over many
     /// keys: it sees one state of the table and pays for the lock once. Only reads may run while
-    /// it is held.
+    /// it is held. With atFirstSeek the lock and look are taken by the first seek, skip, top or
+    /// bottom (not by a Go) instead of at once, for a walk that may not read the table at all.
     class ReadHold {
     public:
-        explicit ReadHold(Data4& data);
+        explicit ReadHold(Data4& data, bool atFirstSeek = false);
         ~ReadHold();
         ReadHold(const ReadHold&) = delete;
         ReadHold& operator=(const ReadHold&) = delete;
@@ -243,6 +244,8 @@ public:
         int rc() const { return m_rc; }
 
     private:
+        friend class Data4;
+        void Begin();
         Data4& m_data;
         bool m_held = false;
         int m_rc = 0;
@@ -447,6 +450,7 @@ private:
     bool m_appending = false;
     bool m_lockedAll = false;
     int m_readHolds = 0; // ReadHolds open: the seeks' own guards stand aside
+    ReadHold* m_pendingHold = nullptr; // a hold to begin at the first guarded read
     long m_lastRawRead = 0; // the record ReadRaw read last, to tell a run of rows from scattered ones
     bool m_autoIncrementOn = true;
     bool m_autoTimestampOn = true;

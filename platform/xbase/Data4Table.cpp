@@ -2035,6 +2035,14 @@ Data4::ReadGuard::ReadGuard(Data4& data) : m_data(data)
     Impl& im = *data.m_impl;
     if (data.Owned() || !im.cdx || data.m_readHolds > 0)
         return;
+    if (ReadHold* hold = std::exchange(data.m_pendingHold, nullptr)) {
+        // The hold waiting for its first read takes the lock and look now, for this read too.
+        hold->Begin();
+        if (hold->m_held || hold->rc() < 0) {
+            m_rc = hold->rc();
+            return;
+        }
+    }
     if (FcntlLock(im.fd, F_RDLCK, kLockUpdate, 1, true) != 0) {
         m_rc = data.m_code.Error(e4lock, errno, im.path.string(), "read lock");
         return;
@@ -2066,10 +2074,19 @@ Data4::ReadGuard::~ReadGuard()
         FcntlLock(m_data.m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
 }
 
-Data4::ReadHold::ReadHold(Data4& data) : m_data(data)
+Data4::ReadHold::ReadHold(Data4& data, bool atFirstSeek) : m_data(data)
 {
-    if (!data.IsOpen() || data.Owned() || !data.m_impl->cdx || data.m_readHolds > 0)
+    if (!data.IsOpen() || data.Owned() || !data.m_impl->cdx || data.m_readHolds > 0 || data.m_pendingHold)
         return;
+    if (atFirstSeek)
+        data.m_pendingHold = this;
+    else
+        Begin();
+}
+
+void Data4::ReadHold::Begin()
+{
+    Data4& data = m_data;
     // The guard's lock and look stay with the hold; the guards inside find it and stand aside.
     ReadGuard guard(data);
     m_rc = guard.rc();
@@ -2091,6 +2108,8 @@ Data4::ReadHold::ReadHold(Data4& data) : m_data(data)
 
 Data4::ReadHold::~ReadHold()
 {
+    if (m_data.m_pendingHold == this)
+        m_data.m_pendingHold = nullptr;
     if (!m_held)
         return;
     --m_data.m_readHolds;

@@ -2,6 +2,7 @@
 // files, buffered changes must reach the files, and another process's changes must never be hidden.
 
 #include "platform/xbase/Data4.h"
+#include "platform/xbase/FileIo.h"
 #include "platform/xbase/RecordCache.h"
 #include "tests/support/TestSupport.h"
 
@@ -408,6 +409,39 @@ TEST(KeptRowsTest, RowsKeptBetweenHoldsGiveWayToAChangeMadeElsewhere)
         }
         readRows("second");
     }
+}
+
+TEST_F(CacheTableTest, AHoldTakenAtTheFirstSeekLocksNothingUntilThenAndHoldsUntilItEnds)
+{
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path()));
+    const int probe = ::open((Path().string() + ".dbf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    auto readLocked = [&] {
+        return orquil::xbase::detail::LockHeldElsewhere(probe, F_WRLCK, orquil::xbase::detail::kLockUpdate, 1);
+    };
+    {
+        Data4::ReadHold hold(data, true);
+        ASSERT_FALSE(readLocked()); // a writer elsewhere goes on meanwhile
+        ChangeElsewhere(40, 4000000);
+        ASSERT_EQ(0, data.Go(40)); // a Go takes no lock, nor does it start the hold
+        EXPECT_FALSE(readLocked());
+        data.TagSelect(data.Tag("LIVE_TAG"));
+        ASSERT_EQ(0, data.Seek("0004000000"));
+        EXPECT_TRUE(readLocked());
+        EXPECT_EQ(0, hold.rc());
+        ASSERT_EQ(0, data.SeekNext("0004000000")); // the appended row, under the same lock
+        EXPECT_EQ(kRows + 1, data.RecNo());
+        EXPECT_TRUE(readLocked());
+    }
+    EXPECT_FALSE(readLocked());
+    {
+        Data4::ReadHold unused(data, true); // never read: never locked, nothing left behind
+    }
+    ASSERT_EQ(0, data.Seek("0004000000"));
+    EXPECT_FALSE(readLocked());
+    ::close(probe);
 }
 
 TEST_F(CacheTableTest, BufferedChangesStayPrivateUntilUnlockAndThenReachTheFiles)
