@@ -172,5 +172,7 @@ bool CFamilyShellFrames::PostDeviceRequest(HWND browser, std::unique_ptr<DeviceR
 
 void CFamilyShellFrames::PrintFiles(const std::vector<std::u16string>& files, bool alternate)
 {
-    orquil::print::PrintCommandLineFiles(files, alternate);
+    // The files print as the data manager's entries: their captions show every field.
+    IShellDataManager* data = m_frames.GetCurrentDataManager();
+    orquil::print::PrintCommandLineFiles(files, alternate, data ? data->GetDataManager() : nullptr);
 }

@@ -367,6 +367,8 @@ BOOL COrquilApp::PrintFromCommandLine(const std::vector<std::u16string>& files, 
         std::sort(listed.begin(), listed.end());
         expanded.insert(expanded.end(), listed.begin(), listed.end());
     }
+    // The data manager the start makes next anyway, made first: the printed files are its entries.
+    GetDataManager(GetCatalogBasePath(), 0);
     m_frames->PrintFiles(expanded, alternate);
     return FALSE;
 }

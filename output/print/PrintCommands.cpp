@@ -123,7 +123,7 @@ void InstallPrintCommands()
     };
 }
 
-void PrintCommandLineFiles(const std::vector<std::u16string>& files, bool fullPage)
+void PrintCommandLineFiles(const std::vector<std::u16string>& files, bool fullPage, CDataManager* data)
 {
     if (files.empty())
         return;
@@ -135,7 +135,7 @@ void PrintCommandLineFiles(const std::vector<std::u16string>& files, bool fullPa
         ownColours = std::make_unique<CColorMgtOptions>(std::u16string(kProgramRegistryKey));
         request.colorOptions = ownColours->GetSharedHolder();
     }
-    request.PrintPaths(files, fullPage ? 1 : 0);
+    request.PrintPaths(files, fullPage ? 1 : 0, data);
 }
 
 } // namespace orquil::print

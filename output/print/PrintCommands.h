@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+class CDataManager;
+
 namespace orquil::print {
 
 /// Installs the print dialog behind the Manage frame's and the viewer's print commands.
 void InstallPrintCommands();
-/// "/p" (the print dialog) and "/p!" (full page) over files named on the command line.
-void PrintCommandLineFiles(const std::vector<std::u16string>& files, bool fullPage);
+/// "/p" (the print dialog) and "/p!" (full page) over files named on the command line, as entries
+/// of the data manager when there is one.
+void PrintCommandLineFiles(const std::vector<std::u16string>& files, bool fullPage, CDataManager* data = nullptr);
 
 } // namespace orquil::print

@@ -198,8 +198,15 @@ bool PrintRequest::PrintMemoryImagesAndEntries(CDataManager* data, const CDirRef
     return Run(dialog);
 }
 
-bool PrintRequest::PrintPaths(const std::vector<std::u16string>& paths, int mode)
+bool PrintRequest::PrintPaths(const std::vector<std::u16string>& paths, int mode, CDataManager* data)
 {
+    if (data != nullptr) {
+        CDirRefTable entries;
+        for (const std::u16string& path : paths)
+            if (const DirEntryRefCountPtr entry = data->GetDirEntryFromPathString(path, {}); !entry.IsNull())
+                entries.Add(entry);
+        return RunEntries(mode, mode == 1 || mode == 2 || mode == 4, data, &entries);
+    }
     CPrintDlg dialog(parentFrame);
     dialog.SetMode(mode);
     if (mode == 1 || mode == 2 || mode == 4)

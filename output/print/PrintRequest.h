@@ -49,8 +49,10 @@ struct PrintRequest {
     bool PrintMemoryImages(const std::vector<Image*>& images);
     /// Pictures in memory, each paired by index with the entry it came from.
     bool PrintMemoryImagesAndEntries(CDataManager* data, const CDirRefTable* entries, const std::vector<Image*>& images);
-    /// Files named by path (the command line); files that open as no picture are left out.
-    bool PrintPaths(const std::vector<std::u16string>& paths, int mode);
+    /// Files named by path (the command line); files that open as no picture are left out. With a
+    /// data manager the files print as its entries, so captions show every field of theirs as the
+    /// file-entry operations do; without one only the fields of the file itself.
+    bool PrintPaths(const std::vector<std::u16string>& paths, int mode, CDataManager* data = nullptr);
 
     /// Runs instead of the modal loop (tests drive the dialog through it); its answer is the result.
     static void SetDialogRunner(std::function<int(CPrintDlg& dialog)> runner);

@@ -6,6 +6,7 @@
 #include "output/print/PrintSettings.h"
 
 #include "core/RegistrySettings.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -318,25 +319,32 @@ static std::optional<std::string> PdfText(const std::filesystem::path& file)
     return orquil::test::RunProgram({"/usr/bin/pdftotext", "-layout", file.string(), "-"});
 }
 
-// Files named on the command line (the /p road) print a contact sheet whose captions are each
-// file's own, as text in the PDF, never the template itself.
-TEST_F(PrintDialogRun, ContactSheetCaptionsOfNamedFilesAreTheirFieldsAsTextInThePdf)
+/// The next dialog prints 2 x 2 contact sheets with the caption into the PDF file; printed says
+/// whether it printed (it must outlive the run).
+static void PrintContactSheetsInto(const std::filesystem::path& pdf, const std::u16string& caption, bool& printed)
 {
-    const std::filesystem::path pdf = m_folder.path() / "sheet.pdf";
-    bool printed = false;
-    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+    PrintRequest::SetDialogRunner([pdf, caption, &printed](CPrintDlg& dialog) {
         dialog.SetPrinter(PdfPrinterName());
         dialog.SetPdfOutputPath(U16(pdf));
         dialog.ContactSheet().thumbColumns = 2;
         dialog.ContactSheet().thumbRows = 2;
         dialog.ContactSheet().fUseCaption = 1;
-        dialog.ContactSheet().strCaptionText = u"<File:Name>";
+        dialog.ContactSheet().strCaptionText = caption;
         dialog.FireStartTimer();
         EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
         printed = dialog.Print();
         EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting(); }));
         return dialog.result();
     });
+}
+
+// Files named on the command line (the /p road) print a contact sheet whose captions are each
+// file's own, as text in the PDF, never the template itself.
+TEST_F(PrintDialogRun, ContactSheetCaptionsOfNamedFilesAreTheirFieldsAsTextInThePdf)
+{
+    const std::filesystem::path pdf = m_folder.path() / "sheet.pdf";
+    bool printed = false;
+    PrintContactSheetsInto(pdf, u"<File:Name>", printed);
     PrintRequest request = Request();
     ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 2));
     ASSERT_TRUE(printed);
@@ -346,6 +354,33 @@ TEST_F(PrintDialogRun, ContactSheetCaptionsOfNamedFilesAreTheirFieldsAsTextInThe
     EXPECT_NE(text->find("a.jpg"), std::string::npos) << *text;
     EXPECT_NE(text->find("b.jpg"), std::string::npos) << *text;
     EXPECT_EQ(text->find("<File:Name>"), std::string::npos) << *text;
+}
+
+// With the program's data manager the /p road's files are its entries: a caption shows every field
+// of theirs (here an IPTC one) as the file-entry operations' road shows it, not the file name alone.
+TEST_F(PrintDialogRun, ContactSheetCaptionsOfNamedFilesShowEveryFieldThroughTheDataManager)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    for (const auto& [file, city] : {std::pair{m_jpegA, "Bergen"}, std::pair{m_jpegB, "Tromso"}})
+        orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", std::string("-IPTC:City=") + city,
+                                  file.string()});
+    CDataManager data(U16(m_folder.path() / "Catalog"), u"ORQVTAG", 0);
+    data.SetCatalogCreator([](const std::u16string&) { return 513; });
+    data.InitRootsAndOnline();
+    const std::filesystem::path pdf = m_folder.path() / "fields.pdf";
+    bool printed = false;
+    PrintContactSheetsInto(pdf, u"<File:Name> in <IPTC:City>", printed);
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_text), U16(m_jpegB)}, 2, &data));
+    ASSERT_TRUE(printed);
+    const std::optional<std::string> text = PdfText(pdf);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_NE(text->find("a.jpg in Bergen"), std::string::npos) << *text;
+    EXPECT_NE(text->find("b.jpg in Tromso"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("notes.txt"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("<IPTC:City>"), std::string::npos) << *text;
 }
 
 TEST_F(PrintDialogRun, SilentRunsPrintAsSoonAsThePagesAreReady)
