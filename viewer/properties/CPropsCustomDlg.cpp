@@ -32,8 +32,7 @@ SYSTEMTIME DateOf(std::int64_t time)
 {
     SYSTEMTIME date{};
     if (time != 0)
-        FileTimeToSystemTimeOrZero(FILETIME{static_cast<DWORD>(time & 0xFFFFFFFF), static_cast<DWORD>(time >> 32)},
-                                   &date);
+        FileTimeToSystemTimeOrZero(orquil::time::FromTicks(static_cast<std::uint64_t>(time)), &date);
     return date;
 }
 

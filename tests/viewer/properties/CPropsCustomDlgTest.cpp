@@ -7,6 +7,7 @@
 #include "core/ThreadLib.h"
 #include "options/GeneralOptions.h"
 #include "platform/widgets/CWnd.h"
+#include "viewer/editors/CDBDateTimeCtrl.h"
 #include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/editors/CPropertyList.h"
 #include "viewer/editors/CPropertyEdit.h"
@@ -281,6 +282,38 @@ TEST_F(CustomPanelTest, KeywordsGetTheMultiValueEditorAndAListButtonAndFoldedTit
     EXPECT_FALSE(definitions[3].IsCollapsed);
     ASSERT_TRUE(list->ToggleHeader(list->GetRow(0)));
     EXPECT_TRUE(Definitions()[0].IsCollapsed);
+}
+TEST_F(CustomPanelTest, ADateFieldOpensTheDateEditorOnTheFilesDate)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    m_plugIns.emplace();
+    {
+        auto group = m_frame.GetOptions()->GetGenericOptions();
+        auto guard = group.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetRows({{false, u"", false, 83, 8}});
+    }
+    Select({Jpeg("dated.jpg", {"-DateTimeOriginal=2024:05:17 10:30:00"})});
+    ScriptedCustomPanel panel(m_bar, &m_frame, &m_window);
+    panel.resize(300, 200);
+    panel.show();
+    panel.RefreshContent();
+    orquil::CPropertyList* list = panel.GetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetRowCount(), 1);
+    const CPropertyListItem* row = list->GetRow(0);
+    EXPECT_EQ(row->GetEditorKind(), kEditDate);
+    SYSTEMTIME date{};
+    row->GetTime(date);
+    EXPECT_EQ(date.wYear, 2024);
+    EXPECT_EQ(date.wMonth, 5);
+    EXPECT_EQ(date.wDay, 17);
+    EXPECT_EQ(date.wHour, 10);
+    list->SelectRow(0);
+    list->BeginEdit();
+    ASSERT_NE(list->GetDateEditor(), nullptr);
+    EXPECT_TRUE(list->GetDateEditor()->isVisible());
 }
 #endif
 
