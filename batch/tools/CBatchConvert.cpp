@@ -87,6 +87,17 @@ CBatchConvert::CBatchConvert(IBatchToolHost* host, CDirRefTable* changed, CDirRe
 
 CBatchConvert::~CBatchConvert() { CloseEncoder(); }
 
+void CBatchConvert::LoadEncoderParams()
+{
+    if (!m_params.empty())
+        return;
+    std::unique_ptr<std::uint8_t[]> block(
+        m_keyPath.empty() ? LoadDefaultEncodeParams(formatCode)
+                          : LoadEncodeParams(m_keyPath.c_str(), u"BatchConvertEncoderParams", formatCode, HKEY_CURRENT_USER));
+    if (block)
+        m_params.assign(block.get(), block.get() + std::max<std::uint32_t>(EncodeParamsSize(block.get()), 4));
+}
+
 void CBatchConvert::SetFormatCode(std::uint32_t code)
 {
     if (code != formatCode)
@@ -402,14 +413,7 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
                 return false;
             }
             m_encoderPage = 0;
-            if (m_params.empty()) {
-                std::unique_ptr<std::uint8_t[]> defaults(LoadDefaultEncodeParams(formatCode));
-                if (defaults) {
-                    std::uint32_t size = 0;
-                    std::memcpy(&size, defaults.get(), 4);
-                    m_params.assign(defaults.get(), defaults.get() + std::max<std::uint32_t>(size, 4));
-                }
-            }
+            LoadEncoderParams();
         }
         CDIBPtr pixels = image.GetPageAltDIB(page);
         if (!pixels.IsValid())

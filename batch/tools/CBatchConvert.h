@@ -63,6 +63,10 @@ public:
 
     /// The format's encoder settings block: its first 32-bit word is its size.
     void SetEncoderParams(std::vector<std::uint8_t> block) { m_params = std::move(block); }
+    const std::vector<std::uint8_t>& GetEncoderParams() const { return m_params; }
+    /// The block of the format code when none is held: the one saved under the tool's key
+    /// ("BatchConvertEncoderParams"), else the encoder's defaults.
+    void LoadEncoderParams();
     void SetFormatCode(std::uint32_t code);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "batch/tools/BatchHistory.h"
 #include "batch/tools/CImageOperationHelper.h"
+#include "batch/wizard/BatchEncoderControls.h"
 #include "batch/wizards/BatchToolPages.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
@@ -55,6 +56,8 @@ constexpr unsigned IDS_FILE_COUNT = 4098;
 constexpr unsigned IDS_READ_ONLY_QUESTION = 4123;
 constexpr unsigned IDS_READ_ONLY_CAPTION = 4136;
 constexpr unsigned IDS_SKIP_OPTIONS = 46701;
+constexpr unsigned IDS_FORMAT_OPTIONS = 46853;
+constexpr char16_t kEncoderParamsValue[] = u"BatchConvertEncoderParams";
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
 constexpr unsigned IDS_REMEMBER = 46703;
 constexpr unsigned IDS_KEEP_TIME = 46704;
@@ -112,17 +115,24 @@ CConvertWizardSheet* SheetOf(CPropertyPage* page) { return static_cast<CConvertW
 
 class FormatPage : public CBatchToolPage {
 public:
-    explicit FormatPage(CBatchConvert& tool) : m_tool(tool)
+    FormatPage(CBatchConvert& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
     {
         auto* layout = PageLayout(this, 4010, 4011);
         auto* tabs = new QTabWidget(this);
         layout->addWidget(tabs);
+        auto* formats = new QWidget;
+        auto* formatsLayout = new QVBoxLayout(formats);
         m_list = new QTreeWidget;
         m_list->setObjectName(QStringLiteral("formatList"));
         m_list->setRootIsDecorated(false);
         m_list->setHeaderLabels({Text(IDS_FORMAT_COLUMN), Text(IDS_DESCRIPTION_COLUMN)});
         m_list->header()->resizeSection(0, 70);
-        tabs->addTab(m_list, Text(IDS_FORMAT_TAB));
+        formatsLayout->addWidget(m_list);
+        // The encoder's own settings of the format chosen, kept per format under the tool's key.
+        m_formatOptions = new QPushButton(Text(IDS_FORMAT_OPTIONS));
+        m_formatOptions->setObjectName(QStringLiteral("formatOptions"));
+        formatsLayout->addWidget(m_formatOptions, 0, Qt::AlignLeft);
+        tabs->addTab(formats, Text(IDS_FORMAT_TAB));
         auto* options = new QWidget;
         auto* optionsLayout = new QVBoxLayout(options);
         m_skip = new QCheckBox(Text(IDS_SKIP_OPTIONS));
@@ -158,6 +168,9 @@ public:
         connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
             QTimer::singleShot(0, this, [this] { Sheet()->PressButton(PSBTN_NEXT); });
         });
+        connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { UpdateFormatOptions(); });
+        connect(m_formatOptions, &QPushButton::clicked, this, [this] { EditFormatOptions(); });
+        UpdateFormatOptions();
     }
 
     bool OnSetActive() override
@@ -188,8 +201,36 @@ public:
     }
 
 private:
+    std::uint32_t FocusedFormat() const
+    {
+        const QTreeWidgetItem* row = m_list->currentItem();
+        return row != nullptr ? static_cast<std::uint32_t>(row->data(0, Qt::UserRole).toULongLong()) : 0;
+    }
+
+    void UpdateFormatOptions()
+    {
+        const std::uint32_t format = FocusedFormat();
+        m_formatOptions->setEnabled(format != 0 && batchwizard::EncoderHasOptionsDialog(format));
+    }
+
+    /// The block belongs to the format: choosing another one drops the block held before.
+    void EditFormatOptions()
+    {
+        const std::uint32_t format = FocusedFormat();
+        if (format == 0 || !batchwizard::EncoderHasOptionsDialog(format))
+            return;
+        m_tool.SetFormatCode(format);
+        m_tool.LoadEncoderParams();
+        std::vector<std::uint8_t> block = m_tool.GetEncoderParams();
+        if (batchwizard::EditEncoderBlock(this, format, block, m_keyPath.empty() ? nullptr : m_keyPath.c_str(),
+                                          kEncoderParamsValue))
+            m_tool.SetEncoderParams(std::move(block));
+    }
+
     CBatchConvert& m_tool;
+    std::u16string m_keyPath;
     QTreeWidget* m_list;
+    QPushButton* m_formatOptions;
     QCheckBox* m_skip;
     QCheckBox* m_autoClose;
     QCheckBox* m_remember;
@@ -492,7 +533,7 @@ std::unique_ptr<CConvertWizardSheet> MakeConvertWizardWithKey(CBatchConvert& too
                                                               const std::u16string& keyPath)
 {
     auto sheet = std::make_unique<CConvertWizardSheet>(tool, owner);
-    sheet->AddPage(new FormatPage(tool), Text(IDS_FORMAT_TAB), kFormatPage);
+    sheet->AddPage(new FormatPage(tool, keyPath), Text(IDS_FORMAT_TAB), kFormatPage);
     sheet->AddPage(new OptionsPage(tool, keyPath), Text(IDS_OPTIONS_TAB), kOptionsPage);
     sheet->AddPage(new PagesPage(tool), Text(IDS_ALL_PAGES), kPagesPage);
     sheet->AddPage(new ProgressPage(tool), Text(IDS_CAPTION), kProgressPage);

@@ -1,6 +1,7 @@
 // The batch format conversion over real files through the standard plug-in.
 
 #include "batch/tools/CBatchConvert.h"
+#include "imageio/EncodeParams.h"
 #include "platform/base/FileAttributes.h"
 #include "tests/batch/BatchFileTestSupport.h"
 
@@ -215,6 +216,33 @@ TEST_F(BatchConvertTest, SettingsRoundTripThroughTheRegistry)
     EXPECT_EQ(read.overwrite, CBatchConvert::RENAME);
     EXPECT_EQ(read.formatCode, kPng);
     EXPECT_EQ(read.outputFolder, u"/elsewhere");
+}
+
+TEST_F(BatchConvertTest, ARunEncodesWithTheFormatsSavedSettings)
+{
+    // A saved PNG block that differs from the encoder's defaults in its last byte.
+    const std::u16string key = u"Software\\ZEL Systems\\Orquil Test\\ConvertParams";
+    std::unique_ptr<std::uint8_t[]> defaults(LoadDefaultEncodeParams(kPng));
+    ASSERT_TRUE(defaults);
+    std::vector<std::uint8_t> saved(defaults.get(), defaults.get() + EncodeParamsSize(defaults.get()));
+    ASSERT_GE(saved.size(), 8u);
+    saved.back() ^= 1;
+    ASSERT_EQ(WriteEncoderParamsValue(key.c_str(), u"BatchConvertEncoderParams", kPng, saved.data(), HKEY_CURRENT_USER),
+              1);
+    Add("saved.jpg", kJpg);
+    tool->LoadSettings(key, Folder().u16string(), &entries);
+    tool->SetFormatCode(kPng);
+    RunAll();
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "saved.png"));
+    EXPECT_EQ(tool->GetEncoderParams(), saved);
+    // Another format drops the block and takes its own.
+    tool->SetFormatCode(kJpg);
+    EXPECT_TRUE(tool->GetEncoderParams().empty());
+    tool->LoadEncoderParams();
+    std::unique_ptr<std::uint8_t[]> jpeg(LoadDefaultEncodeParams(kJpg));
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(tool->GetEncoderParams(),
+              std::vector<std::uint8_t>(jpeg.get(), jpeg.get() + EncodeParamsSize(jpeg.get())));
 }
 
 TEST_F(BatchConvertTest, NoToAllOnLosingExifSkipsEveryFileThatHasIt)

@@ -1,6 +1,7 @@
 // The convert wizard offscreen: a run started from the first page, closing by itself, and a run
 // whose failures end on the finish page.
 
+#include "batch/wizard/BatchEncoderControls.h"
 #include "batch/wizards/CConvertWizard.h"
 #include "tests/batch/BatchFileTestSupport.h"
 #include "tests/support/TestApplication.h"
@@ -8,7 +9,9 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <fstream>
 
@@ -90,6 +93,23 @@ TEST_F(ConvertWizardTest, FailuresEndOnTheFinishPage)
     ASSERT_NE(lines, nullptr);
     finishPageText = lines->toPlainText();
     EXPECT_TRUE(finishPageText.contains(QStringLiteral("broken.png"))) << finishPageText.toStdString() << " errors " << tool->GetErrorList().size() << " page " << lastPage;
+}
+
+TEST_F(ConvertWizardTest, TheFormatOptionsButtonServesFormatsWhoseEncoderHasSettings)
+{
+    auto sheet = MakeConvertWizard(*tool, nullptr);
+    QWidget* page = sheet->GetPage(0);
+    auto* list = page->findChild<QTreeWidget*>(QStringLiteral("formatList"));
+    auto* button = page->findChild<QPushButton*>(QStringLiteral("formatOptions"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    // Enabled exactly for the formats whose encoder offers its settings dialog.
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        list->setCurrentItem(row);
+        const auto format = static_cast<std::uint32_t>(row->data(0, Qt::UserRole).toULongLong());
+        EXPECT_EQ(button->isEnabled(), batchwizard::EncoderHasOptionsDialog(format)) << row->text(0).toStdString();
+    }
 }
 
 } // namespace
