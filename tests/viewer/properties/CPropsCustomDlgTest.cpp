@@ -104,7 +104,7 @@ protected:
 #endif
     }
 
-    /// The custom-field definitions: two titles, the second folded.
+    /// The custom-field definitions: two titles, the second folded, and two tags that name no field.
     void Define()
     {
         auto group = m_frame.GetOptions()->GetGenericOptions();
@@ -116,7 +116,9 @@ protected:
                           {false, u"", false, 56, 7},
                           {false, u"", false, 488, 24},
                           {true, u"Rights", true, -1, -1},
-                          {false, u"", false, 502, 24}});
+                          {false, u"", false, 502, 24},
+                          {false, u"", false, 9999, 0}, // a hand-edited tag no field has
+                          {false, u"", false, -5, 0}});
     }
 
     std::vector<CCustomPropertyData> Definitions()
@@ -278,7 +280,7 @@ TEST_F(CustomPanelTest, KeywordsGetTheMultiValueEditorAndAListButtonAndFoldedTit
     // Unfolding a title in the list reaches the definitions.
     ASSERT_TRUE(list->ToggleHeader(list->GetRow(3)));
     const std::vector<CCustomPropertyData> definitions = Definitions();
-    ASSERT_EQ(definitions.size(), 5u);
+    ASSERT_EQ(definitions.size(), 7u);
     EXPECT_FALSE(definitions[3].IsCollapsed);
     ASSERT_TRUE(list->ToggleHeader(list->GetRow(0)));
     EXPECT_TRUE(Definitions()[0].IsCollapsed);
