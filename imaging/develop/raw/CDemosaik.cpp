@@ -82,7 +82,7 @@ CDIBPtr CDemosaik::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& par
     try {
         if (m_params.Balance)
             m_balance = demosaic::ComputeBalanceFactors(m_params.Multipliers.data());
-        done = demosaic::RunPassSequenceInStripes(context, m_params.Quality, m_params.Balance != 0, m_balance);
+        done = demosaic::RunPassSequenceInTiles(context, m_params.Quality, m_params.Balance != 0, m_balance);
     } catch (const std::bad_alloc&) {
         done = false;
     }

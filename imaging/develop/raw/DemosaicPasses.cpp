@@ -30,13 +30,18 @@ template <class Rule>
 bool RunRows(const PassContext& context, int begin, int end, PassProgress position, RowRunner runner, Rule&& rule,
              int reach = kNeighbours)
 {
-    // Beyond a stripe's edge the rows exist in the image, not in the buffer; the image's own edges
+    // Beyond a tile's edge the rows exist in the image, not in the buffer; the image's own edges
     // are the passes' to handle.
     if (context.top > 0)
         begin = std::max(begin, context.top + reach);
     if (context.Bottom() < context.height)
         end = std::min(end, context.Bottom() - reach);
     const double span = context.progressEnd - context.progressStart;
+    if (context.oneThread) {
+        for (int y = begin; y < end; ++y)
+            rule(y);
+        return true;
+    }
     if (runner == RowRunner::CallingThread) {
         for (int y = begin; y < end; ++y) {
             rule(y);
@@ -70,15 +75,29 @@ RowRunner InterpolationRunner(const PassContext& context)
     return context.variant == PassVariant::Filter ? RowRunner::Team : RowRunner::CallingThread;
 }
 
+/// Columns [begin, end) of a rule's own that the buffer holds with the columns it reaches (two).
+struct Columns {
+    int begin;
+    int end;
+};
+Columns HeldColumns(const PassContext& context, int begin, int end)
+{
+    if (context.left > 0)
+        begin = std::max(begin, context.left + kNeighbours);
+    if (context.Right() < context.width)
+        end = std::min(end, context.Right() - kNeighbours);
+    return {begin, end};
+}
+
 /// The sum of the middle two of four values.
-int MiddlePair(int a, int b, int c, int d)
+[[gnu::always_inline]] inline int MiddlePair(int a, int b, int c, int d)
 {
     return a + b + c + d - std::max(std::max(a, b), std::max(c, d)) - std::min(std::min(a, b), std::min(c, d));
 }
 
 /// The pair sum the interpolation takes from two opposite pairs around a site: the pair with the
 /// smaller spread when the pairs straddle their mean, else the middle pair.
-int PairSum(int a1, int a2, int b1, int b2)
+[[gnu::always_inline]] inline int PairSum(int a1, int a2, int b1, int b2)
 {
     const int mean = (a1 + a2 + b1 + b2) >> 2;
     const bool aAbove = a1 > mean && a2 > mean && b1 < mean && b2 < mean;
@@ -95,7 +114,7 @@ int TruncateWeightedMean(double mean)
     return static_cast<int>(mean + (mean < 0.0 ? -kMeanTolerance : kMeanTolerance));
 }
 
-int Median3(int a, int b, int c)
+[[gnu::always_inline]] inline int Median3(int a, int b, int c)
 {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
@@ -109,7 +128,7 @@ std::int32_t& OwnPlane(const PassContext& context, int index, int y, int x)
 /// The colours a site did not measure rebuilt from the two differences; its measured colour stays.
 /// At a red or blue site green takes half of what its own colour and difference give: the green
 /// interpolated across a thin line misses the line.
-void Rebuild(std::uint16_t* pixel, int index, int d0, int d2)
+[[gnu::always_inline]] inline void Rebuild(std::uint16_t* pixel, int index, int d0, int d2)
 {
     if (index == 0 || index == 2) {
         const int green = Clamp16((pixel[1] + pixel[index] + (index == 0 ? d0 : d2) + 1) >> 1);
@@ -125,16 +144,17 @@ void Rebuild(std::uint16_t* pixel, int index, int d0, int d2)
     pixel[1] = static_cast<std::uint16_t>(Clamp16((c0 + c2 + d0 + d2) >> 1));
 }
 
-/// The multistage median of a plane at (y, x): the value clamped to the range of the vertical,
+/// The multistage median of a plane at a site, given its value's place in the row and the places
+/// above and below it, step apart along the row: the value clamped to the range of the vertical,
 /// horizontal and two diagonal 3-point medians through it.
-int MultistageMedian(const PlaneView& plane, int y, int x)
+[[gnu::always_inline]] inline int MultistageMedian(const std::int32_t* up, const std::int32_t* at,
+                                                   const std::int32_t* down, int step)
 {
-    auto d = [&](int dy, int dx) { return plane(y + dy, x + dx); };
-    const int centre = d(0, 0);
-    const int vertical = Median3(d(-1, 0), centre, d(1, 0));
-    const int horizontal = Median3(d(0, -1), centre, d(0, 1));
-    const int diagonal = Median3(d(-1, -1), centre, d(1, 1));
-    const int antidiagonal = Median3(d(-1, 1), centre, d(1, -1));
+    const int centre = at[0];
+    const int vertical = Median3(up[0], centre, down[0]);
+    const int horizontal = Median3(at[-step], centre, at[step]);
+    const int diagonal = Median3(up[-step], centre, down[step]);
+    const int antidiagonal = Median3(up[step], centre, down[-step]);
     const int low = std::min(std::min(vertical, horizontal), std::min(diagonal, antidiagonal));
     const int high = std::max(std::max(vertical, horizontal), std::max(diagonal, antidiagonal));
     return std::clamp(centre, low, high);
@@ -182,16 +202,17 @@ struct SlidingMedian {
 bool FilterMedian5(const PassContext& context, PassProgress progress)
 {
     constexpr int kSlots = 131072;
-    const int firstColumn = 3;
-    const int lastColumn = context.width - 8;
+    const Columns held = HeldColumns(context, 3, context.width - 7);
+    const int firstColumn = held.begin;
+    const int lastColumn = held.end - 1;
     if (lastColumn < firstColumn || context.end - 7 <= context.first + 7)
         return RunRows(context, context.first + 7, context.end - 7, progress, RowRunner::Team, [](int) {});
-    const int threads = std::max(1, omp_get_max_threads());
+    const int threads = context.oneThread ? 1 : std::max(1, omp_get_max_threads());
     // Zeroed once: each row takes its last window out again, which leaves its pair clear.
     std::vector<std::int32_t> own(context.medianCounts ? 0 : static_cast<std::size_t>(threads) * 2 * kSlots);
     std::int32_t* histograms = context.medianCounts ? context.medianCounts : own.data();
     return RunRows(context, context.first + 7, context.end - 7, progress, RowRunner::Team, [&](int y) {
-        const int thread = std::min(omp_get_thread_num(), threads - 1);
+        const int thread = context.oneThread ? 0 : std::min(omp_get_thread_num(), threads - 1);
         std::int32_t* base = histograms + static_cast<std::size_t>(thread) * 2 * kSlots;
         SlidingMedian m0{base, 0, 0};
         SlidingMedian m2{base + kSlots, 0, 0};
@@ -241,8 +262,11 @@ template <class Test, class Body> void ForInteriorSites(const PassContext& conte
     if (!taken[0] && !taken[1])
         return;
     const int step = taken[0] && taken[1] ? 1 : 2;
-    const int start = taken[0] ? 2 : 3;
-    for (int x = start; x <= context.width - 3; x += step)
+    const Columns held = HeldColumns(context, 2, context.width - 2);
+    int start = taken[0] ? 2 : 3;
+    if (held.begin > start)
+        start += (held.begin - start + step - 1) / step * step;
+    for (int x = start; x < held.end; x += step)
         body(x, indexes[x & 1]);
 }
 
@@ -260,22 +284,13 @@ BalanceFactors ComputeBalanceFactors(const double multipliers[4])
     return factors;
 }
 
-int ScaleSample(int value, float factor)
-{
-    const float scaled = static_cast<float>(value) * factor;
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled >= 65535.0f)
-        return 65535;
-    return static_cast<int>(std::nearbyint(scaled));
-}
-
 bool BindImage(PassContext& context, const CDIB& image, std::uint32_t pattern)
 {
     if (image.GetBitCount() != 64 || image.GetWidth() <= 0 || image.GetHeight() <= 0)
         return false;
     context.width = image.GetWidth();
     context.height = image.GetHeight();
+    context.columns = context.width;
     context.pattern = pattern;
     context.rows.resize(static_cast<std::size_t>(context.height));
     for (int y = 0; y < context.height; ++y) {
@@ -303,7 +318,7 @@ bool ColorBalance(const PassContext& context, const float factors[4], PassProgre
         context, context.first, context.end, progress, RowRunner::Team,
         [&](int y) {
             std::uint16_t* pixel = context.Row(y);
-            for (int x = 0; x < context.width; ++x, pixel += 4) {
+            for (int x = 0; x < context.columns; ++x, pixel += 4) {
                 for (int k = 0; k < 3; ++k)
                     pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], factors[k]));
                 pixel[3] = allFour ? static_cast<std::uint16_t>(ScaleSample(pixel[3], factors[3])) : 0;
@@ -317,7 +332,7 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
     const bool copyThird = context.variant == PassVariant::TwoStrip;
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
         if (copyThird)
-            for (int x = 0; x < context.width; ++x)
+            for (int x = context.left; x < context.Right(); ++x)
                 if (context.Index(y, x) == 3)
                     context.Pixel(y, x)[1] = context.Pixel(y, x)[3];
         ForInteriorSites(
@@ -431,10 +446,21 @@ bool Median(const PassContext& context, int size, PassProgress progress)
     }
     if (size == 5)
         return FilterMedian5(context, progress);
+    const Columns held = HeldColumns(context, 5, context.width - 5);
+    if (held.begin >= held.end)
+        return RunRows(context, context.first + 5, context.end - 5, progress, RowRunner::Team, [](int) {});
+    const int step = context.planes.step;
     return RunRows(context, context.first + 5, context.end - 5, progress, RowRunner::Team, [&](int y) {
-        for (int x = 5; x <= context.width - 6; ++x)
-            Rebuild(context.Pixel(y, x), context.Index(y, x), MultistageMedian(context.Plane0(), y, x),
-                    MultistageMedian(context.Plane2(), y, x));
+        const int indexes[2] = {context.Index(y, 0), context.Index(y, 1)};
+        const PlaneView p0 = context.Plane0(), p2 = context.Plane2();
+        const std::int32_t *up0 = &p0(y - 1, held.begin), *at0 = &p0(y, held.begin), *down0 = &p0(y + 1, held.begin);
+        const std::int32_t *up2 = &p2(y - 1, held.begin), *at2 = &p2(y, held.begin), *down2 = &p2(y + 1, held.begin);
+        std::uint16_t* pixel = context.Pixel(y, held.begin);
+        for (int x = held.begin; x < held.end; ++x, pixel += 4) {
+            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(x - held.begin) * step;
+            Rebuild(pixel, indexes[x & 1], MultistageMedian(up0 + i, at0 + i, down0 + i, step),
+                    MultistageMedian(up2 + i, at2 + i, down2 + i, step));
+        }
     });
 }
 
@@ -450,11 +476,14 @@ bool InterpolateBorder(const PassContext& context, int border, PassProgress prog
 {
     const bool thirdIsGreen = context.variant == PassVariant::TwoStrip;
     const RowRunner runner = InterpolationRunner(context);
+    const Columns held = HeldColumns(context, 0, context.width);
     return RunRows(context, context.first, context.end, progress, runner, [&](int y) {
         const bool frameRow = y < border || y >= context.end - border;
-        for (int x = 0; x < context.width; ++x) {
-            if (!frameRow && x == border && context.width - border > border)
+        for (int x = held.begin; x < held.end; ++x) {
+            if (!frameRow && x >= border && x < context.width - border)
                 x = context.width - border;
+            if (x >= held.end)
+                break;
             int sum[4]{};
             int count[4]{};
             for (int yy = std::max(0, y - 1); yy <= std::min(context.height - 1, y + 1); ++yy)
@@ -483,7 +512,7 @@ bool UndoColorBalance(const PassContext& context, const float inverse[4], PassPr
         context, context.first, context.end, progress, RowRunner::Team,
         [&](int y) {
             std::uint16_t* pixel = context.Row(y);
-            for (int x = 0; x < context.width; ++x, pixel += 4) {
+            for (int x = 0; x < context.columns; ++x, pixel += 4) {
                 const std::uint16_t green = pixel[1];
                 for (int k = 0; k < 3; ++k)
                     pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], inverse[k]));
@@ -526,14 +555,6 @@ namespace {
 
 constexpr std::size_t kMedianSlots = 131072;
 
-/// Copies rows [begin, end) of 4 * width words each, from(y) to to(y), on the team.
-template <class From, class To> void CopyRows(int begin, int end, std::size_t words, From&& from, To&& to)
-{
-#pragma omp parallel for schedule(static)
-    for (int y = begin; y < end; ++y)
-        std::memcpy(to(y), from(y), words * sizeof(std::uint16_t));
-}
-
 /// Progress after the rows above end are done; false once the call-back asked to stop.
 bool ReportRows(const PassContext& image, int end)
 {
@@ -545,68 +566,113 @@ bool ReportRows(const PassContext& image, int end)
     return image.progress(image.progressUser, static_cast<int>(std::round(x)), 100) != 0;
 }
 
+/// One thread's tile: its pixels and planes, reused from tile to tile.
+struct TileBuffers {
+    std::vector<std::uint16_t> pixels;
+    std::vector<std::int32_t> planes;
+    std::vector<std::int32_t> medianCounts;
+    PassContext context;
+};
+
 } // namespace
 
-bool RunPassSequenceInStripes(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
-                              int stripeRows)
+bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
+                            int stripeRows, int tileColumns)
 {
     if (quality < 0 || quality > 2)
         return false;
     const int width = image.width;
     const int height = image.height;
-    const std::size_t words = 4 * static_cast<std::size_t>(width);
-    const bool whole = image.top != 0 || image.first != 0 || image.end != height || stripeRows < 2 * kStripeHalo ||
-                       height <= stripeRows + kStripeHalo;
-    const int bufferRows = whole ? height : std::min(height, stripeRows + 2 * kStripeHalo);
-    const std::size_t planeSites = static_cast<std::size_t>(bufferRows) * static_cast<std::size_t>(width);
-    std::vector<std::int32_t> planes(2 * planeSites);
-    std::vector<std::int32_t> medianCounts(quality == 2 ? static_cast<std::size_t>(std::max(1, omp_get_max_threads())) *
-                                                              2 * kMedianSlots
-                                                        : 0);
-    if (whole) {
+    const int halo = kTileHalo;
+    stripeRows = std::max(stripeRows, 2 * halo);
+    tileColumns = std::max(tileColumns, 2 * halo);
+    if (image.top != 0 || image.left != 0 || image.first != 0 || image.end != height ||
+        (height < stripeRows + halo && width < tileColumns + halo)) {
+        const std::size_t sites = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        std::vector<std::int32_t> planes(2 * sites);
+        std::vector<std::int32_t> counts(
+            quality == 2 ? static_cast<std::size_t>(std::max(1, omp_get_max_threads())) * 2 * kMedianSlots : 0);
         PassContext context = image;
-        context.planes = {planes.data(), planes.data() + planeSites, 1};
-        context.medianCounts = medianCounts.empty() ? nullptr : medianCounts.data();
+        context.planes = {planes.data(), planes.data() + sites, 1};
+        context.medianCounts = counts.empty() ? nullptr : counts.data();
         return RunPassSequence(context, quality, balance, factors);
     }
-    // The stripe's rows with their halo; the raw rows above the stripe, which the stripe before
-    // has written back demosaiced.
-    std::vector<std::uint16_t> buffer(static_cast<std::size_t>(bufferRows) * words);
-    std::vector<std::uint16_t> above(static_cast<std::size_t>(kStripeHalo) * words);
-    PassContext stripe;
-    stripe.width = width;
-    stripe.height = height;
-    stripe.pattern = image.pattern;
-    stripe.variant = image.variant;
-    stripe.first = 0;
-    stripe.end = height;
-    stripe.medianCounts = medianCounts.empty() ? nullptr : medianCounts.data();
+    const int threads = std::max(1, omp_get_max_threads());
+    // As many tiles across as fill the team evenly, each about tileColumns wide.
+    int tilesAcross = (width + tileColumns - 1) / tileColumns;
+    if (threads > 1 && tilesAcross > 1)
+        tilesAcross = (tilesAcross + threads - 1) / threads * threads;
+    tilesAcross = std::min(tilesAcross, std::max(1, width / (2 * halo)));
+    const int tileWidth = (width + tilesAcross - 1) / tilesAcross;
+    const std::size_t words = 4 * static_cast<std::size_t>(width);
+    // The last stripe takes the rows that would make a stripe shorter than the halo.
+    const int longestStripe = stripeRows + halo;
+    // A stripe's results wait here until every tile has read what it needs around them; the raw
+    // rows just above a stripe are kept aside before the stripe above it is written back.
+    std::vector<std::uint16_t> results(static_cast<std::size_t>(longestStripe) * words);
+    std::vector<std::uint16_t> above(static_cast<std::size_t>(halo) * words);
+    std::vector<TileBuffers> tiles(static_cast<std::size_t>(threads));
+    const std::size_t tileSites = static_cast<std::size_t>(longestStripe + 2 * halo) * (tileWidth + 2 * halo);
+    for (TileBuffers& tile : tiles) {
+        tile.pixels.resize(4 * tileSites);
+        tile.planes.resize(2 * tileSites);
+        tile.medianCounts.resize(quality == 2 ? 2 * kMedianSlots : 0);
+        PassContext& c = tile.context;
+        c.width = width;
+        c.height = height;
+        c.pattern = image.pattern;
+        c.variant = image.variant;
+        c.first = 0;
+        c.end = height;
+        c.oneThread = true;
+        c.medianCounts = tile.medianCounts.empty() ? nullptr : tile.medianCounts.data();
+    }
     for (int begin = 0; begin < height; begin += stripeRows) {
-        const int end = height - begin < stripeRows + kStripeHalo ? height : begin + stripeRows;
-        stripe.top = std::max(0, begin - kStripeHalo);
-        const int bottom = std::min(height, end + kStripeHalo);
-        stripe.rows.resize(static_cast<std::size_t>(bottom - stripe.top));
-        for (int y = stripe.top; y < bottom; ++y)
-            stripe.rows[static_cast<std::size_t>(y - stripe.top)] =
-                buffer.data() + static_cast<std::size_t>(y - stripe.top) * words;
-        CopyRows(
-            stripe.top, bottom, words,
-            [&](int y) {
-                return y < begin ? above.data() + static_cast<std::size_t>(y - (begin - kStripeHalo)) * words
-                                 : image.Row(y);
-            },
-            [&](int y) { return stripe.Row(y); });
-        const std::size_t sites = static_cast<std::size_t>(bottom - stripe.top) * static_cast<std::size_t>(width);
-        std::fill(planes.begin(), planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
-        stripe.planes = {planes.data(), planes.data() + sites, 1};
-        if (!RunPassSequence(stripe, quality, balance, factors))
+        const int end = height - begin < stripeRows + halo ? height : begin + stripeRows;
+        const int top = std::max(0, begin - halo);
+        const int bottom = std::min(height, end + halo);
+        std::atomic<bool> done{true};
+#pragma omp parallel for schedule(dynamic)
+        for (int t = 0; t < tilesAcross; ++t) {
+            const int from = t * tileWidth;
+            const int to = std::min(width, from + tileWidth);
+            if (from >= to)
+                continue;
+            TileBuffers& tile = tiles[static_cast<std::size_t>(std::min(omp_get_thread_num(), threads - 1))];
+            PassContext& c = tile.context;
+            c.top = top;
+            c.left = std::max(0, from - halo);
+            c.columns = std::min(width, to + halo) - c.left;
+            c.rows.resize(static_cast<std::size_t>(bottom - top));
+            const std::size_t rowWords = 4 * static_cast<std::size_t>(c.columns);
+            for (int y = top; y < bottom; ++y) {
+                std::uint16_t* row = tile.pixels.data() + static_cast<std::size_t>(y - top) * rowWords;
+                c.rows[static_cast<std::size_t>(y - top)] = row;
+                const std::uint16_t* source =
+                    y < begin ? above.data() + static_cast<std::size_t>(y - (begin - halo)) * words : image.Row(y);
+                std::memcpy(row, source + 4 * static_cast<std::size_t>(c.left), rowWords * sizeof(std::uint16_t));
+            }
+            const std::size_t sites = static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(c.columns);
+            std::fill(tile.planes.begin(), tile.planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
+            c.planes = {tile.planes.data(), tile.planes.data() + sites, 1};
+            if (!RunPassSequence(c, quality, balance, factors)) {
+                done.store(false);
+                continue;
+            }
+            for (int y = begin; y < end; ++y)
+                std::memcpy(results.data() + static_cast<std::size_t>(y - begin) * words + 4 * static_cast<std::size_t>(from),
+                            c.Pixel(y, from), 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
+        }
+        if (!done.load())
             return false;
         if (end < height)
-            CopyRows(
-                end - kStripeHalo, end, words, [&](int y) { return image.Row(y); },
-                [&](int y) { return above.data() + static_cast<std::size_t>(y - (end - kStripeHalo)) * words; });
-        CopyRows(
-            begin, end, words, [&](int y) { return stripe.Row(y); }, [&](int y) { return image.Row(y); });
+            for (int y = end - halo; y < end; ++y)
+                std::memcpy(above.data() + static_cast<std::size_t>(y - (end - halo)) * words, image.Row(y),
+                            words * sizeof(std::uint16_t));
+#pragma omp parallel for schedule(static)
+        for (int y = begin; y < end; ++y)
+            std::memcpy(image.Row(y), results.data() + static_cast<std::size_t>(y - begin) * words,
+                        words * sizeof(std::uint16_t));
         if (!ReportRows(image, end))
             return false;
         if (end == height)

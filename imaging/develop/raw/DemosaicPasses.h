@@ -2,7 +2,7 @@
 // The passes of the demosaic over one 64-bit mosaic buffer (four 16-bit channels, each site holding
 // its measured value in the channel of its colour index) and two colour-difference planes. Each pass
 // is a plain row rule; the runner around it decides threading and progress. The filter's own path
-// runs every pass as a thread team over stripes of the image (RunPassSequenceInStripes); the
+// runs the passes over tiles of the image, a tile to a thread (RunPassSequenceInTiles); the
 // two-strip path runs balance and undo as a team and the rest on the calling thread, and treats
 // colour index 3 as a second green.
 
@@ -37,7 +37,18 @@ BalanceFactors ComputeBalanceFactors(const double multipliers[4]);
 
 /// value * factor in single precision, rounded to nearest with ties to even, kept in 0..65535
 /// (a factor that is not finite never makes an out-of-range conversion).
-int ScaleSample(int value, float factor);
+inline int ScaleSample(int value, float factor)
+{
+    const float scaled = static_cast<float>(value) * factor;
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 65535.0f)
+        return 65535;
+    // Adding and taking off 2^23 rounds a float below 2^23 to a whole number in the current
+    // rounding mode, as nearbyint does, without a library call in the innermost loop.
+    constexpr float kWhole = 8388608.0f;
+    return static_cast<int>((scaled + kWhole) - kWhole);
+}
 
 /// The difference planes: D0 (green minus colour 0) and D2 (green minus colour 2) at y * W + x,
 /// either two arrays (step 1) or one array of pairs (step 2, D2 right after D0).
@@ -47,26 +58,32 @@ struct DifferencePlanes {
     int step = 1;
 };
 
-/// One plane's values at image row y, column x; the plane's first row is image row top.
+/// One plane's values at image row y, column x; the plane's first site is image row top, column
+/// left, and its rows are columns sites long.
 struct PlaneView {
     std::int32_t* base = nullptr;
-    int width = 0;
+    int columns = 0;
     int step = 1;
     int top = 0;
+    int left = 0;
     std::int32_t& operator()(int y, int x) const
     {
-        return base[(static_cast<std::size_t>(y - top) * width + x) * step];
+        return base[(static_cast<std::size_t>(y - top) * columns + (x - left)) * step];
     }
 };
 
 enum class PassVariant { Filter, TwoStrip };
 
-/// Everything a pass works on. Rows are image rows; the strip [first, end) lies inside [0, height).
-/// The buffer may hold a stripe of the image alone: rows[0] is image row top, and a pass computes
-/// only the rows whose neighbours the stripe holds (all of them at the image's own top and bottom).
+/// Everything a pass works on. Rows and columns are the image's; the strip [first, end) lies inside
+/// [0, height). The buffer may hold a tile of the image alone: rows[0] starts at image row top,
+/// column left, and a pass computes only the sites whose neighbours the tile holds (all of them at
+/// the image's own edges).
 struct PassContext {
     std::vector<std::uint16_t*> rows;
     int top = 0;
+    int left = 0;
+    /// The buffer's width in sites (the image's width for a whole image).
+    int columns = 0;
     int width = 0;
     int height = 0;
     std::uint32_t pattern = 0;
@@ -81,23 +98,22 @@ struct PassContext {
     /// Two zeroed histograms per thread of the team for the 5 x 5 median (null: the pass makes its
     /// own); the pass leaves them zeroed.
     std::int32_t* medianCounts = nullptr;
+    /// The passes run on the calling thread without progress (a tile of a run on the team).
+    bool oneThread = false;
 
     /// One past the last image row the buffer holds.
     int Bottom() const { return top + static_cast<int>(rows.size()); }
-    PlaneView Plane0() const { return {planes.d0, width, planes.step, top}; }
-    PlaneView Plane2() const { return {planes.d2, width, planes.step, top}; }
-    std::int32_t& D0(int y, int x) const
-    {
-        return planes.d0[(static_cast<std::size_t>(y - top) * width + x) * planes.step];
-    }
-    std::int32_t& D2(int y, int x) const
-    {
-        return planes.d2[(static_cast<std::size_t>(y - top) * width + x) * planes.step];
-    }
+    /// One past the last image column the buffer holds.
+    int Right() const { return left + columns; }
+    PlaneView Plane0() const { return {planes.d0, columns, planes.step, top, left}; }
+    PlaneView Plane2() const { return {planes.d2, columns, planes.step, top, left}; }
+    std::int32_t& D0(int y, int x) const { return Plane0()(y, x); }
+    std::int32_t& D2(int y, int x) const { return Plane2()(y, x); }
     std::uint16_t* Pixel(int y, int x) const
     {
-        return rows[static_cast<std::size_t>(y - top)] + 4 * static_cast<std::size_t>(x);
+        return rows[static_cast<std::size_t>(y - top)] + 4 * static_cast<std::size_t>(x - left);
     }
+    /// The buffer's row of image row y, from its first column (left).
     std::uint16_t* Row(int y) const { return rows[static_cast<std::size_t>(y - top)]; }
     int Index(int y, int x) const { return ColorIndex(pattern, y, x); }
     /// The measured value of a site: the channel of its own colour index.
@@ -134,16 +150,18 @@ bool UndoColorBalance(const PassContext& context, const float inverse[4], PassPr
 /// median); false for another quality or a cancel.
 bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors);
 
-/// Rows a stripe holds beyond the rows it gives back, above and below: more than the sequence's
-/// passes reach through one another (9 rows with the 5 median).
-inline constexpr int kStripeHalo = 12;
+/// Sites a tile holds beyond the sites it gives back, on every side: more than the sequence's
+/// passes reach through one another (9 with the 5 median).
+inline constexpr int kTileHalo = 12;
 
 /// The sequence over a whole image bound by BindImage, in place, with the same pixels as
-/// RunPassSequence over it: stripes of stripeRows rows are copied out with their halo, demosaiced
-/// and written back, so the difference planes and the working rows span one stripe, never the
-/// image. A strip of the image, or an image of no more than one stripe, runs as a whole on planes of
-/// its size. False for another quality, no memory, or a cancel (the image then partly demosaiced).
-bool RunPassSequenceInStripes(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
-                              int stripeRows = 64);
+/// RunPassSequence over it. The image goes in stripes of stripeRows rows, each cut into tiles that
+/// the team shares out; a tile is copied out with its halo, demosaiced on one thread on planes of
+/// its size and given back, and a stripe is written back once all its tiles are done. So the run
+/// holds a stripe and a tile per thread, never a copy or planes of the whole picture. A strip of the
+/// image, or an image of no more than one tile, runs as a whole on planes of its size. False for
+/// another quality, no memory, or a cancel (the image then partly demosaiced).
+bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
+                            int stripeRows = 128, int tileColumns = 256);
 
 } // namespace demosaic

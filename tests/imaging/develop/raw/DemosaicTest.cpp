@@ -92,9 +92,9 @@ TEST_F(DemosaicTest, RandomMosaicsEqualThePlainPassesAtOneAndEightThreads)
         {kRGGB, 1, true, {2.1, 1.0, 1.6, 1.0}, 41, 37},  {kBGGR, 1, true, {1.0, 1.0, 1.0, 1.0}, 33, 48},
         {kGRBG, 0, true, {1.9, 1.0, 1.3, 1.0}, 26, 31},  {kGBRG, 2, true, {2.5, 1.0, 1.2, 1.0}, 40, 35},
         {kRGGB, 2, false, {1.0, 1.0, 1.0, 1.0}, 19, 22}, {kRGGB, 1, false, {3.0, 1.0, 2.0, 1.0}, 64, 9},
-        // Taller than a stripe: demosaiced stripe by stripe, the last one short or stretched.
-        {kRGGB, 1, true, {2.1, 1.0, 1.6, 1.0}, 45, 211}, {kGBRG, 2, true, {2.5, 1.0, 1.2, 1.0}, 38, 160},
-        {kGRBG, 0, true, {1.9, 1.0, 1.3, 1.0}, 30, 150}, {kBGGR, 1, false, {1.0, 1.0, 1.0, 1.0}, 27, 141},
+        // Larger than a tile: demosaiced tile by tile, stripe by stripe, the last stripe stretched.
+        {kRGGB, 1, true, {2.1, 1.0, 1.6, 1.0}, 45, 411}, {kGBRG, 2, true, {2.5, 1.0, 1.2, 1.0}, 601, 300},
+        {kGRBG, 0, true, {1.9, 1.0, 1.3, 1.0}, 530, 150}, {kBGGR, 1, false, {1.0, 1.0, 1.0, 1.0}, 283, 141},
     };
     for (const ReferenceCase& c : cases)
         for (int threads : {1, 8}) {
