@@ -14,6 +14,7 @@
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -1651,6 +1652,47 @@ TEST_F(ListingTest, SearchesApplyTheBrowseConditionsFieldKeysAndAssetTypes)
     std::vector<std::int64_t> found;
     ASSERT_EQ(kDBSuccess, search.Init(phrase(u"999999", kPhraseEqual, u"1"), kSearchResultIds, nullptr, &found));
     EXPECT_EQ(kDBNotFound, search.DoSearch());
+}
+
+TEST_F(ListingTest, ASearchSeesWhatAnotherConnectionChangedSinceTheLastSearch)
+{
+    // The rows a search reads stay for the next one while the tables show no change. The files
+    // are made to look an hour old before and after the change, as if it fell within the tick of
+    // their last time: only the index's change counter tells of it.
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto age = [&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder()))
+            if (entry.is_regular_file())
+                fs::last_write_time(entry.path(), anHourAgo);
+    };
+    CDBSearchParams untaggedParis;
+    untaggedParis.KeywordIds = {paris};
+    untaggedParis.Flags = kSearchUntagged;
+    auto search = [&] {
+        CDBAssetCollection found;
+        CDBSearch searcher(Assets());
+        EXPECT_EQ(kDBSuccess, searcher.Init(untaggedParis, kSearchResultRecords, &found));
+        EXPECT_EQ(kDBSuccess, searcher.DoSearch());
+        return Names(found);
+    };
+    age();
+    EXPECT_EQ(std::set<std::u16string>{u"x2.jpg"}, search());
+    EXPECT_EQ(std::set<std::u16string>{u"x2.jpg"}, search());
+
+    // Another connection tags x2 (its asset row) and gives x3 the keyword (a join row).
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(folder()), kDBAccessShared));
+    CDBTableManager& theirs = *other.GetCore().GetTableManager();
+    CDBAssetRec tagged;
+    ASSERT_EQ(kDBSuccess, theirs.GetAssetTable().GetRecord(ids[u"x2.jpg"], 0, {}, tagged, true));
+    tagged.TAGGED = 1;
+    tagged.SetBit(bits::TAGGED);
+    ASSERT_EQ(kDBSuccess, theirs.GetAssetTable().UpdateRecord(tagged, false));
+    ASSERT_EQ(kDBSuccess, static_cast<CDBJoinKeywordAssetTable&>(theirs.GetTable(DBTable::JoinKeywordAsset))
+                              .AddJoins(paris, {ids[u"x3.jpg"]}));
+    other.Disconnect();
+    age();
+    EXPECT_EQ(std::set<std::u16string>{u"x3.jpg"}, search());
 }
 
 TEST(NamePatternTest, StarsAndQuestionMarksInAnyCase)
