@@ -109,6 +109,34 @@ TEST(ProfileResolver, RawFileResolvesToTheProfileOfItsDevelopSettings)
     }
 }
 
+// A camera's Adobe RGB mode says so in EXIF: interoperability index "R03" and an uncalibrated
+// colour space. Read from the file itself, the index reaches the resolver.
+TEST(ProfileResolver, CameraFileInAdobeRgbModeResolvesToTheAdobeRgbProfile)
+{
+    if (!StartStandardPlugIns())
+        GTEST_SKIP() << "the standard plug-in (IDE_ZELStd.qxm) is not built";
+    if (!HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    ScopedTempDir dir;
+    ScopedDataHome home(dir.path() / "data");
+    WriteProfile(dir.path() / "data/icc/AdobeRGB1998.icc", true);
+    CImageProfileResolver resolver{ColorOptionsRef()};
+    struct Case {
+        const char* index;
+        bool adobe;
+    };
+    for (const Case& c : {Case{"R03", true}, Case{"R98", false}}) {
+        SCOPED_TRACE(c.index);
+        const fs::path file = dir.path() / (std::string(c.index) + ".jpg");
+        ASSERT_TRUE(WriteJpeg(file, MakePicture(16, 8)));
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", std::string("-InteropIndex=") + c.index,
+                    "-ColorSpace=65535", file.string()});
+        CountingDocument document(U16(file));
+        EXPECT_EQ(resolver.GetProfilePath(&document),
+                  c.adobe ? U16(dir.path() / "data/icc/AdobeRGB1998.icc") : std::u16string());
+    }
+}
+
 TEST(ProfileResolver, DescriptionComesFromTheProfile)
 {
     ScopedTempDir dir;
