@@ -956,10 +956,6 @@ std::vector<std::uint8_t> ExifBlockWithNewJpegThumbnail(std::vector<std::uint8_t
 {
     if (block.size() < 8 || thumbnail.empty() || thumbnail.size() > 0xFFFFFFFFu)
         return block;
-    if (!ExifJpegThumbnail(block).empty()) {
-        std::vector<std::uint8_t> replaced = ExifBlockWithJpegThumbnail(block, thumbnail);
-        return replaced.empty() ? block : replaced;
-    }
     const TiffReader reader{block, block[0] == 'M'};
     const std::uint32_t first = reader.U32(4);
     // Only a block written here gets a directory added: little-endian, nothing after its first

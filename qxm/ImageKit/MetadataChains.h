@@ -59,9 +59,8 @@ std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> bl
 std::vector<std::uint8_t> ExifBlockWithJpegThumbnail(std::span<const std::uint8_t> block,
                                                      std::span<const std::uint8_t> thumbnail);
 
-/// The block with a new JPEG thumbnail: in place of the one it holds, or in a second directory of
-/// its own (JPEG compression, 72 dots per inch) when the block was written from a list's fields.
-/// As it was when neither is possible.
+/// A block written from a list's fields (ExifChainToBlock) with a JPEG thumbnail in a second
+/// directory (JPEG compression, 72 dots per inch); any other block as it is.
 std::vector<std::uint8_t> ExifBlockWithNewJpegThumbnail(std::vector<std::uint8_t> block,
                                                         std::span<const std::uint8_t> thumbnail);
 
