@@ -108,7 +108,7 @@ std::optional<SIZE> CBatchResize::ComputeNewSize(int w, int h, unsigned* message
             return std::nullopt;
         }
     } else {
-        const double factor = unit == CENTIMETRES ? 0.3937008 : unit == MILLIMETRES ? 0.03937008 : 1.0;
+        const double factor = InchesPerUnit(unit);
         const double d = GetResolution();
         size.cx = static_cast<LONG>(w * printWidth * factor * d / w);
         size.cy = static_cast<LONG>(h * printHeight * factor * d / h);
@@ -118,6 +118,11 @@ std::optional<SIZE> CBatchResize::ComputeNewSize(int w, int h, unsigned* message
     size.cx = std::clamp<LONG>(size.cx, 1, 65535);
     size.cy = std::clamp<LONG>(size.cy, 1, 65535);
     return size;
+}
+
+double CBatchResize::InchesPerUnit(int unit)
+{
+    return unit == CENTIMETRES ? 0.3937008 : unit == MILLIMETRES ? 0.03937008 : 1.0;
 }
 
 void CBatchResize::LoadSettings(const std::u16string& keyPath, const std::u16string& defaultFolder,

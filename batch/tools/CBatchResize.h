@@ -19,6 +19,8 @@ public:
     enum Fit : int { FIT_WIDTH = 0, FIT_HEIGHT = 1, FIT_INSIDE = 2, FIT_FILL = 3 };
     enum Rule : int { ONLY_ENLARGE = 0, ONLY_REDUCE = 1, ENLARGE_OR_REDUCE = 2 };
     enum Unit : int { INCHES = 0, CENTIMETRES = 1, MILLIMETRES = 2 };
+    /// The length of one unit of the print size in inches.
+    static double InchesPerUnit(int unit);
     enum Output : int { REPLACE_SOURCE = 0, BESIDE_SOURCE = 1, OUTPUT_FOLDER = 2 };
     enum Overwrite : int { ASK = 0, SKIP = 1, REPLACE = 2, NEW_NAME = 3 };
     static constexpr int kResolutions[5] = {72, 96, 120, 300, 600};

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace orquil::ui;
@@ -100,6 +101,9 @@ public:
             box->setDecimals(2);
         }
         m_unit = Choices(IDS_UNIT_FIRST, 3);
+        m_unit->setObjectName(QStringLiteral("printUnit"));
+        m_printWidth->setObjectName(QStringLiteral("printWidth"));
+        m_printHeight->setObjectName(QStringLiteral("printHeight"));
         m_resolution = new QComboBox;
         for (int dpi : CBatchResize::kResolutions)
             m_resolution->addItem(Text(IDS_DPI).arg(dpi));
@@ -136,6 +140,15 @@ public:
         if (m_folder->count() == 0 && !m_tool.outputFolder.empty())
             m_folder->addItem(QString::fromStdU16String(m_tool.outputFolder));
         connect(m_modes, &QButtonGroup::idToggled, this, [this](int, bool) { UpdateEnabled(); });
+        // A change of unit keeps the print size: the numbers are converted into the new unit.
+        connect(m_unit, &QComboBox::currentIndexChanged, this, [this](int unit) {
+            if (m_shownUnit >= 0 && unit >= 0 && unit != m_shownUnit) {
+                const double factor = CBatchResize::InchesPerUnit(m_shownUnit) / CBatchResize::InchesPerUnit(unit);
+                for (QDoubleSpinBox* box : {m_printWidth, m_printHeight})
+                    box->setValue(box->value() * factor);
+            }
+            m_shownUnit = unit;
+        });
         connect(m_outputs, &QButtonGroup::idToggled, this, [this](int, bool) { UpdateEnabled(); });
     }
 
@@ -150,9 +163,14 @@ public:
         m_keepAspect->setChecked(m_tool.keepAspect != 0);
         m_fit->setCurrentIndex(m_tool.fit);
         m_rule->setCurrentIndex(m_tool.rule);
+        {
+            // The stored sizes are in the stored unit already.
+            const QSignalBlocker quiet(m_unit);
+            m_unit->setCurrentIndex(m_tool.unit);
+            m_shownUnit = m_unit->currentIndex();
+        }
         m_printWidth->setValue(m_tool.printWidth);
         m_printHeight->setValue(m_tool.printHeight);
-        m_unit->setCurrentIndex(m_tool.unit);
         m_resolution->setCurrentIndex(m_tool.resolutionIndex);
         if (QAbstractButton* button = m_outputs->button(m_tool.output))
             button->setChecked(true);
@@ -218,6 +236,7 @@ private:
     QDoubleSpinBox* m_printWidth;
     QDoubleSpinBox* m_printHeight;
     QComboBox* m_unit;
+    int m_shownUnit = -1;
     QComboBox* m_resolution;
     QButtonGroup* m_outputs;
     QComboBox* m_folder;
