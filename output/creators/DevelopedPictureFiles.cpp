@@ -42,7 +42,7 @@ DevelopedPictureFiles::HandOver DevelopedPictureFiles::FileFor(const std::u16str
     file = path;
     std::unique_ptr<Image> image = OpenDevelopedDocument(path);
     const char16_t* settings = image->GetDevelopSettings();
-    if (settings == nullptr || *settings == 0)
+    if ((settings == nullptr || *settings == 0) && !image->IsRawImage())
         return HandOver::Itself;
     if (!image->Decode(WholePageRequest()))
         return HandOver::Failed;

@@ -1,8 +1,9 @@
 #pragma once
-// Pictures handed to another program by their file: one with develop settings kept with it (a
-// camera RAW the program does not rewrite) goes as a developed JPEG copy, made in a private
-// temporary folder that goes with this object, so the other program shows what Develop mode's
-// Done makes of it and never the picture as taken. Any other file goes as itself.
+// Pictures handed to another program by their file: a camera RAW goes as a JPEG copy of the
+// picture as the program shows it (developed by the settings kept with it, as Develop mode's Done
+// makes it), made in a private temporary folder that goes with this object: the other program
+// neither reads camera files nor knows their develop settings. Any other file goes as itself (a
+// file the program rewrites holds its developed pixels already).
 
 #include <string>
 
@@ -17,9 +18,9 @@ public:
     DevelopedPictureFiles& operator=(const DevelopedPictureFiles&) = delete;
 
     enum class HandOver {
-        Itself,    ///< the file has no develop settings that apply: hand it over as it is
-        Developed, ///< file is a developed copy of the picture, width x height its size
-        Failed,    ///< the picture has settings but could not be developed or written
+        Itself,    ///< no camera file: hand it over as it is
+        Developed, ///< file is a copy of the picture as shown, width x height its size
+        Failed,    ///< the camera file could not be decoded, developed or written
     };
     /// What to hand over for the picture at path.
     HandOver FileFor(const std::u16string& path, std::u16string& file, int& width, int& height);

@@ -333,19 +333,23 @@ TEST_F(DevelopedPictureTest, APresentationIsHandedTheDevelopedPictureInAFileOfIt
     orquil::test::WriteFile(damaged, "not a camera file");
     const std::u16string damagedPath = orquil::text::Utf8ToUtf16(damaged.string());
     ASSERT_TRUE(StoreDevelopSettingsInXmp(damagedPath, settings));
+    // A camera file without settings: the presentation program reads no camera files either.
+    const fs::path plain = m_photos.path() / "plain.dng";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(plain, 192, 128, true));
+    const std::u16string plainPath = orquil::text::Utf8ToUtf16(plain.string());
 
     std::vector<HandedPicture> handed;
     orquil::creators::SetAutomationServerFactory(
         [&handed](const std::u16string&, std::int32_t&) { return std::make_shared<PresentationProgram>(handed); });
     {
         orquil::creators::CPowerPoint build;
-        build.images = {dngPath, damagedPath, jpegPath};
+        build.images = {dngPath, damagedPath, jpegPath, plainPath};
         build.linkPictures = true;
         build.title.enabled = build.caption.enabled = build.notes.enabled = false;
         build.BuildPresentation();
     }
     orquil::creators::SetAutomationServerFactory(nullptr);
-    ASSERT_EQ(handed.size(), 2u);
+    ASSERT_EQ(handed.size(), 3u);
 
     // The RAW goes as a developed copy of its own, embedded, since the copy goes with the build.
     const HandedPicture& raw = handed[0];
@@ -363,6 +367,14 @@ TEST_F(DevelopedPictureTest, APresentationIsHandedTheDevelopedPictureInAFileOfIt
     // A file the program rewrites holds its developed pixels: it goes as itself, linked as asked.
     EXPECT_EQ(handed[1].file, jpegPath);
     EXPECT_EQ(handed[1].linked, 1);
+
+    // The camera file without settings goes as the picture its decoder makes, in a copy of its own.
+    const HandedPicture& undeveloped = handed[2];
+    EXPECT_NE(undeveloped.file, plainPath);
+    EXPECT_EQ(undeveloped.linked, 0);
+    ASSERT_TRUE(undeveloped.pixels.IsValid());
+    EXPECT_EQ(undeveloped.pixels->GetWidth(), 192);
+    EXPECT_EQ(undeveloped.pixels->GetHeight(), 128);
 }
 
 } // namespace
