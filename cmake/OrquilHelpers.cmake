@@ -6,6 +6,7 @@
 function(orquil_add_library name)
     cmake_parse_arguments(ARG "KEEP_OPTIMIZATION" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
+    orquil_promote_imported_targets_later()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     if(ARG_KEEP_OPTIMIZATION AND ORQUIL_OPTIMIZATION AND ORQUIL_BUILD_TYPE_OPTIMIZATION)
         target_compile_options(${name} PRIVATE ${ORQUIL_BUILD_TYPE_OPTIMIZATION})

@@ -3,6 +3,8 @@
 
 #include "platform/scan/SaneSourceManager.h"
 
+#include "platform/scan/ReaderCancelType.h"
+
 #include "platform/base/ProgramModule.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -26,7 +28,6 @@ orquil::ProgramModule<ISaneSourceManager>& Module()
 std::mutex g_lock;
 std::u16string g_error;
 std::atomic<ISaneSourceManager*> g_opened{nullptr};
-std::atomic<bool> g_readerCancelDeferred{false};
 
 std::u16string LanguageText(std::uint32_t id)
 {
@@ -66,29 +67,10 @@ void SetSourceManagerModule(std::u16string path)
 
 bool ReaderCancellationDeferred()
 {
-    return g_readerCancelDeferred.load();
+    return ReaderCancelTypeDeferred();
 }
 
 } // namespace orquil::scan
-
-// SANE's backends end their reader thread from sane_read and sane_cancel by cancelling it
-// asynchronously, which may land while the reader is inside the allocator holding an arena lock:
-// the reader's exit then waits on that lock for ever, and so does the join that follows the
-// cancel, on the user-interface thread. The backends' own request for asynchronous cancellation
-// is made deferred: their readers end at their next wait (the write to the pipe, a read from the
-// device). The programs export this definition so that the backends, opened later, find it.
-extern "C" int pthread_setcanceltype(int type, int* old)
-{
-    using Function = int (*)(int, int*);
-    static const auto next = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
-    Dl_info caller{};
-    if (type == PTHREAD_CANCEL_ASYNCHRONOUS && ::dladdr(__builtin_return_address(0), &caller) != 0 &&
-        caller.dli_fname && std::strstr(caller.dli_fname, "/libsane-")) {
-        type = PTHREAD_CANCEL_DEFERRED;
-        orquil::scan::g_readerCancelDeferred = true;
-    }
-    return next ? next(type, old) : ENOSYS;
-}
 
 extern "C" TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                                TW_MEMREF data)
