@@ -214,7 +214,9 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
         const std::int64_t height = image->header->biHeight;
         SetExifPixelDimensions(metadata.exif, static_cast<std::uint32_t>(std::max<std::int32_t>(image->header->biWidth, 0)),
                                static_cast<std::uint32_t>(height < 0 ? -height : height));
-        // The source's thumbnail showed its own pixels: the one written shows these.
+        // The source's thumbnails showed its own pixels: the EXIF one written shows these, and
+        // Photoshop's go.
+        metadata.photoshop = PhotoshopResourcesForNewPixels(metadata.photoshop);
         if (!metadata.exifThumbnail.empty() && !metadata.exif.empty()) {
             std::vector<std::uint8_t> withThumbnail =
                 ExifBlockWithNewJpegThumbnail(metadata.exif, EncodeExifThumbnail(PageFrom(*image, nullptr)));

@@ -39,6 +39,18 @@ template <class Visit> void ForEachPhotoshopResource(std::span<const std::uint8_
     }
 }
 
+// The resources in order, without those drop answers true for.
+template <class Drop> std::vector<std::uint8_t> KeptResources(std::span<const std::uint8_t> resources, Drop drop)
+{
+    std::vector<std::uint8_t> out;
+    ForEachPhotoshopResource(resources, [&](const PhotoshopResource& r) {
+        if (!drop(r.id))
+            out.insert(out.end(), r.whole.begin(), r.whole.end());
+        return true;
+    });
+    return out;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, std::size_t size)
@@ -56,18 +68,18 @@ std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, s
 std::vector<std::uint8_t> ReplaceIptcInPhotoshopResources(std::span<const std::uint8_t> resources,
                                                           const std::vector<std::uint8_t>& iptc)
 {
-    std::vector<std::uint8_t> out;
-    ForEachPhotoshopResource(resources, [&](const PhotoshopResource& r) {
-        // 0x0425 is the digest of the IPTC datasets: stale once they change.
-        if (r.id != 0x0404 && r.id != 0x0425)
-            out.insert(out.end(), r.whole.begin(), r.whole.end());
-        return true;
-    });
+    // 0x0425 is the digest of the IPTC datasets: stale once they change.
+    std::vector<std::uint8_t> out = KeptResources(resources, [](unsigned id) { return id == 0x0404 || id == 0x0425; });
     if (!iptc.empty()) {
         const std::vector<std::uint8_t> own = PhotoshopResourcesForIptc(iptc);
         out.insert(out.end(), own.begin(), own.end());
     }
     return out;
+}
+
+std::vector<std::uint8_t> PhotoshopResourcesForNewPixels(std::span<const std::uint8_t> resources)
+{
+    return KeptResources(resources, [](unsigned id) { return id == 0x0409 || id == 0x040C; });
 }
 
 std::vector<std::uint8_t> PhotoshopResourcesForIptc(const std::vector<std::uint8_t>& iptc)

@@ -46,6 +46,9 @@ std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, s
 /// removed) and every other resource kept; the IPTC digest goes with the old datasets.
 std::vector<std::uint8_t> ReplaceIptcInPhotoshopResources(std::span<const std::uint8_t> resources,
                                                           const std::vector<std::uint8_t>& iptc);
+/// The resources without the thumbnails (0x0409, 0x040C), which show the pixels they were stored
+/// with: an encoder writing other pixels leaves them out.
+std::vector<std::uint8_t> PhotoshopResourcesForNewPixels(std::span<const std::uint8_t> resources);
 /// A Photoshop image resource block holding the IPTC-IIM datasets as resource 0x0404.
 std::vector<std::uint8_t> PhotoshopResourcesForIptc(const std::vector<std::uint8_t>& iptc);
 

@@ -117,7 +117,7 @@ TEST_F(BatchResizeTest, EveryPageIsResizedAndTheSameSizeFails)
 
 // A camera JPEG keeps its interoperability fields, its Photoshop resources beside the IPTC datasets
 // and its EXIF thumbnail, which is made again from the resized pixels; a source without a thumbnail
-// gets none.
+// gets none, and Photoshop's thumbnail, which cannot be made again here, goes.
 TEST_F(BatchResizeTest, ACameraFilesThumbnailInteroperabilityAndPhotoshopResourcesSurvive)
 {
     if (!orquil::test::HaveProgram("/usr/bin/exiftool") || !orquil::test::HaveProgram("/usr/bin/convert"))
@@ -143,8 +143,10 @@ TEST_F(BatchResizeTest, ACameraFilesThumbnailInteroperabilityAndPhotoshopResourc
         std::vector<std::string> tags = {"/usr/bin/exiftool", "-q", "-overwrite_original", "-InteropIndex=R98",
                                          "-InteropVersion=0100", "-IPTC:ObjectName=Hut",
                                          "-Photoshop:URL=https://example.org/hut"};
-        if (withThumbnail)
+        if (withThumbnail) {
             tags.push_back("-ThumbnailImage<=" + oldThumbnail.string());
+            tags.push_back("-PhotoshopThumbnail<=" + oldThumbnail.string());
+        }
         tags.push_back(source.string());
         orquil::test::RunProgram(tags);
         ASSERT_EQ(exif(source, "-InteropIndex"), "R98");
@@ -156,6 +158,7 @@ TEST_F(BatchResizeTest, ACameraFilesThumbnailInteroperabilityAndPhotoshopResourc
         EXPECT_EQ(exif(output, "-InteropVersion"), "0100");
         EXPECT_EQ(exif(output, "-Photoshop:URL"), "https://example.org/hut");
         EXPECT_EQ(exif(output, "-IPTC:ObjectName"), "Hut");
+        EXPECT_EQ(exif(output, "-PhotoshopThumbnail"), "") << "Photoshop's thumbnail of the old pixels goes";
         const std::string thumbnail =
             orquil::test::RunProgram({"/usr/bin/exiftool", "-b", "-ThumbnailImage", output.string()});
         if (!withThumbnail) {
