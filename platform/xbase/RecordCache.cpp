@@ -32,15 +32,16 @@ void RecordCache::Clear()
     m_blocks.clear();
     m_bytes = 0;
     m_dirtyList.clear();
-    m_rowAt.clear();
-    m_rowBytes.clear();
+    m_rowAt = {};
+    m_rowBytes = std::string();
 }
 
 void RecordCache::DropClean()
 {
+    // The rows' memory goes too: a table keeps none of it while it holds no rows.
     m_bytes -= m_rowBytes.size();
-    m_rowAt.clear();
-    m_rowBytes.clear();
+    m_rowAt = {};
+    m_rowBytes = std::string();
     for (auto it = m_blocks.begin(); it != m_blocks.end();) {
         if (it->second.dirty()) {
             ++it;

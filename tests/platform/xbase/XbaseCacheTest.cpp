@@ -184,6 +184,50 @@ TEST(RecordCacheTest, AFlushWritesBlocksInFileOrderAndKeepsWhatItCouldNotWrite)
     EXPECT_EQ(file, ReadFile(path));
 }
 
+TEST(RecordCacheTest, RowsKeptAloneFollowEveryWriteAndGoWithTheCleanBlocks)
+{
+    constexpr std::uint64_t kHeader = 32;
+    constexpr std::uint32_t kLength = 1000, kCount = 100;
+    ScopedTempDir dir;
+    const std::filesystem::path path = dir.path() / "records";
+    WriteRecordFile(path, kHeader, kLength, kCount);
+    Fd fd(path);
+    orquil::xbase::detail::RecordCache cache;
+    cache.Reset(fd.get(), kHeader, kLength);
+    std::string out(kLength, '\0');
+    EXPECT_TRUE(cache.Empty());
+    for (std::uint32_t r : {10u, 50u, 90u})
+        cache.PutRow(r, RecordBytes(r, kLength, '.').data());
+    EXPECT_FALSE(cache.Empty());
+    EXPECT_FALSE(cache.ReadRow(11, out.data()));
+    ASSERT_TRUE(cache.ReadRow(50, out.data()));
+    EXPECT_EQ(RecordBytes(50, kLength, '.'), out);
+
+    // A direct write changes the kept row; a buffered one takes it over in its block.
+    cache.PutWritten(10, RecordBytes(10, kLength, 'w').data());
+    ASSERT_TRUE(cache.ReadRow(10, out.data()));
+    EXPECT_EQ(RecordBytes(10, kLength, 'w'), out);
+    ASSERT_TRUE(cache.PutDirty(50, RecordBytes(50, kLength, 'd').data()));
+    EXPECT_FALSE(cache.ReadRow(50, out.data()));
+    ASSERT_TRUE(cache.ReadDirty(50, out.data()));
+    EXPECT_EQ(RecordBytes(50, kLength, 'd'), out);
+
+    // Dropping the clean blocks drops every row; the buffered record stays until written.
+    cache.DropClean();
+    EXPECT_FALSE(cache.ReadRow(10, out.data()));
+    EXPECT_FALSE(cache.ReadRow(90, out.data()));
+    EXPECT_TRUE(cache.ReadDirty(50, out.data()));
+    ASSERT_TRUE(cache.Flush());
+    cache.Clear();
+    EXPECT_TRUE(cache.Empty());
+
+    // Rows beyond the cap are not kept (a search of more rows than that reads the rest as usual).
+    for (std::uint32_t r = 1; r <= 40'000; ++r)
+        cache.PutRow(r, RecordBytes(r % kCount + 1, kLength, '.').data());
+    EXPECT_TRUE(cache.ReadRow(1, out.data()));
+    EXPECT_FALSE(cache.ReadRow(40'000, out.data()));
+}
+
 // ---------------------------------------------------------------- tables
 
 std::vector<Field4Info> Fields()
