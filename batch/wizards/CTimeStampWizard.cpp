@@ -4,11 +4,13 @@
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -64,7 +66,8 @@ public:
         m_target->addItem(Text(IDS_SOURCE_FIRST + 3));
         m_target->setObjectName(QStringLiteral("target"));
         m_mode = Choices(IDS_MODE_FIRST, 4);
-        m_source = Choices(IDS_SOURCE_FIRST, 5);
+        m_source = new QComboBox;
+        m_source->setObjectName(QStringLiteral("source"));
         m_fixed = new QDateTimeEdit;
         m_fixed->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         m_hours = new QSpinBox;
@@ -92,7 +95,10 @@ public:
         }
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
         layout->addWidget(m_autoClose);
-        connect(m_target, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
+        connect(m_target, &QComboBox::currentIndexChanged, this, [this] {
+            FillSources(SelectedSource());
+            UpdateEnabled();
+        });
         layout->addStretch();
         connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     }
@@ -104,7 +110,7 @@ public:
                                   : m_tool.target == CBatchTimeStamp::CATALOGUE  ? 3
                                                                                  : 0);
         m_mode->setCurrentIndex(m_tool.mode);
-        m_source->setCurrentIndex(m_tool.source);
+        FillSources(m_tool.source);
         m_fixed->setDateTime(WallClockFromFileTime(m_tool.fixedDate));
         m_hours->setValue(m_tool.hours);
         m_minutes->setValue(m_tool.minutes);
@@ -127,7 +133,7 @@ public:
                         : target == 3 ? CBatchTimeStamp::CATALOGUE
                                       : CBatchTimeStamp::MODIFIED;
         m_tool.mode = m_mode->currentIndex();
-        m_tool.source = m_source->currentIndex();
+        m_tool.source = SelectedSource();
         m_tool.fixedDate = FileTimeFromWallClock(m_fixed->dateTime());
         m_tool.hours = m_hours->value();
         m_tool.minutes = m_minutes->value();
@@ -141,6 +147,34 @@ public:
     }
 
 private:
+    /// The date the target is in the numbering of the synchronise sources.
+    int TargetAsSource() const
+    {
+        switch (m_target->currentIndex()) {
+        case 0: return CBatchTimeStamp::SOURCE_MODIFIED;
+        case 1: return CBatchTimeStamp::SOURCE_CREATED;
+        case 2: return CBatchTimeStamp::SOURCE_DATE_TAKEN;
+        default: return CBatchTimeStamp::SOURCE_CATALOGUE;
+        }
+    }
+
+    int SelectedSource() const
+    {
+        return m_source->currentIndex() >= 0 ? m_source->currentData().toInt() : m_tool.source;
+    }
+
+    /// Every source but the target itself; a source that is no longer listed gives way to the first.
+    void FillSources(int selected)
+    {
+        const QSignalBlocker quiet(m_source);
+        m_source->clear();
+        for (int source = 0; source < 5; ++source)
+            if (source != TargetAsSource())
+                m_source->addItem(Text(IDS_SOURCE_FIRST + static_cast<unsigned>(source)), source);
+        const int at = m_source->findData(selected);
+        m_source->setCurrentIndex(at >= 0 ? at : 0);
+    }
+
     void UpdateEnabled()
     {
         for (QCheckBox* box : m_exifFields)
@@ -178,11 +212,16 @@ std::unique_ptr<CTimeStampWizardSheet> MakeTimeStampWizard(CBatchTimeStamp& tool
     auto sheet = std::make_unique<CTimeStampWizardSheet>(tool, owner);
     sheet->AddPage(new OptionsPage(tool), Text(IDS_OPTIONS_TITLE), kOptionsPage);
     // One run goes over the whole list: it starts with the first entry.
+    CBatchToolSheet* const owner_ = sheet.get();
     sheet->AddPage(new CBatchRunPage(
                        tool,
-                       [&tool](int index) {
+                       [&tool, owner_](int index) {
+                           // Between files the window stays alive, and Cancel stops before the next one.
                            if (index == 0)
-                               tool.Process();
+                               tool.Process([owner_] {
+                                   QApplication::processEvents();
+                                   return !owner_->cancelled;
+                               });
                        },
                        [&tool] { return tool.autoClose != 0; }, IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE),
                    Text(IDS_PROGRESS_TITLE), kProgressPage);

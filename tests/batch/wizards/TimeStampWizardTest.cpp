@@ -67,4 +67,79 @@ TEST_F(TimeStampWizardTest, TheDateTakenAndTheCatalogueDateAreOfferedAsTargets)
     EXPECT_EQ(tool.GetErrorList().size(), 1u);
 }
 
+TEST_F(TimeStampWizardTest, TheSynchroniseListLeavesOutTheTarget)
+{
+    const auto path = Folder() / "file.txt";
+    std::ofstream(path) << "x";
+    entries.Add(Entry(path));
+    CBatchTimeStamp tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.target = CBatchTimeStamp::MODIFIED;
+    tool.mode = CBatchTimeStamp::SYNCHRONISE;
+    tool.source = CBatchTimeStamp::SOURCE_MODIFIED; // the target itself: not offered
+    auto sheet = MakeTimeStampWizard(tool, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    auto* target = sheet->GetPage(0)->findChild<QComboBox*>(QStringLiteral("target"));
+    auto* source = sheet->GetPage(0)->findChild<QComboBox*>(QStringLiteral("source"));
+    struct Case {
+        int targetIndex, missing, selected;
+    };
+    // Targets in their list order: modified, created, date taken, catalogue date.
+    const Case cases[] = {{0, CBatchTimeStamp::SOURCE_MODIFIED, CBatchTimeStamp::SOURCE_DATE_TAKEN},
+                          {1, CBatchTimeStamp::SOURCE_CREATED, CBatchTimeStamp::SOURCE_DATE_TAKEN},
+                          {2, CBatchTimeStamp::SOURCE_DATE_TAKEN, CBatchTimeStamp::SOURCE_CREATED},
+                          {3, CBatchTimeStamp::SOURCE_CATALOGUE, CBatchTimeStamp::SOURCE_CREATED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targetIndex);
+        target->setCurrentIndex(c.targetIndex);
+        EXPECT_EQ(source->count(), 4);
+        EXPECT_EQ(source->findData(c.missing), -1);
+        EXPECT_EQ(source->currentData().toInt(), c.selected);
+    }
+    sheet->PressButton(orquil::ui::PSBTN_NEXT);
+    EXPECT_EQ(tool.source, CBatchTimeStamp::SOURCE_CREATED);
+    EXPECT_EQ(tool.target, CBatchTimeStamp::CATALOGUE);
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(TimeStampWizardTest, CancelDuringTheRunStopsBeforeTheNextFile)
+{
+    // The host presses Cancel while the first file is being refreshed.
+    struct CancellingHost : CWizardToolHost {
+        using CWizardToolHost::CWizardToolHost;
+        void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override
+        {
+            if (sheet != nullptr && refreshed++ == 0)
+                sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+        }
+        orquil::ui::CPropertySheet* sheet = nullptr;
+        int refreshed = 0;
+    } cancelling{nullptr, [](const std::u16string& p) { return EntryOf(p); }};
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::uint64_t> before;
+    auto ticksOf = [](const std::filesystem::path& p) {
+        FILETIME t{};
+        GetFileTimeAndSize(p.u16string(), &t, nullptr);
+        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        paths.push_back(Folder() / name);
+        std::ofstream(paths.back()) << name;
+        entries.Add(Entry(paths.back()));
+        before.push_back(ticksOf(paths.back()));
+    }
+    CBatchTimeStamp tool(&cancelling, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.target = CBatchTimeStamp::MODIFIED;
+    tool.mode = CBatchTimeStamp::SHIFT;
+    tool.hours = 1;
+    auto sheet = MakeTimeStampWizard(tool, nullptr);
+    cancelling.sheet = sheet.get();
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 0) << "cancelled";
+    EXPECT_EQ(ticksOf(paths[0]) - before[0], 36'000'000'000ULL);
+    EXPECT_EQ(ticksOf(paths[1]), before[1]);
+    EXPECT_EQ(ticksOf(paths[2]), before[2]);
+}
+
 } // namespace
