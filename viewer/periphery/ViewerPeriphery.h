@@ -61,7 +61,7 @@ inline constexpr WORD VIEWER_AUDIO_DELETE = 2309;
 
 // Develop settings.
 inline constexpr WORD kFirstDevelopPreset = 21080;
-inline constexpr WORD kLastDevelopPreset = 21150;
+inline constexpr WORD kLastDevelopPreset = 21149; ///< seventy presets at most
 inline constexpr WORD VIEWER_COPY_DEVELOP_SETTINGS = 21953;
 inline constexpr WORD VIEWER_PASTE_DEVELOP_SETTINGS = 21981;
 inline constexpr WORD VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS = 21974;

@@ -1535,6 +1535,18 @@ TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheCl
     EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
 }
 
+TEST_F(ViewerDevelopCommandsTest, SeventyPresetsAtMostTakeCommands)
+{
+    pv::GetViewerPeripheryHooks().developPresets = [] {
+        return std::vector<DevelopPresetItem>(80, DevelopPresetItem{u"[Exposure]\nActive=1\n", u"p"});
+    };
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::kFirstDevelopPreset + 69).first);
+    bool enabled = false, checked = false;
+    const bool handled = m_viewer->GetPeriphery()->GetCommandState(pv::kFirstDevelopPreset + 70, enabled, checked);
+    EXPECT_FALSE(handled && enabled) << "the seventy-first is not offered";
+}
+
 TEST_F(ViewerDevelopCommandsTest, TheMenuBarListsTheStoredPresetsByNameAndAppliesTheChosenOne)
 {
     CDevelopParams warm(0);
