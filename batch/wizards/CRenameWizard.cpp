@@ -5,6 +5,7 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -163,11 +164,17 @@ std::unique_ptr<CRenameWizardSheet> MakeRenameWizard(CBatchRename& tool, QWidget
     auto sheet = std::make_unique<CRenameWizardSheet>(tool, owner);
     sheet->AddPage(new TemplatePage(tool), Text(IDS_TEMPLATE_TITLE), kTemplatePage);
     // One run renames the whole batch: it goes with the first entry.
+    CBatchToolSheet* const owner_ = sheet.get();
     sheet->AddPage(new CBatchRunPage(
                        tool,
-                       [&tool](int index) {
+                       [&tool, owner_](int index) {
+                           // Between files the window stays alive; Cancel stops the run, which puts
+                           // every file back.
                            if (index == 0)
-                               tool.RenameFiles();
+                               tool.RenameFiles([owner_] {
+                                   QApplication::processEvents();
+                                   return !owner_->cancelled;
+                               });
                        },
                        [&tool] { return tool.autoClose != 0; }, IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE),
                    Text(IDS_PROGRESS_TITLE), kProgressPage);

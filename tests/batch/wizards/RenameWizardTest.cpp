@@ -59,4 +59,28 @@ TEST_F(RenameWizardTest, AnEmptyTemplateKeepsThePageAndSaysWhy)
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
+TEST_F(RenameWizardTest, CancelDuringTheRunPutsEveryFileBack)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        std::ofstream(Folder() / name) << name;
+        entries.Add(Entry(Folder() / name));
+    }
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = u"Trip_###";
+    tool.startNumber = 1;
+    auto sheet = MakeRenameWizard(tool, nullptr);
+    // The user presses Cancel while the first file moves.
+    int moves = 0;
+    tool.SetRenameFunction([&](const std::string& from, const std::string& to) {
+        if (moves++ == 0)
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+        return ::rename(from.c_str(), to.c_str());
+    });
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 0);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_EQ(orquil::test::ReadFile(Folder() / name), name);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Trip_001.jpg"));
+}
+
 } // namespace
