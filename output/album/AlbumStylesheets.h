@@ -17,7 +17,8 @@ public:
     virtual void SetParameter(const std::u16string& name, const std::u16string& expression) = 0;
     /// The stylesheet (compiled on its first use) over the document; false, with the reason in
     /// `error`, when it fails, reads outside `styleFolder` (or the page document), reaches for the
-    /// network, declares a DTD that loads anything, expands without bound, or `keepGoing` says stop.
+    /// network, declares a DTD that loads anything, expands without bound, nests too deep, calls its
+    /// templates without end, or `keepGoing` says stop.
     /// `keepGoing` is called now and then during a long run, so the caller's window stays live.
     virtual bool Transform(const std::u16string& stylesheet, const std::u16string& styleFolder,
                            bool (*keepGoing)(void* context), void* context, std::string& page,

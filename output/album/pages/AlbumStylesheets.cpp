@@ -3,13 +3,16 @@
 // Styles are downloaded and copied in by users, so a stylesheet is outside input: every file the
 // processor parses for it (the stylesheet, its includes and imports, the files it opens with
 // document()) is read here, from inside the style's folder only, and checked before the library
-// sees it: no DTD that loads anything, no external entity, a bound on entity expansion and on the
-// text a file may expand to. Nothing is fetched from the network.
+// sees it: no DTD that loads anything, no external entity, a bound on entity expansion, on the
+// text a file may expand to and on how deep its elements nest. Nothing is fetched from the
+// network, and a run whose templates call one another without end is stopped.
 
 #include "output/album/AlbumStylesheets.h"
 
 #include <xalanc/Include/PlatformDefinitions.hpp>
+#include <xalanc/XSLT/StylesheetExecutionContext.hpp>
 #include <xalanc/XSLT/TraceListener.hpp>
+#include <xalanc/XSLT/TracerEvent.hpp>
 #include <xalanc/XSLT/XSLTInputSource.hpp>
 #include <xalanc/XSLT/XSLTResultTarget.hpp>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
@@ -36,6 +39,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <string>
 
 namespace xc = XERCES_CPP_NAMESPACE;
 namespace xl = XALAN_CPP_NAMESPACE;
@@ -49,6 +53,13 @@ namespace {
 // once expanded: far above any real style, far below what freezes or exhausts the program.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 constexpr std::uint64_t kExpandedTextLimit = 64ull << 20;
+// Elements nested in one file: real styles nest a few dozen deep; the library's time to compile a
+// stylesheet grows with the square of its depth.
+constexpr unsigned kElementDepthLimit = 1000;
+// Entries on the run's variable stack: one for every template call still open and one for each of
+// its parameters and variables. Thousands of levels of real recursion (walking a long text, say)
+// fit; a template that calls itself without end reaches it within a second, in some 50 MB.
+constexpr int kVariableStackLimit = 100000;
 // Stylesheet steps between two calls of the caller's keep-going check.
 constexpr unsigned kStepsPerCheck = 512;
 
@@ -92,6 +103,9 @@ struct CRefused {
 /// Thrown from inside a run when the caller asks it to stop.
 struct CStopped {};
 
+/// Thrown from inside a run whose templates go deeper than kVariableStackLimit.
+struct CTooDeep {};
+
 /// Reads one file for the checks and keeps nothing but a count.
 class CCheckHandler final : public xc::DefaultHandler {
 public:
@@ -120,9 +134,13 @@ public:
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
                       const xc::Attributes& attributes) override
     {
+        if (++m_depth > kElementDepthLimit)
+            throw CRefused{DisplayName(m_file) + u" nests its elements deeper than a style may (" +
+                           ToText(std::to_string(kElementDepthLimit).c_str()) + u" levels)."};
         for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
             Count(xc::XMLString::stringLen(attributes.getValue(i)));
     }
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override { --m_depth; }
     void fatalError(const xc::SAXParseException& error) override
     {
         const std::u16string message = ToText(error.getMessage());
@@ -140,6 +158,7 @@ private:
 
     fs::path m_file;
     std::uint64_t m_text = 0;
+    unsigned m_depth = 0;
 };
 
 void CheckDocument(const std::string& bytes, const fs::path& file)
@@ -313,18 +332,26 @@ private:
     std::u16string m_refusal;
 };
 
-/// Lets the caller's window answer during a long run, and stops the run when it is cancelled.
-class CKeepGoing final : public xl::TraceListener {
+/// Watches a run as it goes: stops it when its templates nest without end, and lets the caller's
+/// window answer during a long run (stopping it when the caller is cancelled), where there is a caller.
+class CRunWatch final : public xl::TraceListener {
 public:
-    CKeepGoing(bool (*keepGoing)(void*), void* context) : m_keepGoing(keepGoing), m_context(context) {}
-    void trace(const xl::TracerEvent&) override { Step(); }
+    CRunWatch(bool (*keepGoing)(void*), void* context) : m_keepGoing(keepGoing), m_context(context) {}
+    void trace(const xl::TracerEvent& event) override
+    {
+        // The stack is the one the library keeps on the heap for its calls: a C stack does not
+        // run out first.
+        if (event.m_executionContext.getCurrentStackFrameIndex() > kVariableStackLimit)
+            throw CTooDeep{};
+        Step();
+    }
     void selected(const xl::SelectionEvent&) override { Step(); }
     void generated(const xl::GenerateEvent&) override { Step(); }
 
 private:
     void Step()
     {
-        if (++m_steps % kStepsPerCheck == 0 && !m_keepGoing(m_context))
+        if (m_keepGoing && ++m_steps % kStepsPerCheck == 0 && !m_keepGoing(m_context))
             throw CStopped{};
     }
 
@@ -368,11 +395,8 @@ public:
         m_files.Allow(fs::path(styleFolder), m_document, fs::path(stylesheet));
         m_files.TakeRefusal();
         m_messages.str({});
-        std::optional<CKeepGoing> listener;
-        if (keepGoing) {
-            listener.emplace(keepGoing, context);
-            m_transformer.addTraceListener(&*listener);
-        }
+        CRunWatch watch(keepGoing, context);
+        m_transformer.addTraceListener(&watch);
         struct Detach {
             xl::XalanTransformer& transformer;
             ~Detach() { transformer.removeTraceListeners(); }
@@ -383,6 +407,9 @@ public:
             error = refused.reason;
         } catch (const CStopped&) {
             error = u"The album was cancelled.";
+        } catch (const CTooDeep&) {
+            error = DisplayName(fs::path(stylesheet)) +
+                    u": its templates call one another without end (deeper than a style may go).";
         } catch (const xc::OutOfMemoryException&) {
             error = u"The style needs more memory than there is.";
         } catch (const std::bad_alloc&) {

@@ -540,6 +540,14 @@ private:
     int m_port = 0;
 };
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 std::string Stylesheet(const std::string& prolog, const std::string& body)
 {
     return prolog + R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
@@ -590,6 +598,24 @@ TEST_F(AlbumGeneratorTest, AHostileStyleIsRefusedWithItsReasonAndNothingLeavesIt
         {"include", Stylesheet("", "<xsl:include href=\"../outside.xsl\"/>"),
          Stylesheet("", "<xsl:template match=\"/\"><p>outside</p></xsl:template>"), "outside its folder"},
         {"entity bomb", Stylesheet(bomb, "<xsl:template match=\"/\"><p>&e10;</p></xsl:template>"), "", "image.xsl"},
+        {"endless call", Stylesheet("", "<xsl:template match=\"/\"><xsl:call-template name=\"r\"/></xsl:template>"
+                                        "<xsl:template name=\"r\"><xsl:call-template name=\"r\"/></xsl:template>"),
+         "", "without end"},
+        {"endless apply", Stylesheet("", "<xsl:template match=\"/\"><xsl:apply-templates select=\".\" mode=\"m\"/>"
+                                         "</xsl:template><xsl:template match=\"/\" mode=\"m\"><xsl:apply-templates "
+                                         "select=\".\" mode=\"m\"/></xsl:template>"),
+         "", "without end"},
+        // Each level also opens an element of the page and a variable in it.
+        {"endless nesting output", Stylesheet("", "<xsl:template match=\"/\"><xsl:call-template name=\"r\"><xsl:with-param "
+                                                  "name=\"n\" select=\"1\"/></xsl:call-template></xsl:template>"
+                                                  "<xsl:template name=\"r\"><xsl:param name=\"n\"/><b><xsl:variable "
+                                                  "name=\"t\"><xsl:call-template name=\"r\"><xsl:with-param name=\"n\" "
+                                                  "select=\"$n + 1\"/></xsl:call-template></xsl:variable></b>"
+                                                  "</xsl:template>"),
+         "", "without end"},
+        {"deep elements", Stylesheet("", "<xsl:template match=\"/\">" + Repeated("<b>", 5000) + Repeated("</b>", 5000) +
+                                             "</xsl:template>"),
+         "", "image.xsl nests its elements deeper"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -638,13 +664,23 @@ TEST_F(AlbumGeneratorTest, AStyleReadsItsOwnFilesAndALongRunStaysLiveAndCancella
                                    folder / std::filesystem::path(file.Path));
     style.Folder = folder;
 
-    // Its own files, an include beside it and the common internal entity are fine.
+    // Its own files, an include beside it, the common internal entity and a template that calls
+    // itself some thousands of times, as one walking a long text would, are fine.
     WriteBytes(folder / "words.xml", "<w>own words</w>");
-    WriteBytes(folder / "common.xsl", Stylesheet("", "<xsl:template name=\"c\"><i>common</i></xsl:template>"));
+    WriteBytes(folder / "common.xsl",
+               Stylesheet("", "<xsl:template name=\"c\"><i>common</i></xsl:template><xsl:template name=\"down\">"
+                              "<xsl:param name=\"n\"/><xsl:param name=\"text\"/><xsl:variable name=\"next\" "
+                              "select=\"$n - 1\"/><xsl:choose><xsl:when test=\"$n = 0\"><xsl:value-of select=\"$text\"/>"
+                              "</xsl:when><xsl:otherwise><xsl:call-template name=\"down\"><xsl:with-param name=\"n\" "
+                              "select=\"$next\"/><xsl:with-param name=\"text\" select=\"$text\"/></xsl:call-template>"
+                              "</xsl:otherwise></xsl:choose></xsl:template>"));
     WriteBytes(folder / "image.xsl",
                Stylesheet("<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp \"&#160;\">]>",
                           "<xsl:include href=\"common.xsl\"/><xsl:template match=\"/\"><p>&nbsp;<xsl:value-of "
-                          "select=\"document('words.xml')\"/><xsl:call-template name=\"c\"/></p></xsl:template>"));
+                          "select=\"document('words.xml')\"/><xsl:call-template name=\"c\"/><xsl:call-template "
+                          "name=\"down\"><xsl:with-param name=\"n\" select=\"5000\"/><xsl:with-param name=\"text\" "
+                          "select=\"'came back up'\"/></xsl:call-template>" +
+                              Repeated("<b>", 100) + Repeated("</b>", 100) + "</p></xsl:template>"));
     {
         TestGenerator generator;
         ASSERT_EQ(Run(generator, files, nullptr, &style), 1);
@@ -652,6 +688,7 @@ TEST_F(AlbumGeneratorTest, AStyleReadsItsOwnFilesAndALongRunStaysLiveAndCancella
         EXPECT_NE(page.find("own words"), std::string::npos) << page;
         EXPECT_NE(page.find("common"), std::string::npos) << page;
         EXPECT_NE(page.find("\xC2\xA0"), std::string::npos) << page;
+        EXPECT_NE(page.find("came back up"), std::string::npos) << page;
     }
 
     // A stylesheet that never ends reports as it runs, so the window answers, and Cancel stops it.
