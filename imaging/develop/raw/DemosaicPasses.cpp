@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace demosaic {
 
@@ -361,18 +364,36 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
     });
 }
 
+/// A plane's rows y - 1, y and y + 1 from the buffer's first column; a site's place in them is
+/// At(x).
+struct PlaneRows {
+    std::int32_t* up;
+    std::int32_t* at;
+    std::int32_t* down;
+    int left;
+    int step;
+
+    PlaneRows(const PlaneView& plane, int y)
+        : up(&plane(y - 1, plane.left)), at(&plane(y, plane.left)), down(&plane(y + 1, plane.left)),
+          left(plane.left), step(plane.step)
+    {
+    }
+    std::ptrdiff_t At(int x) const { return static_cast<std::ptrdiff_t>(x - left) * step; }
+};
+
 bool InterpolateInterpolateRedAtBlueBlueAtRed(const PassContext& context, PassProgress progress)
 {
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
+        // At colour 2 the missing colour is 0, and the reverse.
+        const PlaneRows planes[2] = {PlaneRows(context.Plane2(), y), PlaneRows(context.Plane0(), y)};
         ForInteriorSites(
             context, y, [](int index) { return index == 0 || index == 2; },
             [&](int x, int index) {
-                // At colour 2 the missing colour is 0, and the reverse.
-                const PlaneView plane = index == 2 ? context.Plane0() : context.Plane2();
+                const PlaneRows& p = planes[index >> 1];
                 const int channel = index == 2 ? 0 : 2;
-                auto d = [&](int dy, int dx) { return plane(y + dy, x + dx); };
-                const int s = PairSum(d(-1, -1), d(1, 1), d(-1, 1), d(1, -1));
-                plane(y, x) = s >> 1;
+                const std::ptrdiff_t i = p.At(x);
+                const int s = PairSum(p.up[i - p.step], p.down[i + p.step], p.up[i + p.step], p.down[i - p.step]);
+                p.at[i] = s >> 1;
                 std::uint16_t* pixel = context.Pixel(y, x);
                 pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
             });
@@ -381,20 +402,21 @@ bool InterpolateInterpolateRedAtBlueBlueAtRed(const PassContext& context, PassPr
 
 bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progress)
 {
-    const PlaneView planes[2] = {context.Plane2(), context.Plane0()};
     const int channels[2] = {2, 0};
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
+        const PlaneRows planes[2] = {PlaneRows(context.Plane2(), y), PlaneRows(context.Plane0(), y)};
         ForInteriorSites(
             context, y, [&](int index) { return context.IsGreen(index); },
             [&](int x, int) {
                 std::uint16_t* pixel = context.Pixel(y, x);
-                for (int i = 0; i < 2; ++i) {
-                    const PlaneView& plane = planes[i];
+                for (int k = 0; k < 2; ++k) {
+                    const PlaneRows& p = planes[k];
+                    const std::ptrdiff_t i = p.At(x);
                     // Pairs straddle when the vertical pair lies below the mean and the horizontal above, or
                     // the reverse: the same test as the diagonal one with the pairs named so.
-                    const int s = PairSum(plane(y - 1, x), plane(y + 1, x), plane(y, x - 1), plane(y, x + 1));
-                    plane(y, x) = s >> 1;
-                    pixel[channels[i]] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
+                    const int s = PairSum(p.up[i], p.down[i], p.at[i - p.step], p.at[i + p.step]);
+                    p.at[i] = s >> 1;
+                    pixel[channels[k]] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
                 }
             });
     });
@@ -554,17 +576,9 @@ bool RunPassSequence(const PassContext& context, int quality, bool balance, cons
 namespace {
 
 constexpr std::size_t kMedianSlots = 131072;
-
-/// Progress after the rows above end are done; false once the call-back asked to stop.
-bool ReportRows(const PassContext& image, int end)
-{
-    if (!image.progress)
-        return true;
-    const double x = (static_cast<double>(end) / image.height * (image.progressEnd - image.progressStart) +
-                      image.progressStart) *
-                     100.0;
-    return image.progress(image.progressUser, static_cast<int>(std::round(x)), 100) != 0;
-}
+/// Stripes whose results may wait at once: a stripe's tiles start once the stripe this many
+/// before it is written back.
+constexpr int kStripesInFlight = 2;
 
 /// One thread's tile: its pixels and planes, reused from tile to tile.
 struct TileBuffers {
@@ -573,6 +587,185 @@ struct TileBuffers {
     std::vector<std::int32_t> medianCounts;
     PassContext context;
 };
+
+/// The state a run's threads share. Tiles are taken in stripe order; a stripe's results wait in
+/// one of kStripesInFlight buffers until its last tile is done, and that tile's thread writes the
+/// stripe back once every tile that reads the stripe's rows raw has copied them: the tiles of the
+/// stripe above, which read its first rows, and those of the stripe below, which read its last
+/// rows from a copy taken once, before the write-back, by whichever needs it first.
+class TileRun {
+public:
+    TileRun(const PassContext& image, int stripeRows, int tileColumns, int threads, int quality)
+        : m_image(image), m_width(image.width), m_height(image.height), m_words(4 * static_cast<std::size_t>(m_width))
+    {
+        for (int begin = 0; begin < m_height;) {
+            const int end = m_height - begin < stripeRows + kTileHalo ? m_height : begin + stripeRows;
+            m_begins.push_back(begin);
+            begin = end;
+        }
+        m_begins.push_back(m_height);
+        const int stripes = static_cast<int>(m_begins.size()) - 1;
+        // As many tiles across as fill the team evenly, each about tileColumns wide.
+        int across = (m_width + tileColumns - 1) / tileColumns;
+        if (threads > 1 && across > 1)
+            across = (across + threads - 1) / threads * threads;
+        m_across = std::max(1, std::min(across, m_width / (2 * kTileHalo)));
+        m_tileWidth = (m_width + m_across - 1) / m_across;
+        m_copied = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(stripes));
+        m_finished = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(stripes));
+        m_written = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(stripes));
+        m_aboveTaken = std::make_unique<std::once_flag[]>(static_cast<std::size_t>(stripes));
+        for (int k = 0; k < stripes; ++k) {
+            m_copied[static_cast<std::size_t>(k)] = 0;
+            m_finished[static_cast<std::size_t>(k)] = 0;
+            m_written[static_cast<std::size_t>(k)] = false;
+        }
+        const int longest = stripeRows + kTileHalo;
+        for (int slot = 0; slot < kStripesInFlight; ++slot) {
+            m_results[slot].resize(static_cast<std::size_t>(longest) * m_words);
+            m_above[slot].resize(static_cast<std::size_t>(kTileHalo) * m_words);
+        }
+        const std::size_t tileSites =
+            static_cast<std::size_t>(longest + 2 * kTileHalo) * static_cast<std::size_t>(m_tileWidth + 2 * kTileHalo);
+        m_tiles.resize(static_cast<std::size_t>(threads));
+        for (TileBuffers& tile : m_tiles) {
+            tile.pixels.resize(4 * tileSites);
+            tile.planes.resize(2 * tileSites);
+            tile.medianCounts.resize(quality == 2 ? 2 * kMedianSlots : 0);
+            PassContext& c = tile.context;
+            c.width = m_width;
+            c.height = m_height;
+            c.pattern = image.pattern;
+            c.variant = image.variant;
+            c.first = 0;
+            c.end = m_height;
+            c.oneThread = true;
+            c.medianCounts = tile.medianCounts.empty() ? nullptr : tile.medianCounts.data();
+        }
+    }
+
+    int Tiles() const { return Stripes() * m_across; }
+
+    /// Demosaics tile t on thread; false once the run was stopped.
+    bool Run(int t, int thread, int quality, bool balance, const BalanceFactors& factors)
+    {
+        const int k = t / m_across;
+        const int from = (t % m_across) * m_tileWidth;
+        const int to = std::min(m_width, from + m_tileWidth);
+        const int begin = m_begins[static_cast<std::size_t>(k)], end = m_begins[static_cast<std::size_t>(k) + 1];
+        if (k >= kStripesInFlight && !WaitFor([&] { return Written(k - kStripesInFlight); }))
+            return false;
+        TileBuffers& tile = m_tiles[static_cast<std::size_t>(thread)];
+        PassContext& c = tile.context;
+        if (from < to) {
+            if (k > 0)
+                TakeAbove(k);
+            c.top = std::max(0, begin - kTileHalo);
+            c.left = std::max(0, from - kTileHalo);
+            c.columns = std::min(m_width, to + kTileHalo) - c.left;
+            const int bottom = std::min(m_height, end + kTileHalo);
+            c.rows.resize(static_cast<std::size_t>(bottom - c.top));
+            const std::size_t rowWords = 4 * static_cast<std::size_t>(c.columns);
+            const std::vector<std::uint16_t>& above = m_above[k % kStripesInFlight];
+            for (int y = c.top; y < bottom; ++y) {
+                std::uint16_t* row = tile.pixels.data() + static_cast<std::size_t>(y - c.top) * rowWords;
+                c.rows[static_cast<std::size_t>(y - c.top)] = row;
+                const std::uint16_t* source =
+                    y < begin ? above.data() + static_cast<std::size_t>(y - (begin - kTileHalo)) * m_words
+                              : m_image.Row(y);
+                std::memcpy(row, source + 4 * static_cast<std::size_t>(c.left), rowWords * sizeof(std::uint16_t));
+            }
+        }
+        m_copied[static_cast<std::size_t>(k)].fetch_add(1);
+        if (from < to) {
+            const std::size_t sites = c.rows.size() * static_cast<std::size_t>(c.columns);
+            std::fill(tile.planes.begin(), tile.planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
+            c.planes = {tile.planes.data(), tile.planes.data() + sites, 1};
+            RunPassSequence(c, quality, balance, factors);
+            std::uint16_t* results = m_results[k % kStripesInFlight].data();
+            for (int y = begin; y < end; ++y)
+                std::memcpy(results + static_cast<std::size_t>(y - begin) * m_words + 4 * static_cast<std::size_t>(from),
+                            c.Pixel(y, from), 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
+        }
+        if (m_finished[static_cast<std::size_t>(k)].fetch_add(1) + 1 == m_across)
+            return WriteBack(k);
+        return !Stopped();
+    }
+
+    /// The share of the image's rows written back so far.
+    double Done() const { return static_cast<double>(m_rowsWritten.load()) / m_height; }
+    void Stop() { m_stopped.store(true); }
+    bool Stopped() const { return m_stopped.load(); }
+
+private:
+    int Stripes() const { return static_cast<int>(m_begins.size()) - 1; }
+    bool Written(int k) const { return m_written[static_cast<std::size_t>(k)].load(); }
+
+    /// Waits, yielding, until ready() holds; false when the run was stopped first.
+    template <class Ready> bool WaitFor(Ready&& ready) const
+    {
+        while (!ready()) {
+            if (Stopped())
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    /// The raw rows just above stripe k, copied once before the stripe above is written back.
+    void TakeAbove(int k)
+    {
+        std::call_once(m_aboveTaken[static_cast<std::size_t>(k)], [&] {
+            const int begin = m_begins[static_cast<std::size_t>(k)];
+            std::uint16_t* above = m_above[k % kStripesInFlight].data();
+            for (int y = begin - kTileHalo; y < begin; ++y)
+                std::memcpy(above + static_cast<std::size_t>(y - (begin - kTileHalo)) * m_words, m_image.Row(y),
+                            m_words * sizeof(std::uint16_t));
+        });
+    }
+
+    bool WriteBack(int k)
+    {
+        if (k > 0 && !WaitFor([&] { return m_copied[static_cast<std::size_t>(k) - 1].load() == m_across; }))
+            return false;
+        if (k + 1 < Stripes())
+            TakeAbove(k + 1);
+        const int begin = m_begins[static_cast<std::size_t>(k)], end = m_begins[static_cast<std::size_t>(k) + 1];
+        const std::uint16_t* results = m_results[k % kStripesInFlight].data();
+        for (int y = begin; y < end; ++y)
+            std::memcpy(m_image.Row(y), results + static_cast<std::size_t>(y - begin) * m_words,
+                        m_words * sizeof(std::uint16_t));
+        m_rowsWritten.fetch_add(end - begin);
+        m_written[static_cast<std::size_t>(k)].store(true);
+        return !Stopped();
+    }
+
+    const PassContext& m_image;
+    int m_width;
+    int m_height;
+    std::size_t m_words;
+    std::vector<int> m_begins;
+    int m_across = 1;
+    int m_tileWidth = 1;
+    std::unique_ptr<std::atomic<int>[]> m_copied;
+    std::unique_ptr<std::atomic<int>[]> m_finished;
+    std::unique_ptr<std::atomic<bool>[]> m_written;
+    std::unique_ptr<std::once_flag[]> m_aboveTaken;
+    std::array<std::vector<std::uint16_t>, kStripesInFlight> m_results;
+    std::array<std::vector<std::uint16_t>, kStripesInFlight> m_above;
+    std::vector<TileBuffers> m_tiles;
+    std::atomic<int> m_rowsWritten{0};
+    std::atomic<bool> m_stopped{false};
+};
+
+/// Progress at a share of the run done; false once the call-back asked to stop.
+bool ReportDone(const PassContext& image, double share)
+{
+    if (!image.progress)
+        return true;
+    const double x = (share * (image.progressEnd - image.progressStart) + image.progressStart) * 100.0;
+    return image.progress(image.progressUser, static_cast<int>(std::round(x)), 100) != 0;
+}
 
 } // namespace
 
@@ -583,11 +776,10 @@ bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance,
         return false;
     const int width = image.width;
     const int height = image.height;
-    const int halo = kTileHalo;
-    stripeRows = std::max(stripeRows, 2 * halo);
-    tileColumns = std::max(tileColumns, 2 * halo);
+    stripeRows = std::max(stripeRows, 2 * kTileHalo);
+    tileColumns = std::max(tileColumns, 2 * kTileHalo);
     if (image.top != 0 || image.left != 0 || image.first != 0 || image.end != height ||
-        (height < stripeRows + halo && width < tileColumns + halo)) {
+        (height < stripeRows + kTileHalo && width < tileColumns + kTileHalo)) {
         const std::size_t sites = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         std::vector<std::int32_t> planes(2 * sites);
         std::vector<std::int32_t> counts(
@@ -598,87 +790,21 @@ bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance,
         return RunPassSequence(context, quality, balance, factors);
     }
     const int threads = std::max(1, omp_get_max_threads());
-    // As many tiles across as fill the team evenly, each about tileColumns wide.
-    int tilesAcross = (width + tileColumns - 1) / tileColumns;
-    if (threads > 1 && tilesAcross > 1)
-        tilesAcross = (tilesAcross + threads - 1) / threads * threads;
-    tilesAcross = std::min(tilesAcross, std::max(1, width / (2 * halo)));
-    const int tileWidth = (width + tilesAcross - 1) / tilesAcross;
-    const std::size_t words = 4 * static_cast<std::size_t>(width);
-    // The last stripe takes the rows that would make a stripe shorter than the halo.
-    const int longestStripe = stripeRows + halo;
-    // A stripe's results wait here until every tile has read what it needs around them; the raw
-    // rows just above a stripe are kept aside before the stripe above it is written back.
-    std::vector<std::uint16_t> results(static_cast<std::size_t>(longestStripe) * words);
-    std::vector<std::uint16_t> above(static_cast<std::size_t>(halo) * words);
-    std::vector<TileBuffers> tiles(static_cast<std::size_t>(threads));
-    const std::size_t tileSites = static_cast<std::size_t>(longestStripe + 2 * halo) * (tileWidth + 2 * halo);
-    for (TileBuffers& tile : tiles) {
-        tile.pixels.resize(4 * tileSites);
-        tile.planes.resize(2 * tileSites);
-        tile.medianCounts.resize(quality == 2 ? 2 * kMedianSlots : 0);
-        PassContext& c = tile.context;
-        c.width = width;
-        c.height = height;
-        c.pattern = image.pattern;
-        c.variant = image.variant;
-        c.first = 0;
-        c.end = height;
-        c.oneThread = true;
-        c.medianCounts = tile.medianCounts.empty() ? nullptr : tile.medianCounts.data();
-    }
-    for (int begin = 0; begin < height; begin += stripeRows) {
-        const int end = height - begin < stripeRows + halo ? height : begin + stripeRows;
-        const int top = std::max(0, begin - halo);
-        const int bottom = std::min(height, end + halo);
-        std::atomic<bool> done{true};
-#pragma omp parallel for schedule(dynamic)
-        for (int t = 0; t < tilesAcross; ++t) {
-            const int from = t * tileWidth;
-            const int to = std::min(width, from + tileWidth);
-            if (from >= to)
-                continue;
-            TileBuffers& tile = tiles[static_cast<std::size_t>(std::min(omp_get_thread_num(), threads - 1))];
-            PassContext& c = tile.context;
-            c.top = top;
-            c.left = std::max(0, from - halo);
-            c.columns = std::min(width, to + halo) - c.left;
-            c.rows.resize(static_cast<std::size_t>(bottom - top));
-            const std::size_t rowWords = 4 * static_cast<std::size_t>(c.columns);
-            for (int y = top; y < bottom; ++y) {
-                std::uint16_t* row = tile.pixels.data() + static_cast<std::size_t>(y - top) * rowWords;
-                c.rows[static_cast<std::size_t>(y - top)] = row;
-                const std::uint16_t* source =
-                    y < begin ? above.data() + static_cast<std::size_t>(y - (begin - halo)) * words : image.Row(y);
-                std::memcpy(row, source + 4 * static_cast<std::size_t>(c.left), rowWords * sizeof(std::uint16_t));
-            }
-            const std::size_t sites = static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(c.columns);
-            std::fill(tile.planes.begin(), tile.planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
-            c.planes = {tile.planes.data(), tile.planes.data() + sites, 1};
-            if (!RunPassSequence(c, quality, balance, factors)) {
-                done.store(false);
-                continue;
-            }
-            for (int y = begin; y < end; ++y)
-                std::memcpy(results.data() + static_cast<std::size_t>(y - begin) * words + 4 * static_cast<std::size_t>(from),
-                            c.Pixel(y, from), 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
+    TileRun run(image, stripeRows, tileColumns, threads, quality);
+    std::atomic<int> next{0};
+    // One team for the whole run: its threads take tiles until none is left, and meet only where a
+    // stripe's rows are still to be read raw.
+#pragma omp parallel num_threads(threads)
+    {
+        const int thread = omp_get_thread_num();
+        for (int t = next.fetch_add(1); t < run.Tiles() && !run.Stopped(); t = next.fetch_add(1)) {
+            if (!run.Run(t, thread, quality, balance, factors))
+                break;
+            if (thread == 0 && !ReportDone(image, run.Done()))
+                run.Stop();
         }
-        if (!done.load())
-            return false;
-        if (end < height)
-            for (int y = end - halo; y < end; ++y)
-                std::memcpy(above.data() + static_cast<std::size_t>(y - (end - halo)) * words, image.Row(y),
-                            words * sizeof(std::uint16_t));
-#pragma omp parallel for schedule(static)
-        for (int y = begin; y < end; ++y)
-            std::memcpy(image.Row(y), results.data() + static_cast<std::size_t>(y - begin) * words,
-                        words * sizeof(std::uint16_t));
-        if (!ReportRows(image, end))
-            return false;
-        if (end == height)
-            break;
     }
-    return true;
+    return !run.Stopped() && ReportDone(image, 1.0);
 }
 
 } // namespace demosaic

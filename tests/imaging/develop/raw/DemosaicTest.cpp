@@ -246,6 +246,37 @@ TEST_F(DemosaicTest, ProgressRunsOverTheRangeAndACancelGivesNull)
     }
 }
 
+TEST_F(DemosaicTest, ATiledRunReportsUpToTheRangesEndAndStopsAtACancel)
+{
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        omp_set_num_threads(threads);
+        ref::Mosaic m = RandomMosaic(620, 410, kRGGB, 9);
+        ref::Settings s;
+        CDemosaikParams block = Block(s, m.height);
+        block.progressStart = 0.25;
+        block.progressEnd = 0.75;
+        ProgressLog log;
+        block.progress = ProgressLog::Call;
+        block.progressUser = &log;
+        CDIBPtr dib = ToDIB(m);
+        CDemosaik filter;
+        ASSERT_TRUE(RunFilter(filter, dib, block).IsValid());
+        ASSERT_FALSE(log.values.empty());
+        EXPECT_TRUE(std::is_sorted(log.values.begin(), log.values.end()));
+        EXPECT_GE(log.values.front(), 25);
+        EXPECT_EQ(log.values.back(), 75) << ::testing::PrintToString(log.values);
+        // A cancel at the first report stops the run, with every thread, and gives null.
+        ProgressLog cancel;
+        cancel.cancelAt = 1;
+        block.progress = ProgressLog::Call;
+        block.progressUser = &cancel;
+        CDIBPtr again = ToDIB(m);
+        EXPECT_FALSE(RunFilter(filter, again, block).IsValid());
+        EXPECT_EQ(cancel.values.size(), 1u);
+    }
+}
+
 TEST_F(DemosaicTest, ApplyConvertsAnotherFormatWhenAsked)
 {
     CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(16, 12, 24);
