@@ -134,6 +134,8 @@ public:
     void BeginEdit(const QRect& cell, const SYSTEMTIME* date);
     bool IsEditing() const { return m_editing; }
     bool IsCancelled() const { return m_cancelled; }
+    /// Ends an open edit as losing the focus does; nothing when no edit is open.
+    void EndEdit();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -143,8 +145,6 @@ protected:
     void OnCloseUp() override;
 
 private:
-    void EndEdit();
-
     bool m_cancelled = false;
     bool m_editing = false;
 };

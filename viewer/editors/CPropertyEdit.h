@@ -19,13 +19,15 @@ public:
     bool IsEditing() const { return m_editing; }
     /// Digits only while set.
     void SetNumeric(bool numeric);
+    /// Ends an open edit as losing the focus does: hidden, and the parent told to commit (or to
+    /// cancel after Escape). Nothing when no edit is open.
+    void EndEdit();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void EndEdit();
 
 private:
     bool m_cancelled = false;
@@ -54,6 +56,8 @@ public:
     bool IsCancelled() const { return m_cancelled; }
     void BeginEdit(const QRect& frame);
     bool IsEditing() const { return m_editing; }
+    /// Ends an open edit as losing the focus does; nothing when no edit is open.
+    void EndEdit();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -61,8 +65,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void EndEdit();
-
     bool m_cancelled = false;
     bool m_editing = false;
 };

@@ -327,8 +327,19 @@ bool CPropertyList::IsEditorVisible() const
 
 void CPropertyList::EndEdit()
 {
-    if (IsEditorVisible())
-        setFocus(Qt::OtherFocusReason);
+    if (!IsEditorVisible())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    // A window that is not active gets no focus change: the open editor then ends as a focus loss
+    // would end it, so the edit is committed to its own row before the rows change.
+    if (m_textEditor)
+        m_textEditor->EndEdit();
+    if (m_multiValueEditor)
+        m_multiValueEditor->EndEdit();
+    if (m_comboEditor)
+        m_comboEditor->EndEdit();
+    if (m_dateEditor)
+        m_dateEditor->EndEdit();
 }
 
 CListButton* CPropertyList::GetListButton(int index) const

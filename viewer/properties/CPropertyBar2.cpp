@@ -406,6 +406,11 @@ void CPropertyBar2::RefreshAll(BOOL includeNoSelectionTab)
     (void)includeNoSelectionTab;
     if (!m_contentsCreated)
         return;
+    // An edit open in a grid is written to the file it was opened for before the rows change.
+    if (m_exifTab)
+        m_exifTab->EndEdit();
+    if (m_customTab)
+        m_customTab->EndEdit();
     // Only the dialogs in view are filled now; the others when their tab is chosen or they are
     // asked for. Those made for a first selection join the stale ones inside SelectTab.
     m_staleTabs.clear();

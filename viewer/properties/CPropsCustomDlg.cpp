@@ -144,6 +144,12 @@ void CPropsCustomDlg::RefreshContent()
     m_list->Refresh();
 }
 
+void CPropsCustomDlg::EndEdit()
+{
+    if (m_list)
+        m_list->EndEdit();
+}
+
 int CPropsCustomDlg::GetPreferredHeight()
 {
     if (!m_list)

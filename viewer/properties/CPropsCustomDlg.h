@@ -28,6 +28,8 @@ public:
     int GetPreferredHeight() override;
 
     orquil::CPropertyList* GetList() const { return m_list; }
+    /// Commits an edit open in the list (the bar calls it before it refreshes its tabs).
+    void EndEdit();
 
 protected:
     /// Whether the entry's file takes written EXIF and IPTC fields; tests replace the plug-ins' answer.

@@ -199,6 +199,12 @@ void CPropsExifDlg::RefreshContent()
     m_list->Refresh();
 }
 
+void CPropsExifDlg::EndEdit()
+{
+    if (m_list)
+        m_list->EndEdit();
+}
+
 int CPropsExifDlg::GetPreferredHeight()
 {
     if (!m_list)

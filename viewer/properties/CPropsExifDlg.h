@@ -32,6 +32,8 @@ public:
     int GetPreferredHeight() override;
 
     orquil::CPropertyList* GetList() const { return m_list; }
+    /// Commits an edit open in the list (the bar calls it before it refreshes its tabs).
+    void EndEdit();
 
 protected:
     /// Whether a plug-in writes EXIF into the entry's file type, and whether an encoder plug-in

@@ -5,12 +5,13 @@
 
 #include "browser/UpdateTypes.h"
 #include "core/ThreadLib.h"
+#include "metadata/MetadataValue.h"
 #include "options/GeneralOptions.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
 #include "viewer/editors/CMultiValuePickerDialog.h"
-#include "viewer/editors/CPropertyList.h"
 #include "viewer/editors/CPropertyEdit.h"
+#include "viewer/editors/CPropertyList.h"
 #include "viewer/properties/CPropertyBar2.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
 
@@ -26,8 +27,8 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QPointer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <optional>
@@ -285,6 +286,49 @@ TEST_F(CustomPanelTest, KeywordsGetTheMultiValueEditorAndAListButtonAndFoldedTit
     ASSERT_TRUE(list->ToggleHeader(list->GetRow(0)));
     EXPECT_TRUE(Definitions()[0].IsCollapsed);
 }
+// A value typed into the grid belongs to the file it was typed for: when the selection moves on
+// while the editor is open, the edit is written there before the rows show the next file.
+TEST_F(CustomPanelTest, AnOpenEditIsWrittenToItsFileBeforeTheSelectionMoves)
+{
+    m_plugIns.emplace();
+    {
+        auto group = m_frame.GetOptions()->GetGenericOptions();
+        auto guard = group.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetRows({{false, u"", false, 19, 2}});
+    }
+    const auto caption = [](const DirEntryRefCountPtr& entry) {
+        MetadataValue value;
+        std::u16string text;
+        if (entry->GetMetadata(19, value, 0, false))
+            value.GetDisplayText(text);
+        return text;
+    };
+    DirEntryRefCountPtr first = m_files.File("first.jpg");
+    DirEntryRefCountPtr second = m_files.File("second.jpg");
+    Select({first});
+    m_bar->show();
+    m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabFile);
+    orquil::test::DrainEvents();
+    CPropsCustomDlg* panel = m_bar->GetCustomTab();
+    ASSERT_NE(panel, nullptr);
+    orquil::CPropertyList* list = panel->GetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetRowCount(), 1);
+    ASSERT_TRUE(list->GetRow(0)->IsEditable());
+    list->SelectRow(0);
+    list->BeginEdit();
+    ASSERT_TRUE(list->GetTextEditor()->isVisible());
+    list->GetTextEditor()->setText(QStringLiteral("Harbour at dusk"));
+
+    Select({second});
+    EXPECT_FALSE(list->GetTextEditor()->isVisible());
+    EXPECT_EQ(caption(first), u"Harbour at dusk");
+    list->setFocus();
+    orquil::test::DrainEvents();
+    EXPECT_EQ(caption(second), u"") << "the next file never takes the edit";
+}
+
 TEST_F(CustomPanelTest, ADateFieldOpensTheDateEditorOnTheFilesDate)
 {
     if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
