@@ -446,9 +446,10 @@ TEST_F(RotateWizardTest, TheOptionsDialogEnablesWhatTheOutputUsesAndKeepsAFolder
     EXPECT_EQ(tool->outputFolder, (Folder() / "turned").u16string());
 }
 
-TEST_F(RotateWizardTest, EachPageAndTheOptionsOpenTheRotateHelp)
+TEST_F(RotateWizardTest, TheOptionsDialogOpensItsOwnHelp)
 {
     // No help pages here: the message that names the missing page tells which one was asked for.
+    // The pages' own topic is shown with the other tools' in ToolWizardHelpTest.
     orquil::dialogs::SetHelpFolder(Folder() / "help");
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scoped{&prompts};
@@ -456,23 +457,13 @@ TEST_F(RotateWizardTest, EachPageAndTheOptionsOpenTheRotateHelp)
     ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
     const auto tool = OneEntryTool(source, CBatchRotate::TURN_LEFT);
     auto sheet = MakeRotateWizard(*tool, nullptr);
-    const auto asked = [&] {
-        return prompts.Questions().empty() ? std::string()
-                                           : orquil::text::Utf16ToUtf8(prompts.Questions().back().text);
-    };
-    for (int i = 0; i < sheet->GetPageCount(); ++i) {
-        SCOPED_TRACE(i);
-        const std::size_t before = prompts.Questions().size();
-        prompts.QueueAnswer(IDOK);
-        sheet->GetPage(i)->OnHelp();
-        ASSERT_EQ(prompts.Questions().size(), before + 1);
-        EXPECT_NE(asked().find("5500.html"), std::string::npos) << asked();
-    }
     prompts.QueueAnswer(IDOK);
     EditOptions(sheet->GetPage(0), [&](QDialog& dialog) {
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
     });
-    EXPECT_NE(asked().find("5550.html"), std::string::npos) << asked();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    const std::string asked = orquil::text::Utf16ToUtf8(prompts.Questions().back().text);
+    EXPECT_NE(asked.find("5550.html"), std::string::npos) << asked;
     orquil::dialogs::SetHelpFolder({});
 }
 
