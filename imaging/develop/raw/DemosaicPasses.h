@@ -8,6 +8,7 @@
 
 #include "imaging/Progress.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,14 +41,12 @@ BalanceFactors ComputeBalanceFactors(const double multipliers[4]);
 inline int ScaleSample(int value, float factor)
 {
     const float scaled = static_cast<float>(value) * factor;
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled >= 65535.0f)
-        return 65535;
+    // Kept in range without branches (no number counts as 0), so the balance loops vectorise.
+    const float kept = std::min(scaled > 0.0f ? scaled : 0.0f, 65535.0f);
     // Adding and taking off 2^23 rounds a float below 2^23 to a whole number in the current
     // rounding mode, as nearbyint does, without a library call in the innermost loop.
     constexpr float kWhole = 8388608.0f;
-    return static_cast<int>((scaled + kWhole) - kWhole);
+    return static_cast<int>((kept + kWhole) - kWhole);
 }
 
 /// The difference planes: D0 (green minus colour 0) and D2 (green minus colour 2) at y * W + x,
