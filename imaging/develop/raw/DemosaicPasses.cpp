@@ -641,6 +641,8 @@ public:
             c.end = m_height;
             c.oneThread = true;
             c.medianCounts = tile.medianCounts.empty() ? nullptr : tile.medianCounts.data();
+            // Nothing is allocated once the team runs: an exception cannot leave its region.
+            c.rows.reserve(static_cast<std::size_t>(longest + 2 * kTileHalo));
         }
     }
 

@@ -155,11 +155,12 @@ inline constexpr int kTileHalo = 12;
 
 /// The sequence over a whole image bound by BindImage, in place, with the same pixels as
 /// RunPassSequence over it. The image goes in stripes of stripeRows rows, each cut into tiles that
-/// the team shares out; a tile is copied out with its halo, demosaiced on one thread on planes of
-/// its size and given back, and a stripe is written back once all its tiles are done. So the run
-/// holds a stripe and a tile per thread, never a copy or planes of the whole picture. A strip of the
-/// image, or an image of no more than one tile, runs as a whole on planes of its size. False for
-/// another quality, no memory, or a cancel (the image then partly demosaiced).
+/// the team takes in turn; a tile is copied out with its halo, demosaiced on one thread on planes of
+/// its size and given back, and a stripe is written back once all its tiles are done and its rows
+/// are no longer to be read raw. So the run holds two stripes' results and a tile per thread, never
+/// a copy or planes of the whole picture. A strip of the image, or an image of no more than one
+/// tile, runs as a whole on planes of its size. False for another quality, no memory, or a cancel
+/// (the image then partly demosaiced).
 bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
                             int stripeRows = 128, int tileColumns = 256);
 
