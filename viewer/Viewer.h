@@ -395,6 +395,8 @@ public:
     void ReserveMemoryForSave(std::int64_t bytes);
     /// What the update handlers of the save and undo commands answer.
     bool IsEditCommandEnabled(WORD command) const;
+    /// Why Edit mode greys Save: the id of the tip to show on it, 0 while Save is available.
+    UINT SaveGreyedReason() const;
     CUndoBuffer& GetUndoBuffer() { return m_undoBuffer; }
     bool IsModifiedInView() const { return m_bModifiedInView != 0; }
     bool IsSaving() const { return m_bSaving != 0; }

@@ -25,6 +25,7 @@
 #include "viewer/panes/CSurveyBar.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "viewer/properties/CPropertyBar2.h"
+#include "platform/lang/LanguageBundle.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
 #include "viewer/properties/CPropsMainDlg.h"
 
@@ -287,6 +288,12 @@ void Viewer::UpdateMenuItems(QMenu* menu)
         action->setEnabled(enabled);
         action->setCheckable(checked);
         action->setChecked(checked);
+        if (id == VIEWER_FILE_SAVE) {
+            // A greyed Save says what the user has to do first.
+            const UINT reason = SaveGreyedReason();
+            action->setToolTip(reason ? QString::fromStdU16String(orquil::lang::LoadString(reason)) : QString());
+            menu->setToolTipsVisible(reason != 0);
+        }
     }
 }
 

@@ -214,6 +214,17 @@ bool Viewer::IsEditCommandEnabled(WORD command) const
     }
 }
 
+UINT Viewer::SaveGreyedReason() const
+{
+    constexpr UINT kSaveNeedsAStep = 42190;
+    constexpr UINT kSaveNeedsToolClosed = 42191;
+    if (!m_inEditMode || m_inDevelopMode || !m_editMgr || IsEditCommandEnabled(VIEWER_FILE_SAVE))
+        return 0;
+    if (m_editMgr->GetSheet() != nullptr)
+        return kSaveNeedsToolClosed;
+    return m_undoBuffer.GetPosition() > 0 ? 0 : kSaveNeedsAStep;
+}
+
 bool Viewer::OnEditCommand(WORD command)
 {
     switch (command) {

@@ -39,6 +39,8 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "options/COptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
@@ -55,6 +57,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -434,14 +437,36 @@ TEST_F(ViewerEditModeTest, FileSaveInEditModeSavesOnceAStepIsAppliedAndNotWhileA
         return false;
     });
     CEditMgr* session = EnterWithTool();
+    // The greyed Save's tip says what to do first, in the File menu too.
     EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVE)) << "nothing to save yet";
+    EXPECT_EQ(m_viewer->SaveGreyedReason(), 42190u);
+    const bool loaded = orquil::lang::IsBundleLoaded();
+    if (!loaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    QAction* save = nullptr;
+    const std::function<void(QWidget*)> find = [&](QWidget* menu) {
+        for (QAction* action : menu->actions())
+            if (QMenu* sub = action->menu())
+                find(sub);
+            else if (orquil::widgets::GetActionCommandId(action) == VIEWER_FILE_SAVE)
+                save = action;
+    };
+    find(m_viewer->GetMenuBar());
+    ASSERT_NE(save, nullptr);
+    Q_EMIT qobject_cast<QMenu*>(save->parent())->aboutToShow();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->toolTip().toStdString(), "Nothing to save yet: apply a change to the picture first.");
+    if (!loaded)
+        orquil::lang::UnloadBundle();
     m_viewer->RunCommand(VIEWER_FILE_SAVE);
     EXPECT_TRUE(inPlace.empty());
     ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
     EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVE)) << "the open tool's work is not applied";
     EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVEAS));
+    EXPECT_EQ(m_viewer->SaveGreyedReason(), 42191u);
     session->Apply(0, 0);
     EXPECT_TRUE(m_viewer->IsEditCommandEnabled(VIEWER_FILE_SAVE));
+    EXPECT_EQ(m_viewer->SaveGreyedReason(), 0u);
     m_viewer->RunCommand(VIEWER_FILE_SAVE);
     m_viewer->RunCommand(VIEWER_FILE_SAVEAS);
     EXPECT_EQ(inPlace, (std::vector<int>{1, 0})) << "Save writes in place, Save As asks for a name";
