@@ -208,6 +208,18 @@ struct ProgressLog {
     }
 };
 
+/// A block whose progress over [start, end] goes to log.
+CDemosaikParams ReportingBlock(const ref::Settings& s, int height, ProgressLog& log, double start = 0.0,
+                               double end = 1.0)
+{
+    CDemosaikParams block = Block(s, height);
+    block.progressStart = start;
+    block.progressEnd = end;
+    block.progress = ProgressLog::Call;
+    block.progressUser = &log;
+    return block;
+}
+
 TEST_F(DemosaicTest, ProgressRunsOverTheRangeAndACancelGivesNull)
 {
     omp_set_num_threads(1);
@@ -216,12 +228,8 @@ TEST_F(DemosaicTest, ProgressRunsOverTheRangeAndACancelGivesNull)
         CDIBPtr dib = ToDIB(m);
         ref::Settings s;
         s.balance = balance;
-        CDemosaikParams block = Block(s, m.height);
-        block.progressStart = 0.5;
-        block.progressEnd = 1.0;
         ProgressLog log;
-        block.progress = ProgressLog::Call;
-        block.progressUser = &log;
+        CDemosaikParams block = ReportingBlock(s, m.height, log, 0.5, 1.0);
         CDemosaik filter;
         ASSERT_TRUE(RunFilter(filter, dib, block).IsValid());
         ASSERT_FALSE(log.values.empty());
@@ -235,11 +243,9 @@ TEST_F(DemosaicTest, ProgressRunsOverTheRangeAndACancelGivesNull)
         ref::Mosaic m = RandomMosaic(20, 40, kRGGB, 5);
         CDIBPtr dib = ToDIB(m);
         ref::Settings s;
-        CDemosaikParams block = Block(s, m.height);
         ProgressLog log;
         log.cancelAt = cancelAt;
-        block.progress = ProgressLog::Call;
-        block.progressUser = &log;
+        CDemosaikParams block = ReportingBlock(s, m.height, log);
         CDemosaik filter;
         EXPECT_FALSE(RunFilter(filter, dib, block).IsValid());
         EXPECT_EQ(static_cast<int>(log.values.size()), cancelAt); // nothing runs on after the cancel
@@ -253,12 +259,8 @@ TEST_F(DemosaicTest, ATiledRunReportsUpToTheRangesEndAndStopsAtACancel)
         omp_set_num_threads(threads);
         ref::Mosaic m = RandomMosaic(620, 410, kRGGB, 9);
         ref::Settings s;
-        CDemosaikParams block = Block(s, m.height);
-        block.progressStart = 0.25;
-        block.progressEnd = 0.75;
         ProgressLog log;
-        block.progress = ProgressLog::Call;
-        block.progressUser = &log;
+        CDemosaikParams block = ReportingBlock(s, m.height, log, 0.25, 0.75);
         CDIBPtr dib = ToDIB(m);
         CDemosaik filter;
         ASSERT_TRUE(RunFilter(filter, dib, block).IsValid());
@@ -269,7 +271,6 @@ TEST_F(DemosaicTest, ATiledRunReportsUpToTheRangesEndAndStopsAtACancel)
         // A cancel at the first report stops the run, with every thread, and gives null.
         ProgressLog cancel;
         cancel.cancelAt = 1;
-        block.progress = ProgressLog::Call;
         block.progressUser = &cancel;
         CDIBPtr again = ToDIB(m);
         EXPECT_FALSE(RunFilter(filter, again, block).IsValid());
