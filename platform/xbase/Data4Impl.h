@@ -115,6 +115,9 @@ struct Data4::Impl {
         }
     };
     HeldRecordsStamp heldStamp;
+    // How long after a change of the data file its modification time may stay the same while it
+    // changes again: the clock's tick on local file systems, seconds on FAT and network shares.
+    std::int64_t timeTickNs = 2'000'000'000;
     bool countDirty = false;
     std::int64_t autoNext = 0; // next automatic number (valid while autoDirty or locked)
     bool autoDirty = false;

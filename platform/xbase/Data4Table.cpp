@@ -14,8 +14,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +26,20 @@ namespace orquil::xbase {
 using namespace format;
 
 namespace {
+
+std::int64_t ModificationTimeTick(int fd)
+{
+    // Local file systems that stamp times from the kernel's clock (a tick of at most 10 ms); any
+    // other, FAT (two seconds) and network shares (the server's clock) included, gets two seconds.
+    constexpr unsigned long kZfsMagic = 0x2FC12FC1;
+    constexpr unsigned long kFine[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,      BTRFS_SUPER_MAGIC,    TMPFS_MAGIC,
+                                       F2FS_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC, kZfsMagic};
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 &&
+        std::find(std::begin(kFine), std::end(kFine), static_cast<unsigned long>(fs.f_type)) != std::end(kFine))
+        return 50'000'000;
+    return 2'000'000'000;
+}
 
 using detail::FcntlLock;
 using detail::kLockAppend;
@@ -439,6 +455,7 @@ int Data4::Open(const std::filesystem::path& pathIn)
     im.fd = OpenStoreFile(path, im.readOnly);
     if (im.fd < 0)
         return OpenFailure(errno, path);
+    im.timeTickNs = ModificationTimeTick(im.fd);
     // Sharing among opens: every open holds the open byte (deny read-write holds it alone);
     // writers hold the writer byte shared (deny write holds it alone).
     rc = FcntlLock(im.fd, m_exclusive ? F_WRLCK : F_RDLCK, kLockOpen, 1, false);
@@ -1193,10 +1210,13 @@ void Data4::SettleHeldRecords()
     now.mtimeNsec = std::int64_t(st.st_mtim.tv_nsec);
     if (!im.records.Empty() && !(statted && im.heldStamp.kept && im.heldStamp.Same(now) && !im.cdx->Updating()))
         im.records.DropClean();
-    // A file changed within the last two seconds could change again without its time moving (the
-    // clock's tick, or the two seconds of FAT): what this hold reads is then not kept past it.
-    const std::time_t clock = std::time(nullptr);
-    now.kept = statted && !im.cdx->Updating() && now.mtimeSec + 2 < std::int64_t(clock);
+    // A file changed within its file system's time tick could change again without its time
+    // moving: what this hold reads is then not kept past it.
+    const std::int64_t clock = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    const std::int64_t changed = now.mtimeSec * 1'000'000'000 + now.mtimeNsec;
+    now.kept = statted && !im.cdx->Updating() && clock - changed > im.timeTickNs;
     im.heldStamp = now;
 }
 

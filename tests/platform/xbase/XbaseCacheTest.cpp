@@ -371,10 +371,13 @@ TEST_F(CacheTableTest, AReadHoldSeesChangesMadeBeforeItAndHidesNoneMadeAfterIt)
 // Rows read under a hold serve the next hold only while the table shows no change. The files are
 // made to look an hour old, so that nothing is left out as freshly written; a change elsewhere
 // must then be seen by the next hold, whether the index's counter or the file's time tells of it.
+// A file whose time is not yet a tick past (here: a share's clock running an hour ahead) keeps
+// nothing, so bytes changed without the time moving are seen too.
 TEST(KeptRowsTest, RowsKeptBetweenHoldsGiveWayToAChangeMadeElsewhere)
 {
-    enum class Change { EngineElsewhereTimePutBack, AnotherProgramsBytes };
-    for (const Change change : {Change::EngineElsewhereTimePutBack, Change::AnotherProgramsBytes}) {
+    enum class Change { EngineElsewhereTimePutBack, AnotherProgramsBytes, AnotherProgramsBytesWithinTheTick };
+    for (const Change change :
+         {Change::EngineElsewhereTimePutBack, Change::AnotherProgramsBytes, Change::AnotherProgramsBytesWithinTheTick}) {
         SCOPED_TRACE(int(change));
         ScopedTempDir dir;
         const std::filesystem::path path = dir.path() / "kept";
@@ -397,8 +400,9 @@ TEST(KeptRowsTest, RowsKeptBetweenHoldsGiveWayToAChangeMadeElsewhere)
                 ASSERT_EQ(0, data.Append());
             }
         }
-        const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        std::filesystem::last_write_time(dbf, anHourAgo);
+        const auto fileTime = std::filesystem::file_time_type::clock::now() +
+                              std::chrono::hours(change == Change::AnotherProgramsBytesWithinTheTick ? 1 : -1);
+        std::filesystem::last_write_time(dbf, fileTime);
 
         Code4 code;
         code.optimize = 0; // as a shared catalogue connection asks
@@ -437,7 +441,7 @@ TEST(KeptRowsTest, RowsKeptBetweenHoldsGiveWayToAChangeMadeElsewhere)
                           return writer.Close() == 0 ? 0 : 4;
                       }));
             // As if the change fell within the tick of the file's last time: only the counter tells.
-            std::filesystem::last_write_time(dbf, anHourAgo);
+            std::filesystem::last_write_time(dbf, fileTime);
         } else {
             // A program that knows nothing of the index writes the rows' bytes in place.
             std::string file = ReadFile(dbf);
@@ -450,6 +454,8 @@ TEST(KeptRowsTest, RowsKeptBetweenHoldsGiveWayToAChangeMadeElsewhere)
             ASSERT_GE(fd, 0);
             ASSERT_EQ(ssize_t(file.size()), ::pwrite(fd, file.data(), file.size(), 0));
             ::close(fd);
+            if (change == Change::AnotherProgramsBytesWithinTheTick)
+                std::filesystem::last_write_time(dbf, fileTime);
         }
         readRows("second");
     }
