@@ -6,6 +6,8 @@
 // the process is killed). Each change should stay well under 20 ms; the time per change is in the
 // table and in the "ms" counter. A query by keyword (one asset in ten holds it) lists its assets
 // through the request layer beside SQLite's join, and both must answer the same assets.
+// The catalogue keeps a label's words searchable (a join row per word, under three indexes): beside
+// SQLite's plain column update runs one that keeps the words too, in one transaction.
 
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
@@ -52,6 +54,7 @@ constexpr int kFolders = 100;
 constexpr int kKeywords = 8;
 constexpr long kQueriedEvery = 10; // the queried keyword's assets: every tenth
 constexpr std::int64_t kSqliteQueriedKeyword = 100;
+constexpr std::int64_t kSqliteLabelField = 389; // the words' field, as the catalogue numbers the label
 
 std::u16string AssetName(long i)
 {
@@ -199,7 +202,15 @@ sqlite3* TheSqlite()
                       "CREATE INDEX key_id_tag ON keyword_asset(kw_id) WHERE deleted = 0;"
                       "CREATE INDEX ass_id_tag ON keyword_asset(asset_id) WHERE deleted = 0;"
                       "CREATE INDEX kaj_tag ON keyword_asset(kw_id, asset_id) WHERE deleted = 0;"
-                      "CREATE INDEX kajdeltag ON keyword_asset(kw_id, asset_id) WHERE deleted = 1;")
+                      "CREATE INDEX kajdeltag ON keyword_asset(kw_id, asset_id) WHERE deleted = 1;"
+                      // The words of the captions and labels, joined to their assets as the catalogue does.
+                      "CREATE TABLE ftsword(id INTEGER PRIMARY KEY, word TEXT);"
+                      "CREATE INDEX ftswordtag ON ftsword(word);"
+                      "CREATE TABLE asset_word(id INTEGER PRIMARY KEY, word_id INTEGER, asset_id INTEGER,"
+                      " field_id INTEGER, deleted INTEGER DEFAULT 0);"
+                      "CREATE INDEX fts_id_tag ON asset_word(word_id) WHERE deleted = 0;"
+                      "CREATE INDEX word_ass_id_tag ON asset_word(asset_id) WHERE deleted = 0;"
+                      "CREATE INDEX jaswfsftag ON asset_word(asset_id, word_id, field_id) WHERE deleted = 0;")
                          .c_str(),
                      nullptr, nullptr, nullptr);
         sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
@@ -229,6 +240,16 @@ sqlite3* TheSqlite()
             sqlite3_reset(join);
         }
         sqlite3_finalize(join);
+        // Each caption's two words, as the catalogue's fill joins them.
+        sqlite3_exec(d,
+                     "INSERT INTO ftsword(word) VALUES('HOLIDAY');"
+                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499)"
+                     " INSERT INTO ftsword(word) SELECT 'WORD' || i FROM n;"
+                     "INSERT INTO asset_word(word_id, asset_id, field_id) SELECT 1, asset_id, 0 FROM asset;"
+                     "INSERT INTO asset_word(word_id, asset_id, field_id)"
+                     " SELECT w.id, a.asset_id, 0 FROM asset a JOIN ftsword w"
+                     " ON w.word = 'WORD' || ((a.asset_id - 1) % 500);",
+                     nullptr, nullptr, nullptr);
         sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
         // The fill's log is folded into the file now, not by the first change timed.
         sqlite3_exec(d, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -378,6 +399,70 @@ void BM_SqliteKeyword(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteKeyword)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_SqliteLabelWithWords(benchmark::State& state)
+{
+    sqlite3* db = TheSqlite();
+    const char* const sql[] = {
+        "BEGIN",
+        "UPDATE asset SET label = ?2, ts = julianday('now') WHERE asset_id = ?1",
+        "DELETE FROM asset_word WHERE asset_id = ?1 AND field_id = ?3 AND deleted = 0",
+        "INSERT INTO ftsword(word) SELECT upper(?2) WHERE NOT EXISTS (SELECT 1 FROM ftsword WHERE word = upper(?2))",
+        "INSERT INTO asset_word(word_id, asset_id, field_id) SELECT id, ?1, ?3 FROM ftsword WHERE word = upper(?2)",
+        "COMMIT"};
+    std::vector<sqlite3_stmt*> statements;
+    for (const char* text : sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, text, -1, &statement, nullptr) != SQLITE_OK) {
+            state.SkipWithError("prepare failed");
+            for (sqlite3_stmt* made : statements)
+                sqlite3_finalize(made);
+            return;
+        }
+        statements.push_back(statement);
+    }
+    auto label = [](std::int64_t n) { return n % 2 ? "Red" : "Green"; };
+    static std::int64_t n = 0;
+    const std::int64_t first = n;
+    for (auto _ : state) {
+        const std::int64_t id = std::int64_t(Pick(n)) + 1;
+        for (sqlite3_stmt* statement : statements) {
+            const int count = sqlite3_bind_parameter_count(statement);
+            if (count >= 1)
+                sqlite3_bind_int64(statement, 1, id);
+            if (count >= 2)
+                sqlite3_bind_text(statement, 2, label(n), -1, SQLITE_STATIC);
+            if (count >= 3)
+                sqlite3_bind_int64(statement, 3, kSqliteLabelField);
+            if (sqlite3_step(statement) != SQLITE_DONE)
+                state.SkipWithError("the change failed");
+            sqlite3_reset(statement);
+        }
+        ++n;
+    }
+    for (sqlite3_stmt* statement : statements)
+        sqlite3_finalize(statement);
+    // The last change: the label in the row, and its one word joined to the asset.
+    if (n > first) {
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT (SELECT label FROM asset WHERE asset_id = ?1),"
+                           " (SELECT count(*) FROM asset_word w JOIN ftsword f ON f.id = w.word_id"
+                           " WHERE w.asset_id = ?1 AND w.field_id = ?2 AND f.word = upper(?3))",
+                           -1, &check, nullptr);
+        sqlite3_bind_int64(check, 1, std::int64_t(Pick(n - 1)) + 1);
+        sqlite3_bind_int64(check, 2, kSqliteLabelField);
+        sqlite3_bind_text(check, 3, label(n - 1), -1, SQLITE_STATIC);
+        const bool stored = sqlite3_step(check) == SQLITE_ROW &&
+                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == label(n - 1) &&
+                            sqlite3_column_int64(check, 1) == 1;
+        sqlite3_finalize(check);
+        if (!stored)
+            state.SkipWithError("the change is not in the tables");
+    }
+    state.counters["assets"] = double(Assets());
+}
+BENCHMARK(BM_SqliteLabelWithWords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 /// The assets a keyword query answers, as their places in the fill (0 for the first asset).
 std::vector<long> Places(const std::vector<std::int64_t>& ids, const std::map<std::int64_t, long>& placeOf)
 {
@@ -461,4 +546,5 @@ BENCHMARK(BM_SqliteKeywordQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 ORQUIL_BENCH_RATIO("scale-keyword-query", "BM_DataManagerKeywordQuery", "BM_SqliteKeywordQuery", Wall);
 ORQUIL_BENCH_RATIO("scale-rating-change", "BM_DataManagerRating", "BM_SqliteRating", Wall);
 ORQUIL_BENCH_RATIO("scale-label-change", "BM_DataManagerLabel", "BM_SqliteLabel", Wall);
+ORQUIL_BENCH_RATIO("scale-label-change-with-words", "BM_DataManagerLabel", "BM_SqliteLabelWithWords", Wall);
 ORQUIL_BENCH_RATIO("scale-keyword-change", "BM_DataManagerKeyword", "BM_SqliteKeyword", Wall);
