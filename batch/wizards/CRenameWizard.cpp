@@ -1,5 +1,6 @@
 #include "batch/wizards/CRenameWizard.h"
 
+#include "batch/tools/BatchHistory.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -9,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -26,6 +29,9 @@ constexpr int kFinishPage = 4622;
 
 constexpr unsigned IDS_CAPTION = 46770;
 constexpr unsigned IDS_EMPTY_TEMPLATE = 4074;
+constexpr unsigned IDS_USE_TEMPLATE = 46793;
+constexpr unsigned IDS_CLEAR_HISTORY = 46794;
+constexpr char16_t kTemplateHistoryValue[] = u"RenameHistTemplates";
 constexpr unsigned IDS_TEMPLATE_TITLE = 46771;
 constexpr unsigned IDS_TEMPLATE_SUBTITLE = 46772;
 constexpr unsigned IDS_TEMPLATE = 46773;
@@ -48,12 +54,25 @@ QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadS
 
 class TemplatePage : public CBatchToolPage {
 public:
-    explicit TemplatePage(CBatchRename& tool) : m_tool(tool)
+    TemplatePage(CBatchRename& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
     {
         QVBoxLayout* layout = BatchPageLayout(this, IDS_TEMPLATE_TITLE, IDS_TEMPLATE_SUBTITLE);
         auto* form = new QFormLayout;
-        m_template = new QLineEdit;
+        // The template box lists the templates used before, newest first.
+        m_history = new QComboBox;
+        m_history->setObjectName(QStringLiteral("templateHistory"));
+        m_history->setEditable(true);
+        m_history->setInsertPolicy(QComboBox::NoInsert);
+        m_template = m_history->lineEdit();
         m_template->setObjectName(QStringLiteral("template"));
+        m_template->setMaxLength(260);
+        m_useTemplate = new QCheckBox(Text(IDS_USE_TEMPLATE));
+        m_useTemplate->setObjectName(QStringLiteral("useTemplate"));
+        m_clearHistory = new QPushButton(Text(IDS_CLEAR_HISTORY));
+        m_clearHistory->setObjectName(QStringLiteral("clearHistory"));
+        auto* templateRow = new QHBoxLayout;
+        templateRow->addWidget(m_history, 1);
+        templateRow->addWidget(m_clearHistory);
         m_start = new QSpinBox;
         m_start->setRange(0, 999999999);
         m_letters = new QCheckBox(Text(IDS_LETTERS));
@@ -62,7 +81,8 @@ public:
             m_case->addItem(Text(IDS_CASE_FIRST + i));
         m_search = new QLineEdit;
         m_replace = new QLineEdit;
-        form->addRow(Text(IDS_TEMPLATE), m_template);
+        form->addRow(QString(), m_useTemplate);
+        form->addRow(Text(IDS_TEMPLATE), templateRow);
         form->addRow(Text(IDS_START), m_start);
         form->addRow(QString(), m_letters);
         form->addRow(Text(IDS_CASE), m_case);
@@ -79,6 +99,15 @@ public:
         for (QLineEdit* edit : {m_template, m_search, m_replace})
             connect(edit, &QLineEdit::textChanged, this, [this] { Store(); });
         connect(m_start, &QSpinBox::valueChanged, this, [this] { Store(); });
+        connect(m_useTemplate, &QCheckBox::toggled, this, [this](bool on) {
+            m_history->setEnabled(on);
+            Store();
+        });
+        connect(m_clearHistory, &QPushButton::clicked, this, [this] {
+            m_history->clear();
+            m_template->clear();
+            m_cleared = true;
+        });
         connect(m_letters, &QCheckBox::toggled, this, [this] { Store(); });
         connect(m_case, &QComboBox::currentIndexChanged, this, [this] { Store(); });
     }
@@ -86,6 +115,16 @@ public:
     bool OnSetActive() override
     {
         m_loading = true;
+        if (!m_historyLoaded) {
+            m_historyLoaded = true;
+            std::vector<std::u16string> history = ReadHistory(m_keyPath, kTemplateHistoryValue);
+            if (history.empty() && !m_tool.nameTemplate.empty())
+                history.push_back(m_tool.nameTemplate);
+            for (const std::u16string& text : history)
+                m_history->addItem(QString::fromStdU16String(text));
+        }
+        m_useTemplate->setChecked(m_tool.useTemplate != 0);
+        m_history->setEnabled(m_tool.useTemplate != 0);
         m_template->setText(QString::fromStdU16String(m_tool.nameTemplate));
         m_start->setValue(m_tool.startNumber);
         m_letters->setChecked(m_tool.useLetters != 0);
@@ -104,12 +143,20 @@ public:
     {
         Store();
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
-        if (m_tool.nameTemplate.empty()) {
+        if (m_tool.useTemplate && m_tool.nameTemplate.empty()) {
             // Without a template every file would lose its name: the user is told why Next stays.
             const std::u16string text = orquil::lang::LoadString(IDS_EMPTY_TEMPLATE);
             const std::u16string caption = orquil::lang::LoadString(IDS_CAPTION);
             MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
             return kWizardStay;
+        }
+        if (!m_tool.useTemplate) {
+            m_tool.nameTemplate = u"*";
+        } else if (!m_keyPath.empty()) {
+            std::vector<std::u16string> history = m_cleared ? std::vector<std::u16string>()
+                                                            : ReadHistory(m_keyPath, kTemplateHistoryValue);
+            PushHistory(history, m_tool.nameTemplate, kTemplateHistoryCount);
+            WriteHistory(m_keyPath, kTemplateHistoryValue, history, kTemplateHistoryCount);
         }
         return kWizardDefaultPage;
     }
@@ -119,7 +166,7 @@ private:
     {
         if (m_loading)
             return;
-        m_tool.useTemplate = 1;
+        m_tool.useTemplate = m_useTemplate->isChecked() ? 1 : 0;
         m_tool.nameTemplate = m_template->text().toStdU16String();
         m_tool.startNumber = m_start->value();
         m_tool.fixedStart = m_start->value();
@@ -141,7 +188,13 @@ private:
     }
 
     CBatchRename& m_tool;
+    std::u16string m_keyPath;
+    QComboBox* m_history;
     QLineEdit* m_template;
+    QCheckBox* m_useTemplate;
+    QPushButton* m_clearHistory;
+    bool m_historyLoaded = false;
+    bool m_cleared = false;
     QSpinBox* m_start;
     QCheckBox* m_letters;
     QComboBox* m_case;
@@ -159,10 +212,10 @@ CRenameWizardSheet::CRenameWizardSheet(CBatchRename& operation, QWidget* owner)
 {
 }
 
-std::unique_ptr<CRenameWizardSheet> MakeRenameWizard(CBatchRename& tool, QWidget* owner)
+std::unique_ptr<CRenameWizardSheet> MakeRenameWizard(CBatchRename& tool, QWidget* owner, const std::u16string& keyPath)
 {
     auto sheet = std::make_unique<CRenameWizardSheet>(tool, owner);
-    sheet->AddPage(new TemplatePage(tool), Text(IDS_TEMPLATE_TITLE), kTemplatePage);
+    sheet->AddPage(new TemplatePage(tool, keyPath), Text(IDS_TEMPLATE_TITLE), kTemplatePage);
     // One run renames the whole batch: it goes with the first entry.
     CBatchToolSheet* const owner_ = sheet.get();
     sheet->AddPage(new CBatchRunPage(
@@ -187,7 +240,7 @@ std::unique_ptr<CRenameWizardSheet> MakeRenameWizard(CBatchRename& tool, QWidget
 bool RunRenameWizard(CBatchRename& tool, QWidget* owner, const std::u16string& keyPath, CDirRefTable* entries)
 {
     tool.LoadSettings(keyPath, entries);
-    auto sheet = MakeRenameWizard(tool, owner);
+    auto sheet = MakeRenameWizard(tool, owner, keyPath);
     const bool finished = sheet->DoModal() == 1;
     if (finished && tool.rememberSettings)
         tool.SaveSettings();

@@ -16,6 +16,8 @@ public:
     CBatchRename& tool;
 };
 
-std::unique_ptr<CRenameWizardSheet> MakeRenameWizard(CBatchRename& tool, QWidget* owner);
+/// The sheet with its pages; the template history lives under keyPath.
+std::unique_ptr<CRenameWizardSheet> MakeRenameWizard(CBatchRename& tool, QWidget* owner,
+                                                     const std::u16string& keyPath = {});
 /// Loads the settings, shows the wizard and saves the settings after Finish.
 bool RunRenameWizard(CBatchRename& tool, QWidget* owner, const std::u16string& keyPath, CDirRefTable* entries);

@@ -5,10 +5,16 @@
 #include "platform/window/PromptService.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 
+#include "batch/tools/BatchHistory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -81,6 +87,72 @@ TEST_F(RenameWizardTest, CancelDuringTheRunPutsEveryFileBack)
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         EXPECT_EQ(orquil::test::ReadFile(Folder() / name), name);
     EXPECT_FALSE(std::filesystem::exists(Folder() / "Trip_001.jpg"));
+}
+
+TEST_F(RenameWizardTest, TheTemplateBoxListsTheTemplatesUsedBeforeNewestFirst)
+{
+    const std::u16string key = u"Software\\ZEL Systems\\Orquil Test\\RenameHistory";
+    ASSERT_TRUE(WriteHistory(key, u"RenameHistTemplates", {u"Old_#", u"Trip_###"}, kTemplateHistoryCount));
+    const auto runWith = [&](const std::function<void(QWidget&)>& onPage) {
+        CDirRefTable one;
+        std::ofstream(Folder() / "a.jpg") << "a";
+        one.Add(Entry(Folder() / "a.jpg"));
+        CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&one);
+        tool.nameTemplate = u"Trip_###";
+        tool.startNumber = 1;
+        tool.autoClose = 1;
+        auto sheet = MakeRenameWizard(tool, nullptr, key);
+        EXPECT_EQ(batchtest::RunFromFirstPage(*sheet, [&] { onPage(*sheet->GetActivePage()); }), 1);
+        for (const auto& item : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove(item.path());
+    };
+    QStringList listed;
+    runWith([&](QWidget& page) {
+        auto* box = page.findChild<QComboBox*>(QStringLiteral("templateHistory"));
+        listed.clear();
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        page.findChild<QLineEdit*>(QStringLiteral("template"))->setText(QStringLiteral("New_##"));
+    });
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Old_#"), QStringLiteral("Trip_###")}));
+    // The template used goes first; one used again moves up rather than being listed twice.
+    EXPECT_EQ(ReadHistory(key, u"RenameHistTemplates"), (std::vector<std::u16string>{u"New_##", u"Old_#", u"Trip_###"}));
+    runWith([&](QWidget& page) {
+        page.findChild<QComboBox*>(QStringLiteral("templateHistory"))->setCurrentIndex(2);
+    });
+    EXPECT_EQ(ReadHistory(key, u"RenameHistTemplates"), (std::vector<std::u16string>{u"Trip_###", u"New_##", u"Old_#"}));
+    // Clearing the list keeps only the template of this run.
+    runWith([&](QWidget& page) {
+        page.findChild<QPushButton*>(QStringLiteral("clearHistory"))->click();
+        page.findChild<QLineEdit*>(QStringLiteral("template"))->setText(QStringLiteral("Only_#"));
+    });
+    EXPECT_EQ(ReadHistory(key, u"RenameHistTemplates"), (std::vector<std::u16string>{u"Only_#"}));
+}
+
+TEST_F(RenameWizardTest, WithoutATemplateOnlyCaseAndSearchChangeTheNames)
+{
+    std::ofstream(Folder() / "beach.jpg") << "b";
+    entries.Add(Entry(Folder() / "beach.jpg"));
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = u"Trip_###";
+    tool.caseMode = 6; // all upper case
+    tool.autoClose = 1;
+    auto sheet = MakeRenameWizard(tool, nullptr);
+    QString previewed;
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet,
+                                          [&] {
+                                              QWidget* page = sheet->GetActivePage();
+                                              page->findChild<QCheckBox*>(QStringLiteral("useTemplate"))->setChecked(false);
+                                              previewed = page->findChild<QTreeWidget*>(QStringLiteral("preview"))
+                                                              ->topLevelItem(0)
+                                                              ->text(1);
+                                          }),
+              1);
+    EXPECT_EQ(previewed, QStringLiteral("BEACH.JPG"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "BEACH.JPG"));
+    EXPECT_EQ(tool.useTemplate, 0);
 }
 
 } // namespace
