@@ -26,6 +26,7 @@
 using namespace orquil::ui;
 
 namespace {
+constexpr unsigned IDS_FINISH_TEXT = 4045;
 QString PageText(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 } // namespace
 
@@ -186,8 +187,9 @@ void CBatchRunPage::Run()
         sheet->EndRun(true);
         return;
     }
+    // The run is over and cannot be undone: Finish alone, Cancel disabled.
     sheet->running = false;
-    sheet->SetWizardButtons(PSWIZB_FINISH);
+    sheet->SetFinishText(PageText(IDS_FINISH_TEXT));
 }
 
 CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId)

@@ -467,4 +467,36 @@ TEST_F(RotateWizardTest, TheOptionsDialogOpensItsOwnHelp)
     orquil::dialogs::SetHelpFolder({});
 }
 
+TEST_F(RotateWizardTest, ARunWithoutLinesOffersFinishAloneWhenItDoesNotCloseByItself)
+{
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
+    const auto tool = OneEntryTool(source, CBatchRotate::TURN_LEFT);
+    tool->autoClose = 0;
+    auto sheet = MakeRotateWizard(*tool, nullptr);
+    bool seen = false;
+    QTimer driver;
+    int ticks = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (++ticks > 6000) {
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+        } else if (sheet->GetActiveIndex() == 0) {
+            sheet->PressButton(orquil::ui::PSBTN_NEXT);
+        } else if (sheet->GetActiveIndex() == 1 && (sheet->GetWizardButtons() & orquil::ui::PSWIZB_FINISH)) {
+            // The run is over and cannot be undone: only Finish is left.
+            seen = true;
+            EXPECT_EQ(sheet->FinishButton()->text(), String(4045));
+            EXPECT_TRUE(sheet->FinishButton()->isEnabled());
+            EXPECT_FALSE(sheet->CancelButton()->isEnabled());
+            EXPECT_TRUE(sheet->NextButton()->isHidden());
+            EXPECT_TRUE(sheet->BackButton()->isHidden());
+            sheet->PressButton(orquil::ui::PSBTN_FINISH);
+        }
+    });
+    driver.start(20);
+    EXPECT_EQ(sheet->DoModal(), 1);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Read(source).width, 10);
+}
+
 } // namespace
