@@ -73,6 +73,9 @@ Made DevelopOurs(const std::vector<std::uint8_t>& bytes)
     CDevelopProcessor processor;
     processor.SetRequest(request);
     CDevelopParams settings(0);
+    // The mosaic was decoded for this develop alone: the road hands it over, as the image
+    // document's develop road does.
+    settings.inPlace = 1;
     CDIBPtr output;
     const CDIBPtr developed = processor.Apply(output, source.mosaic, settings);
     if (!developed.IsValid() || developed->GetBitCount() != 64)

@@ -152,6 +152,7 @@ CDIBPtr RenderDevelopedPicture(const DevelopedPictureJob& job)
     arguments.progress = job.progress;
     arguments.progressData = job.progressData;
     arguments.prepare = raw ? &PrepareRawAsDevelopMode : &PrepareAsDevelopMode;
+    arguments.consumeSource = raw && job.consumeMosaic;
     CDIBPtr developed = ApplyDevelopProcessing(source, arguments);
     return raw && !reduced ? FitToScale(developed, scale) : developed;
 }
@@ -170,6 +171,7 @@ CDIBPtr DevelopDecodedPicture(const PictureDevelopInput& input)
         // be had stays as its decoder made it rather than get a second, different develop.
         if (!DecodeCameraData(input.path, job.raw))
             return CDIBPtr();
+        job.consumeMosaic = true;
         job.scale = scale;
         return RenderDevelopedPicture(job);
     }

@@ -43,6 +43,9 @@ struct DevelopedPictureJob {
     double scale = 1.0;
     ImagingProgress progress = nullptr;
     void* progressData = nullptr;
+    /// The RAW data was decoded for this develop alone: its mosaic is demosaiced in place and is
+    /// no mosaic afterwards.
+    bool consumeMosaic = false;
 };
 
 /// The developed picture at the job's scale, empty on failure or cancel.

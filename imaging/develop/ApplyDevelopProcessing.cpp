@@ -149,6 +149,7 @@ CDIBPtr ApplyDevelopProcessing(CDIBPtr source, const DevelopRenderArguments& a)
         params.progress = a.progress;
         params.progressUser = a.progressData;
         params.multiThread = a.threadOption;
+        params.inPlace = a.isRaw && a.consumeSource ? 1 : 0;
         CDIBPtr output;
         result = processor->Apply(output, source, params);
     }

@@ -43,6 +43,9 @@ struct DevelopRenderArguments {
     int maskState = 0;
     /// Runs after the masks, before the RAW output profile is settled; may be null.
     PrepareDevelopSettings prepare = nullptr;
+    /// The caller gives the source up (it was made for this render alone): a RAW mosaic is
+    /// demosaiced in place instead of in a copy, which keeps one picture fewer in memory.
+    bool consumeSource = false;
 };
 
 /// The developed picture, empty on failure; callers keep the undeveloped picture then. A malformed

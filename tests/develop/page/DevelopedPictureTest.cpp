@@ -250,6 +250,31 @@ TEST_F(DevelopedPictureTest, AFileOpenedByItsPathIsDevelopedByTheSettingsKeptWit
 
 namespace {
 
+TEST_F(DevelopedPictureTest, AMosaicDecodedForTheDevelopAloneIsDemosaicedInPlaceAndAKeptOneIsLeft)
+{
+    orquil::test::DecoderPlugIns plugIns({ID_DCRAW_PLUGIN_PATH});
+    const fs::path dng = m_photos.path() / "alone.dng";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
+    const std::u16string path = orquil::text::Utf8ToUtf16(dng.string());
+    CDIBPtr pictures[2];
+    for (const bool consume : {false, true}) {
+        SCOPED_TRACE(consume ? "given up" : "kept");
+        DevelopedPictureJob job;
+        ASSERT_TRUE(DecodeCameraData(path, job.raw));
+        job.settings = orquil::test::DevelopedShotSettings(true);
+        job.consumeMosaic = consume;
+        const CDIBPtr mosaic = job.raw.mosaic;
+        const std::vector<BYTE> before(mosaic->GetBits(), mosaic->GetBits() + mosaic->GetImageSize());
+        pictures[consume] = As24(RenderDevelopedPicture(job));
+        ASSERT_TRUE(pictures[consume].IsValid());
+        const bool untouched = std::equal(before.begin(), before.end(), mosaic->GetBits());
+        // Given up, the mosaic itself became the demosaiced picture: no copy of it was made.
+        EXPECT_EQ(untouched, !consume);
+        EXPECT_EQ(NeedsDemosaic(mosaic), !consume);
+    }
+    EXPECT_EQ(orquil::test::MeanByteDifference(pictures[0], pictures[1]), 0.0);
+}
+
 TEST_F(DevelopedPictureTest, SettingsThatDoNotReadAndAFileThatIsNoRawGiveAPictureNotAFailure)
 {
     // Settings text that is not settings develops by the defaults; a file named as a camera RAW
