@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -57,6 +58,7 @@ constexpr unsigned IDS_READ_ONLY_QUESTION = 4123;
 constexpr unsigned IDS_READ_ONLY_CAPTION = 4136;
 constexpr unsigned IDS_SKIP_OPTIONS = 46701;
 constexpr unsigned IDS_FORMAT_OPTIONS = 46853;
+constexpr unsigned IDS_START = 4237;
 constexpr char16_t kEncoderParamsValue[] = u"BatchConvertEncoderParams";
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
 constexpr unsigned IDS_REMEMBER = 46703;
@@ -136,6 +138,7 @@ public:
         auto* options = new QWidget;
         auto* optionsLayout = new QVBoxLayout(options);
         m_skip = new QCheckBox(Text(IDS_SKIP_OPTIONS));
+        m_skip->setObjectName(QStringLiteral("skipOptions"));
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
         m_remember = new QCheckBox(Text(IDS_REMEMBER));
         optionsLayout->addWidget(m_skip);
@@ -169,16 +172,21 @@ public:
             QTimer::singleShot(0, this, [this] { Sheet()->PressButton(PSBTN_NEXT); });
         });
         connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { UpdateFormatOptions(); });
+        connect(m_skip, &QCheckBox::toggled, this, [this](bool on) { ApplyStartLook(on); });
         connect(m_formatOptions, &QPushButton::clicked, this, [this] { EditFormatOptions(); });
         UpdateFormatOptions();
     }
 
     bool OnSetActive() override
     {
-        m_skip->setChecked(m_tool.skipOptions != 0);
+        {
+            const QSignalBlocker quiet(m_skip);
+            m_skip->setChecked(m_tool.skipOptions != 0);
+        }
         m_autoClose->setChecked(m_tool.autoClose != 0);
         m_remember->setChecked(m_tool.rememberSettings != 0);
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        ApplyStartLook(m_skip->isChecked());
         return true;
     }
 
@@ -201,6 +209,25 @@ public:
     }
 
 private:
+    /// Skipping the options makes Next start the run: it says so, and Back has nowhere to go.
+    void ApplyStartLook(bool on)
+    {
+        CPropertySheet* sheet = Sheet();
+        if (sheet == nullptr)
+            return;
+        if (on) {
+            if (m_nextCaption.isNull())
+                m_nextCaption = sheet->NextButton()->text();
+            sheet->NextButton()->setText(Text(IDS_START));
+            sheet->BackButton()->hide();
+        } else {
+            if (!m_nextCaption.isNull())
+                sheet->NextButton()->setText(m_nextCaption);
+            m_nextCaption = QString();
+            sheet->BackButton()->show();
+        }
+    }
+
     std::uint32_t FocusedFormat() const
     {
         const QTreeWidgetItem* row = m_list->currentItem();
@@ -231,6 +258,7 @@ private:
     std::u16string m_keyPath;
     QTreeWidget* m_list;
     QPushButton* m_formatOptions;
+    QString m_nextCaption;
     QCheckBox* m_skip;
     QCheckBox* m_autoClose;
     QCheckBox* m_remember;

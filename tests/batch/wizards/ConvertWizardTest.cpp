@@ -8,6 +8,7 @@
 #include "ui/CPropertySheet.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -110,6 +111,26 @@ TEST_F(ConvertWizardTest, TheFormatOptionsButtonServesFormatsWhoseEncoderHasSett
         const auto format = static_cast<std::uint32_t>(row->data(0, Qt::UserRole).toULongLong());
         EXPECT_EQ(button->isEnabled(), batchwizard::EncoderHasOptionsDialog(format)) << row->text(0).toStdString();
     }
+}
+
+TEST_F(ConvertWizardTest, SkippingTheOptionsMakesNextStartTheRun)
+{
+    tool->skipOptions = 1;
+    auto sheet = MakeConvertWizard(*tool, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    const QString start = QString::fromStdU16String(orquil::lang::LoadString(4237));
+    ASSERT_FALSE(start.isEmpty());
+    EXPECT_EQ(sheet->NextButton()->text(), start);
+    EXPECT_TRUE(sheet->BackButton()->isHidden());
+    // Clearing the box gives Next its own caption back, and Back returns.
+    auto* skip = sheet->GetPage(0)->findChild<QCheckBox*>(QStringLiteral("skipOptions"));
+    skip->setChecked(false);
+    EXPECT_NE(sheet->NextButton()->text(), start);
+    EXPECT_FALSE(sheet->BackButton()->isHidden());
+    skip->setChecked(true);
+    EXPECT_EQ(sheet->NextButton()->text(), start);
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
 } // namespace
