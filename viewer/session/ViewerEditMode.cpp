@@ -394,16 +394,15 @@ void Viewer::HandPictureToSession()
 {
     if (!m_inEditMode || !m_editMgr)
         return;
-    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-    Image* image = view ? view->GetImage() : nullptr;
-    if (image && !image->IsDecodeComplete()) {
-        // The decode of the next picture runs on its own thread: look again shortly.
-        QTimer::singleShot(50, this, [this] { HandPictureToSession(); });
+    // Handed over at once, at its full size: the view's decode for the screen gives way to it. Not
+    // a moment may the session go on holding the picture left, or a step would edit that one and
+    // a save write it over this file.
+    const CDIBPtr source = GetWorkingDIB(SessionWantsDepth());
+    if (!source.IsValid()) {
+        // Nothing of this picture to edit: the session ends rather than edit the one left.
+        LeaveEditSession();
         return;
     }
-    const CDIBPtr source = GetWorkingDIB(SessionWantsDepth());
-    if (!source.IsValid())
-        return;
     m_editMgr->SetImage(source, CDIBPtr(), 1, 0);
     if (m_inDevelopMode) {
         const DirEntryRefCountPtr entry = GetCurrentEntry();
