@@ -1,5 +1,7 @@
 #include "options/OnlineOptions.h"
 
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "options/OptionValueTable.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
@@ -372,39 +374,53 @@ std::u16string Lower(std::u16string text)
 
 } // namespace
 
+bool UsesPlainOnlineHttp()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    const std::int32_t plain = settings.ReadInt(u"OnlinePlainHTTP", 0);
+    settings.Close();
+    return plain != 0;
+}
+
+std::u16string OnlineWebPageAddress(const std::u16string& host, const std::u16string& path)
+{
+    return (UsesPlainOnlineHttp() ? u"http://" : u"https://") + host + path;
+}
+
 std::u16string COnlineOptions::GetHomePageAddress(const std::u16string& language) const
 {
-    return u"http://" + WebHost + u"?lang=" + Lower(language);
+    return OnlineWebPageAddress(WebHost, u"?lang=" + Lower(language));
 }
 
 std::u16string COnlineOptions::GetLoginPageAddress(const std::u16string& language) const
 {
-    return u"https://" + WebHost + u"/login_modal.php?lang=" + Lower(language);
+    return OnlineWebPageAddress(WebHost, u"/login_modal.php?lang=" + Lower(language));
 }
 
 std::u16string COnlineOptions::GetSignOutPageAddress() const
 {
-    return u"http://" + WebHost + u"/signout.php";
+    return OnlineWebPageAddress(WebHost, u"/signout.php");
 }
 
 std::u16string COnlineOptions::GetPublicFoldersPageAddress() const
 {
-    return u"http://" + WebHost + u"/folders_public.php";
+    return OnlineWebPageAddress(WebHost, u"/folders_public.php");
 }
 
 std::u16string COnlineOptions::GetFoldersPageAddress() const
 {
-    return u"http://" + WebHost + u"/folders.php";
+    return OnlineWebPageAddress(WebHost, u"/folders.php");
 }
 
 std::u16string COnlineOptions::GetShareFolderPageAddress() const
 {
-    return u"http://" + WebHost + u"/share_folder.php";
+    return OnlineWebPageAddress(WebHost, u"/share_folder.php");
 }
 
 std::u16string COnlineOptions::GetCheckAuthPageAddress() const
 {
-    return u"http://" + WebHost + u"/clientcheckauth.php";
+    return OnlineWebPageAddress(WebHost, u"/clientcheckauth.php");
 }
 
 void COnlineOptions::SetDefaults()

@@ -16,6 +16,15 @@
 #include <string>
 #include <vector>
 
+/// Whether the online service is reached over plain HTTP: only when the program key's REG_DWORD
+/// "OnlinePlainHTTP" is not 0. Otherwise every connection to it, and every page of its web side
+/// that the program shows, goes over TLS.
+bool UsesPlainOnlineHttp();
+
+/// A page of the service's web side on host: "https://" + host + path ("http://" only under
+/// UsesPlainOnlineHttp).
+std::u16string OnlineWebPageAddress(const std::u16string& host, const std::u16string& path);
+
 /// The online transfer manager as this group sees it: new limits for parallel transfers.
 class IOnlineTransferLimits {
 public:
@@ -94,7 +103,8 @@ public:
     std::u16string GetDownloadCacheFolder() const { return OnlineTempFolder + u"/DownloadCache"; }
     std::u16string GetSyncListPath() const { return OnlineTempFolder + u"/" + kSyncListFileName; }
 
-    /// The service's web host the page addresses are built on; empty until the client sets it.
+    /// The service's web host the page addresses (OnlineWebPageAddress) are built on; empty until
+    /// the client sets it.
     std::u16string WebHost;
     std::u16string GetHomePageAddress(const std::u16string& language) const;
     std::u16string GetLoginPageAddress(const std::u16string& language) const;

@@ -1,11 +1,10 @@
 #include "online/client/COnlineHTTPClient.h"
 
-#include "core/ProgramKey.h"
-#include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 #include "core/Semaphore.h"
 #include "online/client/CSecureHTTP.h"
 #include "online/client/CTCPSocket.h"
+#include "options/OnlineOptions.h"
 #include "platform/kernel/Timing.h"
 
 #include <algorithm>
@@ -118,11 +117,7 @@ std::string COnlineHTTPClient::BuildRequestHeader(std::size_t contentLength) con
 
 bool COnlineHTTPClient::UsesPlainHttp()
 {
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
-    const std::int32_t plain = settings.ReadInt(u"OnlinePlainHTTP", 0);
-    settings.Close();
-    return plain != 0;
+    return UsesPlainOnlineHttp();
 }
 
 int COnlineHTTPClient::DefaultPort()

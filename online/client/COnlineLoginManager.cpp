@@ -7,6 +7,7 @@
 #include "online/client/COnlineStorageAccessProtocol.h"
 #include "online/client/CSecureHTTP.h"
 #include "online/client/CTCPSocket.h"
+#include "options/OnlineOptions.h"
 #include "platform/crypto/Crypto.h"
 
 #include <string>
@@ -180,7 +181,7 @@ void RunSignIn(const std::shared_ptr<Manager::Operation>& op)
             reply = COSLoginReply();
             understood = protocol.ParseLoginReply(text, reply) != FALSE;
             if (reply.errorDescription.IsEmpty())
-                reply.errorDescription = u"http://" + hosts.webHost + u"/";
+                reply.errorDescription = OnlineWebPageAddress(hosts.webHost.Str(), u"/");
         }
         char16_t* buffer = request.GetBuffer();
         orquil::crypto::Wipe(buffer, static_cast<std::size_t>(request.GetLength()) * sizeof(char16_t));

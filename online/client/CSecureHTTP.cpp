@@ -16,9 +16,6 @@ namespace {
 constexpr std::size_t kReplyLimit = 16u << 20;
 constexpr std::size_t kHeaderLimit = 65536;
 
-std::mutex g_authorityLock;
-std::string g_extraAuthority;
-
 std::string LowerAscii(std::string text)
 {
     for (char& c : text)
@@ -57,14 +54,12 @@ struct CSecureHTTP::Connection {
 
 void CSecureHTTP::SetExtraAuthority(const std::string& pemPath)
 {
-    std::lock_guard guard(g_authorityLock);
-    g_extraAuthority = pemPath;
+    orquil::crypto::SetExtraAuthority(pemPath);
 }
 
 std::string CSecureHTTP::GetExtraAuthority()
 {
-    std::lock_guard guard(g_authorityLock);
-    return g_extraAuthority;
+    return orquil::crypto::GetExtraAuthority();
 }
 
 CSecureHTTP::CSecureHTTP() = default;

@@ -29,7 +29,8 @@ public:
     std::u16string GetSetupError();
 
     /// One more trusted authority (a PEM file) beside the system's: a deployment's own service or
-    /// the tests' certificates. Peers are still checked against it and the host name.
+    /// the tests' certificates. Peers are still checked against it and the host name. The crypto
+    /// module's (orquil::crypto::SetExtraAuthority), so the account pages trust it too.
     static void SetExtraAuthority(const std::string& pemPath);
     static std::string GetExtraAuthority();
 

@@ -289,7 +289,7 @@ void COnlineFrameContent::SignOut(bool firstTimePage)
         return;
     }
     m_startingShown = false;
-    m_webView->NavigateTo(u"http://" + host + u"/signout.php", false);
+    m_webView->NavigateTo(OnlineWebPageAddress(host, u"/signout.php"), false);
     ShowCurrentView();
 }
 

@@ -1,6 +1,7 @@
 #include "online/mode/COnlineModalWebDlg.h"
 
 #include "online/mode/OnlineLoadingPage.h"
+#include "online/mode/OnlineServicePages.h"
 #include "online/mode/OnlineTexts.h"
 #include "options/COptions.h"
 #include "platform/web/CWebViewerCtrl.h"
@@ -55,9 +56,7 @@ void COnlineModalWebDlg::Open()
     if (!m_control) {
         m_control = new CWebViewerCtrl(this);
         layout()->addWidget(m_control);
-        const std::u16string host = WebHostOf(m_options);
-        if (!host.empty())
-            m_control->AddTrustedOrigin(QUrl(QStringLiteral("https://") + QString::fromStdU16String(host)));
+        TrustServicePages(*m_control, WebHostOf(m_options));
         m_control->RestrictLocalPages(LoadingPageFolder(m_options));
     m_control->SetExternalNames({QStringLiteral("LoginUser"), QStringLiteral("LoginUserExt"), QStringLiteral("GetUserEmail"),
                                      QStringLiteral("SetCurrentFolder"), QStringLiteral("FolderAction"),

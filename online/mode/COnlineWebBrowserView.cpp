@@ -1,6 +1,7 @@
 #include "online/mode/COnlineWebBrowserView.h"
 
 #include "online/mode/OnlineLoadingPage.h"
+#include "online/mode/OnlineServicePages.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -74,9 +75,7 @@ CWebViewerCtrl& COnlineWebBrowserView::EnsureControl()
     m_control = new CWebViewerCtrl(this);
     layout()->addWidget(m_control);
     m_control->SetMessageBoxCaption(orquil::lang::LoadString(1034));
-    const std::u16string host = GetWebHost();
-    if (!host.empty())
-        m_control->AddTrustedOrigin(QUrl(QStringLiteral("http://") + QString::fromStdU16String(host)));
+    TrustServicePages(*m_control, GetWebHost());
     m_control->RestrictLocalPages(LoadingPageFolder(m_options));
     m_control->SetExternalNames(CallbackNames());
     m_control->SetExternal([this](const QString& name, const QVariantList& args) { return m_extension.Invoke(name, args); });
@@ -146,13 +145,13 @@ bool COnlineWebBrowserView::StartAutoLogin()
     const std::u16string host = GetWebHost();
     if (host.empty() || !m_model.IsConnected())
         return false;
-    return NavigateTo(u"http://" + host + u"/clientcheckauth.php?GOTO_AUTOLOGIN=1", true);
+    return NavigateTo(OnlineWebPageAddress(host, u"/clientcheckauth.php?GOTO_AUTOLOGIN=1"), true);
 }
 
 void COnlineWebBrowserView::OpenFolderPage(int folderId)
 {
     m_model.FolderPageOutdated = false;
-    NavigateTo(u"http://" + GetWebHost() + u"/folders.php?folderid=" + QString::number(folderId).toStdU16String(),
+    NavigateTo(OnlineWebPageAddress(GetWebHost(), u"/folders.php?folderid=" + QString::number(folderId).toStdU16String()),
                !m_pageRequested);
 }
 
@@ -305,13 +304,16 @@ void COnlineWebBrowserView::OnDocumentComplete(int id, const std::u16string&, co
             EnsureControl().Navigate(QUrl(QString::fromStdU16String(m_lastAddress)));
         }
     } else if (id == m_logoutHook) {
-        NavigateTo(u"http://" + GetWebHost() + u"/signout.php", false);
+        NavigateTo(OnlineWebPageAddress(GetWebHost(), u"/signout.php"), false);
     }
 }
 
 bool COnlineWebBrowserView::OnNavigateError(int, const std::u16string& address, int)
 {
     // Only failures of service pages bring the starting view; the program's own pages do not fail so.
+    // A page refused for its certificate stays, saying so: the service is reachable, not trusted.
+    if (m_control && !m_control->GetRefusal().isEmpty())
+        return false;
     const std::u16string host = GetWebHost();
     if (!host.empty() && address.find(host) != std::u16string::npos && m_owner)
         m_owner->ShowStartingView();
@@ -320,7 +322,7 @@ bool COnlineWebBrowserView::OnNavigateError(int, const std::u16string& address, 
 
 std::u16string COnlineWebBrowserView::AccountHomeAddress() const
 {
-    return u"http://" + GetWebHost() + u"?lang=en";
+    return OnlineWebPageAddress(GetWebHost(), u"?lang=en");
 }
 
 void COnlineWebBrowserView::ReloadPage()

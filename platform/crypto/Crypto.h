@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string.h>
+#include <vector>
 
 namespace orquil::crypto {
 
@@ -52,6 +53,10 @@ public:
     /// authorities and the PEM file extraAuthority when not empty, at least TLS 1.2; null when it
     /// cannot be set up. The socket is not closed with it.
     virtual ITlsStream* NewTlsClient(int socket, const char* host, const char* extraAuthority) = 0;
+    /// Whether a server's certificates (DER, the server's own first) chain to the authorities a TLS
+    /// client trusts and name host, as NewTlsClient's handshake checks them; reason says why not.
+    virtual bool VerifyServerChain(const std::vector<std::string>& chain, const char* host, const char* extraAuthority,
+                                   std::string& reason) = 0;
 
 protected:
     ~ICryptoModule() = default;
@@ -61,6 +66,15 @@ protected:
 ICryptoModule* OpenCryptoModule(std::u16string& error);
 /// Where the module is opened from instead (tests, a build tree); empty: beside the program.
 void SetCryptoModule(std::u16string path);
+
+/// One more trusted authority (a PEM file) beside the system's for every TLS peer of the program
+/// (the online service's sign-in, storage and pages): a deployment's own service or the tests'
+/// certificates. Empty for none.
+void SetExtraAuthority(std::string pemPath);
+std::string GetExtraAuthority();
+
+/// VerifyServerChain with the extra authority; false with the reason when the module cannot be opened.
+bool IsTrustedServer(const std::vector<std::string>& chain, const std::string& host, std::u16string& reason);
 
 /// Wipes a secret so that the compiler cannot drop the stores; needs no module.
 inline void Wipe(void* data, std::size_t size)

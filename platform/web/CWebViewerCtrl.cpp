@@ -172,6 +172,12 @@ CWebViewerCtrl::CWebViewerCtrl(QWidget* parent) : QWidget(parent)
         layout->addWidget(label);
         return;
     }
+    m_refusal = new QLabel(this);
+    m_refusal->setAlignment(Qt::AlignCenter);
+    m_refusal->setWordWrap(true);
+    m_refusal->setTextFormat(Qt::PlainText);
+    m_refusal->hide();
+    layout->addWidget(m_refusal);
     layout->addWidget(m_engine->Widget());
     m_engine->SetStartScript(m_startScript, true);
 }
@@ -239,6 +245,8 @@ void CWebViewerCtrl::LoadProgress(int percent)
 void CWebViewerCtrl::LoadFinished(bool ok)
 {
     m_loaded = ok;
+    if (ok)
+        ShowRefusal({});
     if (m_loadFinished)
         m_loadFinished(GetLocation(), ok);
 }
@@ -272,9 +280,8 @@ void CWebViewerCtrl::SetExternalNames(const QStringList& names)
         const int port = url.port(-1);
         return scheme + QStringLiteral("://") + url.host().toLower() + (port > 0 ? QStringLiteral(":%1").arg(port) : QString());
     };
-    for (const QUrl& url : m_trusted) {
-        origins << originText(url, QStringLiteral("http")) << originText(url, QStringLiteral("https"));
-    }
+    for (const QUrl& url : m_trusted)
+        origins << originText(url, url.scheme().toLower());
     // The lists go into the script as JSON, never as script text of their own.
     const QString namesJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
     const QString originsJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(origins)).toJson(QJsonDocument::Compact));
@@ -305,6 +312,7 @@ void CWebViewerCtrl::SetExternalOpener(std::function<void(const QUrl&)> opener)
 void CWebViewerCtrl::Navigate(const QUrl& address)
 {
     m_origin = address;
+    ShowRefusal({});
     if (m_engine)
         m_engine->SetUrl(address);
 }
@@ -331,14 +339,41 @@ bool CWebViewerCtrl::IsAllowedAddress(const QUrl& address) const
         address.toString() == QStringLiteral("about:blank"))
         return true;
     for (const QUrl& trusted : m_trusted) {
-        if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
-            && address.host().compare(trusted.host(), Qt::CaseInsensitive) == 0 && address.port(-1) == trusted.port(-1))
+        if (scheme == trusted.scheme().toLower() && address.host().compare(trusted.host(), Qt::CaseInsensitive) == 0 &&
+            address.port(-1) == trusted.port(-1))
             return true;
     }
     if (!m_origin.isValid() || m_origin.isLocalFile())
         return false;
     return scheme == m_origin.scheme().toLower() && address.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0 &&
            address.port(-1) == m_origin.port(-1);
+}
+
+bool CWebViewerCtrl::AcceptCertificate(const QUrl& address, const std::vector<std::string>& chain,
+                                       bool unknownAuthority, const QString& reason)
+{
+    // Only an authority the engine does not know can be one the program trusts besides the
+    // system's; a wrong name, an expired or a revoked certificate stays refused.
+    QString why = reason;
+    if (unknownAuthority && m_certificateCheck && IsAllowedAddress(address) && m_certificateCheck(address, chain, why))
+        return true;
+    const QString page = address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    ShowRefusal(QStringLiteral("The page %1 was not shown: its certificate is not trusted (%2).").arg(page, why));
+    return false;
+}
+
+QString CWebViewerCtrl::GetRefusal() const
+{
+    return m_refusal && !m_refusal->isHidden() ? m_refusal->text() : QString();
+}
+
+void CWebViewerCtrl::ShowRefusal(const QString& text)
+{
+    if (!m_refusal || !m_engine)
+        return;
+    m_refusal->setText(text);
+    m_refusal->setVisible(!text.isEmpty());
+    m_engine->Widget()->setVisible(text.isEmpty());
 }
 
 void CWebViewerCtrl::OpenOutside(const QUrl& address)

@@ -12,6 +12,7 @@
 #include "platform/web/IScriptHost.h"
 #include "platform/web/WebEngineView.h"
 
+#include <QLabel>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -40,8 +41,18 @@ public:
     /// Addresses the view refused and handed to the desktop browser; tests replace the opener.
     void SetExternalOpener(std::function<void(const QUrl&)> opener);
     /// A further origin (scheme, host and port) the view may show besides the opened page's; its pages
-    /// reach the external object too. http and https of the host count alike.
+    /// reach the external object too. Only its own scheme counts: a trusted https origin does not
+    /// make the host's plain http pages trusted.
     void AddTrustedOrigin(const QUrl& origin);
+    /// Decides on a page whose certificate the engine refused only for an authority it does not
+    /// know: true (reason untouched) shows it, false (with the reason) refuses it. Without a check,
+    /// and for every other fault of a certificate, the page is refused.
+    using CertificateCheck =
+        std::function<bool(const QUrl& address, const std::vector<std::string>& chain, QString& reason)>;
+    void SetCertificateCheck(CertificateCheck check) { m_certificateCheck = std::move(check); }
+    /// What the view says in its area in place of the page it last refused for its certificate;
+    /// empty once the program navigates again or a page loads.
+    QString GetRefusal() const;
     /// The names the page's external object offers besides the map's; only pages the view may show
     /// get the object at all once names are set.
     void SetExternalNames(const QStringList& names);
@@ -89,6 +100,9 @@ private:
     // IEngineOwner
     bool AcceptNavigation(const QUrl& address, bool isMainFrame) override;
     void OpenOutside(const QUrl& address) override;
+    bool AcceptCertificate(const QUrl& address, const std::vector<std::string>& chain, bool unknownAuthority,
+                           const QString& reason) override;
+    void ShowRefusal(const QString& text);
     QVariant CallExternal(const QString& name, const QVariantList& args) override;
     void ShowAlert(const QString& message) override;
     void LoadStarted() override { m_loaded = false; }
@@ -104,6 +118,9 @@ private:
     std::vector<QUrl> m_trusted;
     QString m_localFolder;
     std::function<bool(const QUrl&)> m_beforeNavigate;
+    CertificateCheck m_certificateCheck;
+    /// Says why the last page was refused, in place of the page; hidden while there is none.
+    QLabel* m_refusal = nullptr;
     std::function<void(const QUrl&, bool)> m_loadFinished;
     std::function<void(int)> m_loadProgress;
     std::u16string m_caption;

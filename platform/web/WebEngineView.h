@@ -11,6 +11,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -23,6 +25,11 @@ public:
     virtual bool AcceptNavigation(const QUrl& address, bool isMainFrame) = 0;
     /// A window the page opened: its first address goes to the desktop browser.
     virtual void OpenOutside(const QUrl& address) = 0;
+    /// A page whose certificate the engine does not trust: its certificates (DER, the server's own
+    /// first), whether the engine's only fault was an authority it does not know, and its reason.
+    /// True shows the page; false refuses it.
+    virtual bool AcceptCertificate(const QUrl& address, const std::vector<std::string>& chain, bool unknownAuthority,
+                                   const QString& reason) = 0;
     /// A call of the page's external object.
     virtual QVariant CallExternal(const QString& name, const QVariantList& args) = 0;
     virtual void ShowAlert(const QString& message) = 0;

@@ -1,3 +1,5 @@
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/base/StoreFolders.h"
@@ -250,28 +252,44 @@ TEST(OnlineOptionGroup, SplitPositionRectangleAndSyncListTravelWithTheGroup)
     EXPECT_EQ(ReadStored(kOptionKey, u"OnlineLoggedInStateAtLaunch")->Dword(), 0u);
 }
 
-TEST(OnlineOptionGroup, ServicePageAddresses)
+TEST(OnlineOptionGroup, ServicePageAddressesAreHttpsAndPlainOnlyByTheExplicitSetting)
 {
     COnlineOptions online(kOptionKey);
     online.WebHost = u"photos.example.test";
     struct AddressCase {
         std::u16string address;
-        std::u16string expected;
+        std::u16string page;
     };
-    const AddressCase cases[] = {
-        {online.GetHomePageAddress(u""), u"http://photos.example.test?lang=en"},
-        {online.GetHomePageAddress(u"DE"), u"http://photos.example.test?lang=de"},
-        {online.GetLoginPageAddress(u"fr"), u"https://photos.example.test/login_modal.php?lang=fr"},
-        {online.GetSignOutPageAddress(), u"http://photos.example.test/signout.php"},
-        {online.GetPublicFoldersPageAddress(), u"http://photos.example.test/folders_public.php"},
-        {online.GetFoldersPageAddress(), u"http://photos.example.test/folders.php"},
-        {online.GetShareFolderPageAddress(), u"http://photos.example.test/share_folder.php"},
-        {online.GetCheckAuthPageAddress(), u"http://photos.example.test/clientcheckauth.php"},
+    const auto cases = [&] {
+        return std::vector<AddressCase>{
+            {online.GetHomePageAddress(u""), u"photos.example.test?lang=en"},
+            {online.GetHomePageAddress(u"DE"), u"photos.example.test?lang=de"},
+            {online.GetLoginPageAddress(u"fr"), u"photos.example.test/login_modal.php?lang=fr"},
+            {online.GetSignOutPageAddress(), u"photos.example.test/signout.php"},
+            {online.GetPublicFoldersPageAddress(), u"photos.example.test/folders_public.php"},
+            {online.GetFoldersPageAddress(), u"photos.example.test/folders.php"},
+            {online.GetShareFolderPageAddress(), u"photos.example.test/share_folder.php"},
+            {online.GetCheckAuthPageAddress(), u"photos.example.test/clientcheckauth.php"},
+            {OnlineWebPageAddress(u"photos.example.test", u"/"), u"photos.example.test/"},
+        };
     };
-    for (const AddressCase& c : cases)
-        EXPECT_EQ(c.address, c.expected) << Narrow(c.expected);
+    for (const AddressCase& c : cases())
+        EXPECT_EQ(c.address, u"https://" + c.page) << Narrow(c.page);
     online.WebHost.clear();
-    EXPECT_EQ(online.GetSignOutPageAddress(), u"http:///signout.php");
+    EXPECT_EQ(online.GetSignOutPageAddress(), u"https:///signout.php");
+
+    // Plain HTTP only when the program key says so, as for the storage connections.
+    online.WebHost = u"photos.example.test";
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    for (const auto& [plain, scheme] : {std::pair{1, u"http://"}, std::pair{0, u"https://"}}) {
+        settings.WriteInt(u"OnlinePlainHTTP", plain);
+        EXPECT_EQ(UsesPlainOnlineHttp(), plain != 0);
+        for (const AddressCase& c : cases())
+            EXPECT_EQ(c.address, scheme + c.page) << Narrow(c.page);
+    }
+    settings.DeleteValue(u"OnlinePlainHTTP");
+    settings.Close();
 }
 
 // A folder tree of the file system for the status to walk.

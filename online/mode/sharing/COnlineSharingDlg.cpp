@@ -9,6 +9,7 @@
 #include "imageio/CFileSystemDataManager.h"
 #include "online/mode/OnlineTexts.h"
 #include "online/model/OnlineNames.h"
+#include "options/OnlineOptions.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -102,8 +103,8 @@ bool PrepareShareEntries(const std::vector<std::u16string>& paths, QWidget* pare
 
 QString MakeSharePageAddress(const std::u16string& webHost, std::int32_t folderId, const QString& recipients)
 {
-    return QStringLiteral("http://%1/share_folder.php?folderid=%2&email=%3")
-        .arg(Text16(webHost))
+    return QStringLiteral("%1?folderid=%2&email=%3")
+        .arg(Text16(OnlineWebPageAddress(webHost, u"/share_folder.php")))
         .arg(folderId)
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(recipients)));
 }

@@ -98,7 +98,8 @@ void CollectShareFiles(const std::u16string& path, std::vector<std::u16string>& 
 /// line while it is looked at; false once one is not there to be read or the user cancelled.
 /// Paths of a volume that is not mounted are passed over.
 bool PrepareShareEntries(const std::vector<std::u16string>& paths, QWidget* parent);
-/// "http://host/share_folder.php?folderid=%d&email=%s", the recipients percent-encoded.
+/// "https://host/share_folder.php?folderid=%d&email=%s" (OnlineWebPageAddress), the recipients
+/// percent-encoded.
 QString MakeSharePageAddress(const std::u16string& webHost, std::int32_t folderId, const QString& recipients);
 /// The valid addresses of the recipients, joined with ", ".
 QString RecipientsText(const std::vector<Recipient>& recipients);

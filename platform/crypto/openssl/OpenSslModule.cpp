@@ -26,7 +26,28 @@ struct CipherFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
     void operator()(SSL* ssl) const { SSL_free(ssl); }
     void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+    void operator()(X509* certificate) const { X509_free(certificate); }
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+    void operator()(X509_STORE_CTX* context) const { X509_STORE_CTX_free(context); }
+    void operator()(STACK_OF(X509)* chain) const { sk_X509_pop_free(chain, X509_free); }
 };
+
+/// What every peer is checked against: the system's authorities and the extra one, if any.
+void LoadTrustedAuthorities(X509_STORE* store, const char* extraAuthority)
+{
+    X509_STORE_set_default_paths(store);
+    if (extraAuthority && *extraAuthority)
+        X509_STORE_load_file(store, extraAuthority);
+}
+
+/// The peer must name host: an IPv4 address is checked as one, anything else as a DNS name.
+bool RequirePeerName(X509_VERIFY_PARAM* param, const char* host)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, host, &address) == 1)
+        return X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
+    return X509_VERIFY_PARAM_set1_host(param, host, 0) == 1;
+}
 
 // The socket under TLS: sends never raise SIGPIPE when the peer or a stop closed the connection.
 int SocketWrite(BIO* bio, const char* data, int length)
@@ -178,6 +199,14 @@ public:
         return made;
     }
 
+    bool VerifyServerChain(const std::vector<std::string>& chain, const char* host, const char* extraAuthority,
+                           std::string& reason) override
+    {
+        const bool trusted = CheckChain(chain, host, extraAuthority, reason);
+        ERR_clear_error();
+        return trusted;
+    }
+
 private:
     static ITlsStream* MakeClient(int socket, const char* host, const char* extraAuthority)
     {
@@ -186,9 +215,7 @@ private:
             return nullptr;
         SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
         SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-        SSL_CTX_set_default_verify_paths(context.get());
-        if (extraAuthority && *extraAuthority)
-            SSL_CTX_load_verify_locations(context.get(), extraAuthority, nullptr);
+        LoadTrustedAuthorities(SSL_CTX_get_cert_store(context.get()), extraAuthority);
         std::unique_ptr<SSL, CipherFree> ssl(SSL_new(context.get()));
         BIO* bio = ssl ? BIO_new(SocketMethod()) : nullptr;
         if (!bio)
@@ -196,15 +223,48 @@ private:
         BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
         SSL_set_bio(ssl.get(), bio, bio);
         in_addr address{};
-        if (inet_pton(AF_INET, host, &address) == 1) {
-            if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), host) != 1)
-                return nullptr;
-        } else {
+        if (inet_pton(AF_INET, host, &address) != 1)
             SSL_set_tlsext_host_name(ssl.get(), host);
-            if (SSL_set1_host(ssl.get(), host) != 1)
-                return nullptr;
-        }
+        if (!RequirePeerName(SSL_get0_param(ssl.get()), host))
+            return nullptr;
         return new CTlsStream(std::move(context), std::move(ssl));
+    }
+
+    static bool CheckChain(const std::vector<std::string>& chain, const char* host, const char* extraAuthority,
+                           std::string& reason)
+    {
+        reason = "the certificate could not be read";
+        if (chain.empty() || !host || !*host)
+            return false;
+        std::unique_ptr<STACK_OF(X509), CipherFree> certificates(sk_X509_new_null());
+        if (!certificates)
+            return false;
+        for (const std::string& der : chain) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+            X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
+            if (!certificate || bytes != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
+                X509_free(certificate);
+                return false;
+            }
+            sk_X509_push(certificates.get(), certificate);
+        }
+        std::unique_ptr<X509_STORE, CipherFree> store(X509_STORE_new());
+        std::unique_ptr<X509_STORE_CTX, CipherFree> context(X509_STORE_CTX_new());
+        if (!store || !context)
+            return false;
+        LoadTrustedAuthorities(store.get(), extraAuthority);
+        if (X509_STORE_CTX_init(context.get(), store.get(), sk_X509_value(certificates.get(), 0), certificates.get()) != 1)
+            return false;
+        X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());
+        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+        if (!RequirePeerName(param, host))
+            return false;
+        if (X509_verify_cert(context.get()) == 1) {
+            reason.clear();
+            return true;
+        }
+        reason = X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get()));
+        return false;
     }
 };
 

@@ -4,7 +4,9 @@
 #include "platform/web/engine/EngineExternalObject.h"
 
 #include <QFile>
+#include <QSslCertificate>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -19,7 +21,20 @@ const QString kStartScriptName = QStringLiteral("orquil-external");
 
 class GuardedPage : public QWebEnginePage {
 public:
-    GuardedPage(IEngineOwner* owner, QObject* parent) : QWebEnginePage(parent), m_owner(owner) {}
+    GuardedPage(IEngineOwner* owner, QObject* parent) : QWebEnginePage(parent), m_owner(owner)
+    {
+        connect(this, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError decision = error;
+            std::vector<std::string> chain;
+            for (const QSslCertificate& certificate : error.certificateChain())
+                chain.push_back(certificate.toDer().toStdString());
+            const bool unknownAuthority = error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid;
+            if (error.isOverridable() && m_owner->AcceptCertificate(error.url(), chain, unknownAuthority, error.description()))
+                decision.acceptCertificate();
+            else
+                decision.rejectCertificate();
+        });
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override

@@ -176,9 +176,10 @@ TEST_F(LoginManagerTest, RefusalsGiveTheirErrors)
         const char16_t* description;
     };
     const Case cases[] = {
-        {u"refused201", 5, u"http://web.orquil.invalid/"},
-        {u"refused202", 7, u"http://web.orquil.invalid/"},
-        {u"refused5", 6, u"http://web.orquil.invalid/"},
+        // The service's web side, where its pages say more, over TLS as every page is.
+        {u"refused201", 5, u"https://web.orquil.invalid/"},
+        {u"refused202", 7, u"https://web.orquil.invalid/"},
+        {u"refused5", 6, u"https://web.orquil.invalid/"},
     };
     int calls = 0;
     for (const Case& c : cases) {

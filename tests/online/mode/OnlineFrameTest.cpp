@@ -1,7 +1,11 @@
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "online/mode/COnlineFrameContent.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
+#include "platform/crypto/Crypto.h"
 #include "platform/web/CWebViewerCtrl.h"
+#include "tests/online/client/FakeOnlineService.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -10,7 +14,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,16 +35,20 @@ void WritePage(const fs::path& folder, const char* name, const std::string& body
 // The service's pages from a local page server.
 class PageServer {
 public:
-    explicit PageServer(const fs::path& folder)
+    /// Over TLS with the certificate and its key when given.
+    explicit PageServer(const fs::path& folder, const fs::path& cert = {}, const fs::path& key = {})
     {
         if (!fs::exists("/usr/bin/python3"))
             return;
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(ORQUIL_SOURCE_DIR "/tests/online/mode/page_server.py"),
-                         QString::fromStdString(folder.string())});
+        QStringList arguments{QStringLiteral(ORQUIL_SOURCE_DIR "/tests/online/mode/page_server.py"),
+                              QString::fromStdString(folder.string())};
+        if (!cert.empty())
+            arguments << QString::fromStdString(cert.string()) << QString::fromStdString(key.string());
+        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
         if (!m_process.waitForStarted(30000) || !m_process.waitForReadyRead(30000))
             return;
         m_port = m_process.readLine().trimmed().toInt();
+        m_secure = !cert.empty();
     }
     ~PageServer()
     {
@@ -53,10 +61,16 @@ public:
     /// The request lines the server saw, as it saw them.
     std::string Log() const
     {
-        QTcpSocket socket;
+        QSslSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_port));
         if (!socket.waitForConnected(30000))
             return {};
+        if (m_secure) {
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone); // the test's own server, for its log only
+            socket.startClientEncryption();
+            if (!socket.waitForEncrypted(30000))
+                return {};
+        }
         socket.write("GET /_log HTTP/1.0\r\n\r\n");
         QByteArray reply;
         while (socket.waitForReadyRead(30000))
@@ -70,6 +84,7 @@ public:
 private:
     QProcess m_process;
     int m_port = 0;
+    bool m_secure = false;
 };
 
 class OnlineFrame : public ::testing::Test {
@@ -89,6 +104,15 @@ protected:
         auto ref = m_options->GetOnlineOptions();
         auto guard = ref.GetGuard();
         guard.Lock()->OnlineTempFolder = orquil::text::Utf8ToUtf16((m_dir.path() / "online").string());
+    }
+
+    /// The page server here speaks plain HTTP: the explicit setting lets the views reach it.
+    static void UsePlainPages()
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        settings.WriteInt(u"OnlinePlainHTTP", 1);
+        settings.Close();
     }
 
     void SetHost(const std::u16string& host, const std::u16string& user = u"", bool atLaunch = false)
@@ -196,7 +220,7 @@ TEST_F(OnlineFrame, TheMenuOverTheWebViewRunsPageCommandsAndHandsFileCommandsOn)
 
     // The account home page opens straight, and the starting view makes way for it.
     EXPECT_TRUE(commands.ExecuteCommand(21777));
-    EXPECT_EQ(web->GetLastAddress(), u"http://127.0.0.1:9?lang=en");
+    EXPECT_EQ(web->GetLastAddress(), u"https://127.0.0.1:9?lang=en");
     EXPECT_NE(web->GetControl(), nullptr);
     EXPECT_FALSE(frame.IsStartingViewShown());
 
@@ -260,6 +284,7 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     PageServer server(pages);
     if (server.Port() == 0)
         GTEST_SKIP() << "no page server";
+    UsePlainPages();
     SetHost(server.Host(), u"alice", true);
 
     auto owned = std::make_unique<FakeOnlineModel>();
@@ -350,6 +375,70 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     EXPECT_EQ(frame.GetVisibleView(), frame.GetStartingView());
 }
 
+TEST_F(OnlineFrame, TheAccountPagesComeOverHttpsFromAServerTheSignInWouldTrust)
+{
+    const fs::path folder = m_dir.path() / "certificates";
+    const orquil::test::TestCertificates certificates = orquil::test::MakeTestCertificates(folder);
+    if (!certificates.ok)
+        GTEST_SKIP() << "no openssl";
+    const fs::path pages = m_dir.path() / "pages";
+    fs::create_directories(pages);
+    WritePage(pages, "clientcheckauth.php",
+              "<html><body>check<script>window.external.SetCurrentLoggedInUserMD5('6384e2b2184bcbf58eccf10ca7a6563c');"
+              "</script></body></html>");
+    // The sign-in's own authority, as "OnlineTrustedCAFile" names it.
+    orquil::crypto::SetExtraAuthority(certificates.caCert.string());
+    struct Restore {
+        ~Restore() { orquil::crypto::SetExtraAuthority({}); }
+    } restore;
+
+    struct Case {
+        const char* name;
+        fs::path cert;
+        fs::path key;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"signed by the sign-in's authority", certificates.serverCert, certificates.serverKey, true},
+        {"signed by an authority nobody trusts", certificates.strangerCert, folder / "stranger.key", false},
+        {"the trusted authority's, for another host", certificates.otherHostCert, folder / "other.key", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageServer server(pages, c.cert, c.key);
+        if (server.Port() == 0)
+            GTEST_SKIP() << "no page server";
+        SetHost(server.Host(), u"alice", true);
+        auto owned = std::make_unique<FakeOnlineModel>();
+        FakeOnlineModel* model = owned.get();
+        COnlineFrameContent frame(nullptr, m_options.get(), std::move(owned), nullptr);
+        frame.resize(900, 640);
+        frame.show();
+        frame.Start();
+        COnlineWebBrowserView* web = frame.GetWebView();
+        const std::u16string page = u"GOTO_URL=https://" + server.Host() + u"/clientcheckauth.php?GOTO_AUTOLOGIN=1";
+        EXPECT_NE(web->GetLastAddress().find(page), std::u16string::npos) << orquil::text::Utf16ToUtf8(web->GetLastAddress());
+        CWebViewerCtrl* control = web->GetControl();
+        ASSERT_TRUE(control);
+        if (c.shown) {
+            // The check page ran and reported the digest of "alice".
+            ASSERT_TRUE(orquil::test::PumpUntil([&] { return model->signIns.load() > 0; }));
+            EXPECT_TRUE(control->GetRefusal().isEmpty());
+        } else {
+            ASSERT_TRUE(orquil::test::PumpUntil([&] { return !control->GetRefusal().isEmpty(); }));
+            const std::string refusal = control->GetRefusal().toStdString();
+            EXPECT_NE(refusal.find("https://" + orquil::text::Utf16ToUtf8(server.Host()) + "/clientcheckauth.php"),
+                      std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("its certificate is not trusted"), std::string::npos) << refusal;
+            // The page said why in place of the starting view, and nothing of it ran.
+            EXPECT_FALSE(frame.IsStartingViewShown());
+            EXPECT_EQ(model->signIns.load(), 0);
+            EXPECT_EQ(server.Log().find("clientcheckauth"), std::string::npos) << server.Log();
+        }
+        model->JoinWorkers();
+    }
+}
+
 } // namespace online_frame_test
 
 #include "online/mode/COnlineModalWebDlg.h"
@@ -377,12 +466,17 @@ TEST_F(OnlineFrame, TheSignInDialogWaitsForTheAnswer)
         bool signedIn;
     };
     const WaitCase cases[] = {{"signed in after the dialog closed", true, true}, {"a page to show instead", false, false}};
+    {
+        FakeOnlineModel model;
+        COnlineModalLoginDlg dialog(nullptr, model, m_options.get());
+        EXPECT_EQ(dialog.GetTarget().substr(0, 8), u"https://");
+    }
+    UsePlainPages();
     for (const WaitCase& c : cases) {
         FakeOnlineModel model;
         model.acceptSignIn = c.accept;
         model.HoldSignIn();
         COnlineModalLoginDlg dialog(nullptr, model, m_options.get());
-        EXPECT_EQ(dialog.GetTarget().substr(0, 8), u"https://");
         dialog.SetTarget(u"http://" + server.Host() + u"/login_modal.php?lang=en");
         // The answer comes only after the dialog has closed, as a real sign-in may.
         QObject::connect(&dialog, &QDialog::finished, [&] { QTimer::singleShot(0, [&] { model.ReleaseSignIn(); }); });
@@ -404,6 +498,7 @@ TEST_F(OnlineFrame, ASignInPageThatCannotLoadClosesTheDialog)
             GTEST_SKIP() << "no page server";
         host = gone.Host();
     }
+    UsePlainPages();
     SetHost(host);
     FakeOnlineModel model;
     COnlineModalLoginDlg dialog(nullptr, model, m_options.get());

@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """Serves the service pages of the online frame's tests on the loopback interface.
 
-  page_server.py FOLDER
+  page_server.py FOLDER [CERT KEY]
 
-Every file of FOLDER is served as HTML whatever its extension (the pages are named like the
+Over TLS with the certificate and key when they are given, else plain HTTP. Every file of FOLDER is served as HTML whatever its extension (the pages are named like the
 service's), the query is ignored; prints the port on the first line once it listens and runs until
 its standard input closes. GET /_log answers the request paths seen so far, one per line.
 """
 
 import http.server
 import os
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -46,6 +47,11 @@ class Pages(http.server.BaseHTTPRequestHandler):
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    # A client that refuses the certificate ends its own handshake; the server goes on.
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 print(server.server_address[1], flush=True)
 sys.stdin.read()

@@ -67,6 +67,11 @@ TEST_F(WebEngineModule, AMissingModuleLeavesAViewThatSaysWhyAndShowsNoPage)
     // The address rules hold without the engine.
     EXPECT_TRUE(control.IsAllowedAddress(QUrl(QStringLiteral("https://example.org/a"))));
     EXPECT_FALSE(control.IsAllowedAddress(QUrl(QStringLiteral("https://elsewhere.org/"))));
+    // A trusted origin counts in its own scheme only: its plain pages are not trusted with it.
+    control.AddTrustedOrigin(QUrl(QStringLiteral("https://service.test:8443/")));
+    EXPECT_TRUE(control.IsAllowedAddress(QUrl(QStringLiteral("https://service.test:8443/a.php"))));
+    EXPECT_FALSE(control.IsAllowedAddress(QUrl(QStringLiteral("http://service.test:8443/a.php"))));
+    EXPECT_FALSE(control.IsAllowedAddress(QUrl(QStringLiteral("https://service.test/a.php"))));
 
     // A module that is not the engine's is refused as well.
     CWebViewerCtrl::SetEngineModule(QStringLiteral("libc.so.6"));

@@ -74,11 +74,11 @@ TEST(SharingAddresses, RecipientsFromTypedAndResolvedEntries)
     EXPECT_EQ(RecipientsText(RecipientsOf(typed)), QStringLiteral("a@b.com, eve@c.org")) << "invalid ones are left out";
 
     EXPECT_EQ(MakeSharePageAddress(u"share.test:8080", 15, QStringLiteral("a@b.com, eve@c.org")),
-              QStringLiteral("http://share.test:8080/share_folder.php?folderid=15&email=a%40b.com%2C%20eve%40c.org"));
+              QStringLiteral("https://share.test:8080/share_folder.php?folderid=15&email=a%40b.com%2C%20eve%40c.org"));
     EXPECT_EQ(MakeSharePageAddress(u"share.test", 15, QString()),
-              QStringLiteral("http://share.test/share_folder.php?folderid=15&email="));
+              QStringLiteral("https://share.test/share_folder.php?folderid=15&email="));
     EXPECT_EQ(MakeSharePageAddress(u"share.test", 3, QStringLiteral("x&y=z#@q.com")),
-              QStringLiteral("http://share.test/share_folder.php?folderid=3&email=x%26y%3Dz%23%40q.com"))
+              QStringLiteral("https://share.test/share_folder.php?folderid=3&email=x%26y%3Dz%23%40q.com"))
         << "recipients cannot add query fields";
 }
 

@@ -203,7 +203,7 @@ TEST_F(SharingFixture, FiveHundredFilesAreSharedAndTheSharePageOpens)
     EXPECT_EQ(fake->uploadFolders[0], u"//orquil-online-root/Trip/Summer");
     EXPECT_EQ(storedFormat, 4) << "the format goes back as chosen";
     ASSERT_EQ(fake->pages.size(), 1u);
-    EXPECT_EQ(fake->pages[0], u"http://share.test/share_folder.php?folderid=15&email=anna%40example.com%2C%20bob%40example.org");
+    EXPECT_EQ(fake->pages[0], u"https://share.test/share_folder.php?folderid=15&email=anna%40example.com%2C%20bob%40example.org");
     EXPECT_TRUE(fake->states.empty()) << "the uploaded jobs were finished";
     EXPECT_TRUE(messages.empty());
 }

@@ -139,14 +139,14 @@ TEST_F(SharingServiceTest, PicturesGoIntoANewFolderAndItsSharePageOpens)
     const OnlineNodePtr summer = m_manager->GetDataTree().FindNodeByPath(m_manager->GetRootPath() + u"/Summer");
     ASSERT_TRUE(summer);
     ASSERT_GT(summer->GetFolderId(), 0);
-    EXPECT_EQ(service.pages[0], u"http://share.test/share_folder.php?folderid=" +
+    EXPECT_EQ(service.pages[0], u"https://share.test/share_folder.php?folderid=" +
                                     QString::number(summer->GetFolderId()).toStdU16String() + u"&email=anna%40example.com");
     EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty()) << "the finished uploads left the queue";
 
     // The share command of an existing folder opens its page without recipients.
     ASSERT_TRUE(OpenSharePage(service, nullptr, summer->GetPath(), QString()));
     ASSERT_EQ(service.pages.size(), 2u);
-    EXPECT_EQ(service.pages[1], u"http://share.test/share_folder.php?folderid=" +
+    EXPECT_EQ(service.pages[1], u"https://share.test/share_folder.php?folderid=" +
                                     QString::number(summer->GetFolderId()).toStdU16String() + u"&email=");
     EXPECT_FALSE(OpenSharePage(service, nullptr, m_manager->GetRootPath() + u"/Nowhere/Deeper", QString()))
         << "a folder the service does not know";
