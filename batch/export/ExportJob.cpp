@@ -24,6 +24,7 @@
 #include "imaging/CImageFilter.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imaging/ProfileConversion.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
@@ -37,7 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -167,6 +170,89 @@ void AppendExif(ExifMetadataItem*& chain, ExifMetadataItem* item)
 
 } // namespace
 
+/// The pictures of one file for its presets, each decoded when first asked for: the picture as
+/// shown, and a RAW picture developed on the way once more for each other working space wanted.
+class ExportJob::Pictures {
+public:
+    Pictures(Image* document, int page, CDIBPtr prepared)
+        : m_document(document), m_page(page), m_prepared(std::move(prepared))
+    {
+    }
+
+    /// The working colour profile a RAW picture developed here by its settings is developed in
+    /// to land in the target profile; empty when the picture is to be converted instead. Only a
+    /// profile the program knows by that name qualifies: the develop renders by the name.
+    std::u16string DevelopSpaceFor(const CString& targetProfile) const
+    {
+        if (m_prepared.IsValid() || m_document == nullptr || !m_document->IsRawImage() ||
+            m_document->GetDevelopSettings() == nullptr)
+            return {};
+        const std::u16string name = NameOf(targetProfile.Str());
+        if (!IsWorkingSpaceProfile(name))
+            return {};
+        const CString known = FindColorProfilePath(CString(name));
+        if (known.IsEmpty() || (known.CompareNoCase(targetProfile.GetString()) != 0 &&
+                                !IsSameColorProfile(known, targetProfile)))
+            return {};
+        return name;
+    }
+
+    /// The picture developed in the working space (as shown for an empty name); empty when it
+    /// cannot be decoded, with failedBefore set when that was already found for this space.
+    CDIBPtr Get(const std::u16string& space, bool& failedBefore)
+    {
+        failedBefore = false;
+        if (space.empty() && m_prepared.IsValid())
+            return m_prepared;
+        if (const auto found = m_pictures.find(space); found != m_pictures.end())
+            return found->second;
+        if (m_failed.count(space) != 0) {
+            failedBefore = true;
+            return {};
+        }
+        const CDIBPtr picture = space.empty() ? Decode() : DecodeIn(space);
+        if (!picture.IsValid()) {
+            m_failed.insert(space);
+            return {};
+        }
+        m_pictures.emplace(space, picture);
+        return picture;
+    }
+
+private:
+    CDIBPtr Decode()
+    {
+        if (m_document == nullptr)
+            return {};
+        try {
+            if (m_document->Decode(WholePageRequest()))
+                return m_document->GetPageBestDIB(m_page);
+        } catch (...) {
+        }
+        return {};
+    }
+
+    /// Develops with the settings' working colour profile set to the space, so the develop
+    /// renders into it; the document keeps its own settings afterwards.
+    CDIBPtr DecodeIn(const std::u16string& space)
+    {
+        const std::u16string kept = m_document->GetDevelopSettings();
+        std::u16string settings;
+        if (SetColorProfileNameInSettingsText(kept, settings, space) == 0)
+            return {};
+        m_document->SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+        CDIBPtr picture = Decode();
+        m_document->SetDevelopSettings(kept.c_str(), static_cast<std::int32_t>(kept.size()));
+        return picture;
+    }
+
+    Image* m_document;
+    int m_page;
+    CDIBPtr m_prepared;
+    std::map<std::u16string, CDIBPtr> m_pictures;
+    std::set<std::u16string> m_failed;
+};
+
 std::u16string DefaultExtensionOf(std::uint32_t format)
 {
     const CBatchOutputOption formats;
@@ -248,16 +334,19 @@ CDIBPtr ExportJob::Resize(const CDIBPtr& image, const ExportFormatEntry& preset)
     return output;
 }
 
-bool ExportJob::ExportOne(const CDIBPtr& decoded, const DirEntryRefCountPtr& sourceEntry,
+bool ExportJob::ExportOne(Pictures& pictures, const DirEntryRefCountPtr& sourceEntry,
                           const std::u16string& sourcePath, std::uint32_t sourceFormat,
                           Image* document, int fileIndex, const ExportFormatEntry& preset, CDirRefTable* outputs)
 {
     const std::u16string fileName = NameOf(sourcePath);
-    // Colour space: only a real change of profile converts the pixels.
-    CDIBPtr image = decoded;
+    // Colour space: only a real change of profile touches the pixels. A RAW picture developed on
+    // the way is developed in the target space itself, where its colours outside its own space
+    // survive; any other picture is converted.
     TemporaryFile extractedProfile;
     const CString sourceProfile = SourceProfileOf(dataManager, document, sourcePath, extractedProfile);
     CString targetProfile = sourceProfile;
+    bool convert = false;
+    std::u16string developSpace;
     if (preset.OutputFormat.ConvertColorSpace) {
         const std::u16string& wanted = preset.OutputFolder.ColorSpace;
         targetProfile =
@@ -267,16 +356,27 @@ bool ExportJob::ExportOne(const CDIBPtr& decoded, const DirEntryRefCountPtr& sou
             return false;
         }
         if (targetProfile.CompareNoCase(sourceProfile.GetString()) != 0) {
-            CDIBPtr converted;
-            // Both choices of engine go through the one engine this system has.
-            if (ConvertDIBBetweenProfiles(nullptr, image, sourceProfile, targetProfile, preset.RenderingIntent,
-                                          converted, 0, FALSE) != kProfileConverted ||
-                !converted.IsValid()) {
-                LogError(fileName, IDS_EX_STEP_COLOR, IDS_EX_FAILED);
-                return false;
-            }
-            image = converted;
+            developSpace = pictures.DevelopSpaceFor(targetProfile);
+            convert = developSpace.empty();
         }
+    }
+    bool failedBefore = false;
+    CDIBPtr image = pictures.Get(developSpace, failedBefore);
+    if (!image.IsValid()) {
+        if (!failedBefore)
+            LogError(fileName, IDS_EX_STEP_DECODE, IDS_EX_FAILED);
+        return false;
+    }
+    if (convert) {
+        CDIBPtr converted;
+        // Both choices of engine go through the one engine this system has.
+        if (ConvertDIBBetweenProfiles(nullptr, image, sourceProfile, targetProfile, preset.RenderingIntent, converted,
+                                      0, FALSE) != kProfileConverted ||
+            !converted.IsValid()) {
+            LogError(fileName, IDS_EX_STEP_COLOR, IDS_EX_FAILED);
+            return false;
+        }
+        image = converted;
     }
     image = Resize(image, preset);
     if (!image.IsValid()) {
@@ -457,7 +557,6 @@ bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
         const std::u16string path = entry ? entry->GetPath() : std::u16string();
         const std::u16string fileName = NameOf(path);
         std::unique_ptr<Image> document;
-        CDIBPtr decoded = preparedImage;
         std::uint32_t sourceFormat = 0;
         if (!path.empty() && Exists(path)) {
             // A file with develop settings is exported as developed, as it is shown.
@@ -468,8 +567,6 @@ bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
             bool opened = false;
             try {
                 opened = document->ReadAllPageInfo() == 0 && document->SetCurrentPage(page) == 0;
-                if (opened && !decoded.IsValid() && document->Decode(WholePageRequest()))
-                    decoded = document->GetPageBestDIB(page);
             } catch (...) {
                 opened = false;
             }
@@ -484,17 +581,16 @@ bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
             step += presetCount;
             continue;
         }
-        if (!decoded.IsValid()) {
-            LogError(fileName, IDS_EX_STEP_DECODE, IDS_EX_FAILED);
-            step += presetCount;
-            continue;
-        }
+        // Decoded when a preset first needs it: a RAW picture that every preset develops into
+        // another space is never developed into its own.
+        Pictures pictures(document.get(), page, preparedImage);
         for (int j = 0; j < presetCount; ++j) {
             if (cancelled()) {
                 ended = false;
                 break;
             }
-            ExportOne(decoded, entry, path, sourceFormat, document.get(), i, presets[static_cast<std::size_t>(j)], outputs);
+            ExportOne(pictures, entry, path, sourceFormat, document.get(), i, presets[static_cast<std::size_t>(j)],
+                      outputs);
             ++step;
             if (progress)
                 progress->setValue(100 * step);

@@ -1,6 +1,8 @@
 #pragma once
 // One export run: every file once per preset, decoded once per file, converted to the preset's
-// colour space, size and pixel format, named, and written beside its sources or into a folder.
+// colour space, size and pixel format, named, and written beside its sources or into a folder. A
+// RAW picture developed on the way is developed once more for each other working space a preset
+// wants, straight into that space, rather than clipped to its own and converted.
 
 #include "batch/export/ExportFormatEntry.h"
 #include "batch/settings/BatchLog.h"
@@ -49,8 +51,10 @@ public:
     static CDIBPtr Resize(const CDIBPtr& image, const ExportFormatEntry& preset);
 
 private:
+    class Pictures;
+
     void LogError(const std::u16string& file, unsigned operation, unsigned details);
-    bool ExportOne(const CDIBPtr& decoded, const DirEntryRefCountPtr& sourceEntry, const std::u16string& sourcePath,
+    bool ExportOne(Pictures& pictures, const DirEntryRefCountPtr& sourceEntry, const std::u16string& sourcePath,
                    std::uint32_t sourceFormat, class Image* document, int fileIndex, const ExportFormatEntry& preset,
                    CDirRefTable* outputs);
 

@@ -31,8 +31,11 @@
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopedPicture.h"
 #include "imageio/PictureDeveloper.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
 #include "tests/support/DevelopedShot.h"
+#include "tests/support/SensorDng.h"
 #include "tests/support/TestDng.h"
 #endif
 
@@ -40,6 +43,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -410,6 +415,137 @@ TEST_F(ExportJobTest, ColourConversionStartsFromTheFilesOwnProfileAndTagsTheOutp
         EXPECT_EQ(Bytes(saved), Bytes(c.outputProfile));
     }
 }
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+/// Linear sRGB of a pixel read through its profile, unbounded: a colour outside sRGB has a
+/// channel below 0.
+std::array<double, 3> LinearSrgbOf(const std::filesystem::path& profile, const BYTE bgr[3])
+{
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsHPROFILE to = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsFreeToneCurve(linear);
+    cmsHPROFILE from = cmsOpenProfileFromFile(profile.c_str(), "r");
+    std::array<double, 3> out{99, 99, 99};
+    if (from != nullptr && to != nullptr)
+        if (cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGB_DBL, to, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                                 cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE)) {
+            const double in[3] = {bgr[2] / 255.0, bgr[1] / 255.0, bgr[0] / 255.0};
+            cmsDoTransform(t, in, out.data(), 1);
+            cmsDeleteTransform(t);
+        }
+    if (from != nullptr)
+        cmsCloseProfile(from);
+    if (to != nullptr)
+        cmsCloseProfile(to);
+    return out;
+}
+
+TEST_F(ExportJobTest, ARawPictureExportedToAWideSpaceIsDevelopedInItAndKeepsItsColours)
+{
+    // The program's working-space profiles in the colour folder, made with their primaries.
+    const auto colours = Folder() / "colours";
+    std::filesystem::create_directories(colours);
+    ASSERT_TRUE(orquil::test::WriteSRGBProfile(colours / std::filesystem::path(std::u16string(kSrgbProfileName))));
+    ASSERT_TRUE(orquil::test::WriteRgbProfile(colours / "AdobeRGB1998.icc", orquil::test::kAdobeRGB));
+    ASSERT_TRUE(orquil::test::WriteRgbProfile(colours / "ProPhoto.icm", orquil::test::kProPhoto));
+    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{colours}, {}});
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    struct Restore {
+        ~Restore()
+        {
+            SetPictureDeveloper(nullptr);
+            orquil::color::SetColorProfileFolders(std::nullopt);
+        }
+    } restore;
+
+    // A camera whose channels are linear Adobe RGB, looking at a green that sRGB cannot hold.
+    orquil::test::SensorDngLayout layout;
+    layout.width = layout.height = 64;
+    layout.white = 4095;
+    layout.black = {256};
+    layout.colorMatrix = {2.0413690, -0.5649464, -0.3446944, -0.9692660, 1.8760108,
+                          0.0415560, 0.0134474,  -0.1183897, 1.0154096};
+    const std::array<double, 3> scene{0.05, 0.5, 0.05};
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x)
+            layout.samples.push_back(static_cast<std::uint16_t>(
+                std::lround(256 + scene[layout.cfa[static_cast<std::size_t>((y % 2) * 2 + x % 2)]] * (4095 - 256))));
+    const auto dng = Folder() / "shot.dng";
+    {
+        const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(layout);
+        std::ofstream(dng, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    // Kept settings that develop into sRGB, as a RAW's settings do when they name no profile.
+    std::u16string kept;
+    ASSERT_TRUE(WriteAllDevelopSettings(CDevelopParams(1), kept));
+    const DirEntryRefCountPtr entry = Entry(dng);
+    AssetRecord* record = entry->LockAssetRecord();
+    ASSERT_NE(record, nullptr);
+    record->RPP = kept;
+    record->MarkChanged(kFieldRpp);
+    entry->UnlockAssetRecord();
+    CDirRefTable one;
+    one.Add(entry);
+
+    struct Case {
+        const char* name;
+        std::u16string profileName;
+        std::u16string wanted; ///< as the preset holds it: a bare name or a path
+    };
+    const Case cases[] = {
+        {"Adobe RGB by name", u"AdobeRGB1998.icc", u"AdobeRGB1998.icc"},
+        {"ProPhoto by path", u"ProPhoto.icm", (colours / "ProPhoto.icm").u16string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = Folder() / c.name;
+        ExportJob job = Job();
+        job.files = &one;
+        ExportFormatEntry e = IntoFolder(out);
+        e.OutputFormat.Format = kPng;
+        e.OutputFormat.ConvertColorSpace = 1;
+        e.OutputFolder.ColorSpace = c.wanted;
+        job.presets = {e};
+        ASSERT_TRUE(job.Run(nullptr));
+        ASSERT_TRUE(job.Log().empty()) << job.Log()[0]->details.ToUtf8();
+
+        Image written((out / "shot.png").u16string().c_str(), 0);
+        ASSERT_TRUE(written.Decode(WholePageRequest()));
+        const CDIBPtr exported = written.GetPageDIB(-1);
+        ASSERT_TRUE(exported.IsValid());
+        ASSERT_TRUE(written.HasColorProfile());
+        const auto embedded = out / "embedded.icc";
+        ASSERT_TRUE(written.SaveColorProfile(embedded.u16string().c_str()));
+        EXPECT_EQ(Bytes(embedded), Bytes(colours / std::filesystem::path(c.profileName)));
+
+        // Read through the profile it carries, the green is still outside sRGB.
+        BYTE bgr[3] = {};
+        exported->GetPixel(bgr, 32, 32);
+        const std::array<double, 3> srgb = LinearSrgbOf(embedded, bgr);
+        EXPECT_LT(srgb[0], -0.05) << "red " << srgb[0] << " green " << srgb[1] << " blue " << srgb[2];
+        EXPECT_GT(srgb[1], 0.2);
+
+        // The pixels are the develop's own in that space, not converted once more.
+        std::u16string inSpace;
+        ASSERT_EQ(SetColorProfileNameInSettingsText(kept, inSpace, c.profileName), 1);
+        DevelopedPictureJob done;
+        done.settings = inSpace;
+        ASSERT_TRUE(DecodeCameraData(dng.u16string(), done.raw));
+        CDIBPtr expected = RenderDevelopedPicture(done);
+        ASSERT_TRUE(expected.IsValid());
+        if (expected->GetBitCount() > 32)
+            expected = Convert48To24(expected, nullptr, nullptr);
+        ASSERT_EQ(exported->GetBitCount(), 24);
+        ASSERT_EQ(exported->GetWidth(), expected->GetWidth());
+        ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
+        EXPECT_LE(orquil::test::MeanByteDifference(exported, expected), 1.0);
+    }
+}
+#endif
 
 TEST_F(ExportJobTest, OutputsTakeTheCatalogueInformationWhenThePresetSaysSo)
 {
