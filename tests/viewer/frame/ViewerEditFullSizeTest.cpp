@@ -12,6 +12,7 @@
 #include "edit/CEditMgr.h"
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
+#include "edit/CViewTabManager.h"
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
@@ -192,6 +193,25 @@ TEST_F(ViewerEditFullSizeTest, EditsRecipesAndSavesAfterAStepWorkOnTheNextPictur
         EXPECT_NEAR(qGreen(quarter), 255 - qGreen(m_secondQuarter), 24);
         TearDown();
     }
+}
+
+
+TEST_F(ViewerEditFullSizeTest, SteppingOntoAPictureThatDoesNotDecodeEndsTheSessionAndLeavesTheFile)
+{
+    SetUpPictures();
+    // The second file cut short after its header: it opens, but yields no pixels.
+    const fs::path second = m_dir.path() / "p2.jpg";
+    std::string bytes = ReadFile(second);
+    bytes.resize(700);
+    WriteFile(second, bytes);
+    m_viewer->GetNextImage()->ReleasePages(false);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    // Not a moment with the first picture's pixels in the session, for a step to edit and a save
+    // to write over the second file.
+    EXPECT_FALSE(m_viewer->GetViewTabs()->isVisible()) << "Edit mode goes on without the picture";
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_EQ(ReadFile(second), bytes);
 }
 
 } // namespace
