@@ -417,18 +417,31 @@ TEST_F(ExportJobTest, ColourConversionStartsFromTheFilesOwnProfileAndTagsTheOutp
 }
 
 #ifdef ID_DCRAW_PLUGIN_PATH
+/// The RAW file as Develop mode's Done renders it by the settings, at 24 bits; empty on failure.
+CDIBPtr DevelopedAsDone(const std::filesystem::path& raw, const std::u16string& settings)
+{
+    DevelopedPictureJob done;
+    done.settings = settings;
+    if (!DecodeCameraData(raw.u16string(), done.raw))
+        return {};
+    CDIBPtr developed = RenderDevelopedPicture(done);
+    if (developed.IsValid() && developed->GetBitCount() > 32)
+        developed = Convert48To24(developed, nullptr, nullptr);
+    return developed;
+}
+
 /// Linear sRGB of a pixel read through its profile, unbounded: a colour outside sRGB has a
-/// channel below 0.
+/// channel below 0. The linear sRGB profile is written beside the pixel's own.
 std::array<double, 3> LinearSrgbOf(const std::filesystem::path& profile, const BYTE bgr[3])
 {
-    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve* curves[3] = {linear, linear, linear};
-    cmsHPROFILE to = cmsCreateRGBProfile(&d65, &primaries, curves);
-    cmsFreeToneCurve(linear);
-    cmsHPROFILE from = cmsOpenProfileFromFile(profile.c_str(), "r");
+    const orquil::test::RgbSpace linearSrgb{
+        "linear sRGB", {0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}}, 1.0};
+    const auto linearPath = profile.parent_path() / "linear-srgb.icc";
     std::array<double, 3> out{99, 99, 99};
+    if (!orquil::test::WriteRgbProfile(linearPath, linearSrgb))
+        return out;
+    cmsHPROFILE from = cmsOpenProfileFromFile(profile.c_str(), "r");
+    cmsHPROFILE to = cmsOpenProfileFromFile(linearPath.c_str(), "r");
     if (from != nullptr && to != nullptr)
         if (cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGB_DBL, to, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
                                                  cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE)) {
@@ -532,13 +545,8 @@ TEST_F(ExportJobTest, ARawPictureExportedToAWideSpaceIsDevelopedInItAndKeepsItsC
         // The pixels are the develop's own in that space, not converted once more.
         std::u16string inSpace;
         ASSERT_EQ(SetColorProfileNameInSettingsText(kept, inSpace, c.profileName), 1);
-        DevelopedPictureJob done;
-        done.settings = inSpace;
-        ASSERT_TRUE(DecodeCameraData(dng.u16string(), done.raw));
-        CDIBPtr expected = RenderDevelopedPicture(done);
+        const CDIBPtr expected = DevelopedAsDone(dng, inSpace);
         ASSERT_TRUE(expected.IsValid());
-        if (expected->GetBitCount() > 32)
-            expected = Convert48To24(expected, nullptr, nullptr);
         ASSERT_EQ(exported->GetBitCount(), 24);
         ASSERT_EQ(exported->GetWidth(), expected->GetWidth());
         ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
@@ -662,13 +670,8 @@ TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
     ASSERT_TRUE(ran);
     EXPECT_TRUE(job.Log().empty());
 
-    DevelopedPictureJob done;
-    done.settings = text;
-    ASSERT_TRUE(DecodeCameraData(dng.u16string(), done.raw));
-    CDIBPtr expected = RenderDevelopedPicture(done);
+    const CDIBPtr expected = DevelopedAsDone(dng, text);
     ASSERT_TRUE(expected.IsValid());
-    if (expected->GetBitCount() > 32)
-        expected = Convert48To24(expected, nullptr, nullptr);
     Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
     ASSERT_TRUE(written.Decode(WholePageRequest()));
     const CDIBPtr exported = written.GetPageDIB(-1);
