@@ -191,8 +191,8 @@ public:
         if (!IsWorkingSpaceProfile(name))
             return {};
         const CString known = FindColorProfilePath(CString(name));
-        if (known.IsEmpty() || (known.CompareNoCase(targetProfile.GetString()) != 0 &&
-                                !IsSameColorProfile(known, targetProfile)))
+        if (known.IsEmpty() ||
+            (known.CompareNoCase(targetProfile.GetString()) != 0 && !IsSameColorProfile(known, targetProfile)))
             return {};
         return name;
     }
@@ -334,9 +334,9 @@ CDIBPtr ExportJob::Resize(const CDIBPtr& image, const ExportFormatEntry& preset)
     return output;
 }
 
-bool ExportJob::ExportOne(Pictures& pictures, const DirEntryRefCountPtr& sourceEntry,
-                          const std::u16string& sourcePath, std::uint32_t sourceFormat,
-                          Image* document, int fileIndex, const ExportFormatEntry& preset, CDirRefTable* outputs)
+bool ExportJob::ExportOne(Pictures& pictures, const DirEntryRefCountPtr& sourceEntry, const std::u16string& sourcePath,
+                          std::uint32_t sourceFormat, Image* document, int fileIndex, const ExportFormatEntry& preset,
+                          CDirRefTable* outputs)
 {
     const std::u16string fileName = NameOf(sourcePath);
     // Colour space: only a real change of profile touches the pixels. A RAW picture developed on

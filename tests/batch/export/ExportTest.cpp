@@ -489,8 +489,8 @@ TEST_F(ExportJobTest, ARawPictureExportedToAWideSpaceIsDevelopedInItAndKeepsItsC
     const auto dng = Folder() / "shot.dng";
     {
         const std::vector<std::uint8_t> bytes = orquil::test::WriteSensorDng(layout);
-        std::ofstream(dng, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dng, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // Kept settings that develop into sRGB, as a RAW's settings do when they name no profile.
     std::u16string kept;
