@@ -52,6 +52,17 @@ inline void RoundSums(__m128 sums, int max, int out[3])
         out[c] = Clamp(lanes[c], 0, max);
 }
 
+// The same for double sums held two rows a vector (rows 0 and 1, row 2 and nothing).
+inline void RoundSums(__m128d rows01, __m128d rows2, int max, int out[3])
+{
+    const __m128d lo = _mm_set1_pd(-1.0), hi = _mm_set1_pd(static_cast<double>(max) + 1.0);
+    const __m128i a = _mm_cvtpd_epi32(_mm_max_pd(lo, _mm_min_pd(hi, rows01)));
+    const __m128i b = _mm_cvtpd_epi32(_mm_max_pd(lo, _mm_min_pd(hi, rows2)));
+    out[0] = Clamp(_mm_cvtsi128_si32(a), 0, max);
+    out[1] = Clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(a, 1)), 0, max);
+    out[2] = Clamp(_mm_cvtsi128_si32(b), 0, max);
+}
+
 // m[0] x a + m[1] x b + m[2] x c (+ m[3] x d), row by row in the lanes: the scalar sums' order.
 inline __m128 MatrixSums(const __m128* columns, int terms, const float* v)
 {
@@ -59,6 +70,18 @@ inline __m128 MatrixSums(const __m128* columns, int terms, const float* v)
     for (int k = 1; k < terms; ++k)
         s = _mm_add_ps(s, _mm_mul_ps(columns[k], _mm_set1_ps(v[k])));
     return s;
+}
+
+inline void MatrixSums(const __m128d (*columns)[2], int terms, const double* v, __m128d& rows01, __m128d& rows2)
+{
+    __m128d k = _mm_set1_pd(v[0]);
+    rows01 = _mm_mul_pd(columns[0][0], k);
+    rows2 = _mm_mul_pd(columns[0][1], k);
+    for (int c = 1; c < terms; ++c) {
+        k = _mm_set1_pd(v[c]);
+        rows01 = _mm_add_pd(rows01, _mm_mul_pd(columns[c][0], k));
+        rows2 = _mm_add_pd(rows2, _mm_mul_pd(columns[c][1], k));
+    }
 }
 #endif
 
@@ -125,6 +148,37 @@ private:
     }
     Pixel LocalExposure(const std::uint16_t* in, double ev) const;
     void Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, int clip, const BYTE* mapB);
+    void CameraToWorking(Pixel& p, const std::uint16_t* in, double ev, int clip) const;
+    /// The camera matrix of a pixel without clipped channels.
+    void CameraMatrix(Pixel& p) const;
+    void EncodeWorking(Pixel& p) const
+    {
+        if (m_encodeWorking) {
+            p.r = m_workingEncode[Clamp(p.r, 0, 65535)];
+            p.g = m_workingEncode[Clamp(p.g, 0, 65535)];
+            p.b = m_workingEncode[Clamp(p.b, 0, 65535)];
+        }
+    }
+    void CameraCurve(Pixel& p) const
+    {
+        if (m_cameraCurve) {
+            p.r = t.curveLut[0][Clamp(p.r, 0, 65535)];
+            p.g = t.curveLut[1][Clamp(p.g, 0, 65535)];
+            p.b = t.curveLut[2][Clamp(p.b, 0, 65535)];
+        }
+    }
+    void ToneCurve(int& r, int& g, int& b) const
+    {
+        if (m_toneCurve) {
+            r = j.userCurve[0][Clamp(r, 0, 65535)];
+            g = j.userCurve[1][Clamp(g, 0, 65535)];
+            b = j.userCurve[2][Clamp(b, 0, 65535)];
+        }
+    }
+    void WorkingToOutput(int& r, int& g, int& b) const;
+    // A row without sampled pixels, masks, brushes or overlay, of a job without per-pixel
+    // adjustments: the same steps as Pass1 and Pass2, in one loop with the switches read once.
+    void PlainRow(const tune::RowFrame& f);
     void Pass2(int& r, int& g, int& b, int column, int xm, bool samplePixel, const BYTE* edge, const BYTE* mapA,
                const BYTE* mapB);
     void Count(TuneHistogramBlock* h, int r, int g, int b) const;
@@ -150,11 +204,17 @@ private:
     // The single-precision matrices by column, a row a lane.
     __m128 m_cameraColumns[4]{};
     __m128 m_outputColumns[3]{};
+    // The double matrices by column: rows 0 and 1, row 2 and nothing.
+    __m128d m_cameraColumnsD[4][2]{};
+    __m128d m_outputColumnsD[3][2]{};
 #endif
     std::vector<std::uint16_t>& m_buffer;
     TuneHistogramBlock* m_histA;
     TuneHistogramBlock* m_histB;
     tune::LocalMaskRows m_masks;
+    bool m_cameraMatrix = false, m_encodeWorking = false, m_cameraCurve = false, m_toneCurve = false;
+    bool m_globalContrast = false, m_outputConversion = false;
+    bool m_plainJob = false; ///< no step of the job needs more than the pixel itself
     bool m_anyLocal = false;
     int m_ym = 0;
 };
@@ -199,7 +259,26 @@ void RowWorker::CopyMatrices()
         m_cameraColumns[c] = _mm_setr_ps(m_cameraF[0][c], m_cameraF[1][c], m_cameraF[2][c], 0.0f);
     for (int c = 0; c < 3; ++c)
         m_outputColumns[c] = _mm_setr_ps(m_outputF[0][c], m_outputF[1][c], m_outputF[2][c], 0.0f);
+    for (int c = 0; c < 4; ++c)
+        m_cameraColumnsD[c][0] = _mm_setr_pd(m_camera[0][c], m_camera[1][c]),
+        m_cameraColumnsD[c][1] = _mm_setr_pd(m_camera[2][c], 0.0);
+    for (int c = 0; c < 3; ++c)
+        m_outputColumnsD[c][0] = _mm_setr_pd(m_output[0][c], m_output[1][c]),
+        m_outputColumnsD[c][1] = _mm_setr_pd(m_output[2][c], 0.0);
 #endif
+    m_cameraMatrix = j.colourCamera && !M.IsEmpty();
+    m_encodeWorking = m_workingEncode && !j.useLegacyCameraCurve;
+    m_cameraCurve = j.cameraCurve && !t.curveLut[0].empty();
+    m_toneCurve = j.toneCurve && j.userCurve[0];
+    m_globalContrast = j.contrast && m_contrastLut;
+    m_outputConversion = m_workingDecode && !j.effectsFollow && !O.IsEmpty();
+    bool local = false;
+    for (int k = 0; k < kLocalSettings; ++k)
+        local = local || j.anyLocal[k];
+    m_plainJob = !local && !j.lighting && !j.highlightRecovery && !j.fillLight && !j.defringe &&
+                 !j.colourProcessing && !j.crossProcess && !j.splitTone && !j.clipping && !j.incrementalUpdate &&
+                 (!m_outputConversion || m_outputEncode || t.outputEncodeLut.empty()) &&
+                 (!j.contrast || m_contrastLut || t.contrastLut.empty());
 }
 
 int RowWorker::LightingIndex(const BYTE* map, int column) const
@@ -219,6 +298,79 @@ void RowWorker::Count(TuneHistogramBlock* h, int r, int g, int b) const
     (*h)[256 + Clamp(g >> 8, 0, 255)]++;
     (*h)[512 + Clamp(b >> 8, 0, 255)]++;
     (*h)[768 + Clamp(luma >> 8, 0, 255)]++;
+}
+
+void RowWorker::CameraToWorking(Pixel& p, const std::uint16_t* in, double ev, int clip) const
+{
+    const int max = j.max;
+    // Columns past the matrix are zero in the copies, so four terms give the same sums.
+    const bool single = j.singlePrecision != 0;
+    auto dot = [&](int row, const double vec[4]) {
+        if (single) {
+            const float* m = m_cameraF[row];
+            return static_cast<double>(m[0] * static_cast<float>(vec[0]) + m[1] * static_cast<float>(vec[1]) +
+                                       m[2] * static_cast<float>(vec[2]) + m[3] * static_cast<float>(vec[3]));
+        }
+        const double* m = m_camera[row];
+        return m[0] * vec[0] + m[1] * vec[1] + m[2] * vec[2] + m[3] * vec[3];
+    };
+    const double vec[4] = {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b),
+                           static_cast<double>(p.x)};
+    if (j.highlightRecovery || p.r > clip || p.g > clip || p.b > clip || p.x > clip) {
+        const double s1 = std::max(0.0, dot(0, vec)) + std::max(0.0, dot(1, vec)) + std::max(0.0, dot(2, vec));
+        // Colour ratios from the clipped source through exposure alone.
+        Pixel q = Exposure(in, ev);
+        if (!j.skipExposure && !j.anyLocal[kLocalExposure]) {
+            int* w[4] = {&q.r, &q.g, &q.b, &q.x};
+            for (int c = 0; c < 4; ++c)
+                *w[c] = Rint(*w[c] * j.inverseHighlightCompression + 0.5);
+        }
+        const double clipped[4] = {
+            static_cast<double>(std::min(q.r, clip)), static_cast<double>(std::min(q.g, clip)),
+            static_cast<double>(std::min(q.b, clip)), static_cast<double>(std::min(q.x, clip))};
+        const double w0 = std::max(0.0, dot(0, clipped)), w1 = std::max(0.0, dot(1, clipped)),
+                     w2 = std::max(0.0, dot(2, clipped));
+        const double sum = w0 + w1 + w2;
+        const double f = sum > 0.0 ? s1 / sum : 0.0;
+        p.r = Clamp(Rint(f * w0 + 0.5), 0, max);
+        p.g = Clamp(Rint(f * w1 + 0.5), 0, max);
+        p.b = Clamp(Rint(f * w2 + 0.5), 0, max);
+    } else {
+        CameraMatrix(p);
+    }
+}
+
+inline void RowWorker::CameraMatrix(Pixel& p) const
+{
+    const int max = j.max;
+    int rounded[3];
+#if defined(__SSE2__)
+    if (j.singlePrecision) {
+        const float v[4] = {static_cast<float>(p.r), static_cast<float>(p.g), static_cast<float>(p.b),
+                            static_cast<float>(p.x)};
+        RoundSums(MatrixSums(m_cameraColumns, 4, v), max, rounded);
+    } else {
+        const double v[4] = {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b),
+                             static_cast<double>(p.x)};
+        __m128d rows01, rows2;
+        MatrixSums(m_cameraColumnsD, 4, v, rows01, rows2);
+        RoundSums(rows01, rows2, max, rounded);
+    }
+#else
+    for (int row = 0; row < 3; ++row) {
+        double s;
+        if (j.singlePrecision) {
+            const float* m = m_cameraF[row];
+            s = m[0] * static_cast<float>(p.r) + m[1] * static_cast<float>(p.g) + m[2] * static_cast<float>(p.b) +
+                m[3] * static_cast<float>(p.x);
+        } else {
+            const double* m = m_camera[row];
+            s = m[0] * p.r + m[1] * p.g + m[2] * p.b + m[3] * p.x;
+        }
+        rounded[row] = Clamp(Rint(s), 0, max);
+    }
+#endif
+    p.r = rounded[0], p.g = rounded[1], p.b = rounded[2];
 }
 
 void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, int clip, const BYTE* mapB)
@@ -249,54 +401,8 @@ void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, 
         }
     }
 
-    if (j.colourCamera && !t.cameraToWorking.IsEmpty()) {
-        // Columns past the matrix are zero in the copies, so four terms give the same sums.
-        const bool single = j.singlePrecision != 0;
-        auto dot = [&](int row, const double vec[4]) {
-            if (single) {
-                const float* m = m_cameraF[row];
-                return static_cast<double>(m[0] * static_cast<float>(vec[0]) + m[1] * static_cast<float>(vec[1]) +
-                                           m[2] * static_cast<float>(vec[2]) + m[3] * static_cast<float>(vec[3]));
-            }
-            const double* m = m_camera[row];
-            return m[0] * vec[0] + m[1] * vec[1] + m[2] * vec[2] + m[3] * vec[3];
-        };
-        const double vec[4] = {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b),
-                               static_cast<double>(p.x)};
-        if (j.highlightRecovery || p.r > clip || p.g > clip || p.b > clip || p.x > clip) {
-            const double s1 = std::max(0.0, dot(0, vec)) + std::max(0.0, dot(1, vec)) + std::max(0.0, dot(2, vec));
-            // Colour ratios from the clipped source through exposure alone.
-            Pixel q = Exposure(in, ev);
-            if (!j.skipExposure && !j.anyLocal[kLocalExposure]) {
-                int* w[4] = {&q.r, &q.g, &q.b, &q.x};
-                for (int c = 0; c < 4; ++c)
-                    *w[c] = Rint(*w[c] * j.inverseHighlightCompression + 0.5);
-            }
-            const double clipped[4] = {
-                static_cast<double>(std::min(q.r, clip)), static_cast<double>(std::min(q.g, clip)),
-                static_cast<double>(std::min(q.b, clip)), static_cast<double>(std::min(q.x, clip))};
-            const double w0 = std::max(0.0, dot(0, clipped)), w1 = std::max(0.0, dot(1, clipped)),
-                         w2 = std::max(0.0, dot(2, clipped));
-            const double sum = w0 + w1 + w2;
-            const double f = sum > 0.0 ? s1 / sum : 0.0;
-            p.r = Clamp(Rint(f * w0 + 0.5), 0, max);
-            p.g = Clamp(Rint(f * w1 + 0.5), 0, max);
-            p.b = Clamp(Rint(f * w2 + 0.5), 0, max);
-        } else {
-            int rounded[3];
-#if defined(__SSE2__)
-            if (single) {
-                const float v[4] = {static_cast<float>(p.r), static_cast<float>(p.g), static_cast<float>(p.b),
-                                    static_cast<float>(p.x)};
-                RoundSums(MatrixSums(m_cameraColumns, 4, v), max, rounded);
-            } else
-#endif
-            {
-                for (int row = 0; row < 3; ++row)
-                    rounded[row] = Clamp(Rint(dot(row, vec)), 0, max);
-            }
-            p.r = rounded[0], p.g = rounded[1], p.b = rounded[2];
-        }
+    if (m_cameraMatrix) {
+        CameraToWorking(p, in, ev, clip);
     } else if (!j.colourCamera) {
         p.g = p.b = p.r;
     }
@@ -309,11 +415,7 @@ void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, 
             *w[c] = static_cast<int>(std::min<long long>(prod >> 12, 65535));
         }
     }
-    if (!t.workingEncodeLut.empty() && !j.useLegacyCameraCurve) {
-        p.r = m_workingEncode[Clamp(p.r, 0, 65535)];
-        p.g = m_workingEncode[Clamp(p.g, 0, 65535)];
-        p.b = m_workingEncode[Clamp(p.b, 0, 65535)];
-    }
+    EncodeWorking(p);
 }
 
 void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePixel, const BYTE* edge, const BYTE* mapA,
@@ -392,11 +494,7 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
     }
     if (samplePixel && !j.earlyHistogram)
         Count(m_histA, r, g, b);
-    if (j.toneCurve && j.userCurve[0]) {
-        r = j.userCurve[0][Clamp(r, 0, 65535)];
-        g = j.userCurve[1][Clamp(g, 0, 65535)];
-        b = j.userCurve[2][Clamp(b, 0, 65535)];
-    }
+    ToneCurve(r, g, b);
     if (j.contrast) {
         if (j.anyLocal[kLocalContrast]) {
             const double total = std::clamp(Finite(j.contrastAmount + LocalSum(kLocalContrast, xm)), -1000.0, 1000.0);
@@ -413,38 +511,113 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
                         col >= 255 ? C[255] : static_cast<int>(C[col] + (C[col + 1] - C[col]) * (x - std::trunc(x)));
                 }
             }
-        } else if (!t.contrastLut.empty()) {
+        } else if (m_globalContrast) {
             r = m_contrastLut[Clamp(r, 0, 65535)];
             g = m_contrastLut[Clamp(g, 0, 65535)];
             b = m_contrastLut[Clamp(b, 0, 65535)];
         }
     }
-    if (!t.workingDecodeLut.empty() && !j.effectsFollow && !t.workingToOutput.IsEmpty()) {
-        const double in[3] = {static_cast<double>(m_workingDecode[Clamp(r, 0, 65535)]),
-                              static_cast<double>(m_workingDecode[Clamp(g, 0, 65535)]),
-                              static_cast<double>(m_workingDecode[Clamp(b, 0, 65535)])};
-        int out[3];
+    WorkingToOutput(r, g, b);
+}
+
+inline void RowWorker::WorkingToOutput(int& r, int& g, int& b) const
+{
+    if (!m_outputConversion)
+        return;
+    const int max = j.max;
+    const double in[3] = {static_cast<double>(m_workingDecode[Clamp(r, 0, 65535)]),
+                          static_cast<double>(m_workingDecode[Clamp(g, 0, 65535)]),
+                          static_cast<double>(m_workingDecode[Clamp(b, 0, 65535)])};
+    int out[3];
 #if defined(__SSE2__)
-        if (j.singlePrecision) {
-            const float v[3] = {static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2])};
-            RoundSums(MatrixSums(m_outputColumns, 3, v), max, out);
-        } else
+    if (j.singlePrecision) {
+        const float v[3] = {static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2])};
+        RoundSums(MatrixSums(m_outputColumns, 3, v), max, out);
+    } else {
+        __m128d rows01, rows2;
+        MatrixSums(m_outputColumnsD, 3, in, rows01, rows2);
+        RoundSums(rows01, rows2, max, out);
+    }
+#else
+    for (int row = 0; row < 3; ++row) {
+        double s;
+        if (j.singlePrecision)
+            s = m_outputF[row][0] * static_cast<float>(in[0]) + m_outputF[row][1] * static_cast<float>(in[1]) +
+                m_outputF[row][2] * static_cast<float>(in[2]);
+        else
+            s = m_output[row][0] * in[0] + m_output[row][1] * in[1] + m_output[row][2] * in[2];
+        out[row] = Clamp(Rint(s), 0, max);
+    }
 #endif
-        {
-            for (int row = 0; row < 3; ++row) {
-                double s;
-                if (j.singlePrecision)
-                    s = m_outputF[row][0] * static_cast<float>(in[0]) + m_outputF[row][1] * static_cast<float>(in[1]) +
-                        m_outputF[row][2] * static_cast<float>(in[2]);
+    if (m_outputEncode)
+        for (int& v : out)
+            v = m_outputEncode[v];
+    r = out[0], g = out[1], b = out[2];
+}
+
+void RowWorker::PlainRow(const tune::RowFrame& f)
+{
+    const int from = std::max(j.processRect.left, j.outputRect.left);
+    const int to = std::min(j.processRect.right, j.outputRect.right);
+    const auto* src = reinterpret_cast<const std::uint16_t*>(f.source) - 4 * f.sourceColumnOffset;
+    auto* out = reinterpret_cast<std::uint16_t*>(f.output);
+    const double ev = j.exposure;
+    const int clip = ClipLevel(j.max * j.exposure);
+    const int max = j.max;
+    const bool exposure = !j.skipExposure, linear = j.linearPhase != 0, adjust = j.adjustmentPhase != 0;
+    const bool grey = !j.colourCamera;
+    // Step by step over a run of pixels: each loop's pixels are independent of one another, so
+    // the processor overlaps them instead of waiting on one pixel's chain of lookups and sums.
+    constexpr int kRun = 128;
+    Pixel px[kRun];
+    for (int start = from; start < to; start += kRun) {
+        const int n = std::min(kRun, to - start);
+        const std::uint16_t* in = src + 4 * start;
+        if (exposure)
+            for (int i = 0; i < n; ++i)
+                px[i] = {m_exposure[0][in[4 * i]], m_exposure[1][in[4 * i + 1]], m_exposure[2][in[4 * i + 2]],
+                         m_exposure[3][in[4 * i + 3]]};
+        else
+            for (int i = 0; i < n; ++i)
+                px[i] = {in[4 * i], in[4 * i + 1], in[4 * i + 2], in[4 * i + 3]};
+        if (linear) {
+            if (m_cameraMatrix) {
+                bool clipped = false;
+                for (int i = 0; i < n; ++i)
+                    clipped |= (px[i].r > clip) | (px[i].g > clip) | (px[i].b > clip) | (px[i].x > clip);
+                if (clipped)
+                    for (int i = 0; i < n; ++i)
+                        CameraToWorking(px[i], in + 4 * i, ev, clip);
                 else
-                    s = m_output[row][0] * in[0] + m_output[row][1] * in[1] + m_output[row][2] * in[2];
-                out[row] = Clamp(Rint(s), 0, max);
+                    for (int i = 0; i < n; ++i)
+                        CameraMatrix(px[i]);
+            } else if (grey) {
+                for (int i = 0; i < n; ++i)
+                    px[i].g = px[i].b = px[i].r;
+            }
+            for (int i = 0; i < n; ++i) {
+                EncodeWorking(px[i]);
+                CameraCurve(px[i]);
             }
         }
-        if (!t.outputEncodeLut.empty())
-            for (int& v : out)
-                v = m_outputEncode[v];
-        r = out[0], g = out[1], b = out[2];
+        for (int i = 0; i < n; ++i)
+            px[i] = {Clamp(px[i].r, 0, 65535), Clamp(px[i].g, 0, 65535), Clamp(px[i].b, 0, 65535), 0};
+        if (adjust) {
+            for (int i = 0; i < n; ++i) {
+                ToneCurve(px[i].r, px[i].g, px[i].b);
+                if (m_globalContrast)
+                    px[i] = {m_contrastLut[px[i].r], m_contrastLut[px[i].g], m_contrastLut[px[i].b], 0};
+            }
+            for (int i = 0; i < n; ++i)
+                WorkingToOutput(px[i].r, px[i].g, px[i].b);
+        }
+        WORD* o = out + 4 * start;
+        for (int i = 0; i < n; ++i) {
+            o[4 * i] = static_cast<WORD>(Clamp(px[i].r, 0, max));
+            o[4 * i + 1] = static_cast<WORD>(Clamp(px[i].g, 0, max));
+            o[4 * i + 2] = static_cast<WORD>(Clamp(px[i].b, 0, max));
+            o[4 * i + 3] = 0;
+        }
     }
 }
 
@@ -453,6 +626,10 @@ long long RowWorker::Row(int row)
     tune::RowFrame f;
     if (!tune::FrameRow(j, row, m_masks, 8, 3, f))
         return 0;
+    if (m_plainJob && f.inOutputRows && !f.sampledRow && !f.local && !f.brushRow && !f.overlayRow) {
+        PlainRow(f);
+        return 0;
+    }
     const RECT& pr = j.processRect;
     const RECT& orc = j.outputRect;
     const int d = f.reduction;
@@ -502,11 +679,7 @@ long long RowWorker::Row(int row)
             Pass1(p, in, col, ev, clip, f.mapB);
             if (samplePixel && j.earlyHistogram)
                 Count(m_histA, p.r, p.g, p.b);
-            if (j.cameraCurve && !t.curveLut[0].empty()) {
-                p.r = t.curveLut[0][Clamp(p.r, 0, 65535)];
-                p.g = t.curveLut[1][Clamp(p.g, 0, 65535)];
-                p.b = t.curveLut[2][Clamp(p.b, 0, 65535)];
-            }
+            CameraCurve(p);
         }
         buffer[3 * packed] = static_cast<std::uint16_t>(Clamp(p.r, 0, 65535));
         buffer[3 * packed + 1] = static_cast<std::uint16_t>(Clamp(p.g, 0, 65535));

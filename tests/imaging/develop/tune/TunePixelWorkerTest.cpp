@@ -320,8 +320,8 @@ TEST_F(TuneWorkerTest, JobsThatCannotRun)
 }
 
 // The worker's output pinned by hash over a table of jobs (both precisions, mixing camera and
-// output matrices with clipped highlights, fill light, highlight recovery and contrast), so a
-// faster pixel loop keeps every byte.
+// output matrices with clipped highlights, fill light, highlight recovery and contrast; one job or
+// the RAW road's two passes, with and without sampled rows), so a faster pixel loop keeps every byte.
 TEST_F(TuneWorkerTest, PinsKeepEveryByte)
 {
     CDIBPtr source = Factory().GetDIB(kW, kH, 64);
@@ -332,41 +332,65 @@ TEST_F(TuneWorkerTest, PinsKeepEveryByte)
         bool mixing;
         double exposure;
         bool fillAndRecovery;
+        bool twoPasses; ///< exposure and the camera steps first, the adjustments on that result
+        bool sampled;   ///< every third row and column sampled for the histograms and the reduced copy
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"defaults, single", 1, false, 1.0, false, 0xf456a06f5e2ae477},
-        {"defaults, double", 0, false, 1.0, false, 0xf456a06f5e2ae477},
-        {"mixing, clipped, single", 1, true, 1.7, false, 0x1eb3cb2fba7414b1},
-        {"mixing, clipped, double", 0, true, 1.7, false, 0xb2d34fad416b7b13},
-        {"fill and recovery, single", 1, true, 1.2, true, 0x865fdcdaa3c973e8},
+        {"defaults, single", 1, false, 1.0, false, false, false, 0xf456a06f5e2ae477},
+        {"defaults, double", 0, false, 1.0, false, false, false, 0xf456a06f5e2ae477},
+        {"mixing, clipped, single", 1, true, 1.7, false, false, false, 0x1eb3cb2fba7414b1},
+        {"mixing, clipped, double", 0, true, 1.7, false, false, false, 0xb2d34fad416b7b13},
+        {"fill and recovery, single", 1, true, 1.2, true, false, false, 0x865fdcdaa3c973e8},
+        {"mixing, clipped, double, sampled", 0, true, 1.7, false, false, true, 0xb2d34fad416b7b13},
+        {"mixing, clipped, double, two passes", 0, true, 1.7, false, true, false, 0xb2d34fad416b7b13},
+        {"mixing, clipped, single, two passes, sampled", 1, true, 1.7, false, true, true, 0x1eb3cb2fba7414b1},
+        {"fill and recovery, double, two passes", 0, true, 1.2, true, true, false, 0xc9ebba738d5ed34b},
     };
     for (const Case& c : cases) {
         settings.Exposure.Contrast = 25;
         settings.Exposure.FillLight = c.fillAndRecovery ? 0.4 : 0.0;
         settings.Exposure.HighlightRecovery = c.fillAndRecovery ? 0.3 : 0.0;
-        TunePassJob job;
-        Prepare(job, source);
-        if (c.mixing) {
-            dng_matrix camera(3, 3), output(3, 3);
-            const double cm[3][3] = {{1.3, -0.2, -0.1}, {-0.15, 1.25, -0.1}, {0.05, -0.3, 1.25}};
-            const double om[3][3] = {{1.2, -0.1, -0.1}, {-0.05, 1.1, -0.05}, {0.0, -0.2, 1.2}};
-            for (std::uint32_t r = 0; r < 3; ++r)
-                for (std::uint32_t k = 0; k < 3; ++k)
-                    camera(r, k) = cm[r][k], output(r, k) = om[r][k];
-            tables->cameraToWorking = camera;
-            tables->workingToOutput = output;
-        }
-        job.singlePrecision = c.singlePrecision;
-        job.exposure = c.exposure;
-        job.contrast = 1;
-        job.fillLight = job.highlightRecovery = c.fillAndRecovery ? 1 : 0;
-        ASSERT_GE(TuneRawPixels(job), 0) << c.name;
+        auto run = [&](const CDIBPtr& from, int pass) {
+            TunePassJob job;
+            Prepare(job, from);
+            if (c.mixing) {
+                dng_matrix camera(3, 3), output(3, 3);
+                const double cm[3][3] = {{1.3, -0.2, -0.1}, {-0.15, 1.25, -0.1}, {0.05, -0.3, 1.25}};
+                const double om[3][3] = {{1.2, -0.1, -0.1}, {-0.05, 1.1, -0.05}, {0.0, -0.2, 1.2}};
+                for (std::uint32_t r = 0; r < 3; ++r)
+                    for (std::uint32_t k = 0; k < 3; ++k)
+                        camera(r, k) = cm[r][k], output(r, k) = om[r][k];
+                tables->cameraToWorking = camera;
+                tables->workingToOutput = output;
+            }
+            job.singlePrecision = c.singlePrecision;
+            job.exposure = c.exposure;
+            job.contrast = 1;
+            job.fillLight = job.highlightRecovery = c.fillAndRecovery ? 1 : 0;
+            if (c.twoPasses) {
+                job.skipExposure = pass == 2 ? 1 : 0;
+                job.linearPhase = pass == 1 ? 1 : 0;
+                job.adjustmentPhase = pass == 2 ? 1 : 0;
+            }
+            if (c.sampled) {
+                job.sample = 1;
+                job.reductionFactor = 3;
+                job.reducedWanted = 1;
+                job.reduced = Factory().GetDIB((kW + 2) / 3, (kH + 2) / 3, 64);
+                job.histogramB.resize(1);
+            }
+            EXPECT_GE(TuneRawPixels(job), 0) << c.name;
+            return job.output;
+        };
+        CDIBPtr output = run(source, 1);
+        if (c.twoPasses)
+            output = run(output, 2);
         std::uint64_t hash = 14695981039346656037ULL;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 for (int k = 0; k < 4; ++k) {
-                    const WORD v = Pixel(job.output, x, y)[k];
+                    const WORD v = Pixel(output, x, y)[k];
                     hash = (hash ^ (v & 0xFF)) * 1099511628211ULL;
                     hash = (hash ^ (v >> 8)) * 1099511628211ULL;
                 }
