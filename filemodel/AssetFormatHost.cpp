@@ -4,11 +4,43 @@
 
 #include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
+#include "platform/base/Text.h"
+#include "plugins/AM_PlugIn.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 #include "plugins/PlugInManager.h"
 
 namespace {
+
+std::u16string FormatText(const char* field, std::size_t size)
+{
+    return orquil::text::Utf8ToUtf16(FieldText(field, size));
+}
+
+void AddFormatList(std::vector<PlugInFormatList>& lists, const PlugIn& plugIn, const FormatInfoCopy* info,
+                   bool archive)
+{
+    if (info == nullptr || !plugIn.IsEnabled() || plugIn.IsExcluded())
+        return;
+    PlugInFormatList list;
+    list.fileName = plugIn.GetFileName();
+    list.archive = archive;
+    for (std::size_t i = 0; i < info->Count(); ++i) {
+        const IDP_FormatInfo& format = info->Format(i).info;
+        PlugInFormat entry;
+        entry.formatCode = format.formatId;
+        entry.name = FormatText(format.description, sizeof format.description);
+        if (entry.name.empty())
+            entry.name = FormatText(format.shortName, sizeof format.shortName);
+        for (const std::string& extension : info->Extensions(i)) {
+            if (!entry.extensions.empty())
+                entry.extensions += u',';
+            entry.extensions += orquil::text::Utf8ToUtf16(extension);
+        }
+        list.formats.push_back(std::move(entry));
+    }
+    lists.push_back(std::move(list));
+}
 
 class PlugInFormatHost final : public IAssetFormatHost {
 public:
@@ -56,6 +88,16 @@ public:
         if (format.kinds == nullptr || format.kindCount <= 0)
             return {};
         return std::vector<GUID>(format.kinds, format.kinds + format.kindCount);
+    }
+
+    std::vector<PlugInFormatList> GetPlugInFormatLists() override
+    {
+        std::vector<PlugInFormatList> lists;
+        for (ID_PlugIn* decoder : ThePlugInManager().GetDecoderPlugIns())
+            AddFormatList(lists, *decoder, decoder->GetInfo(), false);
+        for (AM_PlugIn* archiver : ThePlugInManager().GetArchivers())
+            AddFormatList(lists, *archiver, archiver->GetInfo(), true);
+        return lists;
     }
 
     bool HasEncoderForExtension(const std::u16string& extension) override

@@ -113,6 +113,20 @@ struct AssetImageInfo {
 };
 
 /// The plug-in host and the image documents, as the kind tests use them.
+/// One file format a plug-in declares: its code, its name and its extensions joined with ",".
+struct PlugInFormat {
+    std::uint32_t formatCode = 0;
+    std::u16string name;
+    std::u16string extensions;
+};
+
+/// The formats of one usable plug-in library.
+struct PlugInFormatList {
+    std::u16string fileName;
+    bool archive = false;
+    std::vector<PlugInFormat> formats;
+};
+
 class IAssetFormatHost {
 public:
     virtual ~IAssetFormatHost() = default;
@@ -131,6 +145,8 @@ public:
     /// The metadata kinds the decoder of the format reads from its files; none when no decoder
     /// has the format.
     virtual std::vector<GUID> GetFormatMetadataKinds(std::uint32_t /*formatCode*/) { return {}; }
+    /// The formats of every usable image-decoder and archive plug-in, in plug-in order.
+    virtual std::vector<PlugInFormatList> GetPlugInFormatLists() { return {}; }
 };
 
 /// The plug-in manager and the image documents of the program.

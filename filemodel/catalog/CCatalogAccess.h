@@ -10,6 +10,7 @@
 #include "catalog/interface/CDBRecords.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "filemodel/AssetRecord.h"
+#include "filemodel/EntryServices.h"
 #include "filemodel/catalog/TreeCatalog.h"
 #include "filemodel/folders/COfflineFolders.h"
 #include "filemodel/folders/FolderServices.h"
@@ -103,6 +104,13 @@ public:
     bool AttachFileTypeToAssetType(std::int64_t fileTypeId, std::int64_t assetTypeId);
     /// Adds an asset type; its ID, 0 on failure.
     std::int64_t AddAssetType(const std::u16string& name, const std::u16string& description);
+    /// Makes every plug-in format a catalogue file type, run when the catalogue opens: a format
+    /// without a type gets one, and a new or taken-over type joins the Media asset type (for the
+    /// media decoder's formats), the Image or the Archive asset type; each decoder format gets an
+    /// item (key: its code in decimal, value: its name) in the lookup list formatListId. Assets of
+    /// a type named after its extension take the format's type and item. False when any step
+    /// failed (what could be done is done).
+    bool RegisterPlugInFileTypes(std::int64_t formatListId, const std::vector<PlugInFormatList>& plugIns);
     /// The catalogue's asset types, looked up on first use: "Image", "Media" and "Archive" are
     /// added when the catalogue lacks them, "Folder" is only found. 0 when the catalogue cannot
     /// answer (asked again next time).

@@ -205,6 +205,55 @@ CDataManager::CDataManager(std::u16string catalogPath, std::u16string catalogTag
         DmApp().GetUseSmartCompare(&m_secondDisplayFlag);
 }
 
+namespace {
+
+ImageTypeItem DmImageTypeItem(const MetadataLookupItem& item)
+{
+    ImageTypeItem found;
+    found.id = item.itemId;
+    found.value = orquil::text::Utf8ToUtf16(item.key);
+    return found;
+}
+
+} // namespace
+
+// The image-type list as the assets read it: the metadata handler's image-type field, whose
+// items the plug-in file-type registration made.
+class CDataManager::ImageTypeTable final : public IImageTypeTable {
+public:
+    explicit ImageTypeTable(CDataManager& manager) : m_manager(manager) {}
+    bool FindFileTypeItemByID(std::int64_t id, ImageTypeItem& item) override
+    {
+        CMetadataHandler* handler = m_manager.GetMetadataHandler();
+        MetadataLookupItem found;
+        if (id == 0 || handler == nullptr || !handler->IsBuilt() || !handler->FindFileTypeItemByID(id, found))
+            return false;
+        item = DmImageTypeItem(found);
+        return true;
+    }
+    bool FindFileTypeItemByKey(std::uint32_t formatCode, ImageTypeItem& item) override
+    {
+        CMetadataHandler* handler = m_manager.GetMetadataHandler();
+        MetadataLookupItem found;
+        if (formatCode == 0 || handler == nullptr || !handler->IsBuilt() ||
+            !handler->FindFileTypeItemByKey(static_cast<std::int32_t>(formatCode), found))
+            return false;
+        item = DmImageTypeItem(found);
+        return true;
+    }
+    std::vector<GUID> GetSupportedMetadataKinds(std::uint32_t formatCode) override
+    {
+        CMetadataHandler* handler = m_manager.GetMetadataHandler();
+        const std::vector<GUID>* kinds = nullptr;
+        if (handler == nullptr || !handler->GetSupportedMetadataKinds(static_cast<std::int32_t>(formatCode), kinds))
+            return {};
+        return *kinds;
+    }
+
+private:
+    CDataManager& m_manager;
+};
+
 CDataManager::~CDataManager()
 {
     if (m_handlerAhead.joinable())
@@ -240,10 +289,10 @@ namespace {
 
 // The metadata handler's view of the data manager's catalogue, through the gateway handed over
 // once the catalogue is open (the handler builds under the manager lock, which opening takes).
-// File types are registered with the catalogue elsewhere and decoder kinds come from the
-// plug-ins, so those two answer nothing here.
+// The plug-ins' formats and their metadata kinds come from the data manager's plug-in host.
 class DmMetadataCatalog final : public IMetadataCatalog {
 public:
+    explicit DmMetadataCatalog(CDataManager& manager) : m_manager(manager) {}
     void SetGateway(CCatalogAccess* gateway) { m_gateway = gateway; }
 
     bool GetClientIDMaps(ClientID2DBFSFMap& fields, std::vector<ClientIDLookupListIDPair>& lookups) override
@@ -262,7 +311,15 @@ public:
     {
         return Gateway() && Gateway()->GetLookupListItemList(lookupListId, items);
     }
-    void RegisterFileTypes(CMetadataHandler&) override {}
+    // Runs as the handler builds, once the catalogue is open: the image-type field's list then
+    // holds an item for every decoder format.
+    void RegisterFileTypes(CMetadataHandler& handler) override
+    {
+        const MetadataField* imageTypes = handler.GetField(kImageTypeTag);
+        if (Gateway() && imageTypes)
+            Gateway()->RegisterPlugInFileTypes(imageTypes->GetLookupListID(),
+                                               m_manager.GetFormatHost().GetPlugInFormatLists());
+    }
     bool AddLookupListItem(MetadataLookupItem& item) override
     {
         return Gateway() && Gateway()->AddLookupListItem(item);
@@ -297,15 +354,37 @@ public:
         parentId = record.PRNT_ID;
         return true;
     }
-    std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override { return {}; }
+    std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override
+    {
+        IAssetFormatHost& host = m_manager.GetFormatHost();
+        std::vector<FormatMetadataKinds> kinds;
+        for (const PlugInFormatList& plugIn : host.GetPlugInFormatLists()) {
+            if (plugIn.archive)
+                continue;
+            for (const PlugInFormat& format : plugIn.formats)
+                kinds.push_back({static_cast<std::int32_t>(format.formatCode),
+                                 host.GetFormatMetadataKinds(format.formatCode)});
+        }
+        return kinds;
+    }
 
 private:
+    static constexpr METADATA_TAG kImageTypeTag = 44;
     CCatalogAccess* Gateway() const { return m_gateway.load(); }
+
+    CDataManager& m_manager;
 
     std::atomic<CCatalogAccess*> m_gateway{nullptr};
 };
 
 } // namespace
+
+IImageTypeTable* CDataManager::GetImageTypeTable()
+{
+    // Not under the manager lock: the assets ask while the manager's own work holds it.
+    std::call_once(m_imageTypesMade, [this] { m_imageTypes = std::make_unique<ImageTypeTable>(*this); });
+    return m_imageTypes.get();
+}
 
 IMetadataCatalog* CDataManager::GetMetadataCatalog()
 {
@@ -321,7 +400,7 @@ CMetadataHandler* CDataManager::GetMetadataHandler()
         if (!m_metadataHandler) {
             IMetadataCatalog* fields = m_metadataCatalog;
             if (!fields) {
-                m_gatewayFields = std::make_unique<DmMetadataCatalog>();
+                m_gatewayFields = std::make_unique<DmMetadataCatalog>(*this);
                 fields = m_gatewayFields.get();
             }
             m_metadataHandler = std::make_unique<CMetadataHandler>(fields);

@@ -213,7 +213,8 @@ public:
     }
     /// The catalogue gateway; null while no catalogue is open.
     ICatalogAccess* GetCatalogAccess() override { return GetCatalogGateway(); }
-    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
+    /// The image-type lookup list of the open catalogue, through the metadata handler.
+    IImageTypeTable* GetImageTypeTable() override;
     /// The catalogue file type of an extension, added to the catalogue when it has none.
     std::int64_t LookupFileTypeID(const std::u16string& upperExtension) override;
     int GetCatalogueSetting() override { return m_creationValue; }
@@ -284,6 +285,9 @@ private:
     // The catalogue's field definitions for the handler when no other source was installed.
     std::unique_ptr<IMetadataCatalog> m_gatewayFields;
     std::unique_ptr<CMetadataHandler> m_metadataHandler;
+    class ImageTypeTable;
+    std::unique_ptr<ImageTypeTable> m_imageTypes;
+    std::once_flag m_imageTypesMade;
     std::thread m_handlerAhead;
     std::unique_ptr<CCatalogAccess> m_gateway;
     std::unique_ptr<orquil::browse::IBrowseCatalog> m_browseCatalog;

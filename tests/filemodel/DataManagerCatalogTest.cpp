@@ -24,6 +24,7 @@
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestJpeg.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -604,6 +605,178 @@ TEST_F(DataManagerCatalogTest, FileTypesAreFoundByExtensionOrAddedOnce)
     EXPECT_EQ(records[0].EXT_LIST, u"XYZ");
     delete[] records;
 }
+
+namespace {
+
+std::vector<CDBFileTypeRec> FileTypes(CCatalogAccess& gateway)
+{
+    CDBFileTypeRec* records = nullptr;
+    int count = 0;
+    std::vector<CDBFileTypeRec> types;
+    if (CDatabaseRequestManager::Global().GetFileTypeList(&gateway.GetHandle(), u"", &records, &count) == 513)
+        types.assign(records, records + count);
+    delete[] records;
+    return types;
+}
+
+std::set<std::int64_t> FileTypesOfAssetType(CCatalogAccess& gateway, std::int64_t assetType)
+{
+    CDBFileTypeRec* records = nullptr;
+    int count = 0;
+    std::set<std::int64_t> ids;
+    if (CDatabaseRequestManager::Global().GetFileTypeListForAssetType(&gateway.GetHandle(), assetType, &records,
+                                                                      &count) == 513)
+        for (int i = 0; i < count; ++i)
+            ids.insert(records[i].FILE_TP_ID);
+    delete[] records;
+    return ids;
+}
+
+std::vector<std::u16string> AssetTypeNames(CCatalogAccess& gateway)
+{
+    CDBAssetTypeRec* records = nullptr;
+    int count = 0;
+    std::vector<std::u16string> names;
+    if (CDatabaseRequestManager::Global().GetAssetTypeList(&gateway.GetHandle(), &records, &count) == 513)
+        for (int i = 0; i < count; ++i)
+            names.push_back(records[i].NAME + u"/" + records[i].DESCR);
+    delete[] records;
+    return names;
+}
+
+std::int64_t TypeWithExtension(const std::vector<CDBFileTypeRec>& types, const std::u16string& extensions)
+{
+    for (const CDBFileTypeRec& type : types)
+        if (type.EXT_LIST == extensions)
+            return type.FILE_TP_ID;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(DataManagerCatalogTest, PlugInFormatsBecomeFileTypesOfTheirAssetTypesAndImageTypeItems)
+{
+    CMetadataHandler* handler = m_manager->GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    const std::int64_t list = handler->GetField(44)->GetLookupListID();
+    ASSERT_NE(list, 0);
+    // A type the program once named after an extension, with an asset that has no image type.
+    const std::int64_t oldPng = m_gateway->AddFileType(u"PNG Files", u"PNG");
+    const std::int64_t oldPngUpper = m_gateway->AddFileType(u"PNGX Files", u"PNGX");
+    const std::int64_t psd = m_gateway->AddFileType(u"PSD Files", u"PSD");
+    std::int64_t picture = 0;
+    std::int64_t second = 0;
+    ASSERT_TRUE(m_gateway->AddAsset(u"p.png", m_folder.FOLDER_ID, picture, oldPng));
+    ASSERT_TRUE(m_gateway->AddAsset(u"q.pngx", m_folder.FOLDER_ID, second, oldPngUpper));
+
+    const std::vector<PlugInFormatList> plugIns = {
+        {u"IDE_Std.qxm", false, {{7, u"PNG Image", u"PNG,PNGX"}, {9, u"PostScript", u"PS,EPS"}}},
+        {u"id_media.QXM", false, {{400, u"MPEG Movie", u"MPG,MPEG"}}},
+        {u"AM_Zip.qxm", true, {{3, u"Zip Archive", u"ZIP"}}},
+    };
+    ASSERT_TRUE(m_gateway->RegisterPlugInFileTypes(list, plugIns));
+
+    const std::vector<CDBFileTypeRec> types = FileTypes(*m_gateway);
+    const std::int64_t ps = TypeWithExtension(types, u"PS,EPS");
+    const std::int64_t mpeg = TypeWithExtension(types, u"MPG,MPEG");
+    const std::int64_t zip = TypeWithExtension(types, u"ZIP");
+    ASSERT_NE(ps, 0);
+    ASSERT_NE(mpeg, 0);
+    ASSERT_NE(zip, 0);
+    EXPECT_EQ(TypeWithExtension(types, u"PNG,PNGX"), oldPng) << "the type named after its extension is taken over";
+    EXPECT_EQ(TypeWithExtension(types, u"PSD"), psd) << "PS is not one of PSD's extensions";
+    const struct {
+        std::int64_t assetType;
+        std::set<std::int64_t> types;
+    } joined[] = {{m_gateway->GetImageTypeID(), {oldPng, ps}},
+                  {m_gateway->GetMediaTypeID(), {mpeg}},
+                  {m_gateway->GetArchiveTypeID(), {zip}}};
+    for (const auto& c : joined) {
+        const std::set<std::int64_t> found = FileTypesOfAssetType(*m_gateway, c.assetType);
+        for (std::int64_t type : c.types)
+            EXPECT_TRUE(found.contains(type)) << "asset type " << c.assetType << " file type " << type;
+    }
+    EXPECT_FALSE(FileTypesOfAssetType(*m_gateway, m_gateway->GetImageTypeID()).contains(zip));
+
+    std::vector<MetadataLookupItem> items;
+    ASSERT_TRUE(m_gateway->GetLookupListItemList(list, items));
+    std::map<std::string, MetadataLookupItem> byKey;
+    for (const MetadataLookupItem& item : items)
+        byKey[item.key] = item;
+    ASSERT_TRUE(byKey.contains("7"));
+    ASSERT_TRUE(byKey.contains("400"));
+    EXPECT_EQ(byKey["7"].value, u"PNG Image");
+    EXPECT_FALSE(byKey.contains("3")) << "archive formats are no image types";
+
+    // The catalogued assets of the old types now carry the format's type and image type.
+    for (const std::int64_t asset : {picture, second}) {
+        CDBAssetRec row;
+        ASSERT_EQ(m_gateway->GetAssetRecord(asset, row), 513);
+        EXPECT_EQ(row.FILE_TP_ID, oldPng);
+        EXPECT_EQ(row.IMAGE_TYPE, byKey["7"].itemId);
+    }
+
+    // A second run adds nothing.
+    const std::size_t typeCount = types.size();
+    const std::vector<std::u16string> assetTypes = AssetTypeNames(*m_gateway);
+    ASSERT_TRUE(m_gateway->RegisterPlugInFileTypes(list, plugIns));
+    EXPECT_EQ(FileTypes(*m_gateway).size(), typeCount);
+    EXPECT_EQ(AssetTypeNames(*m_gateway), assetTypes);
+    std::vector<MetadataLookupItem> again;
+    ASSERT_TRUE(m_gateway->GetLookupListItemList(list, again));
+    EXPECT_EQ(again.size(), items.size());
+    EXPECT_EQ(std::count(assetTypes.begin(), assetTypes.end(), u"Media/Media Assets"), 1);
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(DataManagerCatalogTest, AFilesImageTypeIsItsDecodersFormatOnceTheCatalogueIsOpen)
+{
+    const DecoderPlugIns plugIns;
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "volume" / "2024" / "c.jpg", 32, 24));
+    CMetadataHandler* handler = m_manager->GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE(handler->IsBuilt());
+
+    const std::uint32_t jpeg = ThePlugInManager().GetFormatIdForExtension(u"JPG");
+    ASSERT_GT(jpeg, 1u);
+    IImageTypeTable* table = m_manager->GetImageTypeTable();
+    ASSERT_NE(table, nullptr);
+    ImageTypeItem byKey;
+    ASSERT_TRUE(table->FindFileTypeItemByKey(jpeg, byKey));
+    EXPECT_EQ(byKey.FormatCode(), jpeg);
+    ImageTypeItem byId;
+    ASSERT_TRUE(table->FindFileTypeItemByID(byKey.id, byId));
+    EXPECT_EQ(byId.value, byKey.value);
+
+    // The JPEG extension's file type is the decoder's, joined to the Image asset type.
+    const std::int64_t jpegType = m_manager->LookupFileTypeID(u"JPG");
+    ASSERT_NE(jpegType, 0);
+    EXPECT_TRUE(FileTypesOfAssetType(*m_gateway, m_gateway->GetImageTypeID()).contains(jpegType));
+    for (const CDBFileTypeRec& type : FileTypes(*m_gateway))
+        if (type.FILE_TP_ID == jpegType)
+            EXPECT_NE(type.NAME, u"JPG Files");
+
+    // The file's "Image type" field names the format, and its catalogue row keeps the item.
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(FileOf("c.jpg"), {});
+    ASSERT_FALSE(entry.IsNull());
+    ImageTypeItem item;
+    ASSERT_TRUE(entry->GetAsset()->LoadImageType(kReadFileThenStore, &item));
+    EXPECT_EQ(item.id, byKey.id);
+    MetadataValue value;
+    ASSERT_TRUE(entry->GetAsset()->GetMetadataValue(44, value, kReadRecordOnly));
+    std::u16string text;
+    EXPECT_TRUE(value.GetDisplayText(text));
+    EXPECT_FALSE(text.empty());
+    ASSERT_TRUE(entry->GetAsset()->SetRating(2, kUpdateStore, true)) << "the file's first catalogue row";
+    std::int64_t id = 0;
+    bool found = false;
+    ASSERT_TRUE(m_gateway->FindAssetID(m_folder.FOLDER_ID, u"c.jpg", id, found));
+    ASSERT_TRUE(found);
+    CDBAssetRec row;
+    ASSERT_EQ(m_gateway->GetAssetRecord(id, row), 513);
+    EXPECT_EQ(row.IMAGE_TYPE, byKey.id);
+}
+#endif
 
 TEST_F(DataManagerCatalogTest, AnAssetOfANewFileTypeGetsItsRatingStored)
 {
