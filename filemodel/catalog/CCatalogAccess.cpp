@@ -12,6 +12,7 @@
 #include "filemodel/catalog/CatalogVersionFiles.h"
 #include "filemodel/catalog/ThumbnailBlobs.h"
 #include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
 
 #include <algorithm>
 #include <atomic>
@@ -791,6 +792,12 @@ bool CCatalogAccess::FindAssetID(std::int64_t folderId, const std::u16string& na
     const int rc = Requests().GetAssetID(&m_database, folderId, name.c_str(), &id);
     if (rc == 1017)
         return true;
+    if (rc == kRequestCrashed) {
+        // The catalogue's service failed outright: the user learns which file it was asked for.
+        const std::u16string text =
+            u"Database crash\nError code: COMErrUnknown\nCall: GetAssetID\nFilename: " + name + u"\n";
+        MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);
+    }
     if (rc != kRequestSucceeded)
         return false;
     assetId = id;

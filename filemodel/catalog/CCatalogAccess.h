@@ -29,6 +29,8 @@ class CDatabaseRequestManager;
 
 inline constexpr int kRequestSucceeded = 513;
 inline constexpr int kRequestFailed = 512;
+/// The catalogue's service itself failed (the request never reached the catalogue).
+inline constexpr int kRequestCrashed = 1513;
 
 /// The entry model's record and the catalogue's record, column for column under the same mask
 /// bits. Flags keep their byte (1 yes, 0xFF no, 0 not known); the field values stay behind.

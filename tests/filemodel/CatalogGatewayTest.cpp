@@ -9,6 +9,7 @@
 #include "catalog/requests/ConnectionManager.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -603,6 +604,56 @@ TEST_F(CatalogGatewayTest, SyncDevicesAndTheirJoinsGoThroughTheManager)
     EXPECT_EQ(devices[0].NAME, u"Frame");
     ASSERT_TRUE(m_access.GetJoinSyncDeviceAssetListBySyncDevice(phone.SYNCDEV_ID, 0, joins));
     EXPECT_TRUE(joins.empty()) << "a device's joins go with it";
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// Protocols whose asset look-up answers a fixed code, as a catalogue service that failed would.
+class AssetIdAnswers final : public CLocalProtocols {
+public:
+    using CLocalProtocols::CLocalProtocols;
+    int answer = 513;
+    int GetAssetID(CAssetDatabase*, std::int64_t, const char16_t*, std::int64_t* assetId) override
+    {
+        if (assetId)
+            *assetId = answer == 513 ? 41 : 0;
+        return answer;
+    }
+};
+
+TEST(CatalogGatewayAssetId, AFailedCatalogueServiceIsShownWithTheFileNameAndFindsNothing)
+{
+    ConnectionManager pool;
+    AssetIdAnswers protocols{&pool};
+    CCatalogAccess access(u"/nowhere", &protocols);
+    const struct {
+        int answer;
+        bool result;
+        bool found;
+        bool box;
+    } cases[] = {{513, true, true, false}, {1017, true, false, false}, {512, false, false, false},
+                 {1513, false, false, true}};
+    for (const auto& c : cases) {
+        protocols.answer = c.answer;
+        orquil::window::CScriptedPromptService prompts;
+        prompts.QueueAnswer(IDOK);
+        orquil::window::CScopedPromptService scope(&prompts);
+        std::int64_t id = 0;
+        bool found = true;
+        EXPECT_EQ(access.FindAssetID(7, u"harbour.jpg", id, found), c.result) << c.answer;
+        EXPECT_EQ(found, c.found) << c.answer;
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size(), c.box ? 1u : 0u) << c.answer;
+        if (c.box) {
+            EXPECT_EQ(questions[0].text,
+                      u"Database crash\nError code: COMErrUnknown\nCall: GetAssetID\nFilename: harbour.jpg\n");
+            EXPECT_EQ(questions[0].type & MB_TYPEMASK, MB_OK);
+        }
+    }
 }
 
 } // namespace
