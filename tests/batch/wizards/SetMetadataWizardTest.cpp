@@ -9,8 +9,10 @@
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -348,6 +350,25 @@ TEST_F(SetMetadataWizardTest, ACancelledWizardKeepsTheLastSavedValues)
     third.LoadSettings(keyPath);
     EXPECT_EQ(dynamic_cast<CBatchSetMetadata::CStringItem&>(*third.FindItem(u"BatchSetMetadataCaption")).value,
               u"kept");
+}
+
+TEST_F(SetMetadataWizardTest, EveryPageOpensTheSetMetadataHelp)
+{
+    // No help pages here: the message that names the missing page tells which one was asked for.
+    orquil::dialogs::SetHelpFolder(Folder() / "help");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped{&prompts};
+    auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t before = prompts.Questions().size();
+        prompts.QueueAnswer(IDOK);
+        sheet->GetPage(i)->OnHelp();
+        ASSERT_EQ(prompts.Questions().size(), before + 1);
+        const std::string text = orquil::text::Utf16ToUtf8(prompts.Questions().back().text);
+        EXPECT_NE(text.find("900.html"), std::string::npos) << text;
+    }
+    orquil::dialogs::SetHelpFolder({});
 }
 
 } // namespace
