@@ -188,14 +188,16 @@ bool CCatalogAccess::RegisterPlugInFileTypes(std::int64_t formatListId, const st
         std::int64_t imageTypeItem = 0;
     };
     std::vector<Retype> retypes;
-    // Decoders before archives: a name both declare stays the decoder's.
-    for (const bool archives : {false, true}) {
+    // Decoders before archives, so that a name both declare stays the decoder's; the media
+    // decoder's formats come after the other decoders' in the image-type list.
+    enum Pass { kImages, kMedia, kArchives };
+    for (const Pass pass : {kImages, kMedia, kArchives}) {
+        const bool archives = pass == kArchives;
         for (const PlugInFormatList& plugIn : plugIns) {
-            if (plugIn.archive != archives || !matcher.Load())
+            const Pass own = plugIn.archive ? kArchives : IsMediaPlugIn(plugIn.fileName) ? kMedia : kImages;
+            if (own != pass || !matcher.Load())
                 continue;
-            const std::int64_t assetType = archives                     ? archiveType
-                                           : IsMediaPlugIn(plugIn.fileName) ? mediaType
-                                                                          : imageType;
+            const std::int64_t assetType = pass == kArchives ? archiveType : pass == kMedia ? mediaType : imageType;
             for (const PlugInFormat& format : plugIn.formats) {
                 if (format.name.empty() || format.extensions.empty())
                     continue;

@@ -670,8 +670,8 @@ TEST_F(DataManagerCatalogTest, PlugInFormatsBecomeFileTypesOfTheirAssetTypesAndI
     ASSERT_TRUE(m_gateway->AddAsset(u"q.pngx", m_folder.FOLDER_ID, second, oldPngUpper));
 
     const std::vector<PlugInFormatList> plugIns = {
-        {u"IDE_Std.qxm", false, {{7, u"PNG Image", u"PNG,PNGX"}, {9, u"PostScript", u"PS,EPS"}}},
         {u"id_media.QXM", false, {{400, u"MPEG Movie", u"MPG,MPEG"}}},
+        {u"IDE_Std.qxm", false, {{7, u"PNG Image", u"PNG,PNGX"}, {9, u"PostScript", u"PS,EPS"}}},
         {u"AM_Zip.qxm", true, {{3, u"Zip Archive", u"ZIP"}}},
     };
     ASSERT_TRUE(m_gateway->RegisterPlugInFileTypes(list, plugIns));
@@ -707,6 +707,10 @@ TEST_F(DataManagerCatalogTest, PlugInFormatsBecomeFileTypesOfTheirAssetTypesAndI
     ASSERT_TRUE(byKey.contains("400"));
     EXPECT_EQ(byKey["7"].value, u"PNG Image");
     EXPECT_FALSE(byKey.contains("3")) << "archive formats are no image types";
+    std::vector<std::string> order;
+    for (const MetadataLookupItem& item : items)
+        order.push_back(item.key);
+    EXPECT_EQ(order, (std::vector<std::string>{"7", "9", "400"})) << "the media decoder's formats come last";
 
     // The catalogued assets of the old types now carry the format's type and image type.
     for (const std::int64_t asset : {picture, second}) {
