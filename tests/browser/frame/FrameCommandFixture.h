@@ -20,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +35,32 @@
 #include <vector>
 
 namespace orquil::test {
+
+/// While it lives, each modal dialog and pop-up that comes up is noted ("dialog "title"", "a
+/// pop-up list") and closed at once, so a command that asks something runs to its end.
+class ModalCloser {
+public:
+    explicit ModalCloser(std::vector<std::string>& seen)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [&seen] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen.push_back("dialog \"" + modal->windowTitle().toStdString() + "\"");
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                seen.push_back("a pop-up list");
+                popup->close();
+            }
+        });
+        m_timer.start(5);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 class FrameCommandFixture : public BrowserFrameFixture {
 protected:

@@ -1,7 +1,8 @@
 // The README's "What it does not do" against the program: every command an item names by the
 // label a user reads (a menu item, a command's own name in the string table, an Edit-mode tool)
-// must still be a limit. A Manage frame command is greyed or says the tool is not available yet,
-// an Edit-mode tool is greyed or says it is not implemented, a column header item does nothing.
+// must still be a limit. A command of the Manage window or of the viewer is greyed or says the
+// tool is not available yet, an Edit-mode tool is greyed or says it is not implemented, a column
+// header item does nothing.
 // A command that runs fails with the item and the command, so the README is mended when the
 // feature lands.
 #include "FrameCommandFixture.h"
@@ -20,13 +21,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
-#include <QTimer>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +42,7 @@ constexpr UINT kEditToolMenu = CEditModePage::kToolMenu;
 constexpr UINT kFileListMenu = 410;
 const std::string kHeaderPopup = "Header";
 constexpr UINT kDetailsView = 2012;
+constexpr UINT kViewImages = 2137;
 constexpr UINT kEditCommand = 21902;
 const std::string kNotImplemented = "Not implemented yet!";
 
@@ -211,6 +212,11 @@ bool IsHeaderItem(const NamedCommand& named)
     return named.StandsIn(kFileListMenu, kHeaderPopup);
 }
 
+bool InViewerMenu(const NamedCommand& named)
+{
+    return named.StandsIn(Viewer::kViewerMenu);
+}
+
 bool InMenu(const QWidget* menu, UINT command)
 {
     for (QAction* action : menu->actions()) {
@@ -294,34 +300,22 @@ protected:
         CBrowser::SetCommandPlugInManager(&m_commandPlugIns);
     }
 
-    /// What the command brings up on the two selected pictures: "greyed" when its update state
-    /// refuses it, else its messages and the dialogs and windows it opened (each closed at once).
-    std::vector<std::string> Outcome(UINT command)
+    /// What running it brings up: the messages and the dialogs and windows it opened (each closed
+    /// at once).
+    std::vector<std::string> Brings(const std::function<void()>& run)
     {
-        bool enabled = true;
-        if (m_browser->UpdateCommandState(static_cast<int>(command), enabled) && !enabled)
-            return {"greyed"};
         std::set<QWidget*> windows;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible())
                 windows.insert(window);
         Messages();
         std::vector<std::string> outcome;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&outcome] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                outcome.push_back("dialog \"" + modal->windowTitle().toStdString() + "\"");
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            }
-        });
-        closer.start(5);
-        Run(command);
-        for (int i = 0; i < 5; ++i)
-            ProcessEvents();
-        closer.stop();
+        {
+            orquil::test::ModalCloser closer(outcome);
+            run();
+            for (int i = 0; i < 5; ++i)
+                ProcessEvents();
+        }
         for (const std::string& message : Messages())
             outcome.push_back("message \"" + message + "\"");
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -332,6 +326,16 @@ protected:
         return outcome;
     }
 
+    /// What the command brings up on the two selected pictures: "greyed" when its update state
+    /// refuses it, else what running it brings up.
+    std::vector<std::string> Outcome(UINT command)
+    {
+        bool enabled = true;
+        if (m_browser->UpdateCommandState(static_cast<int>(command), enabled) && !enabled)
+            return {"greyed"};
+        return Brings([&] { Run(command); });
+    }
+
     static std::string Joined(const std::vector<std::string>& lines)
     {
         std::string text;
@@ -340,15 +344,19 @@ protected:
         return text.empty() ? "nothing" : text;
     }
 
+    std::string Unavailable() const
+    {
+        return "message \"" +
+               orquil::text::Utf16ToUtf8(orquil::lang::LoadString(orquil::browser::tools::kToolUnavailableText)) + "\"";
+    }
+
     orquil::test::ScopedTempDir m_program;
     PlugInManager m_commandPlugIns;
 };
 
 TEST_F(ReadmeLimitsTest, ManageFrameCommandsTheReadmeNamesAreGreyedOrSayTheyAreNotAvailable)
 {
-    const std::string unavailable =
-        "message \"" + orquil::text::Utf16ToUtf8(orquil::lang::LoadString(orquil::browser::tools::kToolUnavailableText)) +
-        "\"";
+    const std::string unavailable = Unavailable();
     ASSERT_NE(unavailable, "message \"\"");
     std::vector<std::unique_ptr<QMenu>> itemMenus;
     for (const UINT menu : {410u, 411u})
@@ -361,13 +369,39 @@ TEST_F(ReadmeLimitsTest, ManageFrameCommandsTheReadmeNamesAreGreyedOrSayTheyAreN
         for (const std::unique_ptr<QMenu>& menu : itemMenus)
             inFrame = inFrame || (menu && InMenu(menu.get(), named.command));
         if (!inFrame) {
-            ADD_FAILURE() << named.Failure("no check here knows where that command runs");
+            // The viewer's own commands are the next test's.
+            if (!InViewerMenu(named))
+                ADD_FAILURE() << named.Failure("no check here knows where that command runs");
             continue;
         }
         const std::vector<std::string> outcome = Outcome(named.command);
         EXPECT_TRUE(outcome == std::vector<std::string>{"greyed"} || outcome == std::vector<std::string>{unavailable})
             << named.Failure("the Manage window runs it: it brings up " + Joined(outcome));
     }
+}
+
+TEST_F(ReadmeLimitsTest, ViewerCommandsTheReadmeNamesAreGreyedOrSayTheyAreNotAvailable)
+{
+    const std::string unavailable = Unavailable();
+    Select({"a.jpg"}, "a.jpg");
+    Run(kViewImages);
+    Viewer* viewer = app->GetViewerOfBrowser(m_browser);
+    ASSERT_TRUE(viewer && viewer->isVisible() && !viewer->m_inEditMode) << "View Images does not bring up the viewer";
+    for (const NamedCommand& named : NamedCommands()) {
+        if (!InViewerMenu(named) || IsEditTool(named) || IsHeaderItem(named))
+            continue;
+        SCOPED_TRACE(named.label);
+        const WORD command = static_cast<WORD>(named.command);
+        bool enabled = true, checked = false;
+        viewer->GetMenuCommandState(command, enabled, checked);
+        if (!enabled)
+            continue;
+        const std::vector<std::string> outcome = Brings([&] { viewer->RunCommand(command); });
+        EXPECT_EQ(outcome, std::vector<std::string>{unavailable})
+            << named.Failure("the viewer runs it: it brings up " + Joined(outcome));
+    }
+    viewer->HandBackToBrowser();
+    ProcessEvents();
 }
 
 TEST_F(ReadmeLimitsTest, EditModeToolsTheReadmeNamesAreGreyedOrSayTheyAreNotImplemented)
