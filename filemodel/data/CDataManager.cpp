@@ -126,15 +126,21 @@ bool CCatalogThumbnailStore::DeleteThumbnails(std::int64_t assetId)
         return false;
     CLocalDatabase database(m_catalogPath);
     auto& requests = CDatabaseRequestManager::Global();
-    const bool list = requests.DeleteThumbnail(&database, DmkListDefinition, assetId) == kRequestSucceeded;
-    const bool display = requests.DeleteThumbnail(&database, DmkDisplayDefinition, assetId) == kRequestSucceeded;
-    return list || display;
+    // Only a thumbnail that is there can fail to go; an asset without any has nothing left behind.
+    auto removed = [&](std::int64_t definition) {
+        std::int32_t exists = 0;
+        if (requests.DoesThumbnailExist(&database, definition, assetId, &exists) == kRequestSucceeded && exists == 0)
+            return true;
+        return requests.DeleteThumbnail(&database, definition, assetId) == kRequestSucceeded;
+    };
+    if (!removed(DmkListDefinition))
+        return false;
+    return removed(DmkDisplayDefinition);
 }
 
-bool CCatalogThumbnailStore::Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag,
-                                   int profileValue, const std::vector<std::uint8_t>* encoded)
+bool CCatalogThumbnailStore::Encode(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag,
+                                    int profileValue, CDBThumbnailRec& record, const std::vector<std::uint8_t>* encoded)
 {
-    CDBThumbnailRec record;
     record.ASSET_ID = assetId;
     record.THM_DEF_ID = definition;
     record.WIDTH = image->GetWidth();
@@ -142,22 +148,39 @@ bool CCatalogThumbnailStore::Store(std::int64_t assetId, std::int64_t definition
     record.QUALITY = DmkStoredJpegQuality;
     record.IS_EMBED = pageFlag;
     record.CLR_TRFM = profileValue;
-    if (encoded != nullptr)
+    if (encoded != nullptr) {
         record.THUMBNAIL = *encoded;
-    else if (!EncodeThumbnailBlob(image, record.THUMBNAIL, DmkStoredJpegQuality))
-        return false;
+        return true;
+    }
+    return EncodeThumbnailBlob(image, record.THUMBNAIL, DmkStoredJpegQuality);
+}
+
+bool CCatalogThumbnailStore::Write(CDBThumbnailRec& record)
+{
     CLocalDatabase database(m_catalogPath);
     return CDatabaseRequestManager::Global().SetThumbnailInfo(&database, &record) == kRequestSucceeded;
+}
+
+bool CCatalogThumbnailStore::Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag,
+                                   int profileValue, const std::vector<std::uint8_t>* encoded)
+{
+    CDBThumbnailRec record;
+    return Encode(assetId, definition, image, pageFlag, profileValue, record, encoded) && Write(record);
 }
 
 bool CCatalogThumbnailStore::StoreThumbnails(std::int64_t assetId, const CDIBPtr& display, int pageFlag,
                                              const CDIBPtr& list, int profileValue)
 {
-    if (assetId == 0 || !display.IsValid())
+    // The two are one pair: both are encoded before either is written, so that no display
+    // thumbnail is kept beside a missing or older list thumbnail.
+    if (assetId == 0 || !display.IsValid() || !list.IsValid())
         return false;
-    const bool first = Store(assetId, DmkDisplayDefinition, display, pageFlag, 0);
-    const bool second = !list.IsValid() || Store(assetId, DmkListDefinition, list, pageFlag, profileValue);
-    return first && second;
+    CDBThumbnailRec first;
+    CDBThumbnailRec second;
+    if (!Encode(assetId, DmkDisplayDefinition, display, pageFlag, 0, first) ||
+        !Encode(assetId, DmkListDefinition, list, pageFlag, profileValue, second))
+        return false;
+    return Write(second) && Write(first);
 }
 
 bool CCatalogThumbnailStore::StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int pageFlag,

@@ -31,6 +31,8 @@
 #include <thread>
 
 /// The catalogue's stored thumbnails through the catalogue request layer.
+class CDBThumbnailRec;
+
 class CCatalogThumbnailStore final : public IThumbnailStore {
 public:
     explicit CCatalogThumbnailStore(std::u16string catalogPath) : m_catalogPath(std::move(catalogPath)) {}
@@ -48,6 +50,10 @@ public:
 private:
     bool Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag, int profileValue,
                const std::vector<std::uint8_t>* encoded = nullptr);
+    /// The record of one stored thumbnail, encoded (or with the given bytes); false when it cannot be encoded.
+    static bool Encode(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag,
+                       int profileValue, CDBThumbnailRec& record, const std::vector<std::uint8_t>* encoded = nullptr);
+    bool Write(CDBThumbnailRec& record);
     std::u16string m_catalogPath;
 };
 

@@ -32,8 +32,9 @@ public:
     virtual bool ReadThumbnail(std::int64_t assetId, CDIBPtr& image, bool second) = 0;
     virtual bool ReadThumbnailByName(std::int64_t folderId, const std::u16string& name, CDIBPtr& image,
                                      bool second) = 0;
-    /// Definition 2, then definition 1.
+    /// Definition 2, then definition 1; true also when the asset has neither.
     virtual bool DeleteThumbnails(std::int64_t assetId) = 0;
+    /// Both or neither: nothing is stored without a list thumbnail or when either cannot be encoded.
     virtual bool StoreThumbnails(std::int64_t assetId, const CDIBPtr& display, int pageFlag, const CDIBPtr& list,
                                  int profileValue) = 0;
     virtual bool StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int pageFlag, int profileValue) = 0;

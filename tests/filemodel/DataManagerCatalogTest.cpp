@@ -342,6 +342,34 @@ TEST_F(DataManagerCatalogTest, AListThumbnailEncodedAheadIsKeptAsTheCatalogueWou
 }
 #endif
 
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(DataManagerCatalogTest, StoredThumbnailsAreWrittenAndDeletedAsOnePair)
+{
+    const DecoderPlugIns plugIns;
+    IThumbnailStore* store = m_manager->GetThumbnailStore();
+    ASSERT_NE(store, nullptr);
+    CDIBPtr display = CDIBFactory::Acquire()->GetDIB(160, 120, 24);
+    CDIBPtr list = CDIBFactory::Acquire()->GetDIB(40, 30, 24);
+    ASSERT_TRUE(display.IsValid());
+    ASSERT_TRUE(list.IsValid());
+    auto stored = [&](std::int64_t asset) {
+        CDIBPtr first;
+        CDIBPtr second;
+        return std::pair{store->ReadThumbnail(asset, first, false), store->ReadThumbnail(asset, second, true)};
+    };
+
+    EXPECT_TRUE(store->DeleteThumbnails(m_a)) << "an asset without thumbnails has none left";
+    EXPECT_FALSE(store->StoreThumbnails(m_a, display, 0, CDIBPtr(), 0));
+    EXPECT_EQ(stored(m_a), std::pair(false, false)) << "no display thumbnail without its list thumbnail";
+
+    ASSERT_TRUE(store->StoreThumbnails(m_a, display, 0, list, 0));
+    EXPECT_EQ(stored(m_a), std::pair(true, true));
+    EXPECT_TRUE(store->DeleteThumbnails(m_a));
+    EXPECT_EQ(stored(m_a), std::pair(false, false));
+    EXPECT_FALSE(store->DeleteThumbnails(0));
+}
+#endif
+
 TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)
 {
     WriteFile(m_dir.path() / "volume" / "2024" / "c.jpg", "a");
