@@ -3,6 +3,7 @@
 #include "browser/CFileListCtrl.h"
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileListDropData.h"
+#include "browser/PrivateFolderEntries.h"
 #include "browser/UpdateTypes.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
@@ -213,6 +214,9 @@ void CImageBasket::SelectIds(const std::vector<std::int32_t>& ids, std::int32_t 
 void CImageBasket::NotifyBasketChanged()
 {
     OnSelectionChanged();
+    // The status bar's total of the basket follows its contents.
+    if (m_pBrowser)
+        m_pBrowser->UpdateTotalSize(3);
 }
 
 bool CImageBasket::Contains(const DirEntryRefCountPtr& entry)
@@ -292,6 +296,18 @@ void CImageBasket::RemoveEntries(const CDirRefTable& entries)
         return;
     Reload(std::min(focus, m_entries.GetCount() - 1));
     NotifyBasketChanged();
+}
+
+void CImageBasket::RemovePrivateEntries()
+{
+    CDirRefTable hidden;
+    {
+        std::lock_guard lock(m_csItems);
+        for (const DirEntryRefCountPtr& entry : m_entries)
+            if (!entry.IsNull() && IsUnderPrivateFolders(entry->GetParent()))
+                hidden.Add(entry);
+    }
+    RemoveEntries(hidden);
 }
 
 void CImageBasket::RemoveSelected()

@@ -47,6 +47,8 @@ public:
     /// Takes out, for each entry, the first item that is the same asset.
     void RemoveEntries(const CDirRefTable& entries);
     void RemoveSelected();
+    /// Takes out the items held in the private folder (it is being locked).
+    void RemovePrivateEntries();
     /// Removes the selection; without one asks before emptying the basket.
     void RemoveOrClear();
     void Clear();

@@ -3,6 +3,7 @@
 #include "browser/frame/BrowserToolRules.h"
 
 #include "browser/IBrowser.h"
+#include "browser/PrivateFolderEntries.h"
 #include "filemodel/CDirEntry.h"
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInManager.h"
@@ -112,12 +113,7 @@ EntryFacts DefaultEntryFacts()
     facts.isRoot = [](const DirEntryRefCountPtr& e) { return e->IsRootPath(); };
     facts.isSpecialRoot = [](const DirEntryRefCountPtr& e) { return e->IsSpecialRoot(); };
     facts.isShellLibrary = [](const DirEntryRefCountPtr& e) { return e->IsShellLibrary(); };
-    facts.isPrivate = [](const DirEntryRefCountPtr& e) {
-        for (DirEntryRefCountPtr at = e; !at.IsNull(); at = at->GetParent())
-            if (at->IsPrivateFolderRoot())
-                return true;
-        return false;
-    };
+    facts.isPrivate = [](const DirEntryRefCountPtr& e) { return IsUnderPrivateFolders(e); };
     facts.onRemovableMedia = [](const DirEntryRefCountPtr& e) {
         const int type = e->GetDriveType();
         return type == kDriveRemovable || type == kDriveCdRom;

@@ -842,6 +842,8 @@ bool CBrowser::DoIdleWork()
 
 void CBrowser::LeavePrivateFolder()
 {
+    if (m_imageBasket)
+        m_imageBasket->RemovePrivateEntries();
     DirEntryRefCountPtr folder;
     if (!GetSingleScopeFolder(folder) || folder.IsNull())
         return;

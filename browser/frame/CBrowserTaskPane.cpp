@@ -6,6 +6,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/CViewFilter.h"
+#include "browser/PrivateFolderEntries.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CTaskPaneBar.h"
@@ -27,14 +28,6 @@ using Selection = CBrowser::TaskPaneSelection;
 /// The originals and developed folders the program makes beside the pictures.
 constexpr UINT kOriginalsFolderName = 17116;
 constexpr UINT kDevelopedFolderName = 17304;
-
-bool IsUnderPrivateFolders(const DirEntryRefCountPtr& entry)
-{
-    for (DirEntryRefCountPtr at = entry; !at.IsNull(); at = at->GetParent())
-        if (at->IsPrivateFolderRoot())
-            return true;
-    return false;
-}
 
 int FolderTreeContext(const Selection& selection)
 {

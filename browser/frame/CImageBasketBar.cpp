@@ -73,6 +73,13 @@ void CImageBasketBar::RemoveAll()
     GetBasket()->Clear();
 }
 
+void CImageBasketBar::RemovePrivateEntries()
+{
+    // A basket not loaded yet holds nothing; its stored private paths no longer resolve once locked.
+    if (m_loaded && m_basket)
+        m_basket->RemovePrivateEntries();
+}
+
 void CImageBasketBar::Remove(const DirEntryRefCountPtr& entry)
 {
     CDirRefTable entries;

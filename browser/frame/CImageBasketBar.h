@@ -23,6 +23,8 @@ public:
     /// Removes the selected entries; RemoveAll empties the basket.
     void RemoveSelected();
     void RemoveAll();
+    /// Takes the private folder's items out of the basket (the private folder is being locked).
+    void RemovePrivateEntries();
     /// Takes the entry out of the basket (its file stays).
     void Remove(const DirEntryRefCountPtr& entry);
     /// The items in display order.

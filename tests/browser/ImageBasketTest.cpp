@@ -6,6 +6,7 @@
 #include "browser/CFileListCtrl.h"
 #include "browser/CImageBasket.h"
 #include "browser/UpdateTypes.h"
+#include "browser/categories/assign/CategoryDragFormats.h"
 #include "filemodel/CAsset.h"
 #include "platform/base/WinError.h"
 #include "platform/registry/Registry.h"
@@ -111,6 +112,13 @@ std::optional<StoredValue> ReadValue(const char16_t* name)
 
 using orquil::test::PumpUntil;
 
+/// A frame that keeps the total-size requests it is given.
+class TotalsFrame : public FakeBrowserFrame {
+public:
+    void UpdateTotalSize(int source) override { totals.push_back(source); }
+    std::vector<int> totals;
+};
+
 class ImageBasketTest : public BrowserUiTest {
 protected:
     void SetUp() override
@@ -207,7 +215,7 @@ protected:
         return accepted;
     }
 
-    FakeBrowserFrame frame;
+    TotalsFrame frame;
     std::unique_ptr<TestBasket> basket;
     std::map<char, DirEntryRefCountPtr> byName;
 };
@@ -440,6 +448,123 @@ TEST_F(ImageBasketTest, DeletedFilesLeaveTheBasketAndTheSelectionMovesOn)
         if (c.focusAfter != '-') {
             EXPECT_EQ(Focused(), c.focusAfter);
         }
+    }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(ImageBasketTest, ACategoryOrKeywordDroppedOnAnItemIsAssignedToItOrToTheSelectionItBelongsTo)
+{
+    std::vector<std::pair<std::string, std::string>> assigned; // "category 7" / "keyword 9" -> names
+    CFileListControllerBase::AssignmentServices services;
+    services.assignCategory = [&](std::int64_t id, const CDirRefTable& entries) {
+        std::string names;
+        for (const DirEntryRefCountPtr& entry : entries)
+            names += static_cast<char>(entry->GetPath()[10]);
+        std::sort(names.begin(), names.end());
+        assigned.emplace_back("category " + std::to_string(id), names);
+        return true;
+    };
+    services.assignKeyword = [&](std::int64_t id, const CDirRefTable& entries) {
+        std::string names;
+        for (const DirEntryRefCountPtr& entry : entries)
+            names += static_cast<char>(entry->GetPath()[10]);
+        std::sort(names.begin(), names.end());
+        assigned.emplace_back("keyword " + std::to_string(id), names);
+        return true;
+    };
+    CFileListControllerBase::SetAssignmentServices(services);
+    struct Restore {
+        ~Restore() { CFileListControllerBase::SetAssignmentServices({}); }
+    } restore;
+    Fill("abcd");
+    struct AssignCase {
+        const char* name;
+        bool keyword;
+        int row;
+        const char* selected;
+        const char* expected; // what was assigned; empty: nothing
+    };
+    const AssignCase cases[] = {
+        {"keyword on a selected item: the selection", true, 1, "bc", "keyword 9"},
+        {"keyword on an unselected item: that item", true, 3, "bc", "keyword 9"},
+        {"category on a selected item: the selection", false, 2, "bc", "category 7"},
+        {"category on an unselected item: that item", false, 0, "bc", "category 7"},
+    };
+    const char* targets[] = {"bc", "d", "bc", "a"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const AssignCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        assigned.clear();
+        Select(c.selected, c.selected[0]);
+        QMimeData data;
+        CategoryDragValues values;
+        if (c.keyword)
+            values.keyword = 9;
+        else
+            values.category = 7;
+        WriteCategoryDrag(data, values);
+        EXPECT_TRUE(DragAndDrop(data, PointAt(c.row, false)));
+        Pump();
+        ASSERT_EQ(assigned.size(), 1u);
+        EXPECT_EQ(assigned[0].first, c.expected);
+        EXPECT_EQ(assigned[0].second, targets[i]);
+        EXPECT_EQ(Order(), "abcd");
+    }
+}
+
+TEST_F(ImageBasketTest, LockingThePrivateFolderTakesItsPicturesOutOfTheBasket)
+{
+    const DirEntryRefCountPtr root = MakeDirEntry(
+        std::make_shared<CAsset>(u"/private", DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, true, false),
+        DirEntryRefCountPtr(), nullptr, kEntryPrivateRoot);
+    const DirEntryRefCountPtr inner = MakeDirEntry(
+        std::make_shared<CAsset>(u"/private/trip", DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, true, false),
+        root, nullptr);
+    Fill("ab");
+    CDirRefTable hidden;
+    for (const auto& [path, parent] : {std::pair{u"/private/p.jpg", root}, std::pair{u"/private/trip/q.jpg", inner}})
+        hidden.Add(MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr,
+                                                         false, false),
+                                parent, nullptr));
+    basket->AddEntries(hidden);
+    Pump();
+    ASSERT_EQ(basket->GetItems().GetCount(), 4);
+    frame.totals.clear();
+    basket->RemovePrivateEntries();
+    Pump();
+    EXPECT_EQ(Order(), "ab");
+    EXPECT_EQ(frame.totals, std::vector<int>{3});
+    // Nothing private left: nothing changes and the frame is not asked again.
+    basket->RemovePrivateEntries();
+    EXPECT_EQ(Order(), "ab");
+    EXPECT_EQ(frame.totals, std::vector<int>{3});
+}
+
+TEST_F(ImageBasketTest, EveryChangeOfTheContentsAsksTheFrameForTheBasketsTotal)
+{
+    struct ChangeCase {
+        const char* name;
+        std::function<void()> change;
+    };
+    const ChangeCase cases[] = {
+        {"add", [&] { Fill("c"); }},
+        {"remove the selection", [&] { Select("a", 'a'); basket->RemoveSelected(); }},
+        {"remove entries", [&] { CDirRefTable gone; gone.Add(byName['b']); basket->RemoveEntries(gone); }},
+        {"clear", [&] { basket->Clear(); }},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (basket->GetItems().GetCount() == 0)
+            Fill("ab");
+        frame.totals.clear();
+        c.change();
+        Pump();
+        EXPECT_NE(std::find(frame.totals.begin(), frame.totals.end(), 3), frame.totals.end());
     }
 }
 
