@@ -490,39 +490,60 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         if (!geometryStage() || !cloneHealStage() || !lightingStage())
             return fail();
 
-        DevelopTonePass first;
-        first.spareImage = owned ? image : CDIBPtr();
-        shares.Give(settings, toneWeight);
-        RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
-        const SIZE tuned{image->GetWidth(), image->GetHeight()};
-        CDIBPtr toned;
-        image = TuneRaw(toned, image, whole, settings, first);
-        if (!image.IsValid())
-            return fail();
-        owned = 1;
-        shares.Advance(toneWeight);
-        // A live repaint rectangle left the first pass with that rectangle alone: the second pass
-        // places it on the picture the first one tuned.
-        const int regionOnly = image->GetWidth() != tuned.cx || image->GetHeight() != tuned.cy ? 1 : 0;
+        // One pass takes both halves where nothing between them needs the first one's picture (the
+        // defringe edge mask, a live repaint rectangle) and no step of the two would be taken twice
+        // or otherwise (the lighting gains, the clipping display, the mask overlay, the working
+        // histogram): the same pixels, read and written once.
+        const bool onePass = !defringe && !lighting && !settings.TuningBrushes.HasRepaintRect() && !r.tuneOption &&
+                             !r.pageRender && !(r.wantHistograms && r.histogramOption);
+        if (onePass) {
+            DevelopTonePass pass;
+            pass.finishing = 1;
+            pass.noHistogram = r.wantHistograms ? 0 : 1;
+            pass.spareImage = owned ? image : CDIBPtr();
+            shares.Give(settings, 2 * toneWeight);
+            RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
+            CDIBPtr toned;
+            image = TuneRaw(toned, image, whole, settings, pass);
+            if (!image.IsValid())
+                return fail();
+            owned = 1;
+            shares.Advance(2 * toneWeight);
+        } else {
+            DevelopTonePass first;
+            first.spareImage = owned ? image : CDIBPtr();
+            shares.Give(settings, toneWeight);
+            RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
+            const SIZE tuned{image->GetWidth(), image->GetHeight()};
+            CDIBPtr toned;
+            image = TuneRaw(toned, image, whole, settings, first);
+            if (!image.IsValid())
+                return fail();
+            owned = 1;
+            shares.Advance(toneWeight);
+            // A live repaint rectangle left the first pass with that rectangle alone: the second pass
+            // places it on the picture the first one tuned.
+            const int regionOnly = image->GetWidth() != tuned.cx || image->GetHeight() != tuned.cy ? 1 : 0;
 
-        CDIBPtr edgeMask;
-        if (defringe) {
-            shares.Give(settings, 0);
-            edgeMask = ops->BuildEdgeMask(*this, image, caller, settings, r.zoom);
+            CDIBPtr edgeMask;
+            if (defringe) {
+                shares.Give(settings, 0);
+                edgeMask = ops->BuildEdgeMask(*this, image, caller, settings, r.zoom);
+            }
+            DevelopTonePass second;
+            second.cameraSteps = 0;
+            second.continuation = 1;
+            second.finishing = 1;
+            second.noHistogram = r.wantHistograms ? 0 : 1;
+            second.edgeMask = edgeMask;
+            second.spareImage = image; // the first pass's own result
+            shares.Give(settings, toneWeight);
+            whole = RECT{0, 0, image->GetWidth(), image->GetHeight()};
+            image = TuneRaw(toned, image, whole, settings, second, regionOnly, tuned.cx, tuned.cy);
+            if (!image.IsValid())
+                return fail();
+            shares.Advance(toneWeight);
         }
-        DevelopTonePass second;
-        second.cameraSteps = 0;
-        second.continuation = 1;
-        second.finishing = 1;
-        second.noHistogram = r.wantHistograms ? 0 : 1;
-        second.edgeMask = edgeMask;
-        second.spareImage = image; // the first pass's own result
-        shares.Give(settings, toneWeight);
-        whole = RECT{0, 0, image->GetWidth(), image->GetHeight()};
-        image = TuneRaw(toned, image, whole, settings, second, regionOnly, tuned.cx, tuned.cy);
-        if (!image.IsValid())
-            return fail();
-        shares.Advance(toneWeight);
     } else {
         if (!geometryStage() || !cloneHealStage() || !lightingStage())
             return fail();

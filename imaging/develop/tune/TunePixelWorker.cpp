@@ -103,16 +103,57 @@ struct Pixel {
     int r, g, b, x;
 };
 
-// 16-bit copies of the 65536-entry int tables, made once a run: a quarter of the cache.
+// 16-bit copies of the 65536-entry int tables, made once a run: a quarter of the cache. With them
+// the steps the job takes, read once, and for a job that runs both phases without per-pixel
+// adjustments the lookups from the camera matrix's result to the output matrix's input as one
+// table a channel.
 struct CompactTables {
     std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode, contrast;
+    bool cameraMatrix = false, encodeWorking = false, cameraCurve = false, toneCurve = false;
+    bool globalContrast = false, outputConversion = false;
+    bool plainJob = false; ///< no step of the job needs more than the pixel itself
+    std::array<std::vector<std::uint16_t>, 3> chain; ///< empty unless the job is plain and has both phases
 
-    explicit CompactTables(const DevelopRenderTables& t)
+    explicit CompactTables(const TunePassJob& j)
     {
+        const DevelopRenderTables& t = *j.tables;
         Copy(t.workingEncodeLut, workingEncode);
         Copy(t.workingDecodeLut, workingDecode);
         Copy(t.outputEncodeLut, outputEncode);
         Copy(t.contrastLut, contrast);
+        cameraMatrix = j.colourCamera && !t.cameraToWorking.IsEmpty();
+        encodeWorking = !workingEncode.empty() && !j.useLegacyCameraCurve;
+        cameraCurve = j.cameraCurve && !t.curveLut[0].empty();
+        toneCurve = j.toneCurve && j.userCurve[0];
+        globalContrast = j.contrast && !contrast.empty();
+        outputConversion = !workingDecode.empty() && !j.effectsFollow && !t.workingToOutput.IsEmpty();
+        bool local = false;
+        for (int k = 0; k < kLocalSettings; ++k)
+            local = local || j.anyLocal[k];
+        plainJob = !local && !j.lighting && !j.highlightRecovery && !j.fillLight && !j.defringe &&
+                   !j.colourProcessing && !j.crossProcess && !j.splitTone && !j.clipping && !j.incrementalUpdate;
+        if (plainJob && j.linearPhase && j.adjustmentPhase && outputConversion)
+            for (int c = 0; c < 3; ++c) {
+                chain[c].resize(65536);
+                for (int i = 0; i < 65536; ++i)
+                    chain[c][i] = Chain(j, c, i);
+            }
+    }
+
+    /// What the steps between the two matrices make of a working value of channel c.
+    std::uint16_t Chain(const TunePassJob& j, int c, int v) const
+    {
+        const DevelopRenderTables& t = *j.tables;
+        if (encodeWorking)
+            v = workingEncode[v];
+        if (cameraCurve)
+            v = t.curveLut[c][std::clamp(v, 0, 65535)];
+        v = std::clamp(v, 0, 65535);
+        if (toneCurve)
+            v = j.userCurve[c][v];
+        if (globalContrast)
+            v = contrast[v];
+        return workingDecode[std::clamp(v, 0, 65535)];
     }
 
 private:
@@ -176,6 +217,8 @@ private:
         }
     }
     void WorkingToOutput(int& r, int& g, int& b) const;
+    /// The output matrix and encoding of decoded working values.
+    void OutputMatrix(const double in[3], int& r, int& g, int& b) const;
     // A row without sampled pixels, masks, brushes or overlay, of a job without per-pixel
     // adjustments: the same steps as Pass1 and Pass2, in one loop with the switches read once.
     void PlainRow(const tune::RowFrame& f);
@@ -214,7 +257,8 @@ private:
     tune::LocalMaskRows m_masks;
     bool m_cameraMatrix = false, m_encodeWorking = false, m_cameraCurve = false, m_toneCurve = false;
     bool m_globalContrast = false, m_outputConversion = false;
-    bool m_plainJob = false; ///< no step of the job needs more than the pixel itself
+    bool m_plainJob = false;
+    const std::uint16_t* m_chain[3]{};
     bool m_anyLocal = false;
     int m_ym = 0;
 };
@@ -266,19 +310,15 @@ void RowWorker::CopyMatrices()
         m_outputColumnsD[c][0] = _mm_setr_pd(m_output[0][c], m_output[1][c]),
         m_outputColumnsD[c][1] = _mm_setr_pd(m_output[2][c], 0.0);
 #endif
-    m_cameraMatrix = j.colourCamera && !M.IsEmpty();
-    m_encodeWorking = m_workingEncode && !j.useLegacyCameraCurve;
-    m_cameraCurve = j.cameraCurve && !t.curveLut[0].empty();
-    m_toneCurve = j.toneCurve && j.userCurve[0];
-    m_globalContrast = j.contrast && m_contrastLut;
-    m_outputConversion = m_workingDecode && !j.effectsFollow && !O.IsEmpty();
-    bool local = false;
-    for (int k = 0; k < kLocalSettings; ++k)
-        local = local || j.anyLocal[k];
-    m_plainJob = !local && !j.lighting && !j.highlightRecovery && !j.fillLight && !j.defringe &&
-                 !j.colourProcessing && !j.crossProcess && !j.splitTone && !j.clipping && !j.incrementalUpdate &&
-                 (!m_outputConversion || m_outputEncode || t.outputEncodeLut.empty()) &&
-                 (!j.contrast || m_contrastLut || t.contrastLut.empty());
+    m_cameraMatrix = m_compact.cameraMatrix;
+    m_encodeWorking = m_compact.encodeWorking;
+    m_cameraCurve = m_compact.cameraCurve;
+    m_toneCurve = m_compact.toneCurve;
+    m_globalContrast = m_compact.globalContrast;
+    m_outputConversion = m_compact.outputConversion;
+    m_plainJob = m_compact.plainJob;
+    for (int c = 0; c < 3; ++c)
+        m_chain[c] = m_compact.chain[c].empty() ? nullptr : m_compact.chain[c].data();
 }
 
 int RowWorker::LightingIndex(const BYTE* map, int column) const
@@ -340,7 +380,7 @@ void RowWorker::CameraToWorking(Pixel& p, const std::uint16_t* in, double ev, in
     }
 }
 
-inline void RowWorker::CameraMatrix(Pixel& p) const
+[[gnu::always_inline]] inline void RowWorker::CameraMatrix(Pixel& p) const
 {
     const int max = j.max;
     int rounded[3];
@@ -520,14 +560,19 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
     WorkingToOutput(r, g, b);
 }
 
-inline void RowWorker::WorkingToOutput(int& r, int& g, int& b) const
+[[gnu::always_inline]] inline void RowWorker::WorkingToOutput(int& r, int& g, int& b) const
 {
     if (!m_outputConversion)
         return;
-    const int max = j.max;
     const double in[3] = {static_cast<double>(m_workingDecode[Clamp(r, 0, 65535)]),
                           static_cast<double>(m_workingDecode[Clamp(g, 0, 65535)]),
                           static_cast<double>(m_workingDecode[Clamp(b, 0, 65535)])};
+    OutputMatrix(in, r, g, b);
+}
+
+[[gnu::always_inline]] inline void RowWorker::OutputMatrix(const double in[3], int& r, int& g, int& b) const
+{
+    const int max = j.max;
     int out[3];
 #if defined(__SSE2__)
     if (j.singlePrecision) {
@@ -550,8 +595,7 @@ inline void RowWorker::WorkingToOutput(int& r, int& g, int& b) const
     }
 #endif
     if (m_outputEncode)
-        for (int& v : out)
-            v = m_outputEncode[v];
+        out[0] = m_outputEncode[out[0]], out[1] = m_outputEncode[out[1]], out[2] = m_outputEncode[out[2]];
     r = out[0], g = out[1], b = out[2];
 }
 
@@ -594,6 +638,21 @@ void RowWorker::PlainRow(const tune::RowFrame& f)
             } else if (grey) {
                 for (int i = 0; i < n; ++i)
                     px[i].g = px[i].b = px[i].r;
+            }
+            if (m_chain[0]) {
+                WORD* o = out + 4 * start;
+                for (int i = 0; i < n; ++i) {
+                    const double working[3] = {static_cast<double>(m_chain[0][Clamp(px[i].r, 0, 65535)]),
+                                               static_cast<double>(m_chain[1][Clamp(px[i].g, 0, 65535)]),
+                                               static_cast<double>(m_chain[2][Clamp(px[i].b, 0, 65535)])};
+                    int r, g, b;
+                    OutputMatrix(working, r, g, b);
+                    o[4 * i] = static_cast<WORD>(Clamp(r, 0, max));
+                    o[4 * i + 1] = static_cast<WORD>(Clamp(g, 0, max));
+                    o[4 * i + 2] = static_cast<WORD>(Clamp(b, 0, max));
+                    o[4 * i + 3] = 0;
+                }
+                continue;
             }
             for (int i = 0; i < n; ++i) {
                 EncodeWorking(px[i]);
@@ -794,7 +853,7 @@ long long TuneRawPixels(TunePassJob& job)
     const int top = job.processRect.top, bottom = job.processRect.bottom;
     const int rectHeight = bottom - top;
     long long samples = 0;
-    const CompactTables compact(*job.tables);
+    const CompactTables compact(job);
     // Progress goes from the calling thread only; it alone reads and writes this flag.
     bool reported = false;
     auto report = [&](int done) {

@@ -183,6 +183,65 @@ TEST_F(DevelopProcessorTest, RawLightingOnlyEndsAtTwoThirdsOfTheRange)
     EXPECT_EQ(settings.progressEnd, 0.6);
 }
 
+// A RAW render tunes its pixels in one pass unless the second half needs the first one's picture
+// (the defringe edge mask) or a step would differ when taken in one pass (the lighting gains, the
+// clipping display, the working histogram); the one pass takes the whole range of both.
+TEST_F(DevelopProcessorTest, RawTonePassesAreOneUnlessTheSecondNeedsTheFirst)
+{
+    struct Case {
+        const char* name;
+        void (*set)(DevelopRequest&, CDevelopParams&);
+        std::vector<std::string> stages;
+    };
+    const Case cases[] = {
+        {"neutral", [](DevelopRequest&, CDevelopParams&) {}, {"TuneRaw"}},
+        {"exposure and contrast",
+         [](DevelopRequest&, CDevelopParams& s) {
+             s.Exposure.Active = 1;
+             s.Exposure.Exposure = 0.5;
+             s.Exposure.Contrast = 60;
+         },
+         {"TuneRaw"}},
+        {"defringe",
+         [](DevelopRequest&, CDevelopParams& s) {
+             s.ChromaticAberration.bActive = 1;
+             s.ChromaticAberration.nDefringeStrength = 5;
+         },
+         {"TuneRaw", "BuildEdgeMask", "TuneRaw"}},
+        {"lighting", [](DevelopRequest&, CDevelopParams& s) { MakeLighting(s); },
+         {"PrepareLighting", "TuneRaw", "TuneRaw"}},
+        {"clipping display", [](DevelopRequest& r, CDevelopParams&) { r.tuneOption = 1; }, {"TuneRaw", "TuneRaw"}},
+        {"working histogram",
+         [](DevelopRequest& r, CDevelopParams&) {
+             r.wantHistograms = 1;
+             r.histogramOption = 1;
+         },
+         {"TuneRaw", "TuneRaw"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stages.calls.clear();
+        DevelopRequest request;
+        request.isRaw = 1;
+        CDevelopParams settings(0);
+        c.set(request, settings);
+        settings.progressStart = 0.0;
+        settings.progressEnd = 0.6;
+        ASSERT_TRUE(Render(request, Image(64), settings));
+        // The tone stages and those between them; defringing also corrects the lens first.
+        std::vector<std::string> tone;
+        for (const std::string& stage : stages.Stages())
+            if (stage == "TuneRaw" || stage == "BuildEdgeMask" || stage == "PrepareLighting")
+                tone.push_back(stage);
+        ASSERT_EQ(tone, c.stages);
+        if (c.stages.size() == 1) {
+            EXPECT_EQ(stages.calls[0].option, 0); // not a continuation
+            EXPECT_NEAR(stages.calls[0].start, 0.0, 1e-12);
+            EXPECT_NEAR(stages.calls[0].end, 0.6, 1e-12);
+        }
+    }
+}
+
 TEST_F(DevelopProcessorTest, RawChainOrderDemosaicAndLensWarpOnce)
 {
     struct Case {
@@ -191,7 +250,7 @@ TEST_F(DevelopProcessorTest, RawChainOrderDemosaicAndLensWarpOnce)
         DWORD inputFlags;
         std::vector<std::string> stages;
     };
-    const std::vector<std::string> tail{"TransformBrushMasks", "TuneRaw", "TuneRaw"};
+    const std::vector<std::string> tail{"TransformBrushMasks", "TuneRaw"};
     auto with = [&](std::vector<std::string> head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
