@@ -25,11 +25,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 namespace {
+
+/// Drag-over edge panning: the margin of the edges, the least time between pans and the step.
+constexpr int kDragEdge = 10;
+constexpr std::int64_t kDragPanIntervalMs = 350;
+constexpr int kDragPanStep = 100;
 
 constexpr int kStartTimerMs = 1000;
 constexpr UINT IDS_GEOTAG_ONE_REJECTED = 301;
@@ -478,22 +484,65 @@ void GeoTagMapWindow::resizeEvent(QResizeEvent* event)
 
 void GeoTagMapWindow::dragEnterEvent(QDragEnterEvent* event)
 {
+    m_dragEntered = false;
     dragMoveEvent(event);
 }
 
 void GeoTagMapWindow::dragMoveEvent(QDragMoveEvent* event)
 {
     // The cursor says no to a drag of nothing that can carry a location.
-    if (CanDropPaths(LocalPaths(event->mimeData()))) {
-        event->setDropAction(Qt::LinkAction);
-        event->accept();
-    } else {
+    if (!CanDropPaths(LocalPaths(event->mimeData()))) {
         event->ignore();
+        return;
     }
+    const QPoint point = event->position().toPoint();
+    CGeoTagScript& script = m_controller->Script();
+    // Ctrl zooms in, Shift zooms out, around the point under the pointer, on every move while held.
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (keys & (Qt::ControlModifier | Qt::ShiftModifier)) {
+        double latitude = 0, longitude = 0;
+        if (script.GetGeoLocation(point.x(), point.y(), latitude, longitude)) {
+            if (keys & Qt::ControlModifier)
+                script.ZoomMapIn(latitude, longitude);
+            else
+                script.ZoomMapOut(latitude, longitude);
+        }
+    }
+    // A drag resting at an edge pans the map that way, once the pointer has been well inside.
+    const QRect inner = rect().adjusted(kDragEdge, kDragEdge, -kDragEdge, -kDragEdge);
+    if (!m_dragEntered) {
+        m_dragEntered = inner.contains(point);
+    } else if (!inner.contains(point)) {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        if (m_lastPanTick == 0 || now - m_lastPanTick > kDragPanIntervalMs) {
+            m_lastPanTick = now;
+            int dx = 0, dy = 0;
+            if (point.x() < inner.left())
+                dx = kDragPanStep;
+            else if (point.x() > inner.right())
+                dx = -kDragPanStep;
+            else if (point.y() < inner.top())
+                dy = kDragPanStep;
+            else
+                dy = -kDragPanStep;
+            script.PanMapBy(dx, dy);
+        }
+    }
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+void GeoTagMapWindow::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dragEntered = false;
+    QWidget::dragLeaveEvent(event);
 }
 
 void GeoTagMapWindow::dropEvent(QDropEvent* event)
 {
+    m_dragEntered = false;
     int placed = 0, rejected = 0;
     DropPaths(LocalPaths(event->mimeData()), event->position().toPoint(), placed, rejected);
     if (placed > 0) {

@@ -110,6 +110,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
 
 private:
     std::vector<GeoTagItemPtr> Items(const std::vector<DirEntryRefCountPtr>& entries);
@@ -129,6 +130,10 @@ private:
     QTimer m_timer;
     QUrl m_mapAddress;
     bool m_mapReady = false;
+    /// The pointer of the running drag has been inside the inner rectangle: the edges may pan now.
+    bool m_dragEntered = false;
+    /// When the map last panned during a drag (milliseconds of the monotonic clock; 0 never).
+    std::int64_t m_lastPanTick = 0;
     bool m_selectionPosted = false;
     bool m_reloadPosted = false;
     bool m_reloadFit = false;

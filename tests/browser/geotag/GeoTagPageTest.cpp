@@ -308,6 +308,46 @@ TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAre
     for (const auto& drag : drags)
         EXPECT_EQ(dragTaken(drag.files), drag.taken) << drag.name;
 
+    // Over the map a drag zooms at the pointer with Ctrl (in) or Shift (out), and pans from the
+    // edges once the pointer has been inside, at most once every 350 ms.
+    {
+        CGeoTagScript& script = m_window->Controller().Script();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(picture.string()))});
+        const auto moveTo = [&](QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+            QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, keys);
+            QCoreApplication::sendEvent(m_window.get(), &move);
+            EXPECT_TRUE(move.isAccepted());
+        };
+        const auto centre = [&] {
+            double latitude = 0, longitude = 0;
+            EXPECT_TRUE(script.GetMapCenter(latitude, longitude));
+            return std::pair{latitude, longitude};
+        };
+        const QPoint leftEdge(3, 300);
+        QDragEnterEvent enter(leftEdge, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &enter);
+        const double zoom = script.GetMapZoom();
+        auto before = centre();
+        moveTo(leftEdge);
+        EXPECT_EQ(centre(), before) << "no pan before the pointer was inside";
+        // The page may animate a zoom: wait for it to land.
+        moveTo(QPoint(450, 300), Qt::ControlModifier);
+        EXPECT_TRUE(Pump([&] { return script.GetMapZoom() == zoom + 1; }));
+        moveTo(QPoint(450, 300), Qt::ShiftModifier);
+        EXPECT_TRUE(Pump([&] { return script.GetMapZoom() == zoom; }));
+        before = centre();
+        moveTo(QPoint(450, 300));
+        EXPECT_EQ(centre(), before) << "no pan inside";
+        moveTo(leftEdge);
+        const auto panned = centre();
+        EXPECT_LT(panned.second, before.second) << "the map moved to show what lies left";
+        moveTo(QPoint(896, 300));
+        EXPECT_EQ(centre(), panned) << "not again within 350 ms";
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(m_window.get(), &leave);
+    }
+
     orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
