@@ -39,28 +39,27 @@ int Clamp(int v, int lo, int hi)
 }
 
 #if defined(__SSE2__)
-// Clamp(Rint(sum), 0, max) of the first three lanes. Sums beyond [-1, max + 1] give the same ends
-// as Rint would, so the conversion never overflows; a sum that is not a number gives 0, as Rint's
-// lower bound does.
+// Clamp(Rint(sum), 0, max) of the first three lanes. A sum is held to [0, max] before it is
+// rounded, which ends where rounding first and clamping after would (a half above max rounds to
+// even, beyond it); max(sum, 0) gives 0 for a sum that is not a number, as Rint's lower bound does.
 inline void RoundSums(__m128 sums, int max, int out[3])
 {
-    const __m128 bounded =
-        _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(_mm_set1_ps(static_cast<float>(max) + 1.0f), sums));
-    alignas(16) int lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvtps_epi32(bounded));
-    for (int c = 0; c < 3; ++c)
-        out[c] = Clamp(lanes[c], 0, max);
+    const __m128 bounded = _mm_min_ps(_mm_max_ps(sums, _mm_setzero_ps()), _mm_set1_ps(static_cast<float>(max)));
+    const __m128i lanes = _mm_cvtps_epi32(bounded);
+    out[0] = _mm_cvtsi128_si32(lanes);
+    out[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 1));
+    out[2] = _mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 2));
 }
 
 // The same for double sums held two rows a vector (rows 0 and 1, row 2 and nothing).
 inline void RoundSums(__m128d rows01, __m128d rows2, int max, int out[3])
 {
-    const __m128d lo = _mm_set1_pd(-1.0), hi = _mm_set1_pd(static_cast<double>(max) + 1.0);
-    const __m128i a = _mm_cvtpd_epi32(_mm_max_pd(lo, _mm_min_pd(hi, rows01)));
-    const __m128i b = _mm_cvtpd_epi32(_mm_max_pd(lo, _mm_min_pd(hi, rows2)));
-    out[0] = Clamp(_mm_cvtsi128_si32(a), 0, max);
-    out[1] = Clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(a, 1)), 0, max);
-    out[2] = Clamp(_mm_cvtsi128_si32(b), 0, max);
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(static_cast<double>(max));
+    const __m128i a = _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(rows01, zero), top));
+    const __m128i b = _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(rows2, zero), top));
+    out[0] = _mm_cvtsi128_si32(a);
+    out[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(a, 1));
+    out[2] = _mm_cvtsi128_si32(b);
 }
 
 // m[0] x a + m[1] x b + m[2] x c (+ m[3] x d), row by row in the lanes: the scalar sums' order.
@@ -642,14 +641,16 @@ void RowWorker::PlainRow(const tune::RowFrame& f)
             if (m_chain[0]) {
                 WORD* o = out + 4 * start;
                 for (int i = 0; i < n; ++i) {
-                    const double working[3] = {static_cast<double>(m_chain[0][Clamp(px[i].r, 0, 65535)]),
-                                               static_cast<double>(m_chain[1][Clamp(px[i].g, 0, 65535)]),
-                                               static_cast<double>(m_chain[2][Clamp(px[i].b, 0, 65535)])};
+                    // Every value here is already within 16 bits (max is 65535): the matrices'
+                    // sums are clamped, the lookups give 16-bit values.
+                    const double working[3] = {static_cast<double>(m_chain[0][px[i].r]),
+                                               static_cast<double>(m_chain[1][px[i].g]),
+                                               static_cast<double>(m_chain[2][px[i].b])};
                     int r, g, b;
                     OutputMatrix(working, r, g, b);
-                    o[4 * i] = static_cast<WORD>(Clamp(r, 0, max));
-                    o[4 * i + 1] = static_cast<WORD>(Clamp(g, 0, max));
-                    o[4 * i + 2] = static_cast<WORD>(Clamp(b, 0, max));
+                    o[4 * i] = static_cast<WORD>(r);
+                    o[4 * i + 1] = static_cast<WORD>(g);
+                    o[4 * i + 2] = static_cast<WORD>(b);
                     o[4 * i + 3] = 0;
                 }
                 continue;
