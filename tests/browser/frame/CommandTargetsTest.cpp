@@ -181,7 +181,7 @@ protected:
         FrameCommandFixture::SetUp();
         if (!LoadDecoders())
             GTEST_SKIP() << "the standard decoder plug-in is not built";
-        WritePictures({"a.jpg", "b.jpg"});
+        WritePictures({"a.jpg", "b.jpg"}, kPictureSize);
         CBurnBasketBar::SetContentFactory([this](CBurnBasketBar&, CBrowser*) -> std::unique_ptr<IBurnBasketContent> {
             return std::make_unique<RecordingBurnContent>(m_outcomes);
         });
@@ -242,7 +242,7 @@ protected:
     std::vector<std::string> Outcome(UINT command)
     {
         // A command before may have deleted or moved the pictures.
-        WritePictures({"a.jpg", "b.jpg"});
+        WritePictures({"a.jpg", "b.jpg"}, kPictureSize);
         // A filter command before leaves the list filtered.
         Run(kFilterAll);
         Show({"a.jpg", "b.jpg"});
@@ -315,14 +315,16 @@ protected:
     }
 
     static constexpr UINT kFilterAll = 12077;
+    /// Whole JPEG blocks both ways, so that a quarter turn is lossless either way.
+    static constexpr QSize kPictureSize{48, 32};
 
     std::vector<std::string> m_outcomes;
 };
 
 namespace {
 
-/// What each command is called and what it brings up on two selected pictures. "not run": the
-/// command ends or replaces the frame under test.
+/// What each command is called and what it brings up on two selected pictures of a plain folder:
+/// "greyed" when it is disabled there, "not run" when it ends or replaces the frame under test.
 struct Target {
     UINT command;
     std::set<std::string> names;
@@ -458,10 +460,7 @@ const Target kTargets[] = {
     {2152, {"File List Bottom Bar"}, {}},
     {2153, {"File List Tool Bar"}, {}},
     {2154, {"Main Tool Bar"}, {}},
-    {2155,
-     {"Rotate Clockwise", "Rotate right"},
-     {"message \"Processing: The change could not be made. Rotating <photos>/a.jpg\nProcessing: The change could not "
-      "be made. Rotating <photos>/b.jpg\""}},
+    {2155, {"Rotate Clockwise", "Rotate right"}, {}},
     {2156, {"Rotate Counter-clockwise", "Rotate left"}, {}},
     {2158, {"Extension Commands"}, {}},
     {2159, {"Pane Extensions"}, {}},
@@ -694,9 +693,12 @@ TEST_F(CommandTargetsTest, EachCommandIsLabelledAndBringsUpWhatItsLabelSays)
 
     std::map<UINT, std::set<std::string>> labels;
     std::map<UINT, std::string> places;
+    std::set<UINT> tasks;
     for (const Place& place : Places()) {
         labels[place.command].insert(place.label);
         places.emplace(place.command, place.where);
+        if (place.where.rfind("task pane", 0) == 0)
+            tasks.insert(place.command);
         const auto found = byCommand.find(place.command);
         if (found == byCommand.end())
             continue;
@@ -711,7 +713,7 @@ TEST_F(CommandTargetsTest, EachCommandIsLabelledAndBringsUpWhatItsLabelSays)
         EXPECT_NE(command, 0u) << "a command item without a command";
         // The string table's name is the tool bar button's text, the status prompt's subject
         // and the task pane's text.
-        if (IsCommandString(command) || places[command].rfind("task pane", 0) == 0)
+        if (IsCommandString(command) || tasks.count(command))
             if (const auto found = byCommand.find(command); found != byCommand.end())
                 EXPECT_TRUE(found->second->names.count(StringName(command)))
                     << "command " << command << " calls itself \"" << StringName(command) << "\"";
