@@ -113,6 +113,11 @@ public:
     /// a type named after its extension take the format's type and item. False when any step
     /// failed (what could be done is done).
     bool RegisterPlugInFileTypes(std::int64_t formatListId, const std::vector<PlugInFormatList>& plugIns);
+    /// The asset type of a plug-in's formats: Archive for an archive plug-in, Media for the media
+    /// decoder (ID_Media.qxm, ID_Media2.qxm), Image for any other decoder; 0 when unknown.
+    std::int64_t GetAssetTypeIDOfPlugIn(const PlugInFormatList& plugIn);
+    /// The extension (case ignored) is one of the format's own, compared whole.
+    static bool IsExtensionOf(const PlugInFormat& format, const std::u16string& extension);
     /// The catalogue's asset types, looked up on first use: "Image", "Media" and "Archive" are
     /// added when the catalogue lacks them, "Folder" is only found. 0 when the catalogue cannot
     /// answer (asked again next time).

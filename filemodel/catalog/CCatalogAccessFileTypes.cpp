@@ -144,6 +144,22 @@ private:
     std::map<std::u16string, std::size_t> m_byName;
 };
 
+std::int64_t CCatalogAccess::GetAssetTypeIDOfPlugIn(const PlugInFormatList& plugIn)
+{
+    if (plugIn.archive)
+        return GetArchiveTypeID();
+    return IsMediaPlugIn(plugIn.fileName) ? GetMediaTypeID() : GetImageTypeID();
+}
+
+bool CCatalogAccess::IsExtensionOf(const PlugInFormat& format, const std::u16string& extension)
+{
+    const std::u16string wanted = orquil::text::ToUpper(extension);
+    for (const std::u16string& own : SplitExtensions(format.extensions))
+        if (own == wanted)
+            return true;
+    return false;
+}
+
 bool CCatalogAccess::RegisterPlugInFileTypes(std::int64_t formatListId, const std::vector<PlugInFormatList>& plugIns)
 {
     const bool session = BeginSession(1);
@@ -197,7 +213,7 @@ bool CCatalogAccess::RegisterPlugInFileTypes(std::int64_t formatListId, const st
             const Pass own = plugIn.archive ? kArchives : IsMediaPlugIn(plugIn.fileName) ? kMedia : kImages;
             if (own != pass || !matcher.Load())
                 continue;
-            const std::int64_t assetType = pass == kArchives ? archiveType : pass == kMedia ? mediaType : imageType;
+            const std::int64_t assetType = GetAssetTypeIDOfPlugIn(plugIn);
             for (const PlugInFormat& format : plugIn.formats) {
                 if (format.name.empty() || format.extensions.empty())
                     continue;

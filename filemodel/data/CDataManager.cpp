@@ -568,23 +568,20 @@ public:
     }
 
 private:
-    // The catalogue counts and filters items by asset type through the file types joined to it:
-    // an archive plug-in's format is an archive, a decoder's sound or video format media, any
-    // other decoder format an image. Files no plug-in reads belong to no asset type.
+    // The catalogue counts and filters items by asset type through the file types joined to it;
+    // the extension's plug-in decides, by the same rule as the registration at catalogue open.
+    // Files no plug-in reads belong to no asset type.
     void AttachToAssetType(CCatalogAccess& gateway, std::int64_t fileTypeId, const std::u16string& extension)
     {
-        IAssetFormatHost& host = m_manager.GetFormatHost();
-        const std::u16string name = u"file." + extension;
-        std::int64_t assetType = 0;
-        if (host.IsArchiveExtension(name)) {
-            assetType = gateway.GetArchiveTypeID();
-        } else if (const std::uint32_t code = host.CheckFileExtension(name); code >= 2) {
-            std::uint32_t flags = 0;
-            const bool media = host.GetFormatFlags(code, flags) && (flags & 12) != 0;
-            assetType = media ? gateway.GetMediaTypeID() : gateway.GetImageTypeID();
+        for (const PlugInFormatList& plugIn : m_manager.GetFormatHost().GetPlugInFormatLists()) {
+            for (const PlugInFormat& format : plugIn.formats) {
+                if (!CCatalogAccess::IsExtensionOf(format, extension))
+                    continue;
+                if (const std::int64_t assetType = gateway.GetAssetTypeIDOfPlugIn(plugIn); assetType != 0)
+                    gateway.AttachFileTypeToAssetType(fileTypeId, assetType);
+                return;
+            }
         }
-        if (assetType != 0)
-            gateway.AttachFileTypeToAssetType(fileTypeId, assetType);
     }
 
     CDataManager& m_manager;
