@@ -1,6 +1,7 @@
 #include "browser/CPreviewOwner.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/PrivateFolderEntries.h"
 #include "browser/UpdateTypes.h"
 #include "options/COptions.h"
 #include "filemodel/CDirEntry.h"
@@ -95,6 +96,12 @@ void CPreviewOwner::TakeBrowserEntry()
     if (!m_pBrowser || !m_pBrowser->GetSingleScopeFolder(current))
         current = DirEntryRefCountPtr();
     SetShownEntry(current, false);
+}
+
+void CPreviewOwner::RecheckPrivateEntry()
+{
+    if (!m_shownEntry.IsNull() && IsUnderPrivateFolders(m_shownEntry->GetParent()))
+        TakeBrowserEntry();
 }
 
 void CPreviewOwner::RefreshPreview()

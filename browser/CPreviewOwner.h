@@ -55,6 +55,8 @@ public:
     virtual void SetShownEntry(const DirEntryRefCountPtr& entry, bool force);
     /// Shows the frame's own entry: the folder it browses, or nothing.
     virtual void TakeBrowserEntry();
+    /// The private folder is being locked: a picture of it no longer shows, the frame's entry does.
+    void RecheckPrivateEntry();
     const DirEntryRefCountPtr& GetShownEntry() const { return m_shownEntry; }
     const DirEntryRefCountPtr& GetSelectedEntry() const { return m_selectedEntry; }
     /// The preview control was given another entry (or the same one again, forced).

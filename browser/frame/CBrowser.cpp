@@ -14,6 +14,7 @@
 #include "app/startup/WebLinks.h"
 #include "browser/CFileListController.h"
 #include "browser/CPreviewOwner.h"
+#include "browser/CPreviewPane.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
 #include "browser/CWrapperWnd.h"
@@ -842,16 +843,20 @@ bool CBrowser::DoIdleWork()
 
 void CBrowser::LeavePrivateFolder()
 {
+    DirEntryRefCountPtr folder;
+    if (GetSingleScopeFolder(folder) && !folder.IsNull()) {
+        const int kind = folder->GetKind();
+        if (kind == 7 || kind == 8) {
+            BrowseFolders(CDirRefTable(), 0, 0);
+            BrowseEntries(CDirRefTable());
+        }
+    }
+    // What the basket and the preview hold of the private folder goes with it.
     if (m_imageBasket)
         m_imageBasket->RemovePrivateEntries();
-    DirEntryRefCountPtr folder;
-    if (!GetSingleScopeFolder(folder) || folder.IsNull())
-        return;
-    const int kind = folder->GetKind();
-    if (kind != 7 && kind != 8)
-        return;
-    BrowseFolders(CDirRefTable(), 0, 0);
-    BrowseEntries(CDirRefTable());
+    if (m_preview)
+        if (CPreviewPane* preview = m_preview->GetPreviewPane())
+            preview->RecheckPrivateEntry();
 }
 
 BOOL CBrowser::IsInImageBasket(const DirEntryRefCountPtr& entry) const

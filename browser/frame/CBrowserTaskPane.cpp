@@ -226,7 +226,7 @@ CBrowser::TaskPaneSelection CBrowser::SummariseSelection(const CDirRefTable& sel
         const DirEntryRefCountPtr parent = entry->GetParent();
         summary.inArchive = summary.inArchive || (!parent.IsNull() && parent->IsArchiveFolder());
         summary.onCatalogedDisc = summary.onCatalogedDisc || (!parent.IsNull() && parent->IsOfflineDiscFolder());
-        summary.isPrivate = summary.isPrivate || taskpane::IsUnderPrivateFolders(entry);
+        summary.isPrivate = summary.isPrivate || IsUnderPrivateFolders(entry);
         summary.allArchives = summary.allArchives && entry->IsArchive();
     }
     if (summary.count == 0)

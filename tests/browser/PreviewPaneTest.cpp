@@ -8,6 +8,7 @@
 #include "FakeEntryServices.h"
 #include "browser/CPreviewPane.h"
 #include "browser/UpdateTypes.h"
+#include "filemodel/CAsset.h"
 #include "core/CMultiMonitorColorManager.h"
 #include "core/DisplayDevices.h"
 #include "imageio/Image.h"
@@ -246,6 +247,33 @@ TEST_F(PreviewPaneTest, ABurstOfSelectionsLoadsOnlyTheLast)
     pane->Update(nullptr, &noHot);
     ASSERT_NO_FATAL_FAILURE(Load());
     EXPECT_EQ(View()->GetImage()->GetWidth(), 49);
+}
+
+TEST_F(PreviewPaneTest, LockingThePrivateFolderTakesItsPictureOutOfThePreview)
+{
+    const auto entryUnder = [](const std::u16string& path, DirEntryRefCountPtr parent, std::int32_t kind, bool folder) {
+        return MakeDirEntry(std::make_shared<CAsset>(path, parent, DirEntryRefCountPtr(), nullptr, folder, false),
+                            parent, nullptr, kind);
+    };
+    const DirEntryRefCountPtr root = entryUnder(u"/private", {}, kEntryPrivateRoot, true);
+    const DirEntryRefCountPtr trip = entryUnder(u"/private/trip", root, kEntryOrdinary, true);
+    const struct {
+        const char* name;
+        DirEntryRefCountPtr shown;
+        bool stays;
+    } cases[] = {
+        {"in the private folder", entryUnder(u"/private/p.jpg", root, kEntryOrdinary, false), false},
+        {"in a folder of it", entryUnder(u"/private/trip/q.jpg", trip, kEntryOrdinary, false), false},
+        {"elsewhere", Picture("plain.png", 20, 10), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.shown);
+        ASSERT_EQ(pane->GetShownEntry().GetEntryOrNull(), c.shown.GetEntryOrNull());
+        pane->RecheckPrivateEntry();
+        // The frame browses nothing here: its own entry is none.
+        EXPECT_EQ(pane->GetShownEntry().IsNull(), !c.stays);
+    }
 }
 
 TEST_F(PreviewPaneTest, AResizeReloadsOnlyOnceTheButtonIsUp)
