@@ -509,13 +509,26 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
             plainMosaic ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 0)),
             plainMosaic ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 1))};
         const int channel[2] = {MosaicColor(visible, y, 0), MosaicColor(visible, y, 1)};
-        for (std::int32_t x = 0; x < width; ++x, row += 8) {
-            const std::uint16_t value =
-                levels.Normalise(from[static_cast<std::size_t>(x) * step + offset[x & 1]], y, x);
-            std::uint8_t* to = row + 2 * channel[x & 1];
-            std::memset(row, 0, 8);
+        auto put = [&](std::int32_t x, std::uint16_t value) {
+            std::uint8_t* site = row + 8 * static_cast<std::size_t>(x);
+            std::uint8_t* to = site + 2 * channel[x & 1];
+            std::memset(site, 0, 8);
             to[0] = static_cast<std::uint8_t>(value);
             to[1] = static_cast<std::uint8_t>(value >> 8);
+        };
+        // Levels that repeat along the row are worked out once for it, not at every site.
+        std::vector<double> blacks, scales;
+        if (levels.RowLevels(y, blacks, scales)) {
+            const std::size_t cell = blacks.size();
+            for (std::int32_t x = 0, k = 0; x < width; ++x) {
+                put(x, SensorLevels::Normalise(from[static_cast<std::size_t>(x) * step + offset[x & 1]],
+                                               blacks[static_cast<std::size_t>(k)],
+                                               scales[static_cast<std::size_t>(k)]));
+                k = static_cast<std::size_t>(k + 1) == cell ? 0 : k + 1;
+            }
+        } else {
+            for (std::int32_t x = 0; x < width; ++x)
+                put(x, levels.Normalise(from[static_cast<std::size_t>(x) * step + offset[x & 1]], y, x));
         }
     }
     // Memory row m holds picture row height - 1 - m; the pattern repeats within 8 rows.

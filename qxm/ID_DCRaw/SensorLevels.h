@@ -31,8 +31,28 @@ struct SensorLevels {
     std::uint16_t Normalise(std::uint16_t value, int row, int column) const
     {
         const double b = BlackAt(row, column);
-        const double v = (value - b) * (65535.0 / (white - b)) + 0.5;
+        return Normalise(value, b, ScaleAbove(b));
+    }
+    /// The scale of a site of black level b: its white level reaches full scale.
+    double ScaleAbove(double b) const { return 65535.0 / (white - b); }
+    static std::uint16_t Normalise(std::uint16_t value, double b, double scale)
+    {
+        const double v = (value - b) * scale + 0.5;
         return static_cast<std::uint16_t>(v <= 0.0 ? 0.0 : v >= 65535.0 ? 65535.0 : v);
+    }
+    /// The black levels and scales of a row's sites when they repeat along it (no column deltas):
+    /// site x takes entry x % cellColumns. False when the columns have deltas of their own.
+    bool RowLevels(int row, std::vector<double>& blacks, std::vector<double>& scales) const
+    {
+        if (!columnDelta.empty())
+            return false;
+        blacks.resize(static_cast<std::size_t>(cellColumns));
+        scales.resize(blacks.size());
+        for (int k = 0; k < cellColumns; ++k) {
+            blacks[static_cast<std::size_t>(k)] = BlackAt(row, k);
+            scales[static_cast<std::size_t>(k)] = ScaleAbove(blacks[static_cast<std::size_t>(k)]);
+        }
+        return true;
     }
 };
 
