@@ -12,6 +12,7 @@
 #include "filemodel/catalog/CatalogVersionFiles.h"
 #include "filemodel/catalog/ThumbnailBlobs.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/window/PromptService.h"
 
 #include <algorithm>
@@ -1180,9 +1181,13 @@ void CCatalogAccess::FlagEmbedPending(const std::vector<std::int64_t>& assetIds)
 {
     if (assetIds.empty())
         return;
+    // The embed-pending flag is what the writing of catalogue information into files lists; the
+    // stamp says the catalogue's information is newer than the file's.
     CDBAssetRec values;
-    values.MDDIRTY = CaEmbedPendingValue;
-    values.SetBit(assetbits::MDDIRTY);
+    values.ZELDBUPOFF = CaEmbedPendingValue;
+    values.ZELDBLMT = GetCurrentFileTimeUtc();
+    values.SetBit(assetbits::ZELDBUPOFF);
+    values.SetBit(assetbits::ZELDBLMT);
     Requests().UpdateAssetsAndNotify(&m_database, assetIds.data(), static_cast<int>(assetIds.size()), &values);
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace orquil::test {
@@ -47,18 +48,23 @@ protected:
         EXPECT_TRUE(m_access.UpdateAssets(record, true, false));
         return record.ASSET_ID;
     }
+    /// 1 when the asset is among those whose information the writing into files lists.
     std::int64_t EmbedPending(std::int64_t assetId)
     {
         CDBAssetRec record;
         EXPECT_EQ(m_access.GetAssetRecord(assetId, record), 513);
-        return record.MDDIRTY;
+        std::vector<std::int64_t> pending;
+        EXPECT_TRUE(m_access.GetEmbedPendingAssets(pending));
+        const bool listed = std::find(pending.begin(), pending.end(), assetId) != pending.end();
+        EXPECT_EQ(listed, record.ZELDBUPOFF == 1) << "asset " << assetId;
+        return listed ? 1 : 0;
     }
     void ClearEmbedPending(std::int64_t assetId)
     {
         AssetRecord record;
         record.ASSET_ID = assetId;
-        record.MDDIRTY = 0;
-        record.MarkChanged(kFieldMdDirty);
+        record.ZELDBUPOFF = kTriNo;
+        record.MarkChanged(kFieldZelDbUpOff);
         EXPECT_TRUE(m_access.UpdateAssets(record, false, false));
     }
 
