@@ -11,6 +11,8 @@
 #include "edit/CEditMgr.h"
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
+#include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/ColorPages.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
@@ -443,6 +445,46 @@ TEST_F(ReadmeLimitsTest, EditModeToolsTheReadmeNamesAreGreyedOrSayTheyAreNotImpl
                              (pageOpened ? "opens its settings page" : "brings up " + Joined(messages)));
         if (pageOpened)
             viewer->GetEditManager()->CloseTool(1);
+    }
+    viewer->HandBackToBrowser();
+    ProcessEvents();
+}
+
+// A Colour tool opens the page its label names: "Colour Curves" once stood on the channel mixer's
+// command, so the user who chose it got the black-and-white mix, and "Channel Mixer" opened nothing.
+TEST_F(ReadmeLimitsTest, ColourToolsOpenThePageTheirLabelNames)
+{
+    struct Row {
+        UINT command;
+        const char* label;
+        std::function<bool(CTabFilterPage*)> isPage;
+    };
+    const Row rows[] = {
+        {27288, "Channel Mixer", [](CTabFilterPage* page) { return dynamic_cast<CChannelMixerDlg*>(page) != nullptr; }},
+        {27563, "Split Toning", [](CTabFilterPage* page) { return dynamic_cast<CSplitToneDlg*>(page) != nullptr; }},
+    };
+    Select({"a.jpg"}, "a.jpg");
+    Run(kEditCommand);
+    for (int i = 0; i < 5; ++i)
+        ProcessEvents();
+    Viewer* viewer = app->GetViewerOfBrowser(m_browser);
+    ASSERT_TRUE(viewer && viewer->m_inEditMode) << "Edit does not bring up Edit mode";
+    CEditPanelFaces* faces = viewer->GetEditPanelFaces();
+    ASSERT_NE(faces, nullptr);
+    CEditModePage* page = faces->GetEditModePage();
+    CTasksPane* tools = page->GetTasks();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        int group = -1, task = -1;
+        ASSERT_TRUE(tools->FindTaskByCommand(row.command, group, task));
+        EXPECT_EQ(tools->GetTaskText(group, task).remove(QLatin1Char('&')).toStdString(), row.label);
+        tools->onTaskClicked(row.command);
+        ProcessEvents();
+        auto* sheet = dynamic_cast<CTabFilterSheet*>(viewer->GetEditManager()->GetSheet());
+        ASSERT_NE(sheet, nullptr) << "no settings page opens";
+        EXPECT_TRUE(row.isPage(sheet->GetActivePage())) << "another page opens";
+        viewer->GetEditManager()->CloseTool(1);
+        ProcessEvents();
     }
     viewer->HandBackToBrowser();
     ProcessEvents();
