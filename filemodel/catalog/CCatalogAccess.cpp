@@ -1193,9 +1193,20 @@ void CCatalogAccess::FlagEmbedPending(const std::vector<std::int64_t>& assetIds)
 
 void CCatalogAccess::FlagCategoryAssets(std::int64_t categoryId)
 {
-    std::vector<std::int64_t> ids;
-    if (GetCategoryAssetJoinList(categoryId, ids))
-        FlagEmbedPending(ids);
+    // The categories below it go with it (a delete, move or merge takes the subtree along).
+    std::vector<std::int64_t> categories{categoryId};
+    std::vector<CategoryRecord> below;
+    if (GetCategoryTree(0, categoryId, -1, below))
+        for (const CategoryRecord& category : below)
+            if (category.CAT_ID != categoryId)
+                categories.push_back(category.CAT_ID);
+    std::set<std::int64_t> assets;
+    for (std::int64_t category : categories) {
+        std::vector<std::int64_t> ids;
+        if (GetCategoryAssetJoinList(category, ids))
+            assets.insert(ids.begin(), ids.end());
+    }
+    FlagEmbedPending({assets.begin(), assets.end()});
 }
 
 void CCatalogAccess::FlagKeywordAssets(std::int64_t keywordId)

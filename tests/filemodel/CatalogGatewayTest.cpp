@@ -378,9 +378,15 @@ TEST_F(CatalogGatewayTest, CategoryChangesFlagTheirAssetsForWriting)
     ASSERT_TRUE(m_access.EditCategory(renamed, true));
     EXPECT_EQ(EmbedPending(a), 1);
 
+    // A picture of a category below goes with the deleted one's subtree.
+    std::int64_t quay = 0;
+    ASSERT_TRUE(m_access.AddCategory(rootId, harbour, u"Quay", quay));
+    ASSERT_TRUE(m_access.AddAssetsToCategory(quay, {b}, false));
     ClearEmbedPending(a);
+    ClearEmbedPending(b);
     ASSERT_TRUE(m_access.DeleteCategory(harbour, 1));
     EXPECT_EQ(EmbedPending(a), 1) << "the assets are flagged before their category goes";
+    EXPECT_EQ(EmbedPending(b), 1) << "and those of the categories below it";
     EXPECT_FALSE(m_access.GetCategoryInfo(harbour, renamed));
 }
 
