@@ -42,6 +42,11 @@ void RecordCache::DropClean()
     m_bytes -= m_rowBytes.size();
     m_rowAt = {};
     m_rowBytes = std::string();
+    DropCleanBlocks();
+}
+
+void RecordCache::DropCleanBlocks()
+{
     for (auto it = m_blocks.begin(); it != m_blocks.end();) {
         if (it->second.dirty()) {
             ++it;
@@ -127,7 +132,12 @@ bool RecordCache::ReadRow(std::uint32_t recno, char* out) const
 
 void RecordCache::PutRow(std::uint32_t recno, const char* bytes)
 {
-    if (recno < 1 || m_bytes + m_recordLength > kMaxBytes)
+    if (recno < 1)
+        return;
+    // Blocks read by earlier walks give way to the rows of this one; rows beyond the cap are not kept.
+    if (m_bytes + m_recordLength > kMaxBytes && m_blocks.size() > m_dirtyList.size())
+        DropCleanBlocks();
+    if (m_bytes + m_recordLength > kMaxBytes)
         return;
     const auto [it, added] = m_rowAt.emplace(recno, m_rowBytes.size());
     if (!added) {

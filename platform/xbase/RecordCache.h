@@ -76,6 +76,7 @@ private:
     std::string m_rowBytes;
     /// Writes bytes over the kept row recno, when there is one.
     void UpdateRow(std::uint32_t recno, const char* bytes);
+    void DropCleanBlocks();
 };
 
 } // namespace orquil::xbase::detail
