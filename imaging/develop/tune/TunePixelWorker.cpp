@@ -82,6 +82,23 @@ inline void MatrixSums(const __m128d (*columns)[2], int terms, const double* v, 
         rows2 = _mm_add_pd(rows2, _mm_mul_pd(columns[c][1], k));
     }
 }
+
+// Clamp(Rint(row . v), 0, max) of a three-row matrix of `terms` columns, held by column in both
+// precisions; single precision sums the values as floats.
+inline void RoundedProduct(bool single, const __m128* columnsF, const __m128d (*columnsD)[2], int terms,
+                           const double* v, int max, int out[3])
+{
+    if (single) {
+        float f[4] = {};
+        for (int k = 0; k < terms; ++k)
+            f[k] = static_cast<float>(v[k]);
+        RoundSums(MatrixSums(columnsF, terms, f), max, out);
+    } else {
+        __m128d rows01, rows2;
+        MatrixSums(columnsD, terms, v, rows01, rows2);
+        RoundSums(rows01, rows2, max, out);
+    }
+}
 #endif
 
 // A clip level from a multiplier that the settings may have made huge or not a number.
@@ -384,17 +401,9 @@ void RowWorker::CameraToWorking(Pixel& p, const std::uint16_t* in, double ev, in
     const int max = j.max;
     int rounded[3];
 #if defined(__SSE2__)
-    if (j.singlePrecision) {
-        const float v[4] = {static_cast<float>(p.r), static_cast<float>(p.g), static_cast<float>(p.b),
-                            static_cast<float>(p.x)};
-        RoundSums(MatrixSums(m_cameraColumns, 4, v), max, rounded);
-    } else {
-        const double v[4] = {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b),
-                             static_cast<double>(p.x)};
-        __m128d rows01, rows2;
-        MatrixSums(m_cameraColumnsD, 4, v, rows01, rows2);
-        RoundSums(rows01, rows2, max, rounded);
-    }
+    const double v[4] = {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b),
+                         static_cast<double>(p.x)};
+    RoundedProduct(j.singlePrecision != 0, m_cameraColumns, m_cameraColumnsD, 4, v, max, rounded);
 #else
     for (int row = 0; row < 3; ++row) {
         double s;
@@ -574,14 +583,7 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
     const int max = j.max;
     int out[3];
 #if defined(__SSE2__)
-    if (j.singlePrecision) {
-        const float v[3] = {static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2])};
-        RoundSums(MatrixSums(m_outputColumns, 3, v), max, out);
-    } else {
-        __m128d rows01, rows2;
-        MatrixSums(m_outputColumnsD, 3, in, rows01, rows2);
-        RoundSums(rows01, rows2, max, out);
-    }
+    RoundedProduct(j.singlePrecision != 0, m_outputColumns, m_outputColumnsD, 3, in, max, out);
 #else
     for (int row = 0; row < 3; ++row) {
         double s;
