@@ -6,6 +6,8 @@
 #include "browser/CFileListController.h"
 #include "browser/CPrivateFolderDialogs.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CImageBasketBar.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
 #include "options/COptions.h"
@@ -246,6 +248,35 @@ TEST_F(BrowserAddToPrivate, TheSelectionMovesIntoThePrivateFolderWhileTheRestSta
         if (item.path().extension() == ".zip" && item.path().filename() != "Restore.zip")
             ++containers;
     EXPECT_EQ(containers, 1);
+}
+
+TEST_F(BrowserAddToPrivate, ClosingThePrivateFolderTakesItsPicturesOutOfTheBasket)
+{
+    DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
+    ASSERT_FALSE(root.IsNull());
+    root->CreatePrivateFolder();
+    ASSERT_TRUE(root->IsPrivateFolderUnlocked());
+    const DirEntryRefCountPtr hidden = MakeDirEntry(
+        std::make_shared<CAsset>(root->GetPath() + u"/p.jpg", root, DirEntryRefCountPtr(), m_manager.get(), false,
+                                 false),
+        root, m_manager.get());
+    const DirEntryRefCountPtr plain = m_manager->GetDirEntryFromPath((Photos() / "b.jpg").u16string(), {});
+    ASSERT_FALSE(plain.IsNull());
+    CImageBasketBar* basket = m_browser->GetImageBasketBar();
+    ASSERT_NE(basket, nullptr);
+    basket->Add(hidden);
+    basket->Add(plain);
+    ASSERT_TRUE(basket->Contains(hidden));
+    // The close command's road: every frame leaves the private folder, then it is locked.
+    // This frame got its data after it was made: its private pane's contents are made here, as
+    // a frame made with its data makes them.
+    CPrivateFolderTreeBar* privateBar = m_browser->GetPrivateFolderBar();
+    ASSERT_NE(privateBar, nullptr);
+    privateBar->InitContents(m_browser, m_manager.get());
+    CPrivateFolderTreeBar::CloseBrowsedPrivateFolders();
+    ProcessEvents();
+    EXPECT_FALSE(basket->Contains(hidden));
+    EXPECT_TRUE(basket->Contains(plain));
 }
 
 TEST_F(BrowserAddToPrivate, RestoreTakesItemsOutOfThePrivateFolderToTheChosenFolder)
