@@ -513,9 +513,9 @@ void GeoTagMapWindow::dragMoveEvent(QDragMoveEvent* event)
     if (!m_dragEntered) {
         m_dragEntered = inner.contains(point);
     } else if (!inner.contains(point)) {
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count();
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         if (m_lastPanTick == 0 || now - m_lastPanTick > kDragPanIntervalMs) {
             m_lastPanTick = now;
             int dx = 0, dy = 0;

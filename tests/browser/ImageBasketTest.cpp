@@ -11,8 +11,8 @@
 #include "platform/base/WinError.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/FakeBrowserFrame.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -460,23 +460,19 @@ namespace {
 TEST_F(ImageBasketTest, ACategoryOrKeywordDroppedOnAnItemIsAssignedToItOrToTheSelectionItBelongsTo)
 {
     std::vector<std::pair<std::string, std::string>> assigned; // "category 7" / "keyword 9" -> names
+    const auto recorder = [&](std::string kind) {
+        return [&assigned, kind](std::int64_t id, const CDirRefTable& entries) {
+            std::string names;
+            for (const DirEntryRefCountPtr& entry : entries)
+                names += static_cast<char>(entry->GetPath()[10]);
+            std::sort(names.begin(), names.end());
+            assigned.emplace_back(kind + " " + std::to_string(id), names);
+            return true;
+        };
+    };
     CFileListControllerBase::AssignmentServices services;
-    services.assignCategory = [&](std::int64_t id, const CDirRefTable& entries) {
-        std::string names;
-        for (const DirEntryRefCountPtr& entry : entries)
-            names += static_cast<char>(entry->GetPath()[10]);
-        std::sort(names.begin(), names.end());
-        assigned.emplace_back("category " + std::to_string(id), names);
-        return true;
-    };
-    services.assignKeyword = [&](std::int64_t id, const CDirRefTable& entries) {
-        std::string names;
-        for (const DirEntryRefCountPtr& entry : entries)
-            names += static_cast<char>(entry->GetPath()[10]);
-        std::sort(names.begin(), names.end());
-        assigned.emplace_back("keyword " + std::to_string(id), names);
-        return true;
-    };
+    services.assignCategory = recorder("category");
+    services.assignKeyword = recorder("keyword");
     CFileListControllerBase::SetAssignmentServices(services);
     struct Restore {
         ~Restore() { CFileListControllerBase::SetAssignmentServices({}); }
@@ -528,9 +524,9 @@ TEST_F(ImageBasketTest, LockingThePrivateFolderTakesItsPicturesOutOfTheBasket)
     Fill("ab");
     CDirRefTable hidden;
     for (const auto& [path, parent] : {std::pair{u"/private/p.jpg", root}, std::pair{u"/private/trip/q.jpg", inner}})
-        hidden.Add(MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr,
-                                                         false, false),
-                                parent, nullptr));
+        hidden.Add(MakeDirEntry(
+            std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false), parent,
+            nullptr));
     basket->AddEntries(hidden);
     Pump();
     ASSERT_EQ(basket->GetItems().GetCount(), 4);
@@ -553,8 +549,17 @@ TEST_F(ImageBasketTest, EveryChangeOfTheContentsAsksTheFrameForTheBasketsTotal)
     };
     const ChangeCase cases[] = {
         {"add", [&] { Fill("c"); }},
-        {"remove the selection", [&] { Select("a", 'a'); basket->RemoveSelected(); }},
-        {"remove entries", [&] { CDirRefTable gone; gone.Add(byName['b']); basket->RemoveEntries(gone); }},
+        {"remove the selection",
+         [&] {
+             Select("a", 'a');
+             basket->RemoveSelected();
+         }},
+        {"remove entries",
+         [&] {
+             CDirRefTable gone;
+             gone.Add(byName['b']);
+             basket->RemoveEntries(gone);
+         }},
         {"clear", [&] { basket->Clear(); }},
     };
     for (const ChangeCase& c : cases) {

@@ -256,10 +256,10 @@ TEST_F(BrowserAddToPrivate, ClosingThePrivateFolderTakesItsPicturesOutOfTheBaske
     ASSERT_FALSE(root.IsNull());
     root->CreatePrivateFolder();
     ASSERT_TRUE(root->IsPrivateFolderUnlocked());
-    const DirEntryRefCountPtr hidden = MakeDirEntry(
-        std::make_shared<CAsset>(root->GetPath() + u"/p.jpg", root, DirEntryRefCountPtr(), m_manager.get(), false,
-                                 false),
-        root, m_manager.get());
+    const DirEntryRefCountPtr hidden =
+        MakeDirEntry(std::make_shared<CAsset>(root->GetPath() + u"/p.jpg", root, DirEntryRefCountPtr(), m_manager.get(),
+                                              false, false),
+                     root, m_manager.get());
     const DirEntryRefCountPtr plain = m_manager->GetDirEntryFromPath((Photos() / "b.jpg").u16string(), {});
     ASSERT_FALSE(plain.IsNull());
     CImageBasketBar* basket = m_browser->GetImageBasketBar();
