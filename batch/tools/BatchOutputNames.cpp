@@ -78,6 +78,25 @@ std::int64_t ParseLetterNumber(const std::u16string& text)
     return value;
 }
 
+std::u16string UpperLettersOnly(const std::u16string& text, int* caret)
+{
+    std::u16string kept;
+    int keptBeforeCaret = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c < u'A' || c > u'Z')
+            continue;
+        kept += c;
+        if (caret != nullptr && static_cast<int>(i) < *caret)
+            ++keptBeforeCaret;
+    }
+    if (caret != nullptr)
+        *caret = keptBeforeCaret;
+    return kept;
+}
+
 std::u16string ReplaceNoCase(const std::u16string& text, const std::u16string& search,
                              const std::u16string& replacement)
 {

@@ -40,6 +40,9 @@ void ApplyNameCase(std::u16string& name, int caseMode);
 std::u16string FormatLetterNumber(int width, std::int64_t number);
 std::int64_t ParseLetterNumber(const std::u16string& text);
 int LetterDigitsNeeded(std::int64_t number);
+/// What a letter-number box keeps of the typed text: small letters raised, every other character
+/// dropped; caret, when given, moves to stay after the same kept characters.
+std::u16string UpperLettersOnly(const std::u16string& text, int* caret = nullptr);
 std::u16string ReplaceNoCase(const std::u16string& text, const std::u16string& search,
                              const std::u16string& replacement);
 /// "_" and n before the name's last ".", or at the end when it has none.

@@ -210,10 +210,27 @@ void CBatchRename::PrepareGroups()
     }
 }
 
+void CBatchRename::SetMetadata(CMetadataHandler* handler, const MetadataDateFormats& formats)
+{
+    m_handler = handler;
+    m_formats = formats;
+}
+
 std::u16string CBatchRename::NewNameFor(const DirEntryRefCountPtr& entry, std::int64_t number) const
 {
+    OutputNameContext context;
+    if (m_handler != nullptr)
+        context.expandTokens = [this](const std::u16string& name, const DirEntryRefCountPtr& source) {
+            MetadataTemplateOptions options;
+            options.customFormats = m_formats.custom;
+            options.datePicture = m_formats.datePicture;
+            options.timePicture = m_formats.timePicture;
+            std::u16string expanded;
+            FormatMetadataTemplate(*m_handler, name, expanded, source, options);
+            return expanded;
+        };
     std::u16string name;
-    BuildOutputFileName(nullptr, FileNameOfPath(entry->GetPath()), useTemplate ? nameTemplate : u"*", number, caseMode,
+    BuildOutputFileName(&context, FileNameOfPath(entry->GetPath()), useTemplate ? nameTemplate : u"*", number, caseMode,
                         name, useLetters == 0, useSearchAndReplace != 0, searchFor, replaceWith, caseSensitive != 0,
                         entry);
     return name;

@@ -4,6 +4,7 @@
 // temporary names so names can be swapped, and every file put back when a run fails.
 
 #include "batch/tools/CBatchOperation.h"
+#include "filemodel/MetadataTemplate.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,10 @@ public:
     /// The run; 0 or the code that stopped it. Every stop puts the files back.
     int RenameFiles(const StepCallback& step = {});
     void SetRenameFunction(RenameFunction rename) { m_rename = std::move(rename); }
+    /// The metadata fields of the template ("<group:field>") are read through the handler, dates
+    /// in the formats given; without a handler they stay as written.
+    void SetMetadata(CMetadataHandler* handler, const MetadataDateFormats& formats);
+    CMetadataHandler* MetadataHandler() const { return m_handler; }
 
     int autoResolveConflicts = 0;
     int noWarnExtensionChange = 0;
@@ -85,4 +90,6 @@ private:
     std::u16string m_keyPath;
     std::map<std::u16string, int> m_groups; ///< base name to group index
     RenameFunction m_rename;
+    CMetadataHandler* m_handler = nullptr;
+    MetadataDateFormats m_formats;
 };

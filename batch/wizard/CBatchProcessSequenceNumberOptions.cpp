@@ -88,15 +88,9 @@ void CBatchProcessSequenceNumberOptions::OnTextChanged()
     if (!numbers && !m_settingText) {
         // Letters only, in capitals: a small letter is raised, anything else goes.
         const QString text = m_field->text();
-        QString fixed;
-        for (const QChar c : text) {
-            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                fixed += c;
-            else if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                fixed += c.toUpper();
-        }
+        int caret = m_field->cursorPosition();
+        const QString fixed = QString::fromStdU16String(UpperLettersOnly(text.toStdU16String(), &caret));
         if (fixed != text) {
-            const int caret = std::min(m_field->cursorPosition(), static_cast<int>(fixed.size()));
             m_settingText = true;
             m_field->setText(fixed);
             m_field->setCursorPosition(caret);

@@ -122,6 +122,16 @@ void RunToolWizard(BatchTool tool, QWidget* owner, IBrowser* frame, CDataManager
             frame->NotifyCategoryTreeReload();
     } else if (tool == BatchTool::Rename) {
         CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
+        // The template's metadata fields are read with the frame's handler, dates as the browser
+        // options write them in output names.
+        MetadataDateFormats formats;
+        if (options != nullptr) {
+            auto shared = options->GetBrowserOptions();
+            auto guard = shared.GetGuard();
+            if (const CBrowserOptions* browser = guard.Lock())
+                formats = MetadataDateFormats::Of(*browser);
+        }
+        rename.SetMetadata(data != nullptr ? data->GetMetadataHandler() : nullptr, formats);
         RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
     } else {
         CBatchTimeStamp stamp(&host, &changed, &added, &removed, kHelpFile);

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace orquil::ui;
 
@@ -175,6 +176,13 @@ void CBatchRunPage::Run()
     }
     if (sheet->cancelled) {
         sheet->EndRun(false);
+        return;
+    }
+    if (sheet->returnToPage >= 0) {
+        sheet->running = false;
+        m_started = false;
+        const int page = std::exchange(sheet->returnToPage, -1);
+        sheet->SetActivePage(page);
         return;
     }
     if (!m_tool.GetErrorList().empty()) {

@@ -29,6 +29,8 @@ public:
 
     bool cancelled = false;
     bool running = false;
+    /// Set by a run that sends the user back to a page to change the settings.
+    int returnToPage = -1;
     const int helpContext;
 
 protected:

@@ -2,8 +2,13 @@
 // and putting every file back when a run fails.
 
 #include "batch/tools/CBatchRename.h"
+#include "filemodel/MetadataTemplate.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/COriginalsController.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "tests/batch/BatchFileTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
 
 #include <algorithm>
 #include <fstream>
@@ -269,6 +274,42 @@ TEST_F(BatchRenameTest, BadNamesStopBeforeAnythingMoves)
     host.accept = false;
     EXPECT_EQ(tool->RenameFiles(), CBatchRename::RENAME_EXTENSION_DECLINED);
     EXPECT_EQ(Names(), (std::vector<std::string>{"keep.jpg"}));
+}
+
+class BatchRenameMetadataTest : public batchtest::BatchFileTest {};
+
+TEST_F(BatchRenameMetadataTest, TheTemplatesFieldsTakeTheFilesValues)
+{
+    // The catalogue outlives the entries over it.
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    const auto pictures = Folder() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    const auto path = pictures / "f.jpg";
+    ASSERT_TRUE(WriteImage(path, batchtest::kJpg, 16, 8));
+    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(path.u16string(), folder);
+    ASSERT_FALSE(entry.IsNull());
+    entry->GetAssetID(2);
+    CMetadataHandler& handler = *data.GetMetadataHandler();
+    ASSERT_TRUE(entry->SetMetadata(19, MetadataValue(handler.GetField(19), std::u16string_view(u"Harbour/Quay")), 0, true));
+    CDirRefTable entries, changed, added, removed;
+    entries.Add(entry);
+    RenameHost host;
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = FormatMetadataToken(handler, handler.GetTagSlot(19).group, 19) + u"_#";
+    tool.startNumber = 1;
+    tool.PrepareGroups();
+    // Without the handler the token stays, and its brackets make no file name.
+    EXPECT_EQ(tool.RenameFiles(), CBatchRename::RENAME_INVALID_NAME);
+    tool.SetMetadata(&handler, MetadataDateFormats());
+    EXPECT_EQ(tool.PreviewName(0), u"Harbour-Quay_1.jpg");
+    EXPECT_EQ(tool.RenameFiles(), CBatchRename::RENAME_OK);
+    EXPECT_TRUE(std::filesystem::exists(pictures / "Harbour-Quay_1.jpg"));
 }
 
 } // namespace

@@ -10,7 +10,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -83,10 +89,162 @@ TEST_F(RenameWizardTest, CancelDuringTheRunPutsEveryFileBack)
             sheet->PressButton(orquil::ui::PSBTN_CANCEL);
         return ::rename(from.c_str(), to.c_str());
     });
-    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 0);
+    // The sheet stays to say so on its finish page.
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet, {}, true), 1);
+    auto* lines = sheet->findChild<QPlainTextEdit*>();
+    ASSERT_NE(lines, nullptr);
+    const QString shown = lines->toPlainText();
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         EXPECT_EQ(orquil::test::ReadFile(Folder() / name), name);
     EXPECT_FALSE(std::filesystem::exists(Folder() / "Trip_001.jpg"));
+    EXPECT_TRUE(shown.contains(QString::fromStdU16String(orquil::lang::LoadString(4117)))) << shown.toStdString();
+}
+
+TEST_F(RenameWizardTest, ANameTheRunRefusesSendsTheUserBackToTheSettings)
+{
+    std::ofstream(Folder() / "a.jpg") << "a";
+    entries.Add(Entry(Folder() / "a.jpg"));
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = u"a?b";
+    tool.autoClose = 1;
+    auto sheet = MakeRenameWizard(tool, nullptr);
+    // Next once; when the settings page comes back, the user gives up.
+    int visits = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (sheet->GetActiveIndex() != 0 || !sheet->isVisible())
+            return;
+        if (visits++ == 0)
+            sheet->PressButton(orquil::ui::PSBTN_NEXT);
+        else
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+    });
+    driver.start(20);
+    EXPECT_EQ(sheet->DoModal(), 0);
+    EXPECT_EQ(visits, 2);
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "a.jpg"));
+}
+
+/// The settings page of a wizard over the files, shown, for a test to work the controls of.
+struct ShownRenamePage {
+    ShownRenamePage(CBatchRename& tool) : sheet(MakeRenameWizard(tool, nullptr))
+    {
+        sheet->show();
+        EXPECT_TRUE(sheet->SetActivePage(0));
+        page = sheet->GetActivePage();
+    }
+    ~ShownRenamePage() { sheet->PressButton(orquil::ui::PSBTN_CANCEL); }
+    template <class Widget>
+    Widget* Find(const char* name) const
+    {
+        auto* widget = page->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString Preview(int row) const { return Find<QTreeWidget>("preview")->topLevelItem(row)->text(1); }
+
+    std::unique_ptr<CRenameWizardSheet> sheet;
+    QWidget* page = nullptr;
+};
+
+TEST_F(RenameWizardTest, NumbersAndLettersKeepEachTheirStartAcrossTheSwitch)
+{
+    std::ofstream(Folder() / "a.jpg") << "a";
+    entries.Add(Entry(Folder() / "a.jpg"));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped{&prompts};
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = u"P_##";
+    tool.fixedStart = 7;
+    ShownRenamePage shown(tool);
+    auto* value = shown.Find<QLineEdit>("fixedValue");
+    auto* letters = shown.Find<QRadioButton>("letters");
+    auto* numbers = shown.Find<QRadioButton>("numbers");
+    EXPECT_EQ(value->text(), QStringLiteral("7"));
+    EXPECT_EQ(shown.Preview(0), QStringLiteral("P_07.jpg"));
+    letters->click();
+    // Letters count from A; the number in the file name is no start for them.
+    EXPECT_EQ(value->text(), QStringLiteral("A"));
+    EXPECT_FALSE(shown.Find<QRadioButton>("fromNameStart")->isEnabled());
+    EXPECT_FALSE(shown.Find<QSpinBox>("fromNameValue")->isEnabled());
+    value->setText(QStringLiteral("ab1"));
+    EXPECT_EQ(value->text(), QStringLiteral("AB"));
+    EXPECT_EQ(tool.startNumber, 1);
+    EXPECT_EQ(shown.Preview(0), QStringLiteral("P_AB.jpg"));
+    shown.Find<QToolButton>("fixedUp")->click();
+    EXPECT_EQ(value->text(), QStringLiteral("C"));
+    numbers->click();
+    EXPECT_EQ(value->text(), QStringLiteral("7"));
+    letters->click();
+    EXPECT_EQ(value->text(), QStringLiteral("C"));
+    numbers->click();
+    value->setText(QStringLiteral("0"));
+    letters->click();
+    numbers->click();
+    EXPECT_EQ(value->text(), QStringLiteral("1"));
+    EXPECT_TRUE(prompts.Questions().empty());
+    // A character beyond plain letters empties the box with a warning.
+    letters->click();
+    value->setText(QStringLiteral("A\u00c9"));
+    EXPECT_EQ(value->text(), QString());
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(4043));
+}
+
+TEST_F(RenameWizardTest, TheSearchAndAdvancedTabsWriteTheirSettings)
+{
+    std::ofstream(Folder() / "img_IMG.jpg") << "a";
+    entries.Add(Entry(Folder() / "img_IMG.jpg"));
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = u"*";
+    tool.noWarnExtensionChange = 1;
+    ShownRenamePage shown(tool);
+    auto* tabs = shown.Find<QTabWidget>("tabs");
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(1).toStdU16String(), orquil::lang::LoadString(4203));
+    auto* searchOn = shown.Find<QCheckBox>("searchOn");
+    auto* search = shown.Find<QLineEdit>("search");
+    EXPECT_FALSE(search->isEnabled());
+    search->setText(QStringLiteral("IMG"));
+    shown.Find<QLineEdit>("replace")->setText(QStringLiteral("pic"));
+    EXPECT_EQ(shown.Preview(0), QStringLiteral("img_IMG.jpg"));
+    searchOn->setChecked(true);
+    EXPECT_TRUE(search->isEnabled());
+    EXPECT_EQ(shown.Preview(0), QStringLiteral("pic_pic.jpg"));
+    shown.Find<QCheckBox>("caseSensitive")->setChecked(true);
+    EXPECT_EQ(shown.Preview(0), QStringLiteral("img_pic.jpg"));
+    // Warning on an extension change is the stored "no warning" turned round.
+    auto* warn = shown.Find<QCheckBox>("warnExtension");
+    EXPECT_FALSE(warn->isChecked());
+    warn->setChecked(true);
+    EXPECT_EQ(tool.noWarnExtensionChange, 0);
+    shown.Find<QCheckBox>("resolveConflicts")->setChecked(true);
+    EXPECT_EQ(tool.autoResolveConflicts, 1);
+    shown.Find<QCheckBox>("saveSettings")->setChecked(false);
+    EXPECT_EQ(tool.rememberSettings, 0);
+    // The page renames at once: no way back, Next says so.
+    EXPECT_EQ(shown.sheet->NextButton()->text().toStdU16String(), orquil::lang::LoadString(4274));
+    EXPECT_FALSE(shown.sheet->BackButton()->isVisible());
+}
+
+TEST_F(RenameWizardTest, ADoubleClickedNameBecomesTheTemplateAndItsNumberTheStart)
+{
+    for (const char* name : {"a.jpg", "IMG_0123.JPG"}) {
+        std::ofstream(Folder() / name) << name;
+        entries.Add(Entry(Folder() / name));
+    }
+    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.nameTemplate = u"x#";
+    ShownRenamePage shown(tool);
+    auto* preview = shown.Find<QTreeWidget>("preview");
+    Q_EMIT preview->itemDoubleClicked(preview->topLevelItem(1), 0);
+    EXPECT_EQ(shown.Find<QLineEdit>("template")->text(), QStringLiteral("IMG_####"));
+    EXPECT_EQ(tool.startNumber, 123);
+    EXPECT_EQ(shown.Preview(1), QStringLiteral("IMG_0124.JPG"));
 }
 
 TEST_F(RenameWizardTest, TheTemplateBoxListsTheTemplatesUsedBeforeNewestFirst)
