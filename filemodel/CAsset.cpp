@@ -287,6 +287,16 @@ std::int64_t CAsset::GetAssetID(int mode)
     return m_record.ASSET_ID;
 }
 
+std::int64_t FileTypeIDOfFileName(IEntryDataManager* dataManager, const std::u16string& name)
+{
+    // A name ending in a dot has no extension either; looking up the empty text would match
+    // whichever file type comes first.
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot == std::u16string::npos || dot + 1 == name.size())
+        return 2;
+    return dataManager != nullptr ? dataManager->LookupFileTypeID(orquil::text::ToUpper(name.substr(dot + 1))) : 0;
+}
+
 std::int64_t CAsset::GetFileTypeID()
 {
     std::lock_guard guard(m_lock);
@@ -294,14 +304,7 @@ std::int64_t CAsset::GetFileTypeID()
         if (IsFolder(false)) {
             m_record.FILE_TP_ID = 1;
         } else {
-            // A name ending in a dot has no extension either; looking up the empty text would match
-            // whichever file type comes first.
-            const std::size_t dot = m_record.NAME.find_last_of(u'.');
-            if (dot == std::u16string::npos || dot + 1 == m_record.NAME.size())
-                m_record.FILE_TP_ID = 2;
-            else if (m_dataManager != nullptr)
-                m_record.FILE_TP_ID =
-                    m_dataManager->LookupFileTypeID(orquil::text::ToUpper(m_record.NAME.substr(dot + 1)));
+            m_record.FILE_TP_ID = FileTypeIDOfFileName(m_dataManager, m_record.NAME);
         }
         m_record.MarkChanged(kFieldFileTypeId);
     }

@@ -41,6 +41,10 @@ public:
     virtual void RemoveEntry(const DirEntryRefCountPtr& entry) = 0;
 };
 
+/// The catalogue file type of a file's name: 2 for a name without an extension, else the data
+/// manager's type of its upper-cased extension (0 without a data manager).
+std::int64_t FileTypeIDOfFileName(IEntryDataManager* dataManager, const std::u16string& name);
+
 class CAsset {
 public:
     struct AbsolutePath {};

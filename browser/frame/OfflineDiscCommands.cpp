@@ -1,6 +1,7 @@
 #include "browser/frame/OfflineDiscCommands.h"
 
 #include "catalog/interface/CDBAssetRec.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CThumbnailCache.h"
@@ -97,7 +98,8 @@ bool CVaultrineDataManagerSide::SaveAsset(const VaultrineAssetValues& values)
     bool found = false;
     if (!catalog->FindAssetID(values.folderId, values.fileName, assetId, found))
         return false;
-    if (!found && !catalog->AddAsset(values.fileName, values.folderId, assetId, catalog->GetImageTypeID()))
+    if (!found &&
+        !catalog->AddAsset(values.fileName, values.folderId, assetId, FileTypeIDOfFileName(m_dataManager, values.fileName)))
         return false;
     CDBAssetRec record;
     if (catalog->GetAssetRecord(assetId, record) != kRequestSucceeded)
@@ -115,7 +117,11 @@ bool CVaultrineDataManagerSide::SaveAsset(const VaultrineAssetValues& values)
     set(assetbits::BPP);
     record.NUM_PAGES = values.pages;
     set(assetbits::NUM_PAGES);
-    record.IMAGE_TYPE = values.formatCode;
+    // The column holds the image-type item of the format, not the format's code.
+    ImageTypeItem imageType;
+    IImageTypeTable* imageTypes = m_dataManager->GetImageTypeTable();
+    record.IMAGE_TYPE =
+        imageTypes && imageTypes->FindFileTypeItemByKey(values.formatCode, imageType) ? imageType.id : 0;
     set(assetbits::IMAGE_TYPE);
     record.ATTRS = static_cast<std::int32_t>(values.attributes);
     set(assetbits::ATTRS);

@@ -140,6 +140,11 @@ TEST_F(BrowserOfflineDiscs, DiscIndexesChosenTogetherImportInOrderWithTheirPictu
     EXPECT_EQ(record.WIDTH, 800);
     EXPECT_EQ(record.HEIGHT, 600);
     EXPECT_EQ(record.CAPTION, u"caption");
+    // The row's file type is its extension's, its image type the item of its format (none here).
+    EXPECT_EQ(record.FILE_TP_ID, m_manager->LookupFileTypeID(u"JPG"));
+    ImageTypeItem jpeg;
+    const bool known = m_manager->GetImageTypeTable()->FindFileTypeItemByKey(0x4745504A, jpeg);
+    EXPECT_EQ(record.IMAGE_TYPE, known ? jpeg.id : 0);
 
     // The same index again makes no second disc.
     prompts.QueueAnswer(IDOK);
