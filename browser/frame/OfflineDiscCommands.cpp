@@ -98,9 +98,11 @@ bool CVaultrineDataManagerSide::SaveAsset(const VaultrineAssetValues& values)
     bool found = false;
     if (!catalog->FindAssetID(values.folderId, values.fileName, assetId, found))
         return false;
-    if (!found &&
-        !catalog->AddAsset(values.fileName, values.folderId, assetId, FileTypeIDOfFileName(m_dataManager, values.fileName)))
-        return false;
+    if (!found) {
+        const std::int64_t fileType = FileTypeIDOfFileName(m_dataManager, values.fileName);
+        if (!catalog->AddAsset(values.fileName, values.folderId, assetId, fileType))
+            return false;
+    }
     CDBAssetRec record;
     if (catalog->GetAssetRecord(assetId, record) != kRequestSucceeded)
         return false;
