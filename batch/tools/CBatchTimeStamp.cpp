@@ -140,6 +140,26 @@ std::optional<std::uint64_t> CBatchTimeStamp::ReadDate(const DirEntryRefCountPtr
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> CBatchTimeStamp::EarliestDate() const
+{
+    std::optional<std::uint64_t> earliest;
+    for (int i = 0; i < GetEntryCount(); ++i) {
+        const DirEntryRefCountPtr entry = GetEntry(i);
+        if (!entry)
+            continue;
+        bool local = false;
+        std::optional<std::uint64_t> date = ReadDate(entry, DATE_TAKEN, &local);
+        if (!date)
+            date = ReadDate(entry, MODIFIED, &local);
+        if (!date)
+            continue;
+        const std::uint64_t ticks = local ? *date : Convert(*date, true);
+        if (!earliest || ticks < *earliest)
+            earliest = ticks;
+    }
+    return earliest;
+}
+
 bool CBatchTimeStamp::WriteOtherExifDates(const DirEntryRefCountPtr& entry, std::uint64_t ticks) const
 {
     // The digitised and date-time fields follow the date taken where the settings ask for them.

@@ -25,6 +25,9 @@ public:
     void SaveSettings();
     /// The run; false when it was stopped before anything changed.
     bool Process(const Step& step = {});
+    /// The earliest date of the files as local time: each file's date taken, or its modified time
+    /// when it has none; none when no file has either.
+    std::optional<std::uint64_t> EarliestDate() const;
 
     int skipOptions = 0;
     int rememberSettings = 1;

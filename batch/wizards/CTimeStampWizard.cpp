@@ -10,9 +10,12 @@
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace orquil::ui;
 
@@ -43,6 +46,9 @@ constexpr unsigned IDS_FINISH_TITLE = 46822;
 constexpr unsigned IDS_FINISH_SUBTITLE = 46823;
 constexpr unsigned IDS_FAILED_FILES = 46824;
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
+constexpr unsigned IDS_SAVE_SETTINGS = 46947;
+constexpr unsigned IDS_EARLIEST_DATE = 46950;
+constexpr unsigned IDS_START = 4253;
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
@@ -66,6 +72,7 @@ public:
         m_target->addItem(Text(IDS_SOURCE_FIRST + 3));
         m_target->setObjectName(QStringLiteral("target"));
         m_mode = Choices(IDS_MODE_FIRST, 4);
+        m_mode->setObjectName(QStringLiteral("mode"));
         m_source = new QComboBox;
         m_source->setObjectName(QStringLiteral("source"));
         m_fixed = new QDateTimeEdit;
@@ -84,7 +91,13 @@ public:
         form->addRow(Text(IDS_TARGET), m_target);
         form->addRow(Text(IDS_MODE), m_mode);
         form->addRow(Text(IDS_SOURCE), m_source);
-        form->addRow(Text(IDS_FIXED), m_fixed);
+        // The first date of the files as the fixed date, for a series that keeps its intervals.
+        m_earliest = new QPushButton(Text(IDS_EARLIEST_DATE));
+        m_earliest->setObjectName(QStringLiteral("earliestDate"));
+        auto* fixedRow = new QHBoxLayout;
+        fixedRow->addWidget(m_fixed, 1);
+        fixedRow->addWidget(m_earliest);
+        form->addRow(Text(IDS_FIXED), fixedRow);
         form->addRow(Text(IDS_SHIFT), shift);
         layout->addLayout(form);
         // The EXIF fields a new date taken goes into.
@@ -95,6 +108,15 @@ public:
         }
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
         layout->addWidget(m_autoClose);
+        m_saveSettings = new QCheckBox(Text(IDS_SAVE_SETTINGS));
+        m_saveSettings->setObjectName(QStringLiteral("saveSettings"));
+        layout->addWidget(m_saveSettings);
+        connect(m_earliest, &QPushButton::clicked, this, [this] {
+            if (const std::optional<std::uint64_t> earliest = m_tool.EarliestDate()) {
+                m_tool.fixedDate = *earliest;
+                m_fixed->setDateTime(WallClockFromFileTime(*earliest));
+            }
+        });
         connect(m_target, &QComboBox::currentIndexChanged, this, [this] {
             FillSources(SelectedSource());
             UpdateEnabled();
@@ -117,11 +139,14 @@ public:
         m_seconds->setValue(m_tool.seconds);
         m_earlier->setChecked(m_tool.earlier != 0);
         m_autoClose->setChecked(m_tool.autoClose != 0);
+        m_saveSettings->setChecked(m_tool.rememberSettings != 0);
         m_exifFields[0]->setChecked(m_tool.setOriginal != 0);
         m_exifFields[1]->setChecked(m_tool.setDigitized != 0);
         m_exifFields[2]->setChecked(m_tool.setDateTime != 0);
         UpdateEnabled();
+        // Next starts the run.
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        Sheet()->NextButton()->setText(Text(IDS_START));
         return true;
     }
 
@@ -140,6 +165,7 @@ public:
         m_tool.seconds = m_seconds->value();
         m_tool.earlier = m_earlier->isChecked() ? 1 : 0;
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        m_tool.rememberSettings = m_saveSettings->isChecked() ? 1 : 0;
         m_tool.setOriginal = m_exifFields[0]->isChecked() ? 1 : 0;
         m_tool.setDigitized = m_exifFields[1]->isChecked() ? 1 : 0;
         m_tool.setDateTime = m_exifFields[2]->isChecked() ? 1 : 0;
@@ -182,6 +208,7 @@ private:
         const int mode = m_mode->currentIndex();
         m_source->setEnabled(mode == CBatchTimeStamp::SYNCHRONISE);
         m_fixed->setEnabled(mode == CBatchTimeStamp::FIXED || mode == CBatchTimeStamp::FIXED_FIRST_KEEP_INTERVALS);
+        m_earliest->setEnabled(mode == CBatchTimeStamp::FIXED_FIRST_KEEP_INTERVALS);
         for (QWidget* widget : {static_cast<QWidget*>(m_hours), static_cast<QWidget*>(m_minutes),
                                 static_cast<QWidget*>(m_seconds), static_cast<QWidget*>(m_earlier)})
             widget->setEnabled(mode == CBatchTimeStamp::SHIFT);
@@ -197,6 +224,8 @@ private:
     QSpinBox* m_seconds;
     QCheckBox* m_earlier;
     QCheckBox* m_autoClose;
+    QCheckBox* m_saveSettings;
+    QPushButton* m_earliest;
     QCheckBox* m_exifFields[3];
 };
 

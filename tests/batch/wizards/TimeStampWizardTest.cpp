@@ -2,10 +2,14 @@
 
 #include "batch/wizards/CTimeStampWizard.h"
 #include "core/FileSystem.h"
+#include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QPushButton>
 
 #include <fstream>
 
@@ -140,6 +144,64 @@ TEST_F(TimeStampWizardTest, CancelDuringTheRunStopsBeforeTheNextFile)
     EXPECT_EQ(ticksOf(paths[0]) - before[0], 36'000'000'000ULL);
     EXPECT_EQ(ticksOf(paths[1]), before[1]);
     EXPECT_EQ(ticksOf(paths[2]), before[2]);
+}
+
+TEST_F(TimeStampWizardTest, TheEarliestDateOfTheFilesBecomesTheFixedDate)
+{
+    // Two files without a date taken: their modified times count, the older one wins.
+    const auto older = Folder() / "older.txt";
+    const auto newer = Folder() / "newer.txt";
+    for (const auto& path : {newer, older}) {
+        std::ofstream(path) << "x";
+        entries.Add(Entry(path));
+    }
+    std::filesystem::last_write_time(older, std::filesystem::last_write_time(newer) - std::chrono::hours(50));
+    FILETIME written{};
+    ASSERT_TRUE(GetFileTimeAndSize(older.u16string(), &written, nullptr));
+    FILETIME local{};
+    ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local));
+    const std::uint64_t expected = (static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+    CBatchTimeStamp tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.mode = CBatchTimeStamp::SHIFT;
+    auto sheet = MakeTimeStampWizard(tool, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    QWidget* page = sheet->GetActivePage();
+    auto* earliest = page->findChild<QPushButton*>(QStringLiteral("earliestDate"));
+    ASSERT_NE(earliest, nullptr);
+    EXPECT_FALSE(earliest->isEnabled()) << "only a series that keeps its intervals starts at the earliest";
+    page->findChild<QComboBox*>(QStringLiteral("mode"))->setCurrentIndex(CBatchTimeStamp::FIXED_FIRST_KEEP_INTERVALS);
+    ASSERT_TRUE(earliest->isEnabled());
+    earliest->click();
+    EXPECT_EQ(tool.fixedDate, expected);
+    EXPECT_EQ(page->findChild<QDateTimeEdit*>()->dateTime(), WallClockFromFileTime(expected));
+    // Next starts the run, and says so.
+    EXPECT_EQ(sheet->NextButton()->text().toStdU16String(), orquil::lang::LoadString(4253));
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(TimeStampWizardTest, SettingsAreKeptOnlyWhenAsked)
+{
+    const auto path = Folder() / "file.txt";
+    std::ofstream(path) << "x";
+    entries.Add(Entry(path));
+    CBatchTimeStamp tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.mode = CBatchTimeStamp::SHIFT;
+    tool.autoClose = 1;
+    auto sheet = MakeTimeStampWizard(tool, nullptr);
+    bool shownOn = false;
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet,
+                                          [&] {
+                                              auto* save = sheet->GetActivePage()->findChild<QCheckBox*>(
+                                                  QStringLiteral("saveSettings"));
+                                              shownOn = save->isChecked();
+                                              save->setChecked(false);
+                                          }),
+              1);
+    EXPECT_TRUE(shownOn);
+    EXPECT_EQ(tool.rememberSettings, 0);
 }
 
 } // namespace
