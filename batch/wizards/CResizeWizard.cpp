@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSignalBlocker>
@@ -45,6 +46,11 @@ constexpr unsigned IDS_KEEP_TIME = 46704;      ///< the convert wizard's "Keep t
 constexpr unsigned IDS_AUTO_CLOSE = 46702;
 constexpr unsigned IDS_WHEN_EXISTS = 46711;
 constexpr unsigned IDS_OVERWRITE_FIRST = 46735; ///< ask, skip, overwrite, numbered
+constexpr unsigned IDS_KEEP_CATALOGUE = 46706;
+constexpr unsigned IDS_KEEP_METADATA = 46707;
+constexpr unsigned IDS_BROWSE = 46710;
+constexpr unsigned IDS_SAVE_SETTINGS = 46947;
+constexpr unsigned IDS_START = 4169;
 constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
@@ -102,6 +108,10 @@ public:
         }
         m_unit = Choices(IDS_UNIT_FIRST, 3);
         m_unit->setObjectName(QStringLiteral("printUnit"));
+        m_pixelWidth->setObjectName(QStringLiteral("pixelWidth"));
+        m_pixelHeight->setObjectName(QStringLiteral("pixelHeight"));
+        m_keepAspect->setObjectName(QStringLiteral("keepAspect"));
+        m_fit->setObjectName(QStringLiteral("fit"));
         m_printWidth->setObjectName(QStringLiteral("printWidth"));
         m_printHeight->setObjectName(QStringLiteral("printHeight"));
         m_resolution = new QComboBox;
@@ -119,21 +129,36 @@ public:
         m_outputs = new QButtonGroup(this);
         for (int output = 0; output < 3; ++output) {
             auto* button = new QRadioButton(Text(IDS_OUTPUT_FIRST + static_cast<unsigned>(output)));
+            button->setObjectName(QStringLiteral("output%1").arg(output));
             m_outputs->addButton(button, output);
             layout->addWidget(button);
         }
         m_folder = new QComboBox;
+        m_folder->setObjectName(QStringLiteral("folder"));
         m_folder->setEditable(true);
-        layout->addWidget(m_folder);
+        m_browse = new QPushButton(Text(IDS_BROWSE));
+        m_browse->setObjectName(QStringLiteral("browse"));
+        auto* folderRow = new QHBoxLayout;
+        folderRow->addWidget(m_folder, 1);
+        folderRow->addWidget(m_browse);
+        layout->addLayout(folderRow);
+        connect(m_browse, &QPushButton::clicked, this, [this] { BrowseOutputFolder(this, *m_folder); });
         auto* existsRow = new QHBoxLayout;
         existsRow->addWidget(new QLabel(Text(IDS_WHEN_EXISTS)));
         m_overwrite = Choices(IDS_OVERWRITE_FIRST, 4);
+        m_overwrite->setObjectName(QStringLiteral("overwrite"));
         existsRow->addWidget(m_overwrite, 1);
         layout->addLayout(existsRow);
         m_keepTime = new QCheckBox(Text(IDS_KEEP_TIME));
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
-        layout->addWidget(m_keepTime);
-        layout->addWidget(m_autoClose);
+        m_keepCatalogue = new QCheckBox(Text(IDS_KEEP_CATALOGUE));
+        m_keepCatalogue->setObjectName(QStringLiteral("keepCatalogue"));
+        m_keepMetadata = new QCheckBox(Text(IDS_KEEP_METADATA));
+        m_keepMetadata->setObjectName(QStringLiteral("keepMetadata"));
+        m_saveSettings = new QCheckBox(Text(IDS_SAVE_SETTINGS));
+        m_saveSettings->setObjectName(QStringLiteral("saveSettings"));
+        for (QCheckBox* box : {m_keepTime, m_keepCatalogue, m_keepMetadata, m_autoClose, m_saveSettings})
+            layout->addWidget(box);
         layout->addStretch();
         for (const std::u16string& folder : ReadHistory(m_keyPath, kHistoryValue))
             m_folder->addItem(QString::fromStdU16String(folder));
@@ -150,6 +175,8 @@ public:
             m_shownUnit = unit;
         });
         connect(m_outputs, &QButtonGroup::idToggled, this, [this](int, bool) { UpdateEnabled(); });
+        connect(m_keepAspect, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
+        connect(m_fit, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     }
 
     bool OnSetActive() override
@@ -177,8 +204,14 @@ public:
         m_overwrite->setCurrentIndex(m_tool.overwrite);
         m_keepTime->setChecked(m_tool.keepLastModified != 0);
         m_autoClose->setChecked(m_tool.autoClose != 0);
+        m_keepCatalogue->setChecked(m_tool.keepCatalogueInfo != 0);
+        m_keepMetadata->setChecked(m_tool.keepMetadata != 0);
+        m_saveSettings->setChecked(m_tool.rememberSettings != 0);
         UpdateEnabled();
+        // The page starts the run: no way back, Next says what it does.
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        Sheet()->BackButton()->hide();
+        Sheet()->NextButton()->setText(Text(IDS_START));
         return true;
     }
 
@@ -200,6 +233,9 @@ public:
         m_tool.overwrite = m_overwrite->currentIndex();
         m_tool.keepLastModified = m_keepTime->isChecked() ? 1 : 0;
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        m_tool.keepCatalogueInfo = m_keepCatalogue->isChecked() ? 1 : 0;
+        m_tool.keepMetadata = m_keepMetadata->isChecked() ? 1 : 0;
+        m_tool.rememberSettings = m_saveSettings->isChecked() ? 1 : 0;
         if (m_tool.output == CBatchResize::OUTPUT_FOLDER) {
             if (!AcceptOutputFolder(m_tool, *m_folder, m_keyPath, kHistoryValue, m_tool.outputFolder))
                 return kWizardStay;
@@ -213,14 +249,23 @@ private:
         const int mode = m_modes->checkedId();
         for (QWidget* widget : {static_cast<QWidget*>(m_percent), static_cast<QWidget*>(m_applyTo)})
             widget->setEnabled(mode == CBatchResize::PERCENT);
-        for (QWidget* widget : {static_cast<QWidget*>(m_pixelWidth), static_cast<QWidget*>(m_pixelHeight),
-                                static_cast<QWidget*>(m_keepAspect), static_cast<QWidget*>(m_fit),
-                                static_cast<QWidget*>(m_rule)})
-            widget->setEnabled(mode == CBatchResize::PIXELS);
+        const bool pixels = mode == CBatchResize::PIXELS;
+        for (QWidget* widget : {static_cast<QWidget*>(m_keepAspect), static_cast<QWidget*>(m_rule)})
+            widget->setEnabled(pixels);
+        // With the aspect kept, the side the fit follows is the only one typed.
+        const bool keep = m_keepAspect->isChecked();
+        const int fit = m_fit->currentIndex();
+        m_fit->setEnabled(pixels && keep);
+        m_pixelWidth->setEnabled(pixels && !(keep && fit == CBatchResize::FIT_HEIGHT));
+        m_pixelHeight->setEnabled(pixels && !(keep && fit == CBatchResize::FIT_WIDTH));
         for (QWidget* widget : {static_cast<QWidget*>(m_printWidth), static_cast<QWidget*>(m_printHeight),
                                 static_cast<QWidget*>(m_unit), static_cast<QWidget*>(m_resolution)})
             widget->setEnabled(mode == CBatchResize::PRINT);
-        m_folder->setEnabled(m_outputs->checkedId() == CBatchResize::OUTPUT_FOLDER);
+        const int output = m_outputs->checkedId();
+        m_folder->setEnabled(output == CBatchResize::OUTPUT_FOLDER);
+        m_browse->setEnabled(output == CBatchResize::OUTPUT_FOLDER);
+        // Replacing the source leaves no existing output to ask about.
+        m_overwrite->setEnabled(output != CBatchResize::REPLACE_SOURCE);
     }
 
     CBatchResize& m_tool;
@@ -243,6 +288,10 @@ private:
     QComboBox* m_overwrite;
     QCheckBox* m_keepTime;
     QCheckBox* m_autoClose;
+    QCheckBox* m_keepCatalogue;
+    QCheckBox* m_keepMetadata;
+    QCheckBox* m_saveSettings;
+    QPushButton* m_browse;
 };
 
 } // namespace

@@ -1,10 +1,15 @@
 // The resize wizard offscreen: one entry resized from the first page to the end.
 
 #include "batch/wizards/CResizeWizard.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -61,6 +66,82 @@ TEST_F(ResizeWizardTest, AChangeOfUnitKeepsThePrintSize)
         EXPECT_DOUBLE_EQ(height->value(), step.height);
     }
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(ResizeWizardTest, WithTheAspectKeptOnlyTheSideTheFitFollowsIsTyped)
+{
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 40, 20));
+    entries.Add(Entry(source));
+    CBatchResize tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.mode = CBatchResize::PIXELS;
+    tool.keepAspect = 0;
+    auto sheet = MakeResizeWizard(tool, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    QWidget* page = sheet->GetPage(0);
+    auto* keep = page->findChild<QCheckBox*>(QStringLiteral("keepAspect"));
+    auto* fit = page->findChild<QComboBox*>(QStringLiteral("fit"));
+    auto* width = page->findChild<QSpinBox*>(QStringLiteral("pixelWidth"));
+    auto* height = page->findChild<QSpinBox*>(QStringLiteral("pixelHeight"));
+    EXPECT_FALSE(fit->isEnabled()) << "without the aspect kept there is nothing to fit";
+    EXPECT_TRUE(width->isEnabled() && height->isEnabled());
+    keep->setChecked(true);
+    const struct {
+        int fit;
+        bool width, height;
+    } cases[] = {{CBatchResize::FIT_WIDTH, true, false},
+                 {CBatchResize::FIT_HEIGHT, false, true},
+                 {CBatchResize::FIT_INSIDE, true, true},
+                 {CBatchResize::FIT_FILL, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fit);
+        fit->setCurrentIndex(c.fit);
+        EXPECT_TRUE(fit->isEnabled());
+        EXPECT_EQ(width->isEnabled(), c.width);
+        EXPECT_EQ(height->isEnabled(), c.height);
+    }
+    // The page starts the run.
+    EXPECT_EQ(sheet->NextButton()->text().toStdU16String(), orquil::lang::LoadString(4169));
+    EXPECT_FALSE(sheet->BackButton()->isVisible());
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(ResizeWizardTest, TheOutputOptionsEnableWhatTheOutputUsesAndAreWritten)
+{
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 40, 20));
+    entries.Add(Entry(source));
+    CBatchResize tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.SetEntries(&entries);
+    tool.mode = CBatchResize::PERCENT;
+    tool.percent = 50;
+    tool.output = CBatchResize::REPLACE_SOURCE;
+    tool.autoClose = 1;
+    auto sheet = MakeResizeWizard(tool, nullptr);
+    bool overwriteOffForReplace = false, browseOffForReplace = false, overwriteOnBeside = false;
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet,
+                                          [&] {
+                                              QWidget* page = sheet->GetActivePage();
+                                              auto* overwrite = page->findChild<QComboBox*>(QStringLiteral("overwrite"));
+                                              overwriteOffForReplace = !overwrite->isEnabled();
+                                              browseOffForReplace =
+                                                  !page->findChild<QPushButton*>(QStringLiteral("browse"))->isEnabled();
+                                              page->findChild<QRadioButton*>(QStringLiteral("output1"))->click();
+                                              overwriteOnBeside = overwrite->isEnabled();
+                                              for (const char* name : {"keepCatalogue", "keepMetadata", "saveSettings"})
+                                                  page->findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(false);
+                                          }),
+              1);
+    EXPECT_TRUE(overwriteOffForReplace);
+    EXPECT_TRUE(browseOffForReplace);
+    EXPECT_TRUE(overwriteOnBeside);
+    EXPECT_EQ(tool.output, CBatchResize::BESIDE_SOURCE);
+    EXPECT_EQ(tool.keepCatalogueInfo, 0);
+    EXPECT_EQ(tool.keepMetadata, 0);
+    EXPECT_EQ(tool.rememberSettings, 0);
+    EXPECT_EQ(Read(Folder() / "one_resized.png").width, 20);
 }
 
 } // namespace
