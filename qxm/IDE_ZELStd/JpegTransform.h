@@ -1,6 +1,6 @@
 #pragma once
-// The lossless turns of a JPEG file: the compressed blocks are rearranged, never decoded to pixels
-// and encoded again, so nothing of the picture's quality is lost.
+// The turns of a JPEG file: where the picture's blocks allow, the compressed blocks are rearranged,
+// never decoded to pixels and encoded again, so nothing of the picture's quality is lost.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,9 +13,10 @@ namespace orquil::qxm {
 /// 5 a quarter turn clockwise, 6 a half turn, 7 three quarters.
 inline constexpr std::int32_t kJpegTransformLast = 7;
 
-/// The picture transformed into out, all markers copied. Fails (kCodecUnsupported) when the
-/// picture's size leaves edge blocks that the transform could not move whole, and (kCodecCorrupt)
-/// on damaged or cut data: a turn with unturned or grey blocks is never written.
+/// The picture transformed into out, all markers copied. When the picture's size leaves edge
+/// blocks that could not be moved whole, the picture is decoded, transformed and encoded again at
+/// the file's quality, with its metadata segments kept, so that no edge is cut. Fails
+/// (kCodecCorrupt) on damaged or cut data: a turn with unturned or grey blocks is never written.
 std::int32_t TransformJpeg(std::span<const std::uint8_t> jpeg, std::int32_t code, std::vector<std::uint8_t>& out);
 
 /// The file at source transformed into a complete JPEG file at destination; a failure leaves the

@@ -164,7 +164,7 @@ std::string CodedPart(const std::string& bytes)
     return start == std::string::npos ? std::string() : bytes.substr(start);
 }
 
-TEST_F(BatchRotateTest, JpegsOfWholeBlocksTurnLosslesslyOthersOnlyWhenForced)
+TEST_F(BatchRotateTest, JpegsOfWholeBlocksTurnLosslesslyOthersAreEncodedAgain)
 {
     const bool haveJpegtran = orquil::test::HaveProgram("/usr/bin/jpegtran");
     struct Case {
@@ -178,8 +178,8 @@ TEST_F(BatchRotateTest, JpegsOfWholeBlocksTurnLosslesslyOthersOnlyWhenForced)
         {30, 10, CBatchRotate::TURN_RIGHT, 0, true, 10, 30, false}, // decoded and encoded again
         {30, 10, CBatchRotate::MIRROR, 0, true, 30, 10, false},
         {30, 10, CBatchRotate::TURN_LEFT_MIRROR, 0, true, 10, 30, false},
-        // Forced: only the lossless transform, which refuses to lose the edge blocks.
-        {30, 10, CBatchRotate::TURN_RIGHT, 1, false, 30, 10, false},
+        // Forced: the lossless transform, which keeps the edge blocks by encoding the picture again.
+        {30, 10, CBatchRotate::TURN_RIGHT, 1, true, 10, 30, false},
     };
     int index = 0;
     for (const Case& c : cases) {

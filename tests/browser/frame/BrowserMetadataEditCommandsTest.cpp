@@ -453,7 +453,7 @@ TEST_F(BrowserMetadataEditCommandsTest, AutoRotateIsOfferedOnlyForATurnedOrienta
     EXPECT_NE(FileBytes(Photos() / "a.jpg"), before);
     EXPECT_EQ(ExifTag(Photos() / "a.jpg", "Orientation"), "1\n");
 
-    // One whose edge blocks a turn cannot move whole stays as it was, and the user hears why.
+    // One whose edge blocks a turn cannot move whole is turned too, encoded again.
     ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / "ragged.jpg", 50, 30, 7));
     int status = -1;
     orquil::test::RunProgram(
@@ -465,10 +465,10 @@ TEST_F(BrowserMetadataEditCommandsTest, AutoRotateIsOfferedOnlyForATurnedOrienta
     Select({"ragged.jpg"});
     m_prompts.QueueAnswer(IDOK);
     Run(kAutoRotate);
-    EXPECT_EQ(FileBytes(Photos() / "ragged.jpg"), ragged);
-    const auto shown = Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("could not be turned"), std::string::npos) << shown[0];
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_NE(FileBytes(Photos() / "ragged.jpg"), ragged);
+    EXPECT_EQ(ExifTag(Photos() / "ragged.jpg", "Orientation"), "1\n");
+    EXPECT_EQ(ExifTag(Photos() / "ragged.jpg", "ImageWidth"), "30\n");
 }
 
 TEST_F(BrowserMetadataEditCommandsTest, AutoRotateTurnsATiffUprightAndResetsItsOrientation)
@@ -579,7 +579,9 @@ TEST_F(BrowserMetadataEditCommandsTest, RestoreOriginalBringsTheKeptPictureBackO
 
 } // namespace
 
-TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfAJpegTurnsTheFileLosslessly)
+// Whole blocks turn losslessly; a side that is no multiple of the blocks (a camera's 3000 rows)
+// turns as well, encoded again, so Rotate Clockwise never fails on the picture's size.
+TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfAJpegOfAnySizeTurnsTheFile)
 {
     if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
         GTEST_SKIP() << "needs exiftool";
@@ -587,8 +589,7 @@ TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfAJpegTurnsTheFileLosslessl
         const char* name;
         int width;
         int height;
-        bool turns;
-    } cases[] = {{"b.jpg", 48, 32, true}, {"ragged.jpg", 50, 30, false}};
+    } cases[] = {{"b.jpg", 48, 32}, {"ragged.jpg", 50, 30}, {"short.jpg", 32, 24}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!fs::exists(Photos() / c.name)) {
@@ -600,15 +601,10 @@ TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfAJpegTurnsTheFileLosslessl
         ASSERT_TRUE(Enabled(kRotateClockwise));
         m_prompts.QueueAnswer(IDOK);
         Run(kRotateClockwise);
-        if (c.turns) {
-            EXPECT_TRUE(Messages().empty());
-            EXPECT_EQ(ExifTag(Photos() / c.name, "ImageWidth"), std::to_string(c.height) + "\n");
-            EXPECT_EQ(ExifTag(Photos() / c.name, "ImageHeight"), std::to_string(c.width) + "\n");
-        } else {
-            // The edge blocks cannot move whole: the file stays and the log says so.
-            EXPECT_EQ(FileBytes(Photos() / c.name), before);
-            EXPECT_FALSE(Messages().empty());
-        }
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_NE(FileBytes(Photos() / c.name), before);
+        EXPECT_EQ(ExifTag(Photos() / c.name, "ImageWidth"), std::to_string(c.height) + "\n");
+        EXPECT_EQ(ExifTag(Photos() / c.name, "ImageHeight"), std::to_string(c.width) + "\n");
     }
 }
 

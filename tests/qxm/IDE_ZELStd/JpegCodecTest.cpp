@@ -460,6 +460,110 @@ TEST(JpegTransformTest, TheExifThumbnailIsTurnedWithThePicture)
     }
 }
 
+// Every transform of a JPEG of any size succeeds and keeps the whole picture: sizes of whole
+// blocks are rearranged losslessly; a partial edge block (a side that is no multiple of the block,
+// as with most camera pictures) is kept by encoding the picture again at the file's quality, with
+// its EXIF data and thumbnail turned along.
+TEST(JpegTransformTest, EveryTransformOfAnySizeKeepsTheWholePicture)
+{
+    orquil::test::ScopedTempDir dir;
+    const auto encode = [&](std::int32_t width, std::int32_t height, std::int32_t quality) {
+        DibBuffer dib;
+        EXPECT_TRUE(dib.Create(width, height, 24));
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x) {
+                // Smooth ramps, each channel its own way, and a bright corner to tell turns apart.
+                const bool corner = x < width / 3 && y < height / 3;
+                dib.Row(y)[3 * x] = static_cast<std::uint8_t>(corner ? 230 : 40);
+                dib.Row(y)[3 * x + 1] = static_cast<std::uint8_t>(20 + 200 * x / width);
+                dib.Row(y)[3 * x + 2] = static_cast<std::uint8_t>(20 + 200 * y / height);
+            }
+        EncodeOptions options;
+        options.quality = quality;
+        const auto path = dir.path() / "source.jpg";
+        JpegEncoder encoder;
+        EXPECT_EQ(encoder.Start(path), kCodecOk);
+        EXPECT_EQ(encoder.AddPage({dib.Header(), nullptr, dib.Bits(), nullptr}, options), kCodecOk);
+        EXPECT_EQ(encoder.Finish(), kCodecOk);
+        return ReadBytes(path);
+    };
+    const auto decode = [](std::span<const std::uint8_t> jpeg) {
+        JpegDecoder decoder;
+        DibBuffer dib;
+        EXPECT_EQ(decoder.Open(jpeg), kCodecOk);
+        EXPECT_EQ(decoder.DecodePage(0, 0, 0, dib), kCodecOk);
+        return dib;
+    };
+    // The sum of the luminance table: the quality the file was coded at, whichever way it is turned.
+    const auto luminanceSum = [](std::span<const std::uint8_t> jpeg) {
+        for (const JpegSegment& s : JpegHeaderSegments(jpeg))
+            if (s.marker == 0xDB && s.payload.size() >= 65 && (s.payload[0] & 0x0F) == 0) {
+                int sum = 0;
+                for (std::size_t i = 1; i <= 64; ++i)
+                    sum += s.payload[i];
+                return sum;
+            }
+        return -1;
+    };
+    const std::vector<std::uint8_t> thumbnail = encode(24, 16, 80);
+
+    struct Size {
+        std::int32_t width, height, quality; // quality 80 codes 4:2:0 (16 by 16 blocks), 95 4:4:4 (8 by 8)
+    };
+    const Size sizes[] = {{32, 24, 80}, {48, 32, 80}, {37, 21, 80}, {16, 40, 80},
+                          {32, 24, 95}, {40, 16, 95}, {21, 13, 95}, {9, 30, 95}};
+    // Each transform as a transpose (or none) followed by mirrors of the result.
+    struct Transform {
+        std::int32_t code;
+        bool transpose, mirrorX, mirrorY;
+    };
+    const Transform transforms[] = {{1, false, true, false}, {2, false, false, true}, {3, true, false, false},
+                                    {4, true, true, true},   {5, true, true, false},  {6, false, true, true},
+                                    {7, true, false, true}};
+    for (const Size& size : sizes) {
+        const std::vector<std::uint8_t> file =
+            orquil::test::JpegWithExif(encode(size.width, size.height, size.quality),
+                                       orquil::test::ExifWithJpegThumbnail(thumbnail));
+        const DibBuffer original = decode(file);
+        for (const Transform& t : transforms) {
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " at " << size.quality
+                                            << ", code " << t.code);
+            std::vector<std::uint8_t> turned;
+            ASSERT_EQ(TransformJpeg(file, t.code, turned), kCodecOk);
+            const DibBuffer got = decode(turned);
+            const std::int32_t width = t.transpose ? size.height : size.width;
+            const std::int32_t height = t.transpose ? size.width : size.height;
+            ASSERT_EQ(got.Width(), width);
+            ASSERT_EQ(std::abs(got.Height()), height);
+            long total = 0;
+            int worst = 0;
+            for (std::int32_t y = 0; y < height; ++y)
+                for (std::int32_t x = 0; x < width; ++x) {
+                    const std::int32_t u = t.mirrorX ? width - 1 - x : x;
+                    const std::int32_t v = t.mirrorY ? height - 1 - y : y;
+                    const std::int32_t sx = t.transpose ? v : u;
+                    const std::int32_t sy = t.transpose ? u : v;
+                    for (int c = 0; c < 3; ++c) {
+                        const int d = std::abs(got.Row(y)[3 * x + c] - original.Row(sy)[3 * sx + c]);
+                        total += d;
+                        worst = std::max(worst, d);
+                    }
+                }
+            EXPECT_LE(static_cast<double>(total) / (3.0 * width * height), 4.0);
+            EXPECT_LE(worst, 64);
+            EXPECT_EQ(luminanceSum(turned), luminanceSum(file));
+            // The metadata goes along, its thumbnail turned with the picture.
+            JpegDecoder decoder;
+            ASSERT_EQ(decoder.Open(turned), kCodecOk);
+            MetadataBlocks blocks;
+            ASSERT_EQ(decoder.GetMetadata(0, blocks), kCodecOk);
+            const std::span<const std::uint8_t> carried = ExifJpegThumbnail(blocks.exif);
+            ASSERT_FALSE(carried.empty());
+            EXPECT_EQ(decode(carried).Width(), t.transpose ? 16 : 24);
+        }
+    }
+}
+
 // The lossless transform writes a fresh destination (the host's temporary name) directly, with no
 // temporary of its own beside it; an existing file is replaced whole; a refused turn writes nothing.
 TEST(JpegTransformTest, WritesFreshNamesDirectlyAndReplacesExistingFilesWhole)
@@ -504,15 +608,14 @@ TEST(JpegTransformTest, WritesFreshNamesDirectlyAndReplacesExistingFilesWhole)
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(names(), (std::vector<std::string>{"whole.jpg", "zelfresh.jpg"}));
 
-    // A picture whose edge blocks cannot move whole (20 high in 16-row blocks) writes nothing.
-    DibBuffer ragged;
-    ASSERT_TRUE(ragged.Create(32, 20, 24));
-    const auto partial = dir.path() / "partial.jpg";
-    JpegEncoder raggedEncoder;
-    ASSERT_EQ(raggedEncoder.Start(partial), kCodecOk);
-    ASSERT_EQ(raggedEncoder.AddPage({ragged.Header(), nullptr, ragged.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
-    ASSERT_EQ(raggedEncoder.Finish(), kCodecOk);
-    EXPECT_NE(TransformJpegFile(partial, dir.path() / "zelrefused.jpg", 5), kCodecOk);
+    // A picture cut inside its scan is refused, and nothing is written.
+    const std::vector<std::uint8_t> wholeBytes = ReadBytes(whole);
+    const auto cut = dir.path() / "cut.jpg";
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(wholeBytes.data()), static_cast<std::streamsize>(wholeBytes.size() * 3 / 4));
+    }
+    EXPECT_NE(TransformJpegFile(cut, dir.path() / "zelrefused.jpg", 5), kCodecOk);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "zelrefused.jpg"));
 
     // A dangling link is no fresh name: nothing is created where it points.
