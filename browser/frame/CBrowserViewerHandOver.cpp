@@ -351,7 +351,9 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
     for (const DirEntryRefCountPtr& entry : shown)
         paths.push_back(entry->GetPath());
     std::uint32_t flags = 0;
-    if (edit)
+    // Develop is a session of the viewer's Edit mode: the request carries both bits, or the viewer
+    // opens in View.
+    if (edit || develop)
         flags |= handover::kViewerEditFlag;
     if (develop)
         flags |= handover::kViewerDevelopFlag;

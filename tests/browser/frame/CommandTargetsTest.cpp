@@ -301,7 +301,8 @@ protected:
             outcome.push_back(viewer->m_inDevelopMode ? "the viewer in Develop"
                               : viewer->m_inEditMode  ? "the viewer in Edit"
                                                       : "the viewer");
-            viewer->HandBackToBrowser();
+            // Back as the mode bar's Manage goes, which ends an Edit or Develop session first.
+            viewer->OnModeManage();
             ProcessEvents();
             windows.insert(viewer);
         }
@@ -546,7 +547,7 @@ const Target kTargets[] = {
     {10376, {"Print Contact Sheet"}, {"print 2 format 2"}},
     {10377, {"Print Full Page"}, {"print 1 format 1"}},
     {10576, {"Batch Convert", "Batch Processing"}, {"the batch wizard"}},
-    {10579, {"Develop", "Develop Selected"}, {"the viewer"}},
+    {10579, {"Develop", "Develop Selected"}, {"the viewer in Develop"}},
     {10731, {"Parts Side by Side"}, {"greyed"}},
     {10732, {"Parts Stacked"}, {"greyed"}},
     {11014, {"Rotate by Orientation"}, {"greyed"}},
