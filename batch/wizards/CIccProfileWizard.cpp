@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -49,6 +50,9 @@ constexpr unsigned IDS_WHEN_EXISTS = 46711;
 constexpr unsigned IDS_OVERWRITE_FIRST = 46735; ///< ask, skip, overwrite, numbered
 constexpr unsigned IDS_KEEP_CATALOGUE = 46706;
 constexpr unsigned IDS_KEEP_METADATA = 46707;
+constexpr unsigned IDS_BROWSE = 46710;
+constexpr unsigned IDS_SAVE_SETTINGS = 46947;
+constexpr unsigned IDS_START = 4287;
 constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
 
 QString Text(unsigned id)
@@ -90,7 +94,13 @@ public:
         }
         m_folder = new QComboBox;
         m_folder->setEditable(true);
-        outputLayout->addWidget(m_folder);
+        m_browse = new QPushButton(Text(IDS_BROWSE));
+        m_browse->setObjectName(QStringLiteral("browse"));
+        auto* folderRow = new QHBoxLayout;
+        folderRow->addWidget(m_folder, 1);
+        folderRow->addWidget(m_browse);
+        outputLayout->addLayout(folderRow);
+        connect(m_browse, &QPushButton::clicked, this, [this] { BrowseOutputFolder(this, *m_folder); });
         auto* existsRow = new QHBoxLayout;
         existsRow->addWidget(new QLabel(Text(IDS_WHEN_EXISTS)));
         m_overwrite = new QComboBox;
@@ -102,7 +112,9 @@ public:
         m_keepMetadata = new QCheckBox(Text(IDS_KEEP_METADATA));
         m_keepCatalogue = new QCheckBox(Text(IDS_KEEP_CATALOGUE));
         m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
-        for (QCheckBox* box : {m_keepTime, m_keepMetadata, m_keepCatalogue, m_autoClose})
+        m_saveSettings = new QCheckBox(Text(IDS_SAVE_SETTINGS));
+        m_saveSettings->setObjectName(QStringLiteral("saveSettings"));
+        for (QCheckBox* box : {m_keepTime, m_keepMetadata, m_keepCatalogue, m_autoClose, m_saveSettings})
             outputLayout->addWidget(box);
         layout->addWidget(output);
         layout->addStretch();
@@ -126,8 +138,12 @@ public:
         m_keepMetadata->setChecked(m_tool.keepMetadata != 0);
         m_keepCatalogue->setChecked(m_tool.keepCatalogueInfo != 0);
         m_autoClose->setChecked(m_tool.autoClose != 0);
+        m_saveSettings->setChecked(m_tool.rememberSettings != 0);
         UpdateEnabled();
+        // The page starts the run: no way back, Next says what it does.
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        Sheet()->BackButton()->hide();
+        Sheet()->NextButton()->setText(Text(IDS_START));
         return true;
     }
 
@@ -149,6 +165,7 @@ public:
         m_tool.keepMetadata = m_keepMetadata->isChecked() ? 1 : 0;
         m_tool.keepCatalogueInfo = m_keepCatalogue->isChecked() ? 1 : 0;
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        m_tool.rememberSettings = m_saveSettings->isChecked() ? 1 : 0;
         if (m_tool.output == CBatchIccProfile::OUTPUT_FOLDER &&
             !AcceptOutputFolder(m_tool, *m_folder, m_keyPath, kHistoryValue, m_tool.outputFolder))
             return kWizardStay;
@@ -173,6 +190,7 @@ private:
     {
         const int output = m_outputs->checkedId();
         m_folder->setEnabled(output == CBatchIccProfile::OUTPUT_FOLDER);
+        m_browse->setEnabled(output == CBatchIccProfile::OUTPUT_FOLDER);
         m_overwrite->setEnabled(output != CBatchIccProfile::REPLACE_SOURCE);
     }
 
@@ -190,6 +208,8 @@ private:
     QCheckBox* m_keepMetadata;
     QCheckBox* m_keepCatalogue;
     QCheckBox* m_autoClose;
+    QCheckBox* m_saveSettings;
+    QPushButton* m_browse;
 };
 
 } // namespace

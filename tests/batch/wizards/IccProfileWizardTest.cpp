@@ -5,6 +5,9 @@
 #include "tests/batch/wizards/WizardTestSupport.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 
+#include <QCheckBox>
+#include <QPushButton>
+
 namespace {
 
 using batchtest::kPng;
@@ -28,7 +31,24 @@ TEST_F(IccProfileWizardTest, OneEntryIsConvertedBesideItsSource)
     tool.readImageProfile = 0;
     tool.autoClose = 1;
     auto sheet = MakeIccProfileWizard(tool, nullptr, {}, &profiles);
-    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 1);
+    // The page starts the run; the folder is browsed for only when the outputs go there; the
+    // settings are kept only when asked.
+    QString nextCaption;
+    bool backShown = true, browseEnabled = true;
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet,
+                                          [&] {
+                                              QWidget* page = sheet->GetActivePage();
+                                              nextCaption = sheet->NextButton()->text();
+                                              backShown = sheet->BackButton()->isVisible();
+                                              browseEnabled =
+                                                  page->findChild<QPushButton*>(QStringLiteral("browse"))->isEnabled();
+                                              page->findChild<QCheckBox*>(QStringLiteral("saveSettings"))->setChecked(false);
+                                          }),
+              1);
+    EXPECT_EQ(nextCaption.toStdU16String(), orquil::lang::LoadString(4287));
+    EXPECT_FALSE(backShown);
+    EXPECT_FALSE(browseEnabled);
+    EXPECT_EQ(tool.rememberSettings, 0);
     EXPECT_EQ(tool.sourceProfile, srgb.u16string());
     const std::u16string name = u"one_" + orquil::lang::LoadString(4289) + u".png";
     EXPECT_EQ(Read(Folder() / std::filesystem::path(name)).width, 40);
