@@ -248,21 +248,26 @@ TEST_F(RotateFile, AJpegTurnsUprightByItsOrientationAsJpegtranDoes)
     EXPECT_EQ(Bytes(tiff), before);
 }
 
-TEST_F(RotateFile, AJpegWithoutAPerfectTransformFailsUntouched)
+TEST_F(RotateFile, AJpegWithPartialEdgeBlocksTurnsWholeThroughThePlugIn)
 {
-    // 61 x 45 leaves partial blocks on the right and bottom edges, which a turn cannot move whole.
+    // 61 x 45 leaves partial blocks on the right and bottom edges, which no turn can move whole:
+    // the plug-in encodes the turned picture again rather than fail or cut an edge.
     const struct {
         std::uint32_t angle;
     } cases[] = {{90}, {180}, {270}};
-    const auto path = MakeJpeg("ragged.jpg", 61, 45);
-    const std::string before = Bytes(path);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
+        const auto path = MakeJpeg("ragged.jpg", 61, 45);
         const RotateImageFileResult result = RotateImageFileInPlace(U16(path), c.angle);
-        EXPECT_FALSE(result.done);
-        EXPECT_EQ(result.road, RotateRoad::None) << "no decode road behind the refused transform";
-        EXPECT_EQ(Bytes(path), before);
+        ASSERT_TRUE(result.done);
+        EXPECT_EQ(result.road, RotateRoad::Lossless) << "the plug-in's road, not the host's decode";
+        const std::vector<CDIBPtr> after = DecodePages(path);
+        ASSERT_EQ(after.size(), 1u);
+        const SIZE expected = GetRotatedSize(61, 45, c.angle);
+        EXPECT_EQ(after[0]->GetWidth(), expected.cx);
+        EXPECT_EQ(after[0]->GetHeight(), expected.cy);
         EXPECT_EQ(Names(DataFolder()), std::vector<std::string>{"ragged.jpg"});
+        std::filesystem::remove(path);
     }
 }
 
