@@ -72,6 +72,7 @@ constexpr unsigned IDS_PREVIOUS_FILE = 4093;
 constexpr unsigned IDS_FILE = 4184;
 constexpr unsigned IDS_PICTURE = 4194;
 constexpr unsigned IDS_OPTIONS = 46853;
+constexpr unsigned IDS_NO_PREVIEW = 46951;
 constexpr unsigned IDS_BROWSE = 46710;
 constexpr int kMainHelp = 5500;
 constexpr int kOptionsHelp = 5550;
@@ -261,6 +262,13 @@ public:
         m_preview->setMinimumSize(kPreviewSide, kPreviewSide);
         m_preview->setAlignment(Qt::AlignCenter);
         m_preview->setFrameShape(QFrame::StyledPanel);
+        // Holds the preview's place until a picture is shown, and stays when none can be had.
+        m_placeholder = new QLabel(Text(IDS_NO_PREVIEW));
+        m_placeholder->setObjectName(QStringLiteral("previewPlaceholder"));
+        m_placeholder->setAlignment(Qt::AlignCenter);
+        m_placeholder->setWordWrap(true);
+        auto* inside = new QVBoxLayout(m_preview);
+        inside->addWidget(m_placeholder);
         previewColumn->addWidget(m_preview);
         m_fileText = new QLabel;
         m_fileText->setObjectName(QStringLiteral("fileText"));
@@ -442,6 +450,7 @@ private:
         m_shownFile = file;
         m_picture = QImage();
         m_preview->clear();
+        m_placeholder->show();
         const DirEntryRefCountPtr entry = m_tool.GetEntry(file);
         if (!entry)
             return;
@@ -480,6 +489,7 @@ private:
     /// The preview of the checked operation; automatic shows what the run will make of this file.
     void PreviewOperation()
     {
+        m_placeholder->setVisible(m_picture.isNull());
         if (m_picture.isNull()) {
             m_preview->clear();
             return;
@@ -512,6 +522,7 @@ private:
     QLabel* m_fileText;
     QLabel* m_position;
     QLabel* m_preview;
+    QLabel* m_placeholder;
     QImage m_picture;
     int m_orientation = 0;
     int m_shownFile = -1;

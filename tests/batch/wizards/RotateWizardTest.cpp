@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -297,6 +298,8 @@ TEST_F(RotateWizardTest, AutomaticPreviewsTheTurnTheRunWillMake)
         ASSERT_TRUE(sheet->SetActivePage(0));
         QWidget* page = sheet->GetPage(0);
         ASSERT_TRUE(WaitForPreview(page));
+        // The placeholder gives way to the picture.
+        EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("previewPlaceholder"))->isVisible());
         const QImage original = PreviewShown(page);
         QImage expected = original;
         if (c.sameAs != CBatchRotate::NONE) {
@@ -306,6 +309,40 @@ TEST_F(RotateWizardTest, AutomaticPreviewsTheTurnTheRunWillMake)
         }
         OperationButton(page, CBatchRotate::AUTOMATIC)->setChecked(true);
         EXPECT_EQ(PreviewShown(page), expected);
+        sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+    }
+}
+
+TEST_F(RotateWizardTest, ThePlaceholderStaysUntilAPictureIsShown)
+{
+    // A picture replaces the placeholder; a file that cannot be decoded keeps it.
+    for (const bool decodable : {true, false}) {
+        SCOPED_TRACE(decodable);
+        const auto source = Folder() / (decodable ? "good.jpg" : "broken.jpg");
+        if (decodable)
+            ASSERT_TRUE(WriteImage(source, kJpg, 32, 16));
+        else
+            std::ofstream(source) << "not a picture";
+        CDirRefTable one;
+        one.Add(Entry(source));
+        CBatchRotate tool(&host, &changed, &added, &removed, u"help.chm");
+        tool.SetEntries(&one);
+        auto sheet = MakeRotateWizard(tool, nullptr);
+        sheet->show();
+        ASSERT_TRUE(sheet->SetActivePage(0));
+        QWidget* page = sheet->GetPage(0);
+        auto* placeholder = page->findChild<QLabel*>(QStringLiteral("previewPlaceholder"));
+        ASSERT_NE(placeholder, nullptr);
+        if (decodable) {
+            ASSERT_TRUE(WaitForPreview(page));
+        } else {
+            // The decode fails at once; a second is plenty for its answer to arrive.
+            for (int i = 0; i < 100; ++i) {
+                QApplication::processEvents();
+                QThread::msleep(10);
+            }
+        }
+        EXPECT_EQ(placeholder->isVisible(), !decodable);
         sheet->PressButton(orquil::ui::PSBTN_CANCEL);
     }
 }
