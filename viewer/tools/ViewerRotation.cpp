@@ -123,31 +123,11 @@ bool JpegEdgeBlocksArePartial(const std::u16string& path, std::int32_t code)
     }
 }
 
-/// The viewer as the upright turn sees it.
-/// The orientation whose upright turn is the clockwise quarter, half or three-quarter turn.
-int OrientationOfTurn(std::uint32_t angle)
+/// Turns a JPEG on disk by the clockwise angle, or upright by its orientation when the angle is 0,
+/// through the encoder plug-in's transform: lossless where the blocks move whole, and encoded again
+/// at the file's quality where a partial edge block would have to move, so every pixel is kept.
+bool TurnJpegFile(const std::u16string& path, std::uint32_t angle, int orientation)
 {
-    switch (angle % 360) {
-    case 90: return 6;
-    case 180: return 3;
-    case 270: return 8;
-    default: return 1;
-    }
-}
-
-/// Turns a JPEG on disk by the clockwise angle, or upright by its orientation when the angle is 0.
-/// Where the lossless transform would have to cut a partial edge block the picture is decoded,
-/// turned and encoded again instead: every pixel is kept, at the cost of one re-encoding.
-/// partialEdge is the caller's answer for this turn when it has already read the frame header.
-bool TurnJpegFile(const std::u16string& path, std::uint32_t angle, int orientation,
-                  std::optional<bool> partialEdge = std::nullopt)
-{
-    const std::int32_t code = angle == 0 ? UprightTransformCode(orientation) : LosslessTransformCode(angle);
-    if (code < 0)
-        return false;
-    if (partialEdge ? *partialEdge : JpegEdgeBlocksArePartial(path, code))
-        return angle == 0 ? ReencodeImageFileTransformed(path, orientation, true)
-                          : ReencodeImageFileTransformed(path, OrientationOfTurn(angle), false);
     return angle == 0 ? TurnJpegUprightInPlace(path, orientation).done : RotateImageFileInPlace(path, angle).done;
 }
 
@@ -310,7 +290,7 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
             m_pPrevImage = nullptr;
         ReleaseCurrentImage();
         // A JPEG is turned losslessly where its blocks allow; a file of pages page by page.
-        const bool turned = jpeg ? TurnJpegFile(path, angle, 1, edgeKnown) : RotateImageFileInPlace(path, angle).done;
+        const bool turned = jpeg ? TurnJpegFile(path, angle, 1) : RotateImageFileInPlace(path, angle).done;
         if (turned) {
             CDirRefTable changed;
             changed.Add(entry);
