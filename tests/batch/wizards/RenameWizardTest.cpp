@@ -21,10 +21,28 @@
 
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
 namespace {
 
-class RenameWizardTest : public batchtest::WizardToolTest {};
+class RenameWizardTest : public batchtest::WizardToolTest {
+protected:
+    /// The tool over new files of the names, each holding its own name.
+    CBatchRename& ToolOver(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            std::ofstream(Folder() / name) << name;
+            entries.Add(Entry(Folder() / name));
+        }
+        m_tool = std::make_unique<CBatchRename>(&host, &changed, &added, &removed, u"help.chm");
+        m_tool->SetEntries(&entries);
+        return *m_tool;
+    }
+
+private:
+    std::unique_ptr<CBatchRename> m_tool;
+};
 
 TEST_F(RenameWizardTest, PreviewAndRun)
 {
@@ -102,10 +120,7 @@ TEST_F(RenameWizardTest, CancelDuringTheRunPutsEveryFileBack)
 
 TEST_F(RenameWizardTest, ANameTheRunRefusesSendsTheUserBackToTheSettings)
 {
-    std::ofstream(Folder() / "a.jpg") << "a";
-    entries.Add(Entry(Folder() / "a.jpg"));
-    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
-    tool.SetEntries(&entries);
+    CBatchRename& tool = ToolOver({"a.jpg"});
     tool.nameTemplate = u"a?b";
     tool.autoClose = 1;
     auto sheet = MakeRenameWizard(tool, nullptr);
@@ -150,12 +165,9 @@ struct ShownRenamePage {
 
 TEST_F(RenameWizardTest, NumbersAndLettersKeepEachTheirStartAcrossTheSwitch)
 {
-    std::ofstream(Folder() / "a.jpg") << "a";
-    entries.Add(Entry(Folder() / "a.jpg"));
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scoped{&prompts};
-    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
-    tool.SetEntries(&entries);
+    CBatchRename& tool = ToolOver({"a.jpg"});
     tool.nameTemplate = u"P_##";
     tool.fixedStart = 7;
     ShownRenamePage shown(tool);
@@ -195,10 +207,7 @@ TEST_F(RenameWizardTest, NumbersAndLettersKeepEachTheirStartAcrossTheSwitch)
 
 TEST_F(RenameWizardTest, TheSearchAndAdvancedTabsWriteTheirSettings)
 {
-    std::ofstream(Folder() / "img_IMG.jpg") << "a";
-    entries.Add(Entry(Folder() / "img_IMG.jpg"));
-    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
-    tool.SetEntries(&entries);
+    CBatchRename& tool = ToolOver({"img_IMG.jpg"});
     tool.nameTemplate = u"*";
     tool.noWarnExtensionChange = 1;
     ShownRenamePage shown(tool);
@@ -232,12 +241,7 @@ TEST_F(RenameWizardTest, TheSearchAndAdvancedTabsWriteTheirSettings)
 
 TEST_F(RenameWizardTest, ADoubleClickedNameBecomesTheTemplateAndItsNumberTheStart)
 {
-    for (const char* name : {"a.jpg", "IMG_0123.JPG"}) {
-        std::ofstream(Folder() / name) << name;
-        entries.Add(Entry(Folder() / name));
-    }
-    CBatchRename tool(&host, &changed, &added, &removed, u"help.chm");
-    tool.SetEntries(&entries);
+    CBatchRename& tool = ToolOver({"a.jpg", "IMG_0123.JPG"});
     tool.nameTemplate = u"x#";
     ShownRenamePage shown(tool);
     auto* preview = shown.Find<QTreeWidget>("preview");

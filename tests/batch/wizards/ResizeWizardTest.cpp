@@ -11,11 +11,28 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <memory>
+
 namespace {
 
 using batchtest::kPng;
 
-class ResizeWizardTest : public batchtest::WizardToolTest {};
+class ResizeWizardTest : public batchtest::WizardToolTest {
+protected:
+    /// The tool over one 40 x 20 picture, one.png.
+    CBatchResize& ToolOverOnePicture()
+    {
+        const auto source = Folder() / "one.png";
+        EXPECT_TRUE(WriteImage(source, kPng, 40, 20));
+        entries.Add(Entry(source));
+        m_tool = std::make_unique<CBatchResize>(&host, &changed, &added, &removed, u"help.chm");
+        m_tool->SetEntries(&entries);
+        return *m_tool;
+    }
+
+private:
+    std::unique_ptr<CBatchResize> m_tool;
+};
 
 TEST_F(ResizeWizardTest, OneEntryIsResizedBesideItsSource)
 {
@@ -70,11 +87,7 @@ TEST_F(ResizeWizardTest, AChangeOfUnitKeepsThePrintSize)
 
 TEST_F(ResizeWizardTest, WithTheAspectKeptOnlyTheSideTheFitFollowsIsTyped)
 {
-    const auto source = Folder() / "one.png";
-    ASSERT_TRUE(WriteImage(source, kPng, 40, 20));
-    entries.Add(Entry(source));
-    CBatchResize tool(&host, &changed, &added, &removed, u"help.chm");
-    tool.SetEntries(&entries);
+    CBatchResize& tool = ToolOverOnePicture();
     tool.mode = CBatchResize::PIXELS;
     tool.keepAspect = 0;
     auto sheet = MakeResizeWizard(tool, nullptr);
@@ -110,11 +123,7 @@ TEST_F(ResizeWizardTest, WithTheAspectKeptOnlyTheSideTheFitFollowsIsTyped)
 
 TEST_F(ResizeWizardTest, TheOutputOptionsEnableWhatTheOutputUsesAndAreWritten)
 {
-    const auto source = Folder() / "one.png";
-    ASSERT_TRUE(WriteImage(source, kPng, 40, 20));
-    entries.Add(Entry(source));
-    CBatchResize tool(&host, &changed, &added, &removed, u"help.chm");
-    tool.SetEntries(&entries);
+    CBatchResize& tool = ToolOverOnePicture();
     tool.mode = CBatchResize::PERCENT;
     tool.percent = 50;
     tool.output = CBatchResize::REPLACE_SOURCE;
