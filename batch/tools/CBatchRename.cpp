@@ -31,6 +31,9 @@ constexpr unsigned IDS_RENAME_EXTENSION = 4109;
 constexpr unsigned IDS_RENAME_CANCELLED = 4117;
 constexpr unsigned IDS_RENAME_FAILED = 4019;
 constexpr unsigned IDS_RENAME_NOT_RESTORED = 4020;
+constexpr unsigned IDS_RENAME_INVALID_CHARACTER = 4054;
+constexpr unsigned IDS_RENAME_NO_NAME = 4825;
+constexpr unsigned IDS_RENAME_PATH_TOO_LONG = 4052;
 constexpr std::size_t kMaxPathLength = 259;
 
 std::u16string BaseName(const std::u16string& name)
@@ -374,13 +377,19 @@ int CBatchRename::RenameFiles(const StepCallback& step)
         const auto group = m_groups.find(BaseName(record.oldName));
         std::u16string name =
             NewNameFor(entry, static_cast<std::int64_t>(startNumber) + (group != m_groups.end() ? group->second : 0));
+        // The user is told why the run goes back to the settings.
+        const auto refuse = [this](unsigned textId, int code) {
+            if (GetHost() != nullptr)
+                GetHost()->ShowMessage(textId, false);
+            return code;
+        };
         if (name.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos)
-            return RENAME_INVALID_NAME;
+            return refuse(IDS_RENAME_INVALID_CHARACTER, RENAME_INVALID_NAME);
         const std::size_t first = name.find_first_not_of(u" \t");
         const std::size_t last = name.find_last_not_of(u" \t");
         name = first == std::u16string::npos ? std::u16string() : name.substr(first, last - first + 1);
         if (name.empty() || name.rfind(u'.') == 0)
-            return RENAME_INVALID_NAME;
+            return refuse(IDS_RENAME_NO_NAME, RENAME_INVALID_NAME);
         if (ExtensionChanged(record.oldName, name) && !AskOnce(extensionAsked, noWarnExtensionChange, IDS_RENAME_EXTENSION))
             return RENAME_EXTENSION_DECLINED;
         record.newName = name;
@@ -454,6 +463,8 @@ int CBatchRename::RenameFiles(const StepCallback& step)
         if (result != RENAME_OK)
             break;
         if (record.folder.size() + 1 + name.size() + 2 > kMaxPathLength) {
+            if (GetHost() != nullptr)
+                GetHost()->ShowMessage(IDS_RENAME_PATH_TOO_LONG, false);
             result = RENAME_PATH_TOO_LONG;
             break;
         }

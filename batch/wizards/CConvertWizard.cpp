@@ -7,6 +7,8 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "ui/CPropertySheet.h"
@@ -548,8 +550,12 @@ int CWizardToolHost::AskYesNoAll(const std::u16string& text, const std::u16strin
 
 bool CWizardToolHost::ShowMessage(unsigned textId, bool withCancel)
 {
-    const auto buttons = withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
-    return QMessageBox::information(m_owner, Text(IDS_TOOL_CAPTION), Text(textId), buttons) == QMessageBox::Ok;
+    // Through the prompt service, as every message box of the program.
+    const std::u16string text = orquil::lang::LoadString(textId);
+    const std::u16string caption = orquil::lang::LoadString(IDS_TOOL_CAPTION);
+    const UINT type = withCancel ? MB_OKCANCEL | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION;
+    return MessageBoxW(m_owner != nullptr ? orquil::widgets::HandleFromWidget(m_owner) : nullptr, text.c_str(),
+                       caption.c_str(), type) == IDOK;
 }
 
 std::unique_ptr<CConvertWizardSheet> MakeConvertWizard(CBatchConvert& tool, QWidget* owner)

@@ -23,12 +23,17 @@ public:
     }
     void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override {}
     int AskYesNoAll(const std::u16string&, const std::u16string&) override { return 2; }
-    bool ShowMessage(unsigned, bool) override
+    bool ShowMessage(unsigned textId, bool withCancel) override
     {
+        if (!withCancel) {
+            told.push_back(textId);
+            return true;
+        }
         ++asked;
         return accept;
     }
     int asked = 0;
+    std::vector<unsigned> told; ///< the messages without a choice
     bool accept = true;
 };
 
@@ -266,9 +271,20 @@ TEST_F(BatchRenameTest, DuplicatesAndTakenNamesGetNumbers)
 TEST_F(BatchRenameTest, BadNamesStopBeforeAnythingMoves)
 {
     Add("keep.jpg", "k");
-    for (const char16_t* pattern : {u"a:b", u".jpg"}) {
-        tool->nameTemplate = pattern;
-        EXPECT_EQ(tool->RenameFiles(), CBatchRename::RENAME_INVALID_NAME);
+    // Each says why the run went back to the settings.
+    const struct {
+        std::u16string pattern;
+        int code;
+        unsigned message;
+    } cases[] = {{u"a:b", CBatchRename::RENAME_INVALID_NAME, 4054},
+                 {u".jpg", CBatchRename::RENAME_INVALID_NAME, 4825},
+                 {std::u16string(300, u'x'), CBatchRename::RENAME_PATH_TOO_LONG, 4052}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        host.told.clear();
+        tool->nameTemplate = c.pattern;
+        EXPECT_EQ(tool->RenameFiles(), c.code);
+        EXPECT_EQ(host.told, std::vector<unsigned>{c.message});
     }
     tool->nameTemplate = u"keep.txt";
     host.accept = false;

@@ -120,6 +120,8 @@ TEST_F(RenameWizardTest, CancelDuringTheRunPutsEveryFileBack)
 
 TEST_F(RenameWizardTest, ANameTheRunRefusesSendsTheUserBackToTheSettings)
 {
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped{&prompts};
     CBatchRename& tool = ToolOver({"a.jpg"});
     tool.nameTemplate = u"a?b";
     tool.autoClose = 1;
@@ -139,6 +141,8 @@ TEST_F(RenameWizardTest, ANameTheRunRefusesSendsTheUserBackToTheSettings)
     EXPECT_EQ(sheet->DoModal(), 0);
     EXPECT_EQ(visits, 2);
     EXPECT_TRUE(std::filesystem::exists(Folder() / "a.jpg"));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions().front().text, orquil::lang::LoadString(4054));
 }
 
 /// The settings page of a wizard over the files, shown, for a test to work the controls of.
