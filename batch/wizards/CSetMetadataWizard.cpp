@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -47,6 +48,7 @@ constexpr int kProgressPage = 4623;
 constexpr int kFinishPage = 4618;
 
 constexpr unsigned IDS_CAPTION = 4207;
+constexpr unsigned IDS_COPIED_FROM = 4219;
 constexpr unsigned IDS_MAIN_TITLE = 4233;
 constexpr unsigned IDS_MAIN_SUBTITLE = 4234;
 constexpr unsigned IDS_PROGRESS_TITLE = 4226;
@@ -147,6 +149,32 @@ void AddFieldMenus(QMenu& menu, CMetadataHandler& handler, const std::function<b
 }
 
 /// The stored texts of one field: add and remove, at most 20.
+/// What a numeric field lets the user type: the single "*" (keep the value) or digits and points.
+/// Text inserted from the menus is not filtered.
+class NumericKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit == nullptr || event->type() != QEvent::KeyPress)
+            return false;
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() != 1 || !typed.front().isPrint())
+            return false;
+        const QChar c = typed.front();
+        const QString text = edit->text();
+        const bool coversAll = text.isEmpty() || edit->selectedText().size() == text.size();
+        if (c == QLatin1Char('*'))
+            return !coversAll;
+        if (!c.isDigit())
+            return c != QLatin1Char('.');
+        return text == QLatin1String("*") && !coversAll;
+    }
+};
+
 class StoredTextEditor : public QDialog {
 public:
     StoredTextEditor(CBatchSetMetadata::CStringItem& item, QWidget* owner) : QDialog(owner), m_item(item)
@@ -456,6 +484,8 @@ QWidget* CSetMetadataMainPage::BuildTab(const std::vector<int>& tabs)
             connect(button, &QToolButton::clicked, this,
                     [this, &stringItem, edit, button] { ShowInsertMenu(stringItem, edit, button); });
             binding->control = row;
+            if (item->GetClass() == CBatchSetMetadata::CItem::NUMERIC)
+                edit->installEventFilter(new NumericKeyFilter(edit));
             connect(edit, &QLineEdit::textEdited, this, [this] { SaveControls(); });
             break;
         }
@@ -576,7 +606,7 @@ void CSetMetadataMainPage::ShowSource(Binding& binding)
     std::u16string name;
     if (source >= 0 && m_tool.Handler() != nullptr)
         m_tool.Handler()->GetFieldName(source, name);
-    binding.copiedFrom->setText(QString::fromStdU16String(name));
+    binding.copiedFrom->setText(Text(IDS_COPIED_FROM) + QStringLiteral(" : ") + QString::fromStdU16String(name));
     binding.copiedFrom->setVisible(source >= 0);
     QWidget* value = binding.edit ? static_cast<QWidget*>(binding.edit)
                      : binding.combo ? static_cast<QWidget*>(binding.combo)

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -265,13 +266,59 @@ TEST_F(SetMetadataWizardTest, ADateCopiesAnotherDateFieldChosenFromItsMenu)
     EXPECT_EQ(volume->Manager().GetMetadataHandler()->GetFieldType(date.sourceField), kFieldTypeDateTime);
     QLabel* copied = page.ControlOf(&date)->findChild<QLabel*>(QStringLiteral("copiedFrom"));
     ASSERT_NE(copied, nullptr);
-    EXPECT_FALSE(copied->text().isEmpty());
+    EXPECT_TRUE(copied->text().startsWith(QString::fromStdU16String(orquil::lang::LoadString(4219)) +
+                                          QStringLiteral(" : ")))
+        << copied->text().toStdString();
+    EXPECT_GT(copied->text().size(), QString::fromStdU16String(orquil::lang::LoadString(4219)).size() + 3);
 
     std::unique_ptr<QMenu> again(page.MakeFieldMenu(&date));
     ASSERT_TRUE(again->actions()[0]->isEnabled());
     again->actions()[0]->trigger();
     EXPECT_EQ(date.sourceField, -1) << "back to the typed value";
     EXPECT_EQ(page.MakeFieldMenu(tool->FindItem(u"BatchSetMetadataCaption")), nullptr) << "text items insert tokens";
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(SetMetadataWizardTest, ANumericFieldTakesTheAsteriskOrDigitsAndPoints)
+{
+    auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    CSetMetadataMainPage& page = *sheet->mainPage;
+    sheet->show();
+    page.OnSetActive();
+    auto* edit = qobject_cast<QLineEdit*>(page.ControlOf(tool->FindItem(u"BatchSetMetadataPixelX")));
+    ASSERT_NE(edit, nullptr);
+    const auto type = [edit](const QString& start, bool selectAll, char key) {
+        edit->setText(start);
+        if (selectAll)
+            edit->selectAll();
+        else
+            edit->end(false);
+        QTest::keyClicks(edit, QString(QLatin1Char(key)));
+        return edit->text();
+    };
+    const struct {
+        const char* start;
+        bool selectAll;
+        char key;
+        const char* result;
+    } cases[] = {
+        {"*", false, '5', "*"},   // a digit does not join the asterisk
+        {"*", true, '5', "5"},    // but replaces it when it is selected
+        {"12", false, 'a', "12"}, // letters never go in
+        {"12", false, '.', "12."},
+        {"12", false, '*', "12"}, // the asterisk stands alone
+        {"12", true, '*', "*"},
+        {"", false, '*', "*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + (c.selectAll ? " selected + " : " + ") + c.key);
+        EXPECT_EQ(type(QString::fromLatin1(c.start), c.selectAll, c.key), QString::fromLatin1(c.result));
+    }
+    // Backspace passes.
+    edit->setText(QStringLiteral("12"));
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QStringLiteral("1"));
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
