@@ -191,16 +191,18 @@ bool ReencodeTransformed(void* transformHandle, std::span<const std::uint8_t> jp
     // Two copies of the picture are held: a header claiming more than a gigapixel is not believed.
     if (width <= 0 || height <= 0 || pixels > (std::size_t{1} << 30))
         return false;
-    std::vector<std::uint8_t> decoded(pixels * channels);
+    // Left unfilled until the decoder writes it: a header that lies about its size costs no memory
+    // before its data fails.
+    const auto decoded = std::make_unique_for_overwrite<std::uint8_t[]>(pixels * channels);
     // The transform handle decompresses too; a warning means damage, never a picture with grey blocks.
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | TJFLAG_ACCURATEDCT;
-    if (tjDecompress2(transformHandle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), decoded.data(), width, 0,
+    if (tjDecompress2(transformHandle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), decoded.get(), width, 0,
                       height, format, flags) != 0)
         return false;
     const bool swapped = code == 3 || code == 4 || code == 5 || code == 7;
     const int newWidth = swapped ? height : width;
     const int newHeight = swapped ? width : height;
-    std::vector<std::uint8_t> turned(pixels * channels);
+    const auto turned = std::make_unique_for_overwrite<std::uint8_t[]>(pixels * channels);
     for (int y = 0; y < newHeight; ++y)
         for (int x = 0; x < newWidth; ++x) {
             int sx = 0, sy = 0;
@@ -226,7 +228,7 @@ bool ReencodeTransformed(void* transformHandle, std::span<const std::uint8_t> jp
         return false;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const int result = tjCompress2(compressor.get(), turned.data(), newWidth, 0, newHeight, format, &buffer, &size,
+    const int result = tjCompress2(compressor.get(), turned.get(), newWidth, 0, newHeight, format, &buffer, &size,
                                    sampling, EstimateQuality(segments),
                                    TJFLAG_ACCURATEDCT | (progressive ? TJFLAG_PROGRESSIVE : 0));
     const std::unique_ptr<unsigned char, TurboBufferRelease> owned(buffer);
