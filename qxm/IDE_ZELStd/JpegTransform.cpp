@@ -63,7 +63,8 @@ void TurnExifThumbnail(void* handle, std::int32_t code, std::vector<std::uint8_t
             return;
         if (file[at + 1] == 0xE1 && length >= 2 + sizeof kExifHeader &&
             std::memcmp(&file[at + 4], kExifHeader, sizeof kExifHeader) == 0) {
-            const std::span<const std::uint8_t> block(&file[at + 4 + sizeof kExifHeader], length - 2 - sizeof kExifHeader);
+            const std::span<const std::uint8_t> block(&file[at + 4 + sizeof kExifHeader],
+                                                      length - 2 - sizeof kExifHeader);
             const std::span<const std::uint8_t> thumbnail = ExifJpegThumbnail(block);
             std::vector<std::uint8_t> turned;
             if (thumbnail.empty() || TransformPicture(handle, thumbnail, code, turned) != kCodecOk)
@@ -84,7 +85,6 @@ void TurnExifThumbnail(void* handle, std::int32_t code, std::vector<std::uint8_t
         at += 2 + length;
     }
 }
-
 
 // The IJG quality (1 to 100) whose luminance table comes closest to the file's first table, so
 // that a picture encoded again keeps the file's quality; 90 when the file has no table.
@@ -158,7 +158,8 @@ std::vector<std::uint8_t> WithMarkersOf(std::span<const std::uint8_t> original, 
     };
     const auto append = [](std::vector<std::uint8_t>& out, const JpegSegment& s) {
         const std::size_t length = s.payload.size() + 2;
-        out.insert(out.end(), {0xFF, s.marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+        out.insert(out.end(),
+                   {0xFF, s.marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
         out.insert(out.end(), s.payload.begin(), s.payload.end());
     };
     const std::vector<JpegSegment> kept = JpegHeaderSegments(original);
@@ -183,9 +184,9 @@ std::vector<std::uint8_t> WithMarkersOf(std::span<const std::uint8_t> original, 
 bool ReencodeTransformed(void* transformHandle, std::span<const std::uint8_t> jpeg, std::int32_t code, int width,
                          int height, int subsampling, int colorspace, std::vector<std::uint8_t>& out)
 {
-    const int format = colorspace == TJCS_GRAY ? TJPF_GRAY
+    const int format = colorspace == TJCS_GRAY                                ? TJPF_GRAY
                        : (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) ? TJPF_CMYK
-                                                                               : TJPF_RGB;
+                                                                              : TJPF_RGB;
     const std::size_t channels = static_cast<std::size_t>(tjPixelSize[format]);
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // Two copies of the picture are held: a header claiming more than a gigapixel is not believed.
@@ -228,9 +229,9 @@ bool ReencodeTransformed(void* transformHandle, std::span<const std::uint8_t> jp
         return false;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const int result = tjCompress2(compressor.get(), turned.get(), newWidth, 0, newHeight, format, &buffer, &size,
-                                   sampling, EstimateQuality(segments),
-                                   TJFLAG_ACCURATEDCT | (progressive ? TJFLAG_PROGRESSIVE : 0));
+    const int result =
+        tjCompress2(compressor.get(), turned.get(), newWidth, 0, newHeight, format, &buffer, &size, sampling,
+                    EstimateQuality(segments), TJFLAG_ACCURATEDCT | (progressive ? TJFLAG_PROGRESSIVE : 0));
     const std::unique_ptr<unsigned char, TurboBufferRelease> owned(buffer);
     if (result != 0 || buffer == nullptr || size == 0)
         return false;
@@ -245,8 +246,8 @@ std::int32_t TransformPicture(void* handle, std::span<const std::uint8_t> jpeg, 
 {
     // Know the picture before touching it: a header that does not parse is no JPEG at all.
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height,
-                            &subsampling, &colorspace) != 0)
+    if (tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
+                            &colorspace) != 0)
         return kCodecCorrupt;
     if (!RunTransform(handle, jpeg, code, TJXOPT_PERFECT, out)) {
         out.clear();

@@ -521,13 +521,12 @@ TEST(JpegTransformTest, EveryTransformOfAnySizeKeepsTheWholePicture)
                                     {4, true, true, true},   {5, true, true, false},  {6, false, true, true},
                                     {7, true, false, true}};
     for (const Size& size : sizes) {
-        const std::vector<std::uint8_t> file =
-            orquil::test::JpegWithExif(encode(size.width, size.height, size.quality),
-                                       orquil::test::ExifWithJpegThumbnail(thumbnail));
+        const std::vector<std::uint8_t> file = orquil::test::JpegWithExif(
+            encode(size.width, size.height, size.quality), orquil::test::ExifWithJpegThumbnail(thumbnail));
         const DibBuffer original = decode(file);
         for (const Transform& t : transforms) {
-            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " at " << size.quality
-                                            << ", code " << t.code);
+            SCOPED_TRACE(testing::Message()
+                         << size.width << " x " << size.height << " at " << size.quality << ", code " << t.code);
             std::vector<std::uint8_t> turned;
             ASSERT_EQ(TransformJpeg(file, t.code, turned), kCodecOk);
             const DibBuffer got = decode(turned);
@@ -613,7 +612,8 @@ TEST(JpegTransformTest, WritesFreshNamesDirectlyAndReplacesExistingFilesWhole)
     const auto cut = dir.path() / "cut.jpg";
     {
         std::ofstream out(cut, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(wholeBytes.data()), static_cast<std::streamsize>(wholeBytes.size() * 3 / 4));
+        out.write(reinterpret_cast<const char*>(wholeBytes.data()),
+                  static_cast<std::streamsize>(wholeBytes.size() * 3 / 4));
     }
     EXPECT_NE(TransformJpegFile(cut, dir.path() / "zelrefused.jpg", 5), kCodecOk);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "zelrefused.jpg"));
