@@ -124,6 +124,14 @@ public:
         printRow->addWidget(m_unit);
         printRow->addWidget(m_resolution);
         grid->addLayout(printRow, 3, 1);
+        m_keepAspectPrint = new QCheckBox(Text(IDS_KEEP_ASPECT));
+        m_keepAspectPrint->setObjectName(QStringLiteral("keepAspectPrint"));
+        m_fitPrint = Choices(IDS_FIT_FIRST, 4);
+        m_fitPrint->setObjectName(QStringLiteral("fitPrint"));
+        auto* printRules = new QHBoxLayout;
+        printRules->addWidget(m_keepAspectPrint);
+        printRules->addWidget(m_fitPrint, 1);
+        grid->addLayout(printRules, 4, 1);
         layout->addLayout(grid);
         layout->addSpacing(8);
         m_outputs = new QButtonGroup(this);
@@ -175,8 +183,10 @@ public:
             m_shownUnit = unit;
         });
         connect(m_outputs, &QButtonGroup::idToggled, this, [this](int, bool) { UpdateEnabled(); });
-        connect(m_keepAspect, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
-        connect(m_fit, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
+        for (QCheckBox* keep : {m_keepAspect, m_keepAspectPrint})
+            connect(keep, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
+        for (QComboBox* fit : {m_fit, m_fitPrint})
+            connect(fit, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     }
 
     bool OnSetActive() override
@@ -199,6 +209,8 @@ public:
         m_printWidth->setValue(m_tool.printWidth);
         m_printHeight->setValue(m_tool.printHeight);
         m_resolution->setCurrentIndex(m_tool.resolutionIndex);
+        m_keepAspectPrint->setChecked(m_tool.keepAspectPrint != 0);
+        m_fitPrint->setCurrentIndex(m_tool.fitPrint);
         if (QAbstractButton* button = m_outputs->button(m_tool.output))
             button->setChecked(true);
         m_overwrite->setCurrentIndex(m_tool.overwrite);
@@ -229,6 +241,8 @@ public:
         m_tool.printHeight = m_printHeight->value();
         m_tool.unit = m_unit->currentIndex();
         m_tool.resolutionIndex = m_resolution->currentIndex();
+        m_tool.keepAspectPrint = m_keepAspectPrint->isChecked() ? 1 : 0;
+        m_tool.fitPrint = m_fitPrint->currentIndex();
         m_tool.output = std::max(m_outputs->checkedId(), 0);
         m_tool.overwrite = m_overwrite->currentIndex();
         m_tool.keepLastModified = m_keepTime->isChecked() ? 1 : 0;
@@ -244,23 +258,29 @@ public:
     }
 
 private:
+    /// With the aspect kept, the side the fit follows is the only one typed; without, there is
+    /// nothing to fit.
+    static void EnableSizes(bool active, QCheckBox* keep, QComboBox* fit, QWidget* width, QWidget* height)
+    {
+        keep->setEnabled(active);
+        const bool kept = keep->isChecked();
+        fit->setEnabled(active && kept);
+        width->setEnabled(active && !(kept && fit->currentIndex() == CBatchResize::FIT_HEIGHT));
+        height->setEnabled(active && !(kept && fit->currentIndex() == CBatchResize::FIT_WIDTH));
+    }
+
     void UpdateEnabled()
     {
         const int mode = m_modes->checkedId();
         for (QWidget* widget : {static_cast<QWidget*>(m_percent), static_cast<QWidget*>(m_applyTo)})
             widget->setEnabled(mode == CBatchResize::PERCENT);
         const bool pixels = mode == CBatchResize::PIXELS;
-        for (QWidget* widget : {static_cast<QWidget*>(m_keepAspect), static_cast<QWidget*>(m_rule)})
-            widget->setEnabled(pixels);
-        // With the aspect kept, the side the fit follows is the only one typed.
-        const bool keep = m_keepAspect->isChecked();
-        const int fit = m_fit->currentIndex();
-        m_fit->setEnabled(pixels && keep);
-        m_pixelWidth->setEnabled(pixels && !(keep && fit == CBatchResize::FIT_HEIGHT));
-        m_pixelHeight->setEnabled(pixels && !(keep && fit == CBatchResize::FIT_WIDTH));
-        for (QWidget* widget : {static_cast<QWidget*>(m_printWidth), static_cast<QWidget*>(m_printHeight),
-                                static_cast<QWidget*>(m_unit), static_cast<QWidget*>(m_resolution)})
-            widget->setEnabled(mode == CBatchResize::PRINT);
+        m_rule->setEnabled(pixels);
+        EnableSizes(pixels, m_keepAspect, m_fit, m_pixelWidth, m_pixelHeight);
+        const bool print = mode == CBatchResize::PRINT;
+        for (QWidget* widget : {static_cast<QWidget*>(m_unit), static_cast<QWidget*>(m_resolution)})
+            widget->setEnabled(print);
+        EnableSizes(print, m_keepAspectPrint, m_fitPrint, m_printWidth, m_printHeight);
         const int output = m_outputs->checkedId();
         m_folder->setEnabled(output == CBatchResize::OUTPUT_FOLDER);
         m_browse->setEnabled(output == CBatchResize::OUTPUT_FOLDER);
@@ -288,6 +308,8 @@ private:
     QComboBox* m_overwrite;
     QCheckBox* m_keepTime;
     QCheckBox* m_autoClose;
+    QCheckBox* m_keepAspectPrint;
+    QComboBox* m_fitPrint;
     QCheckBox* m_keepCatalogue;
     QCheckBox* m_keepMetadata;
     QCheckBox* m_saveSettings;

@@ -88,36 +88,50 @@ TEST_F(ResizeWizardTest, AChangeOfUnitKeepsThePrintSize)
 TEST_F(ResizeWizardTest, WithTheAspectKeptOnlyTheSideTheFitFollowsIsTyped)
 {
     CBatchResize& tool = ToolOverOnePicture();
-    tool.mode = CBatchResize::PIXELS;
     tool.keepAspect = 0;
+    tool.keepAspectPrint = 0;
     auto sheet = MakeResizeWizard(tool, nullptr);
     sheet->show();
     ASSERT_TRUE(sheet->SetActivePage(0));
     QWidget* page = sheet->GetPage(0);
-    auto* keep = page->findChild<QCheckBox*>(QStringLiteral("keepAspect"));
-    auto* fit = page->findChild<QComboBox*>(QStringLiteral("fit"));
-    auto* width = page->findChild<QSpinBox*>(QStringLiteral("pixelWidth"));
-    auto* height = page->findChild<QSpinBox*>(QStringLiteral("pixelHeight"));
-    EXPECT_FALSE(fit->isEnabled()) << "without the aspect kept there is nothing to fit";
-    EXPECT_TRUE(width->isEnabled() && height->isEnabled());
-    keep->setChecked(true);
+    // The pixel size and the print size follow the same rule, each under its own mode.
     const struct {
-        int fit;
-        bool width, height;
-    } cases[] = {{CBatchResize::FIT_WIDTH, true, false},
-                 {CBatchResize::FIT_HEIGHT, false, true},
-                 {CBatchResize::FIT_INSIDE, true, true},
-                 {CBatchResize::FIT_FILL, true, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fit);
-        fit->setCurrentIndex(c.fit);
-        EXPECT_TRUE(fit->isEnabled());
-        EXPECT_EQ(width->isEnabled(), c.width);
-        EXPECT_EQ(height->isEnabled(), c.height);
+        int mode;
+        const char *keep, *fit, *width, *height;
+    } sizes[] = {{CBatchResize::PIXELS, "keepAspect", "fit", "pixelWidth", "pixelHeight"},
+                 {CBatchResize::PRINT, "keepAspectPrint", "fitPrint", "printWidth", "printHeight"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.keep);
+        page->findChildren<QRadioButton*>().at(size.mode)->click();
+        auto* keep = page->findChild<QCheckBox*>(QString::fromLatin1(size.keep));
+        auto* fit = page->findChild<QComboBox*>(QString::fromLatin1(size.fit));
+        auto* width = page->findChild<QAbstractSpinBox*>(QString::fromLatin1(size.width));
+        auto* height = page->findChild<QAbstractSpinBox*>(QString::fromLatin1(size.height));
+        ASSERT_TRUE(keep && fit && width && height);
+        EXPECT_FALSE(fit->isEnabled()) << "without the aspect kept there is nothing to fit";
+        EXPECT_TRUE(width->isEnabled() && height->isEnabled());
+        keep->setChecked(true);
+        const struct {
+            int fit;
+            bool width, height;
+        } cases[] = {{CBatchResize::FIT_WIDTH, true, false},
+                     {CBatchResize::FIT_HEIGHT, false, true},
+                     {CBatchResize::FIT_INSIDE, true, true},
+                     {CBatchResize::FIT_FILL, true, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.fit);
+            fit->setCurrentIndex(c.fit);
+            EXPECT_TRUE(fit->isEnabled());
+            EXPECT_EQ(width->isEnabled(), c.width);
+            EXPECT_EQ(height->isEnabled(), c.height);
+        }
     }
     // The page starts the run.
     EXPECT_EQ(sheet->NextButton()->text().toStdU16String(), orquil::lang::LoadString(4169));
     EXPECT_FALSE(sheet->BackButton()->isVisible());
+    sheet->PressButton(orquil::ui::PSBTN_NEXT);
+    EXPECT_EQ(tool.keepAspectPrint, 1) << "the print size's own box reaches the run";
+    EXPECT_EQ(tool.fitPrint, CBatchResize::FIT_FILL);
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
