@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,6 +121,13 @@ bool BrowseOutputFolder(QWidget* owner, QComboBox& box)
         box.setCurrentIndex(0);
     }
     return true;
+}
+
+void ShowStartLook(CPropertySheet& sheet, unsigned captionId)
+{
+    sheet.SetWizardButtons(PSWIZB_NEXT);
+    sheet.BackButton()->hide();
+    sheet.NextButton()->setText(PageText(captionId));
 }
 
 void CBatchToolPage::OnHelp()

@@ -61,6 +61,9 @@ QVBoxLayout* BatchPageLayout(orquil::ui::CPropertyPage* page, unsigned titleId, 
 bool AcceptOutputFolder(CBatchOperation& tool, const QComboBox& box, const std::u16string& keyPath,
                         const char16_t* historyValue, std::u16string& outputFolder);
 
+/// A first page whose Next starts the run: Next alone, under the caption, and no Back.
+void ShowStartLook(orquil::ui::CPropertySheet& sheet, unsigned captionId);
+
 /// A page of a tool's wizard: its Help opens the tool's topic.
 class CBatchToolPage : public orquil::ui::CPropertyPage {
 public:

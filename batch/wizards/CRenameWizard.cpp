@@ -133,9 +133,7 @@ public:
         m_tool.PrepareGroups();
         Store();
         // The page starts the run itself: no way back, Next renames.
-        Sheet()->SetWizardButtons(PSWIZB_NEXT);
-        Sheet()->BackButton()->hide();
-        Sheet()->NextButton()->setText(Text(IDS_RENAME_BUTTON));
+        ShowStartLook(*Sheet(), IDS_RENAME_BUTTON);
         QTimer::singleShot(0, m_template, [this] { m_template->setFocus(); });
         return true;
     }

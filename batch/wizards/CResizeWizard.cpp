@@ -221,9 +221,7 @@ public:
         m_saveSettings->setChecked(m_tool.rememberSettings != 0);
         UpdateEnabled();
         // The page starts the run: no way back, Next says what it does.
-        Sheet()->SetWizardButtons(PSWIZB_NEXT);
-        Sheet()->BackButton()->hide();
-        Sheet()->NextButton()->setText(Text(IDS_START));
+        ShowStartLook(*Sheet(), IDS_START);
         return true;
     }
 

@@ -145,8 +145,7 @@ public:
         m_exifFields[2]->setChecked(m_tool.setDateTime != 0);
         UpdateEnabled();
         // Next starts the run.
-        Sheet()->SetWizardButtons(PSWIZB_NEXT);
-        Sheet()->NextButton()->setText(Text(IDS_START));
+        ShowStartLook(*Sheet(), IDS_START);
         return true;
     }
 
