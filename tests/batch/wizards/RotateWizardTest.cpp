@@ -241,10 +241,10 @@ TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
     EXPECT_EQ(tool.applyToAll, 0);
 }
 
-TEST_F(RotateWizardTest, TheForceBoxDecidesHowAJpegOfPartBlocksTurns)
+TEST_F(RotateWizardTest, TheForceBoxReachesTheToolAndAJpegOfPartBlocksTurnsEitherWay)
 {
-    // Unticked: the JPEG is decoded and turned; ticked: the lossless transform alone, which
-    // refuses the partial blocks and leaves a line.
+    // Unticked: the JPEG is decoded and turned; ticked: the lossless transform alone, which turns
+    // the partial edge blocks by encoding the picture again. Either way the whole picture turns.
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force);
         const auto source = Folder() / (force ? "forced.jpg" : "plain.jpg");
@@ -262,8 +262,9 @@ TEST_F(RotateWizardTest, TheForceBoxDecidesHowAJpegOfPartBlocksTurns)
         }));
         batchtest::RunFromFirstPage(*sheet, {}, true);
         EXPECT_EQ(tool.forceLossless, force ? 1 : 0);
-        EXPECT_EQ(Read(source).width, force ? 30 : 10);
-        EXPECT_EQ(tool.GetErrorList().size(), force ? 1u : 0u);
+        EXPECT_EQ(Read(source).width, 10);
+        EXPECT_EQ(Read(source).height, 30);
+        EXPECT_TRUE(tool.GetErrorList().empty());
     }
 }
 
