@@ -14,11 +14,16 @@ std::optional<std::u16string> PickMetadataTokens(CDataManager* manager, QWidget*
     CMetadataHandler* handler = manager != nullptr ? manager->GetMetadataHandler() : nullptr;
     if (handler == nullptr)
         return std::nullopt;
-    CMultiplePropertyPickerDialog picker(handler, owner, 0, 0, false);
+    return PickMetadataTokens(*handler, owner);
+}
+
+std::optional<std::u16string> PickMetadataTokens(CMetadataHandler& handler, QWidget* owner)
+{
+    CMultiplePropertyPickerDialog picker(&handler, owner, 0, 0, false);
     if (picker.DoModal() != IDOK)
         return std::nullopt;
     const std::vector<int> tags(picker.GetTags().begin(), picker.GetTags().end());
-    return JoinMetadataDisplayPairs(*handler, picker.GetGroups(), tags);
+    return JoinMetadataDisplayPairs(handler, picker.GetGroups(), tags);
 }
 
 } // namespace batchwizard

@@ -6,6 +6,7 @@
 #include <string>
 
 class CDataManager;
+class CMetadataHandler;
 class QWidget;
 
 namespace batchwizard {
@@ -13,5 +14,7 @@ namespace batchwizard {
 /// The picker over the data manager's fields; on OK the chosen fields' tokens in the picker's
 /// order (empty when none was checked), nothing on Cancel or without fields to show.
 std::optional<std::u16string> PickMetadataTokens(CDataManager* manager, QWidget* owner);
+/// The same over the given handler's fields.
+std::optional<std::u16string> PickMetadataTokens(CMetadataHandler& handler, QWidget* owner);
 
 } // namespace batchwizard

@@ -2,8 +2,8 @@
 
 #include "batch/tools/BatchHistory.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/wizard/BatchFieldPicker.h"
 #include "filemodel/CDirEntry.h"
-#include "output/print/CCaptionFieldPicker.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -466,9 +466,10 @@ private:
         CMetadataHandler* handler = m_tool.MetadataHandler();
         if (handler == nullptr)
             return;
-        const std::u16string chosen = orquil::print::PickCaptionFields(*handler, this);
-        if (chosen.empty())
+        const std::optional<std::u16string> picked = batchwizard::PickMetadataTokens(*handler, this);
+        if (!picked || picked->empty())
             return;
+        const std::u16string& chosen = *picked;
         QString text = m_template->text();
         const int start = std::clamp(m_selectionStart, 0, static_cast<int>(text.size()));
         const int length = std::clamp(m_selectionLength, 0, static_cast<int>(text.size()) - start);

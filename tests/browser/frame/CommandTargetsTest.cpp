@@ -308,7 +308,10 @@ protected:
         }
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && !windows.count(window)) {
-                outcome.push_back("window \"" + window->windowTitle().toStdString() + "\"");
+                // A dialog opened modal to the frame is a dialog, whether or not it became the active
+                // modal widget while the closer ticked.
+                const bool modal = qobject_cast<QDialog*>(window) && window->windowModality() != Qt::NonModal;
+                outcome.push_back((modal ? "dialog \"" : "window \"") + window->windowTitle().toStdString() + "\"");
                 window->close();
             }
         ProcessEvents();
@@ -369,7 +372,7 @@ const Target kTargets[] = {
     {2013, {"Tiles"}, {}},
     {2014, {"Filmstrip"}, {}},
     {2015, {"Thumbnails Plus"}, {}},
-    {2016, {"Customize"}, {"window \"Customize\""}},
+    {2016, {"Customize"}, {"dialog \"Customize\""}},
     {2021, {"Forward"}, {"greyed"}},
     {2022, {"Up One Level"}, {}},
     {2025, {"New Folder", "New folder"}, {}},
