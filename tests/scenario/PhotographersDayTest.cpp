@@ -1567,6 +1567,53 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     << "the Right key does not step from " << first.toStdString() << " to the next picture";
                 viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-view-mode.png"));
 
+                Step("the View menu's histogram follows the picture stepped to");
+                {
+                    // The pane shows the counts of the picture on screen: back on the first
+                    // picture it is no longer the second's. The user closes it again with the
+                    // same menu item.
+                    const std::size_t missed = answers.MissedChoices().size();
+                    ChooseFromMenuBar(answers, viewer, "View", QStringLiteral("Histogram"));
+                    ExpectAnsweredAsQueued(answers, missed, "View > Histogram is not in the viewer's menu",
+                                           std::chrono::seconds(20));
+                    QWidget* pane = nullptr;
+                    for (QDockWidget* dock : viewer->findChildren<QDockWidget*>())
+                        if (dock->isVisible() && dock->windowTitle() == QStringLiteral("Histogram"))
+                            pane = dock;
+                    ASSERT_NE(pane, nullptr) << "View > Histogram shows no histogram pane";
+                    const auto settled = [&] {
+                        // The counts are drawn once the picture has decoded: the pane is looked at
+                        // when it has stopped changing.
+                        QImage shown;
+                        int unchanged = 0;
+                        PumpUntil(
+                            [&] {
+                                const QImage now = pane->grab().toImage();
+                                unchanged = now == shown ? unchanged + 1 : 0;
+                                shown = now;
+                                return unchanged >= 5;
+                            },
+                            std::chrono::seconds(20));
+                        return shown;
+                    };
+                    const QImage second = settled();
+                    const QString secondTitle = PictureTitle(viewer);
+                    PressKey(Qt::Key_Left);
+                    EXPECT_TRUE(PumpUntil([&] { return PictureTitle(viewer) == first; }, std::chrono::seconds(20)))
+                        << "the Left key does not step back to " << first.toStdString();
+                    const QImage firstShown = settled();
+                    pane->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-view-histogram.png"));
+                    EXPECT_NE(firstShown, second) << "the histogram of " << first.toStdString()
+                                                  << " still shows that of " << secondTitle.toStdString();
+                    ChooseFromMenuBar(answers, viewer, "View", QStringLiteral("Histogram"));
+                    ExpectAnsweredAsQueued(answers, missed, "View > Histogram does not close the pane again",
+                                           std::chrono::seconds(20));
+                    EXPECT_TRUE(PumpUntil([&] { return !pane->isVisible(); }, std::chrono::seconds(20)));
+                    PressKey(Qt::Key_Right);
+                    EXPECT_TRUE(PumpUntil([&] { return PictureTitle(viewer) == secondTitle; },
+                                          std::chrono::seconds(20)));
+                }
+
                 Step("develop the picture one step brighter in Develop mode");
                 {
                     // Ctrl+D opens the develop page over the picture; the user gives the exposure
@@ -1836,7 +1883,6 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                                       std::chrono::seconds(60)))
                     << "the tool does not close on Done";
                 viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-polygon.png"));
-                const QImage drawn = view->grab().toImage();
                 answers.ChooseFromNextMenu(QStringLiteral("Save as Recipe..."));
                 answers.AnswerNextDialog(QStringLiteral("OK"), {}, QStringLiteral("Polygon corner"));
                 QTest::mouseClick(save, Qt::LeftButton);
@@ -1860,11 +1906,21 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 ASSERT_FALSE(secondBefore.isNull()) << second;
                 ASSERT_TRUE(PumpUntil([&] { return (save = button(QStringLiteral("Save the edited picture"))); },
                                       std::chrono::seconds(30)));
-                // The user waits for the next picture in the view before the recipe draws on it.
+                // The user waits until the view shows the next picture itself, upright as its file
+                // shows, before the recipe draws on it: more like that file than like the first
+                // one, not merely changed, however long the machine takes to show it.
+                const auto apart = [](const QImage& one, const QImage& other) {
+                    return MeanDifference(one.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                          other.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 0, 32);
+                };
                 EXPECT_TRUE(PumpUntil([&] {
                     QWidget* now = shownView();
                     const QImage look = now ? now->grab().toImage() : QImage();
-                    return !look.isNull() && look != drawn && PictureIn(look).width() > 40;
+                    const QRect inside = look.isNull() ? QRect() : PictureIn(look);
+                    if (inside.width() <= 40)
+                        return false;
+                    const QImage shown = look.copy(inside);
+                    return apart(shown, secondBefore) < apart(shown, firstBefore);
                 }, std::chrono::seconds(30)))
                     << "the view does not show " << second.filename();
                 answers.ChooseFromNextMenu(QStringLiteral("Apply a Recipe..."));
@@ -2008,7 +2064,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         {
             // The user picks the first picture of the day, chooses Tools > Batch Tools > Resize...,
             // takes the wizard's settings (800 x 600 at most, written beside the picture with
-            // "_resized" added) with Next, waits for the run and closes the wizard with Finish.
+            // "_resized" added) with the page's Resize button, waits for the run and closes the
+            // wizard with Finish.
             const std::vector<QRect> shown = FindThumbnails(Look(frame));
             ASSERT_FALSE(shown.empty()) << "no picture to pick";
             const auto resized = [&] {
@@ -2028,7 +2085,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 }
                 Select(frame, shown.front());
                 QCoreApplication::processEvents();
-                answers.AnswerNextDialog(QStringLiteral("Next >"));
+                answers.AnswerNextDialog(QStringLiteral("Resize"));
                 answers.AnswerNextDialog(QStringLiteral("Finish"));
                 answers.ChooseFromNextMenu(QStringLiteral("Batch Tools|Resize..."));
                 ClickMenuBar(frame, QStringLiteral("Tools"));
@@ -2392,9 +2449,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         Step("turn two pictures each its own way with the batch rotate");
         {
             // The user picks two of the evening's pictures, chooses Tools > Batch Tools > Rotate and Flip...,
-            // unticks "Turn all files the same way", turns the first right and, after Next, the
-            // second by 180 degrees, has the results written beside the pictures and closes the
-            // wizard with Finish.
+            // unticks "Turn all files the same way", turns the first right, has the results written
+            // beside the pictures in Options..., turns the second by 180 degrees after Next File,
+            // starts the run and closes the wizard with Finish.
             const fs::path evening = m_home / "Pictures" / "Evening";
             const auto rotated = [&] {
                 std::vector<fs::path> made;
@@ -2406,12 +2463,13 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const std::size_t missed = answers.MissedChoices().size();
             [&] {
                 ASSERT_TRUE(PickFirstPictures(frame, 2)) << "fewer than two pictures to pick";
-                answers.AnswerNextDialogSetting(QStringLiteral("Next >"),
+                answers.AnswerNextDialogSetting(QStringLiteral("Options..."),
                                                 {{QStringLiteral("Turn all files the same way"), false},
                                                  {QStringLiteral("Turn right"), true}});
-                answers.AnswerNextDialogSetting(QStringLiteral("Next >"),
-                                                {{QStringLiteral("Turn 180 degrees"), true},
-                                                 {QStringLiteral("Write beside each file with \"_rotated\" added"), true}});
+                answers.AnswerNextDialogSetting(QStringLiteral("OK"),
+                                                {{QStringLiteral("Write beside each file with \"_rotated\" added"), true}});
+                answers.AnswerNextDialog(QStringLiteral("Next File"));
+                answers.AnswerNextDialogSetting(QStringLiteral("Start"), {{QStringLiteral("Turn 180 degrees"), true}});
                 answers.AnswerNextDialog(QStringLiteral("Finish"));
                 ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Batch Tools|Rotate and Flip..."));
                 ExpectAnsweredAsQueued(answers, missed, "the rotate wizard does not close with Finish",
@@ -2533,10 +2591,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // run's wizard twice (the signature and the resize to half a megapixel), the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, and the import's folder chooser
-    // and its dialog, and the batch rotate's wizard answered three times, and the recipe's name,
+    // and its dialog, and the batch rotate's wizard answered four times with its options dialog
+    // between, and the recipe's name,
     // its choice and the two questions to keep the drawn pictures, and the burn wizard answered twice
     // with the question not to keep the burn basket, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 52u) << "only the start-up panels opened unasked";
+    EXPECT_LE(answers.DialogsSeen().size(), 54u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
