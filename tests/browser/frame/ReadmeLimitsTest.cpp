@@ -285,6 +285,19 @@ protected:
         m_commandPlugIns.Shutdown();
     }
 
+    /// The first picture opened in Edit mode by the Manage frame's Edit command.
+    void EnterEditMode(Viewer*& viewer, CEditPanelFaces*& faces)
+    {
+        Select({"a.jpg"}, "a.jpg");
+        Run(kEditCommand);
+        for (int i = 0; i < 5; ++i)
+            ProcessEvents();
+        viewer = app->GetViewerOfBrowser(m_browser);
+        ASSERT_TRUE(viewer && viewer->m_inEditMode) << "Edit does not bring up Edit mode";
+        faces = viewer->GetEditPanelFaces();
+        ASSERT_NE(faces, nullptr);
+    }
+
     /// The command plug-ins the build puts beside the program, so that a command extension that
     /// lands there runs here too.
     void StartCommandPlugIns()
@@ -408,14 +421,9 @@ TEST_F(ReadmeLimitsTest, ViewerCommandsTheReadmeNamesAreGreyedOrSayTheyAreNotAva
 
 TEST_F(ReadmeLimitsTest, EditModeToolsTheReadmeNamesAreGreyedOrSayTheyAreNotImplemented)
 {
-    Select({"a.jpg"}, "a.jpg");
-    Run(kEditCommand);
-    for (int i = 0; i < 5; ++i)
-        ProcessEvents();
-    Viewer* viewer = app->GetViewerOfBrowser(m_browser);
-    ASSERT_TRUE(viewer && viewer->m_inEditMode) << "Edit does not bring up Edit mode";
-    CEditPanelFaces* faces = viewer->GetEditPanelFaces();
-    ASSERT_NE(faces, nullptr);
+    Viewer* viewer = nullptr;
+    CEditPanelFaces* faces = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EnterEditMode(viewer, faces));
     CEditModePage* page = faces->GetEditModePage();
     CTasksPane* tools = page->GetTasks();
     // The tool list stands for the picture: some tool of it takes the picture.
@@ -463,14 +471,9 @@ TEST_F(ReadmeLimitsTest, ColourToolsOpenThePageTheirLabelNames)
         {27288, "Channel Mixer", [](CTabFilterPage* page) { return dynamic_cast<CChannelMixerDlg*>(page) != nullptr; }},
         {27563, "Split Toning", [](CTabFilterPage* page) { return dynamic_cast<CSplitToneDlg*>(page) != nullptr; }},
     };
-    Select({"a.jpg"}, "a.jpg");
-    Run(kEditCommand);
-    for (int i = 0; i < 5; ++i)
-        ProcessEvents();
-    Viewer* viewer = app->GetViewerOfBrowser(m_browser);
-    ASSERT_TRUE(viewer && viewer->m_inEditMode) << "Edit does not bring up Edit mode";
-    CEditPanelFaces* faces = viewer->GetEditPanelFaces();
-    ASSERT_NE(faces, nullptr);
+    Viewer* viewer = nullptr;
+    CEditPanelFaces* faces = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EnterEditMode(viewer, faces));
     CEditModePage* page = faces->GetEditModePage();
     CTasksPane* tools = page->GetTasks();
     for (const Row& row : rows) {
