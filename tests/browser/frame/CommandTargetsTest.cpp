@@ -311,7 +311,12 @@ protected:
                 // A dialog opened modal to the frame is a dialog, whether or not it became the active
                 // modal widget while the closer ticked.
                 const bool modal = qobject_cast<QDialog*>(window) && window->windowModality() != Qt::NonModal;
-                outcome.push_back((modal ? "dialog \"" : "window \"") + window->windowTitle().toStdString() + "\"");
+                // Likewise a pop-up is a pop-up, though it showed only after the closer stopped.
+                if (window->windowType() == Qt::Popup)
+                    outcome.push_back("a pop-up list");
+                else
+                    outcome.push_back((modal ? "dialog \"" : "window \"") + window->windowTitle().toStdString() +
+                                      "\"");
                 window->close();
             }
         ProcessEvents();
@@ -487,7 +492,7 @@ const Target kTargets[] = {
      {"Record or Edit"},
      {"message \"No sound system is available.\"", "message \"The sound devices could not be started.\""}},
     {2193, {"Create Slide Show", "Slideshow Builder"}, {"the slideshow builder"}},
-    {2194, {"Open Path List"}, {"window \"\""}},
+    {2194, {"Open Path List"}, {"a pop-up list"}},
     {2197, {"Back Up"}, {"message \"This catalogue tool is not available in this version.\""}},
     {2198, {"Restore"}, {"message \"This catalogue tool is not available in this version.\""}},
     {2201, {"Slideshow Settings"}, {"message \"This tool is not available yet.\""}},
