@@ -9,6 +9,7 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -210,11 +211,7 @@ TEST(HelpersShell, HelpOpensTheHelpFileAsTheOpenersOwnArgument)
         return lines;
     };
     // The opener runs in a process of its own: wait for its record (the limit only ends a hung test).
-    auto waitForRecord = [&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (opened().empty() && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
+    auto waitForRecord = [&] { orquil::test::WaitUntil([&] { return !opened().empty(); }); };
 
     // Kind 0 returns before it starts anything.
     EXPECT_EQ(HelpCallback(nullptr, 0, 0), nullptr);
@@ -274,10 +271,8 @@ TEST(HelpersShell, AFileNamedLikeAnOptionIsOpenedAsAFileOfItsFolder)
         SCOPED_TRACE(c.name);
         std::filesystem::remove(record);
         ASSERT_TRUE(ShellOpen(c.file, photos.path().u16string(), u"open"));
-        // The opener runs in a process of its own: wait for its record (the limit only ends a hung test).
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The opener runs in a process of its own: wait for its record.
+        orquil::test::WaitUntil([&] { return std::filesystem::exists(record); });
         std::ifstream in(record);
         std::stringstream text;
         text << in.rdbuf();

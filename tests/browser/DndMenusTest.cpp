@@ -7,6 +7,7 @@
 #include "browser/ShellContextMenu.h"
 #include "core/CFeatureTable.h"
 #include "ui/bars/MenuResource.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -296,16 +297,15 @@ TEST(DndDesktopExecTest, ProgramsHandedFilesNeverTakeAFileNameForAnOption)
     std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
     ScopedEnv path("PATH", bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
     const auto runs = [&](std::size_t count) {
-        // The programs run in processes of their own: wait for their lines (the limit only ends a hung test).
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The programs run in processes of their own: wait for their lines.
         std::vector<std::string> lines;
-        while (lines.size() < count && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        orquil::test::WaitUntil([&] {
             lines.clear();
             std::ifstream in(record);
             for (std::string line; std::getline(in, line);)
                 lines.push_back(line);
-        }
+            return lines.size() >= count;
+        });
         std::filesystem::remove(record);
         return lines;
     };
