@@ -1,7 +1,7 @@
 // The application's side of the data side's call-back tables.
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/COrquilApp.h"
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 
 #include "browser/CPrivateFolderDialogs.h"
 #include "browser/ViewFilterCallbacks.h"

@@ -2,7 +2,7 @@
 
 #include "app/COrquilApp.h"
 #include "app/CrashFilter.h"
-#include "browser/frame/IBrowserStartupHost.h"
+#include "manage/IBrowserStartupHost.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
 

@@ -3,8 +3,8 @@
 #include "output/print/PrintCommands.h"
 
 #include "app/frames/COrquilAppFrames.h"
-#include "app/services/IShellDataManager.h"
-#include "app/services/ShellHelpers.h"
+#include "shell/services/IShellDataManager.h"
+#include "shell/services/ShellHelpers.h"
 
 #include "platform/window/WindowFunctions.h"
 

@@ -3,7 +3,7 @@
 // frame management: new frames come from its families table, requests reach the frames as their
 // messages and operations.
 
-#include "app/services/IShellFrames.h"
+#include "shell/services/IShellFrames.h"
 
 class COrquilAppFrames;
 class CShellFrame;

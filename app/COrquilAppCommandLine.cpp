@@ -1,6 +1,6 @@
 // The command line of the main program and the requests other instances forward.
 #include "app/COrquilApp.h"
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 
 #include "app/ForwardedRequest.h"
 #include "app/SingleInstance.h"

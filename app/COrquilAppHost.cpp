@@ -6,11 +6,11 @@
 
 #include "app/LanguageStartUp.h"
 #include "app/frames/CIdleDriver.h"
-#include "app/services/CTrayWnd.h"
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/CTrayWnd.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 
-#include "app/services/CDBNotificationHandlers.h"
+#include "shell/services/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "filemodel/browse/FirstScreenDecodes.h"
 #include "filemodel/data/CCatalogOpenAhead.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The application object as the tray window's host.
 
-#include "app/services/ITrayHost.h"
+#include "shell/services/ITrayHost.h"
 
 #include <memory>
 

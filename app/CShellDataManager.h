@@ -2,7 +2,7 @@
 // The application's data manager: the data side's CDataManager behind the narrow view start-up
 // and shut-down take of it.
 
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 
 class CDataManager;
 

@@ -1,7 +1,7 @@
 #include "app/ImportCommandsInstall.h"
 
 #include "app/ApplicationBackgroundEngine.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
@@ -14,9 +14,9 @@
 #include "platform/widgets/CWnd.h"
 #include "options/AcquireOptions.h"
 #include "options/COptions.h"
-#include "app/options/ui/OptionsPageServices.h"
+#include "shell/options/OptionsPageServices.h"
 #include "options/GlobalOptions.h"
-#include "viewer/properties/presets/CMetadataPresetsDlg.h"
+#include "properties/presets/CMetadataPresetsDlg.h"
 #include "ui/bars/COrquilStatusBar.h"
 
 #if defined(ORQUIL_HAS_ACQUIRE)

@@ -2,7 +2,7 @@
 // Gives the Manage frame its import commands (2028, 21654-21656) and the import of an arrived
 // card or drive; both open the import dialog over the frame.
 
-#include "browser/frame/IBrowserFrameHost.h"
+#include "manage/IBrowserFrameHost.h"
 
 void InstallImportCommands();
 /// Whether an import runs (and a frame already asked it to stop).

@@ -2,9 +2,9 @@
 #include "app/ViewerDevelopInstall.h"
 
 #include "app/COrquilApp.h"
-#include "app/services/ShellConstants.h"
-#include "app/services/CommandLine.h"
-#include "app/services/ShellHelpers.h"
+#include "shell/services/ShellConstants.h"
+#include "shell/services/CommandLine.h"
+#include "shell/services/ShellHelpers.h"
 #include "app/frames/ComponentManagerHostAdapter.h"
 #include "app/frames/StartupWizardShell.h"
 #include "batch/wizards/BatchBrowserTools.h"

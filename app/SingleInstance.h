@@ -3,7 +3,7 @@
 // request under the program key's "Kelm" sub-key and ends; the first reads it on a monitor
 // thread, holds it until its start-up is complete and then hands it to its tray window.
 
-#include "app/services/ShellConstants.h"
+#include "shell/services/ShellConstants.h"
 #include "core/RegKeyMonitor.h"
 
 #include "platform/base/WinTypes.h"

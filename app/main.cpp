@@ -2,7 +2,7 @@
 
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
-#include "browser/frame/CFramePaneBar.h"
+#include "manage/CFramePaneBar.h"
 #include "platform/base/MediaBackend.h"
 #include "platform/widgets/HiveNotice.h"
 

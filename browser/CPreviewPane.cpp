@@ -19,7 +19,7 @@
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/sliders/HistogramDisplay.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -4,7 +4,7 @@
 
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include <cstdint>
 

@@ -145,7 +145,7 @@ function(orquil_add_plugin name)
 endfunction()
 
 # orquil_add_version_note(TARGET)
-# Stamps a program with the version note the plug-ins carry (qxm/common/FileVersionNote.h), from the
+# Stamps a program with the version note the plug-ins carry (platform/qxm/FileVersionNote.h), from the
 # project's version, so the program can read its own version from its file as it reads theirs.
 function(orquil_add_version_note target)
     set(tweak ${PROJECT_VERSION_TWEAK})
@@ -154,7 +154,7 @@ function(orquil_add_version_note target)
     endif()
     set(file ${CMAKE_BINARY_DIR}/version-notes/${target}.cpp)
     file(CONFIGURE OUTPUT ${file}
-        CONTENT "#include \"qxm/common/FileVersionNote.h\"\n\nQXM_FILE_VERSION(${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, ${tweak})\n")
+        CONTENT "#include \"platform/qxm/FileVersionNote.h\"\n\nQXM_FILE_VERSION(${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, ${tweak})\n")
     target_sources(${target} PRIVATE ${file})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON

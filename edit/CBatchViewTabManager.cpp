@@ -6,7 +6,7 @@
 #include "edit/ViewTabShared.h"
 #include "imaging/CDIB.h"
 #include "platform/window/WindowFunctions.h"
-#include "viewer/imageview/SurveyWindow.h"
+#include "imageview/SurveyWindow.h"
 
 #include <QEvent>
 #include <QLabel>

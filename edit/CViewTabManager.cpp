@@ -9,7 +9,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/ImageScaling.h"
 #include "ui/sliders/HistogramDisplay.h"
-#include "viewer/imageview/SurveyWindow.h"
+#include "imageview/SurveyWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>

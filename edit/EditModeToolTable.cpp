@@ -1,6 +1,6 @@
 #include "edit/EditModeToolTable.h"
 
-#include "app/vocabulary/EditVocabulary.h"
+#include "core/vocabulary/EditVocabulary.h"
 
 const std::array<EditModeToolEntry, kEditModeToolCount + 1> EditModeToolTable = {{
     {27314, 26120, u"REDEYE", -1, 0},

@@ -2,7 +2,7 @@
 
 #include "edit/CEditDIBView.h"
 #include "imaging/CDIB.h"
-#include "viewer/imageview/SurveyWindow.h"
+#include "imageview/SurveyWindow.h"
 
 #include <QAbstractButton>
 #include <QCursor>

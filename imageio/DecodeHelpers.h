@@ -4,7 +4,7 @@
 
 #include "imaging/CDIBPtr.h"
 #include "imaging/GammaCurve.h"
-#include "qxm/common/GlobalMemory.h"
+#include "platform/qxm/GlobalMemory.h"
 
 #include "platform/gdi/WinGdi.h"
 

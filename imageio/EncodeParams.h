@@ -8,8 +8,8 @@
 
 #include "metadata/CMetadataItem.h"
 #include "platform/base/WinTypes.h"
-#include "qxm/common/MD_MetadataList.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/MD_MetadataList.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The page record the encoders take, made from the pixels to write and their metadata.
 
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 class CDIB;
 class CMetadataList;

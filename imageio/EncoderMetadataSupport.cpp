@@ -1,7 +1,7 @@
 #include "imageio/EncoderMetadataSupport.h"
 
 #include "plugins/PlugInManager.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include "platform/base/Text.h"
 

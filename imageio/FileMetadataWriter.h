@@ -10,8 +10,8 @@
 
 #include "metadata/CMetadataItem.h"
 #include "platform/base/WinTypes.h"
-#include "qxm/common/ImagePlugInRecords.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/ImagePlugInRecords.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstdint>
 #include <memory>

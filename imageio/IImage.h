@@ -5,7 +5,7 @@
 
 #include "imageio/GdiPalette.h"
 #include "imaging/CDIBPtr.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "platform/base/WinTypes.h"
 

@@ -13,7 +13,7 @@
 #include "imageio/IImage.h"
 #include "imageio/ImageSource.h"
 #include "imageio/RAWRenderSettings.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "platform/base/WinTypes.h"
 

@@ -12,7 +12,7 @@
 
 #include "imageio/Image.h"
 #include "imaging/CDIBPtr.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "platform/gdi/WinGdi.h"
 

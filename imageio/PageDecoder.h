@@ -9,7 +9,7 @@
 #include "imageio/RAWRenderSettings.h"
 #include "imaging/CAreaScaler.h"
 #include "imaging/CDIBPtr.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include <atomic>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // the original as it was.
 
 #include "imageio/AutoExposeImageFile.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include <cstdint>
 #include <string>

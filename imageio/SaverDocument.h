@@ -5,7 +5,7 @@
 
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstdint>
 #include <functional>

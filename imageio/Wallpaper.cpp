@@ -7,7 +7,7 @@
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/ImageScaling.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include "platform/base/Text.h"
 #include "platform/kernel/CommandRunner.h"

@@ -9,7 +9,7 @@
 // a message and nothing is changed.
 
 #include "imaging/CDIBPtr.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "platform/base/WinTypes.h"
 

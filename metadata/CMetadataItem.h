@@ -3,7 +3,7 @@
 // Block items hold a size-prefixed block (a 32-bit byte count, then the bytes); chained items
 // hold a chain of 24-byte elements linked by their last pointer.
 
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstdint>
 #include <filesystem>

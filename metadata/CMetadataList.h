@@ -3,7 +3,7 @@
 // read them). It holds at most one item of each kind: the newest wins.
 
 #include "metadata/CMetadataItem.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 // The version information of a file, read from its "Orquil" ELF notes without loading the file
-// (see qxm/common/FileVersionNote.h): the fixed file and product versions and the string values
+// (see platform/qxm/FileVersionNote.h): the fixed file and product versions and the string values
 // of the translation that suits the user best.
 
-#include "qxm/common/FileVersionNote.h"
+#include "platform/qxm/FileVersionNote.h"
 
 #include "platform/base/WinTypes.h"
 

@@ -5,8 +5,8 @@
 // unloading and fault handling. Calls into a loaded plug-in are not serialised.
 
 #include "plugins/PlugInLibrary.h"
-#include "qxm/common/ImagePlugInRecords.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/ImagePlugInRecords.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include "platform/base/WinTypes.h"
 

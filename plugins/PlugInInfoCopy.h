@@ -4,7 +4,7 @@
 // array keep the plug-in interface's layout, so windows that read the record see what the
 // plug-in handed over.
 
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include "platform/base/WinTypes.h"
 

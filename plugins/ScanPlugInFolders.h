@@ -2,7 +2,7 @@
 // One full path per plug-in file name over several folders; when a name occurs more than once,
 // the copy with the higher fixed file version wins (on equal versions the one found first).
 
-#include "qxm/common/FileVersionNote.h"
+#include "platform/qxm/FileVersionNote.h"
 
 #include <map>
 #include <set>

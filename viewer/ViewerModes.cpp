@@ -7,7 +7,7 @@
 
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 #include "core/ui/WindowState.h"
 #include "edit/CEditMgr.h"
 #include "edit/CViewTabManager.h"
@@ -20,14 +20,14 @@
 #include "ui/frame/COrquilDockingControlBar.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
-#include "viewer/panes/CHistogramBar.h"
-#include "viewer/panes/CMagnifyBar.h"
-#include "viewer/panes/CSurveyBar.h"
+#include "panes/CHistogramBar.h"
+#include "panes/CMagnifyBar.h"
+#include "panes/CSurveyBar.h"
 #include "viewer/periphery/ViewerPeriphery.h"
-#include "viewer/properties/CPropertyBar2.h"
+#include "properties/CPropertyBar2.h"
 #include "platform/lang/LanguageBundle.h"
-#include "viewer/properties/CPropertyTabCtrl.h"
-#include "viewer/properties/CPropsMainDlg.h"
+#include "properties/CPropertyTabCtrl.h"
+#include "properties/CPropsMainDlg.h"
 
 #include <QAction>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #pragma once
 // The frame's viewer option group, locked for one use; for the frame's sources only.
 
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "options/ViewerOptions.h"
 #include "viewer/Viewer.h"
 

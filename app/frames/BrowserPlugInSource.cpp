@@ -1,7 +1,7 @@
 #include "app/frames/BrowserPlugInSource.h"
 
-#include "app/services/ShellConstants.h"
-#include "browser/frame/CCmdExtInfoList.h"
+#include "shell/services/ShellConstants.h"
+#include "manage/CCmdExtInfoList.h"
 #include "core/CFeatureTable.h"
 #include "core/FileAssociationCheck.h"
 #include "plugins/CX_PlugIn.h"

@@ -2,7 +2,7 @@
 // Where the Manage frames learn their plug-ins: the command extensions (one command each, numbered
 // as the frame's command ranges serve them) and the pane extensions of the plug-in manager.
 
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "app/frames/COrquilAppFrames.h"
 #include "app/frames/StandInFrames.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "online/mode/COnlineFrameContent.h"

@@ -1,9 +1,9 @@
 #include "app/frames/CBrowserViewerTreo.h"
 
 #include "app/frames/IAppFrameHost.h"
-#include "app/services/CDBNotificationHandlers.h"
-#include "app/services/IShellDataManager.h"
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/CDBNotificationHandlers.h"
+#include "shell/services/IShellDataManager.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "options/COptions.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"

@@ -6,7 +6,7 @@
 // own. The application keeps every family in one owning table, on the user-interface thread.
 
 #include "app/frames/StandInFrames.h"
-#include "browser/frame/ModeHandOverState.h"
+#include "manage/ModeHandOverState.h"
 #include "core/Table.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 

@@ -1,7 +1,7 @@
 #include "app/frames/CCategoryAccelUpdater.h"
 
 #include "app/frames/COrquilAppFrames.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "app/frames/COrquilAppFrames.h"
 
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
-#include "viewer/imageview/ImageViewOpenPreview.h"
+#include "imageview/ImageViewOpenPreview.h"
 
 #include "app/frames/BrowserPlugInSource.h"
 #include "app/frames/BrowserShareOnline.h"
@@ -12,10 +12,10 @@
 
 #include "app/frames/FileListAppServices.h"
 #include "app/frames/IAppFrameHost.h"
-#include "app/services/CDBNotificationHandlers.h"
-#include "app/services/CommandLine.h"
-#include "app/services/OptionGroupAccess.h"
-#include "app/services/ShellHelpers.h"
+#include "shell/services/CDBNotificationHandlers.h"
+#include "shell/services/CommandLine.h"
+#include "shell/services/OptionGroupAccess.h"
+#include "shell/services/ShellHelpers.h"
 #include "core/CFeatureTable.h"
 #include "core/ExifRotateSetting.h"
 #include "platform/base/SpecialFolders.h"

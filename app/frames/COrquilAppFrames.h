@@ -7,8 +7,8 @@
 
 #include "app/frames/CBrowserViewerTreo.h"
 #include "app/frames/StandInFrames.h"
-#include "app/services/ShellConstants.h"
-#include "browser/frame/IBrowserFrameHost.h"
+#include "shell/services/ShellConstants.h"
+#include "manage/IBrowserFrameHost.h"
 #include "core/Table.h"
 #include "filemodel/CDirRefTable.h"
 

@@ -1,7 +1,7 @@
 #include "app/frames/ComponentManagerHostAdapter.h"
 
 #include "app/frames/StandInFrames.h"
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CImageWrapper.h"
 #include "platform/lang/LanguageBundle.h"
@@ -9,7 +9,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
 #include "ui/workspaces/CThumbnailViewCtrl.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #include "app/frames/FileListAppServices.h"
 
 #include "app/frames/COrquilAppFrames.h"
-#include "app/services/RenameFileDialog.h"
-#include "app/services/ShellHelpers.h"
+#include "shell/services/RenameFileDialog.h"
+#include "shell/services/ShellHelpers.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/FileListDropServices.h"
 #include "filemodel/CAsset.h"

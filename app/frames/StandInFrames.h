@@ -3,9 +3,9 @@
 // Manage-type browser of the family's second browse-and-scan manager as its file view; and the
 // application's side of the viewer frame.
 
-#include "browser/frame/CBrowser.h"
-#include "browser/frame/CFramePaneBar.h"
-#include "browser/frame/CShellFrame.h"
+#include "manage/CBrowser.h"
+#include "manage/CFramePaneBar.h"
+#include "manage/CShellFrame.h"
 #include "options/COptions.h"
 #include "platform/window/CWindowBase.h"
 #include "viewer/Viewer.h"

@@ -2,11 +2,11 @@
 
 #include "app/frames/COrquilAppFrames.h"
 #include "app/frames/StandInFrames.h"
-#include "app/services/OptionGroupAccess.h"
-#include "app/services/ShellHelpers.h"
-#include "app/startup/CStartupWizardDlg.h"
-#include "app/startup/IStartupWizardHost.h"
-#include "app/startup/StartupPidlBytes.h"
+#include "shell/services/OptionGroupAccess.h"
+#include "shell/services/ShellHelpers.h"
+#include "shell/startup/CStartupWizardDlg.h"
+#include "shell/startup/IStartupWizardHost.h"
+#include "shell/startup/StartupPidlBytes.h"
 #include "options/COptions.h"
 
 #include "core/CFeatureTable.h"

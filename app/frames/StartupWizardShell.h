@@ -2,7 +2,7 @@
 // The start-up panel as the application runs it: over the frames of the window families and the
 // application's global option group, with pages from startup/ beside the program.
 
-#include "app/startup/IStartupWizardHost.h"
+#include "shell/startup/IStartupWizardHost.h"
 #include "options/GlobalOptions.h"
 
 #include "platform/base/WinTypes.h"

@@ -3,7 +3,7 @@
 // the developed files are exported afterwards through the export presets.
 
 #include "batch/export/ExportFormatEntry.h"
-#include "browser/frame/DevelopPresetList.h"
+#include "manage/DevelopPresetList.h"
 #include "filemodel/CDirRefTable.h"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBPtr.h"
 #include "metadata/CMetadataList.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstdint>
 

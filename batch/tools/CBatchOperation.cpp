@@ -15,7 +15,7 @@
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
 #include "plugins/PlugInManager.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"

@@ -7,7 +7,7 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/EntryDatabaseInfo.h"
 #include "imaging/CDIBPtr.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "platform/base/WinTypes.h"
 

@@ -3,7 +3,7 @@
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/SaveAsRequest.h"
-#include "online/mode/saving/EncoderPixelFormats.h"
+#include "imageio/encoding/EncoderPixelFormats.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "plugins/IE_PlugIn.h"

@@ -3,7 +3,7 @@
 #include "filemodel/MetadataTemplate.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
 
 #include <vector>
 

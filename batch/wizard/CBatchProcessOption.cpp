@@ -12,7 +12,7 @@
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CDirEntry.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"

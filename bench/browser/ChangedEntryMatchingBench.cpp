@@ -2,7 +2,7 @@
 // ones (half of them in the scope), beside a plain unordered-set intersection of the same IDs.
 
 #include "bench/support/BenchRatios.h"
-#include "browser/frame/ChangedEntryMatching.h"
+#include "manage/ChangedEntryMatching.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"

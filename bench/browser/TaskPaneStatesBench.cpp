@@ -1,7 +1,7 @@
 // Reading a 5 MB task-pane states document (UTF-16LE, as the program writes it) into its element
 // tree, beside Expat parsing the same file with handlers that collect the same texts.
 #include "bench/support/BenchRatios.h"
-#include "browser/frame/TaskPaneData.h"
+#include "manage/TaskPaneData.h"
 
 #include <expat.h>
 

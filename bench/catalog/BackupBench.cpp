@@ -5,7 +5,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
-#include "catalog/maintenance/CBackup.h"
+#include "maintenance/CBackup.h"
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>

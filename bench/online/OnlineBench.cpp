@@ -7,10 +7,10 @@
 #include "bench/support/BenchRatios.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
-#include "online/client/Base64.h"
-#include "online/client/COnlineHTTPClient.h"
-#include "online/client/CTCPSocket.h"
-#include "online/client/TransferPayload.h"
+#include "onlineclient/Base64.h"
+#include "onlineclient/COnlineHTTPClient.h"
+#include "onlineclient/CTCPSocket.h"
+#include "onlineclient/TransferPayload.h"
 #include "platform/registry/Registry.h"
 
 #include <curl/curl.h>

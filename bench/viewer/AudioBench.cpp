@@ -4,7 +4,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "platform/base/Text.h"
-#include "viewer/audio/AdpcmConversion.h"
+#include "imageview/audio/AdpcmConversion.h"
 
 #include <benchmark/benchmark.h>
 

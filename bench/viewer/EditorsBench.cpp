@@ -2,8 +2,8 @@
 // keystroke against QCompleter's prefix model over the same names, and painting a 500-row property
 // grid against a QTableView of the same texts.
 
-#include "viewer/editors/CPropertyList.h"
-#include "viewer/editors/ValueCompletion.h"
+#include "properties/editors/CPropertyList.h"
+#include "properties/editors/ValueCompletion.h"
 
 #include "bench/support/BenchRatios.h"
 #include "platform/base/Text.h"

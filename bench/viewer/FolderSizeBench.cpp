@@ -3,7 +3,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
-#include "viewer/properties/FolderSize.h"
+#include "properties/FolderSize.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "imaging/ScaledDrawing.h"
 #include "platform/gdi/CDC.h"
 #include "tests/support/TestJpeg.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>

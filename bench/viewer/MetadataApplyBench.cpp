@@ -15,8 +15,8 @@
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
-#include "viewer/properties/CPropsIPTC.h"
-#include "viewer/properties/CPropsMainDlg.h"
+#include "properties/CPropsIPTC.h"
+#include "properties/CPropsMainDlg.h"
 
 #include <benchmark/benchmark.h>
 

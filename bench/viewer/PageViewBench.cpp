@@ -6,7 +6,7 @@
 #include "bench/support/DecoderPlugIns.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
-#include "viewer/panes/CPageView.h"
+#include "panes/CPageView.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>

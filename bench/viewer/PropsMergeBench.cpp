@@ -16,7 +16,7 @@
 #include "plugins/PlugInManager.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
-#include "viewer/properties/CPropsDataRequestManager.h"
+#include "properties/CPropsDataRequestManager.h"
 
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>

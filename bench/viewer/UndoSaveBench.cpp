@@ -16,8 +16,8 @@
 #include "metadata/CMetadataList.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
-#include "viewer/undo/CIngredient.h"
-#include "viewer/undo/CUndoBuffer.h"
+#include "imageview/undo/CIngredient.h"
+#include "imageview/undo/CUndoBuffer.h"
 
 #include <benchmark/benchmark.h>
 

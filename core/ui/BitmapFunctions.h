@@ -3,7 +3,7 @@
 // list of file types, icons of plug-in files, the screen's colour depth and lighter colours.
 
 #include "platform/gdi/WinGdi.h"
-#include "qxm/common/GlobalMemory.h"
+#include "platform/qxm/GlobalMemory.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
 #include "core/ui/DibView.h"
 
 #include "platform/gdi/CDC.h"
-#include "qxm/common/GlobalMemory.h"
+#include "platform/qxm/GlobalMemory.h"
 
 #include <QPainter>
 

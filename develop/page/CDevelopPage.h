@@ -10,7 +10,7 @@
 #include "develop/page/CDevelopBackgroundProcessor.h"
 #include "develop/page/DevelopRawSource.h"
 #include "develop/page/DevelopScopeMenu.h"
-#include "app/vocabulary/DevelopModeObjects.h"
+#include "core/vocabulary/DevelopModeObjects.h"
 #include "develop/page/IDevelopCallback.h"
 #include "edit/develop/CDevelopUndoManager.h"
 #include "imaging/CDIBPtr.h"

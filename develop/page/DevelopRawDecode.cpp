@@ -8,7 +8,7 @@
 #include "imaging/CDIB.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInManager.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include <algorithm>
 #include <climits>

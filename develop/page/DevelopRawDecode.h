@@ -3,7 +3,7 @@
 // description of it, through the decoder plug-in that opens the file.
 
 #include "develop/page/DevelopRawSource.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "edit/develop/DevelopPresets.h"
-#include "app/vocabulary/DevelopModeObjects.h"
+#include "core/vocabulary/DevelopModeObjects.h"
 
 #include <QInputDialog>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "edit/develop/DevelopPresets.h"
 
-#include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
 #include "core/RegistrySettings.h"
 #include "core/StringTable.h"
 #include "imaging/DevelopSettingsText.h"

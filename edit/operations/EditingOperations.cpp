@@ -1,6 +1,6 @@
 #include "edit/operations/EditingOperations.h"
 
-#include "app/vocabulary/EditVocabulary.h"
+#include "core/vocabulary/EditVocabulary.h"
 #include "core/CXMLParser.h"
 #include "edit/SelectionMaskText.h"
 #include "imaging/CDIB.h"

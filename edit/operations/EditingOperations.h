@@ -6,14 +6,14 @@
 // that made them, drawing steps through a drawing tool replaying its instruction text, selection
 // steps by changing the selection mask.
 
-#include "app/vocabulary/EditVocabulary.h"
+#include "core/vocabulary/EditVocabulary.h"
 #include "edit/IFilterBase.h"
 #include "edit/CEditViewTool.h"
 #include "edit/IFilterCB.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/Histogram.h"
 #include "platform/base/WinTypes.h"
-#include "viewer/undo/CIngredient.h"
+#include "imageview/undo/CIngredient.h"
 
 #include <functional>
 #include <memory>

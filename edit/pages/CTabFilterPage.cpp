@@ -4,7 +4,7 @@
 #include "edit/CEditViewTool.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 
-#include "app/vocabulary/EditVocabulary.h"
+#include "core/vocabulary/EditVocabulary.h"
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"

@@ -1,6 +1,6 @@
 #include "edit/pages/CTabFilterSheet.h"
 
-#include "app/vocabulary/EditVocabulary.h"
+#include "core/vocabulary/EditVocabulary.h"
 #include "edit/CTabCtrlSetColors.h"
 #include "ui/ColorSchemes.h"
 #include "edit/pages/CPresetControlsDialog.h"

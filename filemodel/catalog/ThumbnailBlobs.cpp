@@ -7,7 +7,7 @@
 #include "imageio/ImageEncoder.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <algorithm>
 #include <cmath>

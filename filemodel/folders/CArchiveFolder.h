@@ -13,7 +13,7 @@
 
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CVirtualFolder.h"
-#include "qxm/common/ArchivePlugInRecords.h"
+#include "platform/qxm/ArchivePlugInRecords.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 // history value, as escaped-hex text and as a line of an image-list file. Whatever decodes must
 // encode and decode to the same result.
 
-#include "app/services/ComboHistory.h"
-#include "app/services/TextCodecs.h"
+#include "shell/services/ComboHistory.h"
+#include "shell/services/TextCodecs.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the saved-search reader; what it read is written again, and those
 // bytes must read back with the same criteria.
 
-#include "browser/search/SavedSearch.h"
+#include "manage/search/SavedSearch.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "imaging/ScaledDrawing.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // deeply nested or over-long documents must end in a rejection, never in a crash or a read past
 // the data; a document that is accepted must write out as a document that is accepted again.
 
-#include "browser/frame/TaskPaneData.h"
+#include "manage/TaskPaneData.h"
 #include "fuzz/support/ScratchFolder.h"
 
 #include <cstdint>

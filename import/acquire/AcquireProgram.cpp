@@ -11,8 +11,8 @@
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 #include "plugins/PlugInManager.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
-#include "qxm/common/GlobalMemory.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
+#include "platform/qxm/GlobalMemory.h"
 #include "ui/dialogs/HelpPages.h"
 
 #include <QDir>

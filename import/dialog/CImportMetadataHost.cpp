@@ -13,12 +13,12 @@
 #include "imageio/Image.h"
 #include "imageio/RotateImageFileInPlace.h"
 #include "metadata/CMetadataHandler.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/TimeConv.h"
-#include "viewer/editors/CMultiValueOwner.h"
+#include "properties/editors/CMultiValueOwner.h"
 
 #include <algorithm>
 #include <cstring>

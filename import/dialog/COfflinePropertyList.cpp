@@ -12,11 +12,11 @@
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
-#include "viewer/editors/CDBDateTimeCtrl.h"
-#include "viewer/editors/CKeywordRichEditCtrl.h"
-#include "viewer/editors/CPropertyKeywordEditCtrl.h"
-#include "viewer/editors/CMultiValuePickerDialog.h"
-#include "viewer/editors/CPropertyEdit.h"
+#include "properties/editors/CDBDateTimeCtrl.h"
+#include "properties/editors/CKeywordRichEditCtrl.h"
+#include "properties/editors/CPropertyKeywordEditCtrl.h"
+#include "properties/editors/CMultiValuePickerDialog.h"
+#include "properties/editors/CPropertyEdit.h"
 
 #include <QApplication>
 #include <QFontMetrics>

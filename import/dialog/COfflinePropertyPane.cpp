@@ -9,7 +9,7 @@
 #include "metadata/CCategory.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
-#include "viewer/properties/CPropertyTabCtrl.h"
+#include "properties/CPropertyTabCtrl.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

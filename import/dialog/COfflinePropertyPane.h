@@ -9,8 +9,8 @@
 #include "import/ImportPresets.h"
 #include "import/dialog/OfflineMetadata.h"
 #include "platform/widgets/CWnd.h"
-#include "viewer/editors/CPropertyList.h"
-#include "viewer/editors/CPropertyListItem.h"
+#include "properties/editors/CPropertyList.h"
+#include "properties/editors/CPropertyListItem.h"
 
 #include <QFont>
 #include <QIcon>

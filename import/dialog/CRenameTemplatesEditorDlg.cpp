@@ -4,7 +4,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "online/client/COnlineServices.h"
-#include "online/client/COnlineTransferManager.h"
+#include "onlineclient/COnlineServices.h"
+#include "onlineclient/COnlineTransferManager.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/DownloadPackage.h"
 #include "online/transfer/OnlinePathForms.h"

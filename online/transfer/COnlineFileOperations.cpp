@@ -1,5 +1,5 @@
-#include "online/client/COnlineServices.h"
-#include "online/client/COnlineStorageManager.h"
+#include "onlineclient/COnlineServices.h"
+#include "onlineclient/COnlineStorageManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlinePathForms.h"

@@ -27,7 +27,7 @@
 #include "platform/base/TimeConv.h"
 #include "platform/kernel/Timing.h"
 #include "plugins/PlugInManager.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <algorithm>
 #include <cstdio>

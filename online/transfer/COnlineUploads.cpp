@@ -1,6 +1,6 @@
 #include "metadata/TimeDigits.h"
-#include "online/client/COnlineServices.h"
-#include "online/client/COnlineTransferManager.h"
+#include "onlineclient/COnlineServices.h"
+#include "onlineclient/COnlineTransferManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"

@@ -2,7 +2,7 @@
 // The transfers of one online frame as the status window shows them and the queue files keep them:
 // one item per upload or download, in two ordered lists (uploads, downloads) behind a lock each.
 
-#include "online/client/CBlockStatusTable.h"
+#include "onlineclient/CBlockStatusTable.h"
 #include "platform/base/CString.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "output/album/CAlbumGeneratorController.h"
 #include "output/album/CAlbumWizard.h"
 
-#include "browser/frame/BrowserToolCommands.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/BrowserToolCommands.h"
+#include "manage/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/widgets/CWnd.h"

@@ -5,7 +5,7 @@
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/CMetadataHandler.h"
-#include "viewer/editors/CGenericPropertyPickerDialog.h"
+#include "properties/editors/CGenericPropertyPickerDialog.h"
 #include "core/ui/ProgressDialog.h"
 #include "imageio/EncodeParams.h"
 #include "plugins/IE_PlugIn.h"

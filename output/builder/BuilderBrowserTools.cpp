@@ -6,16 +6,16 @@
 #include "output/creators/PDFWizard.h"
 #include "output/presentations/PicturePicker.h"
 
-#include "browser/frame/BrowserToolCommands.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/BrowserToolCommands.h"
+#include "manage/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
 #include "platform/lang/LanguageBundle.h"
-#include "viewer/audio/AudioAnnotationFiles.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
+#include "imageview/audio/AudioAnnotationFiles.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
 
 #include <map>
 #include <memory>

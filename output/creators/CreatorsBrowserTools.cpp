@@ -4,13 +4,13 @@
 #include "output/creators/ImpressBridge.h"
 #include "output/creators/PDFWizard.h"
 
-#include "browser/frame/BrowserToolCommands.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/BrowserToolCommands.h"
+#include "manage/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"

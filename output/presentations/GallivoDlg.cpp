@@ -8,8 +8,8 @@
 #include "output/slideshow/SlideShowOptions.h"
 
 #include "browser/IBrowser.h"
-#include "browser/frame/BrowserToolCommands.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/BrowserToolCommands.h"
+#include "manage/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"

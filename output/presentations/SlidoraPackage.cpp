@@ -21,7 +21,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,16 +2,16 @@
 
 #include "output/print/PrintRequest.h"
 
-#include "browser/frame/BrowserToolCommands.h"
-#include "browser/frame/CShellFrame.h"
+#include "manage/BrowserToolCommands.h"
+#include "manage/CShellFrame.h"
 #include "core/ProgramKey.h"
 #include "imageio/Image.h"
 #include "options/ColorMgtOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "viewer/Viewer.h"
-#include "viewer/imageview/CImageViewWnd.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/CImageViewWnd.h"
+#include "imageview/ImageView.h"
 #include "viewer/periphery/ViewerOutput.h"
 
 #include <QWidget>

@@ -1,15 +1,15 @@
 #include "output/slideshow/SlideShowCommands.h"
 
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
-#include "browser/frame/BrowserToolCommands.h"
+#include "manage/BrowserToolCommands.h"
 #include "filemodel/MetadataTemplate.h"
 #include "filemodel/data/CDataManager.h"
 #include "output/slideshow/CSlideShowDlg.h"
 #include "output/slideshow/SlideShowLauncher.h"
 #include "viewer/Viewer.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
 
 #include <QWidget>
 

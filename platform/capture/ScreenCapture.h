@@ -11,7 +11,7 @@
 //   3 a region of the fixed size around the pointer  7 the area of the last capture again
 // Start 0 waits for the hot key (X11 only), 1 for TimerDelay seconds, 2 captures at once.
 
-#include "qxm/common/GlobalMemory.h"
+#include "platform/qxm/GlobalMemory.h"
 
 #include <QImage>
 #include <QRect>

@@ -1,7 +1,7 @@
 // AM_Archive.qxm: 7z, RAR and TAR archives, read through libarchive.
 
 #include "qxm/AM_Archive/LibArchivePlugIn.h"
-#include "qxm/common/FileVersionNote.h"
+#include "platform/qxm/FileVersionNote.h"
 
 #include <archive.h>
 

@@ -3,8 +3,8 @@
 // handles that the host can hand back wrongly without harm, and the output of one member into a
 // file (written whole or not at all) or into the host's memory buffer.
 
-#include "qxm/common/ArchivePlugInRecords.h"
-#include "qxm/common/EntryGuard.h"
+#include "platform/qxm/ArchivePlugInRecords.h"
+#include "platform/qxm/EntryGuard.h"
 
 #include <cstdint>
 #include <map>

@@ -2,7 +2,7 @@
 // host refuses, so it stays above that.
 
 #include "qxm/AM_Archive/LibArchivePlugIn.h"
-#include "qxm/common/FileVersionNote.h"
+#include "platform/qxm/FileVersionNote.h"
 
 #include <archive.h>
 

@@ -3,7 +3,7 @@
 // Handles and decode states are numbers looked up in tables, so a stale one is refused.
 
 #include "qxm/AM_Zip/ZipArchive.h"
-#include "qxm/common/FileVersionNote.h"
+#include "platform/qxm/FileVersionNote.h"
 
 #include <new>
 

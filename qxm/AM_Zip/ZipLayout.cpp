@@ -1,6 +1,6 @@
 #include "qxm/AM_Zip/ZipLayout.h"
 
-#include "qxm/common/ArchivePlugInRecords.h"
+#include "platform/qxm/ArchivePlugInRecords.h"
 
 #include <algorithm>
 #include <array>

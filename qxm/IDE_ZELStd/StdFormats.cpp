@@ -6,8 +6,8 @@
 #include "qxm/IDE_ZELStd/PngCodec.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 #include "qxm/IDE_ZELStd/WebpCodec.h"
-#include "qxm/common/ImagePlugInRecords.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/ImagePlugInRecords.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "qxm/ImageKit/ImageCodec.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <memory>
 #include <span>

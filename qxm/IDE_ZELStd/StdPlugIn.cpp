@@ -7,7 +7,7 @@
 
 #include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PlugInSupport.h"
-#include "qxm/common/FileVersionNote.h"
+#include "platform/qxm/FileVersionNote.h"
 #include "platform/registry/Registry.h"
 
 #include <algorithm>

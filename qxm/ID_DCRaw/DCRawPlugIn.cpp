@@ -8,7 +8,7 @@
 
 #include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PlugInSupport.h"
-#include "qxm/common/FileVersionNote.h"
+#include "platform/qxm/FileVersionNote.h"
 
 #include "metadata/XmpNamespaces.h"
 #include "metadata/XmpWriter.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The camera formats of ID_DCRaw.qxm as the host sees them: one format record per RAW family.
 
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <cstdint>
 #include <string_view>

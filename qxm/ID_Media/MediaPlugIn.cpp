@@ -11,11 +11,11 @@
 #include "metadata/CMetadataItem.h"
 #include "metadata/MediaMetadata.h"
 #include "platform/base/Text.h"
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/GlobalMemory.h"
-#include "qxm/common/ImagePlugInRecords.h"
-#include "qxm/common/MD_MetadataList.h"
-#include "qxm/common/PlugInViewMessages.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/GlobalMemory.h"
+#include "platform/qxm/ImagePlugInRecords.h"
+#include "platform/qxm/MD_MetadataList.h"
+#include "platform/qxm/PlugInViewMessages.h"
 
 #include <algorithm>
 #include <chrono>

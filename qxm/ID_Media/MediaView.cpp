@@ -2,7 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/sound/MediaLibrary.h"
-#include "qxm/common/PlugInViewMessages.h"
+#include "platform/qxm/PlugInViewMessages.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -4,7 +4,7 @@
 // turned linear. The camera colour space is linear sRGB, so the file needs no camera profile.
 
 #include "qxm/ImageKit/ImageCodec.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <cstdint>
 

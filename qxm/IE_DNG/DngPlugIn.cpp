@@ -4,8 +4,8 @@
 
 #include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PlugInSupport.h"
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include <algorithm>
 #include <cstring>

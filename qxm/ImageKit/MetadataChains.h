@@ -5,7 +5,7 @@
 
 #include "metadata/CMetadataItem.h"
 #include "qxm/ImageKit/MetadataBlocks.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstdint>
 #include <optional>

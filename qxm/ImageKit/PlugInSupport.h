@@ -4,9 +4,9 @@
 
 #include "qxm/ImageKit/DibBuffer.h"
 #include "qxm/ImageKit/ImageCodec.h"
-#include "qxm/common/EntryGuard.h"
-#include "qxm/common/GlobalMemory.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/EntryGuard.h"
+#include "platform/qxm/GlobalMemory.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include <filesystem>
 #include <memory>

@@ -13,7 +13,7 @@
 
 #include "platform/kernel/Timing.h"
 #include "ui/dialogs/HelpPages.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"

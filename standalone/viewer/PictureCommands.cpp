@@ -16,8 +16,8 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
-#include "viewer/imageview/ImageClipboard.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageClipboard.h"
+#include "imageview/ImageView.h"
 
 #include <QGuiApplication>
 #include <QScreen>

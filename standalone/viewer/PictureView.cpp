@@ -19,7 +19,7 @@
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 #include "plugins/PlugInManager.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

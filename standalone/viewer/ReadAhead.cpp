@@ -10,7 +10,7 @@
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QGuiApplication>
 #include <QScreen>

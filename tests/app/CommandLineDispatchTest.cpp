@@ -1,8 +1,8 @@
 // What a command line makes the running program do, as one table over a small folder.
 #include "app/COrquilApp.h"
 #include "app/SingleInstance.h"
-#include "app/services/IShellDataManager.h"
-#include "app/services/CommandLine.h"
+#include "shell/services/IShellDataManager.h"
+#include "shell/services/CommandLine.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/HostileFileNames.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // Tokens of the command line and texts of forwarded requests: whatever another process sends,
 // a clear refusal and never a crash.
 #include "app/ForwardedRequest.h"
-#include "app/services/CommandLine.h"
+#include "shell/services/CommandLine.h"
 #include "platform/base/Text.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // own set at creation, and what a set writes back when it is deleted.
 #include "FramesTestSupport.h"
 
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "tests/options/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // general browser page unless a page is asked for, and OK hands the update flags to the observers.
 #include "FramesTestSupport.h"
 #include "app/frames/StandInFrames.h"
-#include "app/options/ui/COptionsDlg.h"
+#include "shell/options/COptionsDlg.h"
 #include "browser/UpdateTypes.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"

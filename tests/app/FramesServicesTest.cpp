@@ -3,7 +3,7 @@
 #include "FramesTestSupport.h"
 
 #include "app/frames/ComponentManagerHostAdapter.h"
-#include "app/services/CDBNotificationHandlers.h"
+#include "shell/services/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
 #include "imageio/IImage.h"
 #include "platform/registry/Registry.h"

@@ -4,7 +4,7 @@
 
 #include "app/frames/COrquilAppFrames.h"
 #include "app/frames/IAppFrameHost.h"
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/browse/BrowseParams.h"

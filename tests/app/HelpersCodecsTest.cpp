@@ -1,8 +1,8 @@
 // The escaped-hex text form, UTF-8, rich text, image-list tokens and path-combo histories.
 #include "FramesTestSupport.h"
 
-#include "app/services/ComboHistory.h"
-#include "app/services/TextCodecs.h"
+#include "shell/services/ComboHistory.h"
+#include "shell/services/TextCodecs.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "tests/filemodel/FakeEntryServices.h"

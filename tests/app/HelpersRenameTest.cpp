@@ -1,7 +1,7 @@
 // The rename box over the English bundle's template.
 #include "FramesTestSupport.h"
 
-#include "app/services/RenameFileDialog.h"
+#include "shell/services/RenameFileDialog.h"
 #include "core/ui/DialogTemplates.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"

@@ -1,8 +1,8 @@
 // File-name checks, number texts, writing streams, menu pruning and posting with retries.
 #include "FramesTestSupport.h"
 
-#include "app/services/OptionGroupAccess.h"
-#include "app/services/ShellHelpers.h"
+#include "shell/services/OptionGroupAccess.h"
+#include "shell/services/ShellHelpers.h"
 #include "core/ui/WindowState.h"
 #include "imageio/SaveAsRequest.h"
 #include "platform/base/Text.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A frame table that records what the application object asks of it.
 
-#include "app/services/IShellFrames.h"
+#include "shell/services/IShellFrames.h"
 #include "options/COptions.h"
 
 #include <map>

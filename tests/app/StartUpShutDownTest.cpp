@@ -3,8 +3,8 @@
 #include "app/COrquilApp.h"
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/SingleInstance.h"
-#include "app/services/OptionGroupAccess.h"
-#include "app/services/ShellGlobals.h"
+#include "shell/services/OptionGroupAccess.h"
+#include "shell/services/ShellGlobals.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
@@ -19,7 +19,7 @@
 #include "platform/window/PromptService.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/SliderBitmapCache.h"
-#include "viewer/editors/CGenericPropertyPickerDialog.h"
+#include "properties/editors/CGenericPropertyPickerDialog.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -23,7 +23,7 @@
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
 #include "ui/sliders/HistogramDisplay.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QElapsedTimer>
 #include <QImage>

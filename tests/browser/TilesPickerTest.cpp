@@ -1,9 +1,9 @@
 // The tiles field picker over the real metadata fields: what it offers, how the stored lists come
 // in, the count edits, Defaults per mode, OK and Cancel, and where removed fields go back.
-#include "app/options/ui/TilesPickerInstall.h"
+#include "shell/options/TilesPickerInstall.h"
 #include "browser/CTilesPickerDialog.h"
 
-#include "app/options/ui/OptionsFieldPickers.h"
+#include "shell/options/OptionsFieldPickers.h"
 #include "metadata/CMetadataHandler.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"

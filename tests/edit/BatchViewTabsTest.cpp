@@ -1,6 +1,6 @@
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
-#include "viewer/imageview/SurveyWindow.h"
+#include "imageview/SurveyWindow.h"
 
 #include "EditTestSupport.h"
 #include "tests/support/TestApplication.h"

@@ -19,7 +19,7 @@
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/HistogramDisplay.h"
-#include "viewer/imageview/SurveyWindow.h"
+#include "imageview/SurveyWindow.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // An archive plug-in that writes its members' bytes and leaves their files' times alone: any
 // "*.tla" file lists two members with a time, each extracted as its own name repeated.
 
-#include "qxm/common/ArchivePlugInRecords.h"
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/ArchivePlugInRecords.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,8 +5,8 @@
 
 #include "metadata/CMetadataList.h"
 #include "plugins/PlugInLibrary.h"
-#include "qxm/common/ExtensionRecords.h"
-#include "qxm/common/GlobalMemory.h"
+#include "platform/qxm/ExtensionRecords.h"
+#include "platform/qxm/GlobalMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "plugins/PlugInManager.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 #include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/support/TestSupport.h"
 

@@ -72,6 +72,9 @@ case_ "a library missing from the order is named" fail '^core/CMakeLists\.txt:[0
 case_ "a folder whose libraries stand apart in the order is refused" fail \
     'docs/layers\.md:[0-9]+: `platform/base/` also stands on line' \
     'sed -i "s#^| \`orquil-elevated-registry\` | \`app/\` |#| \`orquil-elevated-registry\` | \`platform/base/\` |#" docs/layers.md'
+case_ "a top-level folder whose libraries lie in two bands is refused" fail \
+    'docs/layers\.md:[0-9]+: `app/frames/` stands apart from the rest of `app/` \(line [0-9]+\), with `sync/` between them' \
+    'sed -i "s#^| \`app_vocabulary\` | \`core/vocabulary/\` |#| \`app_vocabulary\` | \`app/vocabulary/\` |#" docs/layers.md'
 
 if ((failures)); then
     echo "$failures case(s) failed"

@@ -39,7 +39,7 @@
 #include "tests/viewer/MultiPageTiff.h"
 #include "ui/dialogs/CWindowFader.h"
 #include "ui/dialogs/HelpPages.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "filemodel/MetadataTemplate.h"
 #include "platform/lang/LanguageBundle.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

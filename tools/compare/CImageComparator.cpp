@@ -40,11 +40,11 @@
 #include "tools/compare/PropertyCompare.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/sliders/HistogramDisplay.h"
-#include "viewer/editors/CPropertyList.h"
-#include "viewer/editors/CPropertyListItem.h"
-#include "viewer/imageview/ImageView.h"
-#include "viewer/imageview/MagnifyWindow.h"
-#include "viewer/imageview/SurveyWindow.h"
+#include "properties/editors/CPropertyList.h"
+#include "properties/editors/CPropertyListItem.h"
+#include "imageview/ImageView.h"
+#include "imageview/MagnifyWindow.h"
+#include "imageview/SurveyWindow.h"
 #include "viewer/CZoomToDlg.h"
 
 #include <QAction>

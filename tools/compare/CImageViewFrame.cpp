@@ -3,7 +3,7 @@
 #include "imageio/DevelopedDocument.h"
 #include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "tools/compare/CompareBrowserTools.h"
 
-#include "browser/frame/BrowserToolCommands.h"
-#include "browser/frame/CBrowser.h"
-#include "browser/frame/CFramePaneBar.h"
+#include "manage/BrowserToolCommands.h"
+#include "manage/CBrowser.h"
+#include "manage/CFramePaneBar.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "filemodel/CDirEntry.h"
 #include "tools/compare/CImageComparator.h"

@@ -3,7 +3,7 @@
 // order, and which editors take several files at once. OK hands the edited list back to the
 // frame, which saves it; Cancel leaves the frame's list as it was.
 
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 
 #include <QDialog>
 

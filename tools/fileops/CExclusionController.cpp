@@ -1,6 +1,6 @@
 #include "tools/fileops/CExclusionController.h"
 
-#include "app/options/ui/DefaultExclusions.h"
+#include "shell/options/DefaultExclusions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "platform/lang/LanguageBundle.h"

@@ -1,7 +1,7 @@
 #include "tools/fileops/CommandExtensions.h"
 
 #include "browser/IBrowser.h"
-#include "browser/frame/CCmdExtInfoList.h"
+#include "manage/CCmdExtInfoList.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"

@@ -2,7 +2,7 @@
 // The end of writing catalogue information into files: the summary of a run and the list of the
 // files that could not be written, which the user can save as text or comma-separated values.
 
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "tools/fileops/FileOperationDialogs.h"
 
 #include "batch/wizard/CBatchProcessFinishLog.h"
-#include "browser/frame/CBrowser.h"
-#include "browser/frame/CCmdExtInfoList.h"
+#include "manage/CBrowser.h"
+#include "manage/CCmdExtInfoList.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "options/FileOperationOptions.h"

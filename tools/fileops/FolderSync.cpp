@@ -1,6 +1,6 @@
 #include "tools/fileops/FolderSync.h"
 
-#include "browser/frame/SyncSettings.h"
+#include "manage/SyncSettings.h"
 #include "core/SystemdUnit.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/CommandRunner.h"

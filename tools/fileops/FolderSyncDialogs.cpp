@@ -1,6 +1,6 @@
 #include "tools/fileops/FolderSyncDialogs.h"
 
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/SpecialFolders.h"

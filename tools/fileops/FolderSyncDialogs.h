@@ -3,7 +3,7 @@
 // renames, deletes and schedules them (and resets the device-import synchronisations), the edit
 // dialog and the rename dialog.
 
-#include "browser/frame/SyncSettings.h"
+#include "manage/SyncSettings.h"
 #include "catalog/interface/CDBRecords.h"
 
 #include <QDialog>

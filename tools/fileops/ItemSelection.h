@@ -3,7 +3,7 @@
 // crosses back: the chosen paths as 8-bit texts in one block of global memory.
 
 #include "platform/base/WinTypes.h"
-#include "qxm/common/GlobalMemory.h"
+#include "platform/qxm/GlobalMemory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/ShellConstants.h"
-#include "app/services/ShellHelpers.h"
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/ShellConstants.h"
+#include "shell/services/ShellHelpers.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "browser/CCopyPaste.h"
 #include "browser/CCutPasteDataSource.h"
 #include "core/FileSystem.h"
@@ -20,8 +20,8 @@
 #include "platform/window/PromptService.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
-#include "viewer/imageview/ImageClipboard.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageClipboard.h"
+#include "imageview/ImageView.h"
 
 #include <QApplication>
 #include <QStandardPaths>

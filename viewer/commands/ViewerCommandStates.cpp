@@ -5,7 +5,7 @@
 #include "viewer/Viewer.h"
 
 #include "browser/CCopyPaste.h"
-#include "browser/frame/CSecondMonitorBar.h"
+#include "manage/CSecondMonitorBar.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "imaging/ClipboardImage.h"
@@ -13,12 +13,12 @@
 #include "options/ViewerOptions.h"
 #include "platform/dataxfer/OleClipboard.h"
 #include "platform/registry/Registry.h"
-#include "app/services/ShellConstants.h"
+#include "shell/services/ShellConstants.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
-#include "viewer/imageview/FolderSyncWatcher.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/FolderSyncWatcher.h"
+#include "imageview/ImageView.h"
 
 #include <QMenu>
 #include <QShortcut>

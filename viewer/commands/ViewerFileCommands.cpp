@@ -3,10 +3,10 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/RenameFileDialog.h"
-#include "app/services/ShellConstants.h"
-#include "browser/frame/IBrowserFrameHost.h"
-#include "browser/frame/MetadataEditDialogs.h"
+#include "shell/services/RenameFileDialog.h"
+#include "shell/services/ShellConstants.h"
+#include "manage/IBrowserFrameHost.h"
+#include "manage/MetadataEditDialogs.h"
 #include "core/DebugPrint.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -22,9 +22,9 @@
 #include "platform/widgets/CWnd.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
-#include "app/services/IShellDataManager.h"
-#include "app/services/OptionGroupAccess.h"
-#include "viewer/imageview/ImageView.h"
+#include "shell/services/IShellDataManager.h"
+#include "shell/services/OptionGroupAccess.h"
+#include "imageview/ImageView.h"
 
 #include <QFileDialog>
 

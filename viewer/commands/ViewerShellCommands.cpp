@@ -4,7 +4,7 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "core/CFeatureTable.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
@@ -17,7 +17,7 @@
 #include "platform/widgets/CWnd.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QApplication>
 #include <QStandardPaths>

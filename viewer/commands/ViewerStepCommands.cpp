@@ -12,7 +12,7 @@
 #include "viewer/ReadAhead.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include "platform/kernel/Timing.h"
 

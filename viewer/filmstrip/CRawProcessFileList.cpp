@@ -1,8 +1,8 @@
 #include "viewer/filmstrip/CRawProcessFileList.h"
 
-#include "app/vocabulary/DevelopSettingsClipboard.h"
-#include "browser/frame/CBrowser.h"
-#include "browser/frame/DevelopPresetList.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
+#include "manage/CBrowser.h"
+#include "manage/DevelopPresetList.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"

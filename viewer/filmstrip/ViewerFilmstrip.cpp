@@ -3,7 +3,7 @@
 #include "viewer/Viewer.h"
 #include "viewer/ViewerOptionsAccess.h"
 
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "filemodel/CDirEntry.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"

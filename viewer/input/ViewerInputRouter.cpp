@@ -8,8 +8,8 @@
 #include "viewer/Viewer.h"
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
-#include "viewer/imageview/CImageViewWnd.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/CImageViewWnd.h"
+#include "imageview/ImageView.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

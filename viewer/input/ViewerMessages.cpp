@@ -5,7 +5,7 @@
 #include "viewer/Viewer.h"
 #include "viewer/ViewerOptionsAccess.h"
 
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataValue.h"
@@ -19,12 +19,12 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
-#include "viewer/imageview/CImageViewWnd.h"
-#include "viewer/imageview/FolderSyncWatcher.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/CImageViewWnd.h"
+#include "imageview/FolderSyncWatcher.h"
+#include "imageview/ImageView.h"
 #include "viewer/input/ViewerInputRouter.h"
 #include "viewer/input/ViewerTimers.h"
-#include "viewer/panes/CSurveyBar.h"
+#include "panes/CSurveyBar.h"
 
 #include <filesystem>
 #include <system_error>

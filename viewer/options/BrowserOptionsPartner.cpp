@@ -1,7 +1,7 @@
 #include "viewer/options/BrowserOptionsPartner.h"
 
 #include "browser/CFileListController.h"
-#include "browser/frame/CShellFrame.h"
+#include "manage/CShellFrame.h"
 
 namespace {
 // The thumbnail display pages.

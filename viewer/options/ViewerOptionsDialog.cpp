@@ -9,8 +9,8 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "viewer/options/IOptionsPartner.h"
 
-#include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/OptionsPageServices.h"
+#include "shell/options/COptionsDlg.h"
+#include "shell/options/OptionsPageServices.h"
 #include "browser/UpdateTypes.h"
 #include "core/ProgramKey.h"
 #include "imaging/OpenCLContext.h"
@@ -18,7 +18,7 @@
 #include "options/GlobalOptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <memory>
 

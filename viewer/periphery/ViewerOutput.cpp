@@ -7,7 +7,7 @@
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/Viewer.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 namespace orquil::viewer {
 

@@ -4,7 +4,7 @@
 // the background behind the picture. One object per frame; the frame routes its commands and
 // its context menu through it.
 
-#include "browser/frame/DevelopPresetList.h"
+#include "manage/DevelopPresetList.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"

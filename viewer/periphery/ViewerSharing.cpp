@@ -1,9 +1,9 @@
 #include "viewer/periphery/ViewerSharing.h"
 
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "browser/ReadOptionGroup.h"
-#include "browser/frame/CBrowser.h"
-#include "browser/frame/CCmdExtInfoList.h"
+#include "manage/CBrowser.h"
+#include "manage/CCmdExtInfoList.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"

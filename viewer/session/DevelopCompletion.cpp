@@ -7,7 +7,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CResample.h"
 #include "metadata/CMetadataItem.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "edit/CScreenMessageThingee.h"
 #include "imaging/CDIB.h"
 #include "platform/lang/LanguageBundle.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"

@@ -8,7 +8,7 @@
 #include "imageio/COriginalsController.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
-#include "viewer/imageview/BackgroundDecoder.h"
+#include "imageview/BackgroundDecoder.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -3,8 +3,8 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/OptionGroupAccess.h"
-#include "browser/frame/CShellFrame.h"
+#include "shell/services/OptionGroupAccess.h"
+#include "manage/CShellFrame.h"
 #include "develop/page/CDevelopDlg.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
@@ -22,7 +22,7 @@
 #include "options/ThumbnailOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 
 #include "viewer/Viewer.h"
 
-#include "browser/frame/IBrowserFrameHost.h"
+#include "manage/IBrowserFrameHost.h"
 #include "develop/page/CDevelopDlg.h"
 #include "edit/CEditDIBView.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -31,14 +31,14 @@
 #include "platform/widgets/CWnd.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "filemodel/MetadataTemplate.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "viewer/commands/ViewerCommandIds.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
-#include "viewer/imageview/ImageClipboard.h"
-#include "viewer/undo/CIngredient.h"
+#include "properties/editors/CSinglePropertyPickerDialog.h"
+#include "imageview/ImageClipboard.h"
+#include "imageview/undo/CIngredient.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "browser/ScreenMessage.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
@@ -14,7 +14,7 @@
 #include "platform/base/FileAttributes.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
-#include "viewer/undo/CIngredient.h"
+#include "imageview/undo/CIngredient.h"
 
 #include <QFontMetrics>
 #include <QImage>

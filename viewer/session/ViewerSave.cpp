@@ -3,8 +3,8 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/IShellDataManager.h"
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/IShellDataManager.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -15,8 +15,8 @@
 #include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "viewer/imageview/CImageViewWnd.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/CImageViewWnd.h"
+#include "imageview/ImageView.h"
 #include "viewer/session/DevelopCompletion.h"
 #include "metadata/CMetadataList.h"
 #include "options/COptions.h"

@@ -4,12 +4,12 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/OptionGroupAccess.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "options/COptions.h"
 #include "options/GeneralOptions.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 
-#include "browser/frame/AutoRotateEntry.h"
+#include "manage/AutoRotateEntry.h"
 #include "core/ExifRotateSetting.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -20,7 +20,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,13 +17,13 @@
 #include "ui/dialogs/HelpPages.h"
 #include "filemodel/MetadataTemplate.h"
 #include "metadata/CMetadataHandler.h"
-#include "viewer/editors/CGenericPropertyPickerDialog.h"
-#include "viewer/imageview/ImageView.h"
+#include "properties/editors/CGenericPropertyPickerDialog.h"
+#include "imageview/ImageView.h"
 #include "viewer/options/BrowserOptionsPartner.h"
 #include "viewer/overlays/CTextOverlaysDlg.h"
-#include "viewer/panes/CHistogramBar.h"
-#include "viewer/panes/CMagnifyBar.h"
-#include "viewer/panes/CSurveyBar.h"
+#include "panes/CHistogramBar.h"
+#include "panes/CMagnifyBar.h"
+#include "panes/CSurveyBar.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // table for the same names: the work a catalogue-backed merge would do at the least.
 
 #include "bench/support/BenchRatios.h"
-#include "online/client/OnlineRecords.h"
+#include "onlineclient/OnlineRecords.h"
 #include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
 #include "platform/base/Text.h"

@@ -6,7 +6,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/CataloguedJpegs.h"
 #include "bench/support/QuietTool.h"
-#include "browser/frame/EmbedCatalogInfo.h"
+#include "manage/EmbedCatalogInfo.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"

@@ -1,6 +1,6 @@
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 
-#include "app/vocabulary/EditVocabulary.h"
+#include "core/vocabulary/EditVocabulary.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"

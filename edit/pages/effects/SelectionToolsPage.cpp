@@ -10,7 +10,7 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/registry/Registry.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QComboBox>

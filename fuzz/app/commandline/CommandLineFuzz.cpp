@@ -2,7 +2,7 @@
 // must take any text, of any length, without reading outside it.
 
 #include "app/ForwardedRequest.h"
-#include "app/services/CommandLine.h"
+#include "shell/services/CommandLine.h"
 
 #include <cstddef>
 #include <cstdint>

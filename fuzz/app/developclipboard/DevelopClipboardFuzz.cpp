@@ -1,7 +1,7 @@
 // A develop settings block pasted from the clipboard may come from any program, of any size: the
 // reader must never read outside it, and whatever it accepts must travel back unchanged.
 
-#include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
 
 #include <cstddef>
 #include <cstdint>

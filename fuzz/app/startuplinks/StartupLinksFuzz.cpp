@@ -1,7 +1,7 @@
 // The start-up pages' links come from HTML files anyone can edit: reading them must take any
 // text, of any length, without reading outside it, and give a page only from digits.
 
-#include "app/startup/StartupLinks.h"
+#include "shell/startup/StartupLinks.h"
 
 #include <cstddef>
 #include <cstdint>

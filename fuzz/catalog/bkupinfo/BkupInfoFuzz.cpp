@@ -2,7 +2,7 @@
 // missing NULs, lines without "::" and numbers beyond their range must end in a result, never in
 // a crash; what was read writes out and reads back to the same numbers.
 
-#include "catalog/maintenance/BackupInfoFile.h"
+#include "maintenance/BackupInfoFile.h"
 #include "platform/base/TimeConv.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // HTTP replies of the online service: status lines, header lines, lengths and chunks are outside
 // input. The reply is fed through a socket pair whose far end closes, so every read ends.
 
-#include "online/client/COnlineHTTPClient.h"
-#include "online/client/CTCPSocket.h"
+#include "onlineclient/COnlineHTTPClient.h"
+#include "onlineclient/CTCPSocket.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Transfer payloads and encoded bodies come from the network: parsing, decrypting and inflating
 // them takes any bytes without reading outside them.
 
-#include "online/client/Base64.h"
-#include "online/client/COnlineHTTPClient.h"
-#include "online/client/TransferPayload.h"
+#include "onlineclient/Base64.h"
+#include "onlineclient/COnlineHTTPClient.h"
+#include "onlineclient/TransferPayload.h"
 
 #include <cstddef>
 #include <cstdint>

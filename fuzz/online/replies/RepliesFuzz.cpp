@@ -3,7 +3,7 @@
 
 #include "core/Markup.h"
 #include "imageio/Image.h"
-#include "online/client/COnlineStorageAccessProtocol.h"
+#include "onlineclient/COnlineStorageAccessProtocol.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include "fuzz/support/ScratchFolder.h"
 #include "platform/base/Text.h"
-#include "viewer/audio/AdpcmConversion.h"
-#include "viewer/audio/CRiffWaveFile.h"
+#include "imageview/audio/AdpcmConversion.h"
+#include "imageview/audio/CRiffWaveFile.h"
 
 #include <cstddef>
 #include <cstdint>

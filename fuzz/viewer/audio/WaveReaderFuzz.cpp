@@ -4,8 +4,8 @@
 #include "fuzz/support/ScratchFolder.h"
 #include "platform/base/Text.h"
 #include "platform/sound/FakeSoundSystem.h"
-#include "viewer/audio/CRiffWaveFile.h"
-#include "viewer/audio/CSound.h"
+#include "imageview/audio/CRiffWaveFile.h"
+#include "imageview/audio/CSound.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // crash the import, and a refused one must leave the form's values as they were.
 
 #include "metadata/XmpNamespaces.h"
-#include "viewer/properties/presets/CMetadataPreset.h"
+#include "properties/presets/CMetadataPreset.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/ImageInfoText.h"
 #include "online/filelist/bars/COnlineFolderTreeBar.h"

@@ -2,7 +2,7 @@
 // The local browser of the online frame's file view: a Manage browser whose busy animation sits in
 // the online frame's status bar, the one bar that frame shows.
 
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 
 #include "edit/develop/DevelopPresets.h"
 
-#include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
 #include "core/RegistrySettings.h"
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/develop/DevelopRequest.h"

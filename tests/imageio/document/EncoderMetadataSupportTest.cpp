@@ -3,7 +3,7 @@
 #include "tests/imageio/document/DocumentTestSupport.h"
 
 #include "imageio/EncoderMetadataSupport.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>

@@ -11,7 +11,7 @@
 #include "import/CImportFileList.h"
 #include "import/dialog/CImportDialog.h"
 #include "import/dialog/COfflinePropertyPane.h"
-#include "viewer/editors/CPropertyKeywordEditCtrl.h"
+#include "properties/editors/CPropertyKeywordEditCtrl.h"
 #include "filemodel/CKeywordManager.h"
 #include "import/dialog/OfflineMetadata.h"
 #include "metadata/CCategory.h"
@@ -22,10 +22,10 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
-#include "viewer/editors/CDBDateTimeCtrl.h"
-#include "viewer/editors/CMultiValuePickerDialog.h"
-#include "viewer/editors/CPropertyEdit.h"
-#include "viewer/properties/CPropertyTabCtrl.h"
+#include "properties/editors/CDBDateTimeCtrl.h"
+#include "properties/editors/CMultiValuePickerDialog.h"
+#include "properties/editors/CPropertyEdit.h"
+#include "properties/CPropertyTabCtrl.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

@@ -5,7 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/web/CWebViewerCtrl.h"
-#include "tests/online/client/FakeOnlineService.h"
+#include "tests/onlineclient/FakeOnlineService.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"

@@ -7,7 +7,7 @@
 #include "output/album/CAlbumGeneratorController.h"
 #include "output/album/CStyle.h"
 
-#include "browser/frame/BrowserToolRules.h"
+#include "manage/BrowserToolRules.h"
 
 class AlbumCommandTest : public orquil::test::FrameCommandFixture {
 protected:

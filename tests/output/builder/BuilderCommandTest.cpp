@@ -6,8 +6,8 @@
 #include "output/builder/BuilderBrowserTools.h"
 #include "output/presentations/PicturePicker.h"
 
-#include "browser/frame/BrowserToolCommands.h"
-#include "browser/frame/BrowserToolRules.h"
+#include "manage/BrowserToolCommands.h"
+#include "manage/BrowserToolRules.h"
 #include "platform/lang/LanguageBundle.h"
 
 class BuilderCommandTest : public orquil::test::FrameCommandFixture {

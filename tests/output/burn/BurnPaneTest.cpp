@@ -7,7 +7,7 @@
 #include "output/burn/BurnWizardDialog.h"
 #include "browser/CFileListCtrl.h"
 #include "browser/UpdateTypes.h"
-#include "browser/frame/CFramePaneBar.h"
+#include "manage/CFramePaneBar.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "core/RegistrySettings.h"

@@ -5,7 +5,7 @@
 
 #include "output/creators/CreatorsBrowserTools.h"
 
-#include "browser/frame/BrowserToolRules.h"
+#include "manage/BrowserToolRules.h"
 
 class PdfCommandTest : public orquil::test::FrameCommandFixture {
 protected:

@@ -2,7 +2,7 @@
 
 #include "output/presentations/GallivoData.h"
 
-#include "browser/frame/BrowserToolCommands.h"
+#include "manage/BrowserToolCommands.h"
 
 #include "core/ProgramKey.h"
 #include "output/slideshow/SlideShowOptions.h"

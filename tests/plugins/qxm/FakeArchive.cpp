@@ -1,8 +1,8 @@
 // A fake archive plug-in: lists one member in any "*.fka" file. It has no stepwise extraction
 // and cannot create archives.
 
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // A fake camera plug-in serving one device, "Fake Camera". It cannot delete files.
 
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // form) and a pane extension with one pane. Neither has help; the pane sees no messages. The
 // command remembers its last call and the pane makes a label, for the frame's tests.
 
-#include "qxm/common/ExtensionRecords.h"
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/ExtensionRecords.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <QLabel>
 

@@ -2,10 +2,10 @@
 // handling, and with one pane (flags 0) and no PXP_PreTranslateMessage. The start record it was
 // given, the notifications its windows heard and its answers are shared through the Test_ symbols.
 
-#include "qxm/common/ExtensionRecords.h"
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/PaneNotificationEvent.h"
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/ExtensionRecords.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/PaneNotificationEvent.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <QWidget>
 

@@ -10,10 +10,10 @@
 #include "tests/plugins/qxm/TrivialFormat.h"
 
 #include "metadata/CMetadataItem.h"
-#include "qxm/common/FileVersionNote.h"
-#include "qxm/common/GlobalMemory.h"
-#include "qxm/common/ImagePlugInRecords.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/FileVersionNote.h"
+#include "platform/qxm/GlobalMemory.h"
+#include "platform/qxm/ImagePlugInRecords.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <atomic>
 #include <cstring>

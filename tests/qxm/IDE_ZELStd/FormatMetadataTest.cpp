@@ -5,7 +5,7 @@
 #include "qxm/IDE_ZELStd/StdFormats.h"
 #include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/TiffReader.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"

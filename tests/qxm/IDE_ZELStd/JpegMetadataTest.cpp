@@ -3,7 +3,7 @@
 
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/ImageKit/MetadataChains.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"

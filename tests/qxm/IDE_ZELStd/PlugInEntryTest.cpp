@@ -5,7 +5,7 @@
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 #include "qxm/ImageKit/PlugInSupport.h"
 
 #include "QxmTestSupport.h"

@@ -2,7 +2,7 @@
 // Helpers of the archive plug-in tests: a plug-in library opened as the host opens it, its
 // entry points, and small archives made in the test.
 
-#include "qxm/common/ArchivePlugInRecords.h"
+#include "platform/qxm/ArchivePlugInRecords.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // tells through its exit status whether libzip waited for the first archive.
 //   zip_library_probe PLUGIN ARCHIVE
 
-#include "qxm/common/ArchivePlugInRecords.h"
+#include "platform/qxm/ArchivePlugInRecords.h"
 
 #include <cstdio>
 #include <cstring>

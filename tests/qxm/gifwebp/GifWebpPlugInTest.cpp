@@ -1,7 +1,7 @@
 // GIF and WebP through the entry points of IDE_ZELStd.qxm: the formats it reports, frames as
 // pages, and the lossless switch of the parameter block.
 
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"

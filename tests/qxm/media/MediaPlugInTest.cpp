@@ -2,7 +2,7 @@
 // media fields of sox- and ffmpeg-made files, the view it makes for the plug-in view, and the media
 // module (Qt Multimedia) that it opens only at a view or a file that is not a WAV.
 
-#include "viewer/panes/CPlugInView.h"
+#include "panes/CPlugInView.h"
 
 #include "filemodel/CAsset.h"
 #include "imageio/Image.h"

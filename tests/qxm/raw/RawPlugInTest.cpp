@@ -3,7 +3,7 @@
 
 #include "qxm/ID_DCRaw/RawDecodeInfo.h"
 #include "qxm/IE_DNG/DngEncoder.h"
-#include "qxm/common/ImagePlugInRecords.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 
 #include "tests/support/TestSupport.h"
 

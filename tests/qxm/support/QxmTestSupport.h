@@ -6,7 +6,7 @@
 
 #include "metadata/CMetadataItem.h"
 #include "qxm/ImageKit/DibBuffer.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <cstring>
 

@@ -19,7 +19,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/compare/CDlgComparePropsMain.h"
 #include "tools/compare/CImageComparator.h"
-#include "viewer/editors/CPropertyListItem.h"
+#include "properties/editors/CPropertyListItem.h"
 #include "tools/compare/CompareDelete.h"
 #include "tools/compare/CompareMessages.h"
 #include "imageio/CFileOperation.h"
@@ -28,13 +28,13 @@
 #include "ui/bars/CColorLabelMapper.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
-#include "viewer/editors/CPropertyList.h"
+#include "properties/editors/CPropertyList.h"
 
 #include <QDockWidget>
 #include <QSplitter>
 #include <QTabWidget>
-#include "viewer/imageview/ImageView.h"
-#include "viewer/imageview/MagnifyWindow.h"
+#include "imageview/ImageView.h"
+#include "imageview/MagnifyWindow.h"
 #include "viewer/CZoomToDlg.h"
 #include "ui/sliders/HistogramDisplay.h"
 
@@ -47,7 +47,7 @@
 #include <QContextMenuEvent>
 #include <QTextCursor>
 #include <QSlider>
-#include "viewer/imageview/SurveyWindow.h"
+#include "imageview/SurveyWindow.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>

@@ -5,8 +5,8 @@
 #include "FrameCommandFixture.h"
 
 #include "browser/categories/CCategoryTreeCtrl.h"
-#include "browser/frame/BrowserToolRules.h"
-#include "browser/frame/CFramePaneBar.h"
+#include "manage/BrowserToolRules.h"
+#include "manage/CFramePaneBar.h"
 #include "filemodel/CDirEntry.h"
 #include "tools/compare/CImageComparator.h"
 #include "tools/compare/CompareBrowserTools.h"

@@ -3,8 +3,8 @@
 
 #include "tools/fileops/CommandExtensions.h"
 
-#include "browser/frame/CBrowser.h"
-#include "browser/frame/CCmdExtInfoList.h"
+#include "manage/CBrowser.h"
+#include "manage/CCmdExtInfoList.h"
 #include "tools/fileops/FileOperationDialogs.h"
 
 #include "filemodel/CAsset.h"

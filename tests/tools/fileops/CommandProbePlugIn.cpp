@@ -1,7 +1,7 @@
 // A command extension for the tests: it keeps the call record it is given, its items' paths, and
 // the answers of the call-backs it tries, and keeps one call-back to call after the call.
 
-#include "qxm/common/PlugInInterface.h"
+#include "platform/qxm/PlugInInterface.h"
 
 #include <cstdint>
 #include <cstdlib>

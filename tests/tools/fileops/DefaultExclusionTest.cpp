@@ -4,7 +4,7 @@
 #include "tools/fileops/CExclusionController.h"
 #include "tools/fileops/FileOperationDialogs.h"
 
-#include "app/options/ui/DefaultExclusions.h"
+#include "shell/options/DefaultExclusions.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"

@@ -2,7 +2,7 @@
 // the files it handled, names each failure with its file, reason and folder, and the summary's
 // figures follow from that.
 
-#include "browser/frame/EmbedCatalogInfo.h"
+#include "manage/EmbedCatalogInfo.h"
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"

@@ -1,7 +1,7 @@
 // The hidden media player: its start and stop call-backs, the name and tag of a playback, and a
 // second file closing the first, over a recording sink.
 
-#include "browser/frame/CMciWndPlayer.h"
+#include "manage/CMciWndPlayer.h"
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -10,8 +10,8 @@
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
-#include "tests/viewer/audio/AudioTestFiles.h"
-#include "tests/viewer/audio/PrivatePulseServer.h"
+#include "tests/imageview/audio/AudioTestFiles.h"
+#include "tests/imageview/audio/PrivatePulseServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,10 +3,10 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "browser/CInfoPalette.h"
-#include "app/services/RenameFileDialog.h"
-#include "app/services/ShellConstants.h"
+#include "shell/services/RenameFileDialog.h"
+#include "shell/services/ShellConstants.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -35,7 +35,7 @@
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/tools/ViewToolCommands.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <gtest/gtest.h>
 

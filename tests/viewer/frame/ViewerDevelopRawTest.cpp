@@ -29,7 +29,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "viewer/Viewer.h"
 
 #include "viewer/ReadAhead.h"
-#include "viewer/imageview/CImageViewWnd.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/CImageViewWnd.h"
+#include "imageview/ImageView.h"
 
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"

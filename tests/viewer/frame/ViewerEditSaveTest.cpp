@@ -10,7 +10,7 @@
 #include "browser/ScreenMessage.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/SaveAsRequest.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/ImageView.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "options/COptions.h"

@@ -5,7 +5,7 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/ShellConstants.h"
+#include "shell/services/ShellConstants.h"
 #include "browser/UpdateTypes.h"
 #include "core/ThreadLib.h"
 #include "core/ui/WindowState.h"
@@ -28,13 +28,13 @@
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
-#include "viewer/imageview/FolderSyncWatcher.h"
-#include "viewer/imageview/MagnifyWindow.h"
-#include "viewer/imageview/SurveyWindow.h"
-#include "viewer/panes/CHistogramBar.h"
-#include "viewer/panes/CImageFlipperDlg.h"
-#include "viewer/panes/CMagnifyBar.h"
-#include "viewer/panes/CSurveyBar.h"
+#include "imageview/FolderSyncWatcher.h"
+#include "imageview/MagnifyWindow.h"
+#include "imageview/SurveyWindow.h"
+#include "panes/CHistogramBar.h"
+#include "panes/CImageFlipperDlg.h"
+#include "panes/CMagnifyBar.h"
+#include "panes/CSurveyBar.h"
 #include "browser/CInfoPalette.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/CDBNotificationHandlers.h"
+#include "shell/services/CDBNotificationHandlers.h"
 #include "browser/UpdateTypes.h"
-#include "browser/frame/CBrowser.h"
+#include "manage/CBrowser.h"
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -31,10 +31,10 @@
 #include "ui/buttons/CModeSwitchingButton.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "viewer/CViewModeToolbar.h"
-#include "viewer/imageview/ImageView.h"
-#include "viewer/panes/CEditPanel.h"
-#include "viewer/panes/CHistogramBar.h"
-#include "viewer/properties/CPropertyBar2.h"
+#include "imageview/ImageView.h"
+#include "panes/CEditPanel.h"
+#include "panes/CHistogramBar.h"
+#include "properties/CPropertyBar2.h"
 
 #include <gtest/gtest.h>
 

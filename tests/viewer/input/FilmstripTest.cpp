@@ -5,9 +5,9 @@
 
 #include "ViewerInputFixture.h"
 
-#include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
 #include "browser/CInfoPalette.h"
-#include "browser/frame/DevelopPresetList.h"
+#include "manage/DevelopPresetList.h"
 #include "platform/registry/Registry.h"
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"

@@ -4,7 +4,7 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/ShellConstants.h"
+#include "shell/services/ShellConstants.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "options/COptions.h"
@@ -15,8 +15,8 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
-#include "viewer/imageview/CImageViewWnd.h"
-#include "viewer/imageview/ImageView.h"
+#include "imageview/CImageViewWnd.h"
+#include "imageview/ImageView.h"
 
 #include <gtest/gtest.h>
 

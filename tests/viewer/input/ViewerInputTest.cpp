@@ -12,7 +12,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "viewer/CViewModeToolbar.h"
-#include "viewer/imageview/FolderSyncWatcher.h"
+#include "imageview/FolderSyncWatcher.h"
 #include "viewer/input/ViewerInputRouter.h"
 #include "viewer/input/ViewerTimers.h"
 

@@ -4,13 +4,13 @@
 
 #include "BrowserFrameTestSupport.h"
 
-#include "app/services/CommandLine.h"
+#include "shell/services/CommandLine.h"
 #include "browser/CFolderTreeDialogs.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CategoryDialogs.h"
-#include "browser/frame/CBrowser.h"
-#include "browser/frame/CFramePaneBar.h"
-#include "browser/frame/CImageBasketBar.h"
+#include "manage/CBrowser.h"
+#include "manage/CFramePaneBar.h"
+#include "manage/CImageBasketBar.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
@@ -33,10 +33,10 @@
 #include "viewer/Viewer.h"
 #include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerPeriphery.h"
-#include "viewer/properties/CPropertyBar2.h"
-#include "viewer/properties/CPropertyTabCtrl.h"
-#include "viewer/properties/CPropsMainDlg.h"
-#include "viewer/properties/CPropsOrganizeDlg.h"
+#include "properties/CPropertyBar2.h"
+#include "properties/CPropertyTabCtrl.h"
+#include "properties/CPropsMainDlg.h"
+#include "properties/CPropsOrganizeDlg.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/IShellDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"

@@ -7,9 +7,9 @@
 
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
-#include "qxm/common/GlobalMemory.h"
-#include "qxm/common/ImagePlugInRecords.h"
-#include "qxm/common/MD_MetadataList.h"
+#include "platform/qxm/GlobalMemory.h"
+#include "platform/qxm/ImagePlugInRecords.h"
+#include "platform/qxm/MD_MetadataList.h"
 
 #include <atomic>
 #include <cstring>

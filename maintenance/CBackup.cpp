@@ -1,0 +1,834 @@
+#include "maintenance/CBackup.h"
+
+#include "maintenance/BackupInfoFile.h"
+#include "core/FileSystem.h"
+#include "core/RegistrySettings.h"
+#include "platform/base/SpecialFolders.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace orquil::backup {
+
+namespace {
+
+constexpr std::size_t kMostBaseLength = 234;
+constexpr std::size_t kMostPathLength = 259;
+constexpr const char16_t* kZipName = u"OrquilDB.zip";
+constexpr const char16_t* kLastBackupValue = u"ZELDBWizLastBackup";
+constexpr const char16_t* kLastLocationValue = u"BackupLastLocal";
+
+fs::path Native(const std::u16string& path)
+{
+    return fs::path(text::Utf16ToUtf8(path));
+}
+
+std::u16string FromNative(const fs::path& path)
+{
+    return text::Utf8ToUtf16Lossless(path.string());
+}
+
+bool Exists(const std::u16string& path)
+{
+    std::error_code error;
+    return fs::exists(Native(path), error);
+}
+
+std::u16string DecimalText(std::int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string Numbered(const std::u16string& text, int number)
+{
+    return text + u"(" + DecimalText(number) + u")";
+}
+
+std::u16string Folder(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+std::u16string FileName(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+/// The extension from the name's last dot, with the dot; empty when none.
+std::u16string Extension(const std::u16string& name)
+{
+    const std::size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos ? std::u16string() : name.substr(dot);
+}
+
+/// The parent of a special folder, with its trailing separator; empty when it has none.
+std::u16string ParentOf(const std::u16string& folder)
+{
+    const std::size_t slash = folder.rfind(u'/');
+    if (slash == std::u16string::npos || slash + 1 == folder.size())
+        return {};
+    return folder.substr(0, slash + 1);
+}
+
+std::uint32_t AttributesOf(const std::u16string& path)
+{
+    std::error_code error;
+    std::uint32_t attributes = 0;
+    const fs::file_status status = fs::status(Native(path), error);
+    if (!error && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
+        attributes |= 1;
+    if (const std::u16string name = FileName(path); !name.empty() && name[0] == u'.')
+        attributes |= 2;
+    return attributes;
+}
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() && text::EqualsNoCase(std::u16string_view(text).substr(0, prefix.size()), prefix);
+}
+
+/// Files of a folder's sub-folders come after the folder's own files; folders and then whole
+/// paths compare without case; entries without a source come last.
+bool FolderOrder(const CBackupAsset& a, const CBackupAsset& b)
+{
+    if (a.SourcePath.empty() || b.SourcePath.empty())
+        return !a.SourcePath.empty() && b.SourcePath.empty();
+    const std::u16string folderA = Folder(a.SourcePath);
+    const std::u16string folderB = Folder(b.SourcePath);
+    std::size_t at = 0;
+    std::size_t bt = 0;
+    while (true) {
+        const std::size_t aEnd = std::min(folderA.find(u'/', at), folderA.size());
+        const std::size_t bEnd = std::min(folderB.find(u'/', bt), folderB.size());
+        const bool aDone = at > folderA.size();
+        const bool bDone = bt > folderB.size();
+        if (aDone || bDone) {
+            if (aDone != bDone)
+                return aDone; // the folder's own files before its sub-folders'
+            break;
+        }
+        const int order = text::CompareNoCase(std::u16string_view(folderA).substr(at, aEnd - at),
+                                              std::u16string_view(folderB).substr(bt, bEnd - bt));
+        if (order != 0)
+            return order < 0;
+        at = aEnd + 1;
+        bt = bEnd + 1;
+    }
+    return text::CompareNoCase(a.SourcePath, b.SourcePath) < 0;
+}
+
+bool IsZipMember(const std::u16string& name)
+{
+    static const std::u16string_view kExtensions[] = {u".dbin", u".cdx", u".dbf", u".fpt", u".bin"};
+    const std::u16string extension = Extension(name);
+    const bool known = std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                                   [&](std::u16string_view known) { return text::EqualsNoCase(extension, known); });
+    if (!known)
+        return false;
+    return !StartsWithNoCase(name, u"thumb") || StartsWithNoCase(name, u"thumbdefn");
+}
+
+void RemoveFile(const fs::path& path)
+{
+    std::error_code error;
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+    fs::remove(path, error);
+}
+
+} // namespace
+
+// ---- shared routines
+
+void NormaliseBackupList(std::vector<CBackupInfo>& list)
+{
+    std::sort(list.begin(), list.end(), [](const CBackupInfo& a, const CBackupInfo& b) {
+        return a.RootID != b.RootID ? a.RootID < b.RootID : a.UnitID < b.UnitID;
+    });
+    std::int32_t counter = 1;
+    FILETIME setDate{};
+    std::int64_t span = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        CBackupInfo& unit = list[i];
+        CBackupInfo* previous = i > 0 ? &list[i - 1] : nullptr;
+        if (!previous || unit.RootID != previous->RootID) {
+            setDate = unit.Date;
+            if (span > 0 && previous)
+                previous->Master = true;
+            span = unit.SpanID;
+            counter = 1;
+        }
+        unit.SetDate = setDate;
+        unit.UpdateNo = counter++;
+        if (unit.SpanID != span) {
+            if (span > 0 && previous)
+                previous->Master = true;
+            else if (previous && unit.SpanID > 0 && unit.SpanID != unit.UnitID && unit.SpanID == previous->UnitID)
+                previous->SpanID = previous->UnitID; // the first unit of a span is stored with 0
+            span = unit.SpanID;
+        }
+    }
+    if (span > 0 && !list.empty())
+        list.back().Master = true;
+}
+
+void SortBackupsNewestFirst(std::vector<CBackupInfo>& list)
+{
+    std::sort(list.begin(), list.end(),
+              [](const CBackupInfo& a, const CBackupInfo& b) { return time::ToTicks(a.Date) > time::ToTicks(b.Date); });
+}
+
+std::u16string GetBackupDisplayName(const CBackupInfo& record)
+{
+    return record.UpdateNo < 2 ? record.Name : Numbered(record.Name, record.UpdateNo);
+}
+
+bool FormatBackupDate(const FILETIME& time, std::u16string& text)
+{
+    SYSTEMTIME fields{};
+    if (!FileTimeToSystemTime(&time, &fields))
+        return false;
+    const QDateTime moment(QDate(fields.wYear, fields.wMonth, fields.wDay),
+                           QTime(fields.wHour, fields.wMinute, fields.wSecond));
+    if (!moment.isValid())
+        return false;
+    text = QLocale().toString(moment, QStringLiteral("MMMM dd yyyy HH:mm:ss")).toStdU16String();
+    return true;
+}
+
+std::int64_t EstimatedMegabytes(double catalogue, double thumbnails, double files)
+{
+    const double megabytes = std::trunc((catalogue / 6 + thumbnails + files) / 1048576.0);
+    return megabytes < 1 ? 1 : static_cast<std::int64_t>(megabytes);
+}
+
+bool CopyFileCreatingFolders(const std::u16string& source, const std::u16string& destination, bool failIfExists)
+{
+    const std::u16string folder = Folder(destination);
+    if (!folder.empty() && BuildFolderPath(folder) != 1)
+        return false;
+    std::error_code error;
+    const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
+    return fs::copy_file(Native(source), Native(destination), options, error) && !error;
+}
+
+SpecialFolderPaths CurrentSpecialFolders()
+{
+    auto read = [](SpecialFolder id) { return FromNative(SpecialFolderPath(id)); };
+    return {read(SpecialFolder::Desktop), read(SpecialFolder::Personal), read(SpecialFolder::MyPictures),
+            read(SpecialFolder::MyVideo), read(SpecialFolder::MyMusic)};
+}
+
+// ---- the engine
+
+CBackup::CBackup() = default;
+CBackup::~CBackup() = default;
+
+void CBackup::Setup(std::u16string catalogFolder, std::u16string keyPath, IBackupCatalogue* catalogue)
+{
+    m_catalogFolder = std::move(catalogFolder);
+    if (!m_catalogFolder.empty() && m_catalogFolder.back() != u'/')
+        m_catalogFolder += u'/';
+    m_keyPath = std::move(keyPath);
+    m_catalogue = catalogue;
+}
+
+SpecialFolderPaths CBackup::Special() const
+{
+    return m_specialSet ? m_special : CurrentSpecialFolders();
+}
+
+SYSTEMTIME CBackup::LocalNow() const
+{
+    if (m_localClock)
+        return m_localClock();
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return now;
+}
+
+SYSTEMTIME CBackup::UtcNow() const
+{
+    if (m_utcClock)
+        return m_utcClock();
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return now;
+}
+
+void CBackup::LoadBackupList()
+{
+    m_list.clear();
+    std::vector<CBackupInfo> units;
+    if (!m_catalogue || m_catalogue->GetBackupList(units) != kCatalogueOk || units.empty())
+        return;
+    NormaliseBackupList(units);
+    SortBackupsNewestFirst(units);
+    for (CBackupInfo& unit : units) {
+        const bool known = std::any_of(m_list.begin(), m_list.end(),
+                                       [&](const CBackupInfo& taken) { return taken.RootID == unit.RootID; });
+        if (!known)
+            m_list.push_back(std::move(unit));
+    }
+}
+
+void CBackup::MakeDefaultName(std::u16string& name) const
+{
+    const std::u16string base = lang::LoadString(IDS_BACKUP_DEFAULT_NAME);
+    auto taken = [&](const std::u16string& candidate) {
+        return std::any_of(m_list.begin(), m_list.end(),
+                           [&](const CBackupInfo& set) { return text::EqualsNoCase(set.Name, candidate); });
+    };
+    if (!taken(base)) {
+        name = base;
+        return;
+    }
+    for (int number = 1; number <= 9999; ++number) {
+        if (!taken(Numbered(base, number))) {
+            name = Numbered(base, number);
+            return;
+        }
+    }
+    name = Numbered(base, 10000);
+}
+
+bool CBackup::MakeUnitFolderPath(std::u16string& path) const
+{
+    if (path.empty() || path.back() != u'/')
+        path += u'/';
+    const SYSTEMTIME today = LocalNow();
+    const QString date = QDate(today.wYear, today.wMonth, today.wDay).toString(QStringLiteral("yyyy'-'MM'-'dd"));
+    const std::u16string base = path + u"OrquilBK_" + date.toStdU16String();
+    if (!Exists(base)) {
+        path = base;
+        return true;
+    }
+    for (int number = 1; number <= 10000; ++number) {
+        path = Numbered(base, number);
+        if (!Exists(path))
+            return true;
+    }
+    return false;
+}
+
+std::u16string CBackup::DefaultLocation() const
+{
+    std::u16string folder = m_catalogFolder;
+    if (!folder.empty())
+        folder.pop_back();
+    const std::size_t slash = folder.rfind(u'/');
+    folder = slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash + 1);
+    return folder + u"OrquilBK";
+}
+
+std::u16string CBackup::LastLocation() const
+{
+    CRegistrySettings settings;
+    settings.SetReadKey(HKEY_CURRENT_USER, m_keyPath.c_str());
+    DWORD size = 0;
+    char16_t* stored = settings.ReadString(kLastLocationValue, &size);
+    std::u16string location = stored ? std::u16string(stored) : std::u16string();
+    delete[] reinterpret_cast<BYTE*>(stored);
+    return location.size() <= 260 ? location : std::u16string();
+}
+
+void CBackup::PrepareNewSet(std::uint32_t thumbnails, std::uint32_t kinds, std::uint32_t scope,
+                            const std::u16string& folder)
+{
+    m_current = CBackupInfo();
+    m_update = false;
+    m_previousUnit = 0;
+    MakeDefaultName(m_current.Name);
+    SYSTEMTIME now = LocalNow();
+    SystemTimeToFileTime(&now, &m_current.Date);
+    m_current.SetDate = m_current.Date;
+    m_current.RootFlags = thumbnails & (kNoThumbnails | kAllThumbnails | kOfflineThumbnails);
+    kinds &= kArchiveFiles | kMediaFiles | kImageFiles;
+    if (kinds == 0) {
+        m_current.RootFlags |= kCatalogueOnly;
+        return;
+    }
+    m_current.RootFlags |= kinds | scope;
+    if (scope == kScopeFolderTree) {
+        m_current.RootFolder = folder;
+        while (m_current.RootFolder.size() > 1 && m_current.RootFolder.back() == u'/')
+            m_current.RootFolder.pop_back();
+    }
+}
+
+namespace {
+
+/// Makes the unit folder, proves it can be written and removes it again (parents stay).
+bool ProbeUnitFolder(const std::u16string& path)
+{
+    const bool existed = Exists(path);
+    if (!existed && BuildFolderPath(path) != 1)
+        return false;
+    const bool writable = IsFolderWritable(path) == 1;
+    if (!existed) {
+        std::error_code error;
+        fs::remove(Native(path), error);
+    }
+    return writable;
+}
+
+} // namespace
+
+int CBackup::ApplyLocation(const std::u16string& location)
+{
+    std::u16string path = location;
+    if (!MakeUnitFolderPath(path))
+        return -5;
+    if (!ProbeUnitFolder(path))
+        return -6;
+    m_current.BackupPath = path;
+    return 0;
+}
+
+int CBackup::PrepareUpdate(const CBackupInfo& entry)
+{
+    if (entry.RootFlags & kRemovableMedia)
+        return -4;
+    m_current.CopyFrom(entry);
+    m_update = true;
+    m_previousUnit = entry.UnitID;
+    m_current.UnitID = 0;
+    m_current.Master = false;
+    m_current.SpanID = 0;
+    m_current.SerialNumber = 0;
+    m_current.Label.clear();
+    m_current.Desktop.clear();
+    m_current.MyDocuments.clear();
+    m_current.UpdateNo = entry.UpdateNo + 1;
+    SYSTEMTIME now = LocalNow();
+    SystemTimeToFileTime(&now, &m_current.Date);
+
+    const std::size_t slash = entry.BackupPath.rfind(u'/');
+    if (slash == std::u16string::npos || slash == 0)
+        return -5;
+    std::u16string path = entry.BackupPath.substr(0, slash);
+    if (!MakeUnitFolderPath(path))
+        return -5;
+    if (!ProbeUnitFolder(path))
+        return -6;
+    m_current.BackupPath = path;
+    return 0;
+}
+
+bool CBackup::GetSizes()
+{
+    double catalogue = 0, thumbnails = 0, files = 0;
+    std::int64_t count = 0;
+    const int rc = m_catalogue ? m_catalogue->GetBackupSize(m_current, catalogue, thumbnails, files, count) : 0;
+    m_catalogueBytes = catalogue;
+    m_thumbnailBytes = thumbnails;
+    m_fileBytes = files;
+    m_fileCount = count;
+    return rc == kCatalogueOk;
+}
+
+int CBackup::CheckSpaceAndPrepare()
+{
+    const double needed = m_catalogueBytes + m_catalogueBytes / 6 + m_thumbnailBytes + m_fileBytes;
+    // The room of the nearest folder that exists on the way to the unit folder.
+    fs::path probe = Native(m_current.BackupPath);
+    std::error_code error;
+    while (!probe.empty() && !fs::exists(probe, error) && probe.has_parent_path() && probe.parent_path() != probe)
+        probe = probe.parent_path();
+    const fs::space_info space = fs::space(probe, error);
+    const double available = error ? 0.0 : static_cast<double>(space.available);
+    if (needed > available)
+        return -1;
+    if (!Exists(m_current.BackupPath) && BuildFolderPath(m_current.BackupPath) != 1)
+        return -3;
+    if (IsFolderWritable(m_current.BackupPath) != 1)
+        return -3;
+    if (m_excludeFolder)
+        m_excludeFolder(m_current.BackupPath);
+    return 0;
+}
+
+// ---- the run
+
+void CBackup::Status(int textId)
+{
+    if (m_page)
+        m_page->SetStatusText(lang::LoadString(static_cast<UINT>(textId)));
+}
+
+void CBackup::Message(int textId, const std::u16string& detail)
+{
+    if (m_page)
+        m_page->ShowMessage(textId, detail);
+}
+
+bool CBackup::ReportProgress(double done, double total)
+{
+    if (done < 0 || total <= 0)
+        return true;
+    const double share = std::min(done / total, 1.0);
+    const int position = m_rangeStart + static_cast<int>(std::trunc(share * (m_rangeEnd - m_rangeStart)));
+    m_position = std::min(std::max(m_position, position), 100);
+    const bool goOn = m_page ? m_page->SetPos(m_position) : true;
+    if (!goOn)
+        m_cancelled = true;
+    return goOn && !m_cancelled;
+}
+
+bool CBackup::Run(IBackupProgress* page)
+{
+    m_page = page;
+    m_cancelled = false;
+    m_copyList.clear();
+    m_topLevelCopies.clear();
+    const bool ok = WriteFolderSet();
+    if (!ok)
+        CleanUp();
+    else
+        RecordSuccess();
+    m_page = nullptr;
+    return ok;
+}
+
+bool CBackup::WriteFolderSet()
+{
+    if (m_page) {
+        m_page->HideThirdStep();
+        m_page->ShowFirstStepActive();
+    }
+    m_rangeStart = 0;
+    m_rangeEnd = 100;
+    m_position = 0;
+    Status(IDS_BACKUP_STATUS_START);
+
+    if (!m_catalogue || m_catalogue->AddBackupUnit(m_previousUnit, m_current) != kCatalogueOk) {
+        Message(IDS_BACKUP_UNIT_NOT_ADDED);
+        return false;
+    }
+    m_rangeStart = m_position = 3;
+    if (!ReportProgress(0, 1))
+        return false;
+    if (!Exists(m_current.BackupPath) && BuildFolderPath(m_current.BackupPath) != 1) {
+        Message(IDS_BACKUP_INFO_NOT_WRITTEN);
+        return false;
+    }
+
+    if (!(m_current.RootFlags & kCatalogueOnly) && !CopyFiles())
+        return false;
+
+    if (!WriteUnitDescription()) {
+        Message(IDS_BACKUP_INFO_NOT_WRITTEN);
+        return false;
+    }
+
+    const int copied = CopyCatalogue();
+    if (copied == kCatalogueOk) {
+        if (!ReportProgress(100, 100))
+            return false;
+        if (!ZipCatalogue()) {
+            if (!m_cancelled)
+                Message(IDS_BACKUP_ZIP_FAILED);
+            return false;
+        }
+        return true;
+    }
+    if (copied != kCatalogueStopped)
+        Message(IDS_BACKUP_CATALOGUE_COPY_FAILED);
+    return false;
+}
+
+bool CBackup::CopyFiles()
+{
+    if (m_catalogue->GetBackupAssets(m_current, m_copyList) != kCatalogueOk || m_copyList.empty()) {
+        m_copyList.clear();
+        return true;
+    }
+    if (!AssignTargetPaths(m_copyList)) {
+        Message(IDS_BACKUP_PATH_TOO_LONG);
+        return false;
+    }
+    Status(IDS_BACKUP_STATUS_COPY);
+
+    const double total = m_thumbnailBytes + m_catalogueBytes + m_fileBytes;
+    double copiedBytes = 0;
+    std::u16string failures;
+    for (CBackupAsset& entry : m_copyList) {
+        if (entry.SourcePath.empty())
+            continue;
+        if (!Exists(entry.SourcePath)) {
+            // Neither copied nor recorded: the next update lists it again.
+            entry.AssetID = 0;
+            entry.SourcePath.clear();
+            entry.TargetPath.clear();
+            continue;
+        }
+        if (!CopyFileCreatingFolders(entry.SourcePath, entry.TargetPath, false)) {
+            failures += entry.SourcePath + u'\n';
+            // Only what was copied is recorded, so a restore never looks for a missing copy.
+            entry.AssetID = 0;
+            entry.TargetPath.clear();
+            continue;
+        }
+        std::error_code error;
+        const auto size = fs::file_size(Native(entry.SourcePath), error);
+        if (!error)
+            copiedBytes += static_cast<double>(size);
+        if (total > 0) {
+            const double share = std::min(copiedBytes / total, 1.0);
+            const int position = m_rangeStart + static_cast<int>(std::trunc(share * (100 - m_rangeStart)));
+            if (position != m_position) {
+                m_position = position;
+                if (!(m_page ? m_page->SetPos(m_position) : true) || m_cancelled) {
+                    m_cancelled = true;
+                    return false;
+                }
+            }
+        } else if (m_cancelled) {
+            return false;
+        }
+    }
+    if (!failures.empty())
+        Message(IDS_BACKUP_FILES_NOT_COPIED, failures);
+
+    const std::size_t base = m_current.BackupPath.size();
+    for (CBackupAsset& entry : m_copyList)
+        if (entry.TargetPath.size() > base)
+            entry.TargetPath.erase(0, base);
+
+    if (m_catalogue->AddBackupAssetInfo(m_current.UnitID, m_copyList) != kCatalogueOk) {
+        Message(IDS_BACKUP_ROWS_NOT_STORED);
+        return false;
+    }
+    if (total > 0)
+        m_rangeStart += static_cast<int>(std::trunc(std::min(m_fileBytes / total, 1.0) * (100 - m_rangeStart)));
+    m_position = std::max(m_position, m_rangeStart);
+    return ReportProgress(0, 1);
+}
+
+void CBackup::AddRelatedFiles(std::vector<CBackupAsset>& list, std::size_t index)
+{
+    const std::u16string source = list[index].SourcePath;
+    const std::u16string folder = Folder(source);
+    const std::u16string name = FileName(source);
+    auto add = [&](const std::u16string& path) {
+        CBackupAsset related;
+        related.SourcePath = path;
+        related.Attributes = AttributesOf(path);
+        list.push_back(std::move(related));
+    };
+    const std::u16string original = folder + u"/[Originals]/" + name;
+    if (Exists(original)) {
+        add(original);
+        if (Exists(original + u".xmp"))
+            add(original + u".xmp");
+    }
+    if (Extension(name) != u".xmp") {
+        const std::size_t dot = source.rfind(u'.');
+        const std::size_t slash = source.rfind(u'/');
+        const std::u16string replaced =
+            (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) ? source.substr(0, dot)
+                                                                                          : source) +
+            u".xmp";
+        if (Exists(replaced))
+            add(replaced);
+        else if (Exists(source + u".xmp"))
+            add(source + u".xmp");
+    }
+    const std::u16string developed = folder + u"/[Developed]/" + name + u".jpg";
+    if (Exists(developed))
+        add(developed);
+}
+
+bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
+{
+    const std::u16string base = m_current.BackupPath + u"/";
+    if (base.size() > kMostBaseLength)
+        return false;
+
+    std::u16string root;
+    std::u16string rootParent;
+    if (!m_current.RootFolder.empty()) {
+        const std::size_t slash = m_current.RootFolder.rfind(u'/');
+        if (slash != std::u16string::npos && slash + 1 != m_current.RootFolder.size()) {
+            root = m_current.RootFolder;
+            rootParent = m_current.RootFolder.substr(0, slash + 1);
+        }
+    }
+    // Without a root, the special folders in the order they are tried.
+    std::vector<std::pair<std::u16string, std::u16string>> specials;
+    if (root.empty()) {
+        const SpecialFolderPaths paths = Special();
+        for (const std::u16string* folder :
+             {&paths.pictures, &paths.video, &paths.music, &paths.documents, &paths.desktop}) {
+            std::u16string trimmed = *folder;
+            while (trimmed.size() > 1 && trimmed.back() == u'/')
+                trimmed.pop_back();
+            if (const std::u16string parent = ParentOf(trimmed); !parent.empty())
+                specials.emplace_back(trimmed, parent);
+        }
+    }
+
+    std::stable_sort(list.begin(), list.end(), FolderOrder);
+    std::set<std::u16string> idNames;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].SourcePath.empty())
+            continue;
+        AddRelatedFiles(list, i);
+        CBackupAsset& entry = list[i];
+        std::u16string folder = Folder(entry.SourcePath);
+        std::u16string name = FileName(entry.SourcePath);
+
+        std::u16string relative = folder;
+        bool matched = false;
+        if (!root.empty()) {
+            if (folder.compare(0, root.size(), root) == 0) {
+                relative = folder.substr(rootParent.size());
+                matched = true;
+            }
+        } else {
+            for (const auto& [special, parent] : specials) {
+                if (special.size() <= folder.size() && folder.compare(0, special.size(), special) == 0) {
+                    relative = folder.substr(parent.size());
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched)
+            relative.erase(0, relative.find_first_not_of(u'/'));
+
+        bool idName = relative.size() > kMostBaseLength - base.size();
+        if (idName)
+            relative.clear();
+        const std::u16string folderPart = relative.empty() ? base : base + relative + u"/";
+        if (idName || folderPart.size() + name.size() > kMostPathLength) {
+            idName = true;
+            const std::u16string extension = Extension(name);
+            const std::u16string stem = DecimalText(entry.AssetID);
+            const std::u16string kept = extension.size() <= 5 ? extension : std::u16string();
+            name = stem + kept;
+            // Related files all carry asset ID 0: number them apart.
+            for (int number = 1; idNames.count(text::FoldCase(name)) != 0; ++number)
+                name = Numbered(stem, number) + kept;
+            idNames.insert(text::FoldCase(name));
+            if (relative.empty())
+                m_topLevelCopies.insert(name);
+        }
+        entry.TargetPath = folderPart + name;
+    }
+    return true;
+}
+
+bool CBackup::WriteUnitDescription()
+{
+    CBackupInfo written = m_current;
+    const SpecialFolderPaths paths = Special();
+    written.Desktop = paths.desktop;
+    written.MyDocuments = paths.documents;
+    written.MyPictures = paths.pictures;
+    written.MyVideo = paths.video;
+    written.MyMusic = paths.music;
+    return WriteBackupInfoFile(m_current.BackupPath + u"/" + kBackupInfoFileName, written);
+}
+
+int CBackup::CopyCatalogue()
+{
+    Status(IDS_BACKUP_STATUS_COPY);
+    std::u16string folder = m_catalogFolder;
+    while (!folder.empty() && folder.back() == u'/')
+        folder.pop_back();
+    const std::u16string name = FileName(folder);
+    if (!name.empty() && Exists(folder + u".dbin") &&
+        !CopyFileCreatingFolders(folder + u".dbin", m_current.BackupPath + u"/" + name + u".dbin", false))
+        return 0;
+
+    int last = -1;
+    return m_catalogue->CopyCatalogue(m_current, m_current.BackupPath, [&](int percent) {
+        if (percent != last) {
+            last = percent;
+            if (!ReportProgress(percent, 100))
+                return true;
+        }
+        return m_cancelled.load();
+    });
+}
+
+bool CBackup::ZipCatalogue()
+{
+    m_rangeStart = m_position = 0;
+    m_rangeEnd = 100;
+    if (m_page) {
+        m_page->ShowSecondStepActive();
+        m_page->SetPos(0);
+    }
+    Status(IDS_BACKUP_STATUS_ZIP);
+
+    std::vector<std::pair<std::u16string, std::u16string>> files;
+    std::error_code error;
+    for (const fs::directory_entry& item : fs::directory_iterator(Native(m_current.BackupPath), error)) {
+        std::error_code kind;
+        if (!item.is_regular_file(kind))
+            continue;
+        const std::u16string name = FromNative(item.path().filename());
+        if (IsZipMember(name) && m_topLevelCopies.count(name) == 0)
+            files.emplace_back(FromNative(item.path()), name);
+    }
+    std::sort(files.begin(), files.end());
+
+    if (!m_archiver)
+        m_archiver = MakePlugInArchiver();
+    const std::u16string zipPath = m_current.BackupPath + u"/" + kZipName;
+    const IBackupArchiver::Result result =
+        m_archiver->Zip(zipPath, files, [&](std::int64_t done, std::int64_t total) {
+            return ReportProgress(static_cast<double>(done), static_cast<double>(total));
+        });
+    if (result == IBackupArchiver::NoPlugIn)
+        Message(IDS_BACKUP_NO_ZIP_PLUGIN);
+    else if (result == IBackupArchiver::CannotCreate)
+        Message(IDS_BACKUP_ZIP_NOT_CREATED);
+    for (const auto& file : files)
+        RemoveFile(Native(file.first));
+    if (result != IBackupArchiver::Ok || m_cancelled) {
+        RemoveFile(Native(zipPath));
+        return false;
+    }
+    return true;
+}
+
+void CBackup::CleanUp()
+{
+    if (!m_current.BackupPath.empty())
+        DeleteFolderTree(m_current.BackupPath);
+    if (m_catalogue && m_current.UnitID != 0)
+        m_catalogue->RemoveBackupUnit(m_current.UnitID);
+}
+
+void CBackup::RecordSuccess()
+{
+    CRegistrySettings settings;
+    settings.SetReadKey(HKEY_CURRENT_USER, m_keyPath.c_str());
+    settings.SetWriteKey(HKEY_CURRENT_USER, m_keyPath.c_str());
+    const SYSTEMTIME now = UtcNow();
+    settings.WriteBinary(kLastBackupValue, &now, sizeof now);
+    const std::size_t slash = m_current.BackupPath.rfind(u'/');
+    if (slash != std::u16string::npos && slash > 0) {
+        const std::u16string location = m_current.BackupPath.substr(0, slash);
+        if (!text::EqualsNoCase(location, DefaultLocation()))
+            settings.WriteString(kLastLocationValue, location.c_str());
+    }
+}
+
+} // namespace orquil::backup

@@ -1,0 +1,183 @@
+#include "manage/CShellFrame.h"
+
+#include "shell/services/CDBNotificationHandlers.h"
+#include "shell/services/IShellDataManager.h"
+#include "shell/startup/WebLinks.h"
+#include "browser/UpdateTypes.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+#include <QCloseEvent>
+
+namespace {
+
+constexpr SIZE kDefaultFrameSize{960, 640};
+
+} // namespace
+
+CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+                         orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
+                         CSecondMonitorBar** secondMonitorBar)
+    : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
+      m_cache(cache), m_secondMonitorBar(secondMonitorBar)
+{
+}
+
+CDataManager* CShellFrame::GetDataManager()
+{
+    return m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+}
+
+bool CShellFrame::GetSingleScopeFolder(DirEntryRefCountPtr& folder)
+{
+    const CDirRefTable* scope = GetScopeEntries();
+    if (!scope || scope->GetCount() != 1)
+        return false;
+    DirEntryRefCountPtr only = scope->GetAt(0);
+    if (!only || !only->IsFolder(0))
+        return false;
+    folder = only;
+    return true;
+}
+
+CShellFrame::~CShellFrame()
+{
+    LeaveCatalogRelay();
+    DestroyHandle();
+}
+
+bool CShellFrame::LoadFrame(UINT, DWORD)
+{
+    if (GetSafeHwnd())
+        return false;
+    resize(kDefaultFrameSize.cx, kDefaultFrameSize.cy);
+    return CreateHandle({}, {}, this) != nullptr;
+}
+
+void CShellFrame::DestroyFrameWindow()
+{
+    DestroyHandle();
+    hide();
+    deleteLater();
+}
+
+bool CShellFrame::OnIdle()
+{
+    ++m_calls.idle;
+    const bool more = DoIdleWork();
+    return more || m_idleResult;
+}
+
+bool CShellFrame::StopBrowsing()
+{
+    if (!m_browseManager || !m_browseManager->IsBusy())
+        return false;
+    m_stopped = true;
+    m_browseManager->CancelAllJobs();
+    return true;
+}
+
+void CShellFrame::BrowseFolders(const CDirRefTable&, int, int)
+{
+    ++m_calls.browseFolders;
+}
+
+void CShellFrame::OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second)
+{
+    ++m_calls.swapped;
+    DirEntrySwappedUT update(std::move(first), std::move(second));
+    NotifyObservers(&update);
+}
+
+void CShellFrame::OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t)
+{
+    ++m_calls.added;
+}
+
+void CShellFrame::OnDirEntriesDeleted(const CDirRefTable&)
+{
+    ++m_calls.deleted;
+}
+
+void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t* flag)
+{
+    ++m_calls.replaced;
+    if (flag && *flag != 0) {
+        ++m_calls.replacedDataSteps;
+        if (m_browseManager)
+            m_browseManager->RefreshEntries(entries);
+        *flag = 0;
+    }
+    DirEntriesReplacedUT update(entries);
+    NotifyObservers(&update);
+}
+
+void CShellFrame::Refresh()
+{
+    ++m_calls.restarts;
+}
+
+bool CShellFrame::StopWatchingFolder(const std::u16string& path)
+{
+    return m_watchedFolders.erase(path) != 0;
+}
+
+void CShellFrame::StartWatchingFolder(const std::u16string& path)
+{
+    m_watchedFolders.insert(path);
+}
+
+void CShellFrame::SetNotificationHandlers(CDBNotificationHandlers* handlers)
+{
+    m_handlers = handlers;
+}
+
+void CShellFrame::LeaveCatalogRelay()
+{
+    if (m_handlers)
+        m_handlers->RemoveBrowser(this);
+}
+
+void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
+{
+    m_accelerators.assign(entries, entries + (count > 0 ? count : 0));
+}
+
+void CShellFrame::closeEvent(QCloseEvent* event)
+{
+    // Left to Qt the window would only hide, and a program whose last frame hid runs on unseen.
+    event->ignore();
+    if (GetSafeHwnd())
+        SendMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        ++m_calls.closeMessages;
+        if (m_allowClose)
+            OnClose();
+        return 0;
+    case WM_SYSCOLORCHANGE: ++m_calls.sysColorChanges; return 0;
+    case WM_COMMAND: return OnFrameCommand(LOWORD(wParam)) ? 0 : CWindowBase::WindowProc(message, wParam, lParam);
+    case WM_DIR_ENTRIES_CHANGED:
+    case WM_DIR_ENTRY_CHANGED:
+        if (auto entries = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam)) {
+            const bool one = message == WM_DIR_ENTRY_CHANGED;
+            ++(one ? m_calls.entryChangedMessages : m_calls.entriesChangedMessages);
+            m_calls.changedEntries += entries->GetCount();
+            DirEntriesChangedUT update(one ? 17 : 15, *entries);
+            NotifyObservers(&update);
+        }
+        return 0;
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
+    }
+}
+
+bool CShellFrame::OnFrameCommand(WORD command)
+{
+    return RunHelpWebLinkCommand(GetSafeHwnd(), command) != FALSE;
+}
+

@@ -1,0 +1,62 @@
+#pragma once
+// Small dialogs of the frame's metadata editing commands: choosing what to copy, a caption per
+// picture, the keyword line, and the metadata presets. Their widgets carry object names so that a
+// test can fill them in and press their buttons.
+
+#include "manage/MetadataEditSteps.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orquil::browser {
+
+/// The copy dialog's three boxes ("Iptc", "Catalogue", "Exif"); OK ("Ok") while any is ticked.
+class CCopyMetadataDialog : public QDialog {
+public:
+    CCopyMetadataDialog(QWidget* owner, const CopyMetadataChoice& start);
+    CopyMetadataChoice Choice() const;
+
+private:
+    void UpdateOk();
+    QCheckBox* m_iptc;
+    QCheckBox* m_catalogue;
+    QCheckBox* m_exif;
+    QPushButton* m_ok;
+};
+
+/// One picture's caption ("Caption", all of it selected), its name ("Name") and, for the first
+/// of several, the apply-to-all box ("ApplyToAll").
+class CSetCaptionDlg : public QDialog {
+public:
+    CSetCaptionDlg(QWidget* owner, const CaptionRequest& request);
+    CaptionAnswer Answer() const;
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QPlainTextEdit* m_caption;
+    QCheckBox* m_applyToAll;
+};
+
+/// The keyword paths of the selection ("Keywords", one line, ";" between paths, "|" between levels).
+class CKeywordLineDialog : public QDialog {
+public:
+    CKeywordLineDialog(QWidget* owner, const std::u16string& keywords, int itemCount);
+    std::u16string Text() const;
+
+private:
+    QLineEdit* m_keywords;
+};
+
+} // namespace orquil::browser

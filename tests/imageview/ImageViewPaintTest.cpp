@@ -1,0 +1,350 @@
+// What the image view paints: the page unscaled within half a per cent, the preview where the page
+// is not decoded yet, nothing at all while painting is off.
+
+#include "ImageViewTestSupport.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "core/ui/BitmapFunctions.h"
+#include "imaging/CDIB.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "imaging/CDIBFactory.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "imageview/ImageView.h"
+
+#include "imaging/CImageFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#ifdef ZELSTD_PLUGIN_PATH
+
+namespace orquil::test {
+namespace {
+
+class ImageViewPaintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureViewApplication();
+        plugIns = new DecoderPlugIns();
+    }
+    static void TearDownTestSuite()
+    {
+        delete plugIns;
+        plugIns = nullptr;
+    }
+    void SetUp() override
+    {
+        EnsureViewApplication();
+        owner.resize(160, 120);
+        view = new ImageView(nullptr, &owner);
+        view->resize(160, 120);
+        // Lossless, so the painted pixels can be compared exactly.
+        picture = QImage(160, 120, QImage::Format_RGB888);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x, y * 2, (x * y) & 0xFF));
+        path = folder.path() / "pattern.png";
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    }
+    void TearDown() override { view->Release(); }
+
+    Image* ShowDecoded()
+    {
+        auto* image = new Image(path.u16string().c_str(), 0);
+        view->SetImage(image, kSetImageTakeOwnership, 0);
+        view->SetFitBox(0, 0);
+        EXPECT_TRUE(view->PrepareDecode(false, true));
+        while (image->IsDecoding() && view->DecodeRows(1000, false)) {
+        }
+        return image;
+    }
+    QImage Render()
+    {
+        QImage shown(view->width(), view->height(), QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        view->render(&shown);
+        return shown;
+    }
+
+    static DecoderPlugIns* plugIns;
+    ScopedTempDir folder;
+    std::filesystem::path path;
+    QImage picture;
+    QWidget owner;
+    ImageView* view = nullptr;
+};
+
+DecoderPlugIns* ImageViewPaintTest::plugIns = nullptr;
+
+TEST_F(ImageViewPaintTest, AZoomWithinHalfAPerCentDrawsThePageUnscaled)
+{
+    for (const double zoom : {1.0, 1.004, 0.996}) {
+        SCOPED_TRACE(zoom);
+        Image* image = ShowDecoded();
+        ASSERT_TRUE(image->IsPageDecoded(-1));
+        view->m_zoom = zoom;
+        view->m_zoomExplicit = 1;
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(0, 0), QPoint(37, 91), QPoint(150, 10), QPoint(120, 110)})
+            EXPECT_EQ(shown.pixel(p), picture.pixel(p)) << p.x() << ", " << p.y();
+    }
+}
+
+TEST_F(ImageViewPaintTest, ThePreviewFillsWhatIsNotDecodedYet)
+{
+    const auto jpeg = folder.path() / "bands.jpg";
+    ASSERT_TRUE(WriteTestJpeg(jpeg, 160, 4000));
+    auto* image = new Image(jpeg.u16string().c_str(), 0);
+    view->SetImage(image, kSetImageTakeOwnership, 0);
+    view->SetFitBox(0, 0);
+    CDIBFactory::CreateInstance();
+    CDIBPtr preview = CDIBFactory::Acquire()->GetDIB(16, 400, 24);
+    for (int y = 0; y < 400; ++y) {
+        BYTE* row = preview.IsValid()->GetBits() + preview.IsValid()->GetStride() * static_cast<std::size_t>(y);
+        for (int x = 0; x < 16; ++x) {
+            row[3 * x] = 0;
+            row[3 * x + 1] = 0;
+            row[3 * x + 2] = 250;
+        }
+    }
+    view->SetPreviewDIB(preview, 2);
+    ASSERT_TRUE(view->PrepareDecode(false, true));
+    // Before the first band: the preview over the whole page.
+    QImage shown = Render();
+    EXPECT_EQ(shown.pixel(80, 60), qRgb(250, 0, 0));
+    EXPECT_EQ(shown.pixel(5, 115), qRgb(250, 0, 0));
+    // Outside the content (the page is 160 wide at 1:1) the background shows.
+    view->resize(200, 120);
+    shown = Render();
+    EXPECT_EQ(shown.pixel(190, 60), qRgb(0, 0, 0));
+    image->DecodeStop(true);
+}
+
+TEST_F(ImageViewPaintTest, WithPaintingOffNothingIsDrawn)
+{
+    ShowDecoded();
+    view->SetPaintEnabled(0);
+    const QImage shown = Render();
+    for (const QPoint p : {QPoint(0, 0), QPoint(80, 60), QPoint(159, 119)})
+        EXPECT_EQ(shown.pixel(p), qRgb(255, 0, 255));
+    view->SetPaintEnabled(1);
+    EXPECT_EQ(Render().pixel(80, 60), picture.pixel(80, 60));
+}
+
+/// Little CMS's transicc over pixels given as red, green, blue; the converted pixels, or nothing.
+std::vector<QRgb> TransiccOracle(const std::filesystem::path& folder, const std::filesystem::path& in,
+                                 const std::filesystem::path& out, const std::vector<QRgb>& pixels)
+{
+    std::ostringstream text;
+    text << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+         << "NUMBER_OF_SETS " << pixels.size() << "\nBEGIN_DATA\n";
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        text << i + 1 << ' ' << qRed(pixels[i]) << ' ' << qGreen(pixels[i]) << ' ' << qBlue(pixels[i]) << '\n';
+    text << "END_DATA\n";
+    const auto input = folder / "oracle-in.txt";
+    const auto output = folder / "oracle-out.txt";
+    WriteFile(input, text.str());
+    int status = -1;
+    RunProgram({"/usr/bin/transicc", "-i" + in.string(), "-o" + out.string(), "-t1", input.string(), output.string()},
+               &status);
+    std::istringstream result(ReadFile(output));
+    std::string line;
+    while (std::getline(result, line) && line != "BEGIN_DATA") {
+    }
+    std::vector<QRgb> converted;
+    while (std::getline(result, line) && line != "END_DATA") {
+        std::istringstream fields(line);
+        double id = 0, r = 0, g = 0, b = 0;
+        if (fields >> id >> r >> g >> b)
+            converted.push_back(qRgb(static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)),
+                                     static_cast<int>(std::lround(b))));
+    }
+    return converted.size() == pixels.size() ? converted : std::vector<QRgb>{};
+}
+
+TEST_F(ImageViewPaintTest, AColourManagedPaintAgreesWithTransicc)
+{
+    if (!HaveProgram("/usr/bin/transicc"))
+        GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
+    const auto profiles = folder.path() / "profiles";
+    std::filesystem::create_directories(profiles);
+    WideGamutScreen screen(profiles);
+    ASSERT_TRUE(screen.managers);
+    const auto& sRGB = screen.sRGB;
+    const auto& wide = screen.wide;
+    {
+        const auto managers = screen.managers;
+        ShowDecoded();
+        view->SetColourManager(managers);
+        const QImage shown = Render();
+        EXPECT_TRUE(view->IsColourManaged());
+        const std::vector<QPoint> samples = {QPoint(0, 0), QPoint(37, 91), QPoint(150, 10), QPoint(120, 110),
+                                             QPoint(80, 60)};
+        std::vector<QRgb> source;
+        for (const QPoint& p : samples)
+            source.push_back(picture.pixel(p));
+        const std::vector<QRgb> expected = TransiccOracle(folder.path(), sRGB, wide, source);
+        ASSERT_EQ(expected.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const QRgb got = shown.pixel(samples[i]);
+            SCOPED_TRACE(testing::Message() << samples[i].x() << ", " << samples[i].y());
+            EXPECT_LE(std::abs(qRed(got) - qRed(expected[i])), 1);
+            EXPECT_LE(std::abs(qGreen(got) - qGreen(expected[i])), 1);
+            EXPECT_LE(std::abs(qBlue(got) - qBlue(expected[i])), 1);
+        }
+        view->SetColourManager(nullptr);
+    }
+}
+
+TEST_F(ImageViewPaintTest, WithoutAnImageOnlyTheBackgroundIsPainted)
+{
+    view->SetBackgroundColour(RGB(0, 0, 90));
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90));
+}
+
+TEST_F(ImageViewPaintTest, ABackgroundTileRepeatsUprightFromTheWindowsCorner)
+{
+    // Each pixel of the tile its own colour, so a flip or shift shows.
+    QImage pattern(3, 2, QImage::Format_RGB888);
+    pattern.setPixelColor(0, 0, QColor(250, 0, 0));
+    pattern.setPixelColor(1, 0, QColor(0, 250, 0));
+    pattern.setPixelColor(2, 0, QColor(0, 0, 250));
+    pattern.setPixelColor(0, 1, QColor(250, 250, 0));
+    pattern.setPixelColor(1, 1, QColor(0, 250, 250));
+    pattern.setPixelColor(2, 1, QColor(250, 0, 250));
+    view->SetBackgroundColour(RGB(0, 0, 90));
+    // A colour tile and one of a colour table, as the files give them.
+    for (const QImage& stored : {pattern, pattern.convertToFormat(QImage::Format_Indexed8)}) {
+        SCOPED_TRACE(stored.format());
+        const std::filesystem::path tilePath = folder.path() / "tile.png";
+        ASSERT_TRUE(stored.save(QString::fromStdString(tilePath.string()), "PNG"));
+        Image tile(tilePath.u16string().c_str(), 0);
+        ASSERT_TRUE(tile.Decode(ImageDecodeRequest{}));
+        ASSERT_FALSE(tile.GetPageDIB(-1).IsNull());
+        view->SetBackgroundTile(&tile);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(0, 0), QPoint(2, 1), QPoint(4, 0), QPoint(10, 7), QPoint(159, 119)})
+            EXPECT_EQ(shown.pixel(p), pattern.pixel(p.x() % 3, p.y() % 2)) << p.x() << ", " << p.y();
+        view->SetBackgroundTile(nullptr);
+    }
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90)) << "without a tile the colour fills";
+}
+
+TEST_F(ImageViewPaintTest, AScreenOfSixteenBitsGetsAPageOfItsDepthDrawnInItsColours)
+{
+    // The same picture shown from a true-colour page and from a 16-bit one, at 1:1 and reduced.
+    std::vector<QImage> trueColour;
+    ShowDecoded();
+    for (const double zoom : {1.0, 0.5}) {
+        view->SetZoom(zoom, true);
+        trueColour.push_back(Render());
+    }
+    static int depth = 16;
+    SetScreenColorDepthSource([] { return depth; });
+    Image* image = ShowDecoded();
+    SetScreenColorDepthSource(nullptr);
+    ASSERT_TRUE(image->IsPageDecoded(-1));
+    ASSERT_FALSE(image->GetPageDIB(-1).IsNull());
+    EXPECT_EQ(image->GetPageDIB(-1)->GetBitCount(), 16);
+    const double zooms[] = {1.0, 0.5};
+    for (std::size_t z = 0; z < 2; ++z) {
+        SCOPED_TRACE(zooms[z]);
+        view->SetZoom(zooms[z], true);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(3, 3), QPoint(40, 20), QPoint(70, 50)}) {
+            // Five bits a channel: within 8 of each other, a little more where averaged.
+            const QColor want = trueColour[z].pixelColor(p);
+            const QColor got = shown.pixelColor(p);
+            const int limit = z == 0 ? 8 : 12;
+            EXPECT_LE(std::abs(got.red() - want.red()), limit) << p.x() << ", " << p.y();
+            EXPECT_LE(std::abs(got.green() - want.green()), limit) << p.x() << ", " << p.y();
+            EXPECT_LE(std::abs(got.blue() - want.blue()), limit) << p.x() << ", " << p.y();
+        }
+    }
+}
+
+TEST_F(ImageViewPaintTest, APalettePageIsDrawnInItsOwnColours)
+{
+    QImage indexed(160, 120, QImage::Format_Indexed8);
+    const QList<QRgb> colours{qRgb(200, 10, 10), qRgb(10, 200, 10), qRgb(10, 10, 200), qRgb(240, 240, 20)};
+    indexed.setColorTable(colours);
+    // Bands of 8 pixels, so a reduced paint still meets each colour whole.
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x)
+            indexed.setPixel(x, y, static_cast<uint>(((x / 8) + 2 * (y / 8)) % 4));
+    path = folder.path() / "indexed.png";
+    ASSERT_TRUE(indexed.save(QString::fromStdString(path.string()), "PNG"));
+    for (const double zoom : {1.0, 0.5}) {
+        SCOPED_TRACE(zoom);
+        Image* image = ShowDecoded();
+        ASSERT_TRUE(image->IsPageDecoded(-1));
+        view->SetZoom(zoom, true);
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(3, 3), QPoint(12, 3), QPoint(3, 12), QPoint(44, 28)}) {
+            const QPoint source(static_cast<int>(p.x() / zoom), static_cast<int>(p.y() / zoom));
+            EXPECT_EQ(shown.pixel(p), indexed.pixel(source)) << p.x() << ", " << p.y();
+        }
+    }
+}
+
+// Paints every pixel one colour, so the view's use of its result shows.
+class SolidDisplayFilter : public CImageFilter {
+public:
+    CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams&) override
+    {
+        CDIBPtr output = CDIBFactory::Acquire()->CopyDIB(input);
+        for (int y = 0; y < output->GetHeight(); ++y) {
+            BYTE* row = output->GetScanLine(y);
+            for (int x = 0; x < output->GetWidth(); ++x) {
+                row[3 * x] = 30;
+                row[3 * x + 1] = 20;
+                row[3 * x + 2] = 10;
+            }
+        }
+        return output;
+    }
+};
+
+class SolidDisplayFilterParams : public CFilterParams {
+public:
+    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<SolidDisplayFilterParams>(*this); }
+};
+
+TEST_F(ImageViewPaintTest, AReducedPageIsRedrawnWithTheDisplayFilterResult)
+{
+    RegisterDisplayFilter(2, [] {
+        return DisplayFilter{std::make_unique<SolidDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+    });
+    ShowDecoded();
+    view->SetZoom(0.5, true);
+    view->SetDisplayFilter(true);
+    EXPECT_NE(Render().pixel(10, 10), qRgb(10, 20, 30)) << "the first paint draws as usual and starts the worker";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    Pump();
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(10, 20, 30));
+    EXPECT_TRUE(view->IsDisplayFilterShown());
+    EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 1) << "repainting the same picture filters nothing again";
+
+    // At 1:1 the page is drawn as it is.
+    view->SetZoom(1.0, true);
+    EXPECT_EQ(Render().pixel(10, 10), picture.pixel(10, 10));
+    EXPECT_FALSE(view->IsDisplayFilterShown());
+    view->SetZoom(0.5, true);
+    view->SetDisplayFilter(false);
+    EXPECT_NE(Render().pixel(10, 10), qRgb(10, 20, 30));
+    RegisterDisplayFilter(2, {});
+}
+
+} // namespace
+} // namespace orquil::test
+
+#endif

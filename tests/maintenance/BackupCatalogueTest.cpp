@@ -1,0 +1,483 @@
+// A backup of a real catalogue through the request manager, zipped by the zip plug-in of the
+// build: the unit folder's contents, the zip's members, the rows of the copied files and the
+// update that writes only the changed file.
+#include "MaintenanceTestSupport.h"
+
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CDBBackupRecords.h"
+#include "catalog/interface/CDBEntityRecords.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "maintenance/BackupInfoFile.h"
+#include "maintenance/CBackup.h"
+#include "maintenance/CBackupCatalogueGateway.h"
+#include "maintenance/CRestore.h"
+#include "maintenance/CMapImportedDrivesDlg.h"
+#include "maintenance/CRestoreWizard.h"
+#include "core/Volumes.h"
+#include "core/ui/DialogTemplates.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/interface/CDBIDVector.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+#include "tests/filemodel/ArchiveFolderTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::backup;
+
+std::u16string U(const fs::path& path)
+{
+    return text::Utf8ToUtf16(path.string());
+}
+
+class QuietRestorePage : public IRestoreProgress {
+public:
+    std::vector<int> messages;
+    int cancelAt = -1;
+    int calls = 0;
+    void SetRange(int, int) override {}
+    bool SetPos(int) override { return cancelAt < 0 || ++calls < cancelAt; }
+    void ShowMessage(int textId) override { messages.push_back(textId); }
+};
+
+class QuietPage : public IBackupProgress {
+public:
+    std::vector<int> messages;
+    bool SetPos(int) override { return true; }
+    void SetStatusText(const std::u16string&) override {}
+    void ShowMessage(int textId, const std::u16string&) override { messages.push_back(textId); }
+};
+
+SYSTEMTIME Day(int day)
+{
+    SYSTEMTIME time{};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = 9;
+    return time;
+}
+
+/// The member names of a zip as unzip lists them.
+std::set<std::string> ZipMembers(const fs::path& zip)
+{
+    int status = -1;
+    const std::string listing = RunProgram({"/usr/bin/unzip", "-Z1", zip.string()}, &status);
+    std::set<std::string> names;
+    if (status != 0)
+        return names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            names.insert(line);
+    return names;
+}
+
+class BackupCatalogueTest : public MaintenanceFixture {
+protected:
+    void SetUp() override
+    {
+        MaintenanceFixture::SetUp();
+        pool.Start(0, false);
+        ASSERT_EQ(513, manager.CreateCatalog(&db));
+        volume = dir.path() / "volume";
+        fs::create_directories(volume / "2024" / "[Originals]");
+        WriteFile(volume / "2024" / "a.jpg", std::string(3000, 'a'));
+        WriteFile(volume / "2024" / "a.xmp", "<x:xmpmeta/>");
+        WriteFile(volume / "2024" / "[Originals]" / "a.jpg", std::string(2000, 'o'));
+        WriteFile(volume / "2024" / "b.jpg", std::string(1000, 'b'));
+        WriteFile(volume / "2024" / "c.jpg", std::string(500, 'c'));
+
+        CDBFolderRootRec root;
+        root.NAME = U(volume);
+        root.DISC_ID = u"1A2B3C4D";
+        root.ROOT_TYPE = u"Local";
+        root.SYS_PATH = U(volume);
+        ASSERT_EQ(513, manager.AddFolderRoot(&db, &root));
+        std::int64_t top = 0;
+        ASSERT_EQ(513, manager.GetFolderID(&db, root.FOLD_RT_ID, u"", &top));
+        CDBFolderRec folder;
+        folder.PRNT_ID = top;
+        folder.NAME = u"2024";
+        ASSERT_EQ(513, manager.AddFolder(&db, &folder));
+        for (const char16_t* name : {u"a.jpg", u"b.jpg", u"c.jpg"}) {
+            CDBAssetRec asset;
+            asset.FOLDER_ID = folder.FOLDER_ID;
+            asset.FILE_TP_ID = 2;
+            asset.NAME = name;
+            asset.SIZE = 1000;
+            asset.SetBit(assetbits::SIZE);
+            ASSERT_EQ(513, manager.AddAsset(&db, &asset));
+            ids.push_back(asset.ASSET_ID);
+        }
+    }
+    void TearDown() override
+    {
+        pool.Stop();
+        MaintenanceFixture::TearDown();
+    }
+
+    void Configure(CBackup& backup, int day)
+    {
+        backup.Setup(U(dir.path() / "catalog"), u"Software\\Orquil Tests\\BackupCatalogue", &gateway);
+        backup.SetSpecialFolders({});
+        backup.SetLocalClock([day] { return Day(day); });
+    }
+
+    /// A new set in the test's backup folder, sized and prepared, ready to run.
+    void PrepareSet(CBackup& backup, int day, std::uint32_t contents = kImageFiles,
+                    std::uint32_t scope = kScopeLocalRoots)
+    {
+        Configure(backup, day);
+        backup.PrepareNewSet(kNoThumbnails, contents, scope, {});
+        ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+        backup.GetSizes();
+        ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    }
+
+    ScopedTempDir dir;
+    fs::path volume;
+    ConnectionManager pool;
+    CLocalProtocols protocols{&pool};
+    CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+    CLocalDatabase db{text::Utf8ToUtf16((dir.path() / "catalog").string()), &protocols};
+    CBackupCatalogueGateway gateway{db};
+    BuiltArchivePlugIns plugIns{{AM_ZIP_PATH}};
+    std::vector<std::int64_t> ids;
+};
+
+TEST_F(BackupCatalogueTest, WritesAUnitAndThenOnlyTheChangedFile)
+{
+    CBackup backup;
+    Configure(backup, 15);
+    backup.LoadBackupList();
+    EXPECT_TRUE(backup.GetBackupList().empty());
+    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
+    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+    ASSERT_TRUE(backup.GetSizes());
+    EXPECT_GT(backup.CatalogueBytes(), 0.0);
+    EXPECT_EQ(backup.FileBytes(), 3000.0);
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    EXPECT_TRUE(page.messages.empty());
+
+    const fs::path unit = dir.path() / "OrquilBK" / "OrquilBK_2026-12-15";
+    const std::string relative = volume.relative_path().string();
+    for (const char* name : {"a.jpg", "a.xmp", "[Originals]/a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_TRUE(fs::exists(unit / relative / "2024" / name)) << name;
+    EXPECT_EQ(ReadFile(unit / relative / "2024" / "[Originals]" / "a.jpg"), std::string(2000, 'o'));
+    EXPECT_TRUE(fs::exists(unit / "Orquil.bkup"));
+
+    const std::set<std::string> members = ZipMembers(unit / "OrquilDB.zip");
+    if (HaveProgram("/usr/bin/unzip")) {
+        EXPECT_TRUE(members.count("Asset.dbf")) << members.size();
+        EXPECT_TRUE(members.count("ver.bin"));
+        for (const std::string& member : members) {
+            EXPECT_EQ(member.find('/'), std::string::npos) << member;
+            std::string lower = member;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_FALSE(lower.starts_with("thumb") && !lower.starts_with("thumbdefn")) << member;
+        }
+    }
+    // The catalogue's own files went into the zip and left the unit folder.
+    EXPECT_FALSE(fs::exists(unit / "Asset.dbf"));
+
+    // Restore rows: each copied asset at its copy below the unit folder.
+    CDBIDVector wanted;
+    for (const std::int64_t id : ids)
+        wanted.Add(id);
+    std::vector<CDBRestoreAssetRec> restore;
+    ASSERT_EQ(513, manager.GetRestoreAssets(&db, &wanted, &restore));
+    ASSERT_EQ(restore.size(), 3u);
+    for (const CDBRestoreAssetRec& row : restore)
+        EXPECT_TRUE(fs::exists(fs::path(text::Utf16ToUtf8(row.SOURCE_LOC)))) << text::Utf16ToUtf8(row.SOURCE_LOC);
+
+    // An update after b.jpg changed: a unit numbered 2 beside the first, holding only b.jpg.
+    CDBAssetRec changed;
+    changed.ASSET_ID = ids[1];
+    std::uint32_t flags = 0;
+    ASSERT_EQ(513, manager.GetAssetInfo(&db, &changed, &flags, nullptr));
+    changed.m_setMask = 0;
+    // Modified after the first unit was recorded (units are stamped with the real time).
+    SYSTEMTIME later = Day(20);
+    later.wYear = 2099;
+    SystemTimeToFileTime(&later, &changed.FTMODIFIED);
+    changed.SetBit(assetbits::FTMODIFIED);
+    ASSERT_EQ(513, manager.EditAsset(&db, &changed));
+
+    CBackup update;
+    Configure(update, 15);
+    update.LoadBackupList();
+    ASSERT_EQ(update.GetBackupList().size(), 1u);
+    ASSERT_EQ(update.PrepareUpdate(update.GetBackupList().front()), 0);
+    EXPECT_EQ(update.Current().UpdateNo, 2);
+    ASSERT_TRUE(update.GetSizes());
+    ASSERT_EQ(update.CheckSpaceAndPrepare(), 0);
+    QuietPage second;
+    ASSERT_TRUE(update.Run(&second));
+    const fs::path next = dir.path() / "OrquilBK" / "OrquilBK_2026-12-15(1)";
+    EXPECT_TRUE(fs::exists(next / relative / "2024" / "b.jpg"));
+    EXPECT_FALSE(fs::exists(next / relative / "2024" / "a.jpg"));
+    EXPECT_FALSE(fs::exists(next / relative / "2024" / "c.jpg"));
+    CBackupInfo written;
+    ASSERT_TRUE(ReadBackupInfoFile(U(next / "Orquil.bkup"), written));
+    EXPECT_EQ(written.UpdateNo, 2);
+    EXPECT_EQ(written.RootID, update.GetBackupList().front().RootID);
+}
+
+TEST_F(BackupCatalogueTest, AFailedRunLeavesNoUnitRecord)
+{
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 16));
+    // No zip plug-in: the run fails after the catalogue copy.
+    SetArchivePlugInHost(nullptr);
+    QuietPage page;
+    EXPECT_FALSE(backup.Run(&page));
+    SetArchivePlugInHost(&plugIns);
+    EXPECT_EQ(page.messages, (std::vector<int>{IDS_BACKUP_NO_ZIP_PLUGIN, IDS_BACKUP_ZIP_FAILED}));
+    std::vector<CDBBackupUnitRec> units;
+    ASSERT_EQ(513, manager.GetBackupList(&db, &units));
+    EXPECT_TRUE(units.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "OrquilBK" / "OrquilBK_2026-12-16"));
+}
+
+/// Reads a UTF-16LE file without a signature.
+std::u16string ReadUtf16(const fs::path& path)
+{
+    const std::string bytes = ReadFile(path);
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return text;
+}
+
+TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
+{
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+    const std::string relative = volume.relative_path().string();
+
+    // After the backup: a.jpg is lost, b.jpg is overwritten, c.jpg's copy vanished from the unit,
+    // and the catalogue gains an asset the backup does not know.
+    fs::remove(volume / "2024" / "a.jpg");
+    fs::remove(volume / "2024" / "[Originals]" / "a.jpg");
+    WriteFile(volume / "2024" / "b.jpg", "changed");
+    fs::remove(unit / relative / "2024" / "c.jpg");
+    CDBAssetRec late;
+    late.FOLDER_ID = 0;
+    {
+        CDBAssetRec first;
+        first.ASSET_ID = ids[0];
+        std::uint32_t flags = 0;
+        ASSERT_EQ(513, manager.GetAssetInfo(&db, &first, &flags, nullptr));
+        late.FOLDER_ID = first.FOLDER_ID;
+    }
+    late.FILE_TP_ID = 2;
+    late.NAME = u"late.jpg";
+    ASSERT_EQ(513, manager.AddAsset(&db, &late));
+    // Earlier restores left their folders: this one goes beside them.
+    fs::create_directories(dir.path() / "Restore");
+    fs::create_directories(dir.path() / "Restore1");
+
+    CRestoreCatalogueGateway gateway(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &gateway);
+    // The log goes to the temporary folder, where another user planted a link of its name to a
+    // file of this user's.
+    const fs::path logs = dir.path() / "logs";
+    fs::create_directories(logs);
+    orquil::test::ScopedEnv temporary("TMPDIR", logs.string());
+    WriteFile(dir.path() / "victim.txt", "mine");
+    fs::create_symlink(dir.path() / "victim.txt", logs / "RestoreErrorLog.txt");
+    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+    EXPECT_EQ(restore.CheckBackupFolder(restore.Backup().BackupPath), 0);
+    EXPECT_EQ(restore.MakeRestoreFolderPath(), U(dir.path() / "Restore2"));
+    QuietRestorePage restorePage;
+    ASSERT_TRUE(restore.Run(&restorePage));
+    EXPECT_TRUE(restorePage.messages.empty());
+
+    EXPECT_EQ(ReadFile(volume / "2024" / "a.jpg"), std::string(3000, 'a'));
+    EXPECT_EQ(ReadFile(volume / "2024" / "[Originals]" / "a.jpg"), std::string(2000, 'o'));
+    EXPECT_EQ(ReadFile(volume / "2024" / "b.jpg"), std::string(1000, 'b'));
+    EXPECT_FALSE(fs::exists(dir.path() / "Restore2"));
+    EXPECT_TRUE(fs::exists(dir.path() / "Restore1"));
+    // The catalogue is the backed-up one: the late asset is gone.
+    std::int64_t found = 0;
+    EXPECT_EQ(1017, manager.GetAssetID(&db, late.FOLDER_ID, u"late.jpg", &found));
+    // One log entry, for the copy that vanished.
+    ASSERT_TRUE(restore.HasErrors());
+    const fs::path logPath(text::Utf16ToUtf8(restore.LogPath()));
+    EXPECT_EQ(logPath.filename(), "RestoreErrorLog.txt");
+    EXPECT_EQ(logPath.parent_path().parent_path(), logs);
+    EXPECT_EQ(fs::status(logPath.parent_path()).permissions(), fs::perms::owner_all);
+    const std::u16string log = ReadUtf16(logPath);
+    EXPECT_EQ(log, u"These items could not be restored:\nNot restored: " + U(volume / "2024" / "c.jpg") + u"\n");
+    EXPECT_EQ(ReadFile(dir.path() / "victim.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(logs / "RestoreErrorLog.txt"));
+}
+
+TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)
+{
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 17, kCatalogueOnly, 0));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<int> messages;
+        int cancelAt;
+    };
+    const fs::path zip = unit / "OrquilDB.zip";
+    const std::string zipBytes = ReadFile(zip);
+    const Case cases[] = {
+        {"damaged archive", [&] { WriteFile(zip, "PK not really"); }, {IDS_RESTORE_ZIP_UNREADABLE}, -1},
+        {"no zip plug-in", [&] { SetArchivePlugInHost(nullptr); }, {IDS_RESTORE_NO_ZIP_PLUGIN}, -1},
+        {"cancelled while unpacking", [] {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(zip, zipBytes);
+        c.arrange();
+        CRestoreCatalogueGateway gateway(db);
+        CRestore restore;
+        restore.Setup(U(dir.path() / "catalog"), &gateway);
+        ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+        QuietRestorePage restorePage;
+        restorePage.cancelAt = c.cancelAt;
+        EXPECT_FALSE(restore.Run(&restorePage));
+        SetArchivePlugInHost(&plugIns);
+        EXPECT_EQ(restorePage.messages, c.messages);
+        EXPECT_FALSE(fs::exists(dir.path() / "Restore"));
+        // The current catalogue still answers with its assets.
+        CDBAssetRec asset;
+        asset.ASSET_ID = ids[0];
+        std::uint32_t flags = 0;
+        EXPECT_EQ(513, manager.GetAssetInfo(&db, &asset, &flags, nullptr));
+    }
+
+    // A backup information file of another unit is refused at the check.
+    CRestore other;
+    CBackupInfo foreign = backup.Current();
+    foreign.UnitID += 1;
+    other.SetBackup(foreign);
+    EXPECT_EQ(other.CheckBackupFolder(U(unit)), IDS_RESTORE_INFO_WRONG);
+    EXPECT_EQ(other.CheckBackupFolder(U(dir.path() / "nowhere")), IDS_RESTORE_NO_FOLDER);
+}
+
+TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
+{
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 18));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    fs::remove(volume / "2024" / "b.jpg");
+
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDYES);
+    std::vector<CBackupInfo> units;
+    ASSERT_EQ(513, gateway.GetBackupList(units));
+    CRestoreCatalogueGateway catalogues(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &catalogues);
+    restore.SetLogFolder(U(dir.path()));
+    // The backed-up drive is on no present drive: the mapping is asked, and left as it is.
+    restore.SetVolumeProvider(
+        std::make_shared<ListedVolumes>(std::vector<VolumeInfo>{MountedVolume(u"/mnt/other", 0x5555AAAA)}));
+    int mappings = 0;
+    maintenance::SetDriveMappingRunner([&](maintenance::CMapImportedDrivesDlg& dialog) {
+        ++mappings;
+        EXPECT_EQ(dialog.RowText(0, 1).toStdString(), "(no drive)");
+        return true;
+    });
+    SetRestoreWizardRunner([&](CRestoreWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        ShotWindow(wizard, "restore-welcome", "ORQUIL_MAINTENANCE_SHOTS");
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_EQ(wizard.GetActiveIndex(), 1);
+        ShotWindow(wizard, "restore-options", "ORQUIL_MAINTENANCE_SHOTS");
+        // The catalogue's own backup is chosen at once.
+        EXPECT_EQ(wizard.GetWizardButtons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+        auto* location = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_LOCATION));
+        EXPECT_EQ(location->text().toStdU16String(), backup.Current().BackupPath);
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 3; }));
+        auto* title = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_FINISH_TITLE));
+        EXPECT_EQ(title->text().toStdString(), "The catalogue was restored");
+        EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+        ShotWindow(wizard, "restore-finish", "ORQUIL_MAINTENANCE_SHOTS");
+        return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;
+    });
+    EXPECT_EQ(RunRestoreWizard(restore, units, nullptr), 1);
+    SetRestoreWizardRunner({});
+    maintenance::SetDriveMappingRunner({});
+    EXPECT_EQ(mappings, 1);
+    EXPECT_EQ(ReadFile(volume / "2024" / "b.jpg"), std::string(1000, 'b'));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(BackupCatalogueTest, AnArchiveWithAMemberOutsideItsFolderIsRefusedWhole)
+{
+    if (!HaveProgram("/usr/bin/7z"))
+        GTEST_SKIP() << "7z is not installed";
+    const fs::path source = dir.path() / "members";
+    fs::create_directories(source / "sub");
+    WriteFile(source / "Asset.dbf", "table");
+    WriteFile(source / "sub" / "x.dbf", "elsewhere");
+    const fs::path zip = dir.path() / "OrquilDB.zip";
+    // A zip whose second member lies in a sub-folder, as a foreign or damaged backup could hold.
+    const int made = RunInChild([&] {
+        if (chdir(source.c_str()) != 0)
+            return 1;
+        const std::string out = zip.string();
+        const char* argv[] = {"/usr/bin/7z", "a", "-tzip", "-bd", "-bso0", out.c_str(), "Asset.dbf", "sub/x.dbf", nullptr};
+        execv(argv[0], const_cast<char* const*>(argv));
+        return 127;
+    });
+    ASSERT_EQ(made, 0);
+    const fs::path target = dir.path() / "Restore";
+    fs::create_directories(target);
+    const auto archive = MakePlugInRestoreArchive();
+    EXPECT_EQ(archive->Extract(U(zip), U(target), {}), IRestoreArchive::Unreadable);
+    EXPECT_TRUE(fs::is_empty(target));
+
+    // Without the nested member the same archive unpacks.
+    fs::remove(zip);
+    const auto archiver = MakePlugInArchiver();
+    ASSERT_EQ(archiver->Zip(U(zip), {{U(source / "Asset.dbf"), u"Asset.dbf"}}, [](std::int64_t, std::int64_t) { return true; }),
+              IBackupArchiver::Ok);
+    EXPECT_EQ(archive->Extract(U(zip), U(target), {}), IRestoreArchive::Ok);
+    EXPECT_EQ(ReadFile(target / "Asset.dbf"), "table");
+}
+
+} // namespace
+} // namespace orquil::test

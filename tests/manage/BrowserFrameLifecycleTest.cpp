@@ -1,0 +1,289 @@
+// Steps of the Manage frame's life: the deferred start-up's timers, closing while an import runs,
+// the busy indicator, changed folders, the switch to the Online mode and the colour manager.
+#include "BrowserFrameTestSupport.h"
+#include "FrameTestEntries.h"
+
+#include "browser/CFileListController.h"
+#include "manage/IBrowserFrameHost.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/TestSupport.h"
+#include "ui/bars/CAnimateControl.h"
+#include "ui/bars/COrquilStatusBar.h"
+
+#include <QPointer>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using orquil::test::BrowserFrameFixture;
+using orquil::test::ProcessEvents;
+
+namespace {
+
+/// The application's frame management, with an import task that the test controls.
+class ImportingHost final : public IBrowserFrameHost {
+public:
+    explicit ImportingHost(IBrowserFrameHost& app) : m_app(app) {}
+    bool QueryCloseFrame(CShellFrame* frame) override { return m_app.QueryCloseFrame(frame); }
+    void OnBrowserFrameClose(CBrowser* browser) override { m_app.OnBrowserFrameClose(browser); }
+    void OpenStartupWizard(HWND frame, int viewer, int found) override
+    {
+        m_app.OpenStartupWizard(frame, viewer, found);
+    }
+    void EnsureViewerFrame(CBrowser* browser) override { m_app.EnsureViewerFrame(browser); }
+    bool OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index, std::uint32_t flags,
+                      bool newFamily) override
+    {
+        return m_app.OpenInViewer(browser, paths, index, flags, newFamily);
+    }
+    bool ShowOnlineFrame(CBrowser* browser) override { return m_app.ShowOnlineFrame(browser); }
+    void RefreshCategoryAccelerators(CBrowser* browser) override { m_app.RefreshCategoryAccelerators(browser); }
+    ImportTaskState QueryImportTask() override { return import; }
+    void StopImportTask(HWND frame) override
+    {
+        ++stops;
+        stoppedFor = frame;
+        import.stopRecorded = true;
+    }
+
+    ImportTaskState import;
+    int stops = 0;
+    HWND stoppedFor = nullptr;
+
+private:
+    IBrowserFrameHost& m_app;
+};
+
+DirEntryRefCountPtr MakeFolderEntry(const std::filesystem::path& path)
+{
+    return MakeDirEntry(std::make_shared<CAsset>(orquil::text::Utf8ToUtf16(path.string()), DirEntryRefCountPtr(),
+                                                 DirEntryRefCountPtr(), nullptr, false, false),
+                        DirEntryRefCountPtr(), nullptr);
+}
+
+void PostFolderChange(HWND window, const std::u16string& path, bool delayed)
+{
+    auto record = std::make_unique<FolderChangeRecord>();
+    record->path = path;
+    record->delayed = delayed;
+    orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(record));
+}
+
+} // namespace
+
+TEST_F(BrowserFrameFixture, TheDeferredStartUpSetsTheTaskPaneAndViewerTimersButNotForAHostedView)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    const HWND window = browser->GetSafeHwnd();
+    // The start-up message has run by now.
+    EXPECT_EQ(clock.Period(window, kTaskPaneContextTimer), 200u);
+    EXPECT_EQ(clock.Period(window, kViewerFrameTimer), 300u);
+
+    KillTimer(window, kTaskPaneContextTimer);
+    KillTimer(window, kViewerFrameTimer);
+    browser->SetOnlineBrowser(true);
+    browser->StartDeferredTimers();
+    EXPECT_EQ(clock.Period(window, kTaskPaneContextTimer), 0u);
+    EXPECT_EQ(clock.Period(window, kViewerFrameTimer), 0u);
+    browser->SetOnlineBrowser(false);
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserFrameFixture, ARunningImportKeepsTheFrameOpenAndAsksOnce)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    IBrowserFrameHost* appHost = IBrowserFrameHost::Get();
+    ASSERT_NE(appHost, nullptr);
+    ImportingHost host(*appHost);
+    host.import.running = true;
+    IBrowserFrameHost::Set(&host);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::SetPromptService(&prompts);
+    QPointer<CBrowser> alive(browser);
+    const HWND window = browser->GetSafeHwnd();
+
+    struct Step {
+        const char* name;
+        int answer;
+        int questions;
+        int stops;
+    };
+    // No keeps the import; Yes stops it; once stopping, the frame asks no more.
+    const Step steps[] = {{"no", IDNO, 1, 0}, {"yes", IDYES, 2, 1}, {"already stopping", 0, 2, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.answer != 0)
+            prompts.QueueAnswer(step.answer);
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        ProcessEvents();
+        ASSERT_FALSE(alive.isNull());
+        EXPECT_NE(browser->GetSafeHwnd(), nullptr);
+        EXPECT_EQ(browser->GetImportQuestions(), step.questions);
+        EXPECT_EQ(host.stops, step.stops);
+    }
+    EXPECT_EQ(host.stoppedFor, window);
+    const std::vector<orquil::window::CScriptedPromptService::Question> asked = prompts.Questions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].type & MB_TYPEMASK, MB_YESNO);
+
+    // With the import gone the close goes through.
+    host.import = {};
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    ProcessEvents();
+    EXPECT_TRUE(alive.isNull() || alive->GetSafeHwnd() == nullptr);
+    IBrowserFrameHost::Set(appHost);
+    orquil::window::SetPromptService(nullptr);
+}
+
+TEST_F(BrowserFrameFixture, TheBusyIndicatorLiesInTheStatusBarWhileABrowseRuns)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    QPointer<QWidget> indicator(browser->GetBusyIndicator());
+    ASSERT_FALSE(indicator.isNull());
+    EXPECT_EQ(indicator->parentWidget(), static_cast<QWidget*>(browser->GetStatusBar()));
+    EXPECT_TRUE(indicator->isHidden());
+
+    // The animated indicator with its label and percentage.
+    auto* animation = dynamic_cast<CAnimateControl*>(indicator.data());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->GetDlgCtrlID(), CAnimateControl::kControlId);
+    browser->ShowProgress();
+    EXPECT_FALSE(indicator->isHidden());
+    EXPECT_TRUE(animation->IsAnimating());
+    EXPECT_EQ(animation->GetDisplayText(), u"0%") << "no caption: the percentage alone";
+    const QRect bar = browser->GetStatusBar()->rect();
+    EXPECT_TRUE(bar.contains(indicator->geometry())) << indicator->geometry().x() << "," << indicator->geometry().y();
+    EXPECT_EQ(indicator->height(), 16);
+    browser->HideProgress();
+    EXPECT_TRUE(indicator->isHidden());
+    EXPECT_FALSE(animation->IsAnimating());
+
+    // The frame's window going takes it along.
+    CloseFrame(browser);
+    EXPECT_TRUE(indicator.isNull());
+}
+
+TEST_F(BrowserFrameFixture, ChangedFoldersAreHandledOnceAfterTheLastChange)
+{
+    orquil::test::ScopedTempDir folder;
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CDirRefTable scope;
+    scope.Add(MakeFolderEntry(folder.path()));
+    browser->BrowseEntries(scope);
+    ProcessEvents();
+    const HWND window = browser->GetSafeHwnd();
+    const std::u16string path = orquil::text::Utf8ToUtf16(folder.path().string());
+    const std::u16string gone = path + u"/gone";
+
+    // A burst for one folder, and one for a folder that no longer exists.
+    for (int i = 0; i < 10; ++i)
+        PostFolderChange(window, path, true);
+    PostFolderChange(window, gone, true);
+    ProcessEvents();
+    EXPECT_EQ(clock.Period(window, kQueuedPathsTimer), 1000u);
+    const int restarts = browser->Calls().restarts;
+    ASSERT_TRUE(clock.Fire(window, kQueuedPathsTimer));
+    ProcessEvents();
+    EXPECT_EQ(browser->GetHandledPaths(), (std::vector<std::u16string>{path, gone}));
+    EXPECT_EQ(browser->Calls().restarts, restarts + 1);
+    EXPECT_EQ(clock.Period(window, kQueuedPathsTimer), 0u);
+
+    // A change the program made itself is handled at once.
+    PostFolderChange(window, path, false);
+    ProcessEvents();
+    // No delay: the window layer's shortest period.
+    const UINT immediate = clock.Period(window, kQueuedPathsTimer);
+    EXPECT_GT(immediate, 0u);
+    EXPECT_LT(immediate, 1000u);
+    ASSERT_TRUE(clock.Fire(window, kQueuedPathsTimer));
+    ProcessEvents();
+    EXPECT_EQ(browser->Calls().restarts, restarts + 2);
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserFrameFixture, TheOnlineModeSwitchRemembersTheListsSelection)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CFileListController* list = browser->GetFileListController();
+    CDirRefTable entries;
+    for (const char* name : {"a", "b"})
+        entries.Add(orquil::test::MakeNamedEntry(name));
+    list->GetGroups().AddEntriesQuick(entries);
+    list->OnBrowseFinished(false, false, {}, {});
+    list->SelectAll();
+    ProcessEvents();
+    ASSERT_EQ(list->GetSelectedCount(), 2);
+    list->ClearSavedSelection();
+
+    SendMessageW(browser->GetSafeHwnd(), WM_MODE_ONLINE, 0, 0);
+    const SelectionSnapshot& saved = list->GetSavedSelection();
+    EXPECT_EQ(saved.ids.size(), 2u);
+    EXPECT_TRUE(saved.ids.count(entries.GetAt(0)->GetUniqueID()));
+    EXPECT_TRUE(saved.ids.count(entries.GetAt(1)->GetUniqueID()));
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserFrameFixture, AFrameHandsItsColourManagerToTheDataManager)
+{
+    orquil::test::ScopedTempDir folder;
+    CDataManager data((folder.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    data.SetCatalogCreator([](const std::u16string&) { return 513; });
+    data.InitRootsAndOnline();
+    // The frames' data manager, made before them.
+    host.GetOrCreateDataManager(host.basePath, 0, 0);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = &data;
+    EXPECT_TRUE(data.GetColorManager().IsNull());
+
+    CBrowser* first = OpenFrame();
+    ASSERT_NE(first, nullptr);
+    const ColorManagerPtr made = data.GetColorManager();
+    ASSERT_FALSE(made.IsNull());
+    // A second frame's manager replaces the first one's.
+    CBrowser* second = OpenFrame();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(data.GetColorManager().IsNull());
+    EXPECT_FALSE(data.GetColorManager() == made);
+    CloseFrame(second);
+    CloseFrame(first);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = nullptr;
+}
+
+TEST_F(BrowserFrameFixture, TheThumbnailBoxFollowsTheThumbnailOptions)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    struct Case {
+        int width;
+        float aspect;
+        LONG boxWidth;
+        LONG boxHeight;
+    };
+    // A ratio above 1 is a portrait box of the width's height; products are cut, not rounded.
+    const Case cases[] = {{130, 0.75f, 130, 97}, {200, 0.5f, 200, 100}, {200, 1.25f, 150, 200}, {160, 1.0f, 160, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width * 10000 + static_cast<int>(c.aspect * 1000));
+        auto group = browser->GetFrameOptions()->GetThumbnailOptions();
+        {
+            auto guard = group.GetGuard();
+            CThumbnailOptions* values = guard.Lock();
+            ASSERT_NE(values, nullptr);
+            values->ThumbWidth = c.width;
+            values->ThumbAspect = c.aspect;
+        }
+        browser->ApplyCrossModeOptionChanges(0x400);
+        EXPECT_EQ(browser->GetThumbnailBox().cx, c.boxWidth);
+        EXPECT_EQ(browser->GetThumbnailBox().cy, c.boxHeight);
+    }
+    CloseFrame(browser);
+}

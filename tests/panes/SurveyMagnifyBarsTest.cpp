@@ -1,0 +1,128 @@
+// The survey and magnifier panes' strips: the zoom slider and its label, the power slider's stops,
+// and the options the magnifier's boxes keep.
+
+#include "panes/CMagnifyBar.h"
+#include "panes/CSurveyBar.h"
+
+#include "options/COptions.h"
+#include "options/ViewerOptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+#include "imageview/MagnifyWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSlider>
+#include <QTest>
+
+namespace orquil::test {
+namespace {
+
+void EnsurePaneStrings()
+{
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+}
+
+TEST(SurveyWindowControls, TheSliderShowsATenthOfThePercentAndSetsTheZoom)
+{
+    EnsureApplication();
+    QWidget parent;
+    parent.resize(300, 25);
+    parent.show();
+    CSurveyWindowControls controls(&parent);
+    controls.show();
+    std::vector<double> zooms;
+    controls.zoomSetter = [&](double zoom) { zooms.push_back(zoom); };
+    EXPECT_EQ(controls.Slider()->minimum(), 1);
+    EXPECT_EQ(controls.Slider()->maximum(), 200);
+    controls.SetZoomPercent(250);
+    EXPECT_EQ(controls.Slider()->value(), 25);
+    EXPECT_EQ(controls.Label()->text(), QStringLiteral("250%"));
+    EXPECT_TRUE(zooms.empty()) << "the view's own zoom is not sent back";
+    controls.Slider()->setSliderDown(true);
+    controls.Slider()->setSliderPosition(5);
+    ASSERT_EQ(zooms.size(), 1u);
+    EXPECT_DOUBLE_EQ(zooms[0], 0.5);
+    EXPECT_EQ(controls.Label()->text(), QStringLiteral("50%"));
+    controls.resize(300, 25);
+    EXPECT_EQ(controls.Slider()->geometry(), QRect(0, 0, 260, 25));
+    EXPECT_EQ(controls.Label()->geometry(), QRect(260, 0, 40, 25));
+}
+
+class MagnifyBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        EnsurePaneStrings();
+        m_options = std::make_unique<COptions>(u"Software\\ZEL Systems\\MagnifyBarTest");
+        m_frame = std::make_unique<QMainWindow>();
+        m_bar = new CMagnifyBar(QStringLiteral("Magnifying Glass"), m_frame.get());
+        m_bar->AttachOptions(m_options->GetViewerOptions());
+        m_bar->Create(m_frame.get());
+        m_frame->resize(600, 500);
+        m_frame->show();
+        m_bar->EnsureContents();
+    }
+    template <class Use> void Options(Use&& use)
+    {
+        auto guard = m_options->GetViewerOptions().GetGuard();
+        if (CViewerOptions* viewer = guard.Lock())
+            use(*viewer);
+    }
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<QMainWindow> m_frame;
+    CMagnifyBar* m_bar = nullptr;
+};
+
+TEST_F(MagnifyBarTest, TheStoredDefaultShowsAsTheLowestPowerAndTheSliderStopsAtItsEnds)
+{
+    CMagnifySettingsWnd* settings = m_bar->GetSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->Slider()->value(), 10) << "the stored 4 is held inside 10..200";
+    EXPECT_DOUBLE_EQ(m_bar->GetMagnifier()->GetPower(), 1.0);
+    EXPECT_EQ(settings->PowerLabel()->text(), QStringLiteral("1.0x"));
+    m_bar->ZoomOut();
+    EXPECT_EQ(settings->Slider()->value(), 10);
+    m_bar->ZoomIn();
+    EXPECT_EQ(settings->Slider()->value(), 11);
+    EXPECT_DOUBLE_EQ(m_bar->GetMagnifier()->GetPower(), 1.1);
+    DWORD stored = 0;
+    Options([&](CViewerOptions& viewer) { stored = viewer.MagnifyingGlassPower; });
+    EXPECT_EQ(stored, 11u);
+    settings->Slider()->setValue(200);
+    m_bar->ZoomIn();
+    EXPECT_EQ(settings->Slider()->value(), 200);
+}
+
+TEST_F(MagnifyBarTest, TheFixedBoxTurnsTheRelativePowerOffAndIsKept)
+{
+    CMagnifySettingsWnd* settings = m_bar->GetSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->FixedBox()->isChecked());
+    EXPECT_FALSE(m_bar->GetMagnifier()->IsRelative()) << "fixed: the power ignores the view's zoom";
+    settings->FixedBox()->click();
+    EXPECT_TRUE(m_bar->GetMagnifier()->IsRelative());
+    DWORD fixed = 1;
+    Options([&](CViewerOptions& viewer) { fixed = viewer.MagnifyingGlassFixed; });
+    EXPECT_EQ(fixed, 0u);
+    EXPECT_TRUE(m_bar->GetMagnifier()->IsDocked());
+    EXPECT_FALSE(m_bar->GetMagnifier()->IsRound());
+}
+
+TEST_F(MagnifyBarTest, TheMagnifierFillsThePaneAboveItsStrip)
+{
+    QWidget* client = m_bar->GetClient();
+    ASSERT_NE(client, nullptr);
+    client->resize(320, 400);
+    EXPECT_EQ(m_bar->GetMagnifier()->geometry(), QRect(0, 0, 320, 400 - kMagnifySettingsHeight));
+    EXPECT_EQ(m_bar->GetSettings()->geometry(), QRect(0, 400 - kMagnifySettingsHeight, 320, kMagnifySettingsHeight));
+    EXPECT_EQ(m_bar->GetSettings()->Slider()->geometry(), QRect(0, 20, 320 - 125, 30));
+}
+
+} // namespace
+} // namespace orquil::test
