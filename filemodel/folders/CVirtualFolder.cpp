@@ -233,8 +233,13 @@ bool CVirtualFolder::RewriteRecord(const std::function<void(FolderRecord&)>& cha
     if (!catalog->ReadFolderRecord(m_record.FOLDER_ID, fresh))
         return false;
     m_record = fresh;
-    change(m_record);
-    return catalog->WriteFolderRecord(m_record);
+    // Kept in memory only once stored: a refused write leaves what the catalogue holds.
+    FolderRecord changed = fresh;
+    change(changed);
+    if (!catalog->WriteFolderRecord(changed))
+        return false;
+    m_record = std::move(changed);
+    return true;
 }
 
 bool CVirtualFolder::SetTypeFlag(bool on)

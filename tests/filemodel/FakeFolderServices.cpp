@@ -49,7 +49,7 @@ bool FakeFolderCatalog::WriteFolderRecord(const FolderRecord& record)
     std::lock_guard guard(m_lock);
     ++calls;
     auto it = m_rows.find(record.FOLDER_ID);
-    if (failing || it == m_rows.end())
+    if (failing || refusingWrites || it == m_rows.end())
         return false;
     it->second = record;
     return true;

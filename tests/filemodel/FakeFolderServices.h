@@ -28,6 +28,8 @@ public:
 
     int calls = 0;
     bool failing = false;
+    /// Rows read but no row written (another writer holds the table).
+    bool refusingWrites = false;
     /// Runs at the start of each FindFolderRecord (a test holds a look-up there).
     std::function<void()> duringFind;
     /// The names of the rows in the order they were added.

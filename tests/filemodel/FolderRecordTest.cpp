@@ -180,6 +180,28 @@ TEST_F(FolderRecordTest, SortOrderOfItsOwnOnlyFromTwoOn)
     EXPECT_EQ(folder->GetTypeFlag(), 0);
 }
 
+TEST_F(FolderRecordTest, ARefusedWriteLeavesWhatTheCatalogueHolds)
+{
+    auto folder = m_manager->FolderOf(u"Photos");
+    const std::int64_t id = Load(u"Photos", true);
+    ASSERT_TRUE(folder->SetSortOrder(4, 0));
+    ASSERT_TRUE(folder->SetTypeFlag(false));
+    // Another writer stores its own order, then this folder's writes are refused.
+    m_manager->catalog.RowById(id)->SORT = 5;
+    m_manager->catalog.refusingWrites = true;
+    EXPECT_FALSE(folder->SetSortOrder(6, -1));
+    int sort = 0;
+    int reverse = 0;
+    EXPECT_TRUE(folder->GetSortOrder(sort, reverse));
+    EXPECT_EQ(sort, 5) << "the order read back, not the one refused";
+    EXPECT_EQ(reverse, 0);
+    EXPECT_FALSE(folder->SetTypeFlag(true));
+    EXPECT_EQ(folder->GetTypeFlag(), 0);
+    EXPECT_FALSE(folder->RenameCatalogFolder(u"Pictures"));
+    EXPECT_EQ(folder->GetRecord().NAME, u"Photos");
+    EXPECT_EQ(m_manager->catalog.RowById(id)->SORT, 5);
+}
+
 TEST_F(FolderRecordTest, RenameKeepsTheTopFolderNamedBackslash)
 {
     Load(u"", true);
