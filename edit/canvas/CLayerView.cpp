@@ -4,6 +4,7 @@
 #include "edit/canvas/DrawingCursors.h"
 
 #include "core/CMultiMonitorColorManager.h"
+#include "core/DisplayDevices.h"
 #include "imaging/CDIB.h"
 #include "imaging/GammaCurve.h"
 #include "imaging/filters/adjust/TeamSize.h"
@@ -1430,6 +1431,12 @@ void CLayerView::OnMouseMove(UINT flags, POINT point)
     }
     m_lastFlags = flags;
     m_lastPoint = point;
+    // The colour transform belongs to the monitor: on another one the picture is painted again.
+    std::u16string monitor = orquil::display::GetMonitorDeviceName(GetSafeHwnd());
+    if (monitor != m_lastMonitor) {
+        m_lastMonitor = std::move(monitor);
+        update();
+    }
 }
 
 void CLayerView::AutoScrollStep()

@@ -263,6 +263,7 @@ private:
     POINT m_previousOffset{0, 0};
     RECT m_lastBand{0, 0, 0, 0};
     std::vector<POINT> m_freehandTrail; // client points of the freehand line being drawn
+    std::u16string m_lastMonitor;       // the monitor the view was on at the last move
 
     QImage m_backBuffer;
     QScrollBar* m_hbar = nullptr;

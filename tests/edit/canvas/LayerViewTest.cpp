@@ -1,12 +1,14 @@
 #include "edit/canvas/CLayerView.h"
 
 #include "CanvasTestSupport.h"
+#include "core/DisplayDevices.h"
 #include "platform/window/CWindowBase.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestClock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
@@ -380,4 +382,56 @@ TEST_F(LayerViewCanvas, DraggingWithoutASelectionModePans)
     EXPECT_FALSE(view->IsPanning());
     view->OnMouseMove(0, POINT{90, 90});
     EXPECT_EQ(view->GetScrollPosition().x, 140);
+}
+
+namespace {
+
+// Answers whichever monitor the test says the view is on.
+class MovableMonitors : public IDisplayDeviceProvider {
+public:
+    std::vector<DisplayDevice> EnumDisplayDevices() override { return {}; }
+    std::u16string GetMonitorDeviceName(HWND) override { return current; }
+    std::u16string current = u"DISPLAY1";
+};
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(LayerViewCanvas, AMoveOntoAnotherMonitorPaintsThePictureAgain)
+{
+    // Each monitor has its own colour transform, so the picture must be painted through the new one.
+    const std::shared_ptr<IDisplayDeviceProvider> before = orquil::display::GetDisplayDeviceProvider();
+    auto monitors = std::make_shared<MovableMonitors>();
+    orquil::display::SetDisplayDeviceProvider(monitors);
+    auto view = MakeView(100, 100);
+    view->SetImage(MakeFilled(100, 100, 0), FALSE, FALSE);
+    view->show();
+    QApplication::processEvents();
+    view->OnMouseMove(0, POINT{10, 10});
+    QApplication::processEvents();
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    view->OnMouseMove(0, POINT{11, 10});
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "a move on the same monitor paints nothing";
+    monitors->current = u"DISPLAY2";
+    view->OnMouseMove(0, POINT{12, 10});
+    for (int round = 0; round < 20 && counter.paints == 0; ++round)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(counter.paints, 0);
+    counter.paints = 0;
+    view->OnMouseMove(0, POINT{13, 10});
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "the new monitor is remembered";
+    view->removeEventFilter(&counter);
+    orquil::display::SetDisplayDeviceProvider(before);
 }
