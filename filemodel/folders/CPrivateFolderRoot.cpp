@@ -606,6 +606,7 @@ int CPrivateFolderRoot::MoveItemOut(const std::u16string& path, const std::u16st
     std::vector<std::u16string> deleted;
     if (folder->DeleteItems({path}, deleted) != 0 || deleted.empty())
         return -14;
+    DropContainerIfEmpty(container);
     return 0;
 }
 
@@ -614,11 +615,45 @@ int CPrivateFolderRoot::DeleteItem(const std::u16string& path)
     if (!IsOpen() || !ContainsItem(path))
         return kFolderNotSupported;
     const std::u16string storage = GetStoragePath();
-    auto folder = ContainerFolder(path.substr(0, path.find(u'/', storage.size() + 1)));
+    const std::u16string container = path.substr(0, path.find(u'/', storage.size() + 1));
+    auto folder = ContainerFolder(container);
     if (!folder || !folder->PathExists(path))
         return kFolderNotSupported;
     std::vector<std::u16string> deleted;
-    return folder->DeleteItems({path}, deleted) == 0 && !deleted.empty() && !folder->PathExists(path) ? 0 : -1;
+    if (folder->DeleteItems({path}, deleted) != 0 || deleted.empty() || folder->PathExists(path))
+        return -1;
+    DropContainerIfEmpty(container);
+    return 0;
+}
+
+void CPrivateFolderRoot::DropContainerIfEmpty(const std::u16string& containerPath)
+{
+    AM_PlugIn* plugIn = ZipPlugIn();
+    if (plugIn == nullptr || !IsOpen())
+        return;
+    std::string password = PasswordCopy();
+    bool empty = false;
+    {
+        ZipHandle zip(plugIn, &password);
+        std::vector<AMP_FileInfo> members;
+        // A container that cannot be read is kept: it may still hold what the user put there.
+        empty = zip.Open(Native(containerPath)) && zip.Members(members) && members.empty();
+    }
+    WipeSecret(password);
+    if (!empty)
+        return;
+    std::shared_ptr<CPrivateArchiveFolder> folder;
+    {
+        std::lock_guard guard(m_lock);
+        if (auto it = m_containers.find(containerPath); it != m_containers.end()) {
+            folder = std::move(it->second);
+            m_containers.erase(it);
+        }
+    }
+    if (folder)
+        folder->Invalidate();
+    std::error_code ec;
+    fs::remove(fs::path(Native(containerPath)), ec);
 }
 
 bool CPrivateFolderRoot::RunCreation()

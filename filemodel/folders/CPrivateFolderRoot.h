@@ -90,6 +90,8 @@ public:
 private:
     /// The creation steps of Open and CreateNew: false when the user gave no password.
     bool RunCreation();
+    /// Removes a container that a delete or a restore left without members.
+    void DropContainerIfEmpty(const std::u16string& containerPath);
     std::string PasswordCopy();
 
     std::mutex m_lock;

@@ -312,9 +312,14 @@ TEST_F(PrivateFolderTest, ItemsRestoredComeOutWholeAndLeaveTheirContainers)
     for (const auto& item : fs::directory_iterator(back))
         left.insert(item.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"a.jpg", "taken.jpg", "trip", "y.jpg"})) << "no staging left";
+    // Emptied containers go with their last item; the one that kept its item stays.
+    std::set<std::string> containers;
+    for (const auto& item : fs::directory_iterator(U8(storage)))
+        containers.insert(item.path().filename().string());
+    EXPECT_EQ(containers, (std::set<std::string>{"2.zip", "Restore.zip"}));
 }
 
-TEST_F(PrivateFolderTest, ItemsDeletedLeaveTheirContainersAndNothingElse)
+TEST_F(PrivateFolderTest, ItemsDeletedLeaveTheirContainersAndAnEmptiedContainerGoes)
 {
     const fs::path photos = m_dir.path() / "photos";
     fs::create_directories(photos / "trip");
@@ -343,6 +348,20 @@ TEST_F(PrivateFolderTest, ItemsDeletedLeaveTheirContainersAndNothingElse)
     EXPECT_FALSE(m_root->PathExists(storage + u"/1.zip/trip/x.jpg"));
     EXPECT_TRUE(m_root->PathExists(storage + u"/0.zip/a.jpg"));
     EXPECT_EQ(Listed(), (std::set<std::u16string>{u"a.jpg"}));
+    // The container the delete emptied goes; the one still holding an item stays.
+    EXPECT_FALSE(fs::exists(U8(storage) / "1.zip"));
+    EXPECT_TRUE(fs::exists(U8(storage) / "0.zip"));
+    ASSERT_EQ(m_root->DeleteItem(storage + u"/0.zip/a.jpg"), 0);
+    EXPECT_EQ(Listed(), std::set<std::u16string>{});
+    std::set<std::string> left;
+    for (const auto& item : fs::directory_iterator(U8(storage)))
+        left.insert(item.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"Restore.zip"});
+    // A new item takes a fresh container.
+    WriteFile(photos / "b.jpg", "b");
+    ASSERT_EQ(m_root->MoveItemIn(U16(photos / "b.jpg")), 0);
+    EXPECT_EQ(Listed(), std::set<std::u16string>{u"b.jpg"});
+    EXPECT_EQ(m_root->GetOriginalPathOf(storage + u"/0.zip/b.jpg"), U16(photos / "b.jpg"));
 }
 
 TEST_F(PrivateFolderTest, ANullFolderListsAndChangesNothing)
