@@ -286,6 +286,16 @@ void CCalendarBaseCtrl::SetDataRange(const CalendarDateTime& first, const Calend
 {
     m_dataFirst = first;
     m_dataLast = last;
+    if (m_countsStale) {
+        m_countsStale = false;
+        ClipSelectionToDataRange();
+        // One page hands the clipped selection on; the four share it.
+        int calendar = 0;
+        if (m_kind == 2 && m_browser)
+            m_browser->IsCalendarScope(calendar);
+        if (calendar != 0)
+            ApplySelectionToScope();
+    }
     RecalcLayout(width(), height());
     if (!m_pagePositioned && HasData()) {
         // The page follows the latest dated block until it is placed by hand.
@@ -296,6 +306,11 @@ void CCalendarBaseCtrl::SetDataRange(const CalendarDateTime& first, const Calend
         RequestVisibleCounts();
     }
     Invalidate(FALSE);
+}
+
+void CCalendarBaseCtrl::ClipSelectionToDataRange()
+{
+    ClipRangesToSpan(m_shared->selection, m_dataFirst, m_dataLast);
 }
 
 void CCalendarBaseCtrl::OnSize(int cx, int cy)

@@ -67,8 +67,17 @@ public:
     bool Update(Observable* observable, void* hint) override;
 
     int GetKind() const { return m_kind; }
-    /// The data range as the cache reports it (code 26 does the same through the window).
+    /// The data range as the cache reports it (code 26 does the same through the window). After
+    /// the counts went stale the selection is kept inside the new range.
     void SetDataRange(const CalendarDateTime& first, const CalendarDateTime& last);
+    /// The catalogue's dates changed: the next data range clips the selection.
+    void MarkCountsStale() { m_countsStale = true; }
+    /// Keeps the selection inside the data range, dropping the ranges wholly outside it.
+    void ClipSelectionToDataRange();
+    /// The selection handed to the browse scope now (the apply timers end in it).
+    void ApplySelectionToScope();
+    /// Restarts the apply timer: 7 after a change made with Ctrl held, else 6.
+    void StartApplyTimer(bool ctrl);
     const CalendarDateTime& GetFirstShown() const { return m_firstShown; }
     int GetRows() const { return m_rows; }
     int GetColumns() const { return m_columns; }
@@ -155,8 +164,6 @@ protected:
     void OnRButtonDown(POINT point);
     void OnMouseWheel(int delta);
     void FinishMouseUp(WPARAM flags);
-    void StartApplyTimer(bool ctrl);
-    void ApplySelectionToScope();
 
     int m_kind;
     CCalendarSelection* m_shared;
@@ -175,6 +182,7 @@ protected:
     bool m_pressed = false;
     bool m_doubleClick = false;
     bool m_pagePositioned = false;
+    bool m_countsStale = false;
     int m_rows = 0;
     int m_columns = 0;
     int m_blockWidth = 0;

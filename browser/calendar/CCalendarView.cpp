@@ -258,12 +258,20 @@ bool CCalendarView::StepDate(int step)
     return step < 0 ? page->GoToPreviousDate() : page->GoToNextDate();
 }
 
-void CCalendarView::RepaintPages()
+std::vector<CCalendarBaseCtrl*> CCalendarView::Pages() const
 {
+    std::vector<CCalendarBaseCtrl*> pages;
     for (CCalendarBaseCtrl* page : {static_cast<CCalendarBaseCtrl*>(m_month), static_cast<CCalendarBaseCtrl*>(m_year),
                                     static_cast<CCalendarBaseCtrl*>(m_day), static_cast<CCalendarBaseCtrl*>(m_expanded)})
         if (page)
-            page->Invalidate(FALSE);
+            pages.push_back(page);
+    return pages;
+}
+
+void CCalendarView::RepaintPages()
+{
+    for (CCalendarBaseCtrl* page : Pages())
+        page->Invalidate(FALSE);
     if (m_events && m_events->isVisible())
         m_events->SelectRowsFromRanges(0);
 }
@@ -328,6 +336,8 @@ bool CCalendarView::OnFrameNotice(const void* hint)
             ranges.Add(const_cast<CCalendarDateRange*>(&range));
         m_selection.selection = FromScopeRanges(ranges);
         m_selection.applied = m_selection.selection;
+        for (CCalendarBaseCtrl* page : Pages())
+            page->EnsureSelectionVisible();
         RepaintPages();
         return true;
     }
@@ -354,7 +364,12 @@ bool CCalendarView::OnFrameNotice(const void* hint)
             SubtractRange(m_selection.selection, CalendarRange(FromCatalogTime(start), FromCatalogTime(end)));
             m_selection.applied = m_selection.selection;
         }
+        for (CCalendarBaseCtrl* page : Pages())
+            page->EnsureSelectionVisible();
         RepaintPages();
+        // The scope hears what is left of the selection once, from the day page.
+        if (m_day)
+            m_day->StartApplyTimer(m_selection.applyTimerFlag != 0);
         return true;
     }
     return false;
@@ -363,7 +378,12 @@ bool CCalendarView::OnFrameNotice(const void* hint)
 LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case CCalendarCache::kMsgAssetsChanged: m_cache->Refresh(); return 0;
+    case CCalendarCache::kMsgAssetsChanged:
+        // The new dated span may leave part of the selection without items.
+        for (CCalendarBaseCtrl* page : Pages())
+            page->MarkCountsStale();
+        m_cache->Refresh();
+        return 0;
     case CCalendarCache::kMsgDropSelection: ClearSelection(); return 0;
     case kMsgBusy: ShowBusy(wParam != 0); return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CCalendarBaseCtrl;
 class CCalendarDateInfoCache;
@@ -86,6 +87,8 @@ private:
         CCalendarView& m_view;
     };
 
+    /// The four date pages that exist.
+    std::vector<CCalendarBaseCtrl*> Pages() const;
     void RepaintPages();
     /// The calendar's options changed: the first day of the week, the clock, the date that counts
     /// and whether the file list's filters apply.

@@ -8,6 +8,8 @@ const CalendarTimeSpan kRangeSecond(0, 0, 0, 1);
 
 CalendarDateTime Later(const CalendarDateTime& a, const CalendarDateTime& b) { return a > b ? a : b; }
 
+CalendarDateTime Earlier(const CalendarDateTime& a, const CalendarDateTime& b) { return a < b ? a : b; }
+
 } // namespace
 
 bool CalendarRange::Contains(const CalendarDateTime& date) const
@@ -91,6 +93,26 @@ void InsertRangeOrdered(CalendarRangeSet& set, const CalendarRange& range)
 {
     const auto at = std::find_if(set.begin(), set.end(), [&](const CalendarRange& r) { return !(r.start < range.start); });
     set.insert(at, range);
+}
+
+void ClipRangesToSpan(CalendarRangeSet& set, const CalendarDateTime& first, const CalendarDateTime& last)
+{
+    std::size_t i = 0;
+    while (i < set.size()) {
+        const CalendarRange r = set[i];
+        const CalendarDateTime low = Earlier(r.start, r.end);
+        const CalendarDateTime high = Later(r.start, r.end);
+        if (high < first || low > last) {
+            SubtractRange(set, CalendarRange(low, high));
+            // The subtraction took the range out, so the next one now stands at i.
+            if (i < set.size() && set[i] == r)
+                ++i;
+            continue;
+        }
+        CalendarRange& kept = set[i];
+        kept = CalendarRange(Later(low, first), Earlier(high, last));
+        ++i;
+    }
 }
 
 FILETIME ToCatalogTime(const CalendarDateTime& date)

@@ -36,6 +36,10 @@ void MergeRangesFully(CalendarRangeSet& set);
 void SubtractRange(CalendarRangeSet& set, const CalendarRange& span);
 /// Inserts before the first range whose start is not earlier than the new start.
 void InsertRangeOrdered(CalendarRangeSet& set, const CalendarRange& range);
+/// Keeps the set inside the dated span: a range wholly before or after it is subtracted (with
+/// whatever it holds), a range reaching past an end is cut there. Each range is looked at once,
+/// in order; ranges an earlier subtraction removed are not.
+void ClipRangesToSpan(CalendarRangeSet& set, const CalendarDateTime& first, const CalendarDateTime& last);
 
 /// A calendar date as the catalogue stores it: field by field, no time-zone shift. A date
 /// whose fields do not form a valid time gives an all-zero value.

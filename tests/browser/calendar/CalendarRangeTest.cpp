@@ -82,6 +82,48 @@ TEST(CalendarRangeSet, SubtractCutsSplitsAndRemoves)
     }
 }
 
+TEST(CalendarRangeSet, ClippingToTheDatedSpanDropsRangesOutsideAndCutsThoseAcrossAnEnd)
+{
+    const auto years = [](int first, int last) {
+        return CalendarRange(CalendarDateTime(first, 1, 1, 0, 0, 0), CalendarDateTime(last, 12, 31, 23, 59, 59));
+    };
+    const auto describe = [](const CalendarRangeSet& set) {
+        std::string text;
+        for (const CalendarRange& r : set)
+            text += "[" + std::to_string(r.start.m_year) + "/" + std::to_string(r.start.m_month) + "/" +
+                    std::to_string(r.start.m_day) + "-" + std::to_string(r.end.m_year) + "/" +
+                    std::to_string(r.end.m_month) + "/" + std::to_string(r.end.m_day) + "]";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        CalendarRangeSet set;
+        std::string expected;
+    };
+    // The catalogue's items are dated from 1 March 2004 to 30 September 2010.
+    const CalendarDateTime first(2004, 3, 1, 8, 0, 0);
+    const CalendarDateTime last(2010, 9, 30, 18, 0, 0);
+    const Case cases[] = {
+        {"before, inside, after", {years(2001, 2001), years(2005, 2006), years(2020, 2020)}, "[2005/1/1-2006/12/31]"},
+        {"across both ends", {years(2000, 2015)}, "[2004/3/1-2010/9/30]"},
+        {"across the first end only", {years(2003, 2005)}, "[2004/3/1-2005/12/31]"},
+        {"a range after the data holding another", {years(2012, 2014), years(2013, 2013), years(2007, 2007)},
+         "[2007/1/1-2007/12/31]"},
+        {"nothing inside", {years(1990, 1991), years(2030, 2031)}, ""},
+        {"empty", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarRangeSet set = c.set;
+        ClipRangesToSpan(set, first, last);
+        EXPECT_EQ(describe(set), c.expected);
+    }
+    CalendarRangeSet cut{years(2000, 2015)};
+    ClipRangesToSpan(cut, first, last);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0], CalendarRange(first, last)); // cut at the dated seconds themselves
+}
+
 TEST(CalendarRangeSet, ContainsEverySecondFromStartToEndInEitherOrder)
 {
     const CalendarRange forward = Days(5, 3, 5);

@@ -139,6 +139,94 @@ TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheSco
     EXPECT_EQ(view.GetSelection().selection.size(), 3u);
 }
 
+/// A frame whose scope shows calendar dates and that keeps every range table handed to it.
+class CalendarScopeFrame : public orquil::test::FakeBrowserFrame {
+public:
+    void BrowseCalendarDates(const Table<CCalendarDateRange>& ranges) override
+    {
+        CalendarRangeSet set = FromScopeRanges(ranges);
+        handed.push_back(set);
+    }
+    void IsCalendarScope(int& calendar) override { calendar = 1; }
+
+    std::vector<CalendarRangeSet> handed;
+};
+
+TEST_F(CalendarViewTest, HistoryStepsAndRangesTakenFromTheScopeBringTheSelectionIntoView)
+{
+    CalendarScopeFrame frame;
+    {
+        auto group = frame.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarViewMode = 2;
+    }
+    CCalendarView view(&frame, nullptr, &catalog);
+    view.resize(420, 420);
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0; }));
+    const int pageMonths = page->GetRows() * page->GetColumns();
+    ASSERT_LT(pageMonths, 12); // the page ends at December and does not show February
+    const auto monthOf = [](const CalendarDateTime& d) { return d.m_year * 12 + d.m_month - 1; };
+    const auto shows = [&](int year, int month) {
+        const int first = monthOf(page->GetFirstShown());
+        const int wanted = year * 12 + month - 1;
+        return wanted >= first && wanted < first + pageMonths;
+    };
+    ASSERT_FALSE(shows(2013, 2));
+
+    CHistoryItem history;
+    CCalendarDateRange february;
+    february.SetStart(ToCatalogTime(CalendarDateTime(2013, 2, 3, 0, 0, 0)));
+    february.SetEnd(ToCatalogTime(CalendarDateTime(2013, 2, 5, 23, 59, 59)));
+    history.dateRanges = {february};
+    HistoryInvokedUT invoked(&history);
+    frame.GetObservable()->NotifyObservers(&invoked);
+    EXPECT_TRUE(shows(2013, 2));
+
+    // Back at the end of the year, a range taken out in the status bar brings what is left into
+    // view and hands it to the scope once.
+    page->ScrollToPosition(11);
+    ASSERT_FALSE(shows(2013, 2));
+    CCalendarDateRange third;
+    third.SetStart(ToCatalogTime(CalendarDateTime(2013, 2, 3, 0, 0, 0)));
+    third.SetEnd(ToCatalogTime(CalendarDateTime(2013, 2, 3, 23, 59, 59)));
+    Table<CCalendarDateRange> none;
+    CalendarSelDateRangesUpdatedUT removed(UpdateCode::SelectedDateRangesChanged, none, third);
+    frame.GetObservable()->NotifyObservers(&removed);
+    EXPECT_TRUE(shows(2013, 2));
+    const CalendarRangeSet left{
+        CalendarRange(CalendarDateTime(2013, 2, 4, 0, 0, 0), CalendarDateTime(2013, 2, 5, 23, 59, 59))};
+    ASSERT_TRUE(PumpUntil([&] { return !frame.handed.empty(); }));
+    EXPECT_EQ(frame.handed.back(), left);
+}
+
+TEST_F(CalendarViewTest, AfterARescanTheSelectionKeepsToTheDatedSpanAndTheScopeHearsIt)
+{
+    CalendarScopeFrame frame;
+    CCalendarView view(&frame, nullptr, &catalog);
+    view.resize(420, 420);
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0; }));
+    // The dated span is the year 2013.
+    const auto days = [](const CalendarDateTime& first, const CalendarDateTime& last) {
+        return CalendarRange(first, CalendarDateTime(last.m_year, last.m_month, last.m_day, 23, 59, 59));
+    };
+    view.GetSelection().selection = {days(CalendarDateTime(2011, 4, 1, 0, 0, 0), CalendarDateTime(2011, 4, 9, 0, 0, 0)),
+                                     days(CalendarDateTime(2012, 12, 20, 0, 0, 0), CalendarDateTime(2013, 2, 2, 0, 0, 0)),
+                                     days(CalendarDateTime(2013, 6, 1, 0, 0, 0), CalendarDateTime(2013, 6, 30, 0, 0, 0)),
+                                     days(CalendarDateTime(2015, 1, 1, 0, 0, 0), CalendarDateTime(2015, 1, 1, 0, 0, 0))};
+    frame.handed.clear();
+    DatabaseAssetUpdatedUT changed(0x2);
+    frame.GetObservable()->NotifyObservers(&changed);
+    const CalendarRangeSet clipped{
+        CalendarRange(CalendarDateTime(2013, 1, 1, 0, 0, 0), CalendarDateTime(2013, 2, 2, 23, 59, 59)),
+        days(CalendarDateTime(2013, 6, 1, 0, 0, 0), CalendarDateTime(2013, 6, 30, 0, 0, 0))};
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSelection().selection == clipped; }));
+    ASSERT_TRUE(PumpUntil([&] { return !frame.handed.empty(); }));
+    EXPECT_EQ(frame.handed.size(), 1u);
+    EXPECT_EQ(frame.handed.back(), clipped);
+}
+
 /// A frame whose browse scope is a plain scope object of a chosen kind.
 class ScopedBrowserFrame : public orquil::test::FakeBrowserFrame {
 public:
