@@ -178,6 +178,20 @@ int CBackupCatalogueGateway::GetBackupAssets(const CBackupInfo& record, std::vec
                 held.insert(ids.Ids().begin(), ids.Ids().end());
         }
     }
+    // A file whose newest row has no copy left the scope before: it is held no more, so it is
+    // copied again once it is back and is not recorded as gone a second time.
+    if (!held.empty()) {
+        CDBIDVector asked;
+        for (const std::int64_t id : held)
+            asked.Add(id);
+        std::vector<CDBRestoreAssetRec> copies;
+        if (Manager().GetRestoreAssets(&m_db, &asked, &copies) == kCatalogueOk) {
+            std::set<std::int64_t> withCopy;
+            for (const CDBRestoreAssetRec& copy : copies)
+                withCopy.insert(copy.ASSET_ID);
+            held = std::move(withCopy);
+        }
+    }
 
     CDBAssetListQuery query;
     CDBIDVector ids;
@@ -194,6 +208,7 @@ int CBackupCatalogueGateway::GetBackupAssets(const CBackupInfo& record, std::vec
         std::u16string rootType;
     };
     std::map<std::int64_t, Place> places;
+    std::set<std::int64_t> inScope;
     auto placeOf = [&](std::int64_t folderId) -> const Place& {
         auto [it, added] = places.try_emplace(folderId);
         if (!added)
@@ -233,6 +248,7 @@ int CBackupCatalogueGateway::GetBackupAssets(const CBackupInfo& record, std::vec
             continue;
         if ((record.RootFlags & kScopeFolderTree) && asset.PATH.compare(0, scope.size(), scope) != 0)
             continue;
+        inScope.insert(id);
         if (held.count(id) != 0 && time::ToTicks(asset.FTMODIFIED) <= latest)
             continue;
         CBackupAsset entry;
@@ -240,6 +256,15 @@ int CBackupCatalogueGateway::GetBackupAssets(const CBackupInfo& record, std::vec
         entry.SourcePath = asset.PATH;
         entry.Attributes = (asset.ISREADONLY > 0 ? 1u : 0u) | (asset.ISHIDDEN > 0 ? 2u : 0u);
         list.push_back(std::move(entry));
+    }
+    // What the set holds and the scope no longer has: recorded without a copy, so a restore of
+    // this unit does not bring it back.
+    for (const std::int64_t id : held) {
+        if (inScope.count(id) != 0)
+            continue;
+        CBackupAsset gone;
+        gone.AssetID = id;
+        list.push_back(std::move(gone));
     }
     return kCatalogueOk;
 }

@@ -336,10 +336,11 @@ int CDBMaintenanceInterface::GetRestoreAssets(const CDBIDVector* assetIds, std::
             std::u16string location = units.GetString("BKU_LOC");
             if (!location.empty() && location.back() != u'/')
                 location += u'/';
-            restore.SOURCE_LOC = location + copy.below;
+            restore.SOURCE_LOC = copy.below.empty() ? std::u16string() : location + copy.below;
             found = true;
         }
-        if (!found)
+        // A newest row without a copy: the file left the set's scope before that backup.
+        if (!found || restore.SOURCE_LOC.empty())
             continue;
         CDBAssetRec asset;
         asset.ASSET_ID = assetId;

@@ -247,6 +247,75 @@ TEST_F(BackupCatalogueTest, WritesAUnitAndThenOnlyTheChangedFile)
     EXPECT_EQ(written.RootID, update.GetBackupList().front().RootID);
 }
 
+TEST_F(BackupCatalogueTest, AFileThatLeftTheScopeIsRecordedWithoutACopyAndComesBackWhenItReturns)
+{
+    CBackup first;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(first, 15));
+    QuietPage page;
+    ASSERT_TRUE(first.Run(&page));
+
+    // c.jpg moves to a network root, which the set's scope of local roots leaves out.
+    CDBFolderRootRec share;
+    share.NAME = U(dir.path() / "share");
+    share.DISC_ID = u"5E5E5E5E";
+    share.ROOT_TYPE = u"Remote";
+    share.SYS_PATH = share.NAME;
+    ASSERT_EQ(513, manager.AddFolderRoot(&db, &share));
+    std::int64_t shareTop = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&db, share.FOLD_RT_ID, u"", &shareTop));
+    CDBAssetRec moved;
+    moved.ASSET_ID = ids[2];
+    std::uint32_t flags = 0;
+    ASSERT_EQ(513, manager.GetAssetInfo(&db, &moved, &flags, nullptr));
+    const std::int64_t homeFolder = moved.FOLDER_ID;
+    auto moveTo = [&](std::int64_t folder) {
+        CDBAssetRec edit;
+        edit.ASSET_ID = ids[2];
+        std::uint32_t read = 0;
+        ASSERT_EQ(513, manager.GetAssetInfo(&db, &edit, &read, nullptr));
+        edit.m_setMask = 0;
+        edit.FOLDER_ID = folder;
+        edit.SetBit(assetbits::FOLDER_ID);
+        ASSERT_EQ(513, manager.EditAsset(&db, &edit));
+    };
+    ASSERT_NO_FATAL_FAILURE(moveTo(shareTop));
+
+    auto update = [&] {
+        CBackup next;
+        Configure(next, 15);
+        next.LoadBackupList();
+        ASSERT_EQ(next.GetBackupList().size(), 1u);
+        ASSERT_EQ(next.PrepareUpdate(next.GetBackupList().front()), 0);
+        ASSERT_TRUE(next.GetSizes());
+        ASSERT_EQ(next.CheckSpaceAndPrepare(), 0);
+        QuietPage quiet;
+        ASSERT_TRUE(next.Run(&quiet));
+    };
+    ASSERT_NO_FATAL_FAILURE(update());
+
+    // The update records c.jpg without a copy, so a restore of it does not bring c.jpg back.
+    CDBIDVector wanted;
+    for (const std::int64_t id : ids)
+        wanted.Add(id);
+    std::vector<CDBRestoreAssetRec> restore;
+    ASSERT_EQ(513, manager.GetRestoreAssets(&db, &wanted, &restore));
+    std::set<std::int64_t> restored;
+    for (const CDBRestoreAssetRec& row : restore)
+        restored.insert(row.ASSET_ID);
+    EXPECT_EQ(restored, (std::set<std::int64_t>{ids[0], ids[1]}));
+
+    // Back in the scope, unchanged, it is copied again by the next update.
+    ASSERT_NO_FATAL_FAILURE(moveTo(homeFolder));
+    ASSERT_NO_FATAL_FAILURE(update());
+    const std::string relative = volume.relative_path().string();
+    const fs::path third = dir.path() / "OrquilBK" / "OrquilBK_2026-12-15(2)";
+    EXPECT_TRUE(fs::exists(third / relative / "2024" / "c.jpg"));
+    EXPECT_FALSE(fs::exists(third / relative / "2024" / "a.jpg"));
+    restore.clear();
+    ASSERT_EQ(513, manager.GetRestoreAssets(&db, &wanted, &restore));
+    EXPECT_EQ(restore.size(), 3u);
+}
+
 TEST_F(BackupCatalogueTest, AFailedRunLeavesNoUnitRecord)
 {
     CBackup backup;
