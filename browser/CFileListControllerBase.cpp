@@ -39,6 +39,7 @@ constexpr int kFixedBoxWidth = 80;
 CFileListControllerBase::CFileListControllerBase(IBrowser* browser, LockedSharedRef<CFileListOptions> options)
     : m_pBrowser(browser), m_pFrameOptions(browser ? browser->GetOptions() : nullptr), m_pOptions(std::move(options))
 {
+    SetDropOptions(m_pFrameOptions);
     LockedSharedRef<CThumbnailOptions> thumbnailOptions;
     if (m_pFrameOptions)
         thumbnailOptions = m_pFrameOptions->GetThumbnailOptions();

@@ -166,9 +166,14 @@ int CFolderTreeCtrl::OnCreate()
         m_browser->GetObservable()->AddObserver(this);
         m_observingFrame = true;
     }
-    // Drops arrive on the items' area, so their points are the items' coordinates.
+    // Drops arrive on the items' area, so their points are the items' coordinates; the target hands
+    // the viewport's drag events to this handler.
+    if (m_browser) {
+        SetDropDataManager(m_browser->GetDataManager());
+        SetDropOptions(m_browser->GetOptions());
+    }
     m_dropTarget.SetHandler(this);
-    m_dropTarget.Register(GetViewport());
+    m_dropTarget.Register(GetViewport(), true);
     ModifyStyle(TVS_DISABLEDRAGDROP, TVS_EDITLABELS);
     return 0;
 }
@@ -494,16 +499,19 @@ void CFolderTreeCtrl::OnRightClick()
 
 // ---- Drops ----
 
-void CFolderTreeCtrl::HitTestTarget(DirEntryRefCountPtr& entry, const POINT* point, DROPEFFECT effect)
+void CFolderTreeCtrl::HitTestTarget(DirEntryRefCountPtr& entry, const POINT* point, int effect, int)
 {
     entry = DirEntryRefCountPtr();
-    if (!point)
+    if (!point) {
+        if (effect == 0)
+            SelectDropTarget(nullptr);
         return;
+    }
     HTREEITEM item = HitTest(*point);
     if (!item)
         return;
     entry = GetItemEntry(item);
-    if (effect != static_cast<DROPEFFECT>(-1) && GetDropHilightItem() != item)
+    if (effect != -1 && GetDropHilightItem() != item)
         SelectDropTarget(effect != 0 ? item : nullptr);
 }
 
@@ -595,7 +603,7 @@ void CFolderTreeCtrl::AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRef
                                    const CDirRefTable& sources, const CDirRefTable& added, const CDirRefTable& replaced)
 {
     DirEntryRefCountPtr target;
-    HitTestTarget(target, &point, static_cast<DROPEFFECT>(-1));
+    HitTestTarget(target, &point, -1);
     if (target.IsNull())
         return;
     if (!target->IsFolder(0, true, true)) {
@@ -607,13 +615,9 @@ void CFolderTreeCtrl::AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRef
     if (effect == DROPEFFECT_COPY || effect == DROPEFFECT_MOVE) {
         if (replaced.GetCount() > 0)
             m_browser->OnDirEntriesReplaced(replaced, nullptr);
-        // A move announces as gone only the sources no longer on disk.
-        CDirRefTable removed;
-        for (const DirEntryRefCountPtr& entry : sources)
-            if (!entry.IsNull() && (effect == DROPEFFECT_COPY || !entry->Exists(false)))
-                removed.Add(entry);
-        if (removed.GetCount() > 0)
-            m_browser->OnDirEntriesDeleted(removed);
+        // The drop lists as removed only the moved files whose old places are gone.
+        if (sources.GetCount() > 0)
+            m_browser->OnDirEntriesDeleted(sources);
         if (added.GetCount() > 0)
             m_browser->OnDirEntriesAdded(target, added, 1);
         if (changed.GetCount() > 0)

@@ -81,7 +81,7 @@ public:
     void SetDragSource(BOOL on) { m_dragSource = on; }
 
     // Drops, with points in the items' area (the viewport, where the drop target is registered).
-    void HitTestTarget(DirEntryRefCountPtr& entry, const POINT* point, DROPEFFECT effect);
+    void HitTestTarget(DirEntryRefCountPtr& entry, const POINT* point, int effect, int kind = 0) override;
     DROPEFFECT OnDragOver(QWidget* window, DWORD keyState, POINT point) override;
     BOOL OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CDirRefTable& changed, CDirRefTable& sources,
                 CDirRefTable& added, CDirRefTable& replaced) override;

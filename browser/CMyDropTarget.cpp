@@ -2,8 +2,11 @@
 
 #include "browser/FileDropBroadcast.h"
 #include "browser/FileListDropData.h"
+#include "browser/ReadOptionGroup.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/CFileOperation.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Process.h"
 #include "platform/lang/LanguageBundle.h"
@@ -408,8 +411,11 @@ BOOL CMyDropTargetHandler::OnDrop(QWidget* window, DROPEFFECT effect, POINT poin
         window->activateWindow();
     FileDropLists lists;
     const bool dropped = DropFilesOnTarget(*m_dataManager, nullptr, target, effect, m_media.paths, lists);
+    // What the drop took away: the moved files that left their folders, never the sources of a copy.
+    const FileDropBroadcast told =
+        ComputeFileDropBroadcast(effect, lists.changed, lists.sources, lists.sourcePaths, lists.added, lists.replaced);
     changed = lists.changed;
-    sources = lists.sources;
+    sources = told.deleted;
     added = lists.added;
     replaced = lists.replaced;
     return dropped ? TRUE : FALSE;
@@ -561,8 +567,14 @@ bool CMyDropTargetHandler::DropFilesOnTarget(CDataManager& manager, HWND owner, 
     }
     if (!facts.folder)
         return false;
+    std::uint32_t flags = 0;
+    if (effect == DROPEFFECT_COPY && m_dropOptions &&
+        ReadOptionGroup(
+            m_dropOptions->GetFileOperationOptions(), [](const CFileOperationOptions& o) { return o.CopyPreserveDBInfo; },
+            1u) == 0)
+        flags |= CFileOperation::kNoCatalogCopy;
     int result = -1;
-    const bool dropped = RunFileDrop(manager, owner, paths, target, effect, out, &result);
+    const bool dropped = RunFileDrop(manager, owner, paths, target, effect, out, &result, flags);
     if (!dropped && result != 0 && result != -11 && result != -7) {
         std::u16string text = orquil::lang::LoadString(kDropFailedString);
         const std::size_t at = text.find(u"%s");

@@ -103,6 +103,7 @@ DragScrollStep ComputeDragScrollStep(POINT cursor, const RECT& client);
 int StartProgramWithFiles(const std::u16string& program, const std::vector<std::u16string>& paths);
 
 class CDataManager;
+class COptions;
 struct FileDropLists;
 
 /// The lists that accept drops override the event operations; the base gives the shared rules.
@@ -112,8 +113,8 @@ public:
 
     virtual DROPEFFECT OnDragEnter(QWidget* window, DWORD keyState, POINT point);
     virtual DROPEFFECT OnDragOver(QWidget* window, DWORD keyState, POINT point);
-    /// Fills the changed, source, added and replaced lists of a copy or move; FALSE when nothing
-    /// was dropped.
+    /// Fills the changed, removed (moved files that left their folders), added and replaced lists of a
+    /// copy or move; FALSE when nothing was dropped.
     virtual BOOL OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CDirRefTable& changed, CDirRefTable& sources,
                         CDirRefTable& added, CDirRefTable& replaced);
     virtual void OnDragLeave(QWidget* window);
@@ -133,6 +134,9 @@ public:
     int GetDragKind() const;
     /// The data manager the default drop runs its file operations with.
     void SetDropDataManager(CDataManager* manager) { m_dataManager = manager; }
+    /// The frame's options: a copy carries the catalogue's information only while
+    /// `CopyPreserveDBInfo` is on.
+    void SetDropOptions(COptions* options) { m_dropOptions = options; }
 
     /// The effects a drop of the current media on the target may have; remembered.
     virtual DROPEFFECT GetAllowedEffects(const DirEntryRefCountPtr& target, DROPEFFECT offered);
@@ -172,6 +176,7 @@ protected:
     int m_dragKind = 0;
     bool m_hasMedia = false;
     CDataManager* m_dataManager = nullptr;
+    COptions* m_dropOptions = nullptr;
     DROPEFFECT m_allowedEffects = DROPEFFECT_NONE;
     DROPEFFECT m_defaultEffect = DROPEFFECT_NONE;
     DirEntryRefCountPtr m_menuTarget;

@@ -21,7 +21,8 @@ std::filesystem::path FileDropPath(const std::u16string& text)
 } // namespace
 
 bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16string>& files,
-                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* resultCode)
+                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* resultCode,
+                 std::uint32_t flags)
 {
     out.Clear();
     if (resultCode)
@@ -42,6 +43,7 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
     set.kind = effect == DROPEFFECT_MOVE   ? FileOperationKind::Move
                : effect == DROPEFFECT_LINK ? FileOperationKind::CreateShortcut
                                            : FileOperationKind::Copy;
+    set.flags |= flags;
     set.destination = destination;
     set.destinationEntry = saver.GetDirEntryFromPath(destination);
     if (!set.destinationEntry)

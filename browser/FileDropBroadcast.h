@@ -50,6 +50,7 @@ struct FileDropLists {
 /// Copies, moves or links the dropped local files into the folder through the data manager's file
 /// operations. False, with nothing changed, when the effect is none of copy, move and link, the folder
 /// is gone, or no dropped file exists outside it. The operation's result code goes to result
-/// (-1 when none ran).
+/// (-1 when none ran); flags are added to the operation's (`CFileOperation::kNoCatalogCopy`).
 bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16string>& files,
-                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* result = nullptr);
+                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* result = nullptr,
+                 std::uint32_t flags = 0);

@@ -11,10 +11,15 @@
 #include "browser/CMyDropTarget.h"
 #include "browser/CSelectionProperties.h"
 #include "browser/FileDropBroadcast.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
 #include "platform/dataxfer/ClipboardFormats.h"
 #include "platform/dataxfer/OleClipboard.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/TestCatalogManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -566,6 +571,51 @@ TEST_F(DataTransferFilesTest, AProgramTargetStartsOncePerPathWithBlanksInOneArgu
     ASSERT_TRUE(both);
     std::sort(runs.begin(), runs.end());
     EXPECT_EQ(runs, (std::vector<std::string>{"1|" + (Photos() / "a b.jpg").string(), "1|" + (Photos() / "c.jpg").string()}));
+}
+
+TEST_F(DataTransferFilesTest, ADroppedCopyKeepsTheCatalogueInformationOnlyWhileTheOptionSaysSo)
+{
+    const fs::path dir = m_dir.path() / "catalogued";
+    TestCatalogVolume catalog(dir);
+    CDataManager& manager = catalog.Manager();
+    const fs::path photos = dir / "volume" / "Photos";
+    fs::create_directories(photos);
+    WriteFile(photos / "rated.jpg", "r");
+    CCatalogAccess* gateway = manager.GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    std::int64_t folderId = 0, assetId = 0;
+    ASSERT_TRUE(manager.GetDirEntryFromPath(photos.u16string(), {})->EnsureFolderCatalogID(folderId, true));
+    ASSERT_TRUE(gateway->AddAsset(u"rated.jpg", folderId, assetId, 2));
+    const DirEntryRefCountPtr rated = manager.GetDirEntryFromPath((photos / "rated.jpg").u16string(), {});
+    ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
+
+    COptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    struct Case {
+        const char* folder;
+        DWORD preserve;
+        std::int32_t rating;
+    };
+    const Case cases[] = {{"Kept", 1, 4}, {"Plain", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        {
+            auto ref = options.GetFileOperationOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->CopyPreserveDBInfo = c.preserve;
+        }
+        const fs::path target = dir / "volume" / c.folder;
+        fs::create_directories(target);
+        CMyDropTargetHandler handler;
+        handler.SetDropOptions(&options);
+        FileDropLists lists;
+        ASSERT_TRUE(handler.DropFilesOnTarget(manager, nullptr, manager.GetDirEntryFromPath(target.u16string(), {}),
+                                              DROPEFFECT_COPY, {(photos / "rated.jpg").u16string()}, lists));
+        const DirEntryRefCountPtr copy = manager.GetDirEntryFromPath((target / "rated.jpg").u16string(), {});
+        ASSERT_FALSE(copy.IsNull());
+        const AssetPtr asset = copy->GetAsset();
+        EXPECT_EQ(asset ? asset->GetRating(0) : 0, c.rating);
+    }
+    EXPECT_EQ(rated->GetAsset()->GetRating(0), 4) << "the original keeps its rating";
 }
 
 TEST_F(DataTransferFilesTest, DropsMoveAndCopyRealFilesAndFailuresShow973)

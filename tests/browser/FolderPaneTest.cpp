@@ -21,6 +21,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -404,6 +408,71 @@ TEST_F(FolderPane, CutCopyAndPasteOfTheCurrentFolder)
     EXPECT_FALSE(tree.CanCopyCurrent());
     EXPECT_FALSE(tree.CopyCurrent(false));
     EXPECT_FALSE(tree.PasteIntoCurrent());
+}
+
+TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
+{
+    Dirs({"Photos", "Target"});
+    for (const char* name : {"moved.jpg", "copied.jpg"})
+        std::ofstream(Root() / "Photos" / name) << name;
+    {
+        auto ref = m_frame.GetOptions()->GetFolderTreeOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->FolderTreeConfirmMove = 0;
+    }
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    HTREEITEM target = WaitItem(tree, nullptr, "Target");
+    ASSERT_NE(target, nullptr);
+    QWidget* viewport = tree.GetViewport();
+    struct Case {
+        const char* file;
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction answered;
+        bool sourceStays;
+    };
+    // Both on one volume: a plain drag moves, Ctrl copies.
+    const Case cases[] = {
+        {"moved.jpg", Qt::NoModifier, Qt::MoveAction, false},
+        {"copied.jpg", Qt::ControlModifier, Qt::CopyAction, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_frame.added.clear();
+        m_frame.deleted.clear();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString((Root() / "Photos" / c.file).string()))});
+        const QPoint at = LabelPoint(tree, target);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(viewport, &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), c.answered);
+        QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, c.keys);
+        drop.setDropAction(c.answered);
+        QApplication::sendEvent(viewport, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_TRUE(fs::exists(Root() / "Target" / c.file));
+        EXPECT_EQ(fs::exists(Root() / "Photos" / c.file), c.sourceStays);
+        EXPECT_EQ(m_frame.added, Names{std::string("Target/") + c.file});
+        // Only a moved file has left its folder; a copied one is still listed where it was.
+        EXPECT_EQ(m_frame.deleted, c.sourceStays ? Names{} : Names{c.file});
+        EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+    }
+
+    // A file dragged onto the folder that already holds it is refused and stays where it is.
+    QMimeData again;
+    again.setUrls({QUrl::fromLocalFile(QString::fromStdString((Root() / "Target" / "moved.jpg").string()))});
+    const QPoint at = LabelPoint(tree, target);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &again, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &again, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_FALSE(move.isAccepted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_TRUE(fs::exists(Root() / "Target" / "moved.jpg"));
 }
 
 TEST_F(FolderPane, AMoveWithinTheTreeAsksFirst)
