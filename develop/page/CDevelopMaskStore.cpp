@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -1067,6 +1068,36 @@ bool CDevelopMaskStore::SelectedGradient(DevelopMaskKey& key, int& entry, CGradi
     return !layer.strokes.empty() && record.FromText(layer.strokes.back()) && (record.radial != 0) == (key.kind == 4);
 }
 
+bool CDevelopMaskStore::InvertSelectedEntry()
+{
+    if (m_activeList < 0)
+        return false;
+    const DevelopMaskKey key = GetActiveKey();
+    if (key.kind == 2) {
+        // Brushes are turned over by a step of their own, so the strokes replay inverted.
+        CAirbrushInstructions record;
+        record.invert = 1;
+        AddStrokeText(key, SelectedEntry(key), record.ToText());
+        return true;
+    }
+    DevelopMaskKey gradientKey{};
+    int entry = 0;
+    CGradientInstructions record(key.kind == 4);
+    if (!SelectedGradient(gradientKey, entry, record))
+        return false; // nothing placed yet
+    // A linear gradient turns over by trading its ends, a radial one by its inside-out flag; the
+    // entry keeps its one gradient.
+    if (record.radial) {
+        record.invert = record.invert ? 0 : 1;
+    } else {
+        std::swap(record.x0, record.x1);
+        std::swap(record.y0, record.y1);
+    }
+    m_lists[static_cast<std::size_t>(m_activeList)].entries[static_cast<std::size_t>(entry)].strokes.clear();
+    AddStrokeText(gradientKey, entry, record.ToText());
+    return true;
+}
+
 bool CDevelopMaskStore::GetSelectedGradientDrag(SIZE view, POINT& from, POINT& to) const
 {
     DevelopMaskKey key{};
@@ -1242,13 +1273,7 @@ LRESULT CDevelopMaskStore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         if (onKeyB)
             onKeyB();
         return 0;
-    case kSelAdjInvert:
-        if (m_activeList >= 0 && GetActiveKey().kind == 2) {
-            CAirbrushInstructions record;
-            record.invert = 1;
-            AddStrokeText(GetActiveKey(), SelectedEntry(GetActiveKey()), record.ToText());
-        }
-        return 0;
+    case kSelAdjInvert: return InvertSelectedEntry() ? 1 : 0;
     case kSelAdjClear:
         // The gradient of the selected entry goes; its values stay.
         if (m_activeList >= 0) {

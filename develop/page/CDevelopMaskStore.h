@@ -144,6 +144,10 @@ public:
     /// nothing.
     void MoveSelectedGradientHandle(int handle, POINT point, SIZE view);
     void AddStrokeText(const DevelopMaskKey& key, int entry, const std::u16string& text);
+    /// Turns the selected entry of the list being edited over: a brush entry gets an inverting
+    /// step, a linear gradient trades its ends, a radial one adjusts inside its circle instead of
+    /// around it (or back). False when nothing is edited or the gradient entry has no gradient.
+    bool InvertSelectedEntry();
     /// The entry's strokes and values go.
     void ClearEntry(const DevelopMaskKey& key, int entry);
 

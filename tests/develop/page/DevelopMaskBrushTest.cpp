@@ -710,6 +710,54 @@ TEST_F(DevelopMaskBrush, InvertingABrushedEntryRecordsOneInvertStepAndTurnsItsEf
     EXPECT_GT(Level(inverted, 40, 5), Level(m_plain, 40, 5));
 }
 
+TEST_F(DevelopMaskBrush, InvertingAGradientTurnsItOverInItsRecording)
+{
+    struct Case {
+        int kind;
+        POINT from, to;
+        POINT adjusted, untouched;
+    };
+    // A linear gradient trades its ends; a radial one adjusts inside its circle instead of around it.
+    const Case cases[] = {
+        {CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {10, 40}, {100, 40}},
+        {CDevelopSAGroup::kRadialGradients, {60, 40}, {80, 40}, {3, 3}, {60, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        m_page = MakePage(m_host);
+        CDevelopMaskTool* tool = StartMode(c.kind);
+        ASSERT_NE(tool, nullptr);
+        Drag(tool, c.from, c.to);
+        SetEntryExposure(c.kind, 100);
+        const AdjustmentLayers& list = c.kind == CDevelopSAGroup::kGradients
+                                           ? m_page->GetCurrentSettings().TuningGradients
+                                           : m_page->GetCurrentSettings().TuningRadialGradients;
+        ASSERT_EQ(list.entries[0].strokes.size(), 1u);
+        const std::u16string placed = list.entries[0].strokes[0];
+        SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
+        const AdjustmentLayers& after = c.kind == CDevelopSAGroup::kGradients
+                                            ? m_page->GetCurrentSettings().TuningGradients
+                                            : m_page->GetCurrentSettings().TuningRadialGradients;
+        ASSERT_EQ(after.entries[0].strokes.size(), 1u) << "still one gradient, not a stroke more";
+        EXPECT_NE(after.entries[0].strokes[0], placed);
+        const CDIBPtr inverted = Render();
+        EXPECT_EQ(Level(inverted, c.adjusted.x, c.adjusted.y), Level(m_plain, c.adjusted.x, c.adjusted.y));
+        EXPECT_GT(Level(inverted, c.untouched.x, c.untouched.y), Level(m_plain, c.untouched.x, c.untouched.y) + 20);
+        // Twice is the gradient as placed.
+        SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
+        const AdjustmentLayers& back = c.kind == CDevelopSAGroup::kGradients
+                                           ? m_page->GetCurrentSettings().TuningGradients
+                                           : m_page->GetCurrentSettings().TuningRadialGradients;
+        ASSERT_EQ(back.entries[0].strokes.size(), 1u);
+        EXPECT_EQ(back.entries[0].strokes[0], placed);
+    }
+    // An entry with no gradient yet has nothing to turn over.
+    m_page = MakePage(m_host);
+    ASSERT_NE(StartMode(CDevelopSAGroup::kGradients), nullptr);
+    SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
+    EXPECT_TRUE(m_page->GetCurrentSettings().TuningGradients.entries[0].strokes.empty());
+}
+
 TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)
 {
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
