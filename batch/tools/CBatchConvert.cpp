@@ -5,6 +5,7 @@
 #include "batch/tools/BatchPageEncode.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -362,7 +363,12 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
         if (GetFileTimeAndSize(source, &time, nullptr) && (Ticks(m_sourceTime) == 0 || Ticks(time) > Ticks(m_sourceTime)))
             m_sourceTime = time;
     }
-    Image image(source.c_str(), 0);
+    // A picture the program cannot write back (a camera RAW file) is converted as it was developed.
+    const AssetPtr asset = entry->GetAsset();
+    std::unique_ptr<Image> document = asset ? asset->OpenImage(2, true) : nullptr;
+    if (!document)
+        document = std::make_unique<Image>(source.c_str(), 0);
+    Image& image = *document;
     if (image.ReadAllPageInfo() != 0) {
         LogDecodeError(source);
         return false;

@@ -5,6 +5,15 @@
 #include "platform/base/FileAttributes.h"
 #include "tests/batch/BatchFileTestSupport.h"
 
+#ifdef ID_DCRAW_PLUGIN_PATH
+#include "develop/page/DevelopedPicture.h"
+#include "filemodel/AssetRecord.h"
+#include "imageio/PictureDeveloper.h"
+#include "imaging/FormatConversion.h"
+#include "tests/support/DevelopedShot.h"
+#include "tests/support/TestDng.h"
+#endif
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -266,6 +275,51 @@ TEST_F(BatchConvertTest, NoToAllOnLosingExifSkipsEveryFileThatHasIt)
     EXPECT_EQ(tool->GetErrorList().size(), 2u);
     EXPECT_TRUE(Leftovers(Folder()).empty());
 }
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+TEST_F(BatchConvertTest, ARawFileIsConvertedAsItWasDeveloped)
+{
+    // A camera RAW file with exposure, white balance, a crop and a straightening kept for it: the
+    // converted picture is the developed one the viewer shows, not the decoder's plain rendering.
+    const auto dng = Folder() / "shot.dng";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
+    const std::u16string settings = orquil::test::DevelopedShotSettings(true);
+    const DirEntryRefCountPtr entry = Entry(dng);
+    AssetRecord* record = entry->LockAssetRecord();
+    ASSERT_NE(record, nullptr);
+    record->RPP = settings; // as the catalogue holds it
+    record->MarkChanged(kFieldRpp);
+    entry->UnlockAssetRecord();
+    entries.Add(entry);
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    struct Restore {
+        ~Restore() { SetPictureDeveloper(nullptr); }
+    } restore;
+
+    Image shown(dng.u16string().c_str(), 0);
+    shown.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    ASSERT_TRUE(shown.Decode(WholePageRequest()));
+    CDIBPtr expected = shown.GetPageBestDIB(0);
+    ASSERT_TRUE(expected.IsValid());
+    if (expected->GetBitCount() > 32)
+        expected = Convert48To24(expected, nullptr, nullptr);
+    ASSERT_NE(expected->GetWidth(), Read(dng).width) << "the crop makes the developed picture smaller";
+
+    tool->SetFormatCode(kPng);
+    RunAll();
+    EXPECT_TRUE(tool->GetErrorList().empty());
+    Image written((Folder() / "shot.png").u16string().c_str(), 0);
+    ASSERT_TRUE(written.Decode(WholePageRequest()));
+    CDIBPtr converted = written.GetPageDIB(-1);
+    ASSERT_TRUE(converted.IsValid());
+    if (converted->GetBitCount() > 32)
+        converted = Convert48To24(converted, nullptr, nullptr);
+    ASSERT_EQ(converted->GetWidth(), expected->GetWidth());
+    ASSERT_EQ(converted->GetHeight(), expected->GetHeight());
+    ASSERT_EQ(converted->GetBitCount(), 24);
+    EXPECT_LE(orquil::test::MeanByteDifference(converted, expected), 1.0);
+}
+#endif
 
 TEST(BatchConvertNames, PageSuffixesPadToThePageCount)
 {
