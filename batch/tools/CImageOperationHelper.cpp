@@ -7,6 +7,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -250,6 +251,10 @@ void CImageOperationHelper::RefreshWrittenFile(const std::u16string& path, CData
 {
     if (data == nullptr)
         return;
+    // The file written may hold another colour profile than the one remembered for its name (or
+    // one where none was found before).
+    CImageProfileResolver* profiles = data->GetProfileResolver();
+    DeleteCachedProfile(profiles != nullptr ? profiles->GetCacheFolder() : std::u16string(), path, profiles != nullptr);
     const DirEntryRefCountPtr entry = data->GetDirEntryFromPath(path, DirEntryRefCountPtr());
     if (entry.IsNull())
         return;

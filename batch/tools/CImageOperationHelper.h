@@ -81,9 +81,10 @@ public:
     /// source), every page, with the tool's choices; the caller adds its page provider.
     static ProcessedImageWrite PagesWrite(const std::u16string& source, const std::u16string& target, Image& image,
                                           bool keepFileTime, bool writeMetadata, const void* encodeParams);
-    /// The catalogue and the list thumbnails catch up with a file just written: its cached
-    /// thumbnails go and the entry is scanned at once with the frame's list and thumbnail options
-    /// (their defaults without options). Nothing happens for a path without an entry.
+    /// The catalogue and the list thumbnails catch up with a file just written: the colour profile
+    /// remembered for the path and its cached thumbnails go, and the entry is scanned at once with
+    /// the frame's list and thumbnail options (their defaults without options). Nothing but the
+    /// profile is touched for a path without an entry.
     static void RefreshWrittenFile(const std::u16string& path, CDataManager* data, COptions* options);
     /// After a write of source into targetPath. With carryOver the target takes saved (read from
     /// the source before the write; nothing is written without it), and a target that existed and is

@@ -10,7 +10,9 @@
 #include "batch/tools/CBatchTimeStamp.h"
 #include "batch/tools/CImageOperationHelper.h"
 #include "filemodel/data/DataCallbacks.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/SaverDocument.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataItem.h"
@@ -215,6 +217,21 @@ TEST_F(BatchCatalogueInfoTest, ARefreshedFileShowsWhatWasWritten)
     // A path without an entry changes nothing and stops quietly.
     CImageOperationHelper::RefreshWrittenFile((pictures / "absent" / "none.jpg").u16string(), &Data(), nullptr);
     CImageOperationHelper::RefreshWrittenFile((pictures / "grown.jpg").u16string(), nullptr, nullptr);
+}
+
+// A file found to hold no colour profile may hold one once a tool has written it (a profile
+// conversion embeds one): the refresh forgets what was found, so the views ask the file again.
+TEST_F(BatchCatalogueInfoTest, AWrittenFileIsAskedForItsColourProfileAgain)
+{
+    const auto path = pictures / "plain.jpg";
+    ASSERT_TRUE(WriteImage(path, batchtest::kJpg, 40, 20));
+    ASSERT_FALSE(Data().GetDirEntryFromPath(path.u16string(), {}).IsNull());
+    const std::u16string cache = (Folder() / "profiles").u16string() + u"/";
+    const std::unique_ptr<ISaverDocument> document = OpenImageSaverDocument(path.u16string());
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(GetImageColorProfile(cache, document.get(), nullptr).empty()) << "no profile: remembered";
+    CImageOperationHelper::RefreshWrittenFile(path.u16string(), &Data(), nullptr);
+    EXPECT_FALSE(DeleteCachedProfile(cache, path.u16string(), false)) << "forgotten by the refresh";
 }
 
 TEST(ImageOperationHelper, TheScanBoxFollowsTheThumbnailAspect)
