@@ -157,6 +157,16 @@ void CRootManager::RekeyRoot(const std::u16string& from, const std::u16string& t
     }
 }
 
+void CRootManager::RetireRoot(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    auto it = m_roots.find(rootPath);
+    if (it == m_roots.end() || it->second->special || it->second->rootId > 0)
+        return;
+    m_retired.push_back(std::move(it->second));
+    m_roots.erase(it);
+}
+
 void CRootManager::OnVolumesChanged()
 {
     std::lock_guard change(m_changeLock);
@@ -180,11 +190,14 @@ void CRootManager::OnVolumesChanged()
             m_mounted.insert(root);
     }
     for (const std::u16string& root : removed) {
-        // A catalogued volume keeps its records while away; others keep theirs under their
-        // old path for the entries still held.
+        // A catalogued volume keeps its records while away. What another volume left (its
+        // catalogue match, its exclusion, its cached folders) must not stick to the next card
+        // mounted at the same place.
         CRootInfo* record = FindRoot(root);
         if (record != nullptr && record->rootId > 0)
             RekeyRoot(root, UnmountedRootText(record->rootId));
+        else
+            RetireRoot(root);
     }
     for (const std::u16string& root : added) {
         const VolumeInfo& volume = *now[root];
@@ -193,8 +206,12 @@ void CRootManager::OnVolumesChanged()
         if (volume.hasSerial && volume.serial != 0 && m_dataManager != nullptr &&
             m_dataManager->FindCatalogedVolume(volume.serial, rootId) && rootId > 0) {
             const std::u16string unmounted = UnmountedRootText(rootId);
-            if (FindRoot(unmounted) != nullptr && FindRoot(root) == nullptr)
-                RekeyRoot(unmounted, root);
+            if (FindRoot(unmounted) != nullptr) {
+                // A card swapped for this one unseen left its record here.
+                RetireRoot(root);
+                if (FindRoot(root) == nullptr)
+                    RekeyRoot(unmounted, root);
+            }
         }
         CRootInfo& record = RootRecordFor(root);
         if (rootId > 0) {
@@ -236,15 +253,18 @@ CRootManager::~CRootManager()
     if (!m_network.IsNull())
         m_network->SetParent({});
     std::map<std::u16string, std::unique_ptr<CRootInfo>> roots;
+    std::vector<std::unique_ptr<CRootInfo>> retired;
     std::lock_guard guard(RootsLock());
     m_where.clear();
     m_idMap.clear();
     roots.swap(m_roots);
+    retired.swap(m_retired);
     for (auto slot = m_specialRoots.rbegin(); slot != m_specialRoots.rend(); ++slot)
         slot->Release();
     // The records, and with them the cached entries, go while the lock is still held; the
     // releases they cause find nothing left to remove.
     roots.clear();
+    retired.clear();
     m_computer.Release();
     m_network.Release();
 }

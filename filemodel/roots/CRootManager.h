@@ -245,6 +245,9 @@ private:
     CRootInfo* FindRoot(const std::u16string& rootPath);
     /// Moves a root record to a new root text; its root entries take the new path.
     void RekeyRoot(const std::u16string& from, const std::u16string& to);
+    /// Takes the record of a volume that left uncatalogued out of the roots, so the next volume
+    /// mounted there is matched afresh; entries still held keep it alive.
+    void RetireRoot(const std::u16string& rootPath);
     CRootInfo& RootRecordFor(const std::u16string& rootPath);
     /// The archive folder object of the parent location, when it has one. Under the root's folder lock.
     static std::shared_ptr<CArchiveFolder> EnclosingArchiveFolder(CRootInfo& record,
@@ -308,6 +311,8 @@ private:
     VirtualFolderPtr m_networkFolder;
     VirtualFolderPtr m_desktopFolder;
     std::map<std::u16string, std::unique_ptr<CRootInfo>> m_roots;
+    /// Records taken out of the roots (RetireRoot); guarded by the roots lock.
+    std::vector<std::unique_ptr<CRootInfo>> m_retired;
     /// Catalogued roots by their positive FOLD_RT_ID (not owning).
     std::map<std::int64_t, CRootInfo*> m_idMap;
     /// Roots that need an ID before the catalogue gives one take -1, -2, ...

@@ -344,6 +344,53 @@ TEST_F(RootManagerTest, ACataloguedVolumeKeepsItsEntriesWhileAwayAndWhereverItCo
     EXPECT_EQ(blankRoot->GetPath(), blank.root);
 }
 
+TEST_F(RootManagerTest, ACardThatLeavesUncataloguedLeavesNothingAtItsMountPoint)
+{
+    // Cards of one camera share their label, so each one is mounted at the same place.
+    ScopedTempDir mount;
+    WriteFile(mount.path() / "x.jpg", "x");
+    VolumeInfo catalogued;
+    catalogued.root = U16(mount.path());
+    catalogued.serial = 0xCAFE;
+    catalogued.hasSerial = true;
+    catalogued.removable = true;
+    m_volumes->Announce(catalogued);
+    DirEntryRefCountPtr root = m_manager->roots.GetDirEntryFromPath(catalogued.root);
+    DirEntryRefCountPtr child = m_manager->roots.GetDirEntryFromPath(catalogued.root + u"/x.jpg");
+    ASSERT_FALSE(child.IsNull());
+    m_volumes->Withdraw(catalogued.root);
+    ASSERT_EQ(root->GetPath(), u"<Unmounted [5]>");
+
+    // A blank card and then a card of its own come and go between two visits of the first.
+    bool ntfs = false;
+    VolumeInfo blank = catalogued;
+    blank.serial = 0;
+    m_volumes->Announce(blank);
+    DirEntryRefCountPtr blankRoot = m_manager->roots.GetDirEntryFromPath(blank.root);
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(blank.root, {}, kFolderFile, true, ntfs), 0);
+    m_volumes->Withdraw(blank.root);
+    EXPECT_EQ(blankRoot->GetPath(), blank.root) << "a held entry keeps its path";
+
+    VolumeInfo other = catalogued;
+    other.serial = 0xB0B0;
+    m_volumes->Announce(other);
+    DirEntryRefCountPtr otherRoot = m_manager->roots.GetDirEntryFromPath(other.root);
+    EXPECT_FALSE(otherRoot == blankRoot) << "a fresh record for the new card";
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(other.root, {}, kFolderFile, false, ntfs), 0);
+    EXPECT_EQ(m_manager->roots.GetRootRecord(other.root).DISC_ID, u"0000B0B0");
+    auto* otherFolder = dynamic_cast<CVirtualFolder*>(m_manager->roots.GetFolder(other.root, {}).get());
+    ASSERT_NE(otherFolder, nullptr);
+    EXPECT_NE(otherFolder->GetRecord().IS_EXCLUDE, kExcluded) << "the blank card's exclusion stayed behind";
+    m_volumes->Withdraw(other.root);
+
+    // The catalogued card is itself again, with the entries it had.
+    m_volumes->Announce(catalogued);
+    EXPECT_EQ(root->GetPath(), catalogued.root);
+    EXPECT_EQ(child->GetPath(), catalogued.root + u"/x.jpg");
+    EXPECT_TRUE(m_manager->roots.GetDirEntryFromPath(catalogued.root) == root);
+    EXPECT_TRUE(m_manager->roots.GetDirEntryFromPath(catalogued.root + u"/x.jpg") == child);
+}
+
 TEST_F(RootManagerTest, AReleasedInterfaceEntryLeavesTheMap)
 {
     Make("i.jpg");
