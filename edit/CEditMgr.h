@@ -225,7 +225,7 @@ public:
     bool GetMetadataText(int pick, std::u16string& text, int expand) override;
     void SetToolObserver(IObserver* observer) override;
 
-    IHostAppCB* GetHost() const { return m_pHost; }
+    IHostAppCB* GetHost() const override { return m_pHost; }
     IEditImageView* GetView() const { return m_pView; }
     CEditDIBView* GetEditView() const override;
     int GetDisableDevelopBackground() const { return m_bNoDevelopBackground; }

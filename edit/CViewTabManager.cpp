@@ -118,6 +118,7 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     zoomRow->addWidget(actual);
     zoomRow->addWidget(fit);
     layout->addLayout(zoomRow);
+    m_zoomControls = {m_zoomText, m_zoomSlider, actual, fit};
     connect(fit, &QPushButton::clicked, this, [this] { ZoomToFit(3, 0); });
     connect(m_targetingButton, &QPushButton::clicked, this, [this] { OnTargetingCommand(); });
     connect(actual, &QPushButton::clicked, this, [this] { SetZoom(1, 1); });
@@ -150,8 +151,12 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_histogramPane->hide();
     for (CEditDIBView* view : {m_original, m_edited, m_preview})
         view->onImageSet = [this, view] {
-            if (view == GetCurrentView())
-                ScheduleHistogram();
+            if (view != GetCurrentView())
+                return;
+            // A picture that grows (a border added) still shows whole.
+            if (m_viewFlag)
+                ZoomToFit(3, 1);
+            ScheduleHistogram();
         };
     UpdateOriginalButton();
 }
@@ -444,6 +449,19 @@ CEditDIBView* CViewTabManager::ViewOfTab(int index) const
 CEditDIBView* CViewTabManager::GetCurrentView() const
 {
     return static_cast<CEditDIBView*>(m_stack->currentWidget());
+}
+
+void CViewTabManager::ShowViewControls(bool show)
+{
+    m_viewControlsShown = show;
+    m_tabs->setVisible(show);
+    for (QWidget* control : m_zoomControls)
+        control->setVisible(show);
+}
+
+void CViewTabManager::SetViewFlag(bool on)
+{
+    m_viewFlag = on;
 }
 
 void CViewTabManager::SetTabImage(const CDIBPtr& image, int referenceWidth)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEditDIBView;
 class QStackedWidget;
@@ -82,6 +83,13 @@ public:
     /// Mode 1 fits the width, 2 the height, 3 the whole picture; without allowEnlarge a picture
     /// smaller than the view shows at 100 %.
     void ZoomToFit(int mode, int allowEnlarge);
+    /// Shows or hides the tab strip and the zoom controls.
+    void ShowViewControls(bool show);
+    bool AreViewControlsShown() const { return m_viewControlsShown; }
+    /// While set, every new picture in the edited and preview views is fitted whole (enlarging
+    /// allowed), as a tool that grows the picture needs.
+    void SetViewFlag(bool on);
+    bool GetViewFlag() const { return m_viewFlag; }
     /// The zoom shown to the user, in percent.
     int GetZoomPercent() const;
     /// One step up or down a ladder of zooms (5 % to 800 %), from the zoom shown now.
@@ -194,6 +202,9 @@ private:
     class QPushButton* m_outlineButton = nullptr;
     class SurveyWindow* m_survey = nullptr;
     bool m_blendRowShown = false;
+    bool m_viewControlsShown = true;
+    bool m_viewFlag = false;
+    std::vector<QWidget*> m_zoomControls;
     class QPushButton* m_targetingButton = nullptr;
     TargetingMaker m_targetingMaker;
     std::unique_ptr<ITargetingControls> m_targeting;

@@ -12,6 +12,7 @@ class CEditDIBView;
 class CEditViewTool;
 class CFilterGrid;
 class Histogram;
+class IHostAppCB;
 
 class IFilterCB {
 public:
@@ -50,6 +51,9 @@ public:
     /// the new tool, or null where the host has no view tools.
     virtual CEditViewTool* SetViewTool(int /*kind*/) { return nullptr; }
     virtual CEditViewTool* GetViewTool() const { return nullptr; }
+    /// The frame the session works for (its view-tab manager, its undo buffer); null where the
+    /// host has none.
+    virtual IHostAppCB* GetHost() const { return nullptr; }
     /// The Edit mode's image view (Space held pans it); null where the host has none.
     virtual CEditDIBView* GetEditView() const { return nullptr; }
     /// The view's straightening grid, made when missing; null where the host has none.

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CEditingOperation;
+class CViewTabManager;
 
 class IHostAppCB {
 public:
@@ -50,6 +51,9 @@ public:
     virtual void SetToolKey(const std::u16string& /*key*/) {}
     virtual void SetToolTitle(const std::u16string& /*title*/, int /*isOverlay*/) {}
     virtual void HideToolUi() {}
+
+    /// The views of Edit mode with their tabs and zoom controls; null where the frame has none.
+    virtual CViewTabManager* GetViewTabs() const { return nullptr; }
 
     virtual int IsHistogramShown() { return 0; }
     virtual void ShowHistogramPane(int /*show*/) {}

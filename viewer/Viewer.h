@@ -858,7 +858,7 @@ public:
     CEditMgr* GetEditManager() const { return m_editMgr.get(); }
     CEditPanelFaces* GetEditPanelFaces() const { return m_editFaces; }
     CEditDIBView* GetEditView() const;
-    CViewTabManager* GetViewTabs() const { return m_viewTabs; }
+    CViewTabManager* GetViewTabs() const override { return m_viewTabs; }
 
     // IDrawingToolHostApp
     CEditMgr* GetEditManager() override { return m_editMgr.get(); }

@@ -1,6 +1,8 @@
 #include "edit/pages/geometry/BordersPage.h"
 
 #include "edit/CEditViewTool.h"
+#include "edit/CViewTabManager.h"
+#include "edit/IHostAppCB.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/geometry/BorderFiles.h"
 #include "edit/pages/geometry/GeometryMath.h"
@@ -30,6 +32,9 @@ constexpr int kBordersPrevTextId = 28715;
 constexpr int kBordersNextTextId = 28716;
 constexpr int kBordersBrowseTextId = 28717;
 constexpr int kBordersMarginsTextId = 28718;
+constexpr int kBordersMarginsTipId = 28737;
+constexpr int kBordersEdgeTipId = 28738;
+constexpr int kBordersTextureTipId = 28739;
 constexpr int kBordersMarginLabelIds[4] = {28719, 28734, 28735, 28736}; // top, bottom, right, left
 constexpr int kBordersKeyEscape = 27;
 constexpr int kBordersKeyEnter = 13;
@@ -69,6 +74,7 @@ CBorderDlg::CBorderDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
 
 CBorderDlg::~CBorderDlg()
 {
+    PrepareView(false);
     m_marginsPopup.reset();
     if (m_picker)
         m_picker->Accept();
@@ -98,7 +104,8 @@ int CBorderDlg::BuildControls(QWidget* surface)
     };
     m_controls = dynamic_cast<CWnd*>(surface);
     slider(m_marginSize, kMarginSizeId, kBordersLabelIds[0], 0, 100, 35);
-    MakePageButton(surface, kMarginsButtonId, PageString(kBordersMarginsTextId), 12, y, false);
+    MakePageButton(surface, kMarginsButtonId, PageString(kBordersMarginsTextId), 12, y, false)
+        ->setToolTip(QString::fromStdU16String(PageString(kBordersMarginsTipId)));
     y += 30;
     slider(m_edgeBlur, kEdgeBlurId, kBordersLabelIds[1], 0, 50, 37);
     auto radio = [&](int slot, int id, int text, int x) {
@@ -129,6 +136,8 @@ int CBorderDlg::BuildControls(QWidget* surface)
     button(7, kEdgePrevId, kBordersPrevTextId, 12);
     button(8, kEdgeNextId, kBordersNextTextId, 48);
     button(9, kEdgeBrowseId, kBordersBrowseTextId, 86);
+    m_buttons[4]->setToolTip(QString::fromStdU16String(PageString(kBordersTextureTipId)));
+    m_buttons[9]->setToolTip(QString::fromStdU16String(PageString(kBordersEdgeTipId)));
     m_edgeSwatch = new QLabel(surface);
     m_edgeSwatch->setGeometry(190, y - 6, 60, 40);
     y += 40;
@@ -474,6 +483,24 @@ void CBorderDlg::OnPageActivate()
             tool->Attach(this);
             tool->SetMode(3);
         }
+    PrepareView(true);
+}
+
+void CBorderDlg::PrepareView(bool on)
+{
+    if (on) {
+        IHostAppCB* frame = GetHost() ? GetHost()->GetHost() : nullptr;
+        m_preparedTabs = frame ? frame->GetViewTabs() : nullptr;
+    }
+    CViewTabManager* tabs = m_preparedTabs.data();
+    if (!tabs)
+        return;
+    if (on)
+        tabs->ZoomToFit(3, 1);
+    tabs->ShowViewControls(!on);
+    tabs->SetViewFlag(on);
+    if (!on)
+        m_preparedTabs = nullptr;
 }
 
 void CBorderDlg::OnToolNotify(int kind, void* data)
@@ -494,6 +521,7 @@ void CBorderDlg::OnPageDeactivate()
     if (GetHost())
         if (CEditViewTool* tool = GetHost()->GetViewTool())
             tool->Detach(this);
+    PrepareView(false);
     CTabFilterPage::OnPageDeactivate();
 }
 

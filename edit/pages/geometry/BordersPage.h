@@ -21,6 +21,7 @@ class AngleControl;
 class CDlgPopupSliders;
 class CWnd;
 class ColorPicker;
+class CViewTabManager;
 
 class CBorderDlg : public CTabFilterPage {
 public:
@@ -112,6 +113,9 @@ protected:
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    /// The picture fitted whole with the tabs and zoom controls away while the page is shown, so
+    /// the border it adds shows whole; off gives them back.
+    void PrepareView(bool on);
     void UpdateModeControls();
     void UpdateTypeControls();
     void ListChanged();
@@ -136,6 +140,7 @@ private:
     int m_edge = -1;
     std::u16string m_outputSize;
     QPointer<CThumbnailPopupWnd> m_picker;
+    QPointer<CViewTabManager> m_preparedTabs;
     QAbstractButton* m_buttons[20] = {};
     QLabel* m_textureSwatch = nullptr;
     QLabel* m_edgeSwatch = nullptr;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -79,6 +80,17 @@ void CThumbnailPopupWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Layout();
+}
+
+void CThumbnailPopupWnd::keyPressEvent(QKeyEvent* event)
+{
+    // A pop-up's own Escape would only close it, keeping the last texture tried.
+    switch (event->key()) {
+    case Qt::Key_Escape: Cancel(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Accept(); return;
+    default: QWidget::keyPressEvent(event);
+    }
 }
 
 void CThumbnailPopupWnd::Layout()

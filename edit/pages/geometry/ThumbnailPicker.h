@@ -47,6 +47,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Escape is Cancel and Enter is OK, wherever the focus is in the pop-up.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Layout();

@@ -5,6 +5,8 @@
 #include "edit/pages/geometry/BorderFiles.h"
 #include "edit/pages/geometry/BordersPage.h"
 #include "edit/pages/geometry/ThumbnailPicker.h"
+#include "edit/CViewTabManager.h"
+#include "edit/IHostAppCB.h"
 #include "ui/sliders/CDlgPopupSliders.h"
 
 #include "geometry/GeometryTestSupport.h"
@@ -13,6 +15,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +248,98 @@ TEST_F(BordersPage, AClosedPickerGoesWithItsListInsteadOfStayingHidden)
         EXPECT_TRUE(page.HandleKey(key));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(picker.isNull()) << "Cancel and OK both end the picker";
+    }
+}
+
+/// A frame with Edit mode's views, reached through the session as the pages reach it.
+class FrameWithViews : public IHostAppCB {
+public:
+    CViewTabManager* GetViewTabs() const override { return tabs; }
+    CViewTabManager* tabs = nullptr;
+};
+
+class HostWithFrame : public GeometryHost {
+public:
+    IHostAppCB* GetHost() const override { return frame; }
+    IHostAppCB* frame = nullptr;
+};
+
+TEST_F(BordersPage, WhileShownThePictureFitsWholeWithoutTabsOrZoomControls)
+{
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    tabs.SelectViewTab(ViewTabIndices::edited);
+    tabs.SetTabImage(orquil::test::MakeRamp(60, 40), 60);
+    QApplication::processEvents();
+    ASSERT_TRUE(tabs.AreViewControlsShown());
+    FrameWithViews frame;
+    frame.tabs = &tabs;
+    HostWithFrame withFrame;
+    withFrame.image = host.image;
+    withFrame.frame = &frame;
+    {
+        CBorderDlg page;
+        page.Create(nullptr);
+        PageInfo info;
+        page.AttachManager(info, &withFrame);
+        page.OnPageActivate();
+        EXPECT_FALSE(tabs.AreViewControlsShown());
+        EXPECT_FALSE(tabs.GetTabs()->isVisible());
+        EXPECT_TRUE(tabs.GetViewFlag());
+        EXPECT_GT(tabs.GetZoomPercent(), 100) << "a small picture is enlarged to fill the view";
+        // The bordered picture is larger: it still shows whole.
+        const int before = tabs.GetZoomPercent();
+        tabs.SetTabImage(orquil::test::MakeRamp(120, 80), 120);
+        EXPECT_LT(tabs.GetZoomPercent(), before);
+        page.OnPageDeactivate();
+        EXPECT_TRUE(tabs.AreViewControlsShown());
+        EXPECT_TRUE(tabs.GetTabs()->isVisible());
+        EXPECT_FALSE(tabs.GetViewFlag());
+        page.OnPageActivate();
+        EXPECT_TRUE(tabs.GetViewFlag());
+    }
+    // A page closed while shown gives the controls back too.
+    EXPECT_TRUE(tabs.AreViewControlsShown());
+    EXPECT_FALSE(tabs.GetViewFlag());
+}
+
+TEST_F(BordersPage, EscapeInThePickerRestoresTheStartingTextureAndEnterKeepsTheChoice)
+{
+    CBorderDlg page;
+    Attach(page);
+    page.SetBackgroundType(1);
+    page.StepTexture(1);
+    struct Case {
+        Qt::Key key;
+        int kept;
+    };
+    for (const Case c : {Case{Qt::Key_Escape, 1}, Case{Qt::Key_Return, 3}, Case{Qt::Key_Enter, 0}}) {
+        SCOPED_TRACE(c.key);
+        const int start = page.GetTextureIndex();
+        QPointer<CThumbnailPopupWnd> picker = page.OpenPicker(CThumbnailPopupWnd::Textures);
+        ASSERT_TRUE(picker);
+        picker->ChooseItem(c.kept == start ? 2 : c.kept);
+        if (c.kept != start)
+            EXPECT_EQ(page.GetTextureIndex(), c.kept);
+        QTest::keyClick(picker->GetList(), c.key);
+        EXPECT_EQ(page.GetTextureIndex(), c.key == Qt::Key_Escape ? start : c.kept);
+        EXPECT_TRUE(picker.isNull() || picker->IsClosed());
+    }
+}
+
+TEST_F(BordersPage, TheMarginsAndBrowseButtonsExplainThemselves)
+{
+    CBorderDlg page;
+    Attach(page);
+    for (const int id : {CBorderDlg::kMarginsButtonId, CBorderDlg::kEdgeBrowseId, CBorderDlg::kTextureBrowseId}) {
+        SCOPED_TRACE(id);
+        QWidget* button = nullptr;
+        for (QWidget* child : page.findChildren<QWidget*>())
+            if (child->property("controlId").toInt() == id)
+                button = child;
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->toolTip().isEmpty());
     }
 }
 
