@@ -113,6 +113,17 @@ public:
     CRootManager& roots;
 };
 
+/// A removable card mounted at root; serial 0xCAFE is the catalogued one (folder root 5).
+VolumeInfo Card(const std::u16string& root, DWORD serial)
+{
+    VolumeInfo volume;
+    volume.root = root;
+    volume.serial = serial;
+    volume.hasSerial = true;
+    volume.removable = true;
+    return volume;
+}
+
 class RootManagerTest : public ::testing::Test {
 protected:
     RootManagerTest() : m_root(U16(m_dir.path())), m_previous(GetVolumeProvider())
@@ -309,11 +320,7 @@ TEST_F(RootManagerTest, ACataloguedVolumeKeepsItsEntriesWhileAwayAndWhereverItCo
     ScopedTempDir second;
     WriteFile(first.path() / "x.jpg", "x");
     WriteFile(second.path() / "x.jpg", "x");
-    VolumeInfo volume;
-    volume.root = U16(first.path());
-    volume.serial = 0xCAFE;
-    volume.hasSerial = true;
-    volume.removable = true;
+    VolumeInfo volume = Card(U16(first.path()), 0xCAFE);
     m_volumes->Announce(volume);
     DirEntryRefCountPtr root = m_manager->roots.GetDirEntryFromPath(volume.root);
     DirEntryRefCountPtr child = m_manager->roots.GetDirEntryFromPath(volume.root + u"/x.jpg");
@@ -349,11 +356,7 @@ TEST_F(RootManagerTest, ACardThatLeavesUncataloguedLeavesNothingAtItsMountPoint)
     // Cards of one camera share their label, so each one is mounted at the same place.
     ScopedTempDir mount;
     WriteFile(mount.path() / "x.jpg", "x");
-    VolumeInfo catalogued;
-    catalogued.root = U16(mount.path());
-    catalogued.serial = 0xCAFE;
-    catalogued.hasSerial = true;
-    catalogued.removable = true;
+    const VolumeInfo catalogued = Card(U16(mount.path()), 0xCAFE);
     m_volumes->Announce(catalogued);
     DirEntryRefCountPtr root = m_manager->roots.GetDirEntryFromPath(catalogued.root);
     DirEntryRefCountPtr child = m_manager->roots.GetDirEntryFromPath(catalogued.root + u"/x.jpg");
@@ -363,16 +366,14 @@ TEST_F(RootManagerTest, ACardThatLeavesUncataloguedLeavesNothingAtItsMountPoint)
 
     // A blank card and then a card of its own come and go between two visits of the first.
     bool ntfs = false;
-    VolumeInfo blank = catalogued;
-    blank.serial = 0;
+    const VolumeInfo blank = Card(catalogued.root, 0);
     m_volumes->Announce(blank);
     DirEntryRefCountPtr blankRoot = m_manager->roots.GetDirEntryFromPath(blank.root);
     EXPECT_EQ(m_manager->roots.GetFolderRootID(blank.root, {}, kFolderFile, true, ntfs), 0);
     m_volumes->Withdraw(blank.root);
     EXPECT_EQ(blankRoot->GetPath(), blank.root) << "a held entry keeps its path";
 
-    VolumeInfo other = catalogued;
-    other.serial = 0xB0B0;
+    const VolumeInfo other = Card(catalogued.root, 0xB0B0);
     m_volumes->Announce(other);
     DirEntryRefCountPtr otherRoot = m_manager->roots.GetDirEntryFromPath(other.root);
     EXPECT_FALSE(otherRoot == blankRoot) << "a fresh record for the new card";
