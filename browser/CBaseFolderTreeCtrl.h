@@ -9,6 +9,7 @@
 #include "browser/CFolderTree.h"
 #include "core/Observable.h"
 #include "filemodel/CDirEntry.h"
+#include "platform/dataxfer/OleDragDrop.h"
 
 #include <QIcon>
 #include <QImage>
@@ -155,6 +156,10 @@ protected:
     bool ClipboardPastesInto(HTREEITEM item);
     /// Pastes the clipboard into the entry's folder; true when something was pasted.
     bool PasteClipboardInto(const DirEntryRefCountPtr& folder);
+    /// Tells the frame what a drop onto the target did: replaced, removed, added and changed
+    /// entries for a copy or a move, and a new browse when the target is a folder of the scope.
+    void AnnounceDrop(const DirEntryRefCountPtr& target, DROPEFFECT effect, const CDirRefTable& changed,
+                      const CDirRefTable& removed, const CDirRefTable& added, const CDirRefTable& replaced);
 
     CFolderTree* m_folderTree;
     BOOL m_newFolderPending = FALSE;

@@ -4,6 +4,8 @@
 #include "browser/CBaseFolderTreeCtrl.h"
 #include "browser/CCopyPaste.h"
 #include "browser/CCutPasteDataSource.h"
+#include "browser/CFolderTree.h"
+#include "browser/CViewFilter.h"
 #include "browser/IBrowser.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
@@ -115,4 +117,38 @@ bool CBaseFolderTreeCtrl::PasteClipboardInto(const DirEntryRefCountPtr& folder)
         return false;
     int pasted = 0;
     return CCopyPaste::Paste(m_browser->GetDataManager(), m_browser, GetSafeHwnd(), folder, &pasted, true);
+}
+
+void CBaseFolderTreeCtrl::AnnounceDrop(const DirEntryRefCountPtr& target, DROPEFFECT effect,
+                                       const CDirRefTable& changed, const CDirRefTable& sources,
+                                       const CDirRefTable& added, const CDirRefTable& replaced)
+{
+    if (target.IsNull() || !m_browser)
+        return;
+    if (!target->IsFolder(0, true, true)) {
+        // An archive shown as a folder announces nothing, unless its node follows shortcuts.
+        CFolderTreeNode* node = m_folderTree ? m_folderTree->GetNodeForEntry(target) : nullptr;
+        if (!node || !m_folderTree->FollowsShortcuts(node))
+            return;
+    }
+    if (effect == DROPEFFECT_COPY || effect == DROPEFFECT_MOVE) {
+        if (replaced.GetCount() > 0)
+            m_browser->OnDirEntriesReplaced(replaced, nullptr);
+        // The drop lists as removed only the moved files whose old places are gone.
+        if (sources.GetCount() > 0)
+            m_browser->OnDirEntriesDeleted(sources);
+        if (added.GetCount() > 0)
+            m_browser->OnDirEntriesAdded(target, added, 1);
+        if (changed.GetCount() > 0)
+            m_browser->OnDirEntriesChanged(changed);
+    }
+    // The folder shown gets what was dropped into it.
+    if (CViewFilter* scope = m_browser->GetViewFilter(); scope && (scope->GetKind() & (0x1 | 0x10))) {
+        for (const DirEntryRefCountPtr& folder : scope->GetFolders()) {
+            if (!folder.IsNull() && folder->IsSameAsset(target)) {
+                m_browser->Refresh();
+                break;
+            }
+        }
+    }
 }

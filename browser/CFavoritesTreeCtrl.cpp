@@ -123,6 +123,8 @@ BOOL CFavoritesTreeCtrl::CreateTree(const RECT& rect, QWidget* parent, int id)
 {
     if (!CreateFolderTree(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS, rect, parent, id))
         return FALSE;
+    SetDropDataManager(DataManager());
+    SetDropOptions(m_browser ? m_browser->GetOptions() : nullptr);
     m_dropTarget.SetHandler(this);
     m_dropTarget.Register(GetViewport());
     GetViewport()->installEventFilter(this);
@@ -287,9 +289,21 @@ DirEntryRefCountPtr CFavoritesTreeCtrl::HitTestTarget(const POINT* point, HTREEI
     return entry;
 }
 
-DROPEFFECT CFavoritesTreeCtrl::BaseEffect(DWORD keyState)
+void CFavoritesTreeCtrl::HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int effect, int)
 {
-    return CMyDropTargetHandler::OnDragOver(GetViewport(), keyState, POINT{});
+    HTREEITEM item = nullptr;
+    target = HitTestTarget(point, &item);
+    if (effect == -1)
+        return;
+    if (effect == 0 || !point)
+        SelectDropTarget(nullptr);
+    else if (GetDropHilightItem() != item)
+        SelectDropTarget(item);
+}
+
+DROPEFFECT CFavoritesTreeCtrl::BaseEffect(DWORD keyState, POINT point)
+{
+    return CMyDropTargetHandler::OnDragOver(GetViewport(), keyState, point);
 }
 
 bool CFavoritesTreeCtrl::PathsOutsideArchives(const std::vector<std::u16string>& paths)
@@ -323,7 +337,7 @@ bool CFavoritesTreeCtrl::EntriesOutsideArchives(const CDirRefTable& entries)
 
 DROPEFFECT CFavoritesTreeCtrl::DragOverPaths(const std::vector<std::u16string>& paths, DWORD keyState, POINT point)
 {
-    const DROPEFFECT base = BaseEffect(keyState);
+    const DROPEFFECT base = BaseEffect(keyState, point);
     const bool modifier = (keyState & (MK_CONTROL | MK_SHIFT)) != 0;
     DROPEFFECT effect = DROPEFFECT_NONE;
     HTREEITEM item = HitTest(point);
@@ -367,8 +381,15 @@ BOOL CFavoritesTreeCtrl::DropPaths(const std::vector<std::u16string>& paths, DRO
         return FALSE;
     const bool ontoFavourites = !item || item == TopItem();
     if (!ontoFavourites || effect != DROPEFFECT_LINK || !PathsOutsideArchives(paths)) {
-        CDirRefTable changed, sources, added, replaced;
-        return CMyDropTargetHandler::OnDrop(GetViewport(), effect, point, changed, sources, added, replaced);
+        CDirRefTable changed, removed, added, replaced;
+        if (m_browser)
+            m_browser->SuspendFolderWatching();
+        const BOOL dropped = CMyDropTargetHandler::OnDrop(GetViewport(), effect, point, changed, removed, added, replaced);
+        if (m_browser)
+            m_browser->ResumeFolderWatching();
+        if (dropped)
+            AnnounceDrop(target, effect, changed, removed, added, replaced);
+        return dropped;
     }
     int made = 0;
     for (const std::u16string& path : paths)
@@ -387,6 +408,7 @@ bool CFavoritesTreeCtrl::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
+        SetDragData(drag->mimeData());
         m_draggedPaths = LocalPaths(drag->mimeData());
         const QPoint at = drag->position().toPoint();
         const DROPEFFECT effect =
@@ -405,9 +427,11 @@ bool CFavoritesTreeCtrl::eventFilter(QObject* watched, QEvent* event)
         m_draggedPaths.clear();
         m_previousKeyState = 0;
         CMyDropTargetHandler::OnDragLeave(GetViewport());
+        SetDragData(nullptr);
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        SetDragData(drop->mimeData());
         const QPoint at = drop->position().toPoint();
         const std::vector<std::u16string> paths = LocalPaths(drop->mimeData());
         const DWORD keyState = KeyStateOf(drop->modifiers(), drop->buttons());
@@ -415,6 +439,7 @@ bool CFavoritesTreeCtrl::eventFilter(QObject* watched, QEvent* event)
         const BOOL dropped = effect != DROPEFFECT_NONE && DropPaths(paths, effect, POINT{at.x(), at.y()});
         dropped ? drop->acceptProposedAction() : drop->ignore();
         m_draggedPaths.clear();
+        SetDragData(nullptr);
         return true;
     }
     default: return CBaseFolderTreeCtrl::eventFilter(watched, event);
@@ -706,9 +731,9 @@ void CPrivateFolderTreeCtrl::BrowseFavourites(int multi)
     RefreshModel();
 }
 
-DROPEFFECT CPrivateFolderTreeCtrl::BaseEffect(DWORD keyState)
+DROPEFFECT CPrivateFolderTreeCtrl::BaseEffect(DWORD keyState, POINT point)
 {
-    const DROPEFFECT base = CFavoritesTreeCtrl::BaseEffect(keyState);
+    const DROPEFFECT base = CFavoritesTreeCtrl::BaseEffect(keyState, point);
     return base == DROPEFFECT_COPY ? DROPEFFECT_MOVE : base;
 }
 

@@ -39,6 +39,8 @@ public:
     /// The entry a drop at the point goes to: a shortcut's target, the favourites folder over
     /// empty space, none for a null point.
     DirEntryRefCountPtr HitTestTarget(const POINT* point, HTREEITEM* item = nullptr);
+    /// The drop framework's hit test over the same entries; moves or removes the drop highlight.
+    void HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int effect, int kind) override;
 
     /// The menu the context menu shows (sub-menu 0), with the items the state does not offer
     /// removed; null without the resource.
@@ -79,7 +81,7 @@ protected:
     BOOL OnNotify(NMHDR* header, LRESULT* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// The base effect of a drop over a folder of the tree, before the pane's rules.
-    virtual DROPEFFECT BaseEffect(DWORD keyState);
+    virtual DROPEFFECT BaseEffect(DWORD keyState, POINT point);
     /// Whether every path is outside an archive (a favourite cannot point into one).
     bool PathsOutsideArchives(const std::vector<std::u16string>& paths);
 
@@ -148,7 +150,7 @@ public:
     DROPEFFECT EffectForSources(const std::vector<std::u16string>& paths, DROPEFFECT effect);
 
 protected:
-    DROPEFFECT BaseEffect(DWORD keyState) override;
+    DROPEFFECT BaseEffect(DWORD keyState, POINT point) override;
     bool BrowsesAfterKeyboardRest() const override { return false; }
     HTREEITEM TopItem() override { return GetRootItem(); }
     bool AcceptsOverTop(const std::vector<std::u16string>&) override { return true; }

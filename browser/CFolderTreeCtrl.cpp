@@ -590,7 +590,7 @@ BOOL CFolderTreeCtrl::OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CD
     if (m_browser)
         m_browser->ResumeFolderWatching();
     if (dropped && m_browser)
-        AnnounceDrop(effect, point, changed, sources, added, replaced);
+        AnnounceDropAt(effect, point, changed, sources, added, replaced);
     changed = CDirRefTable();
     sources = CDirRefTable();
     added = CDirRefTable();
@@ -599,39 +599,13 @@ BOOL CFolderTreeCtrl::OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CD
     return dropped;
 }
 
-void CFolderTreeCtrl::AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRefTable& changed,
-                                   const CDirRefTable& sources, const CDirRefTable& added, const CDirRefTable& replaced)
+void CFolderTreeCtrl::AnnounceDropAt(DROPEFFECT effect, POINT point, const CDirRefTable& changed,
+                                     const CDirRefTable& removed, const CDirRefTable& added,
+                                     const CDirRefTable& replaced)
 {
     DirEntryRefCountPtr target;
     HitTestTarget(target, &point, -1);
-    if (target.IsNull())
-        return;
-    if (!target->IsFolder(0, true, true)) {
-        // An archive shown as a folder announces nothing, unless its node follows shortcuts.
-        CFolderTreeNode* node = m_folderTree ? m_folderTree->GetNodeForEntry(target) : nullptr;
-        if (!node || !m_folderTree->FollowsShortcuts(node))
-            return;
-    }
-    if (effect == DROPEFFECT_COPY || effect == DROPEFFECT_MOVE) {
-        if (replaced.GetCount() > 0)
-            m_browser->OnDirEntriesReplaced(replaced, nullptr);
-        // The drop lists as removed only the moved files whose old places are gone.
-        if (sources.GetCount() > 0)
-            m_browser->OnDirEntriesDeleted(sources);
-        if (added.GetCount() > 0)
-            m_browser->OnDirEntriesAdded(target, added, 1);
-        if (changed.GetCount() > 0)
-            m_browser->OnDirEntriesChanged(changed);
-    }
-    // The folder shown gets what was dropped into it.
-    if (CViewFilter* scope = m_browser->GetViewFilter(); scope && (scope->GetKind() & (0x1 | 0x10))) {
-        for (const DirEntryRefCountPtr& folder : scope->GetFolders()) {
-            if (!folder.IsNull() && folder->IsSameAsset(target)) {
-                m_browser->Refresh();
-                break;
-            }
-        }
-    }
+    AnnounceDrop(target, effect, changed, removed, added, replaced);
 }
 
 // ---- Expansion mirroring ----

@@ -109,9 +109,9 @@ private:
     void OnBeginDrag(const NMTREEVIEWW& info);
     /// A double-click on a file item opens it; folders are left to the default handling.
     BOOL OnDoubleClick();
-    /// Tells the frame what a drop onto a folder did.
-    void AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRefTable& changed, const CDirRefTable& sources,
-                      const CDirRefTable& added, const CDirRefTable& replaced);
+    /// Tells the frame what a drop onto the folder under the point did.
+    void AnnounceDropAt(DROPEFFECT effect, POINT point, const CDirRefTable& changed, const CDirRefTable& removed,
+                        const CDirRefTable& added, const CDirRefTable& replaced);
 
     std::u16string m_offlineMediaLabel;
     CMyDropTarget m_dropTarget;

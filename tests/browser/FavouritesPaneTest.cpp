@@ -20,7 +20,11 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
 
 #include <fstream>
 #include <set>
@@ -273,6 +277,49 @@ TEST_F(FavouritesPane, DropsOnEmptySpaceMakeFavouritesAndArchiveMembersAreRefuse
     // The same folder again takes the next free name, never replacing a favourite.
     ASSERT_TRUE(tree.DropPaths({work}, DROPEFFECT_LINK, Below()));
     EXPECT_TRUE(fs::is_symlink(Favourites() / "Work (2).lnk"));
+}
+
+TEST_F(FavouritesPane, FilesDraggedOntoAFavouriteGoIntoTheFolderItPointsTo)
+{
+    Dirs({"Trips", "Inbox"});
+    for (const char* name : {"moved.jpg", "copied.jpg"})
+        std::ofstream(Root() / "Inbox" / name) << name;
+    fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
+    CFavoritesTreeCtrl& tree = MakeTree();
+    HTREEITEM trips = TopChild("Trips");
+    ASSERT_TRUE(trips);
+    QWidget* viewport = tree.GetViewport();
+    struct Case {
+        const char* file;
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction answered;
+        bool sourceStays;
+    };
+    const Case cases[] = {
+        {"moved.jpg", Qt::NoModifier, Qt::MoveAction, false},
+        {"copied.jpg", Qt::ControlModifier, Qt::CopyAction, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString((Root() / "Inbox" / c.file).string()))});
+        const QPoint at = LabelPoint(trips);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(viewport, &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), c.answered);
+        QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, c.keys);
+        drop.setDropAction(c.answered);
+        QApplication::sendEvent(viewport, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_TRUE(fs::exists(Root() / "Trips" / c.file));
+        EXPECT_EQ(fs::exists(Root() / "Inbox" / c.file), c.sourceStays);
+        EXPECT_FALSE(fs::exists(Favourites() / c.file)) << "nothing lands beside the favourites";
+        EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+    }
 }
 
 TEST_F(FavouritesPane, FavouritesMadeFromEntriesTakeTheirNames)
