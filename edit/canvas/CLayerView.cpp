@@ -13,6 +13,7 @@
 #include "platform/window/WindowFunctions.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
@@ -1104,10 +1105,43 @@ BOOL CLayerView::IsCursorSuppressed()
     return g_cursorSuppressed ? TRUE : FALSE;
 }
 
+QWidget* GetRootParent(const QWidget* window)
+{
+    QWidget* root = window ? window->parentWidget() : nullptr;
+    while (root && root->parentWidget())
+        root = root->parentWidget();
+    return root;
+}
+
+BOOL IsMouseOverLayerView(const CWnd* view)
+{
+    const auto* canvas = dynamic_cast<const CLayerView*>(view);
+    if (!canvas || !canvas->m_mouseInside)
+        return FALSE;
+    // The client rectangle leaves the scroll bars out.
+    const RECT client = canvas->GetClientRect();
+    const POINT p = canvas->m_lastPoint;
+    if (p.x < client.left || p.x >= client.right || p.y < client.top || p.y >= client.bottom)
+        return FALSE;
+    g_cursorSuppressed = false;
+    return TRUE;
+}
+
 BOOL CLayerView::IsViewActive() const
 {
     // A view that is not on screen yet (tests, start-up) counts as active.
-    return (!isVisible() || window()->isActiveWindow()) ? TRUE : FALSE;
+    if (!isVisible())
+        return TRUE;
+    QWidget* foreground = QApplication::activeWindow();
+    QWidget* root = GetRootParent(this);
+    if (!root)
+        root = window();
+    if (foreground && foreground == root)
+        return TRUE;
+    // Otherwise only the brush outline itself may be in front (or nothing at all, with no outline).
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    return foreground == static_cast<QWidget*>(manager.GetBrushCursor()) ? TRUE : FALSE;
 }
 
 void CLayerView::HideToolCursor(BOOL discard)
@@ -1280,15 +1314,10 @@ void CLayerView::PositionBrushCursor()
         return;
     const RECT r = cursor->GetBrushRect();
     const RECT client = GetClientRect();
-    const bool overView = m_mouseInside && m_lastPoint.x >= 0 && m_lastPoint.x < client.right && m_lastPoint.y >= 0 &&
-                          m_lastPoint.y < client.bottom;
-    QPoint centre;
-    if (overView) {
-        centre = mapToGlobal(QPoint(m_lastPoint.x, m_lastPoint.y));
-        g_cursorSuppressed = false; // the mouse is back over a canvas
-    } else {
-        centre = mapToGlobal(QPoint(client.right / 2, client.bottom / 2));
-    }
+    // A stroke held past the view's edge keeps its outline under the mouse.
+    const QPoint centre = IsMouseOverLayerView(this) || !m_cursorFollowsMouse
+                              ? mapToGlobal(QPoint(m_lastPoint.x, m_lastPoint.y))
+                              : mapToGlobal(QPoint(client.right / 2, client.bottom / 2));
     cursor->move(centre.x() - r.left - (r.right - r.left) / 2, centre.y() - r.top - (r.bottom - r.top) / 2);
 }
 
@@ -1296,7 +1325,7 @@ int CLayerView::HitTestGradientHandles() const
 {
     CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
     std::lock_guard lock(manager.Mutex());
-    if (!manager.GetGradientCursor())
+    if (!manager.GetGradientCursor() || !IsMouseOverLayerView(this))
         return 0;
     POINT points[4];
     GetGradientPoints(points);
@@ -1322,6 +1351,8 @@ void CLayerView::OnLButtonDown(UINT flags, POINT point)
     } else {
         // A press pans unless a tool cursor shows (the tool paints instead).
         m_panning = IsToolCursorVisible() ? FALSE : TRUE;
+        if (!m_panning)
+            ConfineToCloneReach();
         m_panOrigin = point;
         SetCapture(GetSafeHwnd());
     }
@@ -1341,9 +1372,30 @@ void CLayerView::OnLButtonDown(UINT flags, POINT point)
     m_buttonDown = TRUE;
 }
 
+void CLayerView::ConfineToCloneReach()
+{
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    const auto* clone = dynamic_cast<const CCloneHealCursor*>(manager.GetBrushCursor());
+    if (!clone || !m_image.IsValid())
+        return;
+    // The picture shifted by the clone offset, with the source's half brush kept on it: the mouse
+    // may go only where the source still takes pixels of the picture.
+    const POINT s = clone->GetCloneSource(), t = clone->GetCloneTarget();
+    const int r = (clone->m_size + clone->m_edge) / 2 - 1;
+    const int w = m_image->GetWidth(), h = m_image->GetHeight();
+    const int dx = s.x < t.x ? t.x + r - s.x : t.x - s.x - r;
+    const int dy = s.y < t.y ? t.y + r - s.y : t.y - s.y - r;
+    const POINT a = ImageToView(POINT{std::clamp(dx, 0, w), std::clamp(dy, 0, h)});
+    const POINT b = ImageToView(POINT{std::clamp(w + dx, 0, w), std::clamp(h + dy, 0, h)});
+    const QPoint topLeft = mapToGlobal(QPoint(a.x, a.y)), bottomRight = mapToGlobal(QPoint(b.x, b.y));
+    m_cursorClip = RECT{topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y()};
+}
+
 void CLayerView::OnLButtonUp(UINT flags, POINT point)
 {
     m_buttonReleased = TRUE;
+    m_cursorClip = RECT{0, 0, 0, 0};
     if (m_layerController && m_controllerEnabled) {
         m_layerController->OnLButtonUp(flags, point);
     } else {
@@ -1388,6 +1440,7 @@ void CLayerView::OnLButtonDblClk(UINT flags, POINT point)
 void CLayerView::CancelMouseCapture()
 {
     m_buttonReleased = TRUE;
+    m_cursorClip = RECT{0, 0, 0, 0};
     if (m_panning)
         update();
     m_panning = FALSE;
@@ -1401,8 +1454,20 @@ void CLayerView::OnMouseMove(UINT flags, POINT point)
         return;
     m_lastPoint = point;
     m_mouseInside = TRUE;
+    if (m_cursorClip.right > m_cursorClip.left && m_cursorClip.bottom > m_cursorClip.top) {
+        // A clone stroke: the mouse goes back inside its reach (where the platform lets a program
+        // place the pointer).
+        const QPoint at = mapToGlobal(QPoint(point.x, point.y));
+        const QPoint held(std::clamp(at.x(), static_cast<int>(m_cursorClip.left), static_cast<int>(m_cursorClip.right) - 1),
+                          std::clamp(at.y(), static_cast<int>(m_cursorClip.top), static_cast<int>(m_cursorClip.bottom) - 1));
+        if (held != at)
+            QCursor::setPos(held);
+    }
+    if (flags & (MK_LBUTTON | MK_RBUTTON))
+        m_cursorFollowsMouse = FALSE;
     ShowToolCursor(IsGradientKind(m_options.toolCursorKind) ? TRUE : m_options.showBrushOutline, nullptr, nullptr,
                    nullptr, nullptr);
+    m_cursorFollowsMouse = TRUE;
     if (m_options.mouseMode != 1)
         m_bandVisible = TRUE;
     if (m_layerController && m_controllerEnabled) {

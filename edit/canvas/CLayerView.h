@@ -69,6 +69,12 @@ class CLayerView;
 BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* paintRect, QImage& target, RECT* outRect,
                         POINT scroll, int num, int den);
 
+/// Whether the mouse is over the client area of a layer view (its scroll bars left out); TRUE
+/// also lets suppressed tool cursors show again.
+BOOL IsMouseOverLayerView(const CWnd* view);
+/// The topmost parent of a window; null for null and for a window without parent.
+QWidget* GetRootParent(const QWidget* window);
+
 class CLayerView : public CWnd {
 public:
     explicit CLayerView(QWidget* parent = nullptr);
@@ -179,6 +185,9 @@ public:
     static BOOL IsCursorSuppressed();
     BOOL IsViewActive() const;
     int HitTestGradientHandles() const;
+    /// Where a clone stroke keeps the mouse (screen coordinates) so its source stays on the
+    /// picture; empty while the mouse is free.
+    RECT GetCursorClip() const { return m_cursorClip; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -216,6 +225,8 @@ private:
     void BeginOffsetSelection(UINT flags, POINT point);
     void EndOffsetSelection(UINT flags, POINT point);
     void HandOverWorkingMask(int mode);
+    void ConfineToCloneReach();
+    friend BOOL IsMouseOverLayerView(const CWnd* view);
     void OverlayBand(QImage& target);
     void ShowBackBuffer(const RECT& rect);
 
@@ -264,6 +275,8 @@ private:
     RECT m_lastBand{0, 0, 0, 0};
     std::vector<POINT> m_freehandTrail; // client points of the freehand line being drawn
     std::u16string m_lastMonitor;       // the monitor the view was on at the last move
+    BOOL m_cursorFollowsMouse = TRUE;   // FALSE while a move with a button held places the cursor
+    RECT m_cursorClip{0, 0, 0, 0};
 
     QImage m_backBuffer;
     QScrollBar* m_hbar = nullptr;

@@ -159,3 +159,102 @@ TEST_F(DrawingCursors, TheBrushCursorFollowsTheMouseTheZoomAndTheSize)
         CLayerView::SetSelectionModeFlag(FALSE);
     }
 }
+
+namespace {
+
+// A 200 x 200 picture at 1:1 filling a 200 x 200 view that shows the brush outline.
+std::unique_ptr<CLayerView> MakeBrushView()
+{
+    auto view = std::make_unique<CLayerView>();
+    view->SetShowScrollBars(FALSE);
+    view->Create(u"", RECT{0, 0, 200, 200}, nullptr, 0);
+    view->SetImage(MakeFilled(200, 200, 0), FALSE, FALSE);
+    view->CenterOnImage();
+    LayerViewOptions options;
+    view->GetDisplayOptions(&options);
+    options.toolCursorKind = 2;
+    options.showBrushOutline = 1;
+    options.mouseMode = 0;
+    view->SetDisplayOptions(&options);
+    return view;
+}
+
+} // namespace
+
+TEST_F(DrawingCursors, WhileAButtonIsHeldTheBrushOutlineStaysAtTheMouseEvenOffTheView)
+{
+    auto view = MakeBrushView();
+    view->SetToolCursorSize(40, 0, nullptr, nullptr);
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    ASSERT_NE(manager.GetBrushCursor(), nullptr);
+    const auto centre = [&] { return manager.GetBrushCursor()->pos() + QPoint(20, 20); };
+    view->OnMouseMove(0, POINT{100, 80});
+    EXPECT_EQ(centre(), view->mapToGlobal(QPoint(100, 80)));
+    // A stroke dragged past the edge keeps its outline under the mouse.
+    view->OnMouseMove(MK_LBUTTON, POINT{260, 80});
+    EXPECT_EQ(centre(), view->mapToGlobal(QPoint(260, 80)));
+    // Without a button the outline waits in the middle of the view.
+    view->OnMouseMove(0, POINT{261, 80});
+    EXPECT_EQ(centre(), view->mapToGlobal(QPoint(100, 100)));
+}
+
+TEST_F(DrawingCursors, TheMouseIsOverACanvasOnlyInsideItsClientArea)
+{
+    EXPECT_FALSE(IsMouseOverLayerView(nullptr));
+    CWnd plain;
+    EXPECT_FALSE(IsMouseOverLayerView(&plain)) << "not a canvas";
+    auto view = MakeBrushView();
+    EXPECT_FALSE(IsMouseOverLayerView(view.get())) << "no move has come yet";
+    view->OnMouseMove(0, POINT{10, 10});
+    CLayerView::SetCursorSuppressed(TRUE);
+    EXPECT_TRUE(IsMouseOverLayerView(view.get()));
+    EXPECT_FALSE(CLayerView::IsCursorSuppressed()) << "back over a canvas, the cursor may show";
+    view->OnMouseMove(0, POINT{200, 10});
+    EXPECT_FALSE(IsMouseOverLayerView(view.get()));
+    view->OnMouseMove(0, POINT{20, 10});
+    view->WindowProc(WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(IsMouseOverLayerView(view.get()));
+
+    EXPECT_EQ(GetRootParent(nullptr), nullptr);
+    QWidget top;
+    EXPECT_EQ(GetRootParent(&top), nullptr) << "a window without parent";
+    QWidget middle(&top);
+    QWidget inner(&middle);
+    EXPECT_EQ(GetRootParent(&inner), &top);
+    EXPECT_EQ(GetRootParent(&middle), &top);
+}
+
+TEST_F(DrawingCursors, ACloneStrokeKeepsTheMouseWhereItsSourceStaysOnThePicture)
+{
+    struct Case {
+        const char* name;
+        POINT source, target;
+        RECT reach; // picture pixels the mouse may reach
+    } cases[] = {
+        // Brush 20: the source's own half brush, less one, stays on the picture.
+        {"source up and left", {50, 50}, {100, 80}, {59, 39, 200, 200}},
+        {"source down and right", {150, 120}, {100, 80}, {0, 0, 141, 151}},
+    };
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeBrushView();
+        view->SetToolCursorSize(20, 0, &c.source, &c.target);
+        view->OnMouseMove(0, c.target);
+        ASSERT_NE(dynamic_cast<CCloneHealCursor*>(manager.GetBrushCursor()), nullptr);
+        view->OnLButtonDown(MK_LBUTTON, c.target);
+        const QPoint a = view->mapToGlobal(QPoint(c.reach.left, c.reach.top));
+        const QPoint b = view->mapToGlobal(QPoint(c.reach.right, c.reach.bottom));
+        EXPECT_EQ(view->GetCursorClip(), (RECT{a.x(), a.y(), b.x(), b.y()}));
+        view->OnLButtonUp(0, c.target);
+        EXPECT_EQ(view->GetCursorClip(), (RECT{0, 0, 0, 0})) << "the release frees the mouse";
+        manager.SetBrushCursor(nullptr);
+    }
+    // A plain brush leaves the mouse free.
+    auto view = MakeBrushView();
+    view->SetToolCursorSize(20, 0, nullptr, nullptr);
+    view->OnMouseMove(0, POINT{100, 80});
+    view->OnLButtonDown(MK_LBUTTON, POINT{100, 80});
+    EXPECT_EQ(view->GetCursorClip(), (RECT{0, 0, 0, 0}));
+    view->OnLButtonUp(0, POINT{100, 80});
+}
