@@ -435,6 +435,11 @@ void CD3DSlideShow::Close()
     if (IsClosing())
         return;
     CSlideShowEngine::Close();
+    // The panel goes with the show and lets its bitmaps go.
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->ReleaseImages();
+    }
 }
 
 QRect CD3DSlideShow::FitVideoRect(QSize video, QSize client, bool stretch)

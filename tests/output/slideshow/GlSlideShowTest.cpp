@@ -216,6 +216,12 @@ TEST(PanAndZoom, PathsStayOnTheScreen)
 } // namespace slideshow_panzoom_test
 
 #include "output/slideshow/CSlideshowControlWnd.h"
+#include "ui/dialogs/DialogServices.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
 
 namespace slideshow_panel_test {
 
@@ -229,8 +235,12 @@ TEST(SlideShowControlPanel, FadesInAndStaysWithoutAutoHide)
     CSlideshowControlWnd panel(&show);
     panel.SetAutoHide(false);
     panel.StartFadeIn();
+    // A full fade is 21 steps of 10.
     for (int i = 0; i < 20; ++i)
         panel.FadeStep();
+    EXPECT_EQ(panel.Alpha(), 200);
+    EXPECT_TRUE(panel.FadeInTimer().isActive());
+    panel.FadeStep();
     EXPECT_EQ(panel.Alpha(), CSlideshowControlWnd::kMaxAlpha);
     EXPECT_FALSE(panel.FadeInTimer().isActive());
     panel.HideCheck();
@@ -243,6 +253,8 @@ TEST(SlideShowControlPanel, FadesInAndStaysWithoutAutoHide)
     ASSERT_TRUE(panel.FadeOutTimer().isActive());
     for (int i = 0; i < 20; ++i)
         panel.FadeStep();
+    EXPECT_EQ(panel.Alpha(), 10);
+    panel.FadeStep();
     EXPECT_EQ(panel.Alpha(), 0);
     EXPECT_TRUE(panel.isHidden());
 }
@@ -268,12 +280,253 @@ TEST(SlideShowControlPanel, TheThumbSpansOneToThirtySeconds)
     panel.DragThumbTo(-90);
     EXPECT_EQ(panel.SliderOffset(), -65);
     EXPECT_EQ(show.Item(0)->GetDisplayTime(), 1000);
-    panel.ToggleMute();
-    EXPECT_TRUE(show.IsMuted());
-    panel.ToggleShuffle();
-    EXPECT_EQ(show.GetDirection(), 2);
-    panel.ToggleRepeat();
+}
+
+/// Mouse input for the panel, at a point of its own.
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+/// The size the window system gives; a widget of a hidden show would hear of it only when shown.
+void Resize(QWidget& widget, QSize size)
+{
+    widget.resize(size);
+    QResizeEvent event(size, QSize());
+    QApplication::sendEvent(&widget, &event);
+}
+
+QImage BundleImage(int id)
+{
+    return orquil::dialogs::LoadBundleBitmap(id).toImage();
+}
+
+/// A started show of three slides with the panel over it, on the test clock.
+class SlideShowControlPanelInput : public ::testing::Test {
+protected:
+    using Button = CSlideshowControlWnd::Button;
+
+    void SetUp() override
+    {
+        for (QColor colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)})
+            show.AddItem(slideshow_test::SolidSlide(colour, {1}));
+        show.SetDisplayTime(5000);
+        show.SetTransitionTime(1000);
+        ASSERT_TRUE(show.Start());
+        panel = std::make_unique<CSlideshowControlWnd>(&show);
+        Resize(*panel, QSize(650, 80));
+    }
+    QPoint At(Button button) const { return panel->RectOf(button).center(); }
+    /// The slide on screen once a change asked for now has run.
+    int SlideAfterTheChange()
+    {
+        clock.AdvanceMs(1000);
+        show.Pump();
+        return show.CurrentSlide();
+    }
+
+    /// The application and the texts come before the first widget.
+    struct Texts {
+        Texts() { slideshow_test::LoadTexts(); }
+    } texts;
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    std::unique_ptr<CSlideshowControlWnd> panel;
+};
+
+TEST_F(SlideShowControlPanelInput, ButtonsShowTheirBitmapsByStateAndAreLaidOutByTheirSizes)
+{
+    const QSize play = BundleImage(32008).size();
+    const QSize next = BundleImage(32002).size();
+    ASSERT_FALSE(play.isEmpty());
+    EXPECT_EQ(panel->RectOf(Button::Play),
+              QRect(325 - play.width() / 2, 60 - play.height(), play.width(), play.height()));
+    EXPECT_EQ(panel->RectOf(Button::Next).left(), panel->RectOf(Button::Play).left() + play.width() + 10);
+    EXPECT_EQ(panel->RectOf(Button::Previous).right() + 1, panel->RectOf(Button::Play).left() - 10);
+    // The toggles take the next button's size, from 65 % of the width, 10 pixels apart.
+    EXPECT_EQ(panel->RectOf(Button::Repeat),
+              QRect(422, 40 - BundleImage(32022).height() / 2, next.width(), next.height()));
+    EXPECT_EQ(panel->RectOf(Button::Shuffle).left(), 422 + next.width() + 10);
+    EXPECT_EQ(panel->RectOf(Button::Mute).left(), 422 + 2 * (next.width() + 10));
+    EXPECT_EQ(panel->RectOf(Button::Close).right() + 1, 650 - 25);
+
+    struct Case {
+        const char* what;
+        Button button;
+        int normal, hover, pressed;
+    } cases[] = {
+        {"pause while playing", Button::Play, 32005, 32004, 32003},
+        {"previous", Button::Previous, 32011, 32010, 32009},
+        {"next", Button::Next, 32002, 32001, 32000},
+        {"repeat on", Button::Repeat, 32022, 32024, 32023},
+        {"shuffle off", Button::Shuffle, 32025, 32027, 32026},
+        {"sound on", Button::Mute, 32015, 32013, 32016},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel->ImageOf(c.button).toImage(), BundleImage(c.normal)) << c.what;
+        Mouse(*panel, QEvent::MouseMove, At(c.button));
+        EXPECT_EQ(panel->StateOf(c.button), CSlideshowControlWnd::kHover) << c.what;
+        EXPECT_EQ(panel->ImageOf(c.button).toImage(), BundleImage(c.hover)) << c.what;
+        Mouse(*panel, QEvent::MouseButtonPress, At(c.button));
+        EXPECT_EQ(panel->StateOf(c.button), CSlideshowControlWnd::kPressed) << c.what;
+        EXPECT_EQ(panel->ImageOf(c.button).toImage(), BundleImage(c.pressed)) << c.what;
+        Mouse(*panel, QEvent::MouseMove, QPoint(5, 5));
+        Mouse(*panel, QEvent::MouseButtonRelease, QPoint(5, 5));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(panel.get(), &leave);
+        EXPECT_EQ(panel->StateOf(c.button), CSlideshowControlWnd::kNormal) << c.what;
+    }
+    // The switches pick their bitmaps: paused shows play, muted the silent speaker.
+    panel->PauseFromPanel();
+    EXPECT_EQ(panel->ImageOf(Button::Play).toImage(), BundleImage(32008));
+    panel->OnCommand(CSlideshowControlWnd::kToggleMute);
+    EXPECT_EQ(panel->ImageOf(Button::Mute).toImage(), BundleImage(32014));
+
+    // Bitmaps let go draw nothing, and without any the buttons take no room.
+    panel->ReleaseImages();
+    EXPECT_TRUE(panel->ImageOf(Button::Next).isNull());
+    orquil::lang::UnloadBundle();
+    CSlideshowControlWnd bare(&show);
+    Resize(bare, QSize(650, 80));
+    EXPECT_TRUE(bare.ImageOf(Button::Play).isNull());
+    EXPECT_EQ(bare.RectOf(Button::Play), QRect(325, 60, 0, 0));
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+}
+
+TEST_F(SlideShowControlPanelInput, AButtonActsWhenReleasedInsideAfterItsPress)
+{
+    const int first = show.CurrentSlide();
+    // Released outside without moving there: play and the show stay as they were.
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Play));
+    Mouse(*panel, QEvent::MouseButtonRelease, QPoint(5, 5));
+    EXPECT_FALSE(panel->IsPaused());
+    EXPECT_EQ(panel->StateOf(Button::Play), CSlideshowControlWnd::kNormal);
+    // Leaving play cancels its press: coming back and letting go does nothing.
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Play));
+    Mouse(*panel, QEvent::MouseMove, QPoint(5, 5));
+    Mouse(*panel, QEvent::MouseMove, At(Button::Play));
+    EXPECT_EQ(panel->StateOf(Button::Play), CSlideshowControlWnd::kHover);
+    Mouse(*panel, QEvent::MouseButtonRelease, At(Button::Play));
+    EXPECT_FALSE(panel->IsPaused());
+    // A plain click pauses.
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Play));
+    Mouse(*panel, QEvent::MouseButtonRelease, At(Button::Play));
+    EXPECT_TRUE(panel->IsPaused());
+    EXPECT_EQ(show.IsAutoAdvancing(), 0);
+    // The press of next survives a trip outside.
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Next));
+    Mouse(*panel, QEvent::MouseMove, QPoint(5, 5));
+    EXPECT_EQ(panel->StateOf(Button::Next), CSlideshowControlWnd::kPressed);
+    Mouse(*panel, QEvent::MouseMove, At(Button::Next));
+    Mouse(*panel, QEvent::MouseButtonRelease, At(Button::Next));
+    EXPECT_EQ(panel->StateOf(Button::Next), CSlideshowControlWnd::kHover);
+    const int second = SlideAfterTheChange();
+    EXPECT_NE(second, first);
+    // A press that ends outside lets go without stepping.
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Previous));
+    Mouse(*panel, QEvent::MouseButtonRelease, QPoint(5, 5));
+    EXPECT_EQ(SlideAfterTheChange(), second);
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Previous));
+    Mouse(*panel, QEvent::MouseButtonRelease, At(Button::Previous));
+    EXPECT_EQ(SlideAfterTheChange(), first);
+    // The toggles flip their own switch and hand it to the show.
+    for (Button toggle : {Button::Repeat, Button::Shuffle, Button::Mute}) {
+        Mouse(*panel, QEvent::MouseButtonPress, At(toggle));
+        Mouse(*panel, QEvent::MouseButtonRelease, At(toggle));
+    }
     EXPECT_EQ(show.GetRepeat(), 0);
+    EXPECT_EQ(show.GetDirection(), 2);
+    EXPECT_TRUE(show.IsMuted());
+    EXPECT_TRUE(panel->IsMuted());
+    // Close asks the show to close; what follows is dropped.
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Close));
+    Mouse(*panel, QEvent::MouseButtonRelease, At(Button::Close));
+    EXPECT_TRUE(show.IsClosing());
+    Mouse(*panel, QEvent::MouseButtonPress, At(Button::Repeat));
+    Mouse(*panel, QEvent::MouseButtonRelease, At(Button::Repeat));
+    EXPECT_EQ(show.GetRepeat(), 0);
+}
+
+TEST_F(SlideShowControlPanelInput, AClickOnTheTrackPutsTheThumbThereAndDraggingStopsAtTheEnds)
+{
+    const QRect track = panel->TrackRect();
+    const int centre = track.left() + track.width() / 2;
+    Mouse(*panel, QEvent::MouseButtonPress, QPoint(centre - 55, track.center().y()));
+    EXPECT_EQ(panel->SliderOffset(), -55);
+    EXPECT_EQ(show.Item(0)->GetDisplayTime(), 2000); // (10 / 130 × 30) cut
+    Mouse(*panel, QEvent::MouseMove, QPoint(centre + 300, 0));
+    EXPECT_EQ(panel->SliderOffset(), 65);
+    EXPECT_EQ(show.Item(2)->GetDisplayTime(), 30000);
+    Mouse(*panel, QEvent::MouseButtonRelease, QPoint(centre + 300, 0));
+    Mouse(*panel, QEvent::MouseMove, QPoint(centre - 300, 0));
+    EXPECT_EQ(panel->SliderOffset(), 65) << "the drag ended with the release";
+    // A slide held longer than the track puts the thumb past its end until it is dragged.
+    show.SetDisplayTime(45000);
+    panel->SyncFromShow();
+    EXPECT_EQ(panel->SliderOffset(), 130);
+}
+
+TEST_F(SlideShowControlPanelInput, TheTogglesSayWhatTheyAreWhileHovered)
+{
+    auto text = [](int id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); };
+    EXPECT_TRUE(panel->HoverLabel().isEmpty());
+    Mouse(*panel, QEvent::MouseMove, At(Button::Mute));
+    EXPECT_EQ(panel->HoverLabel(), text(32046));
+    panel->OnCommand(CSlideshowControlWnd::kToggleMute);
+    EXPECT_EQ(panel->HoverLabel(), text(32047));
+    Mouse(*panel, QEvent::MouseMove, At(Button::Repeat));
+    EXPECT_EQ(panel->HoverLabel(), text(32042));
+    Mouse(*panel, QEvent::MouseMove, At(Button::Shuffle));
+    EXPECT_EQ(panel->HoverLabel(), text(32045));
+    Mouse(*panel, QEvent::MouseMove, QPoint(5, 5));
+    EXPECT_TRUE(panel->HoverLabel().isEmpty());
+}
+
+TEST_F(SlideShowControlPanelInput, CommandsAndTheSpeedPresetsOfTheMenu)
+{
+    show.SetTransitionTime(2000);
+    struct Case {
+        UINT command;
+        int displayMs;
+    } presets[] = {{CSlideshowControlWnd::kSixSecondsPerSlide, 6000},
+                   {CSlideshowControlWnd::kThreeSecondsPerSlide, 3000},
+                   {CSlideshowControlWnd::kTwoSecondsPerSlide, 2000}};
+    for (const Case& c : presets) {
+        EXPECT_TRUE(panel->OnCommand(c.command));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(show.Item(i)->GetDisplayTime(), c.displayMs) << c.command;
+        EXPECT_EQ(show.Item(0)->GetTransitionTime(), 2000) << "a preset keeps the transition time";
+    }
+    // Repeat and shuffle change the show, which the panel's pictures follow at the next slide.
+    EXPECT_TRUE(panel->OnCommand(CSlideshowControlWnd::kToggleRepeat));
+    EXPECT_EQ(show.GetRepeat(), 0);
+    EXPECT_TRUE(panel->OnCommand(CSlideshowControlWnd::kToggleShuffle));
+    EXPECT_EQ(show.GetDirection(), 2);
+    EXPECT_EQ(panel->ImageOf(Button::Repeat).toImage(), BundleImage(32022));
+    panel->SyncFromShow();
+    EXPECT_EQ(panel->ImageOf(Button::Repeat).toImage(), BundleImage(32019));
+    EXPECT_EQ(panel->ImageOf(Button::Shuffle).toImage(), BundleImage(32028));
+    EXPECT_TRUE(panel->OnCommand(CSlideshowControlWnd::kToggleMute));
+    EXPECT_TRUE(show.IsMuted());
+    EXPECT_FALSE(panel->OnCommand(32756));
+
+    // The context menu offers the six commands, ticked as the show stands.
+    const std::unique_ptr<QMenu> menu = panel->CommandMenu();
+    std::vector<std::pair<UINT, bool>> offered;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            offered.emplace_back(action->data().toUInt(), action->isChecked());
+    const std::vector<std::pair<UINT, bool>> expected = {{CSlideshowControlWnd::kToggleRepeat, false},
+                                                         {CSlideshowControlWnd::kToggleShuffle, true},
+                                                         {CSlideshowControlWnd::kToggleMute, true},
+                                                         {CSlideshowControlWnd::kSixSecondsPerSlide, false},
+                                                         {CSlideshowControlWnd::kThreeSecondsPerSlide, false},
+                                                         {CSlideshowControlWnd::kTwoSecondsPerSlide, true}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(menu->actions().front()->text(), QString::fromStdU16String(orquil::lang::LoadString(32753)));
 }
 
 TEST(SlideShowControlPanel, PlacedOverTheBottomOfTheScreen)
