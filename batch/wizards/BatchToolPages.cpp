@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -134,6 +135,15 @@ void CBatchToolPage::OnHelp()
 {
     if (const auto* sheet = dynamic_cast<const CBatchToolSheet*>(Sheet()); sheet != nullptr && sheet->helpContext != 0)
         ShowBatchToolHelp(this, sheet->helpContext);
+}
+
+void CBatchToolPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier && OnBackspace()) {
+        event->accept();
+        return;
+    }
+    CPropertyPage::keyPressEvent(event);
 }
 
 CBatchRunPage::CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId,

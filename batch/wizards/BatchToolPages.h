@@ -14,6 +14,7 @@
 
 class Image;
 class QComboBox;
+class QKeyEvent;
 class QDateTime;
 class QLabel;
 class QPlainTextEdit;
@@ -68,6 +69,12 @@ void ShowStartLook(orquil::ui::CPropertySheet& sheet, unsigned captionId);
 class CBatchToolPage : public orquil::ui::CPropertyPage {
 public:
     void OnHelp() override;
+
+protected:
+    /// A Backspace that no control of the page took; true when the page used it (a page that
+    /// steps through the files steps back a file, as Back does).
+    virtual bool OnBackspace() { return false; }
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class CBatchRunPage : public CBatchToolPage {

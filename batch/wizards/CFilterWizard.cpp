@@ -62,6 +62,7 @@ constexpr unsigned IDS_FAILED_FILES = 46854;
 constexpr unsigned IDS_OUTPUT_REPLACE = 46730;
 constexpr unsigned IDS_OUTPUT_BESIDE = 46855;
 constexpr unsigned IDS_OUTPUT_FOLDER = 46709;
+constexpr unsigned IDS_BROWSE = 46710;
 constexpr unsigned IDS_EXISTS = 46711;
 constexpr unsigned IDS_OVERWRITE_FIRST = 46735; ///< ask, skip, overwrite, numbered
 constexpr unsigned IDS_KEEP_TIME = 46704;
@@ -348,6 +349,14 @@ int CFilterMainPage::OnWizardNext()
     return kWizardDefaultPage;
 }
 
+bool CFilterMainPage::OnBackspace()
+{
+    // Backspace steps back a file as Back does (nothing to step with one set for all).
+    if (!m_sameForAll->isChecked())
+        OnWizardBack();
+    return true;
+}
+
 int CFilterMainPage::OnWizardBack()
 {
     if (m_current == 0)
@@ -361,25 +370,35 @@ int CFilterMainPage::OnWizardBack()
 void CFilterMainPage::ShowOptions()
 {
     QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("filterOptions"));
     dialog.setWindowTitle(Text(IDS_OPTIONS));
     auto* layout = new QVBoxLayout(&dialog);
     auto* group = new QButtonGroup(&dialog);
     const unsigned outputs[] = {IDS_OUTPUT_REPLACE, IDS_OUTPUT_BESIDE, IDS_OUTPUT_FOLDER};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QRadioButton(Text(outputs[i]));
+        button->setObjectName(QStringLiteral("output%1").arg(i));
         group->addButton(button, i);
         layout->addWidget(button);
     }
     auto* folder = new QComboBox;
+    folder->setObjectName(QStringLiteral("outputFolder"));
     folder->setEditable(true);
+    auto* browse = new QPushButton(Text(IDS_BROWSE));
+    browse->setObjectName(QStringLiteral("browse"));
+    connect(browse, &QPushButton::clicked, &dialog, [&dialog, folder] { BrowseOutputFolder(&dialog, *folder); });
     std::vector<std::u16string> history = ReadHistory(m_keyPath, kHistoryValue);
     if (history.empty() && !m_tool.outputFolder.empty())
         history.push_back(m_tool.outputFolder);
     for (const std::u16string& entry : history)
         folder->addItem(QString::fromStdU16String(entry));
-    layout->addWidget(folder);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folder, 1);
+    folderRow->addWidget(browse);
+    layout->addLayout(folderRow);
     layout->addWidget(new QLabel(Text(IDS_EXISTS)));
     auto* overwrite = new QComboBox;
+    overwrite->setObjectName(QStringLiteral("overwrite"));
     for (unsigned i = 0; i < 4; ++i)
         overwrite->addItem(Text(IDS_OVERWRITE_FIRST + i));
     overwrite->setCurrentIndex(m_tool.overwrite);
@@ -403,8 +422,9 @@ void CFilterMainPage::ShowOptions()
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [&dialog] { ShowBatchToolHelp(&dialog, kOptionsHelpContext); });
-    auto update = [group, folder, overwrite] {
+    auto update = [group, folder, browse, overwrite] {
         folder->setEnabled(group->checkedId() == CBatchFilter::OUTPUT_FOLDER);
+        browse->setEnabled(group->checkedId() == CBatchFilter::OUTPUT_FOLDER);
         overwrite->setEnabled(group->checkedId() != CBatchFilter::REPLACE_SOURCE);
     };
     group->button(m_tool.output)->setChecked(true);

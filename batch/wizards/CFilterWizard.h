@@ -55,6 +55,9 @@ public:
     /// were stored.
     bool EditJpegSettings(QWidget* parent);
 
+protected:
+    bool OnBackspace() override;
+
 private:
     void LoadFile();
     void StoreFile(bool withSkip);

@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -362,15 +361,10 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override
+    bool OnBackspace() override
     {
-        // Backspace steps back a file as Back does.
-        if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
-            StepBack();
-            event->accept();
-            return;
-        }
-        CBatchToolPage::keyPressEvent(event);
+        StepBack();
+        return true;
     }
 
 private:

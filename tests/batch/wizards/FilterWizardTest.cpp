@@ -7,9 +7,15 @@
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WindowShot.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 #include <fstream>
 
@@ -102,6 +108,70 @@ TEST_F(FilterWizardTest, PerFileSettingsStepThroughTheFilesAndASkippedFileStaysU
     ASSERT_EQ(tool.perFile.size(), 2u);
     EXPECT_TRUE(tool.perFile[0].skip);
     EXPECT_FALSE(tool.perFile[1].text.empty());
+}
+
+TEST_F(FilterWizardTest, BackspaceStepsBackAFileAsBackDoes)
+{
+    Add("a.png");
+    Add("b.png");
+    CBatchFilter tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(keyPath, u"", &entries);
+    auto sheet = MakeFilterWizard(tool, nullptr, keyPath);
+    auto* page = dynamic_cast<CFilterMainPage*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    int afterNext = -1, afterBackspace = -1, onTheFirst = -1, withOneSetForAll = -1;
+    QTimer::singleShot(0, [&] {
+        page->SameForAll()->setChecked(false);
+        sheet->PressButton(orquil::ui::PSBTN_NEXT);
+        afterNext = page->CurrentFile();
+        QTest::keyClick(page->SkipFile(), Qt::Key_Backspace);
+        afterBackspace = page->CurrentFile();
+        QTest::keyClick(page->SkipFile(), Qt::Key_Backspace);
+        onTheFirst = page->CurrentFile();
+        if (page->CurrentFile() == 0)
+            sheet->PressButton(orquil::ui::PSBTN_NEXT);
+        page->SameForAll()->setChecked(true);
+        QTest::keyClick(page->SkipFile(), Qt::Key_Backspace);
+        withOneSetForAll = page->CurrentFile();
+        EXPECT_TRUE(WaitForPreview(*page, 1));
+        sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+    });
+    sheet->DoModal();
+    EXPECT_EQ(afterNext, 1);
+    EXPECT_EQ(afterBackspace, 0) << "Backspace acts as Back";
+    EXPECT_EQ(onTheFirst, 0) << "nothing before the first file";
+    EXPECT_EQ(withOneSetForAll, 1) << "one set for all files: no stepping";
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);
+}
+
+TEST_F(FilterWizardTest, TheOptionsBrowseForTheOutputFolderOnlyWhenItIsUsed)
+{
+    Add("a.png");
+    CBatchFilter tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(keyPath, u"", &entries);
+    auto sheet = MakeFilterWizard(tool, nullptr, keyPath);
+    auto* page = dynamic_cast<CFilterMainPage*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    std::vector<bool> browseEnabled;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("filterOptions"));
+        auto* browse = dialog->findChild<QPushButton*>(QStringLiteral("browse"));
+        if (browse == nullptr) {
+            dialog->reject();
+            FAIL() << "no chooser of the output folder";
+        }
+        for (int output = 0; output < 3; ++output) {
+            dialog->findChild<QRadioButton*>(QStringLiteral("output%1").arg(output))->click();
+            browseEnabled.push_back(browse->isEnabled());
+            EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("outputFolder"))->isEnabled(), output == 2);
+        }
+        orquil::test::ShotWindow(*dialog, "filter-options", "ORQUIL_BATCH_SHOTS");
+        dialog->reject();
+    });
+    page->ShowOptions();
+    EXPECT_EQ(browseEnabled, (std::vector<bool>{false, false, true}));
 }
 
 TEST_F(FilterWizardTest, QuickChangesOfTheSheetRenderThePreviewOnce)
