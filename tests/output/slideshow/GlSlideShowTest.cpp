@@ -21,6 +21,13 @@ using slideshow_test::SolidSlide;
 
 constexpr int kFadeIndex = 1; // the GPU table's fade
 
+/// Set where the GPU suites are run for their drawing (the virtual X server of the test list): there a
+/// missing context is a failure, not a reason to skip.
+bool GpuRequired()
+{
+    return qEnvironmentVariableIsSet("ORQUIL_REQUIRE_GPU");
+}
+
 /// A current OpenGL 3.3 core context on an offscreen surface, when the machine can make one.
 struct GlContext {
     GlContext()
@@ -61,8 +68,11 @@ TEST(GlSlideShow, FadeMixesTheTwoSlidesOnTheGpu)
 {
     LoadTexts();
     GlContext gl;
-    if (!gl.ready)
+    if (!gl.ready) {
+        if (GpuRequired())
+            FAIL() << "no OpenGL 3.3 context, though the GPU drawing is to be tested here";
         GTEST_SKIP() << "no OpenGL 3.3 context here";
+    }
     CGlSlideRenderer renderer;
     ASSERT_TRUE(renderer.Initialize());
     renderer.SetSlideImage(0, Solid(QColor(200, 0, 0)));
@@ -890,8 +900,11 @@ using orquil::slideshow::CD3DSlideShow;
 TEST(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
 {
     slideshow_test::LoadTexts();
-    if (!CD3DSlideShow::HasDevice())
+    if (!CD3DSlideShow::HasDevice()) {
+        if (slideshow_gl_test::GpuRequired())
+            FAIL() << "no GL windows, though the GPU drawing is to be tested here";
         GTEST_SKIP() << "no GL windows here";
+    }
     orquil::test::TestClock clock;
     CD3DSlideShow show;
     auto solid = [](QColor colour) {
