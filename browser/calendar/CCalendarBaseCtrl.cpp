@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -119,9 +122,53 @@ BOOL CCalendarBaseCtrl::Create(QWidget* parent, const RECT& rect, int id)
 {
     if (!CWnd::Create(u"", rect, parent, id))
         return FALSE;
+    m_periodBar = new QScrollBar(Qt::Vertical, this);
+    m_periodBar->setProperty("controlId", kPeriodBarId);
+    m_periodBar->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(m_periodBar, &QScrollBar::valueChanged, this, [this](int position) {
+        if (m_settingPeriodBar)
+            return;
+        setFocus();
+        ScrollToPosition(position);
+    });
+    const auto goButton = [this](DWORD command, Qt::ArrowType arrow) {
+        auto* button = new QToolButton(this);
+        button->setProperty("controlId", static_cast<int>(command));
+        button->setArrowType(arrow);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        // The string is the command's prompt and, after the line break, its tip.
+        const QString prompt = QString::fromStdU16String(orquil::lang::LoadString(command == kCmdPreviousDate ? 2378 : 2379));
+        button->setToolTip(prompt.section(QLatin1Char('\n'), -1));
+        QObject::connect(button, &QToolButton::clicked, this, [this, command] {
+            setFocus();
+            command == kCmdPreviousDate ? GoToPreviousDate() : GoToNextDate();
+        });
+        return button;
+    };
+    m_goPrevious = goButton(kCmdPreviousDate, Qt::UpArrow);
+    m_goNext = goButton(kCmdNextDate, Qt::DownArrow);
+    OnSize(width(), height());
     if (m_cache)
         m_cache->AddObserver(this);
     return TRUE;
+}
+
+int CCalendarBaseCtrl::PeriodBarThickness()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 3;
+}
+
+int CCalendarBaseCtrl::PeriodBarWidth() const
+{
+    return m_periodBar ? PeriodBarThickness() : 0;
+}
+
+int CCalendarBaseCtrl::ContentWidth(int cx) const
+{
+    // A narrow pane lays out as if it had room for a bar and a little more.
+    const int least = m_periodBar ? PeriodBarThickness() + 20 : 0;
+    return std::max(cx, least) - PeriodBarWidth();
 }
 
 int CCalendarBaseCtrl::BlockIndex(const CalendarDateTime& date) const
@@ -296,7 +343,7 @@ void CCalendarBaseCtrl::SetDataRange(const CalendarDateTime& first, const Calend
         if (calendar != 0)
             ApplySelectionToScope();
     }
-    RecalcLayout(width(), height());
+    RecalcLayout(ContentWidth(width()), height());
     if (!m_pagePositioned && HasData()) {
         // The page follows the latest dated block until it is placed by hand.
         const int lastBlock = BlockIndex(m_dataLast);
@@ -315,7 +362,13 @@ void CCalendarBaseCtrl::ClipSelectionToDataRange()
 
 void CCalendarBaseCtrl::OnSize(int cx, int cy)
 {
-    RecalcLayout(cx, cy);
+    if (m_periodBar) {
+        const int d = PeriodBarWidth();
+        m_periodBar->setGeometry(cx - d, 0, d, std::max(0, cy - 2 * d));
+        m_goPrevious->setGeometry(cx - d, cy - 2 * d, d, d);
+        m_goNext->setGeometry(cx - d, cy - d, d, d);
+    }
+    RecalcLayout(ContentWidth(cx), cy);
 }
 
 void CCalendarBaseCtrl::RecalcLayout(int width, int height)
@@ -339,11 +392,22 @@ void CCalendarBaseCtrl::RecalcLayout(int width, int height)
 void CCalendarBaseCtrl::UpdateScrollRange()
 {
     m_scrollPos = HasData() && m_firstShown.m_day != 0 ? BlockIndex(m_firstShown) - BlockIndex(m_dataFirst) : 0;
+    if (!m_periodBar)
+        return;
+    // Blocks from the first dated one to the last; one page of them shows at once.
+    const int blocks = HasData() ? std::max(1, BlockIndex(m_dataLast) - BlockIndex(m_dataFirst) + 1) : 1;
+    const int page = std::min(blocks, PageBlocks());
+    m_settingPeriodBar = true;
+    m_periodBar->setRange(0, blocks - page);
+    m_periodBar->setPageStep(page);
+    m_periodBar->setValue(std::clamp(m_scrollPos, 0, blocks - page));
+    m_settingPeriodBar = false;
+    m_periodBar->setEnabled(HasData() && blocks > page);
 }
 
 RECT CCalendarBaseCtrl::BlockRect(int column, int row) const
 {
-    const LONG right = std::max<LONG>(width(), m_blockWidth);
+    const LONG right = std::max<LONG>(width() - PeriodBarWidth(), m_blockWidth);
     const LONG bottom = std::max<LONG>(height(), m_blockHeight);
     RECT r;
     r.left = column * m_blockWidth + (right - m_blockWidth * m_columns) / 2;

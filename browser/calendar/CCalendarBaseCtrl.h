@@ -21,6 +21,8 @@ class CCalendarLocaleFonts;
 class CThumbnailInfoTips;
 class IBrowser;
 class QPainter;
+class QScrollBar;
+class QToolButton;
 
 /// Blocks of the data range for a page kind: 0 years, 1 months, 2 days (whole years).
 int CalendarPeriodCount(int kind, const CalendarDateTime& dataFirst, const CalendarDateTime& dataLast);
@@ -40,6 +42,7 @@ public:
     static constexpr DWORD kMsgRepaint = WM_USER + 67;
     static constexpr DWORD kMsgCounts = WM_USER + 71;
     static constexpr DWORD kMsgDataRange = WM_USER + 72;
+    static constexpr int kPeriodBarId = 100;
     static constexpr DWORD kCmdPreviousDate = 1087;
     static constexpr DWORD kCmdNextDate = 1088;
     static constexpr DWORD kCmdPreviousCell = 2476;
@@ -85,6 +88,13 @@ public:
     int GetScrollPos() const { return m_scrollPos; }
     int GetBlockWidth() const { return m_blockWidth; }
     int GetBlockHeight() const { return m_blockHeight; }
+    /// The scroll bar down the right edge that moves the page block by block, and the two buttons
+    /// under it that go to the previous and the next dated item; null before Create.
+    QScrollBar* GetPeriodBar() const { return m_periodBar; }
+    /// The width the bar and its buttons take at the right edge of a page.
+    static int PeriodBarThickness();
+    QToolButton* GetPreviousDateButton() const { return m_goPrevious; }
+    QToolButton* GetNextDateButton() const { return m_goNext; }
     /// Count answers taken from the cache, failed ones included.
     int GetCountNotices() const { return m_countNotices; }
 
@@ -140,6 +150,10 @@ protected:
     CalendarDateTime BlockEnd(const CalendarDateTime& date) const;
     int PageBlocks() const { return std::max(1, m_rows * m_columns); }
     RECT BlockRect(int column, int row) const;
+    /// The width the period bar and its buttons take at the right edge.
+    int PeriodBarWidth() const;
+    /// The width left to the blocks in a window cx wide.
+    int ContentWidth(int cx) const;
     bool InDataYears(int year) const;
     bool HasData() const { return m_dataFirst.m_day != 0 && m_dataLast.m_day != 0; }
     /// The span a drag from the anchor to the current date covers for the press kind.
@@ -191,6 +205,10 @@ protected:
     int m_periodCount = 0;
     int m_scrollPos = 0;
     int m_countNotices = 0;
+    QScrollBar* m_periodBar = nullptr;
+    QToolButton* m_goPrevious = nullptr;
+    QToolButton* m_goNext = nullptr;
+    bool m_settingPeriodBar = false;
 
     DatePicker m_picker;
     std::shared_ptr<CCalendarLocaleFonts> m_ownLabels;

@@ -61,14 +61,18 @@ bool CCalendarMonthExpandedCtrl::Update(Observable* observable, void* hint)
     return CCalendarMonthCtrl::Update(observable, hint);
 }
 
-bool CCalendarMonthExpandedCtrl::IsLargeLayout() const { return width() > kCompactWidth && height() > kCompactHeight; }
+bool CCalendarMonthExpandedCtrl::IsLargeLayout() const
+{
+    // The drawing area is what the period bar leaves.
+    return ContentWidth(width()) > kCompactWidth && height() > kCompactHeight;
+}
 
 void CCalendarMonthExpandedCtrl::OnSize(int cx, int cy)
 {
     // One month fills the pane; the large layout keeps a 4:3 grid.
-    int w = std::max(1, cx - 8);
+    int w = std::max(1, ContentWidth(cx) - 8);
     int h = std::max(1, cy - 8);
-    if (cx > kCompactWidth && cy > kCompactHeight) {
+    if (ContentWidth(cx) > kCompactWidth && cy > kCompactHeight) {
         if (w * 3 > h * 4)
             w = h * 4 / 3;
         else

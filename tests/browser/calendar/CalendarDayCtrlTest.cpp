@@ -39,7 +39,9 @@ protected:
         catalog.AddItem(3, CalendarDateTime(2013, 3, 3, 23, 0, 0));
         cache = std::make_unique<CCalendarCache>(&catalog, nullptr);
         page = std::make_unique<CCalendarDayCtrl>(&shared, nullptr, cache.get());
-        ASSERT_TRUE(page->Create(nullptr, RECT{0, 0, 3 * page->GetBlockWidth() + 10, page->GetBlockHeight() + 10}));
+        // Three days side by side, beside the period bar.
+        ASSERT_TRUE(page->Create(nullptr, RECT{0, 0, 3 * page->GetBlockWidth() + 10 + CCalendarBaseCtrl::PeriodBarThickness(),
+                                               page->GetBlockHeight() + 10}));
         cache->Refresh();
         ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0; }));
         page->SetFirstShown(kMarch1);

@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include <thread>
 
@@ -199,6 +201,53 @@ TEST_F(MonthPage, PreviousAndNextDateJumpToTheNeighbouringDatedDays)
     ASSERT_TRUE(clock.Fire(page->GetSafeHwnd(), CCalendarMonthCtrl::kApplyTimer));
     ASSERT_EQ(browser.handed.size(), 1u);
     EXPECT_EQ(browser.handed[0][0].first, Stamp(2013, 1, 10, 0, 0, 0));
+}
+
+TEST_F(MonthPage, ThePeriodBarScrollsByMonthsAndItsButtonsGoToTheNeighbouringDatedDays)
+{
+    // The data range is 2013: twelve months, four on the page.
+    QScrollBar* bar = page->GetPeriodBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("controlId").toInt(), CCalendarMonthCtrl::kPeriodBarId);
+    const int pageMonths = page->GetRows() * page->GetColumns();
+    ASSERT_EQ(pageMonths, 4);
+    EXPECT_EQ(bar->maximum(), 12 - pageMonths);
+    EXPECT_EQ(bar->pageStep(), pageMonths);
+    EXPECT_EQ(bar->value(), 4); // May first
+    EXPECT_TRUE(bar->isEnabled());
+    // The bar and the buttons sit at the right edge; the blocks keep left of them.
+    const QRect barRect = bar->geometry();
+    EXPECT_EQ(barRect.right(), page->width() - 1);
+    EXPECT_EQ(page->GetNextDateButton()->geometry().bottom(), page->height() - 1);
+    EXPECT_GT(page->GetPreviousDateButton()->geometry().top(), barRect.bottom());
+    EXPECT_LE(page->DayCellRect(2013, 6, 30).right, barRect.left());
+
+    bar->setValue(0);
+    EXPECT_EQ(page->GetFirstShown(), CalendarDateTime(2013, 1, 1, 0, 0, 0));
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(page->GetFirstShown(), CalendarDateTime(2013, 5, 1, 0, 0, 0));
+    page->WindowProc(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(static_cast<SHORT>(-120))) << 16, 0);
+    EXPECT_EQ(bar->value(), 5) << "the bar follows the wheel";
+
+    bar->setValue(4);
+    Drag(page->DayCellRect(2013, 5, 3), page->DayCellRect(2013, 5, 3));
+    page->GetNextDateButton()->click();
+    ASSERT_EQ(shared.selection.size(), 1u);
+    EXPECT_EQ(shared.selection[0].start, CalendarDateTime(2013, 5, 5, 0, 0, 0));
+    page->GetPreviousDateButton()->click();
+    EXPECT_EQ(shared.selection[0].start, CalendarDateTime(2013, 5, 3, 0, 0, 0));
+}
+
+TEST(CalendarPages, BeforeTheDataRangeIsKnownThePeriodBarIsDisabled)
+{
+    orquil::test::EnsureApplication();
+    CCalendarSelection shared;
+    CCalendarMonthCtrl page(&shared, nullptr, nullptr);
+    ASSERT_TRUE(page.Create(nullptr, RECT{0, 0, 400, 360}));
+    EXPECT_EQ(page.GetRows(), 0);
+    ASSERT_NE(page.GetPeriodBar(), nullptr);
+    EXPECT_FALSE(page.GetPeriodBar()->isEnabled());
+    EXPECT_EQ(page.GetPeriodBar()->maximum(), 0);
 }
 
 TEST_F(MonthPage, AMonthPickedForATitleScrollsThePageUntilThatPanelShowsIt)

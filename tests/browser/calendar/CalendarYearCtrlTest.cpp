@@ -33,7 +33,9 @@ protected:
         catalog.AddItem(3, CalendarDateTime(2013, 2, 6, 11, 0, 0));
         cache = std::make_unique<CCalendarCache>(&catalog, nullptr);
         page = std::make_unique<CCalendarYearCtrl>(&shared, nullptr, cache.get());
-        ASSERT_TRUE(page->Create(nullptr, RECT{0, 0, 2 * page->GetBlockWidth() + 10, page->GetBlockHeight() + 10}));
+        // Two years side by side, beside the period bar.
+        ASSERT_TRUE(page->Create(nullptr, RECT{0, 0, 2 * page->GetBlockWidth() + 10 + CCalendarBaseCtrl::PeriodBarThickness(),
+                                               page->GetBlockHeight() + 10}));
         cache->Refresh();
         ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0 && page->YearTotal(2013) == 2; }));
     }
