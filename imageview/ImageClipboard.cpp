@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -124,6 +125,17 @@ bool IsInclusiveCropInside(const RECT& crop, int width, int height)
 {
     return crop.left >= 0 && crop.top >= 0 && crop.left < crop.right && crop.top < crop.bottom &&
            crop.right <= width - 1 && crop.bottom <= height - 1;
+}
+
+bool SelectionCropInside(const RECT& selection, int width, int height, RECT& crop)
+{
+    if (selection.right <= selection.left || selection.bottom <= selection.top)
+        return false;
+    crop.left = std::max<LONG>(selection.left, 0);
+    crop.top = std::max<LONG>(selection.top, 0);
+    crop.right = std::min<LONG>(selection.right, width - 1);
+    crop.bottom = std::min<LONG>(selection.bottom, height - 1);
+    return true;
 }
 
 QMimeData* BuildImageClipboardData(const CDIBPtr& dib, const std::u16string& path)

@@ -34,6 +34,10 @@ QByteArray BmpFileFromPackedDIB(const QByteArray& packed);
 /// Whether a crop rectangle (edges inclusive) lies inside a page of the size, with left below right
 /// and top below bottom.
 bool IsInclusiveCropInside(const RECT& crop, int width, int height);
+/// The crop (edges inclusive) that copies a view's selection of a page of the size: a selection
+/// reaching past the page copies up to its last column and row. False for an empty selection,
+/// which copies the whole page.
+bool SelectionCropInside(const RECT& selection, int width, int height, RECT& crop);
 
 /// The clipboard items: the bitmap, and for a named picture its file and the copy effect. Null
 /// without a bitmap.

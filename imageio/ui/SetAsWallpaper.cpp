@@ -17,10 +17,11 @@
 
 namespace {
 
+// The decoder and the encoder go on while the call-back answers nonzero.
 std::int32_t DialogProgress(void* context, std::int32_t done, std::int32_t total)
 {
     auto* dialog = static_cast<ProgressDialog*>(context);
-    return dialog->UpdateAndPump(done, total > 0 ? total : 1) ? 0 : 1;
+    return dialog->UpdateAndPump(done, total > 0 ? total : 1) ? 1 : 0;
 }
 
 } // namespace

@@ -3,26 +3,25 @@
 #include "standalone/viewer/PictureView.h"
 
 #include "standalone/viewer/MainFrame.h"
+#include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/FileTrash.h"
+#include "core/MessageBoxes.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
-#include "imageio/Wallpaper.h"
+#include "imageio/ui/SetAsWallpaper.h"
 #include "imaging/RotateDIB.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 #include "imageview/ImageClipboard.h"
 #include "imageview/ImageView.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -167,6 +166,11 @@ int PView::Save(bool saveAs)
         return 0;
     if (!saveAs && !m_edited.IsValid())
         return 0;
+    // The turned picture keeps its depth only in formats that hold it: the user says whether to go on.
+    if (m_edited.IsValid() && m_edited->Is16BitPerChannel() &&
+        MessageBoxW(m_frame->GetHwnd(), orquil::lang::LoadString(kDeepSaveString).c_str(),
+                    orquil::lang::LoadString(kDeepSaveCaption).c_str(), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return 0;
     const std::u16string path = GetCurrentPath();
     FolderWatcher& watcher = m_frame->GetFolderWatcher();
     const bool watching = watcher.IsWatching();
@@ -267,12 +271,26 @@ bool PView::CopyToClipboard()
 {
     if (!CanDecodeCurrent())
         return false;
-    if (m_edited.IsValid())
-        return CopyDIBToClipboard(m_edited, nullptr, nullptr);
-    m_view->StopDecodeThread();
-    const bool copied = CopyImageToClipboard(m_image, std::max(0, m_view->GetPage()), nullptr, nullptr, nullptr,
-                                             m_frame->GetHwnd(), 0, nullptr);
-    m_view->StartDecodeThread(0, kDecodeTimedRounds);
+    // A dragged rectangle copies that part of the picture; none, the whole of it.
+    const RECT selection = m_view->GetSelection(1);
+    RECT crop{};
+    bool copied = false;
+    if (m_edited.IsValid()) {
+        const bool part = SelectionCropInside(selection, m_edited->GetWidth(), m_edited->GetHeight(), crop);
+        // The buffer's crop leaves out its right and bottom edges.
+        const RECT edges{crop.left, crop.top, crop.right + 1, crop.bottom + 1};
+        copied = CopyDIBToClipboard(m_edited, part ? &edges : nullptr, nullptr);
+    } else {
+        m_view->StopDecodeThread();
+        const int page = std::max(0, m_view->GetPage());
+        const bool part =
+            SelectionCropInside(selection, m_image->GetNativeWidth(page), m_image->GetNativeHeight(page), crop);
+        copied = CopyImageToClipboard(m_image, page, part ? &crop : nullptr, nullptr, nullptr, m_frame->GetHwnd(), 0,
+                                      nullptr);
+        m_view->StartDecodeThread(0, kDecodeTimedRounds);
+    }
+    if (!copied)
+        ShowLastErrorBox(orquil::lang::GetResourceHandle(), m_frame->GetHwnd(), kCopyFailedCaption);
     return copied;
 }
 
@@ -280,15 +298,15 @@ bool PView::SetAsWallpaper(int mode)
 {
     if (!CanDecodeCurrent())
         return false;
+    // Mode -1 names no picture: the wallpaper set before the first change comes back.
     const std::u16string path = GetCurrentPath();
-    WallpaperServices services;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        services.screen = SIZE{screen->geometry().width(), screen->geometry().height()};
-        services.workArea = SIZE{screen->availableGeometry().width(), screen->availableGeometry().height()};
-    }
-    services.desktop = DetectWallpaperDesktop(std::getenv("XDG_CURRENT_DESKTOP"));
-    const int bits = mode < 0 ? 16 : mode;
-    return SetWallpaper(path.c_str(), nullptr, bits, 1.0, nullptr, services) == 1;
+    const char16_t* picture = mode < 0 ? nullptr : path.c_str();
+    const int bits = mode < 0 ? 255 : mode;
+    const VelquoOptions& options = TheVelquoOptions();
+    const double gamma = options.gammaEnable ? options.gammaFactor : 1.0;
+    const RECT selection = m_view->GetSelection(1);
+    return ::SetAsWallpaper(orquil::lang::GetResourceHandle(), m_frame, nullptr, picture, nullptr, bits, gamma,
+                            &selection) == 1;
 }
 
 } // namespace orquil::standalone

@@ -14,6 +14,7 @@
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/FileAssociationCheck.h"
+#include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"
 #include "core/Volumes.h"
 #include "core/ui/BitmapFunctions.h"
@@ -23,6 +24,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
+#include "imageio/Wallpaper.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -763,6 +765,7 @@ TEST_F(PictureViewTest, TwoRightTurnsAndSaveTurnTheFileByAHalfTurn)
     EXPECT_EQ(view->GetImageWidth(), 96);
     ASSERT_EQ(view->Save(false), 1);
     EXPECT_FALSE(view->GetEditedPicture().IsValid());
+    EXPECT_TRUE(prompts.Questions().empty()) << "8 bits a channel save without a warning";
 
     const CDIBPtr after = DecodeFile(Path("turn.jpg"));
     ASSERT_TRUE(after.IsValid());
@@ -818,7 +821,19 @@ TEST_F(PictureViewTest, TurningAndSavingASixteenBitTiffKeepsItsDepth)
     const QImage shown = view->GetImageView()->grab().toImage();
     ASSERT_FALSE(shown.isNull());
     EXPECT_GT(qGray(shown.pixel(shown.width() / 2, shown.height() - 2)), 40);
+    // A warning comes first: Cancel keeps the picture turned and the file as it was.
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_EQ(view->Save(false), 0);
+    ASSERT_FALSE(prompts.Questions().empty());
+    EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(kDeepSaveCaption));
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kDeepSaveString));
+    EXPECT_EQ(prompts.Questions().back().type & 0x0Fu, static_cast<UINT>(MB_OKCANCEL));
+    EXPECT_TRUE(view->GetEditedPicture().IsValid());
+    EXPECT_EQ(Image(Text(Path("deep.tif")).c_str(), 0).GetNativeWidth(-1), 32);
+    // OK saves.
+    const std::size_t asked = prompts.Questions().size();
     ASSERT_EQ(view->Save(false), 1);
+    EXPECT_EQ(prompts.Questions().size(), asked + 1);
     Image saved(Text(Path("deep.tif")).c_str(), 0);
     EXPECT_EQ(saved.GetNativeWidth(-1), 24);
     EXPECT_EQ(saved.GetNativeHeight(-1), 32);
@@ -864,17 +879,56 @@ TEST_F(PictureViewTest, DeleteMovesThePictureAndItsSidecarToTheTrash)
     }
 }
 
-TEST_F(PictureViewTest, CopyPutsThePictureOnTheClipboard)
+TEST_F(PictureViewTest, CopyPutsThePictureOrItsSelectionOnTheClipboard)
 {
     PView* view = Open("img7.jpg");
+    const auto copied = [] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data ? QImage::fromData(data->data(QStringLiteral("image/bmp")), "BMP") : QImage();
+    };
+    struct Case {
+        const char* what;
+        RECT selection;
+        QSize size;
+    };
+    // The picture is 87 x 60; a selection's edges are its first and last pixels.
+    const Case cases[] = {
+        {"no selection: the whole picture", {0, 0, 0, 0}, QSize(87, 60)},
+        {"a dragged rectangle", {10, 5, 40, 30}, QSize(31, 26)},
+        {"a rectangle past the edge: up to the last pixel", {50, 40, 500, 400}, QSize(37, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QGuiApplication::clipboard()->clear();
+        view->GetImageView()->SetSelection(c.selection);
+        ASSERT_TRUE(view->CopyToClipboard());
+        EXPECT_EQ(copied().size(), c.size);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        EXPECT_TRUE(data && data->data(QStringLiteral("text/uri-list")).contains("img7.jpg"));
+    }
+    // A turned picture: the selection of what is shown.
+    KeyAndPump(VK_RIGHT, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(view->GetEditedPicture().IsValid());
+    view->GetImageView()->SetSelection(RECT{0, 0, 19, 9});
     QGuiApplication::clipboard()->clear();
     ASSERT_TRUE(view->CopyToClipboard());
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(data, nullptr);
-    const QImage copied = QImage::fromData(data->data(QStringLiteral("image/bmp")), "BMP");
-    EXPECT_EQ(copied.width(), 87);
-    EXPECT_EQ(copied.height(), 60);
-    EXPECT_TRUE(data->data(QStringLiteral("text/uri-list")).contains("img7.jpg"));
+    EXPECT_EQ(copied().size(), QSize(20, 10));
+    view->GetImageView()->ClearSelection();
+    ASSERT_TRUE(view->CopyToClipboard());
+    EXPECT_EQ(copied().size(), QSize(60, 87));
+    EXPECT_TRUE(prompts.Questions().empty());
+}
+
+TEST_F(PictureViewTest, ACopyThatFailsSaysWhy)
+{
+    PView* view = Open("img7.jpg");
+    // The copy decodes the file again: gone, it cannot.
+    fs::remove(Path("img7.jpg"));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(view->CopyToClipboard());
+    ASSERT_FALSE(prompts.Questions().empty());
+    EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(kCopyFailedCaption));
+    EXPECT_FALSE(prompts.Questions().back().text.empty());
 }
 
 } // namespace
@@ -1519,19 +1573,68 @@ public:
     std::vector<std::string> calls;
 };
 
-TEST_F(PictureViewTest, TheWallpaperReachesTheDesktopTool)
+// The picture the desktop was last told to show, empty when it was told none.
+std::string LastPictureUri(const std::vector<std::string>& calls)
+{
+    std::string uri;
+    const std::string set = "gsettings set org.gnome.desktop.background picture-uri ";
+    for (const std::string& call : calls)
+        if (call.rfind(set, 0) == 0)
+            uri = call.substr(set.size());
+    return uri;
+}
+
+double MeanGrey(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return image.isNull() ? 0 : sum / (image.width() * image.height());
+}
+
+TEST_F(PictureViewTest, TheWallpaperTakesTheSelectionAndTheGammaAndRestorePutsBackTheOneBefore)
 {
     orquil::test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::string("GNOME"));
     RecordingDesktopTool tool;
     orquil::CommandRunner* previous = orquil::SetCommandRunner(&tool);
-    Open("img2.jpg");
-    KeyAndPump('R', Qt::ControlModifier);
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Control Panel\\desktop");
+        settings.WriteString(u"Wallpaper", u"/pictures/before.png");
+    }
+    VelquoOptions& options = TheVelquoOptions();
+    const VelquoOptions kept = options;
+    options.gammaEnable = 0;
+    std::u16string folder, file;
+    ASSERT_TRUE(GetWallpaperPaths(folder, file));
+    const QString bitmap = QString::fromStdU16String(file);
+    PView* view = Open("img2.jpg");
+
+    // Tiled: the picture at its own size, or the part selected.
+    frame->OnCommand(ID_VIEW_WALLPAPER_TILE, 0);
+    EXPECT_NE(LastPictureUri(tool.calls).find("Wallpaper.bmp"), std::string::npos) << LastPictureUri(tool.calls);
+    const QImage whole(bitmap);
+    EXPECT_EQ(whole.size(), QSize(82, 60));
+    view->GetImageView()->SetSelection(RECT{10, 5, 50, 35});
+    frame->OnCommand(ID_VIEW_WALLPAPER_TILE, 0);
+    EXPECT_EQ(QImage(bitmap).size(), QSize(40, 30));
+    view->GetImageView()->ClearSelection();
+
+    // The display gamma reaches the picture when it is on.
+    options.gammaEnable = 1;
+    options.gammaFactor = 2.2;
+    frame->OnCommand(ID_VIEW_WALLPAPER_TILE, 0);
+    const QImage brighter(bitmap);
+    EXPECT_EQ(brighter.size(), whole.size());
+    EXPECT_GT(std::abs(MeanGrey(brighter) - MeanGrey(whole)), 10.0);
+
+    // Restore names no picture: the desktop gets back the one it showed before.
+    frame->OnCommand(ID_VIEW_WALLPAPER, 0);
+    EXPECT_NE(LastPictureUri(tool.calls).find("/pictures/before.png"), std::string::npos) << LastPictureUri(tool.calls);
     orquil::SetCommandRunner(previous);
-    ASSERT_FALSE(tool.calls.empty());
-    bool setsPicture = false;
-    for (const std::string& call : tool.calls)
-        setsPicture = setsPicture || (call.rfind("gsettings set", 0) == 0 && call.find("picture-uri") != std::string::npos);
-    EXPECT_TRUE(setsPicture) << tool.calls.front();
+    options = kept;
+    EXPECT_TRUE(prompts.Questions().empty());
 }
 
 } // namespace

@@ -100,18 +100,8 @@ bool Viewer::OnEditCopy()
     const int page = view ? view->GetPage() : image->GetCurrentPage();
     RECT crop{};
     const RECT* cropPointer = nullptr;
-    if (view) {
-        const RECT selection = view->GetSelection(1);
-        if (selection.right > selection.left && selection.bottom > selection.top) {
-            // A selection reaching past the page copies up to its last column and row.
-            crop = selection;
-            crop.left = std::max<LONG>(crop.left, 0);
-            crop.top = std::max<LONG>(crop.top, 0);
-            crop.right = std::min<LONG>(crop.right, image->GetWidth(page) - 1);
-            crop.bottom = std::min<LONG>(crop.bottom, image->GetHeight(page) - 1);
-            cropPointer = &crop;
-        }
-    }
+    if (view && SelectionCropInside(view->GetSelection(1), image->GetWidth(page), image->GetHeight(page), crop))
+        cropPointer = &crop;
     std::u16string settings;
     const std::u16string* settingsPointer = nullptr;
     if (const AssetPtr asset = entry->GetAsset(); asset && asset->IsRAW() && asset->GetDevelopSettings(settings, 0, 0) &&
