@@ -269,13 +269,22 @@ void CHistogramBar::Layout()
     m_strip->setGeometry(0, cy - h, cx, h);
 }
 
+HWND CHistogramBar::OwnerHandle() const
+{
+    // The viewer's frame is a main window with a handle of its own rather than a CWnd, which the
+    // parent walk would pass over.
+    if (auto* window = dynamic_cast<CWindowBase*>(m_owner.data()); window && window->GetSafeHwnd())
+        return window->GetSafeHwnd();
+    return orquil::widgets::HandleFromWidget(m_owner);
+}
+
 void CHistogramBar::OnShow(bool shown)
 {
     if (!m_display)
         return;
     m_display->setVisible(shown);
     if (m_owner)
-        SendMessage(orquil::widgets::HandleFromWidget(m_owner), WM_HISTOGRAM_BAR_SHOWN, shown ? 1 : 0, 0);
+        SendMessage(OwnerHandle(), WM_HISTOGRAM_BAR_SHOWN, shown ? 1 : 0, 0);
     if (shown) {
         // The ramp is neutral on show whatever the boxes say; the next click recomputes it.
         if (m_options)
@@ -305,7 +314,7 @@ LRESULT CHistogramBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEWHEEL:
         if (m_owner)
-            return SendMessage(orquil::widgets::HandleFromWidget(m_owner), message, wParam, lParam);
+            return SendMessage(OwnerHandle(), message, wParam, lParam);
         return 0;
     case WM_KEYUP:
         if (wParam == VK_F1)

@@ -102,6 +102,7 @@ private:
     void Layout();
     void ApplyColours();
     void OnShow(bool shown);
+    HWND OwnerHandle() const;
 
     HistogramDisplay* m_display = nullptr;
     CHistogramSettingsWnd* m_strip = nullptr;

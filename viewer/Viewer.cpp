@@ -659,7 +659,12 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
     case WM_FOLDER_SYNC_LIST: OnFolderSyncList(lParam); return 0;
     // Only Edit mode keeps the histogram pane's state; the View mode's pane keeps its own option.
-    case WM_HISTOGRAM_BAR_SHOWN: return 0;
+    // However it comes back (a mode left, a layout restored, a plug-in view closed), it counts the
+    // picture shown now, not the one it was hidden on.
+    case WM_HISTOGRAM_BAR_SHOWN:
+        if (wParam)
+            UpdatePixelPanes();
+        return 0;
     case WM_VIEWER_SHOW_ORIGINAL: return OnShowOriginal(lParam);
     case WM_BACKGROUND_DECODED_OTHER:
         // A message of a job stopped since is stale: its image is gone.

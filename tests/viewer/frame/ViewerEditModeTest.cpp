@@ -47,6 +47,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "ui/sliders/CFancySlider.h"
+#include "panes/CHistogramBar.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include <QPushButton>
 #include <QTest>
@@ -915,6 +916,38 @@ TEST_F(ViewerEditModeTest, TheOriginalButtonComparesWithoutTheChangeAndTheHistog
     session->CloseTool(0);
     m_viewer->ExitEditMode(0);
     EXPECT_FALSE(m_viewer->m_inEditMode);
+}
+
+TEST_F(ViewerEditModeTest, TheHistogramPaneShowsThePictureSteppedToInEditModeOnReturningToView)
+{
+    // Edit mode hides the View mode's panes; a step made there must not leave the histogram
+    // counting the picture it was hidden on.
+    CHistogramBar* pane = m_viewer->GetHistogramBar();
+    ASSERT_NE(pane, nullptr);
+    if (!pane->isVisible())
+        ASSERT_TRUE(m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM));
+    ASSERT_TRUE(PumpUntilEditReady([&] { return pane->isVisible() && pane->GetDisplay(); }));
+    const HistogramSet first = *pane->GetDisplay()->GetHistogramSet();
+
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_FALSE(pane->isVisible());
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    ASSERT_TRUE(PumpUntilEditReady([&] {
+        CEditMgr* now = m_viewer->GetEditManager();
+        return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete() && now &&
+               now->GetImage().IsValid();
+    }));
+    m_viewer->LeaveEditSession();
+    ASSERT_TRUE(PumpUntilEditReady([&] { return pane->isVisible(); }));
+    const HistogramSet shownAfterEdit = *pane->GetDisplay()->GetHistogramSet();
+
+    // What the pane counts for the second picture when turned off and on again.
+    ASSERT_TRUE(m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM));
+    ASSERT_TRUE(m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM));
+    ASSERT_TRUE(pane->isVisible());
+    const HistogramSet second = *pane->GetDisplay()->GetHistogramSet();
+    ASSERT_FALSE(second == first);
+    EXPECT_TRUE(shownAfterEdit == second);
 }
 
 TEST_F(ViewerEditModeTest, TheBlendRowAndTheTargetingWindowReachTheOpenTool)
