@@ -15,6 +15,9 @@
 #include "ui/bars/CThumbnailInfoTips.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CCmdTarget.h"
+#include "platform/widgets/CPreTranslateFilter.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/ColorSchemes.h"
 
 #include <QApplication>
@@ -77,6 +80,48 @@ struct RangeCopy {
     CalendarDateTime first;
     CalendarDateTime last;
 };
+
+/// A key of the page's table runs its command as the page's own WM_COMMAND.
+class PageCommands : public CCmdTarget {
+public:
+    explicit PageCommands(CCalendarBaseCtrl& page) : m_page(page) {}
+    BOOL OnCmdMsg(UINT id, int code, void*, void*) override
+    {
+        if (code == CN_COMMAND)
+            m_page.WindowProc(WM_COMMAND, id, 0);
+        return TRUE;
+    }
+
+private:
+    CCalendarBaseCtrl& m_page;
+};
+
+std::vector<ACCEL> LoadPageKeys()
+{
+    std::vector<ACCEL> keys;
+    for (const orquil::ui::AcceleratorEntry& entry : orquil::ui::LoadAcceleratorResource(CCalendarBaseCtrl::kKeyTable))
+        if (!entry.keys.isEmpty())
+            if (const auto accel = orquil::widgets::AccelFromKeys(entry.keys[0], static_cast<WORD>(entry.commandId)))
+                keys.push_back(*accel);
+    return keys;
+}
+
+/// The pane's view for a page command; -1 for other commands.
+int ViewOfCommand(WORD command)
+{
+    switch (command) {
+    case 1089: return 0;
+    case 1084:
+    case 2146: return 1;
+    case 1085:
+    case 2147: return 2;
+    case 1086:
+    case 2148: return 3;
+    case 1097:
+    case 1112: return 4;
+    default: return -1;
+    }
+}
 
 
 } // namespace
@@ -277,14 +322,16 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         }
         OnMouseWheel(static_cast<SHORT>(HIWORD(static_cast<DWORD>(wParam))));
         return 0;
-    case WM_KEYDOWN:
-        switch (static_cast<int>(wParam)) {
-        case 0x25: StepCell(kCmdPreviousCell); return 0; // left
-        case 0x26: StepCell(kCmdRowUp); return 0;        // up
-        case 0x27: StepCell(kCmdNextCell); return 0;     // right
-        case 0x28: StepCell(kCmdRowDown); return 0;      // down
-        default: return CWnd::WindowProc(message, wParam, lParam);
-        }
+    case WM_KEYDOWN: {
+        if (!m_keys)
+            m_keys = LoadPageKeys();
+        // The frame's own keys were offered to the frame before the page saw them.
+        PageCommands commands(*this);
+        const MSG key{GetSafeHwnd(), WM_KEYDOWN, wParam, lParam, 0, {}};
+        if (::TranslateAccelerator(&commands, *m_keys, &key))
+            return 0;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
     case WM_TIMER:
         if (wParam == kApplyTimer || wParam == kApplyCtrlTimer) {
             ::KillTimer(GetSafeHwnd(), wParam);
@@ -295,7 +342,10 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         }
         return 0;
     case WM_COMMAND:
-        if (LOWORD(static_cast<DWORD>(wParam)) == kCmdPreviousDate)
+        if (const int view = ViewOfCommand(LOWORD(static_cast<DWORD>(wParam))); view >= 0) {
+            if (showView)
+                showView(view);
+        } else if (LOWORD(static_cast<DWORD>(wParam)) == kCmdPreviousDate)
             GoToPreviousDate();
         else if (LOWORD(static_cast<DWORD>(wParam)) == kCmdNextDate)
             GoToNextDate();

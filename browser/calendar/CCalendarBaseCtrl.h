@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CCalendarLocaleFonts;
@@ -117,6 +118,12 @@ public:
     QString BuildToolTipText(const CalendarDateTime& date) const;
     /// Ctrl and the wheel: the pane switches pages (delta > 0 towards more detail).
     std::function<void(int delta)> switchPage;
+    /// The page commands (1084-1086, 1089, 1097 and the frame's 2146-2148, 1112): the pane shows
+    /// that view (0 events list, 1 year, 2 month, 3 day, 4 expanded month) and keeps it.
+    std::function<void(int viewType)> showView;
+    /// The keys of the pages (accelerator table 555): the arrows step cell by cell, Page Up and
+    /// Page Down go to the previous and next dated item.
+    static constexpr UINT kKeyTable = 555;
 
     /// Asks for another year (kind 0 pages) or month (kind 1) for a title: the press point on the
     /// screen, the clicked title's date, the list kind, the accepted buttons and the data range;
@@ -209,6 +216,8 @@ protected:
     QToolButton* m_goPrevious = nullptr;
     QToolButton* m_goNext = nullptr;
     bool m_settingPeriodBar = false;
+    /// Read from the language bundle at the first key.
+    std::optional<std::vector<ACCEL>> m_keys;
 
     DatePicker m_picker;
     std::shared_ptr<CCalendarLocaleFonts> m_ownLabels;

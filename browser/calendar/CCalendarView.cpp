@@ -109,6 +109,8 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_month->switchPage = ring(kViewDay, kViewYear);
     m_day->switchPage = ring(kViewMonthExpanded, kViewMonth);
     m_expanded->switchPage = ring(kViewEvents, kViewDay);
+    for (CCalendarBaseCtrl* page : Pages())
+        page->showView = [this](int viewType) { PickView(viewType); };
     m_expanded->SetOpenDay([this](const CalendarDateTime& day) {
         m_day->ShowDay(day);
         ShowView(kViewDay);

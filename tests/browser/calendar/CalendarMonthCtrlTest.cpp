@@ -325,6 +325,8 @@ namespace {
 
 TEST_F(MonthPage, ArrowKeysStepFromTheFocusedDayAndStopAtTheDataRange)
 {
+    // The keys are the bundle's table for the pages.
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
     struct Case {
         int key;
         CalendarDateTime from;
@@ -349,6 +351,13 @@ TEST_F(MonthPage, ArrowKeysStepFromTheFocusedDayAndStopAtTheDataRange)
     ASSERT_EQ(shared.selection.size(), 1u);
     EXPECT_EQ(shared.selection[0],
               CalendarRange(CalendarDateTime(2013, 5, 4, 0, 0, 0), CalendarDateTime(2013, 5, 4, 23, 59, 59)));
+    // Page Down and Page Up go to the next and the previous dated day.
+    page->WindowProc(WM_KEYDOWN, 0x22, 0);
+    EXPECT_EQ(shared.focusDate, CalendarDateTime(2013, 5, 5, 0, 0, 0));
+    page->WindowProc(WM_KEYDOWN, 0x21, 0);
+    page->WindowProc(WM_KEYDOWN, 0x21, 0);
+    EXPECT_EQ(shared.focusDate, CalendarDateTime(2013, 1, 10, 0, 0, 0));
+    orquil::lang::UnloadBundle();
 }
 
 TEST_F(MonthPage, ADayCellsTipIsItsShortDate)

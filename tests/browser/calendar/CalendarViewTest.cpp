@@ -227,6 +227,33 @@ TEST_F(CalendarViewTest, AfterARescanTheSelectionKeepsToTheDatedSpanAndTheScopeH
     EXPECT_EQ(frame.handed.back(), clipped);
 }
 
+TEST_F(CalendarViewTest, ThePagesCommandsShowTheirViewAndKeepIt)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    struct Case {
+        WORD command;
+        int viewType;
+    };
+    const Case cases[] = {{1084, CCalendarView::kViewYear},  {1086, CCalendarView::kViewDay},
+                          {1097, CCalendarView::kViewMonthExpanded}, {2147, CCalendarView::kViewMonth},
+                          {2148, CCalendarView::kViewDay},   {1112, CCalendarView::kViewMonthExpanded},
+                          {2146, CCalendarView::kViewYear},  {1085, CCalendarView::kViewMonth},
+                          {1089, CCalendarView::kViewEvents}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        CCalendarBaseCtrl* shown = view.GetShownPage();
+        ASSERT_NE(shown, nullptr);
+        shown->WindowProc(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(view.GetViewType(), c.viewType);
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        EXPECT_EQ(guard.Lock()->CalendarViewMode, static_cast<DWORD>(c.viewType));
+        if (c.viewType == CCalendarView::kViewEvents)
+            break;
+    }
+}
+
 /// A frame whose browse scope is a plain scope object of a chosen kind.
 class ScopedBrowserFrame : public orquil::test::FakeBrowserFrame {
 public:
