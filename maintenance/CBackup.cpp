@@ -3,6 +3,8 @@
 #include "maintenance/BackupInfoFile.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/COriginalsController.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -621,7 +623,6 @@ bool CBackup::CopyFiles()
 void CBackup::AddRelatedFiles(std::vector<CBackupAsset>& list, std::size_t index)
 {
     const std::u16string source = list[index].SourcePath;
-    const std::u16string folder = Folder(source);
     const std::u16string name = FileName(source);
     auto add = [&](const std::u16string& path) {
         CBackupAsset related;
@@ -629,8 +630,9 @@ void CBackup::AddRelatedFiles(std::vector<CBackupAsset>& list, std::size_t index
         related.Attributes = AttributesOf(path);
         list.push_back(std::move(related));
     };
-    const std::u16string original = folder + u"/[Originals]/" + name;
-    if (Exists(original)) {
+    // The originals and developed folders carry the names the rest of the program gives them.
+    const std::u16string original = GetOriginalsPath(source);
+    if (!original.empty() && Exists(original)) {
         add(original);
         if (Exists(original + u".xmp"))
             add(original + u".xmp");
@@ -647,8 +649,9 @@ void CBackup::AddRelatedFiles(std::vector<CBackupAsset>& list, std::size_t index
         else if (Exists(source + u".xmp"))
             add(source + u".xmp");
     }
-    const std::u16string developed = folder + u"/[Developed]/" + name + u".jpg";
-    if (Exists(developed))
+    std::u16string developed;
+    GetDevelopedPathForFile(source, developed);
+    if (!developed.empty() && Exists(developed))
         add(developed);
 }
 

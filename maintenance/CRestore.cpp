@@ -7,6 +7,8 @@
 #include "core/ReplaceFileSafely.h"
 #include "core/Volumes.h"
 #include "filemodel/folders/ArchiveServices.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/COriginalsController.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -53,12 +55,6 @@ std::u16string ParentWithSeparator(const std::u16string& path)
 {
     const std::size_t slash = path.rfind(u'/');
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string FileNameOf(const std::u16string& path)
-{
-    const std::size_t slash = path.rfind(u'/');
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
 /// The path with its extension replaced (or, without one, given) by ext.
@@ -583,21 +579,21 @@ bool CRestore::RestoreAsset(const CBackupAsset& asset, const std::u16string& sou
         Log(IDS_RESTORE_FILE_LOG, original);
         return false;
     }
-    const std::u16string sourceFolder = ParentWithSeparator(source);
-    const std::u16string targetFolder = ParentWithSeparator(original);
-    const std::u16string name = FileNameOf(source);
-    const std::u16string targetName = FileNameOf(original);
     // What travels with the file: its originals copy and that copy's sidecar, its developed
-    // version, and its own sidecar. Their failures do not fail the file.
-    const std::u16string originals = sourceFolder + u"[Originals]/" + name;
-    if (PathThere(originals)) {
-        CopyFileCreatingFolders(originals, targetFolder + u"[Originals]/" + targetName, false);
+    // version, and its own sidecar, in the folders the backup found them in. Their failures do
+    // not fail the file.
+    const std::u16string originals = GetOriginalsPath(source);
+    const std::u16string originalsTarget = GetOriginalsPath(original);
+    if (!originals.empty() && !originalsTarget.empty() && PathThere(originals)) {
+        CopyFileCreatingFolders(originals, originalsTarget, false);
         if (PathThere(originals + u".xmp"))
-            CopyFileCreatingFolders(originals + u".xmp", targetFolder + u"[Originals]/" + targetName + u".xmp", false);
+            CopyFileCreatingFolders(originals + u".xmp", originalsTarget + u".xmp", false);
     }
-    const std::u16string developed = sourceFolder + u"[Developed]/" + name + u".jpg";
-    if (PathThere(developed))
-        CopyFileCreatingFolders(developed, targetFolder + u"[Developed]/" + targetName + u".jpg", false);
+    std::u16string developed, developedTarget;
+    GetDevelopedPathForFile(source, developed);
+    GetDevelopedPathForFile(original, developedTarget);
+    if (!developed.empty() && !developedTarget.empty() && PathThere(developed))
+        CopyFileCreatingFolders(developed, developedTarget, false);
     if (PathThere(WithExtension(source, u".xmp")))
         CopyFileCreatingFolders(WithExtension(source, u".xmp"), WithExtension(original, u".xmp"), false);
     else if (PathThere(source + u".xmp"))

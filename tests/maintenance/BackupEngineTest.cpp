@@ -9,6 +9,7 @@
 #include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -561,6 +564,47 @@ TEST_F(BackupEngineTest, RefusesToUpdateAUnitOnRemovableMedia)
     entry.RootFlags = kNoThumbnails | kCatalogueOnly;
     entry.BackupPath = u"nowhere";
     EXPECT_EQ(backup.PrepareUpdate(entry), -5);
+}
+
+/// Lists the related files of a picture with a bundle whose originals and developed folders have
+/// names of their own; 0 when exactly that bundle's folders were found.
+int ListRelatedFilesWithAnotherBundle()
+{
+    ScopedTempDir dir;
+    const fs::path trip = dir.path() / "home" / "Pictures" / "Trip";
+    PutFile(trip / "a.jpg", std::string(100, 'a'));
+    PutFile(trip / "[Urbilder]" / "a.jpg", "original");
+    PutFile(trip / "[Urbilder]" / "a.jpg.xmp", "original's sidecar");
+    PutFile(trip / "[Entwickelt]" / "a.jpg.jpg", "developed");
+    PutFile(trip / "[Originals]" / "a.jpg", "not this bundle's");
+    if (!orquil::lang::LoadBundle(ORQUIL_FOLDER_NAMES_BUNDLE))
+        return 2;
+    FakeCatalogue catalogue;
+    CBackup backup;
+    backup.Setup(U(dir.path() / "Catalogs" / "Default"), u"Software\\Orquil Tests\\Backup", &catalogue);
+    backup.SetSpecialFolders({{}, {}, U(dir.path() / "home" / "Pictures"), {}, {}});
+    backup.SetLocalClock([] { return Day(2026, 12, 15); });
+    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
+    std::vector<CBackupAsset> list(1);
+    list[0].AssetID = 11;
+    list[0].SourcePath = U(trip / "a.jpg");
+    if (backup.ApplyLocation(U(dir.path() / "OrquilBK")) != 0 || !backup.AssignTargetPaths(list))
+        return 3;
+    std::set<std::u16string> sources;
+    for (const CBackupAsset& entry : list) {
+        sources.insert(entry.SourcePath);
+        std::fprintf(stderr, "listed %s\n", text::Utf16ToUtf8(entry.SourcePath).c_str());
+    }
+    const std::set<std::u16string> expected{U(trip / "a.jpg"), U(trip / "[Urbilder]" / "a.jpg"),
+                                            U(trip / "[Urbilder]" / "a.jpg.xmp"), U(trip / "[Entwickelt]" / "a.jpg.jpg")};
+    return sources == expected ? 0 : 1;
+}
+
+// The folder names are read once per process, so the listing runs in a process of its own.
+TEST(BackupRelatedFilesTest, AreFoundInTheFoldersTheBundleNames)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(ListRelatedFilesWithAnotherBundle()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
