@@ -193,9 +193,33 @@ std::u16string TextOf(void* data)
     return data ? *static_cast<const std::u16string*>(data) : std::u16string();
 }
 
+/// A missing file below a file on disk lies inside an archive, whose members are no orphans.
+bool InsideArchive(const std::u16string& path)
+{
+    std::error_code error;
+    for (std::filesystem::path folder = std::filesystem::path(text::Utf16ToUtf8(path)).parent_path();
+         !folder.empty() && folder != folder.root_path(); folder = folder.parent_path()) {
+        const std::filesystem::file_status status = std::filesystem::status(folder, error);
+        if (std::filesystem::is_regular_file(status))
+            return true;
+        if (std::filesystem::is_directory(status))
+            return false;
+    }
+    return false;
+}
+
 class COptimizeCatalogue : public IOptimizeCatalogue {
 public:
     explicit COptimizeCatalogue(CAssetDatabase& catalogue) : m_catalogue(catalogue) {}
+
+    int CountLocalRoots(int& count) override
+    {
+        count = 0;
+        CDBFolderRootRec* records = nullptr;
+        const int rc = CDatabaseRequestManager::Global().GetLocalFolderRootRecs(&m_catalogue, &records, &count);
+        delete[] records;
+        return rc;
+    }
 
     int FindOrphans(std::vector<std::int64_t>& assets,
                     const std::function<void(const std::u16string&, int)>& progress) override
@@ -228,7 +252,7 @@ public:
                     std::filesystem::is_directory(std::filesystem::path(text::Utf16ToUtf8(root.NAME)), error))
                     it->second = true;
             }
-            if (it->second)
+            if (it->second && !InsideArchive(record.Path))
                 assets.push_back(record.ASSET_ID);
         }
         return kOk;
@@ -394,22 +418,34 @@ void COptimizeProgressPage::Run()
     auto status = [this](const std::u16string& text, int percent) { Status(text, percent); };
     if (m_wizard.CheckOrphans()) {
         SetRow(kRowFindOrphans, Pending);
-        std::vector<std::int64_t> orphans;
-        if (catalogue.FindOrphans(orphans, status) != kOk) {
+        int localRoots = 0;
+        if (catalogue.CountLocalRoots(localRoots) != kOk) {
             SetRow(kRowFindOrphans, Failed);
             outcome.result = 1;
             return;
         }
-        SetRow(kRowFindOrphans, Done);
-        SetRow(kRowPrepareRemoval, Done);
-        SetRow(kRowRemoveOrphans, Pending);
-        if (catalogue.RemoveOrphans(orphans) != kOk) {
-            SetRow(kRowRemoveOrphans, Failed);
-            outcome.result = 1;
-            return;
+        if (localRoots == 0) {
+            // Nothing can be missing and nothing changes: no restart.
+            for (const int row : {kRowFindOrphans, kRowPrepareRemoval, kRowRemoveOrphans})
+                SetRow(row, Done);
+        } else {
+            std::vector<std::int64_t> orphans;
+            if (catalogue.FindOrphans(orphans, status) != kOk) {
+                SetRow(kRowFindOrphans, Failed);
+                outcome.result = 1;
+                return;
+            }
+            SetRow(kRowFindOrphans, Done);
+            SetRow(kRowPrepareRemoval, Done);
+            SetRow(kRowRemoveOrphans, Pending);
+            if (catalogue.RemoveOrphans(orphans) != kOk) {
+                SetRow(kRowRemoveOrphans, Failed);
+                outcome.result = 1;
+                return;
+            }
+            SetRow(kRowRemoveOrphans, Done);
+            outcome.restart = true;
         }
-        SetRow(kRowRemoveOrphans, Done);
-        outcome.restart = true;
     }
     if (m_wizard.Optimise()) {
         SetRow(kRowWordTable, Pending);

@@ -40,6 +40,8 @@ inline constexpr int kRowStage3 = 6321;
 class IOptimizeCatalogue {
 public:
     virtual ~IOptimizeCatalogue() = default;
+    /// How many local folder roots the catalogue has: without one, no file can be missing.
+    virtual int CountLocalRoots(int& count) = 0;
     /// The catalogued pictures on mounted local roots whose files are gone; progress(text, percent).
     virtual int FindOrphans(std::vector<std::int64_t>& assets,
                             const std::function<void(const std::u16string&, int)>& progress) = 0;
@@ -55,7 +57,7 @@ std::unique_ptr<IOptimizeCatalogue> MakeOptimizeCatalogue(CAssetDatabase& catalo
 struct OptimizeOutcome {
     bool finished = false; ///< the user pressed Finish
     int result = 1;        ///< 0 success, 1 failure
-    bool restart = false;  ///< the orphan removal changed the catalogue
+    bool restart = false;  ///< the orphan check ran on a catalogue with local roots
 };
 
 class COptimizeProgressPage;

@@ -10,6 +10,7 @@
 #include "maintenance/CDBMaintenance.h"
 #include "maintenance/CExchangeWizard.h"
 #include "maintenance/CMapImportedDrivesDlg.h"
+#include "maintenance/COptimizeWizard.h"
 #include "maintenance/WorkerProgressPage.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
@@ -968,6 +969,58 @@ TEST_F(ConversionWizardTest, TheExchangeWizardsCatalogueRunsTheRealJobs)
     EXPECT_EQ(513, exchange->Import(0, Path16(file), u"", u"", {}, {}));
     EXPECT_EQ(1052, exchange->Import(0, Path16(dir.path() / "missing.txt"), u"", u"", {}, {}));
     EXPECT_EQ(513, exchange->Optimize({}));
+}
+
+TEST_F(ConversionWizardTest, TheOptimisationsOrphanCheckPassesOverArchiveMembersAndCountsLocalRoots)
+{
+    const auto jobs = MakeOptimizeCatalogue(current);
+    int roots = -1;
+    ASSERT_EQ(513, jobs->CountLocalRoots(roots));
+    EXPECT_EQ(roots, 0);
+
+    // A catalogued archive is a folder of the catalogue and a file on disk.
+    const fs::path volume = dir.path() / "photos";
+    fs::create_directories(volume / "2024");
+    WriteFile(volume / "2024" / "kept.jpg", "jpeg");
+    WriteFile(volume / "2024" / "pack.zip", "PK");
+    CDBFolderRootRec root;
+    root.NAME = Path16(volume);
+    root.DISC_ID = u"0A0B0C0D";
+    root.ROOT_TYPE = u"Local";
+    root.SYS_PATH = root.NAME;
+    ASSERT_EQ(513, manager.AddFolderRoot(&current, &root));
+    std::int64_t top = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, root.FOLD_RT_ID, u"", &top));
+    CDBFolderRec year;
+    year.PRNT_ID = top;
+    year.NAME = u"2024";
+    ASSERT_EQ(513, manager.AddFolder(&current, &year));
+    CDBFolderRec pack;
+    pack.PRNT_ID = year.FOLDER_ID;
+    pack.NAME = u"pack.zip";
+    ASSERT_EQ(513, manager.AddFolder(&current, &pack));
+    auto add = [&](std::int64_t folder, const char16_t* name) {
+        CDBAssetRec asset;
+        asset.FOLDER_ID = folder;
+        asset.FILE_TP_ID = 2;
+        asset.NAME = name;
+        EXPECT_EQ(513, manager.AddAsset(&current, &asset));
+        return asset.ASSET_ID;
+    };
+    add(year.FOLDER_ID, u"kept.jpg");
+    const std::int64_t gone = add(year.FOLDER_ID, u"gone.jpg");
+    add(pack.FOLDER_ID, u"inside.jpg");
+    CDBFolderRec deeper;
+    deeper.PRNT_ID = pack.FOLDER_ID;
+    deeper.NAME = u"deeper";
+    ASSERT_EQ(513, manager.AddFolder(&current, &deeper));
+    add(deeper.FOLDER_ID, u"inside.jpg");
+
+    ASSERT_EQ(513, jobs->CountLocalRoots(roots));
+    EXPECT_EQ(roots, 1);
+    std::vector<std::int64_t> orphans;
+    ASSERT_EQ(513, jobs->FindOrphans(orphans, {}));
+    EXPECT_EQ(orphans, std::vector<std::int64_t>{gone});
 }
 
 } // namespace

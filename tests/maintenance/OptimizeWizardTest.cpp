@@ -31,8 +31,16 @@ public:
     std::atomic<int> catalogueRuns{0};
     std::atomic<bool> holdWordTable{false};
     std::atomic<bool> inWordTable{false};
+    int localRoots = 1;
+    bool searched = false;
+    int CountLocalRoots(int& count) override
+    {
+        count = localRoots;
+        return 513;
+    }
     int FindOrphans(std::vector<std::int64_t>& assets, const std::function<void(const std::u16string&, int)>& progress) override
     {
+        searched = true;
         progress(u"/photos/a.jpg", 50);
         assets = orphans;
         return 513;
@@ -111,6 +119,30 @@ TEST_F(OptimizeWizardTest, BothStepsRunTheirRowsAndTheOrphanCheckAsksForARestart
     EXPECT_TRUE(outcome.restart);
     EXPECT_EQ(catalogue.removed, (std::vector<std::int64_t>{5, 9}));
     EXPECT_EQ(catalogue.catalogueRuns, 1);
+}
+
+TEST_F(OptimizeWizardTest, AnOrphanCheckWithoutLocalRootsEndsItsRowsAndAsksForNoRestart)
+{
+    ScriptedOptimisation catalogue;
+    catalogue.localRoots = 0;
+    catalogue.orphans = {5};
+    SetOptimizeWizardRunner([&](COptimizeWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        Tick(wizard, IDC_OPT_ORPHANS, true);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        for (const int row : {kRowFindOrphans, kRowPrepareRemoval, kRowRemoveOrphans})
+            EXPECT_EQ(wizard.ProgressPage()->RowStateOf(row), COptimizeProgressPage::Done) << row;
+        wizard.PressButton(ui::PSBTN_FINISH);
+    });
+    const OptimizeOutcome outcome = RunOptimizeWizard(catalogue, nullptr);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_FALSE(outcome.restart);
+    EXPECT_FALSE(catalogue.searched);
+    EXPECT_TRUE(catalogue.removed.empty());
 }
 
 TEST_F(OptimizeWizardTest, AFailedWordTableSkipsTheCatalogueOptimisation)
