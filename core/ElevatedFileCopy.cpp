@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orquil {
@@ -54,8 +55,14 @@ int RunElevatedCopy(const std::string& source, const std::string& target)
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return 1;
+    struct stat sourceStatus {};
+    const bool newTarget = !std::filesystem::exists(target, error);
     SafeFileWriter writer;
-    bool ok = writer.Open(orquil::text::Utf8ToUtf16(target));
+    bool ok = ::fstat(in, &sourceStatus) == 0 && writer.Open(orquil::text::Utf8ToUtf16(target));
+    // A replaced target keeps its own permissions; a new one takes the source's, so that a program
+    // copied in stays a program. Set-id bits and write for others are never handed on.
+    if (ok && newTarget)
+        ok = ::fchmod(writer.Fd(), sourceStatus.st_mode & 0755) == 0;
     std::vector<char> buffer(1 << 16);
     while (ok) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());

@@ -22,7 +22,8 @@ std::string ElevatedCopyHelperPath();
 bool CopyFileAsAdministrator(HWND owner, const std::u16string& source, const std::u16string& target);
 
 /// The helper's work: copies source over target through a temporary file in the target's folder;
-/// 0 done, 1 failed (the target untouched), 2 wrong arguments.
+/// 0 done, 1 failed (the target untouched), 2 wrong arguments. A replaced target keeps its
+/// permissions; a new one takes the source's, without set-id bits or write for others.
 int RunElevatedCopy(const std::string& source, const std::string& target);
 
 } // namespace orquil

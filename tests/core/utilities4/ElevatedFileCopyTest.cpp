@@ -117,4 +117,37 @@ TEST(ElevatedFileCopy, TheHelperReplacesTheTargetWholeOrNotAtAll)
     EXPECT_EQ(names, (std::vector<std::string>{"fresh.scr", "new.scr", "old.scr"}));
 }
 
+TEST(ElevatedFileCopy, ANewTargetTakesTheSourcesPermissionsAndAReplacedOneKeepsItsOwn)
+{
+    orquil::test::ScopedTempDir dir;
+    const std::filesystem::path root = dir.path();
+    using std::filesystem::perms;
+    const auto make = [&](const char* name, perms mode) {
+        std::ofstream(root / name, std::ios::binary) << name;
+        std::filesystem::permissions(root / name, mode);
+    };
+    const perms program = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                          perms::others_exec;
+    const perms document = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    make("show.scr", program);
+    make("notes.txt", document);
+    make("open.scr", perms::all);
+    make("kept.scr", perms::owner_read | perms::owner_write);
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* target;
+        perms after;
+    } cases[] = {
+        {"a program stays a program", "show.scr", "installed.scr", program},
+        {"a document stays a document", "notes.txt", "installed.txt", document},
+        {"write for others is not handed on", "open.scr", "shared.scr", program},
+        {"a replaced target keeps its permissions", "show.scr", "kept.scr", perms::owner_read | perms::owner_write},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(orquil::RunElevatedCopy((root / c.source).string(), (root / c.target).string()), 0) << c.what;
+        EXPECT_EQ(std::filesystem::status(root / c.target).permissions() & perms::mask, c.after) << c.what;
+    }
+}
+
 } // namespace
