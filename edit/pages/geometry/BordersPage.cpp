@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QCursor>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cmath>
 
@@ -336,7 +337,7 @@ CThumbnailPopupWnd* CBorderDlg::OpenPicker(int kind)
 {
     if (m_picker)
         m_picker->Accept();
-    QWidget* over = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+    QWidget* over = PickerHost();
     auto* picker = new CThumbnailPopupWnd(this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     if (over)
@@ -352,7 +353,34 @@ CThumbnailPopupWnd* CBorderDlg::OpenPicker(int kind)
     picker->SetOwner([this](int k, const std::u16string& path) { TakePickedPath(k, path); });
     picker->show();
     m_picker = picker;
+    if (!m_pickerTimer) {
+        m_pickerTimer = new QTimer(this);
+        QObject::connect(m_pickerTimer, &QTimer::timeout, this, [this] { FollowPickerHost(); });
+    }
+    m_pickerTimer->start(kind == CThumbnailPopupWnd::Edges ? 50 : 100);
     return picker;
+}
+
+QWidget* CBorderDlg::PickerHost() const
+{
+    return parentWidget() ? parentWidget()->parentWidget() : nullptr;
+}
+
+void CBorderDlg::FollowPickerHost()
+{
+    QWidget* over = PickerHost();
+    if (!m_picker || m_picker->IsClosed()) {
+        m_pickerTimer->stop();
+        return;
+    }
+    if (!over)
+        return;
+    const QRect wanted(over->mapToGlobal(QPoint(0, 0)), over->size());
+    if (m_picker->geometry() == wanted)
+        return;
+    m_picker->setGeometry(wanted);
+    m_picker->show();
+    m_picker->update();
 }
 
 CDlgPopupSliders* CBorderDlg::OpenMargins()

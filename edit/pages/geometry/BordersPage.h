@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QTimer;
 class CThumbnailPopupWnd;
 class AngleControl;
 class CDlgPopupSliders;
@@ -116,6 +117,10 @@ private:
     /// The picture fitted whole with the tabs and zoom controls away while the page is shown, so
     /// the border it adds shows whole; off gives them back.
     void PrepareView(bool on);
+    /// The window the picker covers: two levels above the page.
+    QWidget* PickerHost() const;
+    /// Keeps an open picker over its host window as that moves or changes size.
+    void FollowPickerHost();
     void UpdateModeControls();
     void UpdateTypeControls();
     void ListChanged();
@@ -141,6 +146,7 @@ private:
     std::u16string m_outputSize;
     QPointer<CThumbnailPopupWnd> m_picker;
     QPointer<CViewTabManager> m_preparedTabs;
+    QTimer* m_pickerTimer = nullptr;
     QAbstractButton* m_buttons[20] = {};
     QLabel* m_textureSwatch = nullptr;
     QLabel* m_edgeSwatch = nullptr;

@@ -328,6 +328,27 @@ TEST_F(BordersPage, EscapeInThePickerRestoresTheStartingTextureAndEnterKeepsTheC
     }
 }
 
+TEST_F(BordersPage, AnOpenPickerFollowsTheWindowItCovers)
+{
+    QWidget panel;
+    panel.resize(300, 500);
+    auto* sheet = new QWidget(&panel);
+    panel.show();
+    CBorderDlg page;
+    page.Create(sheet);
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_EQ(page.parentWidget(), sheet);
+    page.SetBackgroundType(1);
+    QPointer<CThumbnailPopupWnd> picker = page.OpenPicker(CThumbnailPopupWnd::Textures);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->size(), panel.size());
+    panel.resize(420, 380);
+    EXPECT_TRUE(WaitUntil([&] { return picker && picker->size() == QSize(420, 380); }));
+    EXPECT_EQ(picker->pos(), panel.mapToGlobal(QPoint(0, 0)));
+    picker->Accept();
+}
+
 TEST_F(BordersPage, TheMarginsAndBrowseButtonsExplainThemselves)
 {
     CBorderDlg page;
