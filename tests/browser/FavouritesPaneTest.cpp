@@ -20,11 +20,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 
 #include <fstream>
 #include <set>
@@ -288,7 +284,6 @@ TEST_F(FavouritesPane, FilesDraggedOntoAFavouriteGoIntoTheFolderItPointsTo)
     CFavoritesTreeCtrl& tree = MakeTree();
     HTREEITEM trips = TopChild("Trips");
     ASSERT_TRUE(trips);
-    QWidget* viewport = tree.GetViewport();
     struct Case {
         const char* file;
         Qt::KeyboardModifiers keys;
@@ -301,20 +296,10 @@ TEST_F(FavouritesPane, FilesDraggedOntoAFavouriteGoIntoTheFolderItPointsTo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString((Root() / "Inbox" / c.file).string()))});
-        const QPoint at = LabelPoint(trips);
-        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, c.keys);
-        QApplication::sendEvent(viewport, &enter);
-        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, c.keys);
-        QApplication::sendEvent(viewport, &move);
-        EXPECT_TRUE(move.isAccepted());
-        EXPECT_EQ(move.dropAction(), c.answered);
-        QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, c.keys);
-        drop.setDropAction(c.answered);
-        QApplication::sendEvent(viewport, &drop);
-        EXPECT_TRUE(drop.isAccepted());
+        const FileDragAnswer answer = DragFileOnto(tree.GetViewport(), LabelPoint(trips), Root() / "Inbox" / c.file, c.keys);
+        EXPECT_TRUE(answer.moveTaken);
+        EXPECT_EQ(answer.moveAction, c.answered);
+        EXPECT_TRUE(answer.dropTaken);
         EXPECT_TRUE(fs::exists(Root() / "Trips" / c.file));
         EXPECT_EQ(fs::exists(Root() / "Inbox" / c.file), c.sourceStays);
         EXPECT_FALSE(fs::exists(Favourites() / c.file)) << "nothing lands beside the favourites";

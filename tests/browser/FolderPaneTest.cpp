@@ -21,10 +21,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -423,7 +419,6 @@ TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
     CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
     HTREEITEM target = WaitItem(tree, nullptr, "Target");
     ASSERT_NE(target, nullptr);
-    QWidget* viewport = tree.GetViewport();
     struct Case {
         const char* file;
         Qt::KeyboardModifiers keys;
@@ -439,20 +434,11 @@ TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
         SCOPED_TRACE(c.file);
         m_frame.added.clear();
         m_frame.deleted.clear();
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString((Root() / "Photos" / c.file).string()))});
-        const QPoint at = LabelPoint(tree, target);
-        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, c.keys);
-        QApplication::sendEvent(viewport, &enter);
-        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, c.keys);
-        QApplication::sendEvent(viewport, &move);
-        EXPECT_TRUE(move.isAccepted());
-        EXPECT_EQ(move.dropAction(), c.answered);
-        QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, c.keys);
-        drop.setDropAction(c.answered);
-        QApplication::sendEvent(viewport, &drop);
-        EXPECT_TRUE(drop.isAccepted());
+        const FileDragAnswer answer =
+            DragFileOnto(tree.GetViewport(), LabelPoint(tree, target), Root() / "Photos" / c.file, c.keys);
+        EXPECT_TRUE(answer.moveTaken);
+        EXPECT_EQ(answer.moveAction, c.answered);
+        EXPECT_TRUE(answer.dropTaken);
         EXPECT_TRUE(fs::exists(Root() / "Target" / c.file));
         EXPECT_EQ(fs::exists(Root() / "Photos" / c.file), c.sourceStays);
         EXPECT_EQ(m_frame.added, Names{std::string("Target/") + c.file});
@@ -462,17 +448,10 @@ TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
     }
 
     // A file dragged onto the folder that already holds it is refused and stays where it is.
-    QMimeData again;
-    again.setUrls({QUrl::fromLocalFile(QString::fromStdString((Root() / "Target" / "moved.jpg").string()))});
-    const QPoint at = LabelPoint(tree, target);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &again, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &again, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    EXPECT_FALSE(move.isAccepted());
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(viewport, &leave);
+    const FileDragAnswer again = DragFileOnto(tree.GetViewport(), LabelPoint(tree, target), Root() / "Target" / "moved.jpg");
+    EXPECT_FALSE(again.moveTaken);
     EXPECT_TRUE(fs::exists(Root() / "Target" / "moved.jpg"));
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
 }
 
 TEST_F(FolderPane, AMoveWithinTheTreeAsksFirst)

@@ -12,7 +12,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +39,42 @@ inline std::string Utf8(const std::u16string& text)
 {
     QString q = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     return q.toStdString();
+}
+
+/// What a window answered to a drag of files: the effect its last move chose (none when the move
+/// was refused) and whether it took the drop.
+struct FileDragAnswer {
+    bool moveTaken = false;
+    Qt::DropAction moveAction = Qt::IgnoreAction;
+    bool dropTaken = false;
+};
+
+/// Drags the file onto the point of the window with the keys held, as the system delivers it: an
+/// enter and a move with the left button, then the drop with the answered action (or a leave when
+/// the move was refused).
+inline FileDragAnswer DragFileOnto(QWidget* window, QPoint at, const std::filesystem::path& file,
+                                   Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(window, &move);
+    FileDragAnswer answer;
+    answer.moveTaken = move.isAccepted();
+    if (!answer.moveTaken) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
+        return answer;
+    }
+    answer.moveAction = move.dropAction();
+    QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, keys);
+    drop.setDropAction(answer.moveAction);
+    QApplication::sendEvent(window, &drop);
+    answer.dropTaken = drop.isAccepted();
+    return answer;
 }
 
 /// Runs the event loop until done answers true; false when the limit (which only ends a hang) passed.
