@@ -6,6 +6,7 @@
 #include "output/slideshow/DirSlideEntry.h"
 #include "output/slideshow/SlideShowEngine.h"
 #include "output/slideshow/SlideShowStart.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,15 @@ std::unique_ptr<CSlideShow> MakeSlideShowEngine(bool* gpu)
     return std::make_unique<COldSlideShow>();
 }
 
+void WarnOfTheSimpleEngine(QWidget* frame, CSlideShowOptions& options, bool fullEngine)
+{
+    if (fullEngine || !options.GetShowSlideshowWarning())
+        return;
+    CNoShowMessageBox box(frame, kSimpleEngineWarningText, kSimpleEngineWarningCaption, kSimpleEngineWarningIcon);
+    box.DoModal();
+    options.SetShowSlideshowWarning(box.IsDontShowChecked() ? 0 : 1);
+}
+
 bool FullSlideShowEngineAvailable()
 {
     static const bool available = [] {
@@ -99,6 +109,8 @@ bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configur
     CSlideShow& show = NewShow(frame);
     show.SetGamma(gamma);
     CSlideShowOptions options(kProgramRegistryKey, u"SlideShow");
+    // The Manage frame's commands warn before they get here; the viewer's own command warns now.
+    WarnOfTheSimpleEngine(frame, options, FullSlideShowEngineAvailable());
     CSlideShowDlg dialog(frame);
     dialog.Init(&options);
     dialog.SetEngine(&show, FullSlideShowEngineAvailable());

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace orquil::slideshow {
 
+class CSlideShowOptions;
+
 /// The entries of a Manage frame: what the focused pane points at (kind 0), the file list's
 /// selection (kind 1) and every entry the file list shows.
 struct FrameEntries {
@@ -31,6 +33,13 @@ bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configu
 /// The viewer's: the viewer's own list, as it stands.
 bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma = 1.0,
                       ColorOptionsRef colorOptions = {}, CaptionDateFormats dateFormats = {});
+/// The notice that the show runs on the CPU engine, with its do-not-show-again box (text, caption, icon).
+inline constexpr UINT kSimpleEngineWarningText = 21682;
+inline constexpr UINT kSimpleEngineWarningCaption = 651;
+inline constexpr int kSimpleEngineWarningIcon = 32515;
+/// Without the full engine, and while the settings still want it, shows that notice; a ticked box
+/// turns it off for good.
+void WarnOfTheSimpleEngine(QWidget* frame, CSlideShowOptions& options, bool fullEngine);
 /// Whether the GPU engine's device test passes here (asked once).
 bool FullSlideShowEngineAvailable();
 /// The show the frame opened last; null when none.

@@ -1,9 +1,18 @@
 #include "output/slideshow/DirSlideEntry.h"
+#include "output/slideshow/SlideShowLauncher.h"
+#include "output/slideshow/SlideShowOptions.h"
 #include "output/slideshow/SlideShowStart.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
+#include "core/ProgramKey.h"
+#include "core/ui/DialogTemplates.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
+#include "ui/dialogs/DialogServices.h"
+
+#include <QAbstractButton>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -291,6 +300,40 @@ TEST_F(SlideShowStart, TwoSlidesOpenTheShowConfigured)
     }
     EXPECT_EQ(orquil::slideshow::ScreenNamed(u"no such screen"), nullptr);
     EXPECT_EQ(orquil::slideshow::ScreenNamed(u""), nullptr);
+}
+
+TEST(SlideShowLauncher, TheSimpleEngineWarnsUntilItsBoxIsTicked)
+{
+    using orquil::slideshow::CSlideShowOptions;
+    using orquil::slideshow::WarnOfTheSimpleEngine;
+    slideshow_test::LoadTexts();
+    CSlideShowOptions options(kProgramRegistryKey, u"SlideShow");
+    options.SetShowSlideshowWarning(1);
+    orquil::test::ModalScript script;
+    QString message, title;
+    script.Then([&](QDialog* dialog) {
+        message = orquil::dialogs::ControlText(orquil::ui::FindDialogControl(dialog, CNoShowMessageBox::kMessageId));
+        title = dialog->windowTitle();
+        dialog->accept();
+    });
+    WarnOfTheSimpleEngine(nullptr, options, false);
+    EXPECT_EQ(script.Shown(), 1);
+    EXPECT_EQ(message.toStdU16String(), orquil::lang::LoadString(21682));
+    EXPECT_EQ(title.toStdU16String(), orquil::lang::LoadString(651));
+    EXPECT_EQ(options.GetShowSlideshowWarning(), 1) << "an untouched box asks again next time";
+    script.Then([](QDialog* dialog) {
+        qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog, CNoShowMessageBox::kCheckBoxId))->click();
+        dialog->accept();
+    });
+    WarnOfTheSimpleEngine(nullptr, options, false);
+    EXPECT_EQ(script.Shown(), 2);
+    EXPECT_EQ(options.GetShowSlideshowWarning(), 0);
+    WarnOfTheSimpleEngine(nullptr, options, false);
+    EXPECT_EQ(script.Shown(), 2) << "a ticked box is never shown again";
+    // The full engine never warns.
+    options.SetShowSlideshowWarning(1);
+    WarnOfTheSimpleEngine(nullptr, options, true);
+    EXPECT_EQ(script.Shown(), 2);
 }
 
 } // namespace slideshow_start_test
