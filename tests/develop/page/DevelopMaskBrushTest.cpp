@@ -144,6 +144,12 @@ protected:
         exposure->SetValue(percent);
         sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(exposure->GetSafeHwnd()), 0);
     }
+    /// The Tune tab's settings list of a gradient kind.
+    const AdjustmentLayers& GradientList(int kind) const
+    {
+        return kind == CDevelopSAGroup::kGradients ? m_page->GetCurrentSettings().TuningGradients
+                                                   : m_page->GetCurrentSettings().TuningRadialGradients;
+    }
     /// A drag on the view between picture points, with the left or right button.
     void Drag(CDevelopMaskTool* tool, POINT from, POINT to, bool right = false)
     {
@@ -255,20 +261,25 @@ TEST_F(DevelopMaskBrush, TheRightButtonErasesWhatTheLeftPainted)
     EXPECT_EQ(Level(out, 85, 40), Level(m_plain, 85, 40));
 }
 
+namespace {
+
+struct GradientSide {
+    int kind;
+    POINT from, to;
+    POINT adjusted, untouched;
+};
+// A linear gradient is full at its start and gone past its end; a radial one leaves its circle
+// alone and adjusts around it.
+const GradientSide kGradientSides[] = {
+    {CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {10, 40}, {100, 40}},
+    {CDevelopSAGroup::kRadialGradients, {60, 40}, {80, 40}, {3, 3}, {60, 40}},
+};
+
+} // namespace
+
 TEST_F(DevelopMaskBrush, GradientsDraggedOnThePictureAdjustTheirSide)
 {
-    struct Case {
-        int kind;
-        POINT from, to;
-        POINT adjusted, untouched;
-    };
-    // A linear gradient is full at its start and gone past its end; a radial one leaves its
-    // circle alone and adjusts around it.
-    const Case cases[] = {
-        {CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {10, 40}, {100, 40}},
-        {CDevelopSAGroup::kRadialGradients, {60, 40}, {80, 40}, {3, 3}, {60, 40}},
-    };
-    for (const Case& c : cases) {
+    for (const GradientSide& c : kGradientSides) {
         SCOPED_TRACE(c.kind);
         m_page = MakePage(m_host);
         CDevelopMaskTool* tool = StartMode(c.kind);
@@ -281,10 +292,7 @@ TEST_F(DevelopMaskBrush, GradientsDraggedOnThePictureAdjustTheirSide)
         EXPECT_EQ(Level(out, c.untouched.x, c.untouched.y), Level(m_plain, c.untouched.x, c.untouched.y));
         // A second drag, away from the gradient's handles, replaces the entry's gradient.
         Drag(tool, POINT{20, 70}, POINT{50, 65});
-        const AdjustmentLayers& list = c.kind == CDevelopSAGroup::kGradients
-                                           ? m_page->GetCurrentSettings().TuningGradients
-                                           : m_page->GetCurrentSettings().TuningRadialGradients;
-        EXPECT_EQ(list.entries[0].strokes.size(), 1u);
+        EXPECT_EQ(GradientList(c.kind).entries[0].strokes.size(), 1u);
     }
 }
 
@@ -712,50 +720,32 @@ TEST_F(DevelopMaskBrush, InvertingABrushedEntryRecordsOneInvertStepAndTurnsItsEf
 
 TEST_F(DevelopMaskBrush, InvertingAGradientTurnsItOverInItsRecording)
 {
-    struct Case {
-        int kind;
-        POINT from, to;
-        POINT adjusted, untouched;
-    };
     // A linear gradient trades its ends; a radial one adjusts inside its circle instead of around it.
-    const Case cases[] = {
-        {CDevelopSAGroup::kGradients, {30, 40}, {60, 40}, {10, 40}, {100, 40}},
-        {CDevelopSAGroup::kRadialGradients, {60, 40}, {80, 40}, {3, 3}, {60, 40}},
-    };
-    for (const Case& c : cases) {
+    for (const GradientSide& c : kGradientSides) {
         SCOPED_TRACE(c.kind);
         m_page = MakePage(m_host);
         CDevelopMaskTool* tool = StartMode(c.kind);
         ASSERT_NE(tool, nullptr);
         Drag(tool, c.from, c.to);
         SetEntryExposure(c.kind, 100);
-        const AdjustmentLayers& list = c.kind == CDevelopSAGroup::kGradients
-                                           ? m_page->GetCurrentSettings().TuningGradients
-                                           : m_page->GetCurrentSettings().TuningRadialGradients;
-        ASSERT_EQ(list.entries[0].strokes.size(), 1u);
-        const std::u16string placed = list.entries[0].strokes[0];
+        ASSERT_EQ(GradientList(c.kind).entries[0].strokes.size(), 1u);
+        const std::u16string placed = GradientList(c.kind).entries[0].strokes[0];
         SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
-        const AdjustmentLayers& after = c.kind == CDevelopSAGroup::kGradients
-                                            ? m_page->GetCurrentSettings().TuningGradients
-                                            : m_page->GetCurrentSettings().TuningRadialGradients;
-        ASSERT_EQ(after.entries[0].strokes.size(), 1u) << "still one gradient, not a stroke more";
-        EXPECT_NE(after.entries[0].strokes[0], placed);
+        ASSERT_EQ(GradientList(c.kind).entries[0].strokes.size(), 1u) << "still one gradient, not a stroke more";
+        EXPECT_NE(GradientList(c.kind).entries[0].strokes[0], placed);
         const CDIBPtr inverted = Render();
         EXPECT_EQ(Level(inverted, c.adjusted.x, c.adjusted.y), Level(m_plain, c.adjusted.x, c.adjusted.y));
         EXPECT_GT(Level(inverted, c.untouched.x, c.untouched.y), Level(m_plain, c.untouched.x, c.untouched.y) + 20);
         // Twice is the gradient as placed.
         SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
-        const AdjustmentLayers& back = c.kind == CDevelopSAGroup::kGradients
-                                           ? m_page->GetCurrentSettings().TuningGradients
-                                           : m_page->GetCurrentSettings().TuningRadialGradients;
-        ASSERT_EQ(back.entries[0].strokes.size(), 1u);
-        EXPECT_EQ(back.entries[0].strokes[0], placed);
+        ASSERT_EQ(GradientList(c.kind).entries[0].strokes.size(), 1u);
+        EXPECT_EQ(GradientList(c.kind).entries[0].strokes[0], placed);
     }
     // An entry with no gradient yet has nothing to turn over.
     m_page = MakePage(m_host);
     ASSERT_NE(StartMode(CDevelopSAGroup::kGradients), nullptr);
-    SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
-    EXPECT_TRUE(m_page->GetCurrentSettings().TuningGradients.entries[0].strokes.empty());
+    EXPECT_EQ(SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0), 0);
+    EXPECT_TRUE(GradientList(CDevelopSAGroup::kGradients).entries[0].strokes.empty());
 }
 
 TEST_F(DevelopMaskBrush, TheBrushControlsShowTheMaskWhileHeldAndTakeB)

@@ -95,7 +95,10 @@ TEST_F(DrawingCursors, TheGradientShowsMoveAndRotateHandlesOnlyPastFiftyPixels)
     EXPECT_NE(active.GetPicture().pixel(50, 50), filled) << "moving off a handle clears its fill";
 }
 
-TEST_F(DrawingCursors, TheBrushCursorFollowsTheMouseTheZoomAndTheSize)
+namespace {
+
+// A 200 x 200 picture at 1:1 filling a 200 x 200 view that shows the brush outline.
+std::unique_ptr<CLayerView> MakeBrushView()
 {
     auto view = std::make_unique<CLayerView>();
     view->SetShowScrollBars(FALSE);
@@ -108,6 +111,14 @@ TEST_F(DrawingCursors, TheBrushCursorFollowsTheMouseTheZoomAndTheSize)
     options.showBrushOutline = 1;
     options.mouseMode = 0;
     view->SetDisplayOptions(&options);
+    return view;
+}
+
+} // namespace
+
+TEST_F(DrawingCursors, TheBrushCursorFollowsTheMouseTheZoomAndTheSize)
+{
+    auto view = MakeBrushView();
     view->SetToolCursorSize(40, 0, nullptr, nullptr);
     CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
     ASSERT_NE(manager.GetBrushCursor(), nullptr);
@@ -159,27 +170,6 @@ TEST_F(DrawingCursors, TheBrushCursorFollowsTheMouseTheZoomAndTheSize)
         CLayerView::SetSelectionModeFlag(FALSE);
     }
 }
-
-namespace {
-
-// A 200 x 200 picture at 1:1 filling a 200 x 200 view that shows the brush outline.
-std::unique_ptr<CLayerView> MakeBrushView()
-{
-    auto view = std::make_unique<CLayerView>();
-    view->SetShowScrollBars(FALSE);
-    view->Create(u"", RECT{0, 0, 200, 200}, nullptr, 0);
-    view->SetImage(MakeFilled(200, 200, 0), FALSE, FALSE);
-    view->CenterOnImage();
-    LayerViewOptions options;
-    view->GetDisplayOptions(&options);
-    options.toolCursorKind = 2;
-    options.showBrushOutline = 1;
-    options.mouseMode = 0;
-    view->SetDisplayOptions(&options);
-    return view;
-}
-
-} // namespace
 
 TEST_F(DrawingCursors, WhileAButtonIsHeldTheBrushOutlineStaysAtTheMouseEvenOffTheView)
 {
