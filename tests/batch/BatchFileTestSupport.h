@@ -13,6 +13,10 @@
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 #include "core/ThreadLib.h"
+#ifdef ID_DCRAW_PLUGIN_PATH
+#include "filemodel/AssetRecord.h"
+#include "tests/support/TestDng.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,24 @@ public:
 
 protected:
     static DirEntryRefCountPtr Entry(const std::filesystem::path& path) { return EntryOf(path.u16string()); }
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+    /// The entry of a camera RAW file written here (a 192 x 128 DNG) whose record holds the develop
+    /// settings, as the catalogue holds them; empty when it cannot be made.
+    static DirEntryRefCountPtr DevelopedRaw(const std::filesystem::path& path, const std::u16string& settings)
+    {
+        if (!orquil::test::WriteCfaDng(path, 192, 128, true))
+            return {};
+        const DirEntryRefCountPtr entry = Entry(path);
+        AssetRecord* record = entry->LockAssetRecord();
+        if (record == nullptr)
+            return {};
+        record->RPP = settings;
+        record->MarkChanged(kFieldRpp);
+        entry->UnlockAssetRecord();
+        return entry;
+    }
+#endif
 
     /// Names in the folder that start with the temporary prefix.
     static std::vector<std::string> Leftovers(const std::filesystem::path& folder)

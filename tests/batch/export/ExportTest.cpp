@@ -36,7 +36,6 @@
 #include "imaging/FormatConversion.h"
 #include "tests/support/DevelopedShot.h"
 #include "tests/support/SensorDng.h"
-#include "tests/support/TestDng.h"
 #endif
 
 #include <QPushButton>
@@ -638,14 +637,9 @@ TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
     // A camera RAW file with exposure +1, a 4000 K white balance, a crop and a straightening kept
     // beside it: the dialog's preset exports the picture Develop mode's Done makes of it.
     const auto dng = Folder() / "shot.dng";
-    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
     const std::u16string text = orquil::test::DevelopedShotSettings(true);
-    const DirEntryRefCountPtr entry = Entry(dng);
-    AssetRecord* record = entry->LockAssetRecord();
-    ASSERT_NE(record, nullptr);
-    record->RPP = text; // as the catalogue holds it
-    record->MarkChanged(kFieldRpp);
-    entry->UnlockAssetRecord();
+    const DirEntryRefCountPtr entry = DevelopedRaw(dng, text);
+    ASSERT_TRUE(entry);
 
     ExportFormatEntry png;
     png.OutputFolder.DestinationSameAsSource = 0;

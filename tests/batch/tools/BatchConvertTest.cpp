@@ -7,11 +7,9 @@
 
 #ifdef ID_DCRAW_PLUGIN_PATH
 #include "develop/page/DevelopedPicture.h"
-#include "filemodel/AssetRecord.h"
 #include "imageio/PictureDeveloper.h"
 #include "imaging/FormatConversion.h"
 #include "tests/support/DevelopedShot.h"
-#include "tests/support/TestDng.h"
 #endif
 
 #include <sys/stat.h>
@@ -282,14 +280,9 @@ TEST_F(BatchConvertTest, ARawFileIsConvertedAsItWasDeveloped)
     // A camera RAW file with exposure, white balance, a crop and a straightening kept for it: the
     // converted picture is the developed one the viewer shows, not the decoder's plain rendering.
     const auto dng = Folder() / "shot.dng";
-    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
     const std::u16string settings = orquil::test::DevelopedShotSettings(true);
-    const DirEntryRefCountPtr entry = Entry(dng);
-    AssetRecord* record = entry->LockAssetRecord();
-    ASSERT_NE(record, nullptr);
-    record->RPP = settings; // as the catalogue holds it
-    record->MarkChanged(kFieldRpp);
-    entry->UnlockAssetRecord();
+    const DirEntryRefCountPtr entry = DevelopedRaw(dng, settings);
+    ASSERT_TRUE(entry);
     entries.Add(entry);
     SetPictureDeveloper(&DevelopDecodedPicture);
     struct Restore {
