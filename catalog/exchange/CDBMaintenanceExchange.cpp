@@ -229,7 +229,13 @@ int CDBMaintenanceInterface::ConvertVaultrine(const std::u16string& discId, cons
 int CDBMaintenanceInterface::ConvertDatabase(std::int32_t code, const std::u16string& source, bool skipDiscCheck,
                                              CQueryResultQueue* queue)
 {
-    const auto finish = [queue](int rc) {
+    // The image-type map handed over for this run serves it alone.
+    const auto clearImageTypes = [this] {
+        if (CDBTableManager* tables = GetCore().GetTableManager())
+            tables->GetAssetTable().ClearImageTypeMap();
+    };
+    const auto finish = [queue, &clearImageTypes](int rc) {
+        clearImageTypes();
         if (queue)
             queue->Post(nullptr, rc == kDBSuccess ? 513 : rc, 100);
         return rc;
@@ -250,6 +256,7 @@ int CDBMaintenanceInterface::ConvertDatabase(std::int32_t code, const std::u16st
     if (!converter)
         return finish(NotProvided());
     const int rc = converter(GetCore(), code, source, queue);
+    clearImageTypes();
     if (rc == kDBSuccess)
         if (CDBTableManager* tables = GetCore().GetTableManager())
             tables->NotifyUpdate(255, 1);

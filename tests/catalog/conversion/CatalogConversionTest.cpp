@@ -3,6 +3,7 @@
 // with its identifiers, trees and joins, its old folder left byte for byte as it was.
 
 #include "catalog/conversion/CDBConverter.h"
+#include "catalog/requests/CDBContentInterfaces.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/tables/CDBAssetTable.h"
@@ -563,6 +564,38 @@ TEST_F(CatalogConversionTest, RefusedRunsTouchNoTableAndPostOneFinalEntry)
     }
     target.Disconnect();
     EXPECT_EQ(before, Snapshot(folder));
+}
+
+TEST_F(CatalogConversionTest, EveryRunClearsTheImageTypeMapHandedOverBeforeIt)
+{
+    const fs::path folder = temp.path() / "Mapped";
+    CreateCatalog(folder);
+    CDBConnection target;
+    ASSERT_EQ(kDBSuccess, target.Connect(U16(folder), kDBAccessExclusive));
+    auto* face = static_cast<CDBMaintenanceInterface*>(target.GetInterface(DBEntity::Maintenance));
+    auto* assets = static_cast<CDBAssetInterface*>(target.GetInterface(DBEntity::Asset));
+    ASSERT_NE(nullptr, face);
+    ASSERT_NE(nullptr, assets);
+    CDBTableManager* tables = target.GetCore().GetTableManager();
+    ASSERT_NE(nullptr, tables);
+    auto& items = static_cast<CDBLookupListItemTable&>(tables->GetTable(DBTable::LookupListItem));
+    std::int64_t tiff = 0;
+    if (items.FindItemID(kImageTypeListId, "3", tiff) != kDBSuccess || tiff == 0)
+        ASSERT_EQ(kDBSuccess, items.AddItem(kImageTypeListId, "3", u"TIFF", tiff));
+    const std::map<std::u16string, int> types{{u"tif", 3}};
+    const fs::path bare = temp.path() / "NoConfig";
+    fs::create_directories(bare);
+    // A refused code, and a run that fails on the old folder.
+    for (const int code : {0, 20}) {
+        ASSERT_EQ(kDBSuccess, assets->SetImageTypeMap(&types));
+        std::int64_t found = 0;
+        ASSERT_EQ(kDBSuccess, tables->GetAssetTable().GetImageTypeByExtension(u"scan.tif", found));
+        ASSERT_EQ(found, tiff);
+        EXPECT_NE(kDBSuccess, face->ConvertDatabase(code, U16(bare), true, nullptr)) << code;
+        ASSERT_EQ(kDBSuccess, tables->GetAssetTable().GetImageTypeByExtension(u"scan.tif", found));
+        EXPECT_EQ(found, 0) << code;
+    }
+    target.Disconnect();
 }
 
 TEST_F(CatalogConversionTest, SchemasFrom12To19KeepTheirRowsAndDeriveWhatTheyLacked)
