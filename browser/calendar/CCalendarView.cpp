@@ -23,8 +23,11 @@
 #include "options/TreeOptions.h"
 
 #include "platform/lang/LanguageBundle.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <QToolButton>
 #include <QDockWidget>
 
 CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog,
@@ -77,6 +80,19 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2996)), kViewDay);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2999)), kViewMonthExpanded);
+    m_selector->setToolTip(QString::fromStdU16String(orquil::lang::LoadString(12236)));
+    m_dateFieldButton = new QToolButton(this);
+    m_dateFieldButton->setProperty("controlId", 300);
+    m_dateFieldButton->setArrowType(Qt::DownArrow);
+    m_dateFieldButton->setToolTip(QString::fromStdU16String(orquil::lang::LoadString(12237)));
+    QObject::connect(m_dateFieldButton, &QToolButton::clicked, m_dateFieldButton, [this] {
+        const std::unique_ptr<QMenu> menu = MakeDateFieldMenu();
+        if (menu->isEmpty())
+            return;
+        if (QAction* chosen = menu->exec(m_dateFieldButton->mapToGlobal(QPoint(0, m_dateFieldButton->height()))))
+            if (m_browser && m_browser->GetFrameWindow())
+                PostMessageW(m_browser->GetFrameWindow(), WM_COMMAND, chosen->data().toUInt(), 0);
+    });
     m_year = new CCalendarYearCtrl(&m_selection, browser, m_cache.get());
     m_year->Create(this, RECT{0, 0, 200, 200});
     m_month = new CCalendarMonthCtrl(&m_selection, browser, m_cache.get());
@@ -232,6 +248,45 @@ void CCalendarView::ShowView(int viewType)
         page->EnsureSelectionVisible();
         page->RequestVisibleCounts();
     }
+}
+
+std::unique_ptr<QMenu> CCalendarView::MakeDateFieldMenu() const
+{
+    // The date fields as (group, tag) with the frame's command of each.
+    struct DateField {
+        UINT command;
+        DWORD group;
+        DWORD tag;
+    };
+    static constexpr DateField kFields[] = {{12231, 2, 18}, {12232, 8, 83}, {12233, 1, 10}, {12234, 1, 11}};
+    DWORD group = 0;
+    DWORD tag = 0;
+    if (COptions* options = m_browser ? m_browser->GetOptions() : nullptr) {
+        auto values = options->GetCalendarViewOptions();
+        auto guard = values.GetGuard();
+        if (const CCalendarViewOptions* read = guard.Lock()) {
+            group = read->CalendarGroupName;
+            tag = read->CalendarTagName;
+        }
+    }
+    // The texts are the frame's menu items for the same commands.
+    std::map<UINT, QString> texts;
+    if (const std::unique_ptr<QMenu> frameMenu = orquil::ui::LoadMenuResource(128))
+        for (const QMenu* popup : frameMenu->findChildren<QMenu*>())
+            for (const QAction* action : popup->actions())
+                if (const int command = orquil::ui::GetActionCommand(action); command >= 12231 && command <= 12234)
+                    texts[static_cast<UINT>(command)] = action->text();
+    auto menu = std::make_unique<QMenu>();
+    for (const DateField& field : kFields) {
+        const auto text = texts.find(field.command);
+        if (text == texts.end())
+            continue;
+        QAction* action = menu->addAction(text->second);
+        action->setData(field.command);
+        action->setCheckable(true);
+        action->setChecked(field.group == group && field.tag == tag);
+    }
+    return menu;
 }
 
 void CCalendarView::BeginRename()
@@ -395,7 +450,8 @@ LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CCalendarView::OnSize(int cx, int cy)
 {
     const int selectorHeight = m_selector->sizeHint().height();
-    m_selector->setGeometry(2, 2, std::max(0, cx - 4), selectorHeight);
+    m_selector->setGeometry(2, 2, std::max(0, cx - 4 - selectorHeight), selectorHeight);
+    m_dateFieldButton->setGeometry(std::max(0, cx - 2 - selectorHeight), 2, selectorHeight, selectorHeight);
     for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day),
                           static_cast<QWidget*>(m_events), static_cast<QWidget*>(m_expanded)})
         if (page)

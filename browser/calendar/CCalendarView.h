@@ -27,6 +27,8 @@ class IBrowser;
 class ICalendarCatalog;
 class CCatalogAccess;
 class QComboBox;
+class QMenu;
+class QToolButton;
 
 class CCalendarView : public CWnd {
 public:
@@ -63,6 +65,11 @@ public:
     CCalendarBaseCtrl* GetShownPage() const;
     CCalendarSelection& GetSelection() { return m_selection; }
     QComboBox* GetSelector() const { return m_selector; }
+    /// The button beside the selector that opens the date-field menu (control 300).
+    QToolButton* GetDateFieldButton() const { return m_dateFieldButton; }
+    /// The four date fields the calendar can count by (the frame's commands 12231 to 12234), the
+    /// current one checked; a chosen command goes to the frame, which changes the options.
+    std::unique_ptr<QMenu> MakeDateFieldMenu() const;
     /// The events list's description editor, when the view's rename command may open it.
     void BeginRename();
     /// The previous (step < 0) or next dated item on the shown page; false when there is none.
@@ -112,6 +119,7 @@ private:
     CCalendarSelection m_selection;
     FrameObserver m_frameObserver{*this};
     QComboBox* m_selector = nullptr;
+    QToolButton* m_dateFieldButton = nullptr;
     CCalendarMonthCtrl* m_month = nullptr;
     CCalendarYearCtrl* m_year = nullptr;
     CCalendarDayCtrl* m_day = nullptr;

@@ -11,6 +11,7 @@
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarView.h"
 #include "options/TreeOptions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestApplication.h"
@@ -18,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QMenu>
+#include <QToolButton>
 
 #include <thread>
 
@@ -252,6 +256,42 @@ TEST_F(CalendarViewTest, ThePagesCommandsShowTheirViewAndKeepIt)
         if (c.viewType == CCalendarView::kViewEvents)
             break;
     }
+}
+
+TEST_F(CalendarViewTest, TheDateFieldButtonOffersTheFourDatesWithTheCountedOneChecked)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(300, 400);
+    view.show();
+    QToolButton* button = view.GetDateFieldButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("controlId").toInt(), 300);
+    EXPECT_FALSE(button->toolTip().isEmpty());
+    EXPECT_FALSE(view.GetSelector()->toolTip().isEmpty());
+    EXPECT_LE(view.GetSelector()->geometry().right(), button->geometry().left());
+    struct Case {
+        DWORD group, tag;
+        UINT checked;
+    };
+    for (const Case c : {Case{8, 83, 12232}, Case{2, 18, 12231}, Case{1, 10, 12233}, Case{1, 11, 12234}, Case{5, 5, 0}}) {
+        {
+            auto group = browser.GetOptions()->GetCalendarViewOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->CalendarGroupName = c.group;
+            guard.Lock()->CalendarTagName = c.tag;
+        }
+        const std::unique_ptr<QMenu> menu = view.MakeDateFieldMenu();
+        ASSERT_EQ(menu->actions().size(), 4);
+        std::vector<UINT> checked;
+        for (const QAction* action : menu->actions()) {
+            EXPECT_FALSE(action->text().isEmpty());
+            if (action->isChecked())
+                checked.push_back(action->data().toUInt());
+        }
+        EXPECT_EQ(checked, c.checked ? std::vector<UINT>{c.checked} : std::vector<UINT>{}) << c.group << "/" << c.tag;
+    }
+    orquil::lang::UnloadBundle();
 }
 
 /// A frame whose browse scope is a plain scope object of a chosen kind.
