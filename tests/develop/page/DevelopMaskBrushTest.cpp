@@ -144,6 +144,19 @@ protected:
         exposure->SetValue(percent);
         sliders->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(exposure->GetSafeHwnd()), 0);
     }
+    /// A fresh page with a gradient of the kind dragged between picture points and given full
+    /// exposure; its tool, or null when the mode did not start.
+    CDevelopMaskTool* PlaceAdjustedGradient(int kind, POINT from, POINT to)
+    {
+        m_page = MakePage(m_host);
+        CDevelopMaskTool* tool = StartMode(kind);
+        EXPECT_NE(tool, nullptr);
+        if (!tool)
+            return nullptr;
+        Drag(tool, from, to);
+        SetEntryExposure(kind, 100);
+        return tool;
+    }
     /// The Tune tab's settings list of a gradient kind.
     const AdjustmentLayers& GradientList(int kind) const
     {
@@ -281,12 +294,9 @@ TEST_F(DevelopMaskBrush, GradientsDraggedOnThePictureAdjustTheirSide)
 {
     for (const GradientSide& c : kGradientSides) {
         SCOPED_TRACE(c.kind);
-        m_page = MakePage(m_host);
-        CDevelopMaskTool* tool = StartMode(c.kind);
+        CDevelopMaskTool* tool = PlaceAdjustedGradient(c.kind, c.from, c.to);
         ASSERT_NE(tool, nullptr);
         ASSERT_EQ(tool->GetKind(), c.kind);
-        Drag(tool, c.from, c.to);
-        SetEntryExposure(c.kind, 100);
         const CDIBPtr out = Render();
         EXPECT_GT(Level(out, c.adjusted.x, c.adjusted.y), Level(m_plain, c.adjusted.x, c.adjusted.y) + 20);
         EXPECT_EQ(Level(out, c.untouched.x, c.untouched.y), Level(m_plain, c.untouched.x, c.untouched.y));
@@ -723,11 +733,7 @@ TEST_F(DevelopMaskBrush, InvertingAGradientTurnsItOverInItsRecording)
     // A linear gradient trades its ends; a radial one adjusts inside its circle instead of around it.
     for (const GradientSide& c : kGradientSides) {
         SCOPED_TRACE(c.kind);
-        m_page = MakePage(m_host);
-        CDevelopMaskTool* tool = StartMode(c.kind);
-        ASSERT_NE(tool, nullptr);
-        Drag(tool, c.from, c.to);
-        SetEntryExposure(c.kind, 100);
+        ASSERT_NE(PlaceAdjustedGradient(c.kind, c.from, c.to), nullptr);
         ASSERT_EQ(GradientList(c.kind).entries[0].strokes.size(), 1u);
         const std::u16string placed = GradientList(c.kind).entries[0].strokes[0];
         SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjInvert, 0, 0);
