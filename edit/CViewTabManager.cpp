@@ -153,9 +153,13 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
         view->onImageSet = [this, view] {
             if (view != GetCurrentView())
                 return;
-            // A picture that grows (a border added) still shows whole.
-            if (m_viewFlag)
+            // A picture that grows (a border added) still shows whole. The fit's new zoom can
+            // render a new preview at once, which lands here again: fit once.
+            if (m_viewFlag && !m_fittingNewPicture) {
+                m_fittingNewPicture = true;
                 ZoomToFit(3, 1);
+                m_fittingNewPicture = false;
+            }
             ScheduleHistogram();
         };
     UpdateOriginalButton();

@@ -204,6 +204,7 @@ private:
     bool m_blendRowShown = false;
     bool m_viewControlsShown = true;
     bool m_viewFlag = false;
+    bool m_fittingNewPicture = false;
     std::vector<QWidget*> m_zoomControls;
     class QPushButton* m_targetingButton = nullptr;
     TargetingMaker m_targetingMaker;
