@@ -30,6 +30,20 @@
 #include <QToolButton>
 #include <QDockWidget>
 
+namespace {
+
+/// The date fields the calendar can count by: the option pair, the frame's command that picks it
+/// and the bit a change of dated assets sets for it.
+struct DateField {
+    UINT command;
+    DWORD group;
+    DWORD tag;
+    WPARAM changedBit;
+};
+constexpr DateField kDateFields[] = {{12231, 2, 18, 4}, {12232, 8, 83, 8}, {12233, 1, 10, 2}, {12234, 1, 11, 1}};
+
+} // namespace
+
 CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog,
                              ICalendarDayStore* dayStore)
     : m_browser(browser)
@@ -250,25 +264,20 @@ void CCalendarView::ShowView(int viewType)
     }
 }
 
-std::unique_ptr<QMenu> CCalendarView::MakeDateFieldMenu() const
+std::pair<DWORD, DWORD> CCalendarView::GetDateField() const
 {
-    // The date fields as (group, tag) with the frame's command of each.
-    struct DateField {
-        UINT command;
-        DWORD group;
-        DWORD tag;
-    };
-    static constexpr DateField kFields[] = {{12231, 2, 18}, {12232, 8, 83}, {12233, 1, 10}, {12234, 1, 11}};
-    DWORD group = 0;
-    DWORD tag = 0;
     if (COptions* options = m_browser ? m_browser->GetOptions() : nullptr) {
         auto values = options->GetCalendarViewOptions();
         auto guard = values.GetGuard();
-        if (const CCalendarViewOptions* read = guard.Lock()) {
-            group = read->CalendarGroupName;
-            tag = read->CalendarTagName;
-        }
+        if (const CCalendarViewOptions* read = guard.Lock())
+            return {read->CalendarGroupName, read->CalendarTagName};
     }
+    return {0, 0};
+}
+
+std::unique_ptr<QMenu> CCalendarView::MakeDateFieldMenu() const
+{
+    const auto [group, tag] = GetDateField();
     // The texts are the frame's menu items for the same commands.
     std::map<UINT, QString> texts;
     if (const std::unique_ptr<QMenu> frameMenu = orquil::ui::LoadMenuResource(128))
@@ -277,7 +286,7 @@ std::unique_ptr<QMenu> CCalendarView::MakeDateFieldMenu() const
                 if (const int command = orquil::ui::GetActionCommand(action); command >= 12231 && command <= 12234)
                     texts[static_cast<UINT>(command)] = action->text();
     auto menu = std::make_unique<QMenu>();
-    for (const DateField& field : kFields) {
+    for (const DateField& field : kDateFields) {
         const auto text = texts.find(field.command);
         if (text == texts.end())
             continue;
@@ -435,16 +444,48 @@ bool CCalendarView::OnFrameNotice(const void* hint)
 LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case CCalendarCache::kMsgAssetsChanged:
-        // The new dated span may leave part of the selection without items.
-        for (CCalendarBaseCtrl* page : Pages())
-            page->MarkCountsStale();
-        m_cache->Refresh();
+    case CCalendarCache::kMsgAssetsChanged: {
+        // Only changes of the date counted here matter; a burst of them refreshes once, 700 ms
+        // after the last.
+        const auto [group, tag] = GetDateField();
+        for (const DateField& field : kDateFields)
+            if (field.group == group && field.tag == tag && (wParam & field.changedBit) != 0) {
+                // The new dated span may leave part of the selection without items.
+                for (CCalendarBaseCtrl* page : Pages())
+                    page->MarkCountsStale();
+                ::SetTimer(GetSafeHwnd(), kRefreshTimer, kRefreshDelay, nullptr);
+            }
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam != kRefreshTimer)
+            return CWnd::WindowProc(message, wParam, lParam);
+        ::KillTimer(GetSafeHwnd(), kRefreshTimer);
+        // A hidden pane counts again when it is shown.
+        if (isVisible())
+            Refresh();
+        else
+            m_refreshPending = true;
         return 0;
     case CCalendarCache::kMsgDropSelection: ClearSelection(); return 0;
     case kMsgBusy: ShowBusy(wParam != 0); return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+void CCalendarView::Refresh()
+{
+    m_refreshPending = false;
+    if (m_dateInfo)
+        m_dateInfo->Reset();
+    m_cache->Refresh();
+}
+
+void CCalendarView::showEvent(QShowEvent* event)
+{
+    CWnd::showEvent(event);
+    if (m_refreshPending)
+        Refresh();
 }
 
 void CCalendarView::OnSize(int cx, int cy)

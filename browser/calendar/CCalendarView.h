@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CCalendarBaseCtrl;
@@ -40,6 +41,9 @@ public:
     static constexpr int kViewMonthExpanded = 4;
     /// From the events list's worker: wParam 1 while it counts, 0 after.
     static constexpr UINT kMsgBusy = WM_USER + 4;
+    /// Changed dated assets refresh the counts this long after the last change.
+    static constexpr UINT_PTR kRefreshTimer = 7;
+    static constexpr UINT kRefreshDelay = 700;
 
     /// browser may be null (no options, no scope); catalog and dayStore null take the browser's
     /// catalogue.
@@ -81,8 +85,12 @@ public:
     /// outside selective browsing drops it (19, 43).
     bool OnFrameNotice(const void* hint);
 
+    /// The date field counted (the options' group and tag).
+    std::pair<DWORD, DWORD> GetDateField() const;
+
 protected:
     void OnSize(int cx, int cy) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class FrameObserver : public Observer {
@@ -97,6 +105,8 @@ private:
     /// The four date pages that exist.
     std::vector<CCalendarBaseCtrl*> Pages() const;
     void RepaintPages();
+    /// Counts and day infos start again.
+    void Refresh();
     /// The calendar's options changed: the first day of the week, the clock, the date that counts
     /// and whether the file list's filters apply.
     void OnCalendarOptionsChanged();
@@ -115,6 +125,7 @@ private:
     std::map<std::int64_t, QImage> m_pictures;
     CCatalogAccess* m_access = nullptr;
     bool m_busy = false;
+    bool m_refreshPending = false;
     QString m_idleCaption;
     CCalendarSelection m_selection;
     FrameObserver m_frameObserver{*this};

@@ -15,6 +15,7 @@
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -98,13 +99,52 @@ TEST_F(CalendarViewTest, ChangedDatedAssetsInTheFrameRefreshTheCounts)
 {
     CCalendarView view(&browser, nullptr, &catalog);
     view.resize(420, 420);
+    view.show();
     CCalendarMonthCtrl* page = view.GetMonthCtrl();
     ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0 && page->MonthTotal(2013, 12) == 1; }));
     catalog.AddItem(100, CalendarDateTime(2013, 12, 24, 18, 0, 0));
-    DatabaseAssetUpdatedUT changed(0x2);
+    DatabaseAssetUpdatedUT changed(0x8); // the date taken, which the calendar counts by default
     browser.GetObservable()->NotifyObservers(&changed);
     // The refresh drops the stored answers; the page asks again once it hears the dated years.
     ASSERT_TRUE(PumpUntil([&] { return page->MonthTotal(2013, 12) == 2; }));
+}
+
+TEST_F(CalendarViewTest, OnlyTheCountedDateRefreshesOnceAfterABurstAndAHiddenPaneWhenShown)
+{
+    orquil::test::TestClock clock;
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    view.show();
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0 && page->MonthTotal(2013, 12) == 1; }));
+    const HWND hwnd = view.GetSafeHwnd();
+    catalog.AddItem(100, CalendarDateTime(2013, 12, 24, 18, 0, 0));
+    // Bits of the other three dates start nothing.
+    DatabaseAssetUpdatedUT others(0x1 | 0x2 | 0x4);
+    browser.GetObservable()->NotifyObservers(&others);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(orquil::test::TestClock::Period(hwnd, CCalendarView::kRefreshTimer), 0u);
+    DatabaseAssetUpdatedUT taken(0x8);
+    for (int i = 0; i < 3; ++i)
+        browser.GetObservable()->NotifyObservers(&taken);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(orquil::test::TestClock::Period(hwnd, CCalendarView::kRefreshTimer), CCalendarView::kRefreshDelay);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(page->MonthTotal(2013, 12), 1) << "nothing is counted before the delay";
+    ASSERT_TRUE(clock.Fire(hwnd, CCalendarView::kRefreshTimer));
+    ASSERT_TRUE(PumpUntil([&] { return page->MonthTotal(2013, 12) == 2; }));
+    EXPECT_EQ(orquil::test::TestClock::Period(hwnd, CCalendarView::kRefreshTimer), 0u);
+
+    // Hidden, the pane counts again only when it is shown.
+    view.hide();
+    catalog.AddItem(101, CalendarDateTime(2013, 12, 25, 18, 0, 0));
+    browser.GetObservable()->NotifyObservers(&taken);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(clock.Fire(hwnd, CCalendarView::kRefreshTimer));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(page->MonthTotal(2013, 12), 2);
+    view.show();
+    ASSERT_TRUE(PumpUntil([&] { return page->MonthTotal(2013, 12) == 3; }));
 }
 
 TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheScopeLeaveIt)
@@ -220,7 +260,8 @@ TEST_F(CalendarViewTest, AfterARescanTheSelectionKeepsToTheDatedSpanAndTheScopeH
                                      days(CalendarDateTime(2013, 6, 1, 0, 0, 0), CalendarDateTime(2013, 6, 30, 0, 0, 0)),
                                      days(CalendarDateTime(2015, 1, 1, 0, 0, 0), CalendarDateTime(2015, 1, 1, 0, 0, 0))};
     frame.handed.clear();
-    DatabaseAssetUpdatedUT changed(0x2);
+    view.show();
+    DatabaseAssetUpdatedUT changed(0x8);
     frame.GetObservable()->NotifyObservers(&changed);
     const CalendarRangeSet clipped{
         CalendarRange(CalendarDateTime(2013, 1, 1, 0, 0, 0), CalendarDateTime(2013, 2, 2, 23, 59, 59)),
