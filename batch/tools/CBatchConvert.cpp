@@ -393,7 +393,12 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
                                  (multiPage == ALL_INTO_ONE && page == 0 && index == 0) || !m_encoder;
         if (opensOutput) {
             std::u16string writeName, outputPath;
-            if (!MakeOutputName(index, page, pageCount, writeName, outputPath)) {
+            const bool write = MakeOutputName(index, page, pageCount, writeName, outputPath);
+            if (IsCdRomPath(outputPath)) {
+                AddErrorText(FileNameOfPath(outputPath) + u" - " + orquil::lang::LoadString(kOnOpticalDiscLine));
+                return false;
+            }
+            if (!write) {
                 AddErrorText(FileNameOfPath(outputPath) + u" - " + orquil::lang::LoadString(IDS_NOT_WRITTEN));
                 if (perPage)
                     continue;

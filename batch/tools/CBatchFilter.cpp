@@ -199,7 +199,7 @@ bool CBatchFilter::ProcessFile(int index, const std::function<bool()>& progress)
     if (!ok) {
         // One line per failed file: the page's own line, or the general one.
         if (GetErrorList().size() == linesBefore)
-            AddErrorLine(IDS_FILTER_FAILED, source);
+            AddErrorLine(IsCdRomPath(target) ? kOnOpticalDiscLine : IDS_FILTER_FAILED, source);
         return false;
     }
     ReportWrittenOutput(entry, target, existed, keepCatalogueInfo != 0);

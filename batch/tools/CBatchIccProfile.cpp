@@ -44,7 +44,6 @@ constexpr unsigned IDS_ICC_EXISTS_QUESTION = 4094;
 constexpr unsigned IDS_ICC_EXISTS_CAPTION = 4095;
 constexpr unsigned IDS_ICC_READ_ONLY_QUESTION = 4003;
 constexpr unsigned IDS_ICC_READ_ONLY_CAPTION = 4136;
-constexpr unsigned IDS_ICC_CANNOT_WRITE_CD = 4050;
 constexpr unsigned IDS_ICC_CANNOT_OPEN = 4277;
 constexpr unsigned IDS_ICC_NOT_REPLACED = 4288;
 constexpr unsigned IDS_ICC_SUFFIX = 4289;
@@ -258,7 +257,7 @@ bool CBatchIccProfile::ConvertFile(int index)
         ::unlink(profileTemporary.c_str());
     if (!ok) {
         if (GetErrorList().size() == linesBefore)
-            AddErrorLine(IsCdRomDrive(source) ? IDS_ICC_CANNOT_WRITE_CD : IDS_ICC_NOT_WRITTEN, source);
+            AddErrorLine(IsCdRomPath(source) ? kOnOpticalDiscLine : IDS_ICC_NOT_WRITTEN, source);
         return false;
     }
     if (HasHiddenMark(source) && target != source)

@@ -6,6 +6,7 @@
 #include "batch/tools/CImageOperationHelper.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "core/Volumes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/COriginalsController.h"
@@ -199,6 +200,8 @@ bool CBatchOperation::CheckMetadataLoss(Image& image, int fileIndex, std::uint32
     }
     return true;
 }
+
+bool CBatchOperation::IsCdRomPath(const std::u16string& path) { return IsCdRomDrive(path); }
 
 int CBatchOperation::IsDecoderExifRotateOn()
 {

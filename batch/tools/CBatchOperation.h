@@ -65,6 +65,10 @@ public:
 
     /// The decoder's "ExifRotate" setting; 1 when it cannot be read.
     static int IsDecoderExifRotateOn();
+    /// The path lies on an optical disc, which takes no new files.
+    static bool IsCdRomPath(const std::u16string& path);
+    /// The line of a file that could not go onto an optical disc.
+    static constexpr unsigned kOnOpticalDiscLine = 4050;
 
     /// Where a file goes in the output folder. The tools set no current folder: a relative folder is
     /// taken below the first file's folder (the source's own when the list is empty).

@@ -242,6 +242,12 @@ bool CBatchRotate::ProcessFile(int index)
     // copy in place and only a finished copy takes the output's name.
     std::u16string work = source;
     std::string temporary;
+    const auto notWritten = [&] {
+        if (IsCdRomPath(output))
+            AddErrorLine(kOnOpticalDiscLine, source);
+        else
+            AddErrorLine(IDS_ROTATE_NOT_WRITTEN, output);
+    };
     // A turn in place keeps the original first when the user keeps originals; without it the
     // file is passed over.
     if (output == source && !KeepOriginalOf(entry, source))
@@ -253,7 +259,7 @@ bool CBatchRotate::ProcessFile(int index)
             !std::filesystem::copy_file(sourceUtf8, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
             if (!temporary.empty())
                 ::unlink(temporary.c_str());
-            AddErrorLine(IDS_ROTATE_NOT_WRITTEN, output);
+            notWritten();
             return false;
         }
         ::chmod(temporary.c_str(), 0600);
@@ -282,7 +288,7 @@ bool CBatchRotate::ProcessFile(int index)
             ::unlink(temporary.c_str());
         else if (readOnly)
             SetReadOnly(sourceUtf8, true);
-        AddErrorLine(IDS_ROTATE_NOT_WRITTEN, output);
+        notWritten();
         return false;
     }
     const std::string outputUtf8 = Utf8(output);

@@ -4,6 +4,7 @@
 #include "imageio/EncodeParams.h"
 #include "platform/base/FileAttributes.h"
 #include "tests/batch/BatchFileTestSupport.h"
+#include "tests/batch/tools/ToolTestSupport.h"
 
 #ifdef ID_DCRAW_PLUGIN_PATH
 #include "develop/page/DevelopedPicture.h"
@@ -250,6 +251,18 @@ TEST_F(BatchConvertTest, ARunEncodesWithTheFormatsSavedSettings)
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(tool->GetEncoderParams(),
               std::vector<std::uint8_t>(jpeg.get(), jpeg.get() + EncodeParamsSize(jpeg.get())));
+}
+
+TEST_F(BatchConvertTest, AnOutputOntoAnOpticalDiscIsRefusedWithALineThatSaysSo)
+{
+    Add("photo.jpg", kJpg);
+    const batchtest::OpticalDiscAt disc(Folder() / "disc");
+    tool->SetFormatCode(kPng);
+    tool->useOutputFolder = 1;
+    tool->outputFolder = (Folder() / "disc").u16string();
+    RunAll();
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "disc" / "photo.png"));
+    EXPECT_EQ(tool->GetErrorList(), std::vector<std::u16string>{batchtest::OpticalDiscAt::Line(u"photo.png", u" - ")});
 }
 
 TEST_F(BatchConvertTest, NoToAllOnLosingExifSkipsEveryFileThatHasIt)

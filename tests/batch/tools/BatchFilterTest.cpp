@@ -107,6 +107,19 @@ TEST_F(BatchFilterTest, OutputsGoBesideTheSourceUnderTheFiltersNameOrIntoTheFold
     EXPECT_EQ(again.overwrite, CBatchFilter::NEW_NAME);
 }
 
+TEST_F(BatchFilterTest, AFileThatCannotGoOntoAnOpticalDiscSaysSo)
+{
+    AddPicture("photo.png");
+    const batchtest::OpticalDiscAt disc(Folder() / "disc");
+    CBatchFilter tool(&host, &changed, &added, &removed, u"help.chm");
+    tool.LoadSettings(keyPath, u"", &entries);
+    tool.SetSheet(&sheet);
+    tool.output = CBatchFilter::OUTPUT_FOLDER;
+    tool.outputFolder = (Folder() / "disc" / "gone").u16string(); // no file can be made there
+    EXPECT_FALSE(tool.ProcessFile(0, {}));
+    EXPECT_EQ(tool.GetErrorList(), std::vector<std::u16string>{batchtest::OpticalDiscAt::Line(u"photo.png")});
+}
+
 TEST_F(BatchFilterTest, EachFileIsFilteredWithItsOwnSettingsAndSkippedFilesStayUnwritten)
 {
     const auto a = AddPicture("a.png");

@@ -110,6 +110,17 @@ TEST_F(BatchRotateTest, OutputsBesideTheSourceTakeTheSuffixAndAFreeNumber)
     EXPECT_TRUE(Leftovers(Folder()).empty());
 }
 
+TEST_F(BatchRotateTest, AFileThatCannotGoOntoAnOpticalDiscSaysSo)
+{
+    Add("photo.png", kPng, 30, 10);
+    const batchtest::OpticalDiscAt disc(Folder() / "disc");
+    tool->outputMode = CBatchRotate::OUTPUT_FOLDER;
+    tool->outputFolder = (Folder() / "disc" / "gone").u16string(); // no file can be made there
+    RunAll(CBatchRotate::MIRROR);
+    EXPECT_EQ(tool->GetErrorList(), std::vector<std::u16string>{batchtest::OpticalDiscAt::Line(u"photo.png")});
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
 TEST_F(BatchRotateTest, NothingToDoLeavesALine)
 {
     Add("plain.png", kPng, 8, 8);
