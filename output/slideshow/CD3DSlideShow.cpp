@@ -13,7 +13,6 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
@@ -205,17 +204,21 @@ void CD3DSlideShow::OnStateChanged()
     m_panel->SyncFromShow();
 }
 
-void CD3DSlideShow::keyPressEvent(QKeyEvent* event)
+void CD3DSlideShow::TogglePause()
 {
-    // The pause key goes through the panel, so its picture follows.
-    if (m_panel && (event->key() == Qt::Key_P || event->key() == Qt::Key_Pause)) {
-        if (PlayState() == 0)
-            m_panel->PauseFromPanel();
-        else
-            m_panel->PlayFromPanel();
+    if (!m_panel) {
+        CSlideShowEngine::TogglePause();
         return;
     }
-    CSlideShowEngine::keyPressEvent(event);
+    if (PlayState() == 0)
+        m_panel->PauseFromPanel();
+    else
+        m_panel->PlayFromPanel();
+}
+
+QWidget* CD3DSlideShow::ControlsWindow() const
+{
+    return m_panel;
 }
 
 void CD3DSlideShow::SetMusicFolder(const std::u16string& folder)

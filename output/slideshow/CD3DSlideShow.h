@@ -77,7 +77,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void OnMouseMoved() override;
     void OnStateChanged() override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void TogglePause() override;
+    QWidget* ControlsWindow() const override;
 
 private:
     friend class CGlSlideView;

@@ -362,6 +362,20 @@ void COldSlideShow::resizeEvent(QResizeEvent* event)
     }
 }
 
+void COldSlideShow::TogglePause()
+{
+    // Through the bar, so that its play and pause buttons follow.
+    if (PlayState() == 0)
+        m_bar->PauseAction(false);
+    else
+        m_bar->PlayAction(false);
+}
+
+QWidget* COldSlideShow::ControlsWindow() const
+{
+    return m_bar;
+}
+
 void COldSlideShow::mousePressEvent(QMouseEvent* event)
 {
     if (EndScreenShown() && event->button() == Qt::LeftButton) {

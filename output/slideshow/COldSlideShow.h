@@ -65,6 +65,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void TogglePause() override;
+    QWidget* ControlsWindow() const override;
 
 private:
     struct Job {

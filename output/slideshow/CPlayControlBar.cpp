@@ -40,6 +40,8 @@ QString BarText(int id)
 CPlayControlBar::CPlayControlBar(COldSlideShow* engine) : QWidget(engine), m_engine(engine)
 {
     setMouseTracking(true);
+    // The show hides its pointer while the mouse rests, never over its controls.
+    setCursor(Qt::ArrowCursor);
     auto make = [this](QStyle::StandardPixmap icon, int tip, QRect rect) {
         auto* button = new QToolButton(this);
         button->setIcon(style()->standardIcon(icon));

@@ -70,6 +70,8 @@ QPainterPath RoundedRect(const QRectF& rect, qreal arc)
 CSlideshowControlWnd::CSlideshowControlWnd(CD3DSlideShow* show) : QWidget(show), m_show(show)
 {
     setMouseTracking(true);
+    // The show hides its pointer while the mouse rests, never over its controls.
+    setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     m_fadeIn.setInterval(10);
     m_fadeOut.setInterval(10);

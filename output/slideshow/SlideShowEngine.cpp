@@ -6,6 +6,7 @@
 #include "platform/kernel/Timing.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -52,6 +53,9 @@ CSlideShowEngine::CSlideShowEngine(QWidget* parent) : CSlideShow(parent)
     setMouseTracking(true);
     m_tick.setInterval(kFrameTickMs);
     QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Pump(); });
+    m_pointerRest.setSingleShot(true);
+    m_pointerRest.setInterval(kPointerRestMs);
+    QObject::connect(&m_pointerRest, &QTimer::timeout, this, [this] { OnPointerRest(); });
 }
 
 CSlideShowEngine::~CSlideShowEngine()
@@ -908,8 +912,23 @@ void CSlideShowEngine::showEvent(QShowEvent* event)
         activateWindow();
         setFocus();
         InhibitScreenSaver(true);
+        m_pointerRest.start();
     }
     Play(1);
+}
+
+void CSlideShowEngine::OnPointerRest()
+{
+    m_pointerRest.stop();
+    if (!m_fullScreen || m_closing || m_playState != 0)
+        return;
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(at))
+        return;
+    const QWidget* controls = ControlsWindow();
+    if (controls && !controls->isHidden() && controls->geometry().contains(at))
+        return;
+    setCursor(Qt::BlankCursor);
 }
 
 void CSlideShowEngine::closeEvent(QCloseEvent* event)
@@ -984,8 +1003,12 @@ void CSlideShowEngine::mouseMoveEvent(QMouseEvent* event)
         Close();
         return;
     }
-    if (!m_exitOnInput)
-        OnMouseMoved();
+    if (m_exitOnInput)
+        return;
+    unsetCursor();
+    if (m_fullScreen)
+        m_pointerRest.start();
+    OnMouseMoved();
 }
 
 void CSlideShowEngine::wheelEvent(QWheelEvent* event)

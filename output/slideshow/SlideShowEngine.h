@@ -169,8 +169,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-    /// The pause key's action: pause while playing, play while paused.
-    void TogglePause();
+    /// The pause key's and the middle button's action: pause while playing, play while paused
+    /// (through the on-screen controls, so that their picture follows).
+    virtual void TogglePause();
+    /// The on-screen controls, over which the pointer never hides; null when none.
+    virtual QWidget* ControlsWindow() const { return nullptr; }
     /// Ends the show from input: the close of the window.
     void CloseFromInput() { Close(); }
 
@@ -204,6 +207,10 @@ private:
 public:
     /// The span whose audio plays now; -1 when none.
     int PlayingSpan() const { return m_spanPlayer ? m_spanOwner : -1; }
+    /// The mouse has rested for a second: a playing full-screen show hides the pointer over its
+    /// pictures (never over the controls). The next movement brings it back.
+    void OnPointerRest();
+    static constexpr int kPointerRestMs = 1000;
 
 protected:
     /// The linked audio's volume in percent (the rest of the music's unless the engine keeps one).
@@ -241,6 +248,7 @@ private:
     mutable std::vector<TransitionEntry> m_transitions;
     mutable bool m_transitionsMade = false;
     QTimer m_tick;
+    QTimer m_pointerRest;
     QPointer<QScreen> m_screen;
     std::u16string m_registryKey;
     std::u16string m_music;

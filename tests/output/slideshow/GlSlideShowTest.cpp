@@ -230,6 +230,8 @@ TEST(PanAndZoom, PathsStayOnTheScreen)
 
 #include <QApplication>
 #include <QMenu>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
@@ -927,6 +929,44 @@ TEST(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
     EXPECT_NEAR(mid.red(), 100, 2);
     EXPECT_NEAR(mid.blue(), 50, 2);
     show.Close();
+}
+
+TEST(GlSlideShowWindow, ThePauseKeyAndTheMiddleButtonGoThroughThePanel)
+{
+    slideshow_test::LoadTexts();
+    if (!CD3DSlideShow::HasDevice()) {
+        if (slideshow_gl_test::GpuRequired())
+            FAIL() << "no GL windows, though the GPU drawing is to be tested here";
+        GTEST_SKIP() << "no GL windows here";
+    }
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    show.AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
+    show.AddItem(slideshow_test::SolidSlide(Qt::blue, {1}));
+    ASSERT_TRUE(show.CreateFullScreen(nullptr));
+    show.show();
+    ASSERT_TRUE(show.IsStarted());
+    orquil::slideshow::CSlideshowControlWnd* panel = show.ControlPanel();
+    ASSERT_NE(panel, nullptr);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier);
+    QApplication::sendEvent(&show, &key);
+    EXPECT_EQ(show.PlayState(), 1);
+    EXPECT_TRUE(panel->IsPaused()) << "the panel shows play while the show is paused";
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(40, 40), QPointF(show.mapToGlobal(QPoint(40, 40))),
+                       Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(&show, &middle);
+    EXPECT_EQ(show.PlayState(), 0);
+    EXPECT_FALSE(panel->IsPaused());
+    // At rest the pointer hides over the pictures, not over the panel.
+    QCursor::setPos(show.mapToGlobal(panel->geometry().center()));
+    show.OnPointerRest();
+    EXPECT_NE(show.cursor().shape(), Qt::BlankCursor);
+    QCursor::setPos(show.mapToGlobal(QPoint(20, 20)));
+    show.OnPointerRest();
+    EXPECT_EQ(show.cursor().shape(), Qt::BlankCursor);
+    show.Close();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(panel->ImageOf(orquil::slideshow::CSlideshowControlWnd::Button::Play).isNull());
 }
 
 } // namespace slideshow_window_test

@@ -6,7 +6,10 @@
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSlider>
@@ -437,6 +440,64 @@ TEST_F(CpuShow, PlayBarButtonsAndBalance)
     EXPECT_FALSE(bar->IsHideArmed());
     bar->OnParentMouseMove({107, 97});
     EXPECT_TRUE(bar->IsHideArmed());
+}
+
+TEST_F(CpuShow, ThePauseKeyAndTheMiddleButtonGoThroughTheBar)
+{
+    Make(3, true);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    Begin();
+    orquil::slideshow::CPlayControlBar* bar = show->ControlBar();
+    auto key = [&](int code) {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(show.get(), &event);
+    };
+    key(Qt::Key_P);
+    EXPECT_EQ(show->PlayState(), 1);
+    EXPECT_TRUE(bar->IsPlayShown());
+    key(Qt::Key_Pause);
+    EXPECT_EQ(show->PlayState(), 0);
+    EXPECT_FALSE(bar->IsPlayShown()) << "the bar shows pause while the show plays";
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(40, 40), QPointF(40, 40), Qt::MiddleButton, Qt::MiddleButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(show.get(), &middle);
+    EXPECT_EQ(show->PlayState(), 1);
+    EXPECT_TRUE(bar->IsPlayShown());
+}
+
+TEST_F(CpuShow, APlayingFullScreenShowHidesThePointerAtRestButNotOverTheBar)
+{
+    Make(3, true);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    Begin();
+    const QPoint picture(show->width() / 2, show->height() / 2);
+    QCursor::setPos(show->mapToGlobal(picture));
+    show->OnPointerRest();
+    EXPECT_EQ(show->cursor().shape(), Qt::BlankCursor);
+    // Moving brings it back.
+    QMouseEvent move(QEvent::MouseMove, QPointF(picture), QPointF(show->mapToGlobal(picture)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(show.get(), &move);
+    EXPECT_EQ(show->cursor().shape(), Qt::ArrowCursor);
+    // Over the bar, or while paused, it stays.
+    show->ControlBar()->show();
+    QCursor::setPos(show->mapToGlobal(QPoint(10, 10)));
+    show->OnPointerRest();
+    EXPECT_EQ(show->cursor().shape(), Qt::ArrowCursor);
+    QCursor::setPos(show->mapToGlobal(picture));
+    show->Pause(1);
+    show->OnPointerRest();
+    EXPECT_EQ(show->cursor().shape(), Qt::ArrowCursor);
+    show->Play(1);
+    show->OnPointerRest();
+    EXPECT_EQ(show->cursor().shape(), Qt::BlankCursor);
+    show->Close();
+    // A preview in a window never hides it.
+    Make(2, true);
+    Begin();
+    QCursor::setPos(show->mapToGlobal(QPoint(40, 30)));
+    show->OnPointerRest();
+    EXPECT_EQ(show->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST(SlideShowVolume, PercentToAttenuation)
