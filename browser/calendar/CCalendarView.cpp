@@ -467,7 +467,12 @@ LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         else
             m_refreshPending = true;
         return 0;
-    case CCalendarCache::kMsgDropSelection: ClearSelection(); return 0;
+    case CCalendarCache::kMsgDropSelection:
+        ClearSelection();
+        // The scope hears the empty selection 70 ms later, from the year page.
+        if (m_year)
+            m_year->StartApplyTimer(false);
+        return 0;
     case kMsgBusy: ShowBusy(wParam != 0); return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -244,6 +244,21 @@ TEST_F(CalendarViewTest, HistoryStepsAndRangesTakenFromTheScopeBringTheSelection
     EXPECT_EQ(frame.handed.back(), left);
 }
 
+TEST_F(CalendarViewTest, ADroppedSelectionReachesTheScopeEmpty)
+{
+    CalendarScopeFrame frame;
+    CCalendarView view(&frame, nullptr, &catalog);
+    view.GetSelection().selection = {
+        CalendarRange(CalendarDateTime(2013, 6, 1, 0, 0, 0), CalendarDateTime(2013, 6, 30, 23, 59, 59))};
+    view.GetSelection().applyTimerFlag = 1;
+    PostMessageW(view.GetSafeHwnd(), CCalendarCache::kMsgDropSelection, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !frame.handed.empty(); }));
+    EXPECT_TRUE(view.GetSelection().selection.empty());
+    EXPECT_EQ(view.GetSelection().applyTimerFlag, 0);
+    EXPECT_EQ(frame.handed.size(), 1u);
+    EXPECT_TRUE(frame.handed.back().empty());
+}
+
 TEST_F(CalendarViewTest, AfterARescanTheSelectionKeepsToTheDatedSpanAndTheScopeHearsIt)
 {
     CalendarScopeFrame frame;
