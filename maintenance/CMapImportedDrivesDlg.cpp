@@ -1,6 +1,7 @@
 #include "maintenance/CMapImportedDrivesDlg.h"
 
 #include "platform/base/Text.h"
+#include "ui/dialogs/HelpPages.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -26,6 +27,8 @@ enum : int {
     IDS_SERIAL = 6298,
     IDS_DUPLICATE = 11507,
 };
+
+constexpr const char16_t* kHelpTopic = u"4240.html";
 
 QString Str(int id)
 {
@@ -126,10 +129,12 @@ CMapImportedDrivesDlg::CMapImportedDrivesDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_drives);
     m_driveSerial = new QLabel(this);
     layout->addWidget(m_driveSerial);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, &CMapImportedDrivesDlg::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &CMapImportedDrivesDlg::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this,
+                     [this] { dialogs::ShowHelpTopic(widgets::HandleFromWidget(this), kHelpTopic); });
     QObject::connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { RowChanged(); });
     QObject::connect(m_drives, &QComboBox::activated, this, [this](int entry) { ChooseDrive(entry); });
     resize(520, 360);

@@ -11,10 +11,12 @@
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -391,6 +393,26 @@ TEST_F(ExchangeWizardTest, TheDriveMappingRefusesTwoDrivesOnOneUnlessAllowed)
     const auto questions = prompts.Questions();
     ASSERT_EQ(1u, questions.size());
     EXPECT_EQ(u"Two drives of the catalogue cannot go to the same drive of this computer.", questions[0].text);
+}
+
+TEST_F(ExchangeWizardTest, TheDriveMappingsHelpButtonOpensItsOwnPage)
+{
+    // No help pages here: the message that names the missing page tells which one was opened.
+    dialogs::SetHelpFolder(temp.path() / "help");
+    CMapImportedDrivesDlg dialog;
+    std::map<std::u16string, std::int64_t> map;
+    dialog.SetData({Root(1, u"C:", u"1111")}, {Root(10, u"/", u"1111")}, &map, false);
+    dialog.show();
+    ShotWindow(dialog, "drive-mapping", "ORQUIL_MAINTENANCE_SHOTS");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(nullptr, buttons);
+    QAbstractButton* help = buttons->button(QDialogButtonBox::Help);
+    ASSERT_NE(nullptr, help);
+    prompts.QueueAnswer(IDOK);
+    help->click();
+    dialogs::SetHelpFolder({});
+    ASSERT_EQ(1u, prompts.Questions().size());
+    EXPECT_NE(std::string::npos, text::Utf16ToUtf8(prompts.Questions().back().text).find("4240.html"));
 }
 
 } // namespace
