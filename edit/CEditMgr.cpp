@@ -1,5 +1,6 @@
 #include "edit/CEditMgr.h"
 
+#include "core/DebugPrint.h"
 #include "core/RegistrySettings.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
@@ -991,8 +992,10 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
         m_bRenderPending = 0;
         return finish(0);
     }
-    if (autoDivisor && divisor == 1)
+    if (autoDivisor && divisor == 1) {
         m_iRSFDivisor.Update(elapsed, false, viewN, viewD);
+        DebugPrintf(u"Filter ran in %d ms with m_iRSFDivisor=%d\n", elapsed, m_iRSFDivisor.divisor);
+    }
 
     if (remember && !(m_Caps.b & kCapsForgetParams) && view == m_pView) {
         m_LastPreviewParams.text = m_pSheet->GetParameterText();

@@ -1,6 +1,7 @@
 #include "edit/CEditMgr.h"
 
 #include "EditTestSupport.h"
+#include "core/DebugPrint.h"
 #include "edit/EditOperations.h"
 #include "edit/IEditImageView.h"
 #include "edit/IEditTimerWindow.h"
@@ -317,19 +318,34 @@ TEST_F(EditSession, NoLivePreviewKillsTheTimer)
     EXPECT_FALSE(timers.IsArmed(1));
 }
 
+namespace {
+std::vector<std::u16string> g_debugLines;
+} // namespace
+
 TEST_F(EditSession, TheDivisorFollowsTheFastPassTime)
 {
     struct Case {
         int milliseconds;
         int divisor;
-    } cases[] = {{600, 4}, {100, 1}, {4000, 10}, {30, 1}};
+        const char16_t* trace;
+    } cases[] = {{600, 4, u"Filter ran in 600 ms with m_iRSFDivisor=4\n"},
+                 {100, 1, u"Filter ran in 100 ms with m_iRSFDivisor=1\n"},
+                 {4000, 10, u"Filter ran in 4000 ms with m_iRSFDivisor=10\n"},
+                 {30, 1, u"Filter ran in 30 ms with m_iRSFDivisor=1\n"}};
+    const orquil::core::DebugTextSink before =
+        orquil::core::SetDebugTextSink([](const std::u16string& text) { g_debugLines.push_back(text); });
     for (const Case& c : cases) {
         FakeSheet* sheet = Open(0x100);
         sheet->milliseconds = c.milliseconds;
+        g_debugLines.clear();
         session.RequestPreview(1, 0, 0, 0);
         Fire(1);
         EXPECT_EQ(session.GetDivisor().divisor, c.divisor) << c.milliseconds;
+        // Each timed run leaves its time and the reduction it led to in the debugger output.
+        EXPECT_EQ(std::count(g_debugLines.begin(), g_debugLines.end(), std::u16string(c.trace)), 1)
+            << c.milliseconds;
     }
+    orquil::core::SetDebugTextSink(before);
 }
 
 TEST_F(EditSession, ACancelledSlowFastPassRaisesTheDivisorUpToTen)
