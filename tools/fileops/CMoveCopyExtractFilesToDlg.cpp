@@ -3,12 +3,15 @@
 #include "browser/PathComboHistory.h"
 #include "core/StringOrPidlRecords.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
 #include "filemodel/EntryServices.h"
 #include "imageio/CFileOperation.h"
+#include "manage/IBrowserFrameHost.h"
 #include "options/FileOperationOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +43,7 @@ constexpr UINT IDS_MOVECOPY_COLLIDE_LABEL = 3071;
 constexpr UINT IDS_MOVECOPY_DESTINATION_LABEL = 3072;
 constexpr UINT IDS_MOVECOPY_NEW_FOLDER = 3073;
 constexpr UINT IDS_MOVECOPY_NEW_FOLDER_NAME = 3074;
+constexpr char16_t kMoveCopyHelpTopic[] = u"550";
 
 QString Text(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
@@ -183,6 +187,8 @@ void CMoveCopyExtractFilesToDlg::BuildControls()
 
     connect(buttons, &QDialogButtonBox::accepted, this, &CMoveCopyExtractFilesToDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [this] { orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(this), kMoveCopyHelpTopic); });
     connect(m_combo->lineEdit(), &QLineEdit::textChanged, this, [this] { UpdateOkButton(); });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnTreeSelectionChanged(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnHistorySelectionChanged(); });
@@ -356,6 +362,8 @@ void CMoveCopyExtractFilesToDlg::accept()
         if (m_combo->itemText(i) == m_combo->itemText(0))
             m_combo->removeItem(i);
     SavePathComboHistory(m_combo, kMoveCopyHistoryLimit, kMoveCopyProgramKey, kMoveCopyHistoryValue);
+    if (outcome.created)
+        AnnounceCreatedFolder(outcome.folder);
     if (m_operation) {
         m_operation->destination = outcome.folder;
         if (m_companions->isEnabled())
@@ -364,6 +372,21 @@ void CMoveCopyExtractFilesToDlg::accept()
             m_operation->kind = FileOperationKind::CreateShortcut;
     }
     QDialog::accept();
+}
+
+void CMoveCopyExtractFilesToDlg::AnnounceCreatedFolder(const std::u16string& folder)
+{
+    // The frames' trees and lists learn of the folder made for the destination.
+    IBrowserFrameHost* host = IBrowserFrameHost::Get();
+    if (!host || !m_dataManager)
+        return;
+    const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPathString(folder, {});
+    const DirEntryRefCountPtr parent = entry.IsNull() ? DirEntryRefCountPtr() : entry->GetParent();
+    if (parent.IsNull())
+        return;
+    CDirRefTable added;
+    added.Add(entry);
+    host->BroadcastDirEntriesAdded(parent, added, 1);
 }
 
 CExtractToFolderErrorDialog::CExtractToFolderErrorDialog(QWidget* parent, const std::vector<std::u16string>& errors)

@@ -75,6 +75,7 @@ private:
     void OnTreeSelectionChanged();
     void OnHistorySelectionChanged();
     void UpdateOkButton();
+    void AnnounceCreatedFolder(const std::u16string& folder);
 
     int m_mode;
     CFileOperation* m_operation;

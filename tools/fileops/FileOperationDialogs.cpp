@@ -23,6 +23,7 @@
 #include "ui/CImageProcessingErrorLog.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
+#include "viewer/commands/ViewerCommandHooks.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -42,8 +43,9 @@ bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16st
             companionsPossible = companionsPossible || group->entry->CanEncode();
         }
     CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+    // The Manage frame and the viewer frame alike.
     IEntryDataManager* manager = nullptr;
-    if (auto* frame = dynamic_cast<CBrowser*>(owner))
+    if (auto* frame = dynamic_cast<CShellFrame*>(owner))
         manager = frame->GetDataManager();
     CMoveCopyExtractFilesToDlg dialog(owner, type, &set, &options, manager, std::move(sources), companionsPossible);
     if (dialog.exec() != QDialog::Accepted)
@@ -144,6 +146,7 @@ void InstallFileOperationDialogs()
     CBrowser::SetFolderExclusion(ExcludeFromFrame);
     CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    SetViewerMoveCopyDialog(RunMoveCopyDialog);
     // Command-extension plug-ins get the call record with the host's call-backs.
     SetCmdExtInvoker(RunCommandExtension);
     // New Folder Sync and the folder-sync lists.

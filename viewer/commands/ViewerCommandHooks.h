@@ -40,3 +40,11 @@ struct ViewerCommandHooks {
 
 /// The program-wide hooks (tests set and clear them).
 ViewerCommandHooks& GetViewerCommandHooks();
+
+/// The program's destination dialog of Copy To (type 1) and Move To (type 0), installed by the
+/// application: it may change the operation (companion files, shortcuts in place of copies) and
+/// gives the folder; false when cancelled.
+using ViewerMoveCopyDialog =
+    std::function<bool(QWidget* owner, int type, CFileOperation& operation, std::u16string& folder)>;
+void SetViewerMoveCopyDialog(ViewerMoveCopyDialog dialog);
+const ViewerMoveCopyDialog& GetViewerMoveCopyDialog();

@@ -97,6 +97,20 @@ ViewerCommandHooks& GetViewerCommandHooks()
     return hooks;
 }
 
+namespace {
+
+ViewerMoveCopyDialog& MoveCopyDialogSlot()
+{
+    static ViewerMoveCopyDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+void SetViewerMoveCopyDialog(ViewerMoveCopyDialog dialog) { MoveCopyDialogSlot() = std::move(dialog); }
+
+const ViewerMoveCopyDialog& GetViewerMoveCopyDialog() { return MoveCopyDialogSlot(); }
+
 bool Viewer::OnEditDelete()
 {
     const bool slideShow = m_bSlideShow;
@@ -338,6 +352,8 @@ void Viewer::CopyOrMoveCurrent(bool move)
     bool chosen = false;
     if (hooks.chooseFolder) {
         chosen = hooks.chooseFolder(this, !move, folder);
+    } else if (const ViewerMoveCopyDialog& dialog = GetViewerMoveCopyDialog()) {
+        chosen = dialog(this, move ? 0 : 1, set, folder);
     } else {
         const QString picked =
             QFileDialog::getExistingDirectory(this, move ? tr("Move To Folder") : tr("Copy To Folder"),

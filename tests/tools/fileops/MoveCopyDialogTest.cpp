@@ -5,13 +5,20 @@
 #include "tools/fileops/MoveCopyDestination.h"
 
 #include "core/StringOrPidlRecords.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
+#include "manage/IBrowserFrameHost.h"
 #include "options/FileOperationOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +31,7 @@
 #include <QTreeView>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +291,81 @@ TEST_F(MoveCopyDialogTest, ModesTabsAndTheHistoryList)
     }
     // The tab shown last is stored when the dialog goes.
     EXPECT_EQ(options.MoveCopyTab, 0u);
+}
+
+class AddedRecorder final : public IBrowserFrameHost {
+public:
+    bool QueryCloseFrame(CShellFrame*) override { return true; }
+    void OnBrowserFrameClose(CBrowser*) override {}
+    void OpenStartupWizard(HWND, int, int) override {}
+    void EnsureViewerFrame(CBrowser*) override {}
+    bool OpenInViewer(CBrowser*, const std::vector<std::u16string>&, int, std::uint32_t, bool) override
+    {
+        return false;
+    }
+    bool ShowOnlineFrame(CBrowser*) override { return false; }
+    void RefreshCategoryAccelerators(CBrowser*) override {}
+    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries,
+                                  std::uint32_t) override
+    {
+        std::vector<std::u16string> paths;
+        for (int i = 0; i < entries.GetCount(); ++i)
+            paths.push_back(entries.GetAt(i)->GetPath());
+        added.emplace_back(folder->GetPath(), paths);
+    }
+    std::vector<std::pair<std::u16string, std::vector<std::u16string>>> added;
+};
+
+TEST_F(MoveCopyDialogTest, AFolderMadeForTheDestinationIsAnnouncedToTheFrames)
+{
+    orquil::test::ScopedTempDir catalog;
+    CDataManager data((catalog.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    data.SetCatalogCreator([](const std::u16string&) { return 513; });
+    data.InitRootsAndOnline();
+    AddedRecorder host;
+    IBrowserFrameHost* before = IBrowserFrameHost::Get();
+    IBrowserFrameHost::Set(&host);
+    CMoveCopyOptions options{u"Software\\ZEL Systems\\Orquil Vantor\\MoveCopyAnnounceTest"};
+    const std::u16string dest = U16(m_root + "/dest");
+    {
+        // An existing folder is nothing new.
+        CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, nullptr, &options, &data, {m_source}, false);
+        Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdDestination)
+            ->setEditText(QString::fromStdU16String(dest));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(host.added.empty());
+    }
+    m_prompts.QueueAnswer(IDYES);
+    CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, nullptr, &options, &data, {m_source}, false);
+    Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdDestination)
+        ->setEditText(QString::fromStdU16String(dest + u"/Holiday"));
+    dialog.accept();
+    IBrowserFrameHost::Set(before);
+    EXPECT_TRUE(dialog.WasFolderCreated());
+    ASSERT_EQ(host.added.size(), 1u);
+    EXPECT_EQ(host.added[0].first, dest);
+    EXPECT_EQ(host.added[0].second, std::vector<std::u16string>{dest + u"/Holiday"});
+}
+
+TEST_F(MoveCopyDialogTest, HelpOpensTheDialogsPage)
+{
+    orquil::test::ScopedTempDir help;
+    std::ofstream(help.path() / "550.html") << "<html></html>";
+    orquil::dialogs::SetHelpFolder(help.path());
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    CMoveCopyOptions options{u"Software\\ZEL Systems\\Orquil Vantor\\MoveCopyHelpTest"};
+    CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeMove, nullptr, &options, nullptr, {m_source}, false);
+    Control<QPushButton>(dialog, CMoveCopyExtractFilesToDlg::kIdHelp)->click();
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], U16((help.path() / "550.html").string()));
+    EXPECT_TRUE(m_prompts.Questions().empty());
 }
 
 TEST_F(MoveCopyDialogTest, TheExtractionErrorsShowOneALine)

@@ -663,6 +663,37 @@ TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)
     EXPECT_EQ(Current(), "a.jpg");
 }
 
+TEST_F(ViewerCommandsTest, CopyToAndMoveToAskThroughTheProgramsDestinationDialog)
+{
+    struct Call {
+        int type;
+        FileOperationKind kind;
+        std::size_t entries;
+    };
+    std::vector<Call> calls;
+    SetViewerMoveCopyDialog([&](QWidget* owner, int type, CFileOperation& operation, std::u16string& folder) {
+        EXPECT_EQ(owner, m_viewer.get());
+        calls.push_back({type, operation.kind, static_cast<std::size_t>(operation.GetGroupCount())});
+        folder = U16(Target());
+        return true;
+    });
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    m_viewer->RunCommand(VIEWER_EDIT_COPYTO);
+    EXPECT_TRUE(fs::exists(Target() / "b.jpg"));
+    EXPECT_TRUE(fs::exists(Main() / "b.jpg"));
+    fs::remove(Target() / "b.jpg");
+    m_viewer->RunCommand(VIEWER_EDIT_MOVETO);
+    SetViewerMoveCopyDialog({});
+    EXPECT_TRUE(fs::exists(Target() / "b.jpg"));
+    EXPECT_FALSE(fs::exists(Main() / "b.jpg"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].type, 1) << "copy";
+    EXPECT_EQ(calls[0].kind, FileOperationKind::Copy);
+    EXPECT_EQ(calls[1].type, 0) << "move";
+    EXPECT_EQ(calls[1].kind, FileOperationKind::Move);
+    EXPECT_EQ(calls[0].entries, 1u);
+}
+
 // ---- Clipboard ----
 
 TEST_F(ViewerCommandsTest, CutLeavesTheFileForAFileManagerToMove)
