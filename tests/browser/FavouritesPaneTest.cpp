@@ -278,23 +278,13 @@ TEST_F(FavouritesPane, DropsOnEmptySpaceMakeFavouritesAndArchiveMembersAreRefuse
 TEST_F(FavouritesPane, FilesDraggedOntoAFavouriteGoIntoTheFolderItPointsTo)
 {
     Dirs({"Trips", "Inbox"});
-    for (const char* name : {"moved.jpg", "copied.jpg"})
-        std::ofstream(Root() / "Inbox" / name) << name;
+    for (const FileDragCase& c : kMoveAndCopyDrags)
+        std::ofstream(Root() / "Inbox" / c.file) << c.file;
     fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
     CFavoritesTreeCtrl& tree = MakeTree();
     HTREEITEM trips = TopChild("Trips");
     ASSERT_TRUE(trips);
-    struct Case {
-        const char* file;
-        Qt::KeyboardModifiers keys;
-        Qt::DropAction answered;
-        bool sourceStays;
-    };
-    const Case cases[] = {
-        {"moved.jpg", Qt::NoModifier, Qt::MoveAction, false},
-        {"copied.jpg", Qt::ControlModifier, Qt::CopyAction, true},
-    };
-    for (const Case& c : cases) {
+    for (const FileDragCase& c : kMoveAndCopyDrags) {
         SCOPED_TRACE(c.file);
         const FileDragAnswer answer = DragFileOnto(tree.GetViewport(), LabelPoint(trips), Root() / "Inbox" / c.file, c.keys);
         EXPECT_TRUE(answer.moveTaken);

@@ -409,8 +409,8 @@ TEST_F(FolderPane, CutCopyAndPasteOfTheCurrentFolder)
 TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
 {
     Dirs({"Photos", "Target"});
-    for (const char* name : {"moved.jpg", "copied.jpg"})
-        std::ofstream(Root() / "Photos" / name) << name;
+    for (const FileDragCase& c : kMoveAndCopyDrags)
+        std::ofstream(Root() / "Photos" / c.file) << c.file;
     {
         auto ref = m_frame.GetOptions()->GetFolderTreeOptions();
         auto guard = ref.GetGuard();
@@ -419,18 +419,7 @@ TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
     CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
     HTREEITEM target = WaitItem(tree, nullptr, "Target");
     ASSERT_NE(target, nullptr);
-    struct Case {
-        const char* file;
-        Qt::KeyboardModifiers keys;
-        Qt::DropAction answered;
-        bool sourceStays;
-    };
-    // Both on one volume: a plain drag moves, Ctrl copies.
-    const Case cases[] = {
-        {"moved.jpg", Qt::NoModifier, Qt::MoveAction, false},
-        {"copied.jpg", Qt::ControlModifier, Qt::CopyAction, true},
-    };
-    for (const Case& c : cases) {
+    for (const FileDragCase& c : kMoveAndCopyDrags) {
         SCOPED_TRACE(c.file);
         m_frame.added.clear();
         m_frame.deleted.clear();

@@ -49,6 +49,18 @@ struct FileDragAnswer {
     bool dropTaken = false;
 };
 
+/// A file dragged onto a folder of the same volume: a plain drag moves it, Ctrl copies it.
+struct FileDragCase {
+    const char* file;
+    Qt::KeyboardModifiers keys;
+    Qt::DropAction answered;
+    bool sourceStays;
+};
+inline const FileDragCase kMoveAndCopyDrags[] = {
+    {"moved.jpg", Qt::NoModifier, Qt::MoveAction, false},
+    {"copied.jpg", Qt::ControlModifier, Qt::CopyAction, true},
+};
+
 /// Drags the file onto the point of the window with the keys held, as the system delivers it: an
 /// enter and a move with the left button, then the drop with the answered action (or a leave when
 /// the move was refused).
