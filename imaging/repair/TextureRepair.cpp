@@ -1,5 +1,6 @@
 #include "imaging/repair/TextureRepair.h"
 
+#include "core/DebugPrint.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -219,6 +220,7 @@ bool RayFill(const CDIBPtr& out, const CDIBPtr& in, const COutsideInParams& p)
         return true;
     }
     const double a0 = std::atan2(P[0].second - P[2].second, P[0].first - P[2].first);
+    DebugPrintf(u"Angle from start to next = %d\n", static_cast<int>(a0 * 57.2957795));
     Fan(r, P[0].first, P[0].second, a0 - 1.74532925, a0 + 1.74532925, delta);
     const double a1 = std::atan2(P[k - 1].second - P[k - 2].second, P[k - 1].first - P[k - 2].first);
     Fan(r, P[k - 1].first, P[k - 1].second, a1 - 1.74532925, a1 + 1.74532925, delta);

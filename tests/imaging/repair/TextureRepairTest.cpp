@@ -1,5 +1,6 @@
 #include "imaging/repair/TextureRepair.h"
 
+#include "core/DebugPrint.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,10 +87,19 @@ TEST(TextureRepair, TheOutsideInFillHealsASpotAndRepeatsExactly)
     EXPECT_EQ(At(healed, 0, 0), 200) << "beyond the rays the copy stands";
 
     // A longer stroke fans at its caps and middle points; a second run gives the same bytes.
+    // Each run tells the start cap's direction (from the third point back to the first: 180
+    // degrees, truncated just below it) to the debugger output.
     params.StrokePoints = {POINT{10, 20}, POINT{14, 21}, POINT{18, 20}, POINT{22, 22}, POINT{26, 20}, POINT{30, 21}};
+    static std::vector<std::u16string> lines;
+    lines.clear();
+    const orquil::core::DebugTextSink previousSink =
+        orquil::core::SetDebugTextSink([](const std::u16string& text) { lines.push_back(text); });
     CDIBPtr first, second;
     const CDIBPtr a = fill.Apply(first, picture, params);
     const CDIBPtr b = fill.Apply(second, picture, params);
+    orquil::core::SetDebugTextSink(previousSink);
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"Angle from start to next = 179\n",
+                                                  u"Angle from start to next = 179\n"}));
     ASSERT_TRUE(a.IsValid() && b.IsValid());
     EXPECT_EQ(std::memcmp(a->GetBits(), b->GetBits(), a->GetImageSize()), 0);
 
