@@ -130,8 +130,13 @@ bool CBatchOperation::ValidateOutputFolder(const std::u16string& path, const std
             return false;
         if (!CreateFolderPath(folder, true))
             return false;
-        if (m_host != nullptr)
-            RefreshEntry(m_host->GetEntryFromPath(folder), false, false);
+        if (m_host != nullptr) {
+            // The frame shows the folder made here as added to its parent, beside what goes into it.
+            const DirEntryRefCountPtr made = m_host->GetEntryFromPath(folder);
+            RefreshEntry(made, false, false);
+            if (made && m_added != nullptr)
+                m_added->Add(made);
+        }
     }
     // Writable: a fresh file can be made there.
     const std::string probe = orquil::imageio::TemporaryNameBeside(orquil::text::Utf16ToUtf8(folder + u"/probe"));

@@ -54,7 +54,8 @@ public:
     void RefreshEntry(const DirEntryRefCountPtr& entry, bool dropThumbnail, bool rescan);
 
     /// The output-folder check of the options pages: an empty path, a folder that cannot be
-    /// made or one that takes no new file gives a message and false. A relative path is taken
+    /// made or one that takes no new file gives a message and false. A folder made here goes
+    /// into the caller's added entries. A relative path is taken
     /// below base (the first file's folder); the folder checked is returned in resolved.
     bool ValidateOutputFolder(const std::u16string& path, const std::u16string& base, std::u16string* resolved = nullptr);
 

@@ -121,6 +121,20 @@ TEST_F(BatchRotateTest, AFileThatCannotGoOntoAnOpticalDiscSaysSo)
     EXPECT_TRUE(Leftovers(Folder()).empty());
 }
 
+TEST_F(BatchRotateTest, AnOutputFolderMadeForTheRunIsListedAsAdded)
+{
+    tool->SetEntries(&entries);
+    const auto made = Folder() / "made" / "here";
+    std::u16string resolved;
+    ASSERT_TRUE(tool->ValidateOutputFolder(made.u16string(), std::u16string(), &resolved));
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    ASSERT_EQ(added.GetCount(), 1) << "the frame shows the new folder in its parent";
+    EXPECT_EQ(added.GetAt(0)->GetPath(), made.u16string());
+    // A folder that is there already is not new.
+    ASSERT_TRUE(tool->ValidateOutputFolder(made.u16string(), std::u16string(), &resolved));
+    EXPECT_EQ(added.GetCount(), 1);
+}
+
 TEST_F(BatchRotateTest, NothingToDoLeavesALine)
 {
     Add("plain.png", kPng, 8, 8);
