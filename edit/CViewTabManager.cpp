@@ -151,16 +151,8 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_histogramPane->hide();
     for (CEditDIBView* view : {m_original, m_edited, m_preview})
         view->onImageSet = [this, view] {
-            if (view != GetCurrentView())
-                return;
-            // A picture that grows (a border added) still shows whole. The fit's new zoom can
-            // render a new preview at once, which lands here again: fit once.
-            if (m_viewFlag && !m_fittingNewPicture) {
-                m_fittingNewPicture = true;
-                ZoomToFit(3, 1);
-                m_fittingNewPicture = false;
-            }
-            ScheduleHistogram();
+            if (view == GetCurrentView())
+                ScheduleHistogram();
         };
     UpdateOriginalButton();
 }
@@ -466,6 +458,10 @@ void CViewTabManager::ShowViewControls(bool show)
 void CViewTabManager::SetViewFlag(bool on)
 {
     m_viewFlag = on;
+    // The views fit each picture they get, the scaled previews of a tool included, so one that
+    // grows (a border added) still shows whole.
+    if (on)
+        ZoomToFit(3, 0);
 }
 
 void CViewTabManager::SetTabImage(const CDIBPtr& image, int referenceWidth)

@@ -86,8 +86,8 @@ public:
     /// Shows or hides the tab strip and the zoom controls.
     void ShowViewControls(bool show);
     bool AreViewControlsShown() const { return m_viewControlsShown; }
-    /// While set, every new picture in the edited and preview views is fitted whole (enlarging
-    /// allowed), as a tool that grows the picture needs.
+    /// Setting it has the views keep every picture they get fitted whole (never enlarged), as a
+    /// tool that grows the picture needs.
     void SetViewFlag(bool on);
     bool GetViewFlag() const { return m_viewFlag; }
     /// The zoom shown to the user, in percent.
@@ -204,7 +204,6 @@ private:
     bool m_blendRowShown = false;
     bool m_viewControlsShown = true;
     bool m_viewFlag = false;
-    bool m_fittingNewPicture = false;
     std::vector<QWidget*> m_zoomControls;
     class QPushButton* m_targetingButton = nullptr;
     TargetingMaker m_targetingMaker;

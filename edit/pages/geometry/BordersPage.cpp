@@ -523,8 +523,6 @@ void CBorderDlg::PrepareView(bool on)
     CViewTabManager* tabs = m_preparedTabs.data();
     if (!tabs)
         return;
-    if (on)
-        tabs->ZoomToFit(3, 1);
     tabs->ShowViewControls(!on);
     tabs->SetViewFlag(on);
     if (!on)

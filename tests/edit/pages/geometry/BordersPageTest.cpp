@@ -5,6 +5,7 @@
 #include "edit/pages/geometry/BorderFiles.h"
 #include "edit/pages/geometry/BordersPage.h"
 #include "edit/pages/geometry/ThumbnailPicker.h"
+#include "edit/CEditDIBView.h"
 #include "edit/CViewTabManager.h"
 #include "edit/IHostAppCB.h"
 #include "ui/sliders/CDlgPopupSliders.h"
@@ -264,13 +265,14 @@ public:
     IHostAppCB* frame = nullptr;
 };
 
-TEST_F(BordersPage, WhileShownThePictureFitsWholeWithoutTabsOrZoomControls)
+TEST_F(BordersPage, WhileShownThePictureShowsWholeWithoutTabsOrZoomControls)
 {
     CViewTabManager tabs;
     tabs.resize(600, 500);
     tabs.show();
     tabs.SelectViewTab(ViewTabIndices::edited);
     tabs.SetTabImage(orquil::test::MakeRamp(60, 40), 60);
+    tabs.SetZoom(3, 1); // the user zoomed in
     QApplication::processEvents();
     ASSERT_TRUE(tabs.AreViewControlsShown());
     FrameWithViews frame;
@@ -287,11 +289,11 @@ TEST_F(BordersPage, WhileShownThePictureFitsWholeWithoutTabsOrZoomControls)
         EXPECT_FALSE(tabs.AreViewControlsShown());
         EXPECT_FALSE(tabs.GetTabs()->isVisible());
         EXPECT_TRUE(tabs.GetViewFlag());
-        EXPECT_GT(tabs.GetZoomPercent(), 100) << "a small picture is enlarged to fill the view";
-        // The bordered picture is larger: it still shows whole.
-        const int before = tabs.GetZoomPercent();
-        tabs.SetTabImage(orquil::test::MakeRamp(120, 80), 120);
-        EXPECT_LT(tabs.GetZoomPercent(), before);
+        EXPECT_EQ(tabs.GetZoomPercent(), 100) << "the picture shows whole, not zoomed in";
+        // The bordered picture is larger than the view: it still shows whole.
+        tabs.SetTabImage(orquil::test::MakeRamp(1200, 1000), 1200);
+        EXPECT_LT(tabs.GetZoomPercent(), 50);
+        EXPECT_TRUE(tabs.GetEditedView()->IsFitted());
         page.OnPageDeactivate();
         EXPECT_TRUE(tabs.AreViewControlsShown());
         EXPECT_TRUE(tabs.GetTabs()->isVisible());
