@@ -15,6 +15,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CPreviewOwner.h"
 #include "browser/CPreviewPane.h"
+#include "browser/CViewPane2.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
 #include "browser/CWrapperWnd.h"
@@ -851,12 +852,18 @@ void CBrowser::LeavePrivateFolder()
             BrowseEntries(CDirRefTable());
         }
     }
-    // What the basket and the preview hold of the private folder goes with it.
+    // What the basket and the previews (the pane, the filmstrip's view, the second monitor) hold of
+    // the private folder goes with it.
     if (m_imageBasket)
         m_imageBasket->RemovePrivateEntries();
     if (m_preview)
         if (CPreviewPane* preview = m_preview->GetPreviewPane())
             preview->RecheckPrivateEntry();
+    if (m_fileList)
+        if (CViewPane2* view = m_fileList->GetViewPane())
+            view->RecheckPrivateEntry();
+    if (CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr)
+        window->RecheckPrivateEntry();
 }
 
 BOOL CBrowser::IsInImageBasket(const DirEntryRefCountPtr& entry) const

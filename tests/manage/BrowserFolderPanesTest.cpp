@@ -5,6 +5,7 @@
 #include "browser/CFavoritesTreeCtrl.h"
 #include "browser/CFileListController.h"
 #include "browser/CPrivateFolderDialogs.h"
+#include "browser/CViewPane2.h"
 #include "manage/CFramePaneBar.h"
 #include "manage/CImageBasketBar.h"
 #include "filemodel/CAsset.h"
@@ -250,7 +251,7 @@ TEST_F(BrowserAddToPrivate, TheSelectionMovesIntoThePrivateFolderWhileTheRestSta
     EXPECT_EQ(containers, 1);
 }
 
-TEST_F(BrowserAddToPrivate, ClosingThePrivateFolderTakesItsPicturesOutOfTheBasket)
+TEST_F(BrowserAddToPrivate, ClosingThePrivateFolderTakesItsPicturesOutOfTheBasketAndThePreviews)
 {
     DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
     ASSERT_FALSE(root.IsNull());
@@ -267,6 +268,11 @@ TEST_F(BrowserAddToPrivate, ClosingThePrivateFolderTakesItsPicturesOutOfTheBaske
     basket->Add(hidden);
     basket->Add(plain);
     ASSERT_TRUE(basket->Contains(hidden));
+    // The filmstrip's view shows the private picture.
+    CViewPane2* view = m_browser->GetFileListController()->GetViewPane();
+    ASSERT_NE(view, nullptr);
+    view->SetShownEntry(hidden, true);
+    ASSERT_FALSE(view->GetShownEntry().IsNull());
     // The close command's road: every frame leaves the private folder, then it is locked.
     // This frame got its data after it was made: its private pane's contents are made here, as
     // a frame made with its data makes them.
@@ -277,6 +283,8 @@ TEST_F(BrowserAddToPrivate, ClosingThePrivateFolderTakesItsPicturesOutOfTheBaske
     ProcessEvents();
     EXPECT_FALSE(basket->Contains(hidden));
     EXPECT_TRUE(basket->Contains(plain));
+    EXPECT_TRUE(view->GetShownEntry().IsNull() || !view->GetShownEntry()->IsSameEntry(hidden))
+        << "the view shows the frame's own entry instead";
 }
 
 TEST_F(BrowserAddToPrivate, RestoreTakesItemsOutOfThePrivateFolderToTheChosenFolder)
