@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPixmap>
 #include <QTimer>
 
@@ -402,6 +404,12 @@ CDlgPopupSliders* CBorderDlg::OpenMargins()
     if (!rect().contains(mapFromGlobal(at)))
         at = mapToGlobal(rect().center());
     m_marginsPopup->ShowAt(POINT{at.x(), at.y()});
+    // Kept on the screens: a pop-up passing their right edge moves left by as much.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int excess = m_marginsPopup->geometry().right() - screen->virtualGeometry().right();
+        if (excess > 0)
+            m_marginsPopup->move(m_marginsPopup->x() - excess, m_marginsPopup->y());
+    }
     return m_marginsPopup.get();
 }
 

@@ -13,6 +13,9 @@
 #include "geometry/GeometryTestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
@@ -145,6 +148,22 @@ TEST_F(BordersPage, TheMarginSliderMovesEveryMarginByItsChange)
     EXPECT_EQ(page.GetMargin(4), 60);
     EXPECT_TRUE(base.OnPageMessage(PSN_SLIDERCHANGED, 2, 500));
     EXPECT_EQ(page.GetMargin(2), 100);
+}
+
+TEST_F(BordersPage, TheMarginsPopUpStaysOnTheScreens)
+{
+    CBorderDlg page;
+    Attach(page);
+    const QRect screens = QGuiApplication::primaryScreen()->virtualGeometry();
+    // The page's centre, where the pop-up opens without the pointer over the page, is near the
+    // right edge of the screens.
+    page.move(screens.right() - page.width() / 2 - 10, screens.top() + 20);
+    page.show();
+    QCursor::setPos(screens.topLeft());
+    CDlgPopupSliders* popup = page.OpenMargins();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_LE(popup->geometry().right(), screens.right());
+    EXPECT_GT(popup->geometry().right(), screens.right() - 5) << "moved by the excess only";
 }
 
 TEST_F(BordersPage, ModesExcludeEachOtherAndShapeTheFilterParameters)
