@@ -1,4 +1,5 @@
 #include "maintenance/CConversionWizard.h"
+#include "maintenance/ImageTypeMap.h"
 
 #include "catalog/conversion/CDBConverter.h"
 #include "catalog/interface/CDBAssetRec.h"
@@ -205,12 +206,13 @@ public:
     {
         // The temporary catalogue is read through a connection of its own.
         CDatabaseRequestManager::Global().CloseCatalogConnections(m_temporaryHandle.get());
-        CJobWait wait(progress, m_cancel);
         std::u16string myDocuments, desktop;
-        return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
-            new CLocalDatabase(m_catalogue.GetPath(), m_catalogue.GetProtocols()), &CJobWait::Callback, &wait, 1,
-            m_temporary.c_str(), 0, 17216, myDocuments.c_str(), desktop.c_str(),
-            reinterpret_cast<std::int64_t>(&driveMap)));
+        return ImportWithImageTypeMap(m_catalogue, BuildImageTypeMap(), [&](CAssetDatabase* handle) {
+            CJobWait wait(progress, m_cancel);
+            return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
+                handle, &CJobWait::Callback, &wait, 1, m_temporary.c_str(), 0, 17216, myDocuments.c_str(),
+                desktop.c_str(), reinterpret_cast<std::int64_t>(&driveMap)));
+        });
     }
     int RemoveTemporary() override
     {

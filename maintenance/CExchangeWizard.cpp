@@ -1,4 +1,5 @@
 #include "maintenance/CExchangeWizard.h"
+#include "maintenance/ImageTypeMap.h"
 
 #include "catalog/interface/CLocalDatabase.h"
 #include "maintenance/CMapImportedDrivesDlg.h"
@@ -214,10 +215,13 @@ public:
     int Import(int kind, const std::u16string& source, const std::u16string& myDocuments, const std::u16string& desktop,
                const std::map<std::u16string, std::int64_t>& driveMap, const std::function<void(int)>& progress) override
     {
-        CJobWait wait(progress, m_cancel);
-        return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
-            Handle(), &CJobWait::Callback, &wait, kind, source.c_str(), 0, kCategoryAttributes, myDocuments.c_str(),
-            desktop.c_str(), reinterpret_cast<std::int64_t>(&driveMap)));
+        // Pictures that come without an image type get the one their extension names.
+        return ImportWithImageTypeMap(m_catalogue, BuildImageTypeMap(), [&](CAssetDatabase* handle) {
+            CJobWait wait(progress, m_cancel);
+            return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
+                handle, &CJobWait::Callback, &wait, kind, source.c_str(), 0, kCategoryAttributes,
+                myDocuments.c_str(), desktop.c_str(), reinterpret_cast<std::int64_t>(&driveMap)));
+        });
     }
     int Optimize(const std::function<void(int)>& progress) override
     {

@@ -11,6 +11,8 @@
 #include "maintenance/CExchangeWizard.h"
 #include "maintenance/CMapImportedDrivesDlg.h"
 #include "maintenance/COptimizeWizard.h"
+#include "maintenance/ImageTypeMap.h"
+#include "maintenance/JobWait.h"
 #include "maintenance/WorkerProgressPage.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
@@ -1021,6 +1023,60 @@ TEST_F(ConversionWizardTest, TheOptimisationsOrphanCheckPassesOverArchiveMembers
     std::vector<std::int64_t> orphans;
     ASSERT_EQ(513, jobs->FindOrphans(orphans, {}));
     EXPECT_EQ(orphans, std::vector<std::int64_t>{gone});
+}
+
+TEST_F(ConversionWizardTest, AnImportWithTheImageTypeMapTypesThePicturesThatCameWithoutOne)
+{
+    // A catalogue copy with a picture of no image type on a local drive.
+    const fs::path sourceFolder = dir.path() / "Source";
+    CLocalDatabase source(Path16(sourceFolder));
+    ASSERT_EQ(513, manager.CreateCatalog(&source));
+    CDBFolderRootRec root;
+    root.NAME = u"/data";
+    root.DISC_ID = u"SRC1";
+    root.ROOT_TYPE = u"Local";
+    root.SYS_PATH = root.NAME;
+    ASSERT_EQ(513, manager.AddFolderRoot(&source, &root));
+    std::int64_t top = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&source, root.FOLD_RT_ID, u"", &top));
+    for (const char16_t* name : {u"scan.tif", u"note.txt"}) {
+        CDBAssetRec asset;
+        asset.FOLDER_ID = top;
+        asset.FILE_TP_ID = 2;
+        asset.NAME = name;
+        ASSERT_EQ(513, manager.AddAsset(&source, &asset));
+    }
+    const fs::path copy = dir.path() / "Copy";
+    ASSERT_EQ(513, manager.ExportCatalog(&source, 1, 0, 0, Path16(copy).c_str(), nullptr, 0, u"", u""));
+    CLocalDatabase copyDb(Path16(copy));
+    manager.CloseCatalogConnections(&copyDb);
+
+    // The current catalogue has the drive and the image type numbered 3.
+    const CDBFolderRootRec mine = AddRootForTheOldDrive(u"/data");
+    CDBLookupListItemRec tiff;
+    tiff.LUL_ID = 1;
+    tiff.KEY = "3";
+    tiff.VALUE = u"TIFF";
+    ASSERT_EQ(513, manager.AddLookupListItem(&current, &tiff));
+    const std::map<std::u16string, int> types{{u"tif", 3}};
+    std::map<std::u16string, std::int64_t> driveMap{{u"LOCAL\\SRC1", mine.FOLD_RT_ID}};
+    ASSERT_EQ(513, ImportWithImageTypeMap(current, types, [&](CAssetDatabase* handle) {
+        CJobWait wait({}, nullptr);
+        return wait.Wait(manager.ImportCatalogAsync(handle, &CJobWait::Callback, &wait, 1, Path16(copy).c_str(), 0,
+                                                    17216, u"", u"", reinterpret_cast<std::int64_t>(&driveMap)));
+    }));
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"", &top));
+    auto typeOf = [&](const char16_t* name) {
+        std::int64_t id = 0;
+        EXPECT_EQ(513, manager.GetAssetID(&current, top, name, &id)) << text::Utf16ToUtf8(name);
+        CDBAssetRec asset;
+        asset.ASSET_ID = id;
+        std::uint32_t flags = 0;
+        EXPECT_EQ(513, manager.GetAssetInfo(&current, &asset, &flags, nullptr));
+        return asset.IMAGE_TYPE;
+    };
+    EXPECT_EQ(typeOf(u"scan.tif"), tiff.LLITEM_ID);
+    EXPECT_EQ(typeOf(u"note.txt"), 0);
 }
 
 } // namespace
