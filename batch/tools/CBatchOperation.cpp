@@ -206,7 +206,10 @@ bool CBatchOperation::CheckMetadataLoss(Image& image, int fileIndex, std::uint32
     return true;
 }
 
-bool CBatchOperation::IsCdRomPath(const std::u16string& path) { return IsCdRomDrive(path); }
+bool CBatchOperation::IsCdRomPath(const std::u16string& path)
+{
+    return IsCdRomDrive(path);
+}
 
 int CBatchOperation::IsDecoderExifRotateOn()
 {

@@ -429,7 +429,12 @@ void CFilterMainPage::ShowOptions()
     };
     group->button(m_tool.output)->setChecked(true);
     update();
-    connect(group, &QButtonGroup::idClicked, &dialog, update);
+    connect(group, &QButtonGroup::idClicked, &dialog, [update, folder](int id) {
+        update();
+        // Choosing the output folder offers the newest folder of the history.
+        if (id == CBatchFilter::OUTPUT_FOLDER && folder->count() > 0)
+            folder->setCurrentIndex(0);
+    });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (group->checkedId() == CBatchFilter::OUTPUT_FOLDER &&

@@ -152,7 +152,9 @@ TEST_F(FilterWizardTest, TheOptionsBrowseForTheOutputFolderOnlyWhenItIsUsed)
     auto sheet = MakeFilterWizard(tool, nullptr, keyPath);
     auto* page = dynamic_cast<CFilterMainPage*>(sheet->GetPage(0));
     ASSERT_NE(page, nullptr);
+    tool.outputFolder = (Folder() / "web").u16string();
     std::vector<bool> browseEnabled;
+    QString offered;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -162,16 +164,20 @@ TEST_F(FilterWizardTest, TheOptionsBrowseForTheOutputFolderOnlyWhenItIsUsed)
             dialog->reject();
             FAIL() << "no chooser of the output folder";
         }
+        auto* folder = dialog->findChild<QComboBox*>(QStringLiteral("outputFolder"));
+        folder->setEditText(QStringLiteral("typed"));
         for (int output = 0; output < 3; ++output) {
             dialog->findChild<QRadioButton*>(QStringLiteral("output%1").arg(output))->click();
             browseEnabled.push_back(browse->isEnabled());
             EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("outputFolder"))->isEnabled(), output == 2);
         }
+        offered = folder->currentText();
         orquil::test::ShotWindow(*dialog, "filter-options", "ORQUIL_BATCH_SHOTS");
         dialog->reject();
     });
     page->ShowOptions();
     EXPECT_EQ(browseEnabled, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(offered.toStdU16String(), (Folder() / "web").u16string()) << "the output folder offers the newest folder";
 }
 
 TEST_F(FilterWizardTest, QuickChangesOfTheSheetRenderThePreviewOnce)
