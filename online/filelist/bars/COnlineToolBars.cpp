@@ -5,6 +5,7 @@
 #include "options/OnlineFileListOptions.h"
 #include "options/ThumbnailOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/online/TransferActivityIndicator.h"
@@ -122,7 +123,7 @@ BOOL COnlineFileListToolBar::CreateBar(QWidget* parent, int id)
     return TRUE;
 }
 
-BOOL COnlineViewToolBar::CreateBar(QWidget* parent)
+BOOL COnlineViewToolBar::CreateBar(QWidget* parent, CCmdTarget* commands)
 {
     if (!COnlineFileListToolBar::CreateBar(parent, kOnlineViewToolBarId))
         return FALSE;
@@ -133,6 +134,8 @@ BOOL COnlineViewToolBar::CreateBar(QWidget* parent)
         if (!popup)
             continue;
         popup->setParent(this, popup->windowFlags());
+        if (commands)
+            orquil::widgets::AttachCommandTarget(popup, commands);
         auto* button = new QToolButton(this);
         button->setText(popup->title());
         button->setMenu(popup);

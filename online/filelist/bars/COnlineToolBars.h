@@ -10,6 +10,8 @@
 #include "online/model/COnlineModel.h"
 #include "ui/bars/COrquilToolBar.h"
 
+class CCmdTarget;
+
 #include <QPointer>
 #include <QRect>
 
@@ -72,8 +74,9 @@ public:
     static constexpr int kMenus[3] = {21727, 21729, 21730};
     using COnlineFileListToolBar::COnlineFileListToolBar;
     /// The three drop-down buttons with the language bundle's menus (a missing menu leaves its
-    /// button out); the label is the menu's caption.
-    BOOL CreateBar(QWidget* parent);
+    /// button out); the label is the menu's caption. Their commands (view mode, sort field,
+    /// selection) go to the target, which also sets their states when a menu opens.
+    BOOL CreateBar(QWidget* parent, CCmdTarget* commands);
 };
 
 class COnlineThumbToolBar : public COnlineFileListToolBar, public Observer {

@@ -73,7 +73,7 @@ bool COnlineBrowser::CreatePanes(int treeWidth)
     m_addressBar = new COnlineAddressBar(m_wrapper.get());
     m_addressBar->Create({}, RECT{0, 0, 0, 0}, m_wrapper.get(), kOnlineAddressBarId);
     m_viewBar = new COnlineViewToolBar;
-    m_viewBar->CreateBar(m_wrapper.get());
+    m_viewBar->CreateBar(m_wrapper.get(), this);
     m_thumbBar = new COnlineThumbToolBar(m_options, m_model, this);
     m_thumbBar->CreateBar(m_wrapper.get());
     m_wrapper->SetBars(m_addressBar, m_addressBar, m_viewBar, m_thumbBar, &m_thumbBar->GetSizeControl());

@@ -5,14 +5,19 @@
 #include "options/COptions.h"
 #include "options/ThumbnailOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CCmdTarget.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/online/TransferActivityIndicator.h"
 
 #include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QToolButton>
 
 #include <memory>
 #include <mutex>
@@ -187,6 +192,56 @@ TEST_F(OnlineToolBars, TextsAreClippedAtTheTextAreasRightEdge)
         EXPECT_EQ(bar->GetActivityIndicator()->Square().left(), width - 173);
         EXPECT_EQ(bar->GetActivityIndicator()->Square().width(), 16);
     }
+}
+
+/// Records the commands that reach it; every command of the three menus is enabled.
+class RecordingCommands : public CCmdTarget {
+public:
+    RecordingCommands()
+    {
+        OnUpdateCommandUIRange(21731, 21744, [this](CCmdUI* ui) {
+            ui->Enable(TRUE);
+            ui->SetRadio(ui->m_nID == radio ? TRUE : FALSE);
+        });
+        OnCommandRange(21731, 21744, [this](UINT id) { ran.push_back(id); });
+    }
+    UINT radio = 0;
+    std::vector<UINT> ran;
+};
+
+TEST(OnlineViewToolBar, ThreeMenuButtonsSendTheirCommandsToTheTarget)
+{
+    orquil::test::EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    QWidget parent;
+    RecordingCommands commands;
+    commands.radio = 21735;
+    auto* bar = new COnlineViewToolBar(&parent);
+    ASSERT_TRUE(bar->CreateBar(&parent, &commands));
+    std::vector<QToolButton*> buttons;
+    for (QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (button->property("menuResource").isValid()) // not the bar's own extension button
+            buttons.push_back(button);
+    std::vector<std::vector<int>> menus;
+    for (QToolButton* button : buttons) {
+        EXPECT_FALSE(button->text().isEmpty());
+        std::vector<int> ids;
+        for (QAction* action : button->menu()->actions())
+            ids.push_back(orquil::ui::GetActionCommand(action));
+        menus.push_back(ids);
+    }
+    // View mode, sort field, selection.
+    const std::vector<std::vector<int>> expected = {{21734, 21735}, {21731, 21732, 21733}, {21736, 21743, 21744}};
+    EXPECT_EQ(menus, expected);
+    ASSERT_EQ(menus.size(), 3u);
+    QMenu* view = buttons[0]->menu();
+    QMetaObject::invokeMethod(view, "aboutToShow");
+    EXPECT_TRUE(view->actions()[1]->isChecked()) << "the update pass marks the view in force";
+    EXPECT_FALSE(view->actions()[0]->isChecked());
+    view->actions()[0]->trigger();
+    buttons[2]->menu()->actions()[2]->trigger();
+    EXPECT_EQ(commands.ran, (std::vector<UINT>{21734, 21744}));
 }
 
 } // namespace online_tool_bars_test
