@@ -647,6 +647,9 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             m_menuBar->OnKeyDown(VK_MENU, true);
         return 0;
     case WM_KEYDOWN:
+        // In full screen a key with Alt held does nothing.
+        if (m_fullScreen && GetKeyState(VK_MENU) < 0)
+            return 0;
         // A key pressed with Alt held makes Alt a modifier: the bar lets go and the view takes it.
         if (m_menuBar && GetKeyState(VK_MENU) < 0 && static_cast<int>(wParam) != VK_MENU &&
             m_menuBar->IsKeyboardMode())
@@ -661,6 +664,15 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             (m_menuBar->IsKeyboardMode() || static_cast<int>(wParam) == kVkF10) &&
             m_menuBar->OnKeyDown(static_cast<int>(wParam), false))
             return 0;
+        // Escape closes the viewer, also in full screen; Ctrl+O opens another picture.
+        if (static_cast<int>(wParam) == kVkEscape) {
+            PostMessageW(hwnd, WM_COMMAND, static_cast<WPARAM>(ID_VIEW_CLOSE), 0);
+            return 0;
+        }
+        if (static_cast<int>(wParam) == 'O' && GetKeyState(VK_CONTROL) < 0) {
+            OnCommand(static_cast<WPARAM>(ID_VIEW_OPEN), 0);
+            return 0;
+        }
         if (m_view)
             return m_view->WndProc(m_view->GetHwnd(), message, wParam, lParam);
         return 0;

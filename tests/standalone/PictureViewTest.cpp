@@ -919,6 +919,34 @@ TEST_F(PictureViewTest, CopyPutsThePictureOrItsSelectionOnTheClipboard)
     EXPECT_TRUE(prompts.Questions().empty());
 }
 
+TEST_F(PictureViewTest, EscapeClosesTheViewerCtrlOOpensAndInFullScreenKeysWithAltDoNothing)
+{
+    PView* view = Open("img1.jpg");
+    frame->show();
+    view->SetFullScreen(true);
+    Pump();
+    KeyAndPump(VK_END, Qt::AltModifier);
+    EXPECT_EQ(FileName(view), "img1.jpg") << "Alt with a key in full screen";
+    EXPECT_FALSE(frame->IsClosing());
+    KeyAndPump(kVkEscape);
+    EXPECT_TRUE(frame->IsClosing());
+
+    MakeFrame();
+    view = Open("img1.jpg");
+    KeyAndPump(VK_END, Qt::AltModifier);
+    EXPECT_EQ(FileName(view), "img12.jpg") << "outside full screen the key counts";
+    // Ctrl+O offers the Open dialog (cancelled here: the picture stays); O alone does nothing.
+    openedIn.clear();
+    KeyAndPump('O');
+    EXPECT_TRUE(openedIn.empty());
+    KeyAndPump('O', Qt::ControlModifier);
+    EXPECT_EQ(openedIn.size(), 1u);
+    EXPECT_EQ(FileName(view), "img12.jpg");
+    EXPECT_FALSE(frame->IsClosing());
+    KeyAndPump(kVkEscape);
+    EXPECT_TRUE(frame->IsClosing());
+}
+
 TEST_F(PictureViewTest, ACopyThatFailsSaysWhy)
 {
     PView* view = Open("img7.jpg");
