@@ -8,9 +8,9 @@
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
 #include "batch/tools/CBatchConvert.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "core/FileSystem.h"
 #include "core/ThreadLib.h"
-#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -433,14 +433,8 @@ CDIBPtr BatchEngine::LoadSource(const DirEntryRefCountPtr& entry, ThreadParam& p
         output->AddRecord(path);
     m_sourceTime = FILETIME{};
     GetFileTimeAndSize(path.Str(), &m_sourceTime, nullptr);
-    auto document = std::make_unique<Image>(path.GetString(), 0);
     // A RAW file holds no developed pixels: the decode renders it with the settings the user gave it.
-    if (entry->IsRAW())
-        if (CAsset* asset = entry->GetAssetOrNull()) {
-            std::u16string settings;
-            if (asset->GetDevelopSettings(settings, 0, 0) && !settings.empty())
-                document->SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
-        }
+    std::unique_ptr<Image> document = CImageOperationHelper::OpenSourceDocument(entry, path.Str());
     bool decoded = false;
     try {
         decoded = document->ReadAllPageInfo() == 0 && document->SetCurrentPage(0) == 0 &&

@@ -3,9 +3,9 @@
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
-#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
@@ -364,10 +364,7 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
             m_sourceTime = time;
     }
     // A picture the program cannot write back (a camera RAW file) is converted as it was developed.
-    const AssetPtr asset = entry->GetAsset();
-    std::unique_ptr<Image> document = asset ? asset->OpenImage(2, true) : nullptr;
-    if (!document)
-        document = std::make_unique<Image>(source.c_str(), 0);
+    const std::unique_ptr<Image> document = CImageOperationHelper::OpenSourceDocument(entry, source);
     Image& image = *document;
     if (image.ReadAllPageInfo() != 0) {
         LogDecodeError(source);

@@ -4,6 +4,7 @@
 #include "batch/tools/BatchCatalogueInfo.h"
 #include "core/ExifRotateSetting.h"
 #include "core/ReplaceFileSafely.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CDataManager.h"
@@ -245,6 +246,14 @@ SIZE CImageOperationHelper::ThumbnailBox(int width, float aspect)
     if (aspect > 1.0f)
         return {static_cast<LONG>((2.0 - aspect) * width), width};
     return {width, static_cast<LONG>(width * static_cast<double>(aspect))};
+}
+
+std::unique_ptr<Image> CImageOperationHelper::OpenSourceDocument(const DirEntryRefCountPtr& entry,
+                                                                 const std::u16string& path)
+{
+    const AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
+    std::unique_ptr<Image> document = asset ? asset->OpenImage(2, true) : nullptr;
+    return document ? std::move(document) : std::make_unique<Image>(path.c_str(), 0);
 }
 
 void CImageOperationHelper::RefreshWrittenFile(const std::u16string& path, CDataManager* data, COptions* options)

@@ -12,6 +12,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CDataManager;
@@ -81,6 +82,10 @@ public:
     /// source), every page, with the tool's choices; the caller adds its page provider.
     static ProcessedImageWrite PagesWrite(const std::u16string& source, const std::u16string& target, Image& image,
                                           bool keepFileTime, bool writeMetadata, const void* encodeParams);
+    /// The image document of a source as the batch roads read it: a picture the program cannot
+    /// write back (a camera RAW file) opens with the develop settings of its entry, so it decodes as
+    /// it was developed. Never null; a file no decoder takes fails when its pages are read.
+    static std::unique_ptr<Image> OpenSourceDocument(const DirEntryRefCountPtr& entry, const std::u16string& path);
     /// The catalogue and the list thumbnails catch up with a file just written: the colour profile
     /// remembered for the path and its cached thumbnails go, and the entry is scanned at once with
     /// the frame's list and thumbnail options (their defaults without options). Nothing but the
