@@ -411,6 +411,8 @@ bool CFavoritesTreeCtrl::eventFilter(QObject* watched, QEvent* event)
         SetDragData(drag->mimeData());
         m_draggedPaths = LocalPaths(drag->mimeData());
         const QPoint at = drag->position().toPoint();
+        // A drag resting near an edge scrolls the pane, as every drop target does.
+        OnDragScroll(GetViewport(), KeyStateOf(drag->modifiers(), drag->buttons()), POINT{at.x(), at.y()});
         const DROPEFFECT effect =
             DragOverPaths(m_draggedPaths, KeyStateOf(drag->modifiers(), drag->buttons()), POINT{at.x(), at.y()});
         if (effect == DROPEFFECT_NONE) {

@@ -275,6 +275,20 @@ TEST_F(FavouritesPane, DropsOnEmptySpaceMakeFavouritesAndArchiveMembersAreRefuse
     EXPECT_TRUE(fs::is_symlink(Favourites() / "Work (2).lnk"));
 }
 
+TEST_F(FavouritesPane, ADragRestingAtTheBottomEdgeScrollsThePane)
+{
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "F" + std::to_string(100 + i);
+        fs::create_directories(Root() / name);
+        fs::create_directory_symlink(Root() / name, Favourites() / (name + ".lnk"));
+    }
+    std::ofstream(Root() / "F100" / "a.jpg") << "a";
+    CFavoritesTreeCtrl& tree = MakeTree();
+    ASSERT_TRUE(TopChild("F159"));
+    EXPECT_GT(ScrollOfARestingDrag(tree.GetView(), Root() / "F100" / "a.jpg", std::chrono::milliseconds(900)), 0);
+    EXPECT_EQ(CMyDropTargetHandler::GetActiveScrollHandler(), nullptr) << "the leave stops it";
+}
+
 TEST_F(FavouritesPane, FilesDraggedOntoAFavouriteGoIntoTheFolderItPointsTo)
 {
     Dirs({"Trips", "Inbox"});

@@ -406,6 +406,17 @@ TEST_F(FolderPane, CutCopyAndPasteOfTheCurrentFolder)
     EXPECT_FALSE(tree.PasteIntoCurrent());
 }
 
+TEST_F(FolderPane, ADragRestingAtTheBottomEdgeScrollsTheTree)
+{
+    for (int i = 0; i < 60; ++i)
+        fs::create_directories(Root() / ("F" + std::to_string(100 + i)));
+    std::ofstream(Root() / "F100" / "a.jpg") << "a";
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    ASSERT_TRUE(WaitItem(tree, nullptr, "F159"));
+    EXPECT_GT(ScrollOfARestingDrag(tree.GetView(), Root() / "F100" / "a.jpg", std::chrono::milliseconds(900)), 0);
+    EXPECT_EQ(CMyDropTargetHandler::GetActiveScrollHandler(), nullptr) << "the leave stops it";
+}
+
 TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
 {
     Dirs({"Photos", "Target"});

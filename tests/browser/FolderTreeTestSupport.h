@@ -12,12 +12,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QThread>
+#include <QTreeView>
 #include <QUrl>
 
 #include <atomic>
@@ -87,6 +90,33 @@ inline FileDragAnswer DragFileOnto(QWidget* window, QPoint at, const std::filesy
     QApplication::sendEvent(window, &drop);
     answer.dropTaken = drop.isAccepted();
     return answer;
+}
+
+/// Rests a drag of the file a few pixels above the bottom edge of the tree's items for the time
+/// given, then leaves; how far the tree scrolled meanwhile (its auto-scroll starts 300 ms after
+/// the pointer reached the edge band).
+inline int ScrollOfARestingDrag(QTreeView* view, const std::filesystem::path& file, std::chrono::milliseconds rest)
+{
+    QWidget* viewport = view->viewport();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const QPoint at(viewport->width() / 2, viewport->height() - 4);
+    const int before = view->verticalScrollBar()->value();
+    // The scroll timer reads the pointer where the system has it.
+    QCursor::setPos(viewport->mapToGlobal(at));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    const auto end = std::chrono::steady_clock::now() + rest;
+    while (std::chrono::steady_clock::now() < end) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int scrolled = view->verticalScrollBar()->value() - before;
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
+    return scrolled;
 }
 
 /// Runs the event loop until done answers true; false when the limit (which only ends a hang) passed.
