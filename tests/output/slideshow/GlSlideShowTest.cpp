@@ -899,14 +899,22 @@ namespace slideshow_window_test {
 
 using orquil::slideshow::CD3DSlideShow;
 
-TEST(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
-{
-    slideshow_test::LoadTexts();
-    if (!CD3DSlideShow::HasDevice()) {
+/// Shown GPU shows: skipped where no GL window can be made, failed where the drawing is to be tested.
+class GlSlideShowWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        slideshow_test::LoadTexts();
+        if (CD3DSlideShow::HasDevice())
+            return;
         if (slideshow_gl_test::GpuRequired())
             FAIL() << "no GL windows, though the GPU drawing is to be tested here";
         GTEST_SKIP() << "no GL windows here";
     }
+};
+
+TEST_F(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
+{
     orquil::test::TestClock clock;
     CD3DSlideShow show;
     auto solid = [](QColor colour) {
@@ -931,14 +939,8 @@ TEST(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
     show.Close();
 }
 
-TEST(GlSlideShowWindow, ThePauseKeyAndTheMiddleButtonGoThroughThePanel)
+TEST_F(GlSlideShowWindow, ThePauseKeyAndTheMiddleButtonGoThroughThePanel)
 {
-    slideshow_test::LoadTexts();
-    if (!CD3DSlideShow::HasDevice()) {
-        if (slideshow_gl_test::GpuRequired())
-            FAIL() << "no GL windows, though the GPU drawing is to be tested here";
-        GTEST_SKIP() << "no GL windows here";
-    }
     orquil::test::TestClock clock;
     CD3DSlideShow show;
     show.AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
