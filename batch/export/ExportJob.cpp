@@ -5,10 +5,10 @@
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
 #include "batch/tools/CBatchConvert.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "batch/wizard/CBatchProcessFinishLog.h"
 #include "core/ColorProfiles.h"
 #include "core/FileSystem.h"
-#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryDatabaseInfo.h"
 #include "filemodel/data/CDataManager.h"
@@ -560,10 +560,7 @@ bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
         std::uint32_t sourceFormat = 0;
         if (!path.empty() && Exists(path)) {
             // A file with develop settings is exported as developed, as it is shown.
-            const AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
-            document = asset ? asset->OpenImage(2, true) : nullptr;
-            if (!document)
-                document = std::make_unique<Image>(path.c_str(), 0);
+            document = CImageOperationHelper::OpenSourceDocument(entry, path);
             bool opened = false;
             try {
                 opened = document->ReadAllPageInfo() == 0 && document->SetCurrentPage(page) == 0;
