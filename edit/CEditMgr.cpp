@@ -18,6 +18,7 @@
 #include "edit/IHostAppCB.h"
 #include "edit/SelectionMaskText.h"
 #include "edit/operations/Recipes.h"
+#include "edit/session/CCachedScaledImageFactory.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -201,6 +202,7 @@ int CEditMgr::EndSession()
     m_pDIB = {};
     m_pMaskDIB = {};
     m_pDisplayDIB = {};
+    m_pScaledImages.reset();
     m_pFeatheredMask.reset();
     ClearHistograms();
     m_nPixelFormat = 0;
@@ -413,6 +415,7 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
     m_bCancelRender = 0;
     m_pDIB = image;
     m_pDisplayDIB = {};
+    m_pScaledImages.reset();
     // The targeting mask was made from the picture before.
     m_pTargetingMask = {};
     if (m_targetingControls)
@@ -473,6 +476,17 @@ CDIBPtr* CEditMgr::GetDisplayImage(CDIBPtr* out, int forDisplay)
     }
     *out = m_pDIB;
     return out;
+}
+
+CDIBPtr CEditMgr::ScaledWorkingImage(SIZE size, int convertDeep)
+{
+    if (!m_pScaledImages || m_pScaledImages->GetSource() != m_pDIB) {
+        // The preview size and one other (the fast pass's) stay at hand.
+        m_pScaledImages = std::make_unique<CCachedScaledImageFactory>(m_pDIB, 2);
+        m_pScaledImages->SetFiltered(1);
+    }
+    CDIBPtr scaled;
+    return m_pScaledImages->GetScaledImage(scaled, size, convertDeep);
 }
 
 // ---- tools ----
@@ -925,9 +939,7 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     if (n < d && scaledSource) {
         SIZE size{std::max(1, MulDiv(m_pDIB->GetWidth(), n, d) / divisor),
                   std::max(1, MulDiv(m_pDIB->GetHeight(), n, d) / divisor)};
-        CDIBPtr display;
-        GetDisplayImage(&display, !(m_Caps.b & kCapsKeepFormat));
-        source = ResizeDIB(display, size, 3, nullptr, nullptr);
+        source = ScaledWorkingImage(size, !(m_Caps.b & kCapsKeepFormat));
         if (source.IsValid())
             source->SetName(u"EditMgr.ScaledDIB");
         if (sourceMask.IsValid())

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+class CCachedScaledImageFactory;
 class CEditDIBView;
 class CFilterGrid;
 class CLayerManager;
@@ -175,6 +176,9 @@ public:
 
     // IFilterCB.
     CDIBPtr* GetDisplayImage(CDIBPtr* out, int forDisplay) override;
+    /// The working image at a size, from the cache of scaled copies; convertDeep gives 8 bits a
+    /// channel for a 16-bit-a-channel picture.
+    CDIBPtr ScaledWorkingImage(SIZE size, int convertDeep);
     void SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg) override;
     void SetHostTag(int tag) override { m_nHostTag = tag; }
     int GetHostTag() override { return m_nHostTag; }
@@ -290,6 +294,8 @@ private:
     int m_bPreviewEnabled = 1;
     CDIBPtr m_pDIB;
     CDIBPtr m_pDisplayDIB;
+    /// The working image's scaled copies for zoomed-out previews; made anew for each new image.
+    std::unique_ptr<CCachedScaledImageFactory> m_pScaledImages;
     CDIBPtr m_pMaskDIB;
     CDIBPtr m_pTargetingMask;
     std::function<void(bool)> m_targetingControls;

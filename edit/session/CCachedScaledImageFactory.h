@@ -25,6 +25,7 @@ public:
     /// convertDeep a 16-bit-per-channel source gives 8-bit-per-channel copies.
     CDIBPtr& GetScaledImage(CDIBPtr& out, SIZE size, int convertDeep);
     void SetFiltered(int filtered) { m_filtered = filtered; }
+    const CDIBPtr& GetSource() const { return m_source; }
     const std::vector<ScaledImageEntry>& GetEntries() const { return m_entries; }
 
 private:

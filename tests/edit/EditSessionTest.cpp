@@ -93,6 +93,7 @@ public:
     {
         ++renders;
         scales.push_back({n, d});
+        sources.push_back(source);
         qualities.push_back(request.quality);
         if (duringRender)
             duringRender();
@@ -114,6 +115,7 @@ public:
     std::int64_t* clock = nullptr;
     int* destroyed = nullptr;
     std::vector<std::pair<int, int>> scales;
+    std::vector<CDIBPtr> sources;
     std::vector<int> qualities;
     std::function<void()> duringRender;
 };
@@ -358,6 +360,39 @@ TEST_F(EditSession, ACancelledSlowFastPassRaisesTheDivisorUpToTen)
         Fire(1);
         EXPECT_EQ(session.GetDivisor().divisor, std::min(1 + i, 10));
     }
+}
+
+TEST_F(EditSession, ZoomedOutPreviewsReuseTheScaledPictureUntilThePictureChanges)
+{
+    FakeSheet* sheet = Open(0x4); // the page renders on the picture at the view's size
+    view.numerator = 1;
+    view.denominator = 2;
+    for (int i = 0; i < 2; ++i) {
+        session.RequestPreview(1, 0, 0, 0);
+        Fire(1);
+    }
+    ASSERT_EQ(sheet->sources.size(), 2u);
+    ASSERT_TRUE(sheet->sources[0].IsValid());
+    EXPECT_EQ(sheet->sources[0]->GetSize(), (SIZE{20, 15}));
+    EXPECT_EQ(sheet->sources[1].IsValid(), sheet->sources[0].IsValid()) << "the second preview scales nothing";
+    // Another zoom is another copy; the first one is still at hand for going back.
+    view.denominator = 3;
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    view.denominator = 2;
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    ASSERT_EQ(sheet->sources.size(), 4u);
+    EXPECT_EQ(sheet->sources[2]->GetSize(), (SIZE{13, 10}));
+    EXPECT_EQ(sheet->sources[3].IsValid(), sheet->sources[0].IsValid());
+    // A new picture is scaled anew.
+    session.SetImage(MakeImage(40, 30, 200), CDIBPtr(), 0, 0);
+    sheet = Open(0x4);
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    ASSERT_FALSE(sheet->sources.empty());
+    EXPECT_EQ(sheet->sources.back()->GetSize(), (SIZE{20, 15}));
+    EXPECT_NEAR(sheet->sources.back()->GetScanLine(0)[0], 200, 1) << "the new picture's pixels";
 }
 
 TEST_F(EditSession, AZoomChangeResetsTheDivisorAndZoomInRendersAtOneToOne)
