@@ -687,7 +687,10 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             m_view->StartReadAhead();
         return 0;
     case WM_DESTROY:
-        // Posted by a command or the close key: the viewer ends.
+        // Posted by a command or the close key: the viewer ends, once a turned picture is saved or
+        // let go; the user may also stay.
+        if (m_view && !m_closing && !m_view->ConfirmLeave())
+            return 0;
         m_closing = true;
         PostQuitMessage(0);
         return 0;

@@ -1669,7 +1669,7 @@ TEST_F(PictureViewTest, TheWallpaperTakesTheSelectionAndTheGammaAndRestorePutsBa
 
 namespace {
 
-TEST_F(PictureViewTest, LeavingATurnedPictureAsksFirst)
+TEST_F(PictureViewTest, LeavingOrClosingOnATurnedPictureAsksFirst)
 {
     ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img3.jpg"), 96, 64, 3));
     const std::string before = orquil::test::ReadFile(Path("img3.jpg"));
@@ -1708,6 +1708,26 @@ TEST_F(PictureViewTest, LeavingATurnedPictureAsksFirst)
             EXPECT_EQ(saved.IsValid()->GetWidth(), c.savedWidth);
         }
     }
+    // Closing asks too: staying keeps the viewer and the turned picture.
+    orquil::test::WriteFile(Path("img3.jpg"), before);
+    PView* view = Open("img3.jpg");
+    ASSERT_TRUE(view->Turn(90));
+    int asked = 0;
+    LeaveAnswer answer = LeaveAnswer::Stay;
+    SetLeaveQuestionForTest([&](bool) {
+        ++asked;
+        return answer;
+    });
+    KeyAndPump(kVkEscape);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(frame->IsClosing());
+    EXPECT_TRUE(view->GetEditedPicture().IsValid());
+    answer = LeaveAnswer::Discard;
+    KeyAndPump(kVkEscape);
+    SetLeaveQuestionForTest({});
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(frame->IsClosing());
+    EXPECT_EQ(orquil::test::ReadFile(Path("img3.jpg")), before);
 }
 
 } // namespace
