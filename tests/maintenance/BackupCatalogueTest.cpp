@@ -28,6 +28,7 @@
 #include "catalog/requests/ConnectionManager.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
+#include "tests/catalog/CatalogRows.h"
 #include "tests/filemodel/ArchiveFolderTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowShot.h"
@@ -255,14 +256,8 @@ TEST_F(BackupCatalogueTest, AFileThatLeftTheScopeIsRecordedWithoutACopyAndComesB
     ASSERT_TRUE(first.Run(&page));
 
     // c.jpg moves to a network root, which the set's scope of local roots leaves out.
-    CDBFolderRootRec share;
-    share.NAME = U(dir.path() / "share");
-    share.DISC_ID = u"5E5E5E5E";
-    share.ROOT_TYPE = u"Remote";
-    share.SYS_PATH = share.NAME;
-    ASSERT_EQ(513, manager.AddFolderRoot(&db, &share));
-    std::int64_t shareTop = 0;
-    ASSERT_EQ(513, manager.GetFolderID(&db, share.FOLD_RT_ID, u"", &shareTop));
+    const std::int64_t shareTop =
+        TopFolderOf(&db, AddCatalogRoot(&db, U(dir.path() / "share"), u"5E5E5E5E", u"Remote"));
     CDBAssetRec moved;
     moved.ASSET_ID = ids[2];
     std::uint32_t flags = 0;

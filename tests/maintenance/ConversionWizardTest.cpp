@@ -25,6 +25,7 @@
 #include "ui/dialogs/HelpPages.h"
 #include "platform/xbase/Code4.h"
 #include "platform/xbase/Data4.h"
+#include "tests/catalog/CatalogRows.h"
 #include "tests/catalog/conversion/ImageDBFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowShot.h"
@@ -985,38 +986,13 @@ TEST_F(ConversionWizardTest, TheOptimisationsOrphanCheckPassesOverArchiveMembers
     fs::create_directories(volume / "2024");
     WriteFile(volume / "2024" / "kept.jpg", "jpeg");
     WriteFile(volume / "2024" / "pack.zip", "PK");
-    CDBFolderRootRec root;
-    root.NAME = Path16(volume);
-    root.DISC_ID = u"0A0B0C0D";
-    root.ROOT_TYPE = u"Local";
-    root.SYS_PATH = root.NAME;
-    ASSERT_EQ(513, manager.AddFolderRoot(&current, &root));
-    std::int64_t top = 0;
-    ASSERT_EQ(513, manager.GetFolderID(&current, root.FOLD_RT_ID, u"", &top));
-    CDBFolderRec year;
-    year.PRNT_ID = top;
-    year.NAME = u"2024";
-    ASSERT_EQ(513, manager.AddFolder(&current, &year));
-    CDBFolderRec pack;
-    pack.PRNT_ID = year.FOLDER_ID;
-    pack.NAME = u"pack.zip";
-    ASSERT_EQ(513, manager.AddFolder(&current, &pack));
-    auto add = [&](std::int64_t folder, const char16_t* name) {
-        CDBAssetRec asset;
-        asset.FOLDER_ID = folder;
-        asset.FILE_TP_ID = 2;
-        asset.NAME = name;
-        EXPECT_EQ(513, manager.AddAsset(&current, &asset));
-        return asset.ASSET_ID;
-    };
-    add(year.FOLDER_ID, u"kept.jpg");
-    const std::int64_t gone = add(year.FOLDER_ID, u"gone.jpg");
-    add(pack.FOLDER_ID, u"inside.jpg");
-    CDBFolderRec deeper;
-    deeper.PRNT_ID = pack.FOLDER_ID;
-    deeper.NAME = u"deeper";
-    ASSERT_EQ(513, manager.AddFolder(&current, &deeper));
-    add(deeper.FOLDER_ID, u"inside.jpg");
+    const std::int64_t top = TopFolderOf(&current, AddCatalogRoot(&current, Path16(volume), u"0A0B0C0D"));
+    const std::int64_t year = AddCatalogFolder(&current, top, u"2024");
+    const std::int64_t pack = AddCatalogFolder(&current, year, u"pack.zip");
+    AddCatalogPicture(&current, year, u"kept.jpg");
+    const std::int64_t gone = AddCatalogPicture(&current, year, u"gone.jpg");
+    AddCatalogPicture(&current, pack, u"inside.jpg");
+    AddCatalogPicture(&current, AddCatalogFolder(&current, pack, u"deeper"), u"inside.jpg");
 
     ASSERT_EQ(513, jobs->CountLocalRoots(roots));
     EXPECT_EQ(roots, 1);
@@ -1031,21 +1007,9 @@ TEST_F(ConversionWizardTest, AnImportWithTheImageTypeMapTypesThePicturesThatCame
     const fs::path sourceFolder = dir.path() / "Source";
     CLocalDatabase source(Path16(sourceFolder));
     ASSERT_EQ(513, manager.CreateCatalog(&source));
-    CDBFolderRootRec root;
-    root.NAME = u"/data";
-    root.DISC_ID = u"SRC1";
-    root.ROOT_TYPE = u"Local";
-    root.SYS_PATH = root.NAME;
-    ASSERT_EQ(513, manager.AddFolderRoot(&source, &root));
-    std::int64_t top = 0;
-    ASSERT_EQ(513, manager.GetFolderID(&source, root.FOLD_RT_ID, u"", &top));
-    for (const char16_t* name : {u"scan.tif", u"note.txt"}) {
-        CDBAssetRec asset;
-        asset.FOLDER_ID = top;
-        asset.FILE_TP_ID = 2;
-        asset.NAME = name;
-        ASSERT_EQ(513, manager.AddAsset(&source, &asset));
-    }
+    std::int64_t top = TopFolderOf(&source, AddCatalogRoot(&source, u"/data", u"SRC1"));
+    for (const char16_t* name : {u"scan.tif", u"note.txt"})
+        AddCatalogPicture(&source, top, name);
     const fs::path copy = dir.path() / "Copy";
     ASSERT_EQ(513, manager.ExportCatalog(&source, 1, 0, 0, Path16(copy).c_str(), nullptr, 0, u"", u""));
     CLocalDatabase copyDb(Path16(copy));
