@@ -42,7 +42,8 @@ bool AssetNumberOf(const DirEntryRefCountPtr& entry, std::uint32_t& number)
 {
     if (entry.IsNull())
         return false;
-    const AssetPtr asset = entry->GetAsset();
+    // No shared copy of the asset: the matching runs over tens of thousands of entries.
+    const CAsset* asset = entry->GetAssetOrNull();
     if (!asset)
         return false;
     number = asset->GetUniqueNumber();
