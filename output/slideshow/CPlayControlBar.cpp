@@ -3,6 +3,7 @@
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/SlideDrawing.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/dialogs/DialogServices.h"
 
 #include <QCursor>
 #include <QLinearGradient>
@@ -28,6 +29,12 @@ constexpr int kFilesTip = 32123;
 constexpr int kBalanceTip = 32124;
 constexpr int kCloseTip = 32125;
 constexpr int kMusicText = 32116;
+constexpr int kPlayIcon = 32142;
+constexpr int kPauseIcon = 32143;
+constexpr int kStopIcon = 32144;
+constexpr int kPreviousIcon = 32141;
+constexpr int kFilesIcon = 32102;
+constexpr int kNextIcon = 32145;
 constexpr int kSlidesText = 32117;
 
 QString BarText(int id)
@@ -42,25 +49,28 @@ CPlayControlBar::CPlayControlBar(COldSlideShow* engine) : QWidget(engine), m_eng
     setMouseTracking(true);
     // The show hides its pointer while the mouse rests, never over its controls.
     setCursor(Qt::ArrowCursor);
-    auto make = [this](QStyle::StandardPixmap icon, int tip, QRect rect) {
+    auto make = [this](const QIcon& icon, int tip, QRect rect) {
         auto* button = new QToolButton(this);
-        button->setIcon(style()->standardIcon(icon));
-        button->setIconSize(QSize(20, 20));
+        button->setIcon(icon);
+        button->setIconSize(QSize(24, 24));
         button->setAutoRaise(true);
         button->setToolTip(BarText(tip));
         button->setGeometry(rect);
         button->setFocusPolicy(Qt::NoFocus);
         return button;
     };
-    m_play = make(QStyle::SP_MediaPlay, kPlayTip, QRect(5, 5, 24, 24));
-    m_pause = make(QStyle::SP_MediaPause, kPauseTip, QRect(5, 5, 24, 24));
+    // The buttons show their 24 x 24 icons of the bundle (none when it lacks one); close is the
+    // window's own close glyph.
+    using orquil::dialogs::LoadDialogIcon;
+    m_play = make(LoadDialogIcon(kPlayIcon), kPlayTip, QRect(5, 5, 24, 24));
+    m_pause = make(LoadDialogIcon(kPauseIcon), kPauseTip, QRect(5, 5, 24, 24));
     m_pause->hide();
-    m_stop = make(QStyle::SP_MediaStop, kStopTip, QRect(30, 5, 24, 24));
+    m_stop = make(LoadDialogIcon(kStopIcon), kStopTip, QRect(30, 5, 24, 24));
     m_stop->setEnabled(false);
-    m_previous = make(QStyle::SP_MediaSkipBackward, kPreviousTip, QRect(75, 5, 24, 24));
-    m_files = make(QStyle::SP_FileDialogDetailedView, kFilesTip, QRect(100, 5, 24, 24));
-    m_next = make(QStyle::SP_MediaSkipForward, kNextTip, QRect(125, 5, 24, 24));
-    m_close = make(QStyle::SP_TitleBarCloseButton, kCloseTip, QRect(175, 5, 24, 24));
+    m_previous = make(LoadDialogIcon(kPreviousIcon), kPreviousTip, QRect(75, 5, 24, 24));
+    m_files = make(LoadDialogIcon(kFilesIcon), kFilesTip, QRect(100, 5, 24, 24));
+    m_next = make(LoadDialogIcon(kNextIcon), kNextTip, QRect(125, 5, 24, 24));
+    m_close = make(style()->standardIcon(QStyle::SP_TitleBarCloseButton), kCloseTip, QRect(175, 5, 24, 24));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(0, 100);
     m_slider->setValue(50);

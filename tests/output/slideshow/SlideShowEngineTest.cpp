@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSlider>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -440,6 +441,25 @@ TEST_F(CpuShow, PlayBarButtonsAndBalance)
     EXPECT_FALSE(bar->IsHideArmed());
     bar->OnParentMouseMove({107, 97});
     EXPECT_TRUE(bar->IsHideArmed());
+}
+
+TEST_F(CpuShow, ThePlayBarsButtonsShowTheBundlesIcons)
+{
+    Make(2, true);
+    const std::pair<int, int> icons[] = {{32118, 32142}, {32120, 32143}, {32119, 32144},
+                                         {32122, 32141}, {32123, 32102}, {32121, 32145}};
+    const QList<QToolButton*> buttons = show->ControlBar()->findChildren<QToolButton*>();
+    for (auto [tip, icon] : icons) {
+        const QString tipText = QString::fromStdU16String(orquil::lang::LoadString(tip));
+        const auto button = std::find_if(buttons.begin(), buttons.end(),
+                                         [&](const QToolButton* b) { return b->toolTip() == tipText; });
+        ASSERT_NE(button, buttons.end()) << tip;
+        const QImage expected(orquil::lang::BundleFilePath(QStringLiteral("icons/%1.png").arg(icon)));
+        ASSERT_EQ(expected.size(), QSize(24, 24)) << icon;
+        EXPECT_EQ((*button)->icon().pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  expected.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << icon;
+    }
 }
 
 TEST_F(CpuShow, ThePauseKeyAndTheMiddleButtonGoThroughTheBar)
