@@ -29,6 +29,9 @@
 
 namespace {
 
+using batchfiles::FreeNumberedOutput;
+using batchfiles::WithName;
+
 constexpr unsigned IDS_OUTPUT_FOLDER_EMPTY = 4062;
 constexpr unsigned IDS_OUTPUT_FOLDER_CREATE = 4105;
 constexpr unsigned IDS_OUTPUT_FOLDER_NOT_WRITABLE = 4075;
