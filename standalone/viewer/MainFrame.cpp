@@ -813,10 +813,23 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         WatchCurrentFolder();
         break;
     case ID_VIEW_COPY: view->CopyToClipboard(); break;
-    case ID_VIEW_WALLPAPER: view->SetAsWallpaper(-1); break;
-    case ID_VIEW_WALLPAPER_TILE: view->SetAsWallpaper(1); break;
-    case ID_VIEW_WALLPAPER_CENTRE: view->SetAsWallpaper(0); break;
-    case ID_VIEW_WALLPAPER_STRETCH: view->SetAsWallpaper(16); break;
+    // The wallpaper is made from the file: a turned picture is saved or let go first.
+    case ID_VIEW_WALLPAPER:
+        if (view->ConfirmLeave())
+            view->SetAsWallpaper(-1);
+        break;
+    case ID_VIEW_WALLPAPER_TILE:
+        if (view->ConfirmLeave())
+            view->SetAsWallpaper(1);
+        break;
+    case ID_VIEW_WALLPAPER_CENTRE:
+        if (view->ConfirmLeave())
+            view->SetAsWallpaper(0);
+        break;
+    case ID_VIEW_WALLPAPER_STRETCH:
+        if (view->ConfirmLeave())
+            view->SetAsWallpaper(16);
+        break;
     case ID_VIEW_EDIT: handOver(u"/edit " + quoted, true); break;
     case ID_VIEW_DEVELOP: handOver(u"/develop " + quoted, true); break;
     case ID_VIEW_OPTIONS: {

@@ -1657,8 +1657,23 @@ TEST_F(PictureViewTest, TheWallpaperTakesTheSelectionAndTheGammaAndRestorePutsBa
     EXPECT_EQ(brighter.size(), whole.size());
     EXPECT_GT(std::abs(MeanGrey(brighter) - MeanGrey(whole)), 10.0);
 
+    // A turned picture is saved or let go first: staying sets nothing.
+    const std::size_t callsBefore = tool.calls.size();
+    ASSERT_TRUE(view->Turn(90));
+    bool asked = false;
+    SetLeaveQuestionForTest([&](bool) {
+        asked = true;
+        return LeaveAnswer::Stay;
+    });
+    frame->OnCommand(ID_VIEW_WALLPAPER_TILE, 0);
+    SetLeaveQuestionForTest({});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(tool.calls.size(), callsBefore);
+    SetLeaveQuestionForTest([](bool) { return LeaveAnswer::Discard; });
+
     // Restore names no picture: the desktop gets back the one it showed before.
     frame->OnCommand(ID_VIEW_WALLPAPER, 0);
+    SetLeaveQuestionForTest({});
     EXPECT_NE(LastPictureUri(tool.calls).find("/pictures/before.png"), std::string::npos) << LastPictureUri(tool.calls);
     orquil::SetCommandRunner(previous);
     options = kept;
