@@ -1,11 +1,13 @@
 // The property editors beside Qt's own: completing a typed keyword over 20,000 names at each
-// keystroke against QCompleter's prefix model over the same names, and painting a 500-row property
+// keystroke against QCompleter's prefix model over the same names (both checked to offer as many
+// names at every keystroke), and painting a 500-row property
 // grid against a QTableView of the same texts.
 
 #include "properties/editors/CPropertyList.h"
 #include "properties/editors/ValueCompletion.h"
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "platform/base/Text.h"
 
 #include <QApplication>
@@ -52,9 +54,53 @@ const std::vector<std::u16string>& KeywordNames()
 // What the user types, one keystroke at a time.
 const std::u16string kTyped = u"Forest g1";
 
+std::size_t OursCompletions(std::size_t length)
+{
+    const std::u16string text = kTyped.substr(0, length);
+    return orquil::editors::CompleteKeyword(text, static_cast<int>(length), static_cast<int>(length), true,
+                                            KeywordNames())
+        .list.size();
+}
+
+int QtCompletions(QCompleter& completer, std::size_t length)
+{
+    completer.setCompletionPrefix(QString::fromStdU16String(kTyped.substr(0, length)));
+    return completer.completionCount();
+}
+
+// Checked once before the timing: at every keystroke both offer as many names.
+bool SameCompletions(benchmark::State& state, QCompleter& completer)
+{
+    for (std::size_t length = 1; length <= kTyped.size(); ++length) {
+        const std::string what = "names offered for \"" +
+                                 QString::fromStdU16String(kTyped.substr(0, length)).toStdString() + "\"";
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts(what, (long long)OursCompletions(length),
+                                                                           QtCompletions(completer, length))))
+            return false;
+    }
+    return true;
+}
+
+QStringList KeywordList()
+{
+    QStringList list;
+    for (const auto& name : KeywordNames())
+        list << QString::fromStdU16String(name);
+    return list;
+}
+
 void Ours_Completion(benchmark::State& state)
 {
     const auto& names = KeywordNames();
+    {
+        BenchApp();
+        QStringListModel model(KeywordList());
+        QCompleter completer(&model);
+        completer.setCaseSensitivity(Qt::CaseInsensitive);
+        completer.setModelSorting(QCompleter::UnsortedModel);
+        if (!SameCompletions(state, completer))
+            return;
+    }
     for (auto _ : state) {
         for (std::size_t length = 1; length <= kTyped.size(); ++length) {
             const std::u16string text = kTyped.substr(0, length);
@@ -69,10 +115,7 @@ BENCHMARK(Ours_Completion)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Qt_Completion(benchmark::State& state)
 {
     BenchApp();
-    QStringList list;
-    for (const auto& name : KeywordNames())
-        list << QString::fromStdU16String(name);
-    QStringListModel model(list);
+    QStringListModel model(KeywordList());
     QCompleter completer(&model);
     completer.setCaseSensitivity(Qt::CaseInsensitive);
     completer.setModelSorting(QCompleter::UnsortedModel);
