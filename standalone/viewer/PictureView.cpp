@@ -1098,6 +1098,8 @@ bool PView::OnKeyDown(int key)
             PostCommand(ID_VIEW_WALLPAPER_TILE);
         else if (ctrl)
             PostMessageW(m_frame->GetHwnd(), WM_DESTROY, 0, 0);
+        else if (alt && !shift && !m_frame->IsFullScreen())
+            PostCommand(ID_VIEW_WALLPAPER);
         return true;
     default: return false;
     }

@@ -1675,6 +1675,11 @@ TEST_F(PictureViewTest, TheWallpaperTakesTheSelectionAndTheGammaAndRestorePutsBa
     frame->OnCommand(ID_VIEW_WALLPAPER, 0);
     SetLeaveQuestionForTest({});
     EXPECT_NE(LastPictureUri(tool.calls).find("/pictures/before.png"), std::string::npos) << LastPictureUri(tool.calls);
+    // Alt+W restores it too.
+    const std::size_t restored = tool.calls.size();
+    KeyAndPump('W', Qt::AltModifier);
+    EXPECT_GT(tool.calls.size(), restored);
+    EXPECT_NE(LastPictureUri(tool.calls).find("/pictures/before.png"), std::string::npos);
     orquil::SetCommandRunner(previous);
     options = kept;
     EXPECT_TRUE(prompts.Questions().empty());
