@@ -1,9 +1,12 @@
 // The grouped list beside Qt's list view in icon mode with uniform sizes: laying out 100,000 rows
-// in 500 groups, finding the rows in view after a scroll, and selecting everything.
+// in 500 groups, finding the rows in view after a scroll, and selecting everything. Qt's view has no
+// groups, so its model holds a row for each item and each group header; both lay out and select
+// every row they hold, which the select-all benchmarks check once before their timing.
 
 #include "ui/CGroupingListCtrl.h"
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "tests/support/GroupedListRows.h"
 
 #include <QAbstractListModel>
@@ -148,6 +151,13 @@ BENCHMARK(Qt_VisibleRange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void Ours_SelectAll(benchmark::State& state)
 {
     OurList ours;
+    ours.list.SelectAll();
+    const bool all = orquil::bench::SidesAgree(
+        state, orquil::bench::CompareCounts("items selected of the list's", ours.list.GetSelectedCount(), RowCount()));
+    ours.list.ClearSelection();
+    QCoreApplication::removePostedEvents(nullptr);
+    if (!all)
+        return;
     for (auto _ : state) {
         ours.list.SelectAll();
         state.PauseTiming();
@@ -161,6 +171,13 @@ BENCHMARK(Ours_SelectAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Qt_SelectAll(benchmark::State& state)
 {
     QtList qt;
+    qt.view.selectAll();
+    const bool all = orquil::bench::SidesAgree(
+        state, orquil::bench::CompareCounts("rows selected of the view's", qt.view.selectionModel()->selectedIndexes().size(),
+                                            qt.model.rowCount({})));
+    qt.view.selectionModel()->clearSelection();
+    if (!all)
+        return;
     for (auto _ : state) {
         qt.view.selectAll();
         state.PauseTiming();
