@@ -13,6 +13,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -426,21 +427,36 @@ int CCropDlg::BuildControls(QWidget* surface)
     m_widthEdit = new QLineEdit(surface);
     m_widthEdit->setProperty("controlId", kWidthEditId);
     m_widthEdit->setGeometry(80, y, 70, 24);
+    // The size spins only report their steps: the boxes hold the values.
+    m_widthSpin = new CZELSpinButtonCtrl(surface, kWidthSpinId, 0);
+    m_widthSpin->setGeometry(150, y + 1, 16, 22);
     m_unitList = new QComboBox(surface);
     m_unitList->setProperty("controlId", kUnitListId);
     for (int id : kUnitNameIds)
         m_unitList->addItem(QText(PageString(id)));
-    m_unitList->setGeometry(160, y, 110, 24);
+    m_unitList->setGeometry(172, y, 110, 24);
     y += 28;
     label(kHeightLabelId, 12, y);
     m_heightEdit = new QLineEdit(surface);
     m_heightEdit->setProperty("controlId", kHeightEditId);
     m_heightEdit->setGeometry(80, y, 70, 24);
+    m_heightSpin = new CZELSpinButtonCtrl(surface, kHeightSpinId, 0);
+    m_heightSpin->setGeometry(150, y + 1, 16, 22);
+    for (CZELSpinButtonCtrl* spin : {m_widthSpin, m_heightSpin}) {
+        spin->SetRange32(-32768, 32767);
+        spin->SetPos32(-32768);
+    }
     y += 28;
     label(kResolutionLabelId, 12, y);
     m_dpiEdit = new QLineEdit(QText(m_dpiText), surface);
     m_dpiEdit->setProperty("controlId", kResolutionEditId);
     m_dpiEdit->setGeometry(130, y, 60, 24);
+    m_dpiSpin = new CZELSpinButtonCtrl(surface, kResolutionSpinId);
+    m_dpiSpin->setGeometry(190, y + 1, 16, 22);
+    m_dpiSpin->SetRange32(1, 10000);
+    m_dpiSpin->SetPos32(Resolution() > 0 ? Resolution() : 300);
+    m_dpiSpin->SetBuddy(m_dpiEdit);
+    m_dpiText = m_dpiEdit->text().toStdU16String();
     y += 32;
     m_imageSizeLabel = new QLabel(surface);
     m_imageSizeLabel->setGeometry(12, y, 250, 20);
@@ -454,7 +470,8 @@ int CCropDlg::BuildControls(QWidget* surface)
                      [this](const QString& text) { TypeWidth(text.toStdU16String()); });
     QObject::connect(m_heightEdit, &QLineEdit::textEdited, surface,
                      [this](const QString& text) { TypeHeight(text.toStdU16String()); });
-    QObject::connect(m_dpiEdit, &QLineEdit::textEdited, surface,
+    // Changed text, typed or stepped by the spin, resizes the rectangle.
+    QObject::connect(m_dpiEdit, &QLineEdit::textChanged, surface,
                      [this](const QString& text) { SetResolutionText(text.toStdU16String()); });
     QObject::connect(m_unitList, &QComboBox::activated, surface, [this](int index) { SetUnit(index); });
     RefillRatioList();
@@ -481,6 +498,10 @@ void CCropDlg::UpdateChecks()
         m_deleteButton->setEnabled(m_ratioSelection > 0 && m_ratioSelection <= static_cast<int>(m_ratios.size()));
     if (m_dpiEdit)
         m_dpiEdit->setEnabled(m_unit != 0);
+    if (m_dpiSpin) {
+        m_dpiSpin->setEnabled(m_unit != 0);
+        m_dpiSpin->update();
+    }
 }
 
 bool CCropDlg::OnCommand(int id, int code)
@@ -499,6 +520,13 @@ bool CCropDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == kPageSliderChanged && m_outside.IsSlider(reinterpret_cast<void*>(wParam))) {
         SetOutsideBrightness(m_outside.GetValue());
         return true;
+    }
+    if (message == WM_NOTIFY && lParam) {
+        const auto* notify = reinterpret_cast<const NMUPDOWN*>(lParam);
+        if (notify->hdr.code == UDN_DELTAPOS && (notify->hdr.idFrom == kWidthSpinId || notify->hdr.idFrom == kHeightSpinId)) {
+            ApplySpin(notify->hdr.idFrom == kWidthSpinId, notify->iDelta);
+            return true;
+        }
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
 }

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class CCropTool;
+class CZELSpinButtonCtrl;
 
 namespace orquil::geometry {
 /// The saved ratios key and its subkey folder.
@@ -38,6 +39,9 @@ public:
     static constexpr int kWidthEditId = 26316;
     static constexpr int kHeightEditId = 26320;
     static constexpr int kResolutionEditId = 26399;
+    static constexpr int kWidthSpinId = 26332;
+    static constexpr int kHeightSpinId = 26336;
+    static constexpr int kResolutionSpinId = 26402;
     static constexpr int kProportionCheckId = 26395;
     static constexpr int kLandscapeCheckId = 26406;
     static constexpr int kDeleteRatioId = 26407;
@@ -150,6 +154,9 @@ private:
     QLineEdit* m_widthEdit = nullptr;
     QLineEdit* m_heightEdit = nullptr;
     QLineEdit* m_dpiEdit = nullptr;
+    CZELSpinButtonCtrl* m_widthSpin = nullptr;
+    CZELSpinButtonCtrl* m_heightSpin = nullptr;
+    CZELSpinButtonCtrl* m_dpiSpin = nullptr;
     QAbstractButton* m_proportionCheck = nullptr;
     QAbstractButton* m_landscapeCheck = nullptr;
     QAbstractButton* m_deleteButton = nullptr;

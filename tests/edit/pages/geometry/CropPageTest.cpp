@@ -12,6 +12,7 @@
 #include "geometry/GeometryTestSupport.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -163,6 +164,47 @@ TEST_F(CropPage, TypedSizesAreHeldToThePictureAndConvertedByUnit)
     EXPECT_EQ(page.GetRect().right - page.GetRect().left, 303);
     page.SetUnit(0);
     EXPECT_EQ(page.GetWidthText(), u"303");
+}
+
+CZELSpinButtonCtrl* SpinOf(CCropDlg& page, int id)
+{
+    for (auto* spin : page.findChildren<CZELSpinButtonCtrl*>())
+        if (spin->property("controlId").toInt() == id)
+            return spin;
+    return nullptr;
+}
+
+TEST_F(CropPage, TheSizeAndResolutionSpinsBesideTheBoxesStepTheRectangle)
+{
+    CCropDlg page;
+    Attach(page);
+    CZELSpinButtonCtrl* width = SpinOf(page, CCropDlg::kWidthSpinId);
+    CZELSpinButtonCtrl* height = SpinOf(page, CCropDlg::kHeightSpinId);
+    CZELSpinButtonCtrl* dpi = SpinOf(page, CCropDlg::kResolutionSpinId);
+    ASSERT_TRUE(width && height && dpi);
+    // Pixels: one step is one pixel, even from the spin's own lowest position.
+    width->Step(true, 1);
+    EXPECT_EQ(page.GetWidthText(), u"201");
+    EXPECT_EQ(page.GetRect().right - page.GetRect().left, 201);
+    height->Step(false, 1);
+    EXPECT_EQ(page.GetHeightText(), u"149");
+    EXPECT_EQ(page.GetRect().bottom - page.GetRect().top, 149);
+    // Held to the picture at the top.
+    page.TypeHeight(u"300");
+    height->Step(true, 1);
+    EXPECT_EQ(page.GetHeightText(), u"300");
+    // The resolution spin waits for a unit other than pixels, then steps the dpi, and the
+    // rectangle keeps its size in inches.
+    EXPECT_FALSE(dpi->isEnabled());
+    page.TypeWidth(u"300");
+    page.SetUnit(1);
+    EXPECT_TRUE(dpi->isEnabled());
+    EXPECT_EQ(page.GetWidthText(), u"1.00");
+    dpi->Step(false, 100);
+    EXPECT_EQ(page.GetResolutionText(), u"200");
+    EXPECT_EQ(page.GetRect().right - page.GetRect().left, 200);
+    width->Step(true, 1);
+    EXPECT_EQ(page.GetWidthText(), u"1.01");
 }
 
 TEST_F(CropPage, ACentimetreTextRoundTrips)
