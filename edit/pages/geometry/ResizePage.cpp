@@ -11,6 +11,7 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/CImageFilter.h"
 #include "imaging/CResample.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -204,6 +205,7 @@ void CResizeDlg::InitFromImage()
     m_initialised = true;
     for (int i = 0; i < 6; ++i)
         SetEdit(i, m_text[static_cast<std::size_t>(i)]);
+    SetSpinRanges();
     ApplyAspectFromWidth();
     EnableModeControls();
     SyncEdits();
@@ -222,7 +224,12 @@ int CResizeDlg::BuildControls(QWidget* surface)
             const int edit = 2 * i + side;
             auto* box = new QLineEdit(ResizeQText(m_text[static_cast<std::size_t>(edit)]), surface);
             box->setProperty("controlId", kEditIds[edit]);
-            box->setGeometry(110 + 70 * side, y + 30 * i, 62, 24);
+            box->setGeometry(110 + 76 * side, y + 30 * i, 56, 24);
+            // Pixel and percent spins step their box's number; the actual-size spins only report
+            // a step, taken in hundredths.
+            auto* spin = new CZELSpinButtonCtrl(surface, kSpinIds[edit], i < 2 ? UDS_SETBUDDYINT | UDS_ARROWKEYS : 0);
+            spin->setGeometry(166 + 76 * side, y + 30 * i + 1, 16, 22);
+            m_spins[edit] = spin;
             QObject::connect(box, &QLineEdit::textEdited, surface,
                              [this, edit](const QString& text) { EditChanged(edit, text.toStdU16String()); });
             QObject::connect(box, &QLineEdit::editingFinished, surface, [this, edit] {
@@ -232,6 +239,9 @@ int CResizeDlg::BuildControls(QWidget* surface)
             m_edits[edit] = box;
         }
     }
+    SetSpinRanges();
+    for (int edit = 0; edit < 4; ++edit)
+        m_spins[edit]->SetBuddy(m_edits[edit]);
     y += 92;
     m_unitList = new QComboBox(surface);
     m_unitList->setProperty("controlId", kUnitListId);
@@ -302,6 +312,41 @@ int CResizeDlg::BuildControls(QWidget* surface)
     return y;
 }
 
+void CResizeDlg::SetSpinRanges()
+{
+    const int upper[6] = {static_cast<int>(m_maximum.cx), static_cast<int>(m_maximum.cy),
+                          static_cast<int>(m_maximumPercent.cx), static_cast<int>(m_maximumPercent.cy), 32767, 32767};
+    const int lower[6] = {2, 2, 1, 1, -32768, -32768};
+    for (int edit = 0; edit < 6; ++edit) {
+        if (!m_spins[edit])
+            continue;
+        m_spins[edit]->SetRange32(lower[edit], std::max(upper[edit], lower[edit]));
+        if (edit < 4)
+            m_spins[edit]->SetPos32(geo::TextToInt(m_text[static_cast<std::size_t>(edit)]));
+    }
+}
+
+bool CResizeDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && lParam) {
+        const auto* notify = reinterpret_cast<const NMUPDOWN*>(lParam);
+        if (notify->hdr.code == UDN_DELTAPOS && (notify->hdr.idFrom == kSpinIds[ActualWidth] ||
+                                                 notify->hdr.idFrom == kSpinIds[ActualHeight])) {
+            SpinActual(notify->hdr.idFrom == kSpinIds[ActualWidth] ? ActualWidth : ActualHeight, notify->iDelta);
+            return true;
+        }
+    }
+    // A pixel or percent spin has written its step into its box: the box's change follows.
+    if (message == WM_VSCROLL && lParam) {
+        for (int edit = 0; edit < 4; ++edit)
+            if (m_spins[edit] && m_edits[edit] && reinterpret_cast<HWND>(lParam) == m_spins[edit]->GetSafeHwnd()) {
+                EditChanged(edit, m_edits[edit]->text().toStdU16String());
+                return true;
+            }
+    }
+    return CTabFilterPage::OnPageMessage(message, wParam, lParam);
+}
+
 void CResizeDlg::EnableModeControls()
 {
     for (int i = 0; i < 3; ++i)
@@ -310,6 +355,9 @@ void CResizeDlg::EnableModeControls()
     for (int edit = 0; edit < 6; ++edit)
         if (m_edits[edit])
             m_edits[edit]->setEnabled(edit / 2 == m_mode);
+    for (int edit = 0; edit < 6; ++edit)
+        if (m_spins[edit])
+            m_spins[edit]->setEnabled(edit / 2 == m_mode);
     if (m_unitList) {
         m_unitList->setEnabled(m_mode == 2);
         m_unitList->setCurrentIndex(m_unit);

@@ -17,6 +17,7 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class CZELSpinButtonCtrl;
 
 class CResizeDlg : public CTabFilterPage {
 public:
@@ -25,6 +26,7 @@ public:
     static constexpr int kPercentRadioId = 26400;
     static constexpr int kActualRadioId = 26401;
     static constexpr int kEditIds[6] = {26316, 26320, 26324, 26327, 26329, 26344};
+    static constexpr int kSpinIds[6] = {26332, 26336, 26340, 26343, 26402, 26403};
     static constexpr int kUnitListId = 26396;
     static constexpr int kResolutionListId = 26399;
     static constexpr int kKeepRatioId = 26395;
@@ -57,6 +59,7 @@ public:
     int GetToolID() const { return 73; }
     int GetPageKind() const override { return 73; }
     std::u16string GetPageClassName() const override { return u"CResizeDlg"; }
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void SetOutputFormat(int formatCode) { m_outputFormat = formatCode; }
 
     // What the controls do.
@@ -113,6 +116,7 @@ private:
     void UpdateMegapixels();
     void SetEdit(int edit, const std::u16string& text);
     void EnableModeControls();
+    void SetSpinRanges();
     void ArmTimer(int id, int milliseconds);
     void KillTimer(int id);
     void PostTimer(int id, int milliseconds);
@@ -154,6 +158,7 @@ private:
     PageTimers m_timers{this, [this](int id) { OnTimer(id); }};
     QAbstractButton* m_radios[3] = {};
     QLineEdit* m_edits[6] = {};
+    CZELSpinButtonCtrl* m_spins[6] = {};
     QComboBox* m_unitList = nullptr;
     QComboBox* m_resolutionList = nullptr;
     QAbstractButton* m_keepCheck = nullptr;

@@ -13,6 +13,7 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ResampleWithKernel.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QApplication>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 namespace {
@@ -123,6 +125,39 @@ TEST_F(ResizePage, RatiosAndLimitsShapeTheTypedSize)
     // Widths of 0 or -5 still give a size of at least one pixel.
     page.EditChanged(CResizeDlg::PixelWidth, u"-5");
     EXPECT_GE(page.ComputeTargetSize().cx, 1);
+}
+
+TEST_F(ResizePage, TheSpinsBesideTheSizeBoxesStepTheirModesSize)
+{
+    CResizeDlg page;
+    Attach(page, 400, 300);
+    std::map<int, CZELSpinButtonCtrl*> spins;
+    for (auto* spin : page.findChildren<CZELSpinButtonCtrl*>())
+        spins[spin->property("controlId").toInt()] = spin;
+    for (int id : CResizeDlg::kSpinIds)
+        ASSERT_TRUE(spins[id]) << id;
+    // Only the spins of the chosen mode take clicks.
+    EXPECT_TRUE(spins[26332]->isEnabled());
+    EXPECT_FALSE(spins[26340]->isEnabled());
+    EXPECT_FALSE(spins[26402]->isEnabled());
+    // A pixel step is one pixel, and the kept ratio carries it to the height.
+    spins[26332]->Step(true, 4);
+    EXPECT_EQ(page.GetEditText(CResizeDlg::PixelWidth), u"404");
+    EXPECT_EQ(page.GetEditText(CResizeDlg::PixelHeight), u"303");
+    EXPECT_EQ(page.ComputeTargetSize().cx, 404);
+    page.SelectMode(1);
+    EXPECT_TRUE(spins[26343]->isEnabled());
+    EXPECT_EQ(page.GetEditText(CResizeDlg::PercentHeight), u"101");
+    spins[26343]->Step(false, 50);
+    EXPECT_EQ(page.GetEditText(CResizeDlg::PercentHeight), u"51");
+    EXPECT_EQ(page.GetEditText(CResizeDlg::PercentWidth), u"51");
+    EXPECT_EQ(page.ComputeTargetSize().cy, 153);
+    // A print-size step is a hundredth of the unit.
+    page.SelectMode(2);
+    page.EditChanged(CResizeDlg::ActualWidth, u"1.00");
+    spins[26402]->Step(true, 1);
+    EXPECT_EQ(page.GetEditText(CResizeDlg::ActualWidth), u"1.01");
+    EXPECT_EQ(page.ComputeTargetSize().cx, 303);
 }
 
 TEST_F(ResizePage, PrintSizesKeepTheirFractionInTheText)
