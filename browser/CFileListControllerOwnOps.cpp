@@ -183,8 +183,9 @@ int CFileListController::DeleteEntries(const CDirRefTable& entries)
             if (!entry)
                 continue;
             const std::u16string path = entry->GetPath(false);
-            // The file is gone either way when it no longer exists.
-            if (gone.count(path) || !std::filesystem::exists(std::filesystem::path(path)))
+            // The file is gone either way when it no longer exists; an archive's member is never a
+            // file of its own, so only its archive can say it went.
+            if (gone.count(path) || (!entry->IsArchiveMember() && !std::filesystem::exists(std::filesystem::path(path))))
                 reported.Add(entry);
         }
         if (reported.GetCount() > 0) {

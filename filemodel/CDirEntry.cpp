@@ -3,6 +3,8 @@
 #include "core/Shortcut.h"
 #include "filemodel/CDirEntryURL.h"
 #include "filemodel/CExtensionTable.h"
+#include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/folders/CPrivateArchiveFolder.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
 #include "filemodel/folders/CVirtualFolder.h"
 #include "imageio/SaverPaths.h"
@@ -506,6 +508,25 @@ int CDirEntry::DeleteFromPrivateFolder(const std::u16string& path)
         return -5;
     auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
     return folder ? folder->DeleteItem(path) : -5;
+}
+
+bool CDirEntry::IsArchiveMember()
+{
+    const DirEntryRefCountPtr parent = GetParent(false);
+    return !parent.IsNull() && parent->EnsureFolderObject() && parent->IsArchiveFolder(false);
+}
+
+int CDirEntry::DeleteFromArchive(const std::vector<std::u16string>& paths, std::vector<std::u16string>& deleted)
+{
+    deleted.clear();
+    if (!IsArchiveFolder() || !EnsureFolderObject())
+        return -5;
+    const VirtualFolderPtr folder = FolderObject();
+    if (auto archive = std::dynamic_pointer_cast<CArchiveFolder>(folder))
+        return archive->DeleteItems(paths, deleted);
+    if (auto priv = std::dynamic_pointer_cast<CPrivateArchiveFolder>(folder))
+        return priv->DeleteItems(paths, deleted);
+    return -5;
 }
 
 bool CDirEntry::HasFolderObject()

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 struct WIN32_FIND_DATAW;
 class CFileOperation;
@@ -180,6 +181,12 @@ public:
     int RestoreFromPrivateFolder(const std::u16string& path, const std::u16string& destination);
     /// Deletes an item of the open store for good; 0 or an error code.
     int DeleteFromPrivateFolder(const std::u16string& path);
+    /// A member of an archive: its parent is an archive level, and it is no file of its own.
+    bool IsArchiveMember();
+    /// Deletes the members at paths from the archive this folder entry stands for, in one write;
+    /// deleted takes the paths that are gone. 0, -1 when the archive refused, -5 when this is no
+    /// archive folder.
+    int DeleteFromArchive(const std::vector<std::u16string>& paths, std::vector<std::u16string>& deleted);
     bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
     bool IsOnlineRoot() { return m_kind == kEntryOnline; }
 

@@ -5,6 +5,7 @@
 #include "platform/base/LastError.h"
 #include "platform/window/PromptService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -72,6 +73,16 @@ void FileOperationSteps::NotifyEntryRemoved(const SaverEntryPtr& entry, bool bro
         host->OnEntryDeleted(entry, true, broadcast);
 }
 
+bool FileOperationSteps::ConfirmDelete(bool toTrash)
+{
+    const std::u16string text =
+        toTrash ? Text(kStrConfirmTrash, u"Do you want to move the selected items to the Trash?")
+                : Text(kStrConfirmDelete, u"Do you want to delete the selected items for good? They cannot be "
+                                          u"restored.");
+    const std::u16string caption = Text(kDeleteProgramTitle, u"Orquil Vantor 7");
+    return MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 int FileOperationSteps::ShellDeleteEntries(const std::vector<SaverEntryPtr>& entries, bool& aborted, bool silent)
 {
     aborted = false;
@@ -93,16 +104,9 @@ int FileOperationSteps::ShellDeleteEntries(const std::vector<SaverEntryPtr>& ent
             confirm = true;
     }
     const bool toTrash = (set.flags & CFileOperation::kNoUndo) == 0;
-    if (confirm) {
-        const std::u16string text =
-            toTrash ? Text(kStrConfirmTrash, u"Do you want to move the selected items to the Trash?")
-                    : Text(kStrConfirmDelete, u"Do you want to delete the selected items for good? They cannot be "
-                                              u"restored.");
-        const std::u16string caption = Text(kDeleteProgramTitle, u"Orquil Vantor 7");
-        if (MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) {
-            aborted = true;
-            return 0;
-        }
+    if (confirm && !ConfirmDelete(toTrash)) {
+        aborted = true;
+        return 0;
     }
     int result = 0;
     for (const SaverEntryPtr& entry : entries) {
@@ -122,21 +126,45 @@ int FileOperationSteps::Delete(bool prepare)
         return kFileOpBadItem;
     if (prepare)
         set.PrepareCompanions();
+    // Members of archives go through their archives: the file system sees no file there.
+    std::vector<const FileOperationGroup*> archived;
     std::vector<SaverEntryPtr> mains;
     for (int i = 0; i < set.GetGroupCount(); ++i) {
-        if (const SaverEntryPtr& entry = set.GetGroup(i)->entry)
-            mains.push_back(entry);
+        const FileOperationGroup* group = set.GetGroup(i);
+        if (!group->entry)
+            continue;
+        if (host != nullptr && host->IsArchiveMember(group->entry))
+            archived.push_back(group);
+        else
+            mains.push_back(group->entry);
+    }
+    const bool broadcast = (set.flags & CFileOperation::kNoBroadcast) == 0;
+    bool deletedAny = false;
+    bool archiveFailed = false;
+    if (!archived.empty()) {
+        // An archive keeps nothing to restore. One question covers the files beside them too.
+        if ((set.flags & CFileOperation::kNoFileConfirmation) == 0) {
+            if (!ConfirmDelete(false))
+                return kFileOpCancelled;
+            set.flags |= CFileOperation::kNoFileConfirmation;
+        }
+        std::vector<SaverEntryPtr> removed;
+        archiveFailed = host->DeleteFromArchives(archived, removed) != 0;
+        for (const SaverEntryPtr& entry : removed) {
+            NotifyEntryRemoved(entry, broadcast);
+            set.AddProcessed(entry);
+            deletedAny = true;
+        }
     }
     bool aborted = false;
     const int shell = ShellDeleteEntries(mains, aborted, false);
-    const bool broadcast = (set.flags & CFileOperation::kNoBroadcast) == 0;
-    bool deletedAny = false;
     // What went is recorded even when others could not go: a failure of some leaves the rest gone.
     {
         std::vector<SaverEntryPtr> companions;
         for (int i = 0; i < set.GetGroupCount(); ++i) {
             const FileOperationGroup* group = set.GetGroup(i);
-            if (!group->entry || PathExists(group->entry->GetPath()))
+            if (!group->entry || PathExists(group->entry->GetPath()) ||
+                std::find(archived.begin(), archived.end(), group) != archived.end())
                 continue;
             NotifyEntryRemoved(group->entry, broadcast);
             set.AddProcessed(group->entry);
@@ -153,7 +181,7 @@ int FileOperationSteps::Delete(bool prepare)
             set.AddProcessed(companion);
         }
     }
-    if (shell != 0 && !aborted)
+    if ((shell != 0 && !aborted) || archiveFailed)
         return kFileOpFailed;
     return deletedAny ? 0 : kFileOpCancelled;
 }

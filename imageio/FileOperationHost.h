@@ -7,6 +7,9 @@
 #include "imageio/SaverServices.h"
 
 #include <string>
+#include <vector>
+
+struct FileOperationGroup;
 
 class IFileOperationHost {
 public:
@@ -27,6 +30,17 @@ public:
     /// A file or folder now lives at targetPath (moved or renamed on disk): its catalogue record
     /// follows, or goes when the target folder is excluded from the catalogue.
     virtual void MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) = 0;
+    /// Whether the entry is a member of an archive: only its archive can delete it, the file
+    /// system sees no file there.
+    virtual bool IsArchiveMember(const SaverEntryPtr& /*entry*/) { return false; }
+    /// Deletes the groups (each entry with its companions) from their archives, each archive
+    /// written once, and appends the entries whose members went to removed. 0, or -1 when an
+    /// archive could not be changed (the others are still tried).
+    virtual int DeleteFromArchives(const std::vector<const FileOperationGroup*>& /*groups*/,
+                                   std::vector<SaverEntryPtr>& /*removed*/)
+    {
+        return -1;
+    }
 };
 
 /// The queue of background preview tasks as the file operations keep it in step. Paths are

@@ -50,6 +50,8 @@ struct FileOperationSteps {
 
     // Delete and rename (FileOperationDeleteRename.cpp).
     int Delete(bool prepare);
+    /// The delete question, for the Trash or for good; true when the user said Yes.
+    bool ConfirmDelete(bool toTrash);
     /// Deletes the entries; answers 0 when the delete ran (aborted set when the user declined).
     int ShellDeleteEntries(const std::vector<SaverEntryPtr>& entries, bool& aborted, bool silent);
     void NotifyEntryRemoved(const SaverEntryPtr& entry, bool broadcast);

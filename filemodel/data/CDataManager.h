@@ -275,6 +275,9 @@ public:
                         const std::u16string& newPath, bool broadcast) override;
     void CopyCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) override;
     void MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) override;
+    bool IsArchiveMember(const SaverEntryPtr& entry) override;
+    int DeleteFromArchives(const std::vector<const FileOperationGroup*>& groups,
+                           std::vector<SaverEntryPtr>& removed) override;
 
 private:
     /// The catalogue row of a folder just renamed on disk, found under its old name; 0 when none.

@@ -4,12 +4,15 @@
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/EntryDatabaseInfo.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/folders/DeleteOperationTables.h"
 #include "imageio/CFileOperation.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace orquil::datafileops {
@@ -84,6 +87,55 @@ void CDataManager::OnEntryDeleted(const SaverEntryPtr& entry, bool catalog, bool
     const DirEntryRefCountPtr own = EntryOf(entry);
     if (!own.IsNull())
         OnEntryDeleted(own, catalog, broadcast, 1, nullptr);
+}
+
+bool CDataManager::IsArchiveMember(const SaverEntryPtr& entry)
+{
+    const DirEntryRefCountPtr own = EntryOf(entry);
+    return !own.IsNull() && own->IsArchiveMember();
+}
+
+int CDataManager::DeleteFromArchives(const std::vector<const FileOperationGroup*>& groups,
+                                     std::vector<SaverEntryPtr>& removed)
+{
+    // The groups of each archive level together, so each is written once.
+    struct Archive {
+        DirEntryRefCountPtr folder;
+        CFileOpFileDeleteOperationTable groups;
+    };
+    std::map<std::u16string, Archive> archives;
+    for (const FileOperationGroup* group : groups) {
+        const DirEntryRefCountPtr own = group ? EntryOf(group->entry) : DirEntryRefCountPtr();
+        if (own.IsNull() || !own->IsArchiveMember())
+            continue;
+        const DirEntryRefCountPtr parent = own->GetParent();
+        Archive& archive = archives[orquil::text::FoldCase(parent->GetPath(false))];
+        archive.folder = parent;
+        archive.groups.Add(group);
+    }
+    int result = 0;
+    for (auto& [key, archive] : archives) {
+        // Each entry with its companions, which lie in the same archive.
+        CDirEntryDeleteOperationTable entries;
+        for (int i = 0; i < archive.groups.GetCount(); ++i)
+            entries.AddAllFrom(archive.groups.GetRecord(i));
+        std::vector<std::u16string> paths;
+        for (int i = 0; i < entries.GetCount(); ++i)
+            paths.push_back(entries.GetEntry(i)->GetPath(false));
+        std::vector<std::u16string> deleted;
+        // A member already gone answers "nothing to delete" and is still reported gone.
+        const int code = archive.folder->DeleteFromArchive(paths, deleted);
+        if (code != 0 && (code != -5 || deleted.empty())) {
+            result = -1;
+            continue;
+        }
+        for (int i = 0; i < entries.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = entries.GetEntry(i);
+            if (std::find(deleted.begin(), deleted.end(), entry->GetPath(false)) != deleted.end())
+                removed.push_back(MakeSaverEntry(entry, this));
+        }
+    }
+    return result;
 }
 
 void CDataManager::OnEntryRenamed(const SaverEntryPtr& entry, const std::u16string& oldPath,

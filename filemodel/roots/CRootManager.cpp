@@ -53,6 +53,23 @@ std::u16string Canonical(std::u16string path)
     return path;
 }
 
+/// The nearest ancestor of path that is there is a file that an archive plug-in reads.
+bool LiesInArchiveFile(const std::u16string& path)
+{
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    if (host == nullptr)
+        return false;
+    for (std::size_t cut = path.find_last_of(u'/'); cut != std::u16string::npos && cut > 0;
+         cut = path.find_last_of(u'/', cut - 1)) {
+        const std::u16string ancestor = path.substr(0, cut);
+        const DWORD attributes = GetFileAttributesW(ancestor);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && host->FindArchiver(ancestor) != nullptr;
+    }
+    return false;
+}
+
 /// The path below root ("" for the root itself).
 std::u16string RelativeTo(const std::u16string& root, const std::u16string& path)
 {
@@ -433,7 +450,8 @@ DirEntryRefCountPtr CRootManager::EntryOfPath(const std::u16string& path, const 
         return {};
     const std::u16string canonical = Canonical(path);
     const DWORD attributes = GetFileAttributesW(canonical);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    // A member of an archive is no file of its own; any other path must be there.
+    if (attributes == INVALID_FILE_ATTRIBUTES && !LiesInArchiveFile(canonical))
         return {};
     const std::u16string root = RootOf(canonical);
     CRootInfo& record = RootRecordFor(root);

@@ -1,0 +1,173 @@
+// Deleting pictures that lie inside archives: the delete of a file operation takes them out of
+// their archive (one question, since nothing goes to the Trash), and an archive that cannot be
+// changed is a failure, never a success with the member still there.
+
+#include "FakeEntryServices.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/folders/ArchiveServices.h"
+#include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/folders/CVirtualFolder.h"
+#include "imageio/CFileOperation.h"
+#include "platform/window/PromptService.h"
+#include "plugins/PlugInManager.h"
+#include "tests/qxm/archives/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <zip.h>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::qxm::test::MakeTar;
+using orquil::qxm::test::MakeZip;
+
+std::set<std::string> ZipNames(const fs::path& path)
+{
+    std::set<std::string> names;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names.insert(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    zip_close(archive);
+    return names;
+}
+
+class ArchiveDeleteTest : public ::testing::Test {
+protected:
+    /// The archive plug-ins of the build, found as the program finds them, once for the process.
+    static void SetUpTestSuite()
+    {
+        static ScopedTempDir folder;
+        const fs::path plugIns = folder.path() / "PlugIns";
+        fs::create_directories(plugIns);
+        const fs::path built = fs::path(AM_ZIP_PATH).parent_path();
+        for (const char* file : {"AM_Zip.qxm", "AM_ZipCore.so", "AM_Archive.qxm"})
+            fs::copy_file(built / file, plugIns / file);
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = folder.path().u16string();
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ARCHIVE);
+    }
+
+    ArchiveDeleteTest() { CArchiveFolder::StaticInit(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ThePlugInManager().IsArchiveExtension(u"zip"));
+        ASSERT_TRUE(ThePlugInManager().IsArchiveExtension(u"tar"));
+        m_previousHost = SetArchivePlugInHost(&m_host);
+        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+    }
+    void TearDown() override
+    {
+        m_listed.RemoveAll();
+        CArchiveFolder::CPasswordCache::RemoveForDataManager(m_manager.get());
+        m_manager.reset();
+        SetArchivePlugInHost(m_previousHost);
+        CArchiveFolder::StaticTerm();
+    }
+
+    /// A delete of the items (paths below the test folder), for good.
+    int Delete(const std::vector<std::string>& items, std::uint32_t flags, std::vector<std::u16string>* gone = nullptr)
+    {
+        CFileOperation set(m_manager.get());
+        set.kind = FileOperationKind::Delete;
+        set.flags = CFileOperation::kNoUndo | flags;
+        ISaverDataManager& saver = *m_manager;
+        for (const std::string& item : items)
+            set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / item)));
+        const int result = set.Delete(true);
+        std::vector<SaverEntryPtr> deleted;
+        set.GetResults(true, nullptr, &deleted, nullptr, nullptr);
+        if (gone != nullptr)
+            for (const SaverEntryPtr& entry : deleted)
+                gone->push_back(entry->GetPath());
+        return result;
+    }
+
+    /// Lists a folder as the browser does, so its items are known (and held) by the data manager.
+    void List(const std::string& folder)
+    {
+        const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(U16(m_dir.path() / folder), {});
+        ASSERT_FALSE(entry.IsNull());
+        CPidlHolder list;
+        entry->CopyPIDL(list);
+        const AssetPtr& asset = entry->GetAsset();
+        VirtualFolderPtr made = m_manager->CreateFolderObject(asset->GetSourcePath(), asset->GetStoredPath(), list,
+                                                              entry->GetParent(false), asset->IsArchive(),
+                                                              entry->GetKind(), {});
+        auto* virtualFolder = dynamic_cast<CVirtualFolder*>(made.get());
+        ASSERT_NE(virtualFolder, nullptr);
+        ASSERT_TRUE(virtualFolder->ListContents(entry, m_listed, ListOptions{}, nullptr));
+    }
+
+    ScopedTempDir m_dir;
+    CManagerArchivePlugInHost m_host{ThePlugInManager()};
+    IArchivePlugInHost* m_previousHost = nullptr;
+    CDirRefTable m_listed;
+    std::unique_ptr<CDataManager> m_manager;
+};
+
+TEST_F(ArchiveDeleteTest, AMemberGoesFromItsArchiveAfterOneQuestion)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "a"}, {"sub/c.jpg", "c"}, {"keep.jpg", "k"}});
+    WriteFile(m_dir.path() / "beside.jpg", "x");
+    List("b.zip");
+    List("b.zip/sub");
+    orquil::window::CScriptedPromptService prompt;
+    orquil::window::CScopedPromptService scope(&prompt);
+    prompt.QueueAnswer(IDYES);
+    std::vector<std::u16string> gone;
+    EXPECT_EQ(Delete({"b.zip/a.jpg", "b.zip/sub/c.jpg", "beside.jpg"}, 0, &gone), 0);
+    // Nothing of an archive can go to the Trash: asked once, for good, for the file beside too.
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    EXPECT_NE(prompt.Questions()[0].text.find(u"for good"), std::u16string::npos);
+    EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"keep.jpg"}));
+    EXPECT_FALSE(fs::exists(m_dir.path() / "beside.jpg"));
+    EXPECT_EQ(std::set<std::u16string>(gone.begin(), gone.end()),
+              (std::set<std::u16string>{U16(m_dir.path() / "b.zip/a.jpg"), U16(m_dir.path() / "b.zip/sub/c.jpg"),
+                                        U16(m_dir.path() / "beside.jpg")}));
+}
+
+TEST_F(ArchiveDeleteTest, ADeclinedOrRefusedDeleteLeavesTheArchiveAndReportsNothingGone)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "a"}, {"keep.jpg", "k"}});
+    // The tar plug-in reads archives but cannot take members out of them.
+    MakeTar(m_dir.path() / "t.tar", {{"a.jpg", "a"}});
+    const auto tarBefore = ReadFile(m_dir.path() / "t.tar");
+    List("b.zip");
+    List("t.tar");
+    struct Case {
+        const char* item;
+        std::uint32_t flags;
+        int answer;
+        int result;
+    };
+    const Case cases[] = {
+        {"b.zip/a.jpg", 0, IDNO, kFileOpCancelled},
+        {"t.tar/a.jpg", CFileOperation::kNoFileConfirmation, 0, kFileOpFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        orquil::window::CScriptedPromptService prompt;
+        orquil::window::CScopedPromptService scope(&prompt);
+        if (c.answer != 0)
+            prompt.QueueAnswer(c.answer);
+        std::vector<std::u16string> gone;
+        EXPECT_EQ(Delete({c.item}, c.flags, &gone), c.result);
+        EXPECT_TRUE(gone.empty());
+    }
+    EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"a.jpg", "keep.jpg"}));
+    EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
+}
+
+} // namespace
+} // namespace orquil::test
