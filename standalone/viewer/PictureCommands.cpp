@@ -241,7 +241,7 @@ bool PView::DeleteCurrent()
         return false;
     m_view->StopDecodeThread();
     CancelReadAhead();
-    m_readAheadKept.clear();
+    m_readAheadWindow = {};
     const std::vector<std::u16string> companions = CollectCompanionFiles(path);
     if (!MoveFileToTrash(path))
         return false;

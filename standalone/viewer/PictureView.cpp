@@ -862,7 +862,7 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
 {
     // Indexes change: a read-ahead in flight would name the wrong entry.
     CancelReadAhead();
-    m_readAheadKept.clear();
+    m_readAheadWindow = {};
     const std::u16string currentPath = GetCurrentPath();
     bool currentGone = false;
     int newCurrent = 0;

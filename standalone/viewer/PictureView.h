@@ -53,6 +53,22 @@ double NextZoomOut(double zoom);
 int NearestZoomStep(double zoom);
 /// The factor that fits a picture into an area: 1.0 when it fits already, never below 0.01.
 double FitFactor(int areaWidth, int areaHeight, int width, int height);
+/// The entries the read-ahead keeps decoded around the shown one (-1: none): the neighbour in the
+/// direction of travel and the two behind it.
+struct ReadAheadWindow {
+    int current = -1;
+    int target = -1;
+    int kept1 = -1;
+    int kept2 = -1;
+    bool Holds(int index) const
+    {
+        return index >= 0 && (index == current || index == target || index == kept1 || index == kept2);
+    }
+};
+/// The window around entry index of count entries after Next (direction 0) or Previous (1);
+/// with wrap it goes round the ends of the list.
+ReadAheadWindow MoveReadAheadWindow(int index, int count, int direction, bool wrap);
+
 /// Zoom to a selection: the whole part of the factor that shows it in the available area, kept
 /// above 0 (0.01 at least) and at most 100.
 double SelectionZoom(int availableWidth, int availableHeight, const RECT& selection);
@@ -209,7 +225,7 @@ private:
     std::shared_ptr<Discovery> m_discovery;
     void OnReadAheadDone();
     std::shared_ptr<ReadAheadJob> m_readAhead;
-    std::vector<int> m_readAheadKept;
+    ReadAheadWindow m_readAheadWindow;
     std::unique_ptr<QMenu> m_contextMenu;
 
     CMainFrameWnd* m_frame;

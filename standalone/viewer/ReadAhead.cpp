@@ -1,7 +1,7 @@
 // The read-ahead of the picture view: once the shown picture is decoded, the neighbour in the
 // direction of travel is decoded on a worker at the size it will be shown, step by step so that a
-// stop takes effect between steps. The entry takes the decoded document when it comes back; at
-// most a few entries keep decoded pages.
+// stop takes effect between steps. The entry takes the decoded document when it comes back. Only
+// the shown picture, the next one and the two behind it keep decoded pages.
 #include "standalone/viewer/PictureView.h"
 
 #include "standalone/viewer/MainFrame.h"
@@ -63,16 +63,55 @@ DWORD ReadAheadThread(void* data)
 
 } // namespace
 
+ReadAheadWindow MoveReadAheadWindow(int index, int count, int direction, bool wrap)
+{
+    ReadAheadWindow window;
+    window.current = index;
+    const int last = count - 1;
+    // Steps from the shown entry, going round the list or stopping at its ends.
+    const auto step = [&](int by) {
+        const int to = index + by;
+        if (to >= 0 && to <= last)
+            return to;
+        if (wrap && count > 0)
+            return ((to % count) + count) % count;
+        return std::clamp(to, 0, std::max(last, 0));
+    };
+    if (direction == 0) {
+        window.target = step(1);
+        window.kept1 = step(-1);
+        window.kept2 = step(-2);
+    } else if (direction == 1) {
+        window.target = step(-1);
+        window.kept1 = step(1);
+        window.kept2 = step(2);
+    } else {
+        window.target = window.kept1 = window.kept2 = 0;
+    }
+    return window;
+}
+
 void PView::StartReadAhead()
 {
     const int count = GetCount();
-    if (m_readAhead || count < 2 || !GetHwnd())
+    if (count < 2 || !GetHwnd())
         return;
-    int target = m_direction == 1 ? m_current - 1 : m_current + 1;
-    if (target < 0)
-        target = count - 1;
-    if (target >= count)
-        target = 0;
+    // The window moves with every picture shown: what falls out of it lets its pages go, so
+    // stepping through a large folder keeps at most four pictures decoded.
+    const ReadAheadWindow window = MoveReadAheadWindow(m_current, count, m_direction, true);
+    {
+        std::lock_guard lock(m_lock);
+        for (const int old : {m_readAheadWindow.current, m_readAheadWindow.target, m_readAheadWindow.kept1,
+                              m_readAheadWindow.kept2})
+            if (old >= 0 && old < static_cast<int>(m_entries.size()) && old != m_current && !window.Holds(old))
+                m_entries[static_cast<std::size_t>(old)]->ReleasePages();
+    }
+    m_readAheadWindow = window;
+    if (m_readAhead)
+        return;
+    const int target = window.target;
+    if (target < 0 || target >= count || target == m_current)
+        return;
     std::u16string path;
     {
         std::lock_guard lock(m_lock);
@@ -128,18 +167,12 @@ void PView::OnReadAheadDone()
         return;
     std::lock_guard lock(m_lock);
     const int index = job->index;
-    if (index == m_current || index < 0 || index >= static_cast<int>(m_entries.size()) ||
+    // A picture the window has moved past is not kept.
+    if (index == m_current || !m_readAheadWindow.Holds(index) || index < 0 ||
+        index >= static_cast<int>(m_entries.size()) ||
         m_entries[static_cast<std::size_t>(index)]->GetDisplayPath() != job->path)
         return;
     m_entries[static_cast<std::size_t>(index)]->ReplaceImage(std::move(job->image));
-    m_readAheadKept.push_back(index);
-    // At most a few entries keep decoded pages: the oldest let go first.
-    while (m_readAheadKept.size() > 3) {
-        const int old = m_readAheadKept.front();
-        m_readAheadKept.erase(m_readAheadKept.begin());
-        if (old != m_current && old >= 0 && old < static_cast<int>(m_entries.size()))
-            m_entries[static_cast<std::size_t>(old)]->ReleasePages();
-    }
 }
 
 } // namespace orquil::standalone

@@ -1275,6 +1275,59 @@ TEST_F(PictureViewTest, TheNextPictureIsDecodedAheadAndShowsAtOnce)
     EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("4/12"));
 }
 
+TEST(PictureViewReadAhead, TheWindowHoldsTheNextInTheDirectionOfTravelAndTheTwoBehind)
+{
+    struct Case {
+        int index, count, direction;
+        bool wrap;
+        std::array<int, 3> window; // target, kept 1, kept 2
+    };
+    const Case cases[] = {
+        {5, 10, 0, true, {6, 4, 3}},  // Next from entry 5 of 10
+        {9, 10, 0, true, {0, 8, 7}},  // Next on the last entry: round to the first
+        {0, 10, 1, true, {9, 1, 2}},  // Previous from entry 0
+        {1, 10, 0, true, {2, 0, 9}},  // two behind the second is the last
+        {8, 10, 1, true, {7, 9, 0}},
+        {9, 10, 0, false, {9, 8, 7}}, // without wrap the ends hold
+        {0, 10, 1, false, {0, 1, 2}},
+        {0, 2, 0, true, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index * 1000 + c.count * 10 + c.direction);
+        const ReadAheadWindow w = MoveReadAheadWindow(c.index, c.count, c.direction, c.wrap);
+        EXPECT_EQ(w.current, c.index);
+        EXPECT_EQ((std::array<int, 3>{w.target, w.kept1, w.kept2}), c.window);
+    }
+}
+
+TEST_F(PictureViewTest, SteppingThroughTheFolderKeepsOnlyFourPicturesDecoded)
+{
+    PView* view = Open("img1.jpg");
+    const auto decoded = [&] {
+        std::vector<int> indexes;
+        for (int i = 0; i < view->GetCount(); ++i)
+            if (view->IsEntryDecoded(i))
+                indexes.push_back(i);
+        return indexes;
+    };
+    const auto settlesAt = [&](const std::vector<int>& expected) {
+        return orquil::test::PumpUntil([&] { return !view->IsReadingAhead() && decoded() == expected; });
+    };
+    ASSERT_TRUE(settlesAt({0, 1}));
+    for (int i = 0; i < 5; ++i) {
+        KeyAndPump(VK_SPACE);
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->GetCurrentImage()->IsPageDecoded(-1); }));
+    }
+    ASSERT_EQ(view->GetCurrentIndex(), 5);
+    // The shown picture, the next, and the two behind; what was shown before them let go.
+    EXPECT_TRUE(settlesAt({3, 4, 5, 6})) << ::testing::PrintToString(decoded());
+    // Going back turns the window round.
+    KeyAndPump(kVkBack);
+    KeyAndPump(kVkBack);
+    ASSERT_EQ(view->GetCurrentIndex(), 3);
+    EXPECT_TRUE(settlesAt({2, 3, 4, 5})) << ::testing::PrintToString(decoded());
+}
+
 TEST_F(PictureViewTest, ClosingMidReadAheadEndsWithinTheJoin)
 {
     // A large picture before the shown one. The read-ahead that follows the opening goes forward,
