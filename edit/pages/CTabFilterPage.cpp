@@ -2,6 +2,7 @@
 
 #include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
+#include "edit/viewtools/CColorSelectTool.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 
 #include "core/vocabulary/EditVocabulary.h"
@@ -252,6 +253,18 @@ void CTabFilterPage::DetachFromTool()
     if (m_host)
         if (CEditViewTool* tool = m_host->GetViewTool())
             tool->Detach(this);
+}
+
+void CTabFilterPage::OnNotify(int code, void* data)
+{
+    // The readout beside the eyedropper shows the sample the page is handed, picked or hovered.
+    if ((code == CColorSelectTool::kDragSample || code == CColorSelectTool::kHoverSample) && data && m_host)
+        if (auto* picker = dynamic_cast<CColorSelectTool*>(m_host->GetViewTool()))
+            if (picker->GetSampleDepth() == 3) {
+                const auto* sample = static_cast<const ColorSample*>(data);
+                picker->SetValues(sample->Red(), sample->Green(), sample->Blue());
+            }
+    OnToolNotify(code, data);
 }
 
 void CTabFilterPage::AskForColourPicker(int mode)

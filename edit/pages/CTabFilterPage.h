@@ -66,8 +66,9 @@ public:
     /// does not replay.
     virtual std::u16string GetPageClassName() const { return {}; }
 
-    // IObserver: events of the current view tool, handed to OnToolNotify.
-    void OnNotify(int code, void* data) final { OnToolNotify(code, data); }
+    // IObserver: events of the current view tool, handed to OnToolNotify. An eyedropper's sample
+    // is shown in the eyedropper's readout first.
+    void OnNotify(int code, void* data) final;
     /// An event of the view tool the page observes; nothing by default.
     virtual void OnToolNotify(int, void*) {}
 

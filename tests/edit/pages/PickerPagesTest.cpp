@@ -6,6 +6,7 @@
 #include "edit/CEditMgr.h"
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/viewtools/CColorSelectInfo.h"
 #include "edit/viewtools/CColorSelectTool.h"
 #include "edit/viewtools/ViewToolFactory.h"
 
@@ -93,4 +94,31 @@ TEST_F(PickerPages, LevelsPickersTakeThePictureOnlyWhileOn)
     session.GetViewTool()->SetMode(1);
     Pick({50, 50});
     session.CloseViewTool();
+}
+
+TEST_F(PickerPages, TheEyedropperReadoutShowsTheSampleThePageIsHanded)
+{
+    CColorCastDlg page;
+    page.Create(nullptr);
+    PageInfo info;
+    page.AttachManager(info, &session);
+    auto* tool = dynamic_cast<CColorSelectTool*>(session.GetViewTool());
+    ASSERT_NE(tool, nullptr);
+    // Hovering over the red half: the readout takes the hovered colour.
+    view.RouteToolMouse(WM_MOUSEMOVE, 0, POINT{40, 50});
+    view.RouteToolMouse(WM_MOUSEMOVE, 0, POINT{50, 50});
+    ASSERT_NE(tool->GetInfo(), nullptr);
+    EXPECT_TRUE(tool->GetInfo()->HasValues());
+    EXPECT_EQ(tool->GetInfo()->Red(), 255);
+    EXPECT_EQ(tool->GetInfo()->Green(), 0);
+    EXPECT_EQ(tool->GetInfo()->Blue(), 0);
+    // A pick over the grey half shows the grey.
+    Pick({150, 50});
+    EXPECT_EQ(tool->GetInfo()->Red(), 90);
+    EXPECT_EQ(tool->GetInfo()->Green(), 90);
+    EXPECT_EQ(tool->GetInfo()->Blue(), 90);
+    // Off the picture the readout is emptied again.
+    view.RouteToolMouse(WM_MOUSEMOVE, 0, POINT{150, 150});
+    EXPECT_FALSE(tool->GetInfo()->HasValues());
+    page.OnPageDeactivate();
 }
