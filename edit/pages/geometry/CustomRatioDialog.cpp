@@ -2,9 +2,11 @@
 
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/geometry/GeometryMath.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -41,6 +43,7 @@ void CResizeCustomRatioDlg::SetValues(int widthPart, int heightPart)
     if (m_widthEdit) {
         m_widthEdit->setText(QString::number(m_width));
         m_heightEdit->setText(QString::number(m_height));
+        SetSpins();
     }
 }
 
@@ -48,6 +51,16 @@ void CResizeCustomRatioDlg::SetRange(int minimum, int maximum)
 {
     m_minimum = std::min(minimum, maximum);
     m_maximum = std::max(minimum, maximum);
+    if (m_widthEdit)
+        SetSpins();
+}
+
+void CResizeCustomRatioDlg::SetSpins()
+{
+    m_widthSpin->SetRange32(m_minimum, m_maximum);
+    m_heightSpin->SetRange32(m_minimum, m_maximum);
+    m_widthSpin->SetPos32(m_width);
+    m_heightSpin->SetPos32(m_height);
 }
 
 void CResizeCustomRatioDlg::GetValues(int& widthPart, int& heightPart) const
@@ -66,8 +79,22 @@ void CResizeCustomRatioDlg::Build()
     m_widthEdit->setProperty("controlId", kWidthEditId);
     m_heightEdit = new QLineEdit(QString::number(m_height), this);
     m_heightEdit->setProperty("controlId", kHeightEditId);
-    layout->addRow(Text(kRatioWidthLabelId), m_widthEdit);
-    layout->addRow(Text(kRatioHeightLabelId), m_heightEdit);
+    // Each spin is its edit's buddy: a step writes the number into the edit.
+    auto row = [this, layout](int label, QLineEdit* edit, int spinId) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(0);
+        line->addWidget(edit);
+        auto* spin = new CZELSpinButtonCtrl(this, spinId);
+        spin->setFixedSize(16, edit->sizeHint().height());
+        line->addWidget(spin);
+        layout->addRow(Text(label), line);
+        return spin;
+    };
+    m_widthSpin = row(kRatioWidthLabelId, m_widthEdit, kWidthSpinId);
+    m_heightSpin = row(kRatioHeightLabelId, m_heightEdit, kHeightSpinId);
+    SetSpins();
+    m_widthSpin->SetBuddy(m_widthEdit);
+    m_heightSpin->SetBuddy(m_heightEdit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -89,6 +116,18 @@ QLineEdit* CResizeCustomRatioDlg::GetHeightEdit()
 {
     Build();
     return m_heightEdit;
+}
+
+CZELSpinButtonCtrl* CResizeCustomRatioDlg::GetWidthSpin()
+{
+    Build();
+    return m_widthSpin;
+}
+
+CZELSpinButtonCtrl* CResizeCustomRatioDlg::GetHeightSpin()
+{
+    Build();
+    return m_heightSpin;
 }
 
 void CResizeCustomRatioDlg::Clamp(QLineEdit* edit)

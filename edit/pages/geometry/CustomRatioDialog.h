@@ -7,12 +7,15 @@
 #include <functional>
 
 class QLineEdit;
+class CZELSpinButtonCtrl;
 
 class CResizeCustomRatioDlg : public QDialog {
 public:
     static constexpr int kTemplateId = 26009;
     static constexpr int kWidthEditId = 26317;
     static constexpr int kHeightEditId = 26321;
+    static constexpr int kWidthSpinId = 26333;
+    static constexpr int kHeightSpinId = 26337;
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 
@@ -27,6 +30,9 @@ public:
     /// The edits as the user sees them (made on first use).
     QLineEdit* GetWidthEdit();
     QLineEdit* GetHeightEdit();
+    /// The spins beside them, which step the numbers in the edits.
+    CZELSpinButtonCtrl* GetWidthSpin();
+    CZELSpinButtonCtrl* GetHeightSpin();
     /// OK: the parts are taken from the edits.
     void AcceptParts();
 
@@ -38,6 +44,7 @@ public:
 private:
     void Build();
     void Clamp(QLineEdit* edit);
+    void SetSpins();
 
     int m_width = 1;
     int m_height = 1;
@@ -45,4 +52,6 @@ private:
     int m_maximum = 10000;
     QLineEdit* m_widthEdit = nullptr;
     QLineEdit* m_heightEdit = nullptr;
+    CZELSpinButtonCtrl* m_widthSpin = nullptr;
+    CZELSpinButtonCtrl* m_heightSpin = nullptr;
 };

@@ -439,6 +439,31 @@ TEST(CustomRatioDialog, PartsAreHeldToTheLimitsAndCancelKeepsThem)
     CResizeCustomRatioDlg::SetModalRunner({});
 }
 
+TEST(CustomRatioDialog, TheSpinsStepThePartsWithinTheLimits)
+{
+    orquil::test::EnsurePagesBundle();
+    CResizeCustomRatioDlg dialog;
+    dialog.SetValues(4, 5);
+    ASSERT_TRUE(dialog.GetWidthSpin() && dialog.GetHeightSpin());
+    dialog.GetWidthSpin()->Step(true, 1);
+    EXPECT_EQ(dialog.GetWidthEdit()->text(), QStringLiteral("5"));
+    dialog.GetHeightSpin()->Step(false, 20);
+    EXPECT_EQ(dialog.GetHeightEdit()->text(), QStringLiteral("1"));
+    dialog.GetWidthEdit()->setText(QStringLiteral("9999"));
+    dialog.GetWidthSpin()->Step(true, 20);
+    EXPECT_EQ(dialog.GetWidthEdit()->text(), QStringLiteral("10000"));
+    CResizeCustomRatioDlg::SetModalRunner([](CResizeCustomRatioDlg& d) {
+        d.GetHeightSpin()->Step(true, 2);
+        return CResizeCustomRatioDlg::kIdOk;
+    });
+    EXPECT_EQ(dialog.DoModal(), CResizeCustomRatioDlg::kIdOk);
+    int w = 0, h = 0;
+    dialog.GetValues(w, h);
+    EXPECT_EQ(w, 10000);
+    EXPECT_EQ(h, 3);
+    CResizeCustomRatioDlg::SetModalRunner({});
+}
+
 } // namespace
 
 #include "edit/operations/EditingOperations.h"
