@@ -529,6 +529,21 @@ int CDirEntry::DeleteFromArchive(const std::vector<std::u16string>& paths, std::
     return -5;
 }
 
+int CDirEntry::RenameInArchive(const std::u16string& path, const std::u16string& newName, bool interactive)
+{
+    if (!IsArchiveFolder() || !EnsureFolderObject())
+        return -5;
+    const VirtualFolderPtr folder = FolderObject();
+    if (auto archive = std::dynamic_pointer_cast<CArchiveFolder>(folder)) {
+        const std::size_t cut = path.find_last_of(u'/');
+        const std::u16string target = (cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1)) + newName;
+        return archive->RenameMember(path, target, interactive);
+    }
+    if (auto priv = std::dynamic_pointer_cast<CPrivateArchiveFolder>(folder))
+        return priv->RenameItem(path, newName);
+    return -5;
+}
+
 bool CDirEntry::HasFolderObject()
 {
     return EnsureFolderObject();

@@ -187,6 +187,9 @@ public:
     /// deleted takes the paths that are gone. 0, -1 when the archive refused, -5 when this is no
     /// archive folder.
     int DeleteFromArchive(const std::vector<std::u16string>& paths, std::vector<std::u16string>& deleted);
+    /// Renames the member at path inside the archive this folder entry stands for; the codes of
+    /// the archive folder's rename, -5 when this is no archive folder.
+    int RenameInArchive(const std::u16string& path, const std::u16string& newName, bool interactive);
     bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
     bool IsOnlineRoot() { return m_kind == kEntryOnline; }
 

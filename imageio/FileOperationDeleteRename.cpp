@@ -209,6 +209,33 @@ int FileOperationSteps::Rename()
     return 0;
 }
 
+int FileOperationSteps::RenameArchiveMember(const SaverEntryPtr& entry, bool companion, bool& extensionChanged)
+{
+    const std::u16string oldPath = entry->GetPath();
+    const std::u16string& name = set.newName;
+    if (name.empty() || name == u"." || name == u".." || name.find(u'/') != std::u16string::npos ||
+        name.find(u'\0') != std::u16string::npos)
+        return kFileOpFailed;
+    const std::u16string newPath = JoinPath(FolderOf(oldPath), name);
+    if (newPath == oldPath)
+        return 0;
+    const bool changed = orquil::text::FoldCase(ExtensionOf(oldPath)) != orquil::text::FoldCase(ExtensionOf(newPath));
+    if (!companion && changed && set.ownerWindow != nullptr && set.flags == CFileOperation::kConfirmExtensionChange) {
+        const std::u16string text = Text(kStrConfirmExtension, u"If you change a file name extension, the file "
+                                                                u"might become unusable. Do you want to change it?");
+        const std::u16string caption = Text(kStrRenameCaption, u"Rename");
+        if (MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES)
+            return kFileOpCancelled;
+    }
+    // The archive refuses a taken name itself: a member is never numbered or overwritten.
+    if (const int result = host->RenameArchiveMember(entry, name, !companion && set.ownerWindow != nullptr); result != 0)
+        return result;
+    if (!companion)
+        extensionChanged = changed;
+    host->OnEntryRenamed(entry, oldPath, name, newPath, (set.flags & CFileOperation::kNoBroadcast) == 0);
+    return 0;
+}
+
 int FileOperationSteps::RenameEntry(const SaverEntryPtr& entry, bool companion, bool& extensionChanged)
 {
     extensionChanged = false;
@@ -216,6 +243,8 @@ int FileOperationSteps::RenameEntry(const SaverEntryPtr& entry, bool companion, 
     const std::u16string parent = FolderOf(oldPath);
     if (parent.empty())
         return kFileOpFailed;
+    if (host != nullptr && host->IsArchiveMember(entry))
+        return RenameArchiveMember(entry, companion, extensionChanged);
     const std::u16string caption = Text(kStrRenameCaption, u"Rename");
     if (::access(orquil::text::Utf16ToUtf8(parent).c_str(), W_OK) != 0) {
         if (!companion && set.ownerWindow != nullptr) {

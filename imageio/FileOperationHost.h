@@ -41,6 +41,14 @@ public:
     {
         return -1;
     }
+    /// Renames a member inside its archive: 0; -11 when the name is taken (the user told when
+    /// interactive); -17 for a name an archive cannot hold; -18 for one it cannot store; -5, -4
+    /// or -1 when the archive cannot be changed.
+    virtual int RenameArchiveMember(const SaverEntryPtr& /*entry*/, const std::u16string& /*newName*/,
+                                    bool /*interactive*/)
+    {
+        return -1;
+    }
 };
 
 /// The queue of background preview tasks as the file operations keep it in step. Paths are

@@ -57,6 +57,7 @@ struct FileOperationSteps {
     void NotifyEntryRemoved(const SaverEntryPtr& entry, bool broadcast);
     int Rename();
     int RenameEntry(const SaverEntryPtr& entry, bool companion, bool& extensionChanged);
+    int RenameArchiveMember(const SaverEntryPtr& entry, bool companion, bool& extensionChanged);
 
     std::u16string Text(UINT id, const char16_t* fallback) const;
     SaverEntryPtr KnownEntry(const std::u16string& path) const;

@@ -278,6 +278,7 @@ public:
     bool IsArchiveMember(const SaverEntryPtr& entry) override;
     int DeleteFromArchives(const std::vector<const FileOperationGroup*>& groups,
                            std::vector<SaverEntryPtr>& removed) override;
+    int RenameArchiveMember(const SaverEntryPtr& entry, const std::u16string& newName, bool interactive) override;
 
 private:
     /// The catalogue row of a folder just renamed on disk, found under its old name; 0 when none.

@@ -138,6 +138,14 @@ int CDataManager::DeleteFromArchives(const std::vector<const FileOperationGroup*
     return result;
 }
 
+int CDataManager::RenameArchiveMember(const SaverEntryPtr& entry, const std::u16string& newName, bool interactive)
+{
+    const DirEntryRefCountPtr own = EntryOf(entry);
+    if (own.IsNull() || !own->IsArchiveMember())
+        return -5;
+    return own->GetParent()->RenameInArchive(own->GetPath(false), newName, interactive);
+}
+
 void CDataManager::OnEntryRenamed(const SaverEntryPtr& entry, const std::u16string& oldPath,
                                   const std::u16string& newName, const std::u16string& newPath, bool broadcast)
 {

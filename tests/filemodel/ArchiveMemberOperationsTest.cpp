@@ -1,6 +1,6 @@
-// Deleting pictures that lie inside archives: the delete of a file operation takes them out of
-// their archive (one question, since nothing goes to the Trash), and an archive that cannot be
-// changed is a failure, never a success with the member still there.
+// Deleting and renaming pictures that lie inside archives: a file operation changes them in their
+// archive (a delete after one question, since nothing goes to the Trash), and an archive that
+// cannot be changed is a failure, never a success with the member as it was.
 
 #include "FakeEntryServices.h"
 #include "filemodel/data/CDataManager.h"
@@ -38,7 +38,7 @@ std::set<std::string> ZipNames(const fs::path& path)
     return names;
 }
 
-class ArchiveDeleteTest : public ::testing::Test {
+class ArchiveMemberOperations : public ::testing::Test {
 protected:
     /// The archive plug-ins of the build, found as the program finds them, once for the process.
     static void SetUpTestSuite()
@@ -56,7 +56,7 @@ protected:
         ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ARCHIVE);
     }
 
-    ArchiveDeleteTest() { CArchiveFolder::StaticInit(); }
+    ArchiveMemberOperations() { CArchiveFolder::StaticInit(); }
     void SetUp() override
     {
         ASSERT_TRUE(ThePlugInManager().IsArchiveExtension(u"zip"));
@@ -109,6 +109,17 @@ protected:
         ASSERT_TRUE(virtualFolder->ListContents(entry, m_listed, ListOptions{}, nullptr));
     }
 
+    /// Renames the item (a path below the test folder) as the file list does.
+    int Rename(const std::string& item, const std::u16string& name)
+    {
+        CFileOperation set(m_manager.get());
+        set.kind = FileOperationKind::Rename;
+        set.newName = name;
+        ISaverDataManager& saver = *m_manager;
+        set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / item)));
+        return set.Rename();
+    }
+
     ScopedTempDir m_dir;
     CManagerArchivePlugInHost m_host{ThePlugInManager()};
     IArchivePlugInHost* m_previousHost = nullptr;
@@ -116,7 +127,7 @@ protected:
     std::unique_ptr<CDataManager> m_manager;
 };
 
-TEST_F(ArchiveDeleteTest, AMemberGoesFromItsArchiveAfterOneQuestion)
+TEST_F(ArchiveMemberOperations, AMemberGoesFromItsArchiveAfterOneQuestion)
 {
     MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "a"}, {"sub/c.jpg", "c"}, {"keep.jpg", "k"}});
     WriteFile(m_dir.path() / "beside.jpg", "x");
@@ -137,7 +148,7 @@ TEST_F(ArchiveDeleteTest, AMemberGoesFromItsArchiveAfterOneQuestion)
                                         U16(m_dir.path() / "beside.jpg")}));
 }
 
-TEST_F(ArchiveDeleteTest, ADeclinedOrRefusedDeleteLeavesTheArchiveAndReportsNothingGone)
+TEST_F(ArchiveMemberOperations, ADeclinedOrRefusedDeleteLeavesTheArchiveAndReportsNothingGone)
 {
     MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "a"}, {"keep.jpg", "k"}});
     // The tar plug-in reads archives but cannot take members out of them.
@@ -167,6 +178,36 @@ TEST_F(ArchiveDeleteTest, ADeclinedOrRefusedDeleteLeavesTheArchiveAndReportsNoth
     }
     EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"a.jpg", "keep.jpg"}));
     EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
+}
+
+TEST_F(ArchiveMemberOperations, AMemberIsRenamedInItsArchiveUnlessTheNameIsTakenOrUnusable)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "a"}, {"keep.jpg", "k"}, {"sub/c.jpg", "c"}});
+    MakeTar(m_dir.path() / "t.tar", {{"a.jpg", "a"}});
+    List("b.zip");
+    List("b.zip/sub");
+    List("t.tar");
+    struct Case {
+        const char* item;
+        std::u16string name;
+        int result;
+    };
+    const Case cases[] = {
+        {"b.zip/keep.jpg", u"a.jpg", -11},  // taken: never numbered or overwritten
+        {"b.zip/keep.jpg", u"k?.jpg", -17}, // a name the archive cannot hold
+        {"t.tar/a.jpg", u"b.jpg", -1},      // this plug-in cannot change its archives
+        {"b.zip/a.jpg", u"renamed.jpg", 0},
+        {"b.zip/sub/c.jpg", u"d.jpg", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(Rename(c.item, c.name), c.result);
+    }
+    EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"renamed.jpg", "keep.jpg", "sub/d.jpg"}));
+    // The renamed member is known under its new path.
+    const DirEntryRefCountPtr renamed = m_manager->GetDirEntryFromPath(U16(m_dir.path() / "b.zip/renamed.jpg"), {});
+    ASSERT_FALSE(renamed.IsNull());
+    EXPECT_EQ(renamed->GetName(), u"renamed.jpg");
 }
 
 } // namespace
