@@ -29,6 +29,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +45,17 @@ constexpr int kBandColorText = 32132;
 constexpr int kScreenSaverTitle = 1430;
 constexpr int kDialogTitle = 32060;
 constexpr int kMaxDelay = 30;
+constexpr int kUncheckAllText = 32133;
+constexpr int kCheckAllText = 32134;
+constexpr int kDontAskText = 32135;
+constexpr int kNothingSelectedText = 1447;
+constexpr int kMediaSelectedText = 1448;
+constexpr int kFoldersSelectedText = 1449;
+constexpr int kMediaAndFoldersSelectedText = 1450;
+constexpr int kFirstSourceText = 32087;
+/// The fixed list of the viewer: its files, and everything in any folder among them.
+constexpr int kFixedListSource = 7;
+constexpr int kListSelectionSource = 8;
 
 QString DialogText(int id)
 {
@@ -162,8 +174,34 @@ void CSlideShowDlg::SetScreenSaverMode()
 
 void CSlideShowDlg::AnalyseEntries(const SlideEntryList& entries, bool fixed)
 {
-    m_analysis = orquil::slideshow::AnalyseEntries(entries, fixed);
+    const SelectionAnalysis analysis = orquil::slideshow::AnalyseEntries(entries, fixed);
+    SetSourceType(analysis.type);
+    SetCounts(analysis.folders, analysis.media);
     m_sources.analysed = entries;
+}
+
+void CSlideShowDlg::SetSourceType(int type)
+{
+    m_analysis.type = type;
+}
+
+void CSlideShowDlg::SetCounts(int folders, int media)
+{
+    m_analysis.folders = folders;
+    m_analysis.media = media;
+}
+
+bool CSlideShowDlg::DontAskFlag() const
+{
+    if (!m_options)
+        return false;
+    switch (m_analysis.type) {
+    case 0: return m_options->GetNoSelDontAsk() != 0;
+    case 1: return m_options->GetMediaDontAsk() != 0;
+    case 2: return m_options->GetFolderDontAsk() != 0;
+    case 3: return m_options->GetMediaFolderDontAsk() != 0;
+    default: return false; // the fixed list has no flag of its own
+    }
 }
 
 void CSlideShowDlg::SetListSelection(const SlideEntryList& entries)
@@ -174,29 +212,21 @@ void CSlideShowDlg::SetListSelection(const SlideEntryList& entries)
 
 bool CSlideShowDlg::ShouldAsk() const
 {
-    if (!m_options)
-        return true;
-    switch (m_analysis.type) {
-    case 0: return !m_options->GetNoSelDontAsk();
-    case 1: return !m_options->GetMediaDontAsk();
-    case 2: return !m_options->GetFolderDontAsk();
-    case 3: return !m_options->GetMediaFolderDontAsk();
-    default: return true;
-    }
+    return !DontAskFlag();
 }
 
 int CSlideShowDlg::ChosenSource() const
 {
     if (m_source && m_source->checkedId() >= 0)
         return m_source->checkedId();
-    if (!m_options)
-        return 2;
+    if (m_analysis.type == 4 || !m_options)
+        return kFixedListSource;
     switch (m_analysis.type) {
     case 0: return m_options->GetNoSel();
     case 1: return m_options->GetMedia();
     case 2: return m_options->GetFolder();
     case 3: return m_options->GetMediaFolder();
-    default: return 2;
+    default: return kFixedListSource;
     }
 }
 
@@ -278,6 +308,14 @@ void CSlideShowDlg::BuildBasicPage()
         item->setCheckState(std::find(checked.begin(), checked.end(), name) != checked.end() ? Qt::Checked
                                                                                               : Qt::Unchecked);
     }
+    m_uncheckTransitions = Tag(new QPushButton(DialogText(kUncheckAllText), page), kUncheckTransitions);
+    m_checkTransitions = Tag(new QPushButton(DialogText(kCheckAllText), page), kCheckTransitions);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(m_checkTransitions);
+    checkRow->addWidget(m_uncheckTransitions);
+    grid->addLayout(checkRow, 6, 0, 1, 2);
+    connect(m_uncheckTransitions, &QPushButton::clicked, this, [this] { CheckEveryTransition(false); });
+    connect(m_checkTransitions, &QPushButton::clicked, this, [this] { CheckEveryTransition(true); });
     connect(m_transitions, &QListWidget::itemChanged, this, [this] { ApplyPreviewTransitions(); });
 
     m_theme = Tag(new QComboBox(page), kThemeCombo);
@@ -308,14 +346,22 @@ void CSlideShowDlg::BuildBasicPage()
         if (m_preview)
             m_preview->SetColorEffect(index);
     });
-    auto* colour = new QPushButton(DialogText(32069), page);
+    auto* colour = Tag(new QPushButton(DialogText(32069), page), kBackgroundColor);
     connect(colour, &QPushButton::clicked, this, [this] {
-        if (const std::optional<COLORREF> chosen = ChooseColor(this, m_background))
-            m_background = *chosen;
+        const std::optional<COLORREF> chosen = ChooseColor(this, m_background);
+        if (!chosen)
+            return;
+        m_background = *chosen;
+        // The samples show the colour at once.
+        if (auto* engine = dynamic_cast<CSlideShowEngine*>(m_preview.get()))
+            for (int i = 0; i < engine->GetItemCount(); ++i)
+                if (CSlideShowItem* item = engine->Item(i))
+                    item->SetBkColor(m_background);
     });
     grid->addWidget(colour, 5, 0, 1, 2);
+    ApplyPreviewTransitions();
     if (m_preview) {
-        grid->addWidget(m_preview.get(), 0, 2, 6, 1);
+        grid->addWidget(m_preview.get(), 0, 2, 7, 1);
         m_preview->setFixedSize(240, 180);
     }
     m_tabs->addTab(page, DialogText(32061));
@@ -357,15 +403,30 @@ void CSlideShowDlg::MakePreview()
     m_preview->setProperty("controlId", kPreview);
 }
 
+void CSlideShowDlg::CheckEveryTransition(bool checked)
+{
+    // One pass of the list, then one update of the buttons and the preview.
+    {
+        const QSignalBlocker quiet(m_transitions);
+        for (int i = 0; i < m_transitions->count(); ++i)
+            m_transitions->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+    ApplyPreviewTransitions();
+}
+
 void CSlideShowDlg::ApplyPreviewTransitions()
 {
-    auto* engine = dynamic_cast<CSlideShowEngine*>(m_preview.get());
-    if (!engine)
-        return;
     std::vector<int> chosen;
     for (int i = 0; i < m_transitions->count(); ++i)
         if (m_transitions->item(i)->checkState() == Qt::Checked)
             chosen.push_back(i);
+    if (m_uncheckTransitions) {
+        m_uncheckTransitions->setEnabled(!chosen.empty());
+        m_checkTransitions->setEnabled(static_cast<int>(chosen.size()) < m_transitions->count());
+    }
+    auto* engine = dynamic_cast<CSlideShowEngine*>(m_preview.get());
+    if (!engine)
+        return;
     for (int i = 0; i < engine->GetItemCount(); ++i)
         if (CSlideShowItem* item = engine->Item(i))
             item->SetTransitionIndices(chosen, -1);
@@ -548,21 +609,42 @@ void CSlideShowDlg::BuildFilesPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    m_source = new QButtonGroup(page);
-    // What each kind of selection may show.
+    const int folders = m_analysis.folders;
+    const int media = m_analysis.media;
+    // What each kind of selection may show, and what it holds.
     std::vector<int> offered;
+    QString description;
     switch (m_analysis.type) {
-    case 0: offered = {0, 1}; break;
-    case 1: offered = {0, 1, 2}; break;
-    case 2: offered = {0, 1, 3, 4}; break;
-    case 3: offered = {0, 1, 2, 3, 4, 5, 6}; break;
-    default: offered = {2}; break;
+    case 0:
+        offered = {0, 1};
+        description = media ? DialogText(kMediaSelectedText).arg(media) : DialogText(kNothingSelectedText);
+        break;
+    case 1:
+        offered = {0, 1, 2};
+        description = DialogText(kMediaSelectedText).arg(media);
+        break;
+    case 2:
+        offered = {0, 1, 3, 4};
+        description = DialogText(kFoldersSelectedText).arg(folders);
+        break;
+    case 3:
+        offered = {0, 1, 2, 5, 6, 3, 4};
+        description = DialogText(kMediaAndFoldersSelectedText).arg(media).arg(folders);
+        break;
+    default:
+        offered = {kFixedListSource};
+        description = DialogText(kNothingSelectedText);
+        break;
     }
-    if (m_listSelectionSource)
-        offered.push_back(8);
+    if (m_listSelectionSource && m_analysis.type != 4)
+        offered.push_back(kListSelectionSource);
+    auto* descriptionLabel = Tag(new QLabel(description, page), kSelectionDescription);
+    descriptionLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(descriptionLabel);
+    m_source = new QButtonGroup(page);
     const int chosen = ChosenSource();
     for (int source : offered) {
-        auto* radio = new QRadioButton(DialogText(32087 + source), page);
+        auto* radio = new QRadioButton(DialogText(kFirstSourceText + source), page);
         m_source->addButton(radio, source);
         layout->addWidget(radio);
         if (source == chosen)
@@ -570,8 +652,29 @@ void CSlideShowDlg::BuildFilesPage()
     }
     if (m_source->checkedId() < 0 && !m_source->buttons().isEmpty())
         m_source->buttons().front()->setChecked(true);
+    m_sourceExplanation = Tag(new QLabel(page), kSourceExplanation);
+    m_sourceExplanation->setTextFormat(Qt::PlainText);
+    m_sourceExplanation->setWordWrap(true);
+    layout->addWidget(m_sourceExplanation);
+    ExplainSource(m_source->checkedId());
+    connect(m_source, &QButtonGroup::idToggled, this, [this](int source, bool on) {
+        if (on)
+            ExplainSource(source);
+    });
+    m_dontAsk = Tag(new QCheckBox(DialogText(kDontAskText), page), kDontAsk);
+    m_dontAsk->setChecked(DontAskFlag());
+    // The fixed list of the viewer is never asked about.
+    m_dontAsk->setVisible(m_analysis.type != 4);
+    layout->addWidget(m_dontAsk);
     layout->addStretch();
     m_tabs->addTab(page, DialogText(32064));
+}
+
+void CSlideShowDlg::ExplainSource(int source)
+{
+    static constexpr int kExplanations[] = {1451, 1452, 1455, 1453, 1454, 1456, 1457, 1458, 1458};
+    const bool known = source >= 0 && source < static_cast<int>(std::size(kExplanations));
+    m_sourceExplanation->setText(known ? DialogText(kExplanations[source]) : QString());
 }
 
 bool CSlideShowDlg::Accept()
@@ -634,12 +737,26 @@ void CSlideShowDlg::Save()
     m_options->SetFooterFontColor(m_footerCaption.fontColor);
     m_options->SetFooterBGColor(m_footerCaption.bandColorValue);
     if (m_source && m_source->checkedId() >= 0) {
+        const int source = m_source->checkedId();
+        const BOOL dontAsk = m_dontAsk->isChecked() ? 1 : 0;
         switch (m_analysis.type) {
-        case 0: m_options->SetNoSel(m_source->checkedId()); break;
-        case 1: m_options->SetMedia(m_source->checkedId()); break;
-        case 2: m_options->SetFolder(m_source->checkedId()); break;
-        case 3: m_options->SetMediaFolder(m_source->checkedId()); break;
-        default: break;
+        case 0:
+            m_options->SetNoSel(source);
+            m_options->SetNoSelDontAsk(dontAsk);
+            break;
+        case 1:
+            m_options->SetMedia(source);
+            m_options->SetMediaDontAsk(dontAsk);
+            break;
+        case 2:
+            m_options->SetFolder(source);
+            m_options->SetFolderDontAsk(dontAsk);
+            break;
+        case 3:
+            m_options->SetMediaFolder(source);
+            m_options->SetMediaFolderDontAsk(dontAsk);
+            break;
+        default: break; // the fixed list remembers nothing
         }
     }
 }

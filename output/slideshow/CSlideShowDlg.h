@@ -15,6 +15,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -53,6 +54,12 @@ enum SlideShowDlgControl : int {
     kFooterFields = 3293,
     kHeaderBandColor = 3104,
     kFooterBandColor = 3296,
+    kBackgroundColor = 3083,
+    kUncheckTransitions = 3287,
+    kCheckTransitions = 3288,
+    kSourceExplanation = 3352,
+    kSelectionDescription = 3353,
+    kDontAsk = 3354,
 };
 
 /// Chooses a caption's font and text colour, both changed in place; false on Cancel. Empty: the
@@ -81,8 +88,11 @@ public:
     void OpenOnFileSelectionPage() { m_openOnFiles = true; }
     void HideFileSelectionPage() { m_hideFiles = true; }
 
-    /// The entries of the frame (Part of the start step).
+    /// The entries of the frame: their kind and counts decide what the files page offers.
     void AnalyseEntries(const SlideEntryList& entries, bool fixed);
+    /// The kind of selection (0 to 4) and its counts, as the files page shows them.
+    void SetSourceType(int type);
+    void SetCounts(int folders, int media);
     void SetListedEntries(const SlideEntryList& entries) { m_sources.listed = entries; }
     void SetListSelection(const SlideEntryList& entries);
     /// Whether the do-not-ask flag of the analysed kind leaves the choice to the dialog.
@@ -178,6 +188,13 @@ private:
     void EnableCaptionControls();
     void WireCaption(CaptionControls& caption);
     QButtonGroup* m_source = nullptr;
+    QLabel* m_sourceExplanation = nullptr;
+    QCheckBox* m_dontAsk = nullptr;
+    void ExplainSource(int source);
+    bool DontAskFlag() const;
+    QPushButton* m_uncheckTransitions = nullptr;
+    QPushButton* m_checkTransitions = nullptr;
+    void CheckEveryTransition(bool checked);
     QCheckBox* m_save = nullptr;
     std::unique_ptr<CSlideShow> m_preview;
     ColorOptionsRef m_colorOptions;

@@ -6,11 +6,14 @@
 #include "platform/window/PromptService.h"
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 namespace slideshow_dialog_test {
@@ -124,6 +127,148 @@ TEST_F(SlideShowDialog, OkWritesThePagesBack)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], list->item(4)->text().toStdU16String());
     EXPECT_EQ(options.GetRepeat(), 0);
+}
+
+TEST_F(SlideShowDialog, TheTransitionButtonsCheckOrClearEveryRowAndThePreviewFollows)
+{
+    Make(false);
+    auto* list = qobject_cast<QListWidget*>(dialog->Control(ids::kTransitionList));
+    auto* clear = qobject_cast<QPushButton*>(dialog->Control(ids::kUncheckTransitions));
+    auto* check = qobject_cast<QPushButton*>(dialog->Control(ids::kCheckTransitions));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(clear, nullptr);
+    ASSERT_NE(check, nullptr);
+    auto* preview = dynamic_cast<orquil::slideshow::CSlideShowEngine*>(dialog->Preview());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->GetItemCount(), 2);
+    auto checkedRows = [&] {
+        int checked = 0;
+        for (int i = 0; i < list->count(); ++i)
+            checked += list->item(i)->checkState() == Qt::Checked;
+        return checked;
+    };
+    // The stored selection is in the preview from the start.
+    const int stored = checkedRows();
+    ASSERT_GT(stored, 0);
+    EXPECT_GE(preview->Item(0)->PeekTransition(), 0);
+    clear->click();
+    EXPECT_EQ(checkedRows(), 0);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(check->isEnabled());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(preview->Item(i)->PeekTransition(), -1) << i; // changes without a transition
+    check->click();
+    EXPECT_EQ(checkedRows(), list->count());
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_FALSE(check->isEnabled());
+    // One row by hand: both buttons can act again.
+    list->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_TRUE(check->isEnabled());
+}
+
+TEST_F(SlideShowDialog, TheBackgroundColourReachesThePreviewAndTheRecord)
+{
+    Make(false);
+    ids::SetDialogColorChooser([](QWidget*, COLORREF) { return std::optional<COLORREF>(0x123456); });
+    auto* button = qobject_cast<QPushButton*>(dialog->Control(ids::kBackgroundColor));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ids::SetDialogColorChooser({});
+    auto* preview = dynamic_cast<orquil::slideshow::CSlideShowEngine*>(dialog->Preview());
+    ASSERT_NE(preview, nullptr);
+    for (int i = 0; i < preview->GetItemCount(); ++i)
+        EXPECT_EQ(preview->Item(i)->GetBkColor(), 0x123456u) << i;
+    ASSERT_TRUE(dialog->Accept());
+    EXPECT_EQ(options.GetBGColor(), 0x123456u);
+}
+
+/// The files page, for a kind of selection and its counts.
+class SlideShowDialogFiles : public SlideShowDialog {
+protected:
+    void MakeFor(int type, int folders, int media)
+    {
+        dialog = std::make_unique<CSlideShowDlg>();
+        dialog->Init(&options);
+        dialog->SetEngine(engine.get(), false);
+        dialog->SetSourceType(type);
+        dialog->SetCounts(folders, media);
+        dialog->Build();
+    }
+    QButtonGroup* Sources() { return dialog->Control(ids::kDontAsk)->parentWidget()->findChild<QButtonGroup*>(); }
+    /// The offered sources, in the page's order, each with its own text.
+    std::vector<int> Offered()
+    {
+        std::vector<int> sources;
+        for (QAbstractButton* radio : Sources()->buttons()) {
+            const int source = Sources()->id(radio);
+            EXPECT_EQ(radio->text().toStdU16String(), orquil::lang::LoadString(32087 + source));
+            sources.push_back(source);
+        }
+        return sources;
+    }
+    QAbstractButton* Radio(int source) { return Sources()->button(source); }
+    QString Text(int id) { return qobject_cast<QLabel*>(dialog->Control(id))->text(); }
+    static QString Formatted(int text) { return QString::fromStdU16String(orquil::lang::LoadString(text)); }
+};
+
+TEST_F(SlideShowDialogFiles, EachKindOfSelectionOffersItsSourcesAndSaysWhatItHolds)
+{
+    struct Case {
+        int type, folders, media;
+        std::vector<int> offered;
+        QString description;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {0, 1}, Formatted(1447)},
+        {0, 0, 1, {0, 1}, Formatted(1448).arg(1)},
+        {1, 0, 5, {0, 1, 2}, Formatted(1448).arg(5)},
+        {2, 3, 0, {0, 1, 3, 4}, Formatted(1449).arg(3)},
+        {3, 2, 7, {0, 1, 2, 5, 6, 3, 4}, Formatted(1450).arg(7).arg(2)},
+    };
+    for (const Case& c : cases) {
+        MakeFor(c.type, c.folders, c.media);
+        EXPECT_EQ(Offered(), c.offered) << c.type;
+        EXPECT_EQ(Text(ids::kSelectionDescription), c.description) << c.type;
+    }
+    // The explanation follows the chosen source.
+    MakeFor(3, 2, 7);
+    const std::pair<int, int> explained[] = {{3, 1453}, {2, 1455}, {6, 1457}, {0, 1451}};
+    for (auto [source, text] : explained) {
+        Radio(source)->click();
+        EXPECT_EQ(Text(ids::kSourceExplanation), Formatted(text)) << source;
+    }
+}
+
+TEST_F(SlideShowDialogFiles, TheDoNotAskBoxIsRememberedForItsKindOfSelection)
+{
+    options.SetFolderDontAsk(1);
+    options.SetFolder(3);
+    MakeFor(2, 1, 0);
+    EXPECT_FALSE(dialog->ShouldAsk());
+    auto* dontAsk = qobject_cast<QCheckBox*>(dialog->Control(ids::kDontAsk));
+    ASSERT_NE(dontAsk, nullptr);
+    EXPECT_TRUE(dontAsk->isChecked());
+    EXPECT_TRUE(Radio(3)->isChecked());
+    // Asking again from now on, with another source.
+    dontAsk->setChecked(false);
+    Radio(4)->click();
+    ASSERT_TRUE(dialog->Accept());
+    EXPECT_EQ(options.GetFolderDontAsk(), 0);
+    EXPECT_EQ(options.GetFolder(), 4);
+    EXPECT_EQ(options.GetMediaDontAsk(), 1); // other kinds keep their own
+    MakeFor(2, 1, 0);
+    EXPECT_TRUE(dialog->ShouldAsk());
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(dialog->Control(ids::kDontAsk))->isChecked());
+    // Ticking it again makes the next start go at once.
+    qobject_cast<QCheckBox*>(dialog->Control(ids::kDontAsk))->setChecked(true);
+    ASSERT_TRUE(dialog->Accept());
+    EXPECT_EQ(options.GetFolderDontAsk(), 1);
+    // The viewer's fixed list is always its files and everything in its folders, and never asks.
+    MakeFor(4, 0, 0);
+    EXPECT_TRUE(dialog->ShouldAsk());
+    EXPECT_EQ(dialog->ChosenSource(), 7);
+    EXPECT_EQ(Offered(), std::vector<int>{7});
 }
 
 /// The choosers of the captions page, scripted.
