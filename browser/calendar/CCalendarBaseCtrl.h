@@ -123,7 +123,7 @@ public:
     std::function<void(int viewType)> showView;
     /// The keys of the pages (accelerator table 555): the arrows step cell by cell, Page Up and
     /// Page Down go to the previous and next dated item.
-    static constexpr UINT kKeyTable = 555;
+    static constexpr unsigned kKeyTable = 555;
 
     /// Asks for another year (kind 0 pages) or month (kind 1) for a title: the press point on the
     /// screen, the clicked title's date, the list kind, the accepted buttons and the data range;

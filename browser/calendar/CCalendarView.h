@@ -43,7 +43,7 @@ public:
     static constexpr UINT kMsgBusy = WM_USER + 4;
     /// Changed dated assets refresh the counts this long after the last change.
     static constexpr UINT_PTR kRefreshTimer = 7;
-    static constexpr UINT kRefreshDelay = 700;
+    static constexpr unsigned kRefreshDelay = 700;
 
     /// browser may be null (no options, no scope); catalog and dayStore null take the browser's
     /// catalogue.
