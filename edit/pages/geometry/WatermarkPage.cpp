@@ -12,6 +12,7 @@
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/registry/Registry.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -311,7 +312,14 @@ int CWatermarkDlg::BuildControls(QWidget* surface)
     for (int c = 0; c < 3; ++c) {
         auto* edit = new QLineEdit(WText(m_colorText[c]), surface);
         edit->setProperty("controlId", kColorEditIds[c]);
-        edit->setGeometry(12 + 60 * c, y, 50, 24);
+        edit->setGeometry(12 + 60 * c, y, 38, 24);
+        // The spin is the edit's buddy: a step writes the number, which then counts as typed.
+        auto* spin = new CZELSpinButtonCtrl(surface, kColorSpinIds[c]);
+        spin->setGeometry(50 + 60 * c, y + 1, 16, 22);
+        spin->SetRange32(0, 255);
+        spin->SetPos32(geo::TextToInt(m_colorText[c]));
+        spin->SetBuddy(edit);
+        m_colorSpins[c] = spin;
         QObject::connect(edit, &QLineEdit::textEdited, surface,
                          [this, c](const QString& text) { TypeColor(c, text.toStdU16String()); });
         QObject::connect(edit, &QLineEdit::editingFinished, surface, [this, c] {
@@ -347,6 +355,8 @@ void CWatermarkDlg::SyncControls()
             const QSignalBlocker block(m_colorEdits[c]);
             m_colorEdits[c]->setText(WText(m_colorText[c]));
             m_colorEdits[c]->setEnabled(m_applyTransparent);
+            if (m_colorSpins[c])
+                m_colorSpins[c]->setEnabled(m_applyTransparent);
         }
     if (m_thumbnail) {
         if (m_image.IsValid()) {
@@ -611,6 +621,13 @@ bool CWatermarkDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == kPageSliderChanged) {
         Refresh();
         return true;
+    }
+    if (message == WM_VSCROLL && lParam) {
+        for (int c = 0; c < 3; ++c)
+            if (m_colorSpins[c] && m_colorEdits[c] && reinterpret_cast<HWND>(lParam) == m_colorSpins[c]->GetSafeHwnd()) {
+                TypeColor(c, m_colorEdits[c]->text().toStdU16String());
+                return true;
+            }
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
 }

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class CZELSpinButtonCtrl;
 
 namespace orquil::geometry {
 inline constexpr const char16_t* kBuiltInWatermark = u"[Orquil]";
@@ -39,6 +40,7 @@ public:
     static constexpr int kAlphaId = 27016;
     static constexpr int kTransparentId = 26998;
     static constexpr int kColorEditIds[3] = {27001, 27003, 27005};
+    static constexpr int kColorSpinIds[3] = {27002, 27004, 27006};
 
     explicit CWatermarkDlg(QWidget* parent = nullptr);
     ~CWatermarkDlg() override;
@@ -120,5 +122,6 @@ private:
     QComboBox* m_blendList = nullptr;
     QAbstractButton* m_checks[3] = {}; // aspect, alpha, transparent
     QLineEdit* m_colorEdits[3] = {};
+    CZELSpinButtonCtrl* m_colorSpins[3] = {};
     QLabel* m_thumbnail = nullptr;
 };

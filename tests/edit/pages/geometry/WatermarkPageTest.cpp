@@ -6,6 +6,7 @@
 
 #include "geometry/GeometryTestSupport.h"
 #include "platform/registry/Registry.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -150,6 +152,32 @@ TEST_F(WatermarkPage, ColourEditsHoldTheirRangeAndThePickSwitchesToTheColour)
     EXPECT_TRUE(page.IsApplyTransparent());
     EXPECT_FALSE(page.IsApplyAlpha());
     EXPECT_EQ(page.GetColorText(2), u"3");
+}
+
+TEST_F(WatermarkPage, TheColourSpinsStepTheTransparentColourWithinABytesRange)
+{
+    CWatermarkDlg page;
+    Attach(page);
+    std::map<int, CZELSpinButtonCtrl*> spins;
+    for (auto* spin : page.findChildren<CZELSpinButtonCtrl*>())
+        spins[spin->property("controlId").toInt()] = spin;
+    for (int id : CWatermarkDlg::kColorSpinIds)
+        ASSERT_TRUE(spins[id]) << id;
+    // Off with the alpha channel, on with the transparent colour.
+    EXPECT_FALSE(spins[27002]->isEnabled());
+    page.PickTransparentColor(RGB(254, 0, 7));
+    EXPECT_TRUE(spins[27002]->isEnabled());
+    spins[27002]->Step(true, 5);
+    EXPECT_EQ(page.GetColorText(0), u"255");
+    spins[27004]->Step(false, 1);
+    EXPECT_EQ(page.GetColorText(1), u"0");
+    spins[27006]->Step(true, 1);
+    EXPECT_EQ(page.GetColorText(2), u"8");
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    EXPECT_NE(text.find(u"<int id=\"TransColor\">" + orquil::geometry::FormatInt(static_cast<int>(RGB(255, 0, 8))) + u"</int>"),
+              std::u16string::npos)
+        << std::string(text.begin(), text.end());
 }
 
 TEST_F(WatermarkPage, AClickOnTheThumbnailPicksTheTransparentColour)
