@@ -1,9 +1,12 @@
 // The folder tree: 10,000 subfolders shown by the folder tree control beside Qt's file-system model
-// in a tree view, and a listing with its child checks beside find listing two levels.
+// in a tree view, and a listing with its child checks beside find listing two levels. After the
+// timing each side is checked to have shown or listed every folder (a wait that ran out would
+// otherwise time a half-done run).
 
 #include "bench/BenchFolder.h"
 #include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "browser/CBaseFolderTreeCtrl.h"
 #include "browser/CFolderTree.h"
 #include "filemodel/data/CDataManager.h"
@@ -77,6 +80,7 @@ void Ours_ShowSubfolders(benchmark::State& state)
     const fs::path parent = Wide();
     orquil::test::FakeBrowserFrame frame;
     frame.SetDataManager(&Data());
+    int shown = 0;
     for (auto _ : state) {
         CFolderTree model(Data().GetDirEntryFromPath(parent.parent_path().u16string(), {}), 0, 1, 0, 0);
         CBaseFolderTreeCtrl tree(&frame, &model, nullptr, 0x10);
@@ -86,8 +90,10 @@ void Ours_ShowSubfolders(benchmark::State& state)
         tree.Expand(tree.GetRootItem(), TVE_EXPAND);
         Pump([&] { return tree.GetCount() == FolderCount() + 1 && tree.GetBusyCount() == 0; });
         tree.GetViewport()->repaint();
-        benchmark::DoNotOptimize(tree.GetCount());
+        shown = tree.GetCount() - 1;
+        benchmark::DoNotOptimize(shown);
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("subfolders shown", shown, FolderCount()));
 }
 BENCHMARK(Ours_ShowSubfolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -95,6 +101,7 @@ void Qt_ShowSubfolders(benchmark::State& state)
 {
     orquil::bench::BrowserBenchApp();
     const fs::path parent = Wide();
+    int shown = 0;
     for (auto _ : state) {
         QFileSystemModel model;
         model.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -106,8 +113,10 @@ void Qt_ShowSubfolders(benchmark::State& state)
         view.show();
         Pump([&] { return model.rowCount(root) == FolderCount(); });
         view.viewport()->repaint();
-        benchmark::DoNotOptimize(model.rowCount(root));
+        shown = model.rowCount(root);
+        benchmark::DoNotOptimize(shown);
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("subfolders shown", shown, FolderCount()));
 }
 BENCHMARK(Qt_ShowSubfolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -115,31 +124,41 @@ void Ours_ListWithChildChecks(benchmark::State& state)
 {
     orquil::bench::BrowserBenchApp();
     const fs::path root = Deep();
+    int listed = 0;
     for (auto _ : state) {
         CFolderTree model(Data().GetDirEntryFromPath(root.u16string(), {}), 0, 1, 0, 0);
         model.FillChildren(model.GetRootNode(), 0, CThreadStore::QuitThreadPtr(new CThreadStore::CQuitThread()));
         {
             std::lock_guard guard(model.GetLock());
-            for (CFolderTreeNode* child = model.GetRootNode()->FirstChild(); child; child = child->NextSibling())
+            listed = 0;
+            for (CFolderTreeNode* child = model.GetRootNode()->FirstChild(); child; child = child->NextSibling()) {
                 model.QueueChildCheck(child);
+                ++listed;
+            }
         }
         while (model.GetPendingChecks() != 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("folders listed", listed, FolderCount() / 4));
 }
 BENCHMARK(Ours_ListWithChildChecks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Find_ListTwoLevels(benchmark::State& state)
 {
     const fs::path root = Deep();
+    long long lines = 0;
     for (auto _ : state) {
         QProcess find;
         find.start(QStringLiteral("/usr/bin/find"), {QString::fromStdString(root.string()), QStringLiteral("-mindepth"),
                                                       QStringLiteral("1"), QStringLiteral("-maxdepth"),
                                                       QStringLiteral("2"), QStringLiteral("-type"), QStringLiteral("d")});
         find.waitForFinished(-1);
-        benchmark::DoNotOptimize(find.readAllStandardOutput().size());
+        const QByteArray out = find.readAllStandardOutput();
+        lines = out.count('\n');
+        benchmark::DoNotOptimize(lines);
     }
+    // find names each folder and the one inside it.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("folders listed", lines / 2, FolderCount() / 4));
 }
 BENCHMARK(Find_ListTwoLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
