@@ -204,6 +204,10 @@ void CTiltShiftDlg::OnToolNotify(int code, void*)
 {
     if (code == CTiltShiftTool::kBandMoved && GetHost())
         GetHost()->RequestPreview(1, 1, 1, 0);
+    // The hovered handle is drawn filled: show the change now, not at the next repaint.
+    if (code == CTiltShiftTool::kHoverChanged)
+        if (IPageToolHost* tools = PageToolHostOf(GetHost()))
+            tools->RefreshPageToolView();
 }
 
 CTiltShiftParams CTiltShiftDlg::MakeParams(int width, int height, int quality) const

@@ -108,6 +108,25 @@ TEST_F(TiltShiftConvolution, PressingOrReleasingAltRepaintsTheToolsView)
     orquil::widgets::SetKeyStateProvider({});
 }
 
+TEST_F(TiltShiftConvolution, AHoveredHandleChangeRepaintsTheToolsView)
+{
+    TiltToolHost tools;
+    CTiltShiftDlg page;
+    PageInfo info;
+    page.AttachManager(info, &tools);
+    page.OnPageActivate();
+    ASSERT_NE(tools.tool, nullptr);
+    // The handle under the pointer is drawn filled: the view shows each change at once.
+    tools.tool->Notify(CTiltShiftTool::kHoverChanged, nullptr);
+    EXPECT_EQ(tools.refreshes, 1);
+    tools.tool->Notify(CTiltShiftTool::kHoverChanged, nullptr);
+    EXPECT_EQ(tools.refreshes, 2);
+    // A moved band renders the preview again; the tool repaints its view itself.
+    tools.tool->Notify(CTiltShiftTool::kBandMoved, nullptr);
+    EXPECT_EQ(tools.refreshes, 2);
+    page.OnPageDeactivate();
+}
+
 TEST_F(TiltShiftConvolution, BokehSidesAndTheBlurRadius)
 {
     CTiltShiftDlg page;
