@@ -12,6 +12,7 @@
 #include "standalone/viewer/VisualStyle.h"
 
 #include "platform/kernel/Timing.h"
+#include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/HelpPages.h"
 #include "imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
@@ -302,6 +303,12 @@ CMainFrameWnd::OpenFileChooser& TheOpenFileChooser()
     return chooser;
 }
 
+CMainFrameWnd::AboutBoxShower& TheAboutBoxShower()
+{
+    static CMainFrameWnd::AboutBoxShower shower;
+    return shower;
+}
+
 /// Whether the path lies on the volume mounted at root.
 bool IsOnVolume(const std::u16string& path, const std::u16string& root)
 {
@@ -315,6 +322,11 @@ bool IsOnVolume(const std::u16string& path, const std::u16string& root)
 void CMainFrameWnd::SetOpenFileChooser(OpenFileChooser chooser)
 {
     TheOpenFileChooser() = std::move(chooser);
+}
+
+void CMainFrameWnd::SetAboutBoxShower(AboutBoxShower shower)
+{
+    TheAboutBoxShower() = std::move(shower);
 }
 
 void CMainFrameWnd::RunOpenDialog()
@@ -706,6 +718,19 @@ void CMainFrameWnd::closeEvent(QCloseEvent* event)
         PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
 }
 
+void CMainFrameWnd::ShowAbout()
+{
+    // The program's one about box, modal on the frame, with the viewer's name.
+    AboutBoxParams params;
+    params.parentWindow = this;
+    params.productName = orquil::lang::LoadString(kProductString);
+    params.helpFile = u"14";
+    if (TheAboutBoxShower())
+        TheAboutBoxShower()(params);
+    else
+        ShowAboutBox(params);
+}
+
 void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
@@ -725,6 +750,11 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (command == ID_VIEW_ASSOCIATIONS) {
         PerformFileAssociations();
+        return;
+    }
+    if (command == ID_VIEW_ABOUT || std::find(std::begin(ID_VIEW_ABOUT_OTHER), std::end(ID_VIEW_ABOUT_OTHER),
+                                              command) != std::end(ID_VIEW_ABOUT_OTHER)) {
+        ShowAbout();
         return;
     }
     if (!view)

@@ -44,6 +44,8 @@ inline constexpr UINT WM_VIEWER_DRIVE_CHANGED = WM_APP + 11;
 /// The association check's worker has asked the desktop.
 inline constexpr UINT WM_VIEWER_ASSOCIATIONS_CHECKED = WM_APP + 12;
 
+struct AboutBoxParams;
+
 class CMainFrameWnd : public CWin {
 public:
     explicit CMainFrameWnd(std::u16string title);
@@ -104,6 +106,9 @@ public:
     using OpenFileChooser = std::function<std::u16string(QWidget* owner, const std::u16string& folder)>;
     /// Replaces the Open dialog (tests); an empty chooser puts the dialog back.
     static void SetOpenFileChooser(OpenFileChooser chooser);
+    /// Shows the about box (modal); replaceable by tests, an empty shower puts the box back.
+    using AboutBoxShower = std::function<void(const AboutBoxParams& params)>;
+    static void SetAboutBoxShower(AboutBoxShower shower);
     /// Drops the picture view (its folder or drive went) and offers the Open dialog.
     void DropPicture();
     /// The volumes changed: a picture whose drive or medium went is dropped, after a message.
@@ -122,6 +127,7 @@ public:
 private:
     void OnForwarded(WPARAM tick);
     void RunOpenDialog();
+    void ShowAbout();
     void OnTimer(UINT_PTR id);
     QAction* FindAction(int command) const;
     void ShowCursorAgain();

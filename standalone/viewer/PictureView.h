@@ -95,6 +95,9 @@ inline constexpr int ID_VIEW_PAGE_FORWARD = 4423;
 inline constexpr int ID_VIEW_FIRST_PAGE = 4424;
 inline constexpr int ID_VIEW_LAST_PAGE = 4425;
 inline constexpr int ID_VIEW_HELP = 4426;
+// The about box, by any of its four commands.
+inline constexpr int ID_VIEW_ABOUT = 32819;
+inline constexpr int ID_VIEW_ABOUT_OTHER[] = {104, 106, 32824};
 inline constexpr int ID_VIEW_OPEN = 4427;
 inline constexpr int ID_VIEW_WALLPAPER_STRETCH = 32772;
 inline constexpr int ID_VIEW_DELETE = 32778;

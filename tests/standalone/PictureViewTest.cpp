@@ -39,6 +39,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/CWindowFader.h"
 #include "ui/dialogs/HelpPages.h"
 #include "imageview/ImageView.h"
@@ -58,6 +59,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QTest>
+#include <QTimer>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -945,6 +947,21 @@ TEST_F(PictureViewTest, EscapeClosesTheViewerCtrlOOpensAndInFullScreenKeysWithAl
     EXPECT_FALSE(frame->IsClosing());
     KeyAndPump(kVkEscape);
     EXPECT_TRUE(frame->IsClosing());
+}
+
+TEST_F(PictureViewTest, TheAboutBoxNamesTheViewerFromTheHelpMenuAndItsOtherCommands)
+{
+    Open("img1.jpg");
+    std::vector<std::u16string> names;
+    CMainFrameWnd::SetAboutBoxShower([&](const AboutBoxParams& params) {
+        EXPECT_EQ(params.parentWindow, frame.get());
+        names.push_back(params.productName);
+    });
+    for (const int command : {ID_VIEW_ABOUT, 104, 106, 32824})
+        frame->OnCommand(static_cast<WPARAM>(command), 0);
+    CMainFrameWnd::SetAboutBoxShower({});
+    EXPECT_EQ(names, std::vector<std::u16string>(4, orquil::lang::LoadString(kProductString)));
+    EXPECT_TRUE(frame->IsMenuItemEnabled(ID_VIEW_ABOUT)) << "the Help menu offers it";
 }
 
 TEST_F(PictureViewTest, ACopyThatFailsSaysWhy)
