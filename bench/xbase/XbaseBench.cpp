@@ -2,6 +2,7 @@
 // and a filtered scan. ORQUIL_BENCH_ROWS sets the table size (default small for CI runs).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "platform/xbase/Data4.h"
 
 #include "bench/BenchFolder.h"
@@ -52,6 +53,15 @@ const std::filesystem::path& Folder()
 const std::vector<Tag4Info> kTags = {{"NAME_TAG", "LEFT(UPPER(NAME), 20)"},
                                      {"ID_TAG", "ID", "", true},
                                      {"PAIR_TAG", "STRZERO(GRP,10)+STRZERO(ID,10)", ".NOT. DELETED()"}};
+
+/// What both sides' filtered scans must answer: the rows of the groups 0, 10, ..., 90.
+long ScannedRows()
+{
+    long rows = 0;
+    for (const auto& r : TestRows())
+        rows += r.group % 10 == 0;
+    return rows;
+}
 
 void BuildXbase(const std::filesystem::path& path)
 {
@@ -131,7 +141,9 @@ void BM_XbaseSeek(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["found"] = double(found); // the same on both sides
+    state.counters["found"] = double(found);
+    // Every ID drawn is in the table, on both sides.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows found", found, n));
 }
 BENCHMARK(BM_XbaseSeek)->Unit(benchmark::kMillisecond);
 
@@ -156,6 +168,7 @@ void BM_SqliteSeek(benchmark::State& state)
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["found"] = double(found);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows found", found, n));
 }
 BENCHMARK(BM_SqliteSeek)->Unit(benchmark::kMillisecond);
 
@@ -178,7 +191,8 @@ void BM_XbaseFilteredScan(benchmark::State& state)
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["rows"] = double(rows); // the same on both sides
+    state.counters["rows"] = double(rows);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows scanned", rows, ScannedRows()));
 }
 BENCHMARK(BM_XbaseFilteredScan)->Unit(benchmark::kMillisecond);
 
@@ -202,6 +216,7 @@ void BM_SqliteFilteredScan(benchmark::State& state)
     sqlite3_finalize(select);
     sqlite3_close(db);
     state.counters["rows"] = double(rows);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows scanned", rows, ScannedRows()));
 }
 BENCHMARK(BM_SqliteFilteredScan)->Unit(benchmark::kMillisecond);
 
