@@ -39,6 +39,7 @@ constexpr int kWatermarkDescriptionId = 28720;
 constexpr int kWatermarkErrorId = 28721;
 constexpr int kOpacityCaptionId = 26906;
 constexpr int kWatermarkTextIds[6] = {28722, 28723, 28724, 28725, 28726, 28727};
+constexpr int kColorCaptionIds[3] = {28783, 28784, 28785};
 constexpr int kBlendTextIds[6] = {28728, 28729, 28730, 28731, 28732, 28733};
 constexpr std::size_t kRecentLimit = 10;
 
@@ -309,6 +310,14 @@ int CWatermarkDlg::BuildControls(QWidget* surface)
         m_checks[i] = box;
         y += 24;
     }
+    // The captions of the colour edits, greyed with them while no colour is made transparent.
+    for (int c = 0; c < 3; ++c) {
+        auto* label = new QLabel(WText(PageString(kColorCaptionIds[c])), surface);
+        label->setProperty("controlId", kColorLabelIds[c]);
+        label->setGeometry(12 + 60 * c, y, 56, 18);
+        m_colorLabels[c] = label;
+    }
+    y += 18;
     for (int c = 0; c < 3; ++c) {
         auto* edit = new QLineEdit(WText(m_colorText[c]), surface);
         edit->setProperty("controlId", kColorEditIds[c]);
@@ -357,6 +366,8 @@ void CWatermarkDlg::SyncControls()
             m_colorEdits[c]->setEnabled(m_applyTransparent);
             if (m_colorSpins[c])
                 m_colorSpins[c]->setEnabled(m_applyTransparent);
+            if (m_colorLabels[c])
+                m_colorLabels[c]->setEnabled(m_applyTransparent);
         }
     if (m_thumbnail) {
         if (m_image.IsValid()) {

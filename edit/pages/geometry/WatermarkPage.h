@@ -41,6 +41,7 @@ public:
     static constexpr int kTransparentId = 26998;
     static constexpr int kColorEditIds[3] = {27001, 27003, 27005};
     static constexpr int kColorSpinIds[3] = {27002, 27004, 27006};
+    static constexpr int kColorLabelIds[3] = {27007, 27008, 27009};
 
     explicit CWatermarkDlg(QWidget* parent = nullptr);
     ~CWatermarkDlg() override;
@@ -123,5 +124,6 @@ private:
     QAbstractButton* m_checks[3] = {}; // aspect, alpha, transparent
     QLineEdit* m_colorEdits[3] = {};
     CZELSpinButtonCtrl* m_colorSpins[3] = {};
+    QLabel* m_colorLabels[3] = {};
     QLabel* m_thumbnail = nullptr;
 };

@@ -154,7 +154,7 @@ TEST_F(WatermarkPage, ColourEditsHoldTheirRangeAndThePickSwitchesToTheColour)
     EXPECT_EQ(page.GetColorText(2), u"3");
 }
 
-TEST_F(WatermarkPage, TheColourSpinsStepTheTransparentColourWithinABytesRange)
+TEST_F(WatermarkPage, TheCaptionedColourSpinsStepTheTransparentColourWithinABytesRange)
 {
     CWatermarkDlg page;
     Attach(page);
@@ -163,10 +163,18 @@ TEST_F(WatermarkPage, TheColourSpinsStepTheTransparentColourWithinABytesRange)
         spins[spin->property("controlId").toInt()] = spin;
     for (int id : CWatermarkDlg::kColorSpinIds)
         ASSERT_TRUE(spins[id]) << id;
-    // Off with the alpha channel, on with the transparent colour.
+    std::map<int, QLabel*> labels;
+    for (auto* label : page.findChildren<QLabel*>())
+        labels[label->property("controlId").toInt()] = label;
+    for (int id : CWatermarkDlg::kColorLabelIds)
+        ASSERT_TRUE(labels[id]) << id;
+    EXPECT_FALSE(labels[27007]->text().isEmpty());
+    // Off, captions greyed, with the alpha channel; on with the transparent colour.
     EXPECT_FALSE(spins[27002]->isEnabled());
+    EXPECT_FALSE(labels[27009]->isEnabled());
     page.PickTransparentColor(RGB(254, 0, 7));
     EXPECT_TRUE(spins[27002]->isEnabled());
+    EXPECT_TRUE(labels[27009]->isEnabled());
     spins[27002]->Step(true, 5);
     EXPECT_EQ(page.GetColorText(0), u"255");
     spins[27004]->Step(false, 1);
