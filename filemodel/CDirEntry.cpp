@@ -529,6 +529,14 @@ int CDirEntry::DeleteFromArchive(const std::vector<std::u16string>& paths, std::
     return -5;
 }
 
+bool CDirEntry::GetArchiveMemberCopy(const std::u16string& path, std::u16string& localPath)
+{
+    if (!IsArchiveFolder() || !EnsureFolderObject())
+        return false;
+    auto* folder = dynamic_cast<CVirtualFolder*>(FolderObject().get());
+    return folder != nullptr && folder->GetCatalogPath(path, localPath) && !localPath.empty();
+}
+
 int CDirEntry::RenameInArchive(const std::u16string& path, const std::u16string& newName, bool interactive)
 {
     if (!IsArchiveFolder() || !EnsureFolderObject())

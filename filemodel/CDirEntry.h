@@ -187,6 +187,9 @@ public:
     /// deleted takes the paths that are gone. 0, -1 when the archive refused, -5 when this is no
     /// archive folder.
     int DeleteFromArchive(const std::vector<std::u16string>& paths, std::vector<std::u16string>& deleted);
+    /// A file on disk with the bytes of the member at path of the archive this folder entry stands
+    /// for; false when it is no archive folder or the member cannot be extracted.
+    bool GetArchiveMemberCopy(const std::u16string& path, std::u16string& localPath);
     /// Renames the member at path inside the archive this folder entry stands for; the codes of
     /// the archive folder's rename, -5 when this is no archive folder.
     int RenameInArchive(const std::u16string& path, const std::u16string& newName, bool interactive);

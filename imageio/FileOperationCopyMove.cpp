@@ -146,8 +146,14 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
     const SaverEntryPtr known = existed ? KnownEntry(paths.targetPath) : nullptr;
     if (existed)
         MakeWritable(paths.targetPath);
+    // A member of an archive is copied from the archive's extracted copy of it.
+    std::u16string source = paths.sourcePath;
+    if (host != nullptr && host->IsArchiveMember(row.entry) && !host->GetArchiveMemberCopy(row.entry, source)) {
+        progress.systemError = ERROR_FILE_NOT_FOUND;
+        return kFileOpSystemError;
+    }
     CopyProgressData data{this, &progress};
-    if (!CopyFileWithProgress(paths.sourcePath, paths.targetPath, true, FileOperationProgressRoutine, &data)) {
+    if (!CopyFileWithProgress(source, paths.targetPath, true, FileOperationProgressRoutine, &data)) {
         progress.systemError = GetLastError();
         return kFileOpSystemError;
     }

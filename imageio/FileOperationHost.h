@@ -44,6 +44,9 @@ public:
     /// Renames a member inside its archive: 0; -11 when the name is taken (the user told when
     /// interactive); -17 for a name an archive cannot hold; -18 for one it cannot store; -5, -4
     /// or -1 when the archive cannot be changed.
+    /// A file on disk with the bytes of an archive member (the archive's extracted copy, reused
+    /// while the member is unchanged); false when it cannot be extracted.
+    virtual bool GetArchiveMemberCopy(const SaverEntryPtr& /*entry*/, std::u16string& /*localPath*/) { return false; }
     virtual int RenameArchiveMember(const SaverEntryPtr& /*entry*/, const std::u16string& /*newName*/,
                                     bool /*interactive*/)
     {

@@ -279,6 +279,7 @@ public:
     int DeleteFromArchives(const std::vector<const FileOperationGroup*>& groups,
                            std::vector<SaverEntryPtr>& removed) override;
     int RenameArchiveMember(const SaverEntryPtr& entry, const std::u16string& newName, bool interactive) override;
+    bool GetArchiveMemberCopy(const SaverEntryPtr& entry, std::u16string& localPath) override;
 
 private:
     /// The catalogue row of a folder just renamed on disk, found under its old name; 0 when none.

@@ -138,6 +138,12 @@ int CDataManager::DeleteFromArchives(const std::vector<const FileOperationGroup*
     return result;
 }
 
+bool CDataManager::GetArchiveMemberCopy(const SaverEntryPtr& entry, std::u16string& localPath)
+{
+    const DirEntryRefCountPtr own = EntryOf(entry);
+    return !own.IsNull() && own->IsArchiveMember() && own->GetParent()->GetArchiveMemberCopy(own->GetPath(false), localPath);
+}
+
 int CDataManager::RenameArchiveMember(const SaverEntryPtr& entry, const std::u16string& newName, bool interactive)
 {
     const DirEntryRefCountPtr own = EntryOf(entry);

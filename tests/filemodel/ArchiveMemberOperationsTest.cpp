@@ -1,6 +1,7 @@
-// Deleting and renaming pictures that lie inside archives: a file operation changes them in their
-// archive (a delete after one question, since nothing goes to the Trash), and an archive that
-// cannot be changed is a failure, never a success with the member as it was.
+// Deleting, renaming and copying out pictures that lie inside archives: a file operation changes
+// them in their archive (a delete after one question, since nothing goes to the Trash) or copies
+// their bytes out, and an archive that cannot be changed is a failure, never a success with the
+// member as it was.
 
 #include "FakeEntryServices.h"
 #include "filemodel/data/CDataManager.h"
@@ -208,6 +209,26 @@ TEST_F(ArchiveMemberOperations, AMemberIsRenamedInItsArchiveUnlessTheNameIsTaken
     const DirEntryRefCountPtr renamed = m_manager->GetDirEntryFromPath(U16(m_dir.path() / "b.zip/renamed.jpg"), {});
     ASSERT_FALSE(renamed.IsNull());
     EXPECT_EQ(renamed->GetName(), u"renamed.jpg");
+}
+
+TEST_F(ArchiveMemberOperations, AMemberCopiedOutIsAFileWithItsBytesAndTheArchiveStays)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "picture a"}, {"sub/c.jpg", "picture c"}});
+    fs::create_directories(m_dir.path() / "to");
+    List("b.zip");
+    List("b.zip/sub");
+    ISaverDataManager& saver = *m_manager;
+    CFileOperation set(m_manager.get());
+    set.kind = FileOperationKind::Copy;
+    for (const char* item : {"b.zip/a.jpg", "b.zip/sub/c.jpg"})
+        set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / item)));
+    set.destinationEntry = saver.GetDirEntryFromPath(U16(m_dir.path() / "to"));
+    int result = -5;
+    EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(m_dir.path() / "to" / "a.jpg"), "picture a");
+    EXPECT_EQ(ReadFile(m_dir.path() / "to" / "c.jpg"), "picture c");
+    EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"a.jpg", "sub/c.jpg"}));
 }
 
 } // namespace
