@@ -5,6 +5,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/SampleMetadata.h"
 #include "metadata/CMetadataList.h"
 #include "metadata/ExifMetadata.h"
@@ -85,13 +86,16 @@ void BM_Reconcile_Ours(benchmark::State& state)
     RegisterXmpNamespaces();
     const auto& files = Files();
     std::int64_t fields = 0;
+    long read = 0;
     for (auto _ : state) {
+        read = 0;
         for (const auto& path : files) {
             const std::vector<std::uint8_t> bytes = ReadAll(path);
             orquil::qxm::JpegDecoder decoder;
             orquil::qxm::MetadataBlocks blocks;
             if (decoder.Open(bytes) != 0 || decoder.GetMetadata(0, blocks) != 0)
                 continue;
+            ++read;
             CMetadataList* list = CMetadataList::Create();
             orquil::qxm::AddBlocksToList(blocks, bytes, list);
             ExifMetadata* exif = nullptr;
@@ -110,6 +114,8 @@ void BM_Reconcile_Ours(benchmark::State& state)
         }
     }
     state.counters["fields"] = static_cast<double>(fields) / static_cast<double>(state.iterations());
+    // libexiv2 reads every file or throws; ours skips a file it cannot read, which must not happen here.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files read", read, (long long)files.size()));
 }
 BENCHMARK(BM_Reconcile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
