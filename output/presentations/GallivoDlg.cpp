@@ -12,10 +12,12 @@
 #include "manage/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -43,6 +45,7 @@ QString Text(UINT id)
 
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kThumbSide = 96;
+constexpr char16_t kScreensaverHelpTopic[] = u"7000.html";
 
 bool IsStillPicture(const std::u16string& path)
 {
@@ -136,7 +139,8 @@ CGallivoDlg::CGallivoDlg(QWidget* parent, std::vector<std::u16string> start) : Q
     m_remove = new QPushButton(Text(IDS_REMOVE), this);
     auto* settings = new QPushButton(Text(IDS_SETTINGS), this);
     m_default = new QCheckBox(Text(IDS_SET_AS_DEFAULT), this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Help)->setProperty("controlId", IDC_HELP);
 
     auto* row = new QHBoxLayout;
     row->addWidget(add);
@@ -154,6 +158,8 @@ CGallivoDlg::CGallivoDlg(QWidget* parent, std::vector<std::u16string> start) : Q
     connect(settings, &QPushButton::clicked, this, [this] { OnSettings(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &CGallivoDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { orquil::dialogs::ShowHelpTopic(nullptr, kScreensaverHelpTopic); });
     connect(m_list, &QListWidget::itemSelectionChanged, this,
             [this] { m_remove->setEnabled(!m_list->selectedItems().isEmpty()); });
 
@@ -233,7 +239,8 @@ void CGallivoDlg::OnSettings()
     orquil::slideshow::COldSlideShow engine;
     orquil::slideshow::CSlideShowOptions options(kProgramRegistryKey, u"Gallivo");
     orquil::slideshow::CSlideShowDlg dialog(this);
-    dialog.SetEngine(&engine, false);
+    // The settings the screensaver's own engine offers: scenes and music with the GPU.
+    dialog.SetEngine(&engine, orquil::slideshow::FullSlideShowEngineAvailable());
     dialog.Init(&options);
     dialog.SetScreenSaverMode();
     dialog.exec();
@@ -249,10 +256,14 @@ bool CGallivoDlg::Save()
     orquil::slideshow::CSlideShowOptions options(kProgramRegistryKey, u"Gallivo");
     const std::u16string header = options.GetUseHeader() ? options.GetHeaderText() : std::u16string();
     const std::u16string footer = options.GetUseFooter() ? options.GetFooterText() : std::u16string();
+    // Each picture's captions are stored with their fields already filled in.
+    auto expand = [this](const std::u16string& text, const std::u16string& path) {
+        return text.empty() || !m_expandCaption ? text : m_expandCaption(text, path);
+    };
     std::vector<GallivoRecord> records;
     for (const std::u16string& path : pictures)
         if (HasDecoderForExtension(path))
-            records.push_back({path, header, footer});
+            records.push_back({path, expand(header, path), expand(footer, path)});
     WriteGallivoData(GallivoDataPath(), records);
     options.SetSetAsDefaultScreenSaver(m_default->isChecked() ? 1 : 0);
     ApplyScreensaverChoice(m_default->isChecked());
@@ -277,8 +288,18 @@ void InstallPresentationCommands()
                     start.push_back(entry->GetPath());
         }
         CGallivoDlg dialog(frame, std::move(start));
-        if (auto* browser = dynamic_cast<CBrowser*>(frame))
+        if (auto* browser = dynamic_cast<CBrowser*>(frame)) {
             dialog.SetPicturePicker(BindPicturePicker(browser));
+            CDataManager* manager = browser->GetDataManager();
+            const orquil::slideshow::CaptionExpander expander =
+                orquil::slideshow::MakeMetadataCaptionExpander(
+                    orquil::slideshow::CaptionDateFormatsOf(browser->GetFrameOptions()));
+            dialog.SetCaptionExpander([manager, expander](const std::u16string& text, const std::u16string& path) {
+                const std::shared_ptr<orquil::slideshow::ISlideEntry> entry =
+                    manager ? orquil::slideshow::MakeDirSlideEntry(manager->GetDirEntryFromPath(path, {})) : nullptr;
+                return entry ? expander(text, *entry) : text;
+            });
+        }
         dialog.exec();
         return true;
     });

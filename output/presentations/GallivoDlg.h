@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class QListWidget;
 class QPushButton;
 
 namespace orquil::presentations {
+
+/// A caption template expanded for one picture.
+using PictureCaptionExpander = std::function<std::u16string(const std::u16string& text, const std::u16string& path)>;
 
 class CGallivoDlg : public QDialog {
 public:
@@ -27,6 +31,8 @@ public:
     bool AddPictures(const std::vector<std::u16string>& paths);
     /// The program's item picker behind Add; without one a file dialog.
     void SetPicturePicker(BoundPicturePicker picker) { m_picturePicker = std::move(picker); }
+    /// Expands the screensaver's captions for each picture; without one they are written as typed.
+    void SetCaptionExpander(PictureCaptionExpander expander) { m_expandCaption = std::move(expander); }
     /// The Add button: the chosen pictures join the list (string 1468 when some were refused).
     void OnAdd();
     void RemoveSelected();
@@ -44,6 +50,7 @@ public:
     static constexpr UINT IDS_SET_AS_DEFAULT = 1467;
     static constexpr UINT IDS_REFUSED = 1468;
     static constexpr UINT IDS_TOO_FEW = 1477;
+    static constexpr int IDC_HELP = 3418;
 
     void accept() override;
 
@@ -55,6 +62,7 @@ private:
     QPushButton* m_remove = nullptr;
     QCheckBox* m_default = nullptr;
     BoundPicturePicker m_picturePicker;
+    PictureCaptionExpander m_expandCaption;
 };
 
 /// Puts the set-up behind the Manage frame's screensaver command.

@@ -3,6 +3,7 @@
 #include "output/slideshow/COldSlideShow.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #ifdef ORQUIL_SLIDESHOW_GPU
 #include "output/slideshow/CD3DSlideShow.h"
@@ -45,6 +46,8 @@ constexpr int kBandColorText = 32132;
 constexpr int kScreenSaverTitle = 1430;
 constexpr int kDialogTitle = 32060;
 constexpr int kMaxDelay = 30;
+constexpr char16_t kHelpTopic[] = u"6000.html";
+constexpr char16_t kScreenSaverHelpTopic[] = u"7000.html";
 constexpr int kUncheckAllText = 32133;
 constexpr int kCheckAllText = 32134;
 constexpr int kDontAskText = 32135;
@@ -258,9 +261,13 @@ void CSlideShowDlg::Build()
     // The screensaver always keeps what it was given.
     m_save->setVisible(!m_screenSaver);
     layout->addWidget(m_save);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    Tag(buttons->button(QDialogButtonBox::Help), kHelp);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSlideShowDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSlideShowDlg::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        orquil::dialogs::ShowHelpTopic(nullptr, m_screenSaver ? kScreenSaverHelpTopic : kHelpTopic);
+    });
     layout->addWidget(buttons);
     if (m_openOnFiles && !m_hideFiles)
         m_tabs->setCurrentIndex(3);

@@ -60,6 +60,7 @@ enum SlideShowDlgControl : int {
     kSourceExplanation = 3352,
     kSelectionDescription = 3353,
     kDontAsk = 3354,
+    kHelp = 3607,
 };
 
 /// Chooses a caption's font and text colour, both changed in place; false on Cancel. Empty: the

@@ -6,6 +6,8 @@
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/Image.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 
 #include <filesystem>
 #include <system_error>
@@ -96,6 +98,21 @@ private:
 };
 
 } // namespace
+
+CaptionDateFormats CaptionDateFormatsOf(COptions* options)
+{
+    CaptionDateFormats formats;
+    if (!options)
+        return formats;
+    LockedSharedRef<CBrowserOptions> browser = options->GetBrowserOptions();
+    auto guard = browser.GetGuard();
+    if (const CBrowserOptions* group = guard.Lock()) {
+        formats.custom = group->OutputCustomFormatSelected != 0;
+        formats.date = group->OutputCustomDateFormat;
+        formats.time = group->OutputCustomTimeFormat;
+    }
+    return formats;
+}
 
 CaptionExpander MakeMetadataCaptionExpander(CaptionDateFormats formats)
 {

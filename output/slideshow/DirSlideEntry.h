@@ -5,6 +5,8 @@
 
 #include "filemodel/CDirRefTable.h"
 
+class COptions;
+
 namespace orquil::slideshow {
 
 /// An entry of a table, for the start step.
@@ -18,6 +20,8 @@ struct CaptionDateFormats {
     std::u16string date;
     std::u16string time;
 };
+/// The formats of a frame's browser options; the plain ones without an option set.
+CaptionDateFormats CaptionDateFormatsOf(COptions* options);
 /// Expands caption templates with the entry's metadata fields; a template shows as typed where
 /// the entry has no metadata handler.
 CaptionExpander MakeMetadataCaptionExpander(CaptionDateFormats formats);

@@ -39,18 +39,7 @@ ColorOptionsRef ColorOptions(CShellFrame* frame)
 /// The browser options' caption date and time formats.
 CaptionDateFormats DateFormats(CShellFrame* frame)
 {
-    CaptionDateFormats formats;
-    COptions* options = frame ? frame->GetFrameOptions() : nullptr;
-    if (!options)
-        return formats;
-    LockedSharedRef<CBrowserOptions> browser = options->GetBrowserOptions();
-    auto guard = browser.GetGuard();
-    if (const CBrowserOptions* group = guard.Lock()) {
-        formats.custom = group->OutputCustomFormatSelected != 0;
-        formats.date = group->OutputCustomDateFormat;
-        formats.time = group->OutputCustomTimeFormat;
-    }
-    return formats;
+    return CaptionDateFormatsOf(frame ? frame->GetFrameOptions() : nullptr);
 }
 
 /// The metadata of the frame the widget lies in; null outside a frame.

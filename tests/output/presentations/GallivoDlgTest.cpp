@@ -7,6 +7,8 @@
 #include "core/ProgramKey.h"
 #include "output/slideshow/SlideShowOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -168,6 +170,57 @@ TEST_F(GallivoDialog, OkWritesTheListAndTheNextSetUpReadsIt)
     fs::remove(pictures[0]);
     CGallivoDlg again(nullptr, Paths({3, 1}));
     EXPECT_EQ(again.Pictures(), Paths({3, 1, 2})) << "the deleted picture is skipped, none twice";
+}
+
+TEST_F(GallivoDialog, CaptionsAreStoredWithEachPicturesFieldsFilledIn)
+{
+    {
+        orquil::slideshow::CSlideShowOptions options(kProgramRegistryKey, u"Gallivo");
+        options.SetUseHeader(1);
+        options.SetHeaderText(u"<File:Name> by the sea");
+        options.SetUseFooter(0);
+        options.SetFooterText(u"<File:Name>");
+    }
+    {
+        CGallivoDlg dialog(nullptr, Paths({0, 1}));
+        dialog.DefaultBox()->setChecked(false);
+        std::vector<std::u16string> asked;
+        dialog.SetCaptionExpander([&](const std::u16string& text, const std::u16string& path) {
+            asked.push_back(path);
+            std::u16string out = text;
+            out.replace(0, std::u16string(u"<File:Name>").size(), fs::path(path).filename().u16string());
+            return out;
+        });
+        ASSERT_TRUE(dialog.Save());
+        EXPECT_EQ(asked, Paths({0, 1})) << "once per picture, for the header only";
+    }
+    const std::vector<GallivoRecord> records = ReadGallivoData(GallivoDataPath());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].header, u"p0.jpg by the sea");
+    EXPECT_EQ(records[1].header, u"p1.jpg by the sea");
+    EXPECT_EQ(records[0].footer, u"") << "the footer is off";
+    orquil::slideshow::CSlideShowOptions options(kProgramRegistryKey, u"Gallivo");
+    options.SetUseHeader(0);
+    options.SetHeaderText(u"");
+}
+
+TEST_F(GallivoDialog, HelpOpensTheScreensaverTopic)
+{
+    // An empty help folder: the missing page's message names the topic that was asked for.
+    orquil::dialogs::SetHelpFolder(std::filesystem::path(std::getenv("ORQUIL_HOME")) / "no-help");
+    orquil::window::CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    orquil::window::CScopedPromptService scope(&prompts);
+    CGallivoDlg dialog(nullptr, Paths({0, 1}));
+    QPushButton* help = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->property("controlId").toInt() == CGallivoDlg::IDC_HELP)
+            help = button;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"7000.html"), std::u16string::npos);
+    orquil::dialogs::SetHelpFolder({});
 }
 
 TEST_F(GallivoDialog, OneFewerThanTwoPicturesWritesNothing)

@@ -4,6 +4,7 @@
 
 #include "core/ProgramKey.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 
 #include <QButtonGroup>
@@ -181,6 +182,24 @@ TEST_F(SlideShowDialog, TheBackgroundColourReachesThePreviewAndTheRecord)
         EXPECT_EQ(preview->Item(i)->GetBkColor(), 0x123456u) << i;
     ASSERT_TRUE(dialog->Accept());
     EXPECT_EQ(options.GetBGColor(), 0x123456u);
+}
+
+TEST_F(SlideShowDialog, HelpOpensTheTopicOfTheDialogOrOfTheScreensaver)
+{
+    // An empty help folder: the missing page's message names the topic that was asked for.
+    orquil::dialogs::SetHelpFolder(std::filesystem::path(std::getenv("ORQUIL_HOME")) / "no-help");
+    for (auto [screenSaver, topic] : {std::pair{false, u"6000.html"}, std::pair{true, u"7000.html"}}) {
+        orquil::window::CScriptedPromptService prompts;
+        prompts.QueueAnswer(IDOK);
+        orquil::window::CScopedPromptService scope(&prompts);
+        Make(false, screenSaver);
+        auto* help = qobject_cast<QPushButton*>(dialog->Control(ids::kHelp));
+        ASSERT_NE(help, nullptr);
+        help->click();
+        ASSERT_EQ(prompts.Questions().size(), 1u) << screenSaver;
+        EXPECT_NE(prompts.Questions()[0].text.find(topic), std::u16string::npos) << screenSaver;
+    }
+    orquil::dialogs::SetHelpFolder({});
 }
 
 /// The files page, for a kind of selection and its counts.
