@@ -195,6 +195,14 @@ void CBaseFolderTreeCtrl::GetSelectedEntries(CDirRefTable& out)
     }
 }
 
+void CBaseFolderTreeCtrl::UpdateSelectionSummary(CSelectionProperties& summary, const CDirRefTable& entries)
+{
+    if (entries.GetCount() < 2)
+        summary.Compute(entries, 1);
+    else
+        summary.Set(entries.GetCount(), FALSE, FALSE, FALSE, FALSE, TRUE);
+}
+
 BOOL CBaseFolderTreeCtrl::GetInsertParent(HTREEITEM& parentItem, CFolderTreeNode* node, CFolderTreeNode* parent)
 {
     parentItem = TVI_ROOT;
@@ -639,6 +647,7 @@ void CBaseFolderTreeCtrl::ApplyModelSelection(const std::vector<CFolderTreeNodeR
         if (!addToSelection) {
             m_selectedItems.clear();
             GetViewport()->update();
+            SendMessageW(GetSafeHwnd(), kMsgSelectionBrowsed, 0, 0);
         }
         return;
     }
@@ -660,6 +669,8 @@ void CBaseFolderTreeCtrl::ApplyModelSelection(const std::vector<CFolderTreeNodeR
     }
     GetViewport()->update();
     RefreshSelector();
+    // The caret may not have moved, so no selection change tells the summary of its new folders.
+    SendMessageW(GetSafeHwnd(), kMsgSelectionBrowsed, 0, 0);
 }
 
 // Model notifications.

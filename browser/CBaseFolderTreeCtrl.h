@@ -7,6 +7,7 @@
 
 #include "browser/CBaseTreeCtrl.h"
 #include "browser/CFolderTree.h"
+#include "browser/CSelectionProperties.h"
 #include "core/Observable.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/dataxfer/OleDragDrop.h"
@@ -20,20 +21,6 @@ class IBrowser;
 
 /// The Windows level the insertion and sort rules follow (the system answers the newest).
 enum class FolderTreeSystemLevel { Win9x, Xp, Vista, Later };
-
-/// What the enabling of the pane's commands reads of the selected folders.
-struct FolderSelectionSummary {
-    int count = 0;
-    bool allCanDelete = true;
-    bool allCanMove = true;
-    bool allCanCopy = true;
-    bool allCanRename = true;
-    bool anyFile = false;
-    bool anyFolder = false;
-
-    /// From the entries themselves; more than one folder allows none of the four rights.
-    void Compute(const CDirRefTable& entries);
-};
 
 /// The flags of a delete from the tree: Shift skips the Trash, Ctrl skips the question.
 std::uint32_t FolderTreeDeleteFlags(bool useTrash, bool confirmFolderDelete, bool confirmDelete, bool confirmReadOnly,
@@ -74,6 +61,9 @@ public:
 
     DirEntryRefCountPtr GetItemEntry(HTREEITEM item);
     void GetSelectedEntries(CDirRefTable& out);
+    /// The summary of the selected folders that enables the tree's commands: computed for one
+    /// entry or none; several folders only browse, so they allow none of the four rights.
+    static void UpdateSelectionSummary(CSelectionProperties& summary, const CDirRefTable& entries);
     void CreateNewFolder();
     void OnFirstShow(BOOL browseCurrent);
     void RefreshFromOptions();

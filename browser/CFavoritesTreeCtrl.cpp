@@ -450,13 +450,13 @@ bool CFavoritesTreeCtrl::eventFilter(QObject* watched, QEvent* event)
 
 // ---- File commands ----
 
-FolderSelectionSummary CFavoritesTreeCtrl::CurrentSummary()
+CSelectionProperties CFavoritesTreeCtrl::CurrentSummary()
 {
-    FolderSelectionSummary summary;
+    CSelectionProperties summary;
     CDirRefTable current;
     if (DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull())
         current.Add(entry);
-    summary.Compute(current);
+    UpdateSelectionSummary(summary, current);
     return summary;
 }
 

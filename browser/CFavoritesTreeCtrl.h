@@ -53,7 +53,7 @@ public:
     // current item: a favourite's delete and rename act on its shortcut, never on the folder it
     // points to; copy and paste act on that folder.
     /// The rights of the current item's entry.
-    FolderSelectionSummary CurrentSummary();
+    CSelectionProperties CurrentSummary();
     virtual void DeleteCurrent();
     virtual bool CanDeleteCurrent();
     void RenameCurrent();

@@ -96,32 +96,6 @@ CDirRefTable ListFolderEntries(CDataManager* manager, const DirEntryRefCountPtr&
 
 void CFolderTreeCtrl::SetShellOpener(ShellOpener opener) { ShellOpenerSlot() = std::move(opener); }
 
-void FolderSelectionSummary::Compute(const CDirRefTable& entries)
-{
-    *this = FolderSelectionSummary{};
-    count = entries.GetCount();
-    if (count > 1) {
-        // A multi-selection only browses: none of the file commands act on several folders.
-        allCanDelete = allCanMove = allCanCopy = allCanRename = false;
-        anyFolder = true;
-        return;
-    }
-    for (const DirEntryRefCountPtr& entry : entries) {
-        if (entry.IsNull())
-            continue;
-        int canDelete = 0, canRename = 0, canMove = 0, canCopy = 0, fileSystem = 0;
-        entry->GetCapabilities(canDelete, canRename, canMove, canCopy, fileSystem);
-        allCanDelete = allCanDelete && canDelete != 0;
-        allCanRename = allCanRename && canRename != 0;
-        allCanMove = allCanMove && canMove != 0;
-        allCanCopy = allCanCopy && canCopy != 0;
-        if (entry->IsFolder(1, true, true))
-            anyFolder = true;
-        else
-            anyFile = true;
-    }
-}
-
 std::uint32_t FolderTreeDeleteFlags(bool useTrash, bool confirmFolderDelete, bool confirmDelete, bool confirmReadOnly,
                                     bool isFolder, bool shiftDown, bool ctrlDown)
 {
@@ -260,7 +234,7 @@ void CFolderTreeCtrl::OnSelectionChanged(const NMTREEVIEWW& info)
     CDirRefTable list;
     CollectSelection(list);
     const bool multi = !(list.GetCount() <= 1 && action != kActionByStrip && action != kActionByModifier);
-    m_summary.Compute(list);
+    UpdateSelectionSummary(m_summary, list);
     KeepBrowsable(list);
     if ((action & (kActionByMouse | kActionByKeyboard | kActionByStrip | kActionByModifier)) && m_browser)
         m_browser->BrowseFolders(list, multi ? 1 : 0, 0);
@@ -278,7 +252,7 @@ void CFolderTreeCtrl::OnKeyboardTimer()
     GetViewport()->update();
     CDirRefTable list;
     CollectSelection(list);
-    m_summary.Compute(list);
+    UpdateSelectionSummary(m_summary, list);
     KeepBrowsable(list);
     if (list.GetCount() > 0 && m_browser)
         m_browser->BrowseFolders(list, 1, 0);
@@ -293,7 +267,7 @@ bool CFolderTreeCtrl::ClearFolderSelection()
     m_selectedItems.clear();
     GetViewport()->update();
     RefreshSelector();
-    m_summary.Compute({});
+    UpdateSelectionSummary(m_summary, {});
     if (m_browser)
         m_browser->BrowseFolders(CDirRefTable(), 1, 0);
     return true;
@@ -310,7 +284,7 @@ bool CFolderTreeCtrl::RemoveFromFolderSelection(const DirEntryRefCountPtr& entry
     RefreshSelector();
     CDirRefTable list;
     CollectSelection(list);
-    m_summary.Compute(list);
+    UpdateSelectionSummary(m_summary, list);
     KeepBrowsable(list);
     if (m_browser)
         m_browser->BrowseFolders(list, 1, 0);
@@ -493,7 +467,7 @@ void CFolderTreeCtrl::OnRightClick()
     CDirRefTable one;
     if (DirEntryRefCountPtr entry = GetItemEntry(item); !entry.IsNull())
         one.Add(entry);
-    m_summary.Compute(one);
+    UpdateSelectionSummary(m_summary, one);
     ShowContextMenu(POINT{cursor.x(), cursor.y()});
 }
 
@@ -730,7 +704,7 @@ LRESULT CFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgSelectionBrowsed: {
         CDirRefTable list;
         CollectSelection(list);
-        m_summary.Compute(list);
+        UpdateSelectionSummary(m_summary, list);
         return 1;
     }
     default: return CBaseFolderTreeCtrl::WindowProc(message, wParam, lParam);

@@ -68,7 +68,7 @@ public:
     using MenuRunner = std::function<UINT(QMenu&, POINT)>;
     static void SetMenuRunner(MenuRunner runner);
 
-    const FolderSelectionSummary& GetSelectionSummary() const { return m_summary; }
+    const CSelectionProperties& GetSelectionSummary() const { return m_summary; }
     HTREEITEM GetPendingKeyboardItem() const { return m_pendingKeyboardItem; }
     HTREEITEM GetHoverItem() const { return m_hoverItem; }
     /// The effects a drag of the item may offer: link unless it is the Offline Media item or an
@@ -115,7 +115,7 @@ private:
 
     std::u16string m_offlineMediaLabel;
     CMyDropTarget m_dropTarget;
-    FolderSelectionSummary m_summary;
+    CSelectionProperties m_summary;
     HTREEITEM m_pendingKeyboardItem = nullptr;
     HTREEITEM m_hoverItem = nullptr;
     DWORD m_previousKeyState = 0;

@@ -381,20 +381,26 @@ TEST_F(FolderPane, CutCopyAndPasteOfTheCurrentFolder)
     HTREEITEM moved = WaitItem(tree, nullptr, "Moved");
     ASSERT_TRUE(source && target && moved);
 
+    QApplication::processEvents();
+    const auto click = [&](HTREEITEM item) {
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, LabelPoint(tree, item));
+    };
+
     // A copy pasted into another folder copies it, and the source stays.
-    tree.Select(source, TVGN_CARET);
+    click(source);
     ASSERT_TRUE(tree.CanCopyCurrent());
     ASSERT_TRUE(tree.CopyCurrent(false));
-    tree.Select(target, TVGN_CARET);
+    click(target);
     ASSERT_TRUE(tree.CanPasteIntoCurrent());
     EXPECT_TRUE(tree.PasteIntoCurrent());
     EXPECT_TRUE(fs::is_directory(Root() / "Target" / "Source" / "Inner"));
     EXPECT_TRUE(fs::is_directory(Root() / "Source" / "Inner"));
 
     // A cut pasted moves it.
-    tree.Select(WaitItem(tree, nullptr, "Moved"), TVGN_CARET);
+    click(WaitItem(tree, nullptr, "Moved"));
+    ASSERT_TRUE(tree.CanCutCurrent());
     ASSERT_TRUE(tree.CopyCurrent(true));
-    tree.Select(WaitItem(tree, nullptr, "Target"), TVGN_CARET);
+    click(WaitItem(tree, nullptr, "Target"));
     EXPECT_TRUE(tree.PasteIntoCurrent());
     EXPECT_TRUE(fs::is_directory(Root() / "Target" / "Moved"));
     EXPECT_FALSE(fs::exists(Root() / "Moved"));
@@ -404,6 +410,62 @@ TEST_F(FolderPane, CutCopyAndPasteOfTheCurrentFolder)
     EXPECT_FALSE(tree.CanCopyCurrent());
     EXPECT_FALSE(tree.CopyCurrent(false));
     EXPECT_FALSE(tree.PasteIntoCurrent());
+}
+
+// Cut and Delete follow the folders the selection holds: clearing it leaves none to act on, and a
+// click on the same folder, still the caret item, selects it again.
+TEST_F(FolderPane, AClearedSelectionAllowsCutAndDeleteAgainOnceTheFolderIsClicked)
+{
+    Dirs({"A", "B"});
+    CFolderTree& model = PaneModel();
+    CFolderTreeCtrl& tree = Tree(model, m_frame);
+    HTREEITEM a = WaitItem(tree, nullptr, "A");
+    ASSERT_NE(a, nullptr);
+    QApplication::processEvents();
+    const auto click = [&] {
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, LabelPoint(tree, a));
+        QApplication::processEvents();
+    };
+    click();
+    ASSERT_EQ(tree.GetSelectedItem(), a);
+    EXPECT_TRUE(tree.CanCutCurrent());
+    EXPECT_TRUE(tree.CanDeleteCurrent());
+    EXPECT_EQ(tree.GetSelectionSummary().count, 1);
+
+    ASSERT_TRUE(tree.ClearFolderSelection());
+    EXPECT_EQ(tree.GetSelectedItem(), a);
+    EXPECT_EQ(tree.GetSelectionSummary().count, 0);
+    EXPECT_FALSE(tree.CanCutCurrent());
+    EXPECT_FALSE(tree.CanDeleteCurrent());
+    EXPECT_FALSE(tree.CanRenameCurrent());
+
+    m_frame.browses.clear();
+    click();
+    EXPECT_TRUE(tree.IsItemSelected(a));
+    EXPECT_EQ(tree.GetSelectionSummary().count, 1);
+    EXPECT_TRUE(tree.CanCutCurrent());
+    EXPECT_TRUE(tree.CanDeleteCurrent());
+    EXPECT_TRUE(tree.CanRenameCurrent());
+    ASSERT_EQ(m_frame.browses.size(), 1u);
+    EXPECT_EQ(m_frame.browses[0].folders, Names{"A"});
+
+    // The frame hands the tree its folders back without moving the caret: the summary follows.
+    ASSERT_TRUE(tree.ClearFolderSelection());
+    CDirRefTable shown;
+    shown.Add(Entry(Root() / "A"));
+    model.SelectFolders(shown, 0, 1, 0);
+    EXPECT_TRUE(PumpTree([&] { return tree.IsItemSelected(a) != FALSE; }));
+    EXPECT_EQ(tree.GetSelectionSummary().count, 1);
+    EXPECT_TRUE(tree.CanDeleteCurrent());
+
+    // Two folders: the summary counts both and allows none of the four rights.
+    PressKeys(true, false);
+    QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, LabelPoint(tree, Item(tree, nullptr, "B")));
+    PressKeys(false, false);
+    EXPECT_EQ(tree.GetSelectionSummary().count, 2);
+    EXPECT_TRUE(tree.GetSelectionSummary().anyFolder);
+    EXPECT_FALSE(tree.GetSelectionSummary().allCanMove);
+    EXPECT_FALSE(tree.CanDeleteCurrent());
 }
 
 TEST_F(FolderPane, ADragRestingAtTheBottomEdgeScrollsTheTree)
@@ -697,7 +759,8 @@ namespace {
 TEST_F(FolderPane, TheFramesNoticesReachTheTree)
 {
     Dirs({"A", "B"});
-    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    CFolderTree& model = PaneModel();
+    CFolderTreeCtrl& tree = Tree(model, m_frame);
     HTREEITEM a = WaitItem(tree, nullptr, "A");
     HTREEITEM b = WaitItem(tree, nullptr, "B");
     ASSERT_TRUE(a && b);
