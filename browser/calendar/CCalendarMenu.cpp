@@ -184,6 +184,20 @@ void CCalendarMenu::OnRelease(int button, POINT point)
         m_loop->quit();
 }
 
+void CCalendarMenu::hideEvent(QHideEvent* event)
+{
+    CWnd::hideEvent(event);
+    if (!m_loop)
+        return;
+    if (m_scrolling) {
+        ::KillTimer(GetSafeHwnd(), kScrollTimer);
+        m_scrolling = false;
+    }
+    if (m_result < 0)
+        m_result = 0;
+    m_loop->quit();
+}
+
 LRESULT CCalendarMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const POINT point{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),

@@ -46,6 +46,8 @@ public:
 
 protected:
     void OnPaint(CDC* dc) override;
+    /// A list closed without a release (Escape, or the system closing the pop-up) picks nothing.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void OnRelease(int button, POINT point);

@@ -4,7 +4,12 @@
 #include "browser/calendar/CCalendarMenu.h"
 #include "tests/support/TestApplication.h"
 
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -95,6 +100,31 @@ TEST_F(MenuFixture, AutoScrollSpeedsUpWithTheDistanceAndStopsAtTheLimit)
     EXPECT_EQ(menu.ScrollStep(menu.y() + 10), 0u);
     EXPECT_EQ(menu.ScrollStep(menu.y() - 20), 180u);
     EXPECT_EQ(menu.GetFirstRowDate(), CalendarDateTime(2013, 3, 1, 0, 0, 0));
+}
+
+TEST_F(MenuFixture, AClosedListEndsThePickWithTheCurrentDate)
+{
+    const CalendarDateTime current(2013, 5, 1, 0, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<void(CCalendarMenu&)> close;
+    };
+    const Case cases[] = {
+        {"Escape", [](CCalendarMenu& m) { QTest::keyClick(&m, Qt::Key_Escape); }},
+        {"closed by the system", [](CCalendarMenu& m) { m.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCalendarMenu list;
+        QTimer::singleShot(20, &list, [&] { c.close(list); });
+        // Should the close be lost, a release two rows down ends the pick with another date.
+        QTimer::singleShot(1500, &list, [&] { list.WindowProc(WM_RBUTTONUP, 0, RowPoint(list, 6)); });
+        const CalendarDateTime picked =
+            list.PickDate(POINT{300, 300}, current, CCalendarMenu::kMonths, CCalendarMenu::kRightButton, kFirst, kLast);
+        EXPECT_EQ(picked, current);
+        EXPECT_EQ(list.GetResult(), 0);
+        EXPECT_FALSE(list.isVisible());
+    }
 }
 
 } // namespace
