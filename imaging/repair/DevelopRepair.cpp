@@ -4,7 +4,6 @@
 #include "imaging/CDIBFactory.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -85,30 +84,3 @@ void RectRelativeTo(const RECT& a, const RECT& b, RECT* out)
     if (out)
         *out = RECT{b.left - a.left, b.top - a.top, b.right - a.left, b.bottom - a.top};
 }
-
-namespace PopupMenuTrackingFlag {
-
-namespace {
-std::atomic<int>& Flag()
-{
-    static std::atomic<int> flag{0};
-    return flag;
-}
-} // namespace
-
-void Set()
-{
-    Flag() = 1;
-}
-
-void Clear()
-{
-    Flag() = 0;
-}
-
-bool IsSet()
-{
-    return Flag() != 0;
-}
-
-} // namespace PopupMenuTrackingFlag

@@ -15,10 +15,3 @@ CDIBPtr& GammaGainCopy(CDIBPtr& result, const CDIBPtr& source, const double gain
 BOOL GammaGainInPlace(const CDIBPtr& image, const double gains[4], double exponent);
 /// b moved by (−a.left, −a.top).
 void RectRelativeTo(const RECT& a, const RECT& b, RECT* out);
-
-/// Set while a develop popup menu is tracked; the develop page handles no shortcut key meanwhile.
-namespace PopupMenuTrackingFlag {
-void Set();
-void Clear();
-bool IsSet();
-} // namespace PopupMenuTrackingFlag

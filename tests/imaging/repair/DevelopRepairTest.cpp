@@ -73,14 +73,9 @@ TEST(DevelopRepair, OnlySixteenBitsAChannelAreConverted)
     EXPECT_FALSE(GammaGainInPlace(none, unit, 1.0));
 }
 
-TEST(DevelopRepair, RectanglesAndThePopupFlag)
+TEST(DevelopRepair, RectanglesAreMadeRelativeToAnother)
 {
     RECT out{};
     RectRelativeTo(RECT{10, 20, 110, 220}, RECT{15, 25, 50, 60}, &out);
     EXPECT_EQ(out, (RECT{5, 5, 40, 40}));
-    EXPECT_FALSE(PopupMenuTrackingFlag::IsSet());
-    PopupMenuTrackingFlag::Set();
-    EXPECT_TRUE(PopupMenuTrackingFlag::IsSet());
-    PopupMenuTrackingFlag::Clear();
-    EXPECT_FALSE(PopupMenuTrackingFlag::IsSet());
 }
