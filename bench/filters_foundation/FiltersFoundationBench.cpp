@@ -2,10 +2,13 @@
 // Gaussian blur (vips_gaussblur at the sigma of our tent), Lanczos resampling down and up
 // (vips_resize, lanczos3), unsharp mask (vips_sharpen) and a bicubic turn of 7 degrees
 // (vips_rotate). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through
-// run stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
+// run stays quick. The ratio lines compare ours with the peer (below 1: ours is faster). Before its
+// timing each of ours is checked to make a picture of the size libvips makes; the pixels are not
+// compared, as the two sharpen and turn by other formulas.
 
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/CResample.h"
@@ -17,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,9 +70,43 @@ double BlurSigma()
     return std::sqrt(s * s + 1.0) / std::sqrt(6.0);
 }
 
+// Checked once before the timing: ours made a picture of the size libvips's result has.
+// A turned picture's box may round its corners one pixel apart (slack 1).
+bool SameSize(benchmark::State& state, const char* what, const CDIBPtr& ours, VipsImage* theirs, int slack = 0)
+{
+    bool same = false;
+    if (!ours.IsValid())
+        same = orquil::bench::SidesAgree(state, std::string("the sides differ: ours made no ") + what);
+    else if (!theirs)
+        same = orquil::bench::SidesAgree(state, std::string("the sides differ: libvips made no ") + what);
+    else if (std::abs(ours->GetWidth() - vips_image_get_width(theirs)) <= slack &&
+             std::abs(ours->GetHeight() - vips_image_get_height(theirs)) <= slack)
+        same = true;
+    else
+        same = orquil::bench::SidesAgree(state, orquil::bench::CompareSizes(what, ours->GetWidth(), ours->GetHeight(),
+                                                                            vips_image_get_width(theirs),
+                                                                            vips_image_get_height(theirs)));
+    if (theirs)
+        g_object_unref(theirs);
+    return same;
+}
+
 void BM_Blur_Ours(benchmark::State& state)
 {
     const Picture& p = Source(static_cast<int>(state.range(0)));
+    {
+        CGaussianBlur blur;
+        CGaussianBlurParams params;
+        params.Radius = kBlurRadius;
+        CDIBPtr output;
+        blur.Apply(output, p.dib, params);
+        VipsImage* image = ToVips(p);
+        VipsImage* out = nullptr;
+        vips_gaussblur(image, &out, BlurSigma(), nullptr);
+        g_object_unref(image);
+        if (!SameSize(state, "blurred picture", output, out))
+            return;
+    }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CGaussianBlur blur;
@@ -109,6 +147,20 @@ void BM_Resample_Ours(benchmark::State& state)
 {
     const Picture& p = ResampleSource(state);
     const double scale = ResampleScale(state);
+    {
+        CResample resample;
+        CResampleParams params;
+        params.targetSize = SIZE{static_cast<LONG>(p.width * scale), static_cast<LONG>(p.height * scale)};
+        params.filterId = 5;
+        CDIBPtr output;
+        resample.Apply(output, p.dib, params);
+        VipsImage* image = ToVips(p);
+        VipsImage* out = nullptr;
+        vips_resize(image, &out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+        g_object_unref(image);
+        if (!SameSize(state, "resampled picture", output, out))
+            return;
+    }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CResample resample;
@@ -138,6 +190,20 @@ void BM_Resample_Vips(benchmark::State& state)
 void BM_Unsharp_Ours(benchmark::State& state)
 {
     const Picture& p = Source(static_cast<int>(state.range(0)));
+    {
+        CUnsharpMask sharpen;
+        CUnsharpMaskParams params;
+        params.Radius = 2.0f;
+        params.MaskAmount = 50;
+        CDIBPtr output;
+        sharpen.Apply(output, p.dib, params);
+        VipsImage* image = ToVips(p);
+        VipsImage* out = nullptr;
+        vips_sharpen(image, &out, "sigma", 2.0 * 0.75 / std::sqrt(6.0) + 0.5, nullptr);
+        g_object_unref(image);
+        if (!SameSize(state, "sharpened picture", output, out))
+            return;
+    }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CUnsharpMask sharpen;
@@ -166,6 +232,22 @@ void BM_Unsharp_Vips(benchmark::State& state)
 void BM_Rotate_Ours(benchmark::State& state)
 {
     const Picture& p = Source(static_cast<int>(state.range(0)));
+    {
+        CFreeAngleRotate rotate;
+        CFreeAngleRotateParams params;
+        params.Angle = 7.0;
+        params.Interpolation = 2;
+        CDIBPtr output;
+        rotate.Apply(output, p.dib, params);
+        VipsImage* image = ToVips(p);
+        VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+        VipsImage* out = nullptr;
+        vips_rotate(image, &out, 7.0, "interpolate", bicubic, nullptr);
+        g_object_unref(bicubic);
+        g_object_unref(image);
+        if (!SameSize(state, "turned picture", output, out, 1))
+            return;
+    }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CFreeAngleRotate rotate;
