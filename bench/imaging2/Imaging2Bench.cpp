@@ -3,6 +3,7 @@
 // default is small so a once-through run stays quick. The ratio lines compare ours with the peer.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ReduceDIBColors.h"
@@ -54,10 +55,48 @@ CDIBPtr MakeDIB(const std::vector<BYTE>& rgb, int width, int height)
     return dib;
 }
 
+// A 24-bit DIB (bottom-up BGR) as top-down RGB bytes, the layout of libvips's result.
+std::vector<BYTE> TopDownRgb(const CDIBPtr& dib)
+{
+    const int width = dib->GetWidth(), height = dib->GetHeight();
+    std::vector<BYTE> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = dib->GetScanLine(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            BYTE* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = row[3 * x + 2];
+            p[1] = row[3 * x + 1];
+            p[2] = row[3 * x];
+        }
+    }
+    return rgb;
+}
+
+// Checked once before the timing: both turn the picture to the same pixels.
+bool SameTurn(benchmark::State& state, const CDIBPtr& turned, const std::vector<BYTE>& rgb, SIZE size)
+{
+    if (!turned.IsValid())
+        return orquil::bench::SidesAgree(state, "the sides differ: ours turned nothing");
+    VipsImage* image = vips_image_new_from_memory(rgb.data(), rgb.size(), size.cx, size.cy, 3, VIPS_FORMAT_UCHAR);
+    VipsImage* theirs = nullptr;
+    vips_rot(image, &theirs, VIPS_ANGLE_D90, nullptr);
+    std::size_t length = 0;
+    void* bytes = vips_image_write_to_memory(theirs, &length);
+    const std::vector<BYTE> ours = TopDownRgb(turned);
+    const std::string difference = orquil::bench::CompareBytes("turned picture", ours.data(), ours.size(), bytes, length);
+    g_free(bytes);
+    g_object_unref(theirs);
+    g_object_unref(image);
+    return orquil::bench::SidesAgree(state, difference);
+}
+
 void BM_Rotate90_Ours(benchmark::State& state)
 {
     const SIZE size = SourceSize();
-    const CDIBPtr dib = MakeDIB(MakePixels(size.cx, size.cy), size.cx, size.cy);
+    const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
+    const CDIBPtr dib = MakeDIB(rgb, size.cx, size.cy);
+    if (!SameTurn(state, RotateDIB90(dib, 90, nullptr, nullptr, 0, 1), rgb, size))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CDIBPtr turned = RotateDIB90(dib, 90, nullptr, nullptr, 0, 1);
