@@ -4,10 +4,10 @@
 // member as it was.
 
 #include "FakeEntryServices.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CArchiveFolder.h"
-#include "filemodel/folders/CVirtualFolder.h"
 #include "imageio/CFileOperation.h"
 #include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
@@ -99,15 +99,7 @@ protected:
     {
         const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(U16(m_dir.path() / folder), {});
         ASSERT_FALSE(entry.IsNull());
-        CPidlHolder list;
-        entry->CopyPIDL(list);
-        const AssetPtr& asset = entry->GetAsset();
-        VirtualFolderPtr made = m_manager->CreateFolderObject(asset->GetSourcePath(), asset->GetStoredPath(), list,
-                                                              entry->GetParent(false), asset->IsArchive(),
-                                                              entry->GetKind(), {});
-        auto* virtualFolder = dynamic_cast<CVirtualFolder*>(made.get());
-        ASSERT_NE(virtualFolder, nullptr);
-        ASSERT_TRUE(virtualFolder->ListContents(entry, m_listed, ListOptions{}, nullptr));
+        ASSERT_TRUE(orquil::browse::ListPreviewEntries(entry, m_listed, nullptr));
     }
 
     /// Renames the item (a path below the test folder) as the file list does.
