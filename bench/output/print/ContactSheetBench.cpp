@@ -4,6 +4,7 @@
 // sheet does more per pixel (frames, shadows), so a ratio up to 2 is the goal.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 
 #include "imageio/Image.h"
@@ -73,6 +74,7 @@ void BM_ContactSheet_Ours(benchmark::State& state)
 {
     Inputs& in = Files();
     using namespace orquil::print;
+    long long placed = 0, pages = 0, written = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<CPrintImage>> images;
         PaginationInput input;
@@ -107,7 +109,16 @@ void BM_ContactSheet_Ours(benchmark::State& state)
         job.askOverwrite = [](const std::u16string&, bool) { return kAnswerYesToAll; };
         const SheetFileResult result = WriteContactSheetFiles(job);
         benchmark::DoNotOptimize(result.imagesWritten);
+        placed = 0;
+        for (const PrintPage& page : layout.pages)
+            placed += static_cast<long long>(page.items.size());
+        pages = static_cast<long long>(layout.pages.size());
+        written = result.imagesWritten;
     }
+    // Like libvips's one joined sheet: every picture placed, and each page written.
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures on the sheet", placed,
+                                                                       static_cast<long long>(in.files.size()))))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("sheets written", written, pages));
 }
 BENCHMARK(BM_ContactSheet_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
