@@ -2,6 +2,7 @@
 
 #include "platform/widgets/CWnd.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,6 +67,28 @@ QAbstractButton* MakePageRadio(QWidget* parent, int id, const std::u16string& te
     radio->move(x, y);
     radio->adjustSize();
     return radio;
+}
+
+bool ReadSpinStep(UINT message, LPARAM lParam, int& id, int& delta)
+{
+    if (message != WM_NOTIFY || !lParam)
+        return false;
+    const auto* notify = reinterpret_cast<const NMUPDOWN*>(lParam);
+    if (notify->hdr.code != UDN_DELTAPOS)
+        return false;
+    id = static_cast<int>(notify->hdr.idFrom);
+    delta = notify->iDelta;
+    return true;
+}
+
+int SteppedSpin(UINT message, LPARAM lParam, CZELSpinButtonCtrl* const* spins, int count)
+{
+    if (message != WM_VSCROLL || !lParam)
+        return -1;
+    for (int i = 0; i < count; ++i)
+        if (spins[i] && reinterpret_cast<HWND>(lParam) == spins[i]->GetSafeHwnd())
+            return i;
+    return -1;
 }
 
 QAbstractButton* MakePageButton(QWidget* parent, int id, const std::u16string& text, int x, int y, bool checkable)

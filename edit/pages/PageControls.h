@@ -41,6 +41,14 @@ class QAbstractButton;
 QAbstractButton* MakePageRadio(QWidget* parent, int id, const std::u16string& text, int x, int y);
 QAbstractButton* MakePageButton(QWidget* parent, int id, const std::u16string& text, int x, int y, bool checkable);
 
+/// A page's spins beside its number boxes. A step-only spin reports UDN_DELTAPOS: the control id
+/// and delta of that notice, false for any other message. A spin that is its box's integer buddy
+/// has written the stepped number into the box when it sends WM_VSCROLL: the index among the
+/// spins of the one that sent it, -1 for any other message.
+class CZELSpinButtonCtrl;
+bool ReadSpinStep(UINT message, LPARAM lParam, int& id, int& delta);
+int SteppedSpin(UINT message, LPARAM lParam, CZELSpinButtonCtrl* const* spins, int count);
+
 /// A page's numbered timers, as window timers are: starting an id again restarts it, and each tick
 /// (or the one tick of a single-shot timer) calls the handler with the id.
 class PageTimers {

@@ -521,12 +521,10 @@ bool CCropDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetOutsideBrightness(m_outside.GetValue());
         return true;
     }
-    if (message == WM_NOTIFY && lParam) {
-        const auto* notify = reinterpret_cast<const NMUPDOWN*>(lParam);
-        if (notify->hdr.code == UDN_DELTAPOS && (notify->hdr.idFrom == kWidthSpinId || notify->hdr.idFrom == kHeightSpinId)) {
-            ApplySpin(notify->hdr.idFrom == kWidthSpinId, notify->iDelta);
-            return true;
-        }
+    int id = 0, delta = 0;
+    if (ReadSpinStep(message, lParam, id, delta) && (id == kWidthSpinId || id == kHeightSpinId)) {
+        ApplySpin(id == kWidthSpinId, delta);
+        return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
 }

@@ -328,21 +328,15 @@ void CResizeDlg::SetSpinRanges()
 
 bool CResizeDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NOTIFY && lParam) {
-        const auto* notify = reinterpret_cast<const NMUPDOWN*>(lParam);
-        if (notify->hdr.code == UDN_DELTAPOS && (notify->hdr.idFrom == kSpinIds[ActualWidth] ||
-                                                 notify->hdr.idFrom == kSpinIds[ActualHeight])) {
-            SpinActual(notify->hdr.idFrom == kSpinIds[ActualWidth] ? ActualWidth : ActualHeight, notify->iDelta);
-            return true;
-        }
+    int id = 0, delta = 0;
+    if (ReadSpinStep(message, lParam, id, delta) && (id == kSpinIds[ActualWidth] || id == kSpinIds[ActualHeight])) {
+        SpinActual(id == kSpinIds[ActualWidth] ? ActualWidth : ActualHeight, delta);
+        return true;
     }
     // A pixel or percent spin has written its step into its box: the box's change follows.
-    if (message == WM_VSCROLL && lParam) {
-        for (int edit = 0; edit < 4; ++edit)
-            if (m_spins[edit] && m_edits[edit] && reinterpret_cast<HWND>(lParam) == m_spins[edit]->GetSafeHwnd()) {
-                EditChanged(edit, m_edits[edit]->text().toStdU16String());
-                return true;
-            }
+    if (const int edit = SteppedSpin(message, lParam, m_spins, 4); edit >= 0 && m_edits[edit]) {
+        EditChanged(edit, m_edits[edit]->text().toStdU16String());
+        return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
 }

@@ -633,12 +633,9 @@ bool CWatermarkDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Refresh();
         return true;
     }
-    if (message == WM_VSCROLL && lParam) {
-        for (int c = 0; c < 3; ++c)
-            if (m_colorSpins[c] && m_colorEdits[c] && reinterpret_cast<HWND>(lParam) == m_colorSpins[c]->GetSafeHwnd()) {
-                TypeColor(c, m_colorEdits[c]->text().toStdU16String());
-                return true;
-            }
+    if (const int c = SteppedSpin(message, lParam, m_colorSpins, 3); c >= 0 && m_colorEdits[c]) {
+        TypeColor(c, m_colorEdits[c]->text().toStdU16String());
+        return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
 }
