@@ -3,6 +3,7 @@
 // table for the same names: the work a catalogue-backed merge would do at the least.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "onlineclient/OnlineRecords.h"
 #include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
@@ -85,24 +86,30 @@ void BM_MergeListing(benchmark::State& state)
         benchmark::DoNotOptimize(d.folder->FileState);
     }
     state.SetItemsProcessed(state.iterations() * ItemCount());
+    // Every listed item was found in the tree: none was added beside it.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("items in the folder after the merge",
+                                                                   (long long)d.manager->GetDataTree().GetChildren(d.folder).size(),
+                                                                   ItemCount()));
 }
 
 void BM_BatchedSqliteLookup(benchmark::State& state)
 {
     MergeData& d = Data();
+    int found = 0;
     for (auto _ : state) {
         // The copy of the records stands for the listing handed over, as on our side.
         std::vector<COnlineAssetRec> records = d.records;
         benchmark::DoNotOptimize(records.data());
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(d.db, d.query.c_str(), static_cast<int>(d.query.size()), &select, nullptr);
-        int found = 0;
+        found = 0;
         while (sqlite3_step(select) == SQLITE_ROW)
             found += sqlite3_column_int(select, 1) == 0;
         sqlite3_finalize(select);
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * ItemCount());
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("items found", found, ItemCount()));
 }
 
 } // namespace
