@@ -85,6 +85,11 @@ public:
         m_player->SetPosition(0);
     }
     void SetVolume(double gain) override { m_player->SetVolume(static_cast<float>(gain)); }
+    void SetArea(const QRect& area) override
+    {
+        if (m_widget)
+            m_widget->setGeometry(area);
+    }
 
 private:
     media::IMediaLibrary& m_library;

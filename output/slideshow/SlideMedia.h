@@ -45,6 +45,8 @@ public:
     /// Back to the start, paused there.
     virtual void Rewind() = 0;
     virtual void SetVolume(double gain) = 0;
+    /// Follows the show's window to a new size.
+    virtual void SetArea(const QRect& area) = 0;
     /// Called (on any thread) when the video reached its end.
     std::function<void()> onEnded;
 };

@@ -901,6 +901,14 @@ void CSlideShowEngine::StopVideo()
 
 // ---- Window and input -----------------------------------------------------------------------------
 
+void CSlideShowEngine::resizeEvent(QResizeEvent* event)
+{
+    CSlideShow::resizeEvent(event);
+    // A playing video stays over the whole show when the screen changes size.
+    if (m_video)
+        m_video->SetArea(rect());
+}
+
 void CSlideShowEngine::showEvent(QShowEvent* event)
 {
     CSlideShow::showEvent(event);

@@ -8,6 +8,9 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QResizeEvent>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -311,6 +314,7 @@ struct FakeVideos {
         void Stop() override { ++owner.stops; }
         void Rewind() override { ++owner.rewinds; }
         void SetVolume(double) override {}
+        void SetArea(const QRect& to) override { owner.area = to; }
         FakeVideos& owner;
     };
     FakeVideos()
@@ -358,6 +362,13 @@ TEST(SlideVideo, AVideoSlideLastsAsLongAsItsVideo)
     EXPECT_TRUE(fake.stretch);
     EXPECT_EQ(fake.plays, 1);
     EXPECT_TRUE(show.IsVideoPlaying());
+    // A new screen size takes the playing video with it (the hidden test window gets the event
+    // the window system would send).
+    const QSize before = show.size();
+    show.resize(400, 300);
+    QResizeEvent resized(show.size(), before);
+    QCoreApplication::sendEvent(&show, &resized);
+    EXPECT_EQ(fake.area, QRect(0, 0, 400, 300));
     clock.AdvanceMs(30'000);
     show.Pump();
     EXPECT_FALSE(show.InTransition());
