@@ -12,12 +12,14 @@
 #include "options/COptions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/folders/ArchiveServices.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "plugins/PlugInManager.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestTiff.h"
 #include "tests/support/TestSupport.h"
@@ -41,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -105,7 +108,35 @@ protected:
         CBrowser::SetPackedSourceReleaser({});
         QGuiApplication::clipboard()->clear();
         FrameCommandFixture::TearDown();
+        // The archives the data manager opened are closed with it, before their plug-in goes.
+        if (m_zipProgram) {
+            SetArchivePlugInHost(m_previousArchiveHost);
+            ThePlugInManager().Shutdown();
+            m_zipProgram.reset();
+        }
     }
+
+#ifdef AM_ZIP_PATH
+    /// The zip plug-in of the build, found as the program finds it, until the frame is gone.
+    void LoadZipPlugIn()
+    {
+        m_zipProgram.emplace();
+        fs::create_directories(m_zipProgram->path() / "PlugIns");
+        for (const char* file : {"AM_Zip.qxm", "AM_ZipCore.so"})
+            fs::copy_file(fs::path(AM_ZIP_PATH).parent_path() / file, m_zipProgram->path() / "PlugIns" / file);
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = m_zipProgram->path().u16string();
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ARCHIVE);
+        ASSERT_TRUE(ThePlugInManager().IsArchiveExtension(u"zip"));
+        m_previousArchiveHost = SetArchivePlugInHost(&m_archiveHost);
+    }
+#endif
+
+    std::optional<orquil::test::ScopedTempDir> m_zipProgram;
+    CManagerArchivePlugInHost m_archiveHost{ThePlugInManager()};
+    IArchivePlugInHost* m_previousArchiveHost = nullptr;
 
     fs::path TrashFiles() const { return m_dir.path() / "data" / "Trash" / "files"; }
 
@@ -228,6 +259,72 @@ TEST_F(BrowserFileCommandsTest, CommandsActOnThePaneThatHadTheFocusBeforeTheTask
         EXPECT_EQ(Enabled(kDelete), step.deletable);
     }
 }
+
+#ifdef AM_ZIP_PATH
+/// A zip archive of stored members, written byte by byte.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    const auto crc32 = [](const std::string& data) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char byte : data) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    std::string body;
+    std::string directory;
+    for (const auto& [name, data] : members) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(body.size());
+        const std::uint32_t crc = crc32(data);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const auto length = static_cast<std::uint32_t>(name.size());
+        put(body, 0x04034B50u, 4), put(body, 10, 2), put(body, 0, 2), put(body, 0, 2), put(body, 0, 2);
+        put(body, 0x21, 2), put(body, crc, 4), put(body, size, 4), put(body, size, 4), put(body, length, 2);
+        put(body, 0, 2);
+        body += name + data;
+        put(directory, 0x02014B50u, 4), put(directory, 20, 2), put(directory, 10, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0, 2), put(directory, 0x21, 2), put(directory, crc, 4);
+        put(directory, size, 4), put(directory, size, 4), put(directory, length, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 4);
+        put(directory, offset, 4);
+        directory += name;
+    }
+    std::string zip = body + directory;
+    put(zip, 0x06054B50u, 4), put(zip, 0, 2), put(zip, 0, 2);
+    put(zip, static_cast<std::uint32_t>(members.size()), 2), put(zip, static_cast<std::uint32_t>(members.size()), 2);
+    put(zip, static_cast<std::uint32_t>(directory.size()), 4), put(zip, static_cast<std::uint32_t>(body.size()), 4);
+    put(zip, 0, 2);
+    return zip;
+}
+
+TEST_F(BrowserFileCommandsTest, DeletingAPictureInsideAZipTakesItOutOfTheArchiveAfterOneQuestion)
+{
+    LoadZipPlugIn();
+
+    orquil::test::WriteFile(Photos() / "trip.zip", StoredZip({{"x.jpg", "picture x"}, {"y.jpg", "picture y"}}));
+    ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos() / "trip.zip", {"x.jpg", "y.jpg"}).IsNull());
+    Select({"x.jpg"});
+    EXPECT_TRUE(Enabled(kDelete));
+    m_prompts.QueueAnswer(IDYES);
+    Run(kDelete);
+    const auto questions = m_prompts.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].text.find(u"for good"), std::u16string::npos);
+    const std::string zip = ReadAll(Photos() / "trip.zip");
+    EXPECT_EQ(zip.find("x.jpg"), std::string::npos) << "the picture is still in the archive";
+    EXPECT_NE(zip.find("picture y"), std::string::npos);
+    EXPECT_EQ(m_browser->Calls().deleted, 1);
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS"))
+        if (QWidget* window = QApplication::activeWindow())
+            window->grab().save(QString::fromUtf8(folder) + QStringLiteral("/zip-after-delete.png"));
+}
+#endif
 
 TEST_F(BrowserFileCommandsTest, DeleteMovesTheChosenItemToTheTrashOnlyWhenTheUserSaysYes)
 {
