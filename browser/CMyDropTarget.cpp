@@ -2,6 +2,7 @@
 
 #include "browser/FileDropBroadcast.h"
 #include "browser/FileListDropData.h"
+#include "browser/FolderTreeEntries.h"
 #include "browser/ReadOptionGroup.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/CDirEntry.h"
@@ -157,8 +158,22 @@ DropTargetFacts DropTargetFactsOf(const DirEntryRefCountPtr& target)
     facts.library = target->IsLibrariesRoot() || target->IsShellLibrary();
     facts.refusesValues = target->IsOutsideCatalog(0, true);
     facts.program = !facts.folder && IsProgramFile(facts.path);
-    if (facts.folder && !facts.path.empty())
+    if (!facts.folder)
+        return facts;
+    if (target->IsPrivateFolderRoot()) {
+        // The root keeps its items in containers: a drop is checked against each of them.
+        CDirRefTable contents;
+        orquil::trees::ListFolderContents(target, contents);
+        for (const DirEntryRefCountPtr& entry : contents)
+            if (!entry.IsNull())
+                facts.checkedFolders.push_back(entry->GetPath(false));
+    } else if (!facts.path.empty()) {
         facts.checkedFolders.push_back(facts.path);
+    }
+    if (auto* data = dynamic_cast<CDataManager*>(target->GetDataManager()))
+        for (const DirEntryRefCountPtr& root : {data->GetPrivateFolderRoot(), data->GetOfflineMediaRoot()})
+            if (!root.IsNull())
+                facts.rootPaths.push_back(root->GetPath(false));
     return facts;
 }
 
@@ -182,6 +197,9 @@ DROPEFFECT GetAllowedDropEffects(const DropTargetFacts& target, const DropMediaF
                 const std::u16string path = DropWithoutTrailingSlash(rawPath);
                 if (path.empty() || path == folder || DropFolderOf(path) == folder)
                     return DROPEFFECT_NONE;
+                for (const std::u16string& root : target.rootPaths)
+                    if (!root.empty() && orquil::text::EqualsNoCase(path, DropWithoutTrailingSlash(root)))
+                        return DROPEFFECT_NONE;
                 if (DropFolderIsAtOrBelow(folder, path))
                     return DROPEFFECT_LINK & offered;
             }

@@ -60,6 +60,8 @@ struct DropTargetFacts {
     std::u16string path;
     /// The folders a file drop lands in: the target's own path, or the private root's contents.
     std::vector<std::u16string> checkedFolders;
+    /// Paths that are never dropped into a folder: the private-folder and off-line media roots.
+    std::vector<std::u16string> rootPaths;
 };
 
 /// The volume (mounted file system) a path lies on; 0 when unknown. Tests give a mount table.

@@ -37,6 +37,12 @@ std::shared_ptr<CVirtualFolder> FolderObjectOf(const DirEntryRefCountPtr& folder
 
 } // namespace
 
+bool ListFolderContents(const DirEntryRefCountPtr& folder, CDirRefTable& out)
+{
+    std::shared_ptr<CVirtualFolder> object = FolderObjectOf(folder);
+    return object && object->ListContents(folder, out, ListOptions{}, nullptr);
+}
+
 bool ListChildFolders(const DirEntryRefCountPtr& folder, CDirRefTable& out, const CThreadStore::QuitThreadPtr& quit,
                       bool showArchives, bool followShortcuts)
 {

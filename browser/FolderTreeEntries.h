@@ -16,6 +16,10 @@ namespace orquil::trees {
 bool ListChildFolders(const DirEntryRefCountPtr& folder, CDirRefTable& out, const CThreadStore::QuitThreadPtr& quit,
                       bool showArchives, bool followShortcuts);
 
+/// Every entry the folder lists, files and folders, in the folder's order; false when the folder
+/// cannot be read (a locked private folder lists nothing and answers true).
+bool ListFolderContents(const DirEntryRefCountPtr& folder, CDirRefTable& out);
+
 /// Whether the entry has or may have child folders: the Desktop, Computer and Network roots and
 /// anything below the Network always; removable, network and optical volumes without reading
 /// them; otherwise the folder's answer (from its stored state when allowed).

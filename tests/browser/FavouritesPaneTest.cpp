@@ -736,6 +736,56 @@ TEST_F(PrivateFolderPane, AStoredFolderDeletedFromTheTreeLeavesItsContainerAfter
     EXPECT_FALSE(fs::exists(Root() / "trip" / "x.jpg"));
 }
 
+// A drop onto the private folder's root is checked against the items it holds, and neither its
+// root nor the off-line media root is ever dropped into a folder.
+TEST_F(PrivateFolderPane, ItsOwnItemsAndTheSpecialRootsAreNotDroppedAgain)
+{
+    if (!m_zip.Loaded())
+        GTEST_SKIP() << "no zip plug-in in this build";
+    {
+        std::ofstream(Root() / "kept.jpg") << "kept";
+        std::ofstream(Root() / "new.jpg") << "new";
+    }
+    CreateLocked(QStringLiteral("pw"));
+    ModalScript script;
+    script.Then([](QDialog* d) {
+        Type(d, 12078, QStringLiteral("pw"));
+        Press(d, IDOK);
+    });
+    RootEntry()->UnlockPrivateFolder();
+    ASSERT_TRUE(RootEntry()->IsPrivateFolderUnlocked());
+    ASSERT_EQ(RootEntry()->AddToPrivateFolder((Root() / "kept.jpg").u16string(), false), 0);
+
+    constexpr DROPEFFECT all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    const DropTargetFacts privateRoot = DropTargetFactsOf(RootEntry());
+    ASSERT_EQ(privateRoot.checkedFolders.size(), 1u);
+    const std::u16string stored = privateRoot.checkedFolders[0];
+    EXPECT_TRUE(RootEntry()->HoldsPrivateItem(stored));
+    const DropTargetFacts folder = DropTargetFactsOf(Entry(Root()));
+    const std::u16string fresh = (Root() / "new.jpg").u16string();
+    const std::u16string offline = m_data->GetOfflineMediaRoot()->GetPath(false);
+    const std::u16string privatePath = RootEntry()->GetPath(false);
+    struct Case {
+        const char* what;
+        const DropTargetFacts& target;
+        std::u16string path;
+        bool allowed;
+    } cases[] = {
+        {"an item already in the private folder", privateRoot, stored, false},
+        {"a file from a folder goes in", privateRoot, fresh, true},
+        {"the private folder's root into a folder", folder, privatePath, false},
+        {"the off-line media root into a folder", folder, offline, false},
+        {"its case does not matter", folder, orquil::text::ToUpper(offline), false},
+        {"an ordinary file into a folder", folder, (Root() / "other" / "x.jpg").u16string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropMediaFacts media;
+        media.paths = {c.path};
+        EXPECT_EQ(GetAllowedDropEffects(c.target, media, all) != DROPEFFECT_NONE, c.allowed);
+    }
+}
+
 TEST_F(PrivateFolderPane, DeletingTheRootAsksFirstAndYesDeletesTheWholePrivateFolder)
 {
     if (!m_zip.Loaded())
