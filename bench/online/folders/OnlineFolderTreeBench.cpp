@@ -3,6 +3,7 @@
 
 #include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "tests/online/model/FakeOnlineModel.h"
 
@@ -54,6 +55,7 @@ void Ours_InsertListing(benchmark::State& state)
     std::vector<OnlineNodePtr> folders;
     for (const std::u16string& name : Names())
         folders.push_back(model.AddFolder(root, name));
+    int items = 0;
     for (auto _ : state) {
         COnlineFolderTreeCtrl tree(nullptr, &model, nullptr, nullptr);
         tree.CreateTree(TVS_HASBUTTONS | TVS_LINESATROOT, RECT{0, 0, 300, 600}, nullptr, 1);
@@ -64,8 +66,11 @@ void Ours_InsertListing(benchmark::State& state)
         // The root, and an item and a placeholder per folder.
         Pump([&] { return tree.GetCount() == 1 + 2 * FolderCount(); });
         tree.GetViewport()->repaint();
-        benchmark::DoNotOptimize(tree.GetCount());
+        items = tree.GetCount();
+        benchmark::DoNotOptimize(items);
     }
+    // A wait that ran out would time a half-filled tree.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("tree items", items, 1 + 2 * FolderCount()));
 }
 BENCHMARK(Ours_InsertListing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -74,14 +79,17 @@ void SortV_SortNames(benchmark::State& state)
     QByteArray input;
     for (const std::u16string& name : Names())
         input += QString::fromStdU16String(name).toUtf8() + '\n';
+    long long lines = 0;
     for (auto _ : state) {
         QProcess sort;
         sort.start(QStringLiteral("/usr/bin/sort"), {QStringLiteral("-V")});
         sort.write(input);
         sort.closeWriteChannel();
         sort.waitForFinished(-1);
-        benchmark::DoNotOptimize(sort.readAllStandardOutput().size());
+        lines = sort.readAllStandardOutput().count('\n');
+        benchmark::DoNotOptimize(lines);
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("names sorted", lines, FolderCount()));
 }
 BENCHMARK(SortV_SortNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
