@@ -4,6 +4,7 @@
 #include "core/ReplaceFileSafely.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/OutputProfilePath.h"
 #include "imageio/SaveAsRequest.h"
 #include "imageio/SaverPaths.h"
@@ -59,13 +60,6 @@ CDIBPtr ToJpegDepth(const CDIBPtr& dib)
     if (dib->GetPixelFormat() == PF_GREY16)
         return ConvertGrey16To24(dib, nullptr, nullptr);
     return dib;
-}
-
-/// The output profile of RAW develop settings: "ColorProfile.ProfileName" when given, else sRGB.
-std::u16string OutputProfileName(const std::u16string& developSettings)
-{
-    std::u16string name = FindDevelopSetting(developSettings, u"ColorProfile.ProfileName");
-    return name.empty() ? std::u16string(kSRGBProfileName) : name;
 }
 
 } // namespace
@@ -238,13 +232,10 @@ bool CDevelopedController::WriteDevelopedImage(const SaverEntryPtr& given, const
         if (FindExifTag(GetExifChain(list), kOrientationTag) != nullptr && (exifRotate || entry->IsRawFile()))
             orientation = MakeExifShort(kOrientationTag, 1);
         if (entry->IsRawFile()) {
-            // The name comes from the file's settings: a bare name only, never a path out of the folders.
-            const std::u16string profileName = OutputProfileName(developSettings);
-            const CString profile =
-                IsBareProfileName(profileName) ? FindColorProfilePath(CString(profileName)) : CString();
-            if (!profile.IsEmpty()) {
-                CFileMetadataItem* item =
-                    CFileMetadataItem::Create(MetadataKind::ColourProfile, NativePath(std::u16string(profile)));
+            // The space the develop render wrote the pixels in.
+            const std::u16string profile = RawPictureProfilePath(developSettings, entry);
+            if (!profile.empty()) {
+                CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile, NativePath(profile));
                 if (item != nullptr) {
                     list->AddItem(item);
                     item->Release();

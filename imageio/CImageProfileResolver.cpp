@@ -3,6 +3,7 @@
 #include "core/ColorProfiles.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/OutputProfilePath.h"
+#include "imaging/develop/RawOutputProfile.h"
 #include "imageio/SaverPaths.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/SpecialFolders.h"
@@ -127,6 +128,13 @@ std::u16string DefaultProfileForEntry(const SaverEntryPtr& entry)
     return kSRGBProfileName;
 }
 
+std::u16string RawPictureProfilePath(const std::u16string& developSettings, const SaverEntryPtr& entry)
+{
+    const std::u16string name =
+        developSettings.empty() ? DefaultProfileForEntry(entry) : RawOutputProfileName(developSettings);
+    return std::u16string(FindColorProfilePath(CString(name)));
+}
+
 std::u16string GetImageColorProfile(const std::u16string& cacheFolder, ISaverDocument* image,
                                     const SaverEntryPtr& entry)
 {
@@ -143,14 +151,7 @@ std::u16string GetImageColorProfile(const std::u16string& cacheFolder, ISaverDoc
         std::u16string settings = image->GetDevelopSettings();
         if (settings.empty())
             settings = entry->GetDevelopSettings();
-        const std::u16string active = FindDevelopSetting(settings, u"ColorProfile.Active");
-        const bool on = !active.empty() && active != u"0" && active != u"false";
-        const std::u16string wanted = on ? FindDevelopSetting(settings, u"ColorProfile.ProfileName") : u"";
-        // The name comes from the file's settings: a bare name only, never a path out of the folders.
-        if (wanted.empty())
-            profile = std::u16string(FindColorProfilePath(CString(DefaultProfileForEntry(entry))));
-        else if (IsBareProfileName(wanted))
-            profile = std::u16string(FindColorProfilePath(CString(wanted)));
+        profile = RawPictureProfilePath(settings, entry);
     } else if (image->HasColorProfile()) {
         profile = image->GetOutputProfilePath();
         if (profile.empty()) {

@@ -27,6 +27,10 @@ bool DeleteCachedProfile(const std::u16string& cacheFolder, const std::u16string
 void TrimProfileCache(const std::u16string& cacheFolder);
 /// "AdobeRGB1998.icc" when the entry's colour-space field reads like string 37866, else the sRGB profile.
 std::u16string DefaultProfileForEntry(const SaverEntryPtr& entry);
+/// The profile file a camera RAW file's pixels are in: developed by the settings text, the space
+/// the develop render converts into; with no settings (the decoder's own picture) the entry's
+/// default. Empty when no such profile file is found.
+std::u16string RawPictureProfilePath(const std::u16string& developSettings, const SaverEntryPtr& entry);
 /// The profile's description, read by the colour engine; false and an empty text when it has none.
 bool GetProfileDescription(const std::u16string& path, std::u16string& description);
 /// The number of names remembered as having no profile (diagnostics and tests).

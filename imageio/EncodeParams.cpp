@@ -316,6 +316,29 @@ ExifMetadataItem* MakeExifShort(std::uint16_t tag, std::uint16_t value)
     return element;
 }
 
+ExifMetadataItem* MakeExifAscii(std::uint16_t tag, const std::string& text)
+{
+    const auto count = static_cast<std::uint32_t>(text.size() + 1);
+    auto* element = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+    if (element == nullptr)
+        return nullptr;
+    element->tag = tag;
+    element->type = 2; // ASCII
+    element->count = count;
+    // Four bytes or fewer stand inline, as in the file's own entry.
+    if (count <= 4) {
+        std::memcpy(element->value.inlineBytes, text.c_str(), count);
+        return element;
+    }
+    element->value.bytes = static_cast<std::uint8_t*>(std::malloc(count));
+    if (element->value.bytes == nullptr) {
+        std::free(element);
+        return nullptr;
+    }
+    std::memcpy(element->value.bytes, text.c_str(), count);
+    return element;
+}
+
 const ExifMetadataItem* FindExifTag(const ExifMetadataItem* chain, std::uint16_t tag)
 {
     for (; chain != nullptr; chain = chain->next) {

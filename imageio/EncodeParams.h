@@ -69,5 +69,7 @@ void CollectEncodableFormats(std::vector<IEP_FormatInfo>& table);
 ExifMetadataItem* CopyExifChain(const ExifMetadataItem* chain);
 /// A chain of one SHORT element.
 ExifMetadataItem* MakeExifShort(std::uint16_t tag, std::uint16_t value);
+/// A chain of one ASCII element holding the text and its terminating zero; null without memory.
+ExifMetadataItem* MakeExifAscii(std::uint16_t tag, const std::string& text);
 /// The first element of the tag, or null.
 const ExifMetadataItem* FindExifTag(const ExifMetadataItem* chain, std::uint16_t tag);

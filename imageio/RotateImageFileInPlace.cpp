@@ -89,26 +89,6 @@ ExifMetadataItem* NewElement(std::uint16_t tag, std::uint16_t type, std::uint32_
     return element;
 }
 
-/// An ASCII element holding the text and its terminating zero.
-ExifMetadataItem* MakeAscii(std::uint16_t tag, const std::string& text)
-{
-    const auto count = static_cast<std::uint32_t>(text.size() + 1);
-    ExifMetadataItem* element = NewElement(tag, 2, count);
-    if (element == nullptr)
-        return nullptr;
-    if (count <= 4) {
-        std::memcpy(element->value.inlineBytes, text.c_str(), count);
-        return element;
-    }
-    element->value.bytes = static_cast<std::uint8_t*>(std::malloc(count));
-    if (element->value.bytes == nullptr) {
-        std::free(element);
-        return nullptr;
-    }
-    std::memcpy(element->value.bytes, text.c_str(), count);
-    return element;
-}
-
 /// A pixel dimension element of the tag's own type (SHORT or LONG).
 ExifMetadataItem* MakeDimension(std::uint16_t tag, std::uint16_t type, int value)
 {
@@ -171,9 +151,9 @@ bool AddStampChanges(Chain& changes, RotateImageFileResult& result)
     result.software = orquil::lang::LoadString(kSoftwareText);
     result.dateTime = orquil::text::Utf8ToUtf16(dateTime);
     result.subSecTime = orquil::text::Utf8ToUtf16(subSecTime);
-    if (!result.software.empty() && !Push(changes, MakeAscii(kSoftwareTag, orquil::text::Utf16ToUtf8(result.software))))
+    if (!result.software.empty() && !Push(changes, MakeExifAscii(kSoftwareTag, orquil::text::Utf16ToUtf8(result.software))))
         return false;
-    return Push(changes, MakeAscii(kDateTimeTag, dateTime)) && Push(changes, MakeAscii(kSubSecTimeTag, subSecTime));
+    return Push(changes, MakeExifAscii(kDateTimeTag, dateTime)) && Push(changes, MakeExifAscii(kSubSecTimeTag, subSecTime));
 }
 
 /// Asks the encoder plug-ins, in their order, for the lossless transform; the first that answers

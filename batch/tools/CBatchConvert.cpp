@@ -7,6 +7,8 @@
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
@@ -16,6 +18,8 @@
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/EmbeddedImport.h"
+#include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -68,6 +72,46 @@ bool FindFormat(std::uint32_t code, IEP_FormatInfo& info)
         return false;
     info = encoder->GetInfo()->At(static_cast<std::size_t>(index));
     return true;
+}
+
+constexpr std::uint16_t kExifLensModelTag = 0xA434;
+
+/// Appends an override to the chain at tail; the new tail.
+ExifMetadataItem** AppendOverride(ExifMetadataItem** tail, ExifMetadataItem* item)
+{
+    *tail = item;
+    return item != nullptr ? &item->next : tail;
+}
+
+/// The entry's lens model (catalogue or file value) as EXIF text; empty when it has none.
+std::string LensModelOf(const DirEntryRefCountPtr& entry)
+{
+    MetadataValue value;
+    std::u16string text;
+    if (!entry || !entry->GetMetadata(kLensModelSlot, value, 0, true) || !value.IsSet() || !value.GetDisplayText(text))
+        return {};
+    return orquil::text::Utf16ToUtf8(text);
+}
+
+std::u16string DevelopSettingsOf(const Image& image)
+{
+    const char16_t* settings = image.GetDevelopSettings();
+    return settings != nullptr ? std::u16string(settings) : std::u16string();
+}
+
+/// The profile file goes with the page (replacing any the list held); nothing without a file.
+void AttachProfile(std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease>& metadata,
+                   const std::u16string& profile)
+{
+    if (profile.empty())
+        return;
+    CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile, Utf8(profile));
+    if (item == nullptr)
+        return;
+    if (!metadata)
+        metadata.reset(CMetadataList::Create());
+    metadata->AddItem(item);
+    item->Release();
 }
 
 } // namespace
@@ -435,11 +479,24 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
         ExifMetadataItem* overrides = nullptr;
         if (keepMetadata) {
             metadata.reset(image.GetPageMetadataList(page));
-            if (metadata && (IsDecoderExifRotateOn() != 0 || image.IsRawImage()) &&
-                FindExifTag(GetExifChain(metadata.get()), kExifOrientationTag) != nullptr) {
-                overrides = MakeExifShort(kExifOrientationTag, 1);
+            const ExifMetadataItem* exif = metadata ? GetExifChain(metadata.get()) : nullptr;
+            ExifMetadataItem** tail = &overrides;
+            // The pixels stand upright already.
+            if ((IsDecoderExifRotateOn() != 0 || image.IsRawImage()) && FindExifTag(exif, kExifOrientationTag) != nullptr)
+                tail = AppendOverride(tail, MakeExifShort(kExifOrientationTag, 1));
+            // A lens the catalogue knows (from a maker note, say) that the file's EXIF does not name.
+            if (FindExifTag(exif, kExifLensModelTag) == nullptr)
+                if (const std::string lens = LensModelOf(entry); !lens.empty())
+                    tail = AppendOverride(tail, MakeExifAscii(kExifLensModelTag, lens));
+            if (overrides != nullptr) {
+                if (!metadata)
+                    metadata.reset(CMetadataList::Create());
                 MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, m_writeName, image.IsRawImage());
             }
+            // A developed RAW file's pixels are in the space its develop render chose: the output
+            // carries that profile, not the camera's.
+            if (image.IsRawImage())
+                AttachProfile(metadata, RawPictureProfilePath(DevelopSettingsOf(image), MakeSaverEntry(entry, nullptr)));
         }
         const int encoded = orquil::batch::EncodeBatchPage(*m_encoder, m_encoderPage, pixels, metadata.get(),
                                                            m_params.empty() ? nullptr : m_params.data());

@@ -1,8 +1,6 @@
 #include "develop/page/DevelopedPicture.h"
 
-#include "core/RegistrySettings.h"
 #include "develop/page/DevelopRawDecode.h"
-#include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
@@ -16,8 +14,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char16_t* kDefaultOutputProfile = u"sRGB Color Space Profile.icm";
 
 /// A developed picture brought to the share of its size the page was decoded at (never enlarged).
 CDIBPtr FitToScale(const CDIBPtr& developed, double scale)
@@ -49,25 +45,6 @@ void PrepareAsDevelopMode(CDevelopParams& settings, SIZE sourceSize)
 bool ReadCameraCurves(const DevelopRawSource& raw, DevelopRequest& request, DevelopCurveGroup& curves)
 {
     return ReadCameraCurveText(raw.curveText, request, curves);
-}
-
-void ApplyRawOutputDefaults(CDevelopParams& settings)
-{
-    if (!settings.ColorProfile.ProfileName.empty())
-        return;
-    settings.ColorProfile.Active = 1;
-    std::u16string name = kDefaultOutputProfile;
-    CRegistrySettings key;
-    if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS) {
-        DWORD size = 0;
-        if (char16_t* text = key.ReadString(u"DefaultOutputColorSpace", &size)) {
-            std::u16string stored(text);
-            delete[] text;
-            if (!stored.empty() && stored.size() < 256)
-                name = stored;
-        }
-    }
-    settings.ColorProfile.ProfileName = name;
 }
 
 void PlaceAutomaticDevelopCrop(CDevelopParams& settings, SIZE imageSize)

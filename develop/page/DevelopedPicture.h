@@ -11,6 +11,7 @@
 #include "imaging/Progress.h"
 #include "imaging/develop/ApplyDevelopProcessing.h"
 #include "imaging/develop/DevelopRequest.h"
+#include "imaging/develop/RawOutputProfile.h"
 
 #include <string>
 
@@ -20,10 +21,6 @@ struct DevelopCurveGroup;
 /// The RAW decoder's tone curves into the request (and curves): true when its curve text read;
 /// a text that does not parse leaves the request's camera curves at their defaults.
 bool ReadCameraCurves(const DevelopRawSource& raw, DevelopRequest& request, DevelopCurveGroup& curves);
-
-/// A RAW picture's output profile when its settings name none: the user's default output colour
-/// space, else sRGB.
-void ApplyRawOutputDefaults(CDevelopParams& settings);
 
 /// An automatic crop placed on a picture of imageSize: the largest rectangle of its ratio inside
 /// what the corrections leave, else centred in the (turned) picture.

@@ -1,10 +1,20 @@
 // The batch format conversion over real files through the standard plug-in.
 
 #include "batch/tools/CBatchConvert.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/FileBeside.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/develop/RawOutputProfile.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/EmbeddedImport.h"
+#include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
 #include "tests/batch/BatchFileTestSupport.h"
 #include "tests/batch/tools/ToolTestSupport.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "tests/support/ScopedDefaultOutputSpace.h"
+#include "tests/support/TestCatalogManager.h"
 
 #ifdef ID_DCRAW_PLUGIN_PATH
 #include "develop/page/DevelopedPicture.h"
@@ -15,7 +25,10 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -63,6 +76,13 @@ protected:
         EXPECT_TRUE(WriteImage(path, format, width, 16, pages));
         entries.Add(Entry(path));
         return path;
+    }
+
+    void DropEntries()
+    {
+        tool.reset();
+        for (CDirRefTable* list : {&entries, &changed, &added, &removed, &replaced})
+            list->RemoveAll();
     }
 
     void RunAll()
@@ -287,7 +307,136 @@ TEST_F(BatchConvertTest, NoToAllOnLosingExifSkipsEveryFileThatHasIt)
     EXPECT_TRUE(Leftovers(Folder()).empty());
 }
 
+/// The text of the EXIF element of the tag on the file's first page; nullopt when it has none.
+std::optional<std::string> WrittenExifText(const std::filesystem::path& path, std::uint16_t tag)
+{
+    Image image(path.u16string().c_str(), 0);
+    if (image.ReadAllPageInfo() != 0)
+        return std::nullopt;
+    std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> list(image.GetPageMetadataList(0));
+    const ExifMetadataItem* item = list ? FindExifTag(GetExifChain(list.get()), tag) : nullptr;
+    if (item == nullptr)
+        return std::nullopt;
+    const auto* bytes = item->count <= 4 ? item->value.inlineBytes : item->value.bytes;
+    return std::string(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), item->count));
+}
+
+TEST_F(BatchConvertTest, TheLensTheCatalogueKnowsIsWrittenWhereTheExifNamesNone)
+{
+    // The catalogue holds a lens model (as a maker note gives it) that the file's EXIF lacks.
+    orquil::test::TestCatalogVolume volume(Folder());
+    // The catalogue outlives the entries over it.
+    struct Drop {
+        std::function<void()> drop;
+        ~Drop() { drop(); }
+    } drop{[this] { DropEntries(); }};
+    CDataManager& data = volume.Manager();
+    const auto pictures = Folder() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    struct Case {
+        const char* name;
+        const char16_t* lens;
+    };
+    for (const Case& c : {Case{"with-lens", u"EF 50mm f/1.8 STM"}, Case{"no-lens", nullptr}}) {
+        const auto path = pictures / (std::string(c.name) + ".png");
+        ASSERT_TRUE(WriteImage(path, kPng, 24, 16));
+        const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(path.u16string(), folder);
+        ASSERT_FALSE(entry.IsNull());
+        entry->GetAssetID(2);
+        if (c.lens != nullptr)
+            ASSERT_TRUE(entry->SetMetadata(kLensModelSlot,
+                                           MetadataValue(data.GetMetadataHandler()->GetField(kLensModelSlot),
+                                                         std::u16string_view(c.lens)),
+                                           0, true));
+        entries.Add(entry);
+    }
+    tool->SetFormatCode(kJpg);
+    tool->keepMetadata = 1;
+    RunAll();
+    EXPECT_TRUE(tool->GetErrorList().empty());
+    EXPECT_EQ(WrittenExifText(pictures / "with-lens.jpg", 0xA434), std::optional<std::string>("EF 50mm f/1.8 STM"));
+    EXPECT_TRUE(std::filesystem::exists(pictures / "no-lens.jpg"));
+    EXPECT_EQ(WrittenExifText(pictures / "no-lens.jpg", 0xA434), std::nullopt);
+}
+
 #ifdef ID_DCRAW_PLUGIN_PATH
+/// Colour folders of the test's own, holding the working-space profiles under their names, for
+/// as long as it lives.
+class ScopedColourFolders {
+public:
+    explicit ScopedColourFolders(const std::filesystem::path& folder)
+    {
+        std::filesystem::create_directories(folder);
+        ok = orquil::test::WriteSRGBProfile(folder / "sRGB Color Space Profile.icm") &&
+             orquil::test::WriteRgbProfile(folder / "AdobeRGB1998.icc", orquil::test::kAdobeRGB) &&
+             orquil::test::WriteRgbProfile(folder / "ProPhoto.icm", orquil::test::kProPhoto);
+        orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{folder}, {}});
+    }
+    ~ScopedColourFolders() { orquil::color::SetColorProfileFolders(std::nullopt); }
+    bool ok = false;
+};
+
+/// The description of the profile embedded in the file; empty when it carries none.
+std::u16string EmbeddedProfileDescription(const std::filesystem::path& path, const std::filesystem::path& scratch)
+{
+    Image image(path.u16string().c_str(), 0);
+    if (image.ReadAllPageInfo() != 0 || !image.HasColorProfile() ||
+        !image.SaveColorProfile(scratch.u16string().c_str()))
+        return {};
+    std::u16string description;
+    GetProfileDescription(scratch.u16string(), description);
+    return description;
+}
+
+TEST_F(BatchConvertTest, ADevelopedRawFileEmbedsTheProfileItsPixelsWereDevelopedInto)
+{
+    // The settings' own output space, and the user's default output space for settings that name
+    // none: the written file says which one the develop render converted into.
+    struct Case {
+        const char* name;
+        const char16_t* settingsProfile;
+        const char16_t* defaultSpace;
+        const char16_t* description;
+    };
+    for (const Case& c : {Case{"adobe", u"AdobeRGB1998.icc", nullptr, u"Adobe RGB (1998)"},
+                          Case{"prophoto", nullptr, u"ProPhoto.icm", u"ProPhoto RGB"}}) {
+        SCOPED_TRACE(c.name);
+        ScopedColourFolders colours(Folder() / "colour");
+        ASSERT_TRUE(colours.ok);
+        const orquil::test::ScopedDefaultOutputSpace defaultSpace(c.defaultSpace);
+        std::u16string settings = orquil::test::DevelopedShotSettings(true);
+        if (c.settingsProfile != nullptr) {
+            std::u16string named;
+            ASSERT_EQ(SetColorProfileNameInSettingsText(settings, named, c.settingsProfile), 1);
+            settings = named;
+        }
+        const auto dng = Folder() / (std::string(c.name) + ".dng");
+        const DirEntryRefCountPtr entry = DevelopedRaw(dng, settings);
+        ASSERT_TRUE(entry);
+        CDirRefTable one;
+        one.Add(entry);
+        tool->SetEntries(&one);
+        SetPictureDeveloper(&DevelopDecodedPicture);
+        struct Restore {
+            ~Restore() { SetPictureDeveloper(nullptr); }
+        } restore;
+        tool->SetFormatCode(kJpg);
+        tool->keepMetadata = 1;
+        RunAll();
+        EXPECT_TRUE(tool->GetErrorList().empty());
+        EXPECT_EQ(EmbeddedProfileDescription(Folder() / (std::string(c.name) + ".jpg"), Folder() / "embedded.icc"),
+                  std::u16string(c.description));
+        // The reader a view asks names the same space.
+        const std::u16string read = RawPictureProfilePath(settings, SaverEntryPtr());
+        EXPECT_EQ(std::filesystem::path(read).filename().u16string(), RawOutputProfileName(settings));
+        EXPECT_EQ(std::filesystem::path(read).parent_path(), Folder() / "colour");
+    }
+}
+
 TEST_F(BatchConvertTest, ARawFileIsConvertedAsItWasDeveloped)
 {
     // A camera RAW file with exposure, white balance, a crop and a straightening kept for it: the

@@ -1,5 +1,7 @@
 #include "imageio/CImageProfileResolver.h"
+#include "imaging/DevelopSettingsText.h"
 #include "metadata/CMetadataList.h"
+#include "tests/support/ScopedDefaultOutputSpace.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace orquil::test;
@@ -83,29 +86,44 @@ TEST(ProfileResolver, FileWithoutProfileIsAskedOnceUntilForgotten)
     EXPECT_EQ(document.asked.load(), 2);
 }
 
-TEST(ProfileResolver, RawFileResolvesToTheProfileOfItsDevelopSettings)
+TEST(ProfileResolver, RawFileResolvesToTheSpaceItsDevelopRenderWrites)
 {
     ScopedTempDir dir;
     ScopedDataHome home(dir.path() / "data");
-    WriteProfile(dir.path() / "data/icc/Wide.icc", true);
+    for (const char* name : {"ProPhoto.icm", "AdobeRGB1998.icc", "Wide.icc"})
+        WriteProfile(dir.path() / "data/icc" / name, true);
+    const ScopedDefaultOutputSpace defaultSpace(u"AdobeRGB1998.icc");
     CFileSystemDataManager manager;
-    const fs::path raw = dir.path() / "IMG_1.CR2";
-    WriteFile(raw, "raw");
     CImageProfileResolver resolver{ColorOptionsRef(), &manager};
-    CountingDocument on(U16(raw), u"ColorProfile.Active=1\nColorProfile.ProfileName=Wide.icc");
-    EXPECT_EQ(resolver.GetProfilePath(&on), U16(dir.path() / "data/icc/Wide.icc"));
-    EXPECT_EQ(on.asked.load(), 0);
-    // The settings come from the file: a name reaching out of the colour folders names nothing,
-    // even when a real profile lies where it points.
+    const auto naming = [](const std::u16string& name) {
+        std::u16string text;
+        MakeColorProfileSettingsText(text, name);
+        return text;
+    };
+    struct Case {
+        std::u16string settings;
+        const char16_t* profile;
+    };
+    // The settings' own working space; else, for none named, a name the render does not convert
+    // into, or one reaching out of the colour folders (a real profile lies where it points), the
+    // user's default output space, which the render converts into instead.
     WriteProfile(dir.path() / "outside.icc", true);
     const std::string outside = (dir.path() / "outside.icc").string();
+    std::vector<Case> cases = {{naming(u"ProPhoto.icm"), u"ProPhoto.icm"},
+                               {naming(u""), u"AdobeRGB1998.icc"},
+                               {naming(u"Wide.icc"), u"AdobeRGB1998.icc"}};
     for (const std::string& name : {std::string("../../outside.icc"), std::string("../../../outside.icc"), outside,
-                                    std::string("sub/../../../outside.icc"), std::string("..")}) {
-        const fs::path other = dir.path() / ("IMG_" + std::to_string(std::hash<std::string>{}(name)) + ".CR2");
-        WriteFile(other, "raw");
-        const std::u16string settings = u"ColorProfile.Active=1\nColorProfile.ProfileName=" + U16(fs::path(name));
-        CountingDocument bad(U16(other), settings);
-        EXPECT_EQ(resolver.GetProfilePath(&bad), std::u16string()) << name;
+                                    std::string("sub/../../../outside.icc"), std::string("..")})
+        cases.push_back({naming(U16(fs::path(name))), u"AdobeRGB1998.icc"});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const fs::path raw = dir.path() / ("IMG_" + std::to_string(i) + ".CR2");
+        WriteFile(raw, "raw");
+        CountingDocument document(U16(raw), cases[i].settings);
+        const fs::path found = resolver.GetProfilePath(&document);
+        EXPECT_EQ(found.filename().u16string(), cases[i].profile);
+        EXPECT_NE(found, fs::path(outside));
+        EXPECT_EQ(document.asked.load(), 0);
     }
 }
 

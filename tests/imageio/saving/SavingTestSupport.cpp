@@ -87,21 +87,6 @@ bool WriteJpeg(const std::filesystem::path& path, const CDIBPtr& picture, const 
     return written;
 }
 
-ExifMetadataItem* MakeExifAscii(std::uint16_t tag, const std::string& text)
-{
-    auto* element = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
-    element->tag = tag;
-    element->type = 2;
-    element->count = static_cast<std::uint32_t>(text.size() + 1);
-    if (element->count > 4) {
-        element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
-        std::memcpy(element->value.bytes, text.c_str(), element->count);
-    } else {
-        std::memcpy(element->value.inlineBytes, text.c_str(), element->count);
-    }
-    return element;
-}
-
 std::string JpegScanData(const std::filesystem::path& path)
 {
     const std::string bytes = ReadFile(path);

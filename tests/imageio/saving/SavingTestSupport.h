@@ -2,6 +2,7 @@
 // Helpers of the saving tests: the program's plug-ins, small pictures, JPEG scan data and exiftool.
 
 #include "imageio/CFileSystemDataManager.h"
+#include "imageio/EncodeParams.h"
 #include "imaging/CDIBPtr.h"
 #include "metadata/CMetadataItem.h"
 #include "tests/support/TestSupport.h"
@@ -21,8 +22,6 @@ std::u16string U16(const std::filesystem::path& path);
 CDIBPtr MakePicture(int width, int height);
 /// Writes a JPEG through the encoder with the EXIF chain (borrowed, may be null); true on success.
 bool WriteJpeg(const std::filesystem::path& path, const CDIBPtr& picture, const ExifMetadataItem* exif = nullptr);
-/// An EXIF chain of one ASCII field.
-ExifMetadataItem* MakeExifAscii(std::uint16_t tag, const std::string& text);
 
 /// The bytes from the first start-of-scan marker to the end of a JPEG file.
 std::string JpegScanData(const std::filesystem::path& path);
