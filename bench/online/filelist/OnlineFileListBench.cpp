@@ -2,6 +2,7 @@
 // the same names, and painting thumbnail cells beside plain drawImage calls of the same pictures.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/OnlineFileItem.h"
 #include "online/filelist/list/OnlineFileListController.h"
@@ -98,6 +99,7 @@ RefillScene& Refill()
 void Ours_RefillFolder(benchmark::State& state)
 {
     RefillScene& scene = Refill();
+    long long items = 0;
     for (auto _ : state) {
         OnlineFileListController controller(scene.model, scene.options, nullptr, nullptr, nullptr);
         controller.OnCurrentFolderChanged();
@@ -105,8 +107,11 @@ void Ours_RefillFolder(benchmark::State& state)
         record->Folder = scene.model.current;
         record->Nodes = scene.nodes;
         controller.OnItemsAdded(std::move(record));
-        benchmark::DoNotOptimize(controller.GetItemCount());
+        items = controller.GetItemCount();
+        benchmark::DoNotOptimize(items);
     }
+    // Every listed item is in the list, as every name is in sort's output.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("items listed", items, (long long)scene.nodes.size()));
 }
 BENCHMARK(Ours_RefillFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -114,6 +119,7 @@ void Sort_VersionOrder(benchmark::State& state)
 {
     RefillScene& scene = Refill();
     const std::string input = scene.namesFile.string();
+    int sorted = 0;
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -122,10 +128,12 @@ void Sort_VersionOrder(benchmark::State& state)
         char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
         pid_t child = 0;
         int status = 0;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0)
-            waitpid(child, &status, 0);
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0 && waitpid(child, &status, 0) == child &&
+            WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            ++sorted;
         posix_spawn_file_actions_destroy(&actions);
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("sort runs that ended well", sorted, (long long)state.iterations()));
 }
 BENCHMARK(Sort_VersionOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
