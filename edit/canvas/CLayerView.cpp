@@ -1468,6 +1468,18 @@ void CLayerView::OnMouseMove(UINT flags, POINT point)
     ShowToolCursor(IsGradientKind(m_options.toolCursorKind) ? TRUE : m_options.showBrushOutline, nullptr, nullptr,
                    nullptr, nullptr);
     m_cursorFollowsMouse = TRUE;
+    // Over a handle of the frame the cursor tells which way the frame resizes.
+    switch (HitTestFrameHandle(point)) {
+    case 1:
+    case 8: setCursor(IsGradientKind(m_options.toolCursorKind) ? Qt::CrossCursor : Qt::SizeFDiagCursor); break;
+    case 3:
+    case 6: setCursor(IsGradientKind(m_options.toolCursorKind) ? Qt::CrossCursor : Qt::SizeBDiagCursor); break;
+    case 4:
+    case 5: setCursor(IsGradientKind(m_options.toolCursorKind) ? Qt::CrossCursor : Qt::SizeHorCursor); break;
+    case 2:
+    case 7: setCursor(IsGradientKind(m_options.toolCursorKind) ? Qt::CrossCursor : Qt::SizeVerCursor); break;
+    default: break;
+    }
     if (m_options.mouseMode != 1)
         m_bandVisible = TRUE;
     if (m_layerController && m_controllerEnabled) {

@@ -1,6 +1,7 @@
 #include "edit/CEditMgr.h"
 #include "edit/canvas/CLayerManager.h"
 #include "edit/canvas/CLayerView.h"
+#include "edit/canvas/DrawingCursors.h"
 #include "edit/canvas/LayerContent.h"
 
 #include "CanvasTestSupport.h"
@@ -148,6 +149,45 @@ TEST_F(LayerStack, HandlesFlipWhenTheRectangleTurnsInsideOut)
         controller.UpdateHandleAfterFlip(c.r);
         EXPECT_EQ(controller.GetHandle(), c.expected) << c.handle;
     }
+}
+
+TEST_F(LayerStack, TheCursorOverAFrameHandleShowsWhichWayItResizes)
+{
+    Stack stack(MakeFilled(100, 80, RGB(50, 50, 50)));
+    CLayer* top = stack.AddOverlay(MakeFilled(20, 10, RGB(200, 0, 0)), CDIBPtr(), POINT{30, 30});
+    top->AddFlags(CLayer::Resizable | CLayer::Movable);
+    stack.manager->GetController()->SelectLayer(top);
+    stack.manager->GetController()->UpdateSelectionFrame();
+    ASSERT_EQ(stack.view->GetFrameRect(), (RECT{30, 30, 50, 40}));
+    struct Case {
+        POINT at;
+        int gradientKind; // 0: no gradient cursor
+        Qt::CursorShape shape;
+    } cases[] = {
+        {{30, 30}, 0, Qt::SizeFDiagCursor}, {{50, 40}, 0, Qt::SizeFDiagCursor}, // 1, 8
+        {{50, 30}, 0, Qt::SizeBDiagCursor}, {{30, 40}, 0, Qt::SizeBDiagCursor}, // 3, 6
+        {{30, 35}, 0, Qt::SizeHorCursor},   {{50, 35}, 0, Qt::SizeHorCursor},   // 4, 5
+        {{40, 30}, 0, Qt::SizeVerCursor},   {{40, 40}, 0, Qt::SizeVerCursor},   // 2, 7
+        {{31, 31}, 3, Qt::CrossCursor},     {{49, 39}, 4, Qt::CrossCursor},     // gradient tools
+    };
+    for (const Case& c : cases) {
+        LayerViewOptions options;
+        stack.view->GetDisplayOptions(&options);
+        options.toolCursorKind = c.gradientKind;
+        stack.view->SetDisplayOptions(&options);
+        stack.view->setCursor(Qt::ArrowCursor);
+        stack.view->OnMouseMove(0, c.at);
+        EXPECT_EQ(stack.view->cursor().shape(), c.shape) << c.at.x << "," << c.at.y;
+    }
+    // Off every handle the cursor is left to the tool.
+    LayerViewOptions plain;
+    stack.view->GetDisplayOptions(&plain);
+    plain.toolCursorKind = 0;
+    stack.view->SetDisplayOptions(&plain);
+    stack.view->setCursor(Qt::PointingHandCursor);
+    stack.view->OnMouseMove(0, POINT{40, 35});
+    EXPECT_EQ(stack.view->cursor().shape(), Qt::PointingHandCursor);
+    CDrawingCursorManager::Instance().SetGradientCursor(nullptr);
 }
 
 TEST_F(LayerStack, TheControllerSelectsMovesAndResizesLayers)
