@@ -539,6 +539,18 @@ protected:
         RootEntry()->LockPrivateFolder();
         ASSERT_FALSE(RootEntry()->IsPrivateFolderUnlocked());
     }
+    /// Makes a private folder with the password and opens it again by typing the password.
+    void CreateUnlocked(const QString& password)
+    {
+        CreateLocked(password);
+        ModalScript script;
+        script.Then([&](QDialog* d) {
+            Type(d, 12078, password);
+            Press(d, IDOK);
+        });
+        RootEntry()->UnlockPrivateFolder();
+        ASSERT_TRUE(RootEntry()->IsPrivateFolderUnlocked());
+    }
 
     IPrivateFolderPrompts* m_previousPrompts = nullptr;
 };
@@ -700,14 +712,7 @@ TEST_F(PrivateFolderPane, AStoredFolderDeletedFromTheTreeLeavesItsContainerAfter
     {
         std::ofstream(Root() / "trip" / "x.jpg") << "x";
     }
-    CreateLocked(QStringLiteral("pw"));
-    ModalScript script;
-    script.Then([](QDialog* d) {
-        Type(d, 12078, QStringLiteral("pw"));
-        Press(d, IDOK);
-    });
-    RootEntry()->UnlockPrivateFolder();
-    ASSERT_TRUE(RootEntry()->IsPrivateFolderUnlocked());
+    CreateUnlocked(QStringLiteral("pw"));
     ASSERT_EQ(RootEntry()->AddToPrivateFolder((Root() / "trip").u16string(), false), 0);
     CPrivateFolderTreeCtrl& tree = MakeTree();
     HTREEITEM trip = TopChild("trip");
@@ -746,14 +751,7 @@ TEST_F(PrivateFolderPane, ItsOwnItemsAndTheSpecialRootsAreNotDroppedAgain)
         std::ofstream(Root() / "kept.jpg") << "kept";
         std::ofstream(Root() / "new.jpg") << "new";
     }
-    CreateLocked(QStringLiteral("pw"));
-    ModalScript script;
-    script.Then([](QDialog* d) {
-        Type(d, 12078, QStringLiteral("pw"));
-        Press(d, IDOK);
-    });
-    RootEntry()->UnlockPrivateFolder();
-    ASSERT_TRUE(RootEntry()->IsPrivateFolderUnlocked());
+    CreateUnlocked(QStringLiteral("pw"));
     ASSERT_EQ(RootEntry()->AddToPrivateFolder((Root() / "kept.jpg").u16string(), false), 0);
 
     constexpr DROPEFFECT all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
