@@ -1,6 +1,7 @@
 #include "output/slideshow/CSlideShowDlg.h"
 
 #include "output/slideshow/COldSlideShow.h"
+#include "core/CFeatureTable.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
@@ -46,6 +47,8 @@ constexpr int kBandColorText = 32132;
 constexpr int kScreenSaverTitle = 1430;
 constexpr int kDialogTitle = 32060;
 constexpr int kMaxDelay = 30;
+/// The feature that offers the pictures' own sounds in a show.
+constexpr int kSlideSoundsFeature = 20;
 constexpr char16_t kHelpTopic[] = u"6000.html";
 constexpr char16_t kScreenSaverHelpTopic[] = u"7000.html";
 constexpr int kUncheckAllText = 32133;
@@ -482,7 +485,7 @@ void CSlideShowDlg::BuildAdvancedPage()
     layout->addLayout(musicRow);
     layout->addStretch();
     if (m_options) {
-        m_playSounds->setChecked(m_options->GetPlayExif());
+        m_playSounds->setChecked(IsFeatureEnabled(kSlideSoundsFeature) && m_options->GetPlayExif());
         m_stretchImages->setChecked(m_options->GetStretchImages());
         m_stretchVideo->setChecked(m_options->GetStretchVideo());
         m_autoHide->setChecked(m_options->GetAutoHide());
@@ -502,6 +505,7 @@ void CSlideShowDlg::BuildAdvancedPage()
     musicLabel->setVisible(musicShown);
     m_music->setVisible(musicShown);
     browse->setVisible(musicShown);
+    m_playSounds->setVisible(IsFeatureEnabled(kSlideSoundsFeature) != 0);
     if (m_screenSaver) {
         m_repeat->setChecked(true);
         m_repeat->hide();
@@ -719,7 +723,8 @@ void CSlideShowDlg::Save()
     m_options->SetTransitions(names);
     m_options->SetTheme(m_theme->currentText().toStdU16String());
     m_options->SetEffect(m_effect->currentText().toStdU16String());
-    m_options->SetPlayExif(m_playSounds->isChecked());
+    if (IsFeatureEnabled(kSlideSoundsFeature))
+        m_options->SetPlayExif(m_playSounds->isChecked());
     m_options->SetStretchImages(m_stretchImages->isChecked());
     m_options->SetStretchVideo(m_stretchVideo->isChecked());
     m_options->SetAutoHide(m_autoHide->isChecked());

@@ -2,6 +2,7 @@
 #include "output/slideshow/CSlideShowDlg.h"
 #include "output/slideshow/SlideDrawing.h"
 
+#include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
@@ -107,6 +108,23 @@ TEST_F(SlideShowDialog, ScreensaverModeHidesWhatTheScreensaverDecides)
         EXPECT_TRUE(Hidden(id)) << id;
     EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog->Control(ids::kRepeat))->isChecked());
     EXPECT_EQ(dialog->findChild<QTabWidget*>()->count(), 3);
+}
+
+TEST_F(SlideShowDialog, WithoutTheSlideSoundsFeatureItsBoxIsHiddenAndTheStoredChoiceKept)
+{
+    options.SetPlayExif(1);
+    SetFeatureEnabled(20, FALSE);
+    Make(false);
+    auto* sounds = qobject_cast<QCheckBox*>(dialog->Control(ids::kPlaySounds));
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_TRUE(sounds->isHidden());
+    EXPECT_FALSE(sounds->isChecked());
+    ASSERT_TRUE(dialog->Accept());
+    EXPECT_EQ(options.GetPlayExif(), 1) << "not saved while the feature is off";
+    SetFeatureEnabled(20, TRUE);
+    Make(false);
+    EXPECT_FALSE(Hidden(ids::kPlaySounds));
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog->Control(ids::kPlaySounds))->isChecked());
 }
 
 TEST_F(SlideShowDialog, OkWritesThePagesBack)
