@@ -93,25 +93,4 @@ inline std::u16string PathKey(std::u16string_view path)
     return orquil::text::FoldCase(path);
 }
 
-/// The value of a key in a develop-settings text ("key=value" or key="value" entries); empty when
-/// the key is missing.
-inline std::u16string FindDevelopSetting(std::u16string_view settings, std::u16string_view key)
-{
-    for (std::size_t at = settings.find(key); at != std::u16string_view::npos; at = settings.find(key, at + 1)) {
-        const bool startsEntry = at == 0 || settings[at - 1] == u' ' || settings[at - 1] == u'\n' ||
-                                 settings[at - 1] == u';' || settings[at - 1] == u'\r' || settings[at - 1] == u'\t';
-        std::size_t next = at + key.size();
-        while (next < settings.size() && settings[next] == u' ')
-            ++next;
-        if (!startsEntry || next >= settings.size() || settings[next] != u'=')
-            continue;
-        ++next;
-        while (next < settings.size() && (settings[next] == u' ' || settings[next] == u'"'))
-            ++next;
-        const std::size_t end = settings.find_first_of(u"\"\r\n;", next);
-        return std::u16string(settings.substr(next, end == std::u16string_view::npos ? end : end - next));
-    }
-    return {};
-}
-
 } // namespace orquil::saving
