@@ -5,6 +5,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "onlineclient/Base64.h"
@@ -144,6 +145,12 @@ Sink& TheSink()
     return sink;
 }
 
+/// The blocks one run moves: each thread's share, over all threads.
+long long BlocksMoved()
+{
+    return static_cast<long long>(TotalBytes() / kBlock / kConcurrency) * kConcurrency;
+}
+
 // Each of the threads moves its share of the bytes in blocks over one connection.
 template <class Body>
 void RunConcurrent(Body body)
@@ -189,18 +196,24 @@ void Ours(benchmark::State& state, bool upload)
     const int port = TheSink().Port();
     const std::vector<std::uint8_t> blockPayload = BlockPayload(upload);
     orquil::bench::ProcessCpuTimer cpu;
+    std::atomic<long long> answered{0};
     for (auto _ : state) {
+        answered = 0;
         RunConcurrent([&](std::size_t blocks) {
             COnlineHTTPClient client(u"127.0.0.1", port, upload ? u"/up" : u"/down", kSecret);
             CTCPSocket socket;
             client.Connect(socket, nullptr, 5000);
             std::vector<std::uint8_t> reply;
             for (std::size_t i = 0; i < blocks; ++i)
-                client.PostBinary(socket, nullptr, 60000, blockPayload.data(), blockPayload.size(), reply, false);
+                if (client.PostBinary(socket, nullptr, 60000, blockPayload.data(), blockPayload.size(), reply, false) ==
+                    COnlineHTTPClient::kOk)
+                    ++answered;
         });
     }
     cpu.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TotalBytes()));
+    // Every block went and its reply came back, on both sides.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("blocks answered", answered, BlocksMoved()));
 }
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out)
@@ -215,7 +228,9 @@ void Curl(benchmark::State& state, bool upload)
     const std::vector<std::uint8_t> plain = BlockPayload(upload);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + (upload ? "/up" : "/down");
     orquil::bench::ProcessCpuTimer cpu;
+    std::atomic<long long> answered{0};
     for (auto _ : state) {
+        answered = 0;
         RunConcurrent([&](std::size_t blocks) {
             // The same cipher work as ours on both sides of every exchange.
             COnlineHTTPClient cipher(u"127.0.0.1", port, u"/", kSecret);
@@ -234,7 +249,8 @@ void Curl(benchmark::State& state, bool upload)
                 curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
                 curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(length));
                 reply.clear();
-                curl_easy_perform(curl);
+                if (curl_easy_perform(curl) == CURLE_OK && !reply.empty())
+                    ++answered;
                 cipher.DecryptBytes(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size(), decrypted);
             }
             curl_slist_free_all(headers);
@@ -243,6 +259,7 @@ void Curl(benchmark::State& state, bool upload)
     }
     cpu.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TotalBytes()));
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("blocks answered", answered, BlocksMoved()));
 }
 
 void BM_UploadOurs(benchmark::State& state) { Ours(state, true); }
