@@ -6,6 +6,7 @@
 // and libxslt with the same parameters.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "output/album/AlbumStylesheetsModule.h"
 #include "output/album/CAlbumGenerator.h"
 #include "output/album/CSettings.h"
@@ -130,6 +131,19 @@ CSettings ImageSettings(const std::filesystem::path& output)
     return settings;
 }
 
+/// The files of one kind a run wrote below its folder, for the check that both sides wrote them all.
+long long FilesEndingIn(const std::filesystem::path& folder, const std::string& suffix)
+{
+    long long count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        count += entry.is_regular_file() && name.size() > suffix.size() &&
+                 name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    return count;
+}
+
 void BM_AlbumImages_Ours(benchmark::State& state)
 {
     Fixture& f = Data();
@@ -144,6 +158,9 @@ void BM_AlbumImages_Ours(benchmark::State& state)
         std::u16string start;
         benchmark::DoNotOptimize(generator.Generate(f.imagesOnly, settings, f.entries, f.names, nullptr, nullptr, start));
     }
+    // A thumbnail and a picture for each, as libvips writes.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures written", FilesEndingIn(output, ".jpg"),
+                                                                   2 * (long long)f.pictures.size()));
 }
 BENCHMARK(BM_AlbumImages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -172,6 +189,8 @@ void BM_AlbumImages_Vips(benchmark::State& state)
             }
         }
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures written", FilesEndingIn(output, ".jpg"),
+                                                                   2 * (long long)f.pictures.size()));
 }
 BENCHMARK(BM_AlbumImages_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -186,6 +205,9 @@ void BM_AlbumPages_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(
             generator.WritePages(f.document, f.grid, settings, f.thumbnailPages, f.imagePages, nullptr, nullptr));
     }
+    // As many pages as the stylesheet runs of the reference write.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pages written", FilesEndingIn(f.folder / "pages", ".html"),
+                                                                   (long long)(f.thumbnailPages.size() + f.imagePages.size())));
 }
 BENCHMARK(BM_AlbumPages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -214,6 +236,8 @@ void BM_AlbumPages_Xslt(benchmark::State& state)
         xsltFreeStylesheet(images);
         xmlFreeDoc(document);
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pages written", FilesEndingIn(out, ".html"),
+                                                                   (long long)(f.thumbnailPages.size() + f.imagePages.size())));
 }
 BENCHMARK(BM_AlbumPages_Xslt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
