@@ -4,6 +4,7 @@
 // vips_icc_transform to the same profile. The page also lays out and paints, so 1.0 is the goal.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 
 #include "imageio/Image.h"
@@ -96,6 +97,7 @@ void BM_FullPage_Ours(benchmark::State& state)
     colour.source = CString(orquil::text::Utf8ToUtf16(in.sRGB));
     colour.target = CString(orquil::text::Utf8ToUtf16(in.printer));
     colour.intent = 0;
+    long long pages = 0, drawn = 0;
     for (auto _ : state) {
         const std::u16string path = orquil::text::Utf8ToUtf16(in.picture);
         CPrintImage image(path, new Image(path.c_str(), 0), true);
@@ -124,13 +126,20 @@ void BM_FullPage_Ours(benchmark::State& state)
             RenderPage(painter, context, &layout.pages.front(), 1);
         painter.end();
         benchmark::DoNotOptimize(page.constBits());
+        pages = static_cast<long long>(layout.pages.size());
+        // The picture is on the page: its middle is no longer the paper's white.
+        drawn = page.pixel(kPageWidth / 2, kPageHeight / 2) != qRgb(255, 255, 255);
     }
+    // One page with the picture drawn, as libvips converts the one picture.
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pages laid out", pages, 1)))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures drawn", drawn, 1));
 }
 BENCHMARK(BM_FullPage_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullPage_Vips(benchmark::State& state)
 {
     Inputs& in = Files();
+    long long converted_ok = 0;
     for (auto _ : state) {
         VipsImage* thumb = nullptr;
         VipsImage* converted = nullptr;
@@ -140,11 +149,13 @@ void BM_FullPage_Vips(benchmark::State& state)
         std::size_t size = 0;
         void* pixels = converted ? vips_image_write_to_memory(converted, &size) : nullptr;
         benchmark::DoNotOptimize(pixels);
+        converted_ok = pixels != nullptr && size > 0;
         g_free(pixels);
         if (converted)
             g_object_unref(converted);
         g_object_unref(thumb);
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures drawn", converted_ok, 1));
 }
 BENCHMARK(BM_FullPage_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
