@@ -15,6 +15,7 @@
 #include "core/ui/ScreenFunctions.h"
 #include "browser/IBrowser.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/ui/CDiscDialogs.h"
 #include "imageio/Image.h"
 #include "imageio/ui/SaveAsDialog.h"
 #include "output/burn/BurnBasketPane.h"
@@ -73,6 +74,9 @@ CProgramStartUp::CProgramStartUp()
                          foundDatabase);
     });
     SetHelpOpener([](HWND window) { orquil::dialogs::ShowHelpTopic(window, kMainHelpTopic); });
+    SetDiscDialogHelp([](int context) {
+        orquil::dialogs::ShowHelpTopic(nullptr, orquil::text::Utf8ToUtf16(std::to_string(context)));
+    });
 }
 
 CProgramStartUp::~CProgramStartUp()

@@ -22,6 +22,12 @@ namespace {
 constexpr int kDiscPollMs = 250;
 constexpr int kDiscFoundDelayMs = 500;
 
+std::function<void(int)>& DiscDialogHelp()
+{
+    static std::function<void(int)> open;
+    return open;
+}
+
 void SetDialogText(QDialog* dialog, int id, const std::u16string& text)
 {
     if (auto* label = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(dialog, id)))
@@ -29,6 +35,21 @@ void SetDialogText(QDialog* dialog, int id, const std::u16string& text)
 }
 
 } // namespace
+
+void SetDiscDialogHelp(std::function<void(int context)> open)
+{
+    DiscDialogHelp() = std::move(open);
+}
+
+void ConnectDiscDialogHelp(QDialog* dialog, int context)
+{
+    constexpr int kHelpButton = 9;
+    if (auto* help = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(dialog, kHelpButton)))
+        QObject::connect(help, &QPushButton::clicked, dialog, [context] {
+            if (const auto& open = DiscDialogHelp())
+                open(context);
+        });
+}
 
 std::unique_ptr<QDialog> CreateInsertDiscDialog(HINSTANCE resources, const std::u16string& name,
                                                 const std::u16string& discId, const std::u16string& label,
@@ -214,6 +235,7 @@ QDialog* CRebindVaultrineDlg::Create()
     });
     if (auto* cancel = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(dialog, IDCANCEL)))
         QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(IDCANCEL); });
+    ConnectDiscDialogHelp(dialog, kRebindDiscHelpContext);
     return dialog;
 }
 

@@ -12,8 +12,18 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
+
+/// The help page of a disc dialog's Help button (its help context); installed by the program,
+/// which knows the help pages. Without one the button does nothing.
+void SetDiscDialogHelp(std::function<void(int context)> open);
+/// Connects the dialog's Help button (control 9), when it has one, to the help of the context.
+void ConnectDiscDialogHelp(QDialog* dialog, int context);
+inline constexpr int kRebindDiscHelpContext = 37;
+inline constexpr int kSpecifyFoldersHelpContext = 2399;
 
 inline constexpr int IDD_INSERT_DISC = 17117;
 inline constexpr int IDC_INSERT_DISC_ID = 17136;

@@ -1,6 +1,7 @@
 #include "filemodel/ui/CSpecifyFoldersDlg.h"
 
 #include "core/ui/DialogTemplates.h"
+#include "filemodel/ui/CDiscDialogs.h"
 #include "platform/window/PromptService.h"
 
 #include <QDialog>
@@ -94,6 +95,7 @@ QDialog* CSpecifyFoldersDlg::Create()
         });
     if (auto* cancel = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(dialog, IDCANCEL)))
         QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(IDCANCEL); });
+    ConnectDiscDialogHelp(dialog, kSpecifyFoldersHelpContext);
     return dialog;
 }
 

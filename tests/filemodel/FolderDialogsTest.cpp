@@ -223,4 +223,26 @@ TEST_F(FolderDialogsTest, TheRebindDialogBindsTheChosenVaultrineToTheNewDisc)
     EXPECT_EQ(catalog.calls, (std::vector<std::string>{"12 1234-5678 NEWDISC", "12 1234-5678 NEWDISC"}));
 }
 
+TEST_F(FolderDialogsTest, TheChooserAndTheRebindDialogOpenTheirHelpPages)
+{
+    std::vector<int> opened;
+    SetDiscDialogHelp([&opened](int context) { opened.push_back(context); });
+    CSpecifyFoldersDlg chooser(u"");
+    chooser.SetFolders(&folders, own);
+    QDialog* chooserDialog = chooser.Create();
+    ASSERT_NE(chooserDialog, nullptr);
+    ASSERT_NE(orquil::ui::FindDialogControl(chooserDialog, 9), nullptr);
+    Click(chooserDialog, 9);
+    RebindCatalog catalog;
+    CRebindVaultrineDlg rebind(&catalog, u"1234-5678", u"NEWDISC", u"Which disc is this?");
+    QDialog* rebindDialog = rebind.Create();
+    ASSERT_NE(rebindDialog, nullptr);
+    ASSERT_NE(orquil::ui::FindDialogControl(rebindDialog, 9), nullptr);
+    Click(rebindDialog, 9);
+    SetDiscDialogHelp({});
+    EXPECT_EQ(opened, (std::vector<int>{2399, 37}));
+    // Help leaves the dialogs open.
+    EXPECT_TRUE(chooserDialog->result() != IDOK && rebindDialog->result() != IDOK);
+}
+
 } // namespace
