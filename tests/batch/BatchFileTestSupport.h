@@ -4,6 +4,7 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -115,6 +116,17 @@ public:
 
 protected:
     static DirEntryRefCountPtr Entry(const std::filesystem::path& path) { return EntryOf(path.u16string()); }
+
+    /// The pictures folder of a test catalogue volume over Folder() ("volume/pics").
+    std::filesystem::path Pictures() const { return Folder() / "volume" / "pics"; }
+    /// Pictures(), made and catalogued in the volume's data manager; null when it cannot be.
+    DirEntryRefCountPtr CataloguePictures(CDataManager& data) const
+    {
+        std::filesystem::create_directories(Pictures());
+        const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(Pictures().u16string(), {});
+        std::int64_t folderId = 0;
+        return !folder.IsNull() && folder->EnsureFolderCatalogID(folderId, true) ? folder : DirEntryRefCountPtr();
+    }
 
 #ifdef ID_DCRAW_PLUGIN_PATH
     /// The entry of a camera RAW file written here (a 192 x 128 DNG) whose record holds the develop

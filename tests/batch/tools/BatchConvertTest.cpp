@@ -331,12 +331,9 @@ TEST_F(BatchConvertTest, TheLensTheCatalogueKnowsIsWrittenWhereTheExifNamesNone)
         ~Drop() { drop(); }
     } drop{[this] { DropEntries(); }};
     CDataManager& data = volume.Manager();
-    const auto pictures = Folder() / "volume" / "pics";
-    std::filesystem::create_directories(pictures);
-    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+    const auto pictures = Pictures();
+    const DirEntryRefCountPtr folder = CataloguePictures(data);
     ASSERT_FALSE(folder.IsNull());
-    std::int64_t folderId = 0;
-    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
     struct Case {
         const char* name;
         const char16_t* lens;

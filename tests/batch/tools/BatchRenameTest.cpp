@@ -299,12 +299,9 @@ TEST_F(BatchRenameMetadataTest, TheTemplatesFieldsTakeTheFilesValues)
     // The catalogue outlives the entries over it.
     orquil::test::TestCatalogVolume volume(Folder());
     CDataManager& data = volume.Manager();
-    const auto pictures = Folder() / "volume" / "pics";
-    std::filesystem::create_directories(pictures);
-    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+    const auto pictures = Pictures();
+    const DirEntryRefCountPtr folder = CataloguePictures(data);
     ASSERT_FALSE(folder.IsNull());
-    std::int64_t folderId = 0;
-    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
     const auto path = pictures / "f.jpg";
     ASSERT_TRUE(WriteImage(path, batchtest::kJpg, 16, 8));
     const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(path.u16string(), folder);

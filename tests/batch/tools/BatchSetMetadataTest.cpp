@@ -80,12 +80,9 @@ protected:
     {
         volume = std::make_unique<orquil::test::TestCatalogVolume>(Folder());
         CDataManager& data = volume->Manager();
-        const auto pictures = Folder() / "volume" / "pics";
-        std::filesystem::create_directories(pictures);
-        folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+        const auto pictures = Pictures();
+        folder = CataloguePictures(data);
         ASSERT_FALSE(folder.IsNull());
-        std::int64_t folderId = 0;
-        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
         for (int i = 0; i < count; ++i) {
             const auto path = pictures / ("f" + std::to_string(i) + ".jpg");
             ASSERT_TRUE(WriteImage(path, batchtest::kJpg, 16, 8));

@@ -43,12 +43,9 @@ protected:
         RegDeleteKeyTree(HKEY_CURRENT_USER, keyPath.c_str());
         volume = std::make_unique<orquil::test::TestCatalogVolume>(Folder());
         CDataManager& data = volume->Manager();
-        const auto pictures = Folder() / "volume" / "pics";
-        std::filesystem::create_directories(pictures);
-        const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+        const auto pictures = Pictures();
+        const DirEntryRefCountPtr folder = CataloguePictures(data);
         ASSERT_FALSE(folder.IsNull());
-        std::int64_t folderId = 0;
-        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
         for (int i = 0; i < 3; ++i) {
             const auto path = pictures / ("p" + std::to_string(i) + ".jpg");
             ASSERT_TRUE(WriteImage(path, batchtest::kJpg, 16, 8));
