@@ -240,8 +240,13 @@ int CResizeDlg::BuildControls(QWidget* surface)
         }
     }
     SetSpinRanges();
-    for (int edit = 0; edit < 4; ++edit)
+    // A buddy spin reads its position from the box; taking the box writes the spin's own
+    // position there, so the box gets its text back.
+    for (int edit = 0; edit < 4; ++edit) {
         m_spins[edit]->SetBuddy(m_edits[edit]);
+        const QSignalBlocker block(m_edits[edit]);
+        m_edits[edit]->setText(ResizeQText(m_text[static_cast<std::size_t>(edit)]));
+    }
     y += 92;
     m_unitList = new QComboBox(surface);
     m_unitList->setProperty("controlId", kUnitListId);
@@ -317,13 +322,9 @@ void CResizeDlg::SetSpinRanges()
     const int upper[6] = {static_cast<int>(m_maximum.cx), static_cast<int>(m_maximum.cy),
                           static_cast<int>(m_maximumPercent.cx), static_cast<int>(m_maximumPercent.cy), 32767, 32767};
     const int lower[6] = {2, 2, 1, 1, -32768, -32768};
-    for (int edit = 0; edit < 6; ++edit) {
-        if (!m_spins[edit])
-            continue;
-        m_spins[edit]->SetRange32(lower[edit], std::max(upper[edit], lower[edit]));
-        if (edit < 4)
-            m_spins[edit]->SetPos32(geo::TextToInt(m_text[static_cast<std::size_t>(edit)]));
-    }
+    for (int edit = 0; edit < 6; ++edit)
+        if (m_spins[edit])
+            m_spins[edit]->SetRange32(lower[edit], std::max(upper[edit], lower[edit]));
 }
 
 bool CResizeDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)

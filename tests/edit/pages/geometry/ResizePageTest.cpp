@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,19 @@ TEST_F(ResizePage, TheSpinsBesideTheSizeBoxesStepTheirModesSize)
     spins[26402]->Step(true, 1);
     EXPECT_EQ(page.GetEditText(CResizeDlg::ActualWidth), u"1.01");
     EXPECT_EQ(page.ComputeTargetSize().cx, 303);
+}
+
+TEST_F(ResizePage, APictureNarrowerThanTheSpinsLowestKeepsItsSizeInTheBox)
+{
+    CResizeDlg page;
+    Attach(page, 1, 40);
+    QLineEdit* width = nullptr;
+    for (auto* box : page.findChildren<QLineEdit*>())
+        if (box->property("controlId").toInt() == CResizeDlg::kEditIds[CResizeDlg::PixelWidth])
+            width = box;
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->text(), QStringLiteral("1"));
+    EXPECT_EQ(page.GetEditText(CResizeDlg::PixelWidth), u"1");
 }
 
 TEST_F(ResizePage, PrintSizesKeepTheirFractionInTheText)
