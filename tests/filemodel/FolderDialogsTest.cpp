@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -239,6 +241,10 @@ TEST_F(FolderDialogsTest, TheChooserAndTheRebindDialogOpenTheirHelpPages)
     ASSERT_NE(rebindDialog, nullptr);
     ASSERT_NE(orquil::ui::FindDialogControl(rebindDialog, 9), nullptr);
     Click(rebindDialog, 9);
+    if (const char* shot = std::getenv("ORQUIL_DIALOG_SCREENSHOT")) {
+        chooserDialog->grab().save(QString::fromUtf8(shot) + QStringLiteral("-chooser.png"), "PNG");
+        rebindDialog->grab().save(QString::fromUtf8(shot) + QStringLiteral("-rebind.png"), "PNG");
+    }
     SetDiscDialogHelp({});
     EXPECT_EQ(opened, (std::vector<int>{2399, 37}));
     // Help leaves the dialogs open.
