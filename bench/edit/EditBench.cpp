@@ -1,9 +1,11 @@
 // The edit session's preview of a large picture at fit (both passes, an identity tool, a selection
 // composite) beside libvips's resize and if-then-else over the same mask; the feathered selection
-// at a quarter of the diagonal beside vips_gaussblur at several radii; the selection mask as text
+// at a quarter of the diagonal beside vips_gaussblur at several radii, checked first to lie within
+// the stated tolerance of libvips's mask; the selection mask as text
 // beside zlib level 1 on the raw mask.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
 #include "edit/CEditMgr.h"
 #include "edit/IEditImageView.h"
@@ -160,6 +162,36 @@ void FeatheredMask(benchmark::State& state)
     session.Attach(&view, &timers, nullptr, 0);
     session.SetImage(ground.image, ground.mask, 0, 0);
     const int percent = static_cast<int>(state.range(0));
+    {
+        session.GetBlend().feather = percent;
+        session.SetImage(ground.image, ground.mask, 0, 0x10);
+        const CDIBPtr ours = session.GetFeatheredMask();
+        const double radius = session.FeatherRadiusFor(ground.width, ground.height);
+        VipsImage* in = Wrap(ground.mask, 1);
+        VipsImage* out = nullptr;
+        std::vector<BYTE> theirs;
+        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0) {
+            std::size_t length = 0;
+            void* bytes = vips_image_write_to_memory(out, &length);
+            theirs.assign(static_cast<BYTE*>(bytes), static_cast<BYTE*>(bytes) + length);
+            g_free(bytes);
+            g_object_unref(out);
+        }
+        g_object_unref(in);
+        std::vector<BYTE> mine;
+        if (ours.IsValid())
+            for (int y = 0; y < ours->GetHeight(); ++y)
+                mine.insert(mine.end(), ours->GetBits() + std::size_t(y) * ours->GetStride(),
+                            ours->GetBits() + std::size_t(y) * ours->GetStride() + ours->GetWidth());
+        // Our feather and libvips's Gaussian of a third of the radius shape the edge apart: up to 25
+        // levels, 47 dB at a small feather and 28 dB at a quarter of the diagonal (both sizes).
+        std::string difference = orquil::bench::CompareCounts("mask samples", (long long)mine.size(), (long long)theirs.size());
+        if (difference.empty())
+            difference = orquil::bench::ComparePictures(
+                "feathered mask", orquil::bench::MeasurePixels(mine.data(), theirs.data(), mine.size()), 32, 26);
+        if (!orquil::bench::SidesAgree(state, difference))
+            return;
+    }
     for (auto _ : state) {
         session.GetBlend().feather = percent;
         session.SetImage(ground.image, ground.mask, 0, 0x10); // drops the cached feathered mask
