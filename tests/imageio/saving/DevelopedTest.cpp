@@ -1,9 +1,13 @@
 #include "imageio/CDevelopedController.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imaging/CDIB.h"
+#include "imaging/DevelopSettingsText.h"
 #include "metadata/CMetadataList.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
+#include "tests/support/ScopedDefaultOutputSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,33 @@ TEST_F(DevelopedTest, RawFileGetsAnUprightJpegInTheDevelopedFolder)
     EXPECT_EQ(controller().DeleteDevelopedVersion(entry, false, true), 1);
     EXPECT_FALSE(fs::exists(developed));
     EXPECT_FALSE(entry->GetHasDevelopedVersion());
+}
+
+TEST_F(DevelopedTest, TheDevelopedVersionOfARawFileCarriesTheSpaceItWasDevelopedInto)
+{
+    // Settings that name no output space develop into the user's default one: the saved version
+    // says so, not sRGB.
+    ScopedDataHome home(m_dir.path() / "data");
+    const fs::path colour = m_dir.path() / "data/icc";
+    fs::create_directories(colour);
+    ASSERT_TRUE(WriteSRGBProfile(colour / "sRGB Color Space Profile.icm", "sRGB test"));
+    ASSERT_TRUE(WriteRgbProfile(colour / "ProPhoto.icm", kProPhoto));
+    const ScopedDefaultOutputSpace defaultSpace(u"ProPhoto.icm");
+    std::u16string settings;
+    MakeColorProfileSettingsText(settings, u"");
+    const fs::path raw = m_dir.path() / "IMG_2.CR2";
+    WriteFile(raw, "raw bytes");
+    const SaverEntryPtr entry = m_manager.GetDirEntryFromPath(U16(raw));
+    std::u16string saved;
+    ASSERT_TRUE(controller().SaveDevelopedResult(MakePicture(48, 32), settings, entry, false, 0, 0, true, saved, true));
+    std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(saved);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(written->HasColorProfile());
+    const fs::path embedded = m_dir.path() / "embedded.icc";
+    ASSERT_EQ(written->SaveColorProfile(U16(embedded)), 0);
+    std::u16string description;
+    GetProfileDescription(U16(embedded), description);
+    EXPECT_EQ(description, u"ProPhoto RGB");
 }
 
 TEST_F(DevelopedTest, FailedSettingsStoreRemovesTheWrittenVersion)
