@@ -8,6 +8,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/blur/COilPaint.h"
@@ -121,23 +122,66 @@ void Tool(benchmark::State& state, const char* program, std::vector<std::string>
     fs::remove(target);
 }
 
-void BM_SmartBlur_Ours(benchmark::State& state)
+CDIBPtr SmartBlur(const CDIBPtr& in)
 {
-    OursThroughFiles(state, ".smart.ppm", [](const CDIBPtr& in) {
-        CSmartBlurParams params;
-        params.radius = 10;
-        params.threshold = 40;
-        return RunFilter<CSmartBlur>(in, params);
-    });
+    CSmartBlurParams params;
+    params.radius = 10;
+    params.threshold = 40;
+    return RunFilter<CSmartBlur>(in, params);
 }
 
-void BM_SmartBlur_Convert(benchmark::State& state)
+std::vector<std::string> SmartBlurArguments()
 {
     // Our radius 10 is 10 % of 4 % of the diagonal; the threshold 40 % of 75 levels is 12 %.
     const SIZE size = SourceSize();
     const int radius = std::max(1, static_cast<int>(0.1 * 0.04 * std::hypot(size.cx, size.cy)));
-    Tool(state, kConvert, {"IN", "-selective-blur", std::to_string(radius) + "x" + std::to_string(radius) + "+12%", "OUT"},
-         ".convert-smart.ppm");
+    return {"IN", "-selective-blur", std::to_string(radius) + "x" + std::to_string(radius) + "+12%", "OUT"};
+}
+
+// Checked once before the timing: our smart blur against the peer's selective blur.
+bool SameSmartBlur(benchmark::State& state)
+{
+    if (!fs::exists(kConvert))
+        return true; // the peer's benchmark says it is missing
+    const fs::path source = PpmSource();
+    const fs::path peer = source.string() + ".check-smart.ppm";
+    std::vector<std::string> argv{kConvert};
+    for (std::string& a : SmartBlurArguments())
+        argv.push_back(a == "IN" ? source.string() : a == "OUT" ? peer.string() : a);
+    orquil::bench::QuietTool tool(argv);
+    const bool ran = tool.Run().succeeded;
+    const CDIBPtr theirs = ran ? orquil::bench::ReadPpmDib(peer) : CDIBPtr();
+    fs::remove(peer);
+    const CDIBPtr ours = SmartBlur(orquil::bench::ReadPpmDib(source));
+    if (!ours || !theirs)
+        return orquil::bench::SidesAgree(state, "the sides differ: a smart blur made no picture");
+    std::string difference = orquil::bench::CompareSizes("smart blur", ours->GetWidth(), ours->GetHeight(),
+                                                         theirs->GetWidth(), theirs->GetHeight());
+    if (difference.empty()) {
+        std::vector<std::uint8_t> a, b;
+        for (int y = 0; y < ours->GetHeight(); ++y) {
+            a.insert(a.end(), ours->GetScanLine(y), ours->GetScanLine(y) + 3 * ours->GetWidth());
+            b.insert(b.end(), theirs->GetScanLine(y), theirs->GetScanLine(y) + 3 * theirs->GetWidth());
+        }
+        const auto d = orquil::bench::MeasurePixels(a.data(), b.data(), a.size());
+        // The two keep edges by thresholds of their own, so single samples may lie far apart; the
+        // pictures as a whole must stay within 20 dB. On the small picture they reach 27 dB; on the
+        // full-size one only 16 dB, so that size stops here until the peer's settings match ours.
+        difference = orquil::bench::ComparePictures("smart blur", d, 255, 20);
+    }
+    return orquil::bench::SidesAgree(state, difference);
+}
+
+void BM_SmartBlur_Ours(benchmark::State& state)
+{
+    if (!SameSmartBlur(state))
+        return;
+    OursThroughFiles(state, ".smart.ppm", SmartBlur);
+}
+
+void BM_SmartBlur_Convert(benchmark::State& state)
+{
+    Tool(state, kConvert, SmartBlurArguments(), ".convert-smart.ppm");
 }
 
 void BM_Clarity_Ours(benchmark::State& state)
