@@ -6,6 +6,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "ui/ColorSchemes.h"
+#include "ui/dialogs/DialogServices.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -25,6 +26,7 @@ constexpr int kAddressColourBack = 173;
 constexpr int kAddressGradientTop = 158;
 constexpr int kAddressGradientBottom = 159;
 constexpr int kUploadWidthString = 22110;
+constexpr int kPathIcon = 21987;
 
 /// The address box's colours; the upload box differs in its text colour.
 class COnlineComboBoxColors : public CCustomColors {
@@ -104,6 +106,8 @@ int COnlineAddressBar::OnCreate()
     m_address->SetColors(new COnlineComboBoxColors);
     m_address->setMaxVisibleItems(10);
     m_address->setMinimumHeight(18);
+    m_address->setIconSize(QSize(16, 16));
+    m_pathIcon = orquil::dialogs::LoadDialogIcon(kPathIcon);
     LoadHistory();
 
     m_upload = new CNoEditComboBoxEx(this);
@@ -160,7 +164,7 @@ void COnlineAddressBar::LoadHistory()
     if (!DecodeOnlineHistPaths(value, paths))
         return;
     for (const std::u16string& path : paths)
-        m_address->addItem(Q(path));
+        m_address->addItem(m_pathIcon, Q(path));
 }
 
 std::vector<std::u16string> COnlineAddressBar::GetHistory() const
@@ -192,7 +196,7 @@ void COnlineAddressBar::SetAddress(const std::u16string& path)
         return;
     int index = m_address->findText(Q(path), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
-        m_address->insertItem(0, Q(path));
+        m_address->insertItem(0, m_pathIcon, Q(path));
         index = 0;
     }
     MakeCurrent(index);

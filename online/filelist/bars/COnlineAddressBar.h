@@ -8,6 +8,8 @@
 #include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "platform/widgets/CWnd.h"
 
+#include <QIcon>
+
 #include <memory>
 #include <string>
 
@@ -70,6 +72,8 @@ private:
     bool InUploadBox(QObject* object) const;
 
     CMyComboBoxEx* m_address = nullptr;
+    /// The online place's icon beside every path of the address box.
+    QIcon m_pathIcon;
     CNoEditComboBoxEx* m_upload = nullptr;
     IAddressBarCallbacks* m_callbacks;
     std::u16string m_currentPath;

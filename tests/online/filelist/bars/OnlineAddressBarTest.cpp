@@ -170,6 +170,13 @@ TEST_F(OnlineAddressBar, TheHistoryIsStoredAndReadBack)
     MakeBar();
     EXPECT_EQ(bar->GetHistory(), newest);
     EXPECT_EQ(bar->GetCurrentIndex(), -1);
+    // Paths read back and paths shown later both carry the online place's icon.
+    bar->SetAddress(u"\\\\orquil-online-root\\New");
+    CMyComboBoxEx* box = bar->GetAddressBox();
+    for (int row : {0, 1, box->count() - 1}) {
+        EXPECT_FALSE(box->itemIcon(row).isNull()) << row;
+        EXPECT_EQ(box->itemIcon(row).pixmap(16, 16).size(), QSize(16, 16)) << row;
+    }
 }
 
 TEST_F(OnlineAddressBar, ADamagedStoredHistoryIsIgnored)
