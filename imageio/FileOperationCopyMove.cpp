@@ -288,8 +288,26 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
     }
     const std::string from = orquil::text::Utf16ToUtf8(source);
     const std::string to = orquil::text::Utf16ToUtf8(target);
-    // rename(2) puts the file in place in one step, also over an existing one.
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (host != nullptr && host->IsArchiveMember(row.entry)) {
+        // A member goes out of its archive as a copy of its bytes, then leaves the archive; when
+        // the archive keeps it, a copy that replaced nothing goes again.
+        std::u16string extracted;
+        CopyProgressData data{this, &progress};
+        if (!host->GetArchiveMemberCopy(row.entry, extracted)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return false;
+        }
+        if (!CopyFileWithProgress(extracted, target, replace, FileOperationProgressRoutine, &data))
+            return false;
+        const FileOperationGroup member{row.entry, {}};
+        std::vector<SaverEntryPtr> removed;
+        if (host->DeleteFromArchives({&member}, removed) != 0 || removed.empty()) {
+            if (!existed)
+                ::unlink(to.c_str());
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+    } else if (::rename(from.c_str(), to.c_str()) != 0) {
         if (errno != EXDEV || IsDirectory(source)) {
             orquil::SetLastErrorFromErrno();
             return false;

@@ -1,7 +1,7 @@
-// Deleting, renaming and copying out pictures that lie inside archives: a file operation changes
-// them in their archive (a delete after one question, since nothing goes to the Trash) or copies
-// their bytes out, and an archive that cannot be changed is a failure, never a success with the
-// member as it was.
+// Deleting, renaming, copying and moving out pictures that lie inside archives: a file operation
+// changes them in their archive (a delete after one question, since nothing goes to the Trash) or
+// copies their bytes out, and an archive that cannot be changed is a failure, never a success with
+// the member as it was.
 
 #include "FakeEntryServices.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -221,6 +221,39 @@ TEST_F(ArchiveMemberOperations, AMemberCopiedOutIsAFileWithItsBytesAndTheArchive
     EXPECT_EQ(ReadFile(m_dir.path() / "to" / "a.jpg"), "picture a");
     EXPECT_EQ(ReadFile(m_dir.path() / "to" / "c.jpg"), "picture c");
     EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"a.jpg", "sub/c.jpg"}));
+}
+
+TEST_F(ArchiveMemberOperations, AMemberMovedOutLeavesItsArchiveUnlessTheArchiveCannotChange)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "picture a"}, {"keep.jpg", "k"}});
+    MakeTar(m_dir.path() / "t.tar", {{"t.jpg", "picture t"}});
+    const auto tarBefore = ReadFile(m_dir.path() / "t.tar");
+    fs::create_directories(m_dir.path() / "to");
+    List("b.zip");
+    List("t.tar");
+    struct Case {
+        const char* item;
+        const char* name;
+        int result;
+        bool arrived;
+    };
+    const Case cases[] = {{"b.zip/a.jpg", "a.jpg", 0, true}, {"t.tar/t.jpg", "t.jpg", kFileOpSystemError, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ISaverDataManager& saver = *m_manager;
+        CFileOperation set(m_manager.get());
+        set.kind = FileOperationKind::Move;
+        set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / c.item)));
+        set.destinationEntry = saver.GetDirEntryFromPath(U16(m_dir.path() / "to"));
+        int result = 1;
+        m_manager->ExecuteOperation(set, nullptr, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(fs::exists(m_dir.path() / "to" / c.name), c.arrived);
+    }
+    EXPECT_EQ(ReadFile(m_dir.path() / "to" / "a.jpg"), "picture a");
+    EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"keep.jpg"}));
+    // The tar plug-in cannot take the member out: it stays, and no second copy is left behind.
+    EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
 }
 
 } // namespace
