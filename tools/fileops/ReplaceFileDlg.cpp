@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QScrollArea>
@@ -406,8 +408,7 @@ void ReplaceFileDlg::Build()
             Tag(view, pictureId);
             view->setAlignment(Qt::AlignCenter);
             view->setMinimumSize(260, 200);
-            auto* picture = new QLabel(view);
-            picture->setAlignment(Qt::AlignCenter);
+            auto* picture = new ReplaceFilePicture(view);
             picture->installEventFilter(this);
             view->setWidget(picture);
             view->setWidgetResizable(false);
@@ -431,9 +432,8 @@ void ReplaceFileDlg::Build()
             return button;
         };
         m_zoomButtons = {
-            zoomButton(QStringLiteral("\u2212"), kIdZoomOut,
-                       [this] { SetZoom(std::max(0.05, (m_zoom > 0 ? m_zoom : 1.0) / 1.5)); }),
-            zoomButton(QStringLiteral("+"), kIdZoomIn, [this] { SetZoom(std::min(16.0, (m_zoom > 0 ? m_zoom : 1.0) * 1.5)); }),
+            zoomButton(QStringLiteral("\u2212"), kIdZoomOut, [this] { StepZoom(false); }),
+            zoomButton(QStringLiteral("+"), kIdZoomIn, [this] { StepZoom(true); }),
             zoomButton(QStringLiteral("\u2922"), kIdZoomFit, [this] { SetZoom(0.0); }),
         };
         QPushButton* view = zoomButton(QPhrase(IDS_VIEW), kIdViewMenu, [this] {
@@ -551,7 +551,7 @@ void ReplaceFileDlg::SetPicturesShown(int mode)
             continue;
         view->setVisible(mode != 0);
         // The picture of the earlier mode goes until this mode's is decoded.
-        static_cast<QLabel*>(view->widget())->clear();
+        static_cast<ReplaceFilePicture*>(view->widget())->Clear();
     }
     for (QPushButton* button : m_zoomButtons)
         button->setEnabled(mode != 0);
@@ -622,7 +622,7 @@ bool ReplaceFileDlg::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (!view || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return QDialog::eventFilter(watched, event);
-    auto* label = static_cast<QLabel*>(view->widget());
+    auto* label = static_cast<ReplaceFilePicture*>(view->widget());
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint at = mouse->position().toPoint();
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
@@ -631,7 +631,7 @@ bool ReplaceFileDlg::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         ClearSelection();
-        if (label->pixmap().isNull())
+        if (!label->HasPicture())
             return true;
         if (!m_band || m_band->parentWidget() != label) {
             delete m_band;
@@ -664,20 +664,18 @@ bool ReplaceFileDlg::eventFilter(QObject* watched, QEvent* event)
 
 void ReplaceFileDlg::ZoomToSelection(QScrollArea* view)
 {
-    auto* label = static_cast<QLabel*>(view->widget());
+    auto* label = static_cast<ReplaceFilePicture*>(view->widget());
     const QImage* image = view == m_existingView ? m_existingImage : m_sourceImage;
     const QRect band = m_selection;
     ClearSelection();
-    if (!image || image->isNull() || label->pixmap().isNull() || band.isEmpty())
+    if (!image || image->isNull() || !label->HasPicture() || band.isEmpty())
         return;
-    // From the label's pixels to the picture's: the pixmap sits centred in the label.
-    const QSize shown = label->pixmap().deviceIndependentSize().toSize();
-    const double scale = shown.width() / double(std::max(1, image->width()));
-    const QPoint offset((label->width() - shown.width()) / 2, (label->height() - shown.height()) / 2);
-    const QRectF picture(QPointF(band.topLeft() - offset) / scale, QSizeF(band.size()) / scale);
+    // From the shown pixels to the picture's.
+    const double scale = label->width() / double(std::max(1, image->width()));
+    const QRectF picture(QPointF(band.topLeft()) / scale, QSizeF(band.size()) / scale);
     const QSize room = view->viewport()->size();
     double zoom = std::min(room.height() / (picture.height() + 1), room.width() / (picture.width() + 1));
-    zoom = std::clamp(zoom, 0.05, 16.0);
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     SetZoom(zoom);
     // The selection's centre in the middle of this view; the other picture takes the same place.
     const QPointF centre = picture.center() * zoom;
@@ -708,11 +706,12 @@ void ReplaceFileDlg::SetZoom(double zoom)
     const auto show = [this](QScrollArea* view, const QImage* image) {
         if (!view || !image || image->isNull())
             return;
-        auto* label = static_cast<QLabel*>(view->widget());
+        auto* label = static_cast<ReplaceFilePicture*>(view->widget());
         QSize size = image->size();
         if (m_zoom <= 0.0) {
             // Fitted: both pictures at one scale, the larger filling its pane.
-            const QSize room = view->viewport()->size() - QSize(4, 4);
+            // The room without scroll bars: fitted pictures need none, whatever the zoom before.
+            const QSize room = view->maximumViewportSize() - QSize(4, 4);
             const QSize other = (image == m_existingImage ? m_sourceImage : m_existingImage) &&
                                         !(image == m_existingImage ? m_sourceImage : m_existingImage)->isNull()
                                     ? (image == m_existingImage ? m_sourceImage : m_existingImage)->size()
@@ -720,15 +719,78 @@ void ReplaceFileDlg::SetZoom(double zoom)
             const QSize largest(std::max(size.width(), other.width()), std::max(size.height(), other.height()));
             const double scale = std::min({1.0, room.width() / double(std::max(1, largest.width())),
                                            room.height() / double(std::max(1, largest.height()))});
+            m_fitZoom = std::clamp(scale, kMinZoom, kMaxZoom);
             size = QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
         } else {
             size = QSize(std::max(1, int(size.width() * m_zoom)), std::max(1, int(size.height() * m_zoom)));
         }
-        label->setPixmap(QPixmap::fromImage(image->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        label->resize(size);
+        label->SetPicture(*image, size);
     };
     show(m_existingView, m_existingImage);
     show(m_sourceView, m_sourceImage);
+    EnableZoomButtons();
+}
+
+void ReplaceFileDlg::StepZoom(bool in)
+{
+    const double from = ShownZoom();
+    SetZoom(std::clamp(in ? from * kZoomStep : from / kZoomStep, kMinZoom, kMaxZoom));
+}
+
+void ReplaceFileDlg::EnableZoomButtons()
+{
+    if (m_zoomButtons.size() < 2 || m_settings.showPictures == 0)
+        return;
+    const double zoom = ShownZoom();
+    const std::pair<QPushButton*, bool> states[] = {{m_zoomButtons[0], zoom > kMinZoom},
+                                                    {m_zoomButtons[1], zoom < kMaxZoom}};
+    for (const auto& [button, enabled] : states) {
+        // A button that goes grey hands the focus to the dialog rather than leaving it nowhere.
+        if (!enabled && button->hasFocus())
+            setFocus();
+        button->setEnabled(enabled);
+    }
+}
+
+ReplaceFilePicture::ReplaceFilePicture(QWidget* parent) : QWidget(parent) {}
+
+void ReplaceFilePicture::SetPicture(const QImage& picture, QSize shown)
+{
+    m_picture = picture;
+    m_reduced = QImage();
+    if (picture.isNull()) {
+        update();
+        return;
+    }
+    shown = shown.expandedTo(QSize(1, 1));
+    // A reduced picture is scaled once, with care; an enlarged one is drawn part by part as it shows.
+    if (shown.width() <= picture.width() && shown.height() <= picture.height() && shown != picture.size())
+        m_reduced = picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    resize(shown);
+    update();
+}
+
+void ReplaceFilePicture::Clear()
+{
+    m_picture = QImage();
+    m_reduced = QImage();
+    update();
+}
+
+void ReplaceFilePicture::paintEvent(QPaintEvent* event)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    const QRect area = event->rect().intersected(rect());
+    if (!m_reduced.isNull() || size() == m_picture.size()) {
+        const QImage& shown = m_reduced.isNull() ? m_picture : m_reduced;
+        painter.drawImage(area.topLeft(), shown, area);
+        return;
+    }
+    const double sx = m_picture.width() / double(width());
+    const double sy = m_picture.height() / double(height());
+    painter.drawImage(QRectF(area), m_picture, QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
 }
 
 void ReplaceFileDlg::Answer(int answer)

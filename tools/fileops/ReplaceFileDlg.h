@@ -8,7 +8,9 @@
 #include "tools/fileops/CFileOperationProgressWnd.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QRect>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -76,6 +78,25 @@ struct ReplaceFileSettings {
     std::function<bool(const std::u16string&)> nameTaken;
 };
 
+/// One of the dialog's two pictures at the dialog's zoom. Only the part in sight is drawn enlarged,
+/// so a high zoom costs no more memory than the view itself.
+class ReplaceFilePicture : public QWidget {
+public:
+    explicit ReplaceFilePicture(QWidget* parent);
+    /// Shows the picture at this size (the widget takes it); a null picture clears.
+    void SetPicture(const QImage& picture, QSize shown);
+    void Clear();
+    bool HasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_picture;
+    /// The picture scaled once to the shown size when it is shown smaller than it is.
+    QImage m_reduced;
+};
+
 class ReplaceFileDlg : public QDialog {
 public:
     enum ControlId : int {
@@ -118,6 +139,12 @@ public:
     const ReplaceFileComparison& Comparison() const { return m_comparison; }
     /// The pictures' zoom (1 is their own size); 0 while they are fitted.
     double Zoom() const { return m_zoom; }
+    /// The zoom the pictures are shown at now, fitted or not.
+    double ShownZoom() const { return m_zoom > 0.0 ? m_zoom : m_fitZoom; }
+    /// The zoom buttons' steps and their limits.
+    static constexpr double kZoomStep = 1.4142135623730951;
+    static constexpr double kMinZoom = 0.01;
+    static constexpr double kMaxZoom = 100.0;
     /// Ends the dialog as the button of this answer does (tests press them through this too).
     void Answer(int answer);
     /// The settings as the view menu left them (the caller keeps them in the options).
@@ -137,6 +164,8 @@ private:
     void Build();
     void ShowPictures();
     void SetZoom(double zoom);
+    void StepZoom(bool in);
+    void EnableZoomButtons();
     void SetPicturesShown(int mode);
     void ClearSelection();
     void ZoomToSelection(QScrollArea* view);
@@ -164,6 +193,8 @@ private:
     QRect m_selection;
     bool m_dragging = false;
     double m_zoom = 0.0;
+    /// The common scale of the fitted pictures.
+    double m_fitZoom = 1.0;
     int m_answer = kReplaceFileCancel;
 };
 

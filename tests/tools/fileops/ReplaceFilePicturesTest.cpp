@@ -21,13 +21,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QLabel>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <filesystem>
 #include <thread>
@@ -38,16 +37,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The two picture views' labels, once both show a picture; empty when they do not within a minute.
-std::vector<QLabel*> ShownPictures(QDialog& dialog)
+/// The two picture views' pictures, once both show one; empty when they do not within a minute.
+std::vector<ReplaceFilePicture*> ShownPictures(QDialog& dialog)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::vector<QLabel*> shown;
+        std::vector<ReplaceFilePicture*> shown;
         for (QScrollArea* view : dialog.findChildren<QScrollArea*>()) {
-            auto* label = qobject_cast<QLabel*>(view->widget());
-            if (view->isVisible() && label && !label->pixmap().isNull())
+            auto* label = dynamic_cast<ReplaceFilePicture*>(view->widget());
+            if (view->isVisible() && label && label->HasPicture())
                 shown.push_back(label);
         }
         if (shown.size() == 2)
@@ -125,21 +124,21 @@ TEST(ReplaceFilePictures, TwoPicturesOfOneNameAreToldApartByTheirDimensionsAndSh
         << orquil::text::Utf16ToUtf8(dialog.Comparison().summary);
     EXPECT_NE(orquil::text::Utf16ToUtf8(dialog.Comparison().sourceDescription).find("640"), std::string::npos);
     // The pictures come after the window shows.
-    QLabel* shown[2] = {};
+    ReplaceFilePicture* shown[2] = {};
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         int i = 0;
         for (QScrollArea* view : dialog.findChildren<QScrollArea*>())
             if (i < 2)
-                shown[i++] = qobject_cast<QLabel*>(view->widget());
-        if (shown[0] && shown[1] && !shown[0]->pixmap().isNull() && !shown[1]->pixmap().isNull())
+                shown[i++] = dynamic_cast<ReplaceFilePicture*>(view->widget());
+        if (shown[0] && shown[1] && shown[0]->HasPicture() && shown[1]->HasPicture())
             break;
     }
-    ASSERT_TRUE(shown[0] && shown[1] && !shown[0]->pixmap().isNull() && !shown[1]->pixmap().isNull())
+    ASSERT_TRUE(shown[0] && shown[1] && shown[0]->HasPicture() && shown[1]->HasPicture())
         << "the pictures did not show";
     // Fitted at one scale: the incoming picture, twice as large, shows twice as wide.
-    EXPECT_NEAR(shown[1]->pixmap().width(), 2 * shown[0]->pixmap().width(), 2);
+    EXPECT_NEAR(shown[1]->width(), 2 * shown[0]->width(), 2);
 }
 
 TEST_F(ReplaceFileViewMenu, PicturesHiddenByTheOptionsAreStillComparedAndTheMenuShowsThem)
@@ -167,9 +166,9 @@ TEST_F(ReplaceFileViewMenu, PicturesHiddenByTheOptionsAreStillComparedAndTheMenu
     EXPECT_TRUE(dialog.Settings().scrollTogether);
 
     dialog.OnViewCommand(ReplaceFileDlg::kIdFittedPictures);
-    std::vector<QLabel*> shown = ShownPictures(dialog);
+    std::vector<ReplaceFilePicture*> shown = ShownPictures(dialog);
     ASSERT_EQ(shown.size(), 2u) << "the pictures did not show";
-    EXPECT_NEAR(shown[1]->pixmap().width(), 2 * shown[0]->pixmap().width(), 2);
+    EXPECT_NEAR(shown[1]->width(), 2 * shown[0]->width(), 2);
     EXPECT_TRUE(Button(dialog, ReplaceFileDlg::kIdZoomIn)->isEnabled());
     EXPECT_EQ(dialog.Zoom(), 0.0);
 
@@ -181,8 +180,8 @@ TEST_F(ReplaceFileViewMenu, PicturesHiddenByTheOptionsAreStillComparedAndTheMenu
     shown = ShownPictures(dialog);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(dialog.Zoom(), 1.0);
-    EXPECT_EQ(shown[1]->pixmap().width(), 640);
-    EXPECT_EQ(shown[0]->pixmap().width(), 320);
+    EXPECT_EQ(shown[1]->width(), 640);
+    EXPECT_EQ(shown[0]->width(), 320);
 
     dialog.OnViewCommand(ReplaceFileDlg::kIdNoPictures);
     EXPECT_EQ(dialog.Settings().showPictures, 0);
@@ -261,6 +260,53 @@ TEST_F(ReplaceFileViewMenu, AClickInADraggedRectangleZoomsBothPicturesToIt)
               std::min(incoming->horizontalScrollBar()->value(), existing->horizontalScrollBar()->maximum()));
     EXPECT_EQ(existing->verticalScrollBar()->value(),
               std::min(incoming->verticalScrollBar()->value(), existing->verticalScrollBar()->maximum()));
+}
+
+TEST_F(ReplaceFileViewMenu, TheZoomButtonsStepBySquareRootOfTwoAndStopAtTheirLimits)
+{
+    ReplaceFileDlg dialog(nullptr, question, ReplaceFileSettings{});
+    dialog.resize(700, 500);
+    dialog.show();
+    std::vector<ReplaceFilePicture*> shown = ShownPictures(dialog);
+    ASSERT_EQ(shown.size(), 2u);
+    QPushButton* in = Button(dialog, ReplaceFileDlg::kIdZoomIn);
+    QPushButton* out = Button(dialog, ReplaceFileDlg::kIdZoomOut);
+    ASSERT_TRUE(in && out);
+    const double fitted = dialog.ShownZoom();
+    ASSERT_GT(fitted, 0.0);
+    ASSERT_LT(fitted, 1.0) << "the incoming picture is fitted into its pane";
+
+    // The first step goes on from the fitted scale, not from the pictures' own size.
+    in->click();
+    EXPECT_NEAR(dialog.Zoom(), fitted * std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(shown[1]->width(), 640 * dialog.Zoom(), 1.0);
+
+    int presses = 0;
+    while (in->isEnabled() && presses < 40) {
+        in->click();
+        ++presses;
+    }
+    EXPECT_FALSE(in->isEnabled()) << "zoom in greys at the largest zoom";
+    EXPECT_EQ(dialog.Zoom(), ReplaceFileDlg::kMaxZoom);
+    EXPECT_TRUE(out->isEnabled());
+    // At a hundred times the incoming picture is as wide as that, drawn only where it shows.
+    EXPECT_EQ(shown[1]->width(), 64000);
+    QApplication::processEvents();
+
+    presses = 0;
+    while (out->isEnabled() && presses < 60) {
+        out->click();
+        ++presses;
+    }
+    EXPECT_FALSE(out->isEnabled()) << "zoom out greys at the smallest zoom";
+    EXPECT_EQ(dialog.Zoom(), ReplaceFileDlg::kMinZoom);
+    EXPECT_TRUE(in->isEnabled());
+
+    Button(dialog, ReplaceFileDlg::kIdZoomFit)->click();
+    EXPECT_EQ(dialog.Zoom(), 0.0);
+    EXPECT_NEAR(dialog.ShownZoom(), fitted, 1e-9);
+    EXPECT_TRUE(in->isEnabled());
+    EXPECT_TRUE(out->isEnabled());
 }
 
 TEST_F(ReplaceFileViewMenu, TheMenusChoiceIsKeptInTheOptionsAndHelpOpensItsPage)
