@@ -2,6 +2,7 @@
 
 #include "imaging/develop/tune/DevelopRenderTables.h"
 
+#include "imaging/develop/RawOutputProfile.h"
 #include "imaging/develop/tune/CameraColourSpec.h"
 #include "imaging/develop/tune/DevelopColorSpaces.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
@@ -58,15 +59,14 @@ bool CurveGroupEqual(const DevelopCurveGroup& a, const DevelopCurveGroup& b)
 
 DevelopColorSpace OutputSpace(const CDevelopParams& s, int* transfer)
 {
-    const std::u16string& name = s.ColorProfile.ProfileName;
-    if (s.ColorProfile.Active) {
-        if (name == u"ProPhoto.icm")
-            return *transfer = 2, DevelopColorSpace::ProPhotoRGB;
-        if (name == u"ColorMatchRGB.icc")
-            return *transfer = 2, DevelopColorSpace::ColorMatchRGB;
-        if (name == u"AdobeRGB1998.icc")
-            return *transfer = 4, DevelopColorSpace::AdobeRGB;
-    }
+    // The one answer to which profile the pixels are in, which the files written of them carry.
+    const std::u16string name = RawOutputProfileName(s);
+    if (name == u"ProPhoto.icm")
+        return *transfer = 2, DevelopColorSpace::ProPhotoRGB;
+    if (name == u"ColorMatchRGB.icc")
+        return *transfer = 2, DevelopColorSpace::ColorMatchRGB;
+    if (name == u"AdobeRGB1998.icc")
+        return *transfer = 4, DevelopColorSpace::AdobeRGB;
     *transfer = 0;
     return DevelopColorSpace::sRGB;
 }
