@@ -4,9 +4,12 @@
 // For an outside reference, libvips lights the same picture its own way: a wide Gaussian blur for
 // the local brightness, then a table over the blend. The picture is 1920 x 1280 (ORQUIL_BENCH_FULL=1:
 // 6000 x 4000, 24 MP). After the table: "ratio lighting-reused-vs-rebuilt VALUE" (target 0.5) and
-// "ratio lighting-preview-vs-vips VALUE" (information), our time over the reference's.
+// "ratio lighting-preview-vs-vips VALUE" (information: the rebuilding render over libvips's; the two
+// light by formulas of their own, so only their results' sizes are checked alike), our time over the
+// reference's.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -86,6 +89,7 @@ void Preview(benchmark::State& state, bool dropBetween)
         processor.Apply(out, picture, s);
     }
     int step = 0;
+    CDIBPtr last;
     for (auto _ : state) {
         if (dropBetween) {
             state.PauseTiming();
@@ -101,8 +105,12 @@ void Preview(benchmark::State& state, bool dropBetween)
             return;
         }
         benchmark::DoNotOptimize(result.Get());
+        last = result;
     }
     state.counters["map_builds"] = processor.GetLightingMapBuilds();
+    if (last.IsValid())
+        orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("lit preview", last->GetWidth(), last->GetHeight(),
+                                                                     Width(), Height()));
 }
 
 void BM_LightingPreview_Reused(benchmark::State& state)
@@ -158,4 +166,6 @@ BENCHMARK(BM_LightingPreview_Vips)->Unit(benchmark::kMillisecond)->UseRealTime()
 } // namespace
 
 ORQUIL_BENCH_RATIO("lighting-reused-vs-rebuilt", "BM_LightingPreview_Reused", "BM_LightingPreview_Rebuilt", Wall);
-ORQUIL_BENCH_RATIO("lighting-preview-vs-vips", "BM_LightingPreview_Reused", "BM_LightingPreview_Vips", Wall);
+// libvips builds its blur anew for every render, so it is set beside our render that builds its maps
+// anew too; beside the render that keeps them it would time less work on our side.
+ORQUIL_BENCH_RATIO("lighting-preview-vs-vips", "BM_LightingPreview_Rebuilt", "BM_LightingPreview_Vips", Wall);
