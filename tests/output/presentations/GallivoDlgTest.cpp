@@ -5,6 +5,8 @@
 #include "manage/BrowserToolCommands.h"
 
 #include "core/ProgramKey.h"
+#include "output/slideshow/CSlideShowDlg.h"
+#include "output/slideshow/SlideShowLauncher.h"
 #include "output/slideshow/SlideShowOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -221,6 +223,34 @@ TEST_F(GallivoDialog, HelpOpensTheScreensaverTopic)
     ASSERT_EQ(prompts.Questions().size(), 1u);
     EXPECT_NE(prompts.Questions()[0].text.find(u"7000.html"), std::u16string::npos);
     orquil::dialogs::SetHelpFolder({});
+}
+
+TEST_F(GallivoDialog, TheScreensaverSettingsOfferWhatTheProgramsBestEngineHas)
+{
+    // Scene modes belong to the GPU engine: its settings show them where that engine can run
+    // (under Xvfb with a GL driver), and hide them where only the CPU engine can.
+    CGallivoDlg dialog(nullptr, Paths({0, 1}));
+    QPushButton* settingsButton = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text().toStdU16String() == orquil::lang::LoadString(CGallivoDlg::IDS_SETTINGS))
+            settingsButton = button;
+    ASSERT_NE(settingsButton, nullptr);
+    bool seen = false;
+    bool themesShown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* settings = dynamic_cast<orquil::slideshow::CSlideShowDlg*>(widget); settings && settings->isVisible()) {
+                seen = true;
+                themesShown = !settings->Control(orquil::slideshow::kThemeCombo)->isHidden();
+                settings->reject();
+            }
+    });
+    settingsButton->click();
+    EXPECT_TRUE(seen);
+    const bool gpu = orquil::slideshow::FullSlideShowEngineAvailable();
+    if (std::getenv("ORQUIL_REQUIRE_GPU"))
+        EXPECT_TRUE(gpu) << "the run under Xvfb must reach the GPU side";
+    EXPECT_EQ(themesShown, gpu);
 }
 
 TEST_F(GallivoDialog, OneFewerThanTwoPicturesWritesNothing)
