@@ -91,44 +91,21 @@ bool SameSize(benchmark::State& state, const char* what, const CDIBPtr& ours, Vi
     return same;
 }
 
-void BM_Blur_Ours(benchmark::State& state)
+// Each pair's two sides, one call each, so that the check and the timing run the same work.
+CDIBPtr OursBlur(const Picture& p)
 {
-    const Picture& p = Source(static_cast<int>(state.range(0)));
-    {
-        CGaussianBlur blur;
-        CGaussianBlurParams params;
-        params.Radius = kBlurRadius;
-        CDIBPtr output;
-        blur.Apply(output, p.dib, params);
-        VipsImage* image = ToVips(p);
-        VipsImage* out = nullptr;
-        vips_gaussblur(image, &out, BlurSigma(), nullptr);
-        g_object_unref(image);
-        if (!SameSize(state, "blurred picture", output, out))
-            return;
-    }
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        CGaussianBlur blur;
-        CGaussianBlurParams params;
-        params.Radius = kBlurRadius;
-        CDIBPtr output;
-        benchmark::DoNotOptimize(blur.Apply(output, p.dib, params).IsValid());
-    }
-    cpu.Report(state);
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.Radius = kBlurRadius;
+    CDIBPtr output;
+    return blur.Apply(output, p.dib, params);
 }
 
-void BM_Blur_Vips(benchmark::State& state)
+VipsImage* VipsBlur(VipsImage* image)
 {
-    VipsImage* image = ToVips(Source(static_cast<int>(state.range(0))));
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage* out = nullptr;
-        vips_gaussblur(image, &out, BlurSigma(), nullptr);
-        Render(out);
-    }
-    cpu.Report(state);
-    g_object_unref(image);
+    VipsImage* out = nullptr;
+    vips_gaussblur(image, &out, BlurSigma(), nullptr);
+    return out;
 }
 
 // range(1): 0 shrinks the picture to a quarter of its sides, 1 doubles the half-size picture.
@@ -143,136 +120,125 @@ double ResampleScale(benchmark::State& state)
     return state.range(1) == 0 ? 0.25 : 2.0;
 }
 
+CDIBPtr OursResample(const Picture& p, double scale)
+{
+    CResample resample;
+    CResampleParams params;
+    params.targetSize = SIZE{static_cast<LONG>(p.width * scale), static_cast<LONG>(p.height * scale)};
+    params.filterId = 5;
+    CDIBPtr output;
+    return resample.Apply(output, p.dib, params);
+}
+
+VipsImage* VipsResample(VipsImage* image, double scale)
+{
+    VipsImage* out = nullptr;
+    vips_resize(image, &out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+    return out;
+}
+
+CDIBPtr OursUnsharp(const Picture& p)
+{
+    CUnsharpMask sharpen;
+    CUnsharpMaskParams params;
+    params.Radius = 2.0f;
+    params.MaskAmount = 50;
+    CDIBPtr output;
+    return sharpen.Apply(output, p.dib, params);
+}
+
+VipsImage* VipsUnsharp(VipsImage* image)
+{
+    VipsImage* out = nullptr;
+    vips_sharpen(image, &out, "sigma", 2.0 * 0.75 / std::sqrt(6.0) + 0.5, nullptr);
+    return out;
+}
+
+CDIBPtr OursRotate(const Picture& p)
+{
+    CFreeAngleRotate rotate;
+    CFreeAngleRotateParams params;
+    params.Angle = 7.0;
+    params.Interpolation = 2;
+    CDIBPtr output;
+    return rotate.Apply(output, p.dib, params);
+}
+
+VipsImage* VipsRotate(VipsImage* image)
+{
+    static VipsInterpolate* const bicubic = vips_interpolate_new("bicubic");
+    VipsImage* out = nullptr;
+    vips_rotate(image, &out, 7.0, "interpolate", bicubic, nullptr);
+    return out;
+}
+
+// Checked once, then timed: ours makes a picture of the size libvips's side makes.
+template <class Ours, class Theirs>
+void TimeOurs(benchmark::State& state, const Picture& p, const char* what, int slack, Ours ours, Theirs theirs)
+{
+    VipsImage* image = ToVips(p);
+    VipsImage* reference = theirs(image);
+    g_object_unref(image);
+    if (!SameSize(state, what, ours(p), reference, slack))
+        return;
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ours(p).IsValid());
+    cpu.Report(state);
+}
+
+template <class Theirs> void TimeVips(benchmark::State& state, const Picture& p, Theirs theirs)
+{
+    VipsImage* image = ToVips(p);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        Render(theirs(image));
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
+void BM_Blur_Ours(benchmark::State& state)
+{
+    TimeOurs(state, Source(static_cast<int>(state.range(0))), "blurred picture", 0, OursBlur, VipsBlur);
+}
+
+void BM_Blur_Vips(benchmark::State& state)
+{
+    TimeVips(state, Source(static_cast<int>(state.range(0))), VipsBlur);
+}
+
 void BM_Resample_Ours(benchmark::State& state)
 {
-    const Picture& p = ResampleSource(state);
     const double scale = ResampleScale(state);
-    {
-        CResample resample;
-        CResampleParams params;
-        params.targetSize = SIZE{static_cast<LONG>(p.width * scale), static_cast<LONG>(p.height * scale)};
-        params.filterId = 5;
-        CDIBPtr output;
-        resample.Apply(output, p.dib, params);
-        VipsImage* image = ToVips(p);
-        VipsImage* out = nullptr;
-        vips_resize(image, &out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
-        g_object_unref(image);
-        if (!SameSize(state, "resampled picture", output, out))
-            return;
-    }
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        CResample resample;
-        CResampleParams params;
-        params.targetSize = SIZE{static_cast<LONG>(p.width * scale), static_cast<LONG>(p.height * scale)};
-        params.filterId = 5;
-        CDIBPtr output;
-        benchmark::DoNotOptimize(resample.Apply(output, p.dib, params).IsValid());
-    }
-    cpu.Report(state);
+    TimeOurs(state, ResampleSource(state), "resampled picture", 0,
+             [scale](const Picture& p) { return OursResample(p, scale); },
+             [scale](VipsImage* image) { return VipsResample(image, scale); });
 }
 
 void BM_Resample_Vips(benchmark::State& state)
 {
-    VipsImage* image = ToVips(ResampleSource(state));
     const double scale = ResampleScale(state);
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage* out = nullptr;
-        vips_resize(image, &out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
-        Render(out);
-    }
-    cpu.Report(state);
-    g_object_unref(image);
+    TimeVips(state, ResampleSource(state), [scale](VipsImage* image) { return VipsResample(image, scale); });
 }
 
 void BM_Unsharp_Ours(benchmark::State& state)
 {
-    const Picture& p = Source(static_cast<int>(state.range(0)));
-    {
-        CUnsharpMask sharpen;
-        CUnsharpMaskParams params;
-        params.Radius = 2.0f;
-        params.MaskAmount = 50;
-        CDIBPtr output;
-        sharpen.Apply(output, p.dib, params);
-        VipsImage* image = ToVips(p);
-        VipsImage* out = nullptr;
-        vips_sharpen(image, &out, "sigma", 2.0 * 0.75 / std::sqrt(6.0) + 0.5, nullptr);
-        g_object_unref(image);
-        if (!SameSize(state, "sharpened picture", output, out))
-            return;
-    }
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        CUnsharpMask sharpen;
-        CUnsharpMaskParams params;
-        params.Radius = 2.0f;
-        params.MaskAmount = 50;
-        CDIBPtr output;
-        benchmark::DoNotOptimize(sharpen.Apply(output, p.dib, params).IsValid());
-    }
-    cpu.Report(state);
+    TimeOurs(state, Source(static_cast<int>(state.range(0))), "sharpened picture", 0, OursUnsharp, VipsUnsharp);
 }
 
 void BM_Unsharp_Vips(benchmark::State& state)
 {
-    VipsImage* image = ToVips(Source(static_cast<int>(state.range(0))));
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage* out = nullptr;
-        vips_sharpen(image, &out, "sigma", 2.0 * 0.75 / std::sqrt(6.0) + 0.5, nullptr);
-        Render(out);
-    }
-    cpu.Report(state);
-    g_object_unref(image);
+    TimeVips(state, Source(static_cast<int>(state.range(0))), VipsUnsharp);
 }
 
 void BM_Rotate_Ours(benchmark::State& state)
 {
-    const Picture& p = Source(static_cast<int>(state.range(0)));
-    {
-        CFreeAngleRotate rotate;
-        CFreeAngleRotateParams params;
-        params.Angle = 7.0;
-        params.Interpolation = 2;
-        CDIBPtr output;
-        rotate.Apply(output, p.dib, params);
-        VipsImage* image = ToVips(p);
-        VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
-        VipsImage* out = nullptr;
-        vips_rotate(image, &out, 7.0, "interpolate", bicubic, nullptr);
-        g_object_unref(bicubic);
-        g_object_unref(image);
-        if (!SameSize(state, "turned picture", output, out, 1))
-            return;
-    }
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        CFreeAngleRotate rotate;
-        CFreeAngleRotateParams params;
-        params.Angle = 7.0;
-        params.Interpolation = 2;
-        CDIBPtr output;
-        benchmark::DoNotOptimize(rotate.Apply(output, p.dib, params).IsValid());
-    }
-    cpu.Report(state);
+    TimeOurs(state, Source(static_cast<int>(state.range(0))), "turned picture", 1, OursRotate, VipsRotate);
 }
 
 void BM_Rotate_Vips(benchmark::State& state)
 {
-    VipsImage* image = ToVips(Source(static_cast<int>(state.range(0))));
-    VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage* out = nullptr;
-        vips_rotate(image, &out, 7.0, "interpolate", bicubic, nullptr);
-        Render(out);
-    }
-    cpu.Report(state);
-    g_object_unref(bicubic);
-    g_object_unref(image);
+    TimeVips(state, Source(static_cast<int>(state.range(0))), VipsRotate);
 }
 
 } // namespace
