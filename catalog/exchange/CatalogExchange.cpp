@@ -65,11 +65,20 @@ int ExportChildren(CDBDeclaredTable& table, const std::string& idField, std::int
             continue;
         auto child = std::make_unique<Element>();
         child->SetName(rows[i].name);
-        child->SetAttributes(rows[i].attributes);
+        // Only a top-level item carries its flags in the file; nested ones travel with 0.
+        child->SetAttributes(0);
         rc = ExportChildren(table, idField, rows[i].id, *child, visited, add);
         (element.*add)(std::move(child));
     }
     return rc;
+}
+
+/// A top-level keyword or category with this flag stays out of the file with everything below it.
+constexpr std::int32_t kNotExported = 4;
+
+bool Exported(const TreeRow& top)
+{
+    return (top.attributes & kNotExported) == 0;
 }
 
 /// A sibling under parentId whose name equals name without regard to case (0 when none).
@@ -228,7 +237,7 @@ int ExportKeywordTree(CDBTableManager& tables, CXMLZELDatabase& document)
     int rc = ChildrenOf(keywords, "KW_ID", 0, false, tops);
     std::set<std::int64_t> visited;
     for (std::size_t i = 0; i < tops.size() && rc == kDBSuccess; ++i) {
-        if (!visited.insert(tops[i].id).second)
+        if (!visited.insert(tops[i].id).second || !Exported(tops[i]))
             continue;
         auto keyword = std::make_unique<CXMLKeyword>();
         keyword->SetName(tops[i].name);
@@ -255,7 +264,7 @@ int ExportCategoryTree(CDBTableManager& tables, CXMLZELDatabase& document)
         rc = ChildrenOf(categories, "CAT_ID", 0, true, tops);
     std::set<std::int64_t> visited;
     for (std::size_t i = 0; i < tops.size() && rc == kDBSuccess; ++i) {
-        if (!visited.insert(tops[i].id).second)
+        if (!visited.insert(tops[i].id).second || !Exported(tops[i]))
             continue;
         auto category = std::make_unique<CXMLCategory>();
         category->SetName(tops[i].name);

@@ -162,7 +162,8 @@ TEST_F(CatalogExchangeTest, TreesAndAssetsGoOutAndComeBackOnceIntoAnotherCatalog
     ASSERT_EQ(2, document->GetKeywordCount());
     EXPECT_EQ(u"People", document->GetKeyword(0)->GetAttribute(u"Name"));
     ASSERT_EQ(2u, document->GetKeyword(0)->Children().size());
-    EXPECT_EQ(u"3", document->GetKeyword(0)->Children()[0]->GetAttribute(u"Attributes"));
+    EXPECT_EQ(u"0", document->GetKeyword(0)->Children()[0]->GetAttribute(u"Attributes"))
+        << "a nested keyword travels without its flags";
     ASSERT_EQ(1, document->GetCategoryCount());
     EXPECT_EQ(u"7", document->GetCategory(0)->GetAttribute(u"IconID"));
     ASSERT_EQ(1u, document->GetCategory(0)->Children().size());
@@ -198,18 +199,23 @@ TEST_F(CatalogExchangeTest, TreesAndAssetsGoOutAndComeBackOnceIntoAnotherCatalog
 TEST_F(CatalogExchangeTest, ASmallCatalogueWritesTheExactFile)
 {
     Catalogue from(temp.path() / "Cat", u"D1");
-    const std::int64_t top = from.AddItem(DBTable::Keyword, 0, u"Été", 0);
+    const std::int64_t top = from.AddItem(DBTable::Keyword, 0, u"Été", 2);
     from.AddItem(DBTable::Keyword, top, u"A \"quoted\" 'one'", 2);
     from.AddCategoryRoot(u"Trips", 0);
+    // Top-level items flagged 4 stay out of the file with what lies below them.
+    const std::int64_t internal = from.AddItem(DBTable::Keyword, 0, u"Internal", 5);
+    from.AddItem(DBTable::Keyword, internal, u"below", 0);
+    const std::int64_t system = from.AddItem(DBTable::Category, 0, u"System", 4, 0);
+    from.AddItem(DBTable::Category, system, u"below", 0, 0);
     exchange::ExportRequest request;
     request.parts = exchange::kPartCategories | exchange::kPartKeywords;
     const fs::path file = temp.path() / "small.txt";
     ASSERT_EQ(kDBSuccess, exchange::ExportExchangeFile(from.Manager(), file, request, nullptr));
     const std::u16string version = orquil::text::Utf8ToUtf16(from.Manager().GetConfigTable().GetVersionText());
     const std::u16string expected = u"<ZELDB Version=\"" + version +
-                                    u"\">\n<KeywordList>\n<Keyword>\n<Name>Été</Name>\n<Attributes>0</Attributes>\n"
+                                    u"\">\n<KeywordList>\n<Keyword>\n<Name>Été</Name>\n<Attributes>2</Attributes>\n"
                                     u"<KeywordList>\n<Keyword>\n<Name>A &quot;quoted&quot; &apos;one&apos;</Name>\n"
-                                    u"<Attributes>2</Attributes>\n</Keyword></KeywordList>\n</Keyword></KeywordList>\n"
+                                    u"<Attributes>0</Attributes>\n</Keyword></KeywordList>\n</Keyword></KeywordList>\n"
                                     u"<CategoryList>\n<Category>\n<Name>Trips</Name>\n<Attributes>0</Attributes>\n"
                                     u"</Category></CategoryList>\n</ZELDB>";
     EXPECT_EQ(Utf16Bytes(expected), ReadBytes(file));
