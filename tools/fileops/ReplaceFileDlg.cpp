@@ -477,6 +477,7 @@ void ReplaceFileDlg::Build()
     m_newName->setMaxLength(kNameLimit);
     auto* rename = new QPushButton(QPhrase(IDS_RENAME), this);
     rename->setAutoDefault(false);
+    m_renameButton = rename;
     connect(rename, &QPushButton::clicked, this, [this] { OnRename(); });
     renameRow->addWidget(m_newName, 1);
     renameRow->addWidget(rename);
@@ -486,6 +487,11 @@ void ReplaceFileDlg::Build()
     suggested->setReadOnly(true);
     auto* keepBoth = new QPushButton(QPhrase(IDS_KEEP_BOTH), this);
     keepBoth->setAutoDefault(false);
+    m_keepBothButton = keepBoth;
+    m_suggestedName = suggested;
+    // Enter in a name field answers with that field's button, never with Replace.
+    m_newName->installEventFilter(this);
+    suggested->installEventFilter(this);
     connect(keepBoth, &QPushButton::clicked, this, [this] { Answer(kReplaceFileKeepName); });
     renameRow->addWidget(suggested, 1);
     renameRow->addWidget(keepBoth);
@@ -614,6 +620,12 @@ void ReplaceFileDlg::ClearSelection()
 
 bool ReplaceFileDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && (watched == m_newName || watched == m_suggestedName)) {
+        QPushButton* button = watched == m_newName ? m_renameButton : m_keepBothButton;
+        if (button && button->isVisible())
+            button->setDefault(true);
+        return QDialog::eventFilter(watched, event);
+    }
     QScrollArea* view = nullptr;
     for (QScrollArea* candidate : {m_existingView, m_sourceView}) {
         if (candidate && candidate->widget() == watched)

@@ -183,6 +183,9 @@ private:
     QScrollArea* m_existingView = nullptr;
     QScrollArea* m_sourceView = nullptr;
     QLineEdit* m_newName = nullptr;
+    QLineEdit* m_suggestedName = nullptr;
+    QPushButton* m_renameButton = nullptr;
+    QPushButton* m_keepBothButton = nullptr;
     QCheckBox* m_applyToAll = nullptr;
     QPushButton* m_deleteSource = nullptr;
     std::vector<QPushButton*> m_zoomButtons;

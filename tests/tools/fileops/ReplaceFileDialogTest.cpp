@@ -8,7 +8,9 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,6 +209,35 @@ TEST_F(ReplaceFileTest, ARenameIsCheckedBeforeItEndsTheDialog)
     });
     EXPECT_EQ(answer, kReplaceFileRename);
     EXPECT_EQ(Narrow(question.folder), m_dest + "/summer.jpg");
+}
+
+TEST_F(ReplaceFileTest, EnterInANameFieldAnswersWithThatFieldsButtonNotReplace)
+{
+    const struct Case {
+        const char* field;
+        const char* typed;
+        int answer;
+    } cases[] = {{"control3751", "summer.jpg", kReplaceFileRename}, {"control3760", nullptr, kReplaceFileKeepName}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ReplaceFileQuestion question = Question();
+        const int answer = Run(question, NoPictures(), [&](ReplaceFileDlg& dialog) {
+            QApplication::setActiveWindow(&dialog);
+            auto* field = dialog.findChild<QLineEdit*>(QString::fromUtf8(c.field));
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QApplication::processEvents();
+            if (c.typed)
+                field->setText(QString::fromUtf8(c.typed));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            if (dialog.isVisible())
+                dialog.Answer(kReplaceFileCancel);
+        });
+        EXPECT_EQ(answer, c.answer) << "Enter after typing a name must not replace the existing file";
+        if (c.typed)
+            EXPECT_EQ(Narrow(question.folder), m_dest + "/summer.jpg");
+    }
 }
 
 TEST_F(ReplaceFileTest, RenamingAllFurtherFilesTakesTheNextFreeName)
