@@ -1289,8 +1289,10 @@ void CDBFolderRebindDlg::LoadFolderDetails()
 bool CDBFolderRebindDlg::OnCommand(int id, int code)
 {
     if (id == IDC_REBIND_CHOOSE) {
-        if (OnChooseLocation() == 1)
-            EndDialog(1);
+        // A cancelled picker leaves the dialog open; a chosen place ends it, rebound or not.
+        const int result = OnChooseLocation();
+        if (result == 1 || m_placeChosen)
+            EndDialog(result);
         return true;
     }
     if (id == IDOK) {
@@ -1314,6 +1316,7 @@ int CDBFolderRebindDlg::OnChooseLocation()
         if (BrowseForFolder(this, reinterpret_cast<LPWSTR>(buffer.data()), CString(title.c_str()), TRUE))
             chosen = buffer.data();
     }
+    m_placeChosen = !chosen.empty();
     if (chosen.empty())
         return 0;
     const std::u16string caption = Str(IDS_REBIND_CAPTION);

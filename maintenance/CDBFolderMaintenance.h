@@ -251,7 +251,8 @@ public:
     using FolderChooser = std::function<std::u16string(QWidget*, const std::u16string&, const std::u16string&)>;
     static void SetFolderChooser(FolderChooser chooser);
 
-    /// Chooses the place and rebinds: 1 on success, 0 on failure or cancel.
+    /// Chooses the place and rebinds: 1 on success, 0 on failure or cancel. The dialog's command
+    /// ends the dialog with that result once a place was chosen.
     int OnChooseLocation();
 
 protected:
@@ -264,6 +265,7 @@ private:
     CAssetDatabase* m_db;
     CDBFolderRec m_folder;
     IFolderMaintenanceEntries* m_entries;
+    bool m_placeChosen = false; ///< the last picker run gave a place
 };
 
 } // namespace orquil::maintenance

@@ -487,7 +487,13 @@ TEST_F(FolderMaintenanceTest, RebindingAFolderAndItsFailures)
         EXPECT_EQ(QString("trip"), rebind.findChild<QLabel*>("c6396")->text());
         EXPECT_EQ(QString("Backup"), rebind.findChild<QLabel*>("c6398")->text());
         EXPECT_EQ(QString("DEADBEEF"), rebind.findChild<QLabel*>("c6399")->text());
-        EXPECT_EQ(row.result, rebind.OnChooseLocation());
+        bool ended = false;
+        QObject::connect(&rebind, &QDialog::finished, [&](int) { ended = true; });
+        rebind.findChild<QAbstractButton*>("c6395")->click();
+        // Only a cancelled picker leaves the dialog open; a chosen place ends it with its result.
+        EXPECT_EQ(!row.chosen.empty(), ended);
+        if (ended)
+            EXPECT_EQ(row.result, rebind.result());
         EXPECT_EQ(u"Choose where the folder is now", title);
         const auto questions = prompts.Questions();
         if (row.message.empty()) {
