@@ -41,6 +41,8 @@ using namespace orquil::ui;
 
 namespace {
 
+constexpr int kCategoryTypingPauseMs = 500;
+
 constexpr int kHelpContext = 900;
 
 constexpr int kMainPage = 4622;
@@ -486,7 +488,17 @@ QWidget* CSetMetadataMainPage::BuildTab(const std::vector<int>& tabs)
             binding->control = row;
             if (item->GetClass() == CBatchSetMetadata::CItem::NUMERIC)
                 edit->installEventFilter(new NumericKeyFilter(edit));
-            connect(edit, &QLineEdit::textEdited, this, [this] { SaveControls(); });
+            if (item->GetClass() == CBatchSetMetadata::CItem::CATEGORY) {
+                // Category names are looked up as they change: the field reports once typing pauses
+                // for half a second, not at every key.
+                auto* pause = new QTimer(edit);
+                pause->setSingleShot(true);
+                pause->setInterval(kCategoryTypingPauseMs);
+                connect(pause, &QTimer::timeout, this, [this] { SaveControls(); });
+                connect(edit, &QLineEdit::textEdited, pause, qOverload<>(&QTimer::start));
+            } else {
+                connect(edit, &QLineEdit::textEdited, this, [this] { SaveControls(); });
+            }
             break;
         }
         }

@@ -11,6 +11,7 @@
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "tests/batch/wizards/WizardTestSupport.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestCatalogManager.h"
 #include "ui/dialogs/HelpPages.h"
 
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -316,6 +318,32 @@ TEST_F(SetMetadataWizardTest, ANumericFieldTakesTheAsteriskOrDigitsAndPoints)
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("1"));
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(SetMetadataWizardTest, TheCategoriesFieldReportsOnceTypingPausesForHalfASecond)
+{
+    auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    CSetMetadataMainPage& page = *sheet->mainPage;
+    sheet->show();
+    page.OnSetActive();
+    QLineEdit* edit = EditOf(page, u"BatchSetMetadataCategories");
+    ASSERT_NE(edit, nullptr);
+    auto& item = static_cast<CBatchSetMetadata::CStringItem&>(*tool->FindItem(u"BatchSetMetadataCategories"));
+    const std::u16string before = item.value;
+    edit->clear();
+    const auto started = std::chrono::steady_clock::now();
+    QTest::keyClicks(edit, QStringLiteral("Trips"));
+    // Five keys in a row: nothing is reported while the typing goes on.
+    EXPECT_EQ(item.value, before);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return item.value == u"Trips"; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    // Other text fields report at every key.
+    QLineEdit* caption = EditOf(page, u"BatchSetMetadataCaption");
+    ASSERT_NE(caption, nullptr);
+    caption->clear();
+    QTest::keyClicks(caption, QStringLiteral("A"));
+    EXPECT_EQ(static_cast<CBatchSetMetadata::CStringItem&>(*tool->FindItem(u"BatchSetMetadataCaption")).value, u"A");
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
