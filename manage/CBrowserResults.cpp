@@ -27,8 +27,11 @@
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
 
+#include <QEvent>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +48,27 @@ constexpr int kImportHandedToAcquire = 4;
 /// The burn basket learns of a drive that came or went.
 constexpr UINT kBurnBasketDriveAdded = WM_USER + 1;
 constexpr UINT kBurnBasketDriveRemoved = WM_USER + 2;
+
+/// Calls back whenever the watched strip hides, also when it hides itself on losing the focus,
+/// which sends no message.
+class StripHiddenWatcher : public QObject {
+public:
+    StripHiddenWatcher(QObject* strip, std::function<void()> hidden) : QObject(strip), m_hidden(std::move(hidden))
+    {
+        strip->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_hidden();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_hidden;
+};
 
 CBrowser::DeviceServices& DeviceServicesSlot()
 {
@@ -609,14 +633,23 @@ void CBrowser::OpenValueStrip(bool label, const DirEntryRefCountPtr& entry, QPoi
 {
     CValueStrip* strip = nullptr;
     const OverlayFacts facts = ReadOverlayFacts(entry, 0);
+    // The file list is off while a strip is open and comes back however the strip closes.
+    const auto giveListBack = [this] {
+        if (m_fileList && m_fileList->GetListWidget())
+            m_fileList->GetListWidget()->setEnabled(true);
+    };
     if (label) {
-        if (!m_labelStrip)
+        if (!m_labelStrip) {
             m_labelStrip = new CLabelPopup(this, TRUE);
+            new StripHiddenWatcher(m_labelStrip, giveListBack);
+        }
         m_labelStrip->SetValue(entry.IsNull() ? 0 : GetColorLabelMapper().GetLabelIndex(facts.labelName));
         strip = m_labelStrip;
     } else {
-        if (!m_ratingStrip)
+        if (!m_ratingStrip) {
             m_ratingStrip = new CRatingPopup(this, TRUE);
+            new StripHiddenWatcher(m_ratingStrip, giveListBack);
+        }
         m_ratingStrip->SetValue(entry.IsNull() ? 0 : facts.rating);
         strip = m_ratingStrip;
     }
@@ -637,10 +670,9 @@ void CBrowser::OnPopupValue(bool label, WPARAM wParam, LPARAM lParam)
     const auto* target = reinterpret_cast<const DirEntryRefCountPtr*>(lParam);
     const DirEntryRefCountPtr entry = target ? *target : DirEntryRefCountPtr();
     const int value = strip ? strip->GetValue() : -1;
+    // Hiding gives the file list back.
     if (strip)
         strip->Hide();
-    if (m_fileList && m_fileList->GetListWidget())
-        m_fileList->GetListWidget()->setEnabled(true);
     if (wParam != 0 || !strip || value < 0 || value > 5)
         return;
     if (entry.IsNull()) {

@@ -732,6 +732,15 @@ TEST_F(BrowserResultsTest, TheRatingPopupRatesTheSelectionWhenItHasNoEntry)
     press(strip, QPoint(40, 5));
     EXPECT_EQ(ran.size(), 1u);
     EXPECT_TRUE(browser->GetFileListController()->GetListWidget()->isEnabled());
+    // A strip that hides itself on losing the focus sends nothing, and still gives the list back.
+    browser->OpenValueStrip(false, Entry("b.jpg"), QPoint(20, 20), true);
+    ASSERT_FALSE(browser->GetFileListController()->GetListWidget()->isEnabled());
+    QFocusEvent focusLost(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(strip, &focusLost);
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_EQ(ran.size(), 1u);
+    EXPECT_TRUE(browser->GetFileListController()->GetListWidget()->isEnabled())
+        << "the file list stayed off after the strip closed itself";
     CloseFrame(browser);
 }
 
