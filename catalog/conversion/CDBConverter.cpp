@@ -1177,7 +1177,8 @@ protected:
     }
 
     /// The old asset rows as asset records, each with its identifier; columns a schema lacked are
-    /// derived. Every row is tried: the first failure is the result, the rows left out are counted.
+    /// derived. Every row is tried: the first failure is the result (schemas 1.0 and 1.2: success
+    /// once the walk is through), the rows left out are counted.
     int ConvertAssetRecords(CDBAssetTable& assets)
     {
         xb::Data4 old(Engine());
@@ -1211,11 +1212,13 @@ protected:
             return f ? static_cast<std::int32_t>(f.Long()) : 0;
         };
         int firstFailure = kDBSuccess;
+        bool walked = true;
         std::int64_t highest = 0;
         target->SetAutoIncrement(false);
         for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
             if (step < 0) {
                 firstFailure = kDBEngineError;
+                walked = false;
                 break;
             }
             AddProgress(1);
@@ -1315,6 +1318,9 @@ protected:
                             "Catalogue conversion: " + std::to_string(m_rowsLeftOut) +
                                 " asset rows of the old catalogue were left out, the first with code " +
                                 std::to_string(firstFailure));
+        // Schemas 1.0 and 1.2 always went on without the rows they could not add.
+        if (walked && (m_minor == 0 || m_minor == 2))
+            return kDBSuccess;
         return firstFailure;
     }
 

@@ -370,6 +370,30 @@ TEST_F(CatalogConversionTest, RowsWithoutAModificationTimeAllTakeTheTimeOfTheCon
     EXPECT_LE(modified[11], orquil::time::ToTicks(after));
 }
 
+TEST_F(CatalogConversionTest, AnAssetRowThatCannotBeAddedEndsOnlyTheLaterSchemasRuns)
+{
+    // Schemas 1.0 and 1.2 leave such a row out and finish; from 1.3 on the run ends with its code.
+    struct Case {
+        int code, minor, result;
+    };
+    for (const Case& c : {Case{4, 0, kDBSuccess}, Case{5, 2, kDBSuccess}, Case{6, 3, kDBMissingArgument}}) {
+        SCOPED_TRACE("schema 1." + std::to_string(c.minor));
+        const fs::path old = MakeOld("BadRow" + std::to_string(c.minor), 1, c.minor);
+        for (std::int64_t id : {31, 0})
+            ASSERT_NO_FATAL_FAILURE(AppendOldRow(old / "Asset.dbf", [&](orquil::xbase::Data4& data) {
+                data.Field("ASSET_ID").AssignInt64(id);
+                data.Field("NAME").Assign("IMG_" + std::to_string(id) + ".jpg");
+                data.Field("FILE_TP_ID").AssignInt64(2);
+            }));
+        ASSERT_EQ(c.result, Convert(c.code, old));
+        if (c.result != kDBSuccess)
+            continue;
+        std::set<std::int64_t> ids;
+        ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4& row) { ids.insert(row.Field("ASSET_ID").Int64()); });
+        EXPECT_EQ(std::set<std::int64_t>{31}, ids);
+    }
+}
+
 TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
 {
     // Old asset rows with every column set by its type (texts of many lengths and non-ASCII ones,
