@@ -59,6 +59,11 @@ std::u16string LanguageIdOfLocale(std::string_view posixName)
 
 CCalendarLocaleFonts::CCalendarLocaleFonts()
 {
+    Refresh();
+}
+
+void CCalendarLocaleFonts::Refresh()
+{
     Refresh(QLocale().name().toStdString(), u"1");
 }
 

@@ -26,6 +26,8 @@ public:
     CCalendarLocaleFonts(std::string_view posixName, std::u16string_view calendarType);
 
     void Refresh(std::string_view posixName, std::u16string_view calendarType);
+    /// The user's locale again, after the system settings changed it.
+    void Refresh();
 
     bool isEnglishOrFrenchGregorian = false;
     bool isFrench = false;

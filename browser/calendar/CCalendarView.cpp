@@ -415,10 +415,15 @@ bool CCalendarView::OnFrameNotice(const void* hint)
             ClearSelection();
         return true;
     }
-    if (update->GetCode() == UpdateCode::OptionsUpdated &&
-        (static_cast<const OptionsUpdatedUT*>(update)->GetFlags() & 2) != 0) {
-        OnCalendarOptionsChanged();
-        return true;
+    if (update->GetCode() == UpdateCode::OptionsUpdated) {
+        const DWORD flags = static_cast<const OptionsUpdatedUT*>(update)->GetFlags();
+        if (flags & 0x02)
+            OnCalendarOptionsChanged();
+        // A new colour scheme: the pages paint with its colours at once.
+        if (flags & 0x40)
+            for (CCalendarBaseCtrl* page : Pages())
+                page->Invalidate(TRUE);
+        return (flags & 0x42) != 0;
     }
     if (update->GetCode() == UpdateCode::SelectedDateRangesChanged) {
         const CCalendarDateRange& removed = static_cast<const CalendarSelDateRangesUpdatedUT*>(update)->GetRange();
@@ -474,8 +479,30 @@ LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_year->StartApplyTimer(false);
         return 0;
     case kMsgBusy: ShowBusy(wParam != 0); return 0;
+    case WM_SETTINGCHANGE:
+        CWnd::WindowProc(message, wParam, lParam);
+        OnSettingChange();
+        return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+void CCalendarView::changeEvent(QEvent* event)
+{
+    CWnd::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange)
+        SendMessageW(GetSafeHwnd(), WM_SETTINGCHANGE, 0, 0);
+}
+
+void CCalendarView::OnSettingChange()
+{
+    // Month and weekday names, title patterns and fonts are read from this object at each paint.
+    if (m_fonts)
+        m_fonts->Refresh();
+    for (CCalendarBaseCtrl* page : Pages())
+        page->Invalidate(FALSE);
+    if (m_events)
+        m_events->Invalidate(FALSE);
 }
 
 void CCalendarView::Refresh()

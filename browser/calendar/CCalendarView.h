@@ -91,6 +91,8 @@ public:
 protected:
     void OnSize(int cx, int cy) override;
     void showEvent(QShowEvent* event) override;
+    /// A changed system locale reaches the calendar as a settings change.
+    void changeEvent(QEvent* event) override;
 
 private:
     class FrameObserver : public Observer {
@@ -110,6 +112,8 @@ private:
     /// The calendar's options changed: the first day of the week, the clock, the date that counts
     /// and whether the file list's filters apply.
     void OnCalendarOptionsChanged();
+    /// The locale's labels and fonts made again, every page and the events list repainted.
+    void OnSettingChange();
     void ShowBusy(bool busy);
     /// The stored thumbnail of an asset, kept for the pictures painted again.
     QImage PictureOf(std::int64_t asset);

@@ -8,6 +8,7 @@
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "browser/scope/CHistoryItem.h"
+#include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarView.h"
 #include "options/TreeOptions.h"
@@ -22,6 +23,8 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QToolButton>
 
@@ -510,6 +513,71 @@ TEST_F(CalendarViewTest, AShownCalendarTakesANewFirstDayOfTheWeekAndClockAtOnce)
     EXPECT_EQ(view.GetSelection().use24HourClock, wantedClock);
     EXPECT_EQ(view.GetCache()->GetDateTag(), tag);
     EXPECT_FALSE(view.GetSelection().selection.empty()) << "the same date field keeps the selection";
+}
+
+/// Counts the paints a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(CalendarViewTest, ANewColourSchemeRepaintsTheShownPageAndOtherOptionsLeaveIt)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    view.show();
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0 && page->MonthTotal(2013, 12) == 1; }));
+    PumpUntil([] { return false; }, 50);
+    PaintCounter counter;
+    page->installEventFilter(&counter);
+    struct Case {
+        DWORD flags;
+        bool repaints;
+    };
+    for (const Case& c : {Case{0x04, false}, Case{0x40, true}, Case{0x42, true}}) {
+        counter.paints = 0;
+        OptionsUpdatedUT changed(c.flags);
+        browser.GetObservable()->NotifyObservers(&changed);
+        PumpUntil([] { return false; }, 50);
+        EXPECT_EQ(counter.paints > 0, c.repaints) << "flags " << c.flags;
+    }
+    page->removeEventFilter(&counter);
+}
+
+TEST_F(CalendarViewTest, AChangedSystemLocaleRenamesTheMonthsAndRepaints)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    view.show();
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0; }));
+    PumpUntil([] { return false; }, 50);
+    const CCalendarLocaleFonts* labels = view.GetSelection().fonts;
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->MonthCellLabel(5), QStringLiteral("May"));
+    PaintCounter counter;
+    page->installEventFilter(&counter);
+
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QEvent changed(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &changed);
+    PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(labels->isFrench);
+    EXPECT_EQ(labels->MonthCellLabel(5), QStringLiteral("mai"));
+    EXPECT_GT(counter.paints, 0);
+    page->removeEventFilter(&counter);
+
+    QLocale::setDefault(before);
+    QCoreApplication::sendEvent(qApp, &changed);
+    EXPECT_FALSE(labels->isFrench);
 }
 
 TEST_F(CalendarViewTest, EachHistoryStepKeepsThePaneAsItWasAndGivesItBack)
