@@ -112,15 +112,21 @@ void CCalendarLocaleFonts::CreateFonts()
         charset = 134;
         small.setFamily(InstalledFamily({"Noto Sans CJK SC"}, base.family()));
     } else if (isKorean || isKoreanJohab) {
-        charset = 129;
+        charset = isKorean ? 129 : 130;
         small.setFamily(InstalledFamily({"Noto Sans CJK KR"}, base.family()));
     } else {
+        if (isRussian || isUkrainian)
+            charset = 204;
+        else if (isPolish || isCzech)
+            charset = 238;
         small.setFamily(InstalledFamily({"Liberation Sans"}, base.family()));
     }
+    // Finnish labels are long: its small fonts are drawn lighter.
+    const bool lighter = isFinnish && charset == 1;
     smallFont = small;
-    smallFont.setWeight(QFont::Normal);
+    smallFont.setWeight(lighter ? QFont::Light : QFont::Normal);
     smallBoldFont = small;
-    smallBoldFont.setWeight(QFont::Black);
+    smallBoldFont.setWeight(lighter ? QFont::Medium : QFont::Black);
     largeFont = smallFont;
     largeFont.setPixelSize(24);
     largeBoldFont = smallBoldFont;

@@ -48,7 +48,8 @@ public:
     QFont largeFont;
     QFont smallBoldFont;
     QFont largeBoldFont;
-    /// 0 default, 128 Shift-JIS, 136 Big5, 134 GB2312, 129 Hangul.
+    /// 1 default, 128 Shift-JIS, 136 Big5, 134 GB2312, 129 Hangul, 130 Johab, 204 Cyrillic,
+    /// 238 Central European.
     int charset = 1;
 
     bool NativeJapanese() const { return isJapanese && !isEnglishOrFrenchGregorian; }

@@ -81,4 +81,32 @@ TEST(CalendarLocale, EastAsianRulesFollowTheLocalesOwnCalendarOnly)
     EXPECT_TRUE(english.MonthTitle(2013, 5).endsWith(QStringLiteral(" 2013")));
 }
 
+TEST(CalendarLocale, CharacterSetsAndWeightsFollowTheLanguage)
+{
+    orquil::test::EnsureApplication();
+    struct Case {
+        const char* posix;
+        int charset;
+        int small, smallBold;
+    };
+    const Case cases[] = {
+        {"fi_FI", 1, QFont::Light, QFont::Medium}, {"ru_RU", 204, QFont::Normal, QFont::Black},
+        {"uk_UA", 204, QFont::Normal, QFont::Black}, {"pl_PL", 238, QFont::Normal, QFont::Black},
+        {"cs_CZ", 238, QFont::Normal, QFont::Black}, {"ko_KR", 129, QFont::Normal, QFont::Black},
+        {"de_DE", 1, QFont::Normal, QFont::Black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.posix);
+        const CCalendarLocaleFonts fonts(c.posix, u"1");
+        EXPECT_EQ(fonts.charset, c.charset);
+        EXPECT_EQ(fonts.smallFont.weight(), c.small);
+        EXPECT_EQ(fonts.largeFont.weight(), c.small);
+        EXPECT_EQ(fonts.smallBoldFont.weight(), c.smallBold);
+        EXPECT_EQ(fonts.largeBoldFont.weight(), c.smallBold);
+        // The stock fonts keep their weights in every language.
+        EXPECT_EQ(fonts.guiFont.weight(), QFont::Normal);
+        EXPECT_EQ(fonts.guiBoldFont.weight(), QFont::Black);
+    }
+}
+
 } // namespace
