@@ -269,6 +269,8 @@ public:
     /// The drop target under a point for a drop kind (0 files, 1 categories or keywords, 2 rating,
     /// 3 label); highlight -1 leaves the list's drop highlight alone.
     void HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int highlight, int kind) override;
+    /// The online transfer service of the window family this list's browser belongs to.
+    IOnlineTransferTarget* GetOnlineTransferTarget() override { return FindOnlineTransferTarget(GetBrowser()); }
     /// A drop on the list: an own reorder ends in BeginDrag; a rating or label goes to the item
     /// under the point, or to the selection when that item is selected.
     bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);

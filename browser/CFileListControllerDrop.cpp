@@ -192,7 +192,7 @@ DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData*
 {
     DROPEFFECT effect = CMyDropTargetHandler::OnDragOver(window, keyState, point);
     bool highlighted = false;
-    if (effect == DROPEFFECT_NONE)
+    if (effect == DROPEFFECT_NONE) {
         if (const FileListDropData* parsed = ParsedDragData(data)) {
             highlighted = true;
             const int kind = DropKindOf(*parsed);
@@ -208,7 +208,18 @@ DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData*
                 if (!m_bOwnDrag || !intoScope)
                     effect = FileDropEffect(*parsed, target, keyState);
             }
+        } else if (data && AttachMedia(data) && GetDropMedia().online) {
+            // Online items: a copy into the folder under the point, or the browsed one, when the
+            // family's transfer service can download there.
+            DirEntryRefCountPtr target;
+            HitTestTarget(target, &point, -1, GetDragKind());
+            if (target && (GetAllowedEffects(target, DROPEFFECT_COPY) & DROPEFFECT_COPY)) {
+                effect = DROPEFFECT_COPY;
+                highlighted = true;
+                HitTestTarget(target, &point, 1, GetDragKind());
+            }
         }
+    }
     if (!highlighted) {
         DirEntryRefCountPtr none;
         HitTestTarget(none, nullptr, -1, 0);
@@ -455,8 +466,14 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
     if (m_bOwnDrag && m_nDropRow != -1)
         return true;
     FileListDropData parsed;
-    if (!data || !ParseFileListDrop(*data, parsed))
-        return false;
+    if (!data || !ParseFileListDrop(*data, parsed)) {
+        // Online items go to the folder under the point, or the browsed one.
+        DirEntryRefCountPtr folder;
+        if (!data || !AttachMedia(data) || !GetDropMedia().online)
+            return false;
+        HitTestTarget(folder, &point, -1, GetDragKind());
+        return DropOnlineItemsOnTarget(folder);
+    }
     DirEntryRefCountPtr target;
     HitTestTarget(target, &point, -1, DropKindOf(parsed));
     if (!target)

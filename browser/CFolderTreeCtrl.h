@@ -86,6 +86,8 @@ public:
     BOOL OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CDirRefTable& changed, CDirRefTable& sources,
                 CDirRefTable& added, CDirRefTable& replaced) override;
     void OnDragLeave(QWidget* window) override;
+    /// The online transfer service of the window family this pane's browser belongs to.
+    IOnlineTransferTarget* GetOnlineTransferTarget() override { return FindOnlineTransferTarget(m_browser); }
     /// The drop as the drop framework performs it (tests see what reached it).
     using DropPerformer =
         std::function<BOOL(QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&, CDirRefTable&)>;

@@ -1,5 +1,6 @@
 #include "browser/CMyDropTarget.h"
 
+#include "browser/DataObjectMedia.h"
 #include "browser/FileDropBroadcast.h"
 #include "browser/FileListDropData.h"
 #include "browser/FolderTreeEntries.h"
@@ -45,6 +46,12 @@ CMyDropTargetHandler::DropMenuChooser& DropMenuChooserHook()
 {
     static CMyDropTargetHandler::DropMenuChooser chooser;
     return chooser;
+}
+
+OnlineTransferTargetFinder& OnlineTransferTargetHook()
+{
+    static OnlineTransferTargetFinder finder;
+    return finder;
 }
 
 CMyDropTargetHandler* g_activeScrollHandler = nullptr;
@@ -115,6 +122,16 @@ void DropScrollOneLine(QWidget* window, const DragScrollStep& step)
 }
 
 } // namespace
+
+void SetOnlineTransferTargetFinder(OnlineTransferTargetFinder finder)
+{
+    OnlineTransferTargetHook() = std::move(finder);
+}
+
+IOnlineTransferTarget* FindOnlineTransferTarget(IBrowser* browser)
+{
+    return browser && OnlineTransferTargetHook() ? OnlineTransferTargetHook()(browser) : nullptr;
+}
 
 void SetDropVolumeProvider(DropVolumeProvider provider)
 {
@@ -357,10 +374,24 @@ void CMyDropTargetHandler::HitTestTarget(DirEntryRefCountPtr& target, const POIN
 bool CMyDropTargetHandler::AttachMedia(const QMimeData* data)
 {
     m_media = DropMediaFacts{};
+    m_onlineItems.clear();
     m_hasMedia = false;
     m_dragKind = 0;
     FileListDropData parsed;
-    if (!data || !ParseFileListDrop(*data, parsed))
+    const bool known = data && ParseFileListDrop(*data, parsed);
+    if (data && !known) {
+        // Online items count only where the drag carries no local files and no values.
+        DataObjectMedia online;
+        online.Attach(data);
+        if (online.ExtractItems(false, false) && online.GetOnlineItems(&m_onlineItems) && !m_onlineItems.isEmpty()) {
+            m_media.online = true;
+            m_dragKind = 4;
+            m_hasMedia = true;
+            return true;
+        }
+        m_onlineItems.clear();
+    }
+    if (!known)
         return false;
     m_media.paths = parsed.files;
     m_media.values = parsed.rating >= 0 || parsed.label >= 0 || !parsed.categories.empty() || !parsed.keywords.empty();
@@ -418,6 +449,8 @@ BOOL CMyDropTargetHandler::OnDrop(QWidget* window, DROPEFFECT effect, POINT poin
     // Values are the derived windows' own to apply.
     if (m_media.values)
         return TRUE;
+    if (m_media.online)
+        return DropOnlineItemsOnTarget(target) ? TRUE : FALSE;
     if (m_media.paths.empty() || !m_dataManager)
         return FALSE;
     if (target->IsShortcut()) {
@@ -447,9 +480,25 @@ void CMyDropTargetHandler::OnDragLeave(QWidget*)
     HitTestTarget(none, nullptr, 0, 0);
     StopDragScroll();
     m_media = DropMediaFacts{};
+    m_onlineItems.clear();
     m_hasMedia = false;
     m_dragKind = 0;
     m_allowedEffects = DROPEFFECT_NONE;
+}
+
+bool CMyDropTargetHandler::DropOnlineItemsOnTarget(DirEntryRefCountPtr target)
+{
+    IOnlineTransferTarget* service = m_media.online ? GetOnlineTransferTarget() : nullptr;
+    if (!service || !target || m_onlineItems.isEmpty())
+        return false;
+    if (target->IsShortcut()) {
+        target = target->GetShortcutTarget();
+        if (!target)
+            return false;
+    }
+    if (!target->IsFolder(0, true) || !service->IsOnlineDownloadTarget(target))
+        return false;
+    return service->DownloadOnlineItemsToFolder(m_onlineItems, target);
 }
 
 void CMyDropTargetHandler::SetDropMenuChooser(DropMenuChooser chooser)
@@ -490,7 +539,15 @@ BOOL CMyDropTargetHandler::ParseDropData(DropPayloadSummary& summary)
 
 DROPEFFECT CMyDropTargetHandler::GetAllowedEffects(const DirEntryRefCountPtr& target, DROPEFFECT offered)
 {
-    m_allowedEffects = GetAllowedDropEffects(DropTargetFactsOf(target), m_media, offered);
+    DropTargetFacts facts = DropTargetFactsOf(target);
+    if (m_media.online && facts.folder) {
+        IOnlineTransferTarget* service = GetOnlineTransferTarget();
+        DirEntryRefCountPtr folder = target;
+        if (folder && folder->IsShortcut())
+            folder = folder->GetShortcutTarget();
+        facts.canDownload = service && folder && service->IsOnlineDownloadTarget(folder);
+    }
+    m_allowedEffects = GetAllowedDropEffects(facts, m_media, offered);
     return m_allowedEffects;
 }
 

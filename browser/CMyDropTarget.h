@@ -4,6 +4,7 @@
 // of files into a folder or onto a program) and the target that feeds a window's drag events
 // to it.
 
+#include "browser/OnlineTransferTarget.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 #include "platform/dataxfer/OleDragDrop.h"
@@ -134,6 +135,12 @@ public:
     bool AttachMedia(const QMimeData* data);
     /// The drag kind of the media, as the hit test takes it.
     int GetDragKind() const;
+    /// The online transfer service that downloads dragged online items into this window's folders;
+    /// the base has none, so online items are refused.
+    virtual IOnlineTransferTarget* GetOnlineTransferTarget() { return nullptr; }
+    /// The default drop of the dragged online items on a target: downloaded into the folder it is
+    /// (or a shortcut leads to) by the transfer service; false when nothing was started.
+    bool DropOnlineItemsOnTarget(DirEntryRefCountPtr target);
     /// The data manager the default drop runs its file operations with.
     void SetDropDataManager(CDataManager* manager) { m_dataManager = manager; }
     /// The frame's options: a copy carries the catalogue's information only while
@@ -175,6 +182,8 @@ protected:
     void StopDragScroll();
 
     DropMediaFacts m_media;
+    /// The dragged online items' block, while the media carries them.
+    QByteArray m_onlineItems;
     int m_dragKind = 0;
     bool m_hasMedia = false;
     CDataManager* m_dataManager = nullptr;

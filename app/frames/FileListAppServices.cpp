@@ -5,6 +5,7 @@
 #include "shell/services/ShellHelpers.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/FileListDropServices.h"
+#include "browser/OnlineTransferTarget.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
@@ -13,6 +14,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
+#include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 
@@ -110,6 +112,11 @@ void InstallDropServices(COrquilAppFrames& frames)
         return viewer ? viewer->GetSafeHwnd() : nullptr;
     };
     GetFileListDropServices() = std::move(services);
+    // Online items dropped on a folder of a browser go to its family's Online mode downloads.
+    SetOnlineTransferTargetFinder([&frames](IBrowser* browser) -> IOnlineTransferTarget* {
+        CBrowserViewerTreo* family = frames.GetFamilies().FindFamilyOfBrowser(dynamic_cast<CBrowser*>(browser));
+        return family && family->m_onlineFrame ? family->m_onlineFrame->GetFileBrowserView() : nullptr;
+    });
 }
 
 } // namespace
@@ -150,6 +157,7 @@ void RemoveFileListAppServices(COrquilAppFrames& frames)
         return;
     GetFileListCommandServices() = FileListCommandServices{};
     GetFileListDropServices() = FileListDropServices{};
+    SetOnlineTransferTargetFinder({});
     g_servicesOwner = nullptr;
     g_pausedForList = nullptr;
 }

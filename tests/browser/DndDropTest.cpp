@@ -8,6 +8,8 @@
 #include "browser/FileListCommandServices.h"
 #include "browser/FileListDropData.h"
 #include "browser/FileListDropServices.h"
+#include "browser/DataObjectMedia.h"
+#include "browser/OnlineTransferTarget.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CCategory.h"
@@ -245,6 +247,62 @@ TEST_F(DndDropTest, FilesAreCopiedOrMovedIntoTheFolderAndOnlyGoneSourcesAreRepor
         EXPECT_EQ(m_frame->fileOperationsStarted, 1);
         EXPECT_EQ(m_frame->fileOperations, 0);
     }
+}
+
+/// A transfer service that records where it was asked to download.
+class RecordingTransfers final : public IOnlineTransferTarget {
+public:
+    bool IsOnlineDownloadTarget(const DirEntryRefCountPtr& folder) override { return static_cast<bool>(folder); }
+    bool DownloadOnlineItemsToFolder(const QByteArray& items, const DirEntryRefCountPtr& folder) override
+    {
+        blocks.push_back(items);
+        folders.push_back(folder->GetPath());
+        return true;
+    }
+    std::vector<QByteArray> blocks;
+    std::vector<std::u16string> folders;
+};
+
+TEST_F(DndDropTest, OnlineItemsAreDownloadedIntoTheFolderUnderThePointOrTheBrowsedOne)
+{
+    const DirEntryRefCountPtr into = PhotoFolder("into");
+    Show({PhotoFile("shown.jpg"), into});
+    QMimeData data;
+    const QByteArray block("T\0r\0i\0p\0\0\0\0\0", 12);
+    data.setData(QString::fromLatin1(dataobject::kOnlineFilesMimeType), block);
+
+    // No Online mode in the family: refused, nothing happens.
+    EXPECT_EQ(m_controller->OnDragOverData(&m_list, &data, 0, RowPoint(1)), DROPEFFECT_NONE);
+    EXPECT_FALSE(m_controller->OnDropData(&m_list, &data, DROPEFFECT_COPY, RowPoint(1)));
+    m_controller->OnDragLeave(&m_list);
+
+    RecordingTransfers transfers;
+    SetOnlineTransferTargetFinder([&](IBrowser* browser) -> IOnlineTransferTarget* {
+        return browser == m_frame.get() ? &transfers : nullptr;
+    });
+    struct Uninstall {
+        ~Uninstall() { SetOnlineTransferTargetFinder({}); }
+    } uninstall;
+    struct Case {
+        const char* name;
+        POINT at;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"a folder row", RowPoint(1), Photos() / "into"},
+        {"a picture's row", RowPoint(0), Photos()},
+        {"the blank area", Blank(), Photos()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transfers.folders.clear();
+        EXPECT_EQ(m_controller->OnDragOverData(&m_list, &data, 0, c.at), DROPEFFECT_COPY);
+        ASSERT_TRUE(m_controller->OnDropData(&m_list, &data, DROPEFFECT_COPY, c.at));
+        m_controller->OnDragLeave(&m_list);
+        EXPECT_EQ(transfers.folders, std::vector<std::u16string>{c.folder.u16string()});
+        EXPECT_EQ(transfers.blocks.back(), block);
+    }
+    EXPECT_TRUE(fs::is_empty(Photos() / "into")) << "the list itself copies nothing";
 }
 
 TEST_F(DndDropTest, AnOwnDragOntoAFolderRowMovesTheFilesThereAndElsewhereReorders)

@@ -7,6 +7,8 @@
 #include "FolderTreeTestSupport.h"
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/CViewFilter.h"
+#include "browser/DataObjectMedia.h"
+#include "browser/OnlineTransferTarget.h"
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
 #include "core/MessageBoxes.h"
@@ -514,6 +516,83 @@ TEST_F(FolderPane, FilesDraggedOntoAFolderAreMovedOrCopiedIntoIt)
     EXPECT_FALSE(again.moveTaken);
     EXPECT_TRUE(fs::exists(Root() / "Target" / "moved.jpg"));
     EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+}
+
+/// A transfer service that records the downloads asked of it.
+class RecordingTransfers : public IOnlineTransferTarget {
+public:
+    bool IsOnlineDownloadTarget(const DirEntryRefCountPtr& folder) override
+    {
+        return folder && Utf8(folder->GetName(false)) != refusedFolder;
+    }
+    bool DownloadOnlineItemsToFolder(const QByteArray& items, const DirEntryRefCountPtr& folder) override
+    {
+        downloads.push_back(items.toStdString() + " -> " + Utf8(folder->GetName(false)));
+        return true;
+    }
+    std::string refusedFolder;
+    Names downloads;
+};
+
+/// Drags the online items' block onto the point, as Online mode's lists drag them.
+FileDragAnswer DragOnlineItemsOnto(QWidget* window, QPoint at, const QByteArray& block)
+{
+    QMimeData data;
+    data.setData(QString::fromLatin1(dataobject::kOnlineFilesMimeType), block);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    FileDragAnswer answer;
+    answer.moveTaken = move.isAccepted();
+    answer.moveAction = answer.moveTaken ? move.dropAction() : Qt::IgnoreAction;
+    QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, Qt::NoModifier);
+    drop.setDropAction(answer.moveTaken ? answer.moveAction : Qt::CopyAction);
+    QApplication::sendEvent(window, &drop);
+    answer.dropTaken = drop.isAccepted();
+    return answer;
+}
+
+TEST_F(FolderPane, OnlineItemsDroppedOnAFolderAreDownloadedIntoIt)
+{
+    Dirs({"Target", "Locked"});
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    HTREEITEM target = WaitItem(tree, nullptr, "Target");
+    HTREEITEM locked = WaitItem(tree, nullptr, "Locked");
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(locked, nullptr);
+    const QByteArray block("T\0r\0i\0p\0\0\0\0\0", 12);
+
+    // Without Online mode in the family the drag is refused and nothing is downloaded.
+    FileDragAnswer answer = DragOnlineItemsOnto(tree.GetViewport(), LabelPoint(tree, target), block);
+    EXPECT_FALSE(answer.moveTaken);
+    EXPECT_FALSE(answer.dropTaken);
+
+    RecordingTransfers transfers;
+    IBrowser* askedFor = nullptr;
+    SetOnlineTransferTargetFinder([&](IBrowser* browser) -> IOnlineTransferTarget* {
+        askedFor = browser;
+        return &transfers;
+    });
+    struct Uninstall {
+        ~Uninstall() { SetOnlineTransferTargetFinder({}); }
+    } uninstall;
+    answer = DragOnlineItemsOnto(tree.GetViewport(), LabelPoint(tree, target), block);
+    EXPECT_TRUE(answer.moveTaken);
+    EXPECT_EQ(answer.moveAction, Qt::CopyAction) << "a download copies";
+    EXPECT_TRUE(answer.dropTaken);
+    EXPECT_EQ(askedFor, static_cast<IBrowser*>(&m_frame));
+    EXPECT_EQ(transfers.downloads, Names{block.toStdString() + " -> Target"});
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+
+    // A folder the service cannot download into refuses the drag.
+    transfers.downloads.clear();
+    transfers.refusedFolder = "Locked";
+    answer = DragOnlineItemsOnto(tree.GetViewport(), LabelPoint(tree, locked), block);
+    EXPECT_FALSE(answer.moveTaken);
+    EXPECT_FALSE(answer.dropTaken);
+    EXPECT_TRUE(transfers.downloads.empty());
 }
 
 TEST_F(FolderPane, AMoveWithinTheTreeAsksFirst)

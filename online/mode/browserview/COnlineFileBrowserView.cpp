@@ -744,24 +744,35 @@ bool COnlineFileBrowserView::CanDropOnlineItems(const QMimeData& data)
 {
     if (!data.hasFormat(QString::fromLatin1(kOnlineFilesMimeType)) || !m_model.IsSignedIn() || !IsLocalScopeSingleFolder())
         return false;
-    const DirEntryRefCountPtr folder = GetLocalTargetFolder();
-    return folder && CanReceiveFiles(folder);
+    return IsOnlineDownloadTarget(GetLocalTargetFolder());
 }
 
 bool COnlineFileBrowserView::DropOnlineItems(const QMimeData& data)
 {
     if (!CanDropOnlineItems(data))
         return false;
-    std::vector<OnlineClipboardFileItem> items;
-    if (!GetOnlineItems(data, items))
-        return false; // a damaged block brings nothing
+    return DownloadOnlineItemsToFolder(data.data(QString::fromLatin1(kOnlineFilesMimeType)), GetLocalTargetFolder());
+}
+
+bool COnlineFileBrowserView::IsOnlineDownloadTarget(const DirEntryRefCountPtr& folder)
+{
+    return m_model.IsSignedIn() && CanReceiveFiles(folder);
+}
+
+bool COnlineFileBrowserView::DownloadOnlineItemsToFolder(const QByteArray& block, const DirEntryRefCountPtr& folder)
+{
+    if (!IsOnlineDownloadTarget(folder))
+        return false;
+    // A damaged block brings nothing.
+    const std::vector<OnlineClipboardFileItem> items =
+        DecodeOnlineItems(std::string(block.constData(), static_cast<std::size_t>(block.size())));
     // Only items this family's data tree knows: a foreign or made-up path downloads nothing.
     std::vector<OnlineNodePtr> nodes;
     for (const OnlineClipboardFileItem& item : items) {
         if (OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(item.Path); node && !node->IsRoot())
             nodes.push_back(node);
     }
-    return DownloadNodes(nodes, GetLocalTargetFolder());
+    return DownloadNodes(nodes, folder);
 }
 
 bool COnlineFileBrowserView::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 // (through the routing target, the pane with the focus); the layout of every pane is kept in the
 // online options' window state.
 
+#include "browser/OnlineTransferTarget.h"
 #include "core/Observable.h"
 #include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "online/mode/browserview/COnlineBrowser.h"
@@ -78,7 +79,8 @@ class COnlineFileBrowserView : public QWidget,
                                public Observable,
                                public IOnlineFileBrowserHost,
                                public IOnlineTransferView,
-                               public IUpdateOnlineStatusBar {
+                               public IUpdateOnlineStatusBar,
+                               public IOnlineTransferTarget {
 public:
     using WindowState = std::array<std::int32_t, 15>;
 
@@ -172,6 +174,9 @@ public:
     /// is one folder that can receive files; dropping downloads them into it.
     bool CanDropOnlineItems(const QMimeData& data);
     bool DropOnlineItems(const QMimeData& data);
+    // IOnlineTransferTarget: online items dropped on a local folder of the family's browser.
+    bool IsOnlineDownloadTarget(const DirEntryRefCountPtr& folder) override;
+    bool DownloadOnlineItemsToFolder(const QByteArray& items, const DirEntryRefCountPtr& folder) override;
     /// Queues the download of online nodes into a local folder; false when nothing went.
     virtual bool DownloadNodes(const std::vector<OnlineNodePtr>& nodes, const DirEntryRefCountPtr& folder);
 

@@ -616,6 +616,31 @@ TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnTheLocalListAreDownloadedT
     EXPECT_FALSE(view->eventFilter(&list, &other));
 }
 
+TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnAFolderOfTheFamilysBrowserAreDownloadedIntoThatFolder)
+{
+    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    const OnlineNodePtr photo = model.AddFolder(trips, u"a.jpg", false);
+    // The folder dropped on, not the one the local list shows.
+    view->target = LocalEntry(u"/home/alice/Pictures", true);
+    const DirEntryRefCountPtr folder = LocalEntry(u"/home/alice/Trips", true);
+    const std::string bytes = EncodeOnlineItems({{photo->GetPath(), false}, {u"//elsewhere/x.jpg", false}});
+    const QByteArray block(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    IOnlineTransferTarget& transfers = *view;
+
+    EXPECT_FALSE(transfers.IsOnlineDownloadTarget(folder)); // signed out
+    EXPECT_FALSE(transfers.DownloadOnlineItemsToFolder(block, folder));
+    EXPECT_TRUE(view->downloaded.empty());
+    model.signedIn = true;
+    EXPECT_TRUE(transfers.IsOnlineDownloadTarget(folder));
+    EXPECT_FALSE(transfers.IsOnlineDownloadTarget(LocalEntry(u"/home/alice/a.jpg", false))) << "a file takes none";
+    ASSERT_TRUE(transfers.DownloadOnlineItemsToFolder(block, folder));
+    EXPECT_EQ(view->downloaded, std::vector<std::u16string>{photo->GetPath() + u" -> /home/alice/Trips"});
+    // A damaged block downloads nothing.
+    view->downloaded.clear();
+    EXPECT_FALSE(transfers.DownloadOnlineItemsToFolder(QByteArray("\x41\x00\x42", 3), folder));
+    EXPECT_TRUE(view->downloaded.empty());
+}
+
 namespace {
 
 TEST_F(OnlineFileBrowserViewTest, TheTreeAndListShareCommandsOpenTheFolderPage)
