@@ -3,7 +3,6 @@
 #include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CalendarPanelPaint.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
@@ -22,12 +21,30 @@ int FirstCellDay(int year, int month, int startOfWeek)
     return d0;
 }
 
+void CCalendarMonthCtrl::TrackTitleHover(POINT point)
+{
+    int kind = kHitNone;
+    RECT rect{};
+    const CalendarDateTime date = m_pressed ? CalendarDateTime() : HitTest(point, kind, rect);
+    const CalendarDateTime hover = kind == kHitTitle ? CalendarDateTime(date.m_year, date.m_month, 1, 12, 0, 0)
+                                                     : CalendarDateTime(0, 0, 0, 12, 0, 0);
+    // Only a change of title repaints: moving along one title draws nothing again.
+    if (hover != m_hoverTitle) {
+        m_hoverTitle = hover;
+        Invalidate(FALSE);
+    }
+}
+
 LRESULT CCalendarMonthCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message != WM_LBUTTONDBLCLK)
-        return CCalendarBaseCtrl::WindowProc(message, wParam, lParam);
     const POINT point{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),
                       static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))};
+    if (message == WM_MOUSEMOVE && !m_pressed)
+        TrackTitleHover(point);
+    else if (message == WM_MOUSELEAVE)
+        TrackTitleHover(POINT{-1, -1});
+    if (message != WM_LBUTTONDBLCLK)
+        return CCalendarBaseCtrl::WindowProc(message, wParam, lParam);
     int kind = 0;
     RECT rect{};
     HitTest(point, kind, rect);
@@ -241,9 +258,20 @@ void CCalendarMonthCtrl::PaintBlock(QPainter& painter, const RECT& block, int bl
     const int h = title.bottom - title.top;
     const int cw = (title.right - title.left) / 7;
     painter.fillRect(ToQRect(title), kHeaderFill);
-    QFont font = QApplication::font();
-    QFont bold = font;
-    bold.setBold(true);
+    if (m_hoverTitle.m_year == panel.year && m_hoverTitle.m_month == panel.month && m_hoverTitle.m_day != 0) {
+        // The title under the pointer is raised: light above and left, dark below and right.
+        const QRect band = ToQRect(title);
+        painter.setPen(kLightEdge);
+        painter.drawLine(band.topLeft(), band.topRight());
+        painter.drawLine(band.topLeft(), band.bottomLeft());
+        painter.setPen(kDarkEdge);
+        painter.drawLine(band.bottomLeft(), band.bottomRight());
+        painter.drawLine(band.topRight(), band.bottomRight());
+    }
+    // The locale's fonts: the small ones for titles and weekday names, the stock ones for numbers.
+    const CCalendarLocaleFonts& labels = Labels();
+    const QFont font = labels.guiFont;
+    const QFont bold = labels.guiBoldFont;
 
     const int total = MonthTotal(panel.year, panel.month);
     QRect titleText = ToQRect(title).adjusted(2, 0, -2, 0);
@@ -253,12 +281,11 @@ void CCalendarMonthCtrl::PaintBlock(QPainter& painter, const RECT& block, int bl
         painter.drawText(titleText, Qt::AlignRight | Qt::AlignVCenter, QString::number(total));
         titleText.setRight(titleText.right() - QFontMetrics(bold).horizontalAdvance(QString::number(total)) - 2);
     }
-    painter.setFont(total > 0 ? bold : font);
+    painter.setFont(total > 0 ? labels.smallBoldFont : labels.smallFont);
     painter.setPen(kText);
-    const CCalendarLocaleFonts& labels = Labels();
     painter.drawText(titleText, Qt::AlignLeft | Qt::AlignVCenter, labels.MonthTitle(panel.year, panel.month));
 
-    painter.setFont(font);
+    painter.setFont(labels.smallFont);
     painter.setPen(kNoItemsText);
     for (int k = 0; k < 7; ++k) {
         const RECT cell = WeekdayCellRect(panel.year, panel.month, k);

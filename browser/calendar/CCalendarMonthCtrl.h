@@ -36,6 +36,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// The title is bold when the month holds items.
     bool IsTitleBold(int year, int month) const { return MonthTotal(year, month) > 0; }
+    /// The month whose title the pointer is over (its 1st, 12:00:00; day 0 when none): that title
+    /// is drawn raised.
+    const CalendarDateTime& GetHoverTitle() const { return m_hoverTitle; }
 
 protected:
     bool CoveredByDrag(const CalendarDateTime& cellStart, bool& selected) const override;
@@ -44,6 +47,8 @@ protected:
 
 private:
     bool PanelOf(int year, int month, RECT& block) const;
+    void TrackTitleHover(POINT point);
     std::function<void(const CalendarDateTime&)> m_openDay;
+    CalendarDateTime m_hoverTitle{0, 0, 0, 12, 0, 0};
     int ColumnOf(const CalendarDateTime& date) const;
 };

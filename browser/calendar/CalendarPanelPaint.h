@@ -28,6 +28,8 @@ inline constexpr CalendarSchemeColor kText{51};
 inline constexpr CalendarSchemeColor kItemsText{51};
 inline constexpr CalendarSchemeColor kNoItemsText{52};
 inline constexpr CalendarSchemeColor kSelectionFill{57};
+inline constexpr CalendarSchemeColor kLightEdge{57};
+inline constexpr CalendarSchemeColor kDarkEdge{58};
 inline constexpr CalendarSchemeColor kUnfocusedSelectionFill{59};
 inline constexpr CalendarSchemeColor kSelectionText{51};
 inline constexpr CalendarSchemeColor kTotalText{53};

@@ -4,7 +4,9 @@
 
 #include "FakeCalendarCatalog.h"
 
+#include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
+#include "browser/calendar/CalendarPanelPaint.h"
 #include "core/LocaleFormat.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/bars/CThumbnailInfoTips.h"
@@ -379,6 +381,51 @@ TEST_F(MonthPage, ADayCellsTipIsItsShortDate)
     // Nothing under the pointer, no tip.
     page->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
     EXPECT_TRUE(page->toolTip().isEmpty());
+}
+
+TEST_F(MonthPage, TheTitleUnderThePointerIsRaisedUntilThePointerLeavesTheTitles)
+{
+    using orquil::calendar::kHeaderFill;
+    using orquil::calendar::kLightEdge;
+    const RECT may = page->TitleRect(2013, 5);
+    const RECT june = page->TitleRect(2013, 6);
+    const QPoint corner(may.left + 3, may.top);
+    const CalendarDateTime none(0, 0, 0, 12, 0, 0);
+    EXPECT_EQ(page->GetHoverTitle(), none);
+    EXPECT_EQ(page->Render().pixelColor(corner), QColor(kHeaderFill));
+
+    page->WindowProc(WM_MOUSEMOVE, 0, At(may));
+    EXPECT_EQ(page->GetHoverTitle(), CalendarDateTime(2013, 5, 1, 12, 0, 0));
+    EXPECT_EQ(page->Render().pixelColor(corner), QColor(kLightEdge));
+    page->WindowProc(WM_MOUSEMOVE, 0, At(june));
+    EXPECT_EQ(page->GetHoverTitle(), CalendarDateTime(2013, 6, 1, 12, 0, 0));
+    EXPECT_EQ(page->Render().pixelColor(corner), QColor(kHeaderFill)) << "one title is raised at a time";
+
+    // Off the titles, or out of the page, nothing is raised.
+    page->WindowProc(WM_MOUSEMOVE, 0, At(page->DayCellRect(2013, 6, 12)));
+    EXPECT_EQ(page->GetHoverTitle(), none);
+    page->WindowProc(WM_MOUSEMOVE, 0, At(may));
+    page->WindowProc(WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(page->GetHoverTitle(), none);
+    EXPECT_EQ(page->Render().pixelColor(corner), QColor(kHeaderFill));
+}
+
+TEST_F(MonthPage, TitlesAndDayNumbersAreDrawnInTheLocalesFonts)
+{
+    CCalendarLocaleFonts fonts("en_US", u"1");
+    shared.fonts = &fonts;
+    const RECT title = page->TitleRect(2013, 6);
+    const RECT day = page->DayCellRect(2013, 6, 12);
+    const QImage before = page->Render();
+    fonts.smallFont.setPixelSize(20);
+    fonts.smallBoldFont.setPixelSize(20);
+    const QImage largerTitles = page->Render();
+    EXPECT_NE(largerTitles.copy(orquil::calendar::ToQRect(title)), before.copy(orquil::calendar::ToQRect(title)));
+    EXPECT_EQ(largerTitles.copy(orquil::calendar::ToQRect(day)), before.copy(orquil::calendar::ToQRect(day)));
+    fonts.guiFont.setPixelSize(20);
+    const QImage largerDays = page->Render();
+    EXPECT_NE(largerDays.copy(orquil::calendar::ToQRect(day)), largerTitles.copy(orquil::calendar::ToQRect(day)));
+    shared.fonts = nullptr;
 }
 
 TEST_F(MonthPage, APointerRestingOnADayWithItemsShowsTheirInfoTipAndLeavingHidesIt)
