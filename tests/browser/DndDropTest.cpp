@@ -303,6 +303,14 @@ TEST_F(DndDropTest, OnlineItemsAreDownloadedIntoTheFolderUnderThePointOrTheBrows
         EXPECT_EQ(transfers.blocks.back(), block);
     }
     EXPECT_TRUE(fs::is_empty(Photos() / "into")) << "the list itself copies nothing";
+
+    // Several folders browsed at once: only a folder row takes them.
+    transfers.folders.clear();
+    m_frame->scopeFolder = DirEntryRefCountPtr();
+    EXPECT_EQ(m_controller->OnDragOverData(&m_list, &data, 0, Blank()), DROPEFFECT_NONE);
+    EXPECT_FALSE(m_controller->OnDropData(&m_list, &data, DROPEFFECT_COPY, Blank()));
+    m_controller->OnDragLeave(&m_list);
+    EXPECT_TRUE(transfers.folders.empty());
 }
 
 TEST_F(DndDropTest, AnOwnDragOntoAFolderRowMovesTheFilesThereAndElsewhereReorders)

@@ -320,11 +320,6 @@ bool COnlineFileBrowserView::CreatePanes()
                 m_sharePage(folderPath);
         });
     }
-    // Online items dragged onto the local file list are downloaded there.
-    if (m_browser && m_browser->GetFileListController()) {
-        if (QWidget* list = m_browser->GetFileListController()->GetListWidget())
-            list->installEventFilter(this);
-    }
     m_header->StartTimers();
     m_created = true;
     RestoreLayout();
@@ -740,20 +735,6 @@ bool COnlineFileBrowserView::DownloadNodes(const std::vector<OnlineNodePtr>& nod
     return manager->StartDownloads(nodes, folder->GetPath()) != 0;
 }
 
-bool COnlineFileBrowserView::CanDropOnlineItems(const QMimeData& data)
-{
-    if (!data.hasFormat(QString::fromLatin1(kOnlineFilesMimeType)) || !m_model.IsSignedIn() || !IsLocalScopeSingleFolder())
-        return false;
-    return IsOnlineDownloadTarget(GetLocalTargetFolder());
-}
-
-bool COnlineFileBrowserView::DropOnlineItems(const QMimeData& data)
-{
-    if (!CanDropOnlineItems(data))
-        return false;
-    return DownloadOnlineItemsToFolder(data.data(QString::fromLatin1(kOnlineFilesMimeType)), GetLocalTargetFolder());
-}
-
 bool COnlineFileBrowserView::IsOnlineDownloadTarget(const DirEntryRefCountPtr& folder)
 {
     return m_model.IsSignedIn() && CanReceiveFiles(folder);
@@ -773,39 +754,6 @@ bool COnlineFileBrowserView::DownloadOnlineItemsToFolder(const QByteArray& block
             nodes.push_back(node);
     }
     return DownloadNodes(nodes, folder);
-}
-
-bool COnlineFileBrowserView::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (!drag->mimeData() || !drag->mimeData()->hasFormat(QString::fromLatin1(kOnlineFilesMimeType)))
-            break;
-        if (CanDropOnlineItems(*drag->mimeData())) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (!drop->mimeData() || !drop->mimeData()->hasFormat(QString::fromLatin1(kOnlineFilesMimeType)))
-            break;
-        if (DropOnlineItems(*drop->mimeData())) {
-            drop->setDropAction(Qt::CopyAction);
-            drop->accept();
-        } else {
-            drop->ignore();
-        }
-        return true;
-    }
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 bool COnlineFileBrowserView::GetSelectionInfo(OnlineSelectionInfo& info)

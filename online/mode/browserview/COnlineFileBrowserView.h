@@ -170,18 +170,12 @@ public:
     // IUpdateOnlineStatusBar
     void UpdateSelectionInfo() override;
 
-    /// Online items dragged onto the local file list: accepted while signed in when the local scope
-    /// is one folder that can receive files; dropping downloads them into it.
-    bool CanDropOnlineItems(const QMimeData& data);
-    bool DropOnlineItems(const QMimeData& data);
-    // IOnlineTransferTarget: online items dropped on a local folder of the family's browser.
+    // IOnlineTransferTarget: online items dropped on a local folder of the family's browsers (the
+    // folder pane or the file list, here's and the Manage frame's) download into it while signed in.
     bool IsOnlineDownloadTarget(const DirEntryRefCountPtr& folder) override;
     bool DownloadOnlineItemsToFolder(const QByteArray& items, const DirEntryRefCountPtr& folder) override;
     /// Queues the download of online nodes into a local folder; false when nothing went.
     virtual bool DownloadNodes(const std::vector<OnlineNodePtr>& nodes, const DirEntryRefCountPtr& folder);
-
-    /// The drags of online items over the local list (installed on it).
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

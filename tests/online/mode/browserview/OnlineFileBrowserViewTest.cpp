@@ -567,55 +567,6 @@ TEST_F(OnlineFileBrowserViewTest, TheFramesTransferAndSyncCommandsReachTheView)
     EXPECT_EQ(shown, 1);
 }
 
-TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnTheLocalListAreDownloadedThere)
-{
-    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
-    const OnlineNodePtr photo = model.AddFolder(trips, u"a.jpg", false);
-    view->target = LocalEntry(u"/home/alice/Pictures", true);
-    const auto block = [](std::vector<OnlineClipboardFileItem> items) {
-        auto* data = new QMimeData;
-        const std::string bytes = EncodeOnlineItems(items);
-        data->setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        return std::unique_ptr<QMimeData>(data);
-    };
-    const auto good = block({{photo->GetPath(), false}, {trips->GetPath(), true}, {u"//elsewhere/x.jpg", false}});
-    EXPECT_FALSE(view->CanDropOnlineItems(*good)); // signed out
-    model.signedIn = true;
-    view->singleFolder = false;
-    EXPECT_FALSE(view->CanDropOnlineItems(*good)); // two folders shown at once
-    view->singleFolder = true;
-    ASSERT_TRUE(view->CanDropOnlineItems(*good));
-
-    // A drag over the local list is taken; the drop downloads what the tree knows.
-    QWidget list;
-    list.setAcceptDrops(true); // as the local file list does
-    list.installEventFilter(view.get());
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, good.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&list, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, good.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&list, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    const std::vector<std::u16string> expected = {photo->GetPath() + u" -> /home/alice/Pictures",
-                                                  trips->GetPath() + u" -> /home/alice/Pictures"};
-    EXPECT_EQ(view->downloaded, expected);
-
-    // A block cut short, or one of the root alone, brings nothing.
-    view->downloaded.clear();
-    auto cut = std::make_unique<QMimeData>();
-    cut->setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray("\x41\x00\x42", 3));
-    EXPECT_FALSE(view->DropOnlineItems(*cut));
-    EXPECT_FALSE(view->DropOnlineItems(*block({{model.GetDataTree().GetRoot()->GetPath(), true}})));
-    EXPECT_TRUE(view->downloaded.empty());
-    // Other formats are left to the list itself.
-    auto files = std::make_unique<QMimeData>();
-    files->setText(QStringLiteral("x"));
-    QDragEnterEvent other(QPoint(5, 5), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
-    other.ignore();
-    EXPECT_FALSE(view->eventFilter(&list, &other));
-}
-
 TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnAFolderOfTheFamilysBrowserAreDownloadedIntoThatFolder)
 {
     const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
@@ -623,21 +574,30 @@ TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnAFolderOfTheFamilysBrowser
     // The folder dropped on, not the one the local list shows.
     view->target = LocalEntry(u"/home/alice/Pictures", true);
     const DirEntryRefCountPtr folder = LocalEntry(u"/home/alice/Trips", true);
-    const std::string bytes = EncodeOnlineItems({{photo->GetPath(), false}, {u"//elsewhere/x.jpg", false}});
-    const QByteArray block(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const auto block = [](const std::vector<OnlineClipboardFileItem>& items) {
+        const std::string bytes = EncodeOnlineItems(items);
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    };
+    const QByteArray good = block({{photo->GetPath(), false}, {trips->GetPath(), true}, {u"//elsewhere/x.jpg", false}});
     IOnlineTransferTarget& transfers = *view;
 
     EXPECT_FALSE(transfers.IsOnlineDownloadTarget(folder)); // signed out
-    EXPECT_FALSE(transfers.DownloadOnlineItemsToFolder(block, folder));
+    EXPECT_FALSE(transfers.DownloadOnlineItemsToFolder(good, folder));
     EXPECT_TRUE(view->downloaded.empty());
     model.signedIn = true;
     EXPECT_TRUE(transfers.IsOnlineDownloadTarget(folder));
     EXPECT_FALSE(transfers.IsOnlineDownloadTarget(LocalEntry(u"/home/alice/a.jpg", false))) << "a file takes none";
-    ASSERT_TRUE(transfers.DownloadOnlineItemsToFolder(block, folder));
-    EXPECT_EQ(view->downloaded, std::vector<std::u16string>{photo->GetPath() + u" -> /home/alice/Trips"});
-    // A damaged block downloads nothing.
+
+    // Only what the family's data tree knows goes.
+    ASSERT_TRUE(transfers.DownloadOnlineItemsToFolder(good, folder));
+    const std::vector<std::u16string> expected = {photo->GetPath() + u" -> /home/alice/Trips",
+                                                  trips->GetPath() + u" -> /home/alice/Trips"};
+    EXPECT_EQ(view->downloaded, expected);
+
+    // A block cut short, or one of the root alone, brings nothing.
     view->downloaded.clear();
     EXPECT_FALSE(transfers.DownloadOnlineItemsToFolder(QByteArray("\x41\x00\x42", 3), folder));
+    EXPECT_FALSE(transfers.DownloadOnlineItemsToFolder(block({{model.GetDataTree().GetRoot()->GetPath(), true}}), folder));
     EXPECT_TRUE(view->downloaded.empty());
 }
 
