@@ -3,6 +3,8 @@
 #include "FramesTestSupport.h"
 
 #include "app/frames/ComponentManagerHostAdapter.h"
+#include "browser/OnlineTransferTarget.h"
+#include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "shell/services/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
 #include "imageio/IImage.h"
@@ -197,6 +199,22 @@ TEST_F(FramesFixture, OperationsOnEveryBrowser)
     app->ResumeFolderWatches(photos, suspended);
     EXPECT_TRUE(busy->StopWatchingFolder(photos));
     EXPECT_FALSE(idle->StopWatchingFolder(photos));
+}
+
+TEST_F(FramesFixture, OnlineItemsDroppedOnABrowserGoToItsOwnFamilysOnlineMode)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    CBrowser* other = app->NewBrowserFrame({}, false);
+    // No Online mode in the family yet: nothing downloads, so the drop is refused.
+    EXPECT_EQ(FindOnlineTransferTarget(browser), nullptr);
+
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    online->LoadFrame();
+    IOnlineTransferTarget* view = online->GetFileBrowserView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(FindOnlineTransferTarget(browser), view);
+    EXPECT_EQ(FindOnlineTransferTarget(online->GetOnlineBrowser()), view);
+    EXPECT_EQ(FindOnlineTransferTarget(other), nullptr) << "another family's Online mode is not this one's";
 }
 
 TEST_F(FramesFixture, WindowServicesReachEveryFrame)
