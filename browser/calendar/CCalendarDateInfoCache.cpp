@@ -162,16 +162,16 @@ bool CCalendarDateInfoCache::GetDateInfo(const CalendarDateTime& day, CCalendarD
         return true;
     CCalendarDateInfo info;
     info.date = key;
-    bool resolved = false;
     {
         std::lock_guard lock(m_recordsLock);
         if (const auto found = m_records.find(key); found != m_records.end() && found->second.ASSET_ID > 0) {
-            // An assigned picture needs no search.
             info.description = found->second.DESC;
             info.pictureId = found->second.ASSET_ID;
-            resolved = true;
         }
     }
+    // An assigned picture that is still a catalogued image needs no search; one whose asset is
+    // gone leaves the day to the loader, which gives it the day's first item.
+    const bool resolved = info.pictureId > 0 && m_store && m_store->IsCataloguedImage(info.pictureId);
     if (resolved) {
         std::lock_guard lock(m_resolvedLock);
         m_resolved.try_emplace(key, info);

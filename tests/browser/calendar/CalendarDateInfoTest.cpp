@@ -197,6 +197,21 @@ TEST_F(DateInfoFixture, ADayIsQueuedOnceAndAnAssignedPictureNeedsNoSearch)
     EXPECT_EQ(store.searches, 2);
 }
 
+TEST_F(DateInfoFixture, ADayWhosePictureLeftTheCatalogueShowsItsFirstItemInstead)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Beach", 99); // 99 is no longer catalogued
+    store.firstItems[Key(Day(kDay))] = 43;
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    CCalendarDateInfo info;
+    EXPECT_FALSE(cache->GetDateInfo(kDay, info));
+    resolved.WaitFor(1);
+    ASSERT_TRUE(cache->FindDateInfo(kDay, info));
+    EXPECT_EQ(info.pictureId, 43);
+    EXPECT_EQ(info.description, u"Beach");
+    EXPECT_EQ(store.searches, 1);
+}
+
 TEST_F(DateInfoFixture, DestroyingDuringASlowSearchWaitsForIt)
 {
     Make();
