@@ -142,7 +142,7 @@ std::u16string CCalendarLocaleFonts::YearMonthPattern() const
     return u"MMMM yyyy";
 }
 
-QString CCalendarLocaleFonts::MonthTitle(int year, int month) const
+QString CCalendarLocaleFonts::MonthTitle(int year, int month, bool wholeName) const
 {
     if (EastAsian()) {
         SYSTEMTIME time{};
@@ -151,7 +151,11 @@ QString CCalendarLocaleFonts::MonthTitle(int year, int month) const
         time.wDay = 1;
         return QString::fromStdU16String(orquil::locale::FormatDatePicture(m_names, YearMonthPattern(), time));
     }
-    std::u16string name = month >= 1 && month <= 12 ? m_names.abbreviatedMonthNames[month - 1] : std::u16string();
+    if (month < 1 || month > 12)
+        return QString::number(year);
+    if (wholeName)
+        return QStringLiteral("%1 %2").arg(QString::fromStdU16String(m_names.monthNames[month - 1])).arg(year);
+    std::u16string name = m_names.abbreviatedMonthNames[month - 1];
     // Abbreviations end at their first full stop.
     if (const std::size_t stop = name.find(u'.'); stop != std::u16string::npos)
         name.resize(stop);

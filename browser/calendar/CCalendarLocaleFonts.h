@@ -58,8 +58,8 @@ public:
     bool EastAsian() const { return NativeJapanese() || isKorean || isKoreanJohab || NativeChinese(); }
 
     /// A month panel's title: the year-month pattern under the East Asian rule, else the short
-    /// month name and the year.
-    QString MonthTitle(int year, int month) const;
+    /// (or, for a large title, the whole) month name and the year.
+    QString MonthTitle(int year, int month, bool wholeName = false) const;
     /// A weekday of the header (0 Sunday): whole, or its first letter.
     QString WeekdayLabel(int weekday) const;
     /// A month cell of a year panel: the long name (Japanese, Korean), the number and the month

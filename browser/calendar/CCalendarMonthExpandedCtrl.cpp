@@ -7,7 +7,6 @@
 #include "browser/calendar/CalendarPanelPaint.h"
 #include "platform/lang/LanguageBundle.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -65,6 +64,13 @@ bool CCalendarMonthExpandedCtrl::IsLargeLayout() const
 {
     // The drawing area is what the period bar leaves.
     return ContentWidth(width()) > kCompactWidth && height() > kCompactHeight;
+}
+
+QString CCalendarMonthExpandedCtrl::TitleText()
+{
+    if (m_firstShown.m_day == 0)
+        return {};
+    return Labels().MonthTitle(m_firstShown.m_year, m_firstShown.m_month, IsLargeLayout());
 }
 
 void CCalendarMonthExpandedCtrl::OnSize(int cx, int cy)
@@ -280,12 +286,11 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
     const bool large = IsLargeLayout();
     painter.fillRect(ToQRect(RECT{block.left, block.top, block.right, block.bottom}), kPageBackground);
     painter.fillRect(ToQRect(title), kHeaderFill);
-    QFont font = QApplication::font();
-    QFont bold = font;
-    bold.setBold(true);
-    QFont big = bold;
-    big.setPointSizeF(bold.pointSizeF() * (large ? 1.3 : 1.0));
+    // The locale's fonts: the small ones for the total and the weekday names, the large one for
+    // a large title, the stock ones for the day numbers.
     const CCalendarLocaleFonts& labels = Labels();
+    const QFont font = labels.guiFont;
+    const QFont bold = labels.guiBoldFont;
 
     QRect text = ToQRect(title).adjusted(4, 0, -4, 0);
     if (large) {
@@ -308,19 +313,20 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
         text.adjust(kArrowWidth, 0, -kArrowWidth, 0);
-        const int total = MonthTotal(year, m);
-        if (total > 0) {
-            painter.setFont(bold);
-            painter.setPen(kTotalText);
-            painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QString::number(total));
-            text.setRight(text.right() - QFontMetrics(bold).horizontalAdvance(QString::number(total)) - 4);
-        }
     }
-    painter.setFont(big);
+    // Both layouts show the month's total at the right of the title.
+    if (const int total = MonthTotal(year, m); total > 0) {
+        painter.setFont(labels.smallFont);
+        painter.setPen(kText);
+        painter.drawText(text.adjusted(0, 0, 1, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(total));
+        text.setRight(text.right() - QFontMetrics(labels.smallFont).horizontalAdvance(QString::number(total)) - 4);
+    }
+    painter.setFont(large ? labels.largeFont : labels.smallFont);
     painter.setPen(kText);
-    painter.drawText(text, large ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter), labels.MonthTitle(year, m));
+    painter.drawText(text, large ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter),
+                     labels.MonthTitle(year, m, large));
 
-    painter.setFont(font);
+    painter.setFont(labels.smallFont);
     painter.setPen(kNoItemsText);
     for (int k = 0; k < 7; ++k) {
         const RECT cell = WeekdayCellRect(year, m, k);

@@ -40,6 +40,8 @@ public:
 
     /// The large layout (arrows, the month's total) or the compact one.
     bool IsLargeLayout() const;
+    /// The shown month's title: its whole name in the large layout, the short one in the compact.
+    QString TitleText();
     RECT PreviousArrowRect() const;
     RECT NextArrowRect() const;
     bool PreviousMonth();

@@ -6,6 +6,7 @@
 #include "FakeCalendarDayStore.h"
 
 #include "browser/calendar/CCalendarDateInfoCache.h"
+#include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMonthExpandedCtrl.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/platform/window/WindowTestSupport.h"
@@ -100,6 +101,31 @@ TEST_F(ExpandedMonth, OneMonthFillsThePaneAndTheArrowsStopAtTheDatedYears)
     QCoreApplication::processEvents();
     EXPECT_FALSE(page->IsLargeLayout());
     EXPECT_EQ(page->PreviousArrowRect().right, 0);
+}
+
+TEST_F(ExpandedMonth, TheTitleNamesTheWholeMonthWhenLargeAndBothLayoutsShowTheTotal)
+{
+    CCalendarLocaleFonts fonts("en_US", u"1");
+    shared.fonts = &fonts;
+    page->ScrollToPosition(13); // February 2014, one item
+    ASSERT_TRUE(PumpUntil([&] { return page->MonthTotal(2014, 2) == 1; }));
+    ASSERT_TRUE(page->IsLargeLayout());
+    EXPECT_EQ(page->TitleText(), QStringLiteral("February 2014"));
+
+    page->resize(360, 600);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(page->IsLargeLayout());
+    EXPECT_EQ(page->TitleText(), QStringLiteral("Feb 2014"));
+    // The short title sits at the left; the total is drawn at the right end of the band.
+    const RECT title = page->TitleRect(2014, 2);
+    const QImage image = page->Render();
+    const QColor band = image.pixelColor(title.left + 2, title.top + 2);
+    bool marked = false;
+    for (int x = title.right - 20; x < title.right - 2 && !marked; ++x)
+        for (int y = title.top + 1; y < title.bottom - 1 && !marked; ++y)
+            marked = image.pixelColor(x, y) != band;
+    EXPECT_TRUE(marked) << "no total at the right of the compact title";
+    shared.fonts = nullptr;
 }
 
 TEST_F(ExpandedMonth, OneCataloguedImageOnADayWithItemsBecomesItsPicture)
