@@ -2,15 +2,18 @@
 
 #include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
+#include "batch/tools/CImageOperationHelper.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/AutoExposeImageFile.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
 #include "imageio/RotateImageFileInPlace.h"
 #include "imageio/SaveExifOverrides.h"
+#include "imageio/SaverServices.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/FileAttributes.h"
@@ -300,6 +303,10 @@ bool CBatchRotate::ProcessFile(int index)
             AddErrorLine(IDS_NOT_IN_PLACE, output);
             return false;
         }
+    }
+    if (output == source) {
+        if (auto* saver = dynamic_cast<ISaverDataManager*>(entry->GetDataManager()))
+            CImageOperationHelper::NoteOriginalKept(&saver->GetOriginalsController(), source);
     }
     if (keepLastModified)
         SetWriteTime(outputUtf8, sourceTime);

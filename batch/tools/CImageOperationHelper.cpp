@@ -219,6 +219,8 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
         OutputDebugStringA(note.c_str());
     }
     result.written = true;
+    if (request.keepOriginal && overwritesSource)
+        NoteOriginalKept(request.originals, request.sourcePath);
 
     if (creationTime)
         SetFileCreationTime(request.targetPath, *creationTime);
@@ -238,6 +240,13 @@ ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const Proce
             list->Add(written);
     }
     return result;
+}
+
+void CImageOperationHelper::NoteOriginalKept(COriginalsController* originals, const std::u16string& path)
+{
+    // Keeping is the user's choice: a write that went on without an original marks nothing.
+    if (originals && HasOriginal(path, originals->GetDataManager()))
+        originals->AfterReplace(path, 1, std::u16string());
 }
 
 SIZE CImageOperationHelper::ThumbnailBox(int width, float aspect)

@@ -107,4 +107,7 @@ public:
     /// Whether two paths name one file: the same device and inode (a path that differs only in
     /// letter case, or a link, is still the same file); false when either does not exist.
     static bool IsSameFile(const std::u16string& a, const std::u16string& b);
+    /// After a write over the file: when an original of it is now kept, the catalogue marks the
+    /// file as edited, with an original to go back to.
+    static void NoteOriginalKept(COriginalsController* originals, const std::u16string& path);
 };

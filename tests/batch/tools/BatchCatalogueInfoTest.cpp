@@ -1,7 +1,7 @@
 // What the catalogue knows of a picture reaching the batch tools' outputs: a new file beside its
 // source takes the source's rating and caption when asked, and a file written over its source
 // keeps them or, when not asked, loses them. A tool writing over its source keeps the original
-// first when the user keeps originals.
+// first when the user keeps originals, and the catalogue then marks the file as edited.
 
 #include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/tools/CBatchRename.h"
@@ -419,6 +419,13 @@ TEST_F(BatchCatalogueInfoTest, WritingOverTheSourceKeepsTheOriginalWhenTheUserKe
         if (c.keep) {
             EXPECT_EQ(orquil::test::ReadFile(original), before) << "the original as it was";
         }
+        // The catalogue marks the file as edited, with an original to go back to, exactly when
+        // one was kept.
+        const DirEntryRefCountPtr now = Data().GetDirEntryFromPathString((pictures / c.name).u16string(), {});
+        ASSERT_FALSE(now.IsNull());
+        bool edited = false;
+        ASSERT_TRUE(now->GetAsset()->IsImageEdited(edited, kReadReloadCatalog));
+        EXPECT_EQ(edited, c.keep != 0);
     }
     SetDataManagerAppCallbacks(nullptr);
 }
