@@ -493,6 +493,7 @@ QWidget* CSetMetadataMainPage::BuildTab(const std::vector<int>& tabs)
                 // for half a second, not at every key.
                 auto* pause = new QTimer(edit);
                 pause->setSingleShot(true);
+                pause->setTimerType(Qt::PreciseTimer);
                 pause->setInterval(kCategoryTypingPauseMs);
                 connect(pause, &QTimer::timeout, this, [this] { SaveControls(); });
                 connect(edit, &QLineEdit::textEdited, pause, qOverload<>(&QTimer::start));
