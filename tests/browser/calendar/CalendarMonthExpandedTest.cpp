@@ -8,12 +8,15 @@
 #include "browser/calendar/CCalendarDateInfoCache.h"
 #include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMonthExpandedCtrl.h"
+#include "browser/calendar/CalendarPanelPaint.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
+
+#include <QResizeEvent>
 
 #include <QMimeData>
 #include <QUrl>
@@ -113,12 +116,14 @@ TEST_F(ExpandedMonth, TheTitleNamesTheWholeMonthWhenLargeAndBothLayoutsShowTheTo
     EXPECT_EQ(page->TitleText(), QStringLiteral("February 2014"));
 
     page->resize(360, 600);
-    QCoreApplication::processEvents();
+    QResizeEvent resized(QSize(360, 600), QSize(480, 400)); // a hidden page hears of it only when shown
+    QCoreApplication::sendEvent(page.get(), &resized);
     ASSERT_FALSE(page->IsLargeLayout());
     EXPECT_EQ(page->TitleText(), QStringLiteral("Feb 2014"));
     // The short title sits at the left; the total is drawn at the right end of the band.
     const RECT title = page->TitleRect(2014, 2);
     const QImage image = page->Render();
+    ASSERT_TRUE(image.rect().contains(orquil::calendar::ToQRect(title)));
     const QColor band = image.pixelColor(title.left + 2, title.top + 2);
     bool marked = false;
     for (int x = title.right - 20; x < title.right - 2 && !marked; ++x)
