@@ -7,6 +7,7 @@
 // ORQUIL_BENCH_FULL=1. Without the sample, the decoders or exiftool the benchmark is skipped.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
 #include "browser/scope/ScopeFiling.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,35 @@ DatedFolder& Env()
     return environment;
 }
 
+/// The days exiftool finds the pictures taken on, read once for the check that both sides agree;
+/// -1 without exiftool.
+long long ExiftoolDays(const DatedFolder& env)
+{
+    std::error_code error;
+    if (!fs::exists("/usr/bin/exiftool", error))
+        return -1;
+    const std::string command =
+        "/usr/bin/exiftool -q -fast -n -DateTimeOriginal -csv '" + env.pictures.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::set<std::string> days;
+    char line[4096];
+    bool header = true;
+    while (std::fgets(line, sizeof line, pipe)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        const std::string row = line;
+        const std::size_t comma = row.rfind(',');
+        if (comma != std::string::npos && row.size() >= comma + 11)
+            days.insert(row.substr(comma + 1, 10));
+    }
+    ::pclose(pipe);
+    return static_cast<long long>(days.size());
+}
+
 void BM_RegroupByDateTaken(benchmark::State& state)
 {
     DatedFolder& env = Env();
@@ -136,6 +167,9 @@ void BM_RegroupByDateTaken(benchmark::State& state)
     state.counters["dates_read"] = datesRead ? 1 : 0;
     cpu.Report(state);
     state.counters["groups"] = groups;
+    // Grouped by day, ours makes one group for each day exiftool reads from the files.
+    if (const long long days = ExiftoolDays(env); days >= 0)
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("days the pictures were taken on", groups, days));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * env.files.size()));
 }
 BENCHMARK(BM_RegroupByDateTaken)->Unit(benchmark::kMillisecond)->UseRealTime();
