@@ -2,6 +2,7 @@
 // same. Ours takes the one global entry lock only for a release that leaves one reference (to tell
 // the data manager); its other copies and releases are single atomic steps like shared_ptr's.
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "plugins/CIDirEntryRefCountPtr.h"
 
 #include <benchmark/benchmark.h>
@@ -46,6 +47,9 @@ void BM_EntryReferenceCopyRelease(benchmark::State& state)
         CIDirEntryRefCountPtr copy(shared);
         benchmark::DoNotOptimize(copy.GetEntryOrNull());
     }
+    // The threads meet at the loop's end: every copy made is released again, as with shared_ptr.
+    if (state.thread_index() == 0)
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("references left", shared.GetRefCount(), 1));
 }
 BENCHMARK(BM_EntryReferenceCopyRelease)->Threads(kThreads)->UseRealTime();
 
@@ -56,6 +60,8 @@ void BM_SharedPtrCopyRelease(benchmark::State& state)
         std::shared_ptr<Entry> copy(shared);
         benchmark::DoNotOptimize(copy.get());
     }
+    if (state.thread_index() == 0)
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("references left", shared.use_count(), 1));
 }
 BENCHMARK(BM_SharedPtrCopyRelease)->Threads(kThreads)->UseRealTime();
 
