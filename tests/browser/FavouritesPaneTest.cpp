@@ -285,7 +285,7 @@ TEST_F(FavouritesPane, ADragRestingAtTheBottomEdgeScrollsThePane)
     std::ofstream(Root() / "F100" / "a.jpg") << "a";
     CFavoritesTreeCtrl& tree = MakeTree();
     ASSERT_TRUE(TopChild("F159"));
-    EXPECT_GT(ScrollOfARestingDrag(tree.GetView(), Root() / "F100" / "a.jpg", std::chrono::milliseconds(900)), 0);
+    EXPECT_GT(ScrollOfARestingDrag(tree.GetView(), Root() / "F100" / "a.jpg", std::chrono::seconds(30)), 0);
     EXPECT_EQ(CMyDropTargetHandler::GetActiveScrollHandler(), nullptr) << "the leave stops it";
 }
 

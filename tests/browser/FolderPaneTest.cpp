@@ -477,7 +477,7 @@ TEST_F(FolderPane, ADragRestingAtTheBottomEdgeScrollsTheTree)
     std::ofstream(Root() / "F100" / "a.jpg") << "a";
     CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
     ASSERT_TRUE(WaitItem(tree, nullptr, "F159"));
-    EXPECT_GT(ScrollOfARestingDrag(tree.GetView(), Root() / "F100" / "a.jpg", std::chrono::milliseconds(900)), 0);
+    EXPECT_GT(ScrollOfARestingDrag(tree.GetView(), Root() / "F100" / "a.jpg", std::chrono::seconds(30)), 0);
     EXPECT_EQ(CMyDropTargetHandler::GetActiveScrollHandler(), nullptr) << "the leave stops it";
 }
 

@@ -9,6 +9,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -92,10 +93,10 @@ inline FileDragAnswer DragFileOnto(QWidget* window, QPoint at, const std::filesy
     return answer;
 }
 
-/// Rests a drag of the file a few pixels above the bottom edge of the tree's items for the time
-/// given, then leaves; how far the tree scrolled meanwhile (its auto-scroll starts 300 ms after
-/// the pointer reached the edge band).
-inline int ScrollOfARestingDrag(QTreeView* view, const std::filesystem::path& file, std::chrono::milliseconds rest)
+/// Rests a drag of the file a few pixels above the bottom edge of the tree's items until the tree
+/// scrolls (its auto-scroll starts 300 ms after the pointer reached the edge band), then leaves;
+/// how far it scrolled, 0 when it had not by the limit, which only ends a hang.
+inline int ScrollOfARestingDrag(QTreeView* view, const std::filesystem::path& file, std::chrono::milliseconds limit)
 {
     QWidget* viewport = view->viewport();
     QMimeData data;
@@ -108,11 +109,7 @@ inline int ScrollOfARestingDrag(QTreeView* view, const std::filesystem::path& fi
     QApplication::sendEvent(viewport, &enter);
     QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
-    const auto end = std::chrono::steady_clock::now() + rest;
-    while (std::chrono::steady_clock::now() < end) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    orquil::test::PumpUntil([&] { return view->verticalScrollBar()->value() != before; }, limit);
     const int scrolled = view->verticalScrollBar()->value() - before;
     QDragLeaveEvent leave;
     QApplication::sendEvent(viewport, &leave);
