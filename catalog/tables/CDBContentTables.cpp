@@ -189,6 +189,7 @@ int CDBFieldSetFieldTable::GetFieldList(std::vector<CDBFieldSetFieldRec>& fields
     const int rc = LoadCache();
     if (rc != kDBSuccess)
         return rc;
+    fields.reserve(m_cache.size());
     for (const auto& [id, field] : m_cache)
         fields.push_back(field);
     return kDBSuccess;

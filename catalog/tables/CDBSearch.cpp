@@ -14,6 +14,8 @@
 #include <deque>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <set>
 
 /// What a search phrase's column holds.
 enum class SearchValueKind { Number, Date, Text, List };
@@ -218,16 +220,19 @@ int CDBSearch::Init(const CDBSearchParams& params, int resultKind, CDBAssetColle
     return kDBSuccess;
 }
 
-int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
+int CDBSearch::Candidates(std::vector<std::int64_t>& ids, bool& restricted)
 {
     restricted = false;
-    auto narrow = [&](std::set<std::int64_t>&& found) {
+    // Sorted vectors, not node sets: a keyword's thousands of assets are gathered, sorted once and
+    // intersected in place.
+    auto narrow = [&](std::vector<std::int64_t>&& found) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
         if (!restricted) {
             ids = std::move(found);
         } else {
-            std::set<std::int64_t> both;
-            std::set_intersection(ids.begin(), ids.end(), found.begin(), found.end(),
-                                  std::inserter(both, both.end()));
+            std::vector<std::int64_t> both;
+            std::set_intersection(ids.begin(), ids.end(), found.begin(), found.end(), std::back_inserter(both));
             ids.swap(both);
         }
         restricted = true;
@@ -246,10 +251,10 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
                 folderIds.insert(subtree.begin(), subtree.end());
             }
         }
-        std::set<std::int64_t> found;
+        std::vector<std::int64_t> found;
         for (std::int64_t folder : folderIds) {
             rc = m_assets.ForEachNumberRow("F_ID_TAG", double(folder), [&](bool&) {
-                found.insert(m_assets.GetInt64("ASSET_ID"));
+                found.push_back(m_assets.GetInt64("ASSET_ID"));
                 return kDBSuccess;
             });
             if (rc != kDBSuccess)
@@ -261,10 +266,10 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
         auto* joins = static_cast<CDBDeclaredTable*>(m_assets.Sibling(joinTable));
         if (!joins || !joins->IsOpen())
             return kDBTableNotOpen;
-        std::set<std::int64_t> found;
+        std::vector<std::int64_t> found;
         for (std::int64_t owner : owners) {
             const int walked = joins->ForEachNumberRow(ownerTag, double(owner), [&](bool&) {
-                found.insert(joins->GetInt64("ASSET_ID"));
+                found.push_back(joins->GetInt64("ASSET_ID"));
                 return kDBSuccess;
             });
             if (walked != kDBSuccess)
@@ -333,9 +338,9 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
         }
     }
     if (m_params.Flags & kSearchTagged) {
-        std::set<std::int64_t> tagged;
+        std::vector<std::int64_t> tagged;
         rc = m_assets.ForEachNumberRow("TAGGEDTAG", 1.0, [&](bool&) {
-            tagged.insert(m_assets.GetInt64("ASSET_ID"));
+            tagged.push_back(m_assets.GetInt64("ASSET_ID"));
             return kDBSuccess;
         });
         if (rc != kDBSuccess)
@@ -346,14 +351,22 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
         return kDBSuccess;
     if (!(m_params.Flags & kSearchNoFolder))
         return kDBMissingArgument;
-    return m_assets.ForEachLiveRow([&] {
-        ids.insert(m_assets.GetInt64("ASSET_ID"));
+    rc = m_assets.ForEachLiveRow([&] {
+        ids.push_back(m_assets.GetInt64("ASSET_ID"));
         return kDBSuccess;
     });
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return rc;
 }
 
 int CDBSearch::Resolve(std::vector<ResolvedPhrase>& phrases, std::vector<ResolvedWordField>& wordFields)
 {
+    // The field list is read only for a search that names fields: a plain keyword or folder
+    // listing would otherwise read the whole field-set table every time.
+    const bool namesWordFields = (m_params.Flags & kSearchWordFields) && !m_params.WordFields.empty();
+    if (m_params.Phrases.empty() && !namesWordFields)
+        return kDBSuccess;
     auto* fieldTable = static_cast<CDBFieldSetFieldTable*>(m_assets.Sibling(DBTable::FieldSetField));
     std::vector<CDBFieldSetFieldRec> fields;
     if (fieldTable && fieldTable->IsOpen()) {
@@ -713,13 +726,27 @@ int CDBSearch::DoSearch()
         return rc;
     // A search reads rows only: each table it walks is held once for the whole search instead of
     // locked and looked at again for every row (a keyword's thousands of joins and their assets).
+    // Only the tables this search reads are held: taking a hold costs a lock each.
+    const std::uint16_t flags = m_params.Flags;
+    const bool wordsAsked = !m_params.Words.empty();
+    const bool keywordWords = wordsAsked && (flags & kSearchWordFields) &&
+                              std::any_of(wordFields.begin(), wordFields.end(),
+                                          [](const ResolvedWordField& field) { return field.keywords; });
+    const bool readsKeywordJoins = !m_params.KeywordIds.empty() || (flags & kSearchWithoutKeywords) || keywordWords;
+    const bool readsCategoryJoins = !m_params.CategoryIds.empty() || (flags & kSearchUncategorized) ||
+                                    (wordsAsked && (flags & kSearchCategoryNames));
+    const bool readsCategories = (!m_params.CategoryIds.empty() && (flags & kSearchSubCategories)) ||
+                                 (wordsAsked && (flags & kSearchCategoryNames));
+    const bool readsFolders = !m_params.FolderIds.empty() || (wordsAsked && (flags & kSearchFolderNames));
     std::deque<ReadWalk> walks;
-    for (CDBTableBase* table : {static_cast<CDBTableBase*>(&m_assets), m_assets.Sibling(DBTable::JoinKeywordAsset),
-                                m_assets.Sibling(DBTable::JoinCategoryAsset), m_assets.Sibling(DBTable::Category),
-                                m_assets.Sibling(DBTable::Folder)})
-        if (table)
-            walks.emplace_back(table);
-    std::set<std::int64_t> candidates;
+    walks.emplace_back(&m_assets);
+    for (const auto& [table, read] : {std::pair{DBTable::JoinKeywordAsset, readsKeywordJoins},
+                                      std::pair{DBTable::JoinCategoryAsset, readsCategoryJoins},
+                                      std::pair{DBTable::Category, readsCategories},
+                                      std::pair{DBTable::Folder, readsFolders}})
+        if (CDBTableBase* sibling = read ? m_assets.Sibling(table) : nullptr)
+            walks.emplace_back(sibling);
+    std::vector<std::int64_t> candidates;
     bool restricted = false;
     if ((rc = Candidates(candidates, restricted)) != kDBSuccess)
         return rc;

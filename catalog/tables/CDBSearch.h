@@ -8,7 +8,6 @@
 #include "catalog/tables/CDBAssetTable.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -87,7 +86,7 @@ public:
 private:
     struct ResolvedPhrase;
     struct ResolvedWordField;
-    int Candidates(std::set<std::int64_t>& ids, bool& restricted);
+    int Candidates(std::vector<std::int64_t>& ids, bool& restricted);
     int ResolveDateColumn();
     int FileTypesOfAssetTypes(const std::vector<double>& assetTypes, std::vector<double>& fileTypes);
     int StatePasses(std::int64_t assetId, bool& passes);
