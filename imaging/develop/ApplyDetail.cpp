@@ -5,6 +5,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/develop/DevelopSettingsTests.h"
+#include "imaging/develop/LocalAdjustments.h"
 #include "imaging/filters/adjust/CPyramidNLMDenoise.h"
 
 #include <cmath>
@@ -117,6 +118,9 @@ DevelopDetailPlan CDevelopProcessor::PlanDetail(const CDIBPtr& source, const REC
         u.inPlace = plan.sharpenWithMasks ? 0 : inPlace;
         u.DevelopSettings = &params;
         u.DevelopOverlay = r.pageRender && !r.forceSharpening ? 1 : 0;
+        // While the detail masks are shown over the picture, the edge mask would hide them.
+        if (u.DevelopOverlay && u.MaskAmount > 0 && HasDetailMask(params))
+            u.MaskAmount = 0;
         u.sizeScale = static_cast<float>(r.zoom != 0 ? 1.0 / r.zoom : 1.0);
         u.MaskCropRect = viewRect;
         u.MaskCropFlag = viewRect.right > viewRect.left && viewRect.bottom > viewRect.top ? 1 : 0;

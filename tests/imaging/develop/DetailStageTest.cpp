@@ -153,3 +153,37 @@ TEST_F(DetailStageTest, NegativeSharpnessBlursThroughTheMaskFilter)
     EXPECT_TRUE(processor->ApplyDetail(out, source, RECT{}, settings, 0, 0, 0, 0, SIZE{}) == source);
     EXPECT_TRUE(stages.calls.empty());
 }
+
+TEST_F(DetailStageTest, ShownDetailMasksSwitchOffTheEdgeMask)
+{
+    struct Case {
+        const char* name;
+        int pageRender, forceSharpening;
+        bool painted;
+        int expectMaskAmount;
+    };
+    const Case cases[] = {
+        {"a page render with a painted detail mask", 1, 0, true, 0},
+        {"a page render without a detail mask", 1, 0, false, 50},
+        {"no page render", 0, 0, true, 50},
+        {"the sharpening mask is being shown", 1, 1, true, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams settings = Sharpened(80, 2);
+        settings.Sharpening.MaskAmount = 50;
+        if (c.painted) {
+            settings.DetailBrushes.Active = 1;
+            AdjustmentLayer& item = settings.DetailBrushes.entries[0];
+            item.Active = item.Enabled = item.maskValid = 1;
+            item.mask = Factory().GetDIB(24, 16, 8);
+            item.Sharpness = 30;
+        }
+        DevelopRequest request;
+        request.pageRender = c.pageRender;
+        request.forceSharpening = c.forceSharpening;
+        const DevelopDetailPlan plan = Plan(request, settings);
+        ASSERT_TRUE(plan.sharpen);
+        EXPECT_EQ(plan.sharpenParams.MaskAmount, c.expectMaskAmount);
+    }
+}
