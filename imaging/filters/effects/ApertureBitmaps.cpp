@@ -97,22 +97,3 @@ CDIBPtr LoadApertureBitmap(int bitmapId)
     return ReadApertureBitmap(reinterpret_cast<const unsigned char*>(bytes.constData()),
                               static_cast<std::size_t>(bytes.size()));
 }
-
-CDIBPtr MakeDiscAperture(int side)
-{
-    CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory || side < 1)
-        return CDIBPtr();
-    CDIBPtr dib = factory->GetDIB(side, side, 8);
-    if (!dib)
-        return dib;
-    const double r = side / 2.0;
-    for (int y = 0; y < side; ++y) {
-        BYTE* row = dib->GetScanLine(y);
-        for (int x = 0; x < side; ++x) {
-            const double dx = x + 0.5 - r, dy = y + 0.5 - r;
-            row[x] = dx * dx + dy * dy <= r * r ? 255 : 0;
-        }
-    }
-    return dib;
-}

@@ -12,5 +12,3 @@ int ApertureBitmapId(int shape);
 CDIBPtr LoadApertureBitmap(int bitmapId);
 /// A BMP file's bytes as a buffer, by the same rules.
 CDIBPtr ReadApertureBitmap(const unsigned char* data, std::size_t size);
-/// A filled disc of side n, 8-bit grey, 255 inside: the aperture when no bitmap can be had.
-CDIBPtr MakeDiscAperture(int side);

@@ -23,7 +23,6 @@ using namespace orquil::imaging;
 
 namespace {
 
-constexpr int kCircleShape = 9;
 // A kernel side beyond this is no lens any more and would only exhaust memory and time.
 constexpr int kMaxKernelSide = 2049;
 
@@ -111,11 +110,8 @@ CDIBPtr BuildApertureKernel(int shape, int side)
     const int id = ApertureBitmapId(shape);
     if (id == 0 || side < 1)
         return CDIBPtr();
+    // A shape the bundle lacks fails the run: another shape in its place is not what was chosen.
     CDIBPtr bitmap = LoadApertureBitmap(id);
-    if (!bitmap)
-        bitmap = LoadApertureBitmap(ApertureBitmapId(kCircleShape));
-    if (!bitmap)
-        bitmap = MakeDiscAperture(side);
     if (!bitmap)
         return bitmap;
     if (bitmap->GetPixelFormat() != PF_GREY8)

@@ -92,12 +92,12 @@ TEST_F(LensBlurTest, AperturePicturesComeFromTheBundle)
         for (int x = 0; x < 31; ++x)
             ASSERT_TRUE(triangle->GetScanLine(y)[x] == 0 || triangle->GetScanLine(y)[x] == 255);
 
-    // Without the bundle the kernel falls back to the circle.
+    // A shape the bundle does not hold gives no kernel, and the blur fails rather than use another shape.
     orquil::lang::UnloadBundle();
-    const CDIBPtr fallback = BuildApertureKernel(3, 15);
-    ASSERT_TRUE(fallback);
-    EXPECT_EQ(fallback->GetScanLine(7)[7], 255);
-    EXPECT_EQ(fallback->GetScanLine(0)[0], 0);
+    EXPECT_FALSE(BuildApertureKernel(3, 15));
+    EXPECT_FALSE(BuildApertureKernel(9, 15)) << "not even the circle";
+    CLensBlurParams params = Lens(0.2);
+    EXPECT_FALSE(RunFilter<CLensBlur>(Random24(12, 10, 7), params));
 
     const unsigned char junk[60] = {'B', 'M'};
     EXPECT_FALSE(ReadApertureBitmap(junk, sizeof junk));
