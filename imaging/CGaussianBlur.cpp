@@ -9,8 +9,7 @@
 
 CGaussianBlur::CGaussianBlur()
 {
-    for (const int format : {PF_RGB24, PF_RGB64, PF_GREY8, PF_GREY16})
-        m_acceptedFormats.push_back(format);
+    m_acceptedFormats = {PF_RGB24, PF_RGB64, PF_GREY8, PF_GREY16};
 }
 
 CGaussianBlur::~CGaussianBlur() = default;

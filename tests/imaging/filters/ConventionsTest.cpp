@@ -1,12 +1,44 @@
 #include "ImagingTestSupport.h"
 
+#include "imaging/CGamma.h"
+#include "imaging/CGaussianBlur.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/CResample.h"
+#include "imaging/filters/adjust/CChannelMixer.h"
+#include "imaging/filters/adjust/CColorCast.h"
+#include "imaging/filters/adjust/CColorize.h"
+#include "imaging/filters/adjust/CCurves.h"
+#include "imaging/filters/adjust/CDespeckle.h"
+#include "imaging/filters/adjust/CFreeAngleRotate.h"
+#include "imaging/filters/adjust/CLocalContrastEnhancement.h"
+#include "imaging/filters/adjust/CMedian.h"
+#include "imaging/filters/adjust/CPyramidNLMDenoise.h"
+#include "imaging/filters/adjust/CSaturation.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
+#include "imaging/filters/adjust/CVignette.h"
+#include "imaging/filters/blur/CBlinds.h"
+#include "imaging/filters/blur/CDauber.h"
+#include "imaging/filters/blur/CDiffuseGlow.h"
+#include "imaging/filters/blur/CEmboss.h"
+#include "imaging/filters/blur/CFurryEdges.h"
+#include "imaging/filters/blur/CMagicWandSelector.h"
+#include "imaging/filters/blur/CNegative.h"
+#include "imaging/filters/blur/CPixelate.h"
+#include "imaging/filters/blur/CRipple.h"
+#include "imaging/filters/blur/CScatteredTiles.h"
+#include "imaging/filters/blur/CShift.h"
+#include "imaging/filters/blur/CSpread.h"
+#include "imaging/filters/blur/CStainedGlass.h"
+#include "imaging/filters/blur/CSwirl.h"
+#include "imaging/filters/blur/CWeave.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <omp.h>
 
 using orquil::test::FillRandom;
@@ -195,5 +227,83 @@ TEST_F(ImagingTest, StripsEqualTheWholeRun)
                 EXPECT_EQ(g_wholeRuns.load(), 0) << "ran in strips";
             }
         }
+    }
+}
+
+// What the framework reads of each filter class: the number its strip threads make it by, its name,
+// how it may be split, and the formats it is handed, in the order the conversion picks from.
+struct FilterConstants {
+    int type, nameId, strips, shared, overlap;
+    std::vector<int> formats;
+    int threadCap;
+};
+
+template <class F>
+class ConstantsOf : public F {
+public:
+    FilterConstants Read() const
+    {
+        const CRowMixParams params;
+        return {this->GetFilterType(),        this->GetNameResourceID(),
+                this->SupportsStrips(),       this->WritesSharedOutput(),
+                this->GetStripOverlap(100, params), this->m_acceptedFormats,
+                this->m_threadCap};
+    }
+};
+
+template <class F>
+std::pair<const char*, std::function<FilterConstants()>> Row(const char* name)
+{
+    return {name, [] { return ConstantsOf<F>().Read(); }};
+}
+
+TEST_F(ImagingTest, EveryFilterClassCarriesItsConstants)
+{
+    struct Case {
+        std::pair<const char*, std::function<FilterConstants()>> filter;
+        FilterConstants expected;
+    };
+    const Case cases[] = {
+        {Row<CResample>("CResample"), {7, 8162, 0, 0, 0, {72, 40, 48}, 2}},
+        {Row<CFreeAngleRotate>("CFreeAngleRotate"), {21, 8151, 0, 0, 0, {72, 40, 48}, -1}},
+        {Row<CGamma>("CGamma"), {0, 8134, 0, 0, 0, {65, 129, 68, 132, 72, 136, 37, 40}, -1}},
+        {Row<CChannelMixer>("CChannelMixer"), {26, 8139, 0, 0, 0, {40, 48}, -1}},
+        {Row<CColorCast>("CColorCast"), {0, 8134, 0, 0, 0, {40, 48}, -1}},
+        {Row<CSaturation>("CSaturation"), {29, 8165, 1, 0, 0, {40, 48}, -1}},
+        {Row<CCurves>("CCurves"), {41, 8145, 0, 0, 0, {40, 48}, -1}},
+        {Row<CDespeckle>("CDespeckle"), {0, 8134, 0, 0, 0, {72, 40, 48}, -1}},
+        {Row<CMedian>("CMedian"), {31, 8155, 1, 1, 0, {72, 80, 40, 48}, -1}},
+        {Row<CPyramidNLMDenoise>("CPyramidNLMDenoise"), {51, 8159, 0, 0, 0, {40, 48, 72, 80}, -1}},
+        {Row<CColorize>("CColorize"), {18, 8141, 1, 0, 0, {72, 40}, -1}},
+        {Row<CLocalContrastEnhancement>("CLocalContrastEnhancement"), {0, 8134, 0, 0, 0, {72, 80, 40, 48}, -1}},
+        {Row<CUnsharpMask>("CUnsharpMask"), {40, 8134, 0, 0, 0, {72, 80, 40, 48}, -1}},
+        {Row<CVignette>("CVignette"), {0, 8134, 0, 0, 0, {40}, -1}},
+        {Row<CGaussianBlur>("CGaussianBlur"), {10, 8152, 0, 0, 0, {40, 48, 72, 80}, -1}},
+        {Row<CNegative>("CNegative"), {0, 8179, 0, 0, 0, {40, 48, 65, 129, 68, 132, 72, 136}, -1}},
+        {Row<CFurryEdges>("CFurryEdges"), {0, 8175, 0, 0, 0, {40}, -1}},
+        {Row<CWeave>("CWeave"), {35, 8193, 0, 0, 0, {40}, -1}},
+        {Row<CDauber>("CDauber"), {5, 8146, 0, 0, 0, {40}, -1}},
+        {Row<CShift>("CShift"), {0, 8188, 0, 0, 0, {40}, -1}},
+        {Row<CScatteredTiles>("CScatteredTiles"), {34, 8186, 0, 0, 0, {40}, -1}},
+        {Row<CBlinds>("CBlinds"), {0, 8173, 0, 0, 0, {40}, -1}},
+        {Row<CSwirl>("CSwirl"), {19, 8169, 1, 1, 0, {40}, -1}},
+        {Row<CEmboss>("CEmboss"), {13, 8150, 1, 0, 3, {40}, -1}},
+        {Row<CPixelate>("CPixelate"), {0, 8184, 0, 0, 0, {40}, -1}},
+        {Row<CRipple>("CRipple"), {6, 8164, 1, 1, 0, {40}, -1}},
+        {Row<CSpread>("CSpread"), {0, 8134, 0, 0, 0, {40}, -1}},
+        {Row<CStainedGlass>("CStainedGlass"), {0, 8189, 0, 0, 0, {40}, -1}},
+        {Row<CMagicWandSelector>("CMagicWandSelector"), {0, 8134, 0, 0, 0, {40}, -1}},
+        {Row<CDiffuseGlow>("CDiffuseGlow"), {0, 8134, 0, 0, 0, {40}, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.first);
+        const FilterConstants got = c.filter.second();
+        EXPECT_EQ(got.type, c.expected.type);
+        EXPECT_EQ(got.nameId, c.expected.nameId);
+        EXPECT_EQ(got.strips, c.expected.strips);
+        EXPECT_EQ(got.shared, c.expected.shared);
+        EXPECT_EQ(got.overlap, c.expected.overlap);
+        EXPECT_EQ(got.formats, c.expected.formats);
+        EXPECT_EQ(got.threadCap, c.expected.threadCap);
     }
 }
