@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/FormatConversion.h"
 #include "imaging/ImagingMath.h"
 
 namespace {
@@ -111,4 +112,19 @@ CDIBPtr ConvertGrey16ToGrey8(const CDIBPtr& source, ImagingProgress progress, vo
         for (int x = 0; x < width; ++x)
             o[x] = in[2 * x + 1];
     });
+}
+
+int ReduceTo8BitsPerChannel(CDIBPtr& dib, ImagingProgress progress, void* user)
+{
+    if (!dib.IsValid())
+        return 0;
+    const int format = dib->GetPixelFormat();
+    if (format != PF_RGB64 && format != PF_GREY16)
+        return 1;
+    CDIBPtr reduced = format == PF_RGB64 ? Convert48To24(dib, progress, user) : ConvertGrey16ToGrey8(dib, progress, user);
+    if (!reduced.IsValid())
+        return 0;
+    reduced->AddFlags(dib->GetFlags());
+    dib = reduced;
+    return 1;
 }

@@ -16,3 +16,7 @@ CDIBPtr Convert48ToGrey16(const CDIBPtr& source, ImagingProgress progress, void*
 CDIBPtr ConvertGrey8ToGrey16(const CDIBPtr& source, ImagingProgress progress, void* user);
 /// 16-bit grey to 8-bit grey with the identity palette: the high byte.
 CDIBPtr ConvertGrey16ToGrey8(const CDIBPtr& source, ImagingProgress progress, void* user);
+/// Replaces a 16-bit-per-channel picture (formats 48 and 80) by its 8-bit form (24-bit colour or
+/// 8-bit grey) with the old flag word; any other picture is left as it is. 0 for a null picture, a
+/// failed conversion or a stop, and then the picture is left untouched.
+int ReduceTo8BitsPerChannel(CDIBPtr& dib, ImagingProgress progress, void* user);

@@ -363,14 +363,10 @@ CDIBPtr CDevelopProcessor::Run(CDIBPtr& out, const CDIBPtr& input, CFilterParams
 
 CDIBPtr CDevelopProcessor::ConvertTo8Bit(const CDIBPtr& image)
 {
-    if (!image.IsValid() || !image->Is16BitPerChannel())
+    if (!image.IsValid())
         return image;
-    const DWORD flags = image->GetFlags();
-    CDIBPtr converted = image->GetBitCount() == 16 ? ConvertGrey16ToGrey8(image, nullptr, nullptr)
-                                                   : Convert48To24(image, nullptr, nullptr);
-    if (converted.IsValid())
-        converted->AddFlags(flags);
-    return converted;
+    CDIBPtr converted = image;
+    return ReduceTo8BitsPerChannel(converted, nullptr, nullptr) ? converted : CDIBPtr();
 }
 
 CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, const CDevelopParams& caller)

@@ -145,3 +145,43 @@ TEST_F(ImagingTest, GreyPalettesOutOfRampOrderGiveTheSameLevels)
         }
     }
 }
+
+TEST_F(ImagingTest, ReducingToEightBitsAChannelKeepsFlagsAndLeavesOthersAlone)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        bool grey16;
+        bool stop;
+        int expectResult;
+        int expectFormat; // 0: the very same picture is kept
+    };
+    const Case cases[] = {
+        {"64-bit becomes 24-bit", 64, false, false, 1, PF_RGB24},
+        {"16-bit grey becomes 8-bit grey", 16, true, false, 1, PF_GREY8},
+        {"24-bit is left alone", 24, false, false, 1, 0},
+        {"a stop leaves the picture untouched", 64, false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDIBPtr original = Factory().GetDIB(7, 5, c.bits, 0, nullptr, nullptr, c.grey16);
+        FillRandom(original, 2);
+        original->AddFlags(0x40);
+        CDIBPtr dib = original;
+        const int result =
+            ReduceTo8BitsPerChannel(dib, c.stop ? +[](void*, int, int) { return 0; } : nullptr, nullptr);
+        EXPECT_EQ(result, c.expectResult);
+        if (c.expectFormat == 0) {
+            EXPECT_TRUE(dib == original);
+            continue;
+        }
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->GetPixelFormat(), c.expectFormat);
+        EXPECT_EQ(dib->GetFlags() & 0x40, 0x40u);
+        // The high byte of each 16-bit value: the last byte of the first pixel's red word for colour.
+        const BYTE* wide = original->GetScanLine(0);
+        EXPECT_EQ(dib->GetScanLine(0)[c.bits == 64 ? 2 : 0], wide[1]);
+    }
+    CDIBPtr none;
+    EXPECT_EQ(ReduceTo8BitsPerChannel(none, nullptr, nullptr), 0);
+}
