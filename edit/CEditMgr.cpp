@@ -22,12 +22,12 @@
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/CGaussianBlur.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/MaskedBlending.h"
 #include "imaging/NumericHelpers.h"
+#include "imaging/filters/effects/CMaskBlur.h"
 #include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -844,9 +844,11 @@ CDIBPtr CEditMgr::GetFeatheredMask()
     const int radius = FeatherRadiusFor(m_pMaskDIB->GetWidth(), m_pMaskDIB->GetHeight());
     CDIBPtr mask = m_pMaskDIB;
     if (radius > 0) {
-        CGaussianBlur blur;
-        CGaussianBlurParams params;
-        params.Radius = static_cast<float>(radius);
+        // Only the selection's box grown by the radius is blurred: a small selection on a large
+        // picture feathers at the cost of its own size.
+        CMaskBlur blur;
+        CMaskBlurParams params;
+        params.radius = radius;
         CDIBPtr output;
         mask = blur.Apply(output, m_pMaskDIB, params);
         if (!mask.IsValid())

@@ -6,12 +6,14 @@
 #include "edit/IEditImageView.h"
 #include "edit/IEditTimerWindow.h"
 #include "edit/IHostAppCB.h"
+#include "imaging/filters/effects/CMaskBlur.h"
 #include "platform/window/PromptService.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -687,6 +689,42 @@ TEST_F(EditSession, FeatherZeroUsesTheMaskAsItIs)
     session.GetBlend().feather = 50;
     EXPECT_GT(session.FeatherRadiusFor(40, 30), 0);
     EXPECT_FALSE(session.GetFeatheredMask().IsSameDIB(mask.IsValid()));
+}
+
+TEST_F(EditSession, TheFeatherSoftensOnlyTheSelectionsSurroundings)
+{
+    // A small selection near one corner of a large picture: the feathered mask is the mask blur's,
+    // which blurs only the selection's box grown by the radius and leaves the rest black.
+    constexpr int kWidth = 400, kHeight = 300;
+    CDIBPtr mask = MakeMask(kWidth, kHeight, 0);
+    for (int row = 20; row < 26; ++row)
+        std::memset(mask->GetScanLine(row) + 30, 255, 6);
+    session.SetImage(MakeImage(kWidth, kHeight, 50), mask, 0, 0x10);
+    session.GetBlend().feather = 5;
+    const int radius = session.FeatherRadiusFor(kWidth, kHeight);
+    ASSERT_GT(radius, 2);
+
+    CMaskBlur blur;
+    CMaskBlurParams params;
+    params.radius = radius;
+    CDIBPtr expected;
+    expected = blur.Apply(expected, mask, params);
+    const CDIBPtr feathered = session.GetFeatheredMask();
+    ASSERT_TRUE(expected.IsValid());
+    ASSERT_TRUE(feathered.IsValid());
+    ASSERT_EQ(feathered->GetWidth(), kWidth);
+    ASSERT_EQ(feathered->GetHeight(), kHeight);
+    int soft = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x) {
+            const BYTE v = feathered->GetScanLine(row)[x];
+            ASSERT_EQ(v, expected->GetScanLine(row)[x]) << x << "," << row;
+            const bool nearSelection = x >= 30 - radius && x < 36 + radius && row >= 20 - radius && row < 26 + radius;
+            if (!nearSelection)
+                ASSERT_EQ(v, 0) << x << "," << row;
+            soft += v > 0 && v < 255;
+        }
+    EXPECT_GT(soft, 0) << "the edge is feathered";
 }
 
 TEST_F(EditSession, TheFullScreenPictureHasTheOpenToolsEffect)
