@@ -3,8 +3,17 @@
 #include "imaging/CDIB.h"
 #include "imaging/CImageFilter.h"
 #include "imaging/CResample.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
+#include "imaging/filters/blur/CConvolve.h"
+#include "imaging/filters/blur/CNegative.h"
+#include "imaging/filters/effects/CVibrance.h"
+#include "imaging/params/ConvolutionParams.h"
+#include "imaging/params/SharpenParams.h"
+#include "imaging/params/ToneParams.h"
 #include "platform/window/WindowFunctions.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -18,15 +27,40 @@ std::map<int, DisplayFilterMaker>& Filters()
     return filters;
 }
 
-DisplayFilter MakeFilter(int kind)
-{
-    DisplayFilterMaker maker;
+// Vibrance by amount alone: the per-hue tables add nothing.
+class DisplayVibranceParams : public CVibranceParams {
+public:
+    DisplayVibranceParams()
     {
-        std::lock_guard lock(g_filtersLock);
-        if (auto found = Filters().find(kind); found != Filters().end())
-            maker = found->second;
+        amount = 50;
+        saturationTable = hueTable = lightnessTable = m_noChange.data();
     }
-    return maker ? maker() : DisplayFilter{};
+
+private:
+    std::array<std::int32_t, 256> m_noChange{};
+};
+
+DisplayFilter OwnFilter(int kind)
+{
+    switch (kind) {
+    case 0: {
+        auto params = std::make_unique<CConvolveParams>();
+        params->Values = {0, -1, 0, -1, 8, -1, 0, -1, 0};
+        params->Grey = 1;
+        return {std::make_unique<CConvolve>(), std::move(params)};
+    }
+    case 1: return {std::make_unique<CNegative>(), std::make_unique<CNegativeParams>()};
+    case 2: {
+        // A light sharpening that restores what the reduction softened.
+        auto params = std::make_unique<CUnsharpMaskParams>();
+        params->Amount = 40;
+        params->Radius = 1.0f;
+        params->Threshold = 10;
+        return {std::make_unique<CUnsharpMask>(), std::move(params)};
+    }
+    case 3: return {std::make_unique<CVibrance>(), std::make_unique<DisplayVibranceParams>()};
+    default: return {};
+    }
 }
 
 int KeepGoing(void* user, int, int)
@@ -48,6 +82,17 @@ void RegisterDisplayFilter(int kind, DisplayFilterMaker maker)
         Filters()[kind] = std::move(maker);
     else
         Filters().erase(kind);
+}
+
+DisplayFilter MakeDisplayFilter(int kind)
+{
+    DisplayFilterMaker maker;
+    {
+        std::lock_guard lock(g_filtersLock);
+        if (auto found = Filters().find(kind); found != Filters().end())
+            maker = found->second;
+    }
+    return maker ? maker() : OwnFilter(kind);
 }
 
 bool DisplayFilterWorker::Request::operator==(const Request& other) const
@@ -117,7 +162,7 @@ void DisplayFilterWorker::Run(Job* job, std::atomic<bool>* running)
 {
     // Only 8-bit RGB pictures are filtered; others give no result and no redraw.
     if (job->source->GetPixelFormat() == PF_RGB24) {
-        DisplayFilter made = MakeFilter(job->kind);
+        DisplayFilter made = MakeDisplayFilter(job->kind);
         CDIBPtr input = job->source;
         const SIZE size = job->reduceTo;
         if (made.filter && made.params && size.cx > 0 && size.cy > 0 &&

@@ -2,7 +2,7 @@
 // Sharpening what the view shows reduced: after a paint, a worker thread runs a filter over the
 // pixels just drawn and posts WM_USER+634 to the view, which repaints with the result. One worker
 // per view; the filter kinds are 0 edge convolution, 1 negative, 2 unsharp mask (the default),
-// 3 vibrance. A kind whose filter is not registered gives no result.
+// 3 vibrance. Any other kind gives no result.
 
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
@@ -24,9 +24,12 @@ struct DisplayFilter {
     std::unique_ptr<CFilterParams> params;
 };
 using DisplayFilterMaker = std::function<DisplayFilter()>;
-/// Makes the kind's filter available to every view's worker (the filters register themselves);
-/// an empty maker removes it.
+/// Puts a maker in place of the kind's own filter for every view's worker; an empty maker gives the
+/// kind its own filter back.
 void RegisterDisplayFilter(int kind, DisplayFilterMaker maker);
+/// The filter a worker runs for the kind: a registered maker's, else the view's own; empty for a
+/// kind that has neither.
+DisplayFilter MakeDisplayFilter(int kind);
 
 class DisplayFilterWorker {
 public:

@@ -6,6 +6,13 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
+#include "imaging/filters/blur/CConvolve.h"
+#include "imaging/filters/blur/CNegative.h"
+#include "imaging/filters/effects/CVibrance.h"
+#include "imaging/params/ConvolutionParams.h"
+#include "imaging/params/SharpenParams.h"
+#include "imaging/params/ToneParams.h"
 #include "platform/widgets/CWnd.h"
 #include "tests/imageview/ImageViewTestSupport.h"
 
@@ -13,6 +20,7 @@
 
 #include <QThread>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -146,7 +154,7 @@ TEST_F(DisplayFilterWorkerTest, PicturesThatAreNot8BitRgbAndKindsWithoutAFilterG
         const char* what;
         int bits;
         int kind;
-    } cases[] = {{"grey", 8, 2}, {"16-bit colour", 48, 2}, {"no filter of the kind", 24, 0}};
+    } cases[] = {{"grey", 8, 2}, {"16-bit colour", 48, 2}, {"no filter of the kind", 24, 4}};
     for (const Case& c : cases) {
         DisplayFilterWorker worker;
         worker.SetKind(c.kind);
@@ -168,6 +176,67 @@ TEST_F(DisplayFilterWorkerTest, ANullSourceStartsNothing)
     worker.Start(CDIBPtr(), RequestFor(0), false);
     EXPECT_EQ(worker.GetRunCount(), 0);
     EXPECT_FALSE(worker.IsRunning());
+}
+
+// Without a stand-in each kind runs the view's own filter: what the viewer's sharpening shows is the
+// unsharp mask of amount 40, radius 1 and threshold 10 of the reduced picture.
+TEST_F(DisplayFilterWorkerTest, EachKindRunsTheViewsOwnFilter)
+{
+    RegisterDisplayFilter(2, {});
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(24, 16, 24);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24 * 3; ++x)
+            picture->GetScanLine(y)[x] = static_cast<BYTE>((x / 3 + y) % 4 < 2 ? 60 + 3 * x : 200 - 5 * y);
+
+    std::array<std::int32_t, 256> noChange{};
+    const auto expected = [&](int kind) {
+        CDIBPtr out;
+        switch (kind) {
+        case 0: {
+            CConvolveParams params;
+            params.Values = {0, -1, 0, -1, 8, -1, 0, -1, 0};
+            params.Grey = 1;
+            return CConvolve().Apply(out, picture, params);
+        }
+        case 1: {
+            CNegativeParams params;
+            return CNegative().Apply(out, picture, params);
+        }
+        case 2: {
+            CUnsharpMaskParams params;
+            params.Amount = 40;
+            params.Radius = 1.0f;
+            params.Threshold = 10;
+            return CUnsharpMask().Apply(out, picture, params);
+        }
+        default: {
+            CVibranceParams params;
+            params.amount = 50;
+            params.saturationTable = params.hueTable = params.lightnessTable = noChange.data();
+            return CVibrance().Apply(out, picture, params);
+        }
+        }
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        const CDIBPtr wanted = expected(kind);
+        ASSERT_TRUE(wanted.IsValid()) << kind;
+        DisplayFilterWorker worker;
+        worker.SetKind(kind);
+        worker.Switch(true, m_window->GetSafeHwnd());
+        worker.Start(picture, RequestFor(kind), false);
+        ASSERT_TRUE(PumpUntil([&] { return !worker.IsRunning(); })) << kind;
+        const CDIBPtr result = worker.GetResult();
+        ASSERT_TRUE(result.IsValid()) << "kind " << kind << " gives a picture";
+        ASSERT_EQ(result->GetSize().cx, 24);
+        bool changed = false;
+        for (int y = 0; y < 16; ++y) {
+            EXPECT_EQ(std::memcmp(result->GetScanLine(y), wanted->GetScanLine(y), 24 * 3), 0)
+                << "kind " << kind << ", row " << y;
+            changed = changed || std::memcmp(result->GetScanLine(y), picture->GetScanLine(y), 24 * 3) != 0;
+        }
+        EXPECT_TRUE(changed) << "kind " << kind << " changes the picture";
+    }
+    EXPECT_EQ(FakeFilter::started.load(), 0);
 }
 
 } // namespace
