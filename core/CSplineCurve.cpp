@@ -1,5 +1,7 @@
 #include "core/CSplineCurve.h"
 
+#include "core/Interpolation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -143,11 +145,11 @@ double CSplineCurve::Evaluate(double x) const
     const double t = (x - m_x[j]) / (m_x[j + 1] - m_x[j]);
     const double dx = x - m_x[j];
     switch (m_mode) {
-    case Linear: return (1 - t) * m_y[j] + t * m_y[j + 1];
+    case Linear: return Lerp(m_y[j], m_y[j + 1], t);
     case Cosine: {
         // The angle uses pi rounded to single precision, as the stored curves were made with.
         const double w = (1 - std::cos(t * static_cast<double>(3.14159265f))) * 0.5;
-        return (1 - w) * m_y[j] + w * m_y[j + 1];
+        return Lerp(m_y[j], m_y[j + 1], w);
     }
     default: return m_y[j] + m_b[j] * dx + m_c[j] * dx * dx + m_d[j] * dx * dx * dx;
     }

@@ -27,8 +27,3 @@ void BlendDIBWithColor50(const CDIBPtr& dib, COLORREF color)
         }
     }
 }
-
-double Lerp(double a, double b, double t)
-{
-    return (1.0 - t) * a + b * t;
-}

@@ -2,6 +2,7 @@
 // Two small routines other parts call: the half-and-half tint of a picture with one colour, and the
 // linear interpolation of the spline curves' linear segments.
 
+#include "core/Interpolation.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
@@ -9,6 +10,3 @@
 /// per channel, 8-bit indexes with the colour's blue half (the palette unchanged); other depths
 /// and pictures held in row blocks stay as they are.
 void BlendDIBWithColor50(const CDIBPtr& dib, COLORREF color);
-
-/// (1 - t) a + t b; t outside 0..1 extrapolates.
-double Lerp(double a, double b, double t);
