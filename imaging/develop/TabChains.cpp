@@ -187,7 +187,8 @@ CDIBPtr CDevelopProcessor::RunDetailChain(CDIBPtr& out, const CDIBPtr& input, co
         cache->SetName(u"DevelopMode.DetailCacheViewRes");
     }
     const int sizeDiffers = SizeOfImage(cache) == viewSize ? 0 : 1;
-    const RECT detailRect = WholeOf(cache);
+    // The detail brushes and the sharpening mask are laid by where the cached view lies in the picture.
+    const RECT detailRect = IsEmptyRect(r.viewRect) ? WholeOf(cache) : r.viewRect;
     CDIBPtr detailed;
     CDIBPtr image = ApplyDetail(detailed, cache, detailRect, settings, 1, 0, 1, sizeDiffers, viewSize);
     if (!image.IsValid())

@@ -164,6 +164,7 @@ public:
     }
     CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr& image, CVariableBlurParams& p) override
     {
+        blurArea = p.AreaRect;
         return Answer("VariableBlur", image, p, p.OverlayEnabled);
     }
 
@@ -171,6 +172,7 @@ public:
     std::vector<std::u16string> strokesTried;
     std::set<std::u16string> skippedStrokes;
     RECT vignetteFrame{};
+    RECT blurArea{}; ///< where in the picture the last detail-brush blur was told it works
     RECT lastNeeded{};
     /// What the last tuning pass was given.
     DevelopTuneValues tuneValues;
