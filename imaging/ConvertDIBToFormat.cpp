@@ -76,65 +76,58 @@ struct Output {
     BYTE* Row(int row) { return bits.get() + stride * static_cast<std::size_t>(row); }
 };
 
-int IndexAt(const BYTE* row, int bits, int x)
-{
-    if (bits == 8)
-        return row[x];
-    if (bits == 4)
-        return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
-void PutIndex(BYTE* row, int bits, int x, int index)
-{
-    if (bits == 8)
-        row[x] = static_cast<BYTE>(index);
-    else if (bits == 4)
-        row[x >> 1] |= static_cast<BYTE>((index & 0x0F) << ((x & 1) ? 0 : 4));
-    else if (index & 1)
-        row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-}
-
-// Expands one source row to blue, green, red bytes.
-void ExpandRow(int format, const BITMAPINFOHEADER* header, const BYTE* in, int width, BYTE* out)
-{
-    if (format == 40) {
-        std::memcpy(out, in, static_cast<std::size_t>(width) * 3);
-        return;
-    }
-    if (format == 37) {
-        ConvertRow555To24(in, out, width);
-        return;
-    }
-    const RGBQUAD* table = ColorTable(header);
-    const int entries = TableEntries(header);
-    for (int x = 0; x < width; ++x) {
-        const int index = IndexAt(in, header->biBitCount, x);
-        // An index beyond the table shows black rather than reading past it.
-        const RGBQUAD q = index < entries ? table[index] : RGBQUAD{0, 0, 0, 0};
-        out[3 * x] = q.rgbBlue;
-        out[3 * x + 1] = q.rgbGreen;
-        out[3 * x + 2] = q.rgbRed;
-    }
-}
-
 class Converter {
 public:
     Converter(int sourceFormat, const BITMAPINFOHEADER* header, const BYTE* bits, ImagingProgress progress, void* user)
         : m_format(sourceFormat), m_header(header), m_bits(bits), m_width(std::abs(header->biWidth)),
           m_height(std::abs(header->biHeight)), m_stride(DibStride(header->biWidth, header->biBitCount)),
-          m_progress(progress), m_user(user), m_row(static_cast<std::size_t>(m_width) * 3)
+          m_progress(progress), m_user(user), m_row(static_cast<std::size_t>(m_width) * 3),
+          m_indices(static_cast<std::size_t>(m_width))
     {
+        // Indexes past the colour table read as black rather than past the table.
+        if (header->biBitCount <= 8)
+            std::memcpy(m_table, ColorTable(header), 4 * static_cast<std::size_t>(TableEntries(header)));
     }
 
     bool Run(int target, const RGBQUAD* palette, int colorCount, Output& out);
 
 private:
     const BYTE* SourceRow(int row) const { return m_bits + m_stride * static_cast<std::size_t>(row); }
+    /// One source row as blue, green, red bytes.
     const BYTE* Expanded(int row)
     {
-        ExpandRow(m_format, m_header, SourceRow(row), m_width, m_row.data());
-        return m_row.data();
+        const BYTE* in = SourceRow(row);
+        BYTE* out = m_row.data();
+        switch (m_header->biBitCount) {
+        case 24: std::memcpy(out, in, static_cast<std::size_t>(m_width) * 3); break;
+        case 16: ConvertRow555To24(in, out, m_width); break;
+        case 8: ExpandRow8To24(in, out, m_width, m_table); break;
+        case 4: ExpandRow4To24(in, out, m_width, m_table); break;
+        default: ExpandRow1To24(in, out, m_width, m_table); break;
+        }
+        return out;
+    }
+    /// The palette indexes of one source row of 8 bits or fewer, one byte each.
+    const BYTE* Indices(int row)
+    {
+        const BYTE* in = SourceRow(row);
+        if (m_header->biBitCount == 8)
+            return in;
+        if (m_header->biBitCount == 4)
+            ExpandRow4To8(in, m_indices.data(), m_width);
+        else
+            ExpandRow1To8(in, m_indices.data(), m_width, 0, 1);
+        return m_indices.data();
+    }
+    /// Packs one byte an index into a row of the target's depth.
+    void PackIndices(const BYTE* indices, BYTE* out, int targetBits) const
+    {
+        if (targetBits == 8)
+            std::memcpy(out, indices, static_cast<std::size_t>(m_width));
+        else if (targetBits == 4)
+            PackRow8To4(indices, out, m_width);
+        else
+            PackRow8To1(indices, out, m_width);
     }
     bool Report(int done, int total) const { return !m_progress || m_progress(m_user, done, total) != 0; }
     bool CopyAll(Output& out, int colors);
@@ -153,6 +146,8 @@ private:
     ImagingProgress m_progress;
     void* m_user;
     std::vector<BYTE> m_row;
+    std::vector<BYTE> m_indices;
+    RGBQUAD m_table[256] = {};
 };
 
 bool Converter::CopyAll(Output& out, int colors)
@@ -175,10 +170,7 @@ bool Converter::WidenIndices(Output& out, int targetBits)
         return false;
     std::memcpy(out.Table(), ColorTable(m_header), 4 * static_cast<std::size_t>(colors));
     for (int row = 0; row < m_height; ++row) {
-        const BYTE* in = SourceRow(row);
-        BYTE* o = out.Row(row);
-        for (int x = 0; x < m_width; ++x)
-            PutIndex(o, targetBits, x, IndexAt(in, m_header->biBitCount, x));
+        PackIndices(Indices(row), out.Row(row), targetBits);
         if (!Report(row + 1, m_height))
             return false;
     }
@@ -203,9 +195,9 @@ bool Converter::ToGrey8(Output& out)
     for (int row = 0; row < m_height; ++row) {
         BYTE* o = out.Row(row);
         if (indexed) {
-            const BYTE* in = SourceRow(row);
+            const BYTE* in = Indices(row);
             for (int x = 0; x < m_width; ++x)
-                o[x] = lookup[IndexAt(in, m_header->biBitCount, x)];
+                o[x] = lookup[in[x]];
         } else {
             const BYTE* p = Expanded(row);
             for (int x = 0; x < m_width; ++x)
@@ -280,12 +272,7 @@ bool Converter::Quantize(Output& out, int targetBits, const RGBQUAD* fixedPalett
     std::vector<BYTE> indices(static_cast<std::size_t>(m_width));
     for (int row = 0; row < m_height; ++row) {
         quantizer.MapRow(Expanded(row), indices.data(), m_width);
-        BYTE* o = out.Row(row);
-        if (targetBits == 8)
-            std::memcpy(o, indices.data(), indices.size());
-        else
-            for (int x = 0; x < m_width; ++x)
-                PutIndex(o, targetBits, x, indices[static_cast<std::size_t>(x)]);
+        PackIndices(indices.data(), out.Row(row), targetBits);
         if (!Report((twoPass ? m_height : 0) + row + 1, total))
             return false;
     }

@@ -1,6 +1,7 @@
 #include "import/acquire/CTwainSession.h"
 
 #include "core/FileSystem.h"
+#include "imaging/filters/adjust/RowConverters.h"
 #include "platform/scan/SaneSourceManager.h"
 
 #include <QCoreApplication>
@@ -358,14 +359,10 @@ void CTwainSession::FixupBuffer(const TW_IMAGEINFO& info, std::uint8_t* pixels, 
 {
     if (info.PixelType == TWPT_CMYK) {
         const std::vector<std::uint8_t> copy(pixels, pixels + bytes);
-        const std::size_t count = bytes / 4;
-        for (std::size_t i = 0; i < count; ++i) {
-            const int s0 = copy[i * 4], s1 = copy[i * 4 + 1], s2 = copy[i * 4 + 2], s3 = copy[i * 4 + 3];
-            const int k = 255 - s3;
-            pixels[i * 3] = static_cast<std::uint8_t>(255 - std::max(0, s3 * (255 - s2) / 255 + k - 1));
-            pixels[i * 3 + 1] = static_cast<std::uint8_t>(255 - std::max(0, (255 - s1) * s3 / 255 + k - 1));
-            pixels[i * 3 + 2] = static_cast<std::uint8_t>(255 - std::max(0, (255 - s0) * s3 / 255 + k - 1));
-        }
+        CMYKTable table;
+        BuildCMYKTable(&table);
+        if (table)
+            ConvertCMYKRowToBGR(table.get(), copy.data(), pixels, static_cast<int>(bytes / 4), 1, 0);
         return;
     }
     if (info.PixelType == TWPT_RGB && info.Planar && bytes % 3 == 0) {
