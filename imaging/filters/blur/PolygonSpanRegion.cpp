@@ -101,9 +101,13 @@ bool Largest(const PolygonSpanRegion& region, const POINT* centre, int lock, dou
             const long long p = 2LL * h + 2 * width;
             const long long D = CentreDistance(best, cx, cy);
             const long long Dc = CentreDistance(candidate, cx, cy);
-            if (d > p || (d > 0 && Dc <= D + 1) || (std::llabs(d) < p && Dc < D - 1))
+            // e is the area of the rectangle kept: measured against the largest area merely seen,
+            // every candidate a little larger than the last would be refused, and a rectangle far
+            // larger than the one kept would never win.
+            if (d > p || (d > 0 && Dc <= D + 1) || (std::llabs(d) < p && Dc < D - 1)) {
                 best = candidate;
-            e = std::max(e, v);
+                e = v;
+            }
         }
     }
     return e > 0;

@@ -5,6 +5,7 @@
 #include "../EditTestSupport.h"
 #include "ViewToolTestSupport.h"
 #include "imaging/SpanRegion.h"
+#include "imaging/filters/blur/PolygonSpanRegion.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace viewtool_test;
 
@@ -156,6 +158,53 @@ TEST_F(GeometryCrop, MovesStayInsideTheValidOutline)
     Release(view, {900, 500});
     EXPECT_FALSE(tool.IsInValidArea({50, 50}));
     EXPECT_TRUE(tool.IsInValidArea({500, 500}));
+}
+
+TEST(SpanRegion, TheCropToolsAreaIsThePolygonRegionOfItsClosedOutline)
+{
+    // The valid area after a perspective correction (narrow at the top) and after a rotation: the
+    // crop frame's answers are those of the polygon region with the outline closed again.
+    const std::vector<POINT> trapezoid{{80, 0}, {120, 0}, {200, 100}, {0, 100}};
+    const std::vector<POINT> rotated{{41, 0}, {335, 62}, {293, 258}, {0, 196}};
+    for (const std::vector<POINT>* outline : {&trapezoid, &rotated}) {
+        std::vector<POINT> closed = *outline;
+        closed.push_back(closed.front());
+        const int n = static_cast<int>(outline->size()), m = static_cast<int>(closed.size());
+        for (const double ratio : {0.0, 1.5, 0.5}) {
+            RECT expected{}, got{};
+            const int found = FindLargestRectInPolygon(closed.data(), m, nullptr, ratio > 0, ratio, &expected);
+            EXPECT_EQ(LargestRectInSpanRegion(outline->data(), n, nullptr, ratio > 0, ratio, &got), found != 0);
+            EXPECT_EQ(got, expected) << "largest, ratio " << ratio;
+            for (int anchor = 0; anchor <= 8; ++anchor) {
+                RECT constrained{10, 5, 190, 95}, fitted = constrained;
+                const int inside = ConstrainRectInPolygon(&constrained, closed.data(), m, ratio > 0, ratio, anchor, 0);
+                EXPECT_EQ(FitRectIntoSpanRegion(&fitted, outline->data(), n, POINT{100, 50}, ratio > 0, ratio, anchor),
+                          inside != 0);
+                EXPECT_EQ(fitted, constrained) << "anchor " << anchor << ", ratio " << ratio;
+            }
+        }
+        RECT moved{}, placed{};
+        const int fits = FitRectInPolygon(RECT{150, 0, 189, 19}, closed.data(), m, &placed);
+        EXPECT_EQ(MoveRectIntoSpanRegion(RECT{150, 0, 189, 19}, outline->data(), n, &moved), fits != 0);
+        EXPECT_EQ(moved, placed);
+        for (const POINT p : {POINT{100, 1}, POINT{60, 30}, POINT{10, 99}, POINT{199, 99}, POINT{150, 20}})
+            EXPECT_EQ(PointInSpanRegion(outline->data(), n, p), IsPointInPolygon(closed.data(), m, p))
+                << p.x << "," << p.y;
+    }
+    // Under the narrow top the largest free rectangle is about 100 columns wide and 62 rows high,
+    // the largest of width 1.5 times its height about 96 by 64: a rectangle much nearer the middle
+    // but far smaller (a tall strip under the top edge) is no answer.
+    struct LargestCase {
+        double ratio;
+        int area;
+    } cases[] = {{0.0, 5900}, {1.5, 5900}};
+    for (const LargestCase& c : cases) {
+        RECT largest{};
+        ASSERT_TRUE(LargestRectInSpanRegion(trapezoid.data(), 4, nullptr, c.ratio > 0, c.ratio, &largest));
+        EXPECT_GE((largest.right - largest.left + 1) * (largest.bottom - largest.top + 1), c.area)
+            << "ratio " << c.ratio << ": " << largest.left << "," << largest.top << "," << largest.right << ","
+            << largest.bottom;
+    }
 }
 
 TEST(SpanRegion, OutlinesAnswerPointsMovesFitsAndLargestRectangles)

@@ -46,6 +46,30 @@ TEST(PolygonSpanRegion, TheLargestRectangleInADiamondStaysInside)
     EXPECT_TRUE(Same(out, RECT{25, 25, 75, 75})) << out.left << "," << out.top << "," << out.right << "," << out.bottom;
 }
 
+TEST(PolygonSpanRegion, AFarLargerRectangleWinsOverOneNearerTheReferencePoint)
+{
+    // A picture after a perspective correction, narrow at the top: the rectangles under the top edge
+    // grow a little at a time from a tall centred strip (49 x 94) to the largest, about 100 x 62.
+    const std::vector<POINT> trapezoid = {{80, 0}, {120, 0}, {200, 100}, {0, 100}, {80, 0}};
+    PolygonSpanRegion region;
+    ASSERT_TRUE(region.Build(trapezoid.data(), Count(trapezoid)));
+    struct Case {
+        int lock;
+        double ratio;
+    } cases[] = {{0, 1.0}, {1, 1.5}, {1, 1.0}};
+    for (const Case& c : cases) {
+        RECT out{};
+        ASSERT_EQ(FindLargestRectInPolygon(trapezoid.data(), Count(trapezoid), nullptr, c.lock, c.ratio, &out), 1);
+        EXPECT_TRUE(region.ContainsRect(out));
+        const long long width = out.right - out.left + 1, height = out.bottom - out.top + 1;
+        EXPECT_GE(width * height, 5500) << c.lock << " " << c.ratio << ": " << out.left << "," << out.top << ","
+                                        << out.right << "," << out.bottom;
+        if (c.lock) {
+            EXPECT_NEAR(static_cast<double>(width) / height, c.ratio, 0.05);
+        }
+    }
+}
+
 TEST(PolygonSpanRegion, AnOpenOutlineLeavesTheMissingEdgesRowsEmpty)
 {
     // A triangle whose closing edge from (0, 40) back to (0, 0) is missing.
