@@ -39,7 +39,7 @@ CDIBPtr CGamma::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params
         curve.MapTable(colours.data(), static_cast<int>(colours.size()));
     }
     CDIBPtr result = factory->GetDIB(width, height, bits, static_cast<int>(colours.size()),
-                                     colours.empty() ? nullptr : colours.data(), nullptr, input->IsGreyscale());
+                                     colours.empty() ? nullptr : colours.data(), nullptr, false);
     if (!result.IsValid() || !result->GetBits() || result->GetStride() != input->GetStride())
         return output = CDIBPtr();
     for (int row = 0; row < height; ++row) {

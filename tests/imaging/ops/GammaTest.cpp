@@ -114,4 +114,33 @@ TEST_F(GammaFilterTest, EveryDepthItTakesAndNoneElse)
     }
 }
 
+TEST_F(GammaFilterTest, GreyPicturesKeepTheirLayoutAndGetACorrectedRamp)
+{
+    for (const int bits : {1, 4, 8}) {
+        SCOPED_TRACE(bits);
+        // The factory's default palette for these depths is a grey ramp.
+        CDIBPtr input = Factory().GetDIB(9, 6, bits);
+        ASSERT_TRUE(input.IsValid());
+        const int format = input->GetPixelFormat();
+        ASSERT_EQ(format, 64 + bits);
+        FillRandom(input, 7);
+        const std::vector<BYTE> pixels(input->GetBits(), input->GetBits() + input->GetImageSize());
+        CGamma gamma;
+        CGammaParams params;
+        params.gamma = 2.2;
+        params.palette = input->GetPalette();
+        params.paletteCount = input->GetNumColors();
+        CDIBPtr output;
+        ASSERT_TRUE(gamma.Apply(output, input, params).IsValid());
+        EXPECT_EQ(output->GetPixelFormat(), format);
+        EXPECT_EQ(output->GetHeader()->biCompression, input->GetHeader()->biCompression);
+        EXPECT_EQ(std::memcmp(output->GetBits(), pixels.data(), pixels.size()), 0);
+        GammaCurve curve;
+        curve.SetGamma(2.2);
+        const int last = input->GetNumColors() - 1;
+        EXPECT_EQ(output->GetPalette()[last].rgbGreen, curve.Map(input->GetPalette()[last].rgbGreen));
+        EXPECT_EQ(output->GetPalette()[1].rgbBlue, curve.Map(input->GetPalette()[1].rgbBlue));
+    }
+}
+
 } // namespace
