@@ -3,12 +3,17 @@
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CalendarRange.h"
 #include "core/ThreadLib.h"
+#include "imaging/CDIB.h"
+#include "platform/gdi/CDC.h"
 
 #include <algorithm>
 
 namespace {
 
 CalendarDateTime DayOf(const CalendarDateTime& d) { return CalendarDateTime(d.m_year, d.m_month, d.m_day, 0, 0, 0); }
+
+// Pictures kept at most; the whole set goes when it is reached (a screenful is read again).
+constexpr std::size_t kMaxPictures = 1000;
 
 } // namespace
 
@@ -74,38 +79,88 @@ void CCalendarDateInfoCache::RunLoader()
 
 void CCalendarDateInfoCache::Resolve(const CalendarDateTime& day)
 {
+    CCalendarDateInfo info;
+    bool resolvedBefore = false;
     {
         std::lock_guard lock(m_resolvedLock);
-        if (m_resolved.count(day) != 0)
-            return;
-    }
-    CCalendarDateInfo info;
-    info.date = day;
-    std::int64_t assigned = 0;
-    {
-        std::lock_guard lock(m_recordsLock);
-        if (const auto found = m_records.find(day); found != m_records.end()) {
-            assigned = found->second.ASSET_ID;
-            info.description = found->second.DESC;
+        if (const auto found = m_resolved.find(day); found != m_resolved.end()) {
+            info = found->second;
+            resolvedBefore = true;
         }
     }
-    info.pictureId = m_store ? m_store->FindPicture(ToDay(day), assigned, m_dateTag.load()) : 0;
-    {
-        // A text saved while the picture was searched for is the one kept.
-        std::lock_guard records(m_recordsLock);
-        if (const auto found = m_records.find(day); found != m_records.end())
-            info.description = found->second.DESC;
-        else
-            info.description.clear();
-        // A day the interface thread resolved meanwhile keeps its info.
-        std::lock_guard lock(m_resolvedLock);
-        m_resolved.try_emplace(day, info);
+    if (!resolvedBefore) {
+        info.date = day;
+        std::int64_t assigned = 0;
+        {
+            std::lock_guard lock(m_recordsLock);
+            if (const auto found = m_records.find(day); found != m_records.end()) {
+                assigned = found->second.ASSET_ID;
+                info.description = found->second.DESC;
+            }
+        }
+        info.pictureId = m_store ? m_store->FindPicture(ToDay(day), assigned, m_dateTag.load()) : 0;
+        {
+            // A text saved while the picture was searched for is the one kept.
+            std::lock_guard records(m_recordsLock);
+            if (const auto found = m_records.find(day); found != m_records.end())
+                info.description = found->second.DESC;
+            else
+                info.description.clear();
+            // A day the interface thread resolved meanwhile keeps its info.
+            std::lock_guard lock(m_resolvedLock);
+            const auto [kept, added] = m_resolved.try_emplace(day, info);
+            if (!added)
+                info = kept->second;
+        }
     }
+    const bool pictureRead = info.pictureId > 0 && LoadPicture(info.pictureId);
+    if (resolvedBefore && !pictureRead)
+        return;
     CCalendarDateRange range;
     range.SetStart(ToCatalogTime(day));
     range.SetEnd(ToCatalogTime(day));
     CalendarDateRangeUT hint(kCodeDayResolved, range);
     NotifyObservers(&hint);
+}
+
+bool CCalendarDateInfoCache::LoadPicture(std::int64_t pictureId)
+{
+    {
+        std::lock_guard lock(m_resolvedLock);
+        if (m_pictures.count(pictureId) != 0 || m_unreadable.count(pictureId) != 0)
+            return false;
+    }
+    CDIBPtr dib;
+    QImage picture;
+    if (m_store && m_store->LoadThumbnail(pictureId, dib) && dib.IsValid())
+        picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits());
+    std::lock_guard lock(m_resolvedLock);
+    if (picture.isNull()) {
+        m_unreadable.insert(pictureId);
+        return false;
+    }
+    if (m_pictures.size() >= kMaxPictures)
+        m_pictures.clear();
+    m_pictures[pictureId] = std::move(picture);
+    return true;
+}
+
+bool CCalendarDateInfoCache::GetDateThumbnail(const CalendarDateTime& day, QImage& out)
+{
+    CCalendarDateInfo info;
+    if (!GetDateInfo(day, info) || info.pictureId <= 0)
+        return false;
+    {
+        std::lock_guard lock(m_resolvedLock);
+        if (const auto found = m_pictures.find(info.pictureId); found != m_pictures.end()) {
+            out = found->second;
+            return true;
+        }
+        if (m_unreadable.count(info.pictureId) != 0)
+            return false;
+    }
+    QueueDate(day);
+    return false;
 }
 
 bool CCalendarDateInfoCache::LoadDateInfoRecs()
@@ -175,9 +230,9 @@ bool CCalendarDateInfoCache::GetDateInfo(const CalendarDateTime& day, CCalendarD
     if (resolved) {
         std::lock_guard lock(m_resolvedLock);
         m_resolved.try_emplace(key, info);
-    } else {
-        QueueDate(key);
     }
+    // The loader reads the day's picture (and searches one first when it has none) and announces it.
+    QueueDate(key);
     return false;
 }
 
@@ -213,6 +268,8 @@ void CCalendarDateInfoCache::Reset()
     }
     std::lock_guard lock(m_resolvedLock);
     m_resolved.clear();
+    m_pictures.clear();
+    m_unreadable.clear();
 }
 
 bool CCalendarDateInfoCache::SaveDescription(const CalendarDateTime& day, const std::u16string& text)

@@ -4,7 +4,8 @@
 // items, so a loader thread does it and announces each resolved day (code 29). Saving reads the
 // day's record from the catalogue, changes the one field and writes it back, so a description
 // never drops the picture nor a picture the description; the memory follows only a write that
-// succeeded.
+// succeeded. A day's picture is read from the catalogue by the loader too, so painting a day
+// never waits for a thumbnail.
 
 #include "browser/calendar/CalendarDayStore.h"
 #include "core/CalendarDateTime.h"
@@ -13,12 +14,15 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <QImage>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 /// A resolved day.
@@ -47,9 +51,12 @@ public:
     /// resolved yet.
     bool GetDateInfo(const CalendarDateTime& day, CCalendarDateInfo& out);
     bool FindDateInfo(const CalendarDateTime& day, CCalendarDateInfo& out);
+    /// The day's picture as the loader read it; false (and the day queued for the loader) while
+    /// it is not read yet. A picture whose read failed is not asked for again until Reset.
+    bool GetDateThumbnail(const CalendarDateTime& day, QImage& out);
     void RemoveDateInfo(const CalendarDateTime& day);
     void QueueDate(const CalendarDateTime& day);
-    /// Forgets the resolved days and the queue; the records stay.
+    /// Forgets the resolved days, their pictures and the queue; the records stay.
     void Reset();
     void SetDateTag(int tag) { m_dateTag = tag; }
 
@@ -69,6 +76,8 @@ private:
     static DWORD LoaderMain(void* context);
     void RunLoader();
     void Resolve(const CalendarDateTime& day);
+    // Reads the picture unless it is held or its read failed; true when it was read now.
+    bool LoadPicture(std::int64_t pictureId);
     bool SaveRecord(const CalendarDateTime& day, const std::u16string* text, const std::int64_t* picture);
     static CDBDate ToDay(const CalendarDateTime& day);
 
@@ -81,6 +90,9 @@ private:
 
     std::mutex m_resolvedLock;
     std::map<CalendarDateTime, CCalendarDateInfo> m_resolved;
+    // The pictures by asset, and those whose read failed; under m_resolvedLock.
+    std::map<std::int64_t, QImage> m_pictures;
+    std::set<std::int64_t> m_unreadable;
 
     std::mutex m_queueLock;
     std::condition_variable m_wake;

@@ -227,12 +227,19 @@ bool CCalendarMonthExpandedCtrl::ClearPicture()
     return true;
 }
 
+QRect CCalendarMonthExpandedCtrl::PictureRect(const QRect& box, const QSize& picture)
+{
+    const QSize fitted = picture.scaled(box.size(), Qt::KeepAspectRatio);
+    return QRect(box.left() + (box.width() - fitted.width()) / 2, box.top() + (box.height() - fitted.height()) / 2,
+                 fitted.width(), fitted.height());
+}
+
 QImage CCalendarMonthExpandedCtrl::DayPicture(const CalendarDateTime& day)
 {
-    CCalendarDateInfo info;
-    if (!m_dateInfo || !m_dateInfo->GetDateInfo(day, info) || info.pictureId <= 0 || !pictureOf)
-        return {};
-    return pictureOf(info.pictureId);
+    QImage picture;
+    if (m_dateInfo)
+        m_dateInfo->GetDateThumbnail(day, picture);
+    return picture;
 }
 
 std::int64_t CCalendarMonthExpandedCtrl::DropTargetAsset(POINT point, CalendarDateTime& day)
@@ -347,12 +354,18 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
             const QImage picture = DayPicture(date);
             const QRect box = c.adjusted(3, 3, -3, -3);
             if (!picture.isNull() && box.width() > 4 && box.height() > 4) {
-                const QSize fitted = picture.size().scaled(box.size(), Qt::KeepAspectRatio);
+                const QRect target = PictureRect(box, picture.size());
+                // A soft shadow along the bottom and right edges lifts the picture off the cell.
+                for (int i = 0; i < kShadowWidth; ++i) {
+                    const QColor shade(0, 0, 0, 128 * (kShadowWidth - i) / kShadowWidth);
+                    painter.fillRect(QRect(target.right() + 1 + i, target.top() + kShadowWidth, 1, target.height() + i),
+                                     shade);
+                    painter.fillRect(QRect(target.left() + kShadowWidth, target.bottom() + 1 + i,
+                                           target.width() - kShadowWidth + i, 1),
+                                     shade);
+                }
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter.drawImage(QRect(box.left() + (box.width() - fitted.width()) / 2,
-                                        box.top() + (box.height() - fitted.height()) / 2, fitted.width(),
-                                        fitted.height()),
-                                  picture);
+                painter.drawImage(target, picture);
             } else if (box.width() > 8 && box.height() > 8) {
                 // The default day picture until the day's own one is known.
                 painter.setPen(kGridPen);
@@ -367,9 +380,12 @@ void CCalendarMonthExpandedCtrl::PaintBlock(QPainter& painter, const RECT& block
         const QRect label(c.left() + 1, c.top() + 1, metrics.horizontalAdvance(QString::number(day)) + 6,
                           metrics.height() + 2);
         if (count > 0) {
-            painter.fillRect(label, QColor(kGridBackground));
+            // Blended, so that the picture still shows under the day number.
+            QColor box = selected ? QColor(focused ? kSelectionFill : kUnfocusedSelectionFill) : QColor(kPageBackground);
+            box.setAlpha(kLabelBoxAlpha);
+            painter.fillRect(label, box);
         }
-        painter.setPen(selected && count == 0 ? kSelectionText : (count > 0 ? kItemsText : kNoItemsText));
+        painter.setPen(selected ? kSelectionText : (count > 0 ? kItemsText : kNoItemsText));
         painter.drawText(label, Qt::AlignCenter, QString::number(day));
     }
     painter.setPen(kGridPen);

@@ -33,8 +33,6 @@ public:
     bool Update(Observable* observable, void* hint) override;
     CalendarDateTime HitTest(POINT point, int& kind, RECT& rect) const override;
 
-    /// The stored thumbnail of a catalogue asset; none by default.
-    std::function<QImage(std::int64_t assetId)> pictureOf;
     /// The catalogue asset of a dropped file when it is a catalogued image, else 0.
     std::function<std::int64_t(const std::u16string& path)> cataloguedImageOf;
 
@@ -48,6 +46,10 @@ public:
     bool NextMonth();
     /// The picture of a day as the cell shows it (null for none).
     QImage DayPicture(const CalendarDateTime& day);
+    /// Where a day's picture of that size is drawn in the box (its cell less 3 pixels a side).
+    static QRect PictureRect(const QRect& box, const QSize& picture);
+    static constexpr int kShadowWidth = 3;
+    static constexpr int kLabelBoxAlpha = 135;
     const CalendarDateTime& GetLastClicked() const { return m_lastClicked; }
     void SetLastClicked(const CalendarDateTime& day) { m_lastClicked = day; }
     bool CanClearPicture();

@@ -52,7 +52,6 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     CreateHandle({}, {}, this);
     CDataManager* data = browser ? browser->GetDataManager() : nullptr;
     CCatalogAccess* access = data ? data->GetCatalogGateway() : nullptr;
-    m_access = access;
     if (!catalog && access) {
         // The file list's filters are read at each question: the worker asks under the group's lock.
         COptions* options = browser->GetOptions();
@@ -119,7 +118,6 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
         m_browser->GetObservable()->AddObserver(m_events);
     m_events->switchView = [this](int viewType) { PickView(viewType); };
     m_events->showBusy = [hwnd = GetSafeHwnd()](bool busy) { PostMessageW(hwnd, kMsgBusy, busy ? 1 : 0, 0); };
-    m_events->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
     const auto cataloguedImageOf = [data](const std::u16string& path) -> std::int64_t {
         if (!data)
             return 0;
@@ -131,7 +129,6 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_events->cataloguedImageOf = cataloguedImageOf;
     m_expanded = new CCalendarMonthExpandedCtrl(&m_selection, browser, m_cache.get(), m_dateInfo.get());
     m_expanded->Create(this, RECT{0, 0, 200, 200});
-    m_expanded->pictureOf = [this](std::int64_t asset) { return PictureOf(asset); };
     m_expanded->cataloguedImageOf = cataloguedImageOf;
     // Ctrl and the wheel go round the pages, forward towards more detail.
     const auto ring = [this](int more, int less) { return [this, more, less](int delta) { PickView(delta > 0 ? more : less); }; };
@@ -546,18 +543,4 @@ void CCalendarView::ShowBusy(bool busy)
         bar->setWindowTitle(m_idleCaption);
     }
     m_busy = busy;
-}
-
-QImage CCalendarView::PictureOf(std::int64_t asset)
-{
-    if (const auto found = m_pictures.find(asset); found != m_pictures.end())
-        return found->second;
-    QImage picture;
-    CDIBPtr dib;
-    if (m_access && m_access->GetThumbnail(asset, dib, false) && dib.IsValid())
-        picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits());
-    if (m_pictures.size() > 2000)
-        m_pictures.clear();
-    m_pictures.emplace(asset, picture);
-    return picture;
 }

@@ -115,8 +115,6 @@ private:
     /// The locale's labels and fonts made again, every page and the events list repainted.
     void OnSettingChange();
     void ShowBusy(bool busy);
-    /// The stored thumbnail of an asset, kept for the pictures painted again.
-    QImage PictureOf(std::int64_t asset);
     void ReadOptions();
     void SaveOptions();
 
@@ -126,8 +124,6 @@ private:
     std::unique_ptr<CCalendarCache> m_cache;
     std::unique_ptr<ICalendarDayStore> m_ownDayStore;
     std::unique_ptr<CCalendarDateInfoCache> m_dateInfo;
-    std::map<std::int64_t, QImage> m_pictures;
-    CCatalogAccess* m_access = nullptr;
     bool m_busy = false;
     bool m_refreshPending = false;
     QString m_idleCaption;

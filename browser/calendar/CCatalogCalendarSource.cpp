@@ -195,3 +195,9 @@ bool CCatalogCalendarDayStore::IsCataloguedImage(std::int64_t assetId)
     DirEntryRefCountPtr entry = m_data->GetDirEntryFromAssetID(assetId);
     return !entry.IsNull() && entry->IsImage();
 }
+
+bool CCatalogCalendarDayStore::LoadThumbnail(std::int64_t assetId, CDIBPtr& out)
+{
+    CCatalogAccess* access = m_data ? m_data->GetCatalogGateway() : nullptr;
+    return assetId > 0 && access && access->GetThumbnail(assetId, out, false) && out.IsValid();
+}

@@ -83,6 +83,7 @@ public:
     bool Remove(const CDBDate& day) override;
     std::int64_t FindPicture(const CDBDate& day, std::int64_t assigned, int dateTag) override;
     bool IsCataloguedImage(std::int64_t assetId) override;
+    bool LoadThumbnail(std::int64_t assetId, CDIBPtr& out) override;
 
 private:
     CAssetDatabase* m_database;

@@ -972,9 +972,8 @@ void CEventsListCtrl::DrawCard(QPainter& p, const RECT& rect, int row)
         const CalendarDateTime day = DayOfStamp(stamp);
         // The day's picture, fitted into its frame.
         QImage picture;
-        CCalendarDateInfo info;
-        if (m_dateInfo && m_dateInfo->GetDateInfo(day, info) && info.pictureId > 0 && pictureOf)
-            picture = pictureOf(info.pictureId);
+        if (m_dateInfo)
+            m_dateInfo->GetDateThumbnail(day, picture);
         const QRect box(t.left + 1, t.top + 1, t.right - t.left - 2, t.bottom - t.top - 2);
         if (!picture.isNull()) {
             const QSize fitted = picture.size().scaled(box.size(), Qt::KeepAspectRatio);

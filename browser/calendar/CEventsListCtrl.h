@@ -58,8 +58,6 @@ public:
     std::function<void(int viewType)> switchView;
     /// The busy caption of the pane, from the refresh worker.
     std::function<void(bool busy)> showBusy;
-    /// The stored thumbnail of a catalogue asset; none by default.
-    std::function<QImage(std::int64_t assetId)> pictureOf;
     /// The catalogue asset of a dropped file when it is a catalogued image, else 0.
     std::function<std::int64_t(const std::u16string& path)> cataloguedImageOf;
     /// Tells the user a description could not be stored; a message box by default.

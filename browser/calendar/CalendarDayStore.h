@@ -4,6 +4,7 @@
 // come from a worker thread.
 
 #include "catalog/interface/CDBRecords.h"
+#include "imaging/CDIBPtr.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,4 +24,6 @@ public:
     virtual std::int64_t FindPicture(const CDBDate& day, std::int64_t assigned, int dateTag) = 0;
     /// Whether the asset is a catalogued image (a picture may be given to a day).
     virtual bool IsCataloguedImage(std::int64_t assetId) = 0;
+    /// The asset's stored thumbnail, decoded; false when the catalogue holds none or it cannot be read.
+    virtual bool LoadThumbnail(std::int64_t assetId, CDIBPtr& out) = 0;
 };

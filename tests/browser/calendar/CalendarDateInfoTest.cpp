@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -195,6 +196,43 @@ TEST_F(DateInfoFixture, ADayIsQueuedOnceAndAnAssignedPictureNeedsNoSearch)
     store.Release();
     resolved.WaitFor(2);
     EXPECT_EQ(store.searches, 2);
+}
+
+TEST_F(DateInfoFixture, ADaysPictureIsReadByTheLoaderAndAnnouncedNeverOnTheAskingThread)
+{
+    // An assigned picture resolves the day at once; a searched one through the loader; a day whose
+    // picture cannot be read resolves without one and is not read again.
+    const CalendarDateTime searched(2013, 5, 4, 0, 0, 0);
+    const CalendarDateTime unreadable(2013, 5, 5, 0, 0, 0);
+    store.rows[Key(Day(kDay))] = Record(kDay, u"", 42);
+    store.firstItems[Key(Day(searched))] = 77;
+    store.firstItems[Key(Day(unreadable))] = 43;
+    store.thumbnails = {42, 77};
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    QImage picture;
+    for (const CalendarDateTime& day : {kDay, searched, unreadable})
+        EXPECT_FALSE(cache->GetDateThumbnail(day, picture));
+    const std::vector<CalendarDateTime> announced = resolved.WaitFor(3);
+    EXPECT_EQ(std::set<CalendarDateTime>(announced.begin(), announced.end()),
+              (std::set<CalendarDateTime>{kDay, searched, unreadable}));
+
+    for (const CalendarDateTime& day : {kDay, searched}) {
+        picture = QImage();
+        ASSERT_TRUE(cache->GetDateThumbnail(day, picture));
+        EXPECT_EQ(picture.size(), QSize(4, 3));
+    }
+    EXPECT_FALSE(cache->GetDateThumbnail(unreadable, picture));
+    EXPECT_EQ(cache->GetQueuedCount(), 0);
+    EXPECT_EQ(store.thumbnailReads, 3);
+    EXPECT_EQ(store.thumbnailThreads.count(std::this_thread::get_id()), 0u);
+
+    // A refresh forgets the pictures: they are read again.
+    cache->Reset();
+    EXPECT_FALSE(cache->GetDateThumbnail(searched, picture));
+    resolved.WaitFor(4);
+    EXPECT_TRUE(cache->GetDateThumbnail(searched, picture));
+    EXPECT_EQ(store.thumbnailReads, 4);
 }
 
 TEST_F(DateInfoFixture, ADayWhosePictureLeftTheCatalogueShowsItsFirstItemInstead)

@@ -1,6 +1,7 @@
 // The expanded month offscreen over a fake catalogue and a fake day store: one month fills the
 // pane, its arrows stop at the dated years, a single catalogued image dropped on a day with items
-// becomes the day's picture (anything else is refused), and the chosen picture is taken away again.
+// becomes the day's picture (anything else is refused), and the chosen picture is taken away again;
+// a day's picture arrives from the loader and is drawn with its shadow under a see-through label.
 
 #include "FakeCalendarCatalog.h"
 #include "FakeCalendarDayStore.h"
@@ -9,6 +10,7 @@
 #include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMonthExpandedCtrl.h"
 #include "browser/calendar/CalendarPanelPaint.h"
+#include "browser/calendar/CalendarRange.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/FakeBrowserFrame.h"
@@ -192,3 +194,37 @@ TEST_F(ExpandedMonth, OneCataloguedImageOnADayWithItemsBecomesItsPicture)
 }
 
 } // namespace
+
+TEST_F(ExpandedMonth, ADaysPictureComesFromTheLoaderWithAShadowUnderASeeThroughNumber)
+{
+    using orquil::calendar::ToQRect;
+    CCalendarLocaleFonts fonts("en_US", u"1");
+    shared.fonts = &fonts;
+    const CalendarDateTime may3 = Day(2013, 5, 3);
+    store.firstItems[Key(CDBDate(CDBTimestamp(ToCatalogTime(may3))))] = 42;
+    store.thumbnails = {42}; // a black 4 x 3 picture
+    const QRect cell = ToQRect(page->DayCellRect(2013, 5, 3)).adjusted(1, 1, -1, -1);
+    const QRect target = CCalendarMonthExpandedCtrl::PictureRect(cell.adjusted(3, 3, -3, -3), QSize(4, 3));
+    ASSERT_TRUE(PumpUntil([&] { return page->Render().pixelColor(target.center()) == QColor(Qt::black); }));
+    EXPECT_FALSE(store.thumbnailThreads.count(std::this_thread::get_id()));
+
+    const QImage image = page->Render();
+    const QColor fill = image.pixelColor(target.right() + 6, target.center().y());
+    const QColor shadow = image.pixelColor(target.right() + 1, target.center().y());
+    EXPECT_LT(shadow.lightness(), fill.lightness()) << "no shadow right of the picture";
+    const QColor below = image.pixelColor(target.center().x(), target.bottom() + 1);
+    EXPECT_LT(below.lightness(), fill.lightness()) << "no shadow under the picture";
+
+    // The number's box lets the picture through: page background at 135 over black.
+    const QFontMetrics metrics(fonts.guiBoldFont);
+    const QRect label(cell.left() + 1, cell.top() + 1, metrics.horizontalAdvance(QStringLiteral("3")) + 6,
+                      metrics.height() + 2);
+    const QPoint spot(label.right() - 1, label.bottom() - 1);
+    ASSERT_TRUE(target.contains(spot));
+    const QColor background = orquil::calendar::kPageBackground;
+    const QColor seen = image.pixelColor(spot);
+    EXPECT_NEAR(seen.red(), background.red() * 135 / 255, 3);
+    EXPECT_NEAR(seen.green(), background.green() * 135 / 255, 3);
+    EXPECT_NEAR(seen.blue(), background.blue() * 135 / 255, 3);
+    shared.fonts = nullptr;
+}

@@ -3,12 +3,14 @@
 // its loads and writes, can fail each of them, and can hold a picture search until released.
 
 #include "browser/calendar/CalendarDayStore.h"
+#include "imaging/CDIBFactory.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -70,6 +72,19 @@ public:
         return images.count(assetId) != 0;
     }
 
+    /// A 4 x 3 thumbnail for the assets listed in thumbnails; the reading threads are noted.
+    bool LoadThumbnail(std::int64_t assetId, CDIBPtr& out) override
+    {
+        std::lock_guard lock(m_lock);
+        ++thumbnailReads;
+        thumbnailThreads.insert(std::this_thread::get_id());
+        if (thumbnails.count(assetId) == 0)
+            return false;
+        CDIBFactory::CreateInstance();
+        out = CDIBFactory::Acquire()->GetDIB(4, 3, 24);
+        return out.IsValid();
+    }
+
     void Hold()
     {
         std::lock_guard lock(m_lock);
@@ -109,6 +124,9 @@ public:
     int loads = 0;
     int writes = 0;
     int searches = 0;
+    std::set<std::int64_t> thumbnails;
+    int thumbnailReads = 0;
+    std::set<std::thread::id> thumbnailThreads;
 
 private:
     std::mutex m_lock;
