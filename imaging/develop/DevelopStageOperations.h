@@ -118,6 +118,12 @@ public:
                              int pass) = 0;
     /// The rectilinear lens warp of the request's render parameters.
     virtual CDIBPtr LensWarp(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) = 0;
+    /// The same warp for a window of a picture of the full size: window (top-down pixels of the
+    /// full picture) places the image, so the warp keeps the whole picture's optical centre.
+    virtual CDIBPtr LensWarpWindow(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                                   const RECT& window, SIZE fullSize) = 0;
+    /// The window of the full picture that the warp reads to make the needed rectangle of its result.
+    virtual RECT LensWarpSourceRect(CDevelopProcessor& processor, const RECT& needed, SIZE fullSize) = 0;
     /// Carries the six mask sets of the settings through the geometry (RAW or rendered flavour).
     virtual void TransformBrushMasks(CDevelopProcessor& processor, CDevelopParams& settings, int raw) = 0;
     /// The lens-vignetting correction with the settings' radius and strength; sets flag 2.

@@ -599,11 +599,35 @@ public:
     {
         if (!image.IsValid())
             return CDIBPtr();
+        const SIZE size{image->GetWidth(), image->GetHeight()};
+        return LensWarpWindow(processor, image, settings, RECT{0, 0, size.cx, size.cy}, size);
+    }
+
+    CDIBPtr LensWarpWindow(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                           const RECT& window, SIZE fullSize) override
+    {
+        if (!image.IsValid() || window.right - window.left != image->GetWidth() ||
+            window.bottom - window.top != image->GetHeight())
+            return CDIBPtr();
         CDNGLensCorrectionParams block;
         block.Warp = processor.GetRequest().rawSettings.renderParams.LensWarp;
-        block.Region = RECT{0, 0, image->GetWidth(), image->GetHeight()};
+        // The region and the full size go together: the warp places the rows by both.
+        block.Region = window;
+        block.FullWidth = fullSize.cx;
+        block.FullHeight = fullSize.cy;
         TakeProgress(block, settings);
         return ApplyMarked<CDNGLensCorrection>(image, block, kLensCorrectedFlag);
+    }
+
+    RECT LensWarpSourceRect(CDevelopProcessor& processor, const RECT& needed, SIZE fullSize) override
+    {
+        CDNGLensCorrectionParams block;
+        block.Warp = processor.GetRequest().rawSettings.renderParams.LensWarp;
+        block.FullWidth = fullSize.cx;
+        block.FullHeight = fullSize.cy;
+        RECT source = needed;
+        CDNGLensCorrection::CalcSourceRect(needed, &source, block);
+        return source;
     }
 
     void TransformBrushMasks(CDevelopProcessor& processor, CDevelopParams& settings, int raw) override

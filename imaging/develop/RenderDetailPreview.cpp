@@ -97,9 +97,21 @@ CDIBPtr CDevelopProcessor::RenderDetailPreview(CDIBPtr& out, const RECT& preview
     CDIBPtr& cache = Cache(DevelopCache::DetailPreview);
     if (!cache.IsValid()) {
         detailPreviewRect = preview;
+        // The lens warp reads around the needed rectangle and keeps the whole picture's optical
+        // centre: it works on the window it needs, placed in the full picture.
+        const bool warp =
+            r.isRaw && !r.rawSettings.renderParams.LensWarp.IsNOP() && !(r.fullSource->GetFlags() & 1);
+        RECT source = needed;
+        if (warp) {
+            source = ops->LensWarpSourceRect(*this, needed, sourceSize);
+            source.left = std::max<LONG>(std::min(source.left, needed.left), 0);
+            source.top = std::max<LONG>(std::min(source.top, needed.top), 0);
+            source.right = std::min(std::max(source.right, needed.right), sourceSize.cx);
+            source.bottom = std::min(std::max(source.bottom, needed.bottom), sourceSize.cy);
+        }
         CDIBPtr region;
         if (r.isRaw && r.rawSettings.mosaic) {
-            RECT window = needed, inner{};
+            RECT window = source, inner{};
             r.GetDemosaicWindow(sourceSize, window, inner);
             CDIBPtr mosaic = Cut(r.fullSource, window);
             if (!mosaic.IsValid())
@@ -110,14 +122,20 @@ CDIBPtr CDevelopProcessor::RenderDetailPreview(CDIBPtr& out, const RECT& preview
             demosaiced->AddFlags(32);
             region = Cut(demosaiced, inner);
         } else {
-            region = Cut(r.fullSource, needed);
+            region = Cut(r.fullSource, source);
         }
         if (!region.IsValid())
             return out;
-        if (r.isRaw && !r.rawSettings.renderParams.LensWarp.IsNOP() && !(region->GetFlags() & 1)) {
-            if (!(region = ops->LensWarp(*this, region, settings)).IsValid())
+        if (warp) {
+            if (!(region = ops->LensWarpWindow(*this, region, settings, source, sourceSize)).IsValid())
                 return out;
             region->AddFlags(1);
+            const RECT inWindow{needed.left - source.left, needed.top - source.top, needed.right - source.left,
+                                needed.bottom - source.top};
+            const DWORD flags = region->GetFlags();
+            if (!(region = Cut(region, inWindow)).IsValid())
+                return out;
+            region->AddFlags(flags);
         }
         CDIBPtr image = ops->PreviewGeometry(*this, region, settings, sourceSize, needed, preview);
         if (!image.IsValid())

@@ -1,7 +1,8 @@
 // The bound stages the tab chains reach through the stage interface: the repair working gamma of
 // camera data, the masks turned by the camera's orientation, the post-crop vignette of the
-// geometry tab and the blur that follows a mask.
+// geometry tab, the blur that follows a mask and the camera's lens warp.
 
+#include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
@@ -9,6 +10,7 @@
 #include "imaging/ImageScaling.h"
 #include "imaging/develop/DevelopStages.h"
 #include "imaging/develop/ToneCurveTables.h"
+#include "imaging/develop/corrections/CDNGLensCorrection.h"
 #include "imaging/develop/tune/DevelopRenderTables.h"
 #include "imaging/params/BlurParams.h"
 
@@ -289,4 +291,52 @@ TEST_F(BoundStagesTest, TheEdgeMaskIsKeptForItsPictureNotItsSize)
     const CDIBPtr changed = Stages().BuildEdgeMask(processor, right, settings, settings, 1.0);
     ASSERT_TRUE(changed.IsValid());
     EXPECT_FALSE(changed == second);
+}
+
+TEST_F(BoundStagesTest, TheCameraLensWarpCentresOnThePictureAlsoForAWindowOfIt)
+{
+    const CDIBPtr picture = Camera(48, 36);
+    DevelopRequest request;
+    request.isRaw = 1;
+    dng_warp_params_rectilinear& warp = request.rawSettings.renderParams.LensWarp;
+    warp.radial[0] = {0.9, 0.15, 0.0, 0.0};
+    warp.centerX = 0.45;
+    warp.centerY = 0.6;
+    CDevelopProcessor processor;
+    processor.SetRequest(request);
+    CDevelopParams settings(1);
+
+    CDNGLensCorrectionParams reference;
+    reference.Warp = warp;
+    CDNGLensCorrection filter;
+    CDIBPtr expected;
+    ASSERT_TRUE(filter.Apply(expected, picture, reference).IsValid());
+    const CDIBPtr whole = Stages().LensWarp(processor, picture, settings);
+    ASSERT_TRUE(whole.IsValid());
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(Value(whole, x, y, c), Value(expected, x, y, c)) << x << "," << y << "," << c;
+
+    // A window of the picture, as large as the warp needs, gives the same pixels as the whole.
+    const SIZE full{48, 36};
+    const RECT needed{30, 4, 42, 14};
+    const RECT window = Stages().LensWarpSourceRect(processor, needed, full);
+    EXPECT_LE(window.left, needed.left);
+    EXPECT_LE(window.top, needed.top);
+    EXPECT_GE(window.right, needed.right);
+    EXPECT_GE(window.bottom, needed.bottom);
+    CCropParams cut;
+    cut.rect = window;
+    CCrop crop;
+    CDIBPtr part;
+    ASSERT_TRUE(crop.Apply(part, picture, cut).IsValid());
+    const CDIBPtr warped = Stages().LensWarpWindow(processor, part, settings, window, full);
+    ASSERT_TRUE(warped.IsValid());
+    ASSERT_EQ(warped->GetWidth(), window.right - window.left);
+    for (LONG y = needed.top; y < needed.bottom; ++y)
+        for (LONG x = needed.left; x < needed.right; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(Value(warped, x - window.left, window.bottom - 1 - y, c), Value(expected, x, 35 - y, c))
+                    << x << "," << y << "," << c;
 }

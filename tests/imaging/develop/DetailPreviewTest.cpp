@@ -98,6 +98,34 @@ TEST_F(DetailPreviewTest, CloneSourcesGrowTheRenderedRegion)
     EXPECT_EQ(stages.lastNeeded.right, 22);
 }
 
+TEST_F(DetailPreviewTest, TheLensWarpWorksOnTheWindowItNeedsInTheWholePicture)
+{
+    DevelopRequest r = processor->GetRequest();
+    r.rawSettings.renderParams.LensWarp.radial[0] = {0.9, 0.1, 0.0, 0.0};
+    processor->SetRequest(r);
+    const RECT preview{20, 10, 36, 22};
+    const CDIBPtr shown = Preview(preview, Sharpened(40));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GetWidth(), 16);
+    EXPECT_EQ(shown->GetHeight(), 12);
+    // The warp reads four pixels round the preview (the stand-in's reach), placed in the 64 x 48 source.
+    EXPECT_EQ(stages.warpWindow.left, 16);
+    EXPECT_EQ(stages.warpWindow.top, 6);
+    EXPECT_EQ(stages.warpWindow.right, 40);
+    EXPECT_EQ(stages.warpWindow.bottom, 26);
+    EXPECT_EQ(stages.warpFullSize.cx, 64);
+    EXPECT_EQ(stages.warpFullSize.cy, 48);
+    const auto names = stages.Stages();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "LensWarp"), 0) << "never the cut-out as a picture of its own";
+    // What reaches the geometry is the needed rectangle again, marked as warped.
+    const auto geometry = std::find_if(stages.calls.begin(), stages.calls.end(),
+                                       [](const auto& call) { return call.stage == "PreviewGeometry"; });
+    ASSERT_NE(geometry, stages.calls.end());
+    EXPECT_EQ(geometry->size.cx, 16);
+    EXPECT_EQ(geometry->size.cy, 12);
+    EXPECT_TRUE(geometry->flags & 1);
+}
+
 TEST(DemosaicWindowTest, WidensWhereTheImageAllows)
 {
     DevelopRequest raw;

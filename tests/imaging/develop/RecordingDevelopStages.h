@@ -12,6 +12,7 @@
 #include "imaging/params/BlurParams.h"
 #include "imaging/params/DevelopFilterParams.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,20 @@ public:
     CDIBPtr LensWarp(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s) override
     {
         return Answer("LensWarp", image, s, 0);
+    }
+    CDIBPtr LensWarpWindow(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, const RECT& window,
+                           SIZE full) override
+    {
+        warpWindow = window;
+        warpFullSize = full;
+        return Answer("LensWarpWindow", image, s, 0);
+    }
+    /// Stands in for the warp's reach: four pixels round the needed rectangle, inside the picture.
+    RECT LensWarpSourceRect(CDevelopProcessor&, const RECT& needed, SIZE full) override
+    {
+        calls.push_back({"LensWarpSourceRect", 0, 0, 0, 0});
+        return RECT{std::max<LONG>(needed.left - 4, 0), std::max<LONG>(needed.top - 4, 0),
+                    std::min<LONG>(needed.right + 4, full.cx), std::min<LONG>(needed.bottom + 4, full.cy)};
     }
     void TransformBrushMasks(CDevelopProcessor&, CDevelopParams& s, int raw) override
     {
@@ -173,6 +188,8 @@ public:
     std::set<std::u16string> skippedStrokes;
     RECT vignetteFrame{};
     RECT blurArea{}; ///< where in the picture the last detail-brush blur was told it works
+    RECT warpWindow{}; ///< the window the last windowed lens warp was given, and its picture's size
+    SIZE warpFullSize{};
     RECT lastNeeded{};
     /// What the last tuning pass was given.
     DevelopTuneValues tuneValues;
