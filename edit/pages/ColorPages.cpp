@@ -533,19 +533,10 @@ COLORREF CColorCastDlg::GetReference() const
 
 COLORREF CColorCastDlg::CorrectedColor(COLORREF reference, int strength)
 {
-    const int R = GetRValue(reference), G = GetGValue(reference), B = GetBValue(reference);
-    int L = (306 * R + 601 * G + 117 * B) >> 10;
-    if (L == 0)
-        L = 1;
-    const double s = strength / 100.0;
-    const auto channel = [&](int c) {
-        const double value = c / ((static_cast<double>(c) / L - 1) * s + 1);
-        // A channel of 0 stays 0; a vanishing divisor gives the brightest level.
-        if (c == 0 || std::isnan(value))
-            return static_cast<BYTE>(0);
-        return static_cast<BYTE>(std::clamp(value, 0.0, 255.0));
-    };
-    return RGB(channel(R), channel(G), channel(B));
+    const RGBQUAD cast{GetBValue(reference), GetGValue(reference), GetRValue(reference), 0};
+    RGBQUAD corrected{};
+    CorrectedCastColor(&corrected, strength, cast);
+    return RGB(corrected.rgbRed, corrected.rgbGreen, corrected.rgbBlue);
 }
 
 void CColorCastDlg::OnToolNotify(int kind, void* data)

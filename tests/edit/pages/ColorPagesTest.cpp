@@ -2,6 +2,7 @@
 
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ToolSheets.h"
+#include "imaging/filters/adjust/CColorCast.h"
 
 #include "PagesTestSupport.h"
 
@@ -266,6 +267,32 @@ TEST(ColorCast, APickedNeutralTurnsGreyAndWhiteOrStrengthZeroChangeNothing)
     other.SetXMLParameterString(PresetEntry{text, u""}, 0);
     EXPECT_EQ(other.GetReference(), RGB(170, 130, 90));
     EXPECT_EQ(CColorCastDlg::CorrectedColor(RGB(0, 0, 0), 100), RGB(0, 0, 0));
+}
+
+// The swatch shows the reference colour as the filter itself turns it.
+TEST(ColorCastSwatch, ShowsWhatTheFilterMakesOfTheReference)
+{
+    const struct {
+        COLORREF reference;
+        int strength;
+    } cases[] = {{RGB(200, 100, 50), 100}, {RGB(0, 0, 98), 100}, {RGB(0, 0, 196), 100}, {RGB(170, 130, 90), 55},
+                 {RGB(12, 250, 3), 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.reference << std::dec << " at " << c.strength);
+        const BYTE blue = GetBValue(c.reference), green = GetGValue(c.reference), red = GetRValue(c.reference);
+        const CDIBPtr picture = MakePicture(1, 1, [&](int, int, BYTE* p) {
+            p[0] = blue;
+            p[1] = green;
+            p[2] = red;
+        });
+        CColorCastParams params;
+        params.Strength = c.strength;
+        params.Color = RGBQUAD{blue, green, red, 0};
+        CDIBPtr output;
+        ASSERT_TRUE(CColorCast().Apply(output, picture, params).IsValid());
+        const BYTE* filtered = output->GetScanLine(0);
+        EXPECT_EQ(CColorCastDlg::CorrectedColor(c.reference, c.strength), RGB(filtered[2], filtered[1], filtered[0]));
+    }
 }
 
 } // namespace
