@@ -163,8 +163,8 @@ CDIBPtr CDevelopProcessor::RenderDetailPreview(CDIBPtr& out, const RECT& preview
     }
     const SIZE cacheSize{cache->GetWidth(), cache->GetHeight()};
     CDIBPtr detailed;
-    CDIBPtr image = ApplyDetail(detailed, cache, RECT{0, 0, cacheSize.cx, cacheSize.cy}, settings, 0, 0, 1,
-                                reference == cacheSize ? 0 : 1, reference);
+    // The detail brushes are laid by where the magnifier lies in the developed picture.
+    CDIBPtr image = ApplyDetail(detailed, cache, preview, settings, 0, 0, 1, reference == cacheSize ? 0 : 1, reference);
     if (!image.IsValid())
         return out;
     // Like every render, the preview never hands out the cache's own buffer.

@@ -126,6 +126,22 @@ TEST_F(DetailPreviewTest, TheLensWarpWorksOnTheWindowItNeedsInTheWholePicture)
     EXPECT_TRUE(geometry->flags & 1);
 }
 
+TEST_F(DetailPreviewTest, DetailBrushesAreLaidWhereTheMagnifierLies)
+{
+    CDevelopParams settings(1);
+    settings.DetailBrushes.Active = 1;
+    AdjustmentLayer& item = settings.DetailBrushes.entries[0];
+    item.Active = item.Enabled = 1;
+    item.mask = Factory().GetDIB(64, 48, 8);
+    item.Sharpness = -40;
+    const RECT preview{20, 10, 36, 22};
+    ASSERT_TRUE(Preview(preview, settings));
+    EXPECT_EQ(stages.blurArea.left, preview.left);
+    EXPECT_EQ(stages.blurArea.top, preview.top);
+    EXPECT_EQ(stages.blurArea.right, preview.right);
+    EXPECT_EQ(stages.blurArea.bottom, preview.bottom);
+}
+
 TEST(DemosaicWindowTest, WidensWhereTheImageAllows)
 {
     DevelopRequest raw;
