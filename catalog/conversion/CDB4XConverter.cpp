@@ -557,7 +557,8 @@ int CDB4XConverter::ConvertItem(const imagedb::Item& item, std::int64_t folderId
     record.NOTES = Widen(item.notes);
     record.ATTRS = item.attributes;
     record.ZELDATE = ToFileTime(item.catalogDate);
-    if (m_paths) {
+    // A date of 0 is no date: moved to local time it would become one east of UTC.
+    if (m_paths && item.catalogDate != 0) {
         FILETIME local{};
         if (FileTimeToLocalFileTime(&record.ZELDATE, &local))
             record.ZELDATE = local;

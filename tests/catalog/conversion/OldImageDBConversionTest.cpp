@@ -20,6 +20,7 @@
 #include "platform/xbase/Data4.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/conversion/ImageDBFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <chrono>
 #include <future>
@@ -509,6 +510,52 @@ TEST_F(OldImageDBConversionTest, AVersionFiveCatalogueAddsItsCategoryTreeAssignm
     EXPECT_EQ(30, taken.wMinute);
     EXPECT_EQ(45, taken.wSecond);
     EXPECT_EQ(0u, top.EXIFDATE.dwHighDateTime | top.EXIFDATE.dwLowDateTime);
+}
+
+TEST_F(OldImageDBConversionTest, AnItemWithoutACatalogueDateStaysUndatedInEveryTimeZone)
+{
+    // Embedded in a version-5 conversion the dates are moved to local time; a date of 0 is no
+    // date, and moving it would date the picture to 1601 east of UTC.
+    const std::vector<TestEntry> tree = {
+        {3, -1, 1, -1, -1, "Root", kRoot},
+        {3, -1, 2, -1, 0, "Local", kLocal},
+        {3, 1, -1, -1, 1, "C:", kLocalVolume, "SYSTEM", "C:\\", 1u},
+    };
+    const std::vector<std::pair<std::uint32_t, std::string>> blocks = {
+        {kIndexBlockType, IndexBlock(tree, 0)},
+        {kItemListBlockType,
+         ItemList({Record(TestItem{"dated.jpg"}), Record(TestItem{"undated.jpg", "", "", "", 0, 0, 3, 0})})},
+    };
+    fs::create_directories(Database().parent_path());
+    MakeDatabase(Database(), blocks);
+    VersionFiveTables none;
+    none.paths.clear();
+    none.files.clear();
+    none.categories.clear();
+    none.categoryPaths.clear();
+    none.categoryFiles.clear();
+    none.timeline.clear();
+    none.deletedTimeline.clear();
+    MakeVersionFiveTables(Database().parent_path() / "ExtendedDB", none);
+    const auto ticks = [](const FILETIME& t) { return std::uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    struct Case {
+        const char* zone;
+        std::int64_t hoursEast;
+    };
+    for (const Case& c : {Case{"UTC0", 0}, Case{"JST-9", 9}, Case{"EST5", -5}}) {
+        SCOPED_TRACE(c.zone);
+        orquil::test::ScopedTimeZone zone(c.zone);
+        ASSERT_EQ(kDBSuccess, Convert(2, Database()));
+        Converted got(lastTarget);
+        const std::int64_t top = got.Folder(got.Root(u"Local")->FOLD_RT_ID, u"");
+        const CDBAssetRec dated = got.Asset(top, u"dated.jpg");
+        const CDBAssetRec undated = got.Asset(top, u"undated.jpg");
+        ASSERT_NE(0, dated.ASSET_ID);
+        ASSERT_NE(0, undated.ASSET_ID);
+        EXPECT_NEAR(double(0x01D1000000000000ull + c.hoursEast * 36'000'000'000ll), double(ticks(dated.ZELDATE)),
+                    10000.0);
+        EXPECT_EQ(0u, ticks(undated.ZELDATE));
+    }
 }
 
 TEST_F(OldImageDBConversionTest, NamesCopiedFromTheOldSystemAreFoundInAnyLetterCase)
