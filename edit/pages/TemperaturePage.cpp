@@ -364,16 +364,13 @@ COLORREF CColorTemperatureDlg::GetTintColor() const
 
 COLORREF CColorTemperatureDlg::GetSwatchColor() const
 {
-    const int R = m_tintColor[2], G = m_tintColor[1], B = m_tintColor[0];
-    int L = (306 * R + 601 * G + 117 * B) >> 10;
-    if (L == 0)
-        L = 1;
-    const double s = m_strength.GetValue() / 100.0;
-    auto channel = [&](int light, int tint) {
-        const double m = (static_cast<double>(tint) / L - 1) * s + 1;
-        return static_cast<BYTE>(std::clamp(static_cast<int>(light * m), 0, 255));
+    float red = 1, green = 1, blue = 1;
+    CastColorGains(RGBQUAD{m_tintColor[0], m_tintColor[1], m_tintColor[2], 0}, m_strength.GetValue(), &red, &green,
+                   &blue);
+    const auto channel = [](int light, float gain) {
+        return static_cast<BYTE>(std::clamp(static_cast<int>(light * gain), 0, 255));
     };
-    return RGB(channel(m_light[2], R), channel(m_light[1], G), channel(m_light[0], B));
+    return RGB(channel(m_light[2], red), channel(m_light[1], green), channel(m_light[0], blue));
 }
 
 BOOL CColorTemperatureDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
