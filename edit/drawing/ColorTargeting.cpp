@@ -3,6 +3,8 @@
 #include "core/DeltaTimer.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/filters/blur/CHueProtectionTables.h"
+#include "imaging/filters/effects/ToneCurvePresets.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -19,47 +22,16 @@ namespace {
 
 constexpr int kBoundaries[8] = {0, 47, 80, 143, 195, 235, 280, 327};
 
-// The natural cubic spline through the points, at x.
-double NaturalSpline(const double (&xs)[5], const double (&ys)[5], double x)
-{
-    constexpr int n = 5;
-    double h[n - 1], alpha[n - 1] = {}, l[n], mu[n], z[n], c[n], b[n - 1], d[n - 1];
-    for (int i = 0; i < n - 1; ++i)
-        h[i] = xs[i + 1] - xs[i];
-    for (int i = 1; i < n - 1; ++i)
-        alpha[i] = 3.0 / h[i] * (ys[i + 1] - ys[i]) - 3.0 / h[i - 1] * (ys[i] - ys[i - 1]);
-    l[0] = 1, mu[0] = 0, z[0] = 0;
-    for (int i = 1; i < n - 1; ++i) {
-        l[i] = 2.0 * (xs[i + 1] - xs[i - 1]) - h[i - 1] * mu[i - 1];
-        mu[i] = h[i] / l[i];
-        z[i] = (alpha[i] - h[i - 1] * z[i - 1]) / l[i];
-    }
-    l[n - 1] = 1, z[n - 1] = 0, c[n - 1] = 0;
-    for (int j = n - 2; j >= 0; --j) {
-        c[j] = z[j] - mu[j] * c[j + 1];
-        b[j] = (ys[j + 1] - ys[j]) / h[j] - h[j] * (c[j + 1] + 2.0 * c[j]) / 3.0;
-        d[j] = (c[j + 1] - c[j]) / (3.0 * h[j]);
-    }
-    int k = 0;
-    while (k < n - 2 && x > xs[k + 1])
-        ++k;
-    const double t = x - xs[k];
-    return ys[k] + b[k] * t + c[k] * t * t + d[k] * t * t * t;
-}
-
 } // namespace
 
 TargetingTable BuildExposureWeights(const std::array<int, 5>& sliders)
 {
-    const double xs[5] = {0, 64, 128, 192, 256};
-    double ys[5];
+    // The five-point tone curve through the sliders' levels plus one, clamped to 0 ... 255.
+    int s[5];
     for (int k = 0; k < 5; ++k)
-        ys[k] = 255 - std::clamp(sliders[k], 0, 255);
+        s[k] = std::clamp(sliders[k], 0, 255);
     TargetingTable table{};
-    for (int i = 0; i < 256; ++i) {
-        const double x = i * 256.0 / 256.0;
-        table[i] = std::clamp(static_cast<int>(256.5 - NaturalSpline(xs, ys, x)), 0, 255);
-    }
+    BuildFivePointCurve(table.data(), s[0], s[1], s[2], s[3], s[4]);
     return table;
 }
 
@@ -100,17 +72,15 @@ TargetingTable BuildColorWeights(const std::array<int, 8>& sliders)
     return table;
 }
 
-std::array<float, 256> BuildSkinWeights(int strength)
+std::optional<std::array<float, 256>> BuildSkinWeights(int strength)
 {
+    // The skin and red hues of the hue protection model at a third of the strength.
+    CHueProtectionTables protection;
+    const int a = std::min(std::abs(strength), 255);
+    if (!protection.Build({50, 50, a, a}, 256))
+        return std::nullopt;
     std::array<float, 256> table{};
-    const double sigma = 50 * 0.01 * 20;
-    auto gaussian = [sigma](double h, double centre) {
-        return std::exp(-(h - centre) * (h - centre) / (2 * sigma * sigma));
-    };
-    for (int h = 0; h < 256; ++h) {
-        const double dip = std::max({gaussian(h, 0.054 * 256), gaussian(h, 0.001 * 256), gaussian(h, 0.999 * 256)});
-        table[h] = static_cast<float>(1.0 - dip * std::abs(strength) / 300.0);
-    }
+    std::copy(protection.weightsThird.get(), protection.weightsThird.get() + 256, table.begin());
     return table;
 }
 
@@ -214,7 +184,13 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
     }
     if (!mask.IsValid())
         return {};
-    const std::array<float, 256> skinTable = skin != 0 ? BuildSkinWeights(skin) : std::array<float, 256>{};
+    std::array<float, 256> skinTable{};
+    if (skin != 0) {
+        const std::optional<std::array<float, 256>> weights = BuildSkinWeights(skin);
+        if (!weights)
+            return {};
+        skinTable = *weights;
+    }
     const bool hueWork = colour || skin != 0;
     const RampTables* ramps = nullptr;
     try {

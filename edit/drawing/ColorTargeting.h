@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QObject;
@@ -21,8 +22,9 @@ using TargetingTable = std::array<int, 256>;
 TargetingTable BuildExposureWeights(const std::array<int, 5>& sliders);
 /// Weight per hue step from the eight colour band slider values.
 TargetingTable BuildColorWeights(const std::array<int, 8>& sliders);
-/// Weight per hue step that dips at skin hues by up to strength / 300 (1 elsewhere).
-std::array<float, 256> BuildSkinWeights(int strength);
+/// Weight per hue step that dips at skin hues by up to |strength| / 300 (1 elsewhere); none when the
+/// tables cannot be had.
+std::optional<std::array<float, 256>> BuildSkinWeights(int strength);
 /// The lightness and saturation ramp: 1 - 0.2 * 4.8^(-2.6 (x - 0.4)).
 float TargetingRamp(double x);
 /// The mask of a 24-bit picture; null for another depth, a failed allocation or a cleared run flag.

@@ -5,6 +5,8 @@
 #include "DrawingFakes.h"
 #include "edit/CEditDIBView.h"
 #include "edit/drawing/ColorTargetingControls.h"
+#include "imaging/filters/blur/CHueProtectionTables.h"
+#include "imaging/filters/effects/ToneCurvePresets.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 #include "ui/sliders/CFancySlider.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 using namespace drawing_test;
@@ -63,6 +66,27 @@ TEST(ColorTargeting, ExposureWeightsPassThroughTheSliderValuesPlusOne)
         EXPECT_GE(v, 0);
         EXPECT_LE(v, 255);
     }
+}
+
+TEST(ColorTargeting, SkinAndExposureWeightsComeFromTheSharedHueAndCurveModels)
+{
+    // Skin: the hue protection tables' weights at a third of the strength, (50, 50, |s|, |s|).
+    for (const int skin : {40, -120, 255, -255}) {
+        SCOPED_TRACE(skin);
+        CHueProtectionTables protection;
+        ASSERT_EQ(protection.Build({50, 50, std::abs(skin), std::abs(skin)}, 256), 1);
+        const std::optional<std::array<float, 256>> weights = BuildSkinWeights(skin);
+        ASSERT_TRUE(weights.has_value());
+        for (int h = 0; h < 256; ++h)
+            ASSERT_EQ((*weights)[h], protection.weightsThird[h]) << "hue step " << h;
+        EXPECT_NEAR(*std::min_element(weights->begin(), weights->end()), 1.0 - std::abs(skin) / 300.0, 0.01);
+    }
+    // Exposure: the five-point tone curve of the slider values.
+    const std::array<int, 5> sliders{0, 100, 200, 50, 255};
+    int curve[256];
+    BuildFivePointCurve(curve, 0, 100, 200, 50, 255);
+    const TargetingTable table = BuildExposureWeights(sliders);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), curve));
 }
 
 TEST(ColorTargeting, ColourWeightsFollowTheBands)
