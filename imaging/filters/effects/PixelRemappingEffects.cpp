@@ -2,7 +2,7 @@
 
 #include "imaging/ClassicRandom.h"
 #include "imaging/ImagingMath.h"
-#include "imaging/filters/blur/FilterOutput.h"
+#include "imaging/filters/effects/EffectFrame.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,54 +10,15 @@
 
 using namespace orquil::imaging;
 
+namespace fx = orquil::imaging::effects;
+
 namespace {
-
-bool UsableEffectBuffers(const CDIBPtr& output, const CDIBPtr& input)
-{
-    return output && input && input->GetBitCount() == 24 && output->GetBitCount() == 24 &&
-           output->GetWidth() == input->GetWidth() && output->GetHeight() == input->GetHeight();
-}
-
-bool EffectRowDone(const CFilterParams& params, int row, int height)
-{
-    return !params.progress || params.progress(params.progressUser, row, height) != 0;
-}
-
-// A truncation that cannot overflow: NaN gives 0, the rest is held inside int.
-int TruncToInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-}
 
 void CopyPixel(BYTE* to, const BYTE* from)
 {
     to[0] = from[0];
     to[1] = from[1];
     to[2] = from[2];
-}
-
-// The single-pass frame: the worker on a new buffer shaped like the input.
-template <class Params, class Effect, class Worker>
-CDIBPtr RunEffect(Effect& effect, CDIBPtr& current, CDIBPtr& output, const CDIBPtr& input, CFilterParams& params,
-                  Worker worker)
-{
-    CurrentInputScope scope(current, input);
-    output = CDIBPtr();
-    auto* block = dynamic_cast<Params*>(&params);
-    if (!input || !block)
-        return output;
-    output = NewOutputLike(input);
-    if (output && !worker(effect, output, input, *block))
-        output = CDIBPtr();
-    return output;
-}
-
-template <class Params, class Filter> CDIBPtr ApplyDefaults(Filter& filter, CDIBPtr& output, const CDIBPtr& input)
-{
-    Params params;
-    return filter.Apply(output, input, params);
 }
 
 } // namespace
@@ -75,7 +36,7 @@ CWater::~CWater() = default;
 
 bool MirrorRows(CMirror&, const CDIBPtr& output, const CDIBPtr& input, const CMirrorParams& params)
 {
-    if (!UsableEffectBuffers(output, input))
+    if (!fx::UsableBuffers(output, input))
         return false;
     const int width = input->GetWidth(), height = input->GetHeight();
     const float p = Clamp(params.position, 1, 1000) * 0.001f;
@@ -90,7 +51,7 @@ bool MirrorRows(CMirror&, const CDIBPtr& output, const CDIBPtr& input, const CMi
         const BYTE* in = input->GetScanLine(params.horizontal ? i : source(i, ay, height));
         for (int j = 0; j < width; ++j)
             CopyPixel(out + 3 * j, in + 3 * (params.horizontal ? source(j, ax, width) : j));
-        if (!EffectRowDone(params, i, height))
+        if (!fx::Step(params, i, height))
             return false;
     }
     return true;
@@ -99,7 +60,7 @@ bool MirrorRows(CMirror&, const CDIBPtr& output, const CDIBPtr& input, const CMi
 bool BathroomWindowRows(CBathroomWindow&, const CDIBPtr& output, const CDIBPtr& input,
                         const CBathroomWindowParams& params)
 {
-    if (!UsableEffectBuffers(output, input))
+    if (!fx::UsableBuffers(output, input))
         return false;
     const int width = input->GetWidth(), height = input->GetHeight();
     const double s = static_cast<double>(Clamp(params.size, 1, 20) * 0.01f);
@@ -116,7 +77,7 @@ bool BathroomWindowRows(CBathroomWindow&, const CDIBPtr& output, const CDIBPtr& 
                 dx = 0;
             CopyPixel(out + 3 * j, in + 3 * (j + dx));
         }
-        if (!EffectRowDone(params, i, height))
+        if (!fx::Step(params, i, height))
             return false;
     }
     return true;
@@ -125,7 +86,7 @@ bool BathroomWindowRows(CBathroomWindow&, const CDIBPtr& output, const CDIBPtr& 
 bool PixelExplosionRows(CPixelExplosion&, const CDIBPtr& output, const CDIBPtr& input,
                         const CPixelExplosionParams& params)
 {
-    if (!UsableEffectBuffers(output, input))
+    if (!fx::UsableBuffers(output, input))
         return false;
     const int width = input->GetWidth(), height = input->GetHeight();
     SeedRandom(static_cast<unsigned>(Clamp(params.seed, 1, 999)));
@@ -134,7 +95,7 @@ bool PixelExplosionRows(CPixelExplosion&, const CDIBPtr& output, const CDIBPtr& 
     const double r = std::sqrt(static_cast<double>(height) * height + static_cast<double>(width) * width) *
                      (Clamp(params.strength, 1, 100) * 0.00125);
     // Past a radius of 32767 the quotient would be 0 and the division below undefined.
-    const int k = std::max(1, TruncToInt(32767.0 / r));
+    const int k = std::max(1, fx::TruncToInt(32767.0 / r));
     const double half = r * 0.5;
     for (int i = 0; i < height; ++i) {
         BYTE* out = output->GetScanLine(i);
@@ -145,18 +106,18 @@ bool PixelExplosionRows(CPixelExplosion&, const CDIBPtr& output, const CDIBPtr& 
             const double o = draw / k + std::sqrt(dx * dx + dy * dy) - half;
             int sx = j, sy = i;
             if (params.horizontal) {
-                sx = cx + TruncToInt(std::cos(angle) * o);
+                sx = cx + fx::TruncToInt(std::cos(angle) * o);
                 if (sx < 0 || sx >= width)
                     sx = j;
             }
             if (params.vertical) {
-                sy = cy + TruncToInt(std::sin(angle) * o);
+                sy = cy + fx::TruncToInt(std::sin(angle) * o);
                 if (sy < 0 || sy >= height)
                     sy = i;
             }
             CopyPixel(out + 3 * j, input->GetScanLine(sy) + 3 * sx);
         }
-        if (!EffectRowDone(params, i, height))
+        if (!fx::Step(params, i, height))
             return false;
     }
     return true;
@@ -164,7 +125,7 @@ bool PixelExplosionRows(CPixelExplosion&, const CDIBPtr& output, const CDIBPtr& 
 
 bool SunspotRows(CSunspot&, const CDIBPtr& output, const CDIBPtr& input, const CSunspotParams& params)
 {
-    if (!UsableEffectBuffers(output, input))
+    if (!fx::UsableBuffers(output, input))
         return false;
     const int width = input->GetWidth(), height = input->GetHeight();
     const int cx = static_cast<int>(Clamp(params.centerX, 0, 1000) * 0.001f * width);
@@ -181,11 +142,11 @@ bool SunspotRows(CSunspot&, const CDIBPtr& output, const CDIBPtr& input, const C
                 CopyPixel(out + 3 * x, in + 3 * x);
                 continue;
             }
-            const int t = d == 0.0 ? 255 : Clamp(TruncToInt(1.5707963 / (d / radius)), 0, 255);
+            const int t = d == 0.0 ? 255 : Clamp(fx::TruncToInt(1.5707963 / (d / radius)), 0, 255);
             for (int c = 0; c < 3; ++c)
                 out[3 * x + c] = static_cast<BYTE>(std::min(255, in[3 * x + c] + t));
         }
-        if (!EffectRowDone(params, y, height))
+        if (!fx::Step(params, y, height))
             return false;
     }
     return true;
@@ -193,11 +154,11 @@ bool SunspotRows(CSunspot&, const CDIBPtr& output, const CDIBPtr& input, const C
 
 bool WaterRows(CWater&, const CDIBPtr& output, const CDIBPtr& input, const CWaterParams& params)
 {
-    if (!UsableEffectBuffers(output, input))
+    if (!fx::UsableBuffers(output, input))
         return false;
     const int width = input->GetWidth(), height = input->GetHeight();
     // A band higher than the picture processes every row the same way, however high it is.
-    const int b = Clamp(TruncToInt(params.height * 0.01f * height), -1, height + 1);
+    const int b = Clamp(fx::TruncToInt(params.height * 0.01f * height), -1, height + 1);
     const double A = params.amplitude, B = params.wavelength, C = params.frequency, D = params.shading;
     for (int i = 0; i < height; ++i) {
         const BYTE* in = input->GetScanLine(i);
@@ -212,18 +173,18 @@ bool WaterRows(CWater&, const CDIBPtr& output, const CDIBPtr& input, const CWate
                 const double reach = A / t;
                 const double wave = std::sin(i / (lambda * lambda)) * reach;
                 // Offsets beyond a few picture heights all read outside and fall back to 0 below.
-                o = std::isfinite(wave) ? Clamp(TruncToInt(wave), -4 * height - 4, 4 * height + 4) : 0;
+                o = std::isfinite(wave) ? Clamp(fx::TruncToInt(wave), -4 * height - 4, 4 * height + 4) : 0;
                 if (2 * b - o - i < 0 || 2 * b - o - i > height)
                     o = 0;
                 if (o != 0)
-                    l = TruncToInt(D * (o / reach));
+                    l = fx::TruncToInt(D * (o / reach));
             }
             const int darken = 20 + std::max(l, 0);
             const BYTE* from = input->GetScanLine(Clamp(2 * b - o - i, 0, height - 1));
             for (int x = 0; x < 3 * width; ++x)
                 out[x] = static_cast<BYTE>(std::max(0, from[x] - darken));
         }
-        if (!EffectRowDone(params, i, height))
+        if (!fx::Step(params, i, height))
             return false;
     }
     return true;
@@ -231,50 +192,50 @@ bool WaterRows(CWater&, const CDIBPtr& output, const CDIBPtr& input, const CWate
 
 CDIBPtr CMirror::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
 {
-    return RunEffect<CMirrorParams>(*this, m_currentSource, output, input, params, MirrorRows);
+    return fx::RunEffect<CMirrorParams>(*this, m_currentSource, output, input, params, MirrorRows);
 }
 
 CDIBPtr CBathroomWindow::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
 {
-    return RunEffect<CBathroomWindowParams>(*this, m_currentSource, output, input, params, BathroomWindowRows);
+    return fx::RunEffect<CBathroomWindowParams>(*this, m_currentSource, output, input, params, BathroomWindowRows);
 }
 
 CDIBPtr CPixelExplosion::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
 {
-    return RunEffect<CPixelExplosionParams>(*this, m_currentSource, output, input, params, PixelExplosionRows);
+    return fx::RunEffect<CPixelExplosionParams>(*this, m_currentSource, output, input, params, PixelExplosionRows);
 }
 
 CDIBPtr CSunspot::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
 {
-    return RunEffect<CSunspotParams>(*this, m_currentSource, output, input, params, SunspotRows);
+    return fx::RunEffect<CSunspotParams>(*this, m_currentSource, output, input, params, SunspotRows);
 }
 
 CDIBPtr CWater::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
 {
-    return RunEffect<CWaterParams>(*this, m_currentSource, output, input, params, WaterRows);
+    return fx::RunEffect<CWaterParams>(*this, m_currentSource, output, input, params, WaterRows);
 }
 
 CDIBPtr ApplyWithDefaults(CMirror& filter, CDIBPtr& output, const CDIBPtr& input)
 {
-    return ApplyDefaults<CMirrorParams>(filter, output, input);
+    return fx::ApplyDefaults<CMirrorParams>(filter, output, input);
 }
 
 CDIBPtr ApplyWithDefaults(CBathroomWindow& filter, CDIBPtr& output, const CDIBPtr& input)
 {
-    return ApplyDefaults<CBathroomWindowParams>(filter, output, input);
+    return fx::ApplyDefaults<CBathroomWindowParams>(filter, output, input);
 }
 
 CDIBPtr ApplyWithDefaults(CPixelExplosion& filter, CDIBPtr& output, const CDIBPtr& input)
 {
-    return ApplyDefaults<CPixelExplosionParams>(filter, output, input);
+    return fx::ApplyDefaults<CPixelExplosionParams>(filter, output, input);
 }
 
 CDIBPtr ApplyWithDefaults(CSunspot& filter, CDIBPtr& output, const CDIBPtr& input)
 {
-    return ApplyDefaults<CSunspotParams>(filter, output, input);
+    return fx::ApplyDefaults<CSunspotParams>(filter, output, input);
 }
 
 CDIBPtr ApplyWithDefaults(CWater& filter, CDIBPtr& output, const CDIBPtr& input)
 {
-    return ApplyDefaults<CWaterParams>(filter, output, input);
+    return fx::ApplyDefaults<CWaterParams>(filter, output, input);
 }
