@@ -186,6 +186,12 @@ bool SetUpLocalAdjustments(const CDevelopProcessor& processor, const DevelopTune
     const CDevelopParams& s = *block.settings;
     if (!FillTuneMaskLists(s, job, block.fullSize.cx, block.fullSize.cy, block.region.left, block.region.top))
         return false;
+    // The repair render's clone offset, in mask pixels: pixels rendered at a stroke's source take
+    // the adjustments of the place they are pasted to.
+    if (job.maskWidth != 0) {
+        job.maskOffsetX += block.pass.passFlagA;
+        job.maskOffsetY += block.pass.passFlagB;
+    }
     // The values and tables were worked out for the brushes' adjustments: those go the local way
     // even when no mask of theirs can be used (the local amount is then 0); the others do not.
     const bool uses[kLocalSettings] = {v.brushExposure, v.brushFillLight, v.brushContrast, v.brushSaturation};

@@ -39,6 +39,16 @@ bool TuningMasksHaveEffect(const CDevelopParams& s)
     return s.TuningBrushes.HasEffect() || s.TuningGradients.HasEffect() || s.TuningRadialGradients.HasEffect();
 }
 
+/// The size of the first mask the tuning groups hold (their masks share one size), 0 x 0 for none.
+SIZE TuningMaskSize(const CDevelopParams& s)
+{
+    for (const AdjustmentLayers* group : {&s.TuningBrushes, &s.TuningGradients, &s.TuningRadialGradients})
+        for (const AdjustmentLayer& entry : group->entries)
+            if (entry.mask.IsValid())
+                return SIZE{entry.mask->GetWidth(), entry.mask->GetHeight()};
+    return SIZE{0, 0};
+}
+
 } // namespace
 
 CDIBPtr CDevelopProcessor::RepairAndTune(CDIBPtr& result, CDIBPtr& source, CDevelopParams& params, const RECT& region,
@@ -145,9 +155,18 @@ CDIBPtr CDevelopProcessor::RunRepairChain(CDIBPtr& out, const CDIBPtr& input, co
             CDevelopParams copy = caller;
             if (offWithStrokes)
                 copy.CloneHeal.Active = 1;
+            // The source area takes the tuning adjustments of the place it is pasted to: the pass
+            // reads the masks moved by the stroke's offset, in the masks' own pixels.
+            int shiftX = 0, shiftY = 0;
+            const SIZE masks = TuningMaskSize(settings);
+            if (TuningMasksHaveEffect(settings) && masks.cx > 0 && heal.strokeMask->GetHeight() > 0) {
+                shiftX = static_cast<int>(std::lround((heal.strokeTargetPoint.x - heal.strokeSourcePoint.x) *
+                                                      static_cast<double>(masks.cx) / heal.strokeMask->GetWidth()));
+                shiftY = static_cast<int>(std::lround((heal.strokeTargetPoint.y - heal.strokeSourcePoint.y) *
+                                                      static_cast<double>(masks.cy) / heal.strokeMask->GetHeight()));
+            }
             CDIBPtr source = input;
-            RepairAndTune(cloned, source, copy, sourceArea, heal.strokeTargetPoint.x - heal.strokeSourcePoint.x,
-                          heal.strokeTargetPoint.y - heal.strokeSourcePoint.y);
+            RepairAndTune(cloned, source, copy, sourceArea, shiftX, shiftY);
         }
         if (!cloned.IsValid())
             return out;

@@ -189,6 +189,7 @@ public:
     RECT vignetteFrame{};
     RECT blurArea{}; ///< where in the picture the last detail-brush blur was told it works
     RECT warpWindow{}; ///< the window the last windowed lens warp was given, and its picture's size
+    POINT passShift{}; ///< the two pass-through values the last tuning pass was given
     SIZE warpFullSize{};
     RECT lastNeeded{};
     /// What the last tuning pass was given.
@@ -203,6 +204,7 @@ private:
         calls.push_back({stage, block.settings->progressStart, block.settings->progressEnd,
                          block.source->GetFlags(), block.pass.continuation,
                          SIZE{block.output->GetWidth(), block.output->GetHeight()}});
+        passShift = POINT{block.pass.passFlagA, block.pass.passFlagB};
         tuneValues = *block.values;
         hadToneCurves = block.toneCurves != nullptr;
         hadExposureTable = block.exposureTable != nullptr;

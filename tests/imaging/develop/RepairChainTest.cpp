@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 using orquil::test::RecordingDevelopStages;
 
@@ -104,4 +105,76 @@ TEST_F(RepairChainTest, AStrokeRendersOnlyItsRectangle)
     EXPECT_FALSE(Render(Request(), Painting(RECT{5, 5, 15, 12}, POINT{0, 5}, POINT{30, 5})));
     EXPECT_TRUE(processor->Cache(DevelopCache::Repair) == cache);
     EXPECT_FALSE(Render(Request(), Painting(RECT{5, 5, 5, 12}, POINT{0, 5}, POINT{1, 5})));
+}
+
+TEST_F(RepairChainTest, ACloneOverTuningBrushesHandsOnItsOffsetInMaskPixels)
+{
+    struct Case {
+        const char* name;
+        bool brush;
+        POINT source, target;
+        POINT expected;
+    };
+    // The brush mask has half the stroke mask's resolution; without a brush the offset is not used.
+    const Case cases[] = {
+        {"a brush: the offset at the masks' resolution", true, POINT{4, 6}, POINT{14, 12}, POINT{5, 3}},
+        {"a brush, the other way", true, POINT{20, 16}, POINT{10, 10}, POINT{-5, -3}},
+        {"no brush", false, POINT{4, 6}, POINT{14, 12}, POINT{0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams settings = Painting(RECT{14, 12, 24, 20}, c.source, c.target);
+        // Strokes stored while the group is off force the re-render also without a brush.
+        settings.CloneHeal.Active = 0;
+        settings.CloneHeal.strokes = {u"1, 0.5,0.5, 0.05, 0.5, 1, 0.2,0.2, 0.5,0.5"};
+        if (c.brush) {
+            settings.TuningBrushes.Active = 1;
+            AdjustmentLayer& entry = settings.TuningBrushes.entries[0];
+            entry.Active = entry.Enabled = 1;
+            entry.Exposure = 0.5;
+            entry.mask = Factory().GetDIB(20, 15, 8);
+        }
+        stages.passShift = POINT{99, 99};
+        ASSERT_TRUE(Render(Request(), settings));
+        EXPECT_EQ(stages.passShift.x, c.expected.x);
+        EXPECT_EQ(stages.passShift.y, c.expected.y);
+    }
+}
+
+TEST(RepairTonePass, TheCloneOffsetMovesTheTuningMasksUnderTheSource)
+{
+    CDIBFactory::CreateInstance();
+    constexpr int kWidth = 48, kHeight = 16;
+    const CDIBPtr flat = CDIBFactory::Acquire()->GetDIB(kWidth, kHeight, 24);
+    for (int y = 0; y < kHeight; ++y)
+        std::memset(flat->GetScanLine(y), 90, 3 * kWidth);
+    // An exposure brush over the right half of the picture only.
+    CDevelopParams settings(0);
+    settings.TuningBrushes.Active = 1;
+    AdjustmentLayer& entry = settings.TuningBrushes.entries[0];
+    entry.Active = entry.Enabled = 1;
+    entry.Exposure = 1.0;
+    entry.mask = CDIBFactory::Acquire()->GetDIB(kWidth, kHeight, 8, 256, nullptr, nullptr, true);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            entry.mask->GetScanLine(y)[x] = x >= kWidth / 2 ? 255 : 0;
+
+    CDevelopProcessor processor;
+    processor.SetRequest(DevelopRequest{});
+    auto tune = [&](RECT region, int shiftX) {
+        DevelopTonePass pass;
+        pass.finishing = 1;
+        pass.passFlagA = shiftX;
+        CDevelopParams copy = settings;
+        CDIBPtr out;
+        return processor.Tune(out, flat, region, copy, pass, 1, kWidth, kHeight);
+    };
+    const CDIBPtr left = tune(RECT{2, 4, 12, 10}, 0);
+    const CDIBPtr brushed = tune(RECT{30, 4, 40, 10}, 0);
+    const CDIBPtr moved = tune(RECT{2, 4, 12, 10}, 28);
+    ASSERT_TRUE(left && brushed && moved);
+    EXPECT_EQ(left->GetScanLine(2)[4], 90) << "no brush on the left";
+    EXPECT_GT(brushed->GetScanLine(2)[4], 100) << "the brush brightens the right";
+    for (int y = 0; y < 6; ++y)
+        EXPECT_EQ(std::memcmp(moved->GetScanLine(y), brushed->GetScanLine(y), 3 * 10), 0) << y;
 }
