@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/filters/adjust/RowConverters.h"
 
 #include <omp.h>
 
@@ -58,13 +59,13 @@ CDIBPtr ConvertToRGB24(const CDIBPtr& source)
     ForEachRow(width, src.GetHeight(), nullptr, nullptr, [&](int row) {
         const BYTE* in = src.GetScanLine(row);
         BYTE* o = out->GetScanLine(row);
+        if (bits == 32) {
+            CopyRow32To24(in, o, width);
+            return;
+        }
         const int y = src.GetHeight() - 1 - row;
         for (int x = 0; x < width; ++x) {
-            if (bits == 32) {
-                o[3 * x] = in[4 * x];
-                o[3 * x + 1] = in[4 * x + 1];
-                o[3 * x + 2] = in[4 * x + 2];
-            } else if (grey16) {
+            if (grey16) {
                 o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = in[2 * x + 1];
             } else {
                 src.GetPixel(o + 3 * x, x, y);

@@ -185,3 +185,17 @@ TEST_F(ImagingTest, ReducingToEightBitsAChannelKeepsFlagsAndLeavesOthersAlone)
     CDIBPtr none;
     EXPECT_EQ(ReduceTo8BitsPerChannel(none, nullptr, nullptr), 0);
 }
+
+TEST_F(ImagingTest, ThirtyTwoBitPicturesBecomeTwentyFourBitsByDroppingTheFourthByte)
+{
+    CDIBPtr wide = Factory().GetDIB(5, 3, 32);
+    FillRandom(wide, 9);
+    wide->AddFlags(0x20);
+    const CDIBPtr colour = ConvertDIBPixelFormat(wide, PF_RGB24, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(colour);
+    ASSERT_EQ(colour->GetPixelFormat(), PF_RGB24);
+    EXPECT_EQ(colour->GetFlags() & 0x20, 0x20u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(std::memcmp(colour->GetScanLine(y) + 3 * x, wide->GetScanLine(y) + 4 * x, 3), 0) << x << "," << y;
+}
