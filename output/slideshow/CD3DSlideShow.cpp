@@ -445,19 +445,4 @@ void CD3DSlideShow::Close()
     }
 }
 
-QRect CD3DSlideShow::FitVideoRect(QSize video, QSize client, bool stretch)
-{
-    if (client.isEmpty())
-        return {};
-    if (stretch || video.isEmpty())
-        return QRect(QPoint(0, 0), client);
-    QSize size = video;
-    if (size.width() > client.width() || size.height() > client.height()) {
-        const double f = std::min(static_cast<double>(client.height()) / video.height(),
-                                  static_cast<double>(client.width()) / video.width());
-        size = QSize(static_cast<int>(video.width() * f + 0.5), static_cast<int>(video.height() * f + 0.5));
-    }
-    return {(client.width() - size.width()) / 2, (client.height() - size.height()) / 2, size.width(), size.height()};
-}
-
 } // namespace orquil::slideshow

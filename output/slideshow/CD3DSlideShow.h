@@ -54,8 +54,6 @@ public:
     QImage GrabFrame();
     const std::u16string& MusicFolder() const { return m_musicFolder; }
 
-    /// A video rectangle for a client area: fitted keeping proportions (centred), or stretched.
-    static QRect FitVideoRect(QSize video, QSize client, bool stretch);
     /// The texture keys of the cells' pictures: the slide index above this base.
     static constexpr int kCellKeyBase = 1 << 20;
     /// The cells of the multi-picture scenes (modes 2 to 4) for the slides' picture sizes, as the

@@ -25,14 +25,18 @@ SlideMediaPlayerFactory& Factory()
     return factory;
 }
 
-/// Tells the show when the media ended, or could not be played at all.
-void OnEndOrInvalid(media::IMediaPlayer& player, const std::function<void()>& onEnded)
+/// Tells the show when the media ended, or could not be played at all, and (with onNativeSize)
+/// when a video's picture size became known.
+void OnEndOrInvalid(media::IMediaPlayer& player, const std::function<void()>& onEnded,
+                    const std::function<void()>* onNativeSize = nullptr)
 {
-    player.SetListener([&player, &onEnded](media::MediaEvent event) {
+    player.SetListener([&player, &onEnded, onNativeSize](media::MediaEvent event) {
         const media::MediaStatus status = player.Status();
         if (event == media::MediaEvent::Status &&
             (status == media::MediaStatus::End || status == media::MediaStatus::Invalid) && onEnded)
             onEnded();
+        if (event == media::MediaEvent::VideoSize && onNativeSize && *onNativeSize)
+            (*onNativeSize)();
     });
 }
 
@@ -73,7 +77,7 @@ public:
         m_widget->setGeometry(area);
         m_widget->show();
         m_player->SetVideoSurface(m_widget);
-        OnEndOrInvalid(*m_player, onEnded);
+        OnEndOrInvalid(*m_player, onEnded, &onNativeSize);
         return m_player->SetSource(path);
     }
     void Play() override { m_player->Play(); }
@@ -89,6 +93,11 @@ public:
     {
         if (m_widget)
             m_widget->setGeometry(area);
+    }
+    QSize NativeSize() const override
+    {
+        const media::PictureSize size = m_player->VideoSize();
+        return {size.width, size.height};
     }
 
 private:

@@ -45,10 +45,14 @@ public:
     /// Back to the start, paused there.
     virtual void Rewind() = 0;
     virtual void SetVolume(double gain) = 0;
-    /// Follows the show's window to a new size.
+    /// Where the picture goes in the show's window.
     virtual void SetArea(const QRect& area) = 0;
+    /// The video's own picture size; empty until the player knows it.
+    virtual QSize NativeSize() const = 0;
     /// Called (on any thread) when the video reached its end.
     std::function<void()> onEnded;
+    /// Called (on any thread) when the native size became known or changed.
+    std::function<void()> onNativeSize;
 };
 using SlideVideoFactory = std::function<std::unique_ptr<ISlideVideo>()>;
 void SetSlideVideoFactory(SlideVideoFactory factory);

@@ -877,8 +877,18 @@ void CSlideShowEngine::StartVideo()
             },
             Qt::QueuedConnection);
     };
+    // The player learns the picture's size once it has read the file: the video then takes it.
+    m_video->onNativeSize = [this, generation] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_videoGeneration && m_video)
+                    m_video->SetArea(VideoArea());
+            },
+            Qt::QueuedConnection);
+    };
     // A video without a usable stream leaves the slide its display time and background.
-    if (!m_video->Open(item->GetPath(), this, rect(), m_stretchVideo != 0)) {
+    if (!m_video->Open(item->GetPath(), this, VideoArea(), m_stretchVideo != 0)) {
         m_video.reset();
         return;
     }
@@ -895,6 +905,7 @@ void CSlideShowEngine::StopVideo()
     if (!m_video)
         return;
     m_video->onEnded = nullptr;
+    m_video->onNativeSize = nullptr;
     m_video->Stop();
     m_video.reset();
 }
@@ -904,9 +915,29 @@ void CSlideShowEngine::StopVideo()
 void CSlideShowEngine::resizeEvent(QResizeEvent* event)
 {
     CSlideShow::resizeEvent(event);
-    // A playing video stays over the whole show when the screen changes size.
+    // A playing video is fitted again when the screen changes size.
     if (m_video)
-        m_video->SetArea(rect());
+        m_video->SetArea(VideoArea());
+}
+
+QRect CSlideShowEngine::FitVideoRect(QSize video, QSize client, bool stretch)
+{
+    if (client.isEmpty())
+        return {};
+    if (stretch || video.isEmpty())
+        return QRect(QPoint(0, 0), client);
+    QSize size = video;
+    if (size.width() > client.width() || size.height() > client.height()) {
+        const double f = std::min(static_cast<double>(client.height()) / video.height(),
+                                  static_cast<double>(client.width()) / video.width());
+        size = QSize(static_cast<int>(video.width() * f + 0.5), static_cast<int>(video.height() * f + 0.5));
+    }
+    return {(client.width() - size.width()) / 2, (client.height() - size.height()) / 2, size.width(), size.height()};
+}
+
+QRect CSlideShowEngine::VideoArea() const
+{
+    return FitVideoRect(m_video ? m_video->NativeSize() : QSize(), size(), m_stretchVideo != 0);
 }
 
 void CSlideShowEngine::showEvent(QShowEvent* event)

@@ -106,6 +106,9 @@ public:
     void SetRandomOrder(bool random);
     /// The shortest wait of any phase.
     static constexpr int kMinimumWaitMs = 500;
+    /// Where a video of its own size goes in the client area: the whole area when stretched or
+    /// when the size is not known yet, else its own size (shrunk to fit when larger), centred.
+    static QRect FitVideoRect(QSize video, QSize client, bool stretch);
 
 protected:
     struct TransitionEntry {
@@ -237,6 +240,8 @@ private:
     std::unique_ptr<ISlideVideo> m_video;
     bool m_videoPlaying = false; ///< the current slide's video holds the show until it ends
     std::uint64_t m_videoGeneration = 0;
+    /// The current video's place in the window now.
+    QRect VideoArea() const;
 
 public:
     /// A video plays as the current slide.

@@ -21,7 +21,14 @@ enum class Playback { Stopped, Playing, Paused };
 enum class MediaStatus { NoMedia, Loading, Loaded, Buffering, End, Invalid };
 
 /// What changed in a player; delivered on the thread that owns it (the user-interface thread).
-enum class MediaEvent { Duration, Position, Playback, Status, Error };
+enum class MediaEvent { Duration, Position, Playback, Status, Error, VideoSize };
+
+/// A picture's size in pixels; 0 x 0 when there is none or it is not known yet.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PictureSize&) const = default;
+};
 
 /// One file at a time through the system's sound output and, when it has one, a video surface.
 class IMediaPlayer {
@@ -42,6 +49,9 @@ public:
     virtual void SetVolume(float gain) = 0;
     /// A surface from IMediaLibrary::MakeVideoSurface; null shows the picture nowhere.
     virtual void SetVideoSurface(QWidget* surface) = 0;
+    /// The video's own picture size as its decoder gives it, told by MediaEvent::VideoSize once
+    /// the file is loaded (or its first picture shown).
+    virtual PictureSize VideoSize() const = 0;
     virtual Playback State() const = 0;
     virtual MediaStatus Status() const = 0;
     virtual bool HasError() const = 0;

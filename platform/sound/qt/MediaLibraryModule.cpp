@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 #include <algorithm>
@@ -36,10 +37,13 @@ public:
         QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, [this] { Tell(MediaEvent::Playback); });
         QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, [this] { Tell(MediaEvent::Status); });
         QObject::connect(&m_player, &QMediaPlayer::errorOccurred, [this] { Tell(MediaEvent::Error); });
+        QObject::connect(&m_player, &QMediaPlayer::metaDataChanged, [this] { TellVideoSize(); });
+        QObject::connect(&m_player, &QMediaPlayer::sourceChanged, [this] { TellVideoSize(); });
     }
     ~QtMediaPlayer() override
     {
         m_listener = nullptr;
+        QObject::disconnect(m_sinkSize);
         m_player.stop();
         m_player.setVideoOutput(nullptr);
     }
@@ -62,7 +66,28 @@ public:
     std::int64_t Duration() const override { return m_player.duration(); }
     bool IsSeekable() const override { return m_player.isSeekable(); }
     void SetVolume(float gain) override { m_output.setVolume(gain); }
-    void SetVideoSurface(QWidget* surface) override { m_player.setVideoOutput(qobject_cast<QVideoWidget*>(surface)); }
+    void SetVideoSurface(QWidget* surface) override
+    {
+        QObject::disconnect(m_sinkSize);
+        auto* widget = qobject_cast<QVideoWidget*>(surface);
+        m_player.setVideoOutput(widget);
+        // A back end that names no resolution still gives the sink its pictures; the sink may be
+        // fed on a thread of the back end's, so the size is told on the player's.
+        if (widget)
+            m_sinkSize = QObject::connect(widget->videoSink(), &QVideoSink::videoSizeChanged, &m_player,
+                                          [this] { TellVideoSize(); }, Qt::QueuedConnection);
+        TellVideoSize();
+    }
+    PictureSize VideoSize() const override
+    {
+        QSize size = m_player.metaData().value(QMediaMetaData::Resolution).toSize();
+        if (!size.isValid() || size.isEmpty())
+            if (const QVideoSink* sink = m_player.videoSink())
+                size = sink->videoSize();
+        if (!size.isValid() || size.isEmpty())
+            return {};
+        return {size.width(), size.height()};
+    }
     Playback State() const override
     {
         switch (m_player.playbackState()) {
@@ -103,10 +128,21 @@ private:
         if (m_listener)
             m_listener(event);
     }
+    /// Tells the size only when it changed: the metadata is told again as more of it is read.
+    void TellVideoSize()
+    {
+        const PictureSize size = VideoSize();
+        if (size == m_toldSize)
+            return;
+        m_toldSize = size;
+        Tell(MediaEvent::VideoSize);
+    }
 
     QAudioOutput m_output;
     QMediaPlayer m_player;
     std::function<void(MediaEvent)> m_listener;
+    QMetaObject::Connection m_sinkSize;
+    PictureSize m_toldSize;
 };
 
 std::u16string TextOf(const QMediaMetaData& data, QMediaMetaData::Key key)

@@ -12,6 +12,8 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -295,6 +297,8 @@ TEST_F(SlideMedia, ATemporaryAttachedAudioGoesWithItsSlide)
 
 namespace slideshow_video_test {
 
+namespace fs = std::filesystem;
+using orquil::slideshow::CD3DSlideShow;
 using orquil::slideshow::COldSlideShow;
 using orquil::slideshow::CSlideShowItem;
 using orquil::slideshow::ISlideVideo;
@@ -315,6 +319,7 @@ struct FakeVideos {
         void Rewind() override { ++owner.rewinds; }
         void SetVolume(double) override {}
         void SetArea(const QRect& to) override { owner.area = to; }
+        QSize NativeSize() const override { return owner.native; }
         FakeVideos& owner;
     };
     FakeVideos()
@@ -332,6 +337,7 @@ struct FakeVideos {
     int plays = 0;
     int stops = 0;
     int rewinds = 0;
+    QSize native; ///< what the player knows of the picture's size
     Video* last = nullptr;
 };
 
@@ -386,6 +392,126 @@ TEST(SlideVideo, AVideoSlideLastsAsLongAsItsVideo)
     ASSERT_TRUE(slideshow_test::WaitFor([&] { return show.InTransition(); }));
     EXPECT_FALSE(show.IsVideoPlaying());
     EXPECT_GE(fake.stops, 1);
+}
+
+/// Runs the events until the condition holds or a few seconds passed.
+bool WaitBriefly(const std::function<bool()>& condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!condition() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents();
+    return condition();
+}
+
+TEST(SlideVideo, AVideoKeepsItsOwnSizeOnceThePlayerKnowsItAndIsFittedAgainOnAResize)
+{
+    slideshow_test::LoadTexts();
+    struct Case {
+        const char* what;
+        QSize native;
+        bool stretch;
+        QRect placed; // in the 320 x 200 window
+        QRect resized; // in 400 x 300
+    };
+    const Case cases[] = {
+        {"small: its own size, centred", {160, 90}, false, {80, 55, 160, 90}, {120, 105, 160, 90}},
+        {"large: shrunk to fit", {1920, 1080}, false, {0, 10, 320, 180}, {0, 37, 400, 225}},
+        {"tall: shrunk by its height", {400, 720}, false, {104, 0, 111, 200}, {116, 0, 167, 300}},
+        {"stretched: the whole window", {160, 90}, true, {0, 0, 320, 200}, {0, 0, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int engine = 0; engine < 2; ++engine) {
+            SCOPED_TRACE(engine == 0 ? "simple engine" : "full engine");
+            FakeVideos fake;
+            std::unique_ptr<orquil::slideshow::CSlideShowEngine> show;
+            if (engine == 0)
+                show = std::make_unique<COldSlideShow>();
+            else
+                show = std::make_unique<CD3DSlideShow>();
+            show->AddItem(VideoSlide(u"/videos/clip.mp4"));
+            show->AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
+            show->SetStretchVideo(c.stretch ? 1 : 0);
+            // The full engine needs a GPU context (the run on a virtual display has one).
+            if (!show->CreateWindowed(nullptr, QRect(0, 0, 320, 200), 0, 0)) {
+                ASSERT_EQ(engine, 1);
+                ASSERT_FALSE(qEnvironmentVariableIsSet("ORQUIL_REQUIRE_GPU")) << "no GPU context";
+                continue;
+            }
+            ASSERT_TRUE(show->Start());
+            show->Play(1);
+            ASSERT_NE(fake.last, nullptr);
+            // Before the player has read the file the surface takes the window and keeps the
+            // picture's shape itself.
+            EXPECT_EQ(fake.area, QRect(0, 0, 320, 200));
+            fake.native = c.native;
+            ASSERT_TRUE(fake.last->onNativeSize);
+            fake.last->onNativeSize();
+            EXPECT_TRUE(WaitBriefly([&] { return fake.area == c.placed; }))
+                << fake.area.x() << "," << fake.area.y() << " " << fake.area.width() << "x" << fake.area.height();
+            const QSize before = show->size();
+            show->resize(400, 300);
+            QResizeEvent resized(show->size(), before);
+            QCoreApplication::sendEvent(show.get(), &resized);
+            EXPECT_EQ(fake.area, c.resized);
+        }
+    }
+}
+
+/// A clip made by ffmpeg, or an empty path when it cannot be made here.
+fs::path MakeClip(const fs::path& dir, const std::string& size)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/ffmpeg"))
+        return {};
+    const fs::path path = dir / "clip.mp4";
+    int status = -1;
+    orquil::test::RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=size=" + size + ":rate=25:duration=2", "-c:v", "mpeg4", path.string()},
+                             &status);
+    return status == 0 && fs::exists(path) ? path : fs::path();
+}
+
+// Through the program's own player and its decoder: the show learns the clip's size and puts the
+// picture there, at its own size.
+TEST(SlideVideo, TheDecodersSizePlacesASmallVideoAtItsOwnSize)
+{
+    slideshow_test::LoadTexts();
+    orquil::test::ScopedTempDir dir;
+    const fs::path clip = MakeClip(dir.path(), "64x48");
+    if (clip.empty())
+        GTEST_SKIP() << "ffmpeg cannot make the clip";
+    ASSERT_NE(orquil::media::OpenMediaLibrary(), nullptr)
+        << orquil::text::Utf16ToUtf8(orquil::media::MediaLibraryError());
+
+    // The player alone: the size is told once the file is read.
+    std::unique_ptr<ISlideVideo> video = orquil::slideshow::MakeSlideVideo();
+    ASSERT_NE(video, nullptr);
+    std::atomic<bool> told{false};
+    video->onNativeSize = [&] { told = true; };
+    QWidget parent;
+    parent.resize(320, 200);
+    if (!video->Open(clip.u16string(), &parent, QRect(0, 0, 320, 200), false))
+        GTEST_SKIP() << "no media back end";
+    if (!slideshow_test::WaitFor([&] { return told.load(); }))
+        GTEST_SKIP() << "no multimedia backend loads the clip here";
+    EXPECT_EQ(video->NativeSize(), QSize(64, 48));
+    video.reset();
+
+    COldSlideShow show;
+    show.AddItem(VideoSlide(clip.u16string().c_str()));
+    show.AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
+    show.CreateWindowed(nullptr, QRect(0, 0, 320, 200), 0, 0);
+    ASSERT_TRUE(show.Start());
+    show.Play(1);
+    ASSERT_TRUE(show.IsVideoPlaying());
+    QWidget* surface = nullptr;
+    for (QWidget* child : show.findChildren<QWidget*>())
+        if (child->inherits("QVideoWidget"))
+            surface = child;
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(slideshow_test::WaitFor([&] { return surface->geometry() == QRect(128, 76, 64, 48); }))
+        << surface->geometry().width() << "x" << surface->geometry().height();
+    show.Close();
 }
 
 /// A show of the video then a blue slide: the video does not play, and the show moves on after
