@@ -1,7 +1,7 @@
 #include "imaging/filters/effects/CWind.h"
 
 #include "imaging/ClassicRandom.h"
-#include "imaging/filters/blur/CConvolve.h"
+#include "imaging/filters/blur/KernelConvolution.h"
 #include "imaging/filters/effects/EffectFrame.h"
 
 #include <cmath>
@@ -49,18 +49,6 @@ WindLayout LayOut(int angle, int width, int height)
     return l;
 }
 
-CDIBPtr EdgePicture(const CDIBPtr& input, const ConvolutionKernel& kernel)
-{
-    CConvolveParams block;
-    block.Kernel = kernel.Coefficients.data();
-    block.KernelSize = kernel.Size;
-    block.Divisor = kernel.Divisor;
-    block.Bias = kernel.Bias;
-    CConvolve convolve;
-    CDIBPtr edges;
-    return convolve.Apply(edges, input, block);
-}
-
 } // namespace
 
 CWind::CWind() = default;
@@ -78,7 +66,7 @@ bool WindRows(CWind&, const CDIBPtr& output, const CDIBPtr& input, const CWindPa
     const int T = std::clamp(params.threshold, 1, 255);
     const int angle = std::clamp(params.angle, 0, 359);
 
-    const CDIBPtr edges = EdgePicture(input, params.kernel);
+    const CDIBPtr edges = ConvolveWithKernel(input, params.kernel);
     if (!edges || edges->GetWidth() != width || edges->GetHeight() != height || edges->GetBitCount() != 24)
         return false;
     std::vector<WindStep> steps;

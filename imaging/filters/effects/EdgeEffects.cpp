@@ -3,6 +3,7 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/filters/blur/CConvolve.h"
 #include "imaging/filters/blur/CNegative.h"
+#include "imaging/filters/blur/KernelConvolution.h"
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/develop/raw/CEdgeDetect.h"
 #include "imaging/filters/effects/EffectFrame.h"
@@ -14,23 +15,6 @@
 using namespace orquil::imaging;
 // Qualified, not a using-directive: the unity build puts other effects beside this file.
 namespace fx = orquil::imaging::effects;
-
-namespace {
-
-CDIBPtr Convolve(const CDIBPtr& input, const ConvolutionKernel& kernel)
-{
-    CConvolveParams block;
-    block.Kernel = kernel.Coefficients.data();
-    block.KernelSize = kernel.Size;
-    block.Divisor = kernel.Divisor;
-    block.Bias = kernel.Bias;
-    block.Grey = 0;
-    CConvolve convolve;
-    CDIBPtr result;
-    return convolve.Apply(result, input, block);
-}
-
-} // namespace
 
 CPencil::CPencil() = default;
 CPencil::~CPencil() = default;
@@ -64,9 +48,9 @@ bool ColoredEdgesRows(CColoredEdges&, const CDIBPtr& output, const CDIBPtr& inpu
     if (!fx::UsableBuffers(output, input))
         return false;
     const int t0 = std::clamp(params.intensity, 1, 100);
-    CDIBPtr edges = Convolve(input, params.kernel);
+    CDIBPtr edges = ConvolveWithKernel(input, params.kernel);
     if (edges && params.useSecondKernel)
-        edges = Convolve(edges, params.secondKernel);
+        edges = ConvolveWithKernel(edges, params.secondKernel);
     if (!edges || edges->GetWidth() != input->GetWidth() || edges->GetHeight() != input->GetHeight() ||
         edges->GetBitCount() != 24)
         return false;

@@ -5,6 +5,7 @@
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/params/ToneParams.h"
 #include "imaging/develop/raw/CEdgeDetect.h"
+#include "imaging/filters/effects/CWind.h"
 #include "imaging/filters/effects/EdgeEffects.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,19 @@ TEST_F(EdgeEffectsTest, WrongBlocksTinyPicturesAndCancelsGiveNull)
         out = RunFilter<CColoredEdges>(small, edges); // narrower than the kernel: null, no crash
         CContoursParams contours;
         out = RunFilter<CContours>(small, contours);
+    }
+    // A kernel record holds at most 7 x 7 weights: a larger size from stored settings is refused,
+    // never read past the record.
+    for (const int size : {9, 11}) {
+        CColoredEdgesParams first;
+        first.kernel.Size = size;
+        EXPECT_FALSE(RunFilter<CColoredEdges>(Halves(24, 20), first)) << size;
+        CColoredEdgesParams second;
+        second.secondKernel.Size = size;
+        EXPECT_FALSE(RunFilter<CColoredEdges>(Halves(24, 20), second)) << size;
+        CWindParams wind;
+        wind.kernel.Size = size;
+        EXPECT_FALSE(RunFilter<CWind>(Halves(24, 20), wind)) << size;
     }
     CancelAfter cancel;
     COutlineParams outline;
