@@ -1152,8 +1152,9 @@ void CDevelopMaskStore::AddStrokeText(const DevelopMaskKey& key, int entry, cons
     const int list = ListIndex(key);
     if (list < 0 || !ValidEntry(entry))
         return;
-    AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(list)].entries[static_cast<std::size_t>(entry)];
-    layer.strokes.push_back(text);
+    AdjustmentLayers& layers = m_lists[static_cast<std::size_t>(list)];
+    layers.AddStroke(static_cast<std::size_t>(entry), text);
+    AdjustmentLayer& layer = layers.entries[static_cast<std::size_t>(entry)];
     layer.Enabled = 1;
     layer.Active = 1;
     if (onStroke)
