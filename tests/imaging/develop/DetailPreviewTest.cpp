@@ -109,10 +109,7 @@ TEST_F(DetailPreviewTest, TheLensWarpWorksOnTheWindowItNeedsInTheWholePicture)
     EXPECT_EQ(shown->GetWidth(), 16);
     EXPECT_EQ(shown->GetHeight(), 12);
     // The warp reads four pixels round the preview (the stand-in's reach), placed in the 64 x 48 source.
-    EXPECT_EQ(stages.warpWindow.left, 16);
-    EXPECT_EQ(stages.warpWindow.top, 6);
-    EXPECT_EQ(stages.warpWindow.right, 40);
-    EXPECT_EQ(stages.warpWindow.bottom, 26);
+    EXPECT_TRUE(orquil::test::SameRect(stages.warpWindow, RECT{16, 6, 40, 26}));
     EXPECT_EQ(stages.warpFullSize.cx, 64);
     EXPECT_EQ(stages.warpFullSize.cy, 48);
     const auto names = stages.Stages();
@@ -129,17 +126,12 @@ TEST_F(DetailPreviewTest, TheLensWarpWorksOnTheWindowItNeedsInTheWholePicture)
 TEST_F(DetailPreviewTest, DetailBrushesAreLaidWhereTheMagnifierLies)
 {
     CDevelopParams settings(1);
-    settings.DetailBrushes.Active = 1;
-    AdjustmentLayer& item = settings.DetailBrushes.entries[0];
-    item.Active = item.Enabled = 1;
-    item.mask = Factory().GetDIB(64, 48, 8);
-    item.Sharpness = -40;
+    orquil::test::AddBlurringDetailBrush(settings, 64, 48);
     const RECT preview{20, 10, 36, 22};
     ASSERT_TRUE(Preview(preview, settings));
-    EXPECT_EQ(stages.blurArea.left, preview.left);
-    EXPECT_EQ(stages.blurArea.top, preview.top);
-    EXPECT_EQ(stages.blurArea.right, preview.right);
-    EXPECT_EQ(stages.blurArea.bottom, preview.bottom);
+    EXPECT_TRUE(orquil::test::SameRect(stages.blurArea, preview))
+        << stages.blurArea.left << "," << stages.blurArea.top << "," << stages.blurArea.right << ","
+        << stages.blurArea.bottom;
 }
 
 TEST(DemosaicWindowTest, WidensWhereTheImageAllows)

@@ -231,4 +231,20 @@ private:
     }
 };
 
+/// A detail brush that blurs (negative sharpness) through a mask of the picture's size: the
+/// detail stage then runs the variable blur, which tells where it was told the picture lies.
+inline void AddBlurringDetailBrush(CDevelopParams& settings, int width, int height)
+{
+    settings.DetailBrushes.Active = 1;
+    AdjustmentLayer& item = settings.DetailBrushes.entries[0];
+    item.Active = item.Enabled = 1;
+    item.mask = CDIBFactory::Acquire()->GetDIB(width, height, 8);
+    item.Sharpness = -40;
+}
+
+inline bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 } // namespace orquil::test

@@ -195,11 +195,7 @@ TEST_F(TabChainsTest, FinalRawGeometryTurnsTheMasksFirst)
 TEST_F(TabChainsTest, DetailBrushesOfAZoomedViewAreLaidWhereTheViewLies)
 {
     CDevelopParams settings(0);
-    settings.DetailBrushes.Active = 1;
-    AdjustmentLayer& item = settings.DetailBrushes.entries[0];
-    item.Active = item.Enabled = 1;
-    item.mask = Factory().GetDIB(32, 20, 8);
-    item.Sharpness = -40;
+    orquil::test::AddBlurringDetailBrush(settings, 32, 20);
     const RECT visible{8, 4, 24, 16};
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode == 1 ? "tune" : "detail");
@@ -208,9 +204,8 @@ TEST_F(TabChainsTest, DetailBrushesOfAZoomedViewAreLaidWhereTheViewLies)
         stages.blurArea = RECT{};
         ASSERT_TRUE(Render(request, settings));
         ASSERT_EQ(Count("VariableBlur"), mode);
-        EXPECT_EQ(stages.blurArea.left, visible.left);
-        EXPECT_EQ(stages.blurArea.top, visible.top);
-        EXPECT_EQ(stages.blurArea.right, visible.right);
-        EXPECT_EQ(stages.blurArea.bottom, visible.bottom);
+        EXPECT_TRUE(orquil::test::SameRect(stages.blurArea, visible))
+            << stages.blurArea.left << "," << stages.blurArea.top << "," << stages.blurArea.right << ","
+            << stages.blurArea.bottom;
     }
 }
