@@ -163,10 +163,11 @@ QImage CSlideShowItem::LoadPicture(QSize target, bool stretch, int effect) const
         return {};
     QImage picture = m_picture;
     if (picture.isNull()) {
-        const std::u16string& path = m_alternatePath.empty() ? m_path : m_alternatePath;
-        if (path.empty())
+        // The path is what is shown (a developed copy where there is one); the alternate path only
+        // names the original, whose sound goes with it.
+        if (m_path.empty())
             return {};
-        Image image(path.c_str(), 0);
+        Image image(m_path.c_str(), 0);
         if (!image.CanOpen())
             return {};
         if (m_page > 0 && image.SetCurrentPage(m_page) == 0 && image.GetPageCount() <= m_page)
@@ -204,9 +205,10 @@ QImage CSlideShowItem::LoadPicture(QSize target, bool stretch, int effect) const
 
 std::u16string CSlideShowItem::FindSoundFile() const
 {
-    if (m_path.empty())
+    const std::u16string& base = m_alternatePath.empty() ? m_path : m_alternatePath;
+    if (base.empty())
         return {};
-    std::filesystem::path sound(m_path);
+    std::filesystem::path sound(base);
     sound.replace_extension(".wav");
     std::error_code error;
     if (std::filesystem::is_regular_file(sound, error))

@@ -1,6 +1,10 @@
 #include "output/slideshow/SlideDrawing.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestSupport.h"
+
+#include <filesystem>
 
 namespace slideshow_drawing_test {
 
@@ -164,5 +168,43 @@ TEST(SlideShowItem, TransitionRotation)
     const int first = random.NextTransition();
     EXPECT_TRUE(first == 2 || first == 5 || first == 7);
 }
+
+#ifdef ZELSTD_PLUGIN_PATH
+// A picture shown from its developed copy: the copy is what the slide shows, and the sound that
+// belongs to it lies beside the original, which the alternate path names.
+TEST(SlideShowItem, ADevelopedCopyIsShownWithTheOriginalsSound)
+{
+    orquil::test::DecoderPlugIns plugIns;
+    orquil::test::ScopedTempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() / "developed");
+    const fs::path original = dir.path() / "beach.png";
+    const fs::path developed = dir.path() / "developed" / "beach.png";
+    ASSERT_TRUE(slideshow_test::Solid(QColor(0, 0, 255)).save(QString::fromStdString(original.string())));
+    ASSERT_TRUE(slideshow_test::Solid(QColor(255, 0, 0)).save(QString::fromStdString(developed.string())));
+    orquil::test::WriteFile(dir.path() / "beach.wav", "RIFF");
+    struct Case {
+        const char* what;
+        fs::path path;
+        fs::path alternate;
+        QColor shown;
+        fs::path sound;
+    };
+    const Case cases[] = {
+        {"developed copy", developed, original, QColor(255, 0, 0), dir.path() / "beach.wav"},
+        {"the original alone", original, {}, QColor(0, 0, 255), dir.path() / "beach.wav"},
+        {"a copy without its original", developed, {}, QColor(255, 0, 0), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowItem item(c.path.u16string());
+        item.SetAlternatePath(c.alternate.u16string());
+        const QImage picture = item.LoadPicture(QSize(64, 48), false, 0);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.pixelColor(1, 1), c.shown);
+        EXPECT_EQ(fs::path(item.FindSoundFile()), c.sound);
+    }
+}
+#endif
 
 } // namespace slideshow_drawing_test
