@@ -7,6 +7,7 @@
 #include "develop/page/IDevelopCallback.h"
 #include "edit/CEditViewTool.h"
 #include "edit/CSubject.h"
+#include "edit/develop/MaskPaintTool.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/CDevelopParams.h"
 #include "platform/widgets/CWnd.h"
@@ -25,63 +26,14 @@ class CRepairToolInstructions;
 class CEditDIBView;
 class CDevelopMaskStore;
 
-/// What a stroke of the mask tool is, in the undeveloped picture's fractions.
-struct MaskStrokeShape {
-    std::vector<std::pair<double, double>> points; ///< brush path; gradients: start, end
-    double size = 0.0;                             ///< brush nib relative to width + height
-    double softness = 0.0;                         ///< feather relative to the nib
-    bool erase = false;
-    /// Radial gradients: the horizontal and vertical radii as fractions of width and height.
-    double radiusX = 0.0, radiusY = 0.0;
-};
+/// The develop page's mask tool.
+using CDevelopMaskTool = CMaskPaintTool;
 
-/// Paints brush strokes (left button paints, right button erases), drags gradients, and paints
-/// the Repair tab's heal and clone strokes (kinds 11 and 10: the right button sets the clone
-/// source) on the edit view; each finished stroke goes to the store. The selected gradient shows
-/// with its two handles; a drag from a handle moves it, a drag elsewhere draws a new gradient.
-class CDevelopMaskTool : public CEditViewTool {
-public:
-    CDevelopMaskTool(CDevelopMaskStore& store, int kind) : m_store(store), m_kind(kind) {}
-    int GetKind() const { return m_kind; }
-    void SetView(CEditDIBView* view) override { m_view = view; }
-    CEditDIBView* GetView() const { return m_view; }
-    int OnLButtonDown(UINT flags, POINT point) override { return Begin(point, false, flags); }
-    int OnRButtonDown(UINT flags, POINT point) override;
-    int OnLButtonUp(UINT flags, POINT point) override;
-    int OnRButtonUp(UINT flags, POINT point) override { return OnLButtonUp(flags, point); }
-    int OnMouseMove(UINT flags, POINT point) override;
-    int OnSetCursor(CWnd* window, UINT hitTest, UINT message) override;
-    int OnMouseLeave() override { return 0; }
-    /// The wheel sizes the brush (with Shift its feather), as over its controls.
-    int OnMouseWheel(UINT flags, short delta, POINT point) override;
-    int CanResetWhenIdle() override { return 0; }
-    void DrawOverlay(CDC* dc) override;
-    bool IsDrawing() const { return m_drawing; }
-    /// How far from a gradient's handle (view pixels) a press takes the handle.
-    static constexpr int kHandleReach = 15;
-
-private:
-    int Begin(POINT client, bool erase, UINT flags);
-    /// The handle of the selected gradient under a client point: 0, 1, or -1 for none.
-    int HandleAt(POINT client, POINT& from, POINT& to) const;
-    /// The view picture's point under a client point, kept inside the picture.
-    POINT ToImage(POINT client) const;
-
-    CDevelopMaskStore& m_store;
-    int m_kind;
-    CEditDIBView* m_view = nullptr;
-    bool m_drawing = false;
-    bool m_erase = false;
-    std::vector<POINT> m_points; ///< in the view picture's pixels
-    int m_handle = -1;           ///< the gradient handle being dragged
-    POINT m_grabbed{};           ///< where that handle was
-};
-
-class CDevelopMaskStore : public CWnd {
+class CDevelopMaskStore : public CWnd, public IMaskPaintTarget {
 public:
     /// The retouch brush's kinds.
-    static constexpr int kCloneKind = 10;
-    static constexpr int kHealKind = 11;
+    static constexpr int kCloneKind = CMaskPaintTool::kCloneKind;
+    static constexpr int kHealKind = CMaskPaintTool::kHealKind;
 
     /// The seven entries' list of a key; kinds 2-4 of category 2 (Tune) or 3 (Detail).
     static int ListIndex(const DevelopMaskKey& key);
@@ -118,12 +70,12 @@ public:
     CDevelopMaskTool* GetTool() const { return m_tool.get(); }
 
     /// The tool's finished stroke in the view picture's pixels (view the picture's size).
-    void OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view);
+    void OnToolStroke(int kind, const std::vector<POINT>& points, bool erase, SIZE view) override;
     /// A tuning brush stroke so far, while the button is down: its newest dabs go into the
     /// selected entry's mask and only the rectangle under them is rendered again.
-    void OnToolLiveStroke(const std::vector<POINT>& points, bool erase, SIZE view);
+    void OnToolLiveStroke(const std::vector<POINT>& points, bool erase, SIZE view) override;
     /// The live stroke's dabs drop (the finished stroke takes their place, or it was abandoned).
-    void EndLiveStroke();
+    void EndLiveStroke() override;
     bool IsLivePainting() const { return m_liveEntry >= 0; }
     /// The rectangle of the view picture the newest dabs changed; empty while no stroke is live.
     RECT GetLiveRect() const { return m_liveRect; }
@@ -137,12 +89,12 @@ public:
     /// The selected entry's gradient of the list being edited as the drag that draws it, in view
     /// picture pixels: a linear gradient's start and end, a radial one's centre and the point of
     /// its circle right of the centre. False without a gradient list being edited or a gradient.
-    bool GetSelectedGradientDrag(SIZE view, POINT& from, POINT& to) const;
+    bool GetSelectedGradientDrag(SIZE view, POINT& from, POINT& to) const override;
     /// Handle 0 (the start; a radial gradient's centre, its circle going along) or 1 (the end;
     /// the circle's point) of the selected gradient moved to a view picture point. The gradient
     /// keeps its other handle, feather and inversion; a move that would leave it no length does
     /// nothing.
-    void MoveSelectedGradientHandle(int handle, POINT point, SIZE view);
+    void MoveSelectedGradientHandle(int handle, POINT point, SIZE view) override;
     void AddStrokeText(const DevelopMaskKey& key, int entry, const std::u16string& text);
     /// Turns the selected entry of the list being edited over: a brush entry gets an inverting
     /// step, a linear gradient trades its ends, a radial one adjusts inside its circle instead of
@@ -158,7 +110,7 @@ public:
     /// the values) and 32 (a stroke was painted).
     void SetRepairBrush(bool on, int mode, IObserver* observer, QWidget* controls = nullptr);
     /// A wheel turn over the picture: to the brush's controls.
-    void OnToolWheel(int delta);
+    void OnToolWheel(int delta) override;
     int GetRepairMode() const { return m_repairMode; }
     /// Where the spot-heal group sends its size and feathering.
     HWND GetRepairValuesWindow() const;
@@ -169,7 +121,7 @@ public:
     /// a stroke of another kind or without points.
     bool AddRepairStroke(const CRepairToolInstructions& stroke, SIZE view);
     /// The clone source at a view picture point; the next stroke anchors to it.
-    void SetCloneSource(POINT point, SIZE view);
+    void SetCloneSource(POINT point, SIZE view) override;
     /// B pressed inside the mask tool's controls.
     std::function<void()> onKeyB;
     /// The radial gradient's feather slider moved (the value in percent).
@@ -181,10 +133,10 @@ public:
     int GetFeather() const { return m_feather; }
     int GetRadialFeather() const { return m_radialFeather; }
     /// The nib in the view picture's pixels (a quarter of its diagonal at 100).
-    int NibPixels(SIZE view) const;
+    int NibPixels(SIZE view) const override;
     /// The retouch brush's nib in the view picture's pixels, from the spot-heal group's size.
-    int RepairNibPixels(SIZE view) const;
-    COLORREF GetStrokeColour() const { return m_colour; }
+    int RepairNibPixels(SIZE view) const override;
+    COLORREF GetStrokeColour() const override { return m_colour; }
 
     /// An overlay command {code, entry, colour}, from the controls' overlay check and colour
     /// (codes 1 shown, 2 hidden: the overlay mode, for the selected entry) or from S held and
@@ -222,7 +174,6 @@ private:
     void StoreRepairStroke(int kind, const std::u16string& text);
     /// A brush stroke through the dabs (view picture pixels) on the undeveloped picture.
     MaskStrokeShape BrushShape(const ViewMapping& mapping, const std::vector<POINT>& dabs, bool erase) const;
-    static CAirbrushInstructions BrushRecord(const MaskStrokeShape& shape);
     int SelectedEntry(const DevelopMaskKey& key) const;
     void RemoveTool();
     /// A live stroke that ends without its stroke (the tool goes mid-drag).
