@@ -59,6 +59,12 @@ CDIBPtr OutputFor(const CDevelopParams& params, const CDIBPtr& source, const REC
                                           source->GetBitCount(), source->GetNumColors(), source->GetPalette());
 }
 
+/// A render that leaves red-eye alone while tuning masks are painted gathers no histograms either.
+bool NoHistogram(const DevelopTonePass& pass, const DevelopRequest& request, const CDevelopParams& params)
+{
+    return pass.noHistogram || (request.suppressRedEye && TuningMasksPresent(params));
+}
+
 /// Every k-th pixel of every k-th row is counted for the histograms of a picture of that size.
 int HistogramStep(int width, int height)
 {
@@ -268,7 +274,8 @@ CDIBPtr CDevelopProcessor::TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT&
     // The camera-space pass leaves the colour steps to the pass after it.
     if (pass.finishing || !pass.cameraSteps)
         PrepareColourSteps(params, values, true, colourSteps, block);
-    const bool histogram = request.wantHistograms && !pass.noHistogram && pass.finishing && !useFullSize;
+    const bool histogram =
+        request.wantHistograms && !NoHistogram(pass, request, params) && pass.finishing && !useFullSize;
     CDIBPtr smallImage;
     if (histogram) {
         block.histogramStep = HistogramStep(width, height);
@@ -351,7 +358,7 @@ CDIBPtr CDevelopProcessor::Tune(CDIBPtr& result, const CDIBPtr& source, RECT& re
     ColourStepTables colourSteps;
     if (!grey)
         PrepareColourSteps(params, values, sixteenBit, colourSteps, block);
-    const bool histogram = request.wantHistograms && !pass.noHistogram && !useFullSize;
+    const bool histogram = request.wantHistograms && !NoHistogram(pass, request, params) && !useFullSize;
     CDIBPtr smallImage;
     if (histogram) {
         block.histogramStep = HistogramStep(width, height);

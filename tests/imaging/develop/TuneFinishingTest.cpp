@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -453,4 +454,41 @@ TEST_F(TuneFinishingTest, TheRawColourReadoutFollowsTheLastTunePass)
     processor->SetRequest(request);
     ASSERT_EQ(processor->GetRawPixelColor(hot, c, 1), 1);
     EXPECT_GE(c[2], c[1]) << "red stays the strongest";
+}
+
+TEST_F(TuneFinishingTest, ARenderThatLeavesRedEyeAloneWhileBrushesArePaintedGathersNoHistograms)
+{
+    for (int bits : {24, 64}) {
+        const CDIBPtr picture = Ramp(bits, 0.2, 0.6);
+        CDevelopParams settings = Neutral(picture);
+        settings.TuningBrushes.Active = 1;
+        AdjustmentLayer& entry = settings.TuningBrushes.entries[0];
+        entry.Active = entry.Enabled = 1;
+        entry.mask = HalfMask();
+        entry.Exposure = 0.5;
+        for (int suppress : {0, 1}) {
+            SCOPED_TRACE(std::to_string(bits) + (suppress ? " suppressed" : " shown"));
+            processor = std::make_unique<CDevelopProcessor>();
+            processor->SetStageOperations(BoundDevelopStageOperations());
+            DevelopRequest request;
+            request.wantHistograms = 1;
+            request.suppressRedEye = suppress;
+            if (bits == 64) {
+                request.isRaw = 1;
+                request.rawSettings.whiteLevel = 65535;
+                request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+            }
+            processor->SetRequest(request);
+            DevelopTonePass pass;
+            pass.finishing = 1;
+            pass.noHistogram = 0;
+            RECT whole{0, 0, kWidth, kHeight};
+            CDevelopParams copy = settings;
+            CDIBPtr out;
+            ASSERT_TRUE((bits == 64 ? processor->TuneRaw(out, picture, whole, copy, pass)
+                                    : processor->Tune(out, picture, whole, copy, pass))
+                            .IsValid());
+            EXPECT_EQ(processor->GetHistograms(1).HasData(), suppress == 0);
+        }
+    }
 }
