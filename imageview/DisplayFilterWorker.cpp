@@ -45,8 +45,8 @@ DisplayFilter OwnFilter(int kind)
     switch (kind) {
     case 0: {
         auto params = std::make_unique<CConvolveParams>();
-        params->Values = {0, -1, 0, -1, 8, -1, 0, -1, 0};
-        params->Grey = 1;
+        params->defaultWeights = {0, -1, 0, -1, 8, -1, 0, -1, 0};
+        params->copyBorder = 1;
         return {std::make_unique<CConvolve>(), std::move(params)};
     }
     case 1: return {std::make_unique<CNegative>(), std::make_unique<CNegativeParams>()};

@@ -101,8 +101,8 @@ void BM_Convolve_Ours(benchmark::State& state)
     RunOurs(state, [](const CDIBPtr& dib) {
         CConvolve filter;
         CConvolveParams params;
-        params.Kernel = kFiveByFive;
-        params.KernelSize = 5;
+        params.weights = kFiveByFive;
+        params.matrixSize = 5;
         CDIBPtr out;
         return filter.Apply(out, dib, params);
     });

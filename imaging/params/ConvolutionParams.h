@@ -23,25 +23,27 @@ public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CConvolveParams>(*this); }
     template <class Self> static auto Members(Self& s)
     {
-        return std::tie(s.Values, s.Kernel, s.KernelSize, s.Divisor, s.Bias, s.Grey);
+        return std::tie(s.defaultWeights, s.weights, s.matrixSize, s.divisor, s.offset, s.copyBorder);
     }
 
-    std::array<std::int32_t, 9> Values{0, -1, 0, -1, 4, -1, 0, -1, 0};
-    const std::int32_t* Kernel = Values.data();
-    std::int32_t KernelSize = 3;
-    std::int32_t Divisor = 1;
-    std::int32_t Bias = 0;
-    std::int32_t Grey = 0;
+    /// The block's own 3 x 3 weights, row by row.
+    std::array<std::int32_t, 9> defaultWeights{0, -1, 0, -1, 4, -1, 0, -1, 0};
+    /// matrixSize x matrixSize weights, row by row: the block's own or the caller's.
+    const std::int32_t* weights = defaultWeights.data();
+    std::int32_t matrixSize = 3; ///< odd
+    std::int32_t divisor = 1;
+    std::int32_t offset = 0;     ///< added after the division
+    std::int32_t copyBorder = 0; ///< non-zero: the input's border band is copied into the result
 
 private:
     void CopySettings(const CConvolveParams& other)
     {
-        Values = other.Values;
-        Kernel = other.Kernel == other.Values.data() ? Values.data() : other.Kernel;
-        KernelSize = other.KernelSize;
-        Divisor = other.Divisor;
-        Bias = other.Bias;
-        Grey = other.Grey;
+        defaultWeights = other.defaultWeights;
+        weights = other.weights == other.defaultWeights.data() ? defaultWeights.data() : other.weights;
+        matrixSize = other.matrixSize;
+        divisor = other.divisor;
+        offset = other.offset;
+        copyBorder = other.copyBorder;
     }
 };
 
@@ -90,12 +92,12 @@ public:
     std::int32_t Smoothness = 2;
 };
 
-/// A kernel pointer at a block's own values counts as those values, one held elsewhere by address.
+/// A weights pointer at a block's own weights counts as those weights, one held elsewhere by address.
 inline bool SameSettings(const CConvolveParams& a, const CConvolveParams& b)
 {
-    const bool ownA = a.Kernel == a.Values.data(), ownB = b.Kernel == b.Values.data();
-    if (ownA != ownB || (!ownA && a.Kernel != b.Kernel))
+    const bool ownA = a.weights == a.defaultWeights.data(), ownB = b.weights == b.defaultWeights.data();
+    if (ownA != ownB || (!ownA && a.weights != b.weights))
         return false;
-    return std::tie(a.Values, a.KernelSize, a.Divisor, a.Bias, a.Grey) ==
-           std::tie(b.Values, b.KernelSize, b.Divisor, b.Bias, b.Grey);
+    return std::tie(a.defaultWeights, a.matrixSize, a.divisor, a.offset, a.copyBorder) ==
+           std::tie(b.defaultWeights, b.matrixSize, b.divisor, b.offset, b.copyBorder);
 }

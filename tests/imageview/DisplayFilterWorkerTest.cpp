@@ -194,8 +194,8 @@ TEST_F(DisplayFilterWorkerTest, EachKindRunsTheViewsOwnFilter)
         switch (kind) {
         case 0: {
             CConvolveParams params;
-            params.Values = {0, -1, 0, -1, 8, -1, 0, -1, 0};
-            params.Grey = 1;
+            params.defaultWeights = {0, -1, 0, -1, 8, -1, 0, -1, 0};
+            params.copyBorder = 1;
             return CConvolve().Apply(out, picture, params);
         }
         case 1: {

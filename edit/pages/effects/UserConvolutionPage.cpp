@@ -274,10 +274,10 @@ BOOL CUserDefinedConvolutionDlg::RenderFilteredImage(const CDIBPtr& source, CDIB
     }
     CConvolve engine;
     CConvolveParams params;
-    params.Kernel = m_kernel.Coefficients.data();
-    params.KernelSize = m_kernel.Size;
-    params.Divisor = m_kernel.Divisor;
-    params.Bias = m_kernel.Bias;
+    params.weights = m_kernel.Coefficients.data();
+    params.matrixSize = m_kernel.Size;
+    params.divisor = m_kernel.Divisor;
+    params.offset = m_kernel.Bias;
     return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 

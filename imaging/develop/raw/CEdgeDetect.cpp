@@ -6,9 +6,9 @@ CDIBPtr CEdgeDetect::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& p
 {
     CConvolve convolve;
     CConvolveParams kernel;
-    kernel.Values = {1, 1, 1, 1, -8, 1, 1, 1, 1};
-    kernel.Kernel = kernel.Values.data();
-    kernel.KernelSize = 3;
+    kernel.defaultWeights = {1, 1, 1, 1, -8, 1, 1, 1, 1};
+    kernel.weights = kernel.defaultWeights.data();
+    kernel.matrixSize = 3;
     kernel.progress = params.progress;
     kernel.progressUser = params.progressUser;
     kernel.progressStart = params.progressStart;

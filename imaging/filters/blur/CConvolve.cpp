@@ -28,12 +28,12 @@ struct ConvolveNormalisation {
 ConvolveNormalisation NormalisationOf(const CConvolveParams& params, std::uint32_t sum)
 {
     ConvolveNormalisation n;
-    n.active = params.Divisor > 1 || sum > 1u || params.Bias != 0;
-    if (params.Divisor > 1)
-        n.divisor = params.Divisor;
+    n.active = params.divisor > 1 || sum > 1u || params.offset != 0;
+    if (params.divisor > 1)
+        n.divisor = params.divisor;
     else if (sum > 1u)
         n.divisor = static_cast<std::int32_t>(sum); // a negative sum divides with its sign
-    n.offset = params.Bias;
+    n.offset = params.offset;
     return n;
 }
 
@@ -167,11 +167,11 @@ int ConvolveInteriorSse2(const CDIBPtr& input, int y, int size, const std::int32
 
 int ConvolveRows(const CDIBPtr& output, const CDIBPtr& input, const CConvolveParams& params)
 {
-    if (!output || !input || input->GetBitCount() != 24 || output->GetBitCount() != 24 || !params.Kernel)
+    if (!output || !input || input->GetBitCount() != 24 || output->GetBitCount() != 24 || !params.weights)
         return 0;
-    const int size = params.KernelSize;
+    const int size = params.matrixSize;
     // The block's own values hold a 3 x 3 matrix only; anything larger must point elsewhere.
-    if (size < 1 || size % 2 == 0 || (params.Kernel == params.Values.data() && size > 3))
+    if (size < 1 || size % 2 == 0 || (params.weights == params.defaultWeights.data() && size > 3))
         return 0;
     const int width = input->GetWidth(), height = input->GetHeight();
     if (width < size || height < size || output->GetWidth() != width || output->GetHeight() != height)
@@ -180,10 +180,10 @@ int ConvolveRows(const CDIBPtr& output, const CDIBPtr& input, const CConvolvePar
     const int half = size / 2;
     std::uint32_t sum = 0;
     for (int i = 0; i < size * size; ++i)
-        sum += static_cast<std::uint32_t>(params.Kernel[i]);
+        sum += static_cast<std::uint32_t>(params.weights[i]);
     const std::int64_t signedSum = static_cast<std::int32_t>(sum);
     const ConvolveNormalisation norm = NormalisationOf(params, sum);
-    const std::int32_t* weights = params.Kernel;
+    const std::int32_t* weights = params.weights;
     // Sums fit 32 bits while the weights' magnitudes times 255 do.
     std::int64_t reach = 0;
     for (int i = 0; i < size * size; ++i)
@@ -226,7 +226,7 @@ int ConvolveRows(const CDIBPtr& output, const CDIBPtr& input, const CConvolvePar
     if (!go.load())
         return 0;
 
-    if (params.Grey) {
+    if (params.copyBorder) {
 #pragma omp parallel for schedule(static) if (large)
         for (int y = 0; y < height; ++y) {
             if (!go.load(std::memory_order_relaxed))

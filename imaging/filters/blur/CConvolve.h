@@ -17,8 +17,8 @@ public:
     int GetNameResourceID() const override { return 8142; }
 };
 
-/// The worker. Reads Kernel (KernelSize x KernelSize weights, row by row, the first row weighing the
-/// storage row below the centre), Divisor, Bias (added after the division) and Grey, which copies
-/// the input's border band into the output after the pass. Progress (user, row, height) from the
+/// The worker. Reads weights (matrixSize x matrixSize, row by row, the first row weighing the
+/// storage row below the centre), divisor, offset (added after the division) and copyBorder, which
+/// copies the input's border band into the output after the pass. Progress (user, row, height) from the
 /// team's first thread; 1 done, 0 refused or cancelled.
 int ConvolveRows(const CDIBPtr& output, const CDIBPtr& input, const CConvolveParams& params);

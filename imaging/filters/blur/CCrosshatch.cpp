@@ -31,8 +31,8 @@ CDIBPtr CCrosshatch::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& p
 {
     CConvolve convolve;
     CConvolveParams block;
-    block.Kernel = kCrosshatch;
-    block.KernelSize = 5;
+    block.weights = kCrosshatch;
+    block.matrixSize = 5;
     block.progress = params.progress;
     block.progressUser = params.progressUser;
     output = convolve.Apply(output, input, block);

@@ -14,10 +14,10 @@ namespace {
 CDIBPtr RunConvolve(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user)
 {
     CConvolveParams block;
-    block.Kernel = kernel.Coefficients.data();
-    block.KernelSize = kernel.Size > 7 ? 0 : kernel.Size; // the record holds 7 x 7 at most
-    block.Divisor = kernel.Divisor;
-    block.Bias = kernel.Bias;
+    block.weights = kernel.Coefficients.data();
+    block.matrixSize = kernel.Size > 7 ? 0 : kernel.Size; // the record holds 7 x 7 at most
+    block.divisor = kernel.Divisor;
+    block.offset = kernel.Bias;
     block.progress = progress;
     block.progressUser = user;
     CConvolve filter;

@@ -26,10 +26,10 @@ namespace {
 CDIBPtr ConvolveWith(const CDIBPtr& input, const std::int32_t* weights, int size, int divisor = 1, int offset = 0)
 {
     CConvolveParams params;
-    params.Kernel = weights;
-    params.KernelSize = size;
-    params.Divisor = divisor;
-    params.Bias = offset;
+    params.weights = weights;
+    params.matrixSize = size;
+    params.divisor = divisor;
+    params.offset = offset;
     return RunFilter<CConvolve>(input, params);
 }
 
@@ -151,10 +151,10 @@ TEST_F(ImagingTest, ConvolveRefusesMatricesThePictureCannotHold)
 
     // A size above 3 over the block's own nine values would read past them.
     CConvolveParams own;
-    own.KernelSize = 5;
+    own.matrixSize = 5;
     EXPECT_FALSE(RunFilter<CConvolve>(Random24(8, 8, 1), own));
     CConvolveParams none;
-    none.Kernel = nullptr;
+    none.weights = nullptr;
     EXPECT_FALSE(RunFilter<CConvolve>(Random24(8, 8, 1), none));
 }
 

@@ -31,10 +31,10 @@ CDIBPtr Bands(int width = 12, int height = 16)
 CDIBPtr ConvolveWith(const CDIBPtr& input, const ConvolutionKernel& kernel)
 {
     CConvolveParams block;
-    block.Kernel = kernel.Coefficients.data();
-    block.KernelSize = kernel.Size;
-    block.Divisor = kernel.Divisor;
-    block.Bias = kernel.Bias;
+    block.weights = kernel.Coefficients.data();
+    block.matrixSize = kernel.Size;
+    block.divisor = kernel.Divisor;
+    block.offset = kernel.Bias;
     return RunFilter<CConvolve>(input, block);
 }
 

@@ -89,9 +89,9 @@ TEST(ParamBlocks, DefaultsOfEveryClass)
         {"CConvolveParams",
          [] {
              CConvolveParams p;
-             std::vector<double> v{double(p.KernelSize), double(p.Divisor), double(p.Bias), double(p.Grey)};
+             std::vector<double> v{double(p.matrixSize), double(p.divisor), double(p.offset), double(p.copyBorder)};
              for (int i = 0; i < 9; ++i)
-                 v.push_back(p.Kernel[i]);
+                 v.push_back(p.weights[i]);
              return v;
          },
          {3, 1, 0, 0, 0, -1, 0, -1, 4, -1, 0, -1, 0}},
@@ -200,15 +200,15 @@ TEST_F(ImagingTest, ClonesHoldTheirOwnReferences)
     std::unique_ptr<CFilterParams> kernelClone;
     {
         CConvolveParams source;
-        source.Values[4] = 8;
+        source.defaultWeights[4] = 8;
         kernelClone = source.Clone();
     }
     const auto& convolve = static_cast<const CConvolveParams&>(*kernelClone);
-    EXPECT_EQ(convolve.Kernel, convolve.Values.data());
-    EXPECT_EQ(convolve.Kernel[4], 8);
+    EXPECT_EQ(convolve.weights, convolve.defaultWeights.data());
+    EXPECT_EQ(convolve.weights[4], 8);
     // A kernel held elsewhere stays shared.
     static const std::int32_t outside[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     CConvolveParams pointing;
-    pointing.Kernel = outside;
-    EXPECT_EQ(static_cast<const CConvolveParams&>(*pointing.Clone()).Kernel, outside);
+    pointing.weights = outside;
+    EXPECT_EQ(static_cast<const CConvolveParams&>(*pointing.Clone()).weights, outside);
 }
