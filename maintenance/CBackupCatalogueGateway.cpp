@@ -9,10 +9,12 @@
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "filemodel/folders/ArchiveServices.h"
+#include "maintenance/JobWait.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +22,9 @@
 namespace orquil::backup {
 
 namespace {
+
+/// The catalogue's answer to a copy that was stopped.
+constexpr int kCopyStopped = 1059;
 
 /// Sub-folders stand in their parents as assets of this file type.
 constexpr std::int64_t kFolderFileType = 1;
@@ -293,7 +298,24 @@ int CBackupCatalogueGateway::CopyCatalogue(const CBackupInfo& record, const std:
 {
     if (progress && progress(0))
         return kCatalogueStopped;
-    const int rc = Manager().BackupCatalog(&m_db, record.UnitID, folder.c_str(), record.RootFlags);
+    // The copy of a large catalogue takes long: it runs as a request of its own, which hears the
+    // stop after every chunk and reports last once it has let go of the folder.
+    std::atomic<bool> stop{false};
+    maintenance::CJobWait wait(
+        [&](int percent) {
+            if (progress && progress(percent))
+                stop = true;
+        },
+        &stop);
+    auto handle = std::make_unique<CLocalDatabase>(m_db.GetPath(), m_db.GetProtocols());
+    handle->SetSessionToken(m_db.GetSessionToken());
+    const int started = Manager().BackupCatalogAsync(handle.get(), &maintenance::CJobWait::Callback, &wait,
+                                                     record.UnitID, folder.c_str(), record.RootFlags);
+    if (started == kCatalogueOk)
+        handle.release(); // the request owns it now
+    const int rc = wait.Wait(started == 0 ? kDBRequestFailed : started);
+    if (rc == kCopyStopped || stop)
+        return kCatalogueStopped;
     if (rc != kCatalogueOk)
         return rc;
     if (progress && progress(100))

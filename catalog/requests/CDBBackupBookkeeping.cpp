@@ -14,6 +14,7 @@
 #include "catalog/tables/CDBTables.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
+#include "core/FileCopy.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -567,7 +568,33 @@ int CDBMaintenanceInterface::AddBackupAssetRecs(const CDBBackupAssetRec* records
     return rc;
 }
 
-int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags)
+namespace {
+
+/// The percentage of the whole copy after each chunk of one file, to the caller's progress.
+struct CatalogueCopyProgress {
+    const std::function<bool(int)>* progress = nullptr;
+    std::uint64_t before = 0; ///< bytes of the files copied already
+    std::uint64_t total = 0;
+    bool stopped = false;
+
+    bool Ask(std::uint64_t done)
+    {
+        if (!progress || !*progress)
+            return false;
+        const std::uint64_t copied = std::min(before + done, total);
+        stopped = (*progress)(total == 0 ? 100 : static_cast<int>(copied * 100 / total));
+        return stopped;
+    }
+    static bool OnChunk(std::uint64_t done, std::uint64_t, void* context)
+    {
+        return !static_cast<CatalogueCopyProgress*>(context)->Ask(done);
+    }
+};
+
+} // namespace
+
+int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags,
+                                           const std::function<bool(int percent)>& progress)
 {
     namespace fs = std::filesystem;
     CDBTableManager* tables = backuprows::Tables(GetCore());
@@ -605,18 +632,30 @@ int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16st
     }
     if (error)
         return kDBNotFound;
+    CatalogueCopyProgress copy{&progress};
+    for (const fs::path& file : files) {
+        std::error_code sizeError;
+        copy.total += fs::file_size(file, sizeError);
+    }
+    if (copy.Ask(0))
+        return kDBCancelled;
     for (const fs::path& file : files) {
         const fs::path place = destination / file.filename();
         fs::path partial = place;
         partial += ".part";
-        fs::copy_file(file, partial, fs::copy_options::overwrite_existing, error);
-        if (!error)
+        // A failed or stopped copy removes what it wrote of the file.
+        const bool copied = CopyFileWithProgress(orquil::text::Utf8ToUtf16(file.string()),
+                                                 orquil::text::Utf8ToUtf16(partial.string()), true,
+                                                 &CatalogueCopyProgress::OnChunk, &copy);
+        if (copied)
             fs::rename(partial, place, error);
-        if (error) {
+        if (!copied || error) {
             std::error_code ignored;
             fs::remove(partial, ignored);
-            return kDBSystemError;
+            return copy.stopped ? kDBCancelled : kDBSystemError;
         }
+        copy.before += fs::file_size(place, error);
+        error.clear();
     }
     return kDBSuccess;
 }

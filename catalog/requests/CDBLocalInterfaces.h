@@ -84,7 +84,10 @@ public:
     /// Copies the catalogue's own files into the folder target: tables, indexes, memo files and
     /// "ver.bin", with the thumbnail tables only when flags holds 0x2 or 0x4. Each file is
     /// written beside its place first and then renamed, so a failure leaves no half file.
-    int BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags);
+    /// progress hears the percentage of the bytes copied after every chunk and answers true to
+    /// stop: the copy then ends at once with 1059, the file in work removed.
+    int BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags,
+                      const std::function<bool(int percent)>& progress = {});
     /// Puts the catalogue in the folder source in place of this one: the tables are closed, the
     /// current folder is renamed aside, source takes its name and the tables are opened again;
     /// the old folder is deleted last. Any failure puts both folders back and reopens the current

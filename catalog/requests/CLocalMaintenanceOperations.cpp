@@ -9,6 +9,7 @@
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/requests/ConnectionManager.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -22,7 +23,6 @@ constexpr int kAnyMode = -1;
 constexpr int kKindRestoreRecs = 3;
 constexpr int kKindExportText = 5;
 constexpr int kKindImportText = 6;
-constexpr int kKindBackupText = 7;
 constexpr int kKindRestoreText = 8;
 constexpr int kKindConvertTexts = kConversionResultKind;
 constexpr int kKindImportConnectionText = 10;
@@ -427,10 +427,30 @@ void CLocalProtocols::ImportCatalogAsync(CAssetDatabase* db, DBAsyncCallback cal
            &DeleteExchangeBlock);
 }
 
-void CLocalProtocols::BackupCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int64_t,
-                                         const char16_t*, std::uint32_t)
+void CLocalProtocols::BackupCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int64_t unit,
+                                         const char16_t* target, std::uint32_t flags)
 {
-    RunJob(db, callback, context, kKindBackupText, &NotProvidedWork, nullptr, &NoBlock);
+    // The copy runs here, on the request's own thread, under the handle's session (none needs to
+    // be exclusive): after every chunk the call-back hears the percentage, and its answer 1 stops
+    // the copy at once. The last call (done) comes also after a stop, once the copy has let go of
+    // the target folder, so that the caller may remove it.
+    const std::u16string folder = target ? std::u16string(target) : std::u16string();
+    std::u16string text; // the copy has no progress text
+    const auto report = [&](int code, int percent, int done) {
+        CDBJobStatus status;
+        status.Code = code;
+        status.Value = percent;
+        return callback ? callback(context, status, &text, 0, done) : 0;
+    };
+    int last = -1;
+    const int rc = RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kAnyMode, true, [&](CDBMaintenanceInterface& face) {
+            return face.BackupCatalog(unit, folder, flags, [&](int percent) {
+                last = percent;
+                return report(kDBRequestSuccess, percent, 0) == 1;
+            });
+        });
+    report(rc, rc == kDBRequestSuccess ? 100 : std::max(last, 0), 1);
 }
 
 void CLocalProtocols::RestoreCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,

@@ -196,7 +196,8 @@ TEST_F(LocalMaintenanceOperationsTest, JobsReportOneFinalResult)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{613, 1}}), RunJob([&](CLocalDatabase* handle, MaintenanceJobLog& log) {
                   return manager.RestoreCatalogAsync(handle, &MaintenanceJobLog::Record, &log, u"/tmp/b", 0);
               }));
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{1042, 1}}), RunJob([&](CLocalDatabase* handle, MaintenanceJobLog& log) {
+    // A catalogue copy for a unit the catalogue does not hold is refused in its one final report.
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1017, 1}}), RunJob([&](CLocalDatabase* handle, MaintenanceJobLog& log) {
                   return manager.BackupCatalogAsync(handle, &MaintenanceJobLog::Record, &log, 1, u"/tmp/b", 0);
               }));
     // Without a translation table the conversion reports 621 with value 100 and starts nothing.

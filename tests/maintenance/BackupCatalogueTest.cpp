@@ -38,7 +38,9 @@
 #include <algorithm>
 #include <unistd.h>
 #include <filesystem>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <sstream>
 
 namespace orquil::test {
@@ -101,6 +103,11 @@ protected:
     {
         MaintenanceFixture::SetUp();
         pool.Start(0, false);
+        // The catalogue copy runs as an asynchronous request.
+        if (!manager.GetAsync().IsStarted()) {
+            ASSERT_EQ(1, manager.GetAsync().Start(7));
+            ownAsync = true;
+        }
         ASSERT_EQ(513, manager.CreateCatalog(&db));
         volume = dir.path() / "volume";
         fs::create_directories(volume / "2024" / "[Originals]");
@@ -135,6 +142,10 @@ protected:
     }
     void TearDown() override
     {
+        if (ownAsync) {
+            manager.StopAsync();
+            manager.ShutdownAsync();
+        }
         pool.Stop();
         MaintenanceFixture::TearDown();
     }
@@ -166,6 +177,7 @@ protected:
     CBackupCatalogueGateway gateway{db};
     BuiltArchivePlugIns plugIns{{AM_ZIP_PATH}};
     std::vector<std::int64_t> ids;
+    bool ownAsync = false;
 };
 
 TEST_F(BackupCatalogueTest, WritesAUnitAndThenOnlyTheChangedFile)
@@ -309,6 +321,41 @@ TEST_F(BackupCatalogueTest, AFileThatLeftTheScopeIsRecordedWithoutACopyAndComesB
     restore.clear();
     ASSERT_EQ(513, manager.GetRestoreAssets(&db, &wanted, &restore));
     EXPECT_EQ(restore.size(), 3u);
+}
+
+TEST_F(BackupCatalogueTest, AStoppedCatalogueCopyEndsAtOnceAndLeavesNoHalfFile)
+{
+    const fs::path target = dir.path() / "copy";
+    fs::create_directories(target);
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(target))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    CBackupInfo record;
+    // The whole copy first: how many files the catalogue has.
+    std::vector<int> heard;
+    ASSERT_EQ(kCatalogueOk, gateway.CopyCatalogue(record, U(target), [&](int percent) {
+        heard.push_back(percent);
+        return false;
+    }));
+    const std::size_t whole = listing().size();
+    ASSERT_GE(whole, 3u);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_EQ(heard.back(), 100);
+    fs::remove_all(target);
+    fs::create_directories(target);
+
+    // Stopped once the first file is copied: nothing more is written, then or later.
+    int asked = 0;
+    EXPECT_EQ(kCatalogueStopped, gateway.CopyCatalogue(record, U(target), [&](int percent) { return ++asked > 1 && percent > 0; }));
+    const std::set<std::string> left = listing();
+    EXPECT_LT(left.size(), whole);
+    for (const std::string& name : left)
+        EXPECT_FALSE(name.ends_with(".part")) << name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(listing(), left);
 }
 
 TEST_F(BackupCatalogueTest, AFailedRunLeavesNoUnitRecord)
