@@ -308,6 +308,7 @@ void CSlideShowEngine::OnEndOfList()
 void CSlideShowEngine::BeginTransition()
 {
     StopVideo();
+    FollowMusic();
     if (m_atEnd && EndScreenReplacesFade()) {
         // The last slide has had its time: the end screen takes its place.
         m_atEnd = false;
@@ -355,6 +356,7 @@ void CSlideShowEngine::EndTransition()
     StartSlideSound();
     StartSpanAudio();
     StartVideo();
+    FollowMusic();
     OnStateChanged();
 }
 
@@ -411,6 +413,7 @@ BOOL CSlideShowEngine::Start()
     StartSlideSound();
     StartSpanAudio();
     StartVideo();
+    FollowMusic();
     OnStateChanged();
     return 1;
 }
@@ -573,7 +576,8 @@ BOOL CSlideShowEngine::Play(BOOL resume)
     m_autoAdvancing = !m_manual;
     m_phaseStart = SlideClockMs();
     ArmTick();
-    StartMusic();
+    if (!m_musicHeld)
+        StartMusic();
     if (m_soundPlayer)
         m_soundPlayer->Play();
     StartSpanAudio();
@@ -758,16 +762,47 @@ void CSlideShowEngine::StartSlideSound()
         return;
     if (m_soundPlayer)
         m_soundPlayer->Stop();
+    m_slideSoundHolds = false;
+    const std::uint64_t generation = ++m_soundGeneration;
     const CSlideShowItem* item = Item(m_currentSlide);
     const std::u16string sound = item ? item->FindSoundFile() : std::u16string();
     if (sound.empty())
         return;
     if (!m_soundPlayer)
         m_soundPlayer = MakeSlideMediaPlayer();
-    if (m_soundPlayer && m_soundPlayer->Open(sound)) {
+    if (!m_soundPlayer)
+        return;
+    m_soundPlayer->onEnded = [this, generation] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                // Only the end of this slide's sound gives the music back.
+                if (generation != m_soundGeneration)
+                    return;
+                m_slideSoundHolds = false;
+                FollowMusic();
+            },
+            Qt::QueuedConnection);
+    };
+    if (m_soundPlayer->Open(sound)) {
+        m_slideSoundHolds = true;
         ApplyMusicVolume();
         if (SlideAudioRuns())
             m_soundPlayer->Play();
+    }
+}
+
+void CSlideShowEngine::FollowMusic()
+{
+    const bool held = m_videoPlaying || m_slideSoundHolds;
+    if (held == m_musicHeld)
+        return;
+    m_musicHeld = held;
+    if (held) {
+        if (m_musicPlayer)
+            m_musicPlayer->Pause();
+    } else if (m_playState == 0) {
+        StartMusic();
     }
 }
 
@@ -873,6 +908,7 @@ void CSlideShowEngine::StartVideo()
                 if (generation != m_videoGeneration)
                     return;
                 m_videoPlaying = false;
+                FollowMusic();
                 Pump();
             },
             Qt::QueuedConnection);

@@ -197,6 +197,8 @@ private:
     void StartMusic();
     void OnMusicEnded();
     void StartSlideSound();
+    /// The music waits while the slide's own video or sound plays, and runs again after it.
+    void FollowMusic();
     void StartVideo();
     void StopVideo();
     /// The audio of the current slide's span plays (from where it was while the span goes on).
@@ -240,6 +242,9 @@ private:
     std::unique_ptr<ISlideVideo> m_video;
     bool m_videoPlaying = false; ///< the current slide's video holds the show until it ends
     std::uint64_t m_videoGeneration = 0;
+    bool m_slideSoundHolds = false; ///< the slide's own sound is open
+    std::uint64_t m_soundGeneration = 0;
+    bool m_musicHeld = false; ///< the music is paused for the slide's video or sound
     /// The current video's place in the window now.
     QRect VideoArea() const;
 

@@ -33,13 +33,40 @@ struct FakePlayers {
             current = path;
             return fs::path(path).extension() != ".wma"; // the test's "not audio"
         }
-        void Play() override { owner.log.push_back("play"); }
-        void Pause() override { owner.log.push_back("pause"); }
-        void Stop() override { owner.log.push_back("stop"); }
+        void Play() override
+        {
+            owner.log.push_back("play");
+            playing = true;
+        }
+        void Pause() override
+        {
+            owner.log.push_back("pause");
+            playing = false;
+        }
+        void Stop() override
+        {
+            owner.log.push_back("stop");
+            playing = false;
+        }
         void SetVolume(double gain) override { owner.gain = gain; }
         FakePlayers& owner;
         std::u16string current;
+        bool playing = false;
     };
+    /// Whether a player plays the file now.
+    bool Plays(const std::string& name) const
+    {
+        return std::any_of(players.begin(), players.end(), [&](const Player* p) {
+            return p->playing && fs::path(p->current).filename() == name;
+        });
+    }
+    Player* Playing(const std::string& name) const
+    {
+        for (Player* p : players)
+            if (fs::path(p->current).filename() == name)
+                return p;
+        return nullptr;
+    }
     FakePlayers()
     {
         orquil::slideshow::SetSlideMediaPlayerFactory([this] {
@@ -511,6 +538,54 @@ TEST(SlideVideo, TheDecodersSizePlacesASmallVideoAtItsOwnSize)
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(slideshow_test::WaitFor([&] { return surface->geometry() == QRect(128, 76, 64, 48); }))
         << surface->geometry().width() << "x" << surface->geometry().height();
+    show.Close();
+}
+
+// One sound at a time: the music waits while a slide's video or its own sound plays, and goes on
+// when it ends.
+TEST(SlideVideo, TheMusicWaitsWhileASlidesVideoOrSoundPlays)
+{
+    slideshow_test::LoadTexts();
+    orquil::test::ScopedTempDir dir;
+    fs::create_directories(dir.path() / "music");
+    orquil::test::WriteFile(dir.path() / "music" / "a.mp3", "x");
+    orquil::test::WriteFile(dir.path() / "p.wav", "x");
+    slideshow_media_test::FakePlayers sounds;
+    FakeVideos videos;
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    show.AddItem(VideoSlide(u"/videos/clip.mp4"));
+    auto* withSound = new CSlideShowItem((dir.path() / "p.jpg").u16string());
+    withSound->SetPicture(slideshow_test::Solid(Qt::red));
+    withSound->SetTransitionIndices({2});
+    show.AddItem(withSound);
+    show.AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
+    show.SetDisplayTime(2000);
+    show.SetTransitionTime(1000);
+    show.SetPlaySlideSounds(1);
+    show.SetMusicFolder((dir.path() / "music").u16string());
+    ASSERT_TRUE(show.Start());
+    show.Play(1);
+    ASSERT_EQ(videos.plays, 1);
+    EXPECT_FALSE(sounds.Plays("a.mp3"));
+    // The video ends: the music starts, and the show moves on.
+    videos.last->onEnded();
+    ASSERT_TRUE(slideshow_test::WaitFor([&] { return sounds.Plays("a.mp3"); }));
+    clock.AdvanceMs(2000);
+    show.Pump();
+    clock.AdvanceMs(1000);
+    show.Pump();
+    ASSERT_EQ(show.CurrentSlide(), 1);
+    // The next slide has its own sound: the music waits for it.
+    EXPECT_TRUE(sounds.Plays("p.wav"));
+    EXPECT_FALSE(sounds.Plays("a.mp3"));
+    // Pausing and playing again keeps to one sound.
+    show.Pause(1);
+    show.Play(1);
+    EXPECT_TRUE(sounds.Plays("p.wav"));
+    EXPECT_FALSE(sounds.Plays("a.mp3"));
+    sounds.Playing("p.wav")->onEnded();
+    EXPECT_TRUE(slideshow_test::WaitFor([&] { return sounds.Plays("a.mp3"); }));
     show.Close();
 }
 
