@@ -122,7 +122,8 @@ public:
     /// full picture) places the image, so the warp keeps the whole picture's optical centre.
     virtual CDIBPtr LensWarpWindow(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
                                    const RECT& window, SIZE fullSize) = 0;
-    /// The window of the full picture that the warp reads to make the needed rectangle of its result.
+    /// The window of the full picture that the warp reads to make the needed rectangle of its result;
+    /// it holds the needed rectangle (one inside the picture) and stays inside the picture.
     virtual RECT LensWarpSourceRect(CDevelopProcessor& processor, const RECT& needed, SIZE fullSize) = 0;
     /// Carries the six mask sets of the settings through the geometry (RAW or rendered flavour).
     virtual void TransformBrushMasks(CDevelopProcessor& processor, CDevelopParams& settings, int raw) = 0;

@@ -986,10 +986,6 @@ public:
         const DevelopRequest& r = processor.GetRequest();
         if (!r.fullSource.IsValid() || !r.viewSource.IsValid())
             return CDIBPtr();
-        // Camera lens warps are not applied to a region here: no view rather than a wrong one.
-        if (r.isRaw && !r.rawSettings.renderParams.LensWarp.IsNOP() &&
-            !(r.fullSource->GetFlags() & kLensCorrectedFlag))
-            return CDIBPtr();
         const SIZE full{r.fullSource->GetWidth(), r.fullSource->GetHeight()};
         const SIZE view{r.viewSource->GetWidth(), r.viewSource->GetHeight()};
         SourceOrientation orientation;
@@ -1017,7 +1013,22 @@ public:
         needed.bottom = std::clamp<LONG>(needed.bottom, 0, full.cy);
         if (needed.right <= needed.left || needed.bottom <= needed.top)
             return CDIBPtr();
-        const CDIBPtr region = RegionOf(r.fullSource, needed);
+        // A camera lens warp is made on the window it reads, in place in the whole picture.
+        CDIBPtr region;
+        if (r.isRaw && !r.rawSettings.renderParams.LensWarp.IsNOP() &&
+            !(r.fullSource->GetFlags() & kLensCorrectedFlag)) {
+            const RECT window = LensWarpSourceRect(processor, needed, full);
+            const CDIBPtr part = RegionOf(r.fullSource, window);
+            const CDIBPtr warped = part.IsValid() ? LensWarpWindow(processor, part, settings, window, full) : part;
+            if (!warped.IsValid())
+                return warped;
+            region = RegionOf(warped, RECT{needed.left - window.left, needed.top - window.top,
+                                           needed.right - window.left, needed.bottom - window.top});
+            if (region.IsValid())
+                region->AddFlags(warped->GetFlags());
+        } else {
+            region = RegionOf(r.fullSource, needed);
+        }
         if (!region.IsValid())
             return region;
         GeometryRegionRequest geometry;

@@ -101,14 +101,7 @@ CDIBPtr CDevelopProcessor::RenderDetailPreview(CDIBPtr& out, const RECT& preview
         // centre: it works on the window it needs, placed in the full picture.
         const bool warp =
             r.isRaw && !r.rawSettings.renderParams.LensWarp.IsNOP() && !(r.fullSource->GetFlags() & 1);
-        RECT source = needed;
-        if (warp) {
-            source = ops->LensWarpSourceRect(*this, needed, sourceSize);
-            source.left = std::max<LONG>(std::min(source.left, needed.left), 0);
-            source.top = std::max<LONG>(std::min(source.top, needed.top), 0);
-            source.right = std::min(std::max(source.right, needed.right), sourceSize.cx);
-            source.bottom = std::min(std::max(source.bottom, needed.bottom), sourceSize.cy);
-        }
+        const RECT source = warp ? ops->LensWarpSourceRect(*this, needed, sourceSize) : needed;
         CDIBPtr region;
         if (r.isRaw && r.rawSettings.mosaic) {
             RECT window = source, inner{};

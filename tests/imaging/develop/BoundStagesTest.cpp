@@ -340,3 +340,41 @@ TEST_F(BoundStagesTest, TheCameraLensWarpCentresOnThePictureAlsoForAWindowOfIt)
                 ASSERT_EQ(Value(warped, x - window.left, window.bottom - 1 - y, c), Value(expected, x, 35 - y, c))
                     << x << "," << y << "," << c;
 }
+
+TEST_F(BoundStagesTest, TheDetailViewOfAWarpedCameraPictureWarpsItsWindowLikeTheWhole)
+{
+    const CDIBPtr full = Camera(80, 60);
+    const CDIBPtr view = ResampleDIB(full, SIZE{40, 30}, 5);
+    ASSERT_TRUE(view.IsValid());
+    CDevelopParams settings(1);
+    settings.Rotation.Active = 1;
+    settings.Rotation.StraightenAngle = 6.0;
+    DevelopRequest request;
+    request.mode = 2;
+    request.isRaw = 1;
+    request.rawSettings.renderParams.LensWarp.radial[0] = {0.9, 0.12, 0.0, 0.0};
+    request.fullSource = full;
+    request.viewSource = view;
+    request.viewRect = RECT{20, 6, 36, 20};
+    CDevelopProcessor processor;
+    processor.SetRequest(request);
+    const CDIBPtr detail = Stages().RenderDetailView(processor, settings);
+    ASSERT_TRUE(detail.IsValid()) << "a warped camera picture has a detail view";
+
+    // The same view of the picture warped whole beforehand.
+    const CDIBPtr warped = Stages().LensWarp(processor, full, settings);
+    ASSERT_TRUE(warped.IsValid());
+    ASSERT_TRUE(warped->GetFlags() & 1);
+    DevelopRequest already = request;
+    already.fullSource = warped;
+    CDevelopProcessor reference;
+    reference.SetRequest(already);
+    const CDIBPtr expected = Stages().RenderDetailView(reference, settings);
+    ASSERT_TRUE(expected.IsValid());
+    ASSERT_EQ(detail->GetWidth(), expected->GetWidth());
+    ASSERT_EQ(detail->GetHeight(), expected->GetHeight());
+    for (int y = 0; y < detail->GetHeight(); ++y)
+        for (int x = 0; x < detail->GetWidth(); ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(Value(detail, x, y, c), Value(expected, x, y, c), 64) << x << "," << y << "," << c;
+}
