@@ -85,6 +85,8 @@ public:
     int GetGlyphResource() const { return m_glyphResource; }
     const QImage& GetExcludedBadge() const { return m_excludedBadge; }
     BOOL IsNewFolderPending() const { return m_newFolderPending; }
+    /// The folder CreateNewFolder made, until its item is in the tree.
+    const DirEntryRefCountPtr& GetPendingNewFolder() const { return m_newFolderEntry; }
 
     // The item the pane's file commands work on: the drop-highlighted item, else the caret, when
     // it has a node.

@@ -1,12 +1,18 @@
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
 
+#include "browser/CBaseFolderTreeCtrl.h"
+#include "browser/CFolderTree.h"
+#include "browser/IBrowser.h"
 #include "browser/PathComboHistory.h"
+#include "browser/ReadOptionGroup.h"
 #include "core/StringOrPidlRecords.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/EntryServices.h"
 #include "imageio/CFileOperation.h"
+#include "filemodel/data/CDataManager.h"
 #include "manage/IBrowserFrameHost.h"
+#include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -25,10 +31,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace {
@@ -42,7 +48,6 @@ constexpr UINT IDS_MOVECOPY_COMPANIONS = 3070;
 constexpr UINT IDS_MOVECOPY_COLLIDE_LABEL = 3071;
 constexpr UINT IDS_MOVECOPY_DESTINATION_LABEL = 3072;
 constexpr UINT IDS_MOVECOPY_NEW_FOLDER = 3073;
-constexpr UINT IDS_MOVECOPY_NEW_FOLDER_NAME = 3074;
 constexpr char16_t kMoveCopyHelpTopic[] = u"550";
 
 QString Text(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
@@ -63,14 +68,59 @@ std::u16string FolderOf(const std::u16string& path)
 
 QString Trimmed(const QString& text) { return text.trimmed(); }
 
+// Desktop, favourites and offline-media roots at the top, no colour scheme.
+constexpr DWORD kDestinationTreeStyle = 0x07;
+
+/// The destination tree picks one folder: a click moves the caret, and the dialog hears of every
+/// selection change and of every label edit before the frame could.
+class DestinationFolderTree final : public CBaseFolderTreeCtrl {
+public:
+    DestinationFolderTree(IBrowser* browser, CFolderTree* model, std::function<void(HTREEITEM)> selected,
+                          std::function<void(HTREEITEM, bool)> edited)
+        : CBaseFolderTreeCtrl(browser, model, nullptr, kDestinationTreeStyle), m_selected(std::move(selected)),
+          m_edited(std::move(edited))
+    {
+    }
+
+protected:
+    BOOL OnNotify(NMHDR* header, LRESULT* result) override
+    {
+        if (header->code == NM_CLICK) {
+            UINT flags = 0;
+            HTREEITEM item = HitTest(GetLastClickPoint(), &flags);
+            if (item && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) {
+                Select(item, TVGN_CARET, TVC_BYMOUSE);
+                *result = 1;
+                return TRUE;
+            }
+        }
+        if (header->code == TVN_SELCHANGEDW) {
+            m_selected(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
+            *result = 0;
+            return TRUE;
+        }
+        const BOOL handled = CBaseFolderTreeCtrl::OnNotify(header, result);
+        // The editor opened, or closed (a rename went through on disk when the result is set).
+        if (header->code == TVN_BEGINLABELEDITW && *result == 0)
+            m_edited(reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem, false);
+        else if (header->code == TVN_ENDLABELEDITW && *result)
+            m_edited(reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem, true);
+        return handled;
+    }
+
+private:
+    std::function<void(HTREEITEM)> m_selected;
+    std::function<void(HTREEITEM, bool)> m_edited;
+};
+
 } // namespace
 
 CMoveCopyExtractFilesToDlg::CMoveCopyExtractFilesToDlg(QWidget* parent, int mode, CFileOperation* operation,
                                                        CMoveCopyOptions* options, IEntryDataManager* dataManager,
                                                        std::vector<std::u16string> sourcePaths,
-                                                       bool companionsPossible)
+                                                       bool companionsPossible, IBrowser* frame)
     : QDialog(parent), m_mode(mode), m_operation(operation), m_options(options), m_dataManager(dataManager),
-      m_companionsPossible(companionsPossible)
+      m_companionsPossible(companionsPossible), m_frame(frame)
 {
     m_rules.mode = mode;
     m_rules.owner = parent ? orquil::widgets::HandleFromWidget(parent) : nullptr;
@@ -79,6 +129,7 @@ CMoveCopyExtractFilesToDlg::CMoveCopyExtractFilesToDlg(QWidget* parent, int mode
         m_rules.sourceFolder = FolderOf(sourcePaths.front());
     m_rules.sourcePaths = std::move(sourcePaths);
     BuildControls();
+    BuildFolderTree(frame);
     LoadHistory();
 
     const UINT titleId = mode == kMoveCopyModeMove      ? IDS_MOVECOPY_TITLE_MOVE
@@ -93,17 +144,11 @@ CMoveCopyExtractFilesToDlg::CMoveCopyExtractFilesToDlg(QWidget* parent, int mode
 
     // The tree starts at the newest history folder, else at the source folder.
     const std::u16string start = m_combo->count() > 0 ? m_combo->itemText(0).toStdU16String() : m_rules.sourceFolder;
-    if (!start.empty()) {
-        const QModelIndex index = m_treeModel->index(QString::fromStdU16String(start));
-        if (index.isValid()) {
-            m_tree->setCurrentIndex(index);
-            m_tree->scrollTo(index);
-        }
-    }
     if (m_combo->count() > 0)
         m_combo->setCurrentIndex(0);
     UpdateOkButton();
-    m_newFolder->setEnabled(m_tree->currentIndex().isValid());
+    m_newFolder->setEnabled(false);
+    SelectInTree(start);
     m_combo->setFocus();
 }
 
@@ -113,6 +158,56 @@ CMoveCopyExtractFilesToDlg::~CMoveCopyExtractFilesToDlg()
         m_options->MoveCopyTab = static_cast<DWORD>(m_tabs->currentIndex());
         m_options->Save();
     }
+    if (m_frame && m_folderTree)
+        m_frame->RemoveObserver(m_folderTree.get());
+    m_treeCtrl.reset();
+    m_folderTree.reset();
+}
+
+void CMoveCopyExtractFilesToDlg::BuildFolderTree(IBrowser* frame)
+{
+    CDataManager* data = frame ? frame->GetDataManager() : nullptr;
+    if (!data || data->GetRootEntry().IsNull())
+        return;
+    COptions* options = frame->GetOptions();
+    const std::int32_t archives =
+        options ? ReadOptionGroup(
+                      options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
+                : 0;
+    const std::int32_t hidden =
+        options ? ReadOptionGroup(
+                      options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
+                : 0;
+    m_folderTree = std::make_unique<CFolderTree>(data->GetRootEntry(), archives, 1, hidden, 0);
+    // The frame's entry notices (a folder added, renamed or deleted) reach the tree.
+    frame->AddObserver(m_folderTree.get());
+    m_treeCtrl = std::make_unique<DestinationFolderTree>(
+        frame, m_folderTree.get(), [this](HTREEITEM item) { OnTreeSelectionChanged(item); },
+        [this](HTREEITEM item, bool ended) { OnTreeLabelEdit(item, ended); });
+    if (!m_treeCtrl->CreateFolderTree(TVS_SHOWSELALWAYS | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_EDITLABELS,
+                                      RECT{0, 0, 300, 300}, m_treePage, kIdTree)) {
+        m_treeCtrl.reset();
+        frame->RemoveObserver(m_folderTree.get());
+        m_folderTree.reset();
+        return;
+    }
+    SetControlId(m_treeCtrl.get(), kIdTree);
+    m_treePage->layout()->addWidget(m_treeCtrl.get());
+    m_treeCtrl->show();
+    m_treeCtrl->OnFirstShow(FALSE);
+}
+
+void CMoveCopyExtractFilesToDlg::SelectInTree(const std::u16string& path)
+{
+    CDataManager* data = m_frame ? m_frame->GetDataManager() : nullptr;
+    if (!m_folderTree || !data || path.empty())
+        return;
+    const DirEntryRefCountPtr entry = data->GetDirEntryFromPathString(path, {});
+    if (entry.IsNull())
+        return;
+    CDirRefTable folders;
+    folders.Add(entry);
+    m_folderTree->SelectFolders(folders, 0, 1, 1);
 }
 
 void CMoveCopyExtractFilesToDlg::BuildControls()
@@ -142,17 +237,10 @@ void CMoveCopyExtractFilesToDlg::BuildControls()
 
     m_tabs = new QTabWidget(this);
     SetControlId(m_tabs, kIdTabs);
-    m_tree = new QTreeView(m_tabs);
-    SetControlId(m_tree, kIdTree);
-    m_treeModel = new QFileSystemModel(m_tree);
-    m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_treeModel->setRootPath(QStringLiteral("/"));
-    m_treeModel->setReadOnly(false);
-    m_tree->setModel(m_treeModel);
-    for (int column = 1; column < m_treeModel->columnCount(); ++column)
-        m_tree->hideColumn(column);
-    m_tree->setHeaderHidden(true);
-    m_tabs->addTab(m_tree, QIcon::fromTheme(QStringLiteral("folder")), Text(IDS_MOVECOPY_TREE_TAB));
+    m_treePage = new QWidget(m_tabs);
+    auto* treeLayout = new QVBoxLayout(m_treePage);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs->addTab(m_treePage, QIcon::fromTheme(QStringLiteral("folder")), Text(IDS_MOVECOPY_TREE_TAB));
     m_list = new QListWidget(m_tabs);
     SetControlId(m_list, kIdHistoryList);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -190,20 +278,15 @@ void CMoveCopyExtractFilesToDlg::BuildControls()
     connect(buttons, &QDialogButtonBox::helpRequested, this,
             [this] { orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(this), kMoveCopyHelpTopic); });
     connect(m_combo->lineEdit(), &QLineEdit::textChanged, this, [this] { UpdateOkButton(); });
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnTreeSelectionChanged(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnHistorySelectionChanged(); });
+    connect(m_combo, &QComboBox::activated, this,
+            [this](int index) { SelectInTree(m_combo->itemText(index).toStdU16String()); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
         if (m_list->selectedItems().size() == 1)
             accept();
     });
     connect(m_remove, &QPushButton::clicked, this, [this] { RemoveSelectedHistory(); });
     connect(m_newFolder, &QPushButton::clicked, this, [this] { NewFolder(); });
-    // The new folder is renamed in place in the tree: the destination follows its new name.
-    connect(m_treeModel, &QFileSystemModel::fileRenamed, this,
-            [this](const QString& folder, const QString& oldName, const QString& newName) {
-                if (Trimmed(m_combo->currentText()) == folder + QLatin1Char('/') + oldName)
-                    SetDestinationText((folder + QLatin1Char('/') + newName).toStdU16String());
-            });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int page) { ShowPage(page); });
 }
 
@@ -265,18 +348,59 @@ void CMoveCopyExtractFilesToDlg::SetDestinationText(const std::u16string& path)
         m_combo->removeItem(1);
 }
 
-void CMoveCopyExtractFilesToDlg::OnTreeSelectionChanged()
+void CMoveCopyExtractFilesToDlg::SetDestinationEntry(DirEntryRefCountPtr entry)
 {
-    const QModelIndex index = m_tree->currentIndex();
-    const QString path = index.isValid() ? m_treeModel->filePath(index) : QString();
+    if (!entry.IsNull() && entry->IsShortcut())
+        entry = entry->GetShortcutTarget();
+    if (entry.IsNull()) {
+        SetDestinationText({});
+        return;
+    }
+    // The roots of our own namespace have no folder of their own: they show their name.
+    const bool root = entry->IsComputerRoot() || entry->IsNetworkRoot() || entry->IsLibrariesRoot() ||
+                      entry->IsShellLibrary();
+    const std::u16string text = root ? entry->GetDisplayPath() : entry->GetPath(false);
+    if (!text.empty())
+        SetDestinationText(text);
+}
+
+void CMoveCopyExtractFilesToDlg::OnTreeSelectionChanged(HTREEITEM item)
+{
+    const DirEntryRefCountPtr entry = item && m_treeCtrl ? m_treeCtrl->GetItemEntry(item) : DirEntryRefCountPtr();
     std::u16string error;
-    const bool usable = !path.isEmpty() && m_treeModel->isDir(index);
-    if (usable)
-        SetDestinationText(path.toStdU16String());
-    else
+    const bool usable =
+        !entry.IsNull() && (entry->Exists(true) || CanWriteIntoFolder(entry->GetPath(true), error));
+    const bool plainFolder = !entry.IsNull() && !entry->IsComputerRoot() && !entry->IsNetworkRoot() &&
+                             !entry->IsLibrariesRoot() && !entry->IsShellLibrary();
+    if (!entry.IsNull())
+        SetDestinationEntry(entry);
+    if (entry.IsNull() || !usable) {
+        m_combo->setCurrentIndex(-1);
         m_combo->setEditText(QString());
-    m_ok->setEnabled(usable);
-    m_newFolder->setEnabled(usable);
+    }
+    m_ok->setEnabled(usable && plainFolder);
+    m_newFolder->setEnabled(usable && plainFolder);
+}
+
+void CMoveCopyExtractFilesToDlg::OnTreeLabelEdit(HTREEITEM item, bool ended)
+{
+    // The editor opens on the folder just made, and closes with its name given: the destination
+    // is that folder, by the name it has now. A refused name opens the editor again.
+    if (!m_newFolderPending || !m_treeCtrl)
+        return;
+    if (!m_newFolderItem)
+        m_newFolderItem = item;
+    if (item != m_newFolderItem)
+        return;
+    if (ended) {
+        m_newFolderPending = false;
+        m_newFolderItem = nullptr;
+    }
+    const DirEntryRefCountPtr entry = m_treeCtrl->GetItemEntry(item);
+    if (entry.IsNull())
+        return;
+    SetDestinationEntry(entry);
+    m_ok->setEnabled(true);
 }
 
 void CMoveCopyExtractFilesToDlg::OnHistorySelectionChanged()
@@ -290,11 +414,7 @@ void CMoveCopyExtractFilesToDlg::OnHistorySelectionChanged()
     if (!std::filesystem::is_directory(std::filesystem::path(item->text().toStdString()), ec))
         return;
     SetDestinationText(path);
-    const QModelIndex index = m_treeModel->index(item->text());
-    if (index.isValid()) {
-        const QSignalBlocker quiet(m_tree->selectionModel());
-        m_tree->setCurrentIndex(index);
-    }
+    SelectInTree(path);
 }
 
 void CMoveCopyExtractFilesToDlg::RemoveSelectedHistory()
@@ -317,21 +437,26 @@ void CMoveCopyExtractFilesToDlg::RemoveSelectedHistory()
 
 bool CMoveCopyExtractFilesToDlg::NewFolder()
 {
-    const QModelIndex parent = m_tree->currentIndex();
-    if (!parent.isValid())
+    HTREEITEM parent = m_treeCtrl ? m_treeCtrl->GetSelectedItem() : nullptr;
+    if (!parent)
         return false;
-    const QString base = Text(IDS_MOVECOPY_NEW_FOLDER_NAME);
-    const QString parentPath = m_treeModel->filePath(parent);
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(parentPath + QLatin1Char('/') + name) && n < 10000; ++n)
-        name = base + QStringLiteral(" (%1)").arg(n);
-    const QModelIndex made = m_treeModel->mkdir(parent, name);
-    if (!made.isValid())
+    m_newFolderPending = false;
+    m_newFolderItem = nullptr;
+    // The tree makes the folder, announces it to the frames and opens its name for editing once
+    // its item is in.
+    m_treeCtrl->CreateNewFolder();
+    if (!m_treeCtrl->IsNewFolderPending())
         return false;
-    m_tree->expand(parent);
-    m_tree->setCurrentIndex(made);
-    SetDestinationText((parentPath + QLatin1Char('/') + name).toStdU16String());
-    m_tree->edit(made);
+    m_newFolderPending = true;
+    // Not every frame passes added entries on to its observers (the viewer's does not): the
+    // tree hears of this one itself (a second notice of it changes nothing).
+    const DirEntryRefCountPtr made = m_treeCtrl->GetPendingNewFolder();
+    if (!made.IsNull()) {
+        CDirRefTable added;
+        added.Add(made);
+        m_folderTree->OnEntriesAdded(m_treeCtrl->GetItemEntry(parent), added);
+        SetDestinationEntry(made);
+    }
     return true;
 }
 

@@ -5,23 +5,27 @@
 // companion files go along. OK validates the destination (creating it on request) and fills the
 // caller's operation; the caller runs it.
 
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "tools/fileops/MoveCopyDestination.h"
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class CBaseFolderTreeCtrl;
 class CFileOperation;
+class CFolderTree;
+class IBrowser;
 class CMoveCopyOptions;
 class IEntryDataManager;
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
-class QTreeView;
 
 /// The registry value of the destination history, under the program key.
 inline constexpr char16_t kMoveCopyHistoryValue[] = u"HistMCFDestFolder";
@@ -45,10 +49,12 @@ public:
     };
 
     /// sourcePaths are the operation's entries; the first one's folder resolves relative
-    /// destinations. companionsPossible: some entry's format can be written by an encoder.
+    /// destinations. companionsPossible: some entry's format can be written by an encoder. The
+    /// folder tree is the program's own, over the frame's data manager (Desktop, Computer with
+    /// the mounted volumes, Network with the mounted shares); without a frame it stays empty.
     CMoveCopyExtractFilesToDlg(QWidget* parent, int mode, CFileOperation* operation, CMoveCopyOptions* options,
                                IEntryDataManager* dataManager, std::vector<std::u16string> sourcePaths,
-                               bool companionsPossible);
+                               bool companionsPossible, IBrowser* frame = nullptr);
     ~CMoveCopyExtractFilesToDlg() override;
 
     /// The destination chosen by a successful OK.
@@ -64,15 +70,21 @@ public:
     void ShowPage(int page);
     /// Removes the selected history items with their destination box items.
     void RemoveSelectedHistory();
-    /// Makes a new folder in the tree's selected folder and takes it as the destination.
+    /// Makes a new folder in the tree's selected folder and takes it as the destination; the
+    /// destination follows the name the user gives it in the tree.
     bool NewFolder();
+    CBaseFolderTreeCtrl* GetTreeCtrl() const { return m_treeCtrl.get(); }
     /// The checks of OK; the dialog ends with IDOK when they pass.
     void accept() override;
 
 private:
     void BuildControls();
     void LoadHistory();
-    void OnTreeSelectionChanged();
+    void BuildFolderTree(IBrowser* frame);
+    void OnTreeSelectionChanged(HTREEITEM item);
+    void OnTreeLabelEdit(HTREEITEM item, bool ended);
+    void SetDestinationEntry(DirEntryRefCountPtr entry);
+    void SelectInTree(const std::u16string& path);
     void OnHistorySelectionChanged();
     void UpdateOkButton();
     void AnnounceCreatedFolder(const std::u16string& folder);
@@ -90,8 +102,13 @@ private:
     QComboBox* m_combo = nullptr;
     QPushButton* m_remove = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QTreeView* m_tree = nullptr;
-    QFileSystemModel* m_treeModel = nullptr;
+    IBrowser* m_frame = nullptr;
+    std::unique_ptr<CFolderTree> m_folderTree;
+    std::unique_ptr<CBaseFolderTreeCtrl> m_treeCtrl;
+    QWidget* m_treePage = nullptr;
+    /// A new folder was made: the first label edit of the tree after it (m_newFolderItem) names it.
+    bool m_newFolderPending = false;
+    HTREEITEM m_newFolderItem = nullptr;
     QListWidget* m_list = nullptr;
     QComboBox* m_collide = nullptr;
     QPushButton* m_newFolder = nullptr;

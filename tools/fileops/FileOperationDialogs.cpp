@@ -45,9 +45,11 @@ bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16st
     CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
     // The Manage frame and the viewer frame alike.
     IEntryDataManager* manager = nullptr;
-    if (auto* frame = dynamic_cast<CShellFrame*>(owner))
+    auto* frame = dynamic_cast<CShellFrame*>(owner);
+    if (frame)
         manager = frame->GetDataManager();
-    CMoveCopyExtractFilesToDlg dialog(owner, type, &set, &options, manager, std::move(sources), companionsPossible);
+    CMoveCopyExtractFilesToDlg dialog(owner, type, &set, &options, manager, std::move(sources), companionsPossible,
+                                      frame);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     folder = dialog.GetDestination();

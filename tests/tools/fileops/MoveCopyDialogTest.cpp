@@ -4,7 +4,9 @@
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
 #include "tools/fileops/MoveCopyDestination.h"
 
+#include "browser/CBaseFolderTreeCtrl.h"
 #include "core/StringOrPidlRecords.h"
+#include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
@@ -15,6 +17,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/DialogServices.h"
@@ -22,16 +26,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,29 +213,127 @@ TEST_F(MoveCopyDialogTest, OkFillsTheOperationAndStoresTheHistoryBytes)
     EXPECT_EQ(stored, expected);
 }
 
-TEST_F(MoveCopyDialogTest, ANewFolderRenamedInTheTreeIsTheDestinationByItsNewName)
+/// The dialog over the program's folder tree: a data manager on a fresh catalogue behind a frame.
+class MoveCopyTreeTest : public MoveCopyDialogTest {
+protected:
+    void SetUp() override
+    {
+        MoveCopyDialogTest::SetUp();
+        // The tree lists folders on the program's worker threads.
+        static const DWORD threads = ThreadLib::Initialize(31, 0);
+        ASSERT_NE(threads, 0u);
+        m_data = std::make_unique<CDataManager>((m_catalog.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        m_data->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_data->InitRootsAndOnline();
+        m_frame.SetDataManager(m_data.get());
+        // No history: the tree starts at the source folder.
+        ASSERT_TRUE(WriteStringOrPidlValue(kMoveCopyProgramKey, kMoveCopyHistoryValue, {}));
+    }
+    static std::string PathOf(CBaseFolderTreeCtrl* tree, HTREEITEM item)
+    {
+        const DirEntryRefCountPtr entry = item ? tree->GetItemEntry(item) : DirEntryRefCountPtr();
+        return entry.IsNull() ? std::string() : orquil::text::Utf16ToUtf8(entry->GetPath(false));
+    }
+    static HTREEITEM ChildOfKind(CBaseFolderTreeCtrl* tree, HTREEITEM parent, std::int32_t kind)
+    {
+        for (HTREEITEM item = parent ? tree->GetChildItem(parent) : tree->GetRootItem(); item;
+             item = tree->GetNextSiblingItem(item)) {
+            const DirEntryRefCountPtr entry = tree->GetItemEntry(item);
+            if (!entry.IsNull() && entry->GetKind() == kind)
+                return item;
+        }
+        return nullptr;
+    }
+
+    orquil::test::ScopedTempDir m_catalog;
+    std::unique_ptr<CDataManager> m_data;
+    orquil::test::FakeBrowserFrame m_frame;
+};
+
+TEST_F(MoveCopyTreeTest, TheTreeHoldsTheDesktopWithTheComputersVolumesAndTheNetworkAndOnlyFoldersTakeOk)
 {
-    CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+    CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, nullptr, nullptr, m_data.get(), {m_source}, false,
+                                      &m_frame);
+    CBaseFolderTreeCtrl* tree = dialog.GetTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    auto* combo = Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdDestination);
+    auto* ok = Control<QPushButton>(dialog, CMoveCopyExtractFilesToDlg::kIdOk);
+    auto* newFolder = Control<QPushButton>(dialog, CMoveCopyExtractFilesToDlg::kIdNewFolder);
+    // The source folder is selected and is the destination.
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return PathOf(tree, tree->GetSelectedItem()) == m_root + "/src"; }));
+    EXPECT_EQ(combo->currentText().toStdString(), m_root + "/src");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(newFolder->isEnabled());
+
+    HTREEITEM desktop = ChildOfKind(tree, nullptr, kEntryDesktop);
+    ASSERT_NE(desktop, nullptr) << "the Desktop is a root of the tree";
+    tree->Expand(desktop, TVE_EXPAND);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
+        return ChildOfKind(tree, desktop, kEntryComputer) && ChildOfKind(tree, desktop, kEntryNetwork);
+    }));
+    HTREEITEM computer = ChildOfKind(tree, desktop, kEntryComputer);
+    tree->Expand(computer, TVE_EXPAND);
+    const std::vector<std::u16string> mounted = m_data->Roots().GetMountedRoots();
+    ASSERT_FALSE(mounted.empty());
+    HTREEITEM volume = nullptr;
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
+        for (HTREEITEM item = tree->GetChildItem(computer); item && !volume; item = tree->GetNextSiblingItem(item))
+            if (std::find(mounted.begin(), mounted.end(), orquil::text::Utf8ToUtf16(PathOf(tree, item))) !=
+                mounted.end())
+                volume = item;
+        return volume != nullptr;
+    })) << "the Computer lists the mounted volumes";
+
+    struct Case {
+        const char* name;
+        HTREEITEM item;
+        bool folder; // OK and New Folder enabled
+        std::string shown;
+    } cases[] = {
+        {"the Computer", computer, false, orquil::text::Utf16ToUtf8(tree->GetItemEntry(computer)->GetDisplayPath())},
+        {"the Network", ChildOfKind(tree, desktop, kEntryNetwork), false,
+         orquil::text::Utf16ToUtf8(tree->GetItemEntry(ChildOfKind(tree, desktop, kEntryNetwork))->GetDisplayPath())},
+        {"a volume", volume, true, PathOf(tree, volume)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tree->Select(c.item, TVGN_CARET));
+        EXPECT_EQ(ok->isEnabled(), c.folder);
+        EXPECT_EQ(newFolder->isEnabled(), c.folder);
+        EXPECT_EQ(combo->currentText().toStdString(), c.shown);
+    }
+}
+
+TEST_F(MoveCopyTreeTest, ANewFolderRenamedInTheTreeIsTheDestinationByItsNewName)
+{
     CFileOperation operation;
     operation.kind = FileOperationKind::Copy;
-    CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, &operation, &options, nullptr, {m_source}, true);
-    auto* tree = Control<QTreeView>(dialog, CMoveCopyExtractFilesToDlg::kIdTree);
-    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    ASSERT_NE(model, nullptr);
-    tree->setCurrentIndex(model->index(QString::fromStdString(m_root)));
-    ASSERT_TRUE(dialog.NewFolder());
-    const QModelIndex made = tree->currentIndex();
-    ASSERT_TRUE(made.isValid());
-    const std::string madePath = model->filePath(made).toStdString();
-    ASSERT_TRUE(std::filesystem::is_directory(madePath));
-    // What the in-place editor does when the user types the name and presses Return.
-    ASSERT_TRUE(model->setData(made, QStringLiteral("Holiday")));
-    ASSERT_TRUE(std::filesystem::is_directory(m_root + "/Holiday"));
+    CMoveCopyOptions options{u"Software\\ZEL Systems\\Orquil Vantor\\MoveCopyNewFolderTest"};
+    CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, &operation, &options, m_data.get(), {m_source},
+                                      false, &m_frame);
+    CBaseFolderTreeCtrl* tree = dialog.GetTreeCtrl();
+    ASSERT_NE(tree, nullptr);
     auto* combo = Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdDestination);
-    EXPECT_EQ(combo->currentText().toStdU16String(), U16(m_root + "/Holiday"));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return PathOf(tree, tree->GetSelectedItem()) == m_root + "/src"; }));
+    HTREEITEM parent = tree->GetParentItem(tree->GetSelectedItem());
+    ASSERT_EQ(PathOf(tree, parent), m_root);
+    ASSERT_TRUE(tree->Select(parent, TVGN_CARET));
+    ASSERT_TRUE(dialog.NewFolder());
+    const std::string made = combo->currentText().toStdString();
+    EXPECT_EQ(std::filesystem::path(made).parent_path().string(), m_root);
+    ASSERT_TRUE(std::filesystem::is_directory(made));
+    // The tree opens the new folder's name for editing; the user types a name and presses Return.
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return tree->GetEditControl() != nullptr; }));
+    QLineEdit* editor = tree->GetEditControl();
+    editor->setText(QStringLiteral("Holiday"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(std::filesystem::is_directory(m_root + "/Holiday"));
+    EXPECT_EQ(combo->currentText().toStdString(), m_root + "/Holiday");
     dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(operation.destination, U16(m_root + "/Holiday"));
-    EXPECT_FALSE(std::filesystem::exists(madePath)) << "no second new folder is made";
+    EXPECT_FALSE(std::filesystem::exists(made)) << "no second new folder is made";
+    EXPECT_TRUE(m_prompts.Questions().empty());
 }
 
 TEST_F(MoveCopyDialogTest, ModesTabsAndTheHistoryList)
