@@ -71,6 +71,9 @@ protected:
     void OnSlidesMoved() override;
     int PreviousStep() const override;
     void OnTransitionBegun() override;
+    /// Only a change asked for by hand in the single-picture scene: a timed one holds the last
+    /// frame, and the scenes of several pictures always run their own change.
+    bool ChangesByACut(bool byHand) const override { return byHand && m_sceneMode == 0; }
     int LinkedAudioPercent() const override { return m_linkedVolume; }
     void resizeEvent(QResizeEvent* event) override;
     void OnMouseMoved() override;

@@ -245,8 +245,11 @@ void CSlideShowEngine::BuildOrder()
 
 int CSlideShowEngine::PhaseDuration() const
 {
-    if (m_inTransition)
+    if (m_inTransition) {
+        if (m_transition < 0 && !m_toBackground && ChangesByACut(m_changeByHand))
+            return 0;
         return std::max(m_transitionMs, kMinimumWaitMs);
+    }
     const CSlideShowItem* item = Item(m_currentSlide);
     return std::max(item ? item->GetDisplayTime() : 0, kMinimumWaitMs);
 }
@@ -270,7 +273,8 @@ SlideFrameState CSlideShowEngine::FrameState() const
     state.to = m_toBackground ? -1 : m_nextSlide;
     state.transition = m_transition;
     state.toBackground = m_toBackground;
-    state.progress = std::clamp(static_cast<double>(PhaseElapsed()) / PhaseDuration(), 0.0, 1.0);
+    const int duration = PhaseDuration();
+    state.progress = duration > 0 ? std::clamp(static_cast<double>(PhaseElapsed()) / duration, 0.0, 1.0) : 1.0;
     return state;
 }
 
@@ -320,6 +324,7 @@ void CSlideShowEngine::BeginTransition()
         }
         return;
     }
+    m_changeByHand = false;
     CSlideShowItem* item = Item(m_currentSlide);
     m_transitionFrom = m_currentSlide;
     m_toBackground = m_atEnd;
@@ -443,6 +448,7 @@ void CSlideShowEngine::ChangeNow(int targetPosition, bool forward)
     m_nextSlide = m_order[static_cast<std::size_t>(m_nextPosition)];
     OnSlidesMoved();
     BeginTransition();
+    m_changeByHand = true;
     // A change asked for by hand runs to its end also while the show is paused.
     m_changeRunsAlways = true;
     ArmTick();

@@ -129,6 +129,10 @@ protected:
     virtual bool ShowEndScreen() { return false; }
     /// True where the end screen follows the last slide at once (no fade to the background first).
     virtual bool EndScreenReplacesFade() const { return false; }
+    /// Whether a change from a slide without a transition is a cut, made at once (by hand: asked
+    /// for with Next, Previous or GoTo); otherwise the old picture stays for the transition time.
+    /// The simple engine always cuts.
+    virtual bool ChangesByACut(bool byHand) const { (void)byHand; return true; }
     /// The controls learn of a new slide or state.
     virtual void OnStateChanged() {}
     /// How many positions Previous goes back: the pictures on screen, so that the one arriving is
@@ -245,6 +249,7 @@ private:
     bool m_slideSoundHolds = false; ///< the slide's own sound is open
     std::uint64_t m_soundGeneration = 0;
     bool m_musicHeld = false; ///< the music is paused for the slide's video or sound
+    bool m_changeByHand = false; ///< the running change was asked for (Next, Previous, GoTo)
     /// The current video's place in the window now.
     QRect VideoArea() const;
 

@@ -1,3 +1,4 @@
+#include "output/slideshow/CD3DSlideShow.h"
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/CPlayControlBar.h"
 #include "output/slideshow/CpuTransitions.h"
@@ -20,6 +21,7 @@
 
 namespace slideshow_engine_test {
 
+using orquil::slideshow::CD3DSlideShow;
 using orquil::slideshow::COldSlideShow;
 using orquil::slideshow::CSlideShowEngine;
 using orquil::slideshow::TransitionFrameProgress;
@@ -382,16 +384,61 @@ TEST_F(CpuShow, ScreensaverModeClosesOnTheSecondMousePosition)
     EXPECT_TRUE(show->IsClosing());
 }
 
-TEST_F(CpuShow, ACutHoldsTheOldPictureForTheTransitionTime)
+// A slide without a transition changes by a cut: when its time is up, and at once on Next.
+TEST_F(CpuShow, AChangeWithoutATransitionIsACut)
 {
-    Make(2, true, {});
+    Make(3, true, {});
     Begin();
-    Run(2000);
-    ASSERT_TRUE(show->InTransition());
-    EXPECT_EQ(show->FrameState().transition, -1);
-    EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::red));
-    Run(1000);
+    Run(1990);
+    EXPECT_EQ(show->CurrentSlide(), 0);
+    Run(10);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 1);
     EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::blue));
+    show->Next();
+    Run(10);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 2);
+    EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::green));
+}
+
+// The full engine holds the last picture for the transition time when the show moves on by
+// itself, cuts at once on Next in the single-picture scene, and lets the scenes of several
+// pictures run their own change.
+TEST(GpuShow, AChangeWithoutATransition)
+{
+    LoadTexts();
+    struct Case {
+        int sceneMode;
+        bool cutOnNext;
+    };
+    for (const Case c : {Case{0, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.sceneMode);
+        orquil::test::TestClock clock;
+        CD3DSlideShow show;
+        const QColor colours[] = {Qt::red, Qt::blue, Qt::green};
+        for (const QColor& colour : colours)
+            ASSERT_TRUE(show.AddItem(SolidSlide(colour, {})));
+        show.SetDisplayTime(2000);
+        show.SetTransitionTime(1000);
+        show.SetSceneMode(c.sceneMode);
+        ASSERT_TRUE(show.Start());
+        show.Play(1);
+        clock.AdvanceMs(2000);
+        show.Pump();
+        EXPECT_TRUE(show.InTransition());
+        EXPECT_EQ(show.CurrentSlide(), 0);
+        clock.AdvanceMs(1000);
+        show.Pump();
+        EXPECT_FALSE(show.InTransition());
+        EXPECT_EQ(show.CurrentSlide(), 1);
+        show.Next();
+        clock.AdvanceMs(10);
+        show.Pump();
+        EXPECT_EQ(show.InTransition(), !c.cutOnNext);
+        EXPECT_EQ(show.CurrentSlide(), c.cutOnNext ? 2 : 1);
+        show.Close();
+    }
 }
 
 TEST_F(CpuShow, ATransitionThatCannotBeMadeChangesOnTimeWithoutWaiting)
