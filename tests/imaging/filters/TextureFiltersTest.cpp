@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <vector>
+#include <cstring>
 #include <limits>
 
 using namespace orquil::test;
@@ -136,6 +139,143 @@ TEST_F(ImagingTest, RadialAndZoomBlurAverageAlongTheirPaths)
         zoom.length = huge;
         zoom.centerY = huge;
         EXPECT_TRUE(RunFilter<CZoomBlur>(Random24(6, 5, 1), zoom));
+    }
+}
+
+namespace {
+
+struct PathSample {
+    int b, g, r, x, y;
+    bool gap;
+};
+
+void WriteAverage(const CDIBPtr& out, const std::vector<PathSample>& samples, const std::vector<int>& window,
+                  const PathSample& at)
+{
+    int sums[3] = {0, 0, 0};
+    for (int k : window) {
+        sums[0] += samples[k].b;
+        sums[1] += samples[k].g;
+        sums[2] += samples[k].r;
+    }
+    const int count = window.empty() ? 1 : static_cast<int>(window.size());
+    BYTE* p = out->GetScanLine(at.y) + 3 * at.x;
+    for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<BYTE>(sums[c] / count);
+}
+
+// The spin blur by its window rule alone: every window walked afresh.
+CDIBPtr PlainRadialBlur(const CDIBPtr& input, const CRadialBlurParams& params)
+{
+    const int width = input->GetWidth(), height = input->GetHeight();
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    const int cx = static_cast<int>(params.centerX * 0.001 * width), cy = static_cast<int>(params.centerY * 0.001 * height);
+    long long farthest = 0;
+    for (const auto& [px, py] : {std::pair{0, 0}, std::pair{width, 0}, std::pair{0, height}, std::pair{width, height}})
+        farthest = std::max<long long>(farthest, static_cast<long long>(std::sqrt(double(px - cx) * (px - cx) +
+                                                                                    double(py - cy) * (py - cy))));
+    const int radii = static_cast<int>(2 + farthest);
+    for (int r = 0; r < radii; ++r) {
+        std::vector<PathSample> samples;
+        bool gap = false;
+        const double step = std::atan2(0.4, static_cast<double>(r));
+        for (double theta = 0.0; theta < 6.2831854820251465; theta += step) {
+            const int x = static_cast<int>(std::cos(theta) * r) + cx, y = static_cast<int>(std::sin(theta) * r) + cy;
+            if (x < 0 || x >= width || y < 0 || y >= height) {
+                gap = true;
+                continue;
+            }
+            const BYTE* p = PixelAt(input, x, y);
+            samples.push_back({p[0], p[1], p[2], x, y, gap});
+            gap = false;
+        }
+        const int n = static_cast<int>(samples.size());
+        const int length = static_cast<int>(r * params.angle * 0.0174532925) + 1;
+        for (int l = 0; l < n; ++l) {
+            std::vector<int> window;
+            for (int k = 0; k < length; ++k) {
+                const int index = params.direction ? (l + k) % n : ((l - k) % n + n) % n;
+                window.push_back(index);
+                if (samples[index].gap)
+                    break;
+            }
+            WriteAverage(out, samples, window, samples[l]);
+        }
+    }
+    return out;
+}
+
+// The zoom blur by its window rule alone.
+CDIBPtr PlainZoomBlur(const CDIBPtr& input, const CZoomBlurParams& params)
+{
+    const int width = input->GetWidth(), height = input->GetHeight();
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out->GetScanLine(y), input->GetScanLine(y), 3 * width);
+    const int cx = static_cast<int>(params.centerX * 0.001f * width), cy = static_cast<int>(params.centerY * 0.001f * height);
+    const double diag = std::sqrt(double(width) * width + double(height) * height);
+    const int length = std::max(1, static_cast<int>(params.length * 0.001 * diag * 0.2));
+    const auto ray = [&](int ex, int ey) {
+        const double dx = ex - cx, dy = ey - cy, d = std::sqrt(dx * dx + dy * dy), theta = std::atan2(dy, dx);
+        std::vector<PathSample> samples;
+        for (double t = d; d > 0 && t > 0; t -= 1.0) {
+            const int x = static_cast<int>(std::cos(theta) * t) + cx, y = static_cast<int>(std::sin(theta) * t) + cy;
+            if (x >= 0 && x < width && y >= 0 && y < height) {
+                const BYTE* p = PixelAt(input, x, y);
+                samples.push_back({p[0], p[1], p[2], x, y, false});
+            }
+        }
+        const int n = static_cast<int>(samples.size());
+        for (int l = 0; l < n; ++l) {
+            std::vector<int> window;
+            for (int k = 0; k < length; ++k) {
+                const int index = params.direction ? l - k : l + k;
+                if (index < 0 || index >= n)
+                    break;
+                window.push_back(index);
+            }
+            WriteAverage(out, samples, window, samples[l]);
+        }
+    };
+    for (int y = 0; y <= height; ++y)
+        ray(0, y);
+    for (int x = 0; x <= width; ++x)
+        ray(x, height);
+    for (int y = 0; y <= height; ++y)
+        ray(width, y);
+    for (int x = 0; x <= width; ++x)
+        ray(x, 0);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ImagingTest, RadialAndZoomBlurSlidingSumsEqualTheirWindowRule)
+{
+    const CDIBPtr input = Random24(37, 29, 11);
+    struct Case {
+        int cx, cy, amount, direction;
+    } cases[] = {{500, 500, 45, 1}, {500, 500, 45, 0}, {200, 850, 120, 1}, {-300, 400, 30, 0}, {1000, 0, 300, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cx << "," << c.cy << " " << c.amount << " " << c.direction);
+        CRadialBlurParams radial;
+        radial.centerX = c.cx;
+        radial.centerY = c.cy;
+        radial.angle = c.amount;
+        radial.direction = c.direction;
+        CDIBPtr spun = RunFilter<CRadialBlur>(input, radial);
+        ASSERT_TRUE(spun);
+        const CDIBPtr plainSpun = PlainRadialBlur(input, radial);
+        // Pixels no circle reaches are left as the new buffer has them: compare those written.
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(std::memcmp(PixelAt(spun, x, y), PixelAt(plainSpun, x, y), 3), 0) << "spin " << x << "," << y;
+        CZoomBlurParams zoom;
+        zoom.centerX = c.cx;
+        zoom.centerY = c.cy;
+        zoom.length = 4 * c.amount;
+        zoom.direction = c.direction;
+        EXPECT_TRUE(SameImagePixels(RunFilter<CZoomBlur>(input, zoom), PlainZoomBlur(input, zoom)));
     }
 }
 
