@@ -193,6 +193,13 @@ public:
     /// Renames the member at path inside the archive this folder entry stands for; the codes of
     /// the archive folder's rename, -5 when this is no archive folder.
     int RenameInArchive(const std::u16string& path, const std::u16string& newName, bool interactive);
+    /// Whether the archive this folder entry stands for holds a member at path (a full path).
+    bool ArchiveHolds(const std::u16string& path);
+    /// Copies the file at localPath into the archive this folder entry stands for, as the member at
+    /// targetPath (a full path at this level), replacing a member of that name; replaced tells
+    /// whether there was one. The codes of the archive folder's copy, -5 when this is no archive
+    /// folder.
+    int CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool& replaced);
     bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
     bool IsOnlineRoot() { return m_kind == kEntryOnline; }
 

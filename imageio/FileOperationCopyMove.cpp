@@ -78,8 +78,19 @@ std::u16string FormatCopyName(const std::u16string& pattern, const std::u16strin
 
 using namespace orquil::fileops;
 
+bool FileOperationSteps::IntoArchive(const std::u16string& folder) const
+{
+    return host != nullptr && !folder.empty() && host->IsArchiveFolderPath(folder);
+}
+
+bool FileOperationSteps::TargetExists(const std::u16string& path, bool intoArchive) const
+{
+    return intoArchive ? host->ArchiveHasMember(path) : PathExists(path);
+}
+
 std::u16string FileOperationSteps::MakeCopyName(const std::u16string& targetFolder, const std::u16string& targetName)
 {
+    const bool intoArchive = IntoArchive(targetFolder);
     // The extension stays at the end; a leading dot is part of the base name.
     const std::size_t dot = targetName.find_last_of(u'.');
     const bool hasExtension = dot != std::u16string::npos && dot > 0;
@@ -87,7 +98,7 @@ std::u16string FileOperationSteps::MakeCopyName(const std::u16string& targetFold
     const std::u16string extension = hasExtension ? targetName.substr(dot) : std::u16string();
     std::u16string name = base + Text(kStrCopyName, u" - Copy") + extension;
     const std::u16string pattern = Text(kStrCopyNameNumbered, u"%s - Copy (%d)");
-    for (int number = 2; PathExists(JoinPath(targetFolder, name)) && number < 100000; ++number)
+    for (int number = 2; TargetExists(JoinPath(targetFolder, name), intoArchive) && number < 100000; ++number)
         name = FormatCopyName(pattern, base, number) + extension;
     return name;
 }
@@ -104,7 +115,7 @@ int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgre
     }
     if (!FileOperationPathFits(paths.targetPath))
         return kFileOpPathTooLong;
-    const bool targetExists = PathExists(paths.targetPath);
+    const bool targetExists = TargetExists(paths.targetPath, IntoArchive(paths.targetFolder));
     if (!targetExists)
         set.NotifyPathChanged(paths.targetPath, manager, true);
     if (IsDirectory(paths.sourcePath))
@@ -142,6 +153,8 @@ int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgre
 int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationProgress& progress,
                                     FileOperationPaths& paths)
 {
+    if (IntoArchive(paths.targetFolder))
+        return CopyIntoArchive(row, progress, paths);
     const bool existed = PathExists(paths.targetPath);
     const SaverEntryPtr known = existed ? KnownEntry(paths.targetPath) : nullptr;
     if (existed)
@@ -175,15 +188,107 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
     return 0;
 }
 
+int FileOperationSteps::CopyIntoArchive(FileOperationWorkItem& row, FileOperationProgress& progress,
+                                        const FileOperationPaths& paths)
+{
+    // A member of another archive goes in from that archive's extracted copy of it.
+    std::u16string source = paths.sourcePath;
+    if (host->IsArchiveMember(row.entry) && !host->GetArchiveMemberCopy(row.entry, source)) {
+        progress.systemError = ERROR_FILE_NOT_FOUND;
+        return kFileOpSystemError;
+    }
+    // The archive copies the catalogue record along (a member it replaces keeps its own).
+    bool replaced = false;
+    const int code = host->CopyIntoArchive(source, paths.targetPath, replaced);
+    if (code == kFileOpNotAnsi)
+        return kFileOpNotAnsi;
+    if (code != 0) {
+        progress.systemError = ERROR_ACCESS_DENIED;
+        return kFileOpSystemError;
+    }
+    if (replaced)
+        set.m_replacedPaths.push_back(paths.targetPath);
+    else
+        set.RecordCreated(paths.targetPath, manager);
+    return 0;
+}
+
+bool FileOperationSteps::MoveIntoArchive(FileOperationWorkItem& row, const FileOperationPaths& paths, bool existed,
+                                         bool replace)
+{
+    // A folder goes in member by member (the copy of a folder), then is removed when empty.
+    if (IsDirectory(paths.sourcePath)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    // A companion takes the place of the member's own companion of that name.
+    if (existed && !replace && row.mainItem == nullptr) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    const bool fromArchive = host->IsArchiveMember(row.entry);
+    std::u16string source = paths.sourcePath;
+    if (fromArchive && !host->GetArchiveMemberCopy(row.entry, source)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    bool replaced = false;
+    const int code = host->CopyIntoArchive(source, paths.targetPath, replaced);
+    if (code != 0) {
+        SetLastError(code == kFileOpNotAnsi ? ERROR_INVALID_NAME : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    bool gone = false;
+    DWORD error = ERROR_ACCESS_DENIED;
+    if (fromArchive) {
+        const FileOperationGroup member{row.entry, {}};
+        std::vector<SaverEntryPtr> removed;
+        gone = host->DeleteFromArchives({&member}, removed) == 0 && !removed.empty();
+    } else if (::unlink(orquil::text::Utf16ToUtf8(paths.sourcePath).c_str()) == 0) {
+        gone = true;
+    } else {
+        orquil::SetLastErrorFromErrno();
+        error = GetLastError();
+    }
+    if (!gone) {
+        // The source stays: the new member goes again, or the picture would exist twice.
+        if (!replaced && manager != nullptr)
+            if (const SaverEntryPtr added = manager->GetDirEntryFromPath(paths.targetPath)) {
+                const FileOperationGroup member{added, {}};
+                std::vector<SaverEntryPtr> removed;
+                host->DeleteFromArchives({&member}, removed);
+            }
+        SetLastError(error);
+        return false;
+    }
+    if (replaced)
+        set.m_replacedPaths.push_back(paths.targetPath);
+    else
+        set.RecordCreated(paths.targetPath, manager);
+    // The member has its own copy of the record; the source's goes with the file.
+    if (!row.entry->IsShortcut())
+        host->OnEntryDeleted(row.entry, true, false);
+    if (tasks != nullptr)
+        tasks->CancelTaskForPath(paths.sourcePath);
+    return true;
+}
+
 int FileOperationSteps::CopyFolder(const SaverEntryPtr& entry, FileOperationProgress& /*progress*/,
                                    FileOperationPaths& paths)
 {
-    const bool created = !PathExists(paths.targetPath);
+    const bool intoArchive = IntoArchive(paths.targetFolder);
+    const bool created = !TargetExists(paths.targetPath, intoArchive);
     if (created) {
-        std::error_code error;
-        std::filesystem::create_directories(NativePath(paths.targetPath), error);
-        if (error)
-            return kFileOpFolderNotCreated;
+        bool alreadyExisted = false;
+        if (intoArchive) {
+            if (!host->CreateArchiveFolder(paths.targetPath, alreadyExisted) && !alreadyExisted)
+                return kFileOpFolderNotCreated;
+        } else {
+            std::error_code error;
+            std::filesystem::create_directories(NativePath(paths.targetPath), error);
+            if (error)
+                return kFileOpFolderNotCreated;
+        }
         set.RecordCreated(paths.targetPath, manager);
         if (host != nullptr && set.kind == FileOperationKind::Copy)
             host->CopyCatalogRecord(entry, paths.targetPath);
@@ -221,7 +326,7 @@ int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgre
         return kFileOpKept;
     if (row.mainItem == nullptr)
         RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
-    const bool existed = PathExists(paths.targetPath);
+    const bool existed = TargetExists(paths.targetPath, IntoArchive(paths.targetFolder));
     if (!existed)
         set.NotifyPathChanged(paths.targetPath, manager, true);
     if (MoveOneFile(row, progress, paths, false))
@@ -268,6 +373,8 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
 {
     const std::u16string& source = paths.sourcePath;
     const std::u16string& target = paths.targetPath;
+    if (IntoArchive(paths.targetFolder))
+        return MoveIntoArchive(row, paths, TargetExists(target, true), replace);
     const bool existed = PathExists(target);
     SaverEntryPtr known = existed ? KnownEntry(target) : nullptr;
     if (existed) {

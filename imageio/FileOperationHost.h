@@ -52,6 +52,27 @@ public:
     {
         return -1;
     }
+    /// Whether a folder path is an archive or a folder inside one: what goes there becomes a
+    /// member of that archive, and the file system sees nothing of it.
+    virtual bool IsArchiveFolderPath(const std::u16string& /*folderPath*/) { return false; }
+    /// Whether the archive holds a member at the path (a path inside an archive folder).
+    virtual bool ArchiveHasMember(const std::u16string& /*path*/) { return false; }
+    /// Copies the file at localPath into its archive as the member at targetPath, replacing a
+    /// member of that name (replaced tells whether there was one); the source's catalogue record
+    /// goes along. 0; -18 for a path the archive cannot store; -6 outside the archive; -4 or -1
+    /// when the archive cannot be changed.
+    virtual int CopyIntoArchive(const std::u16string& /*localPath*/, const std::u16string& /*targetPath*/,
+                                bool& replaced)
+    {
+        replaced = false;
+        return -1;
+    }
+    /// Makes the folder member at path in its archive (alreadyExisted when it was there): true.
+    virtual bool CreateArchiveFolder(const std::u16string& /*path*/, bool& alreadyExisted)
+    {
+        alreadyExisted = false;
+        return false;
+    }
 };
 
 /// The queue of background preview tasks as the file operations keep it in step. Paths are

@@ -45,6 +45,15 @@ struct FileOperationSteps {
                         int& result);
     void RemoveExistingCompanion(const SaverEntryPtr& entry);
     void RemoveExistingCompanionAt(const std::u16string& path);
+    /// Whether the folder is an archive or lies inside one: items go there as members.
+    bool IntoArchive(const std::u16string& folder) const;
+    /// Whether something is at the path: a file or folder, or in an archive a member.
+    bool TargetExists(const std::u16string& path, bool intoArchive) const;
+    /// Copies a file (or an archive member's bytes) into the archive that holds the target.
+    int CopyIntoArchive(FileOperationWorkItem& row, FileOperationProgress& progress, const FileOperationPaths& paths);
+    /// Moves a file into the archive that holds the target: it becomes a member, then the source
+    /// goes; false with the last error kept when either step fails (the source then stays, alone).
+    bool MoveIntoArchive(FileOperationWorkItem& row, const FileOperationPaths& paths, bool existed, bool replace);
     /// A name for a copy that would land on its source.
     std::u16string MakeCopyName(const std::u16string& targetFolder, const std::u16string& targetName);
 

@@ -507,6 +507,9 @@ private:
     bool ScopeAcceptsNewItems();
     /// The scope is one plain folder, no archive nor the private root, that takes new items.
     bool ScopeTakesNewShortcut();
+    /// The one folder or archive of the scope that a paste goes into; false when there is none
+    /// or it takes no items.
+    bool GetPasteScopeFolder(DirEntryRefCountPtr& folder);
     void OnFileOpen();
     void OnFileNewFolder();
     void OnFileNewShortcut();

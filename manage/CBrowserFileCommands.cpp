@@ -546,6 +546,21 @@ void CBrowser::OnFileNewFolder()
     ScanScope();
 }
 
+bool CBrowser::GetPasteScopeFolder(DirEntryRefCountPtr& folder)
+{
+    // A browsed archive is no folder of the file system, but what is pasted there becomes its member.
+    DirEntryRefCountPtr found;
+    if (!GetSingleScopeFolder(found) && m_scope.GetCount() == 1) {
+        const DirEntryRefCountPtr only = m_scope.GetAt(0);
+        if (!only.IsNull() && only->IsArchive())
+            found = only;
+    }
+    if (found.IsNull() || !found->CanAddItems())
+        return false;
+    folder = found;
+    return true;
+}
+
 bool CBrowser::ScopeTakesNewShortcut()
 {
     DirEntryRefCountPtr folder;
@@ -759,7 +774,7 @@ void CBrowser::OnEditPaste(bool intoSelectedFolder)
         if (selected.GetCount() > 0 && !focused.IsNull() && focused->IsFolder(0))
             target = focused;
     }
-    if (target.IsNull() && !GetSingleScopeFolder(target))
+    if (target.IsNull() && !GetPasteScopeFolder(target))
         return;
     FileCommandWatchPause pause(*this);
     m_fileList->PasteIntoFolder(target);
@@ -981,7 +996,8 @@ void CBrowser::UpdateFileCommand(UINT id, CCmdUI* state)
             DirEntryRefCountPtr scope;
             enabled = !GetSingleScopeFolder(scope) || ScopeAcceptsNewItems();
         } else {
-            enabled = ScopeAcceptsNewItems();
+            DirEntryRefCountPtr scope;
+            enabled = GetPasteScopeFolder(scope);
         }
         break;
     case EDIT_PASTE2:

@@ -280,8 +280,14 @@ public:
                            std::vector<SaverEntryPtr>& removed) override;
     int RenameArchiveMember(const SaverEntryPtr& entry, const std::u16string& newName, bool interactive) override;
     bool GetArchiveMemberCopy(const SaverEntryPtr& entry, std::u16string& localPath) override;
+    bool IsArchiveFolderPath(const std::u16string& folderPath) override;
+    bool ArchiveHasMember(const std::u16string& path) override;
+    int CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool& replaced) override;
+    bool CreateArchiveFolder(const std::u16string& path, bool& alreadyExisted) override;
 
 private:
+    /// The archive folder entry that holds the path's item; null when the path lies in no archive.
+    DirEntryRefCountPtr ArchiveFolderOf(const std::u16string& path);
     /// The catalogue row of a folder just renamed on disk, found under its old name; 0 when none.
     std::int64_t FolderRowUnderOldName(const DirEntryRefCountPtr& entry, const std::u16string& oldName);
     enum class CatalogState { Closed, Opening, Ready, Failed };

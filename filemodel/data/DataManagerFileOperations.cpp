@@ -144,6 +144,45 @@ bool CDataManager::GetArchiveMemberCopy(const SaverEntryPtr& entry, std::u16stri
     return !own.IsNull() && own->IsArchiveMember() && own->GetParent()->GetArchiveMemberCopy(own->GetPath(false), localPath);
 }
 
+bool CDataManager::IsArchiveFolderPath(const std::u16string& folderPath)
+{
+    if (folderPath.empty())
+        return false;
+    const DirEntryRefCountPtr folder = GetDirEntryFromPath(folderPath, {});
+    return !folder.IsNull() && folder->HasFolderObject() && folder->IsArchiveFolder(false);
+}
+
+DirEntryRefCountPtr CDataManager::ArchiveFolderOf(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    if (slash == std::u16string::npos || slash == 0)
+        return {};
+    const std::u16string folderPath = path.substr(0, slash);
+    if (!IsArchiveFolderPath(folderPath))
+        return {};
+    return GetDirEntryFromPath(folderPath, {});
+}
+
+bool CDataManager::ArchiveHasMember(const std::u16string& path)
+{
+    const DirEntryRefCountPtr folder = ArchiveFolderOf(path);
+    return !folder.IsNull() && folder->ArchiveHolds(path);
+}
+
+int CDataManager::CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool& replaced)
+{
+    replaced = false;
+    const DirEntryRefCountPtr folder = ArchiveFolderOf(targetPath);
+    return folder.IsNull() ? -6 : folder->CopyIntoArchive(localPath, targetPath, replaced);
+}
+
+bool CDataManager::CreateArchiveFolder(const std::u16string& path, bool& alreadyExisted)
+{
+    alreadyExisted = false;
+    const DirEntryRefCountPtr folder = ArchiveFolderOf(path);
+    return !folder.IsNull() && folder->CreateSubfolder(path, alreadyExisted) == 1;
+}
+
 int CDataManager::RenameArchiveMember(const SaverEntryPtr& entry, const std::u16string& newName, bool interactive)
 {
     const DirEntryRefCountPtr own = EntryOf(entry);

@@ -39,6 +39,39 @@ std::set<std::string> ZipNames(const fs::path& path)
     return names;
 }
 
+/// The bytes of one member of a zip; empty when it has none of that name.
+std::string ZipMember(const fs::path& path, const char* name)
+{
+    std::string bytes;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return bytes;
+    if (zip_file_t* member = zip_fopen(archive, name, 0)) {
+        char buffer[4096];
+        for (zip_int64_t got; (got = zip_fread(member, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        zip_fclose(member);
+    }
+    zip_close(archive);
+    return bytes;
+}
+
+/// The answer to "the target exists" of the running operation, and how often it was asked.
+int g_existsAnswer = 2;
+int g_existsAsked = 0;
+
+std::int32_t AnswerExists(FileOperationProgress* progress)
+{
+    // An item's failure is the operation's (no retry); everything else goes on.
+    if (progress->state == 2)
+        return 3;
+    if (progress->state != 1)
+        return 1;
+    ++g_existsAsked;
+    return g_existsAnswer;
+}
+
 class ArchiveMemberOperations : public ::testing::Test {
 protected:
     /// The archive plug-ins of the build, found as the program finds them, once for the process.
@@ -111,6 +144,22 @@ protected:
         ISaverDataManager& saver = *m_manager;
         set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / item)));
         return set.Rename();
+    }
+
+    /// Copies or moves the items (paths below the test folder) into the folder as a paste does;
+    /// the operation's code.
+    int Transfer(FileOperationKind kind, const std::vector<std::string>& items, const std::string& folder)
+    {
+        ISaverDataManager& saver = *m_manager;
+        CFileOperation set(m_manager.get());
+        set.kind = kind;
+        set.progressCallback = &AnswerExists;
+        for (const std::string& item : items)
+            set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / item)));
+        set.destinationEntry = saver.GetDirEntryFromPath(U16(m_dir.path() / folder));
+        int result = 1;
+        m_manager->ExecuteOperation(set, nullptr, &result);
+        return result;
     }
 
     ScopedTempDir m_dir;
@@ -254,6 +303,99 @@ TEST_F(ArchiveMemberOperations, AMemberMovedOutLeavesItsArchiveUnlessTheArchiveC
     EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"keep.jpg"}));
     // The tar plug-in cannot take the member out: it stays, and no second copy is left behind.
     EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
+}
+
+TEST_F(ArchiveMemberOperations, FilesCopiedIntoAnArchiveBecomeItsMembersAndAMemberOfTheirNameIsReplacedOnlyWhenAsked)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "old a"}, {"sub/c.jpg", "c"}});
+    MakeZip(m_dir.path() / "o.zip", {{"o.jpg", "picture o"}});
+    MakeTar(m_dir.path() / "t.tar", {{"t.jpg", "t"}});
+    const auto tarBefore = ReadFile(m_dir.path() / "t.tar");
+    fs::create_directories(m_dir.path() / "src" / "album");
+    WriteFile(m_dir.path() / "src" / "a.jpg", "new a");
+    WriteFile(m_dir.path() / "src" / "n.jpg", "new n");
+    WriteFile(m_dir.path() / "src" / "album" / "f.jpg", "picture f");
+    List("b.zip");
+    List("b.zip/sub");
+    List("o.zip");
+    struct Case {
+        const char* item;
+        const char* folder;
+        int answer;
+        int result;
+        const char* member;
+        const char* bytes;
+        int asked;
+    };
+    const Case cases[] = {
+        {"src/n.jpg", "b.zip", 2, 0, "n.jpg", "new n", 0},
+        {"src/n.jpg", "b.zip/sub", 2, 0, "sub/n.jpg", "new n", 0},
+        {"o.zip/o.jpg", "b.zip", 2, 0, "o.jpg", "picture o", 0},
+        // The member of that name is seen: the user is asked, and only Replace replaces it
+        // (keeping it is the user's answer, no failure).
+        {"src/a.jpg", "b.zip", 3, 0, "a.jpg", "old a", 1},
+        {"src/a.jpg", "b.zip", 2, 0, "a.jpg", "new a", 1},
+        {"src/album", "b.zip", 2, 0, "album/f.jpg", "picture f", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " into " + c.folder);
+        g_existsAnswer = c.answer;
+        g_existsAsked = 0;
+        EXPECT_EQ(Transfer(FileOperationKind::Copy, {c.item}, c.folder), c.result);
+        EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", c.member), c.bytes);
+        EXPECT_EQ(g_existsAsked, c.asked);
+    }
+    EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"a.jpg", "n.jpg", "o.jpg", "sub/c.jpg",
+                                                                        "sub/n.jpg", "album/", "album/f.jpg"}));
+    EXPECT_EQ(ReadFile(m_dir.path() / "src" / "a.jpg"), "new a") << "a copy leaves its source";
+    EXPECT_EQ(ZipNames(m_dir.path() / "o.zip"), (std::set<std::string>{"o.jpg"}));
+    // The new members are found where the list looks for them.
+    EXPECT_FALSE(m_manager->GetDirEntryFromPath(U16(m_dir.path() / "b.zip/sub/n.jpg"), {}).IsNull());
+    // An archive its plug-in cannot change is a failure, and stays as it was.
+    g_existsAnswer = 2;
+    EXPECT_EQ(Transfer(FileOperationKind::Copy, {"src/n.jpg"}, "t.tar"), kFileOpSystemError);
+    EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
+}
+
+TEST_F(ArchiveMemberOperations, FilesMovedIntoAnArchiveLeaveTheirPlaceUnlessTheArchiveCannotTakeThem)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"keep.jpg", "k"}});
+    MakeZip(m_dir.path() / "o.zip", {{"o.jpg", "picture o"}, {"stay.jpg", "s"}});
+    MakeTar(m_dir.path() / "t.tar", {{"t.jpg", "t"}});
+    const auto tarBefore = ReadFile(m_dir.path() / "t.tar");
+    fs::create_directories(m_dir.path() / "src" / "album");
+    WriteFile(m_dir.path() / "src" / "m.jpg", "picture m");
+    WriteFile(m_dir.path() / "src" / "album" / "f.jpg", "picture f");
+    WriteFile(m_dir.path() / "src" / "x.jpg", "picture x");
+    List("b.zip");
+    List("o.zip");
+    struct Case {
+        const char* item;
+        const char* folder;
+        int result;
+        bool sourceStays;
+    };
+    const Case cases[] = {
+        {"src/m.jpg", "b.zip", 0, false},
+        {"o.zip/o.jpg", "b.zip", 0, false},
+        {"src/album", "b.zip", 0, false},
+        {"src/x.jpg", "t.tar", kFileOpSystemError, true},
+    };
+    g_existsAnswer = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " into " + c.folder);
+        EXPECT_EQ(Transfer(FileOperationKind::Move, {c.item}, c.folder), c.result);
+        const std::string item = c.item;
+        const bool stays = item.starts_with("o.zip/") ? ZipNames(m_dir.path() / "o.zip").count("o.jpg") == 1
+                                                      : fs::exists(m_dir.path() / c.item);
+        EXPECT_EQ(stays, c.sourceStays);
+    }
+    EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", "m.jpg"), "picture m");
+    EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", "o.jpg"), "picture o");
+    EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", "album/f.jpg"), "picture f");
+    EXPECT_EQ(ZipNames(m_dir.path() / "o.zip"), (std::set<std::string>{"stay.jpg"}));
+    EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
+    EXPECT_EQ(ReadFile(m_dir.path() / "src" / "x.jpg"), "picture x");
 }
 
 } // namespace

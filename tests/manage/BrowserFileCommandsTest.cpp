@@ -324,6 +324,30 @@ TEST_F(BrowserFileCommandsTest, DeletingAPictureInsideAZipTakesItOutOfTheArchive
         if (QWidget* window = QApplication::activeWindow())
             window->grab().save(QString::fromUtf8(folder) + QStringLiteral("/zip-after-delete.png"));
 }
+
+TEST_F(BrowserFileCommandsTest, PastingAPictureIntoABrowsedZipPutsItIntoTheArchive)
+{
+    LoadZipPlugIn();
+
+    orquil::test::WriteFile(Photos() / "trip.zip", StoredZip({{"x.jpg", "picture x"}}));
+    ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos() / "trip.zip", {"x.jpg"}).IsNull());
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString((Photos() / "a.jpg").string()))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    Select({});
+    EXPECT_TRUE(Enabled(kPaste));
+    Run(kPaste);
+    EXPECT_TRUE(m_prompts.Questions().empty());
+    const std::string zip = ReadAll(Photos() / "trip.zip");
+    EXPECT_NE(zip.find("a.jpg"), std::string::npos) << "the picture did not go into the archive";
+    EXPECT_NE(zip.find("x.jpg"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Photos() / "trip.zip" / "a.jpg"));
+    EXPECT_EQ(ReadAll(Photos() / "a.jpg"), "picture a.jpg") << "a paste of a copy leaves the original";
+    EXPECT_EQ(m_browser->Calls().added, 1);
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS"))
+        if (QWidget* window = QApplication::activeWindow())
+            window->grab().save(QString::fromUtf8(folder) + QStringLiteral("/zip-after-paste.png"));
+}
 #endif
 
 TEST_F(BrowserFileCommandsTest, DeleteMovesTheChosenItemToTheTrashOnlyWhenTheUserSaysYes)
