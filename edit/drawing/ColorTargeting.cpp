@@ -76,7 +76,7 @@ std::optional<std::array<float, 256>> BuildSkinWeights(int strength)
 {
     // The skin and red hues of the hue protection model at a third of the strength.
     CHueProtectionTables protection;
-    const int a = std::min(std::abs(strength), 255);
+    const int a = std::abs(std::clamp(strength, -255, 255));
     if (!protection.Build({50, 50, a, a}, 256))
         return std::nullopt;
     std::array<float, 256> table{};
