@@ -369,6 +369,10 @@ public:
             struct stat info {};
             if (::stat(item.path().c_str(), &info) != 0)
                 break;
+            // A folder's time is when the disc was written, not when its pictures were: only
+            // files date the disc.
+            if (S_ISDIR(info.st_mode))
+                continue;
             const std::uint64_t time =
                 static_cast<std::uint64_t>(info.st_mtim.tv_sec + 11644473600) * 10000000u + info.st_mtim.tv_nsec / 100;
             latest = std::max(latest, time);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 namespace orquil::test {
 namespace {
@@ -115,6 +117,29 @@ TEST_F(DiscReaderTest, ReadersFillHeadersAndRecogniseTheirDisc)
     PictItem item;
     item.texts[0] = u"/media/sr0/DCIM/a.jpg";
     EXPECT_EQ(generic->GetItemPath(item, header), U16(m_dir.path()) + u"/DCIM/a.jpg");
+}
+
+TEST_F(DiscReaderTest, AGenericDiscIsDatedByTheLatestFileAtItsRootNotByItsFolders)
+{
+    const auto dated = [](const fs::path& path, std::int64_t seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto fileTime = [](std::int64_t seconds) {
+        return static_cast<std::uint64_t>(seconds + 11644473600) * 10000000u;
+    };
+    auto reader = Reader(true, false);
+    ASSERT_NE(reader, nullptr);
+    std::uint64_t date = 0;
+    EXPECT_FALSE(reader->GetDiscDate(date)) << "an empty disc has no date";
+    fs::create_directory(m_dir.path() / "DCIM");
+    WriteFile(m_dir.path() / "a.jpg", "a");
+    WriteFile(m_dir.path() / "b.jpg", "b");
+    dated(m_dir.path() / "a.jpg", 1000000000);
+    dated(m_dir.path() / "b.jpg", 1100000000);
+    dated(m_dir.path() / "DCIM", 1500000000);
+    ASSERT_TRUE(reader->GetDiscDate(date));
+    EXPECT_EQ(date, fileTime(1100000000));
 }
 
 TEST(DiscFolderSelection, EveryFolderOnceWithItsParentAndWhetherImagesLieBelow)
