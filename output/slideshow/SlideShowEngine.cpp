@@ -400,6 +400,7 @@ BOOL CSlideShowEngine::Start()
 {
     if (m_closing)
         return 0;
+    m_changeToFirstPending = false;
     m_nextPosition = -1;
     m_currentSlide = -1;
     m_nextSlide = -1;
@@ -446,6 +447,7 @@ void CSlideShowEngine::ChangeNow(int targetPosition, bool forward)
     (void)forward;
     m_nextPosition = std::clamp(targetPosition, 0, count - 1);
     m_nextSlide = m_order[static_cast<std::size_t>(m_nextPosition)];
+    m_changeToFirstPending = false;
     OnSlidesMoved();
     BeginTransition();
     m_changeByHand = true;
@@ -551,6 +553,8 @@ BOOL CSlideShowEngine::Stop(BOOL restart)
     if (!m_order.empty()) {
         m_nextPosition = 0;
         m_nextSlide = m_order.front();
+        // On the first slide already, playing again starts it (and its video) over instead.
+        m_changeToFirstPending = m_currentPosition != 0;
     }
     OnSlidesMoved();
     OnStateChanged();
@@ -582,6 +586,12 @@ BOOL CSlideShowEngine::Play(BOOL resume)
     m_autoAdvancing = !m_manual;
     m_phaseStart = SlideClockMs();
     ArmTick();
+    if (m_changeToFirstPending) {
+        // After a stop the show plays from its first slide: the change to it comes at once.
+        m_changeToFirstPending = false;
+        BeginTransition();
+        m_changeByHand = true;
+    }
     if (!m_musicHeld)
         StartMusic();
     if (m_soundPlayer)

@@ -250,6 +250,7 @@ private:
     std::uint64_t m_soundGeneration = 0;
     bool m_musicHeld = false; ///< the music is paused for the slide's video or sound
     bool m_changeByHand = false; ///< the running change was asked for (Next, Previous, GoTo)
+    bool m_changeToFirstPending = false; ///< stopped: playing again changes to the first slide
     /// The current video's place in the window now.
     QRect VideoArea() const;
 

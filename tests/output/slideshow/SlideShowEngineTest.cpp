@@ -384,6 +384,31 @@ TEST_F(CpuShow, ScreensaverModeClosesOnTheSecondMousePosition)
     EXPECT_TRUE(show->IsClosing());
 }
 
+// Stopped on the second slide, the show plays again from the first: the change to it begins as
+// soon as play is pressed.
+TEST_F(CpuShow, PlayAfterStopChangesToTheFirstSlideAtOnce)
+{
+    Make(3, true);
+    Begin();
+    Run(2000);
+    Run(1000);
+    ASSERT_EQ(show->CurrentSlide(), 1);
+    show->Stop(0);
+    Run(5000);
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    EXPECT_FALSE(show->InTransition());
+    show->Play(1);
+    EXPECT_TRUE(show->InTransition());
+    Run(1000);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 0);
+    EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::red));
+    // From there the show goes on in its order.
+    Run(2000);
+    Run(1000);
+    EXPECT_EQ(show->CurrentSlide(), 1);
+}
+
 // A slide without a transition changes by a cut: when its time is up, and at once on Next.
 TEST_F(CpuShow, AChangeWithoutATransitionIsACut)
 {
