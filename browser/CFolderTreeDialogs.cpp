@@ -51,40 +51,58 @@ std::u16string WithExtension(const std::u16string& name, const char16_t* extensi
     return std::u16string(out.data());
 }
 
-/// The chooser's tree tells the dialog of every selection change before its parent hears of it.
-class ChooserTree final : public CBaseFolderTreeCtrl {
-public:
-    ChooserTree(IBrowser* browser, CFolderTree* model, CFolderTreeChooserDlg* dialog)
-        : CBaseFolderTreeCtrl(browser, model, nullptr, kChooserTreeStyle), m_dialog(dialog)
-    {
-    }
+} // namespace
 
-protected:
-    BOOL OnNotify(NMHDR* header, LRESULT* result) override
-    {
-        if (header->code == NM_CLICK) {
-            // A click moves the caret: the chooser picks one folder.
-            UINT flags = 0;
-            HTREEITEM item = HitTest(GetLastClickPoint(), &flags);
-            if (item && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) {
-                Select(item, TVGN_CARET, TVC_BYMOUSE);
-                *result = 1;
-                return TRUE;
-            }
-        }
-        if (header->code == TVN_SELCHANGEDW) {
-            m_dialog->OnTreeSelChanged(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
-            *result = 0;
+std::unique_ptr<CFolderTree> MakeDialogFolderTree(IBrowser* browser)
+{
+    CDataManager* data = browser ? browser->GetDataManager() : nullptr;
+    if (!data || data->GetRootEntry().IsNull())
+        return nullptr;
+    COptions* options = browser->GetOptions();
+    const std::int32_t archives =
+        options ? ReadOptionGroup(
+                      options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
+                : 0;
+    const std::int32_t hidden =
+        options ? ReadOptionGroup(
+                      options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
+                : 0;
+    return std::make_unique<CFolderTree>(data->GetRootEntry(), archives, 1, hidden, 0);
+}
+
+CFolderPickerTreeCtrl::CFolderPickerTreeCtrl(IBrowser* browser, CFolderTree* model,
+                                             std::function<void(HTREEITEM)> selected,
+                                             std::function<void(HTREEITEM, bool)> edited)
+    : CBaseFolderTreeCtrl(browser, model, nullptr, kChooserTreeStyle), m_selected(std::move(selected)),
+      m_edited(std::move(edited))
+{
+}
+
+BOOL CFolderPickerTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
+{
+    if (header->code == NM_CLICK) {
+        // A click moves the caret: the dialog picks one folder.
+        UINT flags = 0;
+        HTREEITEM item = HitTest(GetLastClickPoint(), &flags);
+        if (item && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) {
+            Select(item, TVGN_CARET, TVC_BYMOUSE);
+            *result = 1;
             return TRUE;
         }
-        return CBaseFolderTreeCtrl::OnNotify(header, result);
     }
-
-private:
-    CFolderTreeChooserDlg* m_dialog;
-};
-
-} // namespace
+    if (header->code == TVN_SELCHANGEDW) {
+        if (m_selected)
+            m_selected(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
+        *result = 0;
+        return TRUE;
+    }
+    const BOOL handled = CBaseFolderTreeCtrl::OnNotify(header, result);
+    if (m_edited && header->code == TVN_BEGINLABELEDITW && *result == 0)
+        m_edited(reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem, false);
+    else if (m_edited && header->code == TVN_ENDLABELEDITW && *result)
+        m_edited(reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem, true);
+    return handled;
+}
 
 CFolderTreeChooserDlg::CFolderTreeChooserDlg(IBrowser* browser, QWidget* parent)
     : CDialog(kTemplate, parent), m_browser(browser)
@@ -100,20 +118,11 @@ CFolderTreeChooserDlg::~CFolderTreeChooserDlg()
 BOOL CFolderTreeChooserDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CDataManager* data = m_browser ? m_browser->GetDataManager() : nullptr;
-    if (!data || data->GetRootEntry().IsNull())
+    m_folderTree = MakeDialogFolderTree(m_browser);
+    if (!m_folderTree)
         return -1;
-    COptions* options = m_browser->GetOptions();
-    const std::int32_t archives =
-        options ? ReadOptionGroup(
-                      options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
-                : 0;
-    const std::int32_t hidden =
-        options ? ReadOptionGroup(
-                      options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
-                : 0;
-    m_folderTree = std::make_unique<CFolderTree>(data->GetRootEntry(), archives, 1, hidden, 0);
-    m_treeCtrl = std::make_unique<ChooserTree>(m_browser, m_folderTree.get(), this);
+    m_treeCtrl = std::make_unique<CFolderPickerTreeCtrl>(m_browser, m_folderTree.get(),
+                                                         [this](HTREEITEM item) { OnTreeSelChanged(item); });
     QWidget* area = findChild<QWidget*>(QStringLiteral("treeArea"));
     QWidget* holder = area ? area : this;
     if (!m_treeCtrl->CreateFolderTree(TVS_SHOWSELALWAYS | TVS_LINESATROOT | TVS_HASBUTTONS, RECT{0, 0, 300, 300},

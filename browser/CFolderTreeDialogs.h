@@ -2,16 +2,37 @@
 // The small dialogs around the folder trees: choosing one folder from a tree of the dialog's own,
 // and naming a new favourite.
 
+#include "browser/CBaseFolderTreeCtrl.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/widgets/CTreeCtrl.h"
 #include "ui/CDialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
-class CBaseFolderTreeCtrl;
 class CFolderTree;
 class IBrowser;
+
+/// The model of a dialog's own folder tree: the data manager's whole tree, with the frame's
+/// archive and hidden-file options; null when the frame has no data manager or no root.
+std::unique_ptr<CFolderTree> MakeDialogFolderTree(IBrowser* browser);
+
+/// A dialog's tree that picks one folder (the Desktop, favourites and Offline Media at the top):
+/// a click moves the caret, and the dialog hears of every selection change, and of the label
+/// editor opening (ended false) and of a rename done (ended true), before the frame could.
+class CFolderPickerTreeCtrl final : public CBaseFolderTreeCtrl {
+public:
+    CFolderPickerTreeCtrl(IBrowser* browser, CFolderTree* model, std::function<void(HTREEITEM)> selected,
+                          std::function<void(HTREEITEM, bool ended)> edited = {});
+
+protected:
+    BOOL OnNotify(NMHDR* header, LRESULT* result) override;
+
+private:
+    std::function<void(HTREEITEM)> m_selected;
+    std::function<void(HTREEITEM, bool)> m_edited;
+};
 
 /// Picks one folder; after IDOK the caller reads GetChosenFolder.
 class CFolderTreeChooserDlg : public orquil::ui::CDialog {

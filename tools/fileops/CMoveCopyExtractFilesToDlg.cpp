@@ -2,9 +2,9 @@
 
 #include "browser/CBaseFolderTreeCtrl.h"
 #include "browser/CFolderTree.h"
+#include "browser/CFolderTreeDialogs.h"
 #include "browser/IBrowser.h"
 #include "browser/PathComboHistory.h"
-#include "browser/ReadOptionGroup.h"
 #include "core/StringOrPidlRecords.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
@@ -12,7 +12,6 @@
 #include "imageio/CFileOperation.h"
 #include "filemodel/data/CDataManager.h"
 #include "manage/IBrowserFrameHost.h"
-#include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -68,51 +67,6 @@ std::u16string FolderOf(const std::u16string& path)
 
 QString Trimmed(const QString& text) { return text.trimmed(); }
 
-// Desktop, favourites and offline-media roots at the top, no colour scheme.
-constexpr DWORD kDestinationTreeStyle = 0x07;
-
-/// The destination tree picks one folder: a click moves the caret, and the dialog hears of every
-/// selection change and of every label edit before the frame could.
-class DestinationFolderTree final : public CBaseFolderTreeCtrl {
-public:
-    DestinationFolderTree(IBrowser* browser, CFolderTree* model, std::function<void(HTREEITEM)> selected,
-                          std::function<void(HTREEITEM, bool)> edited)
-        : CBaseFolderTreeCtrl(browser, model, nullptr, kDestinationTreeStyle), m_selected(std::move(selected)),
-          m_edited(std::move(edited))
-    {
-    }
-
-protected:
-    BOOL OnNotify(NMHDR* header, LRESULT* result) override
-    {
-        if (header->code == NM_CLICK) {
-            UINT flags = 0;
-            HTREEITEM item = HitTest(GetLastClickPoint(), &flags);
-            if (item && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) {
-                Select(item, TVGN_CARET, TVC_BYMOUSE);
-                *result = 1;
-                return TRUE;
-            }
-        }
-        if (header->code == TVN_SELCHANGEDW) {
-            m_selected(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
-            *result = 0;
-            return TRUE;
-        }
-        const BOOL handled = CBaseFolderTreeCtrl::OnNotify(header, result);
-        // The editor opened, or closed (a rename went through on disk when the result is set).
-        if (header->code == TVN_BEGINLABELEDITW && *result == 0)
-            m_edited(reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem, false);
-        else if (header->code == TVN_ENDLABELEDITW && *result)
-            m_edited(reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem, true);
-        return handled;
-    }
-
-private:
-    std::function<void(HTREEITEM)> m_selected;
-    std::function<void(HTREEITEM, bool)> m_edited;
-};
-
 } // namespace
 
 CMoveCopyExtractFilesToDlg::CMoveCopyExtractFilesToDlg(QWidget* parent, int mode, CFileOperation* operation,
@@ -166,22 +120,12 @@ CMoveCopyExtractFilesToDlg::~CMoveCopyExtractFilesToDlg()
 
 void CMoveCopyExtractFilesToDlg::BuildFolderTree(IBrowser* frame)
 {
-    CDataManager* data = frame ? frame->GetDataManager() : nullptr;
-    if (!data || data->GetRootEntry().IsNull())
+    m_folderTree = MakeDialogFolderTree(frame);
+    if (!m_folderTree)
         return;
-    COptions* options = frame->GetOptions();
-    const std::int32_t archives =
-        options ? ReadOptionGroup(
-                      options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
-                : 0;
-    const std::int32_t hidden =
-        options ? ReadOptionGroup(
-                      options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
-                : 0;
-    m_folderTree = std::make_unique<CFolderTree>(data->GetRootEntry(), archives, 1, hidden, 0);
     // The frame's entry notices (a folder added, renamed or deleted) reach the tree.
     frame->AddObserver(m_folderTree.get());
-    m_treeCtrl = std::make_unique<DestinationFolderTree>(
+    m_treeCtrl = std::make_unique<CFolderPickerTreeCtrl>(
         frame, m_folderTree.get(), [this](HTREEITEM item) { OnTreeSelectionChanged(item); },
         [this](HTREEITEM item, bool ended) { OnTreeLabelEdit(item, ended); });
     if (!m_treeCtrl->CreateFolderTree(TVS_SHOWSELALWAYS | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_EDITLABELS,
