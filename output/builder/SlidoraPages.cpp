@@ -3,6 +3,7 @@
 #include "output/builder/BuilderTexts.h"
 #include "output/builder/ScreensaverInstall.h"
 #include "output/builder/SlidoraDialogs.h"
+#include "output/slideshow/CSlideShowDlg.h"
 #include "output/slideshow/SlideShowItem.h"
 
 #include "core/LocaleFormat.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -929,19 +929,8 @@ void CSlidoraTextTab::UpdateEnabling()
 
 void CSlidoraTextTab::ChooseFont(Band& band)
 {
-    bool ok = false;
-    QFont initial(ToQString(std::u16string(band.logFont.lfFaceName)));
-    if (band.logFont.lfHeight != 0)
-        initial.setPixelSize(std::abs(band.logFont.lfHeight));
-    const QFont chosen = QFontDialog::getFont(&ok, initial, this);
-    if (!ok)
-        return;
-    const std::u16string face = FromQString(chosen.family()).substr(0, 31);
-    std::fill(std::begin(band.logFont.lfFaceName), std::end(band.logFont.lfFaceName), u'\0');
-    std::copy(face.begin(), face.end(), band.logFont.lfFaceName);
-    band.logFont.lfHeight = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : chosen.pointSize() * 96 / 72);
-    band.logFont.lfWeight = chosen.bold() ? 700 : 400;
-    band.logFont.lfItalic = chosen.italic() ? 1 : 0;
+    // The font and its colour are one choice, as in the show's own settings.
+    orquil::slideshow::ChooseCaptionFont(this, band.logFont, band.fontColour);
 }
 
 void CSlidoraTextTab::LoadFromOptions(const CSlidoraOptions& options)

@@ -218,6 +218,8 @@ public:
     QLineEdit* FooterEdit() const { return m_band[1].text; }
     CColorBtn* HeaderBandColour() const { return m_band[0].bandColour; }
     QCheckBox* HeaderBand() const { return m_band[0].band; }
+    /// The font buttons: 0 header, 1 footer, 2 caption.
+    QPushButton* FontButton(int band) const { return m_band[band].font; }
 
 private:
     struct Band {

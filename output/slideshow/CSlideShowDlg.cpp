@@ -101,22 +101,6 @@ std::optional<COLORREF> ChooseColor(QWidget* parent, COLORREF start)
     return RefFromColor(chosen);
 }
 
-bool ChooseFont(QWidget* parent, SlideLogFont& font, COLORREF& color)
-{
-    if (const CaptionFontChooser& chooser = FontChooser())
-        return chooser(parent, font, color);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, FontFromLog(font), parent);
-    if (!ok)
-        return false;
-    // The text colour comes with the font, as one choice.
-    const std::optional<COLORREF> text = ChooseColor(parent, color);
-    if (!text)
-        return false;
-    font = LogFromFont(chosen);
-    color = *text;
-    return true;
-}
 
 template <class W> W* Tag(W* widget, int id)
 {
@@ -139,6 +123,23 @@ QImage Sample(QColor from, QColor to)
 }
 
 } // namespace
+
+bool ChooseCaptionFont(QWidget* parent, SlideLogFont& font, COLORREF& color)
+{
+    if (const CaptionFontChooser& chooser = FontChooser())
+        return chooser(parent, font, color);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, FontFromLog(font), parent);
+    if (!ok)
+        return false;
+    // The text colour comes with the font, as one choice.
+    const std::optional<COLORREF> text = ChooseColor(parent, color);
+    if (!text)
+        return false;
+    font = LogFromFont(chosen);
+    color = *text;
+    return true;
+}
 
 void SetCaptionFontChooser(CaptionFontChooser chooser)
 {
@@ -581,7 +582,7 @@ void CSlideShowDlg::WireCaption(CaptionControls& caption)
     connect(caption.font, &QPushButton::clicked, this, [this, &caption] {
         SlideLogFont font = caption.logFont;
         COLORREF color = caption.fontColor;
-        if (ChooseFont(this, font, color)) {
+        if (ChooseCaptionFont(this, font, color)) {
             caption.logFont = font;
             caption.fontColor = color;
         }

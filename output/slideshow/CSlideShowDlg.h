@@ -67,6 +67,8 @@ enum SlideShowDlgControl : int {
 /// font dialog, then the colour dialog.
 using CaptionFontChooser = std::function<bool(QWidget* parent, SlideLogFont& font, COLORREF& color)>;
 void SetCaptionFontChooser(CaptionFontChooser chooser);
+/// A caption's font and text colour chosen as one (the chooser set above, else the dialogs).
+bool ChooseCaptionFont(QWidget* parent, SlideLogFont& font, COLORREF& color);
 /// Chooses a colour starting from one; none on Cancel. Empty: the colour dialog.
 using DialogColorChooser = std::function<std::optional<COLORREF>(QWidget* parent, COLORREF start)>;
 void SetDialogColorChooser(DialogColorChooser chooser);

@@ -1,6 +1,7 @@
 #include "output/builder/SlidoraPages.h"
 
 #include "output/builder/BuilderTexts.h"
+#include "output/slideshow/CSlideShowDlg.h"
 #include "platform/base/Text.h"
 #include "tests/output/builder/BuilderTestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
@@ -408,6 +409,45 @@ TEST_F(SlidoraWizard, TheSettingsPageChecksTheDelayAndTheMusic)
     EXPECT_FALSE(general->MusicMode(1)->isEnabled());
     m_wizard->OnKickIdle();
     EXPECT_FALSE(general->RemoveMusicButton()->isEnabled());
+}
+
+// Each text's font button chooses the font and its colour as one, and the build takes both.
+TEST_F(SlidoraWizard, TheFontButtonsChooseTheFontWithItsColour)
+{
+    Open({Picture("a.jpg"), Picture("b.jpg")});
+    GoTo(0, kSettingsId);
+    CSlidoraTextTab* text = m_wizard->Settings()->TextTab();
+    text->UseHeader()->setChecked(true);
+    text->UseFooter()->setChecked(true);
+    struct Case {
+        int band;
+        COLORREF colour;
+        const char16_t* face;
+    };
+    const Case cases[] = {{0, 0x0000FF, u"Serif"}, {1, 0x00FF00, u"Sans"}, {2, 0xFF0000, u"Mono"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        COLORREF offered = 1;
+        orquil::slideshow::SetCaptionFontChooser(
+            [&](QWidget*, orquil::slideshow::SlideLogFont& font, COLORREF& colour) {
+                offered = colour;
+                std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), u'\0');
+                std::u16string(c.face).copy(font.lfFaceName, 31);
+                colour = c.colour;
+                return true;
+            });
+        text->FontButton(c.band)->click();
+        orquil::slideshow::SetCaptionFontChooser({});
+        EXPECT_NE(offered, 1u) << "the chooser starts from the colour in force";
+    }
+    CSlidoraOptions& stored = m_wizard->Options();
+    text->StoreToOptions(stored);
+    EXPECT_EQ(stored.GetHeaderFontColor(), 0x0000FFu);
+    EXPECT_EQ(stored.GetFooterFontColor(), 0x00FF00u);
+    EXPECT_EQ(stored.GetCaptionFontColor(), 0xFF0000u);
+    orquil::slideshow::SlideLogFont font{};
+    stored.GetCaptionFont(font);
+    EXPECT_EQ(std::u16string(font.lfFaceName), u"Mono");
 }
 
 TEST_F(SlidoraWizard, TheOutputPagesCheckTheProjectAndTheOutputFile)
