@@ -44,6 +44,7 @@ public:
     void Repaint() override { update(); }
     void ShowSelection(const CDIBPtr& mask) override;
     void ShowMaskInstead(const CDIBPtr& mask) override;
+    bool IsShowingMask() const { return !m_maskShown.isNull(); }
     ColorManagerPtr GetDisplayColorManager() const override
     {
         return GetColorManagerRef() ? GetColorManagerRef()->GetManagerForWindow(GetSafeHwnd()) : ColorManagerPtr();

@@ -388,16 +388,47 @@ void CEditMgr::SetTargetingMask(const CDIBPtr& mask)
     RequestPreview(1, 1, 1, 0);
 }
 
-CDIBPtr CEditMgr::TargetingMaskFor(SIZE size, const RECT* crop) const
+void CEditMgr::SetLocalAdjustmentMask(const CDIBPtr& mask)
 {
-    if (!m_pTargetingMask.IsValid() || m_pTargetingMask->GetBitCount() != 8 || size.cx < 1 || size.cy < 1)
+    if (!mask.IsValid() && !m_pLocalMask.IsValid())
+        return;
+    m_pLocalMask = mask;
+    RequestPreview(1, 1, 1, 0);
+}
+
+bool CEditMgr::IsMaskableImage() const
+{
+    return m_pSheet && m_pDIB.IsValid() && !m_pSheet->IsDevelopSheet() &&
+           EditToolTakesMask(m_pSheet->GetKey(), m_nOpenPage) &&
+           (m_nPixelFormat == 40 || m_nPixelFormat == 48 || m_nPixelFormat == 72);
+}
+
+CDIBPtr CEditMgr::LimitMaskFor(SIZE size, const RECT* crop) const
+{
+    if (size.cx < 1 || size.cy < 1)
         return {};
-    CDIBPtr mask = m_pTargetingMask;
-    if (mask->GetWidth() != size.cx || mask->GetHeight() != size.cy)
-        mask = ResizeDIB(mask, size, 3, nullptr, nullptr);
-    if (mask.IsValid() && crop)
-        mask = CropTo(mask, *crop);
-    return mask;
+    auto fitted = [&](const CDIBPtr& source) -> CDIBPtr {
+        if (!source.IsValid() || source->GetBitCount() != 8)
+            return {};
+        CDIBPtr mask = source;
+        if (mask->GetWidth() != size.cx || mask->GetHeight() != size.cy)
+            mask = ResizeDIB(mask, size, 3, nullptr, nullptr);
+        if (mask.IsValid() && crop)
+            mask = CropTo(mask, *crop);
+        return mask;
+    };
+    const bool targeting = m_pTargetingMask.IsValid();
+    const bool local = m_pLocalMask.IsValid();
+    if (!targeting && !local)
+        return {};
+    CDIBPtr first = fitted(targeting ? m_pTargetingMask : m_pLocalMask);
+    if (!first.IsValid() || !targeting || !local)
+        return first;
+    const CDIBPtr second = fitted(m_pLocalMask);
+    if (!second.IsValid())
+        return {};
+    CDIBPtr product;
+    return MultiplyMasks(product, first, second);
 }
 
 void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitSheet, int flags)
@@ -513,6 +544,7 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
         if (m_pHost)
             m_pHost->SetToolKey(key);
         m_pSheet = std::move(sheet);
+        m_nOpenPage = page;
         m_Caps = SheetCaps{};
         m_pSheet->GetCapabilities(m_Caps);
         if (page != -1)
@@ -526,6 +558,8 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
             m_outlineButton(!(m_Caps.a & kCapsHideOutlineButton));
     }
     NotifySheetChanged();
+    if (m_pSheet && m_maskTool)
+        m_maskTool(kMaskToolOpened);
     if (m_pHost)
         m_pHost->SetBusy(0, 0);
     return m_pSheet ? 1 : 0;
@@ -543,6 +577,10 @@ void CEditMgr::DestroySheet()
 
 void CEditMgr::CloseSheetUi()
 {
+    // The mask tools go first: they keep the brush mask for later and take their tool off the view.
+    if (m_pSheet && m_maskTool)
+        m_maskTool(kMaskToolClosing);
+    m_pLocalMask = {};
     if (m_pHost)
         m_pHost->HideToolUi();
     if (m_targetingControls)
@@ -871,7 +909,7 @@ CDIBPtr CEditMgr::ApplyBlendAndSelection(const CDIBPtr& result)
     params.Mode = m_Blend.blendEnabled ? m_Blend.mode : 0;
     params.Opacity = m_Blend.blendEnabled ? m_Blend.opacity : 100;
     CDIBPtr mask;
-    const bool targeting = m_pTargetingMask.IsValid() && result->GetSize() == m_pDIB->GetSize();
+    const bool targeting = HasLimitMask() && result->GetSize() == m_pDIB->GetSize();
     if (m_pMaskDIB.IsValid() && m_Blend.selectionEnabled) {
         mask = m_Blend.feather >= 1 ? GetFeatheredMask() : m_pMaskDIB;
         if (!mask.IsValid())
@@ -880,7 +918,7 @@ CDIBPtr CEditMgr::ApplyBlendAndSelection(const CDIBPtr& result)
         return result;
     }
     if (targeting) {
-        const CDIBPtr fitted = TargetingMaskFor(m_pDIB->GetSize(), nullptr);
+        const CDIBPtr fitted = LimitMaskFor(m_pDIB->GetSize(), nullptr);
         if (!fitted.IsValid())
             return {}; // out of memory: nothing applied
         if (mask.IsValid()) {
@@ -918,7 +956,7 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     const bool cropToVisible = (m_Caps.b & kCapsVisibleOnly) && preview;
     const bool scaledSource = (m_Caps.b & kCapsScaledSource) && preview;
     const bool autoDivisor = (m_Caps.b & kCapsAutoDivisor) && !highQuality && !blendActive && !m_pMaskDIB.IsValid() &&
-                             !m_pTargetingMask.IsValid();
+                             !HasLimitMask();
     if (n != m_iRSFDivisor.numerator || d != m_iRSFDivisor.denominator)
         m_iRSFDivisor.Reset();
     const int viewN = n;
@@ -1032,8 +1070,8 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
             if (!mask.IsValid())
                 return finish(0);
         }
-        if (m_pTargetingMask.IsValid() && result->GetSize() == source->GetSize()) {
-            const CDIBPtr targeting = TargetingMaskFor(targetingSize, sourceCropped ? &rect : nullptr);
+        if (HasLimitMask() && result->GetSize() == source->GetSize()) {
+            const CDIBPtr targeting = LimitMaskFor(targetingSize, sourceCropped ? &rect : nullptr);
             if (!targeting.IsValid())
                 return finish(0);
             if (mask.IsValid()) {
@@ -1255,6 +1293,8 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
         SetImage(m_pDIB, m_pMaskDIB, 1, 0);
         if (keepOpen && m_pSheet)
             m_pSheet->PrepareNextEdit();
+        if (keepOpen && m_pSheet && m_maskTool)
+            m_maskTool(kMaskApplied);
         if (!m_strReopenKey.empty()) {
             const std::u16string key = std::exchange(m_strReopenKey, std::u16string());
             OpenTool(key, m_nReopenPage, 0, 0);

@@ -67,6 +67,18 @@ public:
     /// composited through, in previews and on Apply. An empty mask ends targeting.
     void SetTargetingMask(const CDIBPtr& mask);
     const CDIBPtr& GetTargetingMask() const { return m_pTargetingMask; }
+    /// The local adjustment mask of the open tool (255 full effect), painted with the selective-edit
+    /// brush or placed as a gradient: like the targeting mask it confines the tool's result, in
+    /// previews and on Apply, and both multiply when both are set. An empty mask ends it.
+    void SetLocalAdjustmentMask(const CDIBPtr& mask);
+    const CDIBPtr& GetLocalAdjustmentMask() const { return m_pLocalMask; }
+    /// Whether the open tool can take a local adjustment mask: a tool sheet is open whose tool the
+    /// edit tool table marks as taking one, on a picture of 8- or 16-bit colour or 8-bit grey.
+    bool IsMaskableImage() const;
+    /// What the selective-edit tools hear: 1 an adjustment was applied and the tool stays open, 2
+    /// the tool's controls close (applied, cancelled or replaced), 3 a tool was opened.
+    enum MaskToolEvent : int { kMaskApplied = 1, kMaskToolClosing = 2, kMaskToolOpened = 3 };
+    void SetMaskToolHandler(std::function<void(int event)> handler) { m_maskTool = std::move(handler); }
     /// What discards (true: a new image) or hides (false: the tool closed) the targeting window.
     void SetTargetingControlsHandler(std::function<void(bool discard)> handler)
     {
@@ -301,9 +313,14 @@ private:
     std::function<void(bool)> m_targetingControls;
     std::function<void(bool, bool)> m_blendRow;
     std::function<void(bool)> m_outlineButton;
-    /// The targeting mask at a size, cut to a rectangle of that size when one is given; null when
-    /// there is no targeting or it cannot be made.
-    CDIBPtr TargetingMaskFor(SIZE size, const RECT* crop) const;
+    CDIBPtr m_pLocalMask;
+    std::function<void(int)> m_maskTool;
+    int m_nOpenPage = -1;
+    /// Whether a targeting or a local adjustment mask confines the tool's result.
+    bool HasLimitMask() const { return m_pTargetingMask.IsValid() || m_pLocalMask.IsValid(); }
+    /// The targeting and local adjustment masks at a size, multiplied when both are set, cut to a
+    /// rectangle of that size when one is given; null when there is neither or it cannot be made.
+    CDIBPtr LimitMaskFor(SIZE size, const RECT* crop) const;
     int m_bRenderPending = 0;
     int m_bRendering = 0;
     int m_nServicingTimer = 0;

@@ -4,10 +4,13 @@
 #include "edit/CEditMgr.h"
 #include "edit/EditPanelStrings.h"
 #include "edit/IHostAppCB.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "ui/dialogs/HelpPages.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,6 +69,32 @@ CFilterDlg::CFilterDlg(QWidget* parent) : QWidget(parent)
     top->addWidget(m_buttons[IDC_RESET]);
     top->addWidget(m_buttons[IDC_HELP]);
     layout->addLayout(top);
+    // The selective-edit buttons, and under them the checked one's controls.
+    auto* selective = new QHBoxLayout();
+    const ButtonSetup masks[] = {{IDC_BRUSH, 27635, kBrushMaskTip},
+                                 {IDC_LINEAR_GRADIENT, 27683, kLinearMaskTip},
+                                 {IDC_RADIAL_GRADIENT, 27714, kRadialMaskTip}};
+    for (const ButtonSetup& setup : masks) {
+        auto* button = new QPushButton(this);
+        button->setProperty("controlId", setup.id);
+        button->setCheckable(true);
+        button->setIcon(QIcon(orquil::lang::BundleFilePath(QStringLiteral("icons/%1.ico").arg(setup.text))));
+        button->setIconSize(QSize(32, 32));
+        button->setToolTip(EditPanelText(setup.tip));
+        m_buttons[setup.id] = button;
+        selective->addWidget(button);
+    }
+    selective->addStretch(1);
+    layout->addLayout(selective);
+    m_selectiveArea = new QWidget(this);
+    m_selectiveArea->setObjectName(QStringLiteral("SelectiveControls"));
+    auto* selectiveLayout = new QVBoxLayout(m_selectiveArea);
+    selectiveLayout->setContentsMargins(0, 0, 0, 0);
+    m_selectiveArea->hide();
+    layout->addWidget(m_selectiveArea);
+    connect(m_buttons[IDC_BRUSH], &QPushButton::clicked, this, [this] { OnSelectiveEditButton(2); });
+    connect(m_buttons[IDC_LINEAR_GRADIENT], &QPushButton::clicked, this, [this] { OnSelectiveEditButton(3); });
+    connect(m_buttons[IDC_RADIAL_GRADIENT], &QPushButton::clicked, this, [this] { OnSelectiveEditButton(4); });
     m_pageArea = new QVBoxLayout();
     layout->addLayout(m_pageArea, 1);
     auto* undoRow = new QHBoxLayout();
@@ -106,7 +135,10 @@ CFilterDlg::CFilterDlg(QWidget* parent) : QWidget(parent)
     });
     connect(m_buttons[IDC_HELP], &QPushButton::clicked, this, [this] {
         IFilterBase* sheet = m_session ? m_session->GetSheet() : nullptr;
-        OpenHelpContext(sheet ? sheet->GetHelpContext() : 0);
+        // The mask tool being used has its own page.
+        static constexpr int kMaskHelp[] = {0, 0, 1019, 102200, 102202};
+        const int kind = sheet ? GetSelectiveEditKind() : 0;
+        OpenHelpContext(kind ? kMaskHelp[kind] : sheet ? sheet->GetHelpContext() : 0);
     });
     connect(m_buttons[IDC_EXPOSURE_WARNING], &QPushButton::clicked, this, [this](bool on) {
         WriteExposureWarningState(on ? 1 : 0);
@@ -165,6 +197,7 @@ void CFilterDlg::ShowSheet()
                                                                                                                    : 0);
     SetLayoutFlag(6, (caps.a & 0x10000) ? 0 : 1);
     SetLayoutFlag(7, key != u"SELECTIONS" && key != u"EFFECTS" ? 1 : 0);
+    SetLayoutFlag(5, m_session->IsMaskableImage() ? 1 : 0);
     m_title->setText(QString::fromStdU16String(sheet->GetPageTitle()));
     m_page = sheet->CreatePageWindow(this);
     if (!m_page) {
@@ -183,6 +216,7 @@ void CFilterDlg::ShowSheet()
 
 void CFilterDlg::ClearSheet()
 {
+    ClearSelectiveEdit();
     if (m_page) {
         m_pageArea->removeWidget(m_page);
         delete m_page;
@@ -233,6 +267,67 @@ void CFilterDlg::UpdateButtonVisibility()
     m_buttons[IDC_RESET]->setVisible(m_flags[6]);
     m_buttons[IDC_UNDO]->setVisible(m_flags[7]);
     m_buttons[IDC_REDO]->setVisible(m_flags[7]);
+    for (int id : {IDC_BRUSH, IDC_LINEAR_GRADIENT, IDC_RADIAL_GRADIENT})
+        m_buttons[id]->setVisible(m_flags[5]);
+    if (!m_flags[5])
+        ClearSelectiveEdit();
+}
+
+namespace {
+
+constexpr int kSelectiveKinds[] = {2, 3, 4};
+
+int SelectiveButtonId(int kind)
+{
+    return kind == 2 ? CFilterDlg::IDC_BRUSH : kind == 3 ? CFilterDlg::IDC_LINEAR_GRADIENT : CFilterDlg::IDC_RADIAL_GRADIENT;
+}
+
+} // namespace
+
+int CFilterDlg::GetSelectiveEditKind() const
+{
+    for (int kind : kSelectiveKinds)
+        if (m_buttons.at(SelectiveButtonId(kind))->isChecked())
+            return kind;
+    return 0;
+}
+
+void CFilterDlg::ToggleSelectiveEdit(int kind)
+{
+    if ((kind < 2 || kind > 4) || !m_flags[5])
+        return;
+    QPushButton* button = m_buttons[SelectiveButtonId(kind)];
+    button->setChecked(!button->isChecked());
+    OnSelectiveEditButton(kind);
+}
+
+void CFilterDlg::OnSelectiveEditButton(int kind)
+{
+    const bool on = m_buttons[SelectiveButtonId(kind)]->isChecked();
+    int from = 0;
+    if (on) {
+        // One at a time: the others go, and a gradient given up for the brush with Shift held
+        // leaves its mask to be painted on.
+        const bool shift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+        for (int other : kSelectiveKinds) {
+            QPushButton* button = m_buttons[SelectiveButtonId(other)];
+            if (other == kind || !button->isChecked())
+                continue;
+            button->setChecked(false);
+            if (kind == 2 && shift)
+                from = other;
+        }
+    }
+    m_selectiveArea->setVisible(on);
+    if (m_selectiveEdit)
+        m_selectiveEdit(kind, on, from);
+}
+
+void CFilterDlg::ClearSelectiveEdit()
+{
+    for (int kind : kSelectiveKinds)
+        m_buttons[SelectiveButtonId(kind)]->setChecked(false);
+    m_selectiveArea->hide();
 }
 
 void CFilterDlg::OnCancel()
@@ -260,6 +355,12 @@ void CFilterDlg::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Escape) {
         OnCancel();
+        return;
+    }
+    if ((event->key() == Qt::Key_B || event->key() == Qt::Key_G) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        if (!event->isAutoRepeat())
+            ToggleSelectiveEdit(event->key() == Qt::Key_B ? 2 : 3);
         return;
     }
     QWidget::keyPressEvent(event);

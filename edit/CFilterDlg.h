@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 
 class CEditMgr;
@@ -27,6 +28,9 @@ public:
     static constexpr int IDC_HELP = 26410;
     static constexpr int IDC_EXPOSURE_WARNING = 26413;
     static constexpr int IDC_RESET = 26495;
+    static constexpr int IDC_BRUSH = 26414;
+    static constexpr int IDC_LINEAR_GRADIENT = 26416;
+    static constexpr int IDC_RADIAL_GRADIENT = 26417;
 
     explicit CFilterDlg(QWidget* parent = nullptr);
     ~CFilterDlg() override;
@@ -45,6 +49,18 @@ public:
     QPushButton* GetButton(int controlId) const;
 
     /// The exposure-warning switch as kept for the user; 0 when unset or unreadable.
+    /// The selective-edit buttons (flag 5): brush (kind 2), linear (3) and radial gradient (4), one
+    /// checked at a time. The handler hears the clicked kind and its new state; from is the kind
+    /// the click unchecked while Shift was held (its mask goes on under the brush), else 0.
+    using SelectiveEditHandler = std::function<void(int kind, bool on, int from)>;
+    void SetSelectiveEditHandler(SelectiveEditHandler handler) { m_selectiveEdit = std::move(handler); }
+    /// The kind whose button is checked, 0 for none.
+    int GetSelectiveEditKind() const;
+    /// Clicks the button of a kind (B and G do so): its state turns over and its command runs.
+    void ToggleSelectiveEdit(int kind);
+    /// Where the checked button's controls go, above the tool's page.
+    QWidget* GetSelectiveControlsArea() const { return m_selectiveArea; }
+
     static int ReadExposureWarningState();
     static void WriteExposureWarningState(int on);
 
@@ -58,6 +74,9 @@ protected:
 private:
     void UpdateButtonVisibility();
     void OnCancel();
+    void OnSelectiveEditButton(int kind);
+    /// Unchecks the selective-edit buttons without telling the handler (the tool closed).
+    void ClearSelectiveEdit();
 
     CEditMgr* m_session = nullptr;
     QLabel* m_title = nullptr;
@@ -66,4 +85,6 @@ private:
     std::map<int, QPushButton*> m_buttons;
     std::array<int, 8> m_flags{0, 1, 1, 1, 1, 0, 1, 1};
     std::map<int, QTimer*> m_timers;
+    QWidget* m_selectiveArea = nullptr;
+    SelectiveEditHandler m_selectiveEdit;
 };

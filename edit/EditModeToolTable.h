@@ -12,11 +12,17 @@ struct EditModeToolEntry {
     std::u16string_view toolKey;
     std::int32_t pageId; ///< -1: the whole sheet with all its pages
     std::int32_t fromBrowser;
+    /// 1: the tool's result can be confined to a painted or gradient mask (the selective-edit
+    /// buttons of the filter dialog).
+    std::int32_t takesMask = 0;
 };
 
 inline constexpr std::size_t kEditModeToolCount = 35;
 /// The tool rows and the terminator.
 extern const std::array<EditModeToolEntry, kEditModeToolCount + 1> EditModeToolTable;
+
+/// Whether the tool that the key and page (-1: the whole sheet) open is marked as taking a mask.
+bool EditToolTakesMask(std::u16string_view key, int page);
 
 /// Whether some operation of the key's tool accepts the pixel format (never for an unknown key).
 int IsEditToolAvailable(std::u16string_view key, int pixelFormat);

@@ -46,6 +46,9 @@ const char* EnglishText(int id)
     case kNavigatorTip: return "Survey";
     case kResultTabText: return "Result";
     case kZoomPercentFormat: return "%d%%";
+    case kBrushMaskTip: return "Paint where the tool applies (B)";
+    case kLinearMaskTip: return "Apply the tool along a linear gradient (G)";
+    case kRadialMaskTip: return "Apply the tool inside or outside a circle";
     default: return "";
     }
 }

@@ -44,5 +44,8 @@ inline constexpr int kActualSizeTip = 42178;
 inline constexpr int kNavigatorTip = 1001;
 inline constexpr int kResultTabText = 26713;
 inline constexpr int kZoomPercentFormat = 27087;
+inline constexpr int kBrushMaskTip = 26222;
+inline constexpr int kLinearMaskTip = 26234;
+inline constexpr int kRadialMaskTip = 26233;
 
 QString EditPanelText(int id);

@@ -8,7 +8,8 @@
 
 #include "edit/CEditMgr.h"
 #include "edit/develop/CDevelopSession.h" // the frame owns it
-#include "edit/drawing/DrawingToolController.h" // the frame owns it
+#include "edit/drawing/DrawingToolController.h"
+#include "edit/develop/EditMaskAdjustments.h"
 
 #include "browser/CInfoPalette.h"
 

@@ -51,6 +51,7 @@ struct SaveAsRequest;
 class CViewModeToolbar;
 class CEditMgr;
 class CDrawingToolController;
+class CEditMaskAdjustments;
 class CEditDIBView;
 class CViewTabManager;
 class CEditPanelFaces;
@@ -1000,6 +1001,8 @@ private:
     int m_sessionProgress = -1;
     // After the session: it goes first, ending a held stroke while the session is still there.
     std::unique_ptr<CDrawingToolController> m_drawingTools;
+    /// The filter dialog's brush and gradient masks over the open tool.
+    std::unique_ptr<CEditMaskAdjustments> m_maskAdjustments;
 
     // The right drag of the file.
     bool OnViewRightButton(QWidget* view, QMouseEvent* mouse, QEvent::Type type);

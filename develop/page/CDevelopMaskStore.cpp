@@ -593,15 +593,10 @@ void CDevelopMaskStore::OnToolStroke(int kind, const std::vector<POINT>& points,
     if (kind == 2) {
         shape = BrushShape(mapping, MaskBrushDabs(points, NibPixels(view)), erase);
     } else {
-        shape.points = {mapping.ToSource(points.front()), mapping.ToSource(points.back())};
-        if (kind == 4) {
-            // A circle on the undeveloped picture through the drag's end.
-            const double dx = (shape.points[1].first - shape.points[0].first) * mapping.Width();
-            const double dy = (shape.points[1].second - shape.points[0].second) * mapping.Height();
-            const double r = std::hypot(dx, dy);
-            shape.radiusX = r / mapping.Width();
-            shape.radiusY = r / mapping.Height();
-        }
+        // A radial gradient's circle is round on the undeveloped picture, through the drag's end.
+        shape = MaskGradientShape(kind == 4, mapping.ToSource(points.front()), mapping.ToSource(points.back()),
+                                  mapping.Width(), mapping.Height());
+        shape.erase = erase;
     }
     AddStroke(key, SelectedEntry(key), shape);
     // S let go while the button was down: its release never came, so the stroke ends it.
@@ -787,12 +782,7 @@ bool CDevelopMaskStore::InvertSelectedEntry()
         return false; // nothing placed yet
     // A linear gradient turns over by trading its ends, a radial one by its inside-out flag; the
     // entry keeps its one gradient.
-    if (record.radial) {
-        record.invert = record.invert ? 0 : 1;
-    } else {
-        std::swap(record.x0, record.x1);
-        std::swap(record.y0, record.y1);
-    }
+    InvertMaskGradient(record);
     m_lists[static_cast<std::size_t>(m_activeList)].entries[static_cast<std::size_t>(entry)].strokes.clear();
     AddStrokeText(gradientKey, entry, record.ToText());
     return true;
@@ -821,27 +811,8 @@ void CDevelopMaskStore::MoveSelectedGradientHandle(int handle, POINT point, SIZE
         !SelectedGradient(key, entry, record))
         return;
     const ViewMapping mapping(*m_page, view);
-    MaskStrokeShape drag = MaskGradientDrag(record);
-    const std::pair<double, double> moved = mapping.ToSource(point);
-    if (record.radial && handle == 0) {
-        // The circle goes along with its centre.
-        drag.points[0] = moved;
-    } else if (record.radial) {
-        const double dx = (moved.first - drag.points[0].first) * mapping.Width();
-        const double dy = (moved.second - drag.points[0].second) * mapping.Height();
-        const double r = std::hypot(dx, dy);
-        if (r < 0.5)
-            return;
-        drag.radiusX = r / mapping.Width();
-        drag.radiusY = r / mapping.Height();
-    } else {
-        drag.points[static_cast<std::size_t>(handle)] = moved;
-        const double dx = (drag.points[1].first - drag.points[0].first) * mapping.Width();
-        const double dy = (drag.points[1].second - drag.points[0].second) * mapping.Height();
-        if (std::hypot(dx, dy) < 0.5)
-            return;
-    }
-    PlaceMaskGradient(record, drag);
+    if (!MoveMaskGradientHandle(record, handle, mapping.ToSource(point), mapping.Width(), mapping.Height()))
+        return;
     AdjustmentLayer& layer = m_lists[static_cast<std::size_t>(m_activeList)].entries[static_cast<std::size_t>(entry)];
     layer.strokes.clear();
     AddStrokeText(key, entry, record.ToText());

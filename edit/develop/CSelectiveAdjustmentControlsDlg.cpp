@@ -234,6 +234,12 @@ void CBrushControlsDlg::BuildControls(int& y)
     MakeIconButton(kClearButton, 27607, 26210, x, y);
     x += kButtonSize + kRowGap;
     m_invert = MakeIconButton(kInvertButton, 27632, 26211, x, y);
+    // Edit mode's brush keeps one mask: it can be filled, or the last one taken back.
+    x += kButtonSize + kRowGap;
+    m_fill = MakeIconButton(kFillButton, 27636, 26217, x, y);
+    x += kButtonSize + kRowGap;
+    m_reuse = MakeIconButton(kReuseButton, 27637, 26218, x, y);
+    resize(std::max(width(), x + kButtonSize + kLeftMargin), height());
     y += kButtonSize + kRowGap;
 }
 
@@ -255,8 +261,9 @@ void CBrushControlsDlg::InitialiseSettings()
 void CBrushControlsDlg::SetEmbedded(int embedded)
 {
     CSelectiveAdjustmentControlsDlg::SetEmbedded(embedded);
-    if (m_invert)
-        m_invert->setVisible(embedded == 0);
+    for (CZELButtonST* button : {m_invert, m_fill, m_reuse})
+        if (button)
+            button->setVisible(embedded == 0);
 }
 
 void CBrushControlsDlg::SendBrushSettings()
@@ -296,6 +303,8 @@ void CBrushControlsDlg::OnButton(int id)
         SendToOwner(kSelAdjNewOverlayStroke, 0, 0);
         break;
     case kInvertButton: SendToOwner(kSelAdjInvert, 0, 0); break;
+    case kFillButton: SendToOwner(kSelAdjFillMask, 0, 0); break;
+    case kReuseButton: SendToOwner(kSelAdjReuseMask, 0, 0); break;
     default: CSelectiveAdjustmentControlsDlg::OnButton(id); break;
     }
 }

@@ -25,6 +25,8 @@ inline constexpr DWORD kSelAdjNewOverlayStroke = 10459;
 inline constexpr DWORD kSelAdjOverlay = 10460;
 inline constexpr DWORD kSelAdjClear = 10462;          ///< the remove button (strokes or gradient)
 inline constexpr DWORD kSelAdjInvert = 10463;         ///< the brush's invert button
+inline constexpr DWORD kSelAdjFillMask = 10461;       ///< the brush's fill button (Edit mode)
+inline constexpr DWORD kSelAdjReuseMask = 10464;      ///< the brush's last-mask button (Edit mode)
 inline constexpr DWORD kSelAdjKeyB = 10467;
 inline constexpr DWORD kSelAdjFeather = 10470;        ///< wParam: the feather value
 /// From the brush's show-mask button to the dialog: wParam its id, lParam 1 down, 0 up.
@@ -110,6 +112,8 @@ public:
     static constexpr int kShowMaskButton = 27590;
     static constexpr int kOverlayStrokeButton = 27592;
     static constexpr int kInvertButton = 27596;
+    static constexpr int kFillButton = 27599;
+    static constexpr int kReuseButton = 27600;
 
     explicit CBrushControlsDlg(QWidget* parent = nullptr) : CSelectiveAdjustmentControlsDlg(kTemplate, parent) {}
     void SetEmbedded(int embedded) override;
@@ -131,6 +135,8 @@ private:
     CFancySlider* m_nib = nullptr;
     CFancySlider* m_feather = nullptr;
     CZELButtonST* m_invert = nullptr;
+    CZELButtonST* m_fill = nullptr;
+    CZELButtonST* m_reuse = nullptr;
     std::array<std::int32_t, 2> m_brushMessage{};
 };
 

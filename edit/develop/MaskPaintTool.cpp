@@ -119,6 +119,56 @@ MaskStrokeShape MaskGradientDrag(const CGradientInstructions& record)
     return shape;
 }
 
+MaskStrokeShape MaskGradientShape(bool radial, std::pair<double, double> from, std::pair<double, double> to,
+                                  double width, double height)
+{
+    MaskStrokeShape shape;
+    shape.points = {from, to};
+    if (radial && width > 0 && height > 0) {
+        const double r = std::hypot((to.first - from.first) * width, (to.second - from.second) * height);
+        shape.radiusX = r / width;
+        shape.radiusY = r / height;
+    }
+    return shape;
+}
+
+bool MoveMaskGradientHandle(CGradientInstructions& record, int handle, std::pair<double, double> moved, double width,
+                            double height)
+{
+    if (handle != 0 && handle != 1)
+        return false;
+    MaskStrokeShape drag = MaskGradientDrag(record);
+    if (record.radial && handle == 0) {
+        // The circle goes along with its centre.
+        drag.points[0] = moved;
+    } else if (record.radial) {
+        const double r = std::hypot((moved.first - drag.points[0].first) * width,
+                                    (moved.second - drag.points[0].second) * height);
+        if (r < 0.5)
+            return false;
+        drag.radiusX = r / width;
+        drag.radiusY = r / height;
+    } else {
+        drag.points[static_cast<std::size_t>(handle)] = moved;
+        const double dx = (drag.points[1].first - drag.points[0].first) * width;
+        const double dy = (drag.points[1].second - drag.points[0].second) * height;
+        if (std::hypot(dx, dy) < 0.5)
+            return false;
+    }
+    PlaceMaskGradient(record, drag);
+    return true;
+}
+
+void InvertMaskGradient(CGradientInstructions& record)
+{
+    if (record.radial) {
+        record.invert = record.invert ? 0 : 1;
+    } else {
+        std::swap(record.x0, record.x1);
+        std::swap(record.y0, record.y1);
+    }
+}
+
 POINT CMaskPaintTool::ToImage(POINT client) const
 {
     if (!m_view)
@@ -260,6 +310,7 @@ void CMaskPaintTool::DrawOverlay(CDC* dc)
     const CDIBPtr image = m_view->GetImage();
     if (!image.IsValid())
         return;
+    DrawMaskOverlay(*painter, image->GetSize());
     std::vector<POINT> shown = m_points;
     bool handles = m_handle >= 0;
     if (!m_drawing) {
@@ -311,4 +362,26 @@ void CMaskPaintTool::DrawOverlay(CDC* dc)
         }
     }
     painter->restore();
+}
+
+void CMaskPaintTool::DrawMaskOverlay(QPainter& painter, SIZE picture) const
+{
+    const CDIBPtr mask = m_store.GetOverlayMask();
+    if (!mask.IsValid() || mask->GetBitCount() != 8 || mask->GetWidth() != picture.cx ||
+        mask->GetHeight() != picture.cy)
+        return;
+    // The mask's strength as the colour's opacity, at most half, so the picture stays visible.
+    const COLORREF c = m_store.GetStrokeColour();
+    QImage tint(mask->GetWidth(), mask->GetHeight(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < mask->GetHeight(); ++y) {
+        const BYTE* row = mask->GetScanLine(mask->GetHeight() - 1 - y);
+        auto* out = reinterpret_cast<QRgb*>(tint.scanLine(y));
+        for (int x = 0; x < mask->GetWidth(); ++x) {
+            const int alpha = row[x] / 2;
+            out[x] = qRgba(GetRValue(c) * alpha / 255, GetGValue(c) * alpha / 255, GetBValue(c) * alpha / 255, alpha);
+        }
+    }
+    const POINT topLeft = m_view->ImageToView(POINT{0, 0});
+    const POINT bottomRight = m_view->ImageToView(POINT{picture.cx, picture.cy});
+    painter.drawImage(QRect(QPoint(topLeft.x, topLeft.y), QPoint(bottomRight.x - 1, bottomRight.y - 1)), tint);
 }

@@ -6,6 +6,7 @@
 // turn a mouse path into the recorded stroke both of them paint from.
 
 #include "edit/CEditViewTool.h"
+#include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
 #include <utility>
@@ -14,6 +15,7 @@
 class CAirbrushInstructions;
 class CGradientInstructions;
 class CEditDIBView;
+class QPainter;
 
 /// What a stroke of the mask tool is, in fractions of the picture its mask is painted on.
 struct MaskStrokeShape {
@@ -41,6 +43,19 @@ void PlaceMaskGradient(CGradientInstructions& record, const MaskStrokeShape& sha
 MaskStrokeShape MaskGradientDrag(const CGradientInstructions& record);
 /// A fraction kept within what a recording holds.
 float MaskFraction(double v);
+/// The drag of a new gradient from one point to another (fractions of a picture of that size): a
+/// radial one's circle is round on the picture.
+MaskStrokeShape MaskGradientShape(bool radial, std::pair<double, double> from, std::pair<double, double> to,
+                                  double width, double height);
+/// A gradient's handle 0 (start; a radial gradient's centre, its circle going along) or 1 (end;
+/// the circle's point) moved to a point (fractions of a picture of that size). The gradient keeps
+/// its other handle, feather and inversion; false, and the record unchanged, when the move would
+/// leave it no length.
+bool MoveMaskGradientHandle(CGradientInstructions& record, int handle, std::pair<double, double> moved, double width,
+                            double height);
+/// Turns a gradient over: a linear one trades its ends, a radial one adjusts inside its circle
+/// instead of around it (or back).
+void InvertMaskGradient(CGradientInstructions& record);
 
 /// What the mask tool reports to and asks of its owner. Points and sizes are in the pixels of the
 /// picture the view shows.
@@ -63,6 +78,8 @@ public:
     virtual COLORREF GetStrokeColour() const = 0;
     virtual int NibPixels(SIZE view) const = 0;
     virtual int RepairNibPixels(SIZE view) const { return NibPixels(view); }
+    /// A mask to show over the picture in the stroke colour while the tool is on; null for none.
+    virtual CDIBPtr GetOverlayMask() const { return CDIBPtr(); }
 };
 
 /// Paints brush strokes, drags gradients, and paints the repair strokes (kinds 11 heal and 10
@@ -99,6 +116,8 @@ private:
     int HandleAt(POINT client, POINT& from, POINT& to) const;
     /// The view picture's point under a client point, kept inside the picture.
     POINT ToImage(POINT client) const;
+    /// The target's overlay mask tinted over the picture.
+    void DrawMaskOverlay(QPainter& painter, SIZE picture) const;
 
     IMaskPaintTarget& m_store;
     int m_kind;

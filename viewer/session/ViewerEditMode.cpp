@@ -20,6 +20,7 @@
 #include "edit/drawing/ColorTargetingControls.h"
 #include "edit/CBlendRow.h"
 #include "edit/drawing/DrawingReplay.h"
+#include "edit/develop/EditMaskAdjustments.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/DodgeBurnPage.h"
 #include "edit/pages/ToolSheets.h"
@@ -261,6 +262,8 @@ void Viewer::EnsureEditWindows()
         m_editFaces = new CEditPanelFaces(panel);
         layout->addWidget(m_editFaces);
     }
+    if (!m_maskAdjustments && m_editMgr && m_editFaces)
+        m_maskAdjustments = std::make_unique<CEditMaskAdjustments>(*m_editMgr, m_editFaces->GetFilterDlg());
 }
 
 bool Viewer::SessionWantsDepth()

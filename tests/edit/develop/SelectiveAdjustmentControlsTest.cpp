@@ -249,6 +249,8 @@ TEST_F(SelectiveAdjustmentControls, TheRemoveAndInvertButtonsSendTheirOwnMessage
     const Case cases[] = {
         {"brush remove", &brush, CSelectiveAdjustmentControlsDlg::kClearButton, 10462},
         {"brush invert", &brush, CBrushControlsDlg::kInvertButton, 10463},
+        {"brush fill", &brush, CBrushControlsDlg::kFillButton, 10461},
+        {"brush last mask", &brush, CBrushControlsDlg::kReuseButton, 10464},
         {"gradient remove", &gradient, CSelectiveAdjustmentControlsDlg::kClearButton, 10462},
         {"radial remove", &radial, CSelectiveAdjustmentControlsDlg::kClearButton, 10462},
     };
@@ -266,7 +268,7 @@ TEST_F(SelectiveAdjustmentControls, TheRemoveAndInvertButtonsSendTheirOwnMessage
         owner.Clear();
         button->click();
         std::vector<UINT> sent;
-        for (UINT message : {kSelAdjClear, kSelAdjInvert})
+        for (UINT message : {kSelAdjClear, kSelAdjInvert, kSelAdjFillMask, kSelAdjReuseMask})
             if (!owner.Of(message).empty())
                 sent.push_back(message);
         EXPECT_EQ(sent, std::vector<UINT>{c.message});
