@@ -198,7 +198,7 @@ public:
     void ReleaseIDirEntry(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
     DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
                                                   const DirEntryRefCountPtr& parent) override;
-    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST list) override { return m_roots.GetDirEntryFromPidl(list); }
 
     // IBrowseDataManager (GetDirEntryFromPathString above serves it too).
     /// The catalogue's listings and scan records over the gateway; null while no catalogue is open.

@@ -18,7 +18,7 @@ public:
     {
         return m_roots.GetDirEntryFromPath(path, parent);
     }
-    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST list) override { return m_roots.GetDirEntryFromPidl(list); }
     void InvalidateFolderCache(const std::u16string& rootPath, const std::u16string& relativePath) override
     {
         m_roots.InvalidateFolder(rootPath, relativePath);

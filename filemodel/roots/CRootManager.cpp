@@ -1,5 +1,6 @@
 #include "filemodel/roots/CRootManager.h"
 
+#include "core/ShellItemList.h"
 #include "core/Volumes.h"
 #include "filemodel/folders/CArchiveFolder.h"
 #include "filemodel/folders/CDesktopFolder.h"
@@ -441,6 +442,22 @@ DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path
     if (path.rfind(kOnlineRootText, 0) == 0)
         return GetOnlineDirEntry(path, parent, path.back() == u'/');
     return EntryOfPath(path, parent, {});
+}
+
+DirEntryRefCountPtr CRootManager::GetDirEntryFromPidl(LPCITEMIDLIST list, const DirEntryRefCountPtr& parent)
+{
+    if (list == nullptr)
+        return {};
+    const std::shared_ptr<ShellFolder> desktop = SHGetDesktopFolder();
+    std::u16string path;
+    if (std::string native; desktop->PathOf(list, native))
+        path = orquil::text::Utf8ToUtf16Lossless(native);
+    else if (std::u16string parsing; SUCCEEDED(desktop->GetDisplayNameOf(list, SHGDN_FORPARSING, parsing)))
+        path = std::move(parsing);
+    if (path.empty())
+        return {};
+    // The lists are the paths' components: the path's entry is the list's.
+    return GetDirEntryFromPath(path, parent);
 }
 
 DirEntryRefCountPtr CRootManager::EntryOfPath(const std::u16string& path, const DirEntryRefCountPtr& parent,

@@ -111,6 +111,9 @@ public:
     /// own path (a mount point's parent is Computer). Null when the path is over the limits or
     /// the item cannot be read.
     DirEntryRefCountPtr GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent = {});
+    /// The entry of the item an item-ID list names (its file-system path, else its parsing
+    /// name); null for no list or a list that names no item that can be read.
+    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST list, const DirEntryRefCountPtr& parent = {});
     /// The entry of an item found while listing parent (the fast path of a listing).
     DirEntryRefCountPtr GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent);
     /// The same for a block of items found while listing parent: entries[i] is what

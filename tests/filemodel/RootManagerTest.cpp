@@ -6,6 +6,7 @@
 
 #include "FakeFolderServices.h"
 #include "catalog/tables/CDBFolderRootTable.h"
+#include "core/ShellItemList.h"
 #include "core/Volumes.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "tests/support/TestSupport.h"
@@ -207,6 +208,29 @@ TEST_F(RootManagerTest, OneLocationOneEntryPerParentAndOneAsset)
     EXPECT_EQ(m_manager->roots.GetComputerRoot()->GetKind(), kEntryComputer);
     EXPECT_TRUE(Get(u"missing").IsNull());
     EXPECT_TRUE(m_manager->roots.GetDirEntryFromPath(u"").IsNull());
+}
+
+TEST_F(RootManagerTest, AnItemIDListGivesTheEntryOfTheItemItNames)
+{
+    // The path box and the folder histories keep a folder's list and browse it again from that.
+    Make("a/b.jpg");
+    Make("gone/c.jpg");
+    const DirEntryRefCountPtr folder = Get(u"a");
+    ASSERT_FALSE(folder.IsNull());
+    CPidlHolder list;
+    folder->CopyPIDL(list);
+    ASSERT_TRUE(list.HasList());
+    IEntryDataManager& entries = *m_manager;
+    EXPECT_TRUE(entries.GetDirEntryFromPidl(list.Get()) == folder);
+    const UniquePidl file = PathToPidl(m_root + u"/a/b.jpg", nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(entries.GetDirEntryFromPidl(file.get()) == Get(u"a/b.jpg"));
+    EXPECT_TRUE(entries.GetDirEntryFromPidl(nullptr).IsNull());
+    // A list kept of an item that is gone names nothing.
+    const UniquePidl gone = PathToPidl(m_root + u"/gone/c.jpg", nullptr);
+    ASSERT_NE(gone, nullptr);
+    fs::remove(m_dir.path() / "gone" / "c.jpg");
+    EXPECT_TRUE(entries.GetDirEntryFromPidl(gone.get()).IsNull());
 }
 
 TEST_F(RootManagerTest, AnEntryMadeFromItsPathIsAFolderAsItsListingSays)
