@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -66,10 +67,47 @@ std::string ServiceText(const std::u16string& name, const SyncTaskPlace& place)
            "\nExecStart=" + exec + "\n";
 }
 
-std::string DefaultTimerText(const std::u16string& name)
+constexpr const char* kWeekdayWords[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr char kCalendarKey[] = "OnCalendar=";
+
+std::string TimerText(const std::u16string& name, const std::string& calendar)
 {
     return "[Unit]\nDescription=" + SystemdUnitWord(Utf16ToUtf8(std::u16string(kTaskPrefix) + name)) +
-           "\n\n[Timer]\nOnCalendar=*-*-* 00:00:00\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
+           "\n\n[Timer]\n" + kCalendarKey + calendar + "\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
+}
+
+std::string DefaultTimerText(const std::u16string& name)
+{
+    return TimerText(name, SyncScheduleCalendar({}));
+}
+
+/// The timer with its calendar lines replaced by one for the schedule; a timer without one
+/// becomes the whole default timer with it.
+std::string TimerWithCalendar(const std::string& timer, const std::u16string& name, const std::string& calendar)
+{
+    std::istringstream in(timer);
+    std::string line;
+    std::string out;
+    bool replaced = false;
+    while (std::getline(in, line)) {
+        if (line.rfind(kCalendarKey, 0) == 0) {
+            if (replaced)
+                continue;
+            line = kCalendarKey + calendar;
+            replaced = true;
+        }
+        out += line + "\n";
+    }
+    return replaced ? out : TimerText(name, calendar);
+}
+
+/// Two digits, 0 to limit; false for anything else.
+bool ReadTwoDigits(std::string_view text, int limit, int& value)
+{
+    if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9')
+        return false;
+    value = (text[0] - '0') * 10 + (text[1] - '0');
+    return value <= limit;
 }
 
 /// The timer of another task with its own description line replaced.
@@ -206,19 +244,119 @@ std::string SyncTaskUnit(const std::u16string& name)
     return unit;
 }
 
+std::string SyncScheduleCalendar(const SyncSchedule& schedule)
+{
+    if (schedule.hour < 0 || schedule.hour > 23 || schedule.minute < 0 || schedule.minute > 59)
+        return {};
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:00", schedule.hour, schedule.minute);
+    switch (schedule.repeat) {
+    case SyncSchedule::Repeat::Daily:
+        return std::string("*-*-* ") + time;
+    case SyncSchedule::Repeat::Weekly: {
+        std::string days;
+        for (int day = 0; day < 7; ++day)
+            if (schedule.weekdays & (1u << day))
+                days += (days.empty() ? "" : ",") + std::string(kWeekdayWords[day]);
+        return days.empty() ? std::string() : days + " *-*-* " + time;
+    }
+    case SyncSchedule::Repeat::Monthly: {
+        if (schedule.dayOfMonth < 1 || schedule.dayOfMonth > 31)
+            return {};
+        char day[8];
+        std::snprintf(day, sizeof day, "%02d", schedule.dayOfMonth);
+        return std::string("*-*-") + day + " " + time;
+    }
+    }
+    return {};
+}
+
+std::optional<SyncSchedule> ReadSyncSchedule(const std::string& timerText)
+{
+    std::istringstream in(timerText);
+    std::string line;
+    std::optional<std::string> calendar;
+    while (std::getline(in, line)) {
+        if (line.rfind(kCalendarKey, 0) == 0) {
+            if (calendar)
+                return std::nullopt; // several calendars: not one of ours
+            calendar = line.substr(sizeof kCalendarKey - 1);
+        }
+    }
+    if (!calendar)
+        return std::nullopt;
+    std::istringstream words(*calendar);
+    std::vector<std::string> parts;
+    for (std::string word; words >> word;)
+        parts.push_back(word);
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    SyncSchedule schedule;
+    const std::string& time = parts.back();
+    if (time.size() != 8 || time[2] != ':' || time[5] != ':' || time.substr(6) != "00" ||
+        !ReadTwoDigits(std::string_view(time).substr(0, 2), 23, schedule.hour) ||
+        !ReadTwoDigits(std::string_view(time).substr(3, 2), 59, schedule.minute))
+        return std::nullopt;
+    const std::string& date = parts[parts.size() - 2];
+    if (parts.size() == 3) {
+        if (date != "*-*-*")
+            return std::nullopt;
+        schedule.repeat = SyncSchedule::Repeat::Weekly;
+        schedule.weekdays = 0;
+        std::istringstream days(parts[0]);
+        for (std::string day; std::getline(days, day, ',');) {
+            const auto found = std::find(std::begin(kWeekdayWords), std::end(kWeekdayWords), day);
+            if (found == std::end(kWeekdayWords))
+                return std::nullopt;
+            schedule.weekdays |= 1u << (found - std::begin(kWeekdayWords));
+        }
+        return schedule.weekdays ? std::optional(schedule) : std::nullopt;
+    }
+    if (date == "*-*-*")
+        return schedule;
+    if (date.rfind("*-*-", 0) == 0 && ReadTwoDigits(std::string_view(date).substr(4), 31, schedule.dayOfMonth) &&
+        schedule.dayOfMonth >= 1) {
+        schedule.repeat = SyncSchedule::Repeat::Monthly;
+        return schedule;
+    }
+    return std::nullopt;
+}
+
 bool ScheduleSyncTask(const std::u16string& name, const SyncTaskPlace& place)
 {
+    return ScheduleSyncTask(name, place, {}) == SyncScheduleResult::Scheduled;
+}
+
+SyncScheduleResult ScheduleSyncTask(const std::u16string& name, const SyncTaskPlace& place,
+                                    const SyncScheduleEditor& pages)
+{
     if (!IsUsableSyncName(name) || place.unitFolder.empty() || place.program.empty())
-        return false;
+        return SyncScheduleResult::Failed;
+    const std::filesystem::path timer = UnitFile(place.unitFolder, name, ".timer");
+    const std::optional<std::string> existing = FileExists(timer) ? ReadText(timer) : std::nullopt;
+    std::optional<SyncSchedule> chosen;
+    if (pages) {
+        const SyncSchedule current = (existing ? ReadSyncSchedule(*existing) : std::nullopt).value_or(SyncSchedule{});
+        chosen = pages(name, current);
+        // Cancelled: a new task is not made, an existing one keeps its timer.
+        if (!chosen)
+            return SyncScheduleResult::Cancelled;
+        if (SyncScheduleCalendar(*chosen).empty())
+            return SyncScheduleResult::Failed;
+    }
     std::error_code error;
     std::filesystem::create_directories(place.unitFolder, error);
-    const std::filesystem::path timer = UnitFile(place.unitFolder, name, ".timer");
-    // An existing task keeps its timer; only what it starts is written anew.
+    // What the task starts is written anew every time.
     if (!WriteSystemdUnitFile(UnitFile(place.unitFolder, name, ".service"), ServiceText(name, place)))
-        return false;
-    if (!FileExists(timer) && !WriteSystemdUnitFile(timer, DefaultTimerText(name)))
-        return false;
-    return Systemctl({"daemon-reload"}) && Systemctl({"enable", "--now", SyncTaskUnit(name) + ".timer"});
+        return SyncScheduleResult::Failed;
+    const std::string timerText = chosen ? TimerWithCalendar(existing.value_or(std::string()), name,
+                                                             SyncScheduleCalendar(*chosen))
+                                         : existing.value_or(DefaultTimerText(name));
+    if ((chosen || !existing) && !WriteSystemdUnitFile(timer, timerText))
+        return SyncScheduleResult::Failed;
+    return Systemctl({"daemon-reload"}) && Systemctl({"enable", "--now", SyncTaskUnit(name) + ".timer"})
+               ? SyncScheduleResult::Scheduled
+               : SyncScheduleResult::Failed;
 }
 
 bool DeleteSyncTask(const std::u16string& name, const std::filesystem::path& unitFolder)
@@ -247,12 +385,13 @@ bool RenameSyncTask(const std::u16string& oldName, const std::u16string& newName
     return DeleteSyncTask(oldName, place.unitFolder);
 }
 
-bool ScheduleFolderSync(const std::u16string& name, const std::u16string& settingsFolder)
+SyncScheduleResult ScheduleFolderSync(const std::u16string& name, const std::u16string& settingsFolder,
+                                      const SyncScheduleEditor& pages)
 {
     const std::optional<std::filesystem::path> program = FindSyncProgram();
     if (!program)
-        return false;
-    return ScheduleSyncTask(name, {orquil::browser::sync::UserUnitFolder(), *program, settingsFolder});
+        return SyncScheduleResult::Failed;
+    return ScheduleSyncTask(name, {orquil::browser::sync::UserUnitFolder(), *program, settingsFolder}, pages);
 }
 
 std::vector<std::u16string> SyncRunArguments(const std::u16string& name, bool scheduled)

@@ -6,6 +6,7 @@
 #include "catalog/interface/CDBRecords.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,17 +46,48 @@ struct SyncTaskPlace {
     std::filesystem::path program;
     std::u16string settingsFolder;
 };
-/// Creates or updates the task: a new one runs daily at midnight; an existing one keeps its
-/// timer and gets the program, its arguments and its folder anew. False when nothing could be
-/// written or the service manager refused.
+/// When a scheduled synchronisation runs: every day, on some weekdays or on one day of each
+/// month, at a time of day.
+struct SyncSchedule {
+    enum class Repeat { Daily, Weekly, Monthly };
+    Repeat repeat = Repeat::Daily;
+    int hour = 0;
+    int minute = 0;
+    /// Weekly: bit 0 Monday to bit 6 Sunday.
+    unsigned weekdays = 1;
+    /// Monthly: 1 to 31 (a month without that day is passed over).
+    int dayOfMonth = 1;
+    bool operator==(const SyncSchedule&) const = default;
+};
+/// The timer's calendar line of a schedule ("*-*-* 00:00:00", "Mon,Fri *-*-* 18:30:00",
+/// "*-*-15 07:05:00"); empty for a schedule that cannot run (no weekday, a day out of range).
+std::string SyncScheduleCalendar(const SyncSchedule& schedule);
+/// The schedule of a timer whose calendar line has one of those forms; none for any other.
+std::optional<SyncSchedule> ReadSyncSchedule(const std::string& timerText);
+/// The schedule pages: given the task's name and its schedule now, the schedule chosen, or none
+/// when the user cancels.
+using SyncScheduleEditor =
+    std::function<std::optional<SyncSchedule>(const std::u16string& name, const SyncSchedule& current)>;
+/// What scheduling came to.
+enum class SyncScheduleResult { Scheduled, Cancelled, Failed };
+
+/// Creates or updates the task: the program, its arguments and its folder are written anew; a
+/// new task runs daily at midnight, an existing one keeps its timer. With schedule pages the
+/// user chooses when it runs, starting from the task's schedule (a new task's is daily at
+/// midnight): cancelled, a new task is not made and an existing one keeps its timer. False when
+/// nothing could be written or the service manager refused.
 bool ScheduleSyncTask(const std::u16string& name, const SyncTaskPlace& place);
+SyncScheduleResult ScheduleSyncTask(const std::u16string& name, const SyncTaskPlace& place,
+                                    const SyncScheduleEditor& pages);
 /// Removes the task; true when there was none.
 bool DeleteSyncTask(const std::u16string& name, const std::filesystem::path& unitFolder);
 /// Moves the task to the new name with its timer; false (the old one kept) when there is no task
 /// under the old name or the new one cannot be made.
 bool RenameSyncTask(const std::u16string& oldName, const std::u16string& newName, const SyncTaskPlace& place);
-/// Schedules with the program found and the user's unit folder; does nothing without a program.
-bool ScheduleFolderSync(const std::u16string& name, const std::u16string& settingsFolder);
+/// Schedules with the program found, the user's unit folder and the schedule pages; Failed without
+/// a program.
+SyncScheduleResult ScheduleFolderSync(const std::u16string& name, const std::u16string& settingsFolder,
+                                      const SyncScheduleEditor& pages);
 
 /// The synchronisation program's arguments: the run word ("jfmstp" scheduled, "jfmstx" now) and the
 /// bare settings file name, never a folder or quotes.

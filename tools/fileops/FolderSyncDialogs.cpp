@@ -10,7 +10,9 @@
 #include "tools/fileops/FolderSync.h"
 #include "ui/dialogs/HelpPages.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -22,7 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLocale>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWizardPage>
@@ -70,6 +75,9 @@ constexpr UINT IDS_SYNC_DELETE_BUTTON = 29981;
 constexpr UINT IDS_SYNC_DEVICE_LIST_TITLE = 29984;
 constexpr UINT IDS_SYNC_EDIT_BUTTON = 29988;
 constexpr UINT IDS_SYNC_RENAME_BUTTON = 29989;
+constexpr UINT IDS_SYNC_SCHEDULE_REPEAT = 29947; // then every day, on weekdays, monthly
+constexpr UINT IDS_SYNC_SCHEDULE_TIME = 29951;
+constexpr UINT IDS_SYNC_SCHEDULE_DAY = 29952;
 constexpr std::uint32_t kFolderSyncHelp = 14000;
 constexpr std::uint32_t kDeviceSyncHelp = 14550;
 
@@ -653,9 +661,101 @@ void CSyncMainSettings::OnScheduleOrReset()
         m_services.resetDevice(record->SYNCDEV_ID);
 }
 
+// ---- Schedule pages ----
+
+CSyncScheduleDlg::CSyncScheduleDlg(QWidget* owner, const std::u16string& name, const SyncSchedule& schedule)
+    : QDialog(owner)
+{
+    setWindowTitle(QString::fromStdU16String(name));
+    auto* form = new QFormLayout;
+    m_repeat = new QComboBox(this);
+    for (UINT id = IDS_SYNC_SCHEDULE_REPEAT + 1; id <= IDS_SYNC_SCHEDULE_REPEAT + 3; ++id)
+        m_repeat->addItem(Text(id));
+    m_repeat->setCurrentIndex(static_cast<int>(schedule.repeat));
+    form->addRow(Text(IDS_SYNC_SCHEDULE_REPEAT), m_repeat);
+    m_time = new QTimeEdit(QTime(schedule.hour, schedule.minute), this);
+    // Hours and minutes only: a schedule starts on the minute.
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    m_time->setDisplayFormat(format);
+    form->addRow(Text(IDS_SYNC_SCHEDULE_TIME), m_time);
+    m_weekdayRow = new QWidget(this);
+    auto* days = new QHBoxLayout(m_weekdayRow);
+    days->setContentsMargins(0, 0, 0, 0);
+    for (int day = 0; day < 7; ++day) {
+        m_weekdays[day] = new QCheckBox(QLocale().dayName(day + 1, QLocale::ShortFormat), m_weekdayRow);
+        m_weekdays[day]->setChecked((schedule.weekdays & (1u << day)) != 0);
+        days->addWidget(m_weekdays[day]);
+        connect(m_weekdays[day], &QCheckBox::toggled, this, [this] { Update(); });
+    }
+    form->addRow(QString(), m_weekdayRow);
+    m_dayRow = new QWidget(this);
+    auto* dayLayout = new QHBoxLayout(m_dayRow);
+    dayLayout->setContentsMargins(0, 0, 0, 0);
+    dayLayout->addWidget(new QLabel(Text(IDS_SYNC_SCHEDULE_DAY), m_dayRow));
+    m_day = new QSpinBox(m_dayRow);
+    m_day->setRange(1, 31);
+    m_day->setValue(std::clamp(schedule.dayOfMonth, 1, 31));
+    dayLayout->addWidget(m_day);
+    dayLayout->addStretch();
+    form->addRow(QString(), m_dayRow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(m_repeat, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    Update();
+}
+
+void CSyncScheduleDlg::Update()
+{
+    const auto repeat = static_cast<SyncSchedule::Repeat>(m_repeat->currentIndex());
+    m_weekdayRow->setVisible(repeat == SyncSchedule::Repeat::Weekly);
+    m_dayRow->setVisible(repeat == SyncSchedule::Repeat::Monthly);
+    m_ok->setEnabled(!SyncScheduleCalendar(Schedule()).empty());
+}
+
+SyncSchedule CSyncScheduleDlg::Schedule() const
+{
+    SyncSchedule schedule;
+    schedule.repeat = static_cast<SyncSchedule::Repeat>(std::clamp(m_repeat->currentIndex(), 0, 2));
+    schedule.hour = m_time->time().hour();
+    schedule.minute = m_time->time().minute();
+    schedule.weekdays = 0;
+    for (int day = 0; day < 7; ++day)
+        if (m_weekdays[day]->isChecked())
+            schedule.weekdays |= 1u << day;
+    schedule.dayOfMonth = m_day->value();
+    return schedule;
+}
+
+std::optional<SyncSchedule> CSyncScheduleDlg::Ask(QWidget* owner, const std::u16string& name,
+                                                  const SyncSchedule& schedule)
+{
+    CSyncScheduleDlg dialog(owner, name, schedule);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Schedule();
+}
+
 // ---- Installation ----
 
 namespace {
+
+/// Schedules through the schedule pages over the owner. Without the synchronisation program there
+/// is nothing to schedule, and nothing is said; nor is anything said when the pages are cancelled.
+bool ScheduleWithPages(QWidget* owner, const std::u16string& name, const std::u16string& folder)
+{
+    if (!FindSyncProgram())
+        return true;
+    const SyncScheduleEditor pages = [owner](const std::u16string& task, const SyncSchedule& current) {
+        return CSyncScheduleDlg::Ask(owner, task, current);
+    };
+    return ScheduleFolderSync(name, folder, pages) != SyncScheduleResult::Failed;
+}
 
 CCatalogAccess* CatalogOf(CBrowser& frame)
 {
@@ -696,10 +796,7 @@ SyncDialogServices FrameServices(CBrowser& frame)
     }
     services.settingsFolder = orquil::browser::sync::SyncSettingsFolder();
     const std::u16string folder = services.settingsFolder;
-    services.schedule = [folder](const std::u16string& name) {
-        // Without the synchronisation program there is nothing to schedule, and nothing is said.
-        return !FindSyncProgram() || ScheduleFolderSync(name, folder);
-    };
+    services.schedule = [folder, owner](const std::u16string& name) { return ScheduleWithPages(owner, name, folder); };
     services.deleteTask = [](const std::u16string& name) {
         return DeleteSyncTask(name, orquil::browser::sync::UserUnitFolder());
     };
@@ -739,8 +836,9 @@ void InstallFolderSyncDialogs()
     services.startProgram = [](const std::u16string& name) {
         return RunFolderSyncNow(name, orquil::browser::sync::SyncSettingsFolder(), FindSyncProgram());
     };
+    // The pages open over the window that has the keyboard focus.
     services.schedule = [](const std::u16string& name, int) {
-        return !FindSyncProgram() || ScheduleFolderSync(name, orquil::browser::sync::SyncSettingsFolder());
+        return ScheduleWithPages(QApplication::activeWindow(), name, orquil::browser::sync::SyncSettingsFolder());
     };
     CBrowser::SetSyncServices(std::move(services));
 }

@@ -5,6 +5,7 @@
 
 #include "manage/SyncSettings.h"
 #include "catalog/interface/CDBRecords.h"
+#include "tools/fileops/FolderSync.h"
 
 #include <QDialog>
 #include <QWizard>
@@ -17,7 +18,10 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
+class QSpinBox;
+class QTimeEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -182,7 +186,35 @@ private:
     QPushButton* m_schedule = nullptr;
 };
 
-/// Gives the Manage frame's folder-sync commands these windows and the daily schedule.
+/// The schedule pages of a synchronisation's task, captioned with its name: every day, on the
+/// weekdays ticked or on one day of each month, at a time. OK needs a weekday when weekly.
+class CSyncScheduleDlg : public QDialog {
+public:
+    CSyncScheduleDlg(QWidget* owner, const std::u16string& name, const SyncSchedule& schedule);
+    SyncSchedule Schedule() const;
+
+    QComboBox* Repeat() const { return m_repeat; }
+    QTimeEdit* Time() const { return m_time; }
+    QCheckBox* Weekday(int day) const { return m_weekdays[day]; }
+    QSpinBox* DayOfMonth() const { return m_day; }
+    QPushButton* OkButton() const { return m_ok; }
+
+    /// Shows the pages over the owner: the schedule chosen, none when cancelled.
+    static std::optional<SyncSchedule> Ask(QWidget* owner, const std::u16string& name, const SyncSchedule& schedule);
+
+private:
+    void Update();
+
+    QComboBox* m_repeat = nullptr;
+    QTimeEdit* m_time = nullptr;
+    QCheckBox* m_weekdays[7] = {};
+    QWidget* m_weekdayRow = nullptr;
+    QSpinBox* m_day = nullptr;
+    QWidget* m_dayRow = nullptr;
+    QPushButton* m_ok = nullptr;
+};
+
+/// Gives the Manage frame's folder-sync commands these windows and the schedule pages.
 void InstallFolderSyncDialogs();
 
 } // namespace orquil::fileops::sync

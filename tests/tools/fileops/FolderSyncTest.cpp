@@ -14,6 +14,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -259,6 +262,85 @@ TEST_F(FolderSyncTaskTest, RefusedNamesAndAFailingServiceManagerScheduleNothing)
     EXPECT_TRUE(m_runner.calls.empty());
     m_runner.failing = true;
     EXPECT_FALSE(ScheduleSyncTask(u"Fine", Place()));
+}
+
+TEST(FolderSyncScheduleTest, SchedulesBecomeCalendarLinesAndAreReadBack)
+{
+    using Repeat = SyncSchedule::Repeat;
+    struct Case {
+        const char* name;
+        SyncSchedule schedule;
+        std::string calendar; // empty: the schedule cannot run
+    } cases[] = {
+        {"midnight every day", {}, "*-*-* 00:00:00"},
+        {"weekdays in the evening", {Repeat::Weekly, 18, 30, 0x11u, 1}, "Mon,Fri *-*-* 18:30:00"},
+        {"the whole weekend", {Repeat::Weekly, 9, 0, 0x60u, 1}, "Sat,Sun *-*-* 09:00:00"},
+        {"the fifteenth", {Repeat::Monthly, 7, 5, 1u, 15}, "*-*-15 07:05:00"},
+        {"weekly without a day", {Repeat::Weekly, 9, 0, 0u, 1}, ""},
+        {"a day past the month", {Repeat::Monthly, 9, 0, 1u, 32}, ""},
+        {"an hour past the day", {Repeat::Daily, 24, 0, 1u, 1}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SyncScheduleCalendar(c.schedule), c.calendar);
+        if (c.calendar.empty())
+            continue;
+        const std::optional<SyncSchedule> read = ReadSyncSchedule("[Timer]\nOnCalendar=" + c.calendar + "\n");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(SyncScheduleCalendar(*read), c.calendar);
+    }
+    // Timers of other forms are none of these schedules.
+    for (const char* timer : {"[Timer]\nOnCalendar=weekly\n", "[Timer]\nOnBootSec=5min\n",
+                              "[Timer]\nOnCalendar=*-*-* 00:00:00\nOnCalendar=*-*-* 12:00:00\n",
+                              "[Timer]\nOnCalendar=Mon *-*-01 00:00:00\n", "[Timer]\nOnCalendar=*-*-* 00:00:30\n"})
+        EXPECT_FALSE(ReadSyncSchedule(timer)) << timer;
+}
+
+TEST_F(FolderSyncTaskTest, TheSchedulePagesChooseWhenTheTaskRunsAndCancelMakesNoTask)
+{
+    using Repeat = SyncSchedule::Repeat;
+    std::vector<SyncSchedule> shown;
+    std::optional<SyncSchedule> answer;
+    const SyncScheduleEditor pages = [&](const std::u16string& name, const SyncSchedule& current) {
+        EXPECT_EQ(name, u"My Sync");
+        shown.push_back(current);
+        return answer;
+    };
+    // Cancelled on a new task: nothing is made and the service manager is not asked.
+    EXPECT_EQ(ScheduleSyncTask(u"My Sync", Place(), pages), SyncScheduleResult::Cancelled);
+    EXPECT_FALSE(fs::exists(Unit("ZEL_My\\x20Sync.timer")));
+    EXPECT_FALSE(fs::exists(Unit("ZEL_My\\x20Sync.service")));
+    EXPECT_TRUE(m_runner.calls.empty());
+
+    // A new task starts from midnight every day; the user picks Monday and Friday evenings.
+    answer = SyncSchedule{Repeat::Weekly, 18, 30, 0x11u, 1};
+    EXPECT_EQ(ScheduleSyncTask(u"My Sync", Place(), pages), SyncScheduleResult::Scheduled);
+    const std::string timer = Read(Unit("ZEL_My\\x20Sync.timer"));
+    EXPECT_NE(timer.find("OnCalendar=Mon,Fri *-*-* 18:30:00\n"), std::string::npos) << timer;
+    EXPECT_EQ(timer.find("OnCalendar=*-*-* 00:00:00"), std::string::npos) << timer;
+    EXPECT_NE(timer.find("Persistent=true\n"), std::string::npos);
+
+    // Scheduling again shows the task's own schedule; cancelled, the timer stays as it was.
+    answer.reset();
+    EXPECT_EQ(ScheduleSyncTask(u"My Sync", Place(), pages), SyncScheduleResult::Cancelled);
+    EXPECT_EQ(Read(Unit("ZEL_My\\x20Sync.timer")), timer);
+    // Another choice replaces only the calendar line of the timer.
+    answer = SyncSchedule{Repeat::Monthly, 7, 5, 1u, 15};
+    EXPECT_EQ(ScheduleSyncTask(u"My Sync", Place(), pages), SyncScheduleResult::Scheduled);
+    const std::string monthly = Read(Unit("ZEL_My\\x20Sync.timer"));
+    EXPECT_NE(monthly.find("OnCalendar=*-*-15 07:05:00\n"), std::string::npos) << monthly;
+    EXPECT_EQ(monthly.find("Mon,Fri"), std::string::npos) << monthly;
+
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], SyncSchedule{});
+    EXPECT_EQ(shown[1], SyncSchedule{});
+    EXPECT_EQ(shown[2], (SyncSchedule{Repeat::Weekly, 18, 30, 0x11u, 1}));
+    EXPECT_EQ(shown[3], (SyncSchedule{Repeat::Weekly, 18, 30, 0x11u, 1}));
+
+    // A choice that cannot run schedules nothing.
+    answer = SyncSchedule{Repeat::Weekly, 18, 30, 0u, 1};
+    EXPECT_EQ(ScheduleSyncTask(u"My Sync", Place(), pages), SyncScheduleResult::Failed);
+    EXPECT_EQ(Read(Unit("ZEL_My\\x20Sync.timer")), monthly);
 }
 
 // ---- Windows ----
@@ -511,6 +593,31 @@ TEST_F(FolderSyncDialogTest, TheRenameDialogFiltersAndRefusesBlankNames)
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     dialog.Edit()->setText(QStringLiteral("  "));
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
+}
+
+TEST_F(FolderSyncDialogTest, TheSchedulePagesShowTheScheduleAndNeedAWeekdayWhenWeekly)
+{
+    using Repeat = SyncSchedule::Repeat;
+    CSyncScheduleDlg dialog(nullptr, u"My Sync", SyncSchedule{Repeat::Weekly, 18, 30, 0x11u, 1});
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("My Sync"));
+    EXPECT_EQ(dialog.Repeat()->currentIndex(), 1);
+    EXPECT_EQ(dialog.Time()->time(), QTime(18, 30));
+    EXPECT_TRUE(dialog.Weekday(0)->isVisible());
+    EXPECT_FALSE(dialog.DayOfMonth()->isVisible());
+    EXPECT_EQ(dialog.Schedule(), (SyncSchedule{Repeat::Weekly, 18, 30, 0x11u, 1}));
+    dialog.Weekday(0)->setChecked(false);
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    dialog.Weekday(4)->setChecked(false);
+    EXPECT_FALSE(dialog.OkButton()->isEnabled()) << "weekly on no day never runs";
+    // Monthly asks for the day instead; its weekdays no longer matter.
+    dialog.Repeat()->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_FALSE(dialog.Weekday(0)->isVisible());
+    EXPECT_TRUE(dialog.DayOfMonth()->isVisible());
+    dialog.DayOfMonth()->setValue(15);
+    dialog.Time()->setTime(QTime(7, 5));
+    EXPECT_EQ(SyncScheduleCalendar(dialog.Schedule()), "*-*-15 07:05:00");
 }
 
 } // namespace
