@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/VectorClones.h"
 
 #include <omp.h>
 
@@ -314,19 +315,44 @@ void BindParams(PassContext& context, const CFilterParams& params)
     context.progressEnd = params.progressEnd;
 }
 
+namespace {
+
+/// Each of count sites' four channels scaled by its factor (a factor of 0 clears its channel).
+ORQUIL_VECTOR_CLONES void ScaleSites(std::uint16_t* words, int count, float f0, float f1, float f2, float f3)
+{
+#pragma omp simd
+    for (int x = 0; x < count; ++x) {
+        std::uint16_t* pixel = words + 4 * x;
+        pixel[0] = static_cast<std::uint16_t>(ScaleSample(pixel[0], f0));
+        pixel[1] = static_cast<std::uint16_t>(ScaleSample(pixel[1], f1));
+        pixel[2] = static_cast<std::uint16_t>(ScaleSample(pixel[2], f2));
+        pixel[3] = static_cast<std::uint16_t>(ScaleSample(pixel[3], f3));
+    }
+}
+
+/// Channels 0..2 of count sites scaled back, channel 3 given the green from before.
+ORQUIL_VECTOR_CLONES void UnscaleSites(std::uint16_t* words, int count, float i0, float i1, float i2)
+{
+#pragma omp simd
+    for (int x = 0; x < count; ++x) {
+        std::uint16_t* pixel = words + 4 * x;
+        const std::uint16_t green = pixel[1];
+        pixel[0] = static_cast<std::uint16_t>(ScaleSample(pixel[0], i0));
+        pixel[1] = static_cast<std::uint16_t>(ScaleSample(green, i1));
+        pixel[2] = static_cast<std::uint16_t>(ScaleSample(pixel[2], i2));
+        pixel[3] = green;
+    }
+}
+
+} // namespace
+
 bool ColorBalance(const PassContext& context, const float factors[4], PassProgress progress)
 {
-    const bool allFour = context.variant == PassVariant::TwoStrip;
+    // The filter's passes keep nothing in channel 3: a factor of 0 clears it.
+    const float third = context.variant == PassVariant::TwoStrip ? factors[3] : 0.0f;
     return RunRows(
         context, context.first, context.end, progress, RowRunner::Team,
-        [&](int y) {
-            std::uint16_t* pixel = context.Row(y);
-            for (int x = 0; x < context.columns; ++x, pixel += 4) {
-                for (int k = 0; k < 3; ++k)
-                    pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], factors[k]));
-                pixel[3] = allFour ? static_cast<std::uint16_t>(ScaleSample(pixel[3], factors[3])) : 0;
-            }
-        },
+        [&](int y) { ScaleSites(context.Row(y), context.columns, factors[0], factors[1], factors[2], third); },
         kPointwise);
 }
 
@@ -532,15 +558,7 @@ bool UndoColorBalance(const PassContext& context, const float inverse[4], PassPr
 {
     return RunRows(
         context, context.first, context.end, progress, RowRunner::Team,
-        [&](int y) {
-            std::uint16_t* pixel = context.Row(y);
-            for (int x = 0; x < context.columns; ++x, pixel += 4) {
-                const std::uint16_t green = pixel[1];
-                for (int k = 0; k < 3; ++k)
-                    pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], inverse[k]));
-                pixel[3] = green;
-            }
-        },
+        [&](int y) { UnscaleSites(context.Row(y), context.columns, inverse[0], inverse[1], inverse[2]); },
         kPointwise);
 }
 
@@ -778,6 +796,13 @@ bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance,
         return false;
     const int width = image.width;
     const int height = image.height;
+    const int threads = std::max(1, omp_get_max_threads());
+    // A tile of 128 x 256 sites demosaics about a third of its halo again; on one thread there is
+    // no team to fill and a tile four times as large still stays near the core's own cache.
+    if (stripeRows <= 0)
+        stripeRows = threads == 1 ? 256 : 128;
+    if (tileColumns <= 0)
+        tileColumns = threads == 1 ? 512 : 256;
     stripeRows = std::max(stripeRows, 2 * kTileHalo);
     tileColumns = std::max(tileColumns, 2 * kTileHalo);
     if (image.top != 0 || image.left != 0 || image.first != 0 || image.end != height ||
@@ -791,7 +816,6 @@ bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance,
         context.medianCounts = counts.empty() ? nullptr : counts.data();
         return RunPassSequence(context, quality, balance, factors);
     }
-    const int threads = std::max(1, omp_get_max_threads());
     TileRun run(image, stripeRows, tileColumns, threads, quality);
     std::atomic<int> next{0};
     // One team for the whole run: its threads take tiles until none is left, and meet only where a

@@ -160,8 +160,9 @@ inline constexpr int kTileHalo = 12;
 /// are no longer to be read raw. So the run holds two stripes' results and a tile per thread, never
 /// a copy or planes of the whole picture. A strip of the image, or an image of no more than one
 /// tile, runs as a whole on planes of its size. False for another quality, no memory, or a cancel
-/// (the image then partly demosaiced).
+/// (the image then partly demosaiced). A size of 0 takes the run's own: tiles that fill the team
+/// evenly, or larger ones on one thread, where fewer halo sites are demosaiced twice.
 bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
-                            int stripeRows = 128, int tileColumns = 256);
+                            int stripeRows = 0, int tileColumns = 0);
 
 } // namespace demosaic

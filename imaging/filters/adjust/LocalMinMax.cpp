@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/VectorClones.h"
 #include "imaging/filters/adjust/LCETuning.h"
 #include "imaging/filters/adjust/LocalMinMaxRows.h"
 #include "imaging/filters/adjust/TeamSize.h"
@@ -186,15 +187,8 @@ private:
     std::vector<BYTE> m_table;
 };
 
-// The box means' vector loops, built for each vector width and picked once by the processor (the
-// arithmetic is the same in each: integer sums, single-precision division, truncation).
-// Under the thread sanitizer the loader would run the clones' resolver before the sanitizer is
-// set up, and the program would fault before main: one plain build there.
-#if defined(__SANITIZE_THREAD__)
-#define ORQUIL_VECTOR_CLONES
-#else
-#define ORQUIL_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
+// The box means' vector loops, built for each vector width (the arithmetic is the same in each:
+// integer sums, single-precision division, truncation).
 
 /// target[x] = (sums[x] + add) / n, truncated, at most 255.
 ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, BYTE* target, int count, float add, float n)
@@ -247,8 +241,6 @@ ORQUIL_VECTOR_CLONES void MoveSums(std::int32_t* sums, const BYTE* enter, const 
             sums[x] -= leave[x];
     }
 }
-
-#undef ORQUIL_VECTOR_CLONES
 
 /// A row's box means from its prefix sums: the full windows, with sums below 2^24 and counts below
 /// 2^12 that single precision holds exactly, divide as one vector loop (see BoxColumns).
