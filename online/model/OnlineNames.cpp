@@ -3,6 +3,7 @@
 #include "online/model/COnlineDataTree.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -115,7 +116,7 @@ int MaxRenameLength(const std::u16string& itemPath, bool isFolder)
     return static_cast<int>(std::min<long long>(room, extension + 100));
 }
 
-void LimitFileNameLength(std::u16string& path)
+void ShortenOnlineName(std::u16string& path)
 {
     const std::size_t slash = path.find_last_of(u"\\/");
     const std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
@@ -128,6 +129,22 @@ void LimitFileNameLength(std::u16string& path)
     const std::u16string extension = name.substr(dot + 1);
     path = folder.empty() ? std::u16string() : folder + separator;
     path += base + u"." + extension;
+}
+
+bool IsOnlineVideoName(const std::u16string& name)
+{
+    static const char16_t* const kVideos[] = {u".mp4", u".mov", u".avi", u".m4v", u".mpg", u".mpeg", u".wmv", u".mts"};
+    const std::u16string extension = OnlineLower(ExtensionOf(name));
+    return std::any_of(std::begin(kVideos), std::end(kVideos), [&](const char16_t* video) { return extension == video; });
+}
+
+std::u16string OnlineUploadName(const std::u16string& fileName, bool convertToJpeg)
+{
+    std::u16string name = fileName;
+    ShortenOnlineName(name);
+    if (convertToJpeg && !IsOnlineVideoName(name) && OnlineLower(ExtensionOf(name)) != u".jpg")
+        name += u".jpg";
+    return name;
 }
 
 OnlineSize FitSizeInBox(OnlineSize picture, OnlineSize box)

@@ -22,7 +22,14 @@ int MaxChildNameLength(const std::u16string& parentPath);
 int MaxRenameLength(const std::u16string& itemPath, bool isFolder);
 
 /// Cuts the name's part before the last period to 100 characters; the folder and extension stay.
-void LimitFileNameLength(std::u16string& path);
+void ShortenOnlineName(std::u16string& path);
+
+/// A video by its extension (case-blind): the service keeps videos as they are.
+bool IsOnlineVideoName(const std::u16string& name);
+/// The name a local file takes online: shortened as above, then ".jpg" appended when uploads convert
+/// to JPEG and the file is neither a video nor a JPEG already (scan.tif becomes scan.tif.jpg). The
+/// upload and the collision check before it both name files by this, so they never disagree.
+std::u16string OnlineUploadName(const std::u16string& fileName, bool convertToJpeg);
 
 struct OnlineSize {
     int cx = 0;

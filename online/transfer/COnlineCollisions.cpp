@@ -1,4 +1,5 @@
 #include "online/model/COnlineDataTree.h"
+#include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"
 
 #include <filesystem>
@@ -18,25 +19,10 @@ std::u16string BaseName(const std::u16string& path)
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-std::u16string Extension(const std::u16string& name)
-{
-    const std::size_t dot = name.find_last_of(u'.');
-    return dot == std::u16string::npos ? std::u16string() : OnlineLower(name.substr(dot + 1));
-}
-
-bool IsVideo(const std::u16string& name)
-{
-    const std::u16string ext = Extension(name);
-    return ext == u"mp4" || ext == u"mov" || ext == u"avi" || ext == u"m4v" || ext == u"mpg" || ext == u"mpeg";
-}
-
 /// The name the file will have online.
 std::u16string OnlineNameOf(const std::u16string& path, bool convertToJpeg)
 {
-    std::u16string name = BaseName(path);
-    if (convertToJpeg && !IsVideo(name) && Extension(name) != u"jpg")
-        name += u".jpg";
-    return name;
+    return OnlineUploadName(BaseName(path), convertToJpeg);
 }
 
 } // namespace
@@ -126,7 +112,9 @@ bool COnlineContextHolder::ResolveCollisions(std::vector<std::u16string>& localP
             } else if (!ask) {
                 drop = j;
             } else {
-                const int answer = m_prompts.resolveCollision(localPaths[j], localPaths[i]);
+                // The later file stands where the dialog shows the existing item: replace drops it
+                // in favour of the earlier one, skip drops the earlier one.
+                const int answer = m_prompts.resolveCollision(localPaths[i], localPaths[j]);
                 if (answer == kSkip)
                     drop = j;
                 else if (answer == kReplace)

@@ -182,7 +182,7 @@ TEST(OnlineNameRules, FileNameAndSizeHelpers)
     };
     for (const LimitCase& c : limits) {
         std::u16string path = c.path;
-        LimitFileNameLength(path);
+        ShortenOnlineName(path);
         EXPECT_EQ(path, c.expected) << c.path.size();
     }
 
