@@ -5,16 +5,11 @@
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "filemodel/CDirRefTable.h"
-#include "core/MessageBoxes.h"
-#include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
 namespace {
 
 enum FailureKind : int { kDeleteFailed = 3, kRenameFailed = 4, kCreateFolderFailed = 5, kSharingFailed = 7 };
-
-constexpr UINT kDeleteBusyText = 254;
-constexpr UINT kDeleteBusyCaption = 240;
 
 /// One remote file operation on its way: the part, the node the reply concerns and what an undo needs.
 struct FileOperationRecord {
@@ -202,8 +197,7 @@ bool COnlineFileOperations::DeleteItems(const std::vector<OnlineNodePtr>& nodes)
     }
     if (!ready) {
         // Said outside the lock: the box runs its own event loop.
-        ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kDeleteBusyText,
-                           kDeleteBusyCaption, MB_OK | MB_ICONERROR);
+        ReportTargetFolderNotReady();
         return false;
     }
     std::vector<DirEntryRefCountPtr> deletedEntries;

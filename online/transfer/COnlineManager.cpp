@@ -2,6 +2,7 @@
 #include "online/transfer/COnlinePackager.h"
 
 #include "core/FileSystem.h"
+#include "core/MessageBoxes.h"
 #include "core/Markup.h"
 #include "onlineclient/COnlineLoginManager.h"
 #include "onlineclient/COnlineNetworkStateManager.h"
@@ -9,6 +10,7 @@
 #include "onlineclient/COnlineTransferManager.h"
 #include "online/model/COnlineEntry.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "online/transfer/TransferQueueFile.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
@@ -199,6 +201,11 @@ CString COnlineContextHolder::GetAccountRootPath() const
         path += name;
     }
     return path;
+}
+
+void COnlineContextHolder::ReportTargetFolderNotReady() const
+{
+    ResourceMessageBox(orquil::lang::GetResourceHandle(), m_context->frameWindow, 254, 240, MB_OK | MB_ICONERROR);
 }
 
 // --- COnlineFolderLoader ---------------------------------------------------------------------

@@ -164,6 +164,10 @@ public:
     /// The online root ("//orquil-online-root"), then "/" and the account folder name when there is one.
     CString GetAccountRootPath() const;
 
+    /// The error box (254, caption 240) that says the folder or item is not ready online yet: an upload
+    /// into a folder still being made, a delete of items still busy. Owned by the frame window.
+    void ReportTargetFolderNotReady() const;
+
     /// Changes the name until no child of the folder has it: Trip, Trip 1, Trip 2...; true when changed.
     bool MakeUniqueName(const OnlineNodePtr& folder, std::u16string& name) const;
     /// Settles the names of local files met in the folder or twice in the list: files are replaced,

@@ -50,12 +50,6 @@ std::u16string ExtensionOf(const std::u16string& name)
     return dot == std::u16string::npos ? std::u16string() : Lower(name.substr(dot + 1));
 }
 
-bool IsVideoName(const std::u16string& name)
-{
-    static const std::set<std::u16string> videos{u"mp4", u"mov", u"avi", u"m4v", u"mpg", u"mpeg", u"wmv", u"mts"};
-    return videos.count(ExtensionOf(name)) != 0;
-}
-
 // The viewable image types the service takes; audio and unknown files stay behind.
 bool IsImageName(const std::u16string& name)
 {
@@ -174,10 +168,15 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
     }
     if (!target || !target->Entry || !target->IsFolder() || context->signedIn.load() == 0 || !IsUploadAllowed())
         return 0;
+    bool targetReady = true;
     {
         std::lock_guard guard(context->contextLock);
-        if (target->BusyKind == 3)
-            return 0;
+        targetReady = target->BusyKind != 3;
+    }
+    if (!targetReady) {
+        // Said outside the lock: the box runs its own event loop.
+        ReportTargetFolderNotReady();
+        return 0;
     }
     if (context->folderLoader) {
         context->folderLoader->LoadFolder(target, false, false, true);
@@ -202,7 +201,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
     if (!IsSafeOnlineComponent(name))
         return {};
     if (!folder) {
-        const bool video = IsVideoName(name);
+        const bool video = IsOnlineVideoName(name);
         if (!(IsImageName(name) || (video && ExtensionOf(name) == u"mp4")) && !AllowAllFileTypes(context))
             return {};
         std::uintmax_t size = std::filesystem::file_size(native, error);
@@ -210,8 +209,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
             AddUploadProblem(0, name);
             return {};
         }
-        if (!video && (uploadType == 3 || uploadType == 4 || uploadType == 5) && ExtensionOf(name) != u"jpg")
-            name += u".jpg";
+        name = OnlineUploadName(name, uploadType == 3 || uploadType == 4 || uploadType == 5);
     } else {
         // A selected folder whose name is taken goes up as the next free "name N".
         MakeUniqueName(target, name);
@@ -232,7 +230,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
     node->FileState = 2;
     if (!folder) {
         node->ThumbnailReady = 1;
-        pairs.push_back({localPath, node, IsVideoName(name) ? 1 : uploadType});
+        pairs.push_back({localPath, node, IsOnlineVideoName(name) ? 1 : uploadType});
         return node;
     }
     int added = 0;
@@ -277,9 +275,8 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
             std::u16string name = FileNameOf(localPath);
             std::error_code error;
             const bool file = !std::filesystem::is_directory(Native(localPath), error);
-            if (file && !IsVideoName(name) && (uploadType == 3 || uploadType == 4 || uploadType == 5) &&
-                ExtensionOf(name) != u"jpg")
-                name += u".jpg";
+            if (file)
+                name = OnlineUploadName(name, uploadType == 3 || uploadType == 4 || uploadType == 5);
             if (file && IsSafeOnlineComponent(name))
                 if (OnlineNodePtr old = context->tree.FindChildByName(target, name); old && !old->IsFolder()) {
                     replaced.push_back(old);
@@ -414,7 +411,7 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
         return false;
     // Files no image decoder reads (the videos among them) go as they are.
     if (!ThePlugInManager().IsDecoderFile(job.localPath.Str()))
-        return IsVideoName(job.localPath.Str()) || AllowAllFileTypes(context);
+        return IsOnlineVideoName(job.localPath.Str()) || AllowAllFileTypes(context);
     const std::u16string cacheFolder = UploadCacheFolder(context);
     std::u16string packagePath;
     UploadPackageInfo info;

@@ -691,6 +691,26 @@ TEST_F(OnlineListingTest, ADeleteOfAnItemStillBusyIsRefusedWithAMessage)
     busy->BusyKind = 0;
 }
 
+TEST_F(OnlineListingTest, AnUploadIntoAFolderStillBeingMadeIsRefusedWithAMessage)
+{
+    m_service->Script("[" + Rule(Listing({"New"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr folder = m_manager->GetDataTree().FindChildByName(root, u"New");
+    ASSERT_TRUE(folder);
+    folder->BusyKind = 3; // its creation still travelling
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope{&prompts};
+    EXPECT_EQ(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, folder, 1), 0);
+    ASSERT_EQ(prompts.Questions().size(), 1u) << "the refusal is told, not silent";
+    EXPECT_EQ(prompts.Questions()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(m_manager->GetUploadList().GetAllIds(*std::make_unique<std::vector<std::int32_t>>()), 0);
+    folder->BusyKind = 0;
+}
+
 TEST_F(OnlineListingTest, DeletedItemsAreReportedToTheDataManagerAndRefusedOnesAreNot)
 {
     struct RecordingReports : IOnlineEntryReports {
@@ -1177,6 +1197,53 @@ TEST_F(CollisionTest, NamesMetOnlineOrTwiceInTheListAreSettled)
     m_manager->GetDataTree().FindChildByName(m_root, u"busy.jpg")->BusyKind = 3;
     list = {busy};
     EXPECT_FALSE(m_manager->ResolveCollisions(list, m_root, false, true));
+}
+
+// The check asks about the names the upload will really give: long names cut to 100 characters
+// before the extension, videos kept as they are; a duplicate in the list is shown with the later
+// file in the existing item's place, so "replace" keeps the earlier file.
+TEST_F(CollisionTest, TheCheckNamesFilesAsTheUploadDoesAndShowsDuplicatesLaterFirst)
+{
+    const std::u16string longBase(150, u'n');
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"/" + longBase.substr(0, 100) + u".jpg", false), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"/clip.wmv", false), -1);
+    ScopedTempDir local;
+    ScopedTempDir other;
+    auto file = [](const ScopedTempDir& dir, const std::u16string& name) {
+        const std::filesystem::path path = dir.path() / CString(name).ToUtf8();
+        orquil::test::WriteFile(path, "x");
+        return CString::FromUtf8(path.string()).Str();
+    };
+    const std::u16string longFile = file(local, longBase + u".jpg"), clip = file(local, u"clip.wmv");
+    const std::u16string first = file(local, u"b.jpg"), second = file(other, u"b.jpg");
+
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> files;
+        int answer;
+        std::vector<std::pair<std::u16string, std::u16string>> asked; // existing, new
+        std::vector<std::u16string> left;
+    } const cases[] = {
+        {"a name longer than the service keeps", {longFile}, 21973, {{m_root->GetPath() + u"/" + longBase.substr(0, 100) + u".jpg", longFile}}, {}},
+        {"a video under JPEG conversion", {clip}, 21972, {{m_root->GetPath() + u"/clip.wmv", clip}}, {clip}},
+        {"replace keeps the earlier of two", {first, second}, 21972, {{second, first}}, {first}},
+        {"skip keeps the later of two", {first, second}, 21973, {{second, first}}, {second}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, std::u16string>> asked;
+        OnlineManagerPrompts prompts;
+        prompts.resolveCollision = [&](const std::u16string& existing, const std::u16string& incoming) {
+            asked.emplace_back(existing, incoming);
+            return c.answer;
+        };
+        m_manager->SetPrompts(prompts);
+        std::vector<std::u16string> list = c.files;
+        EXPECT_EQ(m_manager->ResolveCollisions(list, m_root, true, false), !c.left.empty()) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(list, c.left) << c.what;
+    }
+    EXPECT_EQ(OnlineUploadName(longBase + u".tif", true), longBase.substr(0, 100) + u".tif.jpg");
+    EXPECT_EQ(OnlineUploadName(u"clip.MTS", true), u"clip.MTS");
 }
 
 } // namespace
