@@ -1,7 +1,7 @@
-// Deleting, renaming, copying and moving out pictures that lie inside archives: a file operation
-// changes them in their archive (a delete after one question, since nothing goes to the Trash) or
-// copies their bytes out, and an archive that cannot be changed is a failure, never a success with
-// the member as it was.
+// Deleting, renaming, copying and moving pictures that lie inside archives, and copying and moving
+// pictures into them: a file operation changes them in their archive (a delete after one question,
+// since nothing goes to the Trash), copies their bytes out or puts files in as members, and an
+// archive that cannot be changed is a failure, never a success with the member as it was.
 
 #include "FakeEntryServices.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -289,14 +289,7 @@ TEST_F(ArchiveMemberOperations, AMemberMovedOutLeavesItsArchiveUnlessTheArchiveC
     const Case cases[] = {{"b.zip/a.jpg", "a.jpg", 0, true}, {"t.tar/t.jpg", "t.jpg", kFileOpSystemError, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        ISaverDataManager& saver = *m_manager;
-        CFileOperation set(m_manager.get());
-        set.kind = FileOperationKind::Move;
-        set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / c.item)));
-        set.destinationEntry = saver.GetDirEntryFromPath(U16(m_dir.path() / "to"));
-        int result = 1;
-        m_manager->ExecuteOperation(set, nullptr, &result);
-        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Transfer(FileOperationKind::Move, {c.item}, "to"), c.result);
         EXPECT_EQ(fs::exists(m_dir.path() / "to" / c.name), c.arrived);
     }
     EXPECT_EQ(ReadFile(m_dir.path() / "to" / "a.jpg"), "picture a");
