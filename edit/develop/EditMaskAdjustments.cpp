@@ -194,9 +194,7 @@ void CEditMaskAdjustments::OnSessionEvent(int event)
         }
         m_kind = 0;
         return;
-    case CEditMgr::kMaskToolOpened:
-        ResetAll();
-        return;
+    case CEditMgr::kMaskToolOpened: ResetAll(); return;
     default: return;
     }
 }
@@ -470,8 +468,8 @@ std::u16string CEditMaskAdjustments::GetBrushMaskFilePath()
         QString title = QStringLiteral("OrquilVantor7");
         if (QCoreApplication::instance())
             title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-        std::string pattern = (QDir::tempPath() + QLatin1Char('/') + title + QStringLiteral("BrushingMask-XXXXXX"))
-                                  .toStdString();
+        std::string pattern =
+            (QDir::tempPath() + QLatin1Char('/') + title + QStringLiteral("BrushingMask-XXXXXX")).toStdString();
         if (!mkdtemp(pattern.data()))
             return {};
         m_folder = pattern;

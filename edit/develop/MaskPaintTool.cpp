@@ -142,8 +142,8 @@ bool MoveMaskGradientHandle(CGradientInstructions& record, int handle, std::pair
         // The circle goes along with its centre.
         drag.points[0] = moved;
     } else if (record.radial) {
-        const double r = std::hypot((moved.first - drag.points[0].first) * width,
-                                    (moved.second - drag.points[0].second) * height);
+        const double r =
+            std::hypot((moved.first - drag.points[0].first) * width, (moved.second - drag.points[0].second) * height);
         if (r < 0.5)
             return false;
         drag.radiusX = r / width;
@@ -226,8 +226,7 @@ int CMaskPaintTool::OnRButtonDown(UINT flags, POINT point)
 {
     if (m_kind == 2)
         return Begin(point, true, flags);
-    if ((m_kind == kCloneKind || m_kind == kHealKind) && m_view &&
-        m_view->GetImage().IsValid() && !m_drawing) {
+    if ((m_kind == kCloneKind || m_kind == kHealKind) && m_view && m_view->GetImage().IsValid() && !m_drawing) {
         m_store.SetCloneSource(ToImage(point), m_view->GetImage()->GetSize());
         return 1;
     }

@@ -3,13 +3,13 @@
 // applied; the brush mask is kept in its file when an adjustment is applied or cancelled and comes
 // back on the user's command; the controls' messages act on the mask.
 
+#include "edit/develop/EditMaskAdjustments.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CFilterDlg.h"
 #include "edit/IEditTimerWindow.h"
 #include "edit/IHostAppCB.h"
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
-#include "edit/develop/EditMaskAdjustments.h"
 #include "edit/operations/EditingOperations.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int kWidth = 80;
 constexpr int kHeight = 60;
-constexpr BYTE kPlain = 100;  // the picture
+constexpr BYTE kPlain = 100; // the picture
 constexpr BYTE kToned = 240; // what the open tool makes of it
 
 CDIBFactoryRef Factory()
@@ -114,9 +115,8 @@ protected:
     {
         Factory();
         m_session.SetPump([] {});
-        m_session.SetSheetMaker([](const std::u16string& key, int, int, int, CEditMgr&) {
-            return std::make_unique<ToneSheet>(key);
-        });
+        m_session.SetSheetMaker(
+            [](const std::u16string& key, int, int, int, CEditMgr&) { return std::make_unique<ToneSheet>(key); });
         m_view.resize(kWidth, kHeight);
         m_session.Attach(&m_view, &m_timers, &m_host, 0);
         m_dialog.AttachManager(&m_session);
@@ -134,10 +134,7 @@ protected:
         ASSERT_EQ(m_adjustments->GetKind(), kind);
     }
     /// A brush stroke across the left part of the picture, in picture pixels.
-    void PaintLeft()
-    {
-        m_adjustments->OnToolStroke(2, {POINT{4, 30}, POINT{20, 30}}, false, SIZE{kWidth, kHeight});
-    }
+    void PaintLeft() { m_adjustments->OnToolStroke(2, {POINT{4, 30}, POINT{20, 30}}, false, SIZE{kWidth, kHeight}); }
     CDIBPtr Applied()
     {
         m_session.Apply(1, 0);
@@ -251,7 +248,11 @@ TEST_F(EditMaskAdjustmentsTest, GradientsConfineTheToolAlongTheirRamp)
         std::vector<std::pair<POINT, int>> expected; ///< picture point, mask value (-1: between)
     };
     const Case cases[] = {
-        {"linear, full where the drag starts", 3, {10, 30}, {70, 30}, false,
+        {"linear, full where the drag starts",
+         3,
+         {10, 30},
+         {70, 30},
+         false,
          {{{2, 30}, 255}, {{40, 30}, -1}, {{78, 30}, 0}}},
         {"radial, around the circle", 4, {40, 30}, {60, 30}, false, {{{40, 30}, 0}, {{2, 2}, 255}}},
         {"radial turned over, inside it", 4, {40, 30}, {60, 30}, true, {{{40, 30}, 255}, {{2, 2}, 0}}},
@@ -335,6 +336,14 @@ TEST_F(EditMaskAdjustmentsTest, ApplyAndCancelKeepTheBrushMaskAndTheLastMaskCome
     OpenWithMask(2);
     EXPECT_FALSE(m_adjustments->ReuseLastBrushMask());
     EXPECT_EQ(MaskAt(m_adjustments->GetMask(2), 5, 5), 0);
+    // Nor does a damaged file; the mask being painted stays.
+    m_adjustments->OnToolStroke(2, {POINT{5, 5}, POINT{9, 5}}, false, SIZE{kWidth / 2, kHeight / 2});
+    std::FILE* damaged = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(damaged, nullptr);
+    std::fputs("40;30;8;", damaged);
+    std::fclose(damaged);
+    EXPECT_FALSE(m_adjustments->ReuseLastBrushMask());
+    EXPECT_EQ(MaskAt(m_adjustments->GetMask(2), 7, 5), 255);
 
     // The file and its folder go with the adjustments.
     m_adjustments.reset();
