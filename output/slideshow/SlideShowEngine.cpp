@@ -788,24 +788,31 @@ void CSlideShowEngine::StartSlideSound()
         m_soundPlayer = MakeSlideMediaPlayer();
     if (!m_soundPlayer)
         return;
-    m_soundPlayer->onEnded = [this, generation] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                // Only the end of this slide's sound gives the music back.
-                if (generation != m_soundGeneration)
-                    return;
-                m_slideSoundHolds = false;
-                FollowMusic();
-            },
-            Qt::QueuedConnection);
-    };
+    // Only the end of this slide's sound gives the music back.
+    m_soundPlayer->onEnded = OnShowThread(&m_soundGeneration, generation, [this] {
+        m_slideSoundHolds = false;
+        FollowMusic();
+    });
     if (m_soundPlayer->Open(sound)) {
         m_slideSoundHolds = true;
         ApplyMusicVolume();
         if (SlideAudioRuns())
             m_soundPlayer->Play();
     }
+}
+
+std::function<void()> CSlideShowEngine::OnShowThread(const std::uint64_t* current, std::uint64_t generation,
+                                                     std::function<void()> action)
+{
+    return [this, current, generation, action = std::move(action)] {
+        QMetaObject::invokeMethod(
+            this,
+            [current, generation, action] {
+                if (*current == generation)
+                    action();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void CSlideShowEngine::FollowMusic()
@@ -916,29 +923,17 @@ void CSlideShowEngine::StartVideo()
     if (!m_video)
         return;
     const std::uint64_t generation = ++m_videoGeneration;
-    m_video->onEnded = [this, generation] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                // The end of this slide's video (not of one left before) lets the show go on.
-                if (generation != m_videoGeneration)
-                    return;
-                m_videoPlaying = false;
-                FollowMusic();
-                Pump();
-            },
-            Qt::QueuedConnection);
-    };
+    // The end of this slide's video (not of one left before) lets the show go on.
+    m_video->onEnded = OnShowThread(&m_videoGeneration, generation, [this] {
+        m_videoPlaying = false;
+        FollowMusic();
+        Pump();
+    });
     // The player learns the picture's size once it has read the file: the video then takes it.
-    m_video->onNativeSize = [this, generation] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (generation == m_videoGeneration && m_video)
-                    m_video->SetArea(VideoArea());
-            },
-            Qt::QueuedConnection);
-    };
+    m_video->onNativeSize = OnShowThread(&m_videoGeneration, generation, [this] {
+        if (m_video)
+            m_video->SetArea(VideoArea());
+    });
     // A video without a usable stream leaves the slide its display time and background.
     if (!m_video->Open(item->GetPath(), this, VideoArea(), m_stretchVideo != 0)) {
         m_video.reset();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -203,6 +204,10 @@ private:
     void StartSlideSound();
     /// The music waits while the slide's own video or sound plays, and runs again after it.
     void FollowMusic();
+    /// A player's call-back (made on any thread): runs the action on the show's thread while the
+    /// generation it was made for is still the current one.
+    std::function<void()> OnShowThread(const std::uint64_t* current, std::uint64_t generation,
+                                       std::function<void()> action);
     void StartVideo();
     void StopVideo();
     /// The audio of the current slide's span plays (from where it was while the span goes on).
