@@ -1,6 +1,7 @@
 #include "tools/fileops/FileOperationDialogs.h"
 
 #include "batch/wizard/CBatchProcessFinishLog.h"
+#include "core/ShellItemList.h"
 #include "manage/CBrowser.h"
 #include "manage/CCmdExtInfoList.h"
 #include "filemodel/data/CDataManager.h"
@@ -8,6 +9,7 @@
 #include "options/FileOperationOptions.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
+#include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -108,8 +110,9 @@ CmdExtResult RunCommandExtension(const CCmdExtInfo& info, HWND owner, const CDir
     CmdExtHost host;
     host.frame = frame;
     host.data = data;
-    host.selectItems = [&source](CXSelectRequest& request) {
-        CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(request.parent), {});
+    host.selectItems = [&source, frame](CXSelectRequest& request) {
+        CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(request.parent),
+                                    ItemPickerStartFolder(frame));
         dialog.showPathError = [](QWidget* parent, const std::u16string& path) {
             ShowPathError(parent ? orquil::widgets::HandleFromWidget(parent) : nullptr, path);
         };
@@ -179,6 +182,38 @@ void ApplyNewCatalogueExclusions(CDataManager* manager)
         CExclusionController::ApplyDefaultExclusions(manager);
 }
 
+std::u16string ItemPickerStartFolder(IBrowser* frame)
+{
+    COptions* options = frame ? frame->GetOptions() : nullptr;
+    CDataManager* data = frame ? frame->GetDataManager() : nullptr;
+    std::u16string folder;
+    if (options) {
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        if (CBrowserOptions* values = guard.Lock()) {
+            std::string native;
+            if (values->DefaultFolderPIDL && SHGetDesktopFolder()->PathOf(values->DefaultFolderPIDL.get(), native))
+                folder = orquil::text::Utf8ToUtf16(native);
+        }
+    }
+    const DirEntryRefCountPtr entry = folder.empty() || !data ? DirEntryRefCountPtr() : data->GetDirEntryFromPath(folder, {});
+    if (!entry.IsNull() && entry->IsFolder(0, true, true) && entry->Exists(true) && !entry->IsShortcut())
+        return folder;
+    // Gone, or no plain folder: the Pictures folder, from now on the default one too.
+    std::filesystem::path pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::Pictures);
+    if (pictures.empty())
+        pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::Documents);
+    const std::u16string picturesPath = orquil::text::Utf8ToUtf16(pictures.string());
+    if (options && !picturesPath.empty())
+        if (const UniquePidl list = PathToPidl(picturesPath, nullptr)) {
+            auto ref = options->GetBrowserOptions();
+            auto guard = ref.GetGuard();
+            if (CBrowserOptions* values = guard.Lock())
+                values->SetDefaultFolderPidl(list.get());
+        }
+    return picturesPath;
+}
+
 int SelectItemsForFrame(HWND owner, IBrowser* frame, std::vector<std::u16string>& paths)
 {
     using namespace orquil::fileops;
@@ -191,7 +226,7 @@ int SelectItemsForFrame(HWND owner, IBrowser* frame, std::vector<std::u16string>
     CXSelectRequest request;
     request.filter = &filter;
     request.parent = owner;
-    CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(owner), {});
+    CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(owner), ItemPickerStartFolder(frame));
     if (dialog.exec() != QDialog::Accepted)
         return IDCANCEL;
     paths = dialog.GetSelectedPaths();

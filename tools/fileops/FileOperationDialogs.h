@@ -22,6 +22,11 @@ void InstallEmbedSummary();
 /// catalogue the data manager has just made.
 void ApplyNewCatalogueExclusions(CDataManager* manager);
 
+/// The folder the item picker opens at: the frame's default folder ("DefaultFolderPIDL"), or the
+/// Pictures folder when none is stored or it is no existing folder; Pictures is then stored as
+/// the default folder.
+std::u16string ItemPickerStartFolder(IBrowser* frame);
+
 /// The item picker over a frame, for the component host: images only, the chosen paths in order;
 /// IDOK or IDCANCEL.
 int SelectItemsForFrame(HWND owner, IBrowser* frame, std::vector<std::u16string>& paths);

@@ -2,10 +2,17 @@
 // and the dialog's lists over a fake folder (browse, add, reorder, drop, OK).
 
 #include "tools/fileops/CSelectItemsDialog.h"
+#include "tools/fileops/FileOperationDialogs.h"
 #include "tools/fileops/ItemSelection.h"
 
+#include "core/ShellItemList.h"
+#include "filemodel/data/CDataManager.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,6 +20,8 @@
 #include <QPushButton>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -313,6 +322,61 @@ TEST_F(ItemPickerTest, ThePreselectionShowsItsImagesAndABadPathLeavesNoResult)
     GlobalFree(request.result);
     GlobalFree(block);
     EXPECT_EQ(dialog.GetSelectedPaths().size(), 3u) << "the chosen paths outlive the window";
+}
+
+TEST(ItemPickerStartTest, ThePickerOpensAtTheDefaultFolderOrElseAtPicturesWhichBecomesTheDefault)
+{
+    namespace fs = std::filesystem;
+    orquil::test::EnsureApplication();
+    orquil::test::ScopedTempDir dir;
+    CDataManager data((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    data.SetCatalogCreator([](const std::u16string&) { return 513; });
+    data.InitRootsAndOnline();
+    orquil::test::FakeBrowserFrame frame;
+    frame.SetDataManager(&data);
+    const fs::path pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::Pictures, true);
+    ASSERT_FALSE(pictures.empty());
+    fs::create_directories(dir.path() / "Trips");
+    std::ofstream(dir.path() / "photo.jpg") << "x";
+    const auto store = [&](const fs::path& folder) {
+        auto ref = frame.GetOptions()->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        CBrowserOptions* values = guard.Lock();
+        ASSERT_NE(values, nullptr);
+        values->DefaultFolderPIDL.reset();
+        if (!folder.empty())
+            values->SetDefaultFolderPidl(PathToPidl(folder.u16string(), nullptr).get());
+    };
+    const auto stored = [&] {
+        auto ref = frame.GetOptions()->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        std::string native;
+        CBrowserOptions* values = guard.Lock();
+        if (values && values->DefaultFolderPIDL)
+            SHGetDesktopFolder()->PathOf(values->DefaultFolderPIDL.get(), native);
+        return native;
+    };
+    struct Case {
+        const char* name;
+        fs::path defaultFolder;
+        bool removeFirst;
+        fs::path opened;
+    } cases[] = {
+        {"the default folder", dir.path() / "Trips", false, dir.path() / "Trips"},
+        {"a default folder that is gone", dir.path() / "Gone", true, pictures},
+        {"no default folder", {}, false, pictures},
+        {"a file as the default folder", dir.path() / "photo.jpg", false, pictures},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeFirst)
+            fs::create_directories(c.defaultFolder);
+        store(c.defaultFolder);
+        if (c.removeFirst)
+            fs::remove(c.defaultFolder);
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(ItemPickerStartFolder(&frame)), c.opened.string());
+        EXPECT_EQ(stored(), c.opened.string()) << "what it opens at is the default folder from now on";
+    }
 }
 
 } // namespace
