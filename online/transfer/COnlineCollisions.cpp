@@ -2,6 +2,7 @@
 #include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -59,16 +60,49 @@ bool COnlineContextHolder::MakeUniqueName(const OnlineNodePtr& folder, std::u16s
 bool COnlineContextHolder::ResolveCollisions(std::vector<std::u16string>& localPaths, const OnlineNodePtr& folder,
                                              bool convertToJpeg, bool silent)
 {
+    std::vector<bool> folders;
+    folders.reserve(localPaths.size());
+    for (const std::u16string& path : localPaths) {
+        std::error_code error;
+        folders.push_back(std::filesystem::is_directory(std::filesystem::path(CString(path).ToUtf8()), error));
+    }
+    return ResolveCandidates(localPaths, folders, folder, convertToJpeg, silent);
+}
+
+bool COnlineContextHolder::ResolveCollisionsLocked(const std::vector<OnlineNodePtr>& nodes, const OnlineNodePtr& folder,
+                                                   bool convertToJpeg, std::vector<OnlineNodePtr>& kept)
+{
+    std::lock_guard guard(m_context->contextLock);
+    std::vector<std::u16string> paths;
+    std::vector<bool> folders;
+    for (const OnlineNodePtr& node : nodes) {
+        paths.push_back(node ? node->GetPath() : std::u16string());
+        folders.push_back(node && node->IsFolder());
+    }
+    const bool result = ResolveCandidates(paths, folders, folder, convertToJpeg, false);
+    // The items share one folder, so each path names one of them.
+    kept.clear();
+    for (const OnlineNodePtr& node : nodes)
+        if (node && std::find(paths.begin(), paths.end(), node->GetPath()) != paths.end())
+            kept.push_back(node);
+    return result;
+}
+
+bool COnlineContextHolder::ResolveCandidates(std::vector<std::u16string>& localPaths, std::vector<bool>& folders,
+                                             const OnlineNodePtr& folder, bool convertToJpeg, bool silent)
+{
     std::lock_guard guard(m_context->contextLock);
     const bool ask = !silent && static_cast<bool>(m_prompts.resolveCollision);
     bool replaceAll = false;
     std::vector<bool> replacing(localPaths.size(), false);
-    auto isFolder = [](const std::u16string& path) {
-        std::error_code error;
-        return std::filesystem::is_directory(std::filesystem::path(CString(path).ToUtf8()), error);
+    auto isFolder = [&](std::size_t index) { return static_cast<bool>(folders[index]); };
+    auto erase = [&](std::size_t index) {
+        localPaths.erase(localPaths.begin() + static_cast<long>(index));
+        replacing.erase(replacing.begin() + static_cast<long>(index));
+        folders.erase(folders.begin() + static_cast<long>(index));
     };
     for (std::size_t i = 0; i < localPaths.size();) {
-        if (isFolder(localPaths[i])) {
+        if (isFolder(i)) {
             ++i;
             continue;
         }
@@ -86,8 +120,7 @@ bool COnlineContextHolder::ResolveCollisions(std::vector<std::u16string>& localP
                 } else {
                     const int answer = m_prompts.resolveCollision(existing->GetPath(), localPaths[i]);
                     if (answer == kSkip) {
-                        localPaths.erase(localPaths.begin() + static_cast<long>(i));
-                        replacing.erase(replacing.begin() + static_cast<long>(i));
+                        erase(i);
                         skipped = true;
                     } else if (answer == kReplace) {
                         replacing[i] = true;
@@ -104,7 +137,7 @@ bool COnlineContextHolder::ResolveCollisions(std::vector<std::u16string>& localP
         // Two files of the list meeting under one online name (case counts here).
         bool removedSelf = false;
         for (std::size_t j = 0; j < i; ++j) {
-            if (isFolder(localPaths[j]) || OnlineNameOf(localPaths[j], convertToJpeg) != name)
+            if (isFolder(j) || OnlineNameOf(localPaths[j], convertToJpeg) != name)
                 continue;
             std::size_t drop = i;
             if (replaceAll || replacing[i]) {
@@ -127,8 +160,7 @@ bool COnlineContextHolder::ResolveCollisions(std::vector<std::u16string>& localP
                 else
                     break;
             }
-            localPaths.erase(localPaths.begin() + static_cast<long>(drop));
-            replacing.erase(replacing.begin() + static_cast<long>(drop));
+            erase(drop);
             removedSelf = drop == i;
             if (drop == j)
                 --i;

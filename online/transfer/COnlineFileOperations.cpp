@@ -436,10 +436,14 @@ bool COnlineFileOperations::ReadyForTransfer(const std::vector<OnlineNodePtr>& s
     return true;
 }
 
-bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination)
+bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& selection, const OnlineNodePtr& destination)
 {
     COnlineContext* context = m_context;
-    if (!ReadyForTransfer(sources, destination))
+    if (!ReadyForTransfer(selection, destination))
+        return false;
+    const int uploadType = GetUploadTypeOption();
+    std::vector<OnlineNodePtr> sources;
+    if (!ResolveCollisionsLocked(selection, destination, uploadType >= 3 && uploadType <= 5, sources))
         return false;
     COnlineStorageManager* storage = StorageOf(context);
     std::lock_guard guard(context->contextLock);
@@ -543,10 +547,14 @@ void COnlineFileOperations::OnCopyReply(COSAccessResults* results)
     context->LeaveCallback();
 }
 
-bool COnlineFileOperations::MoveNodes(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination)
+bool COnlineFileOperations::MoveNodes(const std::vector<OnlineNodePtr>& selection, const OnlineNodePtr& destination)
 {
     COnlineContext* context = m_context;
-    if (!ReadyForTransfer(sources, destination) || sources.front()->Parent == destination)
+    if (!ReadyForTransfer(selection, destination) || selection.front()->Parent == destination)
+        return false;
+    const int uploadType = GetUploadTypeOption();
+    std::vector<OnlineNodePtr> sources;
+    if (!ResolveCollisionsLocked(selection, destination, uploadType >= 3 && uploadType <= 5, sources))
         return false;
     const std::size_t base = destination->GetPath().size() + 1;
     for (const OnlineNodePtr& source : sources)

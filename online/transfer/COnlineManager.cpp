@@ -203,6 +203,16 @@ CString COnlineContextHolder::GetAccountRootPath() const
     return path;
 }
 
+int COnlineContextHolder::GetUploadTypeOption() const
+{
+    if (!m_context->options)
+        return 3;
+    auto ref = m_context->options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    const COnlineOptions* online = guard.Lock();
+    return online ? static_cast<int>(online->OnlineUploadType2) : 3;
+}
+
 void COnlineContextHolder::ReportTargetFolderNotReady() const
 {
     ResourceMessageBox(orquil::lang::GetResourceHandle(), m_context->frameWindow, 254, 240, MB_OK | MB_ICONERROR);

@@ -175,10 +175,22 @@ public:
     /// item is busy, or nothing is left.
     bool ResolveCollisions(std::vector<std::u16string>& localPaths, const OnlineNodePtr& folder, bool convertToJpeg,
                            bool silent);
+    /// The same for online items copied or moved into the folder, asked, under the context lock;
+    /// kept holds the nodes still to go, in their order (the skipped ones left out).
+    bool ResolveCollisionsLocked(const std::vector<OnlineNodePtr>& nodes, const OnlineNodePtr& folder,
+                                 bool convertToJpeg, std::vector<OnlineNodePtr>& kept);
+    /// The upload type the options give (OnlineUploadType2; 3 without options): 3, 4 and 5 convert
+    /// files to JPEG.
+    int GetUploadTypeOption() const;
     void SetPrompts(OnlineManagerPrompts prompts) { m_prompts = std::move(prompts); }
 
 protected:
     OnlineManagerPrompts m_prompts;
+
+private:
+    /// ResolveCollisions over candidates whose folder test is already known (folders are passed over).
+    bool ResolveCandidates(std::vector<std::u16string>& paths, std::vector<bool>& folders, const OnlineNodePtr& folder,
+                           bool convertToJpeg, bool silent);
 
 protected:
     COnlineContext* m_context = nullptr;

@@ -97,16 +97,6 @@ bool AllowAllFileTypes(COnlineContext* context)
     return online && online->OnlineAllowUploadOfAllFileTypes != 0;
 }
 
-int DefaultUploadType(COnlineContext* context)
-{
-    if (!context->options)
-        return 3;
-    auto ref = context->options->GetOnlineOptions();
-    auto guard = ref.GetGuard();
-    COnlineOptions* online = guard.Lock();
-    return online ? static_cast<int>(online->OnlineUploadType2) : 3;
-}
-
 std::u16string UploadCacheFolder(COnlineContext* context)
 {
     std::u16string folder;
@@ -157,15 +147,8 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
 {
     COnlineContext* context = m_context;
     m_uploadProblems.clear();
-    if (uploadType == 0) {
-        uploadType = 3;
-        if (context->options) {
-            auto ref = context->options->GetOnlineOptions();
-            auto guard = ref.GetGuard();
-            if (COnlineOptions* online = guard.Lock())
-                uploadType = static_cast<int>(online->OnlineUploadType2);
-        }
-    }
+    if (uploadType == 0)
+        uploadType = GetUploadTypeOption();
     if (!target || !target->Entry || !target->IsFolder() || context->signedIn.load() == 0 || !IsUploadAllowed())
         return 0;
     bool targetReady = true;
@@ -405,7 +388,7 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
     if (listed)
         uploadType = item.uploadType;
     else
-        uploadType = DefaultUploadType(context);
+        uploadType = GetUploadTypeOption();
     std::error_code error;
     if (!std::filesystem::is_regular_file(Native(job.localPath.Str()), error))
         return false;

@@ -1321,6 +1321,58 @@ std::string PackageBytes(const std::filesystem::path& work, const std::string& o
     return orquil::test::ReadFile(zip);
 }
 
+// Copying or moving onto names the folder already holds asks first: a skipped file stays where it
+// is and the one in the folder is kept; cancel moves nothing.
+TEST_F(OnlineListingTest, CopiesAndMovesOntoTakenNamesAskBeforeReplacing)
+{
+    m_service->Script("[" + Rule(Listing({"Src", "Dest"}, {})) + "," + Rule(Listing({}, {"x.jpg", "y.jpg"})) + "," +
+                      Rule(Listing({}, {"x.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    const OnlineNodePtr src = tree.FindChildByName(root, u"Src");
+    const OnlineNodePtr dest = tree.FindChildByName(root, u"Dest");
+    ASSERT_TRUE(m_manager->BrowseFolder(src, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ASSERT_TRUE(m_manager->BrowseFolder(dest, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr there = tree.FindChildByName(dest, u"x.jpg");
+    ASSERT_TRUE(there);
+    const OnlineNodePtr x = tree.FindChildByName(src, u"x.jpg");
+    const OnlineNodePtr y = tree.FindChildByName(src, u"y.jpg");
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+
+    std::vector<std::pair<std::u16string, std::u16string>> asked;
+    int answer = 2;
+    OnlineManagerPrompts prompts;
+    prompts.resolveCollision = [&](const std::u16string& existing, const std::u16string& incoming) {
+        asked.emplace_back(existing, incoming);
+        return answer;
+    };
+    m_manager->SetPrompts(prompts);
+    const std::vector<std::pair<std::u16string, std::u16string>> expected{{there->GetPath(), x->GetPath()}};
+
+    const int movesBefore = Requests("MoveMultiOnlineAssets");
+    EXPECT_FALSE(m_manager->MoveNodes({x, y}, dest)) << "cancelled";
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(x->Parent, src);
+    EXPECT_EQ(y->Parent, src);
+    EXPECT_EQ(tree.FindChildByName(dest, u"x.jpg"), there);
+    EXPECT_EQ(Requests("MoveMultiOnlineAssets"), movesBefore);
+
+    asked.clear();
+    answer = 21973; // skip
+    m_service->Script(R"([{"kind": "CopyMultiOnlineAssets", "results": "<asset-list>)"
+                      R"(<asset><assetpath>y</assetpath><action-result>1</action-result></asset></asset-list>"}])");
+    ASSERT_TRUE(m_manager->CopyNodes({x, y}, dest));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(tree.FindChildByName(dest, u"x.jpg"), there) << "the skipped file did not replace the one there";
+    EXPECT_TRUE(tree.FindChildByName(dest, u"y.jpg"));
+    EXPECT_EQ(x->BusyKind, 0);
+}
+
 TEST_F(OnlineListingTest, ADropOnAStoppedDownloadGoesOnInItsOwnCacheFile)
 {
     m_service->Script("[" + Rule(Listing({}, {"a.jpg"})) + "]");
