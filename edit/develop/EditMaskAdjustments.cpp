@@ -11,6 +11,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/SwapFile.h"
 #include "imaging/repair/DrawingInstructions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <QCoreApplication>
@@ -138,6 +139,7 @@ void CEditMaskAdjustments::SelectMaskTool(int kind, bool on, int from)
         SlotOf(kind).empty = true;
         m_kind = 0;
         m_session.SetLocalAdjustmentMask({});
+        UpdateMaskHint();
         return;
     }
     if (!m_session.IsMaskableImage())
@@ -193,6 +195,7 @@ void CEditMaskAdjustments::OnSessionEvent(int event)
             slot.empty = true;
         }
         m_kind = 0;
+        UpdateMaskHint();
         return;
     case CEditMgr::kMaskToolOpened: ResetAll(); return;
     default: return;
@@ -254,7 +257,22 @@ CDIBPtr CEditMaskAdjustments::GetCurrentMask()
 void CEditMaskAdjustments::GiveMaskToSession()
 {
     m_session.SetLocalAdjustmentMask(m_kind ? SlotOf(m_kind).mask : CDIBPtr());
+    UpdateMaskHint();
     RefreshView();
+}
+
+void CEditMaskAdjustments::UpdateMaskHint()
+{
+    // A fresh mask leaves the picture as it was: the user is told where the tool went.
+    const bool wanted = m_kind != 0 && m_freshMask;
+    if (wanted == m_hintShown)
+        return;
+    m_hintShown = wanted;
+    if (wanted)
+        m_session.ShowViewMessage(kFreshMaskMessageId,
+                                  orquil::lang::LoadString(m_kind == 2 ? kBrushHintText : kGradientHintText), 6);
+    else
+        m_session.DismissViewMessage(kFreshMaskMessageId);
 }
 
 void CEditMaskAdjustments::RefreshView()

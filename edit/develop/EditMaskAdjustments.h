@@ -24,6 +24,10 @@ class CSelectiveAdjustmentControlsDlg;
 
 class CEditMaskAdjustments : public CWnd, public IMaskPaintTarget {
 public:
+    /// The on-screen hint a fresh mask shows until its first stroke.
+    static constexpr int kFreshMaskMessageId = 27635;
+    static constexpr UINT kBrushHintText = 26219;
+    static constexpr UINT kGradientHintText = 26220;
     /// The brush mask file's name in its folder.
     static constexpr const char16_t* kBrushMaskFileName = u"BrushMask.zel";
 
@@ -113,6 +117,8 @@ private:
     void PaintGradient(int kind);
     /// The current mask to the session, which previews the tool through it.
     void GiveMaskToSession();
+    /// Shows the hint while the mask is fresh, takes it away once painted.
+    void UpdateMaskHint();
     void ResetAll();
     void PutToolOnView();
     void RemoveToolFromView();
@@ -136,5 +142,6 @@ private:
     bool m_overlayVisible = false;
     bool m_freshMask = true;
     bool m_showingMask = false;
+    bool m_hintShown = false;
     std::string m_folder; ///< the brush mask file's private folder, empty until made
 };

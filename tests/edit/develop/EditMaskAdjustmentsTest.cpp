@@ -7,6 +7,7 @@
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CFilterDlg.h"
+#include "edit/CScreenMessageThingee.h"
 #include "edit/IEditTimerWindow.h"
 #include "edit/IHostAppCB.h"
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
@@ -422,6 +423,19 @@ TEST_F(EditMaskAdjustmentsTest, TheOverlayAndTheShownMask)
     EXPECT_TRUE(m_view.IsShowingMask());
     Send(kSelAdjShowMaskHeld, 0);
     EXPECT_FALSE(m_view.IsShowingMask());
+}
+
+TEST_F(EditMaskAdjustmentsTest, AFreshMaskTellsWhereToPaintUntilTheFirstStroke)
+{
+    OpenWithMask(2);
+    EXPECT_TRUE(orquil::edit::IsScreenMessageShown(CEditMaskAdjustments::kFreshMaskMessageId));
+    PaintLeft();
+    EXPECT_FALSE(orquil::edit::IsScreenMessageShown(CEditMaskAdjustments::kFreshMaskMessageId));
+    // Removing the strokes makes the mask fresh again; unchecking the brush takes the hint away.
+    Send(kSelAdjClear);
+    EXPECT_TRUE(orquil::edit::IsScreenMessageShown(CEditMaskAdjustments::kFreshMaskMessageId));
+    m_dialog.ToggleSelectiveEdit(2);
+    EXPECT_FALSE(orquil::edit::IsScreenMessageShown(CEditMaskAdjustments::kFreshMaskMessageId));
 }
 
 TEST_F(EditMaskAdjustmentsTest, SlotZeroCountsItsStrokesAsModified)
