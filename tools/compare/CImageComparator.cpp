@@ -12,6 +12,7 @@
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
 #include "imaging/CompareToneCurve.h"
+#include "imaging/filters/adjust/YCbCrRows.h"
 #include "options/COptions.h"
 #include "options/CompareOptions.h"
 #include "options/BrowserOptions.h"
@@ -1392,10 +1393,49 @@ std::u16string CImageComparator::BuildInfoText(int entry, bool plain)
 
 void CImageComparator::RefreshCaptions()
 {
+    std::u16string colourLine;
+    if (const std::optional<std::array<float, 3>> difference = GetColourDifference()) {
+        const auto percent = [](float value) { return QString::asprintf("%+.1f %%", static_cast<double>(value)); };
+        const DirEntryRefCountPtr first = m_session.GetEntry(m_session.GetPaneEntry(0));
+        // One pass over the text, so a name holding "%2" stays as it is.
+        colourLine = T(23097)
+                         .arg(first.IsNull() ? QString() : Q(first->GetName()), percent((*difference)[0]),
+                              percent((*difference)[1]), percent((*difference)[2]))
+                         .toStdU16String();
+    }
     for (int pane = 0; pane < kMaxPanes; ++pane) {
         const int entry = pane < m_session.GetPaneCount() ? m_session.GetPaneEntry(pane) : -1;
-        m_imageBar->GetCaption(pane)->SetRichText(entry >= 0 ? BuildInfoText(entry, false) : u"{\\rtf1 }");
+        std::u16string caption = entry >= 0 ? BuildInfoText(entry, false) : u"{\\rtf1 }";
+        if (pane == 1 && entry >= 0)
+            caption = AppendCaptionLine(caption, colourLine);
+        m_imageBar->GetCaption(pane)->SetRichText(caption);
     }
+}
+
+std::optional<std::array<float, 3>> CImageComparator::GetColourDifference()
+{
+    const auto pictureOf = [this](int pane) {
+        Image* image = m_imageBar->GetView(pane)->GetImage();
+        return image && image->IsPageDecoded(-1) ? image->GetPageDIB(-1) : CDIBPtr();
+    };
+    const bool two = m_session.GetPaneCount() == 2 && !m_singleImage;
+    const CDIBPtr first = two ? pictureOf(0) : CDIBPtr();
+    const CDIBPtr second = two ? pictureOf(1) : CDIBPtr();
+    if (!first.IsValid() || !second.IsValid()) {
+        m_colourFirst = m_colourSecond = CDIBPtr();
+        m_colourDifference.reset();
+        return std::nullopt;
+    }
+    if (first != m_colourFirst || second != m_colourSecond) {
+        m_colourFirst = first;
+        m_colourSecond = second;
+        float saturation = 0, lightness = 0, hue = 0;
+        m_colourDifference.reset();
+        if (CompareMeanHSL(second->GetHeader(), second->GetBits(), first->GetHeader(), first->GetBits(), &saturation,
+                           &lightness, &hue))
+            m_colourDifference = std::array<float, 3>{hue, saturation, lightness};
+    }
+    return m_colourDifference;
 }
 
 void CImageComparator::RefreshPropertiesPanel(int entry)

@@ -6,6 +6,7 @@
 // the browser, which selects them.
 
 #include "filemodel/CDirRefTable.h"
+#include "imaging/CDIBPtr.h"
 #include "platform/window/CWindowBase.h"
 #include "tools/compare/CThumbListView.h"
 #include "tools/compare/ComparisonSession.h"
@@ -253,7 +254,13 @@ public:
     bool UseEmbeddedPreview(const DirEntryRefCountPtr& entry);
     /// The caption of an entry: plain TAB text, or the rich text with differences in bold.
     std::u16string BuildInfoText(int entry, bool plain);
+    /// Rebuilds every shown pane's caption; with two panes the second one's also tells how its
+    /// picture's mean colour differs from the first's.
     void RefreshCaptions();
+    /// How the second pane's picture differs from the first pane's in mean hue, saturation and
+    /// lightness, in per cent of the first's means, while exactly two panes show pictures of one
+    /// size; nothing otherwise. Measured again only when either picture changes.
+    std::optional<std::array<float, 3>> GetColourDifference();
     void RefreshPropertiesPanel(int entry);
     void UpdateTitle();
     void ShowImageInPane(const std::u16string& path, int pane);
@@ -382,4 +389,8 @@ private:
     double m_gamma = 1.0;
     std::unique_ptr<CImageViewFrame> m_preview;
     std::function<orquil::compare::BasicValues(const DirEntryRefCountPtr&)> m_basicValues;
+    // The two pictures the colour difference was last measured on, and what it gave.
+    CDIBPtr m_colourFirst;
+    CDIBPtr m_colourSecond;
+    std::optional<std::array<float, 3>> m_colourDifference;
 };

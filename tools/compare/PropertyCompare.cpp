@@ -114,6 +114,14 @@ std::u16string HighlightDifferences(const std::u16string& own, const std::vector
     return u"{\\rtf1 " + body + u" }";
 }
 
+std::u16string AppendCaptionLine(const std::u16string& caption, std::u16string_view line)
+{
+    const std::size_t end = caption.rfind(u'}');
+    if (line.empty() || end == std::u16string::npos)
+        return caption;
+    return caption.substr(0, end) + EscapeRtf(u"\u2028") + EscapeRtf(line) + u' ' + caption.substr(end);
+}
+
 std::optional<std::vector<CaptionRun>> ParseCaptionRtf(std::u16string_view rtf)
 {
     constexpr std::u16string_view kStart = u"{\\rtf1";

@@ -58,6 +58,10 @@ std::u16string EscapeRtf(std::u16string_view text);
 std::u16string HighlightDifferences(const std::u16string& own, const std::vector<std::u16string>& others,
                                     std::u16string_view separators = u"\t");
 
+/// The caption with one more line at its end: the line is escaped like a token and starts after a
+/// line separator, so it wraps on its own under the compared values.
+std::u16string AppendCaptionLine(const std::u16string& caption, std::u16string_view line);
+
 /// One run of caption text.
 struct CaptionRun {
     std::u16string text;

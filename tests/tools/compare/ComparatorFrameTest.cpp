@@ -34,6 +34,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include "imageview/ImageView.h"
+#include "imaging/CDIB.h"
+#include "imaging/filters/adjust/YCbCrRows.h"
 #include "imageview/MagnifyWindow.h"
 #include "viewer/CZoomToDlg.h"
 #include "ui/sliders/HistogramDisplay.h"
@@ -820,6 +822,97 @@ TEST_F(ComparatorFrameTest, ToneCurveOfTwoPanesWritesItsFile)
     for (std::string line; std::getline(in, line);)
         ++lines;
     EXPECT_EQ(lines, 255);
+}
+
+/// The language bundle for one test: the colour line's text comes from it.
+struct BundleForTest {
+    BundleForTest() : loaded(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE)) {}
+    ~BundleForTest() { orquil::lang::UnloadBundle(); }
+    bool loaded;
+};
+
+TEST_F(ComparatorFrameTest, TheSecondOfTwoPanesTellsHowItsMeanColourDiffersFromTheFirst)
+{
+    const BundleForTest bundle;
+    ASSERT_TRUE(bundle.loaded);
+    // Pictures of one size: a, its copy, and b of other colours; p1 is of another size.
+    ASSERT_TRUE(WriteTestJpeg(Photos() / "a.jpg", 320, 240, 0));
+    ASSERT_TRUE(WriteTestJpeg(Photos() / "b.jpg", 320, 240, 90));
+    fs::copy_file(Photos() / "a.jpg", Photos() / "copy.jpg");
+    const auto entry = [&](const char* name) {
+        return manager->GetDirEntryFromPath((Photos() / name).u16string(), parent);
+    };
+    const auto percent = [](float value) { return QString::asprintf("%+.1f %%", static_cast<double>(value)); };
+    struct Case {
+        const char* what;
+        std::vector<const char*> files;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"a picture against its copy", {"a.jpg", "copy.jpg"}, true},
+        {"two pictures of other colours", {"a.jpg", "b.jpg"}, true},
+        {"pictures of different sizes", {"a.jpg", "p1.jpg"}, false},
+        {"three panes", {"a.jpg", "b.jpg", "copy.jpg"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDirRefTable compared;
+        for (const char* file : c.files)
+            compared.Add(entry(file));
+        CImageComparator& frame = Open(compared);
+        ASSERT_EQ(frame.GetSession().GetPaneCount(), static_cast<int>(c.files.size()));
+        const QString first = frame.GetImageBar().GetCaption(0)->GetPlainText();
+        const QString second = frame.GetImageBar().GetCaption(1)->GetPlainText();
+        EXPECT_FALSE(first.contains(QStringLiteral("Mean color")));
+        EXPECT_EQ(frame.GetColourDifference().has_value(), c.reported);
+        if (!c.reported) {
+            EXPECT_FALSE(second.contains(QStringLiteral("Mean color")));
+            continue;
+        }
+        const CDIBPtr a = frame.GetImageBar().GetView(0)->GetImage()->GetPageDIB(-1);
+        const CDIBPtr b = frame.GetImageBar().GetView(1)->GetImage()->GetPageDIB(-1);
+        float saturation = 0, lightness = 0, hue = 0;
+        ASSERT_TRUE(CompareMeanHSL(b->GetHeader(), b->GetBits(), a->GetHeader(), a->GetBits(), &saturation,
+                                   &lightness, &hue));
+        const QString line = QStringLiteral("Mean color against a.jpg: hue %1, saturation %2, lightness %3")
+                                 .arg(percent(hue), percent(saturation), percent(lightness));
+        // On a line of its own: the plain text shows the line separator as a line feed.
+        const qsizetype at = second.indexOf(line);
+        ASSERT_GT(at, 0) << second.toStdString();
+        EXPECT_TRUE(second[at - 1] == QLatin1Char('\n') || second[at - 1] == QChar(0x2028));
+        if (c.files[1] == std::string("copy.jpg"))
+            EXPECT_TRUE(second.contains(QStringLiteral("hue +0.0 %, saturation +0.0 %, lightness +0.0 %")));
+        else
+            EXPECT_FALSE(second.contains(QStringLiteral("hue +0.0 %, saturation +0.0 %, lightness +0.0 %")));
+    }
+}
+
+TEST_F(ComparatorFrameTest, StepThePairAndTheColourLineFollowsTheNewPicture)
+{
+    const BundleForTest bundle;
+    ASSERT_TRUE(bundle.loaded);
+    ASSERT_TRUE(WriteTestJpeg(Photos() / "a.jpg", 320, 240, 0));
+    fs::copy_file(Photos() / "a.jpg", Photos() / "copy.jpg");
+    ASSERT_TRUE(WriteTestJpeg(Photos() / "b.jpg", 320, 240, 90));
+    CDirRefTable compared;
+    for (const char* file : {"a.jpg", "copy.jpg", "b.jpg"})
+        compared.Add(manager->GetDirEntryFromPath((Photos() / file).u16string(), parent));
+    CImageComparator& frame = Open(compared);
+    ASSERT_TRUE(frame.RunCommand(kCmdTwoImages));
+    const QString zero = QStringLiteral("hue +0.0 %, saturation +0.0 %, lightness +0.0 %");
+    EXPECT_TRUE(frame.GetImageBar().GetCaption(1)->GetPlainText().contains(zero));
+    frame.ShowNextImage(1, true);
+    ASSERT_EQ(frame.GetSession().GetPaneEntry(1), 2);
+    const QString stepped = frame.GetImageBar().GetCaption(1)->GetPlainText();
+    EXPECT_TRUE(stepped.contains(QStringLiteral("Mean color against a.jpg")));
+    EXPECT_FALSE(stepped.contains(zero)) << stepped.toStdString();
+    if (qEnvironmentVariableIsSet("ORQUIL_COMPARE_SHOT")) {
+        frame.RunCommand(kCmdCaptions);
+        frame.grab().save(qEnvironmentVariable("ORQUIL_COMPARE_SHOT"));
+    }
+    // One image: nothing to measure against.
+    ASSERT_TRUE(frame.RunCommand(kCmdOneImage));
+    EXPECT_FALSE(frame.GetColourDifference().has_value());
 }
 
 TEST_F(ComparatorFrameTest, ThePanelsSplitterAndTabAndTheDockingStateSurviveAReopen)

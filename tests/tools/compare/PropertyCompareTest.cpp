@@ -75,6 +75,19 @@ TEST(PropertyCompare, ACaptionReadsBackAsItsRuns)
     EXPECT_EQ(*runs, expected);
 }
 
+TEST(PropertyCompare, AnAppendedLineFollowsALineSeparatorAndStaysText)
+{
+    const std::u16string caption = HighlightDifferences(u"a.jpg\tsame", {u"b.jpg\tsame"});
+    const auto runs = ParseCaptionRtf(AppendCaptionLine(caption, u"x {\\b} \u2212 1 %"));
+    ASSERT_TRUE(runs.has_value());
+    ASSERT_EQ(runs->size(), 3u);
+    EXPECT_FALSE(runs->back().bold);
+    EXPECT_EQ(runs->back().text, u" same  \u2028x {\\b} \u2212 1 % ");
+    // Nothing to add, or no caption to add it to, leaves the text as it was.
+    EXPECT_EQ(AppendCaptionLine(caption, u""), caption);
+    EXPECT_EQ(AppendCaptionLine(u"plain", u"x"), u"plain");
+}
+
 TEST(PropertyCompare, RichTextOutsideTheSubsetIsRefused)
 {
     for (const std::u16string text : {u"plain", u"{\\rtf1 \\par x}", u"{\\rtf1 {x}}", u"{\\rtf1 x", u"{\\rtf1 \\u99999999?}",
