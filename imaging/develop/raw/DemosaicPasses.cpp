@@ -103,12 +103,14 @@ Columns HeldColumns(const PassContext& context, int begin, int end)
 /// smaller spread when the pairs straddle their mean, else the middle pair.
 [[gnu::always_inline]] inline int PairSum(int a1, int a2, int b1, int b2)
 {
+    // Both answers computed and one chosen without a branch: on a noisy mosaic the test goes either
+    // way from site to site.
     const int mean = (a1 + a2 + b1 + b2) >> 2;
-    const bool aAbove = a1 > mean && a2 > mean && b1 < mean && b2 < mean;
-    const bool aBelow = a1 < mean && a2 < mean && b1 > mean && b2 > mean;
-    if (aAbove || aBelow)
-        return std::abs(a1 - a2) < std::abs(b1 - b2) ? a1 + a2 : b1 + b2;
-    return MiddlePair(a1, a2, b1, b2);
+    const bool aAbove = (a1 > mean) & (a2 > mean) & (b1 < mean) & (b2 < mean);
+    const bool aBelow = (a1 < mean) & (a2 < mean) & (b1 > mean) & (b2 > mean);
+    const int closer = std::abs(a1 - a2) < std::abs(b1 - b2) ? a1 + a2 : b1 + b2;
+    const int middle = MiddlePair(a1, a2, b1, b2);
+    return aAbove | aBelow ? closer : middle;
 }
 
 /// A weighted mean of whole estimates, truncated towards zero; a quotient that falls a rounding
@@ -121,12 +123,6 @@ int TruncateWeightedMean(double mean)
 [[gnu::always_inline]] inline int Median3(int a, int b, int c)
 {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
-/// Own colour's plane at a non-green site (index 0: D0, index 2: D2).
-std::int32_t& OwnPlane(const PassContext& context, int index, int y, int x)
-{
-    return index == 0 ? context.D0(y, x) : context.D2(y, x);
 }
 
 /// The colours a site did not measure rebuilt from the two differences; its measured colour stays.
@@ -161,7 +157,54 @@ std::int32_t& OwnPlane(const PassContext& context, int index, int y, int x)
     const int antidiagonal = Median3(up[step], centre, down[-step]);
     const int low = std::min(std::min(vertical, horizontal), std::min(diagonal, antidiagonal));
     const int high = std::max(std::max(vertical, horizontal), std::max(diagonal, antidiagonal));
-    return std::clamp(centre, low, high);
+    // low never exceeds high: the clamp as plain minimum and maximum, which vectorise.
+    return std::min(std::max(centre, low), high);
+}
+
+/// A row's scratch of at least n values, the calling thread's own and reused from row to row.
+std::int32_t* RowScratch(std::size_t n)
+{
+    thread_local std::vector<std::int32_t> scratch;
+    if (scratch.size() < n)
+        scratch.resize(n);
+    return scratch.data();
+}
+
+/// Half the pair sums of count sites two apart, each from its values at a1, a2, b1 and b2.
+ORQUIL_VECTOR_CLONES void HalfPairSums(const std::int32_t* a1, const std::int32_t* a2, const std::int32_t* b1,
+                                       const std::int32_t* b2, int count, std::int32_t* halves)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        halves[i] = PairSum(a1[2 * i], a2[2 * i], b1[2 * i], b2[2 * i]) >> 1;
+}
+
+/// The multistage medians of count sites of a plane row, its neighbour rows above and below.
+ORQUIL_VECTOR_CLONES void MedianRow(const std::int32_t* up, const std::int32_t* at, const std::int32_t* down, int count,
+                                    std::int32_t* out)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        out[i] = MultistageMedian(up + i, at + i, down + i, 1);
+}
+
+/// Rebuild over the sites first, first + 2, ... of a row from medians kept from its site `from`
+/// on, all of one colour index: the index a constant of each loop.
+template <int kIndex>
+void RebuildSitesAs(std::uint16_t* pixels, int count, int from, const std::int32_t* m0, const std::int32_t* m2)
+{
+    for (int i = from; i < count; i += 2)
+        Rebuild(pixels + 4 * static_cast<std::ptrdiff_t>(i), kIndex, m0[i], m2[i]);
+}
+
+void RebuildSites(std::uint16_t* pixels, int count, int from, int index, const std::int32_t* m0, const std::int32_t* m2)
+{
+    if (index == 0)
+        RebuildSitesAs<0>(pixels, count, from, m0, m2);
+    else if (index == 2)
+        RebuildSitesAs<2>(pixels, count, from, m0, m2);
+    else
+        RebuildSitesAs<1>(pixels, count, from, m0, m2);
 }
 
 /// A plane difference as a histogram slot: d + 65535, kept inside the counters.
@@ -256,23 +299,107 @@ int WindowMedian(const PlaneView& plane, int y, int x, int size)
     return values[static_cast<std::size_t>(n / 2)];
 }
 
-/// Calls body(x, index) for the interior columns [2, width - 3] of row y whose colour index the
-/// test takes, left to right (a pattern whose row holds one colour twice reads its own pass's
-/// values there); the index of each column parity is found once.
+/// The buffer around a site of row y: rows y - 2 to y + 2 from the words of the site's column, and
+/// where the measured value of each site up to two away lies from there. Along a row of sites of
+/// one column parity the places stay the same, so a step moves the rows alone.
+struct SiteWindow {
+    std::uint16_t* rows[5];
+    int offsets[5][5];
+
+    SiteWindow(const PassContext& context, int y, int x)
+    {
+        for (int dy = -2; dy <= 2; ++dy) {
+            rows[dy + 2] = context.Pixel(y + dy, x);
+            for (int dx = -2; dx <= 2; ++dx)
+                offsets[dy + 2][dx + 2] = 4 * dx + context.Index(y + dy, x + dx);
+        }
+    }
+    /// The measured value of the site dy rows down, dx columns right.
+    int Raw(int dy, int dx) const { return rows[dy + 2][offsets[dy + 2][dx + 2]]; }
+    std::uint16_t* Pixel(int dy, int dx) const { return rows[dy + 2] + 4 * dx; }
+    void Step(int sites)
+    {
+        for (std::uint16_t*& row : rows)
+            row += 4 * sites;
+    }
+};
+
+/// The interior columns [2, width - 3] of a row whose colour index a test takes: from start to
+/// before end, step apart (2 when one column parity is taken); none when start >= end.
+struct InteriorSites {
+    int indexes[2];
+    int start = 0;
+    int end = 0;
+    int step = 2;
+    /// The count of sites with one step of 2.
+    int Count() const { return (end - start + 1) / 2; }
+};
+
+template <class Test> InteriorSites FindInteriorSites(const PassContext& context, int y, Test&& takes)
+{
+    InteriorSites sites{{context.Index(y, 0), context.Index(y, 1)}};
+    const bool taken[2] = {takes(sites.indexes[0]), takes(sites.indexes[1])};
+    if (!taken[0] && !taken[1])
+        return sites;
+    sites.step = taken[0] && taken[1] ? 1 : 2;
+    const Columns held = HeldColumns(context, 2, context.width - 2);
+    sites.start = taken[0] ? 2 : 3;
+    if (held.begin > sites.start)
+        sites.start += (held.begin - sites.start + sites.step - 1) / sites.step * sites.step;
+    sites.end = std::max(sites.start, held.end);
+    return sites;
+}
+
+/// Calls body(x, index, window) for the interior sites of a row, left to right (a pattern whose
+/// row holds one colour twice reads its own pass's values there).
+template <class Body> void ForSites(const PassContext& context, int y, const InteriorSites& sites, Body&& body)
+{
+    if (sites.start >= sites.end)
+        return;
+    if (sites.step == 1) {
+        for (int x = sites.start; x < sites.end; ++x)
+            body(x, sites.indexes[x & 1], SiteWindow(context, y, x));
+        return;
+    }
+    SiteWindow window(context, y, sites.start);
+    const int index = sites.indexes[sites.start & 1];
+    for (int x = sites.start; x < sites.end; x += 2, window.Step(2))
+        body(x, index, static_cast<const SiteWindow&>(window));
+}
+
 template <class Test, class Body> void ForInteriorSites(const PassContext& context, int y, Test&& takes, Body&& body)
 {
-    const int indexes[2] = {context.Index(y, 0), context.Index(y, 1)};
-    const bool taken[2] = {takes(indexes[0]), takes(indexes[1])};
-    if (!taken[0] && !taken[1])
-        return;
-    const int step = taken[0] && taken[1] ? 1 : 2;
-    const Columns held = HeldColumns(context, 2, context.width - 2);
-    int start = taken[0] ? 2 : 3;
-    if (held.begin > start)
-        start += (held.begin - start + step - 1) / step * step;
-    for (int x = start; x < held.end; x += step)
-        body(x, indexes[x & 1]);
+    ForSites(context, y, FindInteriorSites(context, y, takes), body);
 }
+
+/// The passes' interpolation of a row's sites two apart from half pair sums of one plane, as
+/// vector code: the plane takes each half, the channel the site's green less it.
+void TakeHalves(const PassContext& context, int y, int start, int count, std::int32_t* plane, int channel,
+                const std::int32_t* halves)
+{
+    std::uint16_t* pixel = context.Pixel(y, start);
+    for (int n = 0; n < count; ++n, pixel += 8) {
+        plane[2 * n] = halves[n];
+        pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - halves[n]));
+    }
+}
+
+/// A row's plane values from the buffer's first column: D0 at [0], D2 at [1], a site's at (x - left) * step.
+struct OwnPlanes {
+    std::int32_t* at[2];
+    int left;
+    int step;
+    OwnPlanes(const PassContext& context, int y)
+        : at{&context.Plane0()(y, context.left), &context.Plane2()(y, context.left)}, left(context.left),
+          step(context.planes.step)
+    {
+    }
+    /// Own colour's plane at a non-green site (index 0: D0, index 2: D2).
+    std::int32_t& operator()(int index, int x) const
+    {
+        return at[index >> 1][static_cast<std::ptrdiff_t>(x - left) * step];
+    }
+};
 
 } // namespace
 
@@ -364,14 +491,15 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
             for (int x = context.left; x < context.Right(); ++x)
                 if (context.Index(y, x) == 3)
                     context.Pixel(y, x)[1] = context.Pixel(y, x)[3];
+        const OwnPlanes own(context, y);
         ForInteriorSites(
             context, y, [](int index) { return index == 0 || index == 2; },
-            [&](int x, int index) {
-                const int p = context.Raw(y, x);
-                const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
-                const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
-                const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
-                const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
+            [&](int x, int index, const SiteWindow& w) {
+                const int p = w.Raw(0, 0);
+                const int gl = w.Raw(0, -1), gr = w.Raw(0, 1);
+                const int gu = w.Raw(-1, 0), gd = w.Raw(1, 0);
+                const int pl = w.Raw(0, -2), pr = w.Raw(0, 2);
+                const int pu = w.Raw(-2, 0), pd = w.Raw(2, 0);
                 const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
                 const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
                 int g;
@@ -384,8 +512,8 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
                 else
                     g = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
                 const int green = Clamp16(g);
-                context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
-                OwnPlane(context, index, y, x) = green - p;
+                w.Pixel(0, 0)[1] = static_cast<std::uint16_t>(green);
+                own(index, x) = green - p;
             });
     });
 }
@@ -412,15 +540,25 @@ bool InterpolateInterpolateRedAtBlueBlueAtRed(const PassContext& context, PassPr
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
         // At colour 2 the missing colour is 0, and the reverse.
         const PlaneRows planes[2] = {PlaneRows(context.Plane2(), y), PlaneRows(context.Plane0(), y)};
-        ForInteriorSites(
-            context, y, [](int index) { return index == 0 || index == 2; },
-            [&](int x, int index) {
+        const InteriorSites sites = FindInteriorSites(context, y, [](int index) { return index == 0 || index == 2; });
+        if (sites.step == 2 && context.planes.step == 1 && sites.start < sites.end) {
+            const int index = sites.indexes[sites.start & 1];
+            const PlaneRows& p = planes[index >> 1];
+            const std::ptrdiff_t i = p.At(sites.start);
+            std::int32_t* halves = RowScratch(static_cast<std::size_t>(sites.Count()));
+            HalfPairSums(p.up + i - 1, p.down + i + 1, p.up + i + 1, p.down + i - 1, sites.Count(), halves);
+            TakeHalves(context, y, sites.start, sites.Count(), p.at + i, index == 2 ? 0 : 2, halves);
+            return;
+        }
+        ForSites(
+            context, y, sites,
+            [&](int x, int index, const SiteWindow& w) {
                 const PlaneRows& p = planes[index >> 1];
                 const int channel = index == 2 ? 0 : 2;
                 const std::ptrdiff_t i = p.At(x);
                 const int s = PairSum(p.up[i - p.step], p.down[i + p.step], p.up[i + p.step], p.down[i - p.step]);
                 p.at[i] = s >> 1;
-                std::uint16_t* pixel = context.Pixel(y, x);
+                std::uint16_t* pixel = w.Pixel(0, 0);
                 pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
             });
     });
@@ -431,10 +569,21 @@ bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progr
     const int channels[2] = {2, 0};
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
         const PlaneRows planes[2] = {PlaneRows(context.Plane2(), y), PlaneRows(context.Plane0(), y)};
-        ForInteriorSites(
-            context, y, [&](int index) { return context.IsGreen(index); },
-            [&](int x, int) {
-                std::uint16_t* pixel = context.Pixel(y, x);
+        const InteriorSites sites = FindInteriorSites(context, y, [&](int index) { return context.IsGreen(index); });
+        if (sites.step == 2 && context.planes.step == 1 && sites.start < sites.end) {
+            std::int32_t* halves = RowScratch(static_cast<std::size_t>(sites.Count()));
+            for (int k = 0; k < 2; ++k) {
+                const PlaneRows& p = planes[k];
+                const std::ptrdiff_t i = p.At(sites.start);
+                HalfPairSums(p.up + i, p.down + i, p.at + i - 1, p.at + i + 1, sites.Count(), halves);
+                TakeHalves(context, y, sites.start, sites.Count(), p.at + i, channels[k], halves);
+            }
+            return;
+        }
+        ForSites(
+            context, y, sites,
+            [&](int x, int, const SiteWindow& w) {
+                std::uint16_t* pixel = w.Pixel(0, 0);
                 for (int k = 0; k < 2; ++k) {
                     const PlaneRows& p = planes[k];
                     const std::ptrdiff_t i = p.At(x);
@@ -451,16 +600,17 @@ bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progr
 bool EnhanceGreen(const PassContext& context, PassProgress progress)
 {
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
+        const OwnPlanes own(context, y);
         ForInteriorSites(
             context, y, [](int index) { return index == 0 || index == 2; },
-            [&](int x, int n) {
-                const int p = context.Raw(y, x);
-                const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
-                const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
-                const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
-                const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
-                const int qu = context.Pixel(y - 1, x)[n], qd = context.Pixel(y + 1, x)[n];
-                const int ql = context.Pixel(y, x - 1)[n], qr = context.Pixel(y, x + 1)[n];
+            [&](int x, int n, const SiteWindow& w) {
+                const int p = w.Raw(0, 0);
+                const int gl = w.Raw(0, -1), gr = w.Raw(0, 1);
+                const int gu = w.Raw(-1, 0), gd = w.Raw(1, 0);
+                const int pl = w.Raw(0, -2), pr = w.Raw(0, 2);
+                const int pu = w.Raw(-2, 0), pd = w.Raw(2, 0);
+                const int qu = w.Pixel(-1, 0)[n], qd = w.Pixel(1, 0)[n];
+                const int ql = w.Pixel(0, -1)[n], qr = w.Pixel(0, 1)[n];
                 const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
                 const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
                 const double wu = 1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1);
@@ -472,8 +622,8 @@ bool EnhanceGreen(const PassContext& context, PassProgress progress)
                 // lines across the site, which left isolated wrong pixels along them.
                 const int green = std::clamp(Clamp16(TruncateWeightedMean(g)), std::min({gl, gr, gu, gd}),
                                              std::max({gl, gr, gu, gd}));
-                context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
-                OwnPlane(context, n, y, x) = green - p;
+                w.Pixel(0, 0)[1] = static_cast<std::uint16_t>(green);
+                own(n, x) = green - p;
             });
     });
 }
@@ -498,17 +648,29 @@ bool Median(const PassContext& context, int size, PassProgress progress)
     if (held.begin >= held.end)
         return RunRows(context, context.first + 5, context.end - 5, progress, RowRunner::Team, [](int) {});
     const int step = context.planes.step;
+    const int count = held.end - held.begin;
     return RunRows(context, context.first + 5, context.end - 5, progress, RowRunner::Team, [&](int y) {
-        const int indexes[2] = {context.Index(y, 0), context.Index(y, 1)};
         const PlaneView p0 = context.Plane0(), p2 = context.Plane2();
         const std::int32_t *up0 = &p0(y - 1, held.begin), *at0 = &p0(y, held.begin), *down0 = &p0(y + 1, held.begin);
         const std::int32_t *up2 = &p2(y - 1, held.begin), *at2 = &p2(y, held.begin), *down2 = &p2(y + 1, held.begin);
-        std::uint16_t* pixel = context.Pixel(y, held.begin);
-        for (int x = held.begin; x < held.end; ++x, pixel += 4) {
-            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(x - held.begin) * step;
-            Rebuild(pixel, indexes[x & 1], MultistageMedian(up0 + i, at0 + i, down0 + i, step),
-                    MultistageMedian(up2 + i, at2 + i, down2 + i, step));
+        std::uint16_t* pixels = context.Pixel(y, held.begin);
+        if (step != 1) {
+            const int indexes[2] = {context.Index(y, 0), context.Index(y, 1)};
+            std::uint16_t* pixel = pixels;
+            for (int x = held.begin; x < held.end; ++x, pixel += 4) {
+                const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(x - held.begin) * step;
+                Rebuild(pixel, indexes[x & 1], MultistageMedian(up0 + i, at0 + i, down0 + i, step),
+                        MultistageMedian(up2 + i, at2 + i, down2 + i, step));
+            }
+            return;
         }
+        // The row's medians first, as vector code; then each column parity rebuilt with its colour.
+        std::int32_t* m0 = RowScratch(2 * static_cast<std::size_t>(count));
+        std::int32_t* m2 = m0 + count;
+        MedianRow(up0, at0, down0, count, m0);
+        MedianRow(up2, at2, down2, count, m2);
+        for (int parity = 0; parity < 2; ++parity)
+            RebuildSites(pixels, count, parity, context.Index(y, held.begin + parity), m0, m2);
     });
 }
 
