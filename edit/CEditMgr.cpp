@@ -398,7 +398,8 @@ void CEditMgr::SetLocalAdjustmentMask(const CDIBPtr& mask)
 
 bool CEditMgr::IsMaskableImage() const
 {
-    return m_pSheet && m_pDIB.IsValid() && !m_pSheet->IsDevelopSheet() &&
+    // A tool that refuses selections would apply past the mask too.
+    return m_pSheet && m_pDIB.IsValid() && !m_pSheet->IsDevelopSheet() && !(m_Caps.a & kCapsNoSelection) &&
            EditToolTakesMask(m_pSheet->GetKey(), m_nOpenPage) &&
            (m_nPixelFormat == 40 || m_nPixelFormat == 48 || m_nPixelFormat == 72);
 }

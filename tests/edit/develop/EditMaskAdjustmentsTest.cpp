@@ -72,9 +72,13 @@ std::vector<BYTE> Bytes(const CDIBPtr& image)
 /// A tone tool: every pixel comes back brighter.
 class ToneSheet : public IFilterBase {
 public:
-    explicit ToneSheet(std::u16string key) : key(std::move(key)) {}
+    ToneSheet(std::u16string key, std::uint32_t capsA) : key(std::move(key)), capsA(capsA) {}
     std::u16string GetKey() const override { return key; }
-    void GetCapabilities(SheetCaps& caps) override { caps.a = caps.b = 0; }
+    void GetCapabilities(SheetCaps& caps) override
+    {
+        caps.a = capsA;
+        caps.b = 0;
+    }
     std::u16string GetPageTitle() const override { return u"Tone"; }
     std::u16string GetParameterText() const override { return u"<p/>"; }
     int HasChanges(int) override { return 1; }
@@ -86,6 +90,7 @@ public:
         return out;
     }
     std::u16string key;
+    std::uint32_t capsA = 0;
 };
 
 class RecordingHost : public IHostAppCB {
@@ -116,8 +121,9 @@ protected:
     {
         Factory();
         m_session.SetPump([] {});
-        m_session.SetSheetMaker(
-            [](const std::u16string& key, int, int, int, CEditMgr&) { return std::make_unique<ToneSheet>(key); });
+        m_session.SetSheetMaker([this](const std::u16string& key, int, int, int, CEditMgr&) {
+            return std::make_unique<ToneSheet>(key, m_capsA);
+        });
         m_view.resize(kWidth, kHeight);
         m_session.Attach(&m_view, &m_timers, &m_host, 0);
         m_dialog.AttachManager(&m_session);
@@ -146,6 +152,7 @@ protected:
         return SendMessageW(m_adjustments->GetSafeHwnd(), message, wParam, 0);
     }
 
+    std::uint32_t m_capsA = 0; ///< the next tool's first capability word
     CEditMgr m_session;
     CEditDIBView m_view;
     NoTimers m_timers;
@@ -162,6 +169,7 @@ TEST_F(EditMaskAdjustmentsTest, TheSelectiveEditButtonsShowOnlyForToolsThatTakeA
         int page;
         int bits;
         bool shown;
+        std::uint32_t capsA = 0;
     };
     const Case cases[] = {
         {"exposure", u"EXPOSURE", 2, 24, true},
@@ -171,9 +179,11 @@ TEST_F(EditMaskAdjustmentsTest, TheSelectiveEditButtonsShowOnlyForToolsThatTakeA
         {"dodge and burn paints its own strokes", u"EXPOSURE", 86, 24, false},
         {"crop", u"CROP", -1, 24, false},
         {"red eye", u"REDEYE", -1, 24, false},
+        {"a tone tool that refuses selections", u"EXPOSURE", 2, 24, false, 0x2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_capsA = c.capsA;
         m_session.SetImage(Picture(kWidth, kHeight, c.bits), CDIBPtr(), 0, 0);
         ASSERT_EQ(m_session.OpenTool(c.key, c.page, 0, 0), 1);
         m_dialog.ShowSheet();
