@@ -128,7 +128,7 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
         request.caption = caption.empty() ? nullptr : caption.c_str();
         request.firstSwitch = 1;
         request.secondSwitch = -1;
-        CCXSelectItemsDialog dialog(request, *source, owner, ItemPickerStartFolder(frame));
+        CCXSelectItemsDialog dialog(request, *source, owner, ItemPickerStartFolder(frame), frame);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.GetSelectedPaths();

@@ -1,6 +1,12 @@
 #include "tools/fileops/CSelectItemsDialog.h"
 
+#include "browser/CBaseFolderTreeCtrl.h"
+#include "browser/CFolderTree.h"
+#include "browser/CFolderTreeDialogs.h"
+#include "browser/IBrowser.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
@@ -10,7 +16,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -22,7 +27,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -208,8 +212,9 @@ private:
     CSelectItemsDialog* m_dialog;
 };
 
-CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectItemsSource& source, QWidget* parent)
-    : QDialog(parent), m_request(request), m_source(source)
+CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectItemsSource& source, QWidget* parent,
+                                       IBrowser* frame)
+    : QDialog(parent), m_request(request), m_source(source), m_frame(frame)
 {
     setWindowTitle(Text(IDS_SELECT_TITLE));
     m_browse = new QListWidget(this);
@@ -223,20 +228,27 @@ CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectIt
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("3103"));
-    m_folders = new QFileSystemModel(this);
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_folders->setRootPath(QStringLiteral("/"));
-    m_tree = new QTreeView(tabs);
-    m_tree->setObjectName(QStringLiteral("4101"));
-    m_tree->setModel(m_folders);
-    for (int column = 1; column < m_folders->columnCount(); ++column)
-        m_tree->hideColumn(column);
-    m_tree->setHeaderHidden(true);
-    tabs->addTab(m_tree, Text(IDS_SELECT_FOLDER_TAB));
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            BrowseFolder(orquil::text::Utf8ToUtf16Lossless(QFile::encodeName(m_folders->filePath(index)).toStdString()));
-    });
+    // The program's folder tree over the frame's data manager, listing on its own workers.
+    m_folderTree = MakeDialogFolderTree(frame);
+    if (m_folderTree) {
+        frame->AddObserver(m_folderTree.get());
+        m_treeCtrl = std::make_unique<CFolderPickerTreeCtrl>(frame, m_folderTree.get(), [this](HTREEITEM item) {
+            const DirEntryRefCountPtr entry = item ? m_treeCtrl->GetItemEntry(item) : DirEntryRefCountPtr();
+            const std::u16string path = entry.IsNull() ? std::u16string() : entry->GetPath(true);
+            if (!path.empty())
+                BrowseFolder(path);
+        });
+        if (m_treeCtrl->CreateFolderTree(TVS_SHOWSELALWAYS | TVS_LINESATROOT | TVS_HASBUTTONS,
+                                         RECT{0, 0, 240, 400}, tabs, 4101)) {
+            m_treeCtrl->setObjectName(QStringLiteral("4101"));
+            tabs->addTab(m_treeCtrl.get(), Text(IDS_SELECT_FOLDER_TAB));
+            m_treeCtrl->OnFirstShow(FALSE);
+        } else {
+            m_treeCtrl.reset();
+            frame->RemoveObserver(m_folderTree.get());
+            m_folderTree.reset();
+        }
+    }
 
     const auto button = [this](int command, UINT text) {
         auto* b = new QPushButton(Text(text), this);
@@ -289,7 +301,27 @@ CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectIt
     UpdateButtons();
 }
 
-CSelectItemsDialog::~CSelectItemsDialog() = default;
+CSelectItemsDialog::~CSelectItemsDialog()
+{
+    if (m_frame && m_folderTree)
+        m_frame->RemoveObserver(m_folderTree.get());
+    m_treeCtrl.reset();
+    m_folderTree.reset();
+}
+
+void CSelectItemsDialog::SelectFolder(const std::u16string& folder)
+{
+    CDataManager* data = m_frame ? m_frame->GetDataManager() : nullptr;
+    const DirEntryRefCountPtr entry =
+        m_folderTree && data && !folder.empty() ? data->GetDirEntryFromPathString(folder, {}) : DirEntryRefCountPtr();
+    if (entry.IsNull()) {
+        BrowseFolder(folder);
+        return;
+    }
+    CDirRefTable folders;
+    folders.Add(entry);
+    m_folderTree->SelectFolders(folders, 0, 1, 1);
+}
 
 void CSelectItemsDialog::AddRow(QListWidget* list, const SelectItem& item, int row)
 {
@@ -630,8 +662,8 @@ std::vector<std::u16string> CSelectItemsDialog::GetSelectedPaths() const
 // ---- The request's variant ----
 
 CCXSelectItemsDialog::CCXSelectItemsDialog(CXSelectRequest& request, ISelectItemsSource& source, QWidget* parent,
-                                           const std::u16string& startFolder)
-    : CSelectItemsDialog(&request, source, parent), m_cxRequest(request)
+                                           const std::u16string& startFolder, IBrowser* frame)
+    : CSelectItemsDialog(&request, source, parent, frame), m_cxRequest(request)
 {
     if (request.caption)
         setWindowTitle(QString::fromStdU16String(orquil::text::Utf8ToUtf16Lossless(request.caption)));
@@ -641,17 +673,8 @@ CCXSelectItemsDialog::CCXSelectItemsDialog(CXSelectRequest& request, ISelectItem
         const std::filesystem::path pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::Pictures);
         start = orquil::text::Utf8ToUtf16Lossless((pictures.empty() ? QDir::homePath().toStdString() : pictures.string()));
     }
-    const QModelIndex index = FolderTree()->model()
-                                  ? static_cast<QFileSystemModel*>(FolderTree()->model())->index(
-                                        QString::fromStdString(orquil::text::Utf16ToUtf8(start)))
-                                  : QModelIndex();
     // Selecting the folder in the tree browses it.
-    if (index.isValid()) {
-        FolderTree()->setCurrentIndex(index);
-        FolderTree()->scrollTo(index);
-    } else {
-        BrowseFolder(start);
-    }
+    SelectFolder(start);
     // The preselection: paths with an entry that are images.
     std::vector<SelectItem> preselected;
     for (const std::u16string& path : ReadPreselection(request.preselection)) {

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+class CBaseFolderTreeCtrl;
+class CFolderTree;
+class IBrowser;
 class IEntryDataManager;
-class QFileSystemModel;
 class QPushButton;
-class QTreeView;
 
 namespace orquil::fileops {
 
@@ -46,7 +47,10 @@ public:
     static constexpr int kPreviewBrowse = 3112;
     static constexpr int kPreviewChosen = 3113;
 
-    CSelectItemsDialog(const CXSelectRequest* request, ISelectItemsSource& source, QWidget* parent);
+    /// With a frame the folder tab holds the program's folder tree over the frame's data manager
+    /// (subscribed to the frame); without one there is no tree.
+    CSelectItemsDialog(const CXSelectRequest* request, ISelectItemsSource& source, QWidget* parent,
+                       IBrowser* frame = nullptr);
     ~CSelectItemsDialog() override;
 
     /// Shows the folder's items in the browse list (through the request's filter).
@@ -68,7 +72,10 @@ public:
 
     QListWidget* BrowseList() const { return m_browse; }
     QListWidget* ChosenList() const { return m_chosen; }
-    QTreeView* FolderTree() const { return m_tree; }
+    CBaseFolderTreeCtrl* FolderTree() const { return m_treeCtrl.get(); }
+    /// Selects the folder in the tree, which browses it; without a tree, or a folder the tree
+    /// cannot find, browses it at once.
+    void SelectFolder(const std::u16string& folder);
     QPushButton* CommandButton(int command) const;
     bool IsPreviewing() const { return m_preview != nullptr; }
     /// Ends a preview as a key release or a click does.
@@ -89,8 +96,9 @@ private:
     ISelectItemsSource& m_source;
     QListWidget* m_browse = nullptr;
     QListWidget* m_chosen = nullptr;
-    QTreeView* m_tree = nullptr;
-    QFileSystemModel* m_folders = nullptr;
+    IBrowser* m_frame = nullptr;
+    std::unique_ptr<CFolderTree> m_folderTree;
+    std::unique_ptr<CBaseFolderTreeCtrl> m_treeCtrl;
     std::vector<std::pair<int, QPushButton*>> m_buttons;
     std::vector<SelectItem> m_browseItems;
     std::vector<SelectItem> m_chosenItems;
@@ -103,7 +111,7 @@ private:
 class CCXSelectItemsDialog : public CSelectItemsDialog {
 public:
     CCXSelectItemsDialog(CXSelectRequest& request, ISelectItemsSource& source, QWidget* parent,
-                         const std::u16string& startFolder);
+                         const std::u16string& startFolder, IBrowser* frame = nullptr);
     /// Runs the dialog; on OK fills the request's result list. With the path check a path that
     /// cannot cross as 8-bit text shows the name error and leaves the result empty (still OK).
     int RunAndFillResult(bool pathCheck);

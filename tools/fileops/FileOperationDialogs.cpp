@@ -112,7 +112,7 @@ CmdExtResult RunCommandExtension(const CCmdExtInfo& info, HWND owner, const CDir
     host.data = data;
     host.selectItems = [&source, frame](CXSelectRequest& request) {
         CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(request.parent),
-                                    ItemPickerStartFolder(frame));
+                                    ItemPickerStartFolder(frame), frame);
         dialog.showPathError = [](QWidget* parent, const std::u16string& path) {
             ShowPathError(parent ? orquil::widgets::HandleFromWidget(parent) : nullptr, path);
         };
@@ -226,7 +226,8 @@ int SelectItemsForFrame(HWND owner, IBrowser* frame, std::vector<std::u16string>
     CXSelectRequest request;
     request.filter = &filter;
     request.parent = owner;
-    CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(owner), ItemPickerStartFolder(frame));
+    CCXSelectItemsDialog dialog(request, *source, orquil::widgets::WidgetFromHandle(owner), ItemPickerStartFolder(frame),
+                                frame);
     if (dialog.exec() != QDialog::Accepted)
         return IDCANCEL;
     paths = dialog.GetSelectedPaths();

@@ -5,7 +5,9 @@
 #include "tools/fileops/FileOperationDialogs.h"
 #include "tools/fileops/ItemSelection.h"
 
+#include "browser/CBaseFolderTreeCtrl.h"
 #include "core/ShellItemList.h"
+#include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
@@ -13,6 +15,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,6 +23,7 @@
 #include <QPushButton>
 
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -377,6 +381,59 @@ TEST(ItemPickerStartTest, ThePickerOpensAtTheDefaultFolderOrElseAtPicturesWhichB
         EXPECT_EQ(orquil::text::Utf16ToUtf8(ItemPickerStartFolder(&frame)), c.opened.string());
         EXPECT_EQ(stored(), c.opened.string()) << "what it opens at is the default folder from now on";
     }
+}
+
+TEST(ItemPickerTreeTest, TheFolderTabIsTheProgramsTreeAndChoosingAFolderInItBrowsesIt)
+{
+    namespace fs = std::filesystem;
+    orquil::test::EnsureApplication();
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    // The tree lists folders on the program's worker threads.
+    static const DWORD threads = ThreadLib::Initialize(31, 0);
+    ASSERT_NE(threads, 0u);
+    orquil::test::ScopedTempDir dir;
+    CDataManager data((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    data.SetCatalogCreator([](const std::u16string&) { return 513; });
+    data.InitRootsAndOnline();
+    orquil::test::FakeBrowserFrame frame;
+    frame.SetDataManager(&data);
+    fs::create_directories(dir.path() / "pics" / "Trip");
+    fs::create_directories(dir.path() / "pics" / "Home");
+    std::ofstream(dir.path() / "pics" / "Trip" / "beach.jpg") << "x";
+    std::ofstream(dir.path() / "pics" / "Home" / "cat.jpg") << "x";
+    const std::unique_ptr<ISelectItemsSource> source = MakeEntrySelectItemsSource(&data);
+    CXSelectRequest request;
+    CCXSelectItemsDialog dialog(request, *source, nullptr, (dir.path() / "pics" / "Trip").u16string(), &frame);
+    CBaseFolderTreeCtrl* tree = dialog.FolderTree();
+    ASSERT_NE(tree, nullptr);
+    const auto pathOf = [&](HTREEITEM item) {
+        const DirEntryRefCountPtr entry = item ? tree->GetItemEntry(item) : DirEntryRefCountPtr();
+        return entry.IsNull() ? std::string() : orquil::text::Utf16ToUtf8(entry->GetPath(false));
+    };
+    const auto browsed = [&] {
+        std::vector<std::string> names;
+        for (int row = 0; row < dialog.BrowseList()->count(); ++row)
+            names.push_back(dialog.BrowseList()->item(row)->toolTip().toStdString());
+        return names;
+    };
+    // The start folder is selected in the tree, and that browses it.
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return pathOf(tree->GetSelectedItem()) == (dir.path() / "pics" / "Trip").string(); }));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return browsed() == std::vector<std::string>{"beach.jpg"}; }));
+    // The tree is the program's: the Desktop stands at its top.
+    bool desktop = false;
+    for (HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextSiblingItem(item))
+        desktop = desktop || (!tree->GetItemEntry(item).IsNull() && tree->GetItemEntry(item)->GetKind() == kEntryDesktop);
+    EXPECT_TRUE(desktop);
+    // Choosing another folder there browses that one.
+    HTREEITEM home = nullptr;
+    for (HTREEITEM item = tree->GetChildItem(tree->GetParentItem(tree->GetSelectedItem())); item && !home;
+         item = tree->GetNextSiblingItem(item))
+        if (pathOf(item) == (dir.path() / "pics" / "Home").string())
+            home = item;
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(tree->Select(home, TVGN_CARET));
+    EXPECT_EQ(browsed(), std::vector<std::string>{"cat.jpg"});
+    orquil::lang::UnloadBundle();
 }
 
 } // namespace
