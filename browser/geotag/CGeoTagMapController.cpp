@@ -101,12 +101,12 @@ void CGeoTagMapController::SetEntityLocation(const GeoTagItemPtr& entry, const G
     const std::int32_t id = GetEntityId(entry);
     if (id == 0)
         return;
-    GeoTagEntity entity;
+    GeoEntity entity;
     entity.id = id;
     entity.entry = entry;
     entity.SetLocation(location);
     entity.atOriginal = atOriginal ? 1 : 0;
-    const GeoTagEntity* existing = m_entities.Find(id);
+    const GeoEntity* existing = m_entities.FindEntity(id);
     if (keepOriginal && existing) {
         entity.originalLocation = existing->originalLocation;
         entity.isNew = existing->isNew;
@@ -114,8 +114,7 @@ void CGeoTagMapController::SetEntityLocation(const GeoTagItemPtr& entry, const G
         entity.originalLocation = location;
         entity.isNew = atOriginal ? 0 : 1;
     }
-    m_entities.Set(entity);
-    m_entities.MarkNotClustered();
+    m_entities.UpdateEntity(entity, false, nullptr);
 }
 
 void CGeoTagMapController::PlaceEntries(const std::vector<GeoTagItemPtr>& entries, const GeoTagLocation& location)
@@ -186,19 +185,19 @@ void CGeoTagMapController::ShowVisibleMarkers(const GeoTagBounds& bounds)
 {
     m_bounds = bounds;
     for (std::int32_t index = 0; index < m_entities.GetClusterCount(); ++index) {
-        GeoTagCluster* cluster = m_entities.GetCluster(index);
-        if (cluster->shown || cluster->members.empty() || !bounds.Contains(cluster->location))
+        GeoCluster* cluster = m_entities.GetCluster(index);
+        if (cluster->placed || cluster->members.empty() || !bounds.Contains(cluster->location))
             continue;
-        cluster->shown = 1;
+        cluster->placed = 1;
         if (cluster->members.size() == 1) {
             const std::int32_t member = cluster->members.front();
-            const GeoTagEntity* entity = m_entities.Find(member);
+            const GeoEntity* entity = m_entities.FindEntity(member);
             if (entity)
                 m_script.AddEntitySingle(member, entity->location.latitude, entity->location.longitude,
                                          IsEntityMoved(member));
         } else {
             m_script.AddEntityCluster(index, cluster->location.latitude, cluster->location.longitude,
-                                      static_cast<std::int32_t>(cluster->members.size()), cluster->colocated != 0,
+                                      static_cast<std::int32_t>(cluster->members.size()), cluster->sameSpot != 0,
                                       IsEntityMoved(index));
         }
     }
@@ -209,19 +208,17 @@ bool CGeoTagMapController::MoveEntity(std::int32_t id, const GeoTagLocation& loc
     std::vector<std::int32_t> stale;
     bool ok = false;
     if (id >= kGeoTagImageBase) {
-        if (GeoTagEntity* entity = m_entities.Find(id)) {
+        if (GeoEntity* entity = m_entities.FindEntity(id)) {
             entity->SetLocation(location);
             entity->atOriginal = 0;
             if (m_entities.IsClustered())
                 m_entities.Cluster(kClusterDistance, m_zoom, id, &stale);
-            else
-                m_entities.MarkNotClustered();
             ok = true;
         }
-    } else if (GeoTagCluster* cluster = m_entities.GetCluster(id)) {
+    } else if (GeoCluster* cluster = m_entities.GetCluster(id)) {
         ok = true;
         for (std::int32_t member : cluster->members) {
-            GeoTagEntity* entity = m_entities.Find(member);
+            GeoEntity* entity = m_entities.FindEntity(member);
             if (!entity) {
                 ok = false;
                 continue;
@@ -230,14 +227,14 @@ bool CGeoTagMapController::MoveEntity(std::int32_t id, const GeoTagLocation& loc
             entity->atOriginal = 0;
         }
         if (!cluster->members.empty()) {
-            if (const GeoTagEntity* first = m_entities.Find(cluster->members.front())) {
+            if (const GeoEntity* first = m_entities.FindEntity(cluster->members.front())) {
                 cluster->location = first->location;
                 cluster->worldX = first->worldX;
                 cluster->worldY = first->worldY;
             }
         }
-        cluster->colocated = 1;
-        cluster->shown = 0;
+        cluster->sameSpot = 1;
+        cluster->placed = 0;
         stale.push_back(id);
     }
     if (ok) {
@@ -256,10 +253,10 @@ bool CGeoTagMapController::MoveEntity(std::int32_t id, const GeoTagLocation& loc
 bool CGeoTagMapController::IsEntityMoved(std::int32_t id)
 {
     if (id >= kGeoTagImageBase) {
-        const GeoTagEntity* entity = m_entities.Find(id);
+        const GeoEntity* entity = m_entities.FindEntity(id);
         return entity && entity->atOriginal == 0;
     }
-    const GeoTagCluster* cluster = m_entities.GetCluster(id);
+    const GeoCluster* cluster = m_entities.GetCluster(id);
     if (!cluster)
         return false;
     return std::any_of(cluster->members.begin(), cluster->members.end(),
@@ -280,7 +277,7 @@ std::vector<std::int32_t> CGeoTagMapController::MovedIds()
 
 bool CGeoTagMapController::CommitOne(std::int32_t id, std::vector<GeoTagItemPtr>& changed)
 {
-    GeoTagEntity* entity = m_entities.Find(id);
+    GeoEntity* entity = m_entities.FindEntity(id);
     if (!entity)
         return false;
     if (entity->atOriginal != 0)
@@ -299,7 +296,7 @@ bool CGeoTagMapController::CommitLocations(std::int32_t id, bool interactive, st
     if (id >= kGeoTagImageBase)
         return CommitOne(id, changed);
     if (id >= 0) {
-        GeoTagCluster* cluster = m_entities.GetCluster(id);
+        GeoCluster* cluster = m_entities.GetCluster(id);
         if (!cluster)
             return false;
         const std::vector<std::int32_t> members = cluster->members;
@@ -320,7 +317,7 @@ bool CGeoTagMapController::CommitLocations(std::int32_t id, bool interactive, st
     };
     std::vector<Job> jobs;
     for (std::int32_t moved : MovedIds()) {
-        const GeoTagEntity* entity = m_entities.Find(moved);
+        const GeoEntity* entity = m_entities.FindEntity(moved);
         jobs.push_back({moved, entity->entry, entity->location});
     }
     std::vector<std::int32_t> written;
@@ -346,7 +343,7 @@ bool CGeoTagMapController::CommitLocations(std::int32_t id, bool interactive, st
     else
         ok = walk(nullptr);
     for (std::int32_t done : written) {
-        GeoTagEntity* entity = m_entities.Find(done);
+        GeoEntity* entity = m_entities.FindEntity(done);
         if (!entity)
             continue;
         entity->originalLocation = entity->location;
@@ -372,11 +369,11 @@ bool CGeoTagMapController::CommitAndNotify(std::int32_t id, bool interactive, bo
 
 bool CGeoTagMapController::DiscardOne(std::int32_t id)
 {
-    GeoTagEntity* entity = m_entities.Find(id);
+    GeoEntity* entity = m_entities.FindEntity(id);
     if (!entity)
         return false;
     if (entity->isNew) {
-        m_entities.Remove(id);
+        m_entities.RemoveEntity(id);
         return true;
     }
     entity->SetLocation(entity->originalLocation);
@@ -394,7 +391,7 @@ bool CGeoTagMapController::DiscardMove(std::int32_t id, bool refresh)
             ok = DiscardOne(moved) && ok;
     } else if (id >= kGeoTagImageBase) {
         ok = DiscardOne(id);
-    } else if (GeoTagCluster* cluster = m_entities.GetCluster(id)) {
+    } else if (GeoCluster* cluster = m_entities.GetCluster(id)) {
         const std::vector<std::int32_t> members = cluster->members;
         ok = true;
         for (std::int32_t member : members) {
@@ -423,19 +420,19 @@ bool CGeoTagMapController::DeleteLocation(std::int32_t id, bool refresh)
 {
     std::vector<std::int32_t> ids;
     if (id >= kGeoTagImageBase) {
-        if (m_entities.Find(id))
+        if (m_entities.FindEntity(id))
             ids.push_back(id);
-    } else if (GeoTagCluster* cluster = m_entities.GetCluster(id)) {
+    } else if (GeoCluster* cluster = m_entities.GetCluster(id)) {
         ids = cluster->members;
     }
     bool any = false;
     for (std::int32_t member : ids) {
-        GeoTagEntity* entity = m_entities.Find(member);
+        GeoEntity* entity = m_entities.FindEntity(member);
         if (!entity)
             continue;
         if (entity->entry)
             entity->entry->RemoveLocation();
-        m_entities.Remove(member);
+        m_entities.RemoveEntity(member);
         any = true;
     }
     if (refresh)
@@ -461,7 +458,7 @@ void CGeoTagMapController::RemoveLocations(const std::vector<GeoTagItemPtr>& ent
     else
         work(GeoTagProgress{[](const std::u16string&) {}, nullptr});
     for (std::int32_t id : handled)
-        m_entities.Remove(id);
+        m_entities.RemoveEntity(id);
     Refresh();
     if (!entries.empty() && m_host)
         m_host->EntriesChanged(entries);
@@ -490,15 +487,13 @@ bool CGeoTagMapController::ForgetEntries(const std::vector<GeoTagItemPtr>& gone)
             continue;
         m_selectedEntries.erase(id);
         m_selectedMapIds.erase(id);
-        if (m_entities.Find(id)) {
-            m_entities.Remove(id);
+        if (m_entities.FindEntity(id)) {
+            m_entities.RemoveEntity(id);
             removed = true;
         }
     }
-    if (removed) {
-        m_entities.MarkNotClustered();
+    if (removed)
         Refresh();
-    }
     return removed;
 }
 
@@ -508,11 +503,11 @@ void CGeoTagMapController::SelectInBrowser(std::int32_t id)
 {
     std::vector<GeoTagItemPtr> entries;
     if (id >= kGeoTagImageBase) {
-        if (const GeoTagEntity* entity = m_entities.Find(id))
+        if (const GeoEntity* entity = m_entities.FindEntity(id))
             entries.push_back(entity->entry);
-    } else if (const GeoTagCluster* cluster = m_entities.GetCluster(id)) {
+    } else if (const GeoCluster* cluster = m_entities.GetCluster(id)) {
         for (std::int32_t member : cluster->members) {
-            if (const GeoTagEntity* entity = m_entities.Find(member))
+            if (const GeoEntity* entity = m_entities.FindEntity(member))
                 entries.push_back(entity->entry);
         }
     }
@@ -538,9 +533,9 @@ void CGeoTagMapController::SyncSelection(const std::vector<GeoTagItemPtr>& selec
         if (id <= 0)
             continue;
         std::int32_t mapId = id;
-        if (m_entities.IsClustered() && m_entities.Find(id)) {
+        if (m_entities.IsClustered() && m_entities.FindEntity(id)) {
             const std::int32_t index = m_entities.GetClusterOfEntity(id);
-            const GeoTagCluster* cluster = m_entities.GetCluster(index);
+            const GeoCluster* cluster = m_entities.GetCluster(index);
             if (cluster && cluster->members.size() >= 2)
                 mapId = index;
         }
@@ -558,7 +553,7 @@ void CGeoTagMapController::SyncSelection(const std::vector<GeoTagItemPtr>& selec
 
 void CGeoTagMapController::AppendAsset(std::int32_t id, std::u16string& xml)
 {
-    GeoTagEntity* entity = m_entities.Find(id);
+    GeoEntity* entity = m_entities.FindEntity(id);
     if (!entity || !entity->entry)
         return;
     IGeoTagItem& item = *entity->entry;
@@ -595,7 +590,7 @@ bool CGeoTagMapController::BuildAssetList(std::int32_t id, std::int32_t first, s
     if (id >= kGeoTagImageBase) {
         xml += u"<ClusterCount>1</ClusterCount>\n";
         AppendAsset(id, xml);
-    } else if (const GeoTagCluster* cluster = m_entities.GetCluster(id)) {
+    } else if (const GeoCluster* cluster = m_entities.GetCluster(id)) {
         const std::vector<std::int32_t> members = cluster->members;
         const auto size = static_cast<std::int64_t>(members.size());
         xml += u"<ClusterCount>" + Number(size) + u"</ClusterCount>\n";
@@ -612,7 +607,7 @@ bool CGeoTagMapController::BuildAssetList(std::int32_t id, std::int32_t first, s
 
 std::int32_t CGeoTagMapController::GetTopEntityOfCluster(std::int32_t index)
 {
-    const GeoTagCluster* cluster = m_entities.GetCluster(index);
+    const GeoCluster* cluster = m_entities.GetCluster(index);
     return cluster && !cluster->members.empty() ? cluster->members.front() : -1;
 }
 
@@ -628,11 +623,11 @@ void CGeoTagMapController::RequestReverseGeocode()
     }
     std::vector<std::int32_t> kept;
     for (std::int32_t id : m_selectedMapIds) {
-        if (id >= kGeoTagImageBase ? m_entities.Find(id) != nullptr : m_entities.GetCluster(id) != nullptr)
+        if (id >= kGeoTagImageBase ? m_entities.FindEntity(id) != nullptr : m_entities.GetCluster(id) != nullptr)
             kept.push_back(id);
     }
     for (auto it = m_selectedEntries.begin(); it != m_selectedEntries.end();) {
-        if (!m_entities.Find(it->first))
+        if (!m_entities.FindEntity(it->first))
             it = m_selectedEntries.erase(it);
         else
             ++it;
@@ -643,14 +638,14 @@ void CGeoTagMapController::RequestReverseGeocode()
         if (only >= kGeoTagImageBase) {
             unambiguous = true;
         } else {
-            const GeoTagCluster* cluster = m_entities.GetCluster(only);
-            if (cluster->colocated) {
+            const GeoCluster* cluster = m_entities.GetCluster(only);
+            if (cluster->sameSpot) {
                 unambiguous = true;
             } else if (m_selectedEntries.size() != cluster->members.size()) {
                 std::optional<GeoTagLocation> shared;
                 unambiguous = true;
                 for (const auto& [id, entry] : m_selectedEntries) {
-                    const GeoTagEntity* entity = m_entities.Find(id);
+                    const GeoEntity* entity = m_entities.FindEntity(id);
                     if (!shared)
                         shared = entity->location;
                     else if (!(*shared == entity->location))
@@ -666,7 +661,7 @@ void CGeoTagMapController::RequestReverseGeocode()
     GeoTagLocation where;
     std::vector<GeoTagItemPtr> entries;
     if (!m_selectedEntries.empty()) {
-        if (const GeoTagEntity* entity = m_entities.Find(m_selectedEntries.begin()->first))
+        if (const GeoEntity* entity = m_entities.FindEntity(m_selectedEntries.begin()->first))
             where = entity->location;
     }
     for (const auto& [id, entry] : m_selectedEntries)

@@ -4,7 +4,7 @@
 // over a snapshot; their results are applied here, on the user-interface thread, afterwards.
 
 #include "browser/geotag/GeoTagDomExtension.h"
-#include "browser/geotag/GeoTagEntityTable.h"
+#include "browser/geotag/CGeoEntitySet.h"
 #include "browser/geotag/GeoTagItem.h"
 
 #include <atomic>
@@ -63,7 +63,7 @@ public:
     CGeoTagMapController(IGeoTagMapHost* host, std::u16string cacheFolder);
 
     CGeoTagScript& Script() { return m_script; }
-    GeoTagEntityTable& Entities() { return m_entities; }
+    CGeoEntitySet& Entities() { return m_entities; }
     std::int32_t GetZoom() const { return m_zoom; }
     const GeoTagBounds& GetBounds() const { return m_bounds; }
     const std::set<std::int32_t>& GetSelectedMapIds() const { return m_selectedMapIds; }
@@ -120,7 +120,7 @@ private:
     CGeoTagScript m_script;
     std::int32_t m_zoom = 5;
     GeoTagBounds m_bounds;
-    GeoTagEntityTable m_entities;
+    CGeoEntitySet m_entities;
     std::u16string m_cacheFolder;
     std::set<std::int32_t> m_selectedMapIds;
     std::map<std::int32_t, GeoTagItemPtr> m_selectedEntries;

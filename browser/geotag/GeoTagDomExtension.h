@@ -2,7 +2,7 @@
 // The bridge between the map page and the program: the page's external object, whose GTCB_
 // call-backs reach a CGeoTagScript, and the script object's calls of the page's GT_ functions.
 
-#include "browser/geotag/GeoTagEntityTable.h"
+#include "browser/geotag/CGeoEntitySet.h"
 #include "platform/web/DispatchTypes.h"
 #include "platform/web/IScriptHost.h"
 

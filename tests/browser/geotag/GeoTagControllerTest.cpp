@@ -187,7 +187,7 @@ TEST_F(GeoTagController, UncataloguedImagesNeverReachTheMap)
     auto last = MakeItem(std::int64_t{0x7FFFFFFF} - 100000, GeoTagLocation{1, 1});
     m_controller.Rebuild({none, negative, huge, last}, false);
     EXPECT_EQ(m_controller.Entities().GetCount(), 1);
-    EXPECT_NE(m_controller.Entities().Find(0x7FFFFFFF), nullptr);
+    EXPECT_NE(m_controller.Entities().FindEntity(0x7FFFFFFF), nullptr);
     m_controller.SyncSelection({none});
     EXPECT_TRUE(m_controller.GetSelectedMapIds().empty());
 }
@@ -249,7 +249,7 @@ TEST_F(GeoTagController, ImagesOfDeletedFilesLeaveTheMapAndAreNeverCommitted)
     m_items[1]->failWrites = true;
     const int cleared = m_page.Count(u"GT_DelAllEntities");
     EXPECT_TRUE(m_controller.ForgetEntries({items[1], MakeItem(77)}));
-    EXPECT_EQ(m_controller.Entities().Find(100002), nullptr);
+    EXPECT_EQ(m_controller.Entities().FindEntity(100002), nullptr);
     EXPECT_EQ(m_controller.Entities().GetCount(), 2);
     EXPECT_EQ(m_page.Count(u"GT_DelAllEntities"), cleared + 1) << "its marker goes at once";
     EXPECT_FALSE(m_controller.ForgetEntries({MakeItem(77), nullptr})) << "images not on the map change nothing";
@@ -275,9 +275,9 @@ TEST_F(GeoTagController, DiscardingPutsImagesBackOrTakesNewOnesOff)
     EXPECT_TRUE(m_controller.IsEntityMoved(100009));
     m_controller.MoveEntity(100001, {30, 40});
     ASSERT_TRUE(m_controller.DiscardMove(-1, true));
-    EXPECT_EQ(m_controller.Entities().Find(100009), nullptr) << "it had no location before";
-    ASSERT_NE(m_controller.Entities().Find(100001), nullptr);
-    EXPECT_EQ(m_controller.Entities().Find(100001)->location, (GeoTagLocation{10, 10}));
+    EXPECT_EQ(m_controller.Entities().FindEntity(100009), nullptr) << "it had no location before";
+    ASSERT_NE(m_controller.Entities().FindEntity(100001), nullptr);
+    EXPECT_EQ(m_controller.Entities().FindEntity(100001)->location, (GeoTagLocation{10, 10}));
     EXPECT_EQ(m_page.Count(u"GT_UpdateEntityPosition"), 1);
     EXPECT_FALSE(m_controller.DiscardMove(100555, false));
     EXPECT_FALSE(m_controller.MoveEntity(100555, {1, 1}));

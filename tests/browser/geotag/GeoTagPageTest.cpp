@@ -365,9 +365,9 @@ TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAre
     // The picture is where the page says the point lies, not yet written to its file.
     double latitude = 0, longitude = 0;
     ASSERT_TRUE(m_window->Controller().Script().GetGeoLocation(at.x(), at.y(), latitude, longitude));
-    GeoTagEntityTable& entities = m_window->Controller().Entities();
+    CGeoEntitySet& entities = m_window->Controller().Entities();
     ASSERT_EQ(entities.GetCount(), 1);
-    const GeoTagEntity& entity = entities.Entities().begin()->second;
+    const GeoEntity& entity = entities.Entities().begin()->second;
     EXPECT_EQ(entity.entry->GetPath(), picture.u16string());
     EXPECT_NEAR(entity.location.latitude, latitude, 1e-9);
     EXPECT_NEAR(entity.location.longitude, longitude, 1e-9);
@@ -427,7 +427,7 @@ TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
     const std::int32_t cluster = m_window->Controller().Entities().GetClusterOfEntity(100001);
     Evaluate(QStringLiteral("window.external.GTCB_GeoNotifyEntityMoved(%1, 61, 6)").arg(cluster));
     ASSERT_TRUE(Pump([&] { return m_window->Controller().IsEntityMoved(100001); }));
-    EXPECT_EQ(m_window->Controller().Entities().Find(100002)->location, (GeoTagLocation{61, 6}));
+    EXPECT_EQ(m_window->Controller().Entities().FindEntity(100002)->location, (GeoTagLocation{61, 6}));
 
     // The asset list reaches the page through the bridge.
     Evaluate(QStringLiteral("window.external.GTCB_GeoCallbackGetAssetList(100003, 0, -1)"

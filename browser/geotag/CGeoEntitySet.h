@@ -32,7 +32,9 @@ struct GeoTagBounds {
     bool Contains(const GeoTagLocation& location) const;
 };
 
-struct GeoTagEntity {
+/// One image on the map: the set reads and writes the position, world pixels and cluster index;
+/// the rest is the pane's own.
+struct GeoEntity {
     std::int32_t id = 0;
     GeoTagItemPtr entry;
     GeoTagLocation originalLocation;
@@ -41,47 +43,52 @@ struct GeoTagEntity {
     GeoTagLocation location;
     std::int32_t worldX = 0;
     std::int32_t worldY = 0;
-    std::int32_t cluster = -1;
+    std::int32_t clusterIndex = -1;
 
     void SetLocation(const GeoTagLocation& where);
 };
 
-struct GeoTagCluster {
-    std::int32_t shown = 0;
-    std::int32_t colocated = 1;
+/// Images drawn as one marker. The centre is the first member's position and never moves with
+/// later members; placed is set by the pane when the marker is on the map.
+struct GeoCluster {
+    std::int32_t placed = 0;
+    std::int32_t sameSpot = 1;
     GeoTagLocation location;
     std::int32_t worldX = 0;
     std::int32_t worldY = 0;
     std::vector<std::int32_t> members;
 };
 
-class GeoTagEntityTable {
+class CGeoEntitySet {
 public:
-    GeoTagEntityTable() : m_entities(8) {}
+    CGeoEntitySet() : m_entities(8) {}
 
-    GeoTagEntity* Find(std::int32_t id);
-    void Set(const GeoTagEntity& entity);
-    void Remove(std::int32_t id);
+    GeoEntity* FindEntity(std::int32_t id);
+    /// Stores a copy under its id. With recluster on a clustered set the entity is placed again at
+    /// once (the report receives what must be drawn again); otherwise the set is no longer
+    /// clustered until the next full run.
+    int UpdateEntity(const GeoEntity& entity, bool recluster, std::vector<std::int32_t>* report);
+    void RemoveEntity(std::int32_t id);
+    /// The cluster index the entity left; -1 on a set not clustered or for an entity in none.
+    std::int32_t DetachFromCluster(std::int32_t id);
     void Clear();
-    GeoTagCluster* GetCluster(std::int32_t index);
+    GeoCluster* GetCluster(std::int32_t index);
     std::int32_t GetClusterCount() const { return static_cast<std::int32_t>(m_clusters.size()); }
     std::int32_t GetClusterOfEntity(std::int32_t id);
-    std::int32_t LeaveCluster(std::int32_t id);
     /// id -1 clusters everything afresh; otherwise re-places that entity with the last full
-    /// clustering's threshold and zoom and adds the map identifiers whose markers went stale.
-    void Cluster(std::int32_t threshold, std::int32_t zoom, std::int32_t id, std::vector<std::int32_t>* stale);
+    /// run's threshold and zoom and adds the map identifiers whose markers went stale.
+    void Cluster(std::int32_t threshold, std::int32_t zoom, std::int32_t id, std::vector<std::int32_t>* report);
 
     bool IsClustered() const { return m_clustered; }
-    void MarkNotClustered() { m_clustered = false; }
-    std::unordered_map<std::int32_t, GeoTagEntity>& Entities() { return m_entities; }
+    std::unordered_map<std::int32_t, GeoEntity>& Entities() { return m_entities; }
     std::int32_t GetCount() const { return static_cast<std::int32_t>(m_entities.size()); }
 
 private:
-    /// The cluster index the entity joined.
-    std::int32_t Place(GeoTagEntity& entity, std::int32_t threshold, std::int32_t zoom);
+    void Visit(GeoEntity& entity, std::vector<std::int32_t>* report);
+    std::int32_t LeaveCluster(GeoEntity& entity);
 
-    std::unordered_map<std::int32_t, GeoTagEntity> m_entities;
-    std::vector<GeoTagCluster> m_clusters;
+    std::unordered_map<std::int32_t, GeoEntity> m_entities;
+    std::vector<GeoCluster> m_clusters;
     bool m_clustered = false;
     std::int32_t m_threshold = 30;
     std::int32_t m_zoom = 5;
