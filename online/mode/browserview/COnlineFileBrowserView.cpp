@@ -808,7 +808,9 @@ bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)
     auto* manager = dynamic_cast<COnlineManager*>(&model);
     if (!manager)
         return false;
-    manager->PollProgress(0, true, true);
+    // Not quiet: the transfer status window hears of every item the poll moved on, so its rows
+    // show the bytes, speed and time left while the transfers run.
+    manager->PollProgress(0, true, false);
     figures = HeaderTransferFigures();
     const auto fill = [&figures](TransferItemList& list, const COnlineTransferController::TransferFigures& polled,
                                  HeaderTransferDirection& direction) {

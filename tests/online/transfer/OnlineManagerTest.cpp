@@ -8,6 +8,8 @@
 #include "onlineclient/COnlineServices.h"
 #include "onlineclient/COnlineStorageAccessProtocol.h"
 #include "onlineclient/COnlineTransferManager.h"
+#include "online/mode/browserview/COnlineFileBrowserView.h"
+#include "online/mode/browserview/LocalHeaderBarReadout.h"
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlineNames.h"
 #include "online/model/OnlinePackages.h"
@@ -1826,6 +1828,45 @@ TEST_F(OnlineManagerTest, TheDownloadCacheKeepsTheFilesOfItemsStillOnTheirWay)
 } // namespace
 
 namespace {
+
+// The frame's rate read-out polls the running transfers; the status window, the lists' listener,
+// hears of each item the poll moved on, so its rows do not stand still while the bytes go.
+TEST_F(OnlineListingTest, TheRateReadoutsPollTellsTheStatusWindowOfRunningItems)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "CreateUpload", "hold": true, "times": 1}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(m_manager->GetUploadList().GetAllIds(ids), 1);
+
+    struct ChangeRecorder : COnlineTransferOperationQueueHandler {
+        void OnItemAdded(int, std::int32_t) override {}
+        void OnItemChanged(int kind, std::int32_t id, std::int32_t newId) override
+        {
+            if (newId == 0)
+                changed.emplace_back(kind, id);
+        }
+        void OnItemRemoved(int, std::int32_t) override {}
+        void OnItemsReset(int) override {}
+        std::vector<std::pair<int, std::int32_t>> changed;
+    } recorder;
+    m_manager->GetUploadList().SetListener(&recorder);
+    HeaderTransferFigures figures;
+    ASSERT_TRUE(ReadTransferFigures(*m_manager, figures));
+    m_manager->GetUploadList().SetListener(nullptr);
+    EXPECT_EQ(recorder.changed, (std::vector<std::pair<int, std::int32_t>>{{TransferItemList::kUploads, ids[0]}}));
+    TransferItem item;
+    ASSERT_TRUE(m_manager->GetUploadList().GetItem(ids[0], item));
+    EXPECT_EQ(item.state, TRANSFER_ITEM_RUNNING);
+
+    m_service->Release();
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
 
 TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
 {
