@@ -512,6 +512,16 @@ bool CEditDIBView::event(QEvent* event)
             event->accept();
             return true;
         }
+        // B and G choose the brush and the linear gradient over the picture as in the tool's panel.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_editMgr && (key->key() == Qt::Key_B || key->key() == Qt::Key_G) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) &&
+            m_editMgr->IsMaskableImage()) {
+            if (type == QEvent::KeyPress && !key->isAutoRepeat())
+                m_editMgr->ToggleMaskTool(key->key() == Qt::Key_B ? 2 : 3);
+            event->accept();
+            return true;
+        }
     }
     switch (type) {
     case QEvent::MouseButtonPress:

@@ -79,6 +79,10 @@ public:
     /// the tool's controls close (applied, cancelled or replaced), 3 a tool was opened.
     enum MaskToolEvent : int { kMaskApplied = 1, kMaskToolClosing = 2, kMaskToolOpened = 3 };
     void SetMaskToolHandler(std::function<void(int event)> handler) { m_maskTool = std::move(handler); }
+    /// B (kind 2) or G (kind 3) over the picture: the selective-edit button of the kind turns over.
+    /// False when no mask tool can be chosen, so the key goes on.
+    void SetMaskToggleHandler(std::function<bool(int kind)> handler) { m_maskToggle = std::move(handler); }
+    bool ToggleMaskTool(int kind) { return m_maskToggle && m_maskToggle(kind); }
     /// What discards (true: a new image) or hides (false: the tool closed) the targeting window.
     void SetTargetingControlsHandler(std::function<void(bool discard)> handler)
     {
@@ -315,6 +319,7 @@ private:
     std::function<void(bool)> m_outlineButton;
     CDIBPtr m_pLocalMask;
     std::function<void(int)> m_maskTool;
+    std::function<bool(int)> m_maskToggle;
     int m_nOpenPage = -1;
     /// Whether a targeting or a local adjustment mask confines the tool's result.
     bool HasLimitMask() const { return m_pTargetingMask.IsValid() || m_pLocalMask.IsValid(); }

@@ -56,11 +56,18 @@ CEditMaskAdjustments::CEditMaskAdjustments(CEditMgr& session, CFilterDlg* dialog
     m_session.SetMaskToolHandler([this](int event) { OnSessionEvent(event); });
     if (m_dialog)
         m_dialog->SetSelectiveEditHandler([this](int kind, bool on, int from) { SelectMaskTool(kind, on, from); });
+    m_session.SetMaskToggleHandler([this](int kind) {
+        if (!m_dialog || !m_session.IsMaskableImage())
+            return false;
+        m_dialog->ToggleSelectiveEdit(kind);
+        return true;
+    });
 }
 
 CEditMaskAdjustments::~CEditMaskAdjustments()
 {
     m_session.SetMaskToolHandler({});
+    m_session.SetMaskToggleHandler({});
     if (m_dialog)
         m_dialog->SetSelectiveEditHandler({});
     RemoveToolFromView();

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <cstdio>
@@ -227,6 +229,34 @@ TEST_F(EditMaskAdjustmentsTest, TheBrushConfinesTheToolToWhereItPaintedAndTheApp
     EXPECT_EQ(m_adjustments->GetKind(), 0);
     EXPECT_EQ(m_view.GetTool(), nullptr);
     EXPECT_EQ(Pixel(Applied(), 70, 30), kToned);
+}
+
+TEST_F(EditMaskAdjustmentsTest, BAndGOverThePictureChooseTheBrushAndTheLinearGradient)
+{
+    ASSERT_EQ(m_session.OpenTool(u"EXPOSURE", 2, 0, 0), 1);
+    m_dialog.ShowSheet();
+    auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&m_view, &down);
+        return down.isAccepted();
+    };
+    EXPECT_TRUE(press(Qt::Key_B));
+    EXPECT_EQ(m_adjustments->GetKind(), 2);
+    EXPECT_TRUE(m_dialog.GetButton(CFilterDlg::IDC_BRUSH)->isChecked());
+    EXPECT_TRUE(press(Qt::Key_G));
+    EXPECT_EQ(m_adjustments->GetKind(), 3);
+    EXPECT_FALSE(m_dialog.GetButton(CFilterDlg::IDC_BRUSH)->isChecked());
+    EXPECT_TRUE(press(Qt::Key_G));
+    EXPECT_EQ(m_adjustments->GetKind(), 0);
+    // With Ctrl, or without a tool that takes a mask, the key goes on.
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(m_adjustments->GetKind(), 0);
+    m_session.CloseTool(1);
+    m_dialog.ClearSheet();
+    ASSERT_EQ(m_session.OpenTool(u"CROP", -1, 0, 0), 1);
+    m_dialog.ShowSheet();
+    press(Qt::Key_B);
+    EXPECT_EQ(m_adjustments->GetKind(), 0);
 }
 
 TEST_F(EditMaskAdjustmentsTest, ABrushStrokeDrawnOnTheViewPaintsUnderTheMouse)
