@@ -228,6 +228,8 @@ CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectIt
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("3103"));
+    // Room for the names of a few levels of folders.
+    tabs->setMinimumWidth(260);
     // The program's folder tree over the frame's data manager, listing on its own workers.
     m_folderTree = MakeDialogFolderTree(frame);
     if (m_folderTree) {
