@@ -161,13 +161,16 @@ int TruncateWeightedMean(double mean)
     return std::min(std::max(centre, low), high);
 }
 
-/// A row's scratch of at least n values, the calling thread's own and reused from row to row.
-std::int32_t* RowScratch(std::size_t n)
+/// The calling thread's room for a row's intermediate values (2 x columns), or null. It is made
+/// before the team runs: an allocation inside the team could not report its failure.
+std::int32_t* RowScratch(const PassContext& context)
 {
-    thread_local std::vector<std::int32_t> scratch;
-    if (scratch.size() < n)
-        scratch.resize(n);
-    return scratch.data();
+    if (!context.rowScratch)
+        return nullptr;
+    const int thread = context.oneThread ? 0 : omp_get_thread_num();
+    if (thread >= context.rowScratchThreads)
+        return nullptr;
+    return context.rowScratch + static_cast<std::size_t>(thread) * 2 * static_cast<std::size_t>(context.columns);
 }
 
 /// Half the pair sums of count sites two apart, each from its values at a1, a2, b1 and b2.
@@ -541,11 +544,11 @@ bool InterpolateInterpolateRedAtBlueBlueAtRed(const PassContext& context, PassPr
         // At colour 2 the missing colour is 0, and the reverse.
         const PlaneRows planes[2] = {PlaneRows(context.Plane2(), y), PlaneRows(context.Plane0(), y)};
         const InteriorSites sites = FindInteriorSites(context, y, [](int index) { return index == 0 || index == 2; });
-        if (sites.step == 2 && context.planes.step == 1 && sites.start < sites.end) {
+        std::int32_t* halves = sites.step == 2 && context.planes.step == 1 ? RowScratch(context) : nullptr;
+        if (halves && sites.start < sites.end) {
             const int index = sites.indexes[sites.start & 1];
             const PlaneRows& p = planes[index >> 1];
             const std::ptrdiff_t i = p.At(sites.start);
-            std::int32_t* halves = RowScratch(static_cast<std::size_t>(sites.Count()));
             HalfPairSums(p.up + i - 1, p.down + i + 1, p.up + i + 1, p.down + i - 1, sites.Count(), halves);
             TakeHalves(context, y, sites.start, sites.Count(), p.at + i, index == 2 ? 0 : 2, halves);
             return;
@@ -570,8 +573,8 @@ bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progr
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
         const PlaneRows planes[2] = {PlaneRows(context.Plane2(), y), PlaneRows(context.Plane0(), y)};
         const InteriorSites sites = FindInteriorSites(context, y, [&](int index) { return context.IsGreen(index); });
-        if (sites.step == 2 && context.planes.step == 1 && sites.start < sites.end) {
-            std::int32_t* halves = RowScratch(static_cast<std::size_t>(sites.Count()));
+        std::int32_t* halves = sites.step == 2 && context.planes.step == 1 ? RowScratch(context) : nullptr;
+        if (halves && sites.start < sites.end) {
             for (int k = 0; k < 2; ++k) {
                 const PlaneRows& p = planes[k];
                 const std::ptrdiff_t i = p.At(sites.start);
@@ -654,7 +657,8 @@ bool Median(const PassContext& context, int size, PassProgress progress)
         const std::int32_t *up0 = &p0(y - 1, held.begin), *at0 = &p0(y, held.begin), *down0 = &p0(y + 1, held.begin);
         const std::int32_t *up2 = &p2(y - 1, held.begin), *at2 = &p2(y, held.begin), *down2 = &p2(y + 1, held.begin);
         std::uint16_t* pixels = context.Pixel(y, held.begin);
-        if (step != 1) {
+        std::int32_t* m0 = step == 1 ? RowScratch(context) : nullptr;
+        if (!m0) {
             const int indexes[2] = {context.Index(y, 0), context.Index(y, 1)};
             std::uint16_t* pixel = pixels;
             for (int x = held.begin; x < held.end; ++x, pixel += 4) {
@@ -665,7 +669,6 @@ bool Median(const PassContext& context, int size, PassProgress progress)
             return;
         }
         // The row's medians first, as vector code; then each column parity rebuilt with its colour.
-        std::int32_t* m0 = RowScratch(2 * static_cast<std::size_t>(count));
         std::int32_t* m2 = m0 + count;
         MedianRow(up0, at0, down0, count, m0);
         MedianRow(up2, at2, down2, count, m2);
@@ -765,6 +768,7 @@ struct TileBuffers {
     std::vector<std::uint16_t> pixels;
     std::vector<std::int32_t> planes;
     std::vector<std::int32_t> medianCounts;
+    std::vector<std::int32_t> rowScratch;
     PassContext context;
 };
 
@@ -812,6 +816,7 @@ public:
             tile.pixels.resize(4 * tileSites);
             tile.planes.resize(2 * tileSites);
             tile.medianCounts.resize(quality == 2 ? 2 * kMedianSlots : 0);
+            tile.rowScratch.resize(2 * static_cast<std::size_t>(m_tileWidth + 2 * kTileHalo));
             PassContext& c = tile.context;
             c.width = m_width;
             c.height = m_height;
@@ -821,6 +826,8 @@ public:
             c.end = m_height;
             c.oneThread = true;
             c.medianCounts = tile.medianCounts.empty() ? nullptr : tile.medianCounts.data();
+            c.rowScratch = tile.rowScratch.data();
+            c.rowScratchThreads = 1;
             // Nothing is allocated once the team runs: an exception cannot leave its region.
             c.rows.reserve(static_cast<std::size_t>(longest + 2 * kTileHalo));
         }
@@ -973,9 +980,13 @@ bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance,
         std::vector<std::int32_t> planes(2 * sites);
         std::vector<std::int32_t> counts(
             quality == 2 ? static_cast<std::size_t>(std::max(1, omp_get_max_threads())) * 2 * kMedianSlots : 0);
+        const int team = std::max(1, omp_get_max_threads());
+        std::vector<std::int32_t> scratch(static_cast<std::size_t>(team) * 2 * static_cast<std::size_t>(image.columns));
         PassContext context = image;
         context.planes = {planes.data(), planes.data() + sites, 1};
         context.medianCounts = counts.empty() ? nullptr : counts.data();
+        context.rowScratch = scratch.data();
+        context.rowScratchThreads = team;
         return RunPassSequence(context, quality, balance, factors);
     }
     TileRun run(image, stripeRows, tileColumns, threads, quality);

@@ -99,6 +99,10 @@ struct PassContext {
     std::int32_t* medianCounts = nullptr;
     /// The passes run on the calling thread without progress (a tile of a run on the team).
     bool oneThread = false;
+    /// Room for a row's intermediate values, 2 x columns for each of rowScratchThreads threads of
+    /// the team (the calling thread's alone with oneThread); null: the passes go site by site.
+    std::int32_t* rowScratch = nullptr;
+    int rowScratchThreads = 0;
 
     /// One past the last image row the buffer holds.
     int Bottom() const { return top + static_cast<int>(rows.size()); }
