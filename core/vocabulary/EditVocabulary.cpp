@@ -121,6 +121,8 @@ constexpr OperationRange kOperationRanges[] = {
     {88, 88, u"SHARPNESS", P::A, 1, 1, 0},
     {89, 89, u"EFFECTS_COLOR", P::A, -1, 0, 0},
     {90, 90, u"DETAIL_BRUSH", P::C, 1, 0, 1},
+    // The diffuse glow's page on the light sheet.
+    {91, 91, u"LIGHT", P::A, 1, 1, 0},
 };
 
 constexpr char16_t kEditKey[] = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Edit";

@@ -37,7 +37,7 @@ struct EditOperationInfo {
     std::int32_t flagC; // handed to the edit session's host when a tool opens
 };
 
-inline constexpr std::size_t kEditOperationCount = 91;
+inline constexpr std::size_t kEditOperationCount = 92;
 inline constexpr std::int32_t kDifferenceOperationId = 89;
 inline constexpr std::int32_t kDevelopOperationId = 84;
 using EditOperationRows = std::array<EditOperationInfo, kEditOperationCount>;

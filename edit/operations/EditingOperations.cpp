@@ -87,6 +87,7 @@ constexpr KeyPage kKeyPages[] = {
 // clarity). Looked up after the shared table, so its rows keep their meaning.
 constexpr EditOperationName kPageOperationNames[] = {
     {u"Clarity", EditOperationKind::Filter, 88},
+    {u"DiffuseGlow", EditOperationKind::Filter, 91},
     {u"SharpSimple", EditOperationKind::Filter, 0},
     {u"NoiseRemove", EditOperationKind::Filter, 0},
     {u"TiltShift", EditOperationKind::Filter, 0},

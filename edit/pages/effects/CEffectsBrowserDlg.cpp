@@ -80,7 +80,7 @@ const std::vector<GalleryRow>& GalleryRows()
         {27483, u"NATURE", 59, 26889},        {27484, u"NATURE", 60, 26890},        {27485, u"NATURE", 58, 26882},
         {27486, u"NATURE", 56, 26878},        {27487, u"NATURE", 57, 26879},        {27488, u"PAINTING", 54, 26886},
         {27489, u"PAINTING", 51, 26830},      {27490, u"PAINTING", 52, 26836},      {27491, u"PAINTING", 53, 26809},
-        {27492, u"USER_DEFINED", 65, 26764},
+        {27492, u"USER_DEFINED", 65, 26764},  {27616, u"LIGHT", 91, 27608},
     };
     return rows;
 }

@@ -42,7 +42,7 @@ const std::vector<SheetRow>& SheetRows()
         {u"ARTISTIC", u"Artistic", 26794, {32, 36, 37, 38, 39, 35, 34, 33, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49}},
         // 89, the image difference, joins only where "Difference Enabled" lists it.
         {u"EFFECTS_COLOR", u"Effects Color", 26625, {66, 67, 68, 69, 89}},
-        {u"LIGHT", u"Light", 0, {70}},
+        {u"LIGHT", u"Light", 0, {70, 91}},
         {u"DISTORTCORRECT", u"DistortCorrect", 0, {81, 82}},
     };
     return rows;

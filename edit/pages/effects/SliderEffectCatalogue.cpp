@@ -34,7 +34,7 @@ constexpr Caption kCaptions[] = {
     {26879, u"Water Drops"}, {26882, u"Rain"}, {26889, u"Granite"}, {26890, u"Old"}, {26880, u"Outline"},
     {26804, u"Edge Detect"}, {26884, u"Sobel"}, {26728, u"Posterize"}, {26862, u"Solarize"},
     {26806, u"Negative"}, {26807, u"Sepia"}, {26734, u"Sunspot"}, {26892, u"Perspective Correction"},
-    {26870, u"Distortion Correction"}, {27596, u"Clarity"},
+    {26870, u"Distortion Correction"}, {27596, u"Clarity"}, {27608, u"Diffuse Glow"},
     // Slider, angle, colour and group captions.
     {26789, u"Position"}, {26835, u"Mirror"}, {26784, u"Horizontal"}, {26785, u"Vertical"},
     {26735, u"Horizontal Position"}, {26736, u"Vertical Position"}, {26724, u"Radius"}, {26746, u"Strength"},
@@ -423,6 +423,12 @@ std::vector<EffectPlan> MakeCatalogue()
         b.Sliders({S(26746, -100, 100, 0)});
         add(b);
     }
+    {
+        // The glow's size in per cent of a fifth of the shorter side.
+        Builder b(91, u"DiffuseGlow", L, 12949, 0x7, 0x7, 27608, true, false);
+        b.Sliders({S(26723, 0, 100, 15)});
+        add(b);
+    }
     return all;
 }
 
@@ -441,7 +447,7 @@ const std::vector<EffectPlan>& AllEffects()
 
 const EffectPlan* FindEffect(int effect)
 {
-    if (effect < 22 || effect > 88)
+    if (effect < 22 || effect > 91)
         return nullptr;
     for (const EffectPlan& plan : AllEffects())
         if (plan.effect == effect)
@@ -538,6 +544,7 @@ std::vector<double> BuildEngineRecord(int effect, const EffectInputs& in)
                 Q(in) ? 2.0 : 0.0, double(s[3])};
     }
     case 88: return {s[0] / 100.0, double(ClarityRadius(in))};
+    case 91: return {double(s[0])};
     default: return {};
     }
 }

@@ -6,6 +6,7 @@
 #include "imaging/filters/blur/CBlinds.h"
 #include "imaging/filters/blur/CBulge.h"
 #include "imaging/filters/blur/CCrosshatch.h"
+#include "imaging/filters/blur/CDiffuseGlow.h"
 #include "imaging/filters/blur/CDauber.h"
 #include "imaging/filters/blur/CConvolve.h"
 #include "imaging/filters/blur/CEmboss.h"
@@ -196,6 +197,7 @@ std::unique_ptr<ISliderEffectEngine> MakeSliderEffectEngine(int effect)
     case 81: return std::make_unique<PerspectiveEngine>();
     case 82: return Make<CDistortionCorrection, CDistortionCorrectionParams>();
     case 88: return Make<CClarity, CClarityFilterParams>();
+    case 91: return Make<CDiffuseGlow, CDiffuseGlowParams>();
     // The effects with pages of their own, run at their defaults by the gallery.
     case 37: return Make<CColoredEdges, CColoredEdgesParams>();
     case 39: return Make<CFurryEdges, CFurryEdgesParams>();

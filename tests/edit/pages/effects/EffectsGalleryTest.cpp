@@ -170,7 +170,7 @@ TEST_F(EffectsGallery, TheFirstPassLeavesBlackTilesLaterPassesFillThemAndTheMess
     ASSERT_FALSE(host.previews.empty());
 
     ASSERT_TRUE(Render(output));
-    ASSERT_EQ(page->GetItemCount(), 46);
+    ASSERT_EQ(page->GetItemCount(), 47);
     EXPECT_EQ(output->GetWidth(), 1280);
     EXPECT_EQ(output->GetHeight(), 800);
     EXPECT_EQ(g_runs, 4); // 200 ms of the pass at 50 ms each
@@ -188,13 +188,13 @@ TEST_F(EffectsGallery, TheFirstPassLeavesBlackTilesLaterPassesFillThemAndTheMess
     const int passes = RenderToTheEnd(output);
     EXPECT_GT(passes, 1);
     EXPECT_TRUE(page->IsComplete());
-    EXPECT_EQ(g_runs, 46);
+    EXPECT_EQ(g_runs, 47);
     for (int i = 0; i < page->GetItemCount(); ++i)
         EXPECT_TRUE(page->HasThumbnail(i)) << i;
     EXPECT_FALSE(host.IsMessageShown(CEffectsBrowserDlg::kBusyMessage));
     // A complete gallery renders no thumbnail again.
     Render(output);
-    EXPECT_EQ(g_runs, 46);
+    EXPECT_EQ(g_runs, 47);
 
     // Sorted by name.
     for (int i = 1; i < page->GetItemCount(); ++i)
@@ -220,7 +220,7 @@ TEST_F(EffectsGallery, AFailingEngineLeavesAPlaceholderAndTheRestAppear)
     EXPECT_TRUE(page->IsComplete());
     for (int i = 0; i < page->GetItemCount(); ++i)
         EXPECT_TRUE(page->HasThumbnail(i)) << i;
-    EXPECT_EQ(g_runs, 46); // the failing ones are not tried again in later passes
+    EXPECT_EQ(g_runs, 47); // the failing ones are not tried again in later passes
 }
 
 TEST_F(EffectsGallery, AReleaseOverATileOpensItLaterOverEmptySpaceNothing)

@@ -9,6 +9,7 @@
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "imaging/filters/blur/CDiffuseGlow.h"
 
 #include "../PagesTestSupport.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,6 +162,7 @@ const std::vector<EffectCase>& Cases()
         {81, u"PerspectiveCorrection", 0, 1, 0, 0, {0, 1, 0xFFFFFF, 2}},
         {82, u"DistortionCorrection", 4, 2, 0, 1000, {500, 500, 50, 0, 0, 1, 0xFFFFFF, 2, 100}},
         {88, u"Clarity", 1, 0, -100, 100, {0, 1}},
+        {91, u"DiffuseGlow", 1, 0, 0, 100, {15}},
     };
     return cases;
 }
@@ -171,7 +174,7 @@ std::u16string CommandOf(const std::u16string& text)
 
 TEST_F(SliderEffectPage, EveryEffectBuildsItsControlsFeedsItsRecordAndRoundTripsItsText)
 {
-    ASSERT_EQ(Cases().size(), 45u);
+    ASSERT_EQ(Cases().size(), 46u);
     for (const EffectCase& c : Cases()) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect);
         auto page = Make(c.effect);
@@ -476,7 +479,7 @@ TEST_F(SliderEffectPage, TheEffectSheetsHoldTheirPagesAndOpenFromTheirKeys)
         int pages;
         int first;
     } cases[] = {{u"DISTORT", 10, 22}, {u"ARTISTIC", 18, 32}, {u"PAINTING", 4, 51}, {u"NATURE", 5, 56},
-                 {u"EDGES", 3, 62},    {u"EFFECTS_COLOR", 4, 66}, {u"LIGHT", 1, 70}, {u"DISTORTCORRECT", 2, 81},
+                 {u"EDGES", 3, 62},    {u"EFFECTS_COLOR", 4, 66}, {u"LIGHT", 2, 70}, {u"DISTORTCORRECT", 2, 81},
                  {u"SHARPNESS", 4, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
@@ -504,6 +507,7 @@ TEST_F(SliderEffectPage, AnAppliedPageNamesItselfSoARecipeCanMakeItAgain)
                  {u"SHARPNESS", 17, u"CSharpnessBlurDlg", 0, true},
                  {u"SHARPNESS", 16, u"CSharpnessUnsharpMaskDlg", 0, true},
                  {u"SHARPNESS", 88, u"CSliderTabFilterPage", 88, true},
+                 {u"LIGHT", 91, u"CSliderTabFilterPage", 91, true},
                  {u"SHARPNESS", 15, u"CSharpnessSimpleDlg", 0, true},
                  {u"NOISE", 19, u"CNoiseAddDlg", 0, true},
                  {u"ARTISTIC", 44, u"CWindDlg", 0, true},
@@ -594,6 +598,55 @@ TEST_F(SliderEffectPage, EveryRealEngineRendersItsDefaults)
         ASSERT_TRUE(output.IsValid());
         EXPECT_EQ(output->GetWidth(), 24);
         EXPECT_EQ(output->GetHeight(), 16);
+    }
+}
+
+TEST_F(SliderEffectPage, TheDiffuseGlowPageRunsTheGlowFilterAtItsAmount)
+{
+    orquil::effects::SetSliderEngineFactory({});
+    const CDIBPtr picture = orquil::test::MakePicture(60, 40, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x * 4);
+        p[1] = static_cast<BYTE>(y * 6);
+        p[2] = static_cast<BYTE>(x > 30 && y > 20 ? 250 : 20);
+    });
+    host.image = picture;
+    auto sheet = MakeToolSheet(u"LIGHT", 91, 40, &host);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->GetPageCount(), 1);
+    auto* page = dynamic_cast<CSliderTabFilterPage*>(sheet->GetPage(0));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetPageTitle(), u"Diffuse Glow");
+    for (const int amount : {15, 0, 100}) {
+        SCOPED_TRACE(amount);
+        page->SetSliderValue(0, amount);
+        RenderRequest request;
+        request.highQuality = 2;
+        request.sourceSize = picture->GetSize();
+        CDIBPtr shown;
+        ASSERT_TRUE(page->RenderFilteredImage(picture, shown, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+        ASSERT_TRUE(shown.IsValid());
+        CDiffuseGlow glow;
+        CDiffuseGlowParams params;
+        params.Amount = amount;
+        CDIBPtr expected;
+        expected = glow.Apply(expected, picture, params);
+        ASSERT_TRUE(expected.IsValid());
+        ASSERT_EQ(shown->GetWidth(), expected->GetWidth());
+        ASSERT_EQ(shown->GetHeight(), expected->GetHeight());
+        bool brighter = false;
+        for (int y = 0; y < picture->GetHeight(); ++y) {
+            ASSERT_EQ(std::memcmp(shown->GetScanLine(y), expected->GetScanLine(y), 3 * 60), 0) << "row " << y;
+            for (int x = 0; x < 3 * 60; ++x)
+                brighter = brighter || shown->GetScanLine(y)[x] > picture->GetScanLine(y)[x];
+        }
+        EXPECT_TRUE(brighter) << "the glow lights the picture up";
+    }
+    if (qEnvironmentVariableIsSet("ORQUIL_GLOW_SHOT")) {
+        auto light = MakeToolSheet(u"LIGHT", -1, 40, &host);
+        std::unique_ptr<QWidget> window(light->CreateSheetWindow(nullptr));
+        window->resize(260, 320);
+        light->SelectPageIndex(1);
+        window->grab().save(qEnvironmentVariable("ORQUIL_GLOW_SHOT"));
     }
 }
 
