@@ -328,16 +328,31 @@ TEST_F(ItemPickerTest, ThePreselectionShowsItsImagesAndABadPathLeavesNoResult)
     EXPECT_EQ(dialog.GetSelectedPaths().size(), 3u) << "the chosen paths outlive the window";
 }
 
-TEST(ItemPickerStartTest, ThePickerOpensAtTheDefaultFolderOrElseAtPicturesWhichBecomesTheDefault)
+/// The picker over a frame: a data manager on a fresh catalogue behind a test frame.
+class ItemPickerFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        // A folder tree lists folders on the program's worker threads.
+        static const DWORD threads = ThreadLib::Initialize(31, 0);
+        ASSERT_NE(threads, 0u);
+        data = std::make_unique<CDataManager>((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        data->SetCatalogCreator([](const std::u16string&) { return 513; });
+        data->InitRootsAndOnline();
+        frame.SetDataManager(data.get());
+    }
+    void TearDown() override { orquil::lang::UnloadBundle(); }
+
+    orquil::test::ScopedTempDir dir;
+    std::unique_ptr<CDataManager> data;
+    orquil::test::FakeBrowserFrame frame;
+};
+
+TEST_F(ItemPickerFrameTest, ThePickerOpensAtTheDefaultFolderOrElseAtPicturesWhichBecomesTheDefault)
 {
     namespace fs = std::filesystem;
-    orquil::test::EnsureApplication();
-    orquil::test::ScopedTempDir dir;
-    CDataManager data((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
-    data.SetCatalogCreator([](const std::u16string&) { return 513; });
-    data.InitRootsAndOnline();
-    orquil::test::FakeBrowserFrame frame;
-    frame.SetDataManager(&data);
     const fs::path pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::Pictures, true);
     ASSERT_FALSE(pictures.empty());
     fs::create_directories(dir.path() / "Trips");
@@ -383,25 +398,14 @@ TEST(ItemPickerStartTest, ThePickerOpensAtTheDefaultFolderOrElseAtPicturesWhichB
     }
 }
 
-TEST(ItemPickerTreeTest, TheFolderTabIsTheProgramsTreeAndChoosingAFolderInItBrowsesIt)
+TEST_F(ItemPickerFrameTest, TheFolderTabIsTheProgramsTreeAndChoosingAFolderInItBrowsesIt)
 {
     namespace fs = std::filesystem;
-    orquil::test::EnsureApplication();
-    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
-    // The tree lists folders on the program's worker threads.
-    static const DWORD threads = ThreadLib::Initialize(31, 0);
-    ASSERT_NE(threads, 0u);
-    orquil::test::ScopedTempDir dir;
-    CDataManager data((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
-    data.SetCatalogCreator([](const std::u16string&) { return 513; });
-    data.InitRootsAndOnline();
-    orquil::test::FakeBrowserFrame frame;
-    frame.SetDataManager(&data);
     fs::create_directories(dir.path() / "pics" / "Trip");
     fs::create_directories(dir.path() / "pics" / "Home");
     std::ofstream(dir.path() / "pics" / "Trip" / "beach.jpg") << "x";
     std::ofstream(dir.path() / "pics" / "Home" / "cat.jpg") << "x";
-    const std::unique_ptr<ISelectItemsSource> source = MakeEntrySelectItemsSource(&data);
+    const std::unique_ptr<ISelectItemsSource> source = MakeEntrySelectItemsSource(data.get());
     CXSelectRequest request;
     CCXSelectItemsDialog dialog(request, *source, nullptr, (dir.path() / "pics" / "Trip").u16string(), &frame);
     CBaseFolderTreeCtrl* tree = dialog.FolderTree();
@@ -433,7 +437,6 @@ TEST(ItemPickerTreeTest, TheFolderTabIsTheProgramsTreeAndChoosingAFolderInItBrow
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(tree->Select(home, TVGN_CARET));
     EXPECT_EQ(browsed(), std::vector<std::string>{"cat.jpg"});
-    orquil::lang::UnloadBundle();
 }
 
 } // namespace
