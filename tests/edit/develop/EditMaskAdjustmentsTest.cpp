@@ -54,11 +54,12 @@ CDIBPtr Picture(int width, int height, int bits = 24)
     return image;
 }
 
-/// The first channel of a picture's pixel, y from the top.
+/// The first channel of a picture's pixel, y from the top (its high byte at 16 bits a channel).
 int Pixel(const CDIBPtr& image, int x, int y)
 {
     const int step = image->GetBitCount() / 8;
-    return image->GetScanLine(image->GetHeight() - 1 - y)[x * step];
+    const BYTE* pixel = image->GetScanLine(image->GetHeight() - 1 - y) + x * step;
+    return step == 8 ? pixel[1] : pixel[0];
 }
 
 int MaskAt(const CDIBPtr& mask, int x, int y)
@@ -229,6 +230,23 @@ TEST_F(EditMaskAdjustmentsTest, TheBrushConfinesTheToolToWhereItPaintedAndTheApp
     EXPECT_EQ(m_adjustments->GetKind(), 0);
     EXPECT_EQ(m_view.GetTool(), nullptr);
     EXPECT_EQ(Pixel(Applied(), 70, 30), kToned);
+}
+
+TEST_F(EditMaskAdjustmentsTest, TheMaskConfinesTheToolAtEveryDepthItIsOfferedFor)
+{
+    for (int bits : {24, 64, 8}) {
+        SCOPED_TRACE(bits);
+        m_session.SetImage(Picture(kWidth, kHeight, bits), CDIBPtr(), 0, 0);
+        OpenWithMask(2, u"COLOR", 9);
+        PaintLeft();
+        const CDIBPtr after = Applied();
+        ASSERT_EQ(after->GetBitCount(), bits);
+        // Sixteen-bit channels blend through the mask widened to 16 bits: within a step.
+        EXPECT_NEAR(Pixel(after, 10, 30), kToned, 1);
+        EXPECT_EQ(Pixel(after, 70, 30), kPlain);
+        m_session.CloseTool(1);
+        m_dialog.ClearSheet();
+    }
 }
 
 TEST_F(EditMaskAdjustmentsTest, BAndGOverThePictureChooseTheBrushAndTheLinearGradient)
