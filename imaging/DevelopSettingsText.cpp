@@ -147,7 +147,7 @@ void WriteLayers(Writer& w, const LayerGroup& lg, const AdjustmentLayers& g)
         }
         w.Int(EntryKey(lg.name, i, u"NumStrokes"), static_cast<std::int32_t>(e.strokes.size()));
         for (std::size_t s = 0; s < e.strokes.size(); ++s)
-            w.String(StrokeKey(lg.name, i, s), e.strokes[s]);
+            w.String(StrokeKey(lg.name, i, s), g.GetStroke(i, s));
     }
 }
 
@@ -226,7 +226,8 @@ std::size_t ParameterCount(CEITCCXMLParser& doc)
     return parameters ? parameters->GetChildren().size() : 0;
 }
 
-void ReadStrokes(CEITCCXMLParser& doc, std::int32_t count, std::vector<std::u16string>& strokes,
+/// Hands each stroke the text holds to `add`, in order.
+void ReadStrokes(CEITCCXMLParser& doc, std::int32_t count, const std::function<void(std::u16string)>& add,
                  const std::function<std::u16string(std::size_t)>& keyOf)
 {
     const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), ParameterCount(doc));
@@ -235,7 +236,7 @@ void ReadStrokes(CEITCCXMLParser& doc, std::int32_t count, std::vector<std::u16s
         if (doc.FindParameter(keyOf(s), u"string", false) == nullptr)
             continue;
         doc.ReadString(keyOf(s), stroke, static_cast<std::size_t>(-1));
-        strokes.push_back(std::move(stroke));
+        add(std::move(stroke));
     }
 }
 
@@ -264,7 +265,9 @@ bool ReadLayers(CEITCCXMLParser& doc, const LayerGroup& lg, AdjustmentLayers& g)
         }
         std::int32_t strokes = 0;
         doc.ReadInt(EntryKey(lg.name, i, u"NumStrokes"), strokes);
-        ReadStrokes(doc, strokes, e.strokes, [&](std::size_t s) { return StrokeKey(lg.name, i, s); });
+        ReadStrokes(
+            doc, strokes, [&](std::u16string stroke) { g.AddStroke(i, std::move(stroke)); },
+            [&](std::size_t s) { return StrokeKey(lg.name, i, s); });
     }
     return true;
 }
@@ -929,8 +932,9 @@ int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params,
         ReadVersion(doc, u"CloneHeal.Version", p.CloneHeal.Version);
         std::int32_t strokes = 0;
         doc.ReadInt(u"CloneHealBrushes.NumStrokes", strokes);
-        ReadStrokes(doc, strokes, p.CloneHeal.strokes,
-                    [](std::size_t s) { return u"CloneHealBrushes.[" + Number(static_cast<std::int64_t>(s)) + u"]"; });
+        ReadStrokes(
+            doc, strokes, [&](std::u16string stroke) { p.CloneHeal.strokes.push_back(std::move(stroke)); },
+            [](std::size_t s) { return u"CloneHealBrushes.[" + Number(static_cast<std::int64_t>(s)) + u"]"; });
     }
     for (const LayerGroup& lg : kOtherLayers)
         m.*lg.flag = ReadLayers(doc, lg, p.*lg.group);
