@@ -353,6 +353,17 @@ template <class Test> InteriorSites FindInteriorSites(const PassContext& context
     return sites;
 }
 
+/// A site's measured value, the values next to it (left, right, up, down) and those two away.
+struct Cross {
+    int p, gl, gr, gu, gd, pl, pr, pu, pd;
+};
+
+[[gnu::always_inline]] inline Cross CrossOf(const SiteWindow& w)
+{
+    return {w.Raw(0, 0),  w.Raw(0, -1), w.Raw(0, 1), w.Raw(-1, 0), w.Raw(1, 0),
+            w.Raw(0, -2), w.Raw(0, 2),  w.Raw(-2, 0), w.Raw(2, 0)};
+}
+
 /// Calls body(x, index, window) for the interior sites of a row, left to right (a pattern whose
 /// row holds one colour twice reads its own pass's values there).
 template <class Body> void ForSites(const PassContext& context, int y, const InteriorSites& sites, Body&& body)
@@ -498,11 +509,7 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
         ForInteriorSites(
             context, y, [](int index) { return index == 0 || index == 2; },
             [&](int x, int index, const SiteWindow& w) {
-                const int p = w.Raw(0, 0);
-                const int gl = w.Raw(0, -1), gr = w.Raw(0, 1);
-                const int gu = w.Raw(-1, 0), gd = w.Raw(1, 0);
-                const int pl = w.Raw(0, -2), pr = w.Raw(0, 2);
-                const int pu = w.Raw(-2, 0), pd = w.Raw(2, 0);
+                const auto [p, gl, gr, gu, gd, pl, pr, pu, pd] = CrossOf(w);
                 const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
                 const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
                 int g;
@@ -607,11 +614,7 @@ bool EnhanceGreen(const PassContext& context, PassProgress progress)
         ForInteriorSites(
             context, y, [](int index) { return index == 0 || index == 2; },
             [&](int x, int n, const SiteWindow& w) {
-                const int p = w.Raw(0, 0);
-                const int gl = w.Raw(0, -1), gr = w.Raw(0, 1);
-                const int gu = w.Raw(-1, 0), gd = w.Raw(1, 0);
-                const int pl = w.Raw(0, -2), pr = w.Raw(0, 2);
-                const int pu = w.Raw(-2, 0), pd = w.Raw(2, 0);
+                const auto [p, gl, gr, gu, gd, pl, pr, pu, pd] = CrossOf(w);
                 const int qu = w.Pixel(-1, 0)[n], qd = w.Pixel(1, 0)[n];
                 const int ql = w.Pixel(0, -1)[n], qr = w.Pixel(0, 1)[n];
                 const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
