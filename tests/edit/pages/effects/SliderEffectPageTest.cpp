@@ -84,6 +84,18 @@ protected:
         return page;
     }
 
+    /// The final render of the whole picture, as an applied effect gets it; null when it fails.
+    static CDIBPtr RenderFinal(CSliderTabFilterPage& page, const CDIBPtr& picture)
+    {
+        RenderRequest request;
+        request.highQuality = 2;
+        request.sourceSize = picture->GetSize();
+        CDIBPtr output;
+        if (!page.RenderFilteredImage(picture, output, picture->GetRect(), 1, 1, nullptr, nullptr, request))
+            return {};
+        return output;
+    }
+
     /// One render of the host's picture; the record the engine got.
     std::vector<double> Render(CSliderTabFilterPage& page, int quality = 1, int numerator = 1, int denominator = 1,
                                SIZE requestSize = {40, 30}, CDIBPtr source = {})
@@ -590,11 +602,7 @@ TEST_F(SliderEffectPage, EveryRealEngineRendersItsDefaults)
     for (const EffectCase& c : Cases()) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect);
         auto page = Make(c.effect);
-        RenderRequest request;
-        request.highQuality = 2;
-        request.sourceSize = picture->GetSize();
-        CDIBPtr output;
-        ASSERT_TRUE(page->RenderFilteredImage(picture, output, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+        const CDIBPtr output = RenderFinal(*page, picture);
         ASSERT_TRUE(output.IsValid());
         EXPECT_EQ(output->GetWidth(), 24);
         EXPECT_EQ(output->GetHeight(), 16);
@@ -619,11 +627,7 @@ TEST_F(SliderEffectPage, TheDiffuseGlowPageRunsTheGlowFilterAtItsAmount)
     for (const int amount : {15, 0, 100}) {
         SCOPED_TRACE(amount);
         page->SetSliderValue(0, amount);
-        RenderRequest request;
-        request.highQuality = 2;
-        request.sourceSize = picture->GetSize();
-        CDIBPtr shown;
-        ASSERT_TRUE(page->RenderFilteredImage(picture, shown, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+        const CDIBPtr shown = RenderFinal(*page, picture);
         ASSERT_TRUE(shown.IsValid());
         CDiffuseGlow glow;
         CDiffuseGlowParams params;
