@@ -14,32 +14,22 @@ bool COnlineModel::HasChildFolderNamed(const OnlineNodePtr& folder, const std::u
 
 void COnlineModel::SetPendingNewFolder(const std::u16string& name, const OnlineNodePtr& parent)
 {
-    std::lock_guard lock(m_pendingLock);
-    m_pendingName = name;
-    m_pendingParent = parent;
+    m_pendingNewFolder.Set(name, parent);
 }
 
 void COnlineModel::ClearPendingNewFolder()
 {
-    std::lock_guard lock(m_pendingLock);
-    m_pendingName.clear();
-    m_pendingParent = OnlineNodePtr();
+    m_pendingNewFolder.Clear();
 }
 
 bool COnlineModel::IsPendingParent(const OnlineNodePtr& node) const
 {
-    std::lock_guard lock(m_pendingLock);
-    return !m_pendingName.empty() && node && m_pendingParent.Get() == node.Get();
+    return node && m_pendingNewFolder.IsFolder(node);
 }
 
 bool COnlineModel::GetPendingNewFolder(std::u16string& name, OnlineNodePtr& parent) const
 {
-    std::lock_guard lock(m_pendingLock);
-    if (m_pendingName.empty())
-        return false;
-    name = m_pendingName;
-    parent = m_pendingParent;
-    return true;
+    return m_pendingNewFolder.Get(name, parent);
 }
 
 std::u16string MakeOnlineShareLink(const std::u16string& profileId, const OnlineNodePtr& folder)
@@ -51,4 +41,52 @@ std::u16string MakeOnlineShareLink(const std::u16string& profileId, const Online
         link.append(id.begin(), id.end());
     }
     return link;
+}
+
+void OnlinePendingSelection::Set(const std::u16string& name, const OnlineNodePtr& folder)
+{
+    std::lock_guard lock(m_lock);
+    m_name = name;
+    m_folder = folder;
+}
+
+void OnlinePendingSelection::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_name.clear();
+    m_folder = {};
+}
+
+bool OnlinePendingSelection::HasName() const
+{
+    std::lock_guard lock(m_lock);
+    return !m_name.empty();
+}
+
+bool OnlinePendingSelection::Is(const std::u16string& name, const OnlineNodePtr& folder) const
+{
+    std::lock_guard lock(m_lock);
+    return !m_name.empty() && m_name == name && m_folder.Get() == folder.Get();
+}
+
+bool OnlinePendingSelection::IsFolder(const OnlineNodePtr& folder) const
+{
+    std::lock_guard lock(m_lock);
+    return !m_name.empty() && m_folder.Get() == folder.Get();
+}
+
+bool OnlinePendingSelection::Get(std::u16string& name, OnlineNodePtr& folder) const
+{
+    std::lock_guard lock(m_lock);
+    if (m_name.empty())
+        return false;
+    name = m_name;
+    folder = m_folder;
+    return true;
+}
+
+OnlineNodePtr OnlinePendingSelection::GetFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_folder;
 }

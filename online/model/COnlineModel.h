@@ -31,9 +31,33 @@ struct OnlineAccountInfo {
     std::int32_t Files = 0;
 };
 
+/// A name and its folder: an item the views want selected once its folder is listed again (a folder
+/// just made, an item just renamed). One per window family, shared by its list and tree.
+class OnlinePendingSelection {
+public:
+    void Set(const std::u16string& name, const OnlineNodePtr& folder);
+    void Clear();
+    bool HasName() const;
+    /// The name (case-sensitive) in that folder.
+    bool Is(const std::u16string& name, const OnlineNodePtr& folder) const;
+    /// A name is pending in that folder.
+    bool IsFolder(const OnlineNodePtr& folder) const;
+    OnlineNodePtr GetFolder() const;
+    /// The name and its folder; false when no name is pending.
+    bool Get(std::u16string& name, OnlineNodePtr& folder) const;
+
+private:
+    mutable std::mutex m_lock;
+    std::u16string m_name;
+    OnlineNodePtr m_folder;
+};
+
 class COnlineModel {
 public:
     virtual ~COnlineModel() = default;
+
+    /// The item the online file list wants selected once its folder is listed again.
+    OnlinePendingSelection& GetPendingSelection() { return m_pendingSelection; }
 
     virtual bool IsConnected() const = 0;
     virtual bool IsSignedIn() const = 0;
@@ -88,9 +112,8 @@ public:
     virtual bool GetPendingNewFolder(std::u16string& name, OnlineNodePtr& parent) const;
 
 private:
-    mutable std::mutex m_pendingLock;
-    std::u16string m_pendingName;
-    OnlineNodePtr m_pendingParent;
+    OnlinePendingSelection m_pendingSelection;
+    OnlinePendingSelection m_pendingNewFolder;
 };
 
 /// The web link of a folder for an account's profile identifier.

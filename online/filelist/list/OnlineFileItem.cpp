@@ -10,38 +10,6 @@
 #include <optional>
 #include <system_error>
 
-void OnlinePendingSelection::Set(const std::u16string& name, const OnlineNodePtr& folder)
-{
-    std::lock_guard lock(m_lock);
-    m_name = name;
-    m_folder = folder;
-}
-
-void OnlinePendingSelection::Clear()
-{
-    std::lock_guard lock(m_lock);
-    m_name.clear();
-    m_folder = {};
-}
-
-bool OnlinePendingSelection::HasName() const
-{
-    std::lock_guard lock(m_lock);
-    return !m_name.empty();
-}
-
-bool OnlinePendingSelection::Is(const std::u16string& name, const OnlineNodePtr& folder) const
-{
-    std::lock_guard lock(m_lock);
-    return !m_name.empty() && m_name == name && m_folder.Get() == folder.Get();
-}
-
-OnlineNodePtr OnlinePendingSelection::GetFolder() const
-{
-    std::lock_guard lock(m_lock);
-    return m_folder;
-}
-
 int BusyStateOfKind(int busyKind)
 {
     return busyKind == 2 ? kItemBusyBelow : busyKind == 3 ? kItemBusyItself : kItemIdle;

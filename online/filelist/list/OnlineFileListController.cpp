@@ -49,7 +49,7 @@ OnlineFileListController::OnlineFileListController(COnlineModel& model, COptions
 {
     m_context.Model = &model;
     m_context.Requests = requests;
-    m_context.Pending = &m_pending;
+    m_context.Pending = &m_model.GetPendingSelection();
     m_model.GetNotifier().AddObserver(this);
     if (m_secondObservable)
         m_secondObservable->AddObserver(this);
@@ -294,7 +294,7 @@ bool OnlineFileListController::OnCurrentFolderChanged()
         // The folder just asked for is listed by the notification that reports it.
         const std::u16string name = m_currentFolder->GetDisplayName();
         COnlineDataTreeNode* node = m_currentFolder->GetNode();
-        if (!name.empty() && node && m_pending.Is(name, node->Parent))
+        if (!name.empty() && node && GetPendingSelection().Is(name, node->Parent))
             m_currentFolder->Flag = 1;
     }
     if (m_view) {
@@ -306,9 +306,9 @@ bool OnlineFileListController::OnCurrentFolderChanged()
             m_view->ShowBusy(true);
         m_currentFolder->Flag = 1;
     }
-    const OnlineNodePtr pendingFolder = m_pending.GetFolder();
-    if (m_pending.HasName() && pendingFolder.Get() != m_model.GetCurrentFolder().Get())
-        m_pending.Clear();
+    const OnlineNodePtr pendingFolder = GetPendingSelection().GetFolder();
+    if (GetPendingSelection().HasName() && pendingFolder.Get() != m_model.GetCurrentFolder().Get())
+        GetPendingSelection().Clear();
     return true;
 }
 
@@ -354,10 +354,10 @@ bool OnlineFileListController::OnItemsAdded(std::unique_ptr<OnlineChangeRecord> 
         }
     }
     IOnlineFileListItem* toSelect = nullptr;
-    if (m_pending.HasName()) {
+    if (GetPendingSelection().HasName()) {
         const OnlineNodePtr current = m_model.GetCurrentFolder();
         for (IOnlineFileListItem* item : inserted) {
-            if (item->IsFolder() && m_pending.Is(item->GetDisplayName(), current))
+            if (item->IsFolder() && GetPendingSelection().Is(item->GetDisplayName(), current))
                 toSelect = item;
         }
     }
@@ -379,8 +379,8 @@ bool OnlineFileListController::OnItemsRemoved(std::unique_ptr<OnlineChangeRecord
         IOnlineFileListItem* item = FindItemByNode(node.Get());
         if (!item)
             continue;
-        if (item->IsFolder() && m_pending.HasName() && !m_pending.Is(item->GetDisplayName(), current))
-            m_pending.Clear();
+        if (item->IsFolder() && GetPendingSelection().HasName() && !GetPendingSelection().Is(item->GetDisplayName(), current))
+            GetPendingSelection().Clear();
         const int row = RemoveItem(item);
         if (row >= 0)
             rows.push_back(row);
@@ -557,7 +557,7 @@ bool OnlineFileListController::CreateNewFolder()
         });
     if (!name || !m_currentFolder->CreateSubfolder(*name))
         return false;
-    m_pending.Set(*name, m_model.GetCurrentFolder());
+    GetPendingSelection().Set(*name, m_model.GetCurrentFolder());
     return true;
 }
 

@@ -72,7 +72,7 @@ public:
     /// The row of the item (found by identity); -1 when it is not listed.
     int GetRowOf(const IOnlineFileListItem* item) const;
     const OnlineItemContext& GetContext() const { return m_context; }
-    OnlinePendingSelection& GetPendingSelection() { return m_pending; }
+    OnlinePendingSelection& GetPendingSelection() { return m_model.GetPendingSelection(); }
 
     /// The name proposed for a new folder: string 21802, else "%s %d" with the first free number;
     /// nothing when every number is taken.
@@ -103,7 +103,6 @@ private:
     COptions& m_options;
     LockedSharedRef<COnlineFileListOptions> m_listOptions;
     Observable* m_secondObservable;
-    OnlinePendingSelection m_pending;
     OnlineItemContext m_context;
     /// Written on the user-interface thread under the lock; Update reads it under the lock.
     std::mutex m_viewLock;

@@ -5,6 +5,7 @@
 // stand-in below sends nothing and says so.
 
 #include "online/model/COnlineDataTree.h"
+#include "online/model/COnlineModel.h"
 
 #include <mutex>
 #include <string>
@@ -43,22 +44,6 @@ public:
     bool SetShareState(const OnlineNodePtr&, int) override { return false; }
     bool GetShareLink(const OnlineNodePtr&, std::u16string&) override { return false; }
     bool IsShared(const OnlineNodePtr&) override { return false; }
-};
-
-/// A name and its folder: the folder just asked for, to be selected when the service reports it.
-class OnlinePendingSelection {
-public:
-    void Set(const std::u16string& name, const OnlineNodePtr& folder);
-    void Clear();
-    bool HasName() const;
-    /// The name (case-sensitive) in that folder.
-    bool Is(const std::u16string& name, const OnlineNodePtr& folder) const;
-    OnlineNodePtr GetFolder() const;
-
-private:
-    mutable std::mutex m_lock;
-    std::u16string m_name;
-    OnlineNodePtr m_folder;
 };
 
 /// What every item of one list shares: the model, the requests and the pending selection.

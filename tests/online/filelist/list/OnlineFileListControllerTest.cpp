@@ -241,6 +241,8 @@ TEST_F(OnlineFileListControllerTest, NewFolderProposalSkipsTakenNamesAndSelectsT
     ASSERT_EQ(requests.created.size(), 1u);
     EXPECT_EQ(requests.created[0].second, u"Summer");
     EXPECT_EQ(requests.created[0].first.Get(), folder.Get());
+    // The pending selection is the window family's, which the online manager keeps.
+    EXPECT_TRUE(model.GetPendingSelection().Is(u"Summer", folder));
 
     // Other children arrive first; the new folder is selected when it comes.
     AnnounceAdded(folder, AddChildren(folder, {u"a.jpg"}));
