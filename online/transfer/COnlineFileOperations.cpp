@@ -64,7 +64,7 @@ bool COnlineFileOperations::SetFolderPublic(const OnlineNodePtr& node, bool make
     COnlineStorageManager* storage = StorageOf(context);
     if (!storage)
         return false;
-    if (context->folderLoader && !context->folderLoader->WaitForRequests())
+    if (context->folderLoader && !context->folderLoader->LoadFolderAndWait({}, true))
         return false;
     // Posted under the lock, like the other operations: the reply cannot act before the counters
     // and the notice are out.
@@ -121,7 +121,7 @@ bool COnlineFileOperations::RenameItem(const OnlineNodePtr& node, const std::u16
     COnlineStorageManager* storage = StorageOf(context);
     if (!storage || !node || !node->Entry || node->IsRoot() || !IsSafeOnlineComponent(newName))
         return false;
-    if (context->folderLoader && !context->folderLoader->WaitForRequests())
+    if (context->folderLoader && !context->folderLoader->LoadFolderAndWait({}, true))
         return false;
     std::lock_guard guard(context->contextLock);
     if (node->BusyKind != 0 || !node->Parent)
@@ -189,7 +189,7 @@ bool COnlineFileOperations::DeleteItems(const std::vector<OnlineNodePtr>& nodes)
     COnlineStorageManager* storage = StorageOf(context);
     if (!storage || nodes.empty() || !nodes.front() || !nodes.front()->Parent)
         return false;
-    bool ready = !context->folderLoader || context->folderLoader->WaitForRequests();
+    bool ready = !context->folderLoader || context->folderLoader->LoadFolderAndWait({}, true);
     {
         std::lock_guard guard(context->contextLock);
         for (const OnlineNodePtr& node : nodes)
@@ -285,7 +285,7 @@ bool COnlineFileOperations::CreateFolder(const std::u16string& name, const Onlin
     COnlineStorageManager* storage = StorageOf(context);
     if (!storage || !parent || !parent->IsFolder() || !IsSafeOnlineComponent(name))
         return false;
-    if (context->folderLoader && !context->folderLoader->WaitForRequests())
+    if (context->folderLoader && !context->folderLoader->LoadFolderAndWait({}, true))
         return false;
     std::lock_guard guard(context->contextLock);
     if (parent->BusyKind == 3 || context->tree.FindChildByName(parent, name))
@@ -417,11 +417,8 @@ bool COnlineFileOperations::ReadyForTransfer(const std::vector<OnlineNodePtr>& s
     COnlineContext* context = m_context;
     if (!StorageOf(context) || sources.empty() || !destination || !destination->IsFolder())
         return false;
-    if (context->folderLoader) {
-        context->folderLoader->LoadFolder(destination, false, false, true);
-        if (!context->folderLoader->WaitForRequests())
-            return false;
-    }
+    if (context->folderLoader && !context->folderLoader->LoadFolderAndWait(destination, true))
+        return false;
     std::lock_guard guard(context->contextLock);
     if (destination->BusyKind == 3)
         return false;

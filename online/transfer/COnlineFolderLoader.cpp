@@ -159,6 +159,13 @@ bool COnlineFolderLoader::WaitForRequestsWithProgress()
     return m_context->listingRequests.load() == 0;
 }
 
+bool COnlineFolderLoader::LoadFolderAndWait(const OnlineNodePtr& node, bool showProgress)
+{
+    if (node)
+        LoadFolder(node, false, false, true);
+    return showProgress ? WaitForRequestsWithProgress() : WaitForRequests();
+}
+
 OnlineNodePtr COnlineFolderLoader::OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems)
 {
     COnlineContext* context = m_context;

@@ -717,28 +717,22 @@ int COnlineManager::WaitForTransfersToStop(HWND)
 
 void COnlineManager::SetPendingSelection(const std::u16string& name, const OnlineNodePtr& folder)
 {
-    std::lock_guard guard(m_pendingLock);
-    m_pendingName = name;
-    m_pendingFolder = folder;
+    GetPendingSelection().Set(name, folder);
 }
 
 void COnlineManager::ClearPendingSelection()
 {
-    std::lock_guard guard(m_pendingLock);
-    m_pendingName.clear();
-    m_pendingFolder = OnlineNodePtr();
+    GetPendingSelection().Clear();
 }
 
 bool COnlineManager::IsPendingSelectionFolder(const OnlineNodePtr& folder) const
 {
-    std::lock_guard guard(m_pendingLock);
-    return !m_pendingName.empty() && m_pendingFolder == folder;
+    return const_cast<COnlineManager*>(this)->GetPendingSelection().IsFolder(folder);
 }
 
 bool COnlineManager::IsPendingSelection(const std::u16string& name, const OnlineNodePtr& folder) const
 {
-    std::lock_guard guard(m_pendingLock);
-    return !name.empty() && !m_pendingName.empty() && name == m_pendingName && m_pendingFolder == folder;
+    return const_cast<COnlineManager*>(this)->GetPendingSelection().Is(name, folder);
 }
 
 void COnlineManager::UploadLocalItems(const CDirRefTable& items, const DirEntryRefCountPtr& target)

@@ -209,6 +209,9 @@ public:
     /// As WaitForRequests, but a wait longer than a second goes on behind the progress dialog (text
     /// 21764), whose Cancel ends it; without a progress prompt it waits as WaitForRequests.
     bool WaitForRequestsWithProgress();
+    /// Lists the folder with its items when it needs it (an empty node only waits), then waits for
+    /// every listing; with progress a wait longer than a second goes on behind the dialog.
+    bool LoadFolderAndWait(const OnlineNodePtr& node, bool showProgress);
     /// Finds the folder of an online path, listing the missing levels from the deepest known one
     /// down, one after the other.
     OnlineNodePtr OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems);
@@ -356,10 +359,17 @@ public:
 
     /// Local files and folders dropped or pasted on an online folder become upload jobs: folders are
     /// walked, each file gets its node at once (busy until its job ends). Non-zero when handed over.
-    int StartUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType);
+    /// Unless silent (a caller on a worker thread that reports for itself), an account without
+    /// uploads (237), the items that could not go and a nearly full storage (291) are told.
+    int StartUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType,
+                     bool silent = false);
     /// The problems of the last submission, as the user is shown them: at most nine lines, then "...".
     std::u16string FormatUploadProblems() const;
+    /// The problems of the last submission in a message box (caption 240); nothing when there were none.
+    void ShowUploadProblems() const;
     void AddUploadProblem(int reason, const std::u16string& name);
+    /// A video goes up only within the account's size limit (MiB; 0 none, -1 any size).
+    bool VideoFitsAccount(std::uintmax_t size) const;
     /// Hands the item to the transfer manager again, from its block table or, from scratch (or when
     /// its file changed), from the first block; false when it cannot go.
     bool RetryUpload(std::int32_t itemId, bool fromScratch = true);
@@ -534,9 +544,6 @@ private:
     static void NetworkCallback(std::uintptr_t userData, const NetworkStateInfo* info);
 
     std::unique_ptr<COnlineContext> m_ownedContext;
-    mutable std::mutex m_pendingLock;
-    std::u16string m_pendingName;
-    OnlineNodePtr m_pendingFolder;
     // The network call-back is handed the address of the flag and finds the manager beside it.
     struct NetworkRegistration {
         std::int32_t registered = 0;

@@ -203,7 +203,7 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
         if (quitting())
             return false;
         const OnlineNodePtr folder = context->tree.FindNodeByPath(folderPath);
-        result = folder && transfers->StartUploads(files, folder, definition.uploadType) != 0;
+        result = folder && transfers->StartUploads(files, folder, definition.uploadType, true) != 0;
     }
     for (const auto& [node, folder] : downloads) {
         if (quitting())

@@ -7,9 +7,11 @@
 #include "online/transfer/COnlinePackager.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
+#include "core/MessageBoxes.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/kernel/Timing.h"
 #include "plugins/PlugInManager.h"
 
@@ -27,6 +29,11 @@ namespace {
 constexpr std::uintmax_t kLargestUpload = 0x7FFFFFFFu;
 constexpr int kMaxRetries = 3;
 constexpr int kMaxWalkDepth = 64;
+constexpr UINT kUploadsNotAllowedText = 237;
+constexpr UINT kNotReadyCaption = 240;
+constexpr UINT kProblemNoEntryText = 279;
+constexpr UINT kProblemNoNodeText = 281;
+constexpr UINT kStorageNearlyFullText = 291;
 
 /// What the job call-back needs of its upload; freed when the job has ended.
 struct UploadCallbackContext {
@@ -120,6 +127,16 @@ void COnlineTransferController::SetUploadLocalFiles(IUploadLocalFiles* files)
         m_context->folderLoader->GetThumbnailStore().SetLocalFiles(files);
 }
 
+bool COnlineTransferController::VideoFitsAccount(std::uintmax_t size) const
+{
+    // The account's limit in MiB: 0 takes no video, -1 any size.
+    const std::int32_t limit =
+        m_context->accountProfile ? m_context->accountProfile->GetProfileRecord().maxVideoUploadFileSize : 0;
+    if (limit == 0)
+        return false;
+    return limit == -1 || static_cast<double>(limit) > static_cast<double>(size) / 1048576.0;
+}
+
 void COnlineTransferController::AddUploadProblem(int reason, const std::u16string& name)
 {
     m_uploadProblems.emplace_back(reason, name);
@@ -135,21 +152,39 @@ std::u16string COnlineTransferController::FormatUploadProblems() const
             break;
         }
         text += name.size() > 32 ? name.substr(0, 32) + u"..." : name;
-        text += reason == 0 ? u" could not be given an online entry" : u" could not be shown in the online folder";
+        text += u" " + orquil::lang::LoadString(reason == 0 ? kProblemNoEntryText : kProblemNoNodeText);
         text += u"\n\n";
         ++shown;
     }
     return text;
 }
 
+void COnlineTransferController::ShowUploadProblems() const
+{
+    if (m_uploadProblems.empty())
+        return;
+    const std::u16string text = FormatUploadProblems();
+    ResourceCaptionMessageBox(orquil::lang::GetResourceHandle(), m_context->frameWindow, text.c_str(),
+                              kNotReadyCaption, MB_OK | MB_ICONERROR);
+}
+
 int COnlineTransferController::StartUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target,
-                                            int uploadType)
+                                            int uploadType, bool silent)
 {
     COnlineContext* context = m_context;
     m_uploadProblems.clear();
     if (uploadType == 0)
         uploadType = GetUploadTypeOption();
-    if (!target || !target->Entry || !target->IsFolder() || context->signedIn.load() == 0 || !IsUploadAllowed())
+    if (!target || !target->Entry || context->signedIn.load() == 0)
+        return 0;
+    if (!IsUploadAllowed()) {
+        if (!silent)
+            ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kUploadsNotAllowedText,
+                               kNotReadyCaption, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    const bool nearlyFull = context->accountProfile && context->accountProfile->IsStorageNearlyFull();
+    if (!target->IsFolder())
         return 0;
     bool targetReady = true;
     {
@@ -161,15 +196,19 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
         ReportTargetFolderNotReady();
         return 0;
     }
-    if (context->folderLoader) {
-        context->folderLoader->LoadFolder(target, false, false, true);
-        if (!context->folderLoader->WaitForRequests())
-            return 0;
-    }
-    std::vector<std::u16string> selection = localPaths;
-    if (!ResolveCollisions(selection, target, uploadType == 3 || uploadType == 4 || uploadType == 5, false))
+    if (context->folderLoader && !context->folderLoader->LoadFolderAndWait(target, true))
         return 0;
-    return SubmitUploads(selection, target, uploadType);
+    std::vector<std::u16string> selection = localPaths;
+    if (!ResolveCollisions(selection, target, uploadType == 3 || uploadType == 4 || uploadType == 5, silent))
+        return 0;
+    const int result = SubmitUploads(selection, target, uploadType);
+    if (!silent) {
+        ShowUploadProblems();
+        if (nearlyFull)
+            ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kStorageNearlyFullText,
+                               kNotReadyCaption, MB_OK);
+    }
+    return result;
 }
 
 OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& localPath, int uploadType,
@@ -192,6 +231,8 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
             AddUploadProblem(0, name);
             return {};
         }
+        if (video && !VideoFitsAccount(size))
+            return {};
         name = OnlineUploadName(name, uploadType == 3 || uploadType == 4 || uploadType == 5);
     } else {
         // A selected folder whose name is taken goes up as the next free "name N".
@@ -630,7 +671,7 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratc
     OnlineNodePtr target = context->tree.FindNodeByPath(path.substr(0, slash));
     if (!target && context->folderLoader) {
         target = context->folderLoader->OpenPath(path.substr(0, slash), false, true);
-        context->folderLoader->WaitForRequests();
+        context->folderLoader->WaitForRequestsWithProgress();
     }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(Native(item.sourcePath.Str()), error);

@@ -417,6 +417,25 @@ std::string Rule(const std::string& results, int times = 1)
     return R"({"kind": "GetAssetsAndSubFolders", "times": )" + std::to_string(times) + R"(, "results": ")" + results + "\"}";
 }
 
+/// Lists the root's folders Src and Dest, then each in turn with its listing (the service answers
+/// in the order the requests arrive); {Src, Dest}.
+std::pair<OnlineNodePtr, OnlineNodePtr> ListSourceAndDestination(COnlineManager& manager,
+                                                                 orquil::test::FakeOnlineService& service,
+                                                                 const std::string& source,
+                                                                 const std::string& destination)
+{
+    service.Script("[" + Rule(Listing({"Src", "Dest"}, {})) + "," + Rule(source) + "," + Rule(destination) + "]");
+    COnlineDataTree& tree = manager.GetDataTree();
+    const OnlineNodePtr root = tree.GetRoot();
+    const bool listed = manager.BrowseFolder(root, false, false, true) && manager.WaitForRequests();
+    const OnlineNodePtr src = tree.FindChildByName(root, u"Src");
+    const OnlineNodePtr dest = tree.FindChildByName(root, u"Dest");
+    if (!listed || !src || !dest || !manager.BrowseFolder(src, false, false, true) || !manager.WaitForRequests() ||
+        !manager.BrowseFolder(dest, false, false, true) || !manager.WaitForRequests())
+        return {};
+    return {src, dest};
+}
+
 // The listing's size, width and height are the item's, shown before any picture arrives; a later
 // listing brings the service's figures again, and what an upload learnt besides stays.
 TEST_F(OnlineListingTest, ListedItemsKnowTheSizeAndDimensionsTheServiceGives)
@@ -691,6 +710,59 @@ TEST_F(OnlineListingTest, ADeleteOfAnItemStillBusyIsRefusedWithAMessage)
     EXPECT_EQ(prompts.Questions()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
     EXPECT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"b.jpg")) << "nothing was deleted";
     busy->BusyKind = 0;
+}
+
+// A listing still on its way is waited for behind the progress dialog, never by holding the window
+// for up to a minute; a Cancel there changes nothing.
+TEST_F(OnlineListingTest, RemoteOperationsWaitForAListingBehindTheProgressDialog)
+{
+    m_service->Script("[" + Rule(Listing({"F1", "F2"}, {"photo.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto child = [&](const char16_t* name) { return m_manager->GetDataTree().FindChildByName(root, name); };
+    const OnlineNodePtr listed = child(u"F1");
+    ASSERT_TRUE(listed);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope{&prompts};
+
+    struct Case {
+        const char* name;
+        bool cancel;
+        std::function<bool()> operation;
+        bool started;
+        const char16_t* present; // a child there afterwards
+        const char16_t* absent;  // a child not there afterwards
+    } const cases[] = {
+        {"rename cancelled", true, [&] { return m_manager->RenameItem(child(u"photo.jpg"), u"beach.jpg"); }, false,
+         u"photo.jpg", u"beach.jpg"},
+        {"new folder cancelled", true, [&] { return m_manager->CreateFolder(u"New", root); }, false, u"F2", u"New"},
+        {"sharing cancelled", true, [&] { return m_manager->COnlineFileOperations::SetFolderPublic(child(u"F2"), true); }, false, u"F2", nullptr},
+        {"delete cancelled", true, [&] { return m_manager->DeleteItems({child(u"F2")}); }, false, u"F2", nullptr},
+        {"rename waited for", false, [&] { return m_manager->RenameItem(child(u"photo.jpg"), u"beach.jpg"); }, true,
+         u"beach.jpg", u"photo.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service->Rehold();
+        m_service->Script("[" + HeldListing(Listing({}, {})) + "]");
+        listed->SubfolderState = 0;
+        listed->FileState = 0;
+        ASSERT_TRUE(m_manager->BrowseFolder(listed, false, false, true));
+        std::vector<UINT> shown;
+        WaitBehindProgress(shown, c.cancel);
+        EXPECT_EQ(c.operation(), c.started);
+        EXPECT_EQ(shown, std::vector<UINT>{21764});
+        if (c.cancel)
+            m_service->Release();
+        ASSERT_TRUE(m_manager->WaitForRequests());
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+        EXPECT_TRUE(child(c.present));
+        if (c.absent)
+            EXPECT_FALSE(child(c.absent));
+    }
+    EXPECT_EQ(child(u"F2")->IsPublic, 0);
+    ASSERT_EQ(prompts.Questions().size(), 1u) << "only the delete tells why nothing was done";
 }
 
 TEST_F(OnlineListingTest, AnUploadIntoAFolderStillBeingMadeIsRefusedWithAMessage)
@@ -1254,19 +1326,10 @@ namespace {
 
 TEST_F(OnlineListingTest, MovesAndCopiesUndoWhatTheServiceRefused)
 {
-    m_service->Script("[" + Rule(Listing({"Src", "Dest"}, {})) + "," + Rule(Listing({"Trip", "A", "B"}, {"x.jpg", "y.jpg"})) +
-                      "," + Rule(Listing({"Trip"}, {})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const auto [src, dest] =
+        ListSourceAndDestination(*m_manager, *m_service, Listing({"Trip", "A", "B"}, {"x.jpg", "y.jpg"}), Listing({"Trip"}, {}));
+    ASSERT_TRUE(src && dest);
     COnlineDataTree& tree = m_manager->GetDataTree();
-    const OnlineNodePtr src = tree.FindChildByName(root, u"Src");
-    const OnlineNodePtr dest = tree.FindChildByName(root, u"Dest");
-    // One after the other: the service's answers go by the order the requests arrive.
-    ASSERT_TRUE(m_manager->BrowseFolder(src, false, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
-    ASSERT_TRUE(m_manager->BrowseFolder(dest, false, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
     auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
 
     // Three folders; the service moves the first and the third only.
@@ -1327,18 +1390,9 @@ std::string PackageBytes(const std::filesystem::path& work, const std::string& o
 // is and the one in the folder is kept; cancel moves nothing.
 TEST_F(OnlineListingTest, CopiesAndMovesOntoTakenNamesAskBeforeReplacing)
 {
-    m_service->Script("[" + Rule(Listing({"Src", "Dest"}, {})) + "," + Rule(Listing({}, {"x.jpg", "y.jpg"})) + "," +
-                      Rule(Listing({}, {"x.jpg"})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const auto [src, dest] = ListSourceAndDestination(*m_manager, *m_service, Listing({}, {"x.jpg", "y.jpg"}), Listing({}, {"x.jpg"}));
+    ASSERT_TRUE(src && dest);
     COnlineDataTree& tree = m_manager->GetDataTree();
-    const OnlineNodePtr src = tree.FindChildByName(root, u"Src");
-    const OnlineNodePtr dest = tree.FindChildByName(root, u"Dest");
-    ASSERT_TRUE(m_manager->BrowseFolder(src, false, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
-    ASSERT_TRUE(m_manager->BrowseFolder(dest, false, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
     const OnlineNodePtr there = tree.FindChildByName(dest, u"x.jpg");
     ASSERT_TRUE(there);
     const OnlineNodePtr x = tree.FindChildByName(src, u"x.jpg");
@@ -1972,6 +2026,99 @@ TEST_F(OnlineListingTest, FilesOfTwoGigabytesAndMoreAreRefusedWithAProblemLine)
     EXPECT_EQ(Requests("CreateUpload"), 1);
     EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"small.jpg"}));
     EXPECT_NE(m_manager->FormatUploadProblems().find(u"big.jpg"), std::u16string::npos);
+}
+
+// What the drop could not do is told once the jobs are handed over: an account without uploads, the
+// items left behind and a nearly full storage; a caller that reports for itself hears nothing.
+TEST_F(OnlineListingTest, AnUploadTellsWhatItCouldNotDo)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    const std::filesystem::path big = local.path() / "big.jpg";
+    orquil::test::WriteFile(big, "");
+    std::filesystem::resize_file(big, std::uintmax_t{2} << 30); // sparse: no disk taken
+
+    struct Case {
+        const char* name;
+        bool allowed;
+        std::int64_t used; // of 1000
+        bool withBig;
+        bool silent;
+        bool submitted;
+        std::vector<UINT> icons; // one per message box, in order
+    } const cases[] = {
+        {"uploads not allowed", false, 0, false, false, false, {MB_ICONWARNING}},
+        {"one file too big", true, 0, true, false, true, {MB_ICONERROR}},
+        {"storage nearly full", true, 950, false, false, true, {0}},
+        {"both", true, 950, true, false, true, {MB_ICONERROR, 0}},
+        {"silent caller", true, 950, true, true, true, {}},
+        {"silent without uploads", false, 0, false, true, false, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineAccountProfileRecord record = m_manager->GetProfileRecord();
+        record.uploadAllowed = c.allowed;
+        record.totalSpace = 1000;
+        record.usedSpace = c.used;
+        m_manager->SetProfileRecord(record);
+        const std::filesystem::path small = local.path() / ("small" + std::to_string(++n) + ".jpg");
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(small, 32, 24));
+        std::vector<std::u16string> files{CString::FromUtf8(small.string()).Str()};
+        if (c.withBig)
+            files.push_back(CString::FromUtf8(big.string()).Str());
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope{&prompts};
+        EXPECT_EQ(m_manager->StartUploads(files, root, 1, c.silent) != 0, c.submitted);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+        std::vector<UINT> icons;
+        for (const auto& question : prompts.Questions())
+            icons.push_back(question.type & MB_ICONMASK);
+        EXPECT_EQ(icons, c.icons);
+        if (!icons.empty() && c.withBig && !c.silent)
+            EXPECT_NE(prompts.Questions()[0].text.find(u"big.jpg"), std::u16string::npos);
+    }
+}
+
+// A video goes up only within the account's limit, in MiB: 0 takes none, -1 any size.
+TEST_F(OnlineListingTest, VideosGoUpOnlyWithinTheAccountsLimit)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    const struct {
+        const char* file;
+        std::int32_t limit;
+        bool sent;
+    } cases[] = {
+        {"under.mp4", 1, false}, {"over.mp4", 2, true}, {"any.mp4", -1, true}, {"none.mp4", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        OnlineAccountProfileRecord record = m_manager->GetProfileRecord();
+        record.uploadAllowed = true;
+        record.maxVideoUploadFileSize = c.limit;
+        m_manager->SetProfileRecord(record);
+        const std::filesystem::path clip = local.path() / c.file;
+        orquil::test::WriteFile(clip, "");
+        std::filesystem::resize_file(clip, 3 * 1048576 / 2); // 1.5 MiB
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope{&prompts};
+        m_manager->StartUploads({CString::FromUtf8(clip.string()).Str()}, root, 3);
+        // Shown at once when it goes; left out silently when it does not.
+        EXPECT_EQ(static_cast<bool>(m_manager->GetDataTree().FindChildByName(root, CString::FromUtf8(c.file).Str())),
+                  c.sent);
+        EXPECT_TRUE(prompts.Questions().empty());
+        std::vector<std::int32_t> ids;
+        m_manager->GetUploadList().GetAllIds(ids);
+        m_manager->StopUploads(ids, false);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    }
 }
 
 } // namespace
