@@ -262,7 +262,14 @@ void CSyncSettingsPanel::ChooseLogFile()
     QString start = QString::fromStdU16String(m_logFile);
     if (start.isEmpty())
         start = QStringLiteral("sync.log");
-    const QString chosen = QFileDialog::getSaveFileName(this, QString(), start, Text(IDS_SYNC_LOG_FILTER));
+    QFileDialog dialog(this, QString(), QString(), Text(IDS_SYNC_LOG_FILTER));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension is a log file all the same.
+    dialog.setDefaultSuffix(QStringLiteral("log"));
+    dialog.selectFile(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString chosen = dialog.selectedFiles().front();
     if (!chosen.isEmpty())
         m_logFile = QDir::toNativeSeparators(chosen).toStdU16String();
 }

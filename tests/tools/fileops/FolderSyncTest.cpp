@@ -9,12 +9,14 @@
 #include "platform/kernel/CommandRunner.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QLineEdit>
@@ -593,6 +595,74 @@ TEST_F(FolderSyncDialogTest, TheRenameDialogFiltersAndRefusesBlankNames)
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     dialog.Edit()->setText(QStringLiteral("  "));
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
+}
+
+// Enter saves what was typed (ending unsaved would drop the edit without a word); with a folder
+// missing it does nothing, and it never opens a folder picker.
+TEST_F(FolderSyncDialogTest, EnterInTheEditDialogSavesWhatWasTypedAndOnlyWhenSaveCan)
+{
+    SyncFolderSettings settings;
+    SetFieldPath(settings.srcpath, u"/a");
+    SetFieldPath(settings.dstpath, u"/b");
+    struct Case {
+        const char* typed;
+        bool saves;
+    };
+    for (const Case& c : {Case{"/media/new", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.typed);
+        orquil::test::ModalScript script;
+        CSyncSettingsDiag dialog(nullptr, settings, {});
+        dialog.show();
+        QLineEdit* destination = dialog.Panel()->Destination();
+        destination->setFocus();
+        destination->clear();
+        QTest::keyClicks(destination, QString::fromLatin1(c.typed));
+        QTest::keyClick(destination, Qt::Key_Return);
+        EXPECT_EQ(script.Shown(), 0) << "no folder picker";
+        if (c.saves) {
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), CSyncSettingsDiag::kSave);
+            EXPECT_EQ(FieldPath(dialog.Rules().dstpath), u"/media/new");
+        } else {
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(FieldPath(dialog.Rules().dstpath), u"/b");
+        }
+    }
+}
+
+// The log file dialog adds ".log" to a name typed without an extension; Cancel keeps the
+// default the empty log file became.
+TEST_F(FolderSyncDialogTest, ALogFileNamedWithoutAnExtensionGetsLog)
+{
+    struct Case {
+        const char* typed; // nullptr: Cancel
+        const char* stored;
+    };
+    for (const Case& c : {Case{"mylog", "mylog.log"}, Case{"run.txt", "run.txt"}, Case{nullptr, "sync.log"}}) {
+        SCOPED_TRACE(c.stored);
+        CSyncSettingsPanel panel(nullptr);
+        panel.defaultLog = (m_dir.path() / "sync.log").u16string();
+        SyncFolderSettings settings;
+        settings.LogFileDetails = 1;
+        panel.Load(settings);
+        panel.show();
+        orquil::test::ModalScript script;
+        const char* typed = c.typed;
+        script.Then([typed](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            if (!typed) {
+                files->reject();
+                return;
+            }
+            files->selectFile(QString::fromLatin1(typed));
+            static_cast<QDialog*>(files)->accept();
+        });
+        panel.LogButton()->click();
+        EXPECT_EQ(script.Shown(), 1);
+        panel.Read(settings);
+        EXPECT_EQ(fs::path(FieldPath(settings.LogFilePath)), m_dir.path() / c.stored);
+    }
 }
 
 TEST_F(FolderSyncDialogTest, TheSchedulePagesShowTheScheduleAndNeedAWeekdayWhenWeekly)
