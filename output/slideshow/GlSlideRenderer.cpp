@@ -21,6 +21,174 @@ std::vector<GlTransition> GlTransitionTable(bool withBlinds)
 
 namespace {
 
+constexpr double kPi = std::numbers::pi;
+
+/// The unit square onto a rectangle of screen pixels, in world space (centred on the screen).
+QMatrix4x4 OnScreen(QSizeF screen, const QRectF& rect)
+{
+    QMatrix4x4 model;
+    model.translate(static_cast<float>(rect.left() - screen.width() / 2), static_cast<float>(rect.top() - screen.height() / 2));
+    model.scale(static_cast<float>(rect.width()), static_cast<float>(rect.height()));
+    return model;
+}
+
+/// Turns about the x axis (the top coming toward the viewer) or the y axis (the right side
+/// coming toward the viewer) by a positive angle.
+QMatrix4x4 TurnAbout(bool xAxis, double angle)
+{
+    const float c = static_cast<float>(std::cos(angle));
+    const float s = static_cast<float>(std::sin(angle));
+    if (xAxis)
+        return QMatrix4x4(1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0, 0, 0, 0, 1);
+    return QMatrix4x4(c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1);
+}
+
+/// A grey level from 0 to 255 that a progress of 0 to 1 runs through.
+float Grey(double progress)
+{
+    return static_cast<float>(std::min(255.0, std::floor(256.0 * progress))) / 255.f;
+}
+
+} // namespace
+
+QMatrix4x4 TransitionProjection(QSizeF screen)
+{
+    const double w = std::max(1.0, screen.width());
+    const double h = std::max(1.0, screen.height());
+    const double eye = (w / 2) / std::tan(kPi / 8);
+    const double nearPlane = eye / 8;
+    const double scale = nearPlane / eye;
+    QMatrix4x4 projection;
+    projection.frustum(static_cast<float>(-w / 2 * scale), static_cast<float>(w / 2 * scale),
+                       static_cast<float>(-h / 2 * scale), static_cast<float>(h / 2 * scale),
+                       static_cast<float>(nearPlane), static_cast<float>(eye + 4 * std::max(w, h)));
+    // World (y down, z away) to the eye's space (y up, looking down -z from the eye's distance).
+    QMatrix4x4 view;
+    view.scale(1.f, -1.f, -1.f);
+    view.translate(0.f, 0.f, static_cast<float>(eye));
+    return projection * view;
+}
+
+std::vector<TransitionLayer> TransitionLayers(int number, double progress, QSizeF screen, const QRectF& from)
+{
+    const double t = std::clamp(progress, 0.0, 1.0);
+    const double w = screen.width();
+    const double h = screen.height();
+    const QRectF whole(0, 0, w, h);
+    auto leaving = [&](QMatrix4x4 world = {}) {
+        TransitionLayer layer;
+        layer.world = world * OnScreen(screen, from);
+        return layer;
+    };
+    auto arriving = [&](QMatrix4x4 world = {}) {
+        TransitionLayer layer;
+        layer.incoming = true;
+        layer.world = world * OnScreen(screen, whole);
+        return layer;
+    };
+    std::vector<TransitionLayer> layers;
+    switch (number) {
+    case 2: { // venetian blinds: the arriving picture shows where the pattern lies below the threshold
+        layers.push_back(leaving());
+        TransitionLayer in = arriving();
+        in.blinds = Grey(t);
+        layers.push_back(in);
+        break;
+    }
+    case 3: { // pixelate: blocks grow from 1 to 32 pixels and back; the arriving picture fades in while they are coarse
+        const double grown = 1 + 64 * t;
+        const bool growing = grown <= 32;
+        const double block = growing ? grown : std::max(1.0, 63 - 64 * t);
+        // The fade runs from 0 to 80 while the blocks are above 12 pixels (0.625 of the time).
+        const int counter = static_cast<int>(128 * (std::clamp(t, 11.0 / 64, 51.0 / 64) - 11.0 / 64));
+        const int weight = counter > 12 ? static_cast<int>(counter / 80.0 * 255) : (growing ? 0 : 255);
+        const float n = block >= 2 ? static_cast<float>(std::trunc(block)) : 0.f;
+        TransitionLayer out = leaving();
+        out.block = n;
+        layers.push_back(out);
+        TransitionLayer in = arriving();
+        in.block = n;
+        in.alpha = static_cast<float>(weight) / 255.f;
+        layers.push_back(in);
+        break;
+    }
+    case 4: { // slide: the leaving picture moves out to the left over the still arriving one
+        layers.push_back(arriving());
+        QMatrix4x4 shift;
+        shift.translate(static_cast<float>(-std::trunc(t * w)), 0.f);
+        layers.push_back(leaving(shift));
+        break;
+    }
+    case 5: { // stretch: the arriving picture widens from its centre line in front of the leaving one
+        layers.push_back(leaving());
+        const float centre = static_cast<float>(std::floor(w / 2) - w / 2);
+        QMatrix4x4 widen;
+        widen.translate(centre, 0.f);
+        widen.scale(w > 0 ? static_cast<float>(std::trunc(t * w) / w) : 0.f, 1.f);
+        widen.translate(-centre, 0.f);
+        layers.push_back(arriving(widen));
+        break;
+    }
+    case 6:   // flip about the x axis
+    case 7: { // flip about the y axis
+        // The leaving picture turns away until edge on; the arriving one turns in from edge on,
+        // already facing the viewer.
+        const double angle = kPi * t;
+        if (angle <= kPi / 2)
+            layers.push_back(leaving(TurnAbout(number == 6, angle)));
+        else
+            layers.push_back(arriving(TurnAbout(number == 6, -(kPi - angle))));
+        break;
+    }
+    case 8: { // rotate and spin: out three quarters of a turn anticlockwise to a fifth, then back
+        constexpr double sweep = 3 * kPi / 2;
+        constexpr double smallest = 0.2;
+        const bool first = t < 0.5;
+        const double half = first ? t / 0.5 : (t - 0.5) / 0.5;
+        const double angle = first ? -sweep * half : -sweep * (1 - half);
+        const double scale = first ? 1 - (1 - smallest) * half : smallest + (1 - smallest) * half;
+        const float cx = static_cast<float>(std::floor(w / 2) - w / 2);
+        const float cy = static_cast<float>(std::floor(h / 2) - h / 2);
+        QMatrix4x4 spin;
+        spin.translate(cx, cy);
+        spin.rotate(static_cast<float>(qRadiansToDegrees(angle)), 0.f, 0.f, 1.f);
+        spin.scale(static_cast<float>(scale), static_cast<float>(scale));
+        spin.translate(-cx, -cy);
+        layers.push_back(first ? leaving(spin) : arriving(spin));
+        break;
+    }
+    case 9: { // cube: a quarter turn brings the right-hand face (the arriving picture) to the front
+        const double angle = kPi / 2 * t;
+        const double d = std::sqrt(2 * w * w) * 0.5;
+        // The edge nearest to the viewer stays at the screen's depth.
+        const double z = d * std::cos(std::abs(angle - kPi / 4));
+        QMatrix4x4 cube;
+        cube.translate(0.f, 0.f, static_cast<float>(z));
+        cube *= TurnAbout(false, angle);
+        cube.translate(0.f, 0.f, static_cast<float>(-w / 2));
+        layers.push_back(leaving(cube));
+        // The side face runs from the front's right edge back to the cube's far side.
+        const QMatrix4x4 side(0, 0, 0, static_cast<float>(w / 2), 0, static_cast<float>(h), 0, static_cast<float>(-h / 2),
+                              static_cast<float>(w), 0, 0, 0, 0, 0, 0, 1);
+        TransitionLayer in;
+        in.incoming = true;
+        in.world = cube * side;
+        layers.push_back(in);
+        break;
+    }
+    default: { // 1 fade, and any number not known
+        layers.push_back(leaving());
+        TransitionLayer in = arriving();
+        in.alpha = Grey(t);
+        layers.push_back(in);
+        break;
+    }
+    }
+    return layers;
+}
+
+namespace {
+
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 position;
 uniform mat4 matrix;
@@ -44,8 +212,8 @@ void main()
 {
     vec2 at = uv;
     if (pixel > 1.0)
-        at = (floor(uv * size / pixel) + 0.5) * pixel / size;
-    if (blinds >= 0.0 && fract(uv.y * 10.0) > blinds)
+        at = (floor((uv - 0.5) * size / pixel) + 0.5) * pixel / size + 0.5;
+    if (blinds >= 0.0 && fract(uv.y * 10.0) >= blinds)
         discard;
     color = vec4(texture(picture, at).rgb, alpha);
 }
@@ -206,8 +374,6 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
     m_size = size;
     const float w = static_cast<float>(size.width());
     const float h = static_cast<float>(size.height());
-    m_projection.setToIdentity();
-    m_projection.ortho(0.f, w, h, 0.f, -1.f, 1.f);
     glViewport(0, 0, size.width(), size.height());
     glClearColor(background.redF(), background.greenF(), background.blueF(), 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -221,96 +387,30 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
         const auto found = m_textures.find(slide);
         return found == m_textures.end() ? 0u : found->second;
     };
-    auto rect = [&](float x, float y, float rw, float rh) {
-        QMatrix4x4 model;
-        model.translate(x, y);
-        model.scale(rw, rh);
-        return model;
-    };
     const float p = static_cast<float>(std::clamp(state.progress, 0.0, 1.0));
     const unsigned a = texture(state.from);
     const unsigned b = texture(state.to);
-    const QMatrix4x4 full = rect(0, 0, w, h);
-    QMatrix4x4 fullA = full;
+    QRectF from(0, 0, w, h);
     if (!window.isEmpty() && window.width() > 0 && window.height() > 0) {
         // The window's part of the leaving picture fills the screen.
-        const float n = std::max(w / static_cast<float>(window.width()), h / static_cast<float>(window.height()));
-        fullA = rect(-static_cast<float>(window.left()) * n, -static_cast<float>(window.top()) * n, w * n, h * n);
+        const double n = std::max(w / window.width(), h / window.height());
+        from = QRectF(-window.left() * n, -window.top() * n, w * n, h * n);
     }
+    const QSizeF screen(w, h);
+    // The eye sees the z = 0 layer one to one, so flat pictures land on their pixels.
+    m_projection = TransitionProjection(screen);
 
-    if (state.to < 0 && !state.toBackground) {
+    if (state.to < 0 || state.toBackground || transitionNumber < 0) {
+        // No change, the last fade to the background, or a cut (the old picture stays until
+        // the change is over).
+        const float alpha = state.toBackground ? 1.f - p : 1.f;
         if (a)
-            DrawQuad(a, fullA, 1.f);
-    } else if (state.toBackground) {
-        if (a)
-            DrawQuad(a, fullA, 1.f - p);
-    } else if (transitionNumber < 0) {
-        if (a)
-            DrawQuad(a, fullA, 1.f); // a cut: the old picture stays until the change is over
+            DrawQuad(a, OnScreen(screen, from), alpha);
     } else {
-        switch (transitionNumber) {
-        case 2: // venetian blinds: each band of B fills from its top
-            if (a)
-                DrawQuad(a, fullA, 1.f);
-            if (b)
-                DrawQuad(b, full, 1.f, 0.f, p);
-            break;
-        case 3: { // pixelate: A coarsens to half way, B sharpens after
-            const float block = 1.f + (p < 0.5f ? p : 1.f - p) * 2.f * 40.f;
-            if (p < 0.5f ? a : b)
-                DrawQuad(p < 0.5f ? a : b, full, 1.f, block);
-            break;
-        }
-        case 4: // slide: B pushes A out to the left
-            if (a)
-                DrawQuad(a, rect(-p * w, 0, w, h), 1.f);
-            if (b)
-                DrawQuad(b, rect((1.f - p) * w, 0, w, h), 1.f);
-            break;
-        case 5: // stretch: B grows from the right while A narrows
-        case 9: // cube: the same turn seen edge on
-            if (a && p < 1.f)
-                DrawQuad(a, rect(0, 0, (1.f - p) * w, h), 1.f);
-            if (b && p > 0.f)
-                DrawQuad(b, rect((1.f - p) * w, 0, p * w, h), 1.f);
-            break;
-        case 6:   // flip about the x axis
-        case 7: { // flip about the y axis
-            const float scale = std::abs(std::cos(p * std::numbers::pi_v<float>));
-            const unsigned shown = p < 0.5f ? a : b;
-            if (shown) {
-                QMatrix4x4 model;
-                model.translate(w / 2, h / 2);
-                if (transitionNumber == 6)
-                    model.scale(1.f, scale);
-                else
-                    model.scale(scale, 1.f);
-                model.translate(-w / 2, -h / 2);
-                model.scale(w, h);
-                DrawQuad(shown, model, 1.f);
-            }
-            break;
-        }
-        case 8: { // rotate and spin: A turns away and shrinks over B
-            if (b)
-                DrawQuad(b, full, 1.f);
-            if (a && p < 1.f) {
-                QMatrix4x4 model;
-                model.translate(w / 2, h / 2);
-                model.rotate(360.f * p, 0.f, 0.f, 1.f);
-                model.scale(1.f - p, 1.f - p);
-                model.translate(-w / 2, -h / 2);
-                model.scale(w, h);
-                DrawQuad(a, model, 1.f);
-            }
-            break;
-        }
-        default: // 1 fade, and any number not known
-            if (a)
-                DrawQuad(a, fullA, 1.f);
-            if (b)
-                DrawQuad(b, full, p);
-            break;
+        for (const TransitionLayer& layer : TransitionLayers(transitionNumber, state.progress, screen, from)) {
+            const unsigned picture = layer.incoming ? b : a;
+            if (picture && layer.alpha > 0.f)
+                DrawQuad(picture, layer.world, layer.alpha, layer.block, layer.blinds);
         }
     }
     glBindVertexArray(0);

@@ -28,6 +28,25 @@ struct GlTransition {
 /// The table; the blinds (number 2) only when its mask is shipped.
 std::vector<GlTransition> GlTransitionTable(bool withBlinds);
 
+/// One picture of a transition's frame, in world space: x right, y down, z away from the viewer,
+/// (0, 0, 0) the screen's centre, the z = 0 layer one to one on the screen's pixels. Layers are
+/// drawn in their order.
+struct TransitionLayer {
+    bool incoming = false; ///< the arriving picture, else the leaving one
+    QMatrix4x4 world;      ///< places the unit square (the picture) in world space
+    float alpha = 1.f;
+    float block = 0.f;     ///< side of the pixelation's blocks in pixels; 0 none
+    float blinds = -1.f;   ///< the blinds' threshold from 0 to 1; below 0 none
+};
+
+/// The layers of transition number at progress (0 to 1, linear in time) on a screen of the size.
+/// The leaving picture covers from (pixels; the whole screen unless a pan and zoom frames it).
+std::vector<TransitionLayer> TransitionLayers(int number, double progress, QSizeF screen, const QRectF& from);
+
+/// World space to clip space: the eye in front of the screen at (W / 2) / tan(pi / 8), a
+/// horizontal field of view of 45 degrees.
+QMatrix4x4 TransitionProjection(QSizeF screen);
+
 class CGlSlideRenderer : protected QOpenGLExtraFunctions {
 public:
     CGlSlideRenderer();

@@ -103,6 +103,129 @@ TEST(GlSlideShow, FadeMixesTheTwoSlidesOnTheGpu)
     renderer.Release();
 }
 
+/// Where a corner of a layer's picture lands on a screen of the size, in pixels.
+QPointF Landing(const orquil::slideshow::TransitionLayer& layer, QSizeF screen, QPointF corner)
+{
+    const QVector4D clip = orquil::slideshow::TransitionProjection(screen) * layer.world *
+                           QVector4D(static_cast<float>(corner.x()), static_cast<float>(corner.y()), 0.f, 1.f);
+    return QPointF((clip.x() / clip.w() + 1) / 2 * screen.width(), (1 - clip.y() / clip.w()) / 2 * screen.height());
+}
+
+TEST(GlSlideTransitions, EachMovesItsPicturesAsTheTransitionSays)
+{
+    struct Layer {
+        bool incoming;
+        QPointF topLeft, topRight, bottomRight; // on the screen, pixels
+        float alpha;
+        float block;
+    };
+    struct Case {
+        const char* what;
+        int number;
+        double progress;
+        std::vector<Layer> layers;
+    };
+    const std::vector<Case> cases = {
+        {"fade half way", 1, 0.5, {{false, {0, 0}, {64, 0}, {64, 48}, 1.f, 0.f}, {true, {0, 0}, {64, 0}, {64, 48}, 128 / 255.f, 0.f}}},
+        {"slide: the leaving picture goes left over the still arriving one", 4, 0.5,
+         {{true, {0, 0}, {64, 0}, {64, 48}, 1.f, 0.f}, {false, {-32, 0}, {32, 0}, {32, 48}, 1.f, 0.f}}},
+        {"stretch: the arriving picture widens from its centre line in front", 5, 0.5,
+         {{false, {0, 0}, {64, 0}, {64, 48}, 1.f, 0.f}, {true, {16, 0}, {48, 0}, {48, 48}, 1.f, 0.f}}},
+        {"spin out: three eighths of a turn anticlockwise at 0.6", 8, 0.25,
+         {{false, {35.39, 47.76}, {8.24, 20.61}, {28.61, 0.24}, 1.f, 0.f}}},
+        {"spin in: from the same angle and size back", 8, 0.75,
+         {{true, {35.39, 47.76}, {8.24, 20.61}, {28.61, 0.24}, 1.f, 0.f}}},
+        {"spin ends upright and whole", 8, 1.0, {{true, {0, 0}, {64, 0}, {64, 48}, 1.f, 0.f}}},
+        {"flip left over right: the right side turns toward the viewer", 7, 0.25,
+         {{false, {14.5, 5.44}, {64, -9.94}, {64, 57.94}, 1.f, 0.f}}},
+        {"flip top over bottom: the arriving picture turns in facing the viewer", 6, 0.75,
+         {{true, {5.76, 10.09}, {58.24, 10.09}, {73.01, 45.75}, 1.f, 0.f}}},
+        {"cube half way: the nearest edge stays at the screen's depth", 9, 0.5,
+         {{false, {3.46, 8.87}, {32, 0}, {32, 48}, 1.f, 0.f}, {true, {32, 0}, {60.54, 8.87}, {60.54, 39.13}, 1.f, 0.f}}},
+        {"cube turned: the right-hand face in front", 9, 1.0,
+         {{false, {14.5, 10.87}, {0, 0}, {0, 48}, 1.f, 0.f}, {true, {0, 0}, {64, 0}, {64, 48}, 1.f, 0.f}}},
+        {"pixelate growing, not yet blending", 3, 0.25,
+         {{false, {0, 0}, {64, 0}, {64, 48}, 1.f, 17.f}, {true, {0, 0}, {64, 0}, {64, 48}, 0.f, 17.f}}},
+        {"pixelate coarse, the arriving picture fading in", 3, 0.4,
+         {{false, {0, 0}, {64, 0}, {64, 48}, 1.f, 26.f}, {true, {0, 0}, {64, 0}, {64, 48}, 92 / 255.f, 26.f}}},
+        {"pixelate shrinking, the arriving picture in front", 3, 0.9,
+         {{false, {0, 0}, {64, 0}, {64, 48}, 1.f, 5.f}, {true, {0, 0}, {64, 0}, {64, 48}, 1.f, 5.f}}},
+        {"pixelate ends sharp", 3, 1.0,
+         {{false, {0, 0}, {64, 0}, {64, 48}, 1.f, 0.f}, {true, {0, 0}, {64, 0}, {64, 48}, 1.f, 0.f}}},
+    };
+    const QSizeF screen(64, 48);
+    for (const Case& c : cases) {
+        const auto layers = orquil::slideshow::TransitionLayers(c.number, c.progress, screen, QRectF(0, 0, 64, 48));
+        ASSERT_EQ(layers.size(), c.layers.size()) << c.what;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const Layer& want = c.layers[i];
+            EXPECT_EQ(layers[i].incoming, want.incoming) << c.what << ", layer " << i;
+            const QPointF got[] = {Landing(layers[i], screen, {0, 0}), Landing(layers[i], screen, {1, 0}),
+                                   Landing(layers[i], screen, {1, 1})};
+            const QPointF wanted[] = {want.topLeft, want.topRight, want.bottomRight};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(got[k].x(), wanted[k].x(), 0.05) << c.what << ", layer " << i << ", corner " << k;
+                EXPECT_NEAR(got[k].y(), wanted[k].y(), 0.05) << c.what << ", layer " << i << ", corner " << k;
+            }
+            EXPECT_NEAR(layers[i].alpha, want.alpha, 1e-6) << c.what << ", layer " << i;
+            EXPECT_EQ(layers[i].block, want.block) << c.what << ", layer " << i;
+        }
+    }
+}
+
+TEST(GlSlideTransitions, TheFramesShowWhatTheMovesLeaveOnTheScreen)
+{
+    LoadTexts();
+    GlContext gl;
+    if (!gl.ready) {
+        if (GpuRequired())
+            FAIL() << "no OpenGL 3.3 context, though the GPU drawing is to be tested here";
+        GTEST_SKIP() << "no OpenGL 3.3 context here";
+    }
+    CGlSlideRenderer renderer;
+    ASSERT_TRUE(renderer.Initialize());
+    const QColor a(200, 0, 0), b(0, 0, 100), background(Qt::black);
+    renderer.SetSlideImage(0, Solid(a));
+    renderer.SetSlideImage(1, Solid(b));
+    struct Case {
+        const char* what;
+        int number;
+        double progress;
+        QPoint pixel;
+        QColor colour;
+    };
+    const QColor mixed(200 * (255 - 92) / 255, 0, 100 * 92 / 255);
+    const std::vector<Case> cases = {
+        {"spin in over the background alone", 8, 0.75, {1, 1}, background},
+        {"spin in", 8, 0.75, {32, 24}, b},
+        {"stretch keeps the leaving picture at the sides", 5, 0.5, {56, 24}, a},
+        {"stretch", 5, 0.5, {32, 24}, b},
+        {"cube: the background beside the far edge", 9, 0.5, {1, 24}, background},
+        {"cube: above the arriving face's far part", 9, 0.5, {48, 2}, background},
+        {"cube: the leaving face", 9, 0.5, {16, 24}, a},
+        {"cube: the arriving face", 9, 0.5, {48, 24}, b},
+        {"flip: beside the turned picture", 7, 0.25, {12, 24}, background},
+        {"pixelate blends while coarse", 3, 0.4, {32, 24}, mixed},
+    };
+    for (const Case& c : cases) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        QOpenGLFramebufferObject target(QSize(64, 48), format);
+        target.bind();
+        SlideFrameState change;
+        change.from = 0;
+        change.to = 1;
+        change.progress = c.progress;
+        renderer.Render(change, c.number, QSize(64, 48), background);
+        const QColor got = target.toImage().pixelColor(c.pixel);
+        target.release();
+        EXPECT_NEAR(got.red(), c.colour.red(), 3) << c.what;
+        EXPECT_NEAR(got.green(), c.colour.green(), 3) << c.what;
+        EXPECT_NEAR(got.blue(), c.colour.blue(), 3) << c.what;
+    }
+    renderer.Release();
+}
+
 TEST(GlSlideShow, TransitionNamesWithoutTheBlindsMask)
 {
     LoadTexts();
