@@ -40,20 +40,31 @@ int CVisualStyle::FontHeightFromMenuFont(int height)
     return height < 0 ? -made : made;
 }
 
-CVisualStyle::CVisualStyle()
+QFont CVisualStyle::InterfaceFontFrom(const QFont& menu, QLocale::Script script, const QStringList& installedFamilies)
 {
-    const QFont menu = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    m_font = menu;
+    QFont font = menu;
     const int pixels = menu.pixelSize() > 0 ? menu.pixelSize() : static_cast<int>(menu.pointSizeF() * 96 / 72 + 0.5);
-    m_font.setPixelSize(std::abs(FontHeightFromMenuFont(pixels)));
-    // A Latin menu font gives way to the first of the preferred families installed.
-    const QStringList families = orquil::gdi::InstalledFontFamilies();
+    font.setPixelSize(std::abs(FontHeightFromMenuFont(pixels)));
+    // The desktop's language stands for the menu font's character set; "C" has no script.
+    if (script != QLocale::LatinScript && script != QLocale::AnyScript)
+        return font;
+    // A family that is not installed would be swapped for the system's default, not the menu
+    // font: without any of them the menu font stays.
     for (const char* preferred : {"Segoe UI", "Tahoma", "MS Sans Serif"}) {
-        if (families.contains(QString::fromLatin1(preferred), Qt::CaseInsensitive)) {
-            m_font.setFamily(QString::fromLatin1(preferred));
+        if (installedFamilies.contains(QString::fromLatin1(preferred), Qt::CaseInsensitive)) {
+            font.setFamily(QString::fromLatin1(preferred));
+            if (font.family() == QLatin1String("Segoe UI"))
+                font.setStyleStrategy(QFont::PreferAntialias);
             break;
         }
     }
+    return font;
+}
+
+CVisualStyle::CVisualStyle()
+    : m_font(InterfaceFontFrom(QFontDatabase::systemFont(QFontDatabase::GeneralFont), QLocale::system().script(),
+                               orquil::gdi::InstalledFontFamilies()))
+{
 }
 
 QColor CVisualStyle::Colour(int number) const

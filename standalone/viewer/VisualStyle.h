@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QIcon>
 #include <QFont>
+#include <QLocale>
+#include <QStringList>
 #include <QProxyStyle>
 
 #include <array>
@@ -27,6 +29,10 @@ public:
 
     /// The font height made from a menu font's height: one pixel smaller above 12, else 11, sign kept.
     static int FontHeightFromMenuFont(int height);
+    /// The interface font made from the menu font: its height by the rule above and, only when the
+    /// desktop writes in Latin script, the first preferred family installed (Segoe UI smoothed).
+    /// The menu font of another script keeps its face: the preferred families may lack its glyphs.
+    static QFont InterfaceFontFrom(const QFont& menu, QLocale::Script script, const QStringList& installedFamilies);
 
 private:
     QFont m_font;

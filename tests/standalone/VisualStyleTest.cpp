@@ -51,6 +51,43 @@ TEST(VisualStyle, ThePaletteIsFixed)
     }
 }
 
+// A desktop writing in Latin script gets the first preferred family installed; a menu font of
+// another script keeps its face. Height, weight and slant come from the menu font either way.
+TEST(VisualStyle, TheMenuFontGivesWayToThePreferredFamiliesOnlyInLatinScript)
+{
+    orquil::test::EnsureApplication();
+    QFont menu(QStringLiteral("Noto Sans CJK JP"));
+    menu.setPixelSize(15);
+    menu.setBold(true);
+    menu.setItalic(true);
+    struct Case {
+        QLocale::Script script;
+        QStringList installed;
+        QString family;
+        bool smoothed;
+    };
+    const QString own = menu.family();
+    const Case cases[] = {
+        {QLocale::LatinScript, {"Tahoma", "Segoe UI"}, "Segoe UI", true},
+        {QLocale::LatinScript, {"Tahoma", "MS Sans Serif"}, "Tahoma", false},
+        {QLocale::LatinScript, {"MS Sans Serif"}, "MS Sans Serif", false},
+        {QLocale::AnyScript, {"tahoma"}, "Tahoma", false},
+        {QLocale::LatinScript, {"DejaVu Sans"}, own, false},
+        {QLocale::JapaneseScript, {"Segoe UI", "Tahoma"}, own, false},
+        {QLocale::CyrillicScript, {"Tahoma"}, own, false},
+        {QLocale::ArabicScript, {"MS Sans Serif"}, own, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QLocale::scriptToString(c.script).toStdString() + " " + c.installed.join(',').toStdString());
+        const QFont font = CVisualStyle::InterfaceFontFrom(menu, c.script, c.installed);
+        EXPECT_EQ(font.family(), c.family);
+        EXPECT_EQ((font.styleStrategy() & QFont::PreferAntialias) != 0, c.smoothed);
+        EXPECT_EQ(font.pixelSize(), 14);
+        EXPECT_TRUE(font.bold());
+        EXPECT_TRUE(font.italic());
+    }
+}
+
 TEST(VisualStyle, MenusAreMeasuredAndDrawnInThePalette)
 {
     orquil::test::EnsureApplication();
