@@ -298,14 +298,17 @@ std::vector<GaugeBand> GaugeBands(int width, double used, double capacity)
     const int first = static_cast<int>(width * 0.8);
     const int second = static_cast<int>(width * 0.95);
     const int bar = static_cast<int>(std::min<double>(width, width * used / capacity));
-    bands.push_back({0, std::min(bar, first), kFirstBand, false});
+    // Each blend is painted over the solid bands on both sides of its threshold.
+    bands.push_back({0, std::min(bar, first), kFirstBand, false, {}});
     if (bar > first) {
-        bands.push_back({first, std::min(bar, second), kSecondBand, false});
-        bands.push_back({first - kBlendWidth / 2, std::min(bar, first + kBlendWidth / 2), kSecondBand, true});
+        bands.push_back({first, std::min(bar, second), kSecondBand, false, {}});
+        bands.push_back(
+            {first - kBlendWidth / 2, std::min(bar, first + kBlendWidth / 2), kSecondBand, true, kFirstBand});
     }
     if (bar > second) {
-        bands.push_back({second, bar, kThirdBand, false});
-        bands.push_back({second - kBlendWidth / 2, std::min(bar, second + kBlendWidth / 2), kThirdBand, true});
+        bands.push_back({second, bar, kThirdBand, false, {}});
+        bands.push_back(
+            {second - kBlendWidth / 2, std::min(bar, second + kBlendWidth / 2), kThirdBand, true, kSecondBand});
     }
     return bands;
 }
@@ -335,18 +338,16 @@ void CBurnSizeCtrl::paintEvent(QPaintEvent*)
     painter.setPen(palette().windowText().color());
     painter.drawRect(outer.adjusted(0, 0, -1, -1));
     const QRect inner = outer.adjusted(1, 1, -1, -1);
-    QColor previous = kFirstBand;
     for (const GaugeBand& band : GaugeBands(inner.width(), m_used, m_capacity)) {
         const QRect area(inner.left() + band.from, inner.top(), band.to - band.from, inner.height());
         if (band.blend) {
             QLinearGradient gradient(area.topLeft(), QPoint(area.left() + kBlendWidth, area.top()));
-            gradient.setColorAt(0, previous);
+            gradient.setColorAt(0, band.start);
             gradient.setColorAt(1, band.colour);
             painter.fillRect(area, gradient);
         } else {
             painter.fillRect(area, band.colour);
         }
-        previous = band.colour;
     }
     painter.setPen(palette().text().color());
     const QString used = Text(100) + SizeText(m_used);

@@ -37,8 +37,9 @@ struct GaugeBand {
     int from = 0;
     int to = 0;
     QColor colour;
-    /// A blend from the previous band's colour into this one.
+    /// A blend from `start` into `colour`.
     bool blend = false;
+    QColor start;
 };
 /// The gauge's bar for an inner width: green up to 80 %, yellow up to 95 %, red beyond, each
 /// change blended over 60 pixels.

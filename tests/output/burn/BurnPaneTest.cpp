@@ -287,17 +287,42 @@ TEST_F(BurnPane, GaugeColoursAtNinetyAndTwoHundredPercent)
         EXPECT_EQ(bands.back().colour == QColor(228, 23, 23), c.third) << c.used;
     }
 
+    CBurnSizeCtrl wide;
+    wide.resize(1002, 20);
+    wide.SetCapacity(1000);
+    wide.SetUsed(2000);
+    const QImage image = wide.grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(132, 238, 87));
+    EXPECT_EQ(image.pixelColor(995, 3), QColor(228, 23, 23));
+
     CBurnSizeCtrl gauge;
     gauge.resize(402, 20);
     gauge.SetCapacity(1000);
-    gauge.SetUsed(2000);
-    const QImage image = gauge.grab().toImage();
-    EXPECT_EQ(image.pixelColor(10, 10), QColor(132, 238, 87));
-    EXPECT_EQ(image.pixelColor(395, 3), QColor(228, 23, 23));
     gauge.SetUsed(900);
     const QImage ninety = gauge.grab().toImage();
-    EXPECT_EQ(ninety.pixelColor(345, 3), QColor(225, 225, 70));
+    EXPECT_EQ(ninety.pixelColor(360, 3), QColor(225, 225, 70));
     EXPECT_NE(ninety.pixelColor(395, 3), QColor(228, 23, 23));
+
+    // Inner width 400 from x = 1: thresholds at 320 and 380, each blend 30 pixels either side.
+    // Green's red channel rises 132 -> 225 over the first blend; yellow's green channel falls
+    // 225 -> 23 over the second.
+    struct Blend {
+        double used;
+        int x;
+        bool redChannel;
+        int low, high;
+    } blends[] = {
+        {900, 1 + 292, true, 132, 142},  {900, 1 + 320, true, 170, 186},  {900, 1 + 348, true, 215, 225},
+        {2000, 1 + 292, true, 132, 142}, {2000, 1 + 352, false, 208, 225}, {2000, 1 + 380, false, 114, 134},
+        {2000, 1 + 398, false, 50, 76},
+    };
+    for (const Blend& b : blends) {
+        gauge.SetUsed(b.used);
+        const QColor pixel = gauge.grab().toImage().pixelColor(b.x, 2);
+        const int value = b.redChannel ? pixel.red() : pixel.green();
+        EXPECT_GE(value, b.low) << b.used << " at " << b.x;
+        EXPECT_LE(value, b.high) << b.used << " at " << b.x;
+    }
 }
 
 TEST_F(BurnPane, TheBackgroundSavePostsItsTwoMessages)
