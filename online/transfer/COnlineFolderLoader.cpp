@@ -226,6 +226,9 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
     if (!node->Entry || tree.FindNodeByPath(node->GetPath()) != node)
         return;
     const std::u16string base = node->GetPath();
+    // The folder's own picture shows its first items: it is made again from what is listed now.
+    m_thumbnails.Forget(base);
+    node->ThumbnailReady = 0;
     std::u16string listed = base;
     if (listed.empty() || listed.back() != u'/')
         listed.push_back(u'/');

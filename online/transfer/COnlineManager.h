@@ -234,6 +234,7 @@ public:
     public:
         bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool insert) override;
         void Store(const std::u16string& path, const QImage& picture);
+        void Forget(const std::u16string& path);
         bool Has(const std::u16string& path) const;
         /// Local entries (an upload's items before the service has them) are drawn from these.
         void SetLocalFiles(IUploadLocalFiles* files) { m_localFiles = files; }

@@ -1640,6 +1640,19 @@ TEST_F(OnlineListingTest, AFolderPictureIsMadeOfItsFirstItemPictures)
     // Announced to the folder's parent as well as the items to their folder.
     const std::vector<std::int32_t> codes = m_codes.Codes();
     EXPECT_GE(std::count(codes.begin() + static_cast<long>(codesBefore), codes.end(), OCP_THUMBNAILSREADY), 2);
+
+    // Listed again after its items went elsewhere: the old picture goes with them, and back in the
+    // parent the folder gets no picture made of items it no longer holds.
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    ASSERT_TRUE(m_manager->BrowseFolder(trip, true, true, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_TRUE(m_manager->GetDataTree().GetChildren(trip).empty());
+    EXPECT_FALSE(store.Has(trip->GetPath()));
+    m_service->Script("[" + Rule(Listing({"Empty", "Trip"}, {})) + "]");
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, true, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return trip->ThumbnailReady == 1; }));
+    EXPECT_FALSE(store.Has(trip->GetPath()));
 }
 
 TEST_F(OnlineListingTest, ThumbnailsComeInBatchesOfFiveAndLateAnswersAreNotAnnounced)
