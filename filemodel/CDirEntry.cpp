@@ -557,14 +557,15 @@ bool CDirEntry::ArchiveHolds(const std::u16string& path)
     return IsArchiveFolder() && EnsureFolderObject() && FolderObject()->ItemExists(path);
 }
 
-int CDirEntry::CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool& replaced)
+int CDirEntry::CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool copyRecord,
+                               bool& replaced)
 {
     replaced = false;
     if (!IsArchiveFolder() || !EnsureFolderObject())
         return -5;
     const VirtualFolderPtr folder = FolderObject();
     if (auto archive = std::dynamic_pointer_cast<CArchiveFolder>(folder))
-        return archive->CopyFileIn(localPath, targetPath, &replaced);
+        return archive->CopyFileIn(localPath, targetPath, &replaced, nullptr, 0, copyRecord);
     if (auto priv = std::dynamic_pointer_cast<CPrivateArchiveFolder>(folder))
         return priv->CopyFileIn(localPath, targetPath, &replaced);
     return -5;

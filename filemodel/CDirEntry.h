@@ -199,7 +199,8 @@ public:
     /// targetPath (a full path at this level), replacing a member of that name; replaced tells
     /// whether there was one. The codes of the archive folder's copy, -5 when this is no archive
     /// folder.
-    int CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool& replaced);
+    int CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool copyRecord,
+                        bool& replaced);
     bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
     bool IsOnlineRoot() { return m_kind == kEntryOnline; }
 

@@ -197,9 +197,11 @@ int FileOperationSteps::CopyIntoArchive(FileOperationWorkItem& row, FileOperatio
         progress.systemError = ERROR_FILE_NOT_FOUND;
         return kFileOpSystemError;
     }
-    // The archive copies the catalogue record along (a member it replaces keeps its own).
+    // The archive copies the catalogue record along (a member it replaces keeps its own), unless
+    // the copy is to take none.
+    const bool copyRecord = (set.flags & CFileOperation::kNoCatalogCopy) == 0 && !row.entry->IsShortcut();
     bool replaced = false;
-    const int code = host->CopyIntoArchive(source, paths.targetPath, replaced);
+    const int code = host->CopyIntoArchive(source, paths.targetPath, copyRecord, replaced);
     if (code == kFileOpNotAnsi)
         return kFileOpNotAnsi;
     if (code != 0) {
@@ -232,8 +234,9 @@ bool FileOperationSteps::MoveIntoArchive(FileOperationWorkItem& row, const FileO
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
+    // A moved file takes its record along whatever a copy would.
     bool replaced = false;
-    const int code = host->CopyIntoArchive(source, paths.targetPath, replaced);
+    const int code = host->CopyIntoArchive(source, paths.targetPath, true, replaced);
     if (code != 0) {
         SetLastError(code == kFileOpNotAnsi ? ERROR_INVALID_NAME : ERROR_ACCESS_DENIED);
         return false;

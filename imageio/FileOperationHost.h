@@ -58,11 +58,11 @@ public:
     /// Whether the archive holds a member at the path (a path inside an archive folder).
     virtual bool ArchiveHasMember(const std::u16string& /*path*/) { return false; }
     /// Copies the file at localPath into its archive as the member at targetPath, replacing a
-    /// member of that name (replaced tells whether there was one); the source's catalogue record
-    /// goes along. 0; -18 for a path the archive cannot store; -6 outside the archive; -4 or -1
-    /// when the archive cannot be changed.
+    /// member of that name (replaced tells whether there was one); with copyRecord the source's
+    /// catalogue record goes along. 0; -18 for a path the archive cannot store; -6 outside the
+    /// archive; -4 or -1 when the archive cannot be changed.
     virtual int CopyIntoArchive(const std::u16string& /*localPath*/, const std::u16string& /*targetPath*/,
-                                bool& replaced)
+                                bool /*copyRecord*/, bool& replaced)
     {
         replaced = false;
         return -1;

@@ -1127,8 +1127,12 @@ int CDataManager::ListFolderByPath(const std::u16string& path, std::vector<Saver
 
 void CDataManager::OnEntryChanged(const SaverEntryPtr& entry)
 {
-    const DirEntryRefCountPtr own = EntryOf(entry);
-    if (!own.IsNull() && DmApp().PostEntryUpdated)
-        DmApp().PostEntryUpdated(&own);
+    OnEntryChanged(EntryOf(entry));
+}
+
+void CDataManager::OnEntryChanged(const DirEntryRefCountPtr& entry)
+{
+    if (!entry.IsNull() && DmApp().PostEntryUpdated)
+        DmApp().PostEntryUpdated(&entry);
 }
 

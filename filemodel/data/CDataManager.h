@@ -253,6 +253,7 @@ public:
         m_roots.GetDirEntriesInRoot(found, folder, entries);
     }
     void GetDriveExclusionFlags(bool& removable, bool& optical) override;
+    void OnEntryChanged(const DirEntryRefCountPtr& entry) override;
 
     // ISaverDataManager
     SaverEntryPtr GetDirEntryFromPath(const std::u16string& path) override;
@@ -282,7 +283,8 @@ public:
     bool GetArchiveMemberCopy(const SaverEntryPtr& entry, std::u16string& localPath) override;
     bool IsArchiveFolderPath(const std::u16string& folderPath) override;
     bool ArchiveHasMember(const std::u16string& path) override;
-    int CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool& replaced) override;
+    int CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool copyRecord,
+                        bool& replaced) override;
     bool CreateArchiveFolder(const std::u16string& path, bool& alreadyExisted) override;
 
 private:

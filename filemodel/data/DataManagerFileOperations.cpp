@@ -169,11 +169,12 @@ bool CDataManager::ArchiveHasMember(const std::u16string& path)
     return !folder.IsNull() && folder->ArchiveHolds(path);
 }
 
-int CDataManager::CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool& replaced)
+int CDataManager::CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool copyRecord,
+                                  bool& replaced)
 {
     replaced = false;
     const DirEntryRefCountPtr folder = ArchiveFolderOf(targetPath);
-    return folder.IsNull() ? -6 : folder->CopyIntoArchive(localPath, targetPath, replaced);
+    return folder.IsNull() ? -6 : folder->CopyIntoArchive(localPath, targetPath, copyRecord, replaced);
 }
 
 bool CDataManager::CreateArchiveFolder(const std::u16string& path, bool& alreadyExisted)

@@ -1650,7 +1650,7 @@ void PassChangeUp(CArchiveFolder& folder);
 } // namespace orquil::arcfolder
 
 int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16string& destinationPath, bool* replaced,
-                               AMP_ProgressCallback progress, std::intptr_t context)
+                               AMP_ProgressCallback progress, std::intptr_t context, bool copyRecord)
 {
     if (replaced != nullptr)
         *replaced = false;
@@ -1663,9 +1663,10 @@ int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16s
     if (!listing)
         return -4;
     std::int32_t result = 0;
+    bool existed = false;
     {
         std::lock_guard guard(listing->lock);
-        const bool existed = listing->HasPath(member);
+        existed = listing->HasPath(member);
         // The plug-in replaces a member of that name in the same transaction as the add, so a
         // failed add leaves the old member where it was.
         if (!AddFromDisk(*listing, Ansi(sourcePath), Ansi(member), progress, context, result))
@@ -1675,7 +1676,14 @@ int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16s
             *replaced = existed;
     }
     PassChangeUp(*this);
-    CopyCatalogAsset(sourcePath, StripSlash(destinationPath));
+    if (copyRecord)
+        CopyCatalogAsset(sourcePath, StripSlash(destinationPath));
+    // Told once the new member is in: a failed add changed nothing that a view shows.
+    if (existed && m_dataManager != nullptr) {
+        const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPathString(StripSlash(destinationPath), {});
+        if (!entry.IsNull() && !entry->IsOutsideCatalog(0, false))
+            m_dataManager->OnEntryChanged(entry);
+    }
     return 0;
 }
 

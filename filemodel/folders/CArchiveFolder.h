@@ -122,9 +122,11 @@ public:
     /// replace it.
     bool ExtractAll(const std::u16string& destination, ExtractAllResult& result);
     /// Copies a file into the archive at destinationPath (a full path inside it); replaced tells
-    /// whether a member of that name was there. 0 or a negative code.
+    /// whether a member of that name was there, and the data manager hears that the replaced
+    /// member changed. With copyRecord the source's catalogue record goes along. 0 or a negative
+    /// code.
     int CopyFileIn(const std::u16string& sourcePath, const std::u16string& destinationPath, bool* replaced = nullptr,
-                   AMP_ProgressCallback progress = nullptr, std::intptr_t context = 0);
+                   AMP_ProgressCallback progress = nullptr, std::intptr_t context = 0, bool copyRecord = true);
     /// Renames a member or a whole directory to another full path inside the archive.
     int RenameMember(const std::u16string& oldPath, const std::u16string& newPath, bool interactive);
     /// Deletes the members the full paths name (directories with their contents); deleted gets

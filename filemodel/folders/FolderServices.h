@@ -99,6 +99,9 @@ public:
         rootId = 0;
         return false;
     }
+    /// The item of entry changed in place (a member of an archive replaced by a copy): whatever
+    /// shows it reads it again.
+    virtual void OnEntryChanged(const DirEntryRefCountPtr& /*entry*/) {}
     /// Only the interface-entry map still holds the component-side reference of entry.
     virtual void ReleaseIDirEntry(CDirEntry* /*entry*/) {}
     /// The application's settings: removable drives and optical drives stay out of the catalogue.

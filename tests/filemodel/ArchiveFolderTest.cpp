@@ -579,6 +579,53 @@ TEST_F(ArchiveFolderTest, CopyingInReplacesAMemberOnlyWhenTheAddSucceeds)
     EXPECT_EQ(ZipContents(zip), (std::map<std::string, std::string>{{"x.jpg", "new"}}));
 }
 
+TEST_F(ArchiveFolderTest, ACopyOverAMemberTellsOfTheChangeAndTakesTheRecordOnlyWhenAsked)
+{
+    MakeZip(m_dir.path() / "d.zip", {{"x.jpg", "old"}});
+    WriteFile(m_dir.path() / "z.jpg", "z");
+    FakeCatalog catalog;
+    m_manager.catalogAccess = &catalog;
+    auto archive = Archive(u"d.zip");
+    List(*archive, m_manager.Entry(u"d.zip"));
+    // z.jpg beside the archive is catalogued.
+    const DirEntryRefCountPtr source = m_manager.GetDirEntryFromPathString(Full(u"z.jpg"), {});
+    ASSERT_FALSE(source.IsNull());
+    AssetRecord row;
+    row.FOLDER_ID = source->GetFolderID(false);
+    row.NAME = source->GetName();
+    ASSERT_GT(row.FOLDER_ID, 0);
+    catalog.AddRow(row.FOLDER_ID, row);
+
+    struct Case {
+        const char* what;
+        std::u16string member;
+        AMP_ProgressCallback progress;
+        bool copyRecord;
+        int result;
+        std::vector<std::u16string> changed; // what the data manager hears of
+        int copies;                           // catalogue copies so far
+    };
+    const Case cases[] = {
+        {"a failed add over a member changes nothing", u"d.zip/x.jpg", &StopAtOnce, true, -1, {}, 0},
+        {"a replaced member is told of", u"d.zip/x.jpg", nullptr, true, 0, {Full(u"d.zip/x.jpg")}, 1},
+        // (The test's data manager has no entry yet for a member not listed: no record either.)
+        {"a new member is not", u"d.zip/n.jpg", nullptr, true, 0, {}, 1},
+        {"a copy that is to take no record", u"d.zip/x.jpg", nullptr, false, 0, {Full(u"d.zip/x.jpg")}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_manager.changedEntries.clear();
+        bool replaced = false;
+        EXPECT_EQ(archive->CopyFileIn(Full(u"z.jpg"), Full(c.member), &replaced, c.progress, 0, c.copyRecord), c.result);
+        EXPECT_EQ(m_manager.changedEntries, c.changed);
+        EXPECT_EQ(catalog.copyCalls, c.copies);
+        // The test's data manager knows members once they are listed.
+        List(*archive, m_manager.Entry(u"d.zip"));
+    }
+    EXPECT_EQ(ZipContents(m_dir.path() / "d.zip"), (std::map<std::string, std::string>{{"x.jpg", "z"}, {"n.jpg", "z"}}));
+    m_manager.catalogAccess = nullptr;
+}
+
 TEST_F(ArchiveFolderTest, AChangeInsideANestedArchiveIsWrittenBackIntoTheOuterOne)
 {
     const fs::path inner = m_dir.path() / "inner-source.zip";

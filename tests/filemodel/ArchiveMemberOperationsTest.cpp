@@ -4,7 +4,9 @@
 // archive that cannot be changed is a failure, never a success with the member as it was.
 
 #include "FakeEntryServices.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CArchiveFolder.h"
@@ -12,6 +14,7 @@
 #include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
 #include "tests/qxm/archives/ArchiveTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +73,15 @@ std::int32_t AnswerExists(FileOperationProgress* progress)
         return 1;
     ++g_existsAsked;
     return g_existsAnswer;
+}
+
+/// The entries the data manager told the program had changed.
+std::vector<std::u16string> g_updated;
+
+void RecordUpdated(const DirEntryRefCountPtr* entry)
+{
+    if (entry != nullptr && !entry->IsNull())
+        g_updated.push_back((*entry)->GetPath(false));
 }
 
 class ArchiveMemberOperations : public ::testing::Test {
@@ -389,6 +401,66 @@ TEST_F(ArchiveMemberOperations, FilesMovedIntoAnArchiveLeaveTheirPlaceUnlessTheA
     EXPECT_EQ(ZipNames(m_dir.path() / "o.zip"), (std::set<std::string>{"stay.jpg"}));
     EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
     EXPECT_EQ(ReadFile(m_dir.path() / "src" / "x.jpg"), "picture x");
+}
+
+TEST_F(ArchiveMemberOperations, ACopyIntoAnArchiveTakesTheRecordOnlyWhenAskedAndTellsOfTheMemberItReplaced)
+{
+    const fs::path dir = m_dir.path() / "catalogued";
+    TestCatalogVolume catalog(dir);
+    DataManagerAppCallbacks table{};
+    table.PrepareCatalogNotifications = [] { return 1; };
+    table.PostEntryUpdated = &RecordUpdated;
+    SetDataManagerAppCallbacks(&table);
+    CDataManager& manager = catalog.Manager();
+    const fs::path photos = dir / "volume" / "Photos";
+    fs::create_directories(photos);
+    WriteFile(photos / "rated.jpg", "r");
+    MakeZip(photos / "b.zip", {{"sub/x.jpg", "x"}});
+    CCatalogAccess* gateway = manager.GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    std::int64_t folderId = 0;
+    std::int64_t assetId = 0;
+    ASSERT_TRUE(manager.GetDirEntryFromPath(U16(photos), {})->EnsureFolderCatalogID(folderId, true));
+    ASSERT_TRUE(gateway->AddAsset(u"rated.jpg", folderId, assetId, 2));
+    const DirEntryRefCountPtr rated = manager.GetDirEntryFromPath(U16(photos / "rated.jpg"), {});
+    ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
+
+    ISaverDataManager& saver = manager;
+    const auto copy = [&](const std::string& folder, std::uint32_t flags) {
+        CFileOperation set(&manager);
+        set.kind = FileOperationKind::Copy;
+        set.flags = flags;
+        set.progressCallback = &AnswerExists;
+        set.AddEntry(saver.GetDirEntryFromPath(U16(photos / "rated.jpg")));
+        set.destinationEntry = saver.GetDirEntryFromPath(U16(photos / folder));
+        int result = 1;
+        manager.ExecuteOperation(set, nullptr, &result);
+        return result;
+    };
+    struct Case {
+        const char* folder;
+        std::uint32_t flags;
+        std::int32_t rating; // of the new member
+        bool told;           // the member was replaced, and the program told so
+    };
+    const Case cases[] = {
+        {"b.zip", 0, 4, false},
+        {"b.zip/sub", CFileOperation::kNoCatalogCopy, 0, false},
+        {"b.zip", 0, 4, true},
+    };
+    g_existsAnswer = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        g_updated.clear();
+        ASSERT_EQ(copy(c.folder, c.flags), 0);
+        const std::u16string member = U16(photos / c.folder / "rated.jpg");
+        const DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(member, {});
+        ASSERT_FALSE(entry.IsNull());
+        const AssetPtr asset = entry->GetAsset();
+        EXPECT_EQ(asset ? asset->GetRating(0) : -1, c.rating);
+        EXPECT_EQ(std::count(g_updated.begin(), g_updated.end(), member), c.told ? 1 : 0);
+    }
+    EXPECT_EQ(ZipNames(photos / "b.zip"), (std::set<std::string>{"rated.jpg", "sub/x.jpg", "sub/rated.jpg"}));
 }
 
 } // namespace

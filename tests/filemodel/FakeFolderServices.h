@@ -69,6 +69,11 @@ public:
     {
         exclusionNotices.push_back(head + u"|" + tail + (excluded ? u"|1" : u"|0"));
     }
+    void OnEntryChanged(const DirEntryRefCountPtr& entry) override
+    {
+        if (!entry.IsNull())
+            changedEntries.push_back(entry->GetPath(false));
+    }
     void GetDriveExclusionFlags(bool& removable, bool& optical) override
     {
         removable = excludeRemovable;
@@ -92,6 +97,8 @@ public:
     bool excludeRemovable = true;
     bool excludeOptical = true;
     std::vector<std::u16string> exclusionNotices;
+    /// The paths of the entries the data manager was told had changed, in order.
+    std::vector<std::u16string> changedEntries;
 
 private:
     std::u16string m_rootPath;
