@@ -273,6 +273,26 @@ void CD3DSlideShow::OnTransitionBegun()
     // A full collage gives way to a new one, laid out afresh.
     if (m_sceneMode == 4 && m_scene.NextStartsNewCollage())
         RandomizeCollage();
+    m_arrivingPanZoomSlide = -1;
+    const SlideFrameState state = FrameState();
+    if (m_sceneMode != 1 || state.to < 0 || state.toBackground)
+        return;
+    // The arriving picture is framed by its own path from the first frame of the change, so that
+    // its display goes on from there without a jump. A fade moves it while it fades in; other
+    // changes show it at the path's start, which it leaves when it has arrived.
+    const CSlideShowItem* item = Item(state.to);
+    const int display = item ? item->GetDisplayTime() : 0;
+    const int leave = item ? item->GetTransitionTime() : 0;
+    const int change = ChangeDurationMs();
+    const bool fades = state.transition >= 0 && state.transition < static_cast<int>(Transitions().size()) &&
+                       Transitions()[static_cast<std::size_t>(state.transition)].number == 1;
+    const int total = (fades ? change : 0) + display + leave;
+    imaging::SeedRandom(static_cast<unsigned>(SlideClockMs()));
+    m_arrivingPanZoom = PlanPanAndZoom(size().expandedTo(QSize(1, 1)), total, leave,
+                                       [] { return imaging::Random() / 32768.0; });
+    m_arrivingPanZoomStart = SlideClockMs() + (fades ? 0 : change);
+    m_arrivingPanZoomTotal = total;
+    m_arrivingPanZoomSlide = state.to;
 }
 
 int CD3DSlideShow::PreviousStep() const
@@ -289,6 +309,15 @@ void CD3DSlideShow::OnSlidesMoved()
     SyncScene();
     if (m_sceneMode != 1 || CurrentSlide() == m_panZoomSlide)
         return;
+    if (CurrentSlide() == m_arrivingPanZoomSlide) {
+        // The change brought it on its path: the display goes on along it.
+        m_panZoom = m_arrivingPanZoom;
+        m_panZoomStart = m_arrivingPanZoomStart;
+        m_panZoomTotal = m_arrivingPanZoomTotal;
+        m_panZoomSlide = CurrentSlide();
+        m_arrivingPanZoomSlide = -1;
+        return;
+    }
     // Each slide that arrives gets a path of its own over its display and change.
     const CSlideShowItem* item = Item(CurrentSlide());
     const int display = item ? item->GetDisplayTime() : 0;
@@ -306,6 +335,15 @@ QRectF CD3DSlideShow::CurrentPanZoomWindow() const
     if (m_sceneMode != 1 || m_panZoomSlide < 0)
         return {};
     return PanZoomRectAt(m_panZoom, static_cast<double>(SlideClockMs() - m_panZoomStart), m_panZoomTotal);
+}
+
+QRectF CD3DSlideShow::ArrivingPanZoomWindow() const
+{
+    const SlideFrameState state = FrameState();
+    if (m_sceneMode != 1 || state.to < 0 || state.to != m_arrivingPanZoomSlide)
+        return {};
+    return PanZoomRectAt(m_arrivingPanZoom, static_cast<double>(SlideClockMs() - m_arrivingPanZoomStart),
+                         m_arrivingPanZoomTotal);
 }
 
 void CD3DSlideShow::UploadSlides()
@@ -414,10 +452,11 @@ void CD3DSlideShow::PaintGl()
         number = Transitions()[static_cast<std::size_t>(state.transition)].number;
     const qreal ratio = m_view ? m_view->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
-    QRectF window = CurrentPanZoomWindow();
-    if (!window.isEmpty() && ratio != 1.0)
-        window = QRectF(window.topLeft() * ratio, window.size() * ratio);
-    m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()), window);
+    auto inPixels = [ratio](QRectF window) {
+        return window.isEmpty() || ratio == 1.0 ? window : QRectF(window.topLeft() * ratio, window.size() * ratio);
+    };
+    m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()), inPixels(CurrentPanZoomWindow()),
+                       inPixels(ArrivingPanZoomWindow()));
 }
 
 void CD3DSlideShow::RenderNow()

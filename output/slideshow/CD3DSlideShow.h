@@ -64,6 +64,9 @@ public:
     const std::array<CollageSlotLayout, 4>& CollageLayouts() const { return m_collage; }
     /// The pan-and-zoom window of the slide on screen now; empty outside scene mode 1.
     QRectF CurrentPanZoomWindow() const;
+    /// The pan-and-zoom window of the picture arriving in a change; empty outside a change of
+    /// scene mode 1. A fade already moves it; other changes show it at its path's start.
+    QRectF ArrivingPanZoomWindow() const;
 
 protected:
     std::vector<TransitionEntry> MakeTransitionTable() const override;
@@ -100,6 +103,11 @@ private:
     std::int64_t m_panZoomStart = 0;
     int m_panZoomTotal = 0;
     int m_panZoomSlide = -1;
+    /// The path of the picture a change brings, planned when the change begins.
+    PanZoomPath m_arrivingPanZoom;
+    std::int64_t m_arrivingPanZoomStart = 0;
+    int m_arrivingPanZoomTotal = 0;
+    int m_arrivingPanZoomSlide = -1;
     CMultiPictureScene m_scene;
     std::array<CollageSlotLayout, 4> m_collage{};
 };

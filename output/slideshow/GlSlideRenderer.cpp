@@ -69,12 +69,20 @@ QMatrix4x4 TransitionProjection(QSizeF screen)
     return projection * view;
 }
 
-std::vector<TransitionLayer> TransitionLayers(int number, double progress, QSizeF screen, const QRectF& from)
+QRectF PanZoomPlacement(QSizeF screen, const QRectF& window)
+{
+    if (window.isEmpty() || window.width() <= 0 || window.height() <= 0)
+        return QRectF(QPointF(0, 0), screen);
+    const double n = std::max(screen.width() / window.width(), screen.height() / window.height());
+    return QRectF(-window.left() * n, -window.top() * n, screen.width() * n, screen.height() * n);
+}
+
+std::vector<TransitionLayer> TransitionLayers(int number, double progress, QSizeF screen, const QRectF& from,
+                                              const QRectF& to)
 {
     const double t = std::clamp(progress, 0.0, 1.0);
     const double w = screen.width();
     const double h = screen.height();
-    const QRectF whole(0, 0, w, h);
     auto leaving = [&](QMatrix4x4 world = {}) {
         TransitionLayer layer;
         layer.world = world * OnScreen(screen, from);
@@ -83,7 +91,7 @@ std::vector<TransitionLayer> TransitionLayers(int number, double progress, QSize
     auto arriving = [&](QMatrix4x4 world = {}) {
         TransitionLayer layer;
         layer.incoming = true;
-        layer.world = world * OnScreen(screen, whole);
+        layer.world = world * OnScreen(screen, to);
         return layer;
     };
     std::vector<TransitionLayer> layers;
@@ -367,7 +375,7 @@ void CGlSlideRenderer::RenderCells(const std::vector<Cell>& cells, QSize size, Q
 }
 
 void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
-                              const QRectF& window)
+                              const QRectF& window, const QRectF& arrivingWindow)
 {
     if (!m_program || size.isEmpty())
         return;
@@ -390,13 +398,9 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
     const float p = static_cast<float>(std::clamp(state.progress, 0.0, 1.0));
     const unsigned a = texture(state.from);
     const unsigned b = texture(state.to);
-    QRectF from(0, 0, w, h);
-    if (!window.isEmpty() && window.width() > 0 && window.height() > 0) {
-        // The window's part of the leaving picture fills the screen.
-        const double n = std::max(w / window.width(), h / window.height());
-        from = QRectF(-window.left() * n, -window.top() * n, w * n, h * n);
-    }
     const QSizeF screen(w, h);
+    // A window's part of its picture fills the screen.
+    const QRectF from = PanZoomPlacement(screen, window);
     // The eye sees the z = 0 layer one to one, so flat pictures land on their pixels.
     m_projection = TransitionProjection(screen);
 
@@ -407,7 +411,7 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
         if (a)
             DrawQuad(a, OnScreen(screen, from), alpha);
     } else {
-        for (const TransitionLayer& layer : TransitionLayers(transitionNumber, state.progress, screen, from)) {
+        for (const TransitionLayer& layer : TransitionLayers(transitionNumber, state.progress, screen, from, PanZoomPlacement(screen, arrivingWindow))) {
             const unsigned picture = layer.incoming ? b : a;
             if (picture && layer.alpha > 0.f)
                 DrawQuad(picture, layer.world, layer.alpha, layer.block, layer.blinds);

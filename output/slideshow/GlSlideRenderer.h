@@ -40,8 +40,14 @@ struct TransitionLayer {
 };
 
 /// The layers of transition number at progress (0 to 1, linear in time) on a screen of the size.
-/// The leaving picture covers from (pixels; the whole screen unless a pan and zoom frames it).
-std::vector<TransitionLayer> TransitionLayers(int number, double progress, QSizeF screen, const QRectF& from);
+/// The leaving picture covers from, the arriving one to (pixels; the whole screen unless a pan
+/// and zoom frames it).
+std::vector<TransitionLayer> TransitionLayers(int number, double progress, QSizeF screen, const QRectF& from,
+                                              const QRectF& to);
+
+/// Where a slide's screen-sized picture goes so that the part of it in the window fills the
+/// screen; the whole screen without a window.
+QRectF PanZoomPlacement(QSizeF screen, const QRectF& window);
 
 /// World space to clip space: the eye in front of the screen at (W / 2) / tan(pi / 8), a
 /// horizontal field of view of 45 degrees.
@@ -73,9 +79,10 @@ public:
     }
 
     /// Draws the state into the bound target of the size; transition is the engine's number. A
-    /// window (pan and zoom) is the part of the slide leaving that fills the screen.
+    /// window (pan and zoom) is the part of the slide leaving that fills the screen, an arriving
+    /// window the part of the slide arriving.
     void Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
-                const QRectF& window = {});
+                const QRectF& window = {}, const QRectF& arrivingWindow = {});
 
     /// A picture of a multi-picture scene: its texture key, where it goes (centre, size and
     /// rotation in radians) and, for the collage, the frame behind it.

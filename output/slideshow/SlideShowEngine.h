@@ -160,6 +160,8 @@ protected:
     void InhibitScreenSaver(bool inhibit);
 
     const std::vector<TransitionEntry>& Transitions() const;
+    /// How long the change under way lasts; 0 outside a change.
+    int ChangeDurationMs() const { return m_inTransition ? PhaseDuration() : 0; }
     void StoreRegistryKey(const std::u16string& keyPath) { m_registryKey = keyPath; }
     bool IsFullScreen() const { return m_fullScreen; }
     bool ShowControls() const { return m_showControls; }

@@ -155,7 +155,8 @@ TEST(GlSlideTransitions, EachMovesItsPicturesAsTheTransitionSays)
     };
     const QSizeF screen(64, 48);
     for (const Case& c : cases) {
-        const auto layers = orquil::slideshow::TransitionLayers(c.number, c.progress, screen, QRectF(0, 0, 64, 48));
+        const auto layers = orquil::slideshow::TransitionLayers(c.number, c.progress, screen, QRectF(0, 0, 64, 48),
+                                                                 QRectF(0, 0, 64, 48));
         ASSERT_EQ(layers.size(), c.layers.size()) << c.what;
         for (std::size_t i = 0; i < layers.size(); ++i) {
             const Layer& want = c.layers[i];
@@ -302,6 +303,64 @@ TEST(GlSlideShow, VideoRectanglesAt1280By720)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CD3DSlideShow::FitVideoRect(c.video, QSize(1280, 720), c.stretch), c.placed) << c.video.width();
+}
+
+TEST(GlPanAndZoom, TheArrivingPictureComesOnItsOwnPathAndGoesOnAlongIt)
+{
+    slideshow_test::LoadTexts();
+    struct Case {
+        const char* what;
+        int transition; // index into the GPU table
+        bool movesDuringTheChange;
+    };
+    const std::vector<Case> cases = {
+        {"a fade moves the picture while it fades in", 1, true},
+        {"a slide shows it at its path's start", 5, false},
+    };
+    const QSizeF screen(1280, 720);
+    for (const Case& c : cases) {
+        orquil::test::TestClock clock;
+        orquil::slideshow::CD3DSlideShow show;
+        for (int i = 0; i < 3; ++i)
+            show.AddItem(slideshow_test::SolidSlide(Qt::red, {c.transition}));
+        show.setGeometry(0, 0, 1280, 720);
+        show.SetSceneMode(1);
+        show.SetTransitionTime(1000);
+        ASSERT_TRUE(show.Start());
+        EXPECT_TRUE(show.ArrivingPanZoomWindow().isEmpty()) << c.what << ": no change yet";
+        show.Next();
+        ASSERT_TRUE(show.InTransition()) << c.what;
+        const QRectF first = show.ArrivingPanZoomWindow();
+        ASSERT_FALSE(first.isEmpty()) << c.what;
+        // The path keeps the picture on the screen and zoomed in, never the whole picture.
+        EXPECT_LE(first.width(), screen.width() * 0.95 + 1e-6) << c.what;
+        clock.AdvanceMs(999);
+        show.Pump();
+        ASSERT_TRUE(show.InTransition()) << c.what;
+        const QRectF last = show.ArrivingPanZoomWindow();
+        if (c.movesDuringTheChange)
+            EXPECT_NE(last, first) << c.what;
+        else
+            EXPECT_EQ(last, first) << c.what;
+        // Drawn through its window while it arrives.
+        const auto layers = orquil::slideshow::TransitionLayers(4, 0.5, screen, QRectF(QPointF(0, 0), screen),
+                                                                orquil::slideshow::PanZoomPlacement(screen, last));
+        const QPointF corner = Landing(layers.front(), screen, {0, 0});
+        const QRectF placed = orquil::slideshow::PanZoomPlacement(screen, last);
+        EXPECT_NEAR(corner.x(), placed.left(), 0.5) << c.what;
+        EXPECT_NEAR(corner.y(), placed.top(), 0.5) << c.what;
+        clock.AdvanceMs(1);
+        show.Pump();
+        ASSERT_FALSE(show.InTransition()) << c.what;
+        ASSERT_EQ(show.CurrentSlide(), 1) << c.what;
+        // Its display goes on from where the change left it: no jump.
+        const QRectF now = show.CurrentPanZoomWindow();
+        EXPECT_NEAR(now.left(), last.left(), 1.0) << c.what;
+        EXPECT_NEAR(now.top(), last.top(), 1.0) << c.what;
+        EXPECT_NEAR(now.width(), last.width(), 1.0) << c.what;
+        EXPECT_NEAR(now.height(), last.height(), 1.0) << c.what;
+        EXPECT_TRUE(show.ArrivingPanZoomWindow().isEmpty()) << c.what;
+    }
 }
 
 } // namespace slideshow_gl_test
