@@ -220,13 +220,15 @@ HGLOBAL PackDIB(const CDIBPtr& picture)
     return block;
 }
 
-std::int32_t DecodeItemImage(const char* path, CXImageRequest* request, bool fit)
+/// The page of the document as the request asks; the document is null when it cannot be opened.
+std::int32_t DecodeItemImage(Image* document, CXImageRequest* request, bool fit)
 {
-    if (!request || !path)
+    if (!request)
         return kCxBadArgument;
     request->result = nullptr;
-    const std::u16string name = Utf8ToUtf16Lossless(path);
-    Image image(name.c_str(), 0);
+    if (!document)
+        return kCxCannotOpen;
+    Image& image = *document;
     if (!image.CanOpen() || image.ReadAllPageInfo() != 0)
         return kCxCannotOpen;
     if (request->page < 0 || request->page >= image.GetPageCount() || image.SetCurrentPage(request->page) != 0)
@@ -291,16 +293,30 @@ std::int32_t GetFileThumbnail(const char* path, CXImageRequest* request)
 {
     if (!Current())
         return kCxNoEntry;
-    if (EntryOf(path).IsNull())
+    const DirEntryRefCountPtr entry = EntryOf(path);
+    if (entry.IsNull())
         return kCxNoEntry;
-    return DecodeItemImage(path, request, true);
+    if (!request)
+        return kCxBadArgument;
+    // A picture no encoder writes back (camera RAW) shows as it was developed, as everywhere else.
+    if (CAsset* asset = entry->GetAssetOrNull()) {
+        const std::unique_ptr<Image> document = asset->OpenImage(0, true);
+        return DecodeItemImage(document.get(), request, true);
+    }
+    const std::u16string name = Utf8ToUtf16Lossless(path);
+    Image image(name.c_str(), 0);
+    return DecodeItemImage(&image, request, true);
 }
 
 std::int32_t GetFileImage(const char* path, CXImageRequest* request)
 {
     if (!Current())
         return kCxNoEntry;
-    return DecodeItemImage(path, request, request && (request->flags & 0x1) != 0);
+    if (!path)
+        return kCxBadArgument;
+    const std::u16string name = Utf8ToUtf16Lossless(path);
+    Image image(name.c_str(), 0);
+    return DecodeItemImage(&image, request, request && (request->flags & 0x1) != 0);
 }
 
 std::int32_t GetItemImageInfo(const CXItem* item, CXImageInfo* info)

@@ -14,7 +14,13 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "plugins/CX_PlugIn.h"
+#include "filemodel/AssetRecord.h"
+#include "imageio/PictureDeveloper.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/DevelopedShot.h"
+#ifdef ID_DCRAW_PLUGIN_PATH
+#include "tests/support/TestDng.h"
+#endif
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
@@ -54,7 +60,11 @@ protected:
         *Symbol<std::int32_t>("Probe_Script") = 0;
         *Symbol<std::int32_t>("Probe_Changed") = 0;
         *Symbol<std::int32_t>("Probe_Return") = 0;
-        m_plugIns = std::make_unique<orquil::test::DecoderPlugIns>();
+        std::vector<std::string> extra;
+#ifdef ID_DCRAW_PLUGIN_PATH
+        extra.push_back(ID_DCRAW_PLUGIN_PATH); // camera RAW files
+#endif
+        m_plugIns = std::make_unique<orquil::test::DecoderPlugIns>(extra);
         m_data = std::make_unique<CDataManager>(Wide(m_home.path() / "Catalog"), u"ORQVTAG", 0);
         m_data->SetCatalogCreator([](const std::u16string&) { return 513; });
         m_data->InitRootsAndOnline();
@@ -210,6 +220,71 @@ TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDurin
     std::error_code error;
     fs::remove(made, error);
 }
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+std::vector<std::u16string> g_developedWith;
+
+CDIBPtr RecordingDeveloper(const PictureDevelopInput& input)
+{
+    g_developedWith.push_back(input.settings ? *input.settings : std::u16string());
+    return CDIBPtr(); // the page keeps its pixels
+}
+
+// A camera RAW file's thumbnail is developed with the settings kept for it, as the program shows
+// it everywhere else; the image call-back decodes the file as it is.
+TEST_F(CommandExtensionTest, ARawFilesThumbnailIsDevelopedWithItsOwnSettings)
+{
+    const fs::path dng = m_dir.path() / "shot.dng";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, false));
+    const DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(Wide(dng), {});
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_FALSE(entry->HasEncoderPlugIn());
+    const std::u16string settings = orquil::test::DevelopedShotSettings(true);
+    AssetRecord* record = entry->LockAssetRecord();
+    ASSERT_NE(record, nullptr);
+    record->RPP = settings;
+    record->MarkChanged(kFieldRpp);
+    entry->UnlockAssetRecord();
+
+    SetPictureDeveloper(&RecordingDeveloper);
+    SetCurrentCmdExtHost(&m_host);
+    struct Restore {
+        ~Restore()
+        {
+            SetPictureDeveloper(nullptr);
+            SetCurrentCmdExtHost(nullptr);
+            g_developedWith.clear();
+        }
+    } restore;
+    const CXInvokeRecord callBacks = MakeInvokeRecord(0, nullptr, 0, nullptr);
+    const std::string path = dng.string();
+    struct Case {
+        const char* name;
+        CXGetFileImage call;
+        std::vector<std::u16string> developedWith;
+    };
+    for (const Case& c : {Case{"thumbnail", callBacks.GetFileThumbnail, {settings}},
+                          Case{"image", callBacks.GetFileImage, {}}}) {
+        SCOPED_TRACE(c.name);
+        g_developedWith.clear();
+        CXImageRequest request{};
+        request.flags = 0x1;
+        request.maxWidth = 96;
+        request.maxHeight = 96;
+        ASSERT_EQ(c.call(path.c_str(), &request), 0);
+        ASSERT_NE(request.result, nullptr);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(request.result));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->biBitCount, 24);
+        EXPECT_LE(header->biWidth, 96);
+        GlobalUnlock(request.result);
+        GlobalFree(request.result);
+        // Compared whole but not printed: a settings text runs to pages.
+        EXPECT_EQ(g_developedWith.size(), c.developedWith.size());
+        EXPECT_TRUE(g_developedWith == c.developedWith);
+    }
+}
+#endif
 
 TEST_F(CommandExtensionTest, APathThatCannotCrossStopsTheCallBeforeThePlugInLoads)
 {
