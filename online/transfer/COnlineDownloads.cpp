@@ -4,9 +4,12 @@
 #include "online/transfer/DownloadPackage.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
+#include "core/MessageBoxes.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/kernel/Timing.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +20,9 @@ namespace {
 
 constexpr int kMaxDownloadRetries = 1;
 constexpr int kMaxPlanDepth = 64;
+constexpr UINT kDownloadsNotAllowedText = 238;
+constexpr UINT kDownloadCaption = 240;
+constexpr UINT kDestinationUnusableText = 290;
 
 struct DownloadCallbackContext {
     COnlineTransferController* controller;
@@ -66,11 +72,18 @@ std::u16string TempFolderOf(COnlineContext* context, bool* testMode = nullptr)
 
 } // namespace
 
-int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder)
+int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder,
+                                              bool silent)
 {
     COnlineContext* context = m_context;
-    if (context->signedIn.load() == 0 || !IsDownloadAllowed() || destinationFolder.empty())
+    if (context->signedIn.load() == 0 || destinationFolder.empty())
         return 0;
+    if (!IsDownloadAllowed()) {
+        if (!silent)
+            ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kDownloadsNotAllowedText,
+                               kDownloadCaption, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     std::vector<OnlineNodePtr> kept;
     {
         std::lock_guard guard(context->contextLock);
@@ -80,10 +93,18 @@ int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& 
     }
     if (kept.empty())
         return 0;
+    // A folder whose listing did not come (cancelled, or the service never answered) is not known
+    // whole: nothing of the drop goes rather than part of that folder.
+    if (context->folderLoader && !context->folderLoader->LoadSubtree(kept))
+        return 0;
     std::vector<DownloadPlanItem> plan;
     for (const OnlineNodePtr& node : kept)
-        if (!PlanDownloads(node, destinationFolder, plan))
+        if (!PlanDownloads(node, destinationFolder, plan)) {
+            if (!silent)
+                ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kDestinationUnusableText,
+                                   kDownloadCaption, MB_OK | MB_ICONWARNING);
             return 0;
+        }
     // A local file already there: replaced, skipped or the whole drop cancelled.
     bool replaceAll = false;
     for (std::size_t i = 0; i < plan.size();) {
@@ -117,11 +138,6 @@ bool COnlineTransferController::PlanDownloads(const OnlineNodePtr& node, const s
     std::error_code error;
     const std::filesystem::path local = DownloadNative(destination) / CString(name).ToUtf8();
     if (node->IsFolder()) {
-        // A folder whose listing did not come (cancelled, or the service never answered) is not
-        // known whole: nothing of the drop goes rather than part of that folder.
-        if (context->folderLoader && context->folderLoader->LoadFolder(node, false, false, true) &&
-            !context->folderLoader->WaitForRequestsWithProgress())
-            return false;
         int depth = 0;
         for (OnlineNodePtr up = node; up; up = up->Parent)
             ++depth;

@@ -1,6 +1,7 @@
 #include "metadata/TimeDigits.h"
 #include "onlineclient/COnlineServices.h"
 #include "platform/base/TimeConv.h"
+#include "platform/kernel/Timing.h"
 #include "onlineclient/COnlineStorageManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
@@ -16,6 +17,9 @@ namespace {
 
 /// "Getting the folder list" of the wait behind a progress dialog.
 constexpr UINT kListingProgressText = 21764;
+constexpr int kMaxSubtreeDepth = 64;
+/// "This online item is still being changed" of the wait for a busy item.
+constexpr UINT kItemBusyProgressText = 235;
 
 /// What a listing request carries to its reply.
 struct ListingRequest {
@@ -43,6 +47,8 @@ bool COnlineFolderLoader::LoadFolder(const OnlineNodePtr& node, bool makeCurrent
 {
     COnlineContext* context = m_context;
     if (context->signedIn.load() == 0 || !node || !node->Entry || !node->IsFolder())
+        return false;
+    if (force && !WaitForNodeIdle(node, true))
         return false;
     COnlineStorageManager* storage = context->services ? context->services->GetStorageManager() : nullptr;
     std::lock_guard request(m_requestLock);
@@ -164,6 +170,56 @@ bool COnlineFolderLoader::LoadFolderAndWait(const OnlineNodePtr& node, bool show
     if (node)
         LoadFolder(node, false, false, true);
     return showProgress ? WaitForRequestsWithProgress() : WaitForRequests();
+}
+
+bool COnlineFolderLoader::WaitForNodeIdle(const OnlineNodePtr& node, bool untilNot3)
+{
+    if (!node)
+        return false;
+    const auto state = [&] {
+        std::lock_guard guard(m_context->contextLock);
+        return node->BusyKind;
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::int32_t now = state();
+        if (untilNot3 ? now != 3 : now == 0)
+            return true;
+        Sleep(100);
+    }
+    if (m_prompts.waitBehindProgress)
+        m_prompts.waitBehindProgress(kItemBusyProgressText, [&](const std::function<bool()>& quitRequested) {
+            // Off the UI thread nobody can press Cancel: the wait ends after a minute there.
+            const DWORD start = GetTickCount();
+            while (state() != 0 && !quitRequested() && GetTickCount() - start < 60000)
+                Sleep(500);
+        });
+    return state() == 0;
+}
+
+bool COnlineFolderLoader::LoadSubtree(const std::vector<OnlineNodePtr>& nodes)
+{
+    for (const OnlineNodePtr& node : nodes) {
+        if (!node || !node->IsFolder())
+            continue;
+        int depth = 0;
+        for (OnlineNodePtr up = node; up; up = up->Parent)
+            ++depth;
+        // A service that answers with ever deeper folders does not walk the stack away.
+        if (depth > kMaxSubtreeDepth)
+            return false;
+        if (LoadFolder(node, false, false, true) && !WaitForRequestsWithProgress())
+            return false;
+        std::vector<OnlineNodePtr> folders;
+        {
+            std::lock_guard guard(m_context->contextLock);
+            for (const OnlineNodePtr& child : m_context->tree.GetChildren(node))
+                if (child->IsFolder())
+                    folders.push_back(child);
+        }
+        if (!LoadSubtree(folders))
+            return false;
+    }
+    return true;
 }
 
 OnlineNodePtr COnlineFolderLoader::OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems)

@@ -212,6 +212,13 @@ public:
     /// Lists the folder with its items when it needs it (an empty node only waits), then waits for
     /// every listing; with progress a wait longer than a second goes on behind the dialog.
     bool LoadFolderAndWait(const OnlineNodePtr& node, bool showProgress);
+    /// Lists every folder below the nodes (depth first, each level waited for behind the progress
+    /// dialog); false when a listing was cancelled or never came.
+    bool LoadSubtree(const std::vector<OnlineNodePtr>& nodes);
+    /// True once the node has no change of its own on its way (with untilNot3, within the first
+    /// second, once it is no longer being made or changed itself); after a second the wait goes on
+    /// behind the progress dialog (235), whose Cancel ends it.
+    bool WaitForNodeIdle(const OnlineNodePtr& node, bool untilNot3);
     /// Finds the folder of an online path, listing the missing levels from the deepest known one
     /// down, one after the other.
     OnlineNodePtr OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems);
@@ -400,7 +407,10 @@ public:
 
     /// Online items dropped on a local folder become download jobs, folders walked into their files.
     /// Non-zero when handed over.
-    int StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder);
+    /// Unless silent, an account without downloads (238) and a destination that cannot take the
+    /// files (290) are told.
+    int StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder,
+                       bool silent = false);
     /// From scratch in a fresh cache file, or (a stopped item) on from its blocks. A folder not
     /// listed yet is waited for behind the progress dialog when the user asked for the retry, else
     /// for at most a minute.

@@ -208,7 +208,7 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
     for (const auto& [node, folder] : downloads) {
         if (quitting())
             return false;
-        result = transfers->StartDownloads({node}, folder) != 0;
+        result = transfers->StartDownloads({node}, folder, true) != 0;
     }
     if (quitting())
         return false;

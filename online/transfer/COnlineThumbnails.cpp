@@ -255,11 +255,9 @@ int COnlineFolderLoader::RequestItemPreview(const OnlineNodePtr& node, CLargePre
     COnlineStorageManager* storage = context->services ? context->services->GetStorageManager() : nullptr;
     if (!storage || !node || !node->Entry || node->IsFolder() || !sink)
         return 0;
-    {
-        std::lock_guard guard(context->contextLock);
-        if (node->BusyKind == 3)
-            return 0;
-    }
+    // An item still being uploaded or changed has no preview on the service yet: it is waited for.
+    if (!WaitForNodeIdle(node, true))
+        return 0;
     auto* request = new PreviewRequest{this, node, sink, 0};
     std::unique_lock guard(m_previewLock);
     context->EnterCallback();

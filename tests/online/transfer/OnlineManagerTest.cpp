@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -1700,6 +1701,49 @@ struct PreviewSink : CLargePreviewCallback {
     std::atomic<int> calls{0};
 };
 
+// The preview of an item still being uploaded waits for it, behind the progress dialog after a
+// second; Cancel there sends nothing.
+TEST_F(OnlineListingTest, APreviewOfABusyItemWaitsUntilTheItemIsIdle)
+{
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg"})) + R"(, {"kind": "GetAssetLargePreview", "hold": true}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr item = m_manager->GetDataTree().FindChildByName(root, u"a.jpg");
+    ASSERT_TRUE(item);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        item->BusyKind = 3; // its upload still travelling
+        std::vector<UINT> shown;
+        std::thread finisher;
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            if (!cancel)
+                finisher = std::thread([&] {
+                    Sleep(300);
+                    std::lock_guard guard(m_manager->GetContext()->contextLock);
+                    item->BusyKind = 0;
+                });
+            worker([cancel] { return cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        PreviewSink sink;
+        const int before = Requests("GetAssetLargePreview");
+        const int id = m_manager->RequestLargePreview(item, &sink);
+        if (finisher.joinable())
+            finisher.join();
+        EXPECT_EQ(shown, std::vector<UINT>{235});
+        EXPECT_EQ(id != 0, !cancel);
+        if (id != 0) {
+            m_manager->CancelRequest(id);
+            m_service->Release();
+            ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("GetAssetLargePreview") == before + 1; }));
+        }
+        item->BusyKind = 0;
+    }
+}
+
 TEST_F(OnlineListingTest, APreviewCancelledBeforeItsAnswerNeverReachesTheSink)
 {
     m_service->Script("[" + Rule(Listing({"F"}, {"a.jpg"})) + R"(, {"kind": "GetAssetLargePreview", "hold": true}])");
@@ -2132,6 +2176,49 @@ TEST_F(OnlineListingTest, VideosGoUpOnlyWithinTheAccountsLimit)
         m_manager->StopUploads(ids, false);
         ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
     }
+}
+
+// A drop onto a local folder tells why nothing came: an account without downloads, or files that
+// cannot be placed; a caller that reports for itself hears nothing.
+TEST_F(OnlineListingTest, ADownloadTellsWhatItCouldNotDo)
+{
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr item = m_manager->GetDataTree().FindChildByName(root, u"a.jpg");
+    ASSERT_TRUE(item);
+    ScopedTempDir work;
+    // A file where the download cache folder would go: nothing can be planned.
+    orquil::test::WriteFile(work.path() / "blocked", "x");
+    const struct {
+        const char* name;
+        bool allowed;
+        bool cacheBlocked;
+        bool silent;
+        std::vector<UINT> icons;
+    } cases[] = {
+        {"downloads not allowed", false, false, false, {MB_ICONWARNING}},
+        {"not allowed, silent", false, false, true, {}},
+        {"nowhere to put them", true, true, false, {MB_ICONWARNING}},
+        {"nowhere, silent", true, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineAccountProfileRecord record = m_manager->GetProfileRecord();
+        record.downloadAllowed = c.allowed;
+        m_manager->SetProfileRecord(record);
+        SetTempFolder(*m_options, c.cacheBlocked ? work.path() / "blocked" / "temp" : m_folder.path());
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope{&prompts};
+        EXPECT_EQ(m_manager->StartDownloads({item}, CString::FromUtf8((work.path() / "dest").string()).Str(), c.silent), 0);
+        std::vector<UINT> icons;
+        for (const auto& question : prompts.Questions())
+            icons.push_back(question.type & MB_ICONMASK);
+        EXPECT_EQ(icons, c.icons);
+        EXPECT_TRUE(m_manager->GetDownloadList().Snapshot().empty());
+    }
+    SetTempFolder(*m_options, m_folder.path());
 }
 
 } // namespace
