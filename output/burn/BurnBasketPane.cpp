@@ -18,6 +18,7 @@
 #include "output/burn/BurnDirEntries.h"
 #include "browser/CFileListCtrl.h"
 #include "shell/options/OptionsFieldPickers.h"
+#include "shell/services/CGenericStatusDlg.h"
 #include "metadata/CMetadataHandler.h"
 #include "properties/editors/CSinglePropertyPickerDialog.h"
 #include "output/burn/BurnWizardDialog.h"
@@ -742,20 +743,47 @@ void CBurnBasketPane::PostToBar(UINT message, WPARAM wParam)
         this,
         [this, message, wParam] {
             m_posted.emplace_back(message, wParam);
-            // The pane takes no edits while the save reads the basket.
             if (message == kBurnSaveStarted)
-                setEnabled(false);
+                RunSaveStatus();
             if (message == kBurnSaveEnded) {
-                setEnabled(true);
                 if (wParam == 0) {
                     const std::u16string text = orquil::lang::LoadString(kTextSaveFailed);
                     const std::u16string caption = orquil::lang::LoadString(647);
                     MessageBoxW(GetMainWindow(), reinterpret_cast<LPCWSTR>(text.c_str()),
                                 reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OK | MB_ICONERROR);
                 }
+                if (m_saveStatus)
+                    m_saveStatus->EndDialog(IDOK);
             }
         },
         Qt::QueuedConnection);
+}
+
+namespace {
+
+/// The save's status window stays until the save ends: the worker reads the basket meanwhile,
+/// so neither Escape nor the close button may hand the program back early.
+class CBurnSaveStatusDlg final : public orquil::options::CGenericStatusDlg {
+public:
+    using CGenericStatusDlg::CGenericStatusDlg;
+
+protected:
+    void OnCancel() override {}
+};
+
+} // namespace
+
+void CBurnBasketPane::RunSaveStatus()
+{
+    if (m_saveStatus)
+        return;
+    // Modal for the whole program: an add from the browser's menus would change the basket
+    // under the worker too.
+    CBurnSaveStatusDlg status(window());
+    status.setWindowModality(Qt::ApplicationModal);
+    m_saveStatus = &status;
+    status.DoModal();
+    m_saveStatus = nullptr;
 }
 
 HWND CBurnBasketPane::GetMainWindow()

@@ -19,6 +19,9 @@
 
 class CBrowser;
 class CBurnBasketBar;
+namespace orquil::options {
+class CGenericStatusDlg;
+}
 class QAbstractScrollArea;
 class QCheckBox;
 class CFileListCtrl;
@@ -283,6 +286,8 @@ private:
     void PostToBar(UINT message, WPARAM wParam) override;
     // IBurnControllerHost
     HWND GetMainWindow() override;
+    /// The modal status window of a background save, from its start message to its end message.
+    void RunSaveStatus();
     IEntryDataManager* GetDataManager() override { return m_data; }
     bool BrowseForBasketFile(bool open, std::u16string& path) override;
     bool RunBurnWizard(CBurnController& controller, std::u16string& discFolder) override;
@@ -333,6 +338,7 @@ private:
     std::vector<BurnMediaItem> m_items;
     std::function<bool(bool, std::u16string&)> m_chooser;
     std::vector<std::pair<UINT, WPARAM>> m_posted;
+    orquil::options::CGenericStatusDlg* m_saveStatus = nullptr;
     bool m_filling = false;
     bool m_drivesListed = false;
     QTimer* m_cutTimer = nullptr;

@@ -1041,7 +1041,6 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
         break;
     }
     InstallModel(std::move(loaded));
-    m_lastPath = path;
     m_dirty = false;
     if (dropped) {
         // The file keeps the missing files, so a drive that comes back brings them back; the
@@ -1076,11 +1075,10 @@ void CBurnController::SaveInBackground(const std::u16string& version, const std:
         ++m_busy;
     }
     m_saves.emplace_back([this, version, path] {
+        // Of the basket's state the worker changes only the (atomic) dirty flag.
         const bool saved = m_model && m_engine->Save(version, *m_model, path);
-        if (saved) {
+        if (saved)
             m_dirty = false;
-            m_lastPath = path;
-        }
         if (m_view)
             m_view->PostToBar(kBurnSaveEnded, saved ? 1 : 0);
         std::lock_guard lock(m_saveLock);
@@ -1112,7 +1110,6 @@ bool CBurnController::SaveNow(const std::u16string& path)
         return false;
     }
     m_dirty = false;
-    m_lastPath = path;
     return true;
 }
 

@@ -291,7 +291,6 @@ private:
     bool m_initialising = false;
     bool m_closing = false;
     std::atomic<bool> m_dirty{false};
-    std::u16string m_lastPath;
 
     std::mutex m_saveLock;
     std::condition_variable m_saveIdle;

@@ -20,6 +20,7 @@
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ColorSchemes.h"
+#include "shell/services/CGenericStatusDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -346,6 +347,59 @@ TEST_F(BurnPane, TheBackgroundSavePostsItsTwoMessages)
     EXPECT_EQ(posted[1], (std::pair<UINT, WPARAM>{0x0400 + 501, 1}));
     EXPECT_TRUE(pane.isEnabled());
     EXPECT_FALSE(pane.Controller().IsDirty());
+}
+
+namespace {
+
+/// Notes which window was modal when each message box came up.
+class ModalWitnessPrompts final : public orquil::window::IPromptService {
+public:
+    int MessageBox(HWND, std::u16string_view text, std::u16string_view, UINT) override
+    {
+        texts.emplace_back(text);
+        const QWidget* window = QApplication::activeModalWidget();
+        modalTitles.push_back(window ? window->windowTitle().toStdU16String() : u"(none)");
+        return IDOK;
+    }
+    std::vector<std::u16string> texts;
+    std::vector<std::u16string> modalTitles;
+};
+
+} // namespace
+
+TEST_F(BurnPane, ABackgroundSaveHoldsTheProgramUnderAStatusWindowUntilItEnds)
+{
+    WriteFile(dir.path() / "a.jpg", "a");
+    struct Case {
+        const char* target;
+        bool saved;
+    } cases[] = {{"basket.xml", true}, {"missing/basket.xml", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        CBurnBasketPane pane(nullptr, &data);
+        CDirRefTable entries;
+        entries.Add(data.Entry(dir.path() / "a.jpg"));
+        pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
+        const std::u16string path = Utf8ToUtf16((dir.path() / c.target).string());
+        pane.SetFileChooser([&](bool, std::u16string& out) {
+            out = path;
+            return true;
+        });
+        ModalWitnessPrompts prompts;
+        CScopedPromptService scope(&prompts);
+        ASSERT_TRUE(pane.Controller().SaveBasket());
+        Pump([&] { return pane.PostedToBar().size() >= 2; });
+        EXPECT_EQ(pane.Controller().IsDirty(), !c.saved);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (c.saved) {
+            EXPECT_TRUE(prompts.texts.empty());
+            continue;
+        }
+        // The failure is told while the status window still holds the program, which then goes.
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_EQ(prompts.texts[0], orquil::lang::LoadString(97));
+        EXPECT_EQ(prompts.modalTitles[0], orquil::lang::LoadString(orquil::options::IDS_GENERIC_STATUS_DEFAULT));
+    }
 }
 
 TEST_F(BurnPane, ALongLoadShowsItsWindowAndCanBeCancelled)
