@@ -221,6 +221,33 @@ void ExpandGroupCompanions(std::vector<FileOperationGroup>& groups, bool skipEnc
     }
 }
 
+std::vector<std::u16string> SameFolderCompanionPaths(std::u16string_view path, bool isRawFile)
+{
+    std::vector<std::u16string> paths;
+    const std::u16string extension = orquil::text::ToLower(ExtensionOf(path));
+    if (path.empty() || extension == u"xmp")
+        return paths;
+    if (extension == u"crw" || extension == u"avi" || extension == u"mov" || extension == u"mp4")
+        paths.push_back(ReplaceExtensionOf(path, u".thm"));
+    paths.push_back(GetSidecarPath(path, isRawFile));
+    return paths;
+}
+
+int SameFolderCompanionName(std::u16string_view companionPath, bool mainIsRawFile, std::u16string_view mainNewName,
+                            bool thumbnailsFollow, std::u16string& name)
+{
+    const std::u16string lower = orquil::text::ToLower(ExtensionOf(companionPath));
+    if (lower == u"xmp") {
+        name = GetSidecarPath(mainNewName, mainIsRawFile);
+        return 2;
+    }
+    if (lower == u"thm" && thumbnailsFollow) {
+        name = ReplaceExtensionOf(mainNewName, u".thm");
+        return 1;
+    }
+    return 0;
+}
+
 bool AddCompanionIfExists(const std::u16string& path, CompanionPathSet& paths, std::vector<SaverEntryPtr>& companions,
                           ISaverDataManager* dataManager)
 {
@@ -240,13 +267,9 @@ void AddCompanionFiles(const SaverEntryPtr& entry, std::vector<SaverEntryPtr>& c
     if (!entry)
         return;
     const std::u16string path = entry->GetPath();
-    const std::u16string extension = orquil::text::ToLower(ExtensionOf(path));
-    if (extension == u"xmp")
-        return;
     ISaverDataManager* manager = entry->GetDataManager();
-    if (extension == u"crw" || extension == u"avi" || extension == u"mov" || extension == u"mp4")
-        AddCompanionIfExists(ReplaceExtensionOf(path, u".thm"), paths, companions, manager);
-    AddCompanionIfExists(GetSidecarPath(path, entry->IsRawFile()), paths, companions, manager);
+    for (const std::u16string& companion : SameFolderCompanionPaths(path, entry->IsRawFile()))
+        AddCompanionIfExists(companion, paths, companions, manager);
 
     const std::u16string folder = FolderOf(path);
     const std::u16string name = NameOf(path);
@@ -290,23 +313,11 @@ int CompanionNameFor(const SaverEntryPtr& mainEntry, const std::u16string& mainN
                      const std::u16string& developedName)
 {
     const std::u16string companionPath = companion->GetPath();
-    const std::u16string extension = ExtensionOf(companionPath);
-    const std::u16string lower = orquil::text::ToLower(extension);
+    const std::u16string lower = orquil::text::ToLower(ExtensionOf(companionPath));
     const bool raw = mainEntry->IsRawFile();
     const std::u16string folder = FolderOf(companionPath);
-    if (folder == FolderOf(mainEntry->GetPath())) {
-        if (extension.empty())
-            return 0;
-        if (lower == u"xmp") {
-            name = GetSidecarPath(mainNewName, raw);
-            return 2;
-        }
-        if (lower == u"thm" && thumbnailsFollow) {
-            name = ReplaceExtensionOf(mainNewName, u".thm");
-            return 1;
-        }
-        return 0;
-    }
+    if (folder == FolderOf(mainEntry->GetPath()))
+        return SameFolderCompanionName(companionPath, raw, mainNewName, thumbnailsFollow, name);
     const std::u16string subfolder = NameOf(folder);
     if (!originalsName.empty() && subfolder == originalsName) {
         name = lower == u"xmp" ? GetSidecarPath(mainNewName, raw) : mainNewName;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -203,6 +204,13 @@ int CheckFileOperationDestination(const CFileOperation& set, const std::u16strin
 
 /// Fills every group's companions (skipping entries that an encoder writes when asked).
 void ExpandGroupCompanions(std::vector<FileOperationGroup>& groups, bool skipEncodable);
+/// The companions a file may have in its own folder, whether they exist or not: the thumbnail
+/// file of a clip or CRW file, then the XMP sidecar. A sidecar has none.
+std::vector<std::u16string> SameFolderCompanionPaths(std::u16string_view path, bool isRawFile);
+/// The name a companion in its main file's folder takes when the main file is named
+/// mainNewName: kind 1 thumbnail (only when thumbnails follow), 2 sidecar; 0 when neither.
+int SameFolderCompanionName(std::u16string_view companionPath, bool mainIsRawFile, std::u16string_view mainNewName,
+                            bool thumbnailsFollow, std::u16string& name);
 /// Adds the existing companion files of the entry that the path set does not hold yet.
 void AddCompanionFiles(const SaverEntryPtr& entry, std::vector<SaverEntryPtr>& companions, CompanionPathSet& paths,
                        const std::u16string& originalsName, const std::u16string& developedName);

@@ -8,10 +8,13 @@
 
 #include "core/SystemVersion.h"
 #include "filemodel/EntryServices.h"
+#include "imageio/CFileOperation.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,31 @@ FILETIME ToFileTime(const struct timespec& time)
 }
 
 bool SameFile(const std::u16string& a, const std::u16string& b) { return orquil::import::LowerAscii(a) == orquil::import::LowerAscii(b); }
+
+/// Gives each row the companion files found beside it (names compared without case, as cards
+/// write them in either) and takes those files out of the rows: they travel with their file.
+void GroupCompanions(std::vector<CImportFileList::Row>& rows, const std::unordered_map<std::u16string, std::u16string>& files,
+                     CImportSession& session)
+{
+    std::unordered_set<std::u16string> companions;
+    for (CImportFileList::Row& row : rows) {
+        if (session.IsCancelled())
+            return;
+        const std::u16string own = orquil::import::LowerAscii(row.path);
+        if (companions.contains(own))
+            continue;
+        for (const std::u16string& path : SameFolderCompanionPaths(row.path, row.kind == ImportFileClass::Raw)) {
+            const std::u16string key = orquil::import::LowerAscii(path);
+            const auto found = files.find(key);
+            if (found == files.end() || key == own || !companions.insert(key).second)
+                continue;
+            row.companions.push_back(found->second);
+        }
+    }
+    std::erase_if(rows, [&](const CImportFileList::Row& row) {
+        return companions.contains(orquil::import::LowerAscii(row.path));
+    });
+}
 
 } // namespace
 
@@ -100,6 +128,7 @@ CImportFileList::CImportFileList(CImportSession* session, IAssetFormatHost& form
     : m_session(session), m_logicalOrder(logicalOrder)
 {
     std::vector<Row> rows;
+    std::unordered_map<std::u16string, std::u16string> files; // every file, by its name without case
     const fs::path root(session->sourcePath);
     std::error_code error;
     // Links are not followed: a listing stays inside its source.
@@ -111,10 +140,12 @@ CImportFileList::CImportFileList(CImportSession* session, IAssetFormatHost& form
             continue;
         Row row;
         const std::u16string path = it->path().u16string();
+        files.emplace(orquil::import::LowerAscii(path), path);
         if (!ReadRow(path, row, formats) || row.kind == ImportFileClass::None)
             continue;
         rows.push_back(std::move(row));
     }
+    GroupCompanions(rows, files, *session);
     Init(std::move(rows));
 }
 
@@ -210,7 +241,21 @@ bool CImportFileList::GetItemTargetName(int row, const std::u16string& templateT
 bool CImportFileList::CopyItemTo(int row, std::u16string& target, const ImportCopyProgress& progress)
 {
     // A copy whose source will be deleted must be on the disk first.
-    return InRange(row) && orquil::import::CopyFileExclusive(m_rows[row].path, target, progress, m_session->deleteSources);
+    if (!InRange(row) || !orquil::import::CopyFileExclusive(m_rows[row].path, target, progress, m_session->deleteSources))
+        return false;
+    // The companions take the copy's name; one that cannot be copied is reported, the file stays.
+    const std::u16string folder = target.substr(0, target.rfind(u'/') + 1);
+    const std::u16string name = orquil::import::FileNameOf(target);
+    // Only companions that were copied may go with the source afterwards.
+    std::erase_if(m_rows[row].companions, [&](const std::u16string& companion) {
+        std::u16string companionName;
+        if (SameFolderCompanionName(companion, IsItemRaw(row), name, true, companionName) != 0 &&
+            orquil::import::CopyFileExclusive(companion, folder + companionName, {}, m_session->deleteSources))
+            return false;
+        m_session->AddError(orquil::import::FormatImportMessage(IDS_IMPORT_FILE_FAILED, {companion}));
+        return true;
+    });
+    return true;
 }
 
 bool CImportFileList::DeleteItems(const std::vector<int>& rows)
@@ -230,11 +275,15 @@ bool CImportFileList::DeleteItems(const std::vector<int>& rows)
             continue;
         }
         paths.push_back(path);
+        for (const std::u16string& companion : m_rows[row].companions)
+            if (!orquil::import::IsReadOnly(companion))
+                paths.push_back(companion);
         if (orquil::import::IsDcfImagePath(path)) {
             const std::u16string thumbnail = path.substr(0, path.rfind(u'.')) + u".THM";
             std::error_code error;
             const bool listed = std::any_of(rows.begin(), rows.end(),
-                                            [&](int other) { return InRange(other) && SameFile(m_rows[other].path, thumbnail); });
+                                            [&](int other) { return InRange(other) && SameFile(m_rows[other].path, thumbnail); }) ||
+                                std::any_of(paths.begin(), paths.end(), [&](const std::u16string& held) { return SameFile(held, thumbnail); });
             if (!listed && fs::is_regular_file(fs::path(thumbnail), error))
                 paths.push_back(thumbnail);
         }

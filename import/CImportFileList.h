@@ -36,10 +36,13 @@ public:
         FILETIME modified{};
         ImportFileClass kind = ImportFileClass::None;
         int file = -1; ///< the file's place in the listing: its metadata record and shown flag
+        /// Its thumbnail file and XMP sidecar found beside it: copied and deleted with it, never
+        /// offered by themselves.
+        std::vector<std::u16string> companions;
     };
 
     /// Lists the session's source path with its subfolders (nothing when it is missing); a
-    /// cancelled session stops the listing where it is.
+    /// cancelled session stops the listing where it is. A file's companions go with the file.
     explicit CImportFileList(CImportSession* session);
     /// The same with the formats and the name order (number-aware or not) of a data manager.
     CImportFileList(CImportSession* session, IAssetFormatHost& formats, bool logicalOrder);

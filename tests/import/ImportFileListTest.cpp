@@ -162,6 +162,62 @@ TEST(ImportFileList, TheCheckedOnlyViewHidesUncheckedFilesAndReturnsWhenEmpty)
     EXPECT_TRUE(list.IsItemChecked(3));
 }
 
+TEST(ImportFileList, CompanionFilesTravelWithTheirFileAndAreNotOfferedAlone)
+{
+    orquil::test::LoadImportStrings();
+    ScratchFolder scratch("companions");
+    const fs::path card = scratch.Path() / "card";
+    WriteBytes(card / "MVI_0007.MOV", 40);
+    WriteBytes(card / "MVI_0007.THM", 4); // a decoder reads it, yet it is the clip's thumbnail
+    WriteBytes(card / "IMG_0008.CR2", 30);
+    WriteBytes(card / "IMG_0008.XMP", 6); // a RAW file's sidecar: its base name, any case
+    WriteBytes(card / "IMG_0009.JPG", 20);
+    WriteBytes(card / "IMG_0009.JPG.xmp", 7);
+    WriteBytes(card / "LONE.THM", 4); // no clip beside it: a picture of its own
+    ListedFormats plugIns;
+    plugIns.formats[u"mov"] = {50, 4};
+    plugIns.formats[u"thm"] = {51, 0};
+    plugIns.formats[u"cr2"] = {52, 0x20};
+    plugIns.formats[u"jpg"] = {53, 0};
+
+    CImportSession session(orquil::test::U16Path(card));
+    CImportFileList list(&session, plugIns, true);
+    std::vector<std::u16string> names;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        names.push_back(list.GetItemFileName(row));
+    ASSERT_EQ(names, (std::vector<std::u16string>{u"IMG_0008.CR2", u"IMG_0009.JPG", u"LONE.THM", u"MVI_0007.MOV"}));
+
+    // Each copy brings its companions under the copy's name.
+    const fs::path out = scratch.Path() / "out";
+    fs::create_directories(out);
+    WriteBytes(out / "Dusk_2.JPG.xmp", 1); // taken: that sidecar cannot be copied
+    struct Case {
+        int row;
+        const char* target;
+        std::vector<const char*> companions;
+    };
+    for (const Case& c : {Case{0, "Dusk_1.CR2", {"Dusk_1.xmp"}}, Case{1, "Dusk_2.JPG", {}},
+                          Case{3, "Dusk_3.MOV", {"Dusk_3.thm"}}}) {
+        std::u16string target = orquil::test::U16Path(out / c.target);
+        ASSERT_TRUE(list.CopyItemTo(c.row, target, {})) << c.target;
+        for (const char* companion : c.companions)
+            EXPECT_TRUE(fs::exists(out / companion)) << companion;
+    }
+    EXPECT_EQ(fs::file_size(out / "Dusk_1.xmp"), 6u);
+    EXPECT_EQ(fs::file_size(out / "Dusk_3.thm"), 4u);
+    EXPECT_EQ(fs::file_size(out / "Dusk_2.JPG.xmp"), 1u); // the existing file stays
+    const auto errors = session.GetErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(u"IMG_0009.JPG.xmp"), std::u16string::npos);
+
+    // Deleting the sources takes the copied companions along and keeps the one not copied.
+    EXPECT_TRUE(list.DeleteItems({0, 1, 3}));
+    for (const char* gone : {"IMG_0008.CR2", "IMG_0008.XMP", "IMG_0009.JPG", "MVI_0007.MOV", "MVI_0007.THM"})
+        EXPECT_FALSE(fs::exists(card / gone)) << gone;
+    EXPECT_TRUE(fs::exists(card / "IMG_0009.JPG.xmp"));
+    EXPECT_TRUE(fs::exists(card / "LONE.THM"));
+}
+
 TEST(ImportFileList, DeletionRefusesReadOnlyFilesAloudAndTakesCameraThumbnailsAlong)
 {
     orquil::test::LoadImportStrings();
