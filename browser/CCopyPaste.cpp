@@ -5,11 +5,13 @@
 #include "browser/FileListDropServices.h"
 #include "browser/FileListDropData.h"
 #include "browser/IBrowser.h"
+#include "browser/ReadOptionGroup.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "imageio/CFileOperation.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/dataxfer/COleDataSource.h"
 #include "platform/dataxfer/ClipboardFormats.h"
@@ -69,7 +71,15 @@ std::vector<std::u16string> PasteUriList(const QByteArray& list)
     return paths;
 }
 
+CCopyPaste::OperationProgress& OperationProgressSlot()
+{
+    static CCopyPaste::OperationProgress progress;
+    return progress;
+}
+
 } // namespace
+
+void CCopyPaste::SetOperationProgress(OperationProgress progress) { OperationProgressSlot() = std::move(progress); }
 
 bool ReadPastePaths(const QMimeData& data, std::vector<std::u16string>& paths, DWORD& effect)
 {
@@ -147,6 +157,14 @@ bool CCopyPaste::Paste(CDataManager* manager, IBrowser* browser, HWND parent, co
     }
     if (listed.GetCount() == 0)
         return false;
+    // A copy takes the catalogue information along only while the frame's option says so.
+    if (!move && browser && browser->GetOptions() &&
+        ReadOptionGroup(
+            browser->GetOptions()->GetFileOperationOptions(),
+            [](const CFileOperationOptions& o) { return o.CopyPreserveDBInfo; }, 1u) == 0)
+        set.flags |= CFileOperation::kNoCatalogCopy;
+    if (const auto& progress = OperationProgressSlot())
+        progress(set);
     if (resultFlags) {
         for (int i = 0; i < listed.GetCount() && *resultFlags != (kPastedFile | kPastedFolder); ++i) {
             const DirEntryRefCountPtr entry = listed.GetAt(i);

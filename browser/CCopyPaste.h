@@ -6,10 +6,12 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class CDataManager;
+class CFileOperation;
 class IBrowser;
 class QMimeData;
 
@@ -31,4 +33,9 @@ public:
     /// refresh re-runs the browse when the target is one of the scope's folders.
     static bool Paste(CDataManager* manager, IBrowser* browser, HWND parent, const DirEntryRefCountPtr& target,
                       int* resultFlags, bool refresh);
+
+    /// Gives a paste's copy or move the program's progress display, which also asks what to do
+    /// with an item whose name is taken at the destination. Without one, such an item is kept.
+    using OperationProgress = std::function<void(CFileOperation& operation)>;
+    static void SetOperationProgress(OperationProgress progress);
 };

@@ -3,6 +3,7 @@
 // and the clipboard that copy and cut write and paste reads.
 #include "FrameCommandFixture.h"
 
+#include "browser/CCopyPaste.h"
 #include "browser/CFileListController.h"
 #include "browser/ShellContextMenu.h"
 #include "browser/FileListCommandServices.h"
@@ -13,6 +14,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/ArchiveServices.h"
+#include "imageio/CFileOperation.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -106,6 +108,7 @@ protected:
         CBrowser::SetBasketDeleteChooser({});
         CBrowser::SetShortcutTargetChooser({});
         CBrowser::SetPackedSourceReleaser({});
+        CCopyPaste::SetOperationProgress({});
         QGuiApplication::clipboard()->clear();
         FrameCommandFixture::TearDown();
         // The archives the data manager opened are closed with it, before their plug-in goes.
@@ -347,6 +350,60 @@ TEST_F(BrowserFileCommandsTest, PastingAPictureIntoABrowsedZipPutsItIntoTheArchi
     if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS"))
         if (QWidget* window = QApplication::activeWindow())
             window->grab().save(QString::fromUtf8(folder) + QStringLiteral("/zip-after-paste.png"));
+}
+
+/// The answer the paste's progress gives to "the name is taken", and how often it was asked.
+int g_takenAnswer = 2;
+int g_takenAsked = 0;
+
+std::int32_t AnswerTaken(FileOperationProgress* progress)
+{
+    if (progress->state == 2)
+        return 3;
+    if (progress->state != 1)
+        return 1;
+    ++g_takenAsked;
+    return g_takenAnswer;
+}
+
+TEST_F(BrowserFileCommandsTest, APasteOverAMemberOfABrowsedZipAsksThroughTheProgramsProgressAndKeepsTheCopyOption)
+{
+    LoadZipPlugIn();
+
+    orquil::test::WriteFile(Photos() / "trip.zip", StoredZip({{"a.jpg", "stored a"}}));
+    ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos() / "trip.zip", {"a.jpg"}).IsNull());
+    std::uint32_t flags = 0;
+    CCopyPaste::SetOperationProgress([&flags](CFileOperation& set) {
+        flags = set.flags;
+        set.progressCallback = &AnswerTaken;
+    });
+    struct Case {
+        int answer;
+        DWORD preserve;  // the frame's copy option
+        bool replaced;
+    };
+    const Case cases[] = {{3, 1, false}, {2, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        {
+            auto ref = m_browser->GetFrameOptions()->GetFileOperationOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->CopyPreserveDBInfo = c.preserve;
+        }
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdString((Photos() / "a.jpg").string()))});
+        QGuiApplication::clipboard()->setMimeData(data);
+        g_takenAnswer = c.answer;
+        g_takenAsked = 0;
+        Select({});
+        Run(kPaste);
+        EXPECT_EQ(g_takenAsked, 1) << "the member of that name was kept without a question";
+        EXPECT_EQ((flags & CFileOperation::kNoCatalogCopy) != 0, c.preserve == 0);
+        const std::string zip = ReadAll(Photos() / "trip.zip");
+        EXPECT_EQ(zip.find("stored a") == std::string::npos, c.replaced);
+    }
+    CCopyPaste::SetOperationProgress({});
+    EXPECT_EQ(ReadAll(Photos() / "a.jpg"), "picture a.jpg");
 }
 #endif
 

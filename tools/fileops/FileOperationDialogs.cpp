@@ -1,6 +1,7 @@
 #include "tools/fileops/FileOperationDialogs.h"
 
 #include "batch/wizard/CBatchProcessFinishLog.h"
+#include "browser/CCopyPaste.h"
 #include "core/ShellItemList.h"
 #include "manage/CBrowser.h"
 #include "manage/CCmdExtInfoList.h"
@@ -151,6 +152,8 @@ void InstallFileOperationDialogs()
     CBrowser::SetFolderExclusion(ExcludeFromFrame);
     CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    // A paste shows its progress and asks about names taken at the destination, as Copy to does.
+    CCopyPaste::SetOperationProgress([](CFileOperation& set) { CFileOperationProgressWnd::AttachTo(set); });
     SetViewerMoveCopyDialog(RunMoveCopyDialog);
     // Command-extension plug-ins get the call record with the host's call-backs.
     SetCmdExtInvoker(RunCommandExtension);
