@@ -353,6 +353,31 @@ void OnlineDeSyncStatus::Compute()
     }
 }
 
+namespace {
+
+/// An online entry known only by its path; the online status reads no more of it.
+class OnlinePathSyncEntry : public IDeSyncEntry {
+public:
+    OnlinePathSyncEntry(std::u16string path, bool folder) : m_path(std::move(path)), m_folder(folder) {}
+    bool IsFolder() const override { return m_folder; }
+    std::u16string GetPath() const override { return m_path; }
+    std::shared_ptr<const IDeSyncEntry> GetParent() const override { return {}; }
+    bool IsSyncable() const override { return true; }
+
+private:
+    std::u16string m_path;
+    bool m_folder;
+};
+
+} // namespace
+
+std::int32_t OnlineSyncStatusOfPath(const std::u16string& path, bool folder, const COnlineSyncList* list)
+{
+    OnlineDeSyncStatus status(std::make_shared<OnlinePathSyncEntry>(path, folder), list);
+    status.Compute();
+    return status.m_status;
+}
+
 bool IsOnlineSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list)
 {
     return entry && list && entry->IsFolder() && list->FindByOnlinePath(ToSyncOnlinePath(entry->GetPath())) != 0;

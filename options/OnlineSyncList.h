@@ -133,5 +133,8 @@ public:
 std::u16string ToSyncOnlinePath(const std::u16string& path);
 /// The text before the last "/"; empty without one.
 std::u16string ParentPathOf(const std::u16string& path);
+/// The online status (as OnlineDeSyncStatus computes it) of a folder or file given by its online
+/// path or by the list's own form of it.
+std::int32_t OnlineSyncStatusOfPath(const std::u16string& path, bool folder, const COnlineSyncList* list);
 bool IsOnlineSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list);
 bool IsLocalSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list);

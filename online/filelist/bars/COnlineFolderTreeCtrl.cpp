@@ -1094,8 +1094,9 @@ void COnlineFolderTreeCtrl::UpdateCommand(int command, CCmdUI* ui)
         ui->Enable(FALSE);
         return;
     }
+    // The sync commands act on a folder that is itself in the list.
     bool synced = false;
-    const bool haveList = WithSyncList([&](const COnlineSyncList& list) { synced = node->IsInSyncList(list); });
+    const bool haveList = WithSyncList([&](const COnlineSyncList& list) { synced = node->FindInSyncList(list) != 0; });
     switch (command) {
     case kCmdOnlineNewFolder: ui->Enable(node->CanCreateSubfolder()); break;
     case kCmdOnlineDelete: ui->Enable(node->CanDelete()); break;

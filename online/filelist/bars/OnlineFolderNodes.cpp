@@ -225,7 +225,12 @@ std::uint32_t OnlineFolderNode::FindInSyncList(const COnlineSyncList& syncList) 
 
 bool OnlineFolderNode::IsInSyncList(const COnlineSyncList& syncList) const
 {
-    return FindInSyncList(syncList) != 0;
+    // Listed itself, or inside a listed folder.
+    DirEntryRefCountPtr entry = GetEntry();
+    if (entry.IsNull() || !entry->IsFolder(0))
+        return false;
+    const std::int32_t status = OnlineSyncStatusOfPath(SyncListForm(m_model, entry->GetPath()), true, &syncList);
+    return status == SYNCSTATUS_SYNCFOLDER || status == SYNCSTATUS_INSYNCFOLDER;
 }
 
 // ---- the others ----

@@ -75,6 +75,7 @@ public:
     virtual bool CanCreateSubfolder() const = 0;
     virtual bool CreateSubfolder(const std::u16string& name) = 0;
     virtual bool HasSubfolderNamed(const std::u16string& name) const = 0;
+    /// True for a folder in the sync list or inside a folder that is.
     virtual bool IsInSyncList(const COnlineSyncList& syncList) const = 0;
     /// Returns the sync list's identifier of the folder, 0 when it is not there.
     virtual std::uint32_t FindInSyncList(const COnlineSyncList& syncList) const = 0;

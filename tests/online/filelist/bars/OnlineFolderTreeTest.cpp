@@ -147,6 +147,9 @@ TEST(OnlineFolderNodes, TheSyncListIsAskedForTheFolderBelowTheRoot)
     const OnlineNodePtr year = model.AddFolder(trips, u"2012");
     const OnlineNodePtr tripsx = model.AddFolder(root, u"Tripsx");
     const OnlineNodePtr picture = model.AddFolder(trips, u"pic.jpg", false);
+    const OnlineNodePtr spain = model.AddFolder(trips, u"Spain");
+    const OnlineNodePtr madrid = model.AddFolder(spain, u"Madrid");
+    const OnlineNodePtr inTripsx = model.AddFolder(tripsx, u"Spain");
     COnlineSyncList list;
     const std::uint32_t tripsId = list.Add(SyncFolderRec(u"/home/u/Trips", u"Trips"));
     const std::uint32_t yearId = list.Add(SyncFolderRec(u"/home/u/2012", u"Trips/2012"));
@@ -156,17 +159,21 @@ TEST(OnlineFolderNodes, TheSyncListIsAskedForTheFolderBelowTheRoot)
         const char* name;
         OnlineNodePtr node;
         std::uint32_t id;
+        bool inSyncList; // itself, or inside a listed folder
     } cases[] = {
-        {"a folder of the root", trips, tripsId},
-        {"a folder below it", year, yearId},
-        {"a name that only starts alike", tripsx, 0},
-        {"a file", picture, 0},
+        {"a folder of the root", trips, tripsId, true},
+        {"a folder below it", year, yearId, true},
+        {"a name that only starts alike", tripsx, 0, false},
+        {"a file", picture, 0, false},
+        {"a folder inside a listed one", spain, 0, true},
+        {"a folder two levels inside", madrid, 0, true},
+        {"inside a folder whose name only starts alike", inTripsx, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto node = MakeOnlineFolderNode(&model, c.node);
         EXPECT_EQ(node->FindInSyncList(list), c.id);
-        EXPECT_EQ(node->IsInSyncList(list), c.id != 0);
+        EXPECT_EQ(node->IsInSyncList(list), c.inSyncList);
     }
 }
 
@@ -784,6 +791,22 @@ TEST_F(OnlineFolderTree, MenusAndTheSyncList)
     tree->RunCommand(kCmdOnlineSyncSettings);
     EXPECT_EQ(removed, id);
     EXPECT_EQ(settingsOf, a->GetPath());
+
+    // A folder inside it shows that it is synchronised and offers the sync items, but its commands
+    // stay off: only the listed folder has settings to edit or an entry to remove.
+    HTREEITEM a1Item = tree->GetItemForDataNode(a1);
+    ASSERT_NE(a1Item, nullptr);
+    a1->IsPublic = a->IsPublic;
+    EXPECT_EQ(tree->GetItemIcon(a1Item), tree->GetItemIcon(aItem));
+    folder = MenuCommands(tree->BuildContextMenu(a1Item).get());
+    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineSyncSettings), 1);
+    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineRemoveSync), 1);
+    tree->Select(a1Item, TVGN_CARET);
+    for (int command : {kCmdOnlineSyncSettings, kCmdOnlineRemoveSync}) {
+        CCmdUI ui;
+        tree->UpdateCommand(command, &ui);
+        EXPECT_FALSE(ui.m_bEnabled) << command;
+    }
 }
 
 // ---- drops ----
