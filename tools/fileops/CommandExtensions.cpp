@@ -2,6 +2,7 @@
 
 #include "browser/IBrowser.h"
 #include "manage/CCmdExtInfoList.h"
+#include "manage/DisplayThumbnail.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
@@ -220,6 +221,14 @@ HGLOBAL PackDIB(const CDIBPtr& picture)
     return block;
 }
 
+/// The gamma a picture prepared for display (flag 0x2) takes: the host frame's display gamma.
+double RequestGamma(const CXImageRequest& request)
+{
+    if (!(request.flags & 0x2) || !Current() || !Current()->frame)
+        return 1.0;
+    return orquil::browserframe::DisplayGamma(*Current()->frame);
+}
+
 /// The page of the document as the request asks; the document is null when it cannot be opened.
 std::int32_t DecodeItemImage(Image* document, CXImageRequest* request, bool fit)
 {
@@ -235,6 +244,7 @@ std::int32_t DecodeItemImage(Image* document, CXImageRequest* request, bool fit)
         return kCxNoPage;
     ImageDecodeRequest decode;
     decode.bitsPerPixel = 24;
+    decode.gamma = RequestGamma(*request);
     if (fit && request->maxWidth > 0 && request->maxHeight > 0) {
         const SIZE size = FitSizeWithin(request->maxWidth, request->maxHeight, image.GetWidth(request->page),
                                         image.GetHeight(request->page));
@@ -298,6 +308,22 @@ std::int32_t GetFileThumbnail(const char* path, CXImageRequest* request)
         return kCxNoEntry;
     if (!request)
         return kCxBadArgument;
+    request->result = nullptr;
+    // Page 0 is the frame's cached thumbnail at its thumbnail box, as the file list shows it, only
+    // ever reduced to fit; without one the file is decoded.
+    if (request->page == 0 && Current()->frame) {
+        IBrowser& frame = *Current()->frame;
+        const bool fit = (request->flags & 0x1) && request->maxWidth > 0 && request->maxHeight > 0;
+        CDIBPtr thumbnail = orquil::browserframe::CachedThumbnailToFit(
+            frame, entry, orquil::browserframe::FrameThumbnailBox(frame), fit ? request->maxWidth : 0,
+            fit ? request->maxHeight : 0);
+        if (thumbnail.IsValid()) {
+            if (request->flags & 0x2)
+                thumbnail = orquil::browserframe::WithDisplayGamma(frame, thumbnail);
+            request->result = PackDIB(thumbnail);
+            return request->result ? 0 : kCxNoThumbnailMemory;
+        }
+    }
     // A picture no encoder writes back (camera RAW) shows as it was developed, as everywhere else.
     if (CAsset* asset = entry->GetAssetOrNull()) {
         const std::unique_ptr<Image> document = asset->OpenImage(0, true);

@@ -149,6 +149,8 @@ inline constexpr std::int32_t kCxCannotOpen = -7;
 inline constexpr std::int32_t kCxNoPage = -8;
 inline constexpr std::int32_t kCxNoMemory = -9;
 inline constexpr std::int32_t kCxDecodeFailed = -10;
+/// No memory for a thumbnail result.
+inline constexpr std::int32_t kCxNoThumbnailMemory = -12;
 inline constexpr std::int32_t kCxNotAvailable = -13;
 inline constexpr std::int32_t kCxCannotWrite = -14;
 /// The plug-in is not usable: no message.

@@ -15,9 +15,13 @@
 #include "platform/window/PromptService.h"
 #include "plugins/CX_PlugIn.h"
 #include "filemodel/AssetRecord.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "imageio/PictureDeveloper.h"
+#include "imaging/CDIBFactory.h"
+#include "options/ModeOptions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/DevelopedShot.h"
+#include "tests/support/FakeBrowserFrame.h"
 #ifdef ID_DCRAW_PLUGIN_PATH
 #include "tests/support/TestDng.h"
 #endif
@@ -219,6 +223,70 @@ TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDurin
     EXPECT_EQ(reader.size(), QSize(64, 48));
     std::error_code error;
     fs::remove(made, error);
+}
+
+// Page 0 of a thumbnail is the frame's cached one, as the file list shows it: only ever reduced to
+// fit, with the display gamma when it is for display. Another page is decoded from the file.
+TEST_F(CommandExtensionTest, ThumbnailsComeFromTheFramesCacheReducedToFit)
+{
+    const DirEntryRefCountPtr a = Picture("a.jpg");
+    CThumbnailCache cache(m_data.get());
+    orquil::test::FakeBrowserFrame frame(&cache);
+    frame.SetDataManager(m_data.get());
+    {
+        auto guard = frame.GetOptions()->GetDisplayOptions().GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->UseGamma = 1;
+        guard.Lock()->GammaVal = 2.2;
+    }
+    CDIBPtr grey = CDIBFactory::Acquire()->GetDIB(130, 97, 24);
+    ASSERT_TRUE(grey.IsValid());
+    std::memset(grey->GetBits(), 128, grey->GetImageSize());
+    ASSERT_TRUE(cache.Put(a, grey, true, true));
+    m_host.frame = &frame;
+    SetCurrentCmdExtHost(&m_host);
+    struct Restore {
+        ~Restore() { SetCurrentCmdExtHost(nullptr); }
+    } restore;
+    const CXInvokeRecord callBacks = MakeInvokeRecord(0, nullptr, 0, nullptr);
+    const std::string path = (m_dir.path() / "a.jpg").string();
+
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::int32_t page;
+        std::int32_t maxSide;
+        std::int32_t code;
+        int width;
+        int height;
+        bool corrected;
+    };
+    const Case cases[] = {
+        {"as cached", 0, 0, 65, 0, 130, 97, false},
+        {"reduced to fit", 0x1, 0, 65, 0, 65, 49, false},
+        {"never enlarged", 0x1, 0, 500, 0, 130, 97, false},
+        {"for display: the display gamma", 0x2, 0, 0, 0, 130, 97, true},
+        {"another page comes from the file, which has one", 0x1, 1, 65, kCxNoPage, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXImageRequest request{};
+        request.flags = c.flags;
+        request.page = c.page;
+        request.maxWidth = c.maxSide;
+        request.maxHeight = c.maxSide;
+        ASSERT_EQ(callBacks.GetFileThumbnail(path.c_str(), &request), c.code);
+        if (c.code != 0)
+            continue;
+        const auto* made = static_cast<const BITMAPINFOHEADER*>(GlobalLock(request.result));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->biWidth, c.width);
+        EXPECT_EQ(std::abs(made->biHeight), c.height);
+        const std::uint8_t first = reinterpret_cast<const std::uint8_t*>(made)[made->biSize];
+        EXPECT_EQ(first != 128, c.corrected) << int(first);
+        GlobalUnlock(request.result);
+        GlobalFree(request.result);
+    }
 }
 
 #ifdef ID_DCRAW_PLUGIN_PATH
