@@ -444,6 +444,17 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             IShellDataManager* data = browser.GetFrameDataManager();
             const std::unique_ptr<CDBMaintenance> maintenance =
                 CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            if (maintenance)
+                maintenance->SetAssetReReader([&browser](const std::vector<std::int64_t>& assetIds) {
+                    CDataManager* manager = browser.GetDataManager();
+                    if (!manager)
+                        return;
+                    CDirRefTable entries;
+                    for (std::int64_t id : assetIds)
+                        if (DirEntryRefCountPtr entry = manager->GetDirEntryFromAssetID(id))
+                            entries.Add(entry);
+                    browser.RescanEntries(std::move(entries), 1);
+                });
             return maintenance && maintenance->RunConversion(browser.GetSafeHwnd());
         };
         wizards.importCatalog = [](CBrowser& browser) {

@@ -62,6 +62,7 @@ enum : int {
     IDS_SUMMARY_SOURCE = 6126,
     IDS_SUMMARY_VERSION = 6127,
     IDS_SUMMARY_OPTIMISE = 6276,
+    IDS_SUMMARY_REREAD = 6278,
     IDS_YES = 6141,
     IDS_NO = 6142,
     IDS_CONVERTING = 6299,
@@ -148,9 +149,10 @@ bool IsImageDatabaseCode(int code)
 
 class CConvertCatalogue : public IConvertCatalogue {
 public:
-    explicit CConvertCatalogue(CAssetDatabase& catalogue)
+    CConvertCatalogue(CAssetDatabase& catalogue, AssetReReader reReader)
         : m_catalogue(catalogue),
-          m_temporaryHandle(std::make_unique<CLocalDatabase>(u"", catalogue.GetProtocols()))
+          m_temporaryHandle(std::make_unique<CLocalDatabase>(u"", catalogue.GetProtocols())),
+          m_reReader(std::move(reReader))
     {
     }
     ~CConvertCatalogue() override { RemoveTemporary(); }
@@ -207,12 +209,29 @@ public:
         // The temporary catalogue is read through a connection of its own.
         CDatabaseRequestManager::Global().CloseCatalogConnections(m_temporaryHandle.get());
         std::u16string myDocuments, desktop;
+        m_reReadList.clear();
         return ImportWithImageTypeMap(m_catalogue, BuildImageTypeMap(), [&](CAssetDatabase* handle) {
+            CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+            // The noted pictures live with the session's connection: they are asked for before
+            // the session ends.
+            CLocalDatabase session(m_catalogue.GetPath(), m_catalogue.GetProtocols());
+            session.SetSessionToken(handle->GetSessionToken());
             CJobWait wait(progress, m_cancel);
-            return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
-                handle, &CJobWait::Callback, &wait, 1, m_temporary.c_str(), 0, 17216, myDocuments.c_str(),
-                desktop.c_str(), reinterpret_cast<std::int64_t>(&driveMap)));
+            const int rc = wait.Wait(manager.ImportCatalogAsync(
+                handle, &CJobWait::Callback, &wait, 1, m_temporary.c_str(), m_reRead ? kImportNoteReRead : 0, 17216,
+                myDocuments.c_str(), desktop.c_str(), reinterpret_cast<std::int64_t>(&driveMap)));
+            CDBIDVector noted;
+            if (rc == kOk && m_reRead && manager.GetReScanVector(&session, &noted) == kOk)
+                m_reReadList = noted.Ids();
+            return rc;
         });
+    }
+    void SetReReadAfterImport(bool reRead) override { m_reRead = reRead; }
+    std::vector<std::int64_t> ReReadList() override { return m_reReadList; }
+    void ReReadFiles(const std::vector<std::int64_t>& assetIds) override
+    {
+        if (m_reReader && !assetIds.empty())
+            m_reReader(assetIds);
     }
     int RemoveTemporary() override
     {
@@ -332,6 +351,9 @@ private:
     CAssetDatabase& m_catalogue;
     std::u16string m_temporary; ///< the run's private folder, empty when there is none
     std::unique_ptr<CLocalDatabase> m_temporaryHandle;
+    AssetReReader m_reReader;
+    bool m_reRead = false;
+    std::vector<std::int64_t> m_reReadList;
 };
 
 ConversionWizardRunner& Runner()
@@ -438,6 +460,8 @@ public:
     {
         if (auto* box = Control<QAbstractButton>(this, IDC_CONVERT_OPTIMIZE))
             box->setChecked(true);
+        if (auto* box = Control<QAbstractButton>(this, IDC_CONVERT_REREAD))
+            box->setChecked(false);
     }
     bool OnSetActive() override
     {
@@ -448,6 +472,8 @@ public:
     {
         auto* box = Control<QAbstractButton>(this, IDC_CONVERT_OPTIMIZE);
         State().optimizeAfter = box && box->isChecked();
+        auto* reRead = Control<QAbstractButton>(this, IDC_CONVERT_REREAD);
+        State().reReadFiles = reRead && reRead->isChecked();
         return ui::kWizardDefaultPage;
     }
 };
@@ -468,8 +494,8 @@ public:
         const VersionInfo* version = VersionOf(state.code);
         SetText(this, 6081, Formatted(IDS_SUMMARY_SOURCE, QStringLiteral("  ") + QString::fromStdU16String(state.source)));
         SetText(this, 6082, Formatted(IDS_SUMMARY_VERSION, version ? Str(version->name) : QString()));
-        SetText(this, 6083, Formatted(IDS_SUMMARY_OPTIMISE, Str(state.optimizeAfter ? IDS_YES : IDS_NO)));
-        SetText(this, 6084, QString());
+        SetText(this, 6083, Formatted(IDS_SUMMARY_REREAD, Str(state.reReadFiles ? IDS_YES : IDS_NO)));
+        SetText(this, 6084, Formatted(IDS_SUMMARY_OPTIMISE, Str(state.optimizeAfter ? IDS_YES : IDS_NO)));
         SetText(this, 6085, QString());
         return true;
     }
@@ -771,6 +797,7 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
     } else {
         row(kRowConvert, Done);
         row(kRowImportConverted, Pending);
+        catalogue.SetReReadAfterImport(state.reReadFiles);
         const int imported = catalogue.ImportTemporary(driveMap, progress);
         if (imported == kOk) {
             // The pictures are in; the row tells of the import itself.
@@ -787,6 +814,20 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
     // The temporary catalogue goes whatever came of the run.
     row(kRowRemoveTemporary, Pending);
     row(kRowRemoveTemporary, catalogue.RemoveTemporary() == kOk ? Done : Failed);
+    if (result == 0 && state.reReadFiles) {
+        // The pictures are handed to the scan in batches, each exactly once, the bar following.
+        row(kRowReReadFiles, Pending);
+        show(0);
+        const std::vector<std::int64_t> ids = catalogue.ReReadList();
+        const std::size_t batch = ReReadBatchSize(ids.size());
+        for (std::size_t from = 0; from < ids.size(); from += batch) {
+            const std::size_t to = std::min(ids.size(), from + batch);
+            catalogue.ReReadFiles(std::vector<std::int64_t>(ids.begin() + std::ptrdiff_t(from), ids.begin() + std::ptrdiff_t(to)));
+            progress(static_cast<int>(to * 100 / ids.size()));
+        }
+        progress(100);
+        row(kRowReReadFiles, Done);
+    }
     if (result == 0 && state.optimizeAfter) {
         row(kRowOptimizeConverted, Pending);
         row(kRowOptimizeConverted, catalogue.Optimize(progress) == kOk ? Done : Failed);
@@ -817,6 +858,8 @@ CConversionWizard::CConversionWizard(IConvertCatalogue& catalogue, ConversionSta
 std::vector<int> CConversionWizard::Rows() const
 {
     std::vector<int> rows{kRowPrepare, kRowConvert, kRowImportConverted, kRowRemoveTemporary};
+    if (m_state.reReadFiles)
+        rows.push_back(kRowReReadFiles);
     if (m_state.optimizeAfter)
         rows.push_back(kRowOptimizeConverted);
     if (m_state.code != 3)
@@ -824,9 +867,14 @@ std::vector<int> CConversionWizard::Rows() const
     return rows;
 }
 
-std::unique_ptr<IConvertCatalogue> MakeConvertCatalogue(CAssetDatabase& catalogue)
+std::unique_ptr<IConvertCatalogue> MakeConvertCatalogue(CAssetDatabase& catalogue, AssetReReader reReader)
 {
-    return std::make_unique<CConvertCatalogue>(catalogue);
+    return std::make_unique<CConvertCatalogue>(catalogue, std::move(reReader));
+}
+
+std::size_t ReReadBatchSize(std::size_t count)
+{
+    return std::clamp<std::size_t>(count / 100, 1, 500);
 }
 
 ConversionState RunConversionWizard(IConvertCatalogue& catalogue, QWidget* owner, std::array<std::u16string, 21> found)

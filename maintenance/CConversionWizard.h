@@ -2,7 +2,7 @@
 // The conversion wizard: an older catalogue, found where its version kept it or chosen by the
 // user, is converted into a temporary catalogue (a private "ConvDB-XXXXXX" folder made for the run
 // in the temporary folder), which is then imported into the current catalogue and removed; the
-// catalogue can be optimised afterwards.
+// pictures it brought can be read again from their files, and the catalogue optimised.
 
 #include "maintenance/CMapImportedDrivesDlg.h"
 #include "ui/CPropertySheet.h"
@@ -27,11 +27,13 @@ inline constexpr int IDC_CONVERT_VERSION = 6108;
 inline constexpr int IDC_CONVERT_SOURCE = 6223;
 inline constexpr int IDC_CONVERT_BROWSE = 6078;
 inline constexpr int IDC_CONVERT_OPTIMIZE = 6249;
+inline constexpr int IDC_CONVERT_REREAD = 6357;
 
 inline constexpr int kRowPrepare = 6143;
 inline constexpr int kRowConvert = 6144;
 inline constexpr int kRowImportConverted = 6145;
 inline constexpr int kRowRemoveTemporary = 6146;
+inline constexpr int kRowReReadFiles = 6200;
 inline constexpr int kRowOptimizeConverted = 6114;
 inline constexpr int kRowLists = 6153;
 
@@ -81,6 +83,12 @@ public:
     /// Imports the temporary catalogue into the current one, its roots sent by the drive map.
     virtual int ImportTemporary(const std::map<std::u16string, std::int64_t>& driveMap,
                                 const std::function<void(int)>& progress) = 0;
+    /// Whether the next import notes the pictures it brings to be read again from their files.
+    virtual void SetReReadAfterImport(bool reRead) { (void)reRead; }
+    /// The catalogue IDs of the pictures the last import noted.
+    virtual std::vector<std::int64_t> ReReadList() { return {}; }
+    /// Reads the pictures of these IDs again from their files into the catalogue.
+    virtual void ReReadFiles(const std::vector<std::int64_t>& assetIds) { (void)assetIds; }
     virtual int RemoveTemporary() = 0;
     virtual int Optimize(const std::function<void(int)>& progress) = 0;
     /// Older versions rated folders as if they were pictures: folders of the temporary catalogue
@@ -101,14 +109,23 @@ public:
     }
 };
 
-/// Over the request manager on the catalogue of the handle.
-std::unique_ptr<IConvertCatalogue> MakeConvertCatalogue(CAssetDatabase& catalogue);
+/// Reads the pictures of catalogue IDs again from their files (the browser's scan); called on the
+/// run's worker thread, after the import's session has ended.
+using AssetReReader = std::function<void(const std::vector<std::int64_t>& assetIds)>;
+
+/// Over the request manager on the catalogue of the handle; the re-read goes to reReader (none:
+/// the pictures are not read again).
+std::unique_ptr<IConvertCatalogue> MakeConvertCatalogue(CAssetDatabase& catalogue, AssetReReader reReader = {});
+
+/// How many IDs of a re-read of count pictures go to the scan at once: a hundredth, 1 to 500.
+std::size_t ReReadBatchSize(std::size_t count);
 
 struct ConversionState {
     std::array<std::u16string, 21> found; ///< by version code
     int code = 0;
     std::u16string source;
     bool optimizeAfter = true;
+    bool reReadFiles = false; ///< the imported pictures are read again from their files
     int result = 1;        ///< 0 done, 1 failed, 2 the old catalogue's format is not known
     int resultMessage = 0; ///< the finish page's message, 0 none
     bool finished = false;

@@ -96,7 +96,7 @@ bool CDBMaintenance::RunConversion(HWND owner)
     if (m_catalogPath.empty())
         return false;
     CLocalDatabase catalogue(m_catalogPath);
-    const auto convert = orquil::maintenance::MakeConvertCatalogue(catalogue);
+    const auto convert = orquil::maintenance::MakeConvertCatalogue(catalogue, m_reReader);
     const orquil::maintenance::ConversionState state = orquil::maintenance::RunConversionWizard(
         *convert, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr,
         orquil::maintenance::FindOlderCatalogs(OlderCatalogDataFolder()));

@@ -81,6 +81,12 @@ public:
 
     /// The data manager whose entries a backup marks outside the catalogue.
     void SetDataManager(CDataManager* data) { m_data = data; }
+    /// Reads pictures of the catalogue again from their files (the browser's scan), for a
+    /// conversion whose user asked for it; called on the wizard's worker thread.
+    void SetAssetReReader(std::function<void(const std::vector<std::int64_t>& assetIds)> reReader)
+    {
+        m_reReader = std::move(reReader);
+    }
 
     /// The clock the reminder reads (UTC); tests set one.
     using Clock = std::function<SYSTEMTIME()>;
@@ -103,6 +109,7 @@ private:
     std::u16string m_catalogPath;
     std::u16string m_programKey;
     CDataManager* m_data = nullptr;
+    std::function<void(const std::vector<std::int64_t>&)> m_reReader;
     std::u16string m_settingsKey;
     Clock m_clock;
     /// 0 success, 1 failure, 2 unknown format.

@@ -99,7 +99,7 @@ int CDBMaintenanceInterface::ImportCatalog(std::int32_t kind, const std::u16stri
                                            std::int32_t categoryAttributes, const std::u16string& myDocuments,
                                            const std::u16string& desktop,
                                            const std::map<std::u16string, std::int64_t>* driveMap,
-                                           CQueryResultQueue* queue)
+                                           CQueryResultQueue* queue, std::int32_t flags)
 {
     if (source.empty())
         return kDBMissingArgument;
@@ -112,6 +112,7 @@ int CDBMaintenanceInterface::ImportCatalog(std::int32_t kind, const std::u16stri
     request.myDocuments = myDocuments;
     request.desktop = desktop;
     request.categoryFlag = categoryAttributes != 0;
+    request.noteForReRead = (flags & kImportNoteReRead) != 0;
     if (driveMap)
         request.driveMap = *driveMap;
     CDBProgress progress = ProgressOf(queue);

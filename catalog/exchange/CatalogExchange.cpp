@@ -434,7 +434,7 @@ int ImportExchangeDocument(CDBTableManager& tables, CXMLZELDatabase& document, c
     if (document.GetAssetCount() == 0)
         return kDBSuccess;
     return tables.GetAssetTable().ImportAssetsFromXML(progress, document, request.categoryFlag, request.myDocuments,
-                                                      request.desktop, rootMap, nullptr);
+                                                      request.desktop, rootMap, nullptr, request.noteForReRead);
 }
 
 int ImportExchangeFile(CDBTableManager& tables, const std::filesystem::path& source, const ImportRequest& request,

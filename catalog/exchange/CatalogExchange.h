@@ -39,6 +39,8 @@ struct ImportRequest {
     std::u16string desktop;
     bool categoryFlag = false;
     std::map<std::u16string, std::int64_t> driveMap;
+    /// The pictures brought onto local roots are noted to be read again from their files.
+    bool noteForReRead = false;
 };
 
 /// The key that matches a root between catalogues and drives: "type\serial", or for "Remote"

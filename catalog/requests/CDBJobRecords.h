@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+/// A flag of ImportCatalog and ImportCatalogAsync (their second integer option): the pictures the
+/// import brings onto local roots are noted, for GetReScanVector, to be read again from their files.
+inline constexpr std::int32_t kImportNoteReRead = 4;
+
 /// The identifier translations of a conversion: 20 identifiers, 0 by default; copies are independent.
 class CDBConverterIDs {
 public:

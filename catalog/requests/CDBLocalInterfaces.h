@@ -4,6 +4,7 @@
 
 #include "catalog/interface/CDBBackupRecords.h"
 #include "catalog/interface/CDBRecords.h"
+#include "catalog/requests/CDBJobRecords.h"
 #include "catalog/storage/CDBInterfaceBase.h"
 
 #include <cstdint>
@@ -135,10 +136,12 @@ public:
     /// Imports an exchange file (kind 0) or the catalogue copy in the folder source (kind 1) into
     /// this catalogue: keywords, categories, folder roots, assets. driveMap (may be null) sends the
     /// source's roots, by upper-cased root key, onto roots of this catalogue. 1033 unless exclusive;
-    /// 1052 when the source is missing, unreadable or of another version.
+    /// 1052 when the source is missing, unreadable or of another version. With kImportNoteReRead
+    /// in flags, the pictures it brings onto local roots join the list GetReScanVector hands out.
     int ImportCatalog(std::int32_t kind, const std::u16string& source, std::int32_t categoryAttributes,
                       const std::u16string& myDocuments, const std::u16string& desktop,
-                      const std::map<std::u16string, std::int64_t>* driveMap, CQueryResultQueue* queue);
+                      const std::map<std::u16string, std::int64_t>* driveMap, CQueryResultQueue* queue,
+                      std::int32_t flags = 0);
     /// Converts the older catalogue in the folder source (of version code 1 to 20, else 1019) into
     /// this one, which must be open for writing (1033); the old folder is only read. An old
     /// catalogue whose first folder root is a disc ("CD...") is refused with 1063 unless

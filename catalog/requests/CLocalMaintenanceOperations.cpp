@@ -66,6 +66,7 @@ struct ExchangeBlock {
     std::u16string myDocuments;
     std::u16string desktop;
     std::int32_t categoryAttributes = 0;
+    std::int32_t importFlags = 0;
     const std::map<std::u16string, std::int64_t>* driveMap = nullptr;
 
     static ExchangeBlock Export(std::int32_t kind, std::int32_t mode, std::int32_t parts, const char16_t* target,
@@ -82,12 +83,14 @@ struct ExchangeBlock {
         block.desktop = ExchangeText(desktop);
         return block;
     }
-    static ExchangeBlock Import(std::int32_t kind, const char16_t* source, std::int32_t categoryAttributes,
-                                const char16_t* myDocuments, const char16_t* desktop, std::int64_t driveMap)
+    static ExchangeBlock Import(std::int32_t kind, const char16_t* source, std::int32_t importFlags,
+                                std::int32_t categoryAttributes, const char16_t* myDocuments, const char16_t* desktop,
+                                std::int64_t driveMap)
     {
         ExchangeBlock block;
         block.import = true;
         block.kind = kind;
+        block.importFlags = importFlags;
         block.path = ExchangeText(source);
         block.categoryAttributes = categoryAttributes;
         block.myDocuments = ExchangeText(myDocuments);
@@ -97,7 +100,8 @@ struct ExchangeBlock {
     }
     int Run(CDBMaintenanceInterface& face, CQueryResultQueue* queue) const
     {
-        return import ? face.ImportCatalog(kind, path, categoryAttributes, myDocuments, desktop, driveMap, queue)
+        return import ? face.ImportCatalog(kind, path, categoryAttributes, myDocuments, desktop, driveMap, queue,
+                                            importFlags)
                       : face.ExportCatalog(kind, mode, parts, path, ids, myDocuments, desktop, queue);
     }
 };
@@ -352,12 +356,12 @@ int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*, std::ui
                                                     [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
 }
 
-int CLocalProtocols::ImportCatalog(CAssetDatabase* db, std::int32_t kind, const char16_t* source, std::int32_t,
-                                   std::int32_t categoryAttributes, const char16_t* myDocuments, const char16_t* desktop,
-                                   std::int64_t driveMap)
+int CLocalProtocols::ImportCatalog(CAssetDatabase* db, std::int32_t kind, const char16_t* source,
+                                   std::int32_t importFlags, std::int32_t categoryAttributes,
+                                   const char16_t* myDocuments, const char16_t* desktop, std::int64_t driveMap)
 {
     const ExchangeBlock block =
-        ExchangeBlock::Import(kind, source, categoryAttributes, myDocuments, desktop, driveMap);
+        ExchangeBlock::Import(kind, source, importFlags, categoryAttributes, myDocuments, desktop, driveMap);
     return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
                                                     [&](CDBMaintenanceInterface& face) { return block.Run(face, nullptr); });
 }
@@ -419,11 +423,13 @@ void CLocalProtocols::ExportCatalogAsync(CAssetDatabase* db, DBAsyncCallback cal
 }
 
 void CLocalProtocols::ImportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t kind,
-                                         const char16_t* source, std::int32_t, std::int32_t categoryAttributes,
-                                         const char16_t* myDocuments, const char16_t* desktop, std::int64_t driveMap)
+                                         const char16_t* source, std::int32_t importFlags,
+                                         std::int32_t categoryAttributes, const char16_t* myDocuments,
+                                         const char16_t* desktop, std::int64_t driveMap)
 {
     RunJob(db, callback, context, kKindImportText, &ExchangeWork,
-           new ExchangeBlock(ExchangeBlock::Import(kind, source, categoryAttributes, myDocuments, desktop, driveMap)),
+           new ExchangeBlock(ExchangeBlock::Import(kind, source, importFlags, categoryAttributes, myDocuments, desktop,
+                                                   driveMap)),
            &DeleteExchangeBlock);
 }
 

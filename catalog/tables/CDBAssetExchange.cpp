@@ -368,7 +368,8 @@ std::int64_t ImportFileType(CDBDeclaredTable& fileTypes, const std::u16string& t
 
 int CDBAssetTable::ImportAssetsFromXML(CDBProgress* progress, CXMLZELDatabase& document, bool categoryFlag,
                                        const std::u16string& myDocumentsIn, const std::u16string& desktopIn,
-                                       std::map<std::u16string, std::int64_t>& rootMap, int* failed)
+                                       std::map<std::u16string, std::int64_t>& rootMap, int* failed,
+                                       bool noteForReRead)
 {
     if (failed)
         *failed = 0;
@@ -498,6 +499,8 @@ int CDBAssetTable::ImportAssetsFromXML(CDBProgress* progress, CXMLZELDatabase& d
             continue;
         }
         assetId = record.ASSET_ID;
+        if (noteForReRead && (rc = FinishMerge(assetId, folderId, record.IMAGE_TYPE, 4)) != kDBSuccess)
+            return rc;
 
         if (!element.Keywords().empty()) {
             keywordJoins->RemoveAssetJoins(assetId);

@@ -235,10 +235,12 @@ public:
     virtual int ExportToXML(int kind, const std::vector<std::int64_t>& ids, CXMLZELDatabase& document,
                             const std::u16string& myDocuments, const std::u16string& desktop);
     /// Adds or updates one asset per asset element. failed counts the elements whose add or edit failed
-    /// (reported as the first such code when nothing else stops the import).
+    /// (reported as the first such code when nothing else stops the import). With noteForReRead the
+    /// pictures stored onto local roots join the rescan list.
     int ImportAssetsFromXML(CDBProgress* progress, CXMLZELDatabase& document, bool categoryFlag,
                             const std::u16string& myDocuments, const std::u16string& desktop,
-                            std::map<std::u16string, std::int64_t>& rootMap, int* failed = nullptr);
+                            std::map<std::u16string, std::int64_t>& rootMap, int* failed = nullptr,
+                            bool noteForReRead = false);
 
 private:
     int WriteMaskedColumns(CDBAssetRec& record, std::uint64_t bits, std::uint32_t& dateFlags,

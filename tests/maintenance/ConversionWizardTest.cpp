@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -999,6 +1000,168 @@ TEST_F(ConversionWizardTest, TheOptimisationsOrphanCheckPassesOverArchiveMembers
     std::vector<std::int64_t> orphans;
     ASSERT_EQ(513, jobs->FindOrphans(orphans, {}));
     EXPECT_EQ(orphans, std::vector<std::int64_t>{gone});
+}
+
+/// A run whose every step succeeds; it hands out the IDs of list as those the import noted and
+/// records what it is asked to read again.
+class ReReadScript : public IConvertCatalogue {
+public:
+    std::vector<std::int64_t> list;
+    std::vector<bool> askedToNote;
+    std::vector<std::vector<std::int64_t>> batches;
+    std::vector<std::string> calls;
+    std::u16string CatalogFolder() override { return u"/catalogs/Default/"; }
+    std::u16string TemporaryFolder() override { return u"/tmp/ConvDB/"; }
+    int PrepareTemporary() override { return 513; }
+    int Convert(int, const std::u16string&, const std::function<void(int)>&) override { return 513; }
+    int SourceRoots(int, const std::u16string&, std::vector<CDBFolderRootRec>&) override { return 513; }
+    int LocalRoots(std::vector<CDBFolderRootRec>&) override { return 513; }
+    int ImportTemporary(const std::map<std::u16string, std::int64_t>&, const std::function<void(int)>&) override
+    {
+        calls.emplace_back("import");
+        return 513;
+    }
+    int RemoveTemporary() override
+    {
+        calls.emplace_back("remove");
+        return 513;
+    }
+    int Optimize(const std::function<void(int)>&) override
+    {
+        calls.emplace_back("optimise");
+        return 513;
+    }
+    void SetReReadAfterImport(bool reRead) override { askedToNote.push_back(reRead); }
+    std::vector<std::int64_t> ReReadList() override { return list; }
+    void ReReadFiles(const std::vector<std::int64_t>& assetIds) override
+    {
+        calls.emplace_back("re-read");
+        batches.push_back(assetIds);
+    }
+};
+
+TEST_F(ConversionWizardTest, TheImportedPicturesAreReadAgainInBatchesOnlyWhenAsked)
+{
+    // Every noted picture is handed to the scan exactly once, in batches of a hundredth of them
+    // (at least 1, at most 500), after the temporary catalogue went and before the optimisation.
+    struct Case {
+        const char* name;
+        bool reRead;
+        std::size_t count;
+        std::size_t batch;
+    };
+    const Case cases[] = {
+        {"off", false, 40, 0},       {"one picture", true, 1, 1},       {"fewer than a hundred", true, 99, 1},
+        {"a hundredth", true, 250, 2}, {"at most 500", true, 120000, 500}, {"nothing noted", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReReadScript catalogue;
+        for (std::size_t i = 0; i < c.count; ++i)
+            catalogue.list.push_back(std::int64_t(1000 + i));
+        ConversionState state;
+        state.code = 3;
+        state.source = u"/old";
+        state.reReadFiles = c.reRead;
+        std::vector<std::pair<int, int>> rows;
+        std::vector<int> bar;
+        EXPECT_EQ(0, RunConversion(
+                         catalogue, state, [&](int row, int mark) { rows.emplace_back(row, mark); },
+                         [&](int percent) { bar.push_back(percent); }));
+        EXPECT_EQ(catalogue.askedToNote, std::vector<bool>{c.reRead});
+        std::vector<std::int64_t> handed;
+        for (const auto& batch : catalogue.batches) {
+            EXPECT_LE(batch.size(), c.batch);
+            handed.insert(handed.end(), batch.begin(), batch.end());
+        }
+        EXPECT_EQ(c.reRead ? catalogue.list : std::vector<std::int64_t>{}, handed);
+        if (c.count > 0 && c.reRead) {
+            EXPECT_EQ(catalogue.batches.front().size(), std::min(c.batch, c.count));
+            EXPECT_EQ(100, bar.back());
+        }
+        std::vector<std::string> order{"import", "remove"};
+        order.insert(order.end(), catalogue.batches.size(), "re-read");
+        order.emplace_back("optimise");
+        EXPECT_EQ(order, catalogue.calls);
+        const bool shown = std::count(rows.begin(), rows.end(), std::pair{kRowReReadFiles, int(backup::Done)}) == 1;
+        EXPECT_EQ(c.reRead, shown);
+    }
+    EXPECT_EQ(ReReadBatchSize(0), 1u);
+    EXPECT_EQ(ReReadBatchSize(50000), 500u);
+}
+
+TEST_F(ConversionWizardTest, TheReReadOptionIsOfferedSummedUpAndGivesItsRow)
+{
+    ReReadScript catalogue;
+    catalogue.list = {7, 8};
+    std::array<std::u16string, 21> found;
+    found[4] = Path16(MakeOld(0));
+    std::vector<int> rows;
+    SetConversionWizardRunner([&](CConversionWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        auto* box = qobject_cast<QAbstractButton*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_CONVERT_REREAD));
+        ASSERT_NE(nullptr, box);
+        EXPECT_FALSE(box->isChecked());
+        box->setChecked(true);
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_EQ(Label(wizard, 6083), "Re-read the pictures' files afterwards: Yes");
+        EXPECT_EQ(Label(wizard, 6084), "Optimise afterwards: Yes");
+        rows = wizard.Rows();
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+    });
+    const ConversionState state = RunConversionWizard(catalogue, nullptr, found);
+    EXPECT_TRUE(state.reReadFiles);
+    EXPECT_EQ(0, state.result);
+    EXPECT_EQ(rows, (std::vector<int>{kRowPrepare, kRowConvert, kRowImportConverted, kRowRemoveTemporary,
+                                      kRowReReadFiles, kRowOptimizeConverted, kRowLists}));
+    EXPECT_EQ(catalogue.batches, (std::vector<std::vector<std::int64_t>>{{7}, {8}}));
+}
+
+TEST_F(ConversionWizardTest, AnImportNotesThePicturesItBringsForReReadingOnlyWhenAsked)
+{
+    // A catalogue copy with a typed picture and an untyped file on a local drive.
+    const fs::path sourceFolder = dir.path() / "Source";
+    CLocalDatabase source(Path16(sourceFolder));
+    ASSERT_EQ(513, manager.CreateCatalog(&source));
+    std::int64_t top = TopFolderOf(&source, AddCatalogRoot(&source, u"/data", u"SRC1"));
+    for (const char16_t* name : {u"scan.tif", u"note.txt"})
+        AddCatalogPicture(&source, top, name);
+    const fs::path copy = dir.path() / "Copy";
+    ASSERT_EQ(513, manager.ExportCatalog(&source, 1, 0, 0, Path16(copy).c_str(), nullptr, 0, u"", u""));
+    CLocalDatabase copyDb(Path16(copy));
+    manager.CloseCatalogConnections(&copyDb);
+    const CDBFolderRootRec mine = AddRootForTheOldDrive(u"/data");
+    CDBLookupListItemRec tiff;
+    tiff.LUL_ID = 1;
+    tiff.KEY = "3";
+    tiff.VALUE = u"TIFF";
+    ASSERT_EQ(513, manager.AddLookupListItem(&current, &tiff));
+    const std::map<std::u16string, int> types{{u"tif", 3}};
+    std::map<std::u16string, std::int64_t> driveMap{{u"LOCAL\\SRC1", mine.FOLD_RT_ID}};
+    for (const std::int32_t flags : {0, kImportNoteReRead}) {
+        SCOPED_TRACE(flags);
+        std::vector<std::int64_t> noted{-1};
+        ASSERT_EQ(513, ImportWithImageTypeMap(current, types, [&](CAssetDatabase* handle) {
+            CLocalDatabase session(current.GetPath());
+            session.SetSessionToken(handle->GetSessionToken());
+            CJobWait wait({}, nullptr);
+            const int rc = wait.Wait(manager.ImportCatalogAsync(handle, &CJobWait::Callback, &wait, 1,
+                                                                Path16(copy).c_str(), flags, 17216, u"", u"",
+                                                                reinterpret_cast<std::int64_t>(&driveMap)));
+            CDBIDVector ids;
+            EXPECT_EQ(513, manager.GetReScanVector(&session, &ids));
+            noted = ids.Ids();
+            return rc;
+        }));
+        std::int64_t here = 0, picture = 0;
+        ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"", &here));
+        ASSERT_EQ(513, manager.GetAssetID(&current, here, u"scan.tif", &picture));
+        EXPECT_EQ(flags ? std::vector<std::int64_t>{picture} : std::vector<std::int64_t>{}, noted);
+    }
 }
 
 TEST_F(ConversionWizardTest, AnImportWithTheImageTypeMapTypesThePicturesThatCameWithoutOne)
