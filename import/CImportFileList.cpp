@@ -119,6 +119,12 @@ bool CImportFileList::ReadRow(const std::u16string& path, Row& row, IAssetFormat
     row.size = static_cast<std::uint64_t>(info.st_size);
     row.modified = ToFileTime(info.st_mtim);
     row.kind = ClassifyImportFile(orquil::import::FileNameOf(path), formats);
+    // "int" names many files that hold no picture: such a file is offered only when it opens.
+    if (row.kind != ImportFileClass::None && orquil::import::LowerAscii(path.substr(path.rfind(u'.') + 1)) == u"int") {
+        AssetImageInfo info;
+        if (!formats.ReadImageInfo(path, {}, info))
+            row.kind = ImportFileClass::None;
+    }
     return true;
 }
 

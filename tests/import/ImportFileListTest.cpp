@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <unistd.h>
@@ -57,6 +58,7 @@ TEST(ImportFileList, ListsPicturesAndVideosBelowTheSourceByName)
 class ListedFormats final : public IAssetFormatHost {
 public:
     std::map<std::u16string, std::pair<std::uint32_t, std::uint32_t>> formats; // extension -> code, flags
+    std::vector<std::u16string> opening; // file names a decoder opens
     std::uint32_t CheckFileExtension(const std::u16string& name) override
     {
         const auto found = formats.find(orquil::import::LowerAscii(name.substr(name.rfind(u'.') + 1)));
@@ -73,7 +75,10 @@ public:
     }
     bool IsArchiveExtension(const std::u16string&) override { return false; }
     bool HasEncoderForExtension(const std::u16string&) override { return false; }
-    bool ReadImageInfo(const std::u16string&, const std::u16string&, AssetImageInfo&) override { return false; }
+    bool ReadImageInfo(const std::u16string& path, const std::u16string&, AssetImageInfo&) override
+    {
+        return std::find(opening.begin(), opening.end(), orquil::import::FileNameOf(path)) != opening.end();
+    }
 };
 
 TEST(ImportFileList, OffersEveryFormatTheDecodersReadInTheBrowsersNameOrder)
@@ -85,7 +90,11 @@ TEST(ImportFileList, OffersEveryFormatTheDecodersReadInTheBrowsersNameOrder)
     WriteBytes(source / "IMG_100.JPG", 10);
     WriteBytes(source / "take.qmv", 10);
     WriteBytes(source / "notes.txt", 10);
+    WriteBytes(source / "scan.int", 10);  // a picture in that format: it opens
+    WriteBytes(source / "table.INT", 10); // a data file of the same extension: it does not
     ListedFormats plugIns;
+    plugIns.formats[u"int"] = {44, 0};
+    plugIns.opening = {u"scan.int"};
     plugIns.formats[u"jxl"] = {40, 0};
     plugIns.formats[u"qrw"] = {41, 0x20};
     plugIns.formats[u"qmv"] = {42, 4};
@@ -96,8 +105,8 @@ TEST(ImportFileList, OffersEveryFormatTheDecodersReadInTheBrowsersNameOrder)
         bool logical;
         std::vector<std::u16string> names;
     };
-    for (const Case& c : {Case{true, {u"IMG_9.qrw", u"IMG_10.jxl", u"IMG_100.JPG", u"take.qmv"}},
-                          Case{false, {u"IMG_10.jxl", u"IMG_100.JPG", u"IMG_9.qrw", u"take.qmv"}}}) {
+    for (const Case& c : {Case{true, {u"IMG_9.qrw", u"IMG_10.jxl", u"IMG_100.JPG", u"scan.int", u"take.qmv"}},
+                          Case{false, {u"IMG_10.jxl", u"IMG_100.JPG", u"IMG_9.qrw", u"scan.int", u"take.qmv"}}}) {
         CImportFileList list(&session, plugIns, c.logical);
         std::vector<std::u16string> names;
         for (int row = 0; row < list.GetItemCount(); ++row)
@@ -108,7 +117,8 @@ TEST(ImportFileList, OffersEveryFormatTheDecodersReadInTheBrowsersNameOrder)
     EXPECT_TRUE(list.IsItemRaw(0));   // the decoder's camera flag
     EXPECT_TRUE(list.IsItemImage(1)); // a picture format only a plug-in reads
     EXPECT_TRUE(list.IsItemJpeg(2));
-    EXPECT_TRUE(list.IsItemMedia(3)); // the decoder's video flag
+    EXPECT_TRUE(list.IsItemImage(3));
+    EXPECT_TRUE(list.IsItemMedia(4)); // the decoder's video flag
 }
 
 TEST(ImportFileList, TheCheckedOnlyViewHidesUncheckedFilesAndReturnsWhenEmpty)
