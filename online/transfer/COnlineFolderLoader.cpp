@@ -196,6 +196,37 @@ bool COnlineFolderLoader::WaitForNodeIdle(const OnlineNodePtr& node, bool untilN
     return state() == 0;
 }
 
+bool COnlineFolderLoader::ReloadTree(bool keepCurrent, bool force)
+{
+    COnlineContext* context = m_context;
+    const OnlineNodePtr root = context->tree.GetRoot();
+    if (!root)
+        return false;
+    if (!force) {
+        std::lock_guard guard(context->contextLock);
+        // The root is busy while anything below it is: nothing is thrown away under a change.
+        if (context->listingRequests.load() > 0 || root->BusyKind != 0)
+            return false;
+    }
+    if (!WaitForRequestsWithProgress() || !WaitForNodeIdle(root, false))
+        return false;
+    std::u16string currentPath;
+    if (keepCurrent)
+        if (const OnlineNodePtr current = GetCurrentFolder())
+            currentPath = current->GetPath();
+    {
+        std::lock_guard guard(context->contextLock);
+        context->tree.ClearBelowRoot();
+        root->SubfolderState = 0;
+        root->FileState = 0;
+        root->ThumbnailReady = 0;
+    }
+    context->notifier.NotifyTreeReset(root, currentPath);
+    // The forced listing asks for the account profile again as well.
+    LoadFolder(root, true, true, false);
+    return true;
+}
+
 bool COnlineFolderLoader::LoadSubtree(const std::vector<OnlineNodePtr>& nodes)
 {
     for (const OnlineNodePtr& node : nodes) {

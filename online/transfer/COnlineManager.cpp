@@ -570,8 +570,8 @@ void COnlineAccountProfile::HandleProfileResult(const COLMResult& result)
     ParseAccountProfile(result.profile, record);
     SetProfileRecord(record);
     m_context->notifier.NotifyAccountChanged();
-    if (record.screenName.Str() != screenName.Str())
-        m_context->notifier.NotifyTreeReset(m_context->tree.GetRoot(), GetAccountRootPath().Str());
+    if (record.screenName.Str() != screenName.Str() && m_context->folderLoader)
+        m_context->folderLoader->ReloadTree(true, false);
 }
 
 // --- COnlineManager --------------------------------------------------------------------------

@@ -219,6 +219,9 @@ public:
     /// second, once it is no longer being made or changed itself); after a second the wait goes on
     /// behind the progress dialog (235), whose Cancel ends it.
     bool WaitForNodeIdle(const OnlineNodePtr& node, bool untilNot3);
+    /// Throws the tree away and lists it again from the root; the views are told (code 62) which
+    /// folder to show again. Unless forced, refused while a listing or a change is on its way.
+    bool ReloadTree(bool keepCurrent, bool force);
     /// Finds the folder of an online path, listing the missing levels from the deepest known one
     /// down, one after the other.
     OnlineNodePtr OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems);

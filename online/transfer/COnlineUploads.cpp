@@ -34,6 +34,7 @@ constexpr UINT kNotReadyCaption = 240;
 constexpr UINT kProblemNoEntryText = 279;
 constexpr UINT kProblemNoNodeText = 281;
 constexpr UINT kStorageNearlyFullText = 291;
+constexpr UINT kResumingTransfersText = 383;
 
 /// What the job call-back needs of its upload; freed when the job has ended.
 struct UploadCallbackContext {
@@ -738,25 +739,44 @@ int COnlineTransferController::ResumeSavedTransfers()
 {
     if (m_context->signedIn.load() == 0 || m_context->offline.load())
         return 1;
-    std::vector<std::int32_t> ids;
-    m_uploads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
-    for (std::int32_t id : ids)
-        if (!RetryUpload(id, false))
-            if (TransferItem* item = m_uploads.LockItem(id, true)) {
-                item->state = TRANSFER_ITEM_FAILED;
-                m_uploads.UnlockItem();
+    if (m_uploads.CountInState(TRANSFER_ITEM_STOPPED) == 0 && m_downloads.CountInState(TRANSFER_ITEM_STOPPED) == 0 &&
+        m_uploads.CountInState(TRANSFER_ITEM_FAILED) == 0 && m_downloads.CountInState(TRANSFER_ITEM_FAILED) == 0)
+        return 1;
+    int result = 1;
+    const auto resume = [this, &result](const std::function<bool()>& quitRequested) {
+        std::vector<std::int32_t> ids;
+        // Each phase stops after its current item once Cancel is pressed; the items not taken keep
+        // their states.
+        const auto each = [&](auto&& restart) {
+            for (std::int32_t id : ids) {
+                if (quitRequested())
+                    return;
+                restart(id);
             }
-    // Taken after the stopped ones ran, so one that fell back to failed is tried once more.
-    m_uploads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
-    for (std::int32_t id : ids)
-        RetryUpload(id, true);
-    m_downloads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
-    for (std::int32_t id : ids)
-        RetryDownload(id, false);
-    m_downloads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
-    for (std::int32_t id : ids)
-        RetryDownload(id, true);
-    return 1;
+        };
+        m_uploads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
+        each([this](std::int32_t id) {
+            if (!RetryUpload(id, false))
+                if (TransferItem* item = m_uploads.LockItem(id, true)) {
+                    item->state = TRANSFER_ITEM_FAILED;
+                    m_uploads.UnlockItem();
+                }
+        });
+        // Taken after the stopped ones ran, so one that fell back to failed is tried once more.
+        m_uploads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+        each([this](std::int32_t id) { RetryUpload(id, true); });
+        m_downloads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
+        each([this](std::int32_t id) { RetryDownload(id, false); });
+        m_downloads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+        each([this](std::int32_t id) { RetryDownload(id, true); });
+        if (quitRequested())
+            result = 0;
+    };
+    if (m_prompts.waitBehindProgress)
+        m_prompts.waitBehindProgress(kResumingTransfersText, resume);
+    else
+        resume([] { return false; });
+    return result;
 }
 
 int COnlineTransferController::RetryDeferredJobs()

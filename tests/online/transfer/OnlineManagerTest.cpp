@@ -1131,6 +1131,55 @@ TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
     EXPECT_EQ(manager.StartUploads({u"/nowhere/a.jpg"}, manager.GetDataTree().GetRoot(), 3), 0);
 }
 
+// The resume runs behind its progress dialog, and only when there is something to resume; Cancel
+// leaves the items not yet taken as they were.
+TEST_F(OnlineListingTest, ResumeRunsBehindItsDialogAndCancelLeavesTheItemsAsTheyWere)
+{
+    m_service->Script("[" + Rule(Listing({}, {}), 5) + "]");
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "s.jpg", 64, 48));
+    const struct {
+        const char* name;
+        std::int32_t state;
+        bool cancel;
+        std::vector<UINT> shown;
+        int result;
+        std::int32_t after;
+    } cases[] = {
+        {"only done", TRANSFER_ITEM_DONE, false, {}, 1, TRANSFER_ITEM_DONE},
+        {"only cancelled", TRANSFER_ITEM_CANCELLED, false, {}, 1, TRANSFER_ITEM_CANCELLED},
+        {"stopped, cancelled in the dialog", TRANSFER_ITEM_STOPPED, true, {383}, 0, TRANSFER_ITEM_STOPPED},
+        {"stopped, resumed", TRANSFER_ITEM_STOPPED, false, {383}, 1, TRANSFER_ITEM_DONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int32_t> ids;
+        m_manager->GetUploadList().GetAllIds(ids);
+        for (std::int32_t id : ids)
+            m_manager->GetUploadList().Remove(id);
+        TransferItem item;
+        item.itemId = 1;
+        item.state = c.state;
+        item.uploadType = 3;
+        item.sourcePath = CString::FromUtf8((local.path() / "s.jpg").string());
+        item.destinationPath = ServicePath(m_manager->GetRootPath() + u"/s.jpg");
+        m_manager->GetUploadList().Add(item);
+        std::vector<UINT> shown;
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            worker([&] { return c.cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        EXPECT_EQ(m_manager->ResumeSavedTransfers(), c.result);
+        EXPECT_EQ(shown, c.shown);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+        const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].state, c.after);
+    }
+}
+
 TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesWaitForTheNetwork)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {}), 1) + "," + Rule(Listing({}, {}), 5) + "]");
@@ -1700,6 +1749,54 @@ struct PreviewSink : CLargePreviewCallback {
     void OnLargePreview(int, const OnlineNodePtr&, const QImage&) override { ++calls; }
     std::atomic<int> calls{0};
 };
+
+// A profile that comes back with another screen name throws the tree away and lists it again from
+// the root; while something below the root is still changing, the tree stays as it is.
+TEST_F(OnlineListingTest, AnotherScreenNameListsTheTreeAgainUnlessItIsBusy)
+{
+    m_service->Script("[" + Rule(Listing({"F1"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ASSERT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"F1"));
+    auto profile = [](const std::string& screenName) {
+        const std::string text = "<profile><screenname>" + screenName + "</screenname></profile>";
+        return R"({"kind": "GetProfile", "times": 1, "results": "<action-result>1</action-result><profile>)" +
+               QByteArray::fromStdString(text).toBase64().toStdString() + "</profile>\"}";
+    };
+    auto resets = [&] {
+        const std::vector<std::int32_t> codes = m_codes.Codes();
+        return std::count(codes.begin(), codes.end(), OCP_TREERESET);
+    };
+    const struct {
+        const char* name;
+        const char* screenName;
+        bool rootBusy;
+        const char16_t* listed; // the folder the service lists from now on
+        bool reloaded;
+    } cases[] = {
+        {"renamed", "Bob", false, u"F2", true},
+        {"renamed while an upload runs", "Cleo", true, u"F3", false},
+        {"same name", "Cleo", false, u"F4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service->Script("[" + profile(c.screenName) + ", " + Rule(Listing({CString(c.listed).ToUtf8()}, {})) + "]");
+        root->BusyKind = c.rootBusy ? 2 : 0;
+        const auto before = resets();
+        const int profiles = Requests("GetProfile");
+        ASSERT_TRUE(m_manager->RefreshProfile(nullptr));
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("GetProfile") > profiles; }));
+        ASSERT_TRUE(m_manager->GetContext()->WaitForCallbacks(10000));
+        ASSERT_TRUE(m_manager->WaitForRequests());
+        ASSERT_TRUE(m_manager->GetContext()->WaitForCallbacks(10000));
+        EXPECT_EQ(resets() - before, c.reloaded ? 1 : 0);
+        EXPECT_EQ(static_cast<bool>(m_manager->GetDataTree().FindChildByName(root, c.listed)), c.reloaded);
+        root->BusyKind = 0;
+        if (c.reloaded)
+            EXPECT_FALSE(m_manager->GetDataTree().FindChildByName(root, u"F1")) << "the old tree is gone";
+    }
+}
 
 // The preview of an item still being uploaded waits for it, behind the progress dialog after a
 // second; Cancel there sends nothing.
