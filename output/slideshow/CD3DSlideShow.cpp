@@ -413,6 +413,18 @@ std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::functio
     return cells;
 }
 
+int CD3DSlideShow::SceneCaptionSlide() const
+{
+    if (m_sceneMode != 4 || m_scene.Mode() != m_sceneMode || PlayOrder().empty())
+        return -1;
+    const SlideFrameState state = FrameState();
+    // A full collage gives way: the picture that begins the next flies in over the plain background.
+    if (state.to >= 0 && !state.toBackground && m_scene.NextStartsNewCollage())
+        return -1;
+    const CSlideShowItem* item = Item(CurrentSlide());
+    return item && item->IsPicture() ? CurrentSlide() : -1;
+}
+
 void CD3DSlideShow::PaintGl()
 {
     if (!m_renderer || !m_renderer->IsInitialized())
@@ -428,9 +440,10 @@ void CD3DSlideShow::PaintGl()
         std::vector<CGlSlideRenderer::Cell> cells = SceneCells([&](int slide) -> QSizeF {
             if (!m_renderer->HasSlide(kCellKeyBase + slide))
                 if (const CSlideShowItem* item = Item(slide)) {
-                    // Each cell carries its own slide's captions.
+                    // Each cell of a grid carries its own slide's captions; the collage shows
+                    // only its newest picture's, over the screen.
                     QImage picture = item->LoadPicture(area / 2, true, GetColorEffect());
-                    if (!picture.isNull()) {
+                    if (!picture.isNull() && m_sceneMode != 4) {
                         QPainter painter(&picture);
                         DrawSlideCaptions(painter, *item, picture.rect(), false);
                     }
@@ -443,8 +456,22 @@ void CD3DSlideShow::PaintGl()
             cell.size *= cellRatio;
             cell.frameSize *= cellRatio;
         }
+        int overlay = -1;
+        if (const int captioned = SceneCaptionSlide(); captioned >= 0) {
+            overlay = kCaptionKeyBase + captioned;
+            if (!m_renderer->HasSlide(overlay)) {
+                QImage captions(area, QImage::Format_ARGB32);
+                captions.fill(Qt::transparent);
+                {
+                    QPainter painter(&captions);
+                    DrawSlideCaptions(painter, *Item(captioned), captions.rect(), false);
+                }
+                m_renderer->SetSlideImage(overlay, captions);
+            }
+        }
+        const float shown = state.toBackground ? static_cast<float>(1.0 - state.progress) : 1.f;
         m_renderer->RenderCells(cells, QSize(static_cast<int>(width() * cellRatio), static_cast<int>(height() * cellRatio)),
-                                ColorFromRef(BackgroundColor()));
+                                ColorFromRef(BackgroundColor()), overlay, shown);
         return;
     }
     int number = -1;

@@ -56,6 +56,11 @@ public:
 
     /// The texture keys of the cells' pictures: the slide index above this base.
     static constexpr int kCellKeyBase = 1 << 20;
+    /// The texture keys of the collage's captions over the screen: the slide index above this base.
+    static constexpr int kCaptionKeyBase = 1 << 21;
+    /// The slide whose captions the collage shows over the screen (its newest picture); -1 in the
+    /// other scenes, where each picture carries its own, and while a new collage begins.
+    int SceneCaptionSlide() const;
     /// The cells of the multi-picture scenes (modes 2 to 4) for the slides' picture sizes, as the
     /// frame shows them now: during a change the arriving picture fades into its cell (modes 2
     /// and 3) or flies into its collage slot from its start size and angle (mode 4).

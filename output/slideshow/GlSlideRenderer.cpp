@@ -223,7 +223,8 @@ void main()
         at = (floor((uv - 0.5) * size / pixel) + 0.5) * pixel / size + 0.5;
     if (blinds >= 0.0 && fract(uv.y * 10.0) >= blinds)
         discard;
-    color = vec4(texture(picture, at).rgb, alpha);
+    vec4 texel = texture(picture, at);
+    color = vec4(texel.rgb, texel.a * alpha);
 }
 )";
 
@@ -340,7 +341,8 @@ unsigned CGlSlideRenderer::SolidTexture(QColor color)
     return texture;
 }
 
-void CGlSlideRenderer::RenderCells(const std::vector<Cell>& cells, QSize size, QColor background)
+void CGlSlideRenderer::RenderCells(const std::vector<Cell>& cells, QSize size, QColor background, int overlay,
+                                   float overlayAlpha)
 {
     if (!m_program || size.isEmpty())
         return;
@@ -369,6 +371,11 @@ void CGlSlideRenderer::RenderCells(const std::vector<Cell>& cells, QSize size, Q
         if (cell.frame.isValid())
             DrawQuad(SolidTexture(cell.frame), place(cell.centre, cell.frameSize, cell.rotation), cell.alpha);
         DrawQuad(found->second, place(cell.centre, cell.size, cell.rotation), cell.alpha);
+    }
+    if (const auto found = m_textures.find(overlay); found != m_textures.end() && overlayAlpha > 0.f) {
+        QMatrix4x4 whole;
+        whole.scale(static_cast<float>(size.width()), static_cast<float>(size.height()));
+        DrawQuad(found->second, whole, overlayAlpha);
     }
     glBindVertexArray(0);
     m_program->release();

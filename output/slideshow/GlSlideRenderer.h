@@ -95,8 +95,10 @@ public:
         QSizeF frameSize;
         float alpha = 1.f; ///< below 1 while a cell's picture fades in or out
     };
-    /// Draws the cells over the background into the bound target of the size.
-    void RenderCells(const std::vector<Cell>& cells, QSize size, QColor background);
+    /// Draws the cells over the background into the bound target of the size, then the texture of
+    /// the overlay key (when there is one) over the whole of it.
+    void RenderCells(const std::vector<Cell>& cells, QSize size, QColor background, int overlay = -1,
+                     float overlayAlpha = 1.f);
 
 private:
     unsigned SolidTexture(QColor color);

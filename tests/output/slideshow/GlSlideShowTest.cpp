@@ -1,5 +1,6 @@
 #include "output/slideshow/CD3DSlideShow.h"
 #include "output/slideshow/GlSlideRenderer.h"
+#include "output/slideshow/SlideDrawing.h"
 #include "output/slideshow/SlideMedia.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
@@ -9,6 +10,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QPainter>
 
 namespace slideshow_gl_test {
 
@@ -968,6 +970,30 @@ TEST_F(GlScenes, ThePictureFliesIntoItsCollageSlotAndAFullCollageGivesWay)
     EXPECT_EQ(Cells().size(), 1u);
 }
 
+TEST_F(GlScenes, TheCollageShowsOnlyItsNewestPicturesCaptions)
+{
+    Make(4, 6);
+    EXPECT_EQ(show->SceneCaptionSlide(), 0);
+    for (int slide = 1; slide <= 3; ++slide) {
+        show->Next();
+        // While the next picture flies in, the collage keeps the captions it had.
+        EXPECT_EQ(show->SceneCaptionSlide(), slide - 1);
+        clock.AdvanceMs(1000);
+        show->Pump();
+        EXPECT_EQ(show->SceneCaptionSlide(), slide);
+    }
+    // The full collage gives way: the fifth picture begins a new one over the plain background.
+    show->Next();
+    EXPECT_EQ(show->SceneCaptionSlide(), -1);
+    clock.AdvanceMs(1000);
+    show->Pump();
+    EXPECT_EQ(show->SceneCaptionSlide(), 4);
+
+    // The grids keep each picture's captions with it.
+    Make(3, 3);
+    EXPECT_EQ(show->SceneCaptionSlide(), -1);
+}
+
 TEST_F(GlScenes, TheLastFadeTakesTheWholeGridToTheBackground)
 {
     Make(2, 2);
@@ -1118,6 +1144,45 @@ TEST_F(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
     const QColor mid = show.GrabFrame().pixelColor(32, 24);
     EXPECT_NEAR(mid.red(), 100, 2);
     EXPECT_NEAR(mid.blue(), 50, 2);
+    show.Close();
+}
+
+TEST_F(GlSlideShowWindow, TheCollageDrawsItsNewestCaptionsOverTheScreen)
+{
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    auto* item = new orquil::slideshow::CSlideShowItem;
+    item->SetPicture(slideshow_test::Solid(QColor(200, 0, 0), QSize(200, 200)));
+    item->SetTransitionIndices({1});
+    item->SetHeaderCaption(u"Harbour at dawn, seen from the old pier", TRUE, RGB(0, 255, 0), 0);
+    show.AddItem(item);
+    show.AddItem(slideshow_test::SolidSlide(QColor(0, 0, 100), {1}));
+    show.SetSceneMode(4);
+    show.SetDisplayTime(3000);
+    ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 320, 200), 320, 0));
+    show.show();
+    ASSERT_TRUE(show.IsStarted());
+    // Where the header's band lies on the screen.
+    QImage reference(320, 200, QImage::Format_ARGB32);
+    reference.fill(Qt::transparent);
+    {
+        QPainter painter(&reference);
+        orquil::slideshow::DrawSlideCaptions(painter, *item, reference.rect(), false);
+    }
+    QPoint band(-1, -1);
+    for (int y = 1; y < 199 && band.x() < 0; ++y)
+        for (int x = 1; x < 319; ++x)
+            if (reference.pixelColor(x, y) == QColor(0, 255, 0) && reference.pixelColor(x - 1, y - 1) == QColor(0, 255, 0) &&
+                reference.pixelColor(x + 1, y + 1) == QColor(0, 255, 0)) {
+                band = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(band.x(), 0);
+    const QImage frame = show.GrabFrame();
+    const qreal ratio = frame.width() / 320.0;
+    const QColor shown = frame.pixelColor(static_cast<int>(band.x() * ratio), static_cast<int>(band.y() * ratio));
+    EXPECT_NEAR(shown.green(), 255, 3);
+    EXPECT_NEAR(shown.red(), 0, 3);
     show.Close();
 }
 
