@@ -54,6 +54,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -109,6 +111,9 @@ const QColor kSecondBand(225, 225, 70);
 const QColor kThirdBand(228, 23, 23);
 constexpr int kBlendWidth = 60;
 constexpr UINT kTextSaveFailed = 97;
+constexpr UINT kTextNoWriter = 121;
+constexpr UINT kTextWriterGone = 127;
+constexpr UINT kTextBurnButton = 1562;
 const std::u16string kPaneBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
 constexpr char16_t kPaneMediaIndexValue[] = u"BurnBasketOutputMediaIndex";
 constexpr char16_t kPaneRatioValue[] = u"PaneSizeRatio";
@@ -445,6 +450,9 @@ CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidg
 
 CBurnBasketPane::~CBurnBasketPane()
 {
+    // The pane's windows go before QObject would drop the connection.
+    disconnect(m_focusWatch);
+    m_stateTimer->stop();
     m_controller.WaitForSaves();
     EndLongOperation();
     {
@@ -505,18 +513,34 @@ void CBurnBasketPane::BuildWidgets()
     auto add = [&](UINT id, const char* name, std::function<void()> run) {
         QAction* action = bar->addAction(Text(id));
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, std::move(run));
+        connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+            run();
+            RefreshCommandStates();
+        });
+        m_commands[id] = action;
     };
+    add(10401, "addSelection", [this] { AddSelection(); });
     add(10532, "newFolder", [this] { m_controller.NewFolder(m_controller.GetCurrentFolder()); });
     add(10392, "remove", [this] { RemoveSelected(); });
-    add(10402, "clear", [this] { m_controller.ClearBasket(); });
+    add(10534, "rename", [this] { RenameCommand(); });
+    add(10402, "clear", [this] {
+        m_controller.ClearBasket();
+        m_list->setFocus();
+    });
     bar->addSeparator();
-    add(10535, "load", [this] { m_controller.LoadBasket(); });
-    add(10536, "save", [this] { m_controller.SaveBasket(); });
+    add(10535, "load", [this] {
+        m_controller.LoadBasket();
+        m_list->setFocus();
+    });
+    add(10536, "save", [this] {
+        m_controller.SaveBasket();
+        m_list->setFocus();
+    });
     bar->addSeparator();
     m_media = new QComboBox(bar);
     m_media->setObjectName(QStringLiteral("outputMedia"));
     m_media->setMinimumContentsLength(22);
+    m_media->setPlaceholderText(Text(kTextNoWriter));
     bar->addWidget(m_media);
     connect(m_media, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnMediaChosen(index); });
     add(525, "burn", [this] { m_controller.Burn(); });
@@ -591,9 +615,28 @@ void CBurnBasketPane::BuildWidgets()
     m_hoverTimer->setSingleShot(true);
     connect(m_hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
     ApplySchemeColours();
+    // The bottom strip: the gauge and the Burn button.
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(4, 0, 2, 2);
     m_gauge = new CBurnSizeCtrl(this);
     m_gauge->setObjectName(QStringLiteral("sizeGauge"));
-    layout->addWidget(m_gauge);
+    strip->addWidget(m_gauge, 1);
+    m_burnButton = new QPushButton(Text(kTextBurnButton), this);
+    m_burnButton->setObjectName(QStringLiteral("burnButton"));
+    m_burnButton->setFixedSize(70, 22);
+    m_burnButton->setEnabled(false);
+    connect(m_burnButton, &QPushButton::clicked, this, [this] {
+        m_controller.Burn();
+        RefreshCommandStates();
+    });
+    strip->addWidget(m_burnButton);
+    layout->addLayout(strip);
+    // The commands' states follow the basket, the focus and the browser's selection, as an idle
+    // update would.
+    m_stateTimer = new QTimer(this);
+    m_stateTimer->setInterval(250);
+    connect(m_stateTimer, &QTimer::timeout, this, [this] { RefreshCommandStates(); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { RefreshCommandStates(); });
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (m_filling || !item)
@@ -1188,6 +1231,15 @@ void CBurnBasketPane::SetDrives(const std::vector<BurnDrive>& drives)
         device = m_items[static_cast<std::size_t>(index)].device;
         kind = m_items[static_cast<std::size_t>(index)].kind;
     }
+    // The chosen writer is gone: the user hears it before another one is chosen.
+    if (!device.empty() && std::none_of(drives.begin(), drives.end(), [&](const BurnDrive& drive) {
+            return drive.device == device;
+        })) {
+        const std::u16string text = orquil::lang::LoadString(kTextWriterGone);
+        const std::u16string caption = orquil::lang::LoadString(2);
+        MessageBoxW(GetMainWindow(), reinterpret_cast<LPCWSTR>(text.c_str()),
+                    reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OK | MB_ICONWARNING);
+    }
     m_items = BuildOutputMediaItems(drives);
     m_media->clear();
     for (const BurnMediaItem& item : m_items)
@@ -1202,7 +1254,7 @@ void CBurnBasketPane::SetDrives(const std::vector<BurnDrive>& drives)
         keep = stored >= 0 && stored < static_cast<int>(m_items.size()) ? stored : 0;
     }
     if (keep < 0 && !m_items.empty())
-        keep = 0;
+        keep = std::clamp(index, 0, static_cast<int>(m_items.size()) - 1);
     m_media->setCurrentIndex(keep);
     OnMediaChosen(keep);
 }
@@ -1238,6 +1290,70 @@ void CBurnBasketPane::OnMediaChosen(int index)
 {
     const int kind = index >= 0 && index < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(index)].kind : 0;
     m_controller.SetOutputMedia(kind);
+}
+
+bool CBurnBasketPane::CanRemoveOrRename() const
+{
+    if (m_tree->hasFocus())
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool listFocused = focus && (focus == m_list || m_list->isAncestorOf(focus));
+    return listFocused && m_fileList->GetSelectedCount() > 0;
+}
+
+bool CBurnBasketPane::CanAddSelection() const
+{
+    if (!m_frame)
+        return false;
+    CDirRefTable entries;
+    m_frame->GetEntries(kSourceActiveViewNoTree, entries, 1);
+    if (entries.IsEmpty())
+        return false;
+    // The computer, the network and the libraries are places, not items that go on a disc.
+    return std::none_of(entries.begin(), entries.end(), [](const DirEntryRefCountPtr& entry) {
+        const CDirEntry* item = entry.GetEntryOrNull();
+        if (!item)
+            return true;
+        const std::int32_t kind = item->GetKind();
+        return kind == kEntryComputer || kind == kEntryNetwork || kind == kEntryLibraries;
+    });
+}
+
+void CBurnBasketPane::AddSelection()
+{
+    if (!CanAddSelection())
+        return;
+    CDirRefTable entries;
+    m_frame->GetEntries(kSourceActiveViewNoTree, entries, 1);
+    m_controller.AddEntries(m_controller.GetCurrentFolder(), entries);
+    m_frame->UpdateTotalSize(kSourceBurnBasket);
+    m_list->setFocus();
+}
+
+void CBurnBasketPane::RenameCommand()
+{
+    if (m_tree->hasFocus()) {
+        if (QTreeWidgetItem* item = ItemOf(m_controller.GetCurrentFolder()))
+            m_tree->editItem(item, 0);
+        return;
+    }
+    const std::vector<int> rows = m_list->GetSelectedItems();
+    if (!rows.empty())
+        m_list->BeginLabelEdit(rows.front());
+}
+
+void CBurnBasketPane::RefreshCommandStates()
+{
+    const bool filled = !m_controller.IsEmpty();
+    const bool removable = CanRemoveOrRename();
+    const std::pair<UINT, bool> states[] = {
+        {525, filled},       {10402, filled},   {10536, filled}, {10392, removable},
+        {10534, removable}, {10401, CanAddSelection()},
+    };
+    for (const auto& [id, enabled] : states)
+        if (const auto found = m_commands.find(id); found != m_commands.end())
+            found->second->setEnabled(enabled);
+    m_burnButton->setEnabled(filled);
 }
 
 bool CBurnBasketPane::HasSelection() const
@@ -1482,6 +1598,8 @@ void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths, CBurnFo
 void CBurnBasketPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_stateTimer->start();
+    RefreshCommandStates();
     // The stored split is shared out once the splitter has its first width.
     if (!m_splitApplied) {
         m_splitApplied = true;

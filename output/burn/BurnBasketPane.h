@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace orquil::options {
 class CGenericStatusDlg;
 }
 class QAbstractScrollArea;
+class QAction;
+class QPushButton;
 class QCheckBox;
 class CFileListCtrl;
 class QScrollBar;
@@ -176,6 +179,21 @@ public:
     static void SetDriveSource(std::function<std::vector<BurnDrive>()> source);
     void RemoveSelected();
     bool HasSelection() const;
+    /// Remove and Rename: the tree has the focus, or the list has it with a selection.
+    bool CanRemoveOrRename() const;
+    /// The browser's selection goes into the basket's current folder (Add Selection).
+    bool CanAddSelection() const;
+    void AddSelection();
+    /// Rename: edits the current folder's name in the tree, or the selected item's in the list.
+    void RenameCommand();
+    /// Enables the tool bar's commands and the Burn button for the basket as it stands.
+    void RefreshCommandStates();
+    QAction* CommandAction(UINT id) const
+    {
+        const auto found = m_commands.find(id);
+        return found == m_commands.end() ? nullptr : found->second;
+    }
+    QPushButton* BurnButton() const { return m_burnButton; }
     /// The selected items to the clipboard (effect 2 cut, 3 copy), and the clipboard's basket
     /// items into the current folder.
     void CopySelection(int effect);
@@ -339,6 +357,10 @@ private:
     std::function<bool(bool, std::u16string&)> m_chooser;
     std::vector<std::pair<UINT, WPARAM>> m_posted;
     orquil::options::CGenericStatusDlg* m_saveStatus = nullptr;
+    std::map<UINT, QAction*> m_commands;
+    QPushButton* m_burnButton = nullptr;
+    QTimer* m_stateTimer = nullptr;
+    QMetaObject::Connection m_focusWatch;
     bool m_filling = false;
     bool m_drivesListed = false;
     QTimer* m_cutTimer = nullptr;

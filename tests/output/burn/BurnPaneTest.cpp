@@ -147,6 +147,90 @@ TEST_F(BurnPane, OutputMediaItemsAndDriveRemoval)
     EXPECT_DOUBLE_EQ(pane.Gauge()->GetCapacity(), 0.0);
 }
 
+TEST_F(BurnPane, TheChosenWritersDisappearanceIsToldAndAnEmptyListSaysSo)
+{
+    const std::uint32_t combo = kWritesCD | kWritesCDRW | kWritesDVDMinus;
+    struct Case {
+        const char* what;
+        std::vector<BurnDrive> after;
+        bool warned;
+        int chosen;
+    } cases[] = {
+        {"another writer goes", {Drive(0, "/dev/sr0", combo)}, false, 1},
+        {"the chosen writer goes", {Drive(0, "/dev/sr1", kWritesBDR)}, true, 0},
+        {"every writer goes", {}, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        CBurnBasketPane pane(nullptr, &data);
+        pane.SetDrives({Drive(0, "/dev/sr0", combo), Drive(1, "/dev/sr1", kWritesBDR)});
+        pane.MediaBox()->setCurrentIndex(1);
+        pane.SetDrives(c.after);
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(questions[0].text, orquil::lang::LoadString(127));
+            EXPECT_EQ(questions[0].caption, orquil::lang::LoadString(2));
+            EXPECT_EQ(questions[0].type & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+        }
+        EXPECT_EQ(pane.MediaBox()->currentIndex(), c.chosen);
+        EXPECT_EQ(pane.MediaBox()->placeholderText().toStdU16String(), orquil::lang::LoadString(121));
+    }
+}
+
+TEST_F(BurnPane, TheBarsCommandsFollowTheBasketAndTheFocus)
+{
+    WriteFile(dir.path() / "a.jpg", "a");
+    CBurnBasketPane pane(nullptr, &data);
+    pane.resize(600, 300);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    for (const UINT id : {10401u, 10534u, 525u, 10402u, 10536u, 10392u})
+        ASSERT_NE(pane.CommandAction(id), nullptr) << id;
+    ASSERT_NE(pane.BurnButton(), nullptr);
+    const auto filledStates = [&] {
+        pane.RefreshCommandStates();
+        return std::vector<bool>{pane.CommandAction(525)->isEnabled(), pane.CommandAction(10402)->isEnabled(),
+                                 pane.CommandAction(10536)->isEnabled(), pane.BurnButton()->isEnabled()};
+    };
+    const std::vector<bool> none(4, false), all(4, true);
+    EXPECT_EQ(filledStates(), none) << "empty basket";
+    // A root holding only an empty folder is not empty.
+    pane.Controller().NewFolder(pane.Controller().GetRoot());
+    EXPECT_EQ(filledStates(), all) << "one empty folder";
+    pane.Controller().ClearBasket();
+    EXPECT_EQ(filledStates(), none) << "cleared";
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
+    EXPECT_EQ(filledStates(), all) << "one file";
+
+    // Remove and Rename: the tree with the focus, or the list with the focus and a selection.
+    struct Focus {
+        const char* what;
+        QWidget* widget;
+        bool select;
+        bool enabled;
+    } focuses[] = {
+        {"tree", pane.FolderTree(), false, true},
+        {"list, nothing selected", pane.FileListWindow(), false, false},
+        {"list, a row selected", pane.FileListWindow(), true, true},
+    };
+    for (const Focus& f : focuses) {
+        SCOPED_TRACE(f.what);
+        pane.FileListWindow()->SetItemState(0, f.select ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        f.widget->setFocus();
+        QCoreApplication::processEvents();
+        pane.RefreshCommandStates();
+        EXPECT_EQ(pane.CommandAction(10392)->isEnabled(), f.enabled);
+        EXPECT_EQ(pane.CommandAction(10534)->isEnabled(), f.enabled);
+    }
+    // Without a browser there is no selection to add.
+    EXPECT_FALSE(pane.CommandAction(10401)->isEnabled());
+}
+
 namespace {
 
 const std::u16string kBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
