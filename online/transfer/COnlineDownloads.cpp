@@ -4,11 +4,9 @@
 #include "online/transfer/DownloadPackage.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
-#include "core/MessageBoxes.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/kernel/Timing.h"
-#include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
 #include <atomic>
@@ -21,7 +19,6 @@ namespace {
 constexpr int kMaxDownloadRetries = 1;
 constexpr int kMaxPlanDepth = 64;
 constexpr UINT kDownloadsNotAllowedText = 238;
-constexpr UINT kDownloadCaption = 240;
 constexpr UINT kDestinationUnusableText = 290;
 
 struct DownloadCallbackContext {
@@ -80,8 +77,7 @@ int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& 
         return 0;
     if (!IsDownloadAllowed()) {
         if (!silent)
-            ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kDownloadsNotAllowedText,
-                               kDownloadCaption, MB_OK | MB_ICONWARNING);
+            TellUser(kDownloadsNotAllowedText, MB_ICONWARNING);
         return 0;
     }
     std::vector<OnlineNodePtr> kept;
@@ -101,8 +97,7 @@ int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& 
     for (const OnlineNodePtr& node : kept)
         if (!PlanDownloads(node, destinationFolder, plan)) {
             if (!silent)
-                ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kDestinationUnusableText,
-                                   kDownloadCaption, MB_OK | MB_ICONWARNING);
+                TellUser(kDestinationUnusableText, MB_ICONWARNING);
             return 0;
         }
     // A local file already there: replaced, skipped or the whole drop cancelled.

@@ -215,7 +215,12 @@ int COnlineContextHolder::GetUploadTypeOption() const
 
 void COnlineContextHolder::ReportTargetFolderNotReady() const
 {
-    ResourceMessageBox(orquil::lang::GetResourceHandle(), m_context->frameWindow, 254, 240, MB_OK | MB_ICONERROR);
+    TellUser(254, MB_ICONERROR);
+}
+
+void COnlineContextHolder::TellUser(UINT textId, UINT icon) const
+{
+    ResourceMessageBox(orquil::lang::GetResourceHandle(), m_context->frameWindow, textId, 240, MB_OK | icon);
 }
 
 // --- COnlineFolderLoader ---------------------------------------------------------------------

@@ -167,6 +167,8 @@ public:
     /// The error box (254, caption 240) that says the folder or item is not ready online yet: an upload
     /// into a folder still being made, a delete of items still busy. Owned by the frame window.
     void ReportTargetFolderNotReady() const;
+    /// A message box of the online client: text resource, caption 240, owned by the frame window.
+    void TellUser(UINT textId, UINT icon) const;
 
     /// Changes the name until no child of the folder has it: Trip, Trip 1, Trip 2...; true when changed.
     bool MakeUniqueName(const OnlineNodePtr& folder, std::u16string& name) const;

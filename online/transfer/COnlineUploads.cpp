@@ -180,8 +180,7 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
         return 0;
     if (!IsUploadAllowed()) {
         if (!silent)
-            ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kUploadsNotAllowedText,
-                               kNotReadyCaption, MB_OK | MB_ICONWARNING);
+            TellUser(kUploadsNotAllowedText, MB_ICONWARNING);
         return 0;
     }
     const bool nearlyFull = context->accountProfile && context->accountProfile->IsStorageNearlyFull();
@@ -206,8 +205,7 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
     if (!silent) {
         ShowUploadProblems();
         if (nearlyFull)
-            ResourceMessageBox(orquil::lang::GetResourceHandle(), context->frameWindow, kStorageNearlyFullText,
-                               kNotReadyCaption, MB_OK);
+            TellUser(kStorageNearlyFullText, 0);
     }
     return result;
 }
