@@ -13,6 +13,7 @@
 #include "import/dialog/ImportCommands.h"
 #include "platform/widgets/CWnd.h"
 #include "options/AcquireOptions.h"
+#include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "shell/options/OptionsPageServices.h"
 #include "options/GlobalOptions.h"
@@ -69,6 +70,11 @@ ImportDialogContext MakeContext(CBrowser& browser)
         auto thumbnailGuard = thumbnails.GetGuard();
         if (const CThumbnailOptions* values = thumbnailGuard.Lock(); values && values->MaxDisplayThumbSize > 0)
             context.maxThumbnailWidth = static_cast<int>(values->MaxDisplayThumbSize);
+        // The date groups show dates as the browser writes them.
+        LockedSharedRef<CBrowserOptions> browsing = options->GetBrowserOptions();
+        auto browsingGuard = browsing.GetGuard();
+        if (const CBrowserOptions* values = browsingGuard.Lock(); values && values->OutputCustomFormatSelected != 0)
+            context.groupDatePicture = values->OutputCustomDateFormat;
     }
     QPointer<CBrowser> frame(&browser);
     context.storeFlags = [frame](bool autoRotate, bool deleteSources) {

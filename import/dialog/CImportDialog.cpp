@@ -1,5 +1,6 @@
 #include "import/dialog/CImportDialog.h"
 
+#include "core/LocaleFormat.h"
 #include "core/RegistrySettings.h"
 #include "core/ShellItemList.h"
 #include "core/StringTable.h"
@@ -220,13 +221,17 @@ std::u16string PidlPath(LPCITEMIDLIST list)
     return QString::fromStdString(native).toStdU16String();
 }
 
+/// The type group of a file: its extension with the dot, in upper case (empty without one).
 QString ExtensionOf(const std::u16string& name)
 {
     const std::size_t dot = name.find_last_of(u'.');
     if (dot == std::u16string::npos || dot + 1 >= name.size())
         return QString();
-    return QString::fromStdU16String(name.substr(dot + 1)).toUpper();
+    return QString::fromStdU16String(name.substr(dot)).toUpper();
 }
+
+/// The file count of a group, as the group list shows it.
+QString GroupCount(std::size_t count) { return QStringLiteral("(%1)").arg(count); }
 
 /// The help page of the source's kind.
 const char16_t* HelpTopic(std::uint32_t kind)
@@ -711,9 +716,20 @@ void CImportDialog::BuildGroups(Grouping grouping)
             byDate[key].push_back(row);
         }
         for (auto& [day, rows] : byDate) {
-            const QString label = day < 0 ? Text(IDS_NO_DATE)
-                                          : QLocale().toString(QDate::fromJulianDay(day), QLocale::ShortFormat);
-            auto* item = new QTreeWidgetItem(m_groups, {label, QString::number(rows.size())});
+            QString label = Text(IDS_NO_DATE);
+            if (day >= 0 && m_context.groupDatePicture.empty()) {
+                label = QLocale().toString(QDate::fromJulianDay(day), QLocale::ShortFormat);
+            } else if (day >= 0) {
+                const QDate date = QDate::fromJulianDay(day);
+                SYSTEMTIME fields{};
+                fields.wYear = static_cast<WORD>(date.year());
+                fields.wMonth = static_cast<WORD>(date.month());
+                fields.wDay = static_cast<WORD>(date.day());
+                fields.wDayOfWeek = static_cast<WORD>(date.dayOfWeek() % 7);
+                label = QString::fromStdU16String(orquil::locale::FormatDatePicture(
+                    *orquil::locale::UserLocale(), m_context.groupDatePicture, fields));
+            }
+            auto* item = new QTreeWidgetItem(m_groups, {label, GroupCount(rows.size())});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setForeground(1, QColor(0, 128, 0));
             m_groupRows.push_back(std::move(rows));
@@ -723,13 +739,13 @@ void CImportDialog::BuildGroups(Grouping grouping)
         for (int row = 0; row < m_items->GetItemCount(); ++row)
             byType[ExtensionOf(m_items->GetItemFileName(row))].push_back(row);
         for (auto& [extension, rows] : byType) {
-            auto* item = new QTreeWidgetItem(m_groups, {extension, QString::number(rows.size())});
+            auto* item = new QTreeWidgetItem(m_groups, {extension, GroupCount(rows.size())});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setForeground(1, QColor(0, 128, 0));
             m_groupRows.push_back(std::move(rows));
         }
     }
-    all->setText(1, QString::number(m_items->GetItemCount()));
+    all->setText(1, GroupCount(static_cast<std::size_t>(m_items->GetItemCount())));
     RefreshGroupStates();
 }
 
@@ -764,7 +780,9 @@ void CImportDialog::RefreshGroupStates()
     for (int item = 0; item < m_groups->topLevelItemCount(); ++item) {
         const std::vector<int> rows = RowsOfGroup(item);
         const auto checked = std::count_if(rows.begin(), rows.end(), [this](int row) { return m_items->IsItemChecked(row); });
-        const Qt::CheckState state = checked == 0                                   ? Qt::Unchecked
+        // All files of an empty source count as checked: no group is left unchecked.
+        const Qt::CheckState state = rows.empty() && item == 0                     ? Qt::Checked
+                                     : checked == 0                                   ? Qt::Unchecked
                                      : static_cast<std::size_t>(checked) == rows.size() ? Qt::Checked
                                                                                       : Qt::PartiallyChecked;
         m_groups->topLevelItem(item)->setCheckState(0, state);

@@ -47,6 +47,9 @@ struct ImportDialogContext {
     std::function<QImage(const std::u16string& path, QSize box)> thumbnail;
     /// The widest thumbnail the size control offers (the thumbnail options' MaxDisplayThumbSize).
     int maxThumbnailWidth = 320;
+    /// The date picture of the date groups: the browser's custom date format while it is chosen
+    /// (empty: the user's short date).
+    std::u16string groupDatePicture;
     /// The catalogue side of the run; null copies only.
     IImportHost* host = nullptr;
     std::function<void(const std::vector<std::u16string>& folders)> browseFolders;

@@ -99,7 +99,7 @@ TEST(ImportDialogDevice, ACamerasFilesAreGroupedCheckedAndImported)
         CImportDialog dialog(session, context);
         ASSERT_EQ(dialog.FileList()->count(), 3);
         ASSERT_EQ(dialog.GroupList()->topLevelItemCount(), 3); // all, then two days
-        EXPECT_EQ(dialog.GroupList()->topLevelItem(1)->text(1), QStringLiteral("1")); // the newer day first
+        EXPECT_EQ(dialog.GroupList()->topLevelItem(1)->text(1), QStringLiteral("(1)")); // the newer day first
         EXPECT_FALSE(dialog.CheckedOnlyButton()->isEnabled());
         EXPECT_LT(dialog.SubfolderModeCombo()->findData(5u), 0);
         ASSERT_TRUE(orquil::test::PumpUntil([&] { return !dialog.FileList()->item(2)->icon().isNull(); }));

@@ -112,9 +112,10 @@ TEST_F(ImportDialogTest, OpensWithDateGroupsNewestFirstAndEveryFileChecked)
     CImportDialog dialog(session, context);
     QTreeWidget* groups = dialog.GroupList();
     ASSERT_EQ(groups->topLevelItemCount(), 4); // all files, then three days
-    EXPECT_EQ(groups->topLevelItem(1)->text(1), QStringLiteral("2"));
-    EXPECT_EQ(groups->topLevelItem(2)->text(1), QStringLiteral("3"));
-    EXPECT_EQ(groups->topLevelItem(3)->text(1), QStringLiteral("1"));
+    EXPECT_EQ(groups->topLevelItem(0)->text(1), QStringLiteral("(6)"));
+    EXPECT_EQ(groups->topLevelItem(1)->text(1), QStringLiteral("(2)"));
+    EXPECT_EQ(groups->topLevelItem(2)->text(1), QStringLiteral("(3)"));
+    EXPECT_EQ(groups->topLevelItem(3)->text(1), QStringLiteral("(1)"));
     for (int item = 0; item < 4; ++item)
         EXPECT_EQ(groups->topLevelItem(item)->checkState(0), Qt::Checked) << item;
     EXPECT_EQ(List(session)->GetCheckedCount(), 6);
@@ -125,7 +126,47 @@ TEST_F(ImportDialogTest, OpensWithDateGroupsNewestFirstAndEveryFileChecked)
     // By file type: one group of JPG files.
     dialog.GroupingCombo()->setCurrentIndex(1);
     ASSERT_EQ(groups->topLevelItemCount(), 2);
-    EXPECT_EQ(groups->topLevelItem(1)->text(0), QStringLiteral("JPG"));
+    EXPECT_EQ(groups->topLevelItem(1)->text(0), QStringLiteral(".JPG"));
+}
+
+TEST_F(ImportDialogTest, GroupsNameTheirDatesAsTheBrowserAndTheirTypesByExtension)
+{
+    const QDate twoDaysAgo = QDate::currentDate().addDays(-2);
+    WriteJpeg(source / "a1.jpg", 2);
+    WriteJpeg(source / "a2.JPG", 2);
+    WriteJpeg(source / "b1.Jpg", 2);
+    orquil::test::WriteBytes(source / "README", 3);
+    orquil::test::WriteBytes(source / "clip.mov", 3);
+    struct Case {
+        std::u16string picture;
+        QString label;
+    };
+    for (const Case& c : {Case{u"yyyy/MM/dd", twoDaysAgo.toString(QStringLiteral("yyyy/MM/dd"))},
+                          Case{u"", QLocale().toString(twoDaysAgo, QLocale::ShortFormat)}}) {
+        context.groupDatePicture = c.picture;
+        auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+        session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+        CImportDialog dialog(session, context);
+        QTreeWidget* groups = dialog.GroupList();
+        ASSERT_GE(groups->topLevelItemCount(), 2);
+        EXPECT_EQ(groups->topLevelItem(1)->text(0), c.label) << QString::fromStdU16String(c.picture).toStdString();
+        // Types: letter case does not split a group; the groups follow their extensions' order.
+        dialog.GroupingCombo()->setCurrentIndex(1);
+        ASSERT_EQ(groups->topLevelItemCount(), 3);
+        EXPECT_EQ(groups->topLevelItem(1)->text(0), QStringLiteral(".JPG"));
+        EXPECT_EQ(groups->topLevelItem(1)->text(1), QStringLiteral("(3)"));
+        EXPECT_EQ(groups->topLevelItem(2)->text(0), QStringLiteral(".MOV"));
+    }
+
+    // A source without files: all files stand checked, with nothing to import.
+    fs::create_directories(scratch.Path() / "empty");
+    auto empty = std::make_shared<CImportSession>(U16Path(scratch.Path() / "empty"), kImportSourceFolder);
+    empty->SetFileList(std::make_unique<CImportFileList>(empty.get()));
+    CImportDialog dialog(empty, context);
+    ASSERT_EQ(dialog.GroupList()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.GroupList()->topLevelItem(0)->text(1), QStringLiteral("(0)"));
+    EXPECT_EQ(dialog.GroupList()->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_FALSE(dialog.ImportButton()->isEnabled());
 }
 
 TEST_F(ImportDialogTest, ThumbnailsComeFromTheProgramsDecodersOffTheInterfaceThread)
