@@ -693,6 +693,42 @@ int CDBAssetTable::ExportSubset(const std::filesystem::path& dest, int kind, con
 
 // ---------------------------------------------------------------- restore
 
+namespace {
+
+/// Finds or makes the folders of path below the root, level by level. A folder made here gets its
+/// folder entry (the asset of file type 1 under its name in its parent) in the restored assets, as
+/// every folder the program catalogues has one.
+int MakeRestoredFolders(CDBFolderTable& folders, CDBDeclaredTable& assets, std::int64_t rootId,
+                        const std::u16string& path, std::int64_t& folderId)
+{
+    folderId = 0;
+    std::int64_t current = 0;
+    int rc = folders.GetRootFolderID(rootId, current);
+    for (const std::u16string& name : SplitFolderPath(path)) {
+        if (rc != kDBSuccess)
+            break;
+        bool created = false;
+        std::int64_t child = 0;
+        rc = folders.GetOrAddChild(rootId, current, name, true, false, created, child);
+        if (rc == kDBSuccess && created) {
+            rc = assets.AppendRow([&] {
+                int set = assets.SetString("NAME", name);
+                if (set == kDBTextCut)
+                    set = kDBSuccess;
+                if (set == kDBSuccess)
+                    set = assets.SetInt64("FOLDER_ID", current);
+                return set == kDBSuccess ? assets.SetInt64("FILE_TP_ID", kPseudoAssetFileType) : set;
+            });
+        }
+        current = child;
+    }
+    if (rc == kDBSuccess)
+        folderId = current;
+    return rc;
+}
+
+} // namespace
+
 int CDBAssetTable::RestoreFrom(CDBTableBase& backup, const std::filesystem::path& dest, const std::string& fileName)
 {
     if (!backup.IsOpen())
@@ -756,10 +792,8 @@ int CDBAssetTable::RestoreFrom(CDBTableBase& backup, const std::filesystem::path
         const std::u16string folderPart = target.substr(0, lastSlash + 1);
         const std::u16string folderKey = text::ToUpper(folderPart);
         if (!folderIds.contains(folderKey)) {
-            bool created = false;
             std::int64_t folderId = 0;
-            rc = restoredFolders.GetFolderIDByPath(rootId, folderPart.substr(rootEnd + 1), true, false, created,
-                                                   folderId, nullptr);
+            rc = MakeRestoredFolders(restoredFolders, restoredAssets, rootId, folderPart.substr(rootEnd + 1), folderId);
             if (rc != kDBSuccess)
                 return rc;
             folderIds[folderKey] = folderId;

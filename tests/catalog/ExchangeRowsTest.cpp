@@ -6,6 +6,9 @@
 #include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include <set>
+#include <tuple>
+
 using namespace catalogtest;
 namespace bits = assetbits;
 
@@ -232,11 +235,25 @@ TEST_F(ExchangeTest, ARestoreGivesNewIDsAndRecordsThemInTheBackupRows)
     orquil::xbase::Data4 assets(code);
     ASSERT_EQ(0, assets.Open(dest / "Asset.dbf"));
     std::map<std::int64_t, std::string> restored;
-    for (assets.Top(); !assets.Eof(); assets.Skip(1))
-        restored[assets.Field("ASSET_ID").Int64()] = assets.Field("NAME").Text();
+    // Each restored folder below the top has its folder entry: file type 1, its name, in its parent.
+    std::set<std::tuple<std::string, std::int64_t>> entries;
+    for (assets.Top(); !assets.Eof(); assets.Skip(1)) {
+        if (assets.Field("FILE_TP_ID").Int64() == 1)
+            entries.emplace(assets.Field("NAME").Text(), assets.Field("FOLDER_ID").Int64());
+        else
+            restored[assets.Field("ASSET_ID").Int64()] = assets.Field("NAME").Text();
+    }
     EXPECT_EQ("a.jpg", restored[fresh[0]]);
     EXPECT_EQ("b2.jpg", restored[fresh[1]]);
     EXPECT_EQ(2u, restored.size());
+    orquil::xbase::Data4 folders(code);
+    ASSERT_EQ(0, folders.Open(dest / "Folder.dbf"));
+    std::set<std::tuple<std::string, std::int64_t>> belowTop;
+    for (folders.Top(); !folders.Eof(); folders.Skip(1))
+        if (folders.Field("PRNT_ID").Int64() != 0)
+            belowTop.emplace(folders.Field("NAME").Text(), folders.Field("PRNT_ID").Int64());
+    EXPECT_EQ(2u, belowTop.size()); // "restored" and "restored/sub"
+    EXPECT_EQ(belowTop, entries);
     orquil::xbase::Data4 roots(code);
     ASSERT_EQ(0, roots.Open(dest / "FolderRoot.dbf"));
     EXPECT_EQ(1, roots.RecCount()); // the two root parts differ only in letter case
@@ -305,7 +322,7 @@ TEST_F(ExchangeTest, ASubsetOfOneFolderEntryCarriesItsSubtreeAncestorsAndRootWit
 
 
 /// The ASSET_ID of every row of a table file.
-std::vector<std::int64_t> AssetIdsIn(const fs::path& file)
+std::vector<std::int64_t> AssetIdsIn(const fs::path& file, bool filesOnly = false)
 {
     orquil::xbase::Code4 code;
     orquil::xbase::Data4 rows(code);
@@ -313,13 +330,22 @@ std::vector<std::int64_t> AssetIdsIn(const fs::path& file)
     if (rows.Open(file) != 0)
         return ids;
     for (rows.Top(); !rows.Eof(); rows.Skip(1))
-        ids.push_back(rows.Field("ASSET_ID").Int64());
+        if (!filesOnly || rows.Field("FILE_TP_ID").Int64() != 1) // not a folder's entry
+            ids.push_back(rows.Field("ASSET_ID").Int64());
     return ids;
 }
 
 TEST_F(ExchangeTest, RestoredAssetsBringTheirValuesJoinsAndThumbnailsUnderTheirNewIDs)
 {
     Catalogue source(temp.path() / "Src", u"D");
+    // A picture that is not restored, so the restored one's new ID cannot equal its old one by chance.
+    CDBAssetRec before;
+    before.NAME = u"before.jpg";
+    before.FOLDER_ID = source.Folder(u"old");
+    before.FILE_TP_ID = 2;
+    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+        before.SetBit(bit);
+    ASSERT_EQ(kDBSuccess, source.Assets().AddRecord(before));
     CDBAssetRec record;
     record.NAME = u"a.jpg";
     record.FOLDER_ID = source.Folder(u"old");
@@ -346,7 +372,7 @@ TEST_F(ExchangeTest, RestoredAssetsBringTheirValuesJoinsAndThumbnailsUnderTheirN
     const fs::path dest = temp.path() / "Restored";
     fs::create_directories(dest);
     ASSERT_EQ(kDBSuccess, source.Assets().RestoreFrom(backup, dest, ""));
-    const std::vector<std::int64_t> restored = AssetIdsIn(dest / "Asset.dbf");
+    const std::vector<std::int64_t> restored = AssetIdsIn(dest / "Asset.dbf", true);
     ASSERT_EQ(1u, restored.size());
     EXPECT_NE(old, restored[0]);
     for (const char* table : {"AssetExif.dbf", "JoinCategoryAsset.dbf", "Thumb1.dbf"})
