@@ -1940,6 +1940,8 @@ bool CImageComparator::RunCommand(int command)
                               : command == kCmdHistGreen ? &v->CompareHistGreen
                                                          : &v->CompareHistBlue;
                 *flag = *flag ? 0 : 1;
+                // A switch is kept at once: another window opened meanwhile starts with it.
+                v->Save();
                 show = v->CompareHistogram != 0;
                 grey = v->CompareHistGrey != 0;
                 red = v->CompareHistRed != 0;
@@ -1950,6 +1952,10 @@ bool CImageComparator::RunCommand(int command)
             show = !show;
         }
         m_imageBar->SetHistogramOptions(show, grey, red, green, blue);
+        if (m_propertiesDock->isVisible()) {
+            m_panelHistogram->SetShownCurves(red, green, blue, grey);
+            m_panelHistogram->update();
+        }
         break;
     }
     case kCmdExposureWarnings:

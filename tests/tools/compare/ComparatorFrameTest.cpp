@@ -327,6 +327,31 @@ TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
     EXPECT_NEAR(centre().second, y, 1.0);
 }
 
+TEST_F(ComparatorFrameTest, AHistogramSwitchIsStoredAtOnce)
+{
+    CImageComparator& frame = Open(entries);
+    const auto stored = [](int command) {
+        // A second option set reads what the registry holds now, not the window's copy.
+        COptions fresh{u"Software\\Test\\Compare"};
+        auto group = fresh.GetCompareOptions();
+        auto guard = group.GetGuard();
+        const CCompareOptions* v = guard.Lock();
+        return command == kCmdHistograms ? v->CompareHistogram
+               : command == kCmdHistGrey ? v->CompareHistGrey
+               : command == kCmdHistRed  ? v->CompareHistRed
+               : command == kCmdHistGreen ? v->CompareHistGreen
+                                          : v->CompareHistBlue;
+    };
+    for (const int command : {kCmdHistograms, kCmdHistGrey, kCmdHistRed, kCmdHistGreen, kCmdHistBlue}) {
+        SCOPED_TRACE(command);
+        const DWORD before = stored(command);
+        ASSERT_TRUE(frame.RunCommand(command));
+        EXPECT_EQ(stored(command), before ? 0u : 1u);
+        ASSERT_TRUE(frame.RunCommand(command));
+        EXPECT_EQ(stored(command), before);
+    }
+}
+
 TEST_F(ComparatorFrameTest, HistogramsAndExposureWarningsReachEveryPane)
 {
     {
