@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -450,6 +451,9 @@ private:
     TransferItemList m_uploads{TransferItemList::kUploads};
     TransferItemList m_downloads{TransferItemList::kDownloads};
     std::vector<std::pair<int, std::u16string>> m_uploadProblems;
+    // The folders the upload walk is inside, as the file system names them: a link back into one of
+    // them is not walked again.
+    std::vector<std::filesystem::path> m_walkedFolders;
     std::atomic<std::int32_t> m_transfersSubmitted{0};
     std::atomic<std::int32_t> m_transfersCompleted{0};
     std::atomic<std::int32_t> m_transfersFailed{0};

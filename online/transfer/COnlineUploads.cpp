@@ -262,13 +262,23 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
         for (const auto& child : std::filesystem::directory_iterator(native, error))
             children.push_back(child.path());
         std::sort(children.begin(), children.end());
+        m_walkedFolders.push_back(std::filesystem::canonical(native, error));
         for (const std::filesystem::path& child : children) {
             const std::u16string childName = CString::FromUtf8(child.filename().string()).Str();
-            if (childName.empty() || childName.front() == u'.' || std::filesystem::is_symlink(child, error))
+            if (childName.empty() || childName.front() == u'.')
                 continue;
-            if (AddUploadItem(CString::FromUtf8(child.string()).Str(), uploadType, node, pairs, nullptr, depth + 1))
+            std::filesystem::path source = child;
+            if (std::filesystem::is_symlink(child, error)) {
+                // A link stands for what it points at, which may lie outside the folder; one that
+                // leads back into a folder being walked would never end.
+                source = std::filesystem::canonical(child, error);
+                if (error || std::find(m_walkedFolders.begin(), m_walkedFolders.end(), source) != m_walkedFolders.end())
+                    continue;
+            }
+            if (AddUploadItem(CString::FromUtf8(source.string()).Str(), uploadType, node, pairs, nullptr, depth + 1))
                 ++added;
         }
+        m_walkedFolders.pop_back();
     }
     if (added == 0) {
         if (emptyFolders)

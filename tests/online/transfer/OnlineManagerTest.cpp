@@ -2237,6 +2237,38 @@ TEST_F(OnlineListingTest, AnUploadTellsWhatItCouldNotDo)
     }
 }
 
+// A link found in a dropped folder goes up as what it points at, even outside the folder; one that
+// leads back into the folder being walked is passed over.
+TEST_F(OnlineListingTest, LinksInADroppedFolderGoUpAsTheirTargets)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    const std::filesystem::path trip = local.path() / "Trip";
+    const std::filesystem::path outside = local.path() / "Outside";
+    std::filesystem::create_directories(trip);
+    std::filesystem::create_directories(outside);
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(trip / "a.jpg", 32, 24));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(outside / "b.jpg", 32, 24));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "c.jpg", 32, 24));
+    std::filesystem::create_directory_symlink(outside, trip / "more");
+    std::filesystem::create_symlink(local.path() / "c.jpg", trip / "pic.jpg");
+    std::filesystem::create_directory_symlink(trip, outside / "back"); // Trip/more/back is Trip again
+    std::filesystem::create_symlink(local.path() / "gone.jpg", trip / "dangling.jpg");
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8(trip.string()).Str()}, root, 1), 0);
+    const OnlineNodePtr tripNode = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(tripNode);
+    EXPECT_EQ(ChildNames(tripNode), (std::vector<std::u16string>{u"a.jpg", u"Outside", u"c.jpg"}));
+    const OnlineNodePtr linked = m_manager->GetDataTree().FindChildByName(tripNode, u"Outside");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(ChildNames(linked), std::vector<std::u16string>{u"b.jpg"});
+    std::vector<std::int32_t> ids;
+    EXPECT_EQ(m_manager->GetUploadList().GetAllIds(ids), 3);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
 // A video goes up only within the account's limit, in MiB: 0 takes none, -1 any size.
 TEST_F(OnlineListingTest, VideosGoUpOnlyWithinTheAccountsLimit)
 {
