@@ -1,6 +1,7 @@
 #include "import/CImporter.h"
 
 #include "core/LocaleFormat.h"
+#include "imageio/CFileOperation.h"
 #include "import/ImportFileCopy.h"
 #include "import/ImportNaming.h"
 #include "import/ImportTypes.h"
@@ -293,6 +294,22 @@ bool CImporter::CopyToBackup(int row, const std::u16string& imported)
         return false;
     }
     MakeReadOnly(target);
+    // The companions the copy brought along (thumbnail file, sidecar) are backed up with it.
+    if (m_session->sourceKind != kImportSourceDevice) {
+        const bool raw = m_items->IsItemRaw(row);
+        const std::u16string folder = target.substr(0, target.rfind(u'/') + 1);
+        for (const std::u16string& companion : SameFolderCompanionPaths(imported, raw)) {
+            std::error_code error;
+            std::u16string name;
+            if (!fs::is_regular_file(fs::path(companion), error) ||
+                SameFolderCompanionName(companion, raw, FileNameOf(target), true, name) == 0)
+                continue;
+            if (CopyFileExclusive(companion, folder + name, {}, m_session->deleteSources))
+                MakeReadOnly(folder + name);
+            else
+                m_session->AddError(FormatImportMessage(IDS_IMPORT_FILE_FAILED, {folder + name}));
+        }
+    }
     return true;
 }
 

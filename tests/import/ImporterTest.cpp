@@ -108,6 +108,29 @@ TEST_F(ImportRun, PairsShareTheirNumberVideosKeepTheirNamesAndBackupsAreReadOnly
     EXPECT_EQ(FilesBelow(source).size(), 5u);
 }
 
+TEST_F(ImportRun, CompanionsReachTheDestinationAndTheBackupUnderTheNewNamesAndLeaveWithTheirFile)
+{
+    WriteBytes(source / "a.CR2", 1000);
+    WriteBytes(source / "a.xmp", 40);
+    WriteBytes(source / "clip.MOV", 2000);
+    WriteBytes(source / "clip.THM", 30);
+    auto session = Session();
+    session->renameTemplate = u"Trip_###";
+    session->backupFolder = U16Path(backup);
+    session->deleteSources = true;
+    Run(session);
+
+    const std::set<std::string> expected = {"Trip_001.CR2", "Trip_001.xmp", "Trip_002.MOV", "Trip_002.thm"};
+    EXPECT_EQ(FilesBelow(destination), expected);
+    EXPECT_EQ(FilesBelow(backup), expected);
+    for (const std::string& name : expected)
+        EXPECT_TRUE(orquil::import::IsReadOnly(U16Path(backup / name))) << name;
+    EXPECT_EQ(fs::file_size(backup / "Trip_001.xmp"), 40u);
+    EXPECT_TRUE(session->GetErrors().empty());
+    EXPECT_EQ(host.catalogued.size(), 2u); // the companions are no files of their own
+    EXPECT_TRUE(FilesBelow(source).empty());
+}
+
 TEST_F(ImportRun, TakenAndEmptyNamesAreMadeFree)
 {
     WriteBytes(source / "a.jpg", 10);
