@@ -234,6 +234,10 @@ private:
     void FreeImageKinds();
     bool HasKind(const GUID& kind);
     std::pair<int, int> WantedPages() const;
+    /// The picture's own size, also once the document reports its developed size.
+    SIZE NativePageSize(const Page& page) const;
+    /// The page's develop settings will crop or turn it: its developed size is not its source's.
+    bool DevelopChangesShape(const ImageDecodeRequest& request, const Page& page) const;
     SIZE WantedSize(const ImageDecodeRequest& request, const Page& page) const;
     void FillDecodeParams(PageDecodeParams& params, const ImageDecodeRequest& request, int page, SIZE wanted,
                           bool whole);

@@ -7,7 +7,11 @@
 #include "imageio/PageDecoder.h"
 #include "imageio/PictureDeveloper.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imaging/develop/ApplyDevelopProcessing.h"
+#include "imaging/develop/DevelopRequest.h"
+#include "imaging/develop/DevelopedSize.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +58,35 @@ std::pair<int, int> Image::WantedPages() const
     return all ? std::pair{0, m_pages.GetCount() - 1} : std::pair{m_currentPage, m_currentPage};
 }
 
+SIZE Image::NativePageSize(const Page& page) const
+{
+    return m_ownWidth > 0 && m_ownHeight > 0 ? SIZE{m_ownWidth, m_ownHeight}
+                                             : SIZE{page.pageInfo.width, page.pageInfo.height};
+}
+
+bool Image::DevelopChangesShape(const ImageDecodeRequest& request, const Page& page) const
+{
+    if (m_developSettings.empty() || request.rawResult || (page.flags & PAGE_WHOLE_AT_ANY_SIZE))
+        return false;
+    CDevelopParams settings(0);
+    if (!ParseDevelopSettings(m_developSettings, settings))
+        return false;
+    const SIZE native = NativePageSize(page);
+    if (native.cx <= 0 || native.cy <= 0)
+        return false;
+    const SIZE developed = GetDevelopedSize(native, 0, settings, DevelopRequest{});
+    return developed.cx != native.cx || developed.cy != native.cy;
+}
+
 SIZE Image::WantedSize(const ImageDecodeRequest& request, const Page& page) const
 {
+    // The page reports its developed size, but the decoder reads the picture as taken: a crop or a
+    // turn still to come is decoded in the source's own proportions, or the develop would cut a
+    // squeezed picture.
+    if (DevelopChangesShape(request, page)) {
+        const SIZE native = NativePageSize(page);
+        return FitSizeWithin(request.width, request.height, native.cx, native.cy);
+    }
     SIZE wanted = FitSizeWithin(request.width, request.height, page.pageInfo.width, page.pageInfo.height);
     if (request.pixelBudget != 0 && (page.flags & PAGE_WHOLE_AT_ANY_SIZE))
         wanted = ScaleSizeToArea(request.pixelBudget, page.pageInfo.width, page.pageInfo.height);
@@ -153,8 +184,7 @@ void Image::DevelopDecodedPage(Page& page)
     if (!pixels.IsValid() || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
         return;
     // The page's own size: the decoder's, not the developed size the document reports.
-    const SIZE nativeSize = m_ownWidth > 0 && m_ownHeight > 0 ? SIZE{m_ownWidth, m_ownHeight}
-                                                               : SIZE{page.pageInfo.width, page.pageInfo.height};
+    const SIZE nativeSize = NativePageSize(page);
     CDIBPtr developed;
     if (const PictureDeveloper developer = GetPictureDeveloper()) {
         // The program's own road: the render Develop mode's Done makes of this file.

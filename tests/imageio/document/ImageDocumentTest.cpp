@@ -382,6 +382,71 @@ TEST_F(ImageDocument, AWholeDecodeIsDevelopedByItsSettings)
     EXPECT_EQ(camera.GetWidth(), 10);
 }
 
+TEST_F(ImageDocument, APictureCroppedOrTurnedByItsSettingsIsDecodedInItsOwnProportions)
+{
+    // 100 x 60 cropped to its columns 20..70: a 50 x 60 developed picture.
+    doc::File file;
+    file.pages.push_back(PatternPage(100, 60, 24, 0));
+    const auto path = WriteDoc("crop.tdc", file);
+    CDevelopParams cropped(0);
+    cropped.Crop.Active = 1;
+    cropped.Crop.Left = 0.2;
+    cropped.Crop.Right = 0.7;
+    DevelopGroupMask groups;
+    groups.Crop = 1;
+    std::u16string plain;
+    WriteDevelopSettings(cropped, groups, plain);
+    // The size the catalogue stores beside the settings, which the document reports before
+    // decoding: the decoder must still read the source in its own shape.
+    std::u16string sized = plain;
+    const std::size_t end = sized.rfind(u"</");
+    ASSERT_NE(end, std::u16string::npos);
+    sized.insert(end, u"<int id=\"CroppedRotatedWidth\">50</int><int id=\"CroppedRotatedHeight\">60</int>");
+    // Turned a quarter: 60 x 100.
+    CDevelopParams turned(0);
+    turned.Rotation.Active = 1;
+    turned.Rotation.Rotate90 = 1;
+    DevelopGroupMask rotation;
+    rotation.Rotation = 1;
+    std::u16string quarter;
+    WriteDevelopSettings(turned, rotation, quarter);
+    std::u16string quarterSized = quarter;
+    quarterSized.insert(quarterSized.rfind(u"</"),
+                        u"<int id=\"CroppedRotatedWidth\">60</int><int id=\"CroppedRotatedHeight\">100</int>");
+
+    struct Case {
+        const char* what;
+        const std::u16string* settings;
+        std::int32_t boxWidth, boxHeight, noRefit, mode;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"whole", &plain, 0, 0, 0, 0, 50, 60},
+        {"whole, stored size", &sized, 0, 0, 0, 0, 50, 60},
+        {"whole, stored size, as the page is", &sized, 0, 0, 1, 1, 50, 60},
+        {"box", &plain, 25, 30, 0, 0, 12, 15},
+        {"box, stored size", &sized, 25, 30, 0, 0, 12, 15},
+        {"box, stored size, as the page is", &sized, 25, 30, 1, 1, 12, 15},
+        {"whole, turned, stored size", &quarterSized, 0, 0, 1, 1, 60, 100},
+        {"box, turned, stored size", &quarterSized, 30, 50, 1, 1, 18, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image(U16(path).c_str(), 0);
+        image.SetDevelopSettings(c.settings->c_str(), static_cast<std::int32_t>(c.settings->size()));
+        ImageDecodeRequest request;
+        request.width = c.boxWidth;
+        request.height = c.boxHeight;
+        request.noRefit = c.noRefit;
+        request.mode = c.mode;
+        ASSERT_TRUE(image.Decode(request));
+        const CDIBPtr shown = image.GetPageDIB();
+        ASSERT_TRUE(shown.IsValid());
+        EXPECT_EQ(shown->GetWidth(), c.width);
+        EXPECT_EQ(shown->GetHeight(), c.height);
+    }
+}
+
 TEST_F(ImageDocument, QuarterTurnsOfTheDisplayBuffer)
 {
     Image image(U16(WriteDoc("two.tdc", TwoPages())).c_str(), 0);
