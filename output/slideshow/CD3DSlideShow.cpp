@@ -240,6 +240,8 @@ void CD3DSlideShow::resizeEvent(QResizeEvent* event)
 void CD3DSlideShow::SetSceneMode(int mode)
 {
     m_sceneMode = mode;
+    // The slides are drawn with or without their captions by the scene.
+    m_uploadPending = true;
     SyncScene();
 }
 
@@ -356,9 +358,28 @@ void CD3DSlideShow::UploadSlides()
     for (int slide : {CurrentSlide(), NextSlide()}) {
         if (const CSlideShowItem* item = Item(slide))
             if (!m_renderer->HasSlide(slide))
-                m_renderer->SetSlideImage(slide, DrawSlide(*item, area, StretchImages(), false, GetColorEffect()));
+                m_renderer->SetSlideImage(slide, DrawSlide(*item, area, StretchImages(), false, GetColorEffect(),
+                                                           !CaptionsApart()));
     }
     m_uploadPending = false;
+}
+
+int CD3DSlideShow::UploadCaptions(int slide)
+{
+    const CSlideShowItem* item = Item(slide);
+    if (!item || !m_renderer)
+        return -1;
+    const int key = kCaptionKeyBase + slide;
+    if (!m_renderer->HasSlide(key)) {
+        QImage captions(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
+        captions.fill(Qt::transparent);
+        {
+            QPainter painter(&captions);
+            DrawSlideCaptions(painter, *item, captions.rect(), false);
+        }
+        m_renderer->SetSlideImage(key, captions);
+    }
+    return key;
 }
 
 std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const
@@ -456,19 +477,7 @@ void CD3DSlideShow::PaintGl()
             cell.size *= cellRatio;
             cell.frameSize *= cellRatio;
         }
-        int overlay = -1;
-        if (const int captioned = SceneCaptionSlide(); captioned >= 0) {
-            overlay = kCaptionKeyBase + captioned;
-            if (!m_renderer->HasSlide(overlay)) {
-                QImage captions(area, QImage::Format_ARGB32);
-                captions.fill(Qt::transparent);
-                {
-                    QPainter painter(&captions);
-                    DrawSlideCaptions(painter, *Item(captioned), captions.rect(), false);
-                }
-                m_renderer->SetSlideImage(overlay, captions);
-            }
-        }
+        const int overlay = UploadCaptions(SceneCaptionSlide());
         const float shown = state.toBackground ? static_cast<float>(1.0 - state.progress) : 1.f;
         m_renderer->RenderCells(cells, QSize(static_cast<int>(width() * cellRatio), static_cast<int>(height() * cellRatio)),
                                 ColorFromRef(BackgroundColor()), overlay, shown);
@@ -482,8 +491,11 @@ void CD3DSlideShow::PaintGl()
     auto inPixels = [ratio](QRectF window) {
         return window.isEmpty() || ratio == 1.0 ? window : QRectF(window.topLeft() * ratio, window.size() * ratio);
     };
+    // The pan and zoom moves its pictures under captions that stay where they are.
+    const bool apart = CaptionsApart();
     m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()), inPixels(CurrentPanZoomWindow()),
-                       inPixels(ArrivingPanZoomWindow()));
+                       inPixels(ArrivingPanZoomWindow()), apart ? UploadCaptions(state.from) : -1,
+                       apart ? UploadCaptions(state.to) : -1);
 }
 
 void CD3DSlideShow::RenderNow()

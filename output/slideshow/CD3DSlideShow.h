@@ -59,8 +59,11 @@ public:
     /// The texture keys of the collage's captions over the screen: the slide index above this base.
     static constexpr int kCaptionKeyBase = 1 << 21;
     /// The slide whose captions the collage shows over the screen (its newest picture); -1 in the
-    /// other scenes, where each picture carries its own, and while a new collage begins.
+    /// other scenes, and while a new collage begins.
     int SceneCaptionSlide() const;
+    /// Whether the scene draws its slides' captions over the screen, apart from the pictures: the
+    /// pan and zoom (the captions stay put while the picture moves) and the collage.
+    bool CaptionsApart() const { return m_sceneMode == 1 || m_sceneMode == 4; }
     /// The cells of the multi-picture scenes (modes 2 to 4) for the slides' picture sizes, as the
     /// frame shows them now: during a change the arriving picture fades into its cell (modes 2
     /// and 3) or flies into its collage slot from its start size and angle (mode 4).
@@ -93,6 +96,8 @@ private:
     friend class CGlSlideView;
     void PaintGl();
     void UploadSlides();
+    /// The texture of a slide's captions over a transparent screen; its key, or -1 without a slide.
+    int UploadCaptions(int slide);
     /// The multi-picture scene follows the mode and takes the slide that arrived.
     void SyncScene();
     void RandomizeCollage();

@@ -382,7 +382,7 @@ void CGlSlideRenderer::RenderCells(const std::vector<Cell>& cells, QSize size, Q
 }
 
 void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
-                              const QRectF& window, const QRectF& arrivingWindow)
+                              const QRectF& window, const QRectF& arrivingWindow, int captionsFrom, int captionsTo)
 {
     if (!m_program || size.isEmpty())
         return;
@@ -411,7 +411,8 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
     // The eye sees the z = 0 layer one to one, so flat pictures land on their pixels.
     m_projection = TransitionProjection(screen);
 
-    if (state.to < 0 || state.toBackground || transitionNumber < 0) {
+    const bool changing = !(state.to < 0 || state.toBackground || transitionNumber < 0);
+    if (!changing) {
         // No change, the last fade to the background, or a cut (the old picture stays until
         // the change is over).
         const float alpha = state.toBackground ? 1.f - p : 1.f;
@@ -424,6 +425,13 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
                 DrawQuad(picture, layer.world, layer.alpha, layer.block, layer.blinds);
         }
     }
+    // Captions apart from their pictures: the leaving ones give way to the arriving ones.
+    const QMatrix4x4 whole = OnScreen(screen, QRectF(QPointF(0, 0), screen));
+    const float leaving = changing ? 1.f - p : state.toBackground ? 1.f - p : 1.f;
+    if (const unsigned captions = texture(captionsFrom); captions && leaving > 0.f)
+        DrawQuad(captions, whole, leaving);
+    if (const unsigned captions = texture(captionsTo); captions && changing && p > 0.f)
+        DrawQuad(captions, whole, p);
     glBindVertexArray(0);
     m_program->release();
 }

@@ -143,7 +143,7 @@ QRect PlaceCaption(CaptionKind kind, QSize textSize, QSize area, int align, bool
 }
 
 void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool stretch, bool barShown,
-                   int effect)
+                   int effect, bool withCaptions)
 {
     painter.fillRect(rect, ColorFromRef(item.GetBkColor()));
     if (!item.IsPicture())
@@ -154,7 +154,8 @@ void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& r
     const QRect box = PlacePicture(picture.size(), rect.size(), stretch).translated(rect.topLeft());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(box, picture);
-    DrawSlideCaptions(painter, item, rect, barShown);
+    if (withCaptions)
+        DrawSlideCaptions(painter, item, rect, barShown);
 }
 
 void DrawSlideCaptions(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool barShown)
@@ -164,11 +165,11 @@ void DrawSlideCaptions(QPainter& painter, const CSlideShowItem& item, const QRec
     DrawCaption(painter, item.GetFooter(), CaptionKind::Footer, rect, barShown);
 }
 
-QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barShown, int effect)
+QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barShown, int effect, bool withCaptions)
 {
     QImage canvas(area.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     QPainter painter(&canvas);
-    DrawSlideInto(painter, item, canvas.rect(), stretch, barShown, effect);
+    DrawSlideInto(painter, item, canvas.rect(), stretch, barShown, effect, withCaptions);
     return canvas;
 }
 

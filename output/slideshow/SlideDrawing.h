@@ -29,10 +29,12 @@ QRect PlaceCaption(CaptionKind kind, QSize textSize, QSize area, int align, bool
 QRect StackTopText(const QRect& header, const QRect& topText);
 
 /// The slide drawn over the area's size; a slide without a picture gives its background only.
-QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barShown, int effect);
+/// Without captions the picture is drawn alone (a scene that shows the captions apart).
+QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barShown, int effect,
+                 bool withCaptions = true);
 /// The same into a painter at the rectangle.
 void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool stretch, bool barShown,
-                   int effect);
+                   int effect, bool withCaptions = true);
 
 /// The slide's captions alone, over the rectangle (the multi-picture scenes put them on each cell).
 void DrawSlideCaptions(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool barShown);

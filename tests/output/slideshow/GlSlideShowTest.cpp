@@ -1147,43 +1147,80 @@ TEST_F(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
     show.Close();
 }
 
-TEST_F(GlSlideShowWindow, TheCollageDrawsItsNewestCaptionsOverTheScreen)
+/// A pixel well inside the header band the slide's captions put on a screen of the size.
+QPoint HeaderBandPixel(const orquil::slideshow::CSlideShowItem& item, QSize screen, QColor band)
 {
-    orquil::test::TestClock clock;
-    CD3DSlideShow show;
-    auto* item = new orquil::slideshow::CSlideShowItem;
-    item->SetPicture(slideshow_test::Solid(QColor(200, 0, 0), QSize(200, 200)));
-    item->SetTransitionIndices({1});
-    item->SetHeaderCaption(u"Harbour at dawn, seen from the old pier", TRUE, RGB(0, 255, 0), 0);
-    show.AddItem(item);
-    show.AddItem(slideshow_test::SolidSlide(QColor(0, 0, 100), {1}));
-    show.SetSceneMode(4);
-    show.SetDisplayTime(3000);
-    ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 320, 200), 320, 0));
-    show.show();
-    ASSERT_TRUE(show.IsStarted());
-    // Where the header's band lies on the screen.
-    QImage reference(320, 200, QImage::Format_ARGB32);
+    QImage reference(screen, QImage::Format_ARGB32);
     reference.fill(Qt::transparent);
     {
         QPainter painter(&reference);
-        orquil::slideshow::DrawSlideCaptions(painter, *item, reference.rect(), false);
+        orquil::slideshow::DrawSlideCaptions(painter, item, reference.rect(), false);
     }
-    QPoint band(-1, -1);
-    for (int y = 1; y < 199 && band.x() < 0; ++y)
-        for (int x = 1; x < 319; ++x)
-            if (reference.pixelColor(x, y) == QColor(0, 255, 0) && reference.pixelColor(x - 1, y - 1) == QColor(0, 255, 0) &&
-                reference.pixelColor(x + 1, y + 1) == QColor(0, 255, 0)) {
-                band = QPoint(x, y);
-                break;
-            }
-    ASSERT_GE(band.x(), 0);
-    const QImage frame = show.GrabFrame();
-    const qreal ratio = frame.width() / 320.0;
-    const QColor shown = frame.pixelColor(static_cast<int>(band.x() * ratio), static_cast<int>(band.y() * ratio));
-    EXPECT_NEAR(shown.green(), 255, 3);
-    EXPECT_NEAR(shown.red(), 0, 3);
-    show.Close();
+    for (int y = 2; y < screen.height() - 2; ++y)
+        for (int x = 2; x < screen.width() - 2; ++x) {
+            bool inside = true;
+            for (int dy = -2; dy <= 2 && inside; ++dy)
+                for (int dx = -2; dx <= 2 && inside; ++dx)
+                    inside = reference.pixelColor(x + dx, y + dy) == band;
+            if (inside)
+                return QPoint(x, y);
+        }
+    return QPoint(-1, -1);
+}
+
+TEST_F(GlSlideShowWindow, CaptionsStayOnTheScreenWhereTheSceneMovesThePictures)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        int ms; // into the show when the frame is taken
+    };
+    const std::vector<Case> cases = {
+        {"the collage shows its newest captions over the screen", 4, 0},
+        {"the pan and zoom keeps them still while the picture drifts and zooms", 1, 2000},
+    };
+    for (const Case& c : cases) {
+        orquil::test::TestClock clock;
+        CD3DSlideShow show;
+        auto* item = new orquil::slideshow::CSlideShowItem;
+        item->SetPicture(slideshow_test::Solid(QColor(200, 0, 0), QSize(200, 200)));
+        item->SetTransitionIndices({1});
+        item->SetHeaderCaption(u"Harbour at dawn, seen from the old pier", TRUE, RGB(0, 255, 0), 0);
+        show.AddItem(item);
+        show.AddItem(slideshow_test::SolidSlide(QColor(0, 0, 100), {1}));
+        show.SetSceneMode(c.mode);
+        show.SetDisplayTime(3000);
+        ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 320, 200), 320, 0)) << c.what;
+        show.show();
+        ASSERT_TRUE(show.IsStarted()) << c.what;
+        clock.AdvanceMs(c.ms);
+        show.Pump();
+        const QPoint band = HeaderBandPixel(*item, QSize(320, 200), QColor(0, 255, 0));
+        ASSERT_GE(band.x(), 0) << c.what;
+        const QImage frame = show.GrabFrame().scaled(320, 200);
+        const QColor shown = frame.pixelColor(band);
+        EXPECT_NEAR(shown.green(), 255, 3) << c.what;
+        EXPECT_NEAR(shown.red(), 0, 3) << c.what;
+        // The band keeps its size: a caption drawn into the picture would grow with the zoom.
+        auto greenPixels = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    count += colour.green() > 200 && colour.red() < 60 && colour.blue() < 60;
+                }
+            return count;
+        };
+        QImage reference(320, 200, QImage::Format_ARGB32);
+        reference.fill(Qt::black);
+        {
+            QPainter painter(&reference);
+            orquil::slideshow::DrawSlideCaptions(painter, *item, reference.rect(), false);
+        }
+        const int expected = greenPixels(reference);
+        EXPECT_NEAR(greenPixels(frame), expected, expected / 50 + 2) << c.what;
+        show.Close();
+    }
 }
 
 TEST_F(GlSlideShowWindow, ThePauseKeyAndTheMiddleButtonGoThroughThePanel)
