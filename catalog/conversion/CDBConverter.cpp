@@ -1019,6 +1019,8 @@ protected:
     }
 
     /// Date information of schema 1.4: each date once, updated where the current table has it.
+    /// One row per day: the first row of a day adds it, a later row of the same day rewrites that
+    /// row's description (the row keeps its identifier), so the last description wins.
     int ConvertDateInfo(CDBTableManager& tables)
     {
         auto& dates = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::DateInfo));
@@ -1029,9 +1031,50 @@ protected:
         });
         if (rc != kDBSuccess)
             return rc;
-        return ConvertRows("DateInfo.dbf", dates, false, {"DATEINFOID", "DATEINFDTE", "DESC"}, [&](xb::Data4& old) {
-            return present.insert(old.Field("DATEINFDTE").Str()).second;
+        std::vector<long> later;
+        rc = ConvertRows("DateInfo.dbf", dates, false, {"DATEINFOID", "DATEINFDTE", "DESC"}, [&](xb::Data4& old) {
+            if (present.insert(old.Field("DATEINFDTE").Str()).second)
+                return true;
+            later.push_back(old.RecNo());
+            return false;
         });
+        if (rc != kDBSuccess || later.empty())
+            return rc;
+        return RewriteDayDescriptions(dates, later);
+    }
+
+    /// Writes the description of each of the old rows into the current row of its day.
+    int RewriteDayDescriptions(CDBDeclaredTable& dates, const std::vector<long>& oldRows)
+    {
+        xb::Data4* target = dates.GetDataHandle();
+        if (!dates.IsOpen() || !target)
+            return kDBTableNotOpen;
+        std::map<std::string, long> rowOfDay;
+        target->TagSelect(nullptr);
+        for (int step = target->Top(); !target->Eof(); step = target->Skip(1)) {
+            if (step < 0)
+                return dates.MapEngineResult(step);
+            if (!target->Deleted())
+                rowOfDay.emplace(target->Field("DATEINFDTE").Str(), target->RecNo());
+        }
+        xb::Data4 old(Engine());
+        int rc = OpenOldTable("DateInfo.dbf", old);
+        if (rc != kDBSuccess)
+            return rc;
+        for (const long row : oldRows) {
+            if (old.Go(row) != 0)
+                continue;
+            const auto day = rowOfDay.find(old.Field("DATEINFDTE").Str());
+            if (day == rowOfDay.end() || target->Go(day->second) != 0)
+                continue;
+            CopyFieldValue(old.Field("DESC"), target->Field("DESC"));
+            if (xb::Field4 asset = target->Field("ASSET_ID"))
+                asset.AssignInt64(0);
+            if ((rc = dates.MapEngineResult(target->Write())) != kDBSuccess)
+                break;
+        }
+        old.Close();
+        return dates.UnlockTable(rc);
     }
 
     /// Lookup values of schemas 1.2 to 1.4: field identifiers from 234 on moved up by two; a value
@@ -1297,7 +1340,9 @@ protected:
                 record.LABEL = OldText(field("LABEL"));
             record.TAGGED = record.TAGGED == 1 ? 1 : 0;
             record.MDDIRTY = 0;
-            const int added = record.ASSET_ID > 0 ? assets.AddRecordDirect(record) : kDBMissingArgument;
+            const int added = record.ASSET_ID <= 0 ? kDBMissingArgument
+                              : m_minor == 0   ? AddCheckedAsset(assets, record)
+                                               : assets.AddRecordDirect(record);
             if (added == kDBSuccess) {
                 highest = std::max(highest, record.ASSET_ID);
             } else {
@@ -1322,6 +1367,17 @@ protected:
         if (walked && (m_minor == 0 || m_minor == 2))
             return kDBSuccess;
         return firstFailure;
+    }
+
+    /// Schema 1.0 rows go through the ordinary add: a row without a name, of a folder or file type
+    /// the catalogue lacks, or of a name its folder already holds is refused, and the texts reach
+    /// the full-text words (that schema kept none of its own).
+    static int AddCheckedAsset(CDBAssetTable& assets, CDBAssetRec& record)
+    {
+        if (record.NAME.empty())
+            return kDBMissingArgument;
+        record.m_setMask = ~std::uint64_t{0};
+        return assets.AddRecord(record);
     }
 
     /// 1 when the asset carries anything the catalogue alone knows of, else -1.

@@ -379,9 +379,20 @@ TEST_F(CatalogConversionTest, AnAssetRowThatCannotBeAddedEndsOnlyTheLaterSchemas
     for (const Case& c : {Case{4, 0, kDBSuccess}, Case{5, 2, kDBSuccess}, Case{6, 3, kDBMissingArgument}}) {
         SCOPED_TRACE("schema 1." + std::to_string(c.minor));
         const fs::path old = MakeOld("BadRow" + std::to_string(c.minor), 1, c.minor);
+        AppendOldRow(old / "FolderRoot.dbf", [](orquil::xbase::Data4& data) {
+            data.Field("FOLD_RT_ID").AssignInt64(50);
+            data.Field("NAME").Assign("/media/photos");
+            data.Field("ROOT_TYPE").Assign("Local");
+        });
+        AppendOldRow(old / "Folder.dbf", [](orquil::xbase::Data4& data) {
+            data.Field("FOLDER_ID").AssignInt64(60);
+            data.Field("FOLD_RT_ID").AssignInt64(50);
+            data.Field("NAME").Assign("Trip");
+        });
         for (std::int64_t id : {31, 0})
             ASSERT_NO_FATAL_FAILURE(AppendOldRow(old / "Asset.dbf", [&](orquil::xbase::Data4& data) {
                 data.Field("ASSET_ID").AssignInt64(id);
+                data.Field("FOLDER_ID").AssignInt64(60);
                 data.Field("NAME").Assign("IMG_" + std::to_string(id) + ".jpg");
                 data.Field("FILE_TP_ID").AssignInt64(2);
             }));
@@ -392,6 +403,50 @@ TEST_F(CatalogConversionTest, AnAssetRowThatCannotBeAddedEndsOnlyTheLaterSchemas
         ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4& row) { ids.insert(row.Field("ASSET_ID").Int64()); });
         EXPECT_EQ(std::set<std::int64_t>{31}, ids);
     }
+}
+
+TEST_F(CatalogConversionTest, Schema10RowsGoThroughTheOrdinaryAddWithItsChecksAndWords)
+{
+    // The oldest schema adds with the ordinary add: a row without a name, of a folder or file type
+    // the catalogue lacks, or of a name already in its folder is left out; the texts become words.
+    const fs::path old = MakeOld("Checked10", 1, 0);
+    using D = orquil::xbase::Data4;
+    AppendOldRow(old / "FolderRoot.dbf", [](D& d) {
+        d.Field("FOLD_RT_ID").AssignInt64(50);
+        d.Field("NAME").Assign("/media/photos");
+        d.Field("ROOT_TYPE").Assign("Local");
+    });
+    AppendOldRow(old / "Folder.dbf", [](D& d) {
+        d.Field("FOLDER_ID").AssignInt64(60);
+        d.Field("FOLD_RT_ID").AssignInt64(50);
+        d.Field("NAME").Assign("Trip");
+    });
+    struct Row {
+        std::int64_t asset, folder, fileType;
+        const char* name;
+    };
+    for (const Row& row : {Row{31, 60, 2, "a.jpg"}, Row{32, 60, 2, "a.jpg"}, Row{33, 999, 2, "b.jpg"},
+                           Row{34, 60, 2, ""}, Row{35, 60, 999, "c.jpg"}, Row{36, 60, 2, "d.jpg"}})
+        AppendOldRow(old / "Asset.dbf", [&](D& d) {
+            d.Field("ASSET_ID").AssignInt64(row.asset);
+            d.Field("FOLDER_ID").AssignInt64(row.folder);
+            d.Field("FILE_TP_ID").AssignInt64(row.fileType);
+            d.Field("NAME").Assign(row.name);
+            d.Field("CAPTION").Assign(row.asset == 31 ? "Harbour lights" : "");
+            d.Field("SIZE").AssignDouble(1000);
+        });
+    ASSERT_EQ(kDBSuccess, Convert(4, old));
+    std::set<std::int64_t> ids;
+    ForEachRow(lastTarget / "Asset.dbf", [&](D& row) { ids.insert(row.Field("ASSET_ID").Int64()); });
+    EXPECT_EQ((std::set<std::int64_t>{31, 36}), ids);
+    std::set<std::string> words;
+    ForEachRow(lastTarget / "FTSWordTable.dbf", [&](D& row) {
+        std::string word = row.Field("FTSWORD").Str();
+        word.erase(word.find_last_not_of(' ') + 1);
+        words.insert(word);
+    });
+    EXPECT_EQ(1u, words.count("harbour"));
+    EXPECT_EQ(1u, words.count("lights"));
 }
 
 TEST_F(CatalogConversionTest, TheConvertedAssetTableKeepsItsBytes)
@@ -1029,6 +1084,46 @@ TEST_F(CatalogConversionTest, EarlySchemasMoveTheLaterFieldIdentifiersAndKeepCat
         });
         EXPECT_EQ(std::make_pair(root, std::u16string(u"Family")), categories[category]);
     }
+}
+
+TEST_F(CatalogConversionTest, ALaterRowOfADayRewritesItsDescriptionAndTheDayKeepsOneRow)
+{
+    // Schema 1.4 writes each date row as an update of its day: a later row of the same day wins.
+    // Its index keeps one row a day; a table that lost its index can hold more.
+    const fs::path old = MakeOld("Days", 1, 4);
+    {
+        orquil::xbase::Code4 code;
+        code.autoOpen = false;
+        orquil::xbase::Data4 data(code);
+        ASSERT_EQ(0, data.Open(old / "DateInfo.dbf"));
+        data.SetAutoIncrement(false);
+        const std::tuple<std::int64_t, const char*, const char*> rows[] = {{1, "20040101", "New year"},
+                                                                           {2, "20040101", "New year's day"},
+                                                                           {3, "20050505", "Party"},
+                                                                           {4, "20040101", "Fireworks"}};
+        for (const auto& [id, day, text] : rows) {
+            ASSERT_EQ(0, data.AppendStart(false));
+            data.Blank();
+            ASSERT_EQ(0, data.Field("DATEINFOID").AssignInt64(id));
+            ASSERT_EQ(0, data.Field("DATEINFDTE").Assign(day));
+            ASSERT_EQ(0, data.Field("DESC").Assign(text));
+            ASSERT_EQ(0, data.Append());
+        }
+        data.Close();
+        fs::remove(old / "DateInfo.cdx");
+    }
+    ASSERT_EQ(kDBSuccess, Convert(8, old));
+    std::map<std::string, std::pair<std::int64_t, std::string>> days;
+    int count = 0;
+    ForEachRow(lastTarget / "DateInfo.dbf", [&](orquil::xbase::Data4& row) {
+        ++count;
+        std::string text = row.Field("DESC").Str();
+        text.erase(text.find_last_not_of(' ') + 1);
+        days[row.Field("DATEINFDTE").Str()] = {row.Field("DATEINFOID").Int64(), text};
+    });
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(days["20040101"], std::make_pair(std::int64_t(1), std::string("Fireworks")));
+    EXPECT_EQ(days["20050505"], std::make_pair(std::int64_t(3), std::string("Party")));
 }
 
 TEST_F(CatalogConversionTest, Schema10BuildsEveryTableRowByRowAndTakesDiscThumbnails)
