@@ -735,6 +735,13 @@ int CDBAssetTable::RestoreFrom(CDBTableBase& backup, const std::filesystem::path
         return kDBBackupNotOpen;
     if (!IsOpen())
         return kDBTableNotOpen;
+    // A table that is not open would leave the restored pictures without what hangs on them.
+    for (DBTable needed : {DBTable::LookupValueItem, DBTable::JoinCategoryAsset, DBTable::JoinKeywordAsset,
+                           DBTable::JoinSyncDeviceAsset, DBTable::Folder, DBTable::FolderRoot}) {
+        CDBTableBase* table = Sibling(needed);
+        if (!table || !table->IsOpen())
+            return kDBTableNotOpen;
+    }
     CDBFolderRootTable restoredRoots(GetCore());
     CDBFolderTable restoredFolders(GetCore());
     CDBDeclaredTable restoredAssets(GetCore(), schema::Asset());

@@ -258,6 +258,17 @@ TEST_F(ExchangeTest, ARestoreGivesNewIDsAndRecordsThemInTheBackupRows)
     ASSERT_EQ(0, roots.Open(dest / "FolderRoot.dbf"));
     EXPECT_EQ(1, roots.RecCount()); // the two root parts differ only in letter case
 
+    // A table of what hangs on the pictures that is not open refuses the restore: it would lose it.
+    for (DBTable needed : {DBTable::LookupValueItem, DBTable::JoinCategoryAsset, DBTable::JoinKeywordAsset,
+                           DBTable::JoinSyncDeviceAsset, DBTable::Folder, DBTable::FolderRoot}) {
+        SCOPED_TRACE(static_cast<int>(needed));
+        auto& table = source.Table<CDBTableBase>(needed);
+        ASSERT_EQ(kDBSuccess, table.CloseTable());
+        EXPECT_EQ(kDBTableNotOpen, source.Assets().RestoreFrom(backup, dest, ""));
+        ASSERT_EQ(kDBSuccess, table.OpenTable());
+    }
+    ASSERT_EQ(kDBSuccess, source.Assets().RestoreFrom(backup, dest, ""));
+
     // A root part without its closing ">" stops the restore.
     ASSERT_EQ(kDBSuccess, backup.AppendRow([&] {
         int rc = backup.SetInt64("ASSET_ID", old[0]);
