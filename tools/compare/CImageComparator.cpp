@@ -32,6 +32,7 @@
 #include "filemodel/CCategoryManager.h"
 #include "metadata/MetadataIDTextBuilder.h"
 #include "tools/compare/CDlgComparePropsMain.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 #include "ui/dialogs/HelpPages.h"
 #include "tools/compare/ComparatorPlacement.h"
 #include "core/ProgramKey.h"
@@ -81,6 +82,7 @@ using namespace orquil::compare;
 namespace {
 
 constexpr WPARAM kPreviewCommand = 23066;
+constexpr UINT kTextCannotOpen = 1511;
 /// The workspace section of the window's docking state and the panel's splitter and tab.
 constexpr char16_t kSectionName[] = u"\\Comparator";
 constexpr int kDockingVersion = 1;
@@ -1474,10 +1476,11 @@ void CImageComparator::UpdateTitle()
 {
     QString title = T(1484);
     const int entry = ActiveEntry();
-    if (const DirEntryRefCountPtr item = m_session.GetEntry(entry); !item.IsNull())
+    if (const DirEntryRefCountPtr item = m_session.GetEntry(entry); !item.IsNull()) {
         title += QStringLiteral(" - %1 (%2%)")
                      .arg(Q(item->GetName()))
                      .arg(m_imageBar->GetZoom(m_session.GetActivePane()) * 100.0, 0, 'f', 1);
+    }
     setWindowTitle(title);
 }
 
@@ -1492,8 +1495,16 @@ std::unique_ptr<Image> CImageComparator::LoadImageForEntry(int entry)
     if (!image)
         image = std::make_unique<Image>(item->GetPath().c_str(), 0);
     // A file deleted or damaged since it was listed opens no document.
-    if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0 || image->GetNativeHeight(-1) <= 0)
+    if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0 || image->GetNativeHeight(-1) <= 0) {
+        if (m_showLoadFailure && !m_loadingComparison) {
+            constexpr int kWarningIcon = 32515;
+            CNoShowMessageBox box(this, kTextCannotOpen, 647, kWarningIcon);
+            box.DoModal();
+            if (box.IsDontShowChecked())
+                m_showLoadFailure = false;
+        }
         return nullptr;
+    }
     return image;
 }
 
@@ -1554,10 +1565,13 @@ void CImageComparator::LoadComparison()
         if (const AssetPtr asset = m_session.GetEntry(i)->GetAsset(); asset && asset->IsTagged(0))
             m_fileList->SetItemTicked(ListIndexOfEntry(i), true, true);
     m_imageBar->SetCaching(m_singleImage);
+    // A picture that does not open at the start only leaves its pane empty.
+    m_loadingComparison = true;
     for (int pane = 0; pane < shown; ++pane) {
         if (ShowEntryInPane(pane, pane, false))
             m_session.SetPaneEntry(pane, pane);
     }
+    m_loadingComparison = false;
     m_imageBar->SetExposureWarnings(m_underWarning, m_overWarning, m_underThreshold, m_overThreshold);
     if (m_options) {
         auto group = m_options->GetCompareOptions();

@@ -372,6 +372,9 @@ private:
     bool m_zoomLock = true;
     bool m_panLock = true;
     bool m_singleImage = false;
+    /// Cleared once the user ticks the load-failure box's check box.
+    bool m_showLoadFailure = true;
+    bool m_loadingComparison = false;
     int m_resample = 0;
     bool m_underWarning = false;
     bool m_overWarning = false;

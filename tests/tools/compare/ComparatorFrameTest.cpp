@@ -11,8 +11,12 @@
 #include "imageio/SaveAsRequest.h"
 #include "options/COptions.h"
 #include "options/CompareOptions.h"
+#include "core/ui/DialogTemplates.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
+#include "ui/dialogs/DialogServices.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -39,6 +43,8 @@
 #include "imageview/MagnifyWindow.h"
 #include "viewer/CZoomToDlg.h"
 #include "ui/sliders/HistogramDisplay.h"
+
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -855,6 +861,39 @@ struct BundleForTest {
     ~BundleForTest() { orquil::lang::UnloadBundle(); }
     bool loaded;
 };
+
+TEST_F(ComparatorFrameTest, APictureThatNoLongerOpensIsToldUntilTheBoxIsTicked)
+{
+    const BundleForTest bundle;
+    ASSERT_TRUE(bundle.loaded);
+    CImageComparator& frame = Open(entries);
+    {
+        std::ofstream out(Photos() / "p4.jpg", std::ios::binary | std::ios::trunc);
+        out << "\xFF\xD8 damaged";
+    }
+    orquil::test::ModalScript script;
+    QString message;
+    const auto answer = [&](bool tick) {
+        return [&message, tick](QDialog* dialog) {
+            message = orquil::dialogs::ControlText(orquil::ui::FindDialogControl(dialog, CNoShowMessageBox::kMessageId));
+            if (tick)
+                qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog, CNoShowMessageBox::kCheckBoxId))
+                    ->click();
+            dialog->accept();
+        };
+    };
+    struct Step {
+        bool tick;
+        int shownAfter;
+    } const steps[] = {{false, 1}, {true, 2}, {false, 2}};
+    for (const Step& step : steps) {
+        script.Then(answer(step.tick));
+        frame.ShowNextImage(0, true);
+        EXPECT_EQ(script.Shown(), step.shownAfter);
+        EXPECT_NE(frame.GetSession().GetPaneEntry(0), 4);
+    }
+    EXPECT_EQ(message.toStdU16String(), orquil::lang::LoadString(1511));
+}
 
 TEST_F(ComparatorFrameTest, TheSecondOfTwoPanesTellsHowItsMeanColourDiffersFromTheFirst)
 {
