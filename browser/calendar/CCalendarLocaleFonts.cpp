@@ -3,6 +3,7 @@
 #include "platform/gdi/FontFamilies.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLocale>
 
 #include <algorithm>
@@ -131,6 +132,47 @@ void CCalendarLocaleFonts::CreateFonts()
     largeFont.setPixelSize(24);
     largeBoldFont = smallBoldFont;
     largeBoldFont.setPixelSize(24);
+    CreateMenuFont(base);
+}
+
+void CCalendarLocaleFonts::CreateMenuFont(const QFont& base)
+{
+    menuFont = base;
+    menuFont.setWeight(QFont::Normal);
+    menuFont.setStyleStrategy(QFont::PreferQuality);
+    menuCharset = 1;
+    if (isEnglishOrFrenchGregorian)
+        return;
+    // Hong Kong and Singapore read traditional characters in the list.
+    QFontDatabase::WritingSystem script = QFontDatabase::Any;
+    if (m_language == u"0411") {
+        menuCharset = 128;
+        script = QFontDatabase::Japanese;
+    } else if (OneOf(m_language, {u"0404", u"0c04", u"1004", u"1404"})) {
+        menuCharset = 136;
+        script = QFontDatabase::TraditionalChinese;
+    } else if (m_language == u"0804") {
+        menuCharset = 134;
+        script = QFontDatabase::SimplifiedChinese;
+    }
+    if (script == QFontDatabase::Any)
+        return;
+    menuFont.setPixelSize(12);
+    menuFont.setFamily(ScriptFace(orquil::gdi::UserFontFamilies(QFontDatabase::families(script)), base.family(),
+                                  menuCharset == 128));
+}
+
+QString CCalendarLocaleFonts::ScriptFace(const QStringList& scriptFamilies, const QString& guiFamily, bool gothic)
+{
+    // Japanese lists are drawn in a gothic (sans-serif) face.
+    if (gothic)
+        for (const QString& family : scriptFamilies)
+            if (family.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive) ||
+                family.contains(QStringLiteral("Sans"), Qt::CaseInsensitive))
+                return family;
+    if (!gothic && scriptFamilies.contains(guiFamily))
+        return guiFamily;
+    return scriptFamilies.isEmpty() ? guiFamily : scriptFamilies.front();
 }
 
 std::u16string CCalendarLocaleFonts::YearMonthPattern() const

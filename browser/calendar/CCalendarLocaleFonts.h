@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <string_view>
@@ -51,6 +52,13 @@ public:
     /// 1 default, 128 Shift-JIS, 136 Big5, 134 GB2312, 129 Hangul, 130 Johab, 204 Cyrillic,
     /// 238 Central European.
     int charset = 1;
+    /// The pick list's font (its own rules, not the six fonts'): 12 pixels for Japanese, traditional
+    /// Chinese (Taiwan, Hong Kong, Singapore, Macau) and simplified Chinese (the mainland) under
+    /// their own calendar, in a face of that script where one is installed; else the GUI font.
+    /// Always of normal weight.
+    QFont menuFont;
+    /// The character set the pick list's font asks for: 128 Shift-JIS, 136 Big5, 134 GB2312, 1.
+    int menuCharset = 1;
 
     bool NativeJapanese() const { return isJapanese && !isEnglishOrFrenchGregorian; }
     bool NativeChinese() const { return (isTraditionalChinese || isSimplifiedChinese) && !isEnglishOrFrenchGregorian; }
@@ -70,8 +78,14 @@ public:
 
     const orquil::locale::LocaleData& Names() const { return m_names; }
 
+    /// The face of the pick list for a script, from the families that write it (in the font
+    /// system's order): a gothic or sans face first when asked, else the GUI face when it writes
+    /// the script, else the first that does; the GUI face when none does.
+    static QString ScriptFace(const QStringList& scriptFamilies, const QString& guiFamily, bool gothic);
+
 private:
     void CreateFonts();
+    void CreateMenuFont(const QFont& base);
 
     std::u16string m_language;
     orquil::locale::LocaleData m_names;

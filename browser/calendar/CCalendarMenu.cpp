@@ -1,5 +1,7 @@
 #include "browser/calendar/CCalendarMenu.h"
 
+#include "browser/calendar/CCalendarLocaleFonts.h"
+
 #include "platform/gdi/CDC.h"
 
 #include <QApplication>
@@ -24,9 +26,19 @@ CalendarDateTime MonthBack(CalendarDateTime d)
 
 } // namespace
 
-CCalendarMenu::CCalendarMenu() : CWnd(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+CCalendarMenu::CCalendarMenu()
+    : CWnd(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_font(CCalendarLocaleFonts().menuFont)
 {
     setMouseTracking(true);
+    setFont(m_font);
+}
+
+CCalendarMenu::CCalendarMenu(std::string_view posixLocale, std::u16string_view calendarType)
+    : CWnd(nullptr, Qt::Popup | Qt::FramelessWindowHint),
+      m_font(CCalendarLocaleFonts(posixLocale, calendarType).menuFont)
+{
+    setMouseTracking(true);
+    setFont(m_font);
 }
 
 CCalendarMenu::~CCalendarMenu()
@@ -69,7 +81,7 @@ void CCalendarMenu::Setup(POINT screenPoint, const CalendarDateTime& current, in
     }
 
     // Rows as wide as the widest text of the kind, plus a margin.
-    const QFontMetrics metrics(QApplication::font());
+    const QFontMetrics metrics(m_font);
     int widest = 0;
     if (m_kind == kYears) {
         widest = 4 * metrics.horizontalAdvance(QStringLiteral("0"));
@@ -235,6 +247,7 @@ void CCalendarMenu::OnPaint(CDC* dc)
     QImage image(std::max(1, m_rowWidth), std::max(1, kRows * m_rowHeight), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.setFont(m_font);
     const QPoint cursor = mapFromGlobal(QCursor::pos());
     for (int i = 0; i < kRows; ++i) {
         const QRect row(0, i * m_rowHeight, m_rowWidth, m_rowHeight);

@@ -6,7 +6,11 @@
 #include "core/CalendarDateTime.h"
 #include "platform/widgets/CWnd.h"
 
+#include <QFont>
 #include <QString>
+
+#include <string>
+#include <string_view>
 
 class QEventLoop;
 
@@ -20,7 +24,10 @@ public:
     static constexpr int kLeftButton = 1;
     static constexpr int kRightButton = 2;
 
+    /// The list draws in the user's locale's menu font.
     CCalendarMenu();
+    /// The list in the menu font of a named locale (calendarType as CCalendarLocaleFonts takes it).
+    CCalendarMenu(std::string_view posixLocale, std::u16string_view calendarType);
     ~CCalendarMenu() override;
 
     /// Runs the list at the screen point until an accepted button is released; the picked date,
@@ -35,6 +42,7 @@ public:
     /// Empty for a date outside the limits.
     QString RowText(int row) const;
     int GetRowHeight() const { return m_rowHeight; }
+    const QFont& GetMenuFont() const { return m_font; }
     int GetRowWidth() const { return m_rowWidth; }
     const CalendarDateTime& GetFirstRowDate() const { return m_first; }
     /// -1 while open; 1 after a pick, 0 after a release that picked nothing.
@@ -54,6 +62,7 @@ private:
     CalendarDateTime Advance(const CalendarDateTime& date, int units) const;
     bool InLimits(const CalendarDateTime& date) const;
 
+    QFont m_font;
     int m_rowWidth = 0;
     int m_rowHeight = 0;
     POINT m_position{};

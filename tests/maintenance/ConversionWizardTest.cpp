@@ -1105,7 +1105,9 @@ TEST_F(ConversionWizardTest, TheReReadOptionIsOfferedSummedUpAndGivesItsRow)
         ASSERT_NE(nullptr, box);
         EXPECT_FALSE(box->isChecked());
         box->setChecked(true);
+        ShotWindow(wizard, "conversion-options", "ORQUIL_MAINTENANCE_SHOTS");
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        ShotWindow(wizard, "conversion-summary", "ORQUIL_MAINTENANCE_SHOTS");
         EXPECT_EQ(Label(wizard, 6083), "Re-read the pictures' files afterwards: Yes");
         EXPECT_EQ(Label(wizard, 6084), "Optimise afterwards: Yes");
         rows = wizard.Rows();

@@ -3,7 +3,13 @@
 // Gregorian calendar changes.
 
 #include "browser/calendar/CCalendarLocaleFonts.h"
+#include "browser/calendar/CCalendarMenu.h"
+#include "platform/gdi/FontFamilies.h"
 #include "tests/support/TestApplication.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +115,82 @@ TEST(CalendarLocale, CharacterSetsAndWeightsFollowTheLanguage)
     }
 }
 
+TEST(CalendarLocale, ThePickListsFontFollowsItsOwnEastAsianRules)
+{
+    orquil::test::EnsureApplication();
+    const QFont gui = QApplication::font();
+    using WS = QFontDatabase::WritingSystem;
+    const auto faceOf = [&](WS script, bool gothic) {
+        return script == QFontDatabase::Any
+                   ? gui.family()
+                   : CCalendarLocaleFonts::ScriptFace(orquil::gdi::UserFontFamilies(QFontDatabase::families(script)),
+                                                      gui.family(), gothic);
+    };
+    struct Case {
+        const char* posix;
+        const char16_t* calendar;
+        int charset;
+        WS script; // Any: the GUI font's face
+    };
+    const Case cases[] = {
+        {"ja_JP", u"1", 128, QFontDatabase::Japanese},
+        {"zh_TW", u"1", 136, QFontDatabase::TraditionalChinese},
+        // Hong Kong and Singapore read traditional characters in the list.
+        {"zh_HK", u"1", 136, QFontDatabase::TraditionalChinese},
+        {"zh_SG", u"1", 136, QFontDatabase::TraditionalChinese},
+        {"zh_MO", u"1", 136, QFontDatabase::TraditionalChinese},
+        {"zh_CN", u"1", 134, QFontDatabase::SimplifiedChinese},
+        // An English or French Gregorian calendar, and the languages the list has no rule for.
+        {"ja_JP", u"2", 1, QFontDatabase::Any},
+        {"zh_CN", u"12", 1, QFontDatabase::Any},
+        {"ko_KR", u"1", 1, QFontDatabase::Any},
+        {"ru_RU", u"1", 1, QFontDatabase::Any},
+        {"de_DE", u"1", 1, QFontDatabase::Any},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.posix) + " calendar " + QString::fromStdU16String(c.calendar).toStdString());
+        const CCalendarLocaleFonts fonts(c.posix, c.calendar);
+        EXPECT_EQ(fonts.menuCharset, c.charset);
+        EXPECT_EQ(fonts.menuFont.weight(), QFont::Normal);
+        EXPECT_EQ(fonts.menuFont.family(), faceOf(c.script, c.charset == 128));
+        if (c.charset == 1) {
+            EXPECT_EQ(fonts.menuFont.pixelSize(), gui.pixelSize());
+            EXPECT_EQ(fonts.menuFont.pointSizeF(), gui.pointSizeF());
+        } else {
+            EXPECT_EQ(fonts.menuFont.pixelSize(), 12);
+        }
+        // The list measures its rows in that font.
+        CCalendarMenu menu(c.posix, c.calendar);
+        menu.Setup(POINT{300, 300}, CalendarDateTime(2013, 5, 1, 0, 0, 0), CCalendarMenu::kDays,
+                   CCalendarMenu::kRightButton, CalendarDateTime(2013, 1, 1, 0, 0, 0),
+                   CalendarDateTime(2013, 12, 31, 23, 59, 59));
+        EXPECT_EQ(menu.GetMenuFont(), fonts.menuFont);
+        EXPECT_EQ(menu.GetRowHeight(), QFontMetrics(fonts.menuFont).height());
+    }
+}
+
 } // namespace
+
+TEST(CalendarLocale, ThePickListTakesAFaceThatWritesItsScript)
+{
+    struct Case {
+        const char* name;
+        QStringList families;
+        bool gothic;
+        QString face;
+    };
+    const QString gui = QStringLiteral("DejaVu Sans");
+    const Case cases[] = {
+        {"a Japanese gothic face before a serif one", {"IPAMincho", "IPAGothic"}, true, "IPAGothic"},
+        {"a sans face counts as gothic", {"Noto Serif CJK JP", "Noto Sans CJK JP"}, true, "Noto Sans CJK JP"},
+        {"no gothic face: the first that writes it", {"IPAMincho"}, true, "IPAMincho"},
+        {"the GUI face when it writes the script", {"AR PL UMing TW", "DejaVu Sans"}, false, "DejaVu Sans"},
+        {"else the first face of the script", {"AR PL UMing TW", "WenQuanYi Zen Hei"}, false, "AR PL UMing TW"},
+        {"no face writes it: the GUI face", {}, false, "DejaVu Sans"},
+        {"no Japanese face: the GUI face", {}, true, "DejaVu Sans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CCalendarLocaleFonts::ScriptFace(c.families, gui, c.gothic), c.face);
+    }
+}
