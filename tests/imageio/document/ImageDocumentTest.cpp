@@ -419,6 +419,7 @@ TEST_F(ImageDocument, APictureCroppedOrTurnedByItsSettingsIsDecodedInItsOwnPropo
         const std::u16string* settings;
         std::int32_t boxWidth, boxHeight, noRefit, mode;
         int width, height;
+        bool stepwise = false;
     };
     const Case cases[] = {
         {"whole", &plain, 0, 0, 0, 0, 50, 60},
@@ -429,6 +430,8 @@ TEST_F(ImageDocument, APictureCroppedOrTurnedByItsSettingsIsDecodedInItsOwnPropo
         {"box, stored size, as the page is", &sized, 25, 30, 1, 1, 12, 15},
         {"whole, turned, stored size", &quarterSized, 0, 0, 1, 1, 60, 100},
         {"box, turned, stored size", &quarterSized, 30, 50, 1, 1, 18, 30},
+        {"stepwise, stored size", &sized, 0, 0, 0, 0, 50, 60, true},
+        {"stepwise, turned, stored size", &quarterSized, 0, 0, 0, 0, 60, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,7 +442,14 @@ TEST_F(ImageDocument, APictureCroppedOrTurnedByItsSettingsIsDecodedInItsOwnPropo
         request.height = c.boxHeight;
         request.noRefit = c.noRefit;
         request.mode = c.mode;
-        ASSERT_TRUE(image.Decode(request));
+        if (c.stepwise) {
+            ASSERT_TRUE(image.DecodeStart(request));
+            while (!image.IsDecodeComplete())
+                ASSERT_TRUE(image.DecodeStep(16));
+            image.DecodeStop(false);
+        } else {
+            ASSERT_TRUE(image.Decode(request));
+        }
         const CDIBPtr shown = image.GetPageDIB();
         ASSERT_TRUE(shown.IsValid());
         EXPECT_EQ(shown->GetWidth(), c.width);
