@@ -1681,8 +1681,13 @@ int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16s
     // Told once the new member is in: a failed add changed nothing that a view shows.
     if (existed && m_dataManager != nullptr) {
         const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPathString(StripSlash(destinationPath), {});
-        if (!entry.IsNull() && !entry->IsOutsideCatalog(0, false))
-            m_dataManager->OnEntryChanged(entry);
+        if (!entry.IsNull()) {
+            // A replaced archive inside this one: its open listing and extracted copy were the old one's.
+            if (entry->IsArchive() && !entry->IsShortcut())
+                entry->InvalidateFolderCache();
+            if (!entry->IsOutsideCatalog(0, false))
+                m_dataManager->OnEntryChanged(entry);
+        }
     }
     return 0;
 }

@@ -403,6 +403,32 @@ TEST_F(ArchiveMemberOperations, FilesMovedIntoAnArchiveLeaveTheirPlaceUnlessTheA
     EXPECT_EQ(ReadFile(m_dir.path() / "src" / "x.jpg"), "picture x");
 }
 
+TEST_F(ArchiveMemberOperations, AnArchiveInsideAnArchiveReplacedByACopyIsListedAsTheNewOne)
+{
+    const fs::path built = m_dir.path() / "built";
+    fs::create_directories(built);
+    MakeZip(built / "old.zip", {{"old.jpg", "o"}});
+    MakeZip(built / "new.zip", {{"new.jpg", "n"}});
+    MakeZip(m_dir.path() / "outer.zip", {{"inner.zip", ReadFile(built / "old.zip")}});
+    fs::create_directories(m_dir.path() / "src");
+    fs::copy_file(built / "new.zip", m_dir.path() / "src" / "inner.zip");
+    const auto names = [&](const std::string& folder) {
+        CDirRefTable table;
+        std::set<std::u16string> out;
+        const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(U16(m_dir.path() / folder), {});
+        if (!entry.IsNull() && orquil::browse::ListPreviewEntries(entry, table, nullptr))
+            for (int i = 0; i < table.GetCount(); ++i)
+                out.insert(table.GetAt(i)->GetName());
+        return out;
+    };
+    List("outer.zip");
+    ASSERT_EQ(names("outer.zip/inner.zip"), std::set<std::u16string>{u"old.jpg"});
+    g_existsAnswer = 2;
+    ASSERT_EQ(Transfer(FileOperationKind::Copy, {"src/inner.zip"}, "outer.zip"), 0);
+    // The open listing and the extracted copy of the old inner archive are not shown again.
+    EXPECT_EQ(names("outer.zip/inner.zip"), std::set<std::u16string>{u"new.jpg"});
+}
+
 TEST_F(ArchiveMemberOperations, ACopyIntoAnArchiveTakesTheRecordOnlyWhenAskedAndTellsOfTheMemberItReplaced)
 {
     const fs::path dir = m_dir.path() / "catalogued";
