@@ -349,20 +349,19 @@ std::vector<std::int64_t> AssetIdsIn(const fs::path& file, bool filesOnly = fals
 TEST_F(ExchangeTest, RestoredAssetsBringTheirValuesJoinsAndThumbnailsUnderTheirNewIDs)
 {
     Catalogue source(temp.path() / "Src", u"D");
+    const auto describe = [&](CDBAssetRec& picture, const char16_t* name) {
+        picture.NAME = name;
+        picture.FOLDER_ID = source.Folder(u"old");
+        picture.FILE_TP_ID = 2;
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+            picture.SetBit(bit);
+    };
     // A picture that is not restored, so the restored one's new ID cannot equal its old one by chance.
     CDBAssetRec before;
-    before.NAME = u"before.jpg";
-    before.FOLDER_ID = source.Folder(u"old");
-    before.FILE_TP_ID = 2;
-    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
-        before.SetBit(bit);
+    describe(before, u"before.jpg");
     ASSERT_EQ(kDBSuccess, source.Assets().AddRecord(before));
     CDBAssetRec record;
-    record.NAME = u"a.jpg";
-    record.FOLDER_ID = source.Folder(u"old");
-    record.FILE_TP_ID = 2;
-    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
-        record.SetBit(bit);
+    describe(record, u"a.jpg");
     static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, record.FieldValues(), true))->SetValue(u"Maker");
     ASSERT_EQ(kDBSuccess, source.Assets().AddRecord(record));
     const std::int64_t old = record.ASSET_ID;
