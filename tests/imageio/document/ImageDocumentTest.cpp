@@ -3,6 +3,7 @@
 
 #include "tests/imageio/document/DocumentTestSupport.h"
 
+#include "core/CParameterText.h"
 #include "imageio/FileImageSource.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -388,6 +389,13 @@ TEST_F(ImageDocument, APictureCroppedOrTurnedByItsSettingsIsDecodedInItsOwnPropo
     doc::File file;
     file.pages.push_back(PatternPage(100, 60, 24, 0));
     const auto path = WriteDoc("crop.tdc", file);
+    // The developed size the catalogue keeps beside the settings, which the document reports
+    // before decoding: the decoder must still read the source in its own shape.
+    const auto withStoredSize = [](const std::u16string& text, int width, int height) {
+        CParameterText parameters(text.c_str());
+        parameters.SetCroppedRotatedSize(width, height);
+        return parameters.Text();
+    };
     CDevelopParams cropped(0);
     cropped.Crop.Active = 1;
     cropped.Crop.Left = 0.2;
@@ -396,23 +404,18 @@ TEST_F(ImageDocument, APictureCroppedOrTurnedByItsSettingsIsDecodedInItsOwnPropo
     groups.Crop = 1;
     std::u16string plain;
     WriteDevelopSettings(cropped, groups, plain);
-    // The size the catalogue stores beside the settings, which the document reports before
-    // decoding: the decoder must still read the source in its own shape.
-    std::u16string sized = plain;
-    const std::size_t end = sized.rfind(u"</");
-    ASSERT_NE(end, std::u16string::npos);
-    sized.insert(end, u"<int id=\"CroppedRotatedWidth\">50</int><int id=\"CroppedRotatedHeight\">60</int>");
+    const std::u16string sized = withStoredSize(plain, 50, 60);
     // Turned a quarter: 60 x 100.
     CDevelopParams turned(0);
     turned.Rotation.Active = 1;
     turned.Rotation.Rotate90 = 1;
-    DevelopGroupMask rotation;
-    rotation.Rotation = 1;
+    groups = DevelopGroupMask{};
+    groups.Rotation = 1;
     std::u16string quarter;
-    WriteDevelopSettings(turned, rotation, quarter);
-    std::u16string quarterSized = quarter;
-    quarterSized.insert(quarterSized.rfind(u"</"),
-                        u"<int id=\"CroppedRotatedWidth\">60</int><int id=\"CroppedRotatedHeight\">100</int>");
+    WriteDevelopSettings(turned, groups, quarter);
+    const std::u16string quarterSized = withStoredSize(quarter, 60, 100);
+    ASSERT_NE(sized, plain);
+    ASSERT_NE(quarterSized, quarter);
 
     struct Case {
         const char* what;
