@@ -35,6 +35,8 @@ constexpr UINT kProblemNoEntryText = 279;
 constexpr UINT kProblemNoNodeText = 281;
 constexpr UINT kStorageNearlyFullText = 291;
 constexpr UINT kResumingTransfersText = 383;
+constexpr UINT kBlockRefusedText = 292;
+constexpr std::int32_t kBlockRefusedError = 7;
 
 /// What the job call-back needs of its upload; freed when the job has ended.
 struct UploadCallbackContext {
@@ -617,6 +619,9 @@ void COnlineTransferController::OnUploadDone(CUploadJob& job)
             } else {
                 item->state = TRANSFER_ITEM_FAILED;
                 retry = item->deferredRetry || context->offline.load() || item->retryCount < kMaxRetries;
+                // The service refused a block: the status window says so rather than "Waiting".
+                if (job.errorCode == kBlockRefusedError)
+                    item->statusText = CString(orquil::lang::LoadString(kBlockRefusedText));
             }
         } else if (state == 1) {
             item->state = TRANSFER_ITEM_DONE;

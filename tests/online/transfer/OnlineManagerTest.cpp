@@ -32,6 +32,8 @@
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
+#include "platform/lang/LanguageBundle.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -2267,6 +2269,30 @@ TEST_F(OnlineListingTest, LinksInADroppedFolderGoUpAsTheirTargets)
     std::vector<std::int32_t> ids;
     EXPECT_EQ(m_manager->GetUploadList().GetAllIds(ids), 3);
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
+// An upload whose blocks the service refuses ends failed after its retries, and its row says the
+// service refused the file instead of "Waiting".
+TEST_F(OnlineListingTest, AFileTheServiceRefusesIsToldSoInItsRow)
+{
+    if (!orquil::lang::IsBundleLoaded()) {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
+    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "UploadBlock", "blockresult": -1}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 32, 24));
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+        return m_manager->GetContext()->operationsOutstanding.load() == 0 && items.size() == 1 &&
+               items[0].state == TRANSFER_ITEM_FAILED && items[0].retryCount == 3;
+    }));
+    const TransferItem item = m_manager->GetUploadList().Snapshot().front();
+    EXPECT_EQ(item.statusText.Str(), orquil::lang::LoadString(292));
+    EXPECT_FALSE(item.statusText.IsEmpty());
 }
 
 // A video goes up only within the account's limit, in MiB: 0 takes none, -1 any size.
