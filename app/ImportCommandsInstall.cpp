@@ -70,11 +70,11 @@ ImportDialogContext MakeContext(CBrowser& browser)
         auto thumbnailGuard = thumbnails.GetGuard();
         if (const CThumbnailOptions* values = thumbnailGuard.Lock(); values && values->MaxDisplayThumbSize > 0)
             context.maxThumbnailWidth = static_cast<int>(values->MaxDisplayThumbSize);
-        // The date groups show dates as the browser writes them.
+        // Date groups and name tokens show dates as the browser writes them.
         LockedSharedRef<CBrowserOptions> browsing = options->GetBrowserOptions();
         auto browsingGuard = browsing.GetGuard();
-        if (const CBrowserOptions* values = browsingGuard.Lock(); values && values->OutputCustomFormatSelected != 0)
-            context.groupDatePicture = values->OutputCustomDateFormat;
+        if (const CBrowserOptions* values = browsingGuard.Lock())
+            context.dateFormats = MetadataDateFormats::Of(*values);
     }
     QPointer<CBrowser> frame(&browser);
     context.storeFlags = [frame](bool autoRotate, bool deleteSources) {

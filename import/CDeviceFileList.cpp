@@ -169,7 +169,7 @@ bool CDeviceFileList::GetItemTargetName(int row, const std::u16string& templateT
         name = orquil::import::WithoutExtension(fileName);
         return true;
     }
-    name = orquil::import::ExpandRenameTemplate(templateText, fileName, sequence);
+    name = orquil::import::ExpandRenameTemplate(templateText, fileName, sequence, NameTokensFor(GetItemPath(row)));
     return true;
 }
 

@@ -240,7 +240,7 @@ bool CImportFileList::GetItemTargetName(int row, const std::u16string& templateT
         name = dot == std::u16string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
         return true;
     }
-    name = orquil::import::ExpandRenameTemplate(templateText, fileName, sequence);
+    name = orquil::import::ExpandRenameTemplate(templateText, fileName, sequence, NameTokensFor(m_rows[row].path));
     return true;
 }
 

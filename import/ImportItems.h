@@ -3,6 +3,7 @@
 // the copy, naming and deletion of one file. The file-system list and the device list both
 // answer it.
 
+#include "import/ImportNaming.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -51,4 +52,18 @@ public:
     virtual void ClearCheckToggled() {}
     /// The row now stands for the imported copy at path (device sources).
     virtual void ReplaceItemPath(int /*row*/, const std::u16string& /*path*/) {}
+
+    /// The expansion of a file's field tokens in rename templates, asked with the file's path
+    /// (none: the tokens stay as typed). Set before the dialog shows; read by the run.
+    using NameTokens = std::function<orquil::import::TemplateTokenFormatter(const std::u16string& path)>;
+    void SetNameTokens(NameTokens tokens) { m_nameTokens = std::move(tokens); }
+
+protected:
+    orquil::import::TemplateTokenFormatter NameTokensFor(const std::u16string& path) const
+    {
+        return m_nameTokens ? m_nameTokens(path) : orquil::import::TemplateTokenFormatter{};
+    }
+
+private:
+    NameTokens m_nameTokens;
 };

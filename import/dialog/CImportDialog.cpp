@@ -230,6 +230,26 @@ QString ExtensionOf(const std::u16string& name)
     return QString::fromStdU16String(name.substr(dot)).toUpper();
 }
 
+/// The field tokens of rename templates, filled from each file's own values: the preview and the
+/// run (which outlives the dialog) name files alike.
+IImportItems::NameTokens NameTokens(CDataManager& data, const MetadataDateFormats& formats)
+{
+    return [&data, formats](const std::u16string& path) -> orquil::import::TemplateTokenFormatter {
+        CMetadataHandler* handler = data.GetMetadataHandler();
+        if (handler == nullptr)
+            return {};
+        return [&data, handler, formats, path](std::u16string_view templateText) {
+            MetadataTemplateOptions options;
+            options.customFormats = formats.custom;
+            options.datePicture = formats.datePicture;
+            options.timePicture = formats.timePicture;
+            std::u16string out;
+            FormatMetadataTemplate(*handler, templateText, out, data.GetDirEntryFromPathString(path, {}), options);
+            return out;
+        };
+    };
+}
+
 /// The file count of a group, as the group list shows it.
 QString GroupCount(std::size_t count) { return QStringLiteral("(%1)").arg(count); }
 
@@ -281,6 +301,8 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
     if (!m_context.thumbnail && m_context.data != nullptr)
         m_context.thumbnail = CacheThumbnails(*m_context.data);
     m_items = m_session->GetFileList();
+    if (m_items != nullptr && m_context.data != nullptr)
+        m_items->SetNameTokens(NameTokens(*m_context.data, m_context.dateFormats));
     m_list = dynamic_cast<CImportFileList*>(m_items);
 #if defined(ORQUIL_IMPORT_DEVICES)
     m_device = dynamic_cast<CDeviceFileList*>(m_items);
@@ -717,7 +739,7 @@ void CImportDialog::BuildGroups(Grouping grouping)
         }
         for (auto& [day, rows] : byDate) {
             QString label = Text(IDS_NO_DATE);
-            if (day >= 0 && m_context.groupDatePicture.empty()) {
+            if (day >= 0 && (!m_context.dateFormats.custom || m_context.dateFormats.datePicture.empty())) {
                 label = QLocale().toString(QDate::fromJulianDay(day), QLocale::ShortFormat);
             } else if (day >= 0) {
                 const QDate date = QDate::fromJulianDay(day);
@@ -727,7 +749,7 @@ void CImportDialog::BuildGroups(Grouping grouping)
                 fields.wDay = static_cast<WORD>(date.day());
                 fields.wDayOfWeek = static_cast<WORD>(date.dayOfWeek() % 7);
                 label = QString::fromStdU16String(orquil::locale::FormatDatePicture(
-                    *orquil::locale::UserLocale(), m_context.groupDatePicture, fields));
+                    *orquil::locale::UserLocale(), m_context.dateFormats.datePicture, fields));
             }
             auto* item = new QTreeWidgetItem(m_groups, {label, GroupCount(rows.size())});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

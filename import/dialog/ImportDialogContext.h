@@ -4,6 +4,7 @@
 // (browsing the new folders, pausing its folder watch). The application fills it from the
 // browser frame; tests fill it with their own recorders.
 
+#include "filemodel/MetadataTemplate.h"
 #include "options/AcquireOptions.h"
 #include "platform/base/WinTypes.h"
 
@@ -47,9 +48,9 @@ struct ImportDialogContext {
     std::function<QImage(const std::u16string& path, QSize box)> thumbnail;
     /// The widest thumbnail the size control offers (the thumbnail options' MaxDisplayThumbSize).
     int maxThumbnailWidth = 320;
-    /// The date picture of the date groups: the browser's custom date format while it is chosen
-    /// (empty: the user's short date).
-    std::u16string groupDatePicture;
+    /// The browser's output date and time formats: the date groups and the field tokens of
+    /// rename templates are written in them while custom is set, else in the user's own.
+    MetadataDateFormats dateFormats{false, {}, {}};
     /// The catalogue side of the run; null copies only.
     IImportHost* host = nullptr;
     std::function<void(const std::vector<std::u16string>& folders)> browseFolders;

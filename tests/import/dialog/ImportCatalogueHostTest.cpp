@@ -23,7 +23,9 @@
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/PumpUntil.h"
+#include "imageio/CMetadataLibWrapper.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataTagTables.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -31,7 +33,9 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QComboBox>
 #include <QImageReader>
 #include <QPointer>
@@ -373,6 +377,59 @@ TEST_F(ImportCatalogueHost, PicturesTurnUprightByTheirOrientationAndAFileWithout
             EXPECT_EQ(host.ReadOrientation(U16Path(file)), 1) << index;
         }
     }
+}
+
+TEST_F(ImportCatalogueHost, RenameTemplatesFillTheirFieldTokensFromEachFileInThePreviewAndTheRun)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const fs::path source = m_volume / "card";
+    const fs::path destination = m_volume / "Pictures";
+    WriteJpeg(source / "IMG_0001.jpg", 48, 32);
+    WriteJpeg(source / "IMG_0002.jpg", 48, 32);
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:Model=Cam X", (source / "IMG_0001.jpg").string()});
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:Model=Cam Y", (source / "IMG_0002.jpg").string()});
+    // The camera model's token, as the template editor inserts it.
+    CMetadataHandler& handler = *m_data->GetMetadataHandler();
+    std::int32_t model = -1;
+    ASSERT_NE(handler.GetMetadataLibWrapper().FindSlotForTag(kTagKindExif, 0x0110, model), 0);
+    std::u16string field;
+    handler.GetFieldName(model, field);
+    std::u16string token;
+    for (int group = 0; group < 64 && token.empty(); ++group) {
+        std::u16string name;
+        handler.GetGroupName(group, name);
+        if (!name.empty() && handler.FindTagByName(name, field) == model)
+            token = u"<" + name + u":" + field + u">";
+    }
+    ASSERT_FALSE(token.empty());
+
+    auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+    CBackgroundEngine engine;
+    CImportMetadataHost host(&handler, m_data);
+    orquil::importdialog::ImportDialogContext context;
+    context.keyPath = u"Software\\ImportCatalogueHostRename";
+    context.engine = &engine;
+    context.host = &host;
+    context.data = m_data;
+    context.renameTemplates[u"Body"] = TRenameTemplate{1, u"Body", token + u"_##", 0};
+    {
+        orquil::importdialog::CImportDialog dialog(session, context);
+        dialog.show();
+        dialog.RenameCheck()->setChecked(true);
+        dialog.RenameCombo()->setCurrentIndex(dialog.RenameCombo()->findData(QStringLiteral("Body")));
+        EXPECT_EQ(dialog.RenamePreview()->text(), QStringLiteral("Cam X_01.jpg"));
+    }
+    // The run, after the dialog has gone, names each file by its own value.
+    session->destinationFolder = U16Path(destination);
+    session->renameTemplate = token + u"_##";
+    static_cast<CImportFileList*>(session->GetFileList())->CheckAll(true);
+    CImporter importer(session, &host);
+    importer.Run();
+    EXPECT_TRUE(session->GetErrors().empty());
+    EXPECT_TRUE(fs::exists(destination / "Cam X_01.jpg"));
+    EXPECT_TRUE(fs::exists(destination / "Cam Y_02.jpg"));
 }
 
 } // namespace

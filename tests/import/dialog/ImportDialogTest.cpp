@@ -143,7 +143,7 @@ TEST_F(ImportDialogTest, GroupsNameTheirDatesAsTheBrowserAndTheirTypesByExtensio
     };
     for (const Case& c : {Case{u"yyyy/MM/dd", twoDaysAgo.toString(QStringLiteral("yyyy/MM/dd"))},
                           Case{u"", QLocale().toString(twoDaysAgo, QLocale::ShortFormat)}}) {
-        context.groupDatePicture = c.picture;
+        context.dateFormats = {!c.picture.empty(), c.picture, u"HH:mm:ss"};
         auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
         session->SetFileList(std::make_unique<CImportFileList>(session.get()));
         CImportDialog dialog(session, context);
