@@ -144,6 +144,27 @@ public:
         });
         return mine;
     }
+    /// A catalogue copy holding "scan.tif" and "note.txt" (no image types) on the local drive
+    /// "/data" (SRC1), and a root of this catalogue for that drive, whose image type 3 is TIFF;
+    /// the copy's folder.
+    fs::path MakeTypedCopy(CDBFolderRootRec& mine, CDBLookupListItemRec& tiff)
+    {
+        CLocalDatabase source(Path16(dir.path() / "Source"));
+        EXPECT_EQ(513, manager.CreateCatalog(&source));
+        const std::int64_t top = TopFolderOf(&source, AddCatalogRoot(&source, u"/data", u"SRC1"));
+        for (const char16_t* name : {u"scan.tif", u"note.txt"})
+            AddCatalogPicture(&source, top, name);
+        const fs::path copy = dir.path() / "Copy";
+        EXPECT_EQ(513, manager.ExportCatalog(&source, 1, 0, 0, Path16(copy).c_str(), nullptr, 0, u"", u""));
+        CLocalDatabase copyDb(Path16(copy));
+        manager.CloseCatalogConnections(&copyDb);
+        mine = AddRootForTheOldDrive(u"/data");
+        tiff.LUL_ID = 1;
+        tiff.KEY = "3";
+        tiff.VALUE = u"TIFF";
+        EXPECT_EQ(513, manager.AddLookupListItem(&current, &tiff));
+        return copy;
+    }
     static std::string Label(CConversionWizard& wizard, int id)
     {
         return qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), id))->text().toStdString();
@@ -1125,23 +1146,9 @@ TEST_F(ConversionWizardTest, TheReReadOptionIsOfferedSummedUpAndGivesItsRow)
 
 TEST_F(ConversionWizardTest, AnImportNotesThePicturesItBringsForReReadingOnlyWhenAsked)
 {
-    // A catalogue copy with a typed picture and an untyped file on a local drive.
-    const fs::path sourceFolder = dir.path() / "Source";
-    CLocalDatabase source(Path16(sourceFolder));
-    ASSERT_EQ(513, manager.CreateCatalog(&source));
-    std::int64_t top = TopFolderOf(&source, AddCatalogRoot(&source, u"/data", u"SRC1"));
-    for (const char16_t* name : {u"scan.tif", u"note.txt"})
-        AddCatalogPicture(&source, top, name);
-    const fs::path copy = dir.path() / "Copy";
-    ASSERT_EQ(513, manager.ExportCatalog(&source, 1, 0, 0, Path16(copy).c_str(), nullptr, 0, u"", u""));
-    CLocalDatabase copyDb(Path16(copy));
-    manager.CloseCatalogConnections(&copyDb);
-    const CDBFolderRootRec mine = AddRootForTheOldDrive(u"/data");
+    CDBFolderRootRec mine;
     CDBLookupListItemRec tiff;
-    tiff.LUL_ID = 1;
-    tiff.KEY = "3";
-    tiff.VALUE = u"TIFF";
-    ASSERT_EQ(513, manager.AddLookupListItem(&current, &tiff));
+    const fs::path copy = MakeTypedCopy(mine, tiff);
     const std::map<std::u16string, int> types{{u"tif", 3}};
     std::map<std::u16string, std::int64_t> driveMap{{u"LOCAL\\SRC1", mine.FOLD_RT_ID}};
     for (const std::int32_t flags : {0, kImportNoteReRead}) {
@@ -1168,25 +1175,12 @@ TEST_F(ConversionWizardTest, AnImportNotesThePicturesItBringsForReReadingOnlyWhe
 
 TEST_F(ConversionWizardTest, AnImportWithTheImageTypeMapTypesThePicturesThatCameWithoutOne)
 {
-    // A catalogue copy with a picture of no image type on a local drive.
-    const fs::path sourceFolder = dir.path() / "Source";
-    CLocalDatabase source(Path16(sourceFolder));
-    ASSERT_EQ(513, manager.CreateCatalog(&source));
-    std::int64_t top = TopFolderOf(&source, AddCatalogRoot(&source, u"/data", u"SRC1"));
-    for (const char16_t* name : {u"scan.tif", u"note.txt"})
-        AddCatalogPicture(&source, top, name);
-    const fs::path copy = dir.path() / "Copy";
-    ASSERT_EQ(513, manager.ExportCatalog(&source, 1, 0, 0, Path16(copy).c_str(), nullptr, 0, u"", u""));
-    CLocalDatabase copyDb(Path16(copy));
-    manager.CloseCatalogConnections(&copyDb);
-
-    // The current catalogue has the drive and the image type numbered 3.
-    const CDBFolderRootRec mine = AddRootForTheOldDrive(u"/data");
+    // A catalogue copy with a picture of no image type on a local drive; the current catalogue
+    // has the drive and the image type numbered 3.
+    CDBFolderRootRec mine;
     CDBLookupListItemRec tiff;
-    tiff.LUL_ID = 1;
-    tiff.KEY = "3";
-    tiff.VALUE = u"TIFF";
-    ASSERT_EQ(513, manager.AddLookupListItem(&current, &tiff));
+    const fs::path copy = MakeTypedCopy(mine, tiff);
+    std::int64_t top = 0;
     const std::map<std::u16string, int> types{{u"tif", 3}};
     std::map<std::u16string, std::int64_t> driveMap{{u"LOCAL\\SRC1", mine.FOLD_RT_ID}};
     ASSERT_EQ(513, ImportWithImageTypeMap(current, types, [&](CAssetDatabase* handle) {

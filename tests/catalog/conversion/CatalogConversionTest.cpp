@@ -122,6 +122,21 @@ void MakeColumnsNullable(const fs::path& path, const std::vector<std::string>& n
     orquil::test::WriteFile(path, out);
 }
 
+/// Gives an old catalogue the local root 50 ("/media/photos") with its folder 60 ("Trip").
+void AddOldRootAndFolder(const fs::path& old)
+{
+    AppendOldRow(old / "FolderRoot.dbf", [](orquil::xbase::Data4& data) {
+        data.Field("FOLD_RT_ID").AssignInt64(50);
+        data.Field("NAME").Assign("/media/photos");
+        data.Field("ROOT_TYPE").Assign("Local");
+    });
+    AppendOldRow(old / "Folder.dbf", [](orquil::xbase::Data4& data) {
+        data.Field("FOLDER_ID").AssignInt64(60);
+        data.Field("FOLD_RT_ID").AssignInt64(50);
+        data.Field("NAME").Assign("Trip");
+    });
+}
+
 /// Visits every live row of a table of a folder.
 void ForEachRow(const fs::path& table, const std::function<void(orquil::xbase::Data4&)>& visit)
 {
@@ -379,16 +394,7 @@ TEST_F(CatalogConversionTest, AnAssetRowThatCannotBeAddedEndsOnlyTheLaterSchemas
     for (const Case& c : {Case{4, 0, kDBSuccess}, Case{5, 2, kDBSuccess}, Case{6, 3, kDBMissingArgument}}) {
         SCOPED_TRACE("schema 1." + std::to_string(c.minor));
         const fs::path old = MakeOld("BadRow" + std::to_string(c.minor), 1, c.minor);
-        AppendOldRow(old / "FolderRoot.dbf", [](orquil::xbase::Data4& data) {
-            data.Field("FOLD_RT_ID").AssignInt64(50);
-            data.Field("NAME").Assign("/media/photos");
-            data.Field("ROOT_TYPE").Assign("Local");
-        });
-        AppendOldRow(old / "Folder.dbf", [](orquil::xbase::Data4& data) {
-            data.Field("FOLDER_ID").AssignInt64(60);
-            data.Field("FOLD_RT_ID").AssignInt64(50);
-            data.Field("NAME").Assign("Trip");
-        });
+        AddOldRootAndFolder(old);
         for (std::int64_t id : {31, 0})
             ASSERT_NO_FATAL_FAILURE(AppendOldRow(old / "Asset.dbf", [&](orquil::xbase::Data4& data) {
                 data.Field("ASSET_ID").AssignInt64(id);
@@ -411,16 +417,7 @@ TEST_F(CatalogConversionTest, Schema10RowsGoThroughTheOrdinaryAddWithItsChecksAn
     // the catalogue lacks, or of a name already in its folder is left out; the texts become words.
     const fs::path old = MakeOld("Checked10", 1, 0);
     using D = orquil::xbase::Data4;
-    AppendOldRow(old / "FolderRoot.dbf", [](D& d) {
-        d.Field("FOLD_RT_ID").AssignInt64(50);
-        d.Field("NAME").Assign("/media/photos");
-        d.Field("ROOT_TYPE").Assign("Local");
-    });
-    AppendOldRow(old / "Folder.dbf", [](D& d) {
-        d.Field("FOLDER_ID").AssignInt64(60);
-        d.Field("FOLD_RT_ID").AssignInt64(50);
-        d.Field("NAME").Assign("Trip");
-    });
+    AddOldRootAndFolder(old);
     struct Row {
         std::int64_t asset, folder, fileType;
         const char* name;
