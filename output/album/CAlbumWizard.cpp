@@ -39,9 +39,16 @@ using namespace orquil::ui;
 namespace {
 
 constexpr unsigned IDS_CAPTION = 2126;
-constexpr unsigned IDS_ROWS_RANGE = 10942;
-constexpr unsigned IDS_DELAY_RANGE = 10943;
-constexpr unsigned IDS_SIZE_RANGE = 10944;
+// One message a value of the image settings page, in the order the page checks them.
+constexpr unsigned IDS_ROWS_NOT_POSITIVE = 10932;
+constexpr unsigned IDS_COLUMNS_NOT_POSITIVE = 10934;
+constexpr unsigned IDS_THUMB_WIDTH_NOT_POSITIVE = 10935;
+constexpr unsigned IDS_THUMB_HEIGHT_NOT_POSITIVE = 10936;
+constexpr unsigned IDS_IMAGE_WIDTH_NOT_POSITIVE = 10937;
+constexpr unsigned IDS_IMAGE_HEIGHT_NOT_POSITIVE = 10938;
+constexpr unsigned IDS_DELAY_TOO_LONG = 12207;
+// The grid a file or a style may give (see the settings file's reading).
+constexpr int kAlbumMaxGrid = 1000;
 constexpr unsigned IDS_NAME_EXISTS = 10664;
 constexpr unsigned IDS_DELETE_FAILED = 10663;
 constexpr unsigned IDS_OPEN_ALBUM = 10927;
@@ -564,8 +571,9 @@ public:
         CSettings& s = Settings();
         const CStyle* style = Controller().GetCurrentStyle();
         CSettings edited = s;
-        auto take = [&](QLineEdit* edit, int low, int high, unsigned message, std::int32_t& field) {
-            if (!edit->isEnabled())
+        // A disabled edit is skipped, except where `always` says its value is checked anyway.
+        auto take = [&](QLineEdit* edit, int low, int high, unsigned message, std::int32_t& field, bool always = false) {
+            if (!edit->isEnabled() && !always)
                 return true;
             if (!validate) {
                 bool ok = false;
@@ -582,12 +590,13 @@ public:
             field = *value;
             return true;
         };
-        if (!take(m_rows, 1, 100, IDS_ROWS_RANGE, edited.Rows) || !take(m_columns, 1, 100, IDS_ROWS_RANGE, edited.Columns) ||
-            !take(m_thumbWidth, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ThumbnailWidth) ||
-            !take(m_thumbHeight, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ThumbnailHeight) ||
-            !take(m_imageWidth, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ImageWidth) ||
-            !take(m_imageHeight, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ImageHeight) ||
-            !take(m_delay, 1, 9999, IDS_DELAY_RANGE, edited.SlideshowDelay))
+        if (!take(m_rows, 1, kAlbumMaxGrid, IDS_ROWS_NOT_POSITIVE, edited.Rows) ||
+            !take(m_columns, 1, kAlbumMaxGrid, IDS_COLUMNS_NOT_POSITIVE, edited.Columns) ||
+            !take(m_thumbWidth, 1, kAlbumMaxSide, IDS_THUMB_WIDTH_NOT_POSITIVE, edited.ThumbnailWidth) ||
+            !take(m_thumbHeight, 1, kAlbumMaxSide, IDS_THUMB_HEIGHT_NOT_POSITIVE, edited.ThumbnailHeight) ||
+            !take(m_imageWidth, 1, kAlbumMaxSide, IDS_IMAGE_WIDTH_NOT_POSITIVE, edited.ImageWidth, true) ||
+            !take(m_imageHeight, 1, kAlbumMaxSide, IDS_IMAGE_HEIGHT_NOT_POSITIVE, edited.ImageHeight, true) ||
+            !take(m_delay, 0, 9999, IDS_DELAY_TOO_LONG, edited.SlideshowDelay))
             return false;
         if (style && !style->SlideshowAvailable)
             edited.SlideshowDelay = -1;

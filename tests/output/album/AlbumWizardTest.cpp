@@ -112,9 +112,15 @@ TEST_F(AlbumWizard, TheImagePageRefusesValuesOutOfRange)
         const char* value;
         bool accepted;
         UINT message;
-    } cases[] = {{"rows", "0", false, 10942},  {"rows", "3", true, 0},        {"delay", "-5", false, 10943},
-                 {"delay", "9999", true, 0},   {"delay", "10000", false, 10943}, {"thumbnailWidth", "2", false, 10944},
-                 {"columns", "x", false, 10942}};
+    } cases[] = {
+        {"rows", "0", false, 10932},          {"rows", "3", true, 0},
+        {"delay", "-5", false, 12207},        {"delay", "0", true, 0},
+        {"delay", "10000", false, 12207},     {"delay", "9999", true, 0},
+        // Any size above 0 will do; text that is no number reads 0.
+        {"thumbnailWidth", "2", true, 0},     {"thumbnailWidth", "0", false, 10935},
+        {"thumbnailHeight", "-1", false, 10936}, {"columns", "x", false, 10934},
+        {"imageWidth", "0", false, 10937},    {"imageHeight", "0", false, 10938},
+    };
     Drive([&](CAlbumGeneratorPropertySheet& sheet) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.field) + "=" + c.value);
