@@ -292,7 +292,7 @@ void CD3DSlideShow::OnTransitionBegun()
     imaging::SeedRandom(static_cast<unsigned>(SlideClockMs()));
     m_arrivingPanZoom = PlanPanAndZoom(size().expandedTo(QSize(1, 1)), total, leave,
                                        [] { return imaging::Random() / 32768.0; });
-    m_arrivingPanZoomStart = SlideClockMs() + (fades ? 0 : change);
+    m_arrivingPanZoomStart = RunningClockMs() + (fades ? 0 : change);
     m_arrivingPanZoomTotal = total;
     m_arrivingPanZoomSlide = state.to;
 }
@@ -327,7 +327,7 @@ void CD3DSlideShow::OnSlidesMoved()
     imaging::SeedRandom(static_cast<unsigned>(SlideClockMs()));
     m_panZoom = PlanPanAndZoom(size().expandedTo(QSize(1, 1)), display + change, change,
                                [] { return imaging::Random() / 32768.0; });
-    m_panZoomStart = SlideClockMs();
+    m_panZoomStart = RunningClockMs();
     m_panZoomTotal = display + change;
     m_panZoomSlide = CurrentSlide();
 }
@@ -336,7 +336,7 @@ QRectF CD3DSlideShow::CurrentPanZoomWindow() const
 {
     if (m_sceneMode != 1 || m_panZoomSlide < 0)
         return {};
-    return PanZoomRectAt(m_panZoom, static_cast<double>(SlideClockMs() - m_panZoomStart), m_panZoomTotal);
+    return PanZoomRectAt(m_panZoom, static_cast<double>(RunningClockMs() - m_panZoomStart), m_panZoomTotal);
 }
 
 QRectF CD3DSlideShow::ArrivingPanZoomWindow() const
@@ -344,7 +344,7 @@ QRectF CD3DSlideShow::ArrivingPanZoomWindow() const
     const SlideFrameState state = FrameState();
     if (m_sceneMode != 1 || state.to < 0 || state.to != m_arrivingPanZoomSlide)
         return {};
-    return PanZoomRectAt(m_arrivingPanZoom, static_cast<double>(SlideClockMs() - m_arrivingPanZoomStart),
+    return PanZoomRectAt(m_arrivingPanZoom, static_cast<double>(RunningClockMs() - m_arrivingPanZoomStart),
                          m_arrivingPanZoomTotal);
 }
 

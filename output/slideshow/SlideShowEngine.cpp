@@ -390,6 +390,24 @@ void CSlideShowEngine::Pump()
         RenderNow();
 }
 
+void CSlideShowEngine::SetPlayState(int state)
+{
+    const std::int64_t now = SlideClockMs();
+    if (state != 0 && m_heldSince < 0) {
+        m_heldSince = now;
+    } else if (state == 0 && m_heldSince >= 0) {
+        m_heldTotal += now - m_heldSince;
+        m_heldSince = -1;
+    }
+    m_playState = state;
+}
+
+std::int64_t CSlideShowEngine::RunningClockMs() const
+{
+    const std::int64_t now = SlideClockMs();
+    return now - m_heldTotal - (m_heldSince >= 0 ? now - m_heldSince : 0);
+}
+
 void CSlideShowEngine::ArmTick()
 {
     if (!m_closing && !m_tick.isActive())
@@ -532,7 +550,7 @@ BOOL CSlideShowEngine::Stop(BOOL restart)
     if (m_closing)
         return 0;
     m_autoAdvancing = false;
-    m_playState = 2;
+    SetPlayState(2);
     StopSpanAudio();
     // A stopped show's video waits at its start; playing again plays it from there.
     if (m_video)
@@ -569,7 +587,7 @@ BOOL CSlideShowEngine::Play(BOOL resume)
     (void)resume;
     if (m_endShown) {
         m_endShown = false;
-        m_playState = 0;
+        SetPlayState(0);
         m_autoAdvancing = !m_manual;
         ChangeNow(0, true);
         return 0;
@@ -582,7 +600,7 @@ BOOL CSlideShowEngine::Play(BOOL resume)
     if (m_inTransition && m_changeRunsAlways)
         m_phaseElapsed += SlideClockMs() - m_phaseStart;
     m_changeRunsAlways = false;
-    m_playState = 0;
+    SetPlayState(0);
     m_autoAdvancing = !m_manual;
     m_phaseStart = SlideClockMs();
     ArmTick();
@@ -610,7 +628,7 @@ BOOL CSlideShowEngine::Pause(BOOL pauseSpanAudio)
     if ((m_playState == 0 && (m_inTransition || m_autoAdvancing)) || (m_inTransition && m_changeRunsAlways))
         m_phaseElapsed += SlideClockMs() - m_phaseStart;
     m_changeRunsAlways = false;
-    m_playState = 1;
+    SetPlayState(1);
     m_autoAdvancing = false;
     if (pauseSpanAudio && m_musicPlayer)
         m_musicPlayer->Pause();

@@ -162,6 +162,9 @@ protected:
     const std::vector<TransitionEntry>& Transitions() const;
     /// How long the change under way lasts; 0 outside a change.
     int ChangeDurationMs() const { return m_inTransition ? PhaseDuration() : 0; }
+    /// The program clock less the time the show has been paused or stopped: what keeps moving
+    /// pictures still while the show is held.
+    std::int64_t RunningClockMs() const;
     void StoreRegistryKey(const std::u16string& keyPath) { m_registryKey = keyPath; }
     bool IsFullScreen() const { return m_fullScreen; }
     bool ShowControls() const { return m_showControls; }
@@ -301,6 +304,11 @@ private:
     bool m_inTransition = false;
     std::int64_t m_phaseStart = 0;
     std::int64_t m_phaseElapsed = 0;
+    /// Since when the show is held (paused or stopped), -1 while it plays, and how long it has
+    /// been held before.
+    std::int64_t m_heldSince = -1;
+    std::int64_t m_heldTotal = 0;
+    void SetPlayState(int state);
     int m_transitionMs = 0;
     int m_transition = -1;
     int m_transitionFrom = -1;

@@ -365,6 +365,33 @@ TEST(GlPanAndZoom, TheArrivingPictureComesOnItsOwnPathAndGoesOnAlongIt)
     }
 }
 
+TEST(GlPanAndZoom, APausedShowHoldsThePictureStill)
+{
+    slideshow_test::LoadTexts();
+    orquil::test::TestClock clock;
+    orquil::slideshow::CD3DSlideShow show;
+    for (int i = 0; i < 2; ++i)
+        show.AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
+    show.setGeometry(0, 0, 1280, 720);
+    show.SetSceneMode(1);
+    show.SetDisplayTime(10000);
+    ASSERT_TRUE(show.Start());
+    show.Play(FALSE);
+    clock.AdvanceMs(1000);
+    show.Pump();
+    const QRectF before = show.CurrentPanZoomWindow();
+    ASSERT_FALSE(before.isEmpty());
+    show.Pause(TRUE);
+    clock.AdvanceMs(3000);
+    show.Pump();
+    EXPECT_EQ(show.CurrentPanZoomWindow(), before) << "it does not drift while paused";
+    show.Play(TRUE);
+    EXPECT_EQ(show.CurrentPanZoomWindow(), before) << "it goes on from where it stood";
+    clock.AdvanceMs(1000);
+    show.Pump();
+    EXPECT_NE(show.CurrentPanZoomWindow(), before) << "and moves on once playing";
+}
+
 } // namespace slideshow_gl_test
 
 namespace slideshow_panzoom_test {
