@@ -349,6 +349,15 @@ protected:
         TlsServiceTest::TearDown();
     }
 
+    /// The account's root, listed from the service's script (its first rule the root's listing).
+    OnlineNodePtr ListRoot(const std::string& script)
+    {
+        m_service->Script(script);
+        const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+        EXPECT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+        EXPECT_TRUE(m_manager->WaitForRequests());
+        return root;
+    }
     std::vector<std::u16string> ChildNames(const OnlineNodePtr& node)
     {
         std::vector<std::u16string> names;
@@ -719,10 +728,7 @@ TEST_F(OnlineListingTest, ADeleteOfAnItemStillBusyIsRefusedWithAMessage)
 // for up to a minute; a Cancel there changes nothing.
 TEST_F(OnlineListingTest, RemoteOperationsWaitForAListingBehindTheProgressDialog)
 {
-    m_service->Script("[" + Rule(Listing({"F1", "F2"}, {"photo.jpg"})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({"F1", "F2"}, {"photo.jpg"})) + "]");
     auto child = [&](const char16_t* name) { return m_manager->GetDataTree().FindChildByName(root, name); };
     const OnlineNodePtr listed = child(u"F1");
     ASSERT_TRUE(listed);
@@ -1756,10 +1762,7 @@ struct PreviewSink : CLargePreviewCallback {
 // the root; while something below the root is still changing, the tree stays as it is.
 TEST_F(OnlineListingTest, AnotherScreenNameListsTheTreeAgainUnlessItIsBusy)
 {
-    m_service->Script("[" + Rule(Listing({"F1"}, {})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({"F1"}, {})) + "]");
     ASSERT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"F1"));
     auto profile = [](const std::string& screenName) {
         const std::string text = "<profile><screenname>" + screenName + "</screenname></profile>";
@@ -2188,10 +2191,7 @@ TEST_F(OnlineListingTest, FilesOfTwoGigabytesAndMoreAreRefusedWithAProblemLine)
 // items left behind and a nearly full storage; a caller that reports for itself hears nothing.
 TEST_F(OnlineListingTest, AnUploadTellsWhatItCouldNotDo)
 {
-    m_service->Script("[" + Rule(Listing({}, {})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
     ScopedTempDir local;
     const std::filesystem::path big = local.path() / "big.jpg";
     orquil::test::WriteFile(big, "");
@@ -2243,10 +2243,7 @@ TEST_F(OnlineListingTest, AnUploadTellsWhatItCouldNotDo)
 // leads back into the folder being walked is passed over.
 TEST_F(OnlineListingTest, LinksInADroppedFolderGoUpAsTheirTargets)
 {
-    m_service->Script("[" + Rule(Listing({}, {})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
     ScopedTempDir local;
     const std::filesystem::path trip = local.path() / "Trip";
     const std::filesystem::path outside = local.path() / "Outside";
@@ -2278,10 +2275,7 @@ TEST_F(OnlineListingTest, AFileTheServiceRefusesIsToldSoInItsRow)
     if (!orquil::lang::IsBundleLoaded()) {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
     }
-    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "UploadBlock", "blockresult": -1}])");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + R"(, {"kind": "UploadBlock", "blockresult": -1}])");
     ScopedTempDir local;
     ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 32, 24));
     ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
@@ -2298,10 +2292,7 @@ TEST_F(OnlineListingTest, AFileTheServiceRefusesIsToldSoInItsRow)
 // A video goes up only within the account's limit, in MiB: 0 takes none, -1 any size.
 TEST_F(OnlineListingTest, VideosGoUpOnlyWithinTheAccountsLimit)
 {
-    m_service->Script("[" + Rule(Listing({}, {})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
     ScopedTempDir local;
     const struct {
         const char* file;
@@ -2337,10 +2328,7 @@ TEST_F(OnlineListingTest, VideosGoUpOnlyWithinTheAccountsLimit)
 // cannot be placed; a caller that reports for itself hears nothing.
 TEST_F(OnlineListingTest, ADownloadTellsWhatItCouldNotDo)
 {
-    m_service->Script("[" + Rule(Listing({}, {"a.jpg"})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {"a.jpg"})) + "]");
     const OnlineNodePtr item = m_manager->GetDataTree().FindChildByName(root, u"a.jpg");
     ASSERT_TRUE(item);
     ScopedTempDir work;
