@@ -774,15 +774,18 @@ TEST_F(OnlineFolderTree, MenusAndTheSyncList)
         id = guard.Lock()->GetSyncList().Add(SyncFolderRec(u"/home/u/A", u"A"));
     }
     EXPECT_NE(tree->GetItemIcon(aItem), before);
-    folder = MenuCommands(tree->BuildContextMenu(aItem).get());
-    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineSyncSettings), 1);
-    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineRemoveSync), 1);
-    tree->Select(aItem, TVGN_CARET);
-    for (int command : {kCmdOnlineSyncSettings, kCmdOnlineRemoveSync}) {
-        CCmdUI ui;
-        tree->UpdateCommand(command, &ui);
-        EXPECT_TRUE(ui.m_bEnabled) << command;
-    }
+    // Its menu keeps both sync items, and its two sync commands are on or off together.
+    auto syncItemsAndCommands = [&](HTREEITEM item, bool enabled) {
+        const std::vector<int> commands = MenuCommands(tree->BuildContextMenu(item).get());
+        tree->Select(item, TVGN_CARET);
+        for (int command : {kCmdOnlineSyncSettings, kCmdOnlineRemoveSync}) {
+            EXPECT_EQ(std::count(commands.begin(), commands.end(), command), 1) << command;
+            CCmdUI ui;
+            tree->UpdateCommand(command, &ui);
+            EXPECT_EQ(ui.m_bEnabled != 0, enabled) << command;
+        }
+    };
+    syncItemsAndCommands(aItem, true);
     std::uint32_t removed = 0;
     std::u16string settingsOf;
     tree->SetRemoveSync([&](std::uint32_t which) { removed = which; });
@@ -798,15 +801,7 @@ TEST_F(OnlineFolderTree, MenusAndTheSyncList)
     ASSERT_NE(a1Item, nullptr);
     a1->IsPublic = a->IsPublic;
     EXPECT_EQ(tree->GetItemIcon(a1Item), tree->GetItemIcon(aItem));
-    folder = MenuCommands(tree->BuildContextMenu(a1Item).get());
-    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineSyncSettings), 1);
-    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineRemoveSync), 1);
-    tree->Select(a1Item, TVGN_CARET);
-    for (int command : {kCmdOnlineSyncSettings, kCmdOnlineRemoveSync}) {
-        CCmdUI ui;
-        tree->UpdateCommand(command, &ui);
-        EXPECT_FALSE(ui.m_bEnabled) << command;
-    }
+    syncItemsAndCommands(a1Item, false);
 }
 
 // ---- drops ----
