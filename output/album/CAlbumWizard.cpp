@@ -478,6 +478,11 @@ public:
         m_convert = new QCheckBox(QStringLiteral("&Convert images to JPEG"));
         m_reduce = new QCheckBox(QStringLiteral("&Reduce images to"));
         m_fullSize = new QCheckBox(QStringLiteral("Include &full-size images"));
+        m_convert->setObjectName(QStringLiteral("convertToJpeg"));
+        m_reduce->setObjectName(QStringLiteral("reduce"));
+        m_fullSize->setObjectName(QStringLiteral("fullSize"));
+        connect(m_convert, &QCheckBox::toggled, this, [this] { ApplyImageEnableRule(); });
+        connect(m_reduce, &QCheckBox::toggled, this, [this] { ApplyImageEnableRule(); });
         auto pair = [](QLineEdit* a, QLineEdit* b) {
             auto* row = new QHBoxLayout;
             row->addWidget(a);
@@ -495,6 +500,8 @@ public:
         auto* options = new QHBoxLayout;
         auto* thumbnailOptions = new QPushButton(QStringLiteral("&Thumbnail options..."));
         auto* imageOptions = new QPushButton(QStringLiteral("&Image options..."));
+        imageOptions->setObjectName(QStringLiteral("imageOptions"));
+        m_imageOptions = imageOptions;
         options->addWidget(thumbnailOptions);
         options->addWidget(imageOptions);
         options->addStretch();
@@ -563,6 +570,7 @@ public:
         m_convert->setChecked(s.ConvertToJpeg != 0);
         m_reduce->setChecked(s.Reduce != 0);
         m_fullSize->setChecked(s.IncludeFullSizeImages != 0);
+        ApplyImageEnableRule();
         Sheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
         return true;
     }
@@ -637,6 +645,18 @@ public:
     }
 
 private:
+    /// Reduce and the JPEG options need converting to JPEG; the full-size images and the image
+    /// size need reducing as well.
+    void ApplyImageEnableRule()
+    {
+        const bool convert = m_convert->isChecked();
+        const bool reduce = convert && m_reduce->isChecked();
+        m_reduce->setEnabled(convert);
+        m_imageOptions->setEnabled(convert);
+        m_fullSize->setEnabled(reduce);
+        m_imageWidth->setEnabled(reduce);
+        m_imageHeight->setEnabled(reduce);
+    }
     /// The encoder's own dialog over a copy of the block; the copy is kept when it says OK.
     void EditEncoderBlock(std::uint32_t format, std::vector<std::uint8_t>& block)
     {
@@ -661,6 +681,7 @@ private:
     QLineEdit *m_rows, *m_columns, *m_thumbWidth, *m_thumbHeight, *m_imageWidth, *m_imageHeight, *m_delay, *m_output;
     QComboBox* m_format;
     QCheckBox *m_square, *m_convert, *m_reduce, *m_fullSize;
+    QPushButton* m_imageOptions = nullptr;
 };
 
 class CProgressWizardPage : public CAlbumGeneratorPropertyPage {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -141,6 +142,39 @@ TEST_F(AlbumWizard, TheImagePageRefusesValuesOutOfRange)
         }
         EXPECT_EQ(m_controller.GetSettings()->SlideshowDelay, 9999);
         EXPECT_EQ(m_controller.GetSettings()->Rows, 3);
+    });
+}
+
+TEST_F(AlbumWizard, TheImageSizeNeedsConvertingAndReducing)
+{
+    struct Case {
+        bool convert;
+        bool reduce;
+        bool reduceEnabled;
+        bool sizeEnabled;
+    } const cases[] = {{false, false, false, false}, {false, true, false, false}, {true, false, true, false}, {true, true, true, true}};
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kImagePage);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "convert " << c.convert << ", reduce " << c.reduce);
+            Child<QCheckBox>(sheet, 2, "reduce")->setChecked(c.reduce);
+            Child<QCheckBox>(sheet, 2, "convertToJpeg")->setChecked(c.convert);
+            EXPECT_EQ(Child<QCheckBox>(sheet, 2, "reduce")->isEnabled(), c.reduceEnabled);
+            EXPECT_EQ(Child<QPushButton>(sheet, 2, "imageOptions")->isEnabled(), c.convert);
+            EXPECT_EQ(Child<QCheckBox>(sheet, 2, "fullSize")->isEnabled(), c.sizeEnabled);
+            EXPECT_EQ(Child<QLineEdit>(sheet, 2, "imageWidth")->isEnabled(), c.sizeEnabled);
+            EXPECT_EQ(Child<QLineEdit>(sheet, 2, "imageHeight")->isEnabled(), c.sizeEnabled);
+        }
+        // A disabled image width is still checked when the page is left.
+        Child<QCheckBox>(sheet, 2, "convertToJpeg")->setChecked(false);
+        Child<QLineEdit>(sheet, 2, "imageWidth")->setText(QStringLiteral("0"));
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        EXPECT_FALSE(sheet.ApplyActivePage(true));
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(10937));
+        Child<QLineEdit>(sheet, 2, "imageWidth")->setText(QStringLiteral("800"));
     });
 }
 
