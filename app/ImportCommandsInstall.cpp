@@ -51,6 +51,21 @@ IImportHost& ProgramHost(CDataManager* data)
     return writing ? static_cast<IImportHost&>(*writing) : copying;
 }
 
+} // namespace
+
+MetadataDateFormats BrowserDateFormats(CBrowser& browser)
+{
+    COptions* options = browser.GetOptions();
+    if (options == nullptr)
+        return {};
+    LockedSharedRef<CBrowserOptions> browsing = options->GetBrowserOptions();
+    auto guard = browsing.GetGuard();
+    const CBrowserOptions* values = guard.Lock();
+    return values != nullptr ? MetadataDateFormats::Of(*values) : MetadataDateFormats{};
+}
+
+namespace {
+
 ImportDialogContext MakeContext(CBrowser& browser)
 {
     ImportDialogContext context;
@@ -70,12 +85,8 @@ ImportDialogContext MakeContext(CBrowser& browser)
         auto thumbnailGuard = thumbnails.GetGuard();
         if (const CThumbnailOptions* values = thumbnailGuard.Lock(); values && values->MaxDisplayThumbSize > 0)
             context.maxThumbnailWidth = static_cast<int>(values->MaxDisplayThumbSize);
-        // Date groups and name tokens show dates as the browser writes them.
-        LockedSharedRef<CBrowserOptions> browsing = options->GetBrowserOptions();
-        auto browsingGuard = browsing.GetGuard();
-        if (const CBrowserOptions* values = browsingGuard.Lock())
-            context.dateFormats = MetadataDateFormats::Of(*values);
     }
+    context.dateFormats = BrowserDateFormats(browser);
     QPointer<CBrowser> frame(&browser);
     context.storeFlags = [frame](bool autoRotate, bool deleteSources) {
         COptions* options = frame ? frame->GetOptions() : nullptr;
@@ -182,7 +193,7 @@ int RunDeviceAcquire(CBrowser& browser, int sourceFlag, const CBrowser::DeviceRe
     CAcquireOptions* values = group.GetGuard().Lock();
     CDataManager* data = browser.GetDataManager();
     orquil::acquire::AcquireWizardServices services =
-        orquil::acquire::MakeProgramAcquireServices(kProgramRegistryKey, data ? data->GetMetadataHandler() : nullptr);
+        orquil::acquire::MakeProgramAcquireServices(kProgramRegistryKey, data, BrowserDateFormats(browser));
     services.catalog = data ? data->GetCatalogGateway() : nullptr;
     services.transfer = ProgramTransferServices(browser);
     services.openDevice = [](const std::u16string& id) -> std::unique_ptr<orquil::acquire::CAcquireFLController> {

@@ -7,6 +7,7 @@
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CKeywordManager.h"
+#include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
@@ -328,4 +329,22 @@ void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPt
     while (last > first && isSpace(expanded[last - 1]))
         --last;
     text = expanded.substr(first, last - first);
+}
+
+FileNameTokens MakeFileNameTokens(CDataManager& data, const MetadataDateFormats& formats)
+{
+    CMetadataHandler* handler = data.GetMetadataHandler();
+    if (handler == nullptr)
+        return {};
+    return [&data, handler, formats](const std::u16string& path) {
+        return [&data, handler, formats, path](std::u16string_view templateText) {
+            MetadataTemplateOptions options;
+            options.customFormats = formats.custom;
+            options.datePicture = formats.datePicture;
+            options.timePicture = formats.timePicture;
+            std::u16string out;
+            FormatMetadataTemplate(*handler, templateText, out, data.GetDirEntryFromPathString(path, {}), options);
+            return out;
+        };
+    };
 }

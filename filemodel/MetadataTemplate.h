@@ -7,6 +7,7 @@
 #include "options/BrowserOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 class CMetadataHandler;
 class CKeywordManager;
 class CCategoryManager;
+class CDataManager;
 
 struct MetadataTemplateOptions {
     /// Appended after every segment the expansion writes, when given.
@@ -51,6 +53,13 @@ struct MetadataDateFormats {
 
     static MetadataDateFormats Of(const CBrowserOptions& options);
 };
+
+/// The field tokens of a name template filled for one file, asked by its path.
+using FileNameTokens = std::function<std::function<std::u16string(std::u16string_view templateText)>(const std::u16string& path)>;
+/// The expansion every road that names files by a template uses (import, acquire): the file's
+/// entry from the data manager, its values written in the given formats. The data manager must
+/// outlive the answer. Without a metadata handler the answer is empty (tokens stay as typed).
+FileNameTokens MakeFileNameTokens(CDataManager& data, const MetadataDateFormats& formats);
 
 /// The set-metadata pattern: each "*" is the field's current text ("," text "," for keyword and
 /// category lists), "\*" a literal asterisk; then the template expansion, trimmed.

@@ -1,6 +1,7 @@
 #include "import/acquire/AcquireProgram.h"
 
 #include "filemodel/MetadataTemplate.h"
+#include "filemodel/data/CDataManager.h"
 #include "import/CImportFileList.h"
 #include "import/IImportHost.h"
 #include "imageio/EncodeParams.h"
@@ -123,6 +124,16 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetada
         }
         return encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
     };
+    return services;
+}
+
+AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CDataManager* data,
+                                                 const MetadataDateFormats& formats)
+{
+    AcquireWizardServices services =
+        MakeProgramAcquireServices(std::move(keyPath), data != nullptr ? data->GetMetadataHandler() : nullptr);
+    if (data != nullptr)
+        services.session.tokens = MakeFileNameTokens(*data, formats);
     return services;
 }
 

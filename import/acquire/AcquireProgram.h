@@ -3,6 +3,7 @@
 // formats they offer, their stored settings and their own settings dialogs, multi-page files
 // written page by page.
 
+#include "filemodel/MetadataTemplate.h"
 #include "import/acquire/CAcquireWizard.h"
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class CAcquireOptions;
+class CDataManager;
 class CMetadataHandler;
 class IImportHost;
 class QWidget;
@@ -19,6 +21,10 @@ namespace orquil::acquire {
 /// The services of the running program; keyPath is the program key. The handler (none: no field
 /// picker) gives the templates their metadata fields.
 AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetadataHandler* handler = nullptr);
+/// The same over the frame's data: the name templates' field tokens are filled from each saved
+/// file's values, in the browser's date formats.
+AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CDataManager* data,
+                                                 const MetadataDateFormats& formats);
 
 /// What the copies of a drive, card or device go through, as an import's do: still pictures
 /// turned by the host as the import turns them (RAW files and videos never), RAW files handed

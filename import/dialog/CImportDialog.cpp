@@ -230,26 +230,6 @@ QString ExtensionOf(const std::u16string& name)
     return QString::fromStdU16String(name.substr(dot)).toUpper();
 }
 
-/// The field tokens of rename templates, filled from each file's own values: the preview and the
-/// run (which outlives the dialog) name files alike.
-IImportItems::NameTokens NameTokens(CDataManager& data, const MetadataDateFormats& formats)
-{
-    return [&data, formats](const std::u16string& path) -> orquil::import::TemplateTokenFormatter {
-        CMetadataHandler* handler = data.GetMetadataHandler();
-        if (handler == nullptr)
-            return {};
-        return [&data, handler, formats, path](std::u16string_view templateText) {
-            MetadataTemplateOptions options;
-            options.customFormats = formats.custom;
-            options.datePicture = formats.datePicture;
-            options.timePicture = formats.timePicture;
-            std::u16string out;
-            FormatMetadataTemplate(*handler, templateText, out, data.GetDirEntryFromPathString(path, {}), options);
-            return out;
-        };
-    };
-}
-
 /// The file count of a group, as the group list shows it.
 QString GroupCount(std::size_t count) { return QStringLiteral("(%1)").arg(count); }
 
@@ -302,7 +282,7 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
         m_context.thumbnail = CacheThumbnails(*m_context.data);
     m_items = m_session->GetFileList();
     if (m_items != nullptr && m_context.data != nullptr)
-        m_items->SetNameTokens(NameTokens(*m_context.data, m_context.dateFormats));
+        m_items->SetNameTokens(MakeFileNameTokens(*m_context.data, m_context.dateFormats)); // the run's too
     m_list = dynamic_cast<CImportFileList*>(m_items);
 #if defined(ORQUIL_IMPORT_DEVICES)
     m_device = dynamic_cast<CDeviceFileList*>(m_items);
