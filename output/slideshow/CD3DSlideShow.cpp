@@ -358,8 +358,10 @@ void CD3DSlideShow::UploadSlides()
     for (int slide : {CurrentSlide(), NextSlide()}) {
         if (const CSlideShowItem* item = Item(slide))
             if (!m_renderer->HasSlide(slide))
-                m_renderer->SetSlideImage(slide, DrawSlide(*item, area, StretchImages(), false, GetColorEffect(),
-                                                           !CaptionsApart()));
+                // The pan and zoom's picture fills the screen's height, whatever its shape.
+                m_renderer->SetSlideImage(slide, m_sceneMode == 1 ? DrawSlideFillingHeight(*item, area, GetColorEffect())
+                                                                  : DrawSlide(*item, area, StretchImages(), false,
+                                                                              GetColorEffect(), !CaptionsApart()));
     }
     m_uploadPending = false;
 }

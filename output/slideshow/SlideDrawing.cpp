@@ -173,4 +173,22 @@ QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barS
     return canvas;
 }
 
+QImage DrawSlideFillingHeight(const CSlideShowItem& item, QSize area, int effect)
+{
+    QImage canvas(area.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    canvas.fill(ColorFromRef(item.GetBkColor()));
+    if (!item.IsPicture())
+        return canvas;
+    // Fitted into a box far wider than the screen, the picture takes the screen's height.
+    const QImage picture = item.LoadPicture(QSize(canvas.height() * 64, canvas.height()), true, effect);
+    if (picture.isNull())
+        return canvas;
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect((canvas.width() - picture.width()) / 2, (canvas.height() - picture.height()) / 2,
+                            picture.width(), picture.height()),
+                      picture);
+    return canvas;
+}
+
 } // namespace orquil::slideshow

@@ -32,6 +32,9 @@ QRect StackTopText(const QRect& header, const QRect& topText);
 /// Without captions the picture is drawn alone (a scene that shows the captions apart).
 QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barShown, int effect,
                  bool withCaptions = true);
+/// The slide's picture filling the area's height, centred and cut at the sides when it is wider
+/// (the pan and zoom's picture), over the slide's background, without captions.
+QImage DrawSlideFillingHeight(const CSlideShowItem& item, QSize area, int effect);
 /// The same into a painter at the rectangle.
 void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool stretch, bool barShown,
                    int effect, bool withCaptions = true);

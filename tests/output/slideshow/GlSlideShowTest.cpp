@@ -1250,6 +1250,28 @@ TEST_F(GlSlideShowWindow, CaptionsStayOnTheScreenWhereTheSceneMovesThePictures)
     }
 }
 
+TEST_F(GlSlideShowWindow, ThePanAndZoomFillsTheScreensHeightWithAPanorama)
+{
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    for (QColor colour : {QColor(200, 0, 0), QColor(0, 0, 100)}) {
+        auto* item = new orquil::slideshow::CSlideShowItem;
+        item->SetPicture(slideshow_test::Solid(colour, QSize(1200, 200)));
+        item->SetTransitionIndices({1});
+        show.AddItem(item);
+    }
+    show.SetSceneMode(1);
+    show.SetDisplayTime(3000);
+    ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 320, 200), 320, 0));
+    show.show();
+    ASSERT_TRUE(show.IsStarted());
+    const QImage frame = show.GrabFrame().scaled(320, 200);
+    // No band of background above or below the picture, however the window lies.
+    for (QPoint p : {QPoint(160, 1), QPoint(160, 198), QPoint(1, 100), QPoint(318, 100)})
+        EXPECT_NEAR(frame.pixelColor(p).red(), 200, 3) << p.x() << "," << p.y();
+    show.Close();
+}
+
 TEST_F(GlSlideShowWindow, ThePauseKeyAndTheMiddleButtonGoThroughThePanel)
 {
     orquil::test::TestClock clock;

@@ -79,6 +79,32 @@ TEST(SlideDrawing, SlidesWithoutAPictureDrawTheirBackgroundOnly)
     EXPECT_EQ(orquil::slideshow::DrawSlide(video, QSize(40, 30), false, false, 0).pixelColor(20, 15), QColor(Qt::blue));
 }
 
+TEST(SlideDrawing, ThePanAndZoomPictureFillsTheScreensHeight)
+{
+    slideshow_test::LoadTexts();
+    struct Case {
+        const char* what;
+        QSize picture;
+        QPoint picturePixel;    // on a 160 x 90 screen
+        QPoint backgroundPixel; // (-1, -1): none
+    };
+    const std::vector<Case> cases = {
+        {"a panorama is cut at the sides, never letterboxed", QSize(400, 100), QPoint(80, 2), QPoint(-1, -1)},
+        {"its ends lie beyond the screen", QSize(400, 100), QPoint(1, 88), QPoint(-1, -1)},
+        {"an upright picture keeps the background at its sides", QSize(100, 200), QPoint(80, 88), QPoint(2, 45)},
+    };
+    for (const Case& c : cases) {
+        CSlideShowItem item;
+        item.SetBkColor(0xFF0000); // blue
+        item.SetPicture(slideshow_test::Solid(QColor(200, 0, 0), c.picture));
+        const QImage drawn = orquil::slideshow::DrawSlideFillingHeight(item, QSize(160, 90), 0);
+        ASSERT_EQ(drawn.size(), QSize(160, 90)) << c.what;
+        EXPECT_EQ(drawn.pixelColor(c.picturePixel), QColor(200, 0, 0)) << c.what;
+        if (c.backgroundPixel.x() >= 0)
+            EXPECT_EQ(drawn.pixelColor(c.backgroundPixel), QColor(Qt::blue)) << c.what;
+    }
+}
+
 TEST(SlideDrawing, ColourEffectsGoThroughTheirFilters)
 {
     slideshow_test::LoadTexts();
