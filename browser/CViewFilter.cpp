@@ -755,9 +755,14 @@ orquil::scope::RequestOptions CViewFilter::ReadRequestOptions() const
 
 orquil::scope::RequestServices CViewFilter::MakeRequestServices() const
 {
+    return MakeRequestServices(m_browser ? m_browser->GetDataManager() : nullptr,
+                               m_browser ? m_browser->GetOptions() : nullptr, m_metadataValues);
+}
+
+orquil::scope::RequestServices CViewFilter::MakeRequestServices(CDataManager* data, COptions* frameOptions,
+                                                                std::vector<CMetadataValueNode> metadataValues)
+{
     orquil::scope::RequestServices services;
-    CDataManager* data = m_browser ? m_browser->GetDataManager() : nullptr;
-    COptions* frameOptions = m_browser ? m_browser->GetOptions() : nullptr;
     auto slotKey = [data](METADATA_TAG tag) -> std::optional<std::int64_t> {
         CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
         std::int64_t key = 0;
@@ -782,10 +787,11 @@ orquil::scope::RequestServices CViewFilter::MakeRequestServices() const
     };
     services.labelName = [](int label) { return GetColorLabelMapper().GetLabelName(label); };
     // The selection holds the values' texts; their phrases come from the nodes behind them.
-    services.metadataPhrases = [this](const std::vector<orquil::scope::ScopeMetadataValue>&, bool matchAll,
-                                      std::vector<CDBQueryPhraseRec>& phrases) {
+    services.metadataPhrases = [values = std::move(metadataValues)](
+                                   const std::vector<orquil::scope::ScopeMetadataValue>&, bool matchAll,
+                                   std::vector<CDBQueryPhraseRec>& phrases) {
         std::vector<const CMetadataValueNode*> nodes;
-        for (const CMetadataValueNode& node : m_metadataValues)
+        for (const CMetadataValueNode& node : values)
             nodes.push_back(&node);
         for (CDBQueryPhraseRec& phrase : BuildMetadataQueryPhrases(nodes, matchAll))
             if (!phrase.FieldName.empty())

@@ -26,6 +26,8 @@
 class CGroupTable;
 class CRegistrySettings;
 class CViewFilterCtrl;
+class CDataManager;
+class COptions;
 namespace orquil::ui {
 class CDialog;
 }
@@ -135,6 +137,10 @@ public:
     orquil::scope::RequestOptions ReadRequestOptions() const;
     /// The catalogue look-ups of the requests, through the frame's data manager.
     orquil::scope::RequestServices MakeRequestServices() const;
+    /// The same look-ups over a data manager and an option set, with the metadata values whose
+    /// phrases a request asks for (the item picker asks them outside any frame).
+    static orquil::scope::RequestServices MakeRequestServices(CDataManager* data, COptions* options,
+                                                              std::vector<CMetadataValueNode> metadataValues);
     /// Set while a request has been started and its end not yet reported (cleared from the
     /// browse thread too).
     bool IsBrowsePending() const { return m_browsePending.load(); }

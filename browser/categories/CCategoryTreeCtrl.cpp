@@ -775,6 +775,10 @@ void CCategoryTreeCtrl::ApplySelectionAsScope(BOOL)
     ++m_scopeApplies;
     CategoryTreeScope scope;
     GetSelectedScope(scope);
+    if (m_scopeHandler) {
+        m_scopeHandler(std::move(scope));
+        return;
+    }
     if (m_frame && !scope.savedSearchNames.empty()) {
         // Checked saved searches make a search list instead of an organize scope.
         m_frame->RunTreeSearches(scope.savedSearchNames, scope.categories, scope.keywords, scope.ratings,

@@ -93,6 +93,10 @@ public:
     static void SetSpecialRowQuestion(SpecialRowQuestion question);
     BOOL CanAddToSelection(HTREEITEM row);
     void ApplySelectionAsScope(BOOL extended);
+    /// A host that is no frame (the item picker) takes the selection itself, in place of the
+    /// frame's scope and saved searches.
+    using ScopeHandler = std::function<void(CategoryTreeScope scope)>;
+    void SetScopeHandler(ScopeHandler handler) { m_scopeHandler = std::move(handler); }
     BOOL HasSelectedNodes() const;
     /// Timer 1991: browse the row the keyboard rests on.
     void OnKeyboardBrowseTimer();
@@ -241,4 +245,5 @@ private:
     HTREEITEM m_pendingKeyboardRow = nullptr;
     bool m_refreshWaiting = false;
     int m_scopeApplies = 0;
+    ScopeHandler m_scopeHandler;
 };

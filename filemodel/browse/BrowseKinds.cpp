@@ -232,7 +232,9 @@ std::vector<std::u16string> PathsOf(const CDirRefTable& entries)
     return paths;
 }
 
-AssetQuery QueryOf(const CBrowseParam& params)
+} // namespace
+
+AssetQuery MakeAssetQuery(const CBrowseParam& params)
 {
     AssetQuery query;
     query.scopePaths = PathsOf(params.scopeEntries);
@@ -253,6 +255,8 @@ AssetQuery QueryOf(const CBrowseParam& params)
     query.wordsInFileNames = params.wordsInFileNames;
     return query;
 }
+
+namespace {
 
 std::u16string LowerExtension(const std::u16string& name)
 {
@@ -492,7 +496,7 @@ int CBrowseAndScanManager::BrowseCatalogQuery(CBrowserThreadParam& params)
     IBrowseCatalog* catalog = m_dataManager ? m_dataManager->GetBrowseCatalog() : nullptr;
     if (params.HasQueryCriterion() && catalog) {
         CollectorPtr collector = MakeCollector(*this, job, search);
-        AssetQuery query = QueryOf(params);
+        AssetQuery query = MakeAssetQuery(params);
         BuildFieldMask(&params.fieldSelection, query.fieldMask, query.fieldSetIds, m_dataManager);
         query.fieldMask |= kCatalogBrowseBits;
         if (search) {
@@ -579,7 +583,7 @@ int CBrowseAndScanManager::BrowseSearchTerms(CBrowserThreadParam& params)
     if (job->IsCancelled() || params.searchTerms.empty() || !catalog)
         return job->IsCancelled() ? 0 : 1;
     CollectorPtr collector = MakeCollector(*this, job, true);
-    AssetQuery base = QueryOf(params);
+    AssetQuery base = MakeAssetQuery(params);
     BuildFieldMask(&params.fieldSelection, base.fieldMask, base.fieldSetIds, m_dataManager);
     job->ReportPercent(0);
     base.fieldMask |= kCatalogBrowseBits;

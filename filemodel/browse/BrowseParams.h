@@ -182,6 +182,10 @@ public:
     ScanFieldSelection fieldSelection;
 };
 
+/// The catalogue query of a general request's criteria (scope folders, categories, keywords,
+/// dates, phrases, words and condition flags); the field mask is left to the caller.
+AssetQuery MakeAssetQuery(const CBrowseParam& params);
+
 /// What a browser thread owns: deep copies of the request, its own copy of the scan parameters
 /// (when the browse scans), the manager that started it and a counted reference to its job.
 class CBrowserThreadParam : public CBrowseParam {

@@ -3,7 +3,15 @@
 #include "browser/CBaseFolderTreeCtrl.h"
 #include "browser/CFolderTree.h"
 #include "browser/CFolderTreeDialogs.h"
+#include "browser/CViewFilter.h"
 #include "browser/IBrowser.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/categories/CKeywordTreeDBCache.h"
+#include "browser/scope/ScopeRequests.h"
+#include "filemodel/browse/BrowseParams.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
@@ -31,7 +39,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace orquil::fileops {
@@ -39,6 +50,12 @@ namespace orquil::fileops {
 namespace {
 
 constexpr UINT IDS_SELECT_FOLDER_TAB = 984;
+constexpr UINT IDS_SELECT_CATEGORY_TAB = 985;
+// Categories, keywords, ratings, labels, the special rows and metadata values; several rows
+// combine. No check boxes: the picker assigns nothing.
+constexpr DWORD kPickerCategoryTreeStyle = kCatStyleMetadata | kCatStyleSpecial | kCatStyleCategories |
+                                           kCatStyleRatings | kCatStyleTallHeads | kCatStyleIcons |
+                                           kCatStyleMultiSelect | kCatStyleLabels | kCatStyleKeywords;
 constexpr UINT IDS_SELECT_TITLE = 989;
 constexpr UINT IDS_SELECT_ADD = 990;
 constexpr UINT IDS_SELECT_REMOVE = 991;
@@ -140,12 +157,127 @@ private:
     IEntryDataManager* m_data;
 };
 
+/// The paths the catalogue holds for a request, asked on this thread: the picker lists them at
+/// once, with no frame's browse behind it.
+std::vector<std::u16string> RunCatalogueRequest(CDataManager& data, const orquil::browse::CBrowseParam& param)
+{
+    using namespace orquil::browse;
+    IBrowseCatalog* catalog = data.GetBrowseCatalog();
+    std::vector<AssetHit> hits;
+    if (!catalog)
+        return {};
+    if (param.subKind == orquil::scope::kSelectorCategory && !param.categories.empty()) {
+        if (catalog->GetCategoryAssets(param.categories.front().GetID(), 0, hits) != kCatalogSuccess)
+            hits.clear();
+    } else if (param.subKind == orquil::scope::kSelectorTagged) {
+        if (catalog->GetTaggedAssets(0, hits) != kCatalogSuccess)
+            hits.clear();
+    } else if (param.HasQueryCriterion()) {
+        // The answer may come on the catalogue's thread; a late one finds its state still there.
+        struct Answer {
+            std::mutex lock;
+            std::condition_variable ready;
+            std::vector<AssetHit> hits;
+            bool done = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        const int started = catalog->StartAssetQuery(
+            MakeAssetQuery(param), [answer](int code, std::vector<AssetHit>& chunk, bool last, int) {
+                std::lock_guard guard(answer->lock);
+                if (code == kCatalogSuccess)
+                    answer->hits.insert(answer->hits.end(), chunk.begin(), chunk.end());
+                if (last) {
+                    answer->done = true;
+                    answer->ready.notify_all();
+                }
+                return false;
+            });
+        if (started != kCatalogSuccess)
+            return {};
+        std::unique_lock guard(answer->lock);
+        if (!answer->ready.wait_for(guard, std::chrono::seconds(60), [&] { return answer->done; }))
+            return {};
+        hits = std::move(answer->hits);
+    }
+    std::vector<std::u16string> paths;
+    for (const AssetHit& hit : hits)
+        paths.push_back(hit.path);
+    return paths;
+}
+
 } // namespace
 
 std::unique_ptr<ISelectItemsSource> MakeEntrySelectItemsSource(IEntryDataManager* dataManager)
 {
     return std::make_unique<EntrySource>(dataManager);
 }
+
+/// The picker as the category tree's browse host: the frame's options, data manager, caches and
+/// metadata fields; a selection comes back to the picker, and every frame operation does nothing.
+class CSelectItemsDialog::PickerBrowser final : public IBrowser {
+public:
+    explicit PickerBrowser(IBrowser& frame) : m_frame(frame) {}
+
+    void SetNotificationHandlers(CDBNotificationHandlers*) override {}
+    CDBNotificationHandlers* GetNotificationHandlers() override { return nullptr; }
+    void InvokeHistory(CHistoryRecord*) override {}
+    void BrowseFolders(const CDirRefTable&, int, int) override {}
+    void BrowseCategories(const Table<CCategory>&, const Table<CKeyword>&, int, const CCriteriaTable&, int,
+                          const CCriteriaTable&, const CCriteriaTable&) override
+    {
+    }
+    void BrowseCalendarDates(const Table<CCalendarDateRange>&) override {}
+    void OnDirEntriesUpdated(const CDirRefTable&) override {}
+    void OnDirEntrySwapped(DirEntryRefCountPtr, DirEntryRefCountPtr) override {}
+    void OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t) override {}
+    void OnDirEntriesDeleted(const CDirRefTable&) override {}
+    void OnDirEntriesReplaced(const CDirRefTable&, std::int32_t*) override {}
+    void OnDirEntriesChanged(const CDirRefTable&) override {}
+    void NotifyScopeChanging(UpdateType*) override {}
+    int EndSearch() override { return 0; }
+    void NotifyUpdate39() override {}
+    void NotifyCategoryTreeReload() override {}
+    void NotifyOptionsUpdated(DWORD, BOOL) override {}
+    void SelectEntries(const CDirRefTable&) override {}
+    void ComputeSelectionProperties(const CDirRefTable&, int, int) override {}
+    CSelectionProperties* GetSelectionProperties(int) override { return nullptr; }
+    bool CanUseUserSortOrder() override { return false; }
+    void WatchCutClipboard(const std::u16string&) override {}
+    void OnPasteCompleted(int, int) override {}
+    void UpdateThumbnailLayout() override {}
+    void SortScope(int) override {}
+    // No images are the tree's targets: it assigns nothing here.
+    void GetEntries(int, CDirRefTable&, int) override {}
+    void GetSelectedCount(int, int& count, int) override { count = 0; }
+    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int) override
+    {
+        entry = DirEntryRefCountPtr();
+        return entry;
+    }
+    void IsCalendarScope(int& calendar) override { calendar = 0; }
+    void ShowOptionsPage() override {}
+    void RescanEntries(CDirRefTable, int) override {}
+    void ScanScope() override {}
+    void OpenViewer(CDirRefTable, int, int, int, int, int, int) override {}
+    void Refresh() override {}
+    void ResetScopeView() override {}
+    int PostOptimizeCommand() override { return 0; }
+    int OnComparatorClosed() override { return 0; }
+    HWND GetFrameWindow() override { return m_frame.GetFrameWindow(); }
+    COptions* GetOptions() override { return m_frame.GetOptions(); }
+    CDataManager* GetDataManager() override { return m_frame.GetDataManager(); }
+    CCmdExtInfoList* GetCmdExtInfoList() override { return nullptr; }
+    CBrowserViewerTreo* GetWindowFamily() override { return nullptr; }
+    STable<PhotoEditor>* GetPhotoEditors() override { return nullptr; }
+    orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return nullptr; }
+    CThumbnailCache* GetThumbnailCache() override { return m_frame.GetThumbnailCache(); }
+    CMetadataNodeCache* GetMetadataNodeCache() override { return m_frame.GetMetadataNodeCache(); }
+    CAutoCategoryManager* GetMetadataFieldModel() override { return m_frame.GetMetadataFieldModel(); }
+    void SaveKeyboardShortcuts() override {}
+
+private:
+    IBrowser& m_frame;
+};
 
 /// The chosen list: drops from the browse list, from other windows and other programs go in at
 /// the place under the cursor; its own selection moves there.
@@ -227,6 +359,7 @@ CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectIt
     m_chosen->setDragDropMode(QAbstractItemView::DragDrop);
 
     auto* tabs = new QTabWidget(this);
+    m_tabs = tabs;
     tabs->setObjectName(QStringLiteral("3103"));
     // Room for the names of a few levels of folders.
     tabs->setMinimumWidth(260);
@@ -251,6 +384,8 @@ CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectIt
             m_folderTree.reset();
         }
     }
+    if (m_treeCtrl)
+        CreateCategoryTab();
 
     const auto button = [this](int command, UINT text) {
         auto* b = new QPushButton(Text(text), this);
@@ -305,10 +440,74 @@ CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectIt
 
 CSelectItemsDialog::~CSelectItemsDialog()
 {
+    // The tree leaves its host's and the keyword cache's observers while both are there.
+    m_categoryCtrl.reset();
+    m_pickerBrowser.reset();
     if (m_frame && m_folderTree)
         m_frame->RemoveObserver(m_folderTree.get());
     m_treeCtrl.reset();
     m_folderTree.reset();
+}
+
+void CSelectItemsDialog::CreateCategoryTab()
+{
+    CDataManager* data = m_frame ? m_frame->GetDataManager() : nullptr;
+    if (!data)
+        return;
+    CCategoryTree* categories = GetCategoryTreeHolder().GetTree(data, true);
+    CKeywordTree* keywords = GetKeywordTreeFactory().GetTree(data, true);
+    if (!categories) {
+        delete keywords;
+        return;
+    }
+    m_pickerBrowser = std::make_unique<PickerBrowser>(*m_frame);
+    // The control owns both trees from here.
+    m_categoryCtrl = std::make_unique<CCategoryTreeCtrl>(m_pickerBrowser.get(), categories, keywords, nullptr, 0,
+                                                         kPickerCategoryTreeStyle);
+    if (!m_categoryCtrl->CreateCategoryTree(RECT{0, 0, 240, 400}, m_tabs, 4102) || !m_categoryCtrl->Populate()) {
+        m_categoryCtrl.reset();
+        m_pickerBrowser.reset();
+        return;
+    }
+    m_categoryCtrl->setObjectName(QStringLiteral("4102"));
+    m_categoryCtrl->SetScopeHandler([this](CategoryTreeScope scope) { BrowseCategories(scope); });
+    m_tabs->addTab(m_categoryCtrl.get(), Text(IDS_SELECT_CATEGORY_TAB));
+}
+
+void CSelectItemsDialog::BrowseCategories(const CategoryTreeScope& scope)
+{
+    CDataManager* data = m_frame ? m_frame->GetDataManager() : nullptr;
+    std::vector<SelectItem> items;
+    if (data) {
+        orquil::scope::ScopeSelection selection;
+        selection.mode = orquil::scope::kModeOrganize;
+        selection.organizeFlags = scope.flags;
+        selection.categories = scope.categories;
+        selection.keywords = scope.keywords;
+        selection.ratings = scope.ratings;
+        selection.labels = scope.labelNames;
+        for (const CMetadataValueNode& node : scope.metadataValues)
+            selection.metadataValues.push_back({node.fieldTag, node.fieldName, node.text});
+        // Only the tree's own options: the frame's file-list filter is no part of the picker.
+        orquil::scope::RequestOptions options;
+        if (COptions* frameOptions = m_frame->GetOptions()) {
+            auto group = frameOptions->GetCategoryTreeOptions();
+            auto guard = group.GetGuard();
+            if (const CCategoryTreeOptions* values = guard.Lock()) {
+                options.includeSubCategories = values->CategoryTreeIncludeSubCategories != 0;
+                options.categoryMatchAll = values->CategoryTreeMatchAll != 0;
+                options.keywordMatchAll = values->KeywordTreeMatchAll != 0;
+            }
+        }
+        const orquil::scope::CatalogueRequest request = orquil::scope::BuildCatalogueRequest(
+            selection, options, CViewFilter::MakeRequestServices(data, m_frame->GetOptions(), scope.metadataValues));
+        if (request.outcome == orquil::scope::RequestOutcome::Start) {
+            for (const std::u16string& path : RunCatalogueRequest(*data, request.param))
+                if (std::optional<SelectItem> item = m_source.ItemOf(path))
+                    items.push_back(std::move(*item));
+        }
+    }
+    ShowBrowseItems(std::move(items));
 }
 
 void CSelectItemsDialog::SelectFolder(const std::u16string& folder)
@@ -370,9 +569,14 @@ void CSelectItemsDialog::LoadNextThumbnail()
 
 void CSelectItemsDialog::BrowseFolder(const std::u16string& folder)
 {
+    ShowBrowseItems(m_source.ListFolder(folder));
+}
+
+void CSelectItemsDialog::ShowBrowseItems(std::vector<SelectItem> items)
+{
     m_browse->clear();
     m_browseItems.clear();
-    for (SelectItem& item : m_source.ListFolder(folder)) {
+    for (SelectItem& item : items) {
         if (!BrowseListKeeps(m_request, item))
             continue;
         m_browseItems.push_back(std::move(item));

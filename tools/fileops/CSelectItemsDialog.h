@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QListWidget>
 
+class QTabWidget;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,7 +18,9 @@
 #include <vector>
 
 class CBaseFolderTreeCtrl;
+class CCategoryTreeCtrl;
 class CFolderTree;
+struct CategoryTreeScope;
 class IBrowser;
 class IEntryDataManager;
 class QPushButton;
@@ -48,13 +52,17 @@ public:
     static constexpr int kPreviewChosen = 3113;
 
     /// With a frame the folder tab holds the program's folder tree over the frame's data manager
-    /// (subscribed to the frame); without one there is no tree.
+    /// (subscribed to the frame) and the category tab the catalogue's category and keyword trees;
+    /// without one there are no trees.
     CSelectItemsDialog(const CXSelectRequest* request, ISelectItemsSource& source, QWidget* parent,
                        IBrowser* frame = nullptr);
     ~CSelectItemsDialog() override;
 
     /// Shows the folder's items in the browse list (through the request's filter).
     void BrowseFolder(const std::u16string& folder);
+    /// Shows the catalogue's items of a category-tree selection in the browse list (through the
+    /// request's filter); a selection the catalogue cannot answer empties it.
+    void BrowseCategories(const CategoryTreeScope& scope);
     /// Appends items to the chosen list through its filter (the same item may come twice).
     void AddToChosen(const std::vector<SelectItem>& items, int place = -1);
     /// Paths dropped on the chosen list at a place: refused (false, nothing added) unless each is
@@ -73,6 +81,8 @@ public:
     QListWidget* BrowseList() const { return m_browse; }
     QListWidget* ChosenList() const { return m_chosen; }
     CBaseFolderTreeCtrl* FolderTree() const { return m_treeCtrl.get(); }
+    CCategoryTreeCtrl* CategoryTree() const { return m_categoryCtrl.get(); }
+    QTabWidget* Tabs() const { return m_tabs; }
     /// Selects the folder in the tree, which browses it; without a tree, or a folder the tree
     /// cannot find, browses it at once.
     void SelectFolder(const std::u16string& folder);
@@ -86,6 +96,9 @@ protected:
 
 private:
     class ChosenListWidget;
+    class PickerBrowser;
+    void ShowBrowseItems(std::vector<SelectItem> items);
+    void CreateCategoryTab();
     std::vector<SelectItem> SelectedItems(const QListWidget* list) const;
     void AddRow(QListWidget* list, const SelectItem& item, int row);
     void UpdateButtons();
@@ -99,6 +112,10 @@ private:
     IBrowser* m_frame = nullptr;
     std::unique_ptr<CFolderTree> m_folderTree;
     std::unique_ptr<CBaseFolderTreeCtrl> m_treeCtrl;
+    QTabWidget* m_tabs = nullptr;
+    // The category tree calls back into this host; the tree goes first.
+    std::unique_ptr<PickerBrowser> m_pickerBrowser;
+    std::unique_ptr<CCategoryTreeCtrl> m_categoryCtrl;
     std::vector<std::pair<int, QPushButton*>> m_buttons;
     std::vector<SelectItem> m_browseItems;
     std::vector<SelectItem> m_chosenItems;

@@ -6,6 +6,10 @@
 #include "tools/fileops/ItemSelection.h"
 
 #include "browser/CBaseFolderTreeCtrl.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/CCategoryTreeItems.h"
+#include "browser/categories/CKeywordTreeDBCache.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "core/ShellItemList.h"
 #include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
@@ -16,12 +20,16 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <filesystem>
@@ -437,6 +445,124 @@ TEST_F(ItemPickerFrameTest, TheFolderTabIsTheProgramsTreeAndChoosingAFolderInItB
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(tree->Select(home, TVGN_CARET));
     EXPECT_EQ(browsed(), std::vector<std::string>{"cat.jpg"});
+}
+
+/// The picker over a frame whose data manager opens a real catalogue on a test volume.
+class ItemPickerCatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        static const DWORD threads = ThreadLib::Initialize(31, 0);
+        ASSERT_NE(threads, 0u);
+        std::filesystem::create_directories(Pictures());
+        catalog = std::make_unique<orquil::test::TestCatalogVolume>(dir.path());
+        data = &catalog->Manager();
+        frame.SetDataManager(data);
+    }
+    void TearDown() override
+    {
+        GetKeywordTreeCacheHolder().Shutdown();
+        catalog.reset();
+        orquil::lang::UnloadBundle();
+    }
+    std::filesystem::path Pictures() const { return dir.path() / "volume" / "pics"; }
+    /// A catalogued picture.
+    std::int64_t Picture(const std::string& name)
+    {
+        std::ofstream(Pictures() / name) << "x";
+        DirEntryRefCountPtr folder = data->GetDirEntryFromPath(Pictures().u16string(), {});
+        std::int64_t folderId = 0;
+        EXPECT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+        std::int64_t id = 0;
+        EXPECT_TRUE(data->GetCatalogGateway()->AddAsset(orquil::text::Utf8ToUtf16(name), folderId, id, 2));
+        return id;
+    }
+
+    orquil::test::ScopedTempDir dir;
+    std::unique_ptr<orquil::test::TestCatalogVolume> catalog;
+    CDataManager* data = nullptr;
+    orquil::test::FakeBrowserFrame frame;
+};
+
+TEST_F(ItemPickerCatalogueTest, ChoosingACategoryAKeywordOrARatingInTheCategoryTabListsTheCataloguesItems)
+{
+    CCatalogAccess* gateway = data->GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    const std::int64_t sea = Picture("sea.jpg");
+    const std::int64_t hills = Picture("hills.jpg");
+    const std::int64_t desk = Picture("desk.jpg");
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(trips, {sea, hills}, false));
+    std::int64_t office = 0;
+    ASSERT_TRUE(gateway->AddKeyword(0, u"Office", office));
+    ASSERT_TRUE(gateway->AddAssetsToKeywords({office}, {desk}, false));
+    AssetRecord record;
+    record.ASSET_ID = hills;
+    ASSERT_TRUE(gateway->GetAssetInfo(record, ~0ull, {}));
+    record.RATING = 4;
+    record.MarkChanged(kFieldRating);
+    ASSERT_TRUE(gateway->UpdateAssets(record, false, false));
+
+    const std::unique_ptr<ISelectItemsSource> source = MakeEntrySelectItemsSource(data);
+    CXSelectRequest request;
+    CCXSelectItemsDialog dialog(request, *source, nullptr, Pictures().u16string(), &frame);
+    // The second tab holds the catalogue's tree under its own name.
+    ASSERT_NE(dialog.Tabs(), nullptr);
+    ASSERT_EQ(dialog.Tabs()->count(), 2);
+    EXPECT_EQ(dialog.Tabs()->tabText(1).toStdString(), "Categories");
+    CCategoryTreeCtrl* tree = dialog.CategoryTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(dialog.Tabs()->widget(1), tree);
+    EXPECT_EQ(tree->objectName().toStdString(), "4102");
+
+    const auto rowOf = [&](DWORD section, const std::function<bool(HTREEITEM)>& wanted) {
+        for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(section)); r; r = tree->GetNextSiblingItem(r))
+            if (wanted(r))
+                return r;
+        return static_cast<HTREEITEM>(nullptr);
+    };
+    const auto named = [&](const char16_t* text) { return [&tree, text](HTREEITEM r) { return tree->GetItemText(r) == text; }; };
+    const auto browsed = [&] {
+        std::vector<std::string> names;
+        for (int row = 0; row < dialog.BrowseList()->count(); ++row)
+            names.push_back(dialog.BrowseList()->item(row)->toolTip().toStdString());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* name;
+        HTREEITEM row;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"a category", rowOf(kCatStyleCategories, named(u"Trips")), {"hills.jpg", "sea.jpg"}},
+        {"a keyword", rowOf(kCatStyleKeywords, named(u"Office")), {"desk.jpg"}},
+        {"a rating", rowOf(kCatStyleRatings, [&](HTREEITEM r) {
+             const auto* rating = dynamic_cast<CCategoryTreeRatingItem*>(tree->GetPlainItem(r));
+             return rating && rating->GetRating() == 4;
+         }), {"hills.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.row, nullptr);
+        // The tree's own road: the row chosen from the keyboard is browsed once the key rests.
+        tree->Select(c.row, TVGN_CARET, TVC_BYKEYBOARD);
+        tree->OnKeyboardBrowseTimer();
+        EXPECT_EQ(browsed(), c.listed);
+    }
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        dialog.Tabs()->setCurrentIndex(1);
+        dialog.show();
+        // The start folder's listing may still come in; the category row is chosen after it.
+        orquil::test::PumpUntil([&] { return browsed().size() == 3; });
+        tree->Select(cases[0].row, TVGN_CARET, TVC_BYKEYBOARD);
+        tree->OnKeyboardBrowseTimer();
+        QApplication::processEvents();
+        dialog.grab().save(QString::fromUtf8(folder) + QStringLiteral("/item-picker-categories.png"));
+    }
 }
 
 } // namespace
