@@ -8,6 +8,7 @@
 #include "imageio/SaverServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct FileOperationProgress {
     std::u16string text;
     /// The item's target name; the call-back may write another name into it on a conflict.
     std::u16string* targetName = nullptr;
+    /// On a conflict in a folder that is no folder on disk (an archive): whether a name is taken
+    /// there. Empty: the file system answers.
+    std::function<bool(const std::u16string& name)> nameTaken;
     std::uint64_t bytesDone = 0;
     std::uint64_t fileSize = 1;
     std::uint64_t itemIndex = 0;

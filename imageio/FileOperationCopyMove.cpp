@@ -88,6 +88,25 @@ bool FileOperationSteps::TargetExists(const std::u16string& path, bool intoArchi
     return intoArchive ? host->ArchiveHasMember(path) : PathExists(path);
 }
 
+int FileOperationSteps::AskAboutTakenName(FileOperationProgress& progress, const FileOperationPaths& paths)
+{
+    progress.state = 1;
+    // An archive's members are no files: the question learns from the archive which names are taken.
+    if (IntoArchive(paths.targetFolder))
+        progress.nameTaken = [this, folder = paths.targetFolder](const std::u16string& name) {
+            return TargetExists(JoinPath(folder, name), true);
+        };
+    const int answer = Ask(progress);
+    progress.nameTaken = {};
+    return answer;
+}
+
+bool FileOperationSteps::OtherNameTakenInArchive(const FileOperationPaths& paths, const std::u16string& requested) const
+{
+    // Another name chosen for an archive target is never one a member has: that member was not asked about.
+    return paths.targetPath != requested && IntoArchive(paths.targetFolder) && TargetExists(paths.targetPath, true);
+}
+
 std::u16string FileOperationSteps::MakeCopyName(const std::u16string& targetFolder, const std::u16string& targetName)
 {
     const bool intoArchive = IntoArchive(targetFolder);
@@ -131,8 +150,7 @@ int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgre
     }
     if (set.progressCallback == nullptr)
         return kFileOpKept;
-    progress.state = 1;
-    switch (Ask(progress)) {
+    switch (AskAboutTakenName(progress, paths)) {
     case -1: return kFileOpRefused;
     case 0: return kFileOpCancelled;
     case 2: {
@@ -142,6 +160,8 @@ int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgre
             return result;
         if (!FileOperationPathFits(paths.targetPath))
             return kFileOpPathTooLong;
+        if (OtherNameTakenInArchive(paths, requested))
+            return kFileOpKept;
         if (tasks != nullptr)
             tasks->CancelTaskForPath(paths.targetPath);
         return CopyOneFile(row, progress, paths);
@@ -348,8 +368,7 @@ int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgre
     }
     if (set.progressCallback == nullptr)
         return kFileOpKept;
-    progress.state = 1;
-    switch (Ask(progress)) {
+    switch (AskAboutTakenName(progress, paths)) {
     case 0: return kFileOpCancelled;
     case 2: {
         int result = kFileOpKept;
@@ -358,6 +377,8 @@ int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgre
             return result;
         if (!FileOperationPathFits(paths.targetPath))
             return kFileOpPathTooLong;
+        if (OtherNameTakenInArchive(paths, requested))
+            return kFileOpKept;
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             progress.systemError = error;
             return kFileOpSystemError;

@@ -54,6 +54,11 @@ struct FileOperationSteps {
     /// Moves a file into the archive that holds the target: it becomes a member, then the source
     /// goes; false with the last error kept when either step fails (the source then stays, alone).
     bool MoveIntoArchive(FileOperationWorkItem& row, const FileOperationPaths& paths, bool existed, bool replace);
+    /// Asks what to do about the taken target name (state 1); for an archive target the question
+    /// is told which of the archive's names are taken.
+    int AskAboutTakenName(FileOperationProgress& progress, const FileOperationPaths& paths);
+    /// The answer chose another name for an archive target that a member already has.
+    bool OtherNameTakenInArchive(const FileOperationPaths& paths, const std::u16string& requested) const;
     /// A name for a copy that would land on its source.
     std::u16string MakeCopyName(const std::u16string& targetFolder, const std::u16string& targetName);
 

@@ -75,6 +75,22 @@ std::int32_t AnswerExists(FileOperationProgress* progress)
     return g_existsAnswer;
 }
 
+/// Whether the question about a taken name knew the archive's names, last time it was asked.
+bool g_knewMembers = false;
+
+/// Answers "the target exists" with another name, one that a member of the archive has.
+std::int32_t AnswerWithATakenName(FileOperationProgress* progress)
+{
+    if (progress->state == 2)
+        return 3;
+    if (progress->state != 1)
+        return 1;
+    ++g_existsAsked;
+    g_knewMembers = progress->nameTaken && progress->nameTaken(u"keep.jpg") && !progress->nameTaken(u"free.jpg");
+    *progress->targetName = u"keep.jpg";
+    return 2;
+}
+
 /// The entries the data manager told the program had changed.
 std::vector<std::u16string> g_updated;
 
@@ -160,12 +176,13 @@ protected:
 
     /// Copies or moves the items (paths below the test folder) into the folder as a paste does;
     /// the operation's code.
-    int Transfer(FileOperationKind kind, const std::vector<std::string>& items, const std::string& folder)
+    int Transfer(FileOperationKind kind, const std::vector<std::string>& items, const std::string& folder,
+                 FileOperationProgressCallback answer = &AnswerExists)
     {
         ISaverDataManager& saver = *m_manager;
         CFileOperation set(m_manager.get());
         set.kind = kind;
-        set.progressCallback = &AnswerExists;
+        set.progressCallback = answer;
         for (const std::string& item : items)
             set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / item)));
         set.destinationEntry = saver.GetDirEntryFromPath(U16(m_dir.path() / folder));
@@ -401,6 +418,25 @@ TEST_F(ArchiveMemberOperations, FilesMovedIntoAnArchiveLeaveTheirPlaceUnlessTheA
     EXPECT_EQ(ZipNames(m_dir.path() / "o.zip"), (std::set<std::string>{"stay.jpg"}));
     EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
     EXPECT_EQ(ReadFile(m_dir.path() / "src" / "x.jpg"), "picture x");
+}
+
+TEST_F(ArchiveMemberOperations, AnotherNameChosenForAMemberOfTheSameNameNeverOverwritesTheMemberThatHasIt)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "old a"}, {"keep.jpg", "kept"}});
+    fs::create_directories(m_dir.path() / "src");
+    List("b.zip");
+    for (FileOperationKind kind : {FileOperationKind::Copy, FileOperationKind::Move}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        WriteFile(m_dir.path() / "src" / "a.jpg", "new a");
+        g_existsAsked = 0;
+        g_knewMembers = false;
+        EXPECT_EQ(Transfer(kind, {"src/a.jpg"}, "b.zip", &AnswerWithATakenName), 0);
+        EXPECT_EQ(g_existsAsked, 1);
+        EXPECT_TRUE(g_knewMembers) << "the question could not see which names the archive has";
+        EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", "keep.jpg"), "kept");
+        EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", "a.jpg"), "old a");
+        EXPECT_EQ(ReadFile(m_dir.path() / "src" / "a.jpg"), "new a") << "the picture was not moved, so it stays";
+    }
 }
 
 TEST_F(ArchiveMemberOperations, AnArchiveInsideAnArchiveReplacedByACopyIsListedAsTheNewOne)

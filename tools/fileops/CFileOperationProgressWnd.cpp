@@ -76,7 +76,8 @@ std::u16string SystemMessageText(std::uint32_t code)
 
 } // namespace
 
-std::u16string ProposeFreeFileName(const std::u16string& folder, const std::u16string& name, char16_t separator)
+std::u16string ProposeFreeFileName(const std::u16string& folder, const std::u16string& name, char16_t separator,
+                                   const std::function<bool(const std::u16string&)>& taken)
 {
     if (separator == 0)
         separator = u'_';
@@ -105,7 +106,8 @@ std::u16string ProposeFreeFileName(const std::u16string& folder, const std::u16s
     for (int tries = 0; tries < 100000; ++tries, ++number) {
         const std::u16string candidate = stem + separator + orquil::text::Utf8ToUtf16(std::to_string(number)) + extension;
         std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(base / orquil::text::Utf16ToUtf8(candidate), ec)))
+        if (taken ? !taken(candidate)
+                  : !std::filesystem::exists(std::filesystem::symlink_status(base / orquil::text::Utf16ToUtf8(candidate), ec)))
             return candidate;
     }
     return {};
@@ -258,8 +260,10 @@ std::int32_t CFileOperationProgressWnd::OnConflict(FileOperationProgress& event)
     const std::filesystem::path target =
         std::filesystem::path(orquil::text::Utf16ToUtf8(folder)) / orquil::text::Utf16ToUtf8(*event.targetName);
     std::error_code ec;
-    if (m_renameAll || std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-        const std::u16string free = ProposeFreeFileName(folder, *event.targetName, m_separator);
+    const bool taken = event.nameTaken ? event.nameTaken(*event.targetName)
+                                       : std::filesystem::exists(std::filesystem::symlink_status(target, ec));
+    if (m_renameAll || taken) {
+        const std::u16string free = ProposeFreeFileName(folder, *event.targetName, m_separator, event.nameTaken);
         if (!free.empty())
             *event.targetName = free;
         if (m_renameAll)

@@ -35,8 +35,10 @@ struct ReplaceFileQuestion {
 using ReplaceFileDialogRunner = std::function<int(QWidget* owner, ReplaceFileQuestion& question)>;
 
 /// The next free name in the folder: "stem" + separator + 2, 3, ... + extension; a name that
-/// already ends in separator and number counts on from there. Empty when none is free.
-std::u16string ProposeFreeFileName(const std::u16string& folder, const std::u16string& name, char16_t separator);
+/// already ends in separator and number counts on from there. Empty when none is free. taken, when
+/// given, says which names are taken (a folder that is no folder on disk); else the file system.
+std::u16string ProposeFreeFileName(const std::u16string& folder, const std::u16string& name, char16_t separator,
+                                   const std::function<bool(const std::u16string&)>& taken = {});
 
 class CFileOperationProgressWnd : public QDialog {
 public:

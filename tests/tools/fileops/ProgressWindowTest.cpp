@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,35 @@ TEST_F(ProgressWindowTest, FreeNamesCountOnFromTheName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProposeFreeFileName(ToU16(m_dest), c.name, c.separator), c.expected) << orquil::text::Utf16ToUtf8(c.name);
+}
+
+TEST_F(ProgressWindowTest, AFolderThatIsNoFolderOnDiskSaysWhichNamesAreTaken)
+{
+    // As in an archive: the names are its members', and nothing of them is on disk.
+    const std::set<std::u16string> members = {u"x.jpg", u"x_2.jpg"};
+    const auto taken = [&](const std::u16string& name) { return members.contains(name); };
+    EXPECT_EQ(ProposeFreeFileName(ToU16(m_dest), u"x.jpg", u'_', taken), u"x_3.jpg");
+    std::u16string proposed;
+    CFileOperationProgressWnd::SetReplaceFileDialog([&](QWidget*, ReplaceFileQuestion& question) {
+        proposed = question.name;
+        return kReplaceFileKeepName;
+    });
+    struct Case {
+        DWORD collide;
+        const char16_t* offered; // to the dialog; nothing when it is not shown
+        const char16_t* target;
+    } cases[] = {{0, u"x_3.jpg", u"x_3.jpg"}, {1, u"", u"x_3.jpg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collide);
+        proposed.clear();
+        CFileOperationProgressWnd window(nullptr, 0, c.collide, u'_');
+        std::u16string target;
+        FileOperationProgress event = Conflict("x.jpg", target);
+        event.nameTaken = taken;
+        EXPECT_EQ(window.OnEvent(event), 2);
+        EXPECT_EQ(proposed, c.offered);
+        EXPECT_EQ(target, c.target) << "keeping both would have replaced the member";
+    }
 }
 
 TEST_F(ProgressWindowTest, TheStandingAnswerSettlesEveryConflictWithoutADialog)
