@@ -47,6 +47,7 @@ constexpr unsigned IDS_THUMB_HEIGHT_NOT_POSITIVE = 10936;
 constexpr unsigned IDS_IMAGE_WIDTH_NOT_POSITIVE = 10937;
 constexpr unsigned IDS_IMAGE_HEIGHT_NOT_POSITIVE = 10938;
 constexpr unsigned IDS_DELAY_TOO_LONG = 12207;
+constexpr unsigned IDS_NO_SLIDESHOW = 10617;
 // The grid a file or a style may give (see the settings file's reading).
 constexpr int kAlbumMaxGrid = 1000;
 constexpr unsigned IDS_NAME_EXISTS = 10664;
@@ -525,7 +526,14 @@ public:
             if (PickFields(this, Controller().GetEntries(), tags))
                 Settings().ImageTags = tags;
         });
-        form->addRow(QStringLiteral("Slideshow delay (seconds):"), m_delay);
+        // A style without a slideshow shows why there is no delay to set.
+        m_noSlideshow = new QLabel(Text(IDS_NO_SLIDESHOW));
+        m_noSlideshow->setObjectName(QStringLiteral("noSlideshow"));
+        m_noSlideshow->hide();
+        auto* delayRow = new QHBoxLayout;
+        delayRow->addWidget(m_delay);
+        delayRow->addWidget(m_noSlideshow);
+        form->addRow(QStringLiteral("Slideshow delay (seconds):"), delayRow);
         connect(thumbnailOptions, &QPushButton::clicked, this, [this] {
             if (!ApplyPage(false))
                 return;
@@ -560,7 +568,10 @@ public:
         m_imageWidth->setText(QString::number(s.ImageWidth));
         m_imageHeight->setText(QString::number(s.ImageHeight));
         m_delay->setText(QString::number(s.SlideshowDelay));
-        m_delay->setEnabled(style && style->SlideshowAvailable);
+        const bool slideshow = s.SlideshowDelay != -1 && style && style->SlideshowAvailable;
+        m_delay->setEnabled(slideshow);
+        m_delay->setVisible(slideshow);
+        m_noSlideshow->setVisible(!slideshow);
         m_output->setText(QString::fromStdU16String(s.OutputFolder));
         m_format->setCurrentIndex(0);
         for (int i = 0; i < static_cast<int>(std::size(kFormats)); ++i)
@@ -682,6 +693,7 @@ private:
     QComboBox* m_format;
     QCheckBox *m_square, *m_convert, *m_reduce, *m_fullSize;
     QPushButton* m_imageOptions = nullptr;
+    QLabel* m_noSlideshow = nullptr;
 };
 
 class CProgressWizardPage : public CAlbumGeneratorPropertyPage {

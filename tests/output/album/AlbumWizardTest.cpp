@@ -178,6 +178,29 @@ TEST_F(AlbumWizard, TheImageSizeNeedsConvertingAndReducing)
     });
 }
 
+TEST_F(AlbumWizard, AStyleWithoutASlideshowShowsWhyInPlaceOfTheDelay)
+{
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        struct Case {
+            const char* style;
+            bool slideshow;
+        } const cases[] = {{"Grid", true}, {"Frames", false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.style);
+            for (std::size_t i = 0; i < m_controller.Styles().size(); ++i)
+                if (m_controller.Styles()[i]->Folder.filename() == c.style)
+                    m_controller.SelectStyle(static_cast<int>(i));
+            sheet.SetActivePage(0);
+            sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+            ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kImagePage);
+            EXPECT_EQ(Child<QLineEdit>(sheet, 2, "delay")->isVisible(), c.slideshow);
+            QLabel* why = Child<QLabel>(sheet, 2, "noSlideshow");
+            EXPECT_EQ(why->isVisible(), !c.slideshow);
+            EXPECT_EQ(why->text().toStdU16String(), orquil::lang::LoadString(10617));
+        }
+    });
+}
+
 TEST_F(AlbumWizard, SavingUnderANameOfAnotherCaseAsksFirst)
 {
     std::vector<std::u16string> names{u"Evening", u"EVENING", u"EVENING"};
