@@ -250,36 +250,12 @@ bool OnlineFileItem::SetShareState(int state)
     return m_context->Requests->SetShareState(m_node, state);
 }
 
-namespace {
-
-class NodeSyncEntry : public IDeSyncEntry {
-public:
-    NodeSyncEntry(std::u16string path, bool folder) : m_path(std::move(path)), m_folder(folder) {}
-    bool IsFolder() const override { return m_folder; }
-    std::u16string GetPath() const override { return m_path; }
-    std::shared_ptr<const IDeSyncEntry> GetParent() const override
-    {
-        const std::u16string parent = ParentPathOf(m_path);
-        if (parent.empty() || parent == m_path)
-            return {};
-        return std::make_shared<NodeSyncEntry>(parent, true);
-    }
-    bool IsSyncable() const override { return true; }
-
-private:
-    std::u16string m_path;
-    bool m_folder;
-};
-
-} // namespace
-
 bool OnlineFileItem::IsInSyncList(COnlineSyncList* syncList)
 {
     if (!syncList || !m_node || !m_node->Entry)
         return false;
-    OnlineDeSyncStatus status(std::make_shared<NodeSyncEntry>(GetPath(), IsFolder()), syncList);
-    status.Compute();
-    return status.m_status == SYNCSTATUS_SYNCFOLDER || status.m_status == SYNCSTATUS_INSYNCFOLDER;
+    const std::int32_t status = OnlineSyncStatusOfPath(GetPath(), IsFolder(), syncList);
+    return status == SYNCSTATUS_SYNCFOLDER || status == SYNCSTATUS_INSYNCFOLDER;
 }
 
 DirEntryRefCountPtr OnlineFileItem::GetEntry()
