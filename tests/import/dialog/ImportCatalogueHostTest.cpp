@@ -15,6 +15,9 @@
 #include "import/CImportFileList.h"
 #include "import/CImporter.h"
 #include "import/dialog/CImportDialog.h"
+#if defined(ORQUIL_TEST_ACQUIRE)
+#include "import/acquire/AcquireProgram.h"
+#endif
 #include "import/dialog/CImportMetadataHost.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "import/dialog/COfflinePropertyPane.h"
@@ -430,6 +433,14 @@ TEST_F(ImportCatalogueHost, RenameTemplatesFillTheirFieldTokensFromEachFileInThe
     EXPECT_TRUE(session->GetErrors().empty());
     EXPECT_TRUE(fs::exists(destination / "Cam X_01.jpg"));
     EXPECT_TRUE(fs::exists(destination / "Cam Y_02.jpg"));
+
+#if defined(ORQUIL_TEST_ACQUIRE)
+    // The acquire wizard names its saved files by the same expansion.
+    const orquil::acquire::AcquireWizardServices acquire =
+        orquil::acquire::MakeProgramAcquireServices(u"Software\\ImportCatalogueHostRename", m_data, {});
+    ASSERT_TRUE(acquire.session.tokens);
+    EXPECT_EQ(acquire.session.tokens(U16Path(destination / "Cam Y_02.jpg"))(token + u" scan"), u"Cam Y scan");
+#endif
 }
 
 } // namespace
