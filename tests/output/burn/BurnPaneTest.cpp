@@ -372,19 +372,18 @@ TEST_F(BurnPane, GaugeColoursAtNinetyAndTwoHundredPercent)
         EXPECT_EQ(bands.back().colour == QColor(228, 23, 23), c.third) << c.used;
     }
 
-    CBurnSizeCtrl wide;
-    wide.resize(1002, 20);
-    wide.SetCapacity(1000);
-    wide.SetUsed(2000);
-    const QImage image = wide.grab().toImage();
+    // The gauge as drawn for a capacity of 1000.
+    const auto drawn = [](int width, double used) {
+        CBurnSizeCtrl gauge;
+        gauge.resize(width, 20);
+        gauge.SetCapacity(1000);
+        gauge.SetUsed(used);
+        return gauge.grab().toImage();
+    };
+    const QImage image = drawn(1002, 2000);
     EXPECT_EQ(image.pixelColor(10, 10), QColor(132, 238, 87));
     EXPECT_EQ(image.pixelColor(995, 3), QColor(228, 23, 23));
-
-    CBurnSizeCtrl gauge;
-    gauge.resize(402, 20);
-    gauge.SetCapacity(1000);
-    gauge.SetUsed(900);
-    const QImage ninety = gauge.grab().toImage();
+    const QImage ninety = drawn(402, 900);
     EXPECT_EQ(ninety.pixelColor(360, 3), QColor(225, 225, 70));
     EXPECT_NE(ninety.pixelColor(395, 3), QColor(228, 23, 23));
 
@@ -402,8 +401,7 @@ TEST_F(BurnPane, GaugeColoursAtNinetyAndTwoHundredPercent)
         {2000, 1 + 398, false, 50, 76},
     };
     for (const Blend& b : blends) {
-        gauge.SetUsed(b.used);
-        const QColor pixel = gauge.grab().toImage().pixelColor(b.x, 2);
+        const QColor pixel = drawn(402, b.used).pixelColor(b.x, 2);
         const int value = b.redChannel ? pixel.red() : pixel.green();
         EXPECT_GE(value, b.low) << b.used << " at " << b.x;
         EXPECT_LE(value, b.high) << b.used << " at " << b.x;
