@@ -442,7 +442,9 @@ void COnlineAccountProfile::HandleSignInResult(const COLMResult& result, const C
                 online->OnlineLastLoggedInUserName = userName.Str();
                 // The group keeps the password sealed; it never reaches the registry in the clear.
                 online->OnlineLastLoggedInPassword = password.Str();
-                online->OnlineFlags &= ~2u;
+                // Stored at once: the first-time page is not shown again even if the program ends
+                // before the group is saved.
+                online->SetFirstTimePageFlag(false);
             }
         }
         {

@@ -259,6 +259,22 @@ TEST_F(OnlineSignInTest, SignInSetsTheRootAnnouncesItAndLoadsTheQueues)
     saved.Add(item);
     ASSERT_TRUE(TransferQueueFile::Write(saved, CString::FromUtf8((folder.path() / "UploadTransferQueue-acct42.dat").string())));
 
+    std::u16string onlineKey;
+    {
+        auto ref = options.GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        onlineKey = guard.Lock()->GetKeyPath();
+    }
+    auto storedFlags = [&] {
+        CRegistrySettings stored;
+        stored.Open(HKEY_CURRENT_USER, onlineKey.c_str());
+        return static_cast<std::uint32_t>(stored.ReadInt(u"OnlineFlags", 0));
+    };
+    {
+        CRegistrySettings stored;
+        stored.Open(HKEY_CURRENT_USER, onlineKey.c_str());
+        stored.WriteInt(u"OnlineFlags", -1);
+    }
     COnlineServices services;
     ASSERT_EQ(services.Start(), 1);
     {
@@ -282,6 +298,8 @@ TEST_F(OnlineSignInTest, SignInSetsTheRootAnnouncesItAndLoadsTheQueues)
             auto guard = ref.GetGuard();
             EXPECT_EQ(guard.Lock()->OnlineLastLoggedInUserName, std::u16string(u"anna"));
         }
+        // The first-time page's flag is cleared in the registry at once, not only in memory.
+        EXPECT_EQ(storedFlags(), 0xFFFFFFFDu);
 
         // The first sign-out is refused by the service: the session goes on, nothing is announced.
         EXPECT_EQ(manager.COnlineAccountProfile::SignOut(false), TRUE);
