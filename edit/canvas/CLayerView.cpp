@@ -297,10 +297,11 @@ BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* pa
     for (int v = 0; v < 256; ++v)
         table[v] = applyGamma ? gamma->Map(static_cast<BYTE>(v)) : static_cast<BYTE>(v);
 
-    if (D > N && view && view->GetSmoothShrink() && !layout.packed555) {
+    if (D > N && view && view->GetSmoothShrink()) {
         // Box filter: every screen pixel averages the block of picture pixels it covers.
         const int bytes = layout.bytes;
         const int offsets[3] = {layout.blue, layout.green, layout.red};
+        const bool packed = layout.packed555;
         RunRowBlocks(ch, team, [&](int thread, int begin, int end) {
             BYTE* scratch = buffer.data() + need * static_cast<std::size_t>(thread);
             for (int k = begin; k < end; ++k) {
@@ -318,14 +319,25 @@ BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* pa
                     unsigned long long sum[3] = {0, 0, 0};
                     for (int yy = y0; yy < y1; ++yy) {
                         const BYTE* row = picture->GetScanLine(H - 1 - yy);
-                        for (int xx = x0; xx < x1; ++xx)
+                        for (int xx = x0; xx < x1; ++xx) {
+                            const BYTE* p = row + static_cast<std::ptrdiff_t>(bytes) * xx;
+                            if (packed) {
+                                std::uint16_t v;
+                                std::memcpy(&v, p, 2);
+                                sum[0] += (v & 31u) << 3;
+                                sum[1] += ((v >> 5) & 31u) << 3;
+                                sum[2] += ((v >> 10) & 31u) << 3;
+                                continue;
+                            }
                             for (int s = 0; s < 3; ++s)
-                                sum[s] += row[static_cast<std::ptrdiff_t>(bytes) * xx + offsets[s]];
+                                sum[s] += p[offsets[s]];
+                        }
                     }
                     const unsigned long long n =
                         static_cast<unsigned long long>(x1 - x0) * static_cast<unsigned long long>(y1 - y0);
+                    // The mean rounds to nearest: a truncated one darkens every shrunken view.
                     for (int s = 0; s < 3; ++s)
-                        o[3 * c + s] = table[sum[s] / n];
+                        o[3 * c + s] = table[(sum[s] + n / 2) / n];
                 }
                 if (transform)
                     finish(o, d);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 using canvas_test::MakePicture;
@@ -72,13 +74,57 @@ TEST_F(LayerViewPaint, ShrinkingSamplesOrAveragesAndMissingTheAreaDrawsNothing)
     EXPECT_EQ(target.pixelColor(1, 1), QColor(0, 0, 0));
     view->SetSmoothShrink(TRUE);
     ASSERT_TRUE(LayerViewDrawImage(view.get(), stripes, &paint, target, &out, POINT{0, 0}, 1, 2));
-    EXPECT_EQ(target.pixelColor(1, 1), QColor(127, 127, 127));
+    EXPECT_EQ(target.pixelColor(1, 1), QColor(128, 128, 128)) << "the mean 127.5 rounds up";
 
     const RECT elsewhere{100, 100, 120, 120};
     target.fill(Qt::cyan);
     EXPECT_FALSE(LayerViewDrawImage(view.get(), stripes, &elsewhere, target, &out, POINT{0, 0}, 1, 1));
     EXPECT_EQ(target.pixelColor(0, 0), QColor(Qt::cyan));
     EXPECT_FALSE(LayerViewDrawImage(view.get(), CDIBPtr(), &paint, target, &out, POINT{0, 0}, 1, 1));
+}
+
+TEST_F(LayerViewPaint, SmoothShrinkRoundsTheMeanOfEveryDepth)
+{
+    // Each 2 x 2 block holds one pixel of `low` and three of `high`: the mean is 3/4 of the way up.
+    struct Case {
+        const char* name;
+        int bits;
+        int low, high;   // channel values as stored (5-bit for 5-5-5)
+        int expected;    // the shown value
+    } cases[] = {
+        {"24-bit 1,2,2,2", 24, 1, 2, 2},
+        {"24-bit 0,3,3,3 (2.25)", 24, 0, 3, 2},
+        {"24-bit 100,201,201,201 (175.75)", 24, 100, 201, 176},
+        {"5-5-5 8,16,16,16 (14)", 16, 1, 2, 14},
+        {"5-5-5 0,24,24,24 (18)", 16, 0, 3, 18},
+    };
+    for (const Case& c : cases) {
+        CDIBPtr picture = canvas_test::Factory()->GetDIB(4, 4, c.bits);
+        ASSERT_TRUE(picture.IsValid()) << c.name;
+        for (int y = 0; y < 4; ++y) {
+            BYTE* row = picture->GetScanLine(y);
+            for (int x = 0; x < 4; ++x) {
+                const int v = (x % 2 == 0 && y % 2 == 0) ? c.low : c.high;
+                if (c.bits == 24) {
+                    row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<BYTE>(v);
+                } else {
+                    const auto word = static_cast<std::uint16_t>((v << 10) | (v << 5) | v);
+                    std::memcpy(row + 2 * x, &word, 2);
+                }
+            }
+        }
+        auto view = std::make_unique<CLayerView>();
+        view->SetSmoothShrink(TRUE);
+        QImage target(2, 2, QImage::Format_BGR888);
+        target.fill(Qt::magenta);
+        const RECT paint{0, 0, 2, 2};
+        RECT out{};
+        ASSERT_TRUE(LayerViewDrawImage(view.get(), picture, &paint, target, &out, POINT{0, 0}, 1, 2)) << c.name;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                EXPECT_EQ(target.pixelColor(x, y), QColor(c.expected, c.expected, c.expected))
+                    << c.name << " at " << x << "," << y;
+    }
 }
 
 TEST_F(LayerViewPaint, OtherDepthsAndTheGammaTable)
