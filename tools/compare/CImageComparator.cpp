@@ -1477,8 +1477,11 @@ void CImageComparator::UpdateTitle()
     QString title = T(1484);
     const int entry = ActiveEntry();
     if (const DirEntryRefCountPtr item = m_session.GetEntry(entry); !item.IsNull()) {
+        // A star marks a picture that has a developed result.
+        const AssetPtr asset = item->GetAsset();
+        const QString name = Q(item->GetName()) + (asset && asset->IsDeveloped(0) ? QStringLiteral("*") : QString());
         title += QStringLiteral(" - %1 (%2%)")
-                     .arg(Q(item->GetName()))
+                     .arg(name)
                      .arg(m_imageBar->GetZoom(m_session.GetActivePane()) * 100.0, 0, 'f', 1);
     }
     setWindowTitle(title);

@@ -284,6 +284,22 @@ TEST_F(ComparatorFrameTest, ZoomStepsActOnTheActivePaneAndTheTitleFollows)
     EXPECT_NEAR(frame.GetImageBar().GetZoom(0), 0.7, 1e-9);
 }
 
+TEST_F(ComparatorFrameTest, TheTitleStarsAPictureWithADevelopedResult)
+{
+    entries.GetAt(1)->GetAsset()->SetDeveloped(true, kUpdateRecordOnly);
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdActualSize);
+    struct Case {
+        int pane;
+        const char* shown;
+    } const cases[] = {{0, " - p0.jpg (100.0%)"}, {1, " - p1.jpg* (100.0%)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        frame.SetActivePane(c.pane);
+        EXPECT_TRUE(frame.windowTitle().endsWith(QString::fromLatin1(c.shown))) << frame.windowTitle().toStdString();
+    }
+}
+
 TEST_F(ComparatorFrameTest, ScrollingTheActivePaneCarriesTheOthersWhileThePanLockIsOn)
 {
     CImageComparator& frame = Open(entries);
