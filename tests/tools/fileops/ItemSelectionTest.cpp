@@ -10,6 +10,7 @@
 #include "browser/categories/CCategoryTreeItems.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "filemodel/catalog/CCatalogAccess.h"
+#include "ui/bars/CColorLabelMapper.h"
 #include "core/ShellItemList.h"
 #include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
@@ -486,7 +487,7 @@ protected:
     orquil::test::FakeBrowserFrame frame;
 };
 
-TEST_F(ItemPickerCatalogueTest, ChoosingACategoryAKeywordOrARatingInTheCategoryTabListsTheCataloguesItems)
+TEST_F(ItemPickerCatalogueTest, ChoosingACategoryKeywordRatingLabelOrSpecialRowListsTheItemsTheCatalogueHoldsForIt)
 {
     CCatalogAccess* gateway = data->GetCatalogGateway();
     ASSERT_NE(gateway, nullptr);
@@ -506,6 +507,19 @@ TEST_F(ItemPickerCatalogueTest, ChoosingACategoryAKeywordOrARatingInTheCategoryT
     record.RATING = 4;
     record.MarkChanged(kFieldRating);
     ASSERT_TRUE(gateway->UpdateAssets(record, false, false));
+    const std::u16string firstLabel = GetColorLabelMapper().GetLabelName(1);
+    ASSERT_FALSE(firstLabel.empty());
+    record = AssetRecord();
+    record.ASSET_ID = sea;
+    ASSERT_TRUE(gateway->GetAssetInfo(record, ~0ull, {}));
+    record.LABEL = firstLabel;
+    record.MarkChanged(kFieldLabel);
+    ASSERT_TRUE(gateway->UpdateAssets(record, false, false));
+    // The question before browsing what lacks a value is answered with OK.
+    CCategoryTreeCtrl::SetSpecialRowQuestion([](bool& dontShowAgain) {
+        dontShowAgain = false;
+        return IDOK;
+    });
 
     const std::unique_ptr<ISelectItemsSource> source = MakeEntrySelectItemsSource(data);
     CXSelectRequest request;
@@ -544,6 +558,12 @@ TEST_F(ItemPickerCatalogueTest, ChoosingACategoryAKeywordOrARatingInTheCategoryT
              const auto* rating = dynamic_cast<CCategoryTreeRatingItem*>(tree->GetPlainItem(r));
              return rating && rating->GetRating() == 4;
          }), {"hills.jpg"}},
+        {"a colour label", rowOf(kCatStyleLabels, [&](HTREEITEM r) {
+             const auto* label = dynamic_cast<CCategoryTreeLabelItem*>(tree->GetPlainItem(r));
+             return label && label->GetLabel() == 1;
+         }), {"sea.jpg"}},
+        {"the uncategorized row", rowOf(kCatStyleSpecial, [&](HTREEITEM r) { return tree->GetRowKind(r) == KindUncategorized; }),
+         {"desk.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,6 +573,7 @@ TEST_F(ItemPickerCatalogueTest, ChoosingACategoryAKeywordOrARatingInTheCategoryT
         tree->OnKeyboardBrowseTimer();
         EXPECT_EQ(browsed(), c.listed);
     }
+    CCategoryTreeCtrl::SetSpecialRowQuestion({});
     if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
         dialog.Tabs()->setCurrentIndex(1);
         dialog.show();
