@@ -883,6 +883,13 @@ TEST_F(ComparatorFrameTest, APictureThatNoLongerOpensIsToldUntilTheBoxIsTicked)
     const BundleForTest bundle;
     ASSERT_TRUE(bundle.loaded);
     CImageComparator& frame = Open(entries);
+    // The list's thumbnail is made first: the list itself drops items that fail to decode.
+    const std::u16string damaged = (Photos() / "p4.jpg").u16string();
+    ASSERT_TRUE(PumpUntil([&] {
+        frame.GetFileList().GetViewport()->repaint();
+        ImageInfo* record = nullptr;
+        return frame.GetFileList().GetCache().Lookup(damaged, &record) && record != nullptr;
+    }));
     {
         std::ofstream out(Photos() / "p4.jpg", std::ios::binary | std::ios::trunc);
         out << "\xFF\xD8 damaged";
