@@ -155,7 +155,10 @@ std::u16string COnlineTransferController::FormatUploadProblems() const
             break;
         }
         text += name.size() > 32 ? name.substr(0, 32) + u"..." : name;
-        text += u" " + orquil::lang::LoadString(reason == 0 ? kProblemNoEntryText : kProblemNoNodeText);
+        UINT reasonText = kProblemNoNodeText;
+        if (reason == 0)
+            reasonText = kProblemNoEntryText;
+        text += u" " + orquil::lang::LoadString(reasonText);
         text += u"\n\n";
         ++shown;
     }
