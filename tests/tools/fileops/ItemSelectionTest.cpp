@@ -498,6 +498,9 @@ TEST_F(ItemPickerCatalogueTest, ChoosingACategoryKeywordRatingLabelOrSpecialRowL
     std::int64_t trips = 0;
     ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
     ASSERT_TRUE(gateway->AddAssetsToCategory(trips, {sea, hills}, false));
+    std::int64_t emptyRoot = 0;
+    std::int64_t empty = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Empty", 0, true, emptyRoot, empty));
     std::int64_t office = 0;
     ASSERT_TRUE(gateway->AddKeyword(0, u"Office", office));
     ASSERT_TRUE(gateway->AddAssetsToKeywords({office}, {desk}, false));
@@ -562,6 +565,8 @@ TEST_F(ItemPickerCatalogueTest, ChoosingACategoryKeywordRatingLabelOrSpecialRowL
              const auto* label = dynamic_cast<CCategoryTreeLabelItem*>(tree->GetPlainItem(r));
              return label && label->GetLabel() == 1;
          }), {"sea.jpg"}},
+        // What was listed before goes: nothing stays from the last row.
+        {"a category without pictures", rowOf(kCatStyleCategories, named(u"Empty")), {}},
         {"the uncategorized row", rowOf(kCatStyleSpecial, [&](HTREEITEM r) { return tree->GetRowKind(r) == KindUncategorized; }),
          {"desk.jpg"}},
     };
