@@ -38,6 +38,7 @@ std::u16string Caption(UINT id, const char16_t* fallback)
 CDevelopLightingSubgroupAdvanced::CDevelopLightingSubgroupAdvanced(IDevelopSubgroupHost& host, QWidget* parent)
     : CWnd(parent), m_host(host)
 {
+    m_curve.SetPerceptual(1); // as the tuning stage fits the curves it renders with
 }
 
 CFancySlider* CDevelopLightingSubgroupAdvanced::Slider(int id) const

@@ -22,6 +22,7 @@ constexpr UINT kLightingAutoText = 27304;
 CDevelopLightingSubgroupSimple::CDevelopLightingSubgroupSimple(IDevelopSubgroupHost& host, QWidget* parent)
     : CWnd(parent), m_host(host)
 {
+    m_curve.SetPerceptual(1); // as the tuning stage fits the curves it renders with
 }
 
 BOOL CDevelopLightingSubgroupSimple::CreateSubgroup(QWidget* parent)

@@ -69,7 +69,11 @@ int UsableToneEQBandCount(int stored)
     return stored >= 2 && stored <= 9 ? stored : 5;
 }
 
-CDevelopLightingGroup::CDevelopLightingGroup(QWidget* parent) : CDevelopGroup(LightingPlan(), parent) {}
+CDevelopLightingGroup::CDevelopLightingGroup(QWidget* parent) : CDevelopGroup(LightingPlan(), parent)
+{
+    // The tuning stage fits its curves with perceptual brightening: the bands shown here must fit alike.
+    m_curve.SetPerceptual(1);
+}
 
 CDevelopLightingGroup::~CDevelopLightingGroup() = default;
 

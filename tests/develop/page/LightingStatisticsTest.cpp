@@ -15,6 +15,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStages.h"
+#include "imaging/filters/adjust/CLCELightCurve.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -60,9 +62,10 @@ protected:
             orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
 #endif
         m_host.image = LitScene();
-        m_page = std::make_unique<CDevelopPage>(nullptr, [] {
+        m_page = std::make_unique<CDevelopPage>(nullptr, [this] {
             auto processor = std::make_unique<CDevelopProcessor>();
             processor->SetStageOperations(BoundDevelopStageOperations());
+            m_processors.push_back(processor.get());
             return processor;
         });
         m_page->AttachHost(&m_host);
@@ -86,7 +89,23 @@ protected:
         return values;
     }
 
+    /// The light statistics the last render measured, in a model fitted as the tuning stage fits.
+    bool MeasuredModel(CLCELightCurve& model) const
+    {
+        for (const CDevelopProcessor* processor : m_processors) {
+            const std::uint32_t* white = nullptr;
+            const std::uint32_t* black = nullptr;
+            if (processor->GetLightStatistics(&white, &black)) {
+                model.SetPerceptual(1);
+                model.SetData(white, black);
+                return true;
+            }
+        }
+        return false;
+    }
+
     LightingHost m_host;
+    std::vector<CDevelopProcessor*> m_processors; // owned by the page
     std::unique_ptr<CDevelopPage> m_page;
     CDevelopLightingGroup* m_lighting = nullptr;
 };
@@ -434,4 +453,34 @@ TEST_F(LightingStatisticsTest, DragsOnThePictureMoveTheTonesOfTheirLightLevel)
     // The simple way takes no drags and shows no button.
     m_lighting->SelectMode(CDevelopLightingGroup::kSimple);
     EXPECT_FALSE(m_lighting->GetTargetButton()->isVisibleTo(m_lighting));
+}
+
+TEST_F(LightingStatisticsTest, EveryWayFitsItsCurvesAsTheTuningStageDoes)
+{
+    // The tuning stage fits with perceptual brightening; bands and curves shaped on the page must
+    // come from the same fit, or the sliders promise what the picture does not get.
+    Render();
+    CLCELightCurve model;
+    ASSERT_TRUE(MeasuredModel(model));
+
+    m_lighting->MoveSlider(CDevelopLightingGroup::kBrighteningAmount, 60);
+    const int bands = m_lighting->GetBandCount();
+    std::array<double, 256> weights{}, curve{};
+    ASSERT_TRUE(model.BuildAutoBrighteningEQ(0.36, 0.005, 1.0, bands, weights.data(), curve.data()));
+    for (int i = 0; i < bands; ++i)
+        EXPECT_NEAR(m_lighting->GetBandValue(false, i), std::clamp(weights[static_cast<std::size_t>(i)], 0.0, 1.0),
+                    1e-9)
+            << "band " << i;
+
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    const auto& limits = advanced->Curve().BrighteningLimit();
+    int compared = 0;
+    for (int level = 0; level < 256; ++level) {
+        const auto k = static_cast<std::size_t>(level);
+        EXPECT_DOUBLE_EQ(limits[k], model.BrighteningLimit()[k]) << "level " << level;
+        compared += model.BrighteningLimit()[k] > 0;
+    }
+    EXPECT_GT(compared, 0);
 }
