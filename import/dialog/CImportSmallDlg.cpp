@@ -11,12 +11,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -103,6 +103,8 @@ CImportSmallDlg::CImportSmallDlg(ImportSessionPtr session, const ImportDialogCon
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_session(std::move(session)), m_context(context)
 {
     setObjectName(QStringLiteral("ImportStatusWindow"));
+    m_thumbPool = std::make_unique<QThreadPool>();
+    m_thumbPool->setMaxThreadCount(1);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(StatusText(IDS_STATUS_CAPTION));
@@ -173,6 +175,9 @@ CImportSmallDlg::CImportSmallDlg(ImportSessionPtr session, const ImportDialogCon
 
 CImportSmallDlg::~CImportSmallDlg()
 {
+    // No worker may post to a window that is going.
+    m_thumbPool->clear();
+    m_thumbPool->waitForDone();
     if (m_observing)
         m_session->RemoveObserver(this);
     m_session->SetStatusWindowShower({});
@@ -231,20 +236,31 @@ void CImportSmallDlg::UpdateProgress()
 
 void CImportSmallDlg::DrawThumbnail(const QString& path)
 {
-    auto decode = [this](const QString& file) {
-        if (file.isEmpty())
-            return QImage();
-        QImageReader reader(file);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid())
-            reader.setScaledSize(size.scaled(m_thumbnail->size(), Qt::KeepAspectRatio));
-        return reader.read();
-    };
-    QImage image = path.isEmpty() ? QImage() : decode(path);
-    if (image.isNull())
-        image = decode(QString::fromStdU16String(m_session->GetLastImportedEntry()));
-    if (image.isNull())
+    // The program's decoders (camera RAW files too) and the catalogue's thumbnails, never a
+    // whole decode on the window's thread.
+    if (!m_context.thumbnail)
+        return;
+    const int generation = ++m_thumbGeneration;
+    m_thumbPool->clear();
+    m_thumbPool->start([this, make = m_context.thumbnail, file = path.toStdU16String(),
+                        last = m_session->GetLastImportedEntry(), box = m_thumbnail->size(), generation] {
+        QImage image;
+        try {
+            if (!file.empty())
+                image = make(file, box);
+            if (image.isNull() && !last.empty())
+                image = make(last, box);
+        } catch (...) {
+            image = QImage(); // an unreadable file leaves the last picture
+        }
+        QMetaObject::invokeMethod(this, [this, image, generation] { ShowThumbnail(image, generation); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void CImportSmallDlg::ShowThumbnail(const QImage& image, int generation)
+{
+    if (generation != m_thumbGeneration || image.isNull() || m_finished)
         return;
     m_thumbnail->setPixmap(QPixmap::fromImage(
         image.scaled(m_thumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));

@@ -14,10 +14,12 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QThreadPool;
 class QTimer;
 
 namespace orquil::importdialog {
@@ -57,6 +59,7 @@ public:
     QLabel* ProgressText() const { return m_progressText; }
     QProgressBar* ProgressBar() const { return m_bar; }
     QWidget* AnimationWindow() const { return m_animation; }
+    QLabel* Thumbnail() const { return m_thumbnail; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,7 +71,10 @@ private:
     void OnFirstButton();
     void OnSecondButton();
     void UpdateProgress();
+    /// The file's picture from the program's thumbnail source on a worker (else the last
+    /// imported file's); only the newest request is shown.
     void DrawThumbnail(const QString& path);
+    void ShowThumbnail(const QImage& image, int generation);
     void StartAnimation();
     void OnAnimationTick();
     QRect PaneRect() const;
@@ -97,6 +103,8 @@ private:
     bool m_folding = true;
     bool m_animating = false;
     QPointer<QWidget> m_deferredClose;
+    std::unique_ptr<QThreadPool> m_thumbPool;
+    int m_thumbGeneration = 0;
 };
 
 /// The status window of the import that runs now; null when none.

@@ -12,11 +12,13 @@
 #include "tests/support/TestApplication.h"
 
 #include <QLabel>
+#include <QThread>
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -87,6 +89,45 @@ protected:
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService promptScope{&prompts};
 };
+
+TEST_F(ImportStatusWindow, TheFileImportedNowShowsThroughTheProgramsThumbnailsOffTheWindowsThread)
+{
+    // A camera RAW file, which only the program's decoders read.
+    orquil::test::WriteBytes(source / "DSC_0001.NEF", 64);
+    session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+    std::mutex lock;
+    std::vector<std::u16string> asked;
+    bool onWindowThread = false;
+    const QThread* windowThread = QThread::currentThread();
+    context.thumbnail = [&](const std::u16string& path, QSize box) {
+        std::lock_guard guard(lock);
+        asked.push_back(path);
+        onWindowThread = onWindowThread || QThread::currentThread() == windowThread;
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    };
+    auto* window = new CImportSmallDlg(session, context, &frame());
+    window->show();
+    int raw = 0;
+    while (raw < session->GetFileList()->GetItemCount() && session->GetFileList()->GetItemFileName(raw) != u"DSC_0001.NEF")
+        ++raw;
+    ASSERT_LT(raw, session->GetFileList()->GetItemCount());
+    session->SetCurrentItem(raw);
+    session->NotifyItemStarted(raw);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Thumbnail()->pixmap().isNull(); }));
+    EXPECT_EQ(window->Thumbnail()->pixmap().toImage().pixelColor(window->Thumbnail()->pixmap().width() / 2,
+                                                                 window->Thumbnail()->pixmap().height() / 2),
+              QColor(Qt::red));
+    {
+        std::lock_guard hold(lock);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front(), U16Path(source / "DSC_0001.NEF"));
+        EXPECT_FALSE(onWindowThread);
+    }
+    delete window; // no import runs: nothing keeps it
+}
 
 TEST_F(ImportStatusWindow, ASecondFoldWhileTheFirstAnimatesIsIgnored)
 {
