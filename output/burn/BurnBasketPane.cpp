@@ -1619,6 +1619,13 @@ void CBurnBasketPane::showEvent(QShowEvent* event)
     }
 }
 
+void CBurnBasketPane::hideEvent(QHideEvent* event)
+{
+    // A hidden bar's commands are not seen: their states wait for the next showing.
+    m_stateTimer->stop();
+    QWidget::hideEvent(event);
+}
+
 void CBurnBasketPane::dragEnterEvent(QDragEnterEvent* event)
 {
     if (CarriesBasketItems(event->mimeData()) || event->mimeData()->hasUrls())
