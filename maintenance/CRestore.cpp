@@ -73,8 +73,23 @@ bool IsBareName(std::string_view name)
            name.find('\\') == std::string_view::npos && name.find(':') == std::string_view::npos;
 }
 
+std::optional<std::uint64_t> FileSystemFreeSpace(const std::u16string& folder)
+{
+    std::error_code error;
+    const fs::space_info space = fs::space(Path(folder), error);
+    if (error || space.available == static_cast<std::uintmax_t>(-1))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(space.available);
+}
+
 class CPlugInRestoreArchive : public IRestoreArchive {
 public:
+    explicit CPlugInRestoreArchive(FreeSpaceQuery freeSpace) : m_freeSpace(std::move(freeSpace))
+    {
+        if (!m_freeSpace)
+            m_freeSpace = FileSystemFreeSpace;
+    }
+
     Result Extract(const std::u16string& zipPath, const std::u16string& folder,
                    const std::function<bool(int, int)>& progress) override
     {
@@ -103,6 +118,15 @@ public:
             if ((member.flags & 1) != 0 || !IsBareName(member.name))
                 result = Unreadable;
         }
+        // The tables unpacked, not their zip, must fit; a volume that cannot tell counts as full.
+        if (result == Ok) {
+            std::uint64_t unpacked = 0;
+            for (const AMP_FileInfo& member : members)
+                unpacked += member.fullSize != 0 ? member.fullSize : member.size;
+            const std::optional<std::uint64_t> free = m_freeSpace(folder);
+            if (!free || unpacked > *free)
+                result = NoRoom;
+        }
         const int total = static_cast<int>(members.size());
         for (int i = 0; i < total && result == Ok; ++i) {
             const std::string target = text::Utf16ToUtf8(folder) + "/" + members[static_cast<std::size_t>(i)].name;
@@ -117,15 +141,18 @@ public:
         plugIn->CloseArchive(handle, reinterpret_cast<std::intptr_t>(&close));
         return result;
     }
+
+private:
+    FreeSpaceQuery m_freeSpace;
 };
 
 } // namespace restoreimpl
 
 using namespace restoreimpl;
 
-std::unique_ptr<IRestoreArchive> MakePlugInRestoreArchive()
+std::unique_ptr<IRestoreArchive> MakePlugInRestoreArchive(FreeSpaceQuery freeSpace)
 {
-    return std::make_unique<CPlugInRestoreArchive>();
+    return std::make_unique<CPlugInRestoreArchive>(std::move(freeSpace));
 }
 
 CRestore::CRestore() = default;
@@ -434,16 +461,6 @@ bool CRestore::Extract(const std::u16string& folder)
     if (!m_archive)
         m_archive = MakePlugInRestoreArchive();
     const std::u16string zip = m_backup.BackupPath + u"/OrquilDB.zip";
-    std::error_code error;
-    const auto zipSize = fs::file_size(Path(zip), error);
-    const fs::space_info space = fs::space(Path(folder), error);
-    // The unpacked tables are larger than their zip; twice its size is asked for.
-    if (!error && static_cast<double>(zipSize) * 2 > static_cast<double>(space.available)) {
-        Message(IDS_RESTORE_NO_ROOM);
-        if (m_page)
-            m_page->SetStep(1, IRestoreProgress::Failed);
-        return false;
-    }
     const IRestoreArchive::Result result = m_archive->Extract(zip, folder, [&](int done, int total) {
         if (m_page)
             m_page->SetRange(0, total);
@@ -454,6 +471,8 @@ bool CRestore::Extract(const std::u16string& folder)
         failure = IDS_RESTORE_NO_ZIP_PLUGIN;
     else if (result == IRestoreArchive::Unreadable)
         failure = IDS_RESTORE_ZIP_UNREADABLE;
+    else if (result == IRestoreArchive::NoRoom)
+        failure = IDS_RESTORE_NO_ROOM;
     else if (result == IRestoreArchive::Stopped || m_cancelled)
         failure = -1;
     if (failure == 0) {

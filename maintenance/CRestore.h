@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,18 +59,23 @@ public:
 /// The special folders whose places a backup records.
 struct SpecialFolderPaths;
 
-/// Unpacks a zip into a folder; progress(done, total) answers false to stop.
+/// Unpacks a zip into a folder; progress(done, total) answers false to stop. NoRoom: the members
+/// unpacked need more than the folder's volume has free for the user.
 class IRestoreArchive {
 public:
-    enum Result { Ok = 0, NoPlugIn, Unreadable, Stopped };
+    enum Result { Ok = 0, NoPlugIn, Unreadable, Stopped, NoRoom };
     virtual ~IRestoreArchive() = default;
     virtual Result Extract(const std::u16string& zipPath, const std::u16string& folder,
                            const std::function<bool(int done, int total)>& progress) = 0;
 };
 
+/// The free bytes the user may use on the volume of a folder; none when it cannot be told.
+using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::u16string& folder)>;
+
 /// The unpacking over the archive plug-in host's zip plug-in. A member whose name is not a bare
-/// file name (separators, "..", empty) refuses the whole archive before anything is written.
-std::unique_ptr<IRestoreArchive> MakePlugInRestoreArchive();
+/// file name (separators, "..", empty) refuses the whole archive before anything is written, and
+/// so does a sum of unpacked sizes above the free space (by default the file system's own answer).
+std::unique_ptr<IRestoreArchive> MakePlugInRestoreArchive(FreeSpaceQuery freeSpace = {});
 
 /// What the run shows; calls may come from the run's thread.
 class IRestoreProgress {

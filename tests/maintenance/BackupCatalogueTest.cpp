@@ -590,5 +590,59 @@ TEST_F(BackupCatalogueTest, AnArchiveWithAMemberOutsideItsFolderIsRefusedWhole)
     EXPECT_EQ(ReadFile(target / "Asset.dbf"), "table");
 }
 
+TEST_F(BackupCatalogueTest, TheUnpackedTablesNotTheirZipMustFitTheFreeSpace)
+{
+    // 100 000 blanks pack into a few hundred bytes: the zip's own size says nothing of the need.
+    const fs::path source = dir.path() / "members";
+    fs::create_directories(source);
+    WriteFile(source / "Asset.dbf", std::string(100'000, ' '));
+    const fs::path zip = dir.path() / "OrquilDB.zip";
+    ASSERT_EQ(MakePlugInArchiver()->Zip(U(zip), {{U(source / "Asset.dbf"), u"Asset.dbf"}},
+                                        [](std::int64_t, std::int64_t) { return true; }),
+              IBackupArchiver::Ok);
+    ASSERT_LT(fs::file_size(zip), 5'000u);
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> free;
+        IRestoreArchive::Result expected;
+    } cases[] = {
+        {"room for the zip twice over, not for the table", 50'000, IRestoreArchive::NoRoom},
+        {"a volume that cannot tell", std::nullopt, IRestoreArchive::NoRoom},
+        {"exactly the table", 100'000, IRestoreArchive::Ok},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = dir.path() / ("Restore-" + std::to_string(&c - cases));
+        fs::create_directories(target);
+        std::u16string asked;
+        const auto archive = MakePlugInRestoreArchive([&](const std::u16string& folder) {
+            asked = folder;
+            return c.free;
+        });
+        EXPECT_EQ(archive->Extract(U(zip), U(target), {}), c.expected) << c.name;
+        EXPECT_EQ(asked, U(target)) << c.name << ": the restore folder's volume is asked";
+        EXPECT_EQ(fs::is_empty(target), c.expected != IRestoreArchive::Ok) << c.name;
+    }
+
+    // The run shows the no-room message and leaves no restore folder behind.
+    const fs::path unit = dir.path() / "unit";
+    fs::create_directories(unit);
+    fs::copy_file(zip, unit / "OrquilDB.zip");
+    CBackupInfo backup;
+    backup.BackupPath = U(unit);
+    backup.RootFlags = 1 | 8;
+    const fs::path catalogue = dir.path() / "place" / "Catalogue";
+    fs::create_directories(catalogue);
+    CRestoreCatalogueGateway gateway(db);
+    CRestore restore;
+    restore.Setup(U(catalogue), &gateway);
+    restore.SetBackup(backup);
+    restore.SetArchive(MakePlugInRestoreArchive([](const std::u16string&) { return std::uint64_t{50'000}; }));
+    QuietRestorePage page;
+    EXPECT_FALSE(restore.Run(&page));
+    EXPECT_EQ(page.messages, std::vector<int>{IDS_RESTORE_NO_ROOM});
+    EXPECT_FALSE(fs::exists(dir.path() / "place" / "Restore"));
+    EXPECT_TRUE(fs::exists(catalogue));
+}
+
 } // namespace
 } // namespace orquil::test
