@@ -370,7 +370,9 @@ CSelectItemsDialog::CSelectItemsDialog(const CXSelectRequest* request, ISelectIt
         m_treeCtrl = std::make_unique<CFolderPickerTreeCtrl>(frame, m_folderTree.get(), [this](HTREEITEM item) {
             const DirEntryRefCountPtr entry = item ? m_treeCtrl->GetItemEntry(item) : DirEntryRefCountPtr();
             const std::u16string path = entry.IsNull() ? std::u16string() : entry->GetPath(true);
-            if (!path.empty())
+            // The start folder's selection can land after the user went to the category tab; the
+            // list then keeps what the category tree chose.
+            if (!path.empty() && m_tabs->currentWidget() == m_treeCtrl.get())
                 BrowseFolder(path);
         });
         if (m_treeCtrl->CreateFolderTree(TVS_SHOWSELALWAYS | TVS_LINESATROOT | TVS_HASBUTTONS,

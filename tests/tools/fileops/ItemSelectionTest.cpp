@@ -579,13 +579,21 @@ TEST_F(ItemPickerCatalogueTest, ChoosingACategoryKeywordRatingLabelOrSpecialRowL
         EXPECT_EQ(browsed(), c.listed);
     }
     CCategoryTreeCtrl::SetSpecialRowQuestion({});
+    // The start folder is chosen in the folder tree once its rows are there: while the category tab
+    // is shown, that leaves the list to the category tree.
+    dialog.Tabs()->setCurrentIndex(1);
+    tree->Select(cases[0].row, TVGN_CARET, TVC_BYKEYBOARD);
+    tree->OnKeyboardBrowseTimer();
+    CBaseFolderTreeCtrl* folders = dialog.FolderTree();
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
+        const HTREEITEM item = folders->GetSelectedItem();
+        return item && !folders->GetItemEntry(item).IsNull() &&
+               orquil::text::Utf16ToUtf8(folders->GetItemEntry(item)->GetPath(false)) == Pictures().string();
+    }));
+    EXPECT_EQ(browsed(), cases[0].listed);
     if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
-        dialog.Tabs()->setCurrentIndex(1);
         dialog.show();
-        // The start folder's listing may still come in; the category row is chosen after it.
-        orquil::test::PumpUntil([&] { return browsed().size() == 3; });
-        tree->Select(cases[0].row, TVGN_CARET, TVC_BYKEYBOARD);
-        tree->OnKeyboardBrowseTimer();
         QApplication::processEvents();
         dialog.grab().save(QString::fromUtf8(folder) + QStringLiteral("/item-picker-categories.png"));
     }
