@@ -5,10 +5,13 @@
 #include "output/slideshow/SlideDrawing.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
+#include <QSlider>
 
 #include <algorithm>
 
@@ -290,6 +293,8 @@ bool COldSlideShow::ShowEndScreen()
 {
     if (!IsFullScreen())
         return false;
+    // The show has run out: the bar offers play (the restart) and no stop.
+    m_bar->ShowStoppedLook();
     m_end = DrawEndScreen();
     update();
     return true;
@@ -369,6 +374,28 @@ void COldSlideShow::TogglePause()
         m_bar->PauseAction(false);
     else
         m_bar->PlayAction(false);
+}
+
+void COldSlideShow::BeginPlaying()
+{
+    if (!IsFullScreen()) {
+        CSlideShowEngine::BeginPlaying();
+        return;
+    }
+    // The bar presses its own play, so it shows pause and an enabled stop from the start; a
+    // disabled bar is never shown by it.
+    m_bar->PlayAction(ShowControls());
+    if (m_barOption) {
+        const QSignalBlocker quiet(m_bar->Slider());
+        m_bar->Slider()->setValue(m_balance);
+    }
+}
+
+void COldSlideShow::OnMouseMoved()
+{
+    // A bar that hid itself comes back when the mouse moves over the show.
+    if (IsFullScreen() && ShowControls() && AutoHide())
+        m_bar->OnParentMouseMove(QCursor::pos());
 }
 
 QWidget* COldSlideShow::ControlsWindow() const

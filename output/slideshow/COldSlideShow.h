@@ -66,6 +66,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void TogglePause() override;
+    void BeginPlaying() override;
+    void OnMouseMoved() override;
     QWidget* ControlsWindow() const override;
 
 private:

@@ -147,11 +147,16 @@ void CPlayControlBar::StopAction(bool restart)
     if (!m_engine)
         return;
     m_engine->Stop(restart ? 1 : 0);
+    ShowStoppedLook();
+    FocusEngine();
+    AutoShow();
+}
+
+void CPlayControlBar::ShowStoppedLook()
+{
     m_stop->setEnabled(false);
     m_play->show();
     m_pause->hide();
-    FocusEngine();
-    AutoShow();
 }
 
 void CPlayControlBar::NextAction()

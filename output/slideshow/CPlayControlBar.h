@@ -26,6 +26,8 @@ public:
     void PlayAction(bool autoShow);
     void PauseAction(bool autoShow);
     void StopAction(bool restart);
+    /// Play offered, pause hidden, stop disabled: the look of a stopped show.
+    void ShowStoppedLook();
     void NextAction();
     void PreviousAction();
     /// The balance slider moved: music gets the position, the linked audio the rest.

@@ -1018,7 +1018,7 @@ void CSlideShowEngine::showEvent(QShowEvent* event)
         InhibitScreenSaver(true);
         m_pointerRest.start();
     }
-    Play(1);
+    BeginPlaying();
 }
 
 void CSlideShowEngine::OnPointerRest()

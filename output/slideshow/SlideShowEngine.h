@@ -186,6 +186,8 @@ protected:
     /// The pause key's and the middle button's action: pause while playing, play while paused
     /// (through the on-screen controls, so that their picture follows).
     virtual void TogglePause();
+    /// The first showing's start of play (through the on-screen controls where there are some).
+    virtual void BeginPlaying() { Play(1); }
     /// The on-screen controls, over which the pointer never hides; null when none.
     virtual QWidget* ControlsWindow() const { return nullptr; }
     /// Ends the show from input: the close of the window.

@@ -515,6 +515,53 @@ TEST_F(CpuShow, PlayBarButtonsAndBalance)
     EXPECT_TRUE(bar->IsHideArmed());
 }
 
+TEST_F(CpuShow, TheBarFollowsTheShowFromItsFirstShowingToItsEnd)
+{
+    Make(2, false);
+    show->SetControlBarOption(1);
+    show->SetVolume(30);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    show->SetAutoHideDelay(500);
+    show->show(); // the first showing starts the show through the bar
+    orquil::slideshow::CPlayControlBar* bar = show->ControlBar();
+    ASSERT_EQ(show->PlayState(), 0);
+    EXPECT_FALSE(bar->IsPlayShown()) << "a playing show offers pause";
+    EXPECT_TRUE(bar->IsStopEnabled());
+    EXPECT_EQ(bar->Slider()->value(), 30) << "the slider shows the balance";
+    EXPECT_EQ(show->LinkedAudioVolume(), 50) << "setting the slider changes no volume";
+    // The bar hides once the pointer is off it, and a movement over the show brings it back.
+    ASSERT_TRUE(bar->IsHideArmed());
+    QCursor::setPos(show->mapToGlobal(QPoint(show->width() / 2, show->height() / 2)));
+    bar->OnHideTimer();
+    ASSERT_TRUE(bar->isHidden());
+    for (const QPoint at : {QPoint(show->width() / 2, show->height() / 2), QPoint(show->width() / 3, 200)}) {
+        QCursor::setPos(show->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(show->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(show.get(), &move);
+    }
+    EXPECT_FALSE(bar->isHidden()) << "moving the mouse shows the bar again";
+    EXPECT_TRUE(bar->IsHideArmed());
+    // The end of the show leaves the bar looking stopped, and its play restarts the show.
+    Run(2000);
+    Run(1000);
+    Run(2000);
+    ASSERT_TRUE(show->EndScreenShown());
+    EXPECT_TRUE(bar->IsPlayShown());
+    EXPECT_FALSE(bar->IsStopEnabled());
+    bar->PlayAction(false);
+    EXPECT_FALSE(show->EndScreenShown());
+    EXPECT_FALSE(bar->IsPlayShown());
+    show->Close();
+    // A disabled bar stays hidden, though the show plays.
+    Make(2, true);
+    show->SetShowControls(0);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    show->show();
+    EXPECT_EQ(show->PlayState(), 0);
+    EXPECT_TRUE(show->ControlBar()->isHidden());
+}
+
 TEST_F(CpuShow, ThePlayBarsButtonsShowTheBundlesIcons)
 {
     Make(2, true);
