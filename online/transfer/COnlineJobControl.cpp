@@ -4,6 +4,7 @@
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -57,17 +58,21 @@ void CleanCacheFolder(const std::filesystem::path& folder, const std::vector<Tra
     }
 }
 
-} // namespace
-
-bool COnlineTransferController::StopUploads(const std::vector<std::int32_t>& itemIds, bool pause, std::int32_t restart)
+/// Stops (pause) or cancels listed items, the same for both directions. A pause turns every item
+/// still on its way, a failed one included, into stop requested; the queue file stores that as
+/// stopped. A cancel ends a stopped or failed item at once and asks a waiting or running one to end.
+/// Over 100 items the listener hears one reset in place of a change per item.
+template <typename Poll, typename Cancel>
+bool StopItems(TransferItemList& list, const std::vector<std::int32_t>& itemIds, bool pause, std::int32_t restart,
+               Poll poll, Cancel cancel)
 {
     const bool quiet = itemIds.size() > kQuietAbove;
     std::vector<std::int32_t> jobs;
     bool all = true;
     int stopped = 0;
     for (std::int32_t id : itemIds) {
-        PollProgress(id, false, true);
-        TransferItem* item = m_uploads.LockItem(id, true);
+        poll(id);
+        TransferItem* item = list.LockItem(id, true);
         if (!item) {
             all = false;
             continue;
@@ -76,7 +81,7 @@ bool COnlineTransferController::StopUploads(const std::vector<std::int32_t>& ite
         if (state != TRANSFER_ITEM_FAILED && state != TRANSFER_ITEM_WAITING && state != TRANSFER_ITEM_STOPPED &&
             state != TRANSFER_ITEM_RUNNING) {
             item->deferredRetry = 0;
-            m_uploads.UnlockItem();
+            list.UnlockItem();
             all = false;
             continue;
         }
@@ -98,53 +103,50 @@ bool COnlineTransferController::StopUploads(const std::vector<std::int32_t>& ite
         }
         if (tell)
             jobs.push_back(item->jobId);
-        m_uploads.UnlockItem();
+        list.UnlockItem();
         ++stopped;
         if (!quiet)
-            m_uploads.NotifyChanged(id);
+            list.NotifyChanged(id);
     }
     if (quiet && stopped > 0)
-        m_uploads.NotifyReset();
-    if (COnlineTransferManager* transfers = ControlTransfersOf(m_context))
-        for (std::size_t at = 0; at < jobs.size(); at += kCancelBatch) {
-            std::lock_guard guard(m_context->uploadLock);
-            transfers->CancelUploads(jobs.data() + at, static_cast<int>(std::min(kCancelBatch, jobs.size() - at)));
-        }
+        list.NotifyReset();
+    for (std::size_t at = 0; at < jobs.size(); at += kCancelBatch)
+        cancel(jobs.data() + at, static_cast<int>(std::min(kCancelBatch, jobs.size() - at)));
     return all;
+}
+
+void MarkFailed(TransferItemList& list, std::int32_t itemId)
+{
+    if (TransferItem* held = list.LockItem(itemId, true)) {
+        held->state = TRANSFER_ITEM_FAILED;
+        list.UnlockItem();
+        list.NotifyChanged(itemId);
+    }
+}
+
+} // namespace
+
+bool COnlineTransferController::StopUploads(const std::vector<std::int32_t>& itemIds, bool pause, std::int32_t restart)
+{
+    return StopItems(m_uploads, itemIds, pause, restart, [this](std::int32_t id) { PollProgress(id, false, true); },
+                     [this](const std::int32_t* jobs, int count) {
+                         if (COnlineTransferManager* transfers = ControlTransfersOf(m_context)) {
+                             std::lock_guard guard(m_context->uploadLock);
+                             transfers->CancelUploads(jobs, count);
+                         }
+                     });
 }
 
 bool COnlineTransferController::StopDownloads(const std::vector<std::int32_t>& itemIds, bool pause)
 {
-    std::vector<std::int32_t> jobs;
-    bool all = true;
-    for (std::int32_t id : itemIds) {
-        PollProgress(id, false, true);
-        TransferItem* item = m_downloads.LockItem(id, true);
-        if (!item) {
-            all = false;
-            continue;
-        }
-        const std::int32_t state = item->state;
-        if (state == TRANSFER_ITEM_WAITING || state == TRANSFER_ITEM_RUNNING) {
-            item->state = pause ? TRANSFER_ITEM_STOP_REQUESTED : TRANSFER_ITEM_CANCEL_REQUESTED;
-            if (!pause)
-                item->retryCount = 99;
-            jobs.push_back(item->jobId);
-        } else if (!pause && (state == TRANSFER_ITEM_STOPPED || state == TRANSFER_ITEM_FAILED)) {
-            item->state = TRANSFER_ITEM_CANCELLED;
-        } else if (state != TRANSFER_ITEM_STOPPED) {
-            all = false;
-        }
-        item->deferredRetry = 0;
-        m_downloads.UnlockItem();
-        m_downloads.NotifyChanged(id);
-    }
-    if (COnlineTransferManager* transfers = ControlTransfersOf(m_context))
-        for (std::size_t at = 0; at < jobs.size(); at += kCancelBatch) {
-            std::lock_guard guard(m_context->downloadLock);
-            transfers->CancelDownloads(jobs.data() + at, static_cast<int>(std::min(kCancelBatch, jobs.size() - at)));
-        }
-    return all;
+    // A download has no restart value: its deferred-retry flag is cleared on a cancel as well.
+    return StopItems(m_downloads, itemIds, pause, 0, [this](std::int32_t id) { PollProgress(id, false, true); },
+                     [this](const std::int32_t* jobs, int count) {
+                         if (COnlineTransferManager* transfers = ControlTransfersOf(m_context)) {
+                             std::lock_guard guard(m_context->downloadLock);
+                             transfers->CancelDownloads(jobs, count);
+                         }
+                     });
 }
 
 bool COnlineTransferController::RemoveUpload(std::int32_t itemId)
@@ -186,10 +188,7 @@ int COnlineTransferController::RestartUploads(const std::vector<std::int32_t>& i
         if (item.state != TRANSFER_ITEM_FAILED && item.state != TRANSFER_ITEM_STOPPED && item.state != TRANSFER_ITEM_CANCELLED)
             continue;
         if (!RetryUpload(id, scratch))
-            if (TransferItem* held = m_uploads.LockItem(id, true)) {
-                held->state = TRANSFER_ITEM_FAILED;
-                m_uploads.UnlockItem();
-            }
+            MarkFailed(m_uploads, id);
     }
     return 1;
 }
@@ -201,7 +200,9 @@ int COnlineTransferController::RestartDownloads(const std::vector<std::int32_t>&
         if (!m_downloads.GetItem(id, item) ||
             (item.state != TRANSFER_ITEM_FAILED && item.state != TRANSFER_ITEM_STOPPED && item.state != TRANSFER_ITEM_CANCELLED))
             continue;
-        RetryDownload(id, fromScratch || item.state != TRANSFER_ITEM_STOPPED, true);
+        // A file no longer found online cannot come down again: the item says it failed.
+        if (!RetryDownload(id, fromScratch || item.state != TRANSFER_ITEM_STOPPED, true))
+            MarkFailed(m_downloads, id);
     }
     return 1;
 }

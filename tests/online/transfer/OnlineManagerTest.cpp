@@ -1631,6 +1631,28 @@ TEST_F(OnlineListingTest, ARetriedDownloadWaitsForItsFolderBehindTheProgressDial
     EXPECT_EQ(orquil::test::ReadFile(work.path() / "dest" / "a.jpg"), "AAAA");
 }
 
+// A stopped download whose file was deleted online meanwhile cannot go on: the restart says so in
+// its row instead of leaving it stopped as if it could.
+TEST_F(OnlineListingTest, RestartingADownloadWhoseFileWentOnlineLeavesItFailed)
+{
+    m_service->Script("[" + Rule(Listing({}, {"kept.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    TransferItem stopped;
+    stopped.itemId = 1;
+    stopped.state = TRANSFER_ITEM_STOPPED;
+    stopped.sourcePath = ServicePath(root->GetPath() + u"/gone.jpg");
+    stopped.destinationPath = CString::FromUtf8((work.path() / "gone.jpg").string());
+    m_manager->GetDownloadList().Add(stopped);
+
+    m_manager->RestartDownloads({1}, false);
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(Requests("CreateDownload"), 0);
+    EXPECT_EQ(m_manager->GetDownloadList().Snapshot().at(0).state, TRANSFER_ITEM_FAILED);
+}
+
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
@@ -2031,6 +2053,65 @@ TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeR
     EXPECT_EQ(items[0].state, TRANSFER_ITEM_DONE);
     EXPECT_TRUE(m_manager->RemoveUpload(items[0].itemId));
     EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
+}
+
+// Stopping and cancelling listed items is one rule for uploads and downloads: a pause asks a failed
+// item to stop too (the queue file then stores it as stopped), a cancel ends a stopped one at once,
+// and over 100 items the status window hears one reset instead of a change per row.
+TEST_F(OnlineManagerTest, StoppingListedItemsIsOneRuleForBothDirections)
+{
+    struct Heard : COnlineTransferOperationQueueHandler {
+        void OnItemAdded(int, std::int32_t) override {}
+        void OnItemChanged(int, std::int32_t, std::int32_t newId) override { changes += newId == 0; }
+        void OnItemRemoved(int, std::int32_t) override {}
+        void OnItemsReset(int) override { ++resets; }
+        int changes = 0;
+        int resets = 0;
+    };
+    const struct {
+        std::int32_t before;
+        bool pause;
+        std::int32_t after;
+    } rules[] = {
+        {TRANSFER_ITEM_FAILED, true, TRANSFER_ITEM_STOP_REQUESTED},
+        {TRANSFER_ITEM_STOPPED, true, TRANSFER_ITEM_STOPPED},
+        {TRANSFER_ITEM_STOPPED, false, TRANSFER_ITEM_CANCELLED},
+        {TRANSFER_ITEM_FAILED, false, TRANSFER_ITEM_CANCELLED},
+        {TRANSFER_ITEM_DONE, true, TRANSFER_ITEM_DONE},
+    };
+    for (const bool upload : {true, false})
+        for (const auto& rule : rules)
+            for (const int count : {1, 101}) {
+                SCOPED_TRACE(std::string(upload ? "upload" : "download") + " from " + std::to_string(rule.before) +
+                             (rule.pause ? " paused, " : " cancelled, ") + std::to_string(count) + " items");
+                TransferItemList& list = upload ? m_manager->GetUploadList() : m_manager->GetDownloadList();
+                list.Clear();
+                std::vector<std::int32_t> ids;
+                for (int n = 1; n <= count; ++n) {
+                    TransferItem item;
+                    item.itemId = n;
+                    item.state = rule.before;
+                    item.deferredRetry = 1;
+                    list.Add(item);
+                    ids.push_back(n);
+                }
+                Heard heard;
+                list.SetListener(&heard);
+                if (upload)
+                    m_manager->StopUploads(ids, rule.pause);
+                else
+                    m_manager->StopDownloads(ids, rule.pause);
+                list.SetListener(nullptr);
+                for (const TransferItem& item : list.Snapshot()) {
+                    EXPECT_EQ(item.state, rule.after);
+                    EXPECT_EQ(item.deferredRetry, 0);
+                }
+                const bool moved = rule.before != TRANSFER_ITEM_DONE;
+                EXPECT_EQ(heard.changes, moved && count == 1 ? 1 : 0);
+                EXPECT_EQ(heard.resets, moved && count == 101 ? 1 : 0);
+            }
+    m_manager->GetUploadList().Clear();
+    m_manager->GetDownloadList().Clear();
 }
 
 TEST_F(OnlineManagerTest, TheDownloadCacheKeepsTheFilesOfItemsStillOnTheirWay)
