@@ -1387,10 +1387,11 @@ void CImportDialog::OnMetadataTemplateChosen(int index)
         if (m_metadataCombo->currentIndex() == 0) {
             m_templateName.clear();
             ApplyMetadataTemplate(std::u16string());
-        } else {
+        } else if (!chosen.empty()) {
             m_templateName = m_metadataCombo->currentText().toStdU16String();
             ApplyMetadataTemplate(m_templateName);
         }
+        // Ending on no template keeps the one still chosen, with what the user changed since.
         return;
     }
     m_templateName = m_metadataCombo->itemText(index).toStdU16String();

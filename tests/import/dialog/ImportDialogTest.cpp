@@ -6,6 +6,7 @@
 #include "import/CImportFileList.h"
 #include "import/ImportPresets.h"
 #include "import/dialog/CImportDialog.h"
+#include "import/dialog/COfflinePropertyPane.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "import/dialog/COfflineThumbSizeCtrl.h"
 #include "import/dialog/CRenameTemplatesEditorDlg.h"
@@ -519,13 +520,25 @@ TEST_F(ImportDialogTest, AMetadataTemplateReachesOnlyTheCheckedFilesAndAnAsteris
     EXPECT_TRUE(dialog.GetTemplateRecord().Values().empty());
 
     // The templates dialog ends on a template: it is chosen and applied.
-    context.editMetadataTemplates = [](QWidget*) { return std::u16string(u"work"); };
+    std::u16string endsOn = u"work";
+    context.editMetadataTemplates = [&endsOn](QWidget*) { return endsOn; };
     CImportDialog second(session, context);
     second.MetadataCombo()->setCurrentIndex(second.MetadataCombo()->count() - 1);
     Q_EMIT second.MetadataCombo()->activated(second.MetadataCombo()->count() - 1);
     EXPECT_EQ(second.MetadataCombo()->currentText(), QStringLiteral("Work"));
     ASSERT_EQ(second.GetTemplateRecord().Values().size(), 1u);
     EXPECT_EQ(second.GetTemplateRecord().Values()[0].text, u"Office");
+
+    // It ends on no template while the chosen one still stands: the choice and the values the
+    // user changed since stay as they are.
+    const std::int32_t tag = second.GetTemplateRecord().Values()[0].tag;
+    second.PropertyPane()->GetTemplate()->SetValue(tag, u"Desk");
+    endsOn.clear();
+    second.MetadataCombo()->setCurrentIndex(second.MetadataCombo()->count() - 1);
+    Q_EMIT second.MetadataCombo()->activated(second.MetadataCombo()->count() - 1);
+    EXPECT_EQ(second.MetadataCombo()->currentText(), QStringLiteral("Work"));
+    ASSERT_EQ(second.GetTemplateRecord().Values().size(), 1u);
+    EXPECT_EQ(second.GetTemplateRecord().Values()[0].text, u"Desk");
 }
 
 TEST_F(ImportDialogTest, TheRenamePreviewShowsTheNameOfTheFirstCheckedFile)
