@@ -1,12 +1,12 @@
 #include "online/transfer/DownloadPackage.h"
 
+#include "imageio/COriginalsController.h"
 #include "metadata/TimeDigits.h"
 #include "online/model/COnlineMetadataXml.h"
 #include "online/model/OnlinePackages.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "online/transfer/PackageManifest.h"
 #include "platform/base/TimeConv.h"
-#include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
 
 #include <filesystem>
@@ -15,8 +15,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr unsigned kOriginalsFolderName = 17116;
 
 std::filesystem::path PackageNative(const std::u16string& path)
 {
@@ -97,7 +95,7 @@ bool UnpackDownloadPackage(const std::u16string& zipPath, const std::u16string& 
             if (ThePlugInManager().IsDecoderFile(outPath)) {
                 std::filesystem::path keptSidecar;
                 if ((manifest.edited || manifest.developed) && !manifest.originalFile.IsEmpty()) {
-                    std::u16string name = orquil::lang::LoadString(kOriginalsFolderName);
+                    std::u16string name = GetOriginalsFolderName();
                     if (!IsSafeOnlineComponent(name))
                         name = u"[Originals]";
                     const std::filesystem::path originals = folder / CString(name).ToUtf8();

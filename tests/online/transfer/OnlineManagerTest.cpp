@@ -2367,6 +2367,30 @@ TEST_F(OnlineListingTest, LinksInADroppedFolderGoUpAsTheirTargets)
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
 }
 
+// The program's own folders of kept originals and developed results stay out of a dropped folder's
+// upload; a folder that only looks like one in another case is the user's and goes up.
+TEST_F(OnlineListingTest, TheKeptOriginalsAndDevelopedFoldersStayOutOfAnUploadedFolder)
+{
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
+    ScopedTempDir local;
+    const std::filesystem::path trip = local.path() / "Trip";
+    const struct {
+        const char* folder;
+        const char* file;
+    } layout[] = {{"", "a.jpg"}, {"[Originals]", "b.jpg"}, {"[Developed]", "c.jpg"}, {"[originals]", "d.jpg"}};
+    for (const auto& place : layout) {
+        std::filesystem::create_directories(trip / place.folder);
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(trip / place.folder / place.file, 32, 24));
+    }
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8(trip.string()).Str()}, root, 1), 0);
+    const OnlineNodePtr tripNode = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(tripNode);
+    EXPECT_EQ(ChildNames(tripNode), (std::vector<std::u16string>{u"[originals]", u"a.jpg"}));
+    std::vector<std::int32_t> ids;
+    EXPECT_EQ(m_manager->GetUploadList().GetAllIds(ids), 2);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
 // An upload whose blocks the service refuses ends failed after its retries, and its row says the
 // service refused the file instead of "Waiting".
 TEST_F(OnlineListingTest, AFileTheServiceRefusesIsToldSoInItsRow)
