@@ -173,24 +173,26 @@ int CBackupCatalogueGateway::GetBackupAssets(const CBackupInfo& record, std::vec
     std::set<std::int64_t> held;
     std::uint64_t latest = 0;
     std::vector<CDBBackupUnitRec> units;
+    CDBIDVector setUnits;
     if (record.RootID != 0 && Manager().GetBackupList(&m_db, &units) == kCatalogueOk) {
         for (const CDBBackupUnitRec& unit : units) {
             if (unit.BKR_ID != record.RootID || unit.BKU_ID == record.UnitID)
                 continue;
+            setUnits.Add(unit.BKU_ID);
             latest = std::max<std::uint64_t>(latest, time::ToTicks(unit.BKU_DATE.ToFileTime()));
             CDBIDVector ids;
             if (Manager().GetBackupAssets(&m_db, unit.BKU_ID, &ids) == kCatalogueOk)
                 held.insert(ids.Ids().begin(), ids.Ids().end());
         }
     }
-    // A file whose newest row has no copy left the scope before: it is held no more, so it is
-    // copied again once it is back and is not recorded as gone a second time.
+    // A file whose newest row in this set has no copy left the scope before: it is held no more,
+    // so it is copied again once it is back and is not recorded as gone a second time.
     if (!held.empty()) {
         CDBIDVector asked;
         for (const std::int64_t id : held)
             asked.Add(id);
         std::vector<CDBRestoreAssetRec> copies;
-        if (Manager().GetRestoreAssets(&m_db, &asked, &copies) == kCatalogueOk) {
+        if (Manager().GetRestoreAssets(&m_db, &asked, &copies, &setUnits) == kCatalogueOk) {
             std::set<std::int64_t> withCopy;
             for (const CDBRestoreAssetRec& copy : copies)
                 withCopy.insert(copy.ASSET_ID);
@@ -381,18 +383,34 @@ int CRestoreCatalogueGateway::RebindSpecialFolder(const std::u16string& folder, 
     return rc;
 }
 
-int CRestoreCatalogueGateway::GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets)
+int CRestoreCatalogueGateway::GetRestoreAssets(const std::u16string& folder, const CBackupInfo& chosen,
+                                               std::vector<CBackupAsset>& assets)
 {
     assets.clear();
     const auto handle = HandleOn(m_current, folder);
     CLocalDatabase& restored = *handle;
+    // Only the chosen backup's own set counts, up to the chosen backup: another set's copy is
+    // another version, on media that may not be here.
+    std::vector<CDBBackupUnitRec> units;
+    if (Manager().GetBackupList(&restored, &units) != kCatalogueOk)
+        return kUnitsUnreadable;
+    // The chosen unit's date as this catalogue recorded it: the information file's may be finer.
+    const auto own = std::find_if(units.begin(), units.end(),
+                                  [&](const CDBBackupUnitRec& unit) { return unit.BKU_ID == chosen.UnitID; });
+    if (own == units.end() || own->BKR_ID != chosen.RootID)
+        return kUnitNotRecorded;
+    const std::uint64_t chosenDate = time::ToTicks(own->BKU_DATE.ToFileTime());
+    CDBIDVector setUnits;
+    for (const CDBBackupUnitRec& unit : units)
+        if (unit.BKR_ID == chosen.RootID && time::ToTicks(unit.BKU_DATE.ToFileTime()) <= chosenDate)
+            setUnits.Add(unit.BKU_ID);
     CDBAssetListQuery query;
     CDBIDVector ids;
     int rc = Manager().GetAssetList(&restored, &query, &ids);
     if (rc != kCatalogueOk)
         return rc;
     std::vector<CDBRestoreAssetRec> records;
-    if ((rc = Manager().GetRestoreAssets(&restored, &ids, &records)) != kCatalogueOk)
+    if ((rc = Manager().GetRestoreAssets(&restored, &ids, &records, &setUnits)) != kCatalogueOk)
         return rc;
     for (const CDBRestoreAssetRec& record : records) {
         CBackupAsset asset;

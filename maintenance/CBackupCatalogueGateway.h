@@ -35,7 +35,8 @@ class CRestoreCatalogueGateway : public IRestoreCatalogue {
 public:
     explicit CRestoreCatalogueGateway(CAssetDatabase& current) : m_current(current) {}
     int TryOpen(const std::u16string& folder) override;
-    int GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets) override;
+    int GetRestoreAssets(const std::u16string& folder, const CBackupInfo& chosen,
+                         std::vector<CBackupAsset>& assets) override;
     int Swap(const std::u16string& folder) override;
     int GetLocalRoots(const std::u16string& folder, std::vector<CDBFolderRootRec>& roots) override;
     int EditRoot(const std::u16string& folder, const CDBFolderRootRec& root) override;

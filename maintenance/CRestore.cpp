@@ -554,8 +554,10 @@ bool CRestore::RestoreFiles(const std::u16string& folder)
     if (m_page)
         m_page->SetStep(row, IRestoreProgress::Running);
     std::vector<CBackupAsset> assets;
-    if (m_catalogue->GetRestoreAssets(folder, assets) != kCatalogueOk) {
-        Message(IDS_RESTORE_FILES_UNREADABLE);
+    if (const int rc = m_catalogue->GetRestoreAssets(folder, m_backup, assets); rc != kCatalogueOk) {
+        Message(rc == IRestoreCatalogue::kUnitsUnreadable  ? IDS_RESTORE_UNITS_UNREADABLE
+                : rc == IRestoreCatalogue::kUnitNotRecorded ? IDS_RESTORE_UNIT_NOT_RECORDED
+                                                            : IDS_RESTORE_FILES_UNREADABLE);
         if (m_page)
             m_page->SetStep(row, IRestoreProgress::Failed);
         return false;

@@ -27,10 +27,14 @@ public:
     virtual ~IRestoreCatalogue() = default;
     /// Proves that the catalogue in the folder opens on its own (1022: of an older version).
     virtual int TryOpen(const std::u16string& folder) = 0;
-    /// The files the catalogue in the folder records in its backup units: the copy's full path in
-    /// the newest unit holding it (SourcePath), the original's path (TargetPath, empty when
-    /// unknown) and its flags.
-    virtual int GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets) = 0;
+    /// The files the catalogue in the folder records in the units of the chosen backup's set up to
+    /// the chosen one: the copy's full path in the newest such unit holding it (SourcePath), the
+    /// original's path (TargetPath, empty when unknown) and its flags. kUnitsUnreadable: its list
+    /// of backups cannot be read; kUnitNotRecorded: the chosen backup is not in it.
+    virtual int GetRestoreAssets(const std::u16string& folder, const CBackupInfo& chosen,
+                                 std::vector<CBackupAsset>& assets) = 0;
+    static constexpr int kUnitsUnreadable = -1;
+    static constexpr int kUnitNotRecorded = -2;
     /// The catalogue in the folder takes the current catalogue's place.
     virtual int Swap(const std::u16string& folder) = 0;
     /// The local folder roots of the catalogue in the folder, in ID order (none by default).
@@ -103,6 +107,8 @@ enum : int {
     IDS_RESTORE_NO_ZIP_PLUGIN = 6112,
     IDS_RESTORE_ZIP_UNREADABLE = 6113,
     IDS_RESTORE_NOT_OPENED = 6161,
+    IDS_RESTORE_UNITS_UNREADABLE = 6162,
+    IDS_RESTORE_UNIT_NOT_RECORDED = 6179,
     IDS_RESTORE_FILES_UNREADABLE = 6180,
     IDS_RESTORE_THUMBNAILS_LOG = 6186,
     IDS_RESTORE_FILE_LOG = 6187,

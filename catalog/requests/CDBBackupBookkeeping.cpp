@@ -301,7 +301,8 @@ int CDBMaintenanceInterface::AddBackupAssetInfo(const CDBIDVector* assetIds, CDB
     return kDBSuccess;
 }
 
-int CDBMaintenanceInterface::GetRestoreAssets(const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records)
+int CDBMaintenanceInterface::GetRestoreAssets(const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records,
+                                              const CDBIDVector* unitIds)
 {
     if (!assetIds || !records)
         return kDBMissingArgument;
@@ -328,6 +329,8 @@ int CDBMaintenanceInterface::GetRestoreAssets(const CDBIDVector* assetIds, std::
         CDBRestoreAssetRec restore;
         bool found = false;
         for (const Held& copy : held) {
+            if (unitIds && !unitIds->Contains(copy.unit))
+                continue;
             if (SeekRowByID(units, copy.unit) != kDBSuccess)
                 continue;
             const CDBTimestamp when = backuprows::Stamp(units, "BKU_DATE");

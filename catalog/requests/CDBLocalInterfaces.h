@@ -95,7 +95,9 @@ public:
     /// catalogue. 1033 unless exclusive; 1017 when source is no folder or holds no catalogue.
     int RestoreCatalog(const std::u16string& source);
     /// For each listed asset that a unit holds: its copy in the latest such unit and its catalogued path.
-    int GetRestoreAssets(const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records);
+    /// With unitIds, only those units count (the backups of one set up to the chosen one).
+    int GetRestoreAssets(const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records,
+                         const CDBIDVector* unitIds = nullptr);
     /// Adds the part of the unit written on a further disc, labelled with the disc's identifier.
     int AddBackupSpanDiscID(std::int64_t unitId, const std::u16string& discId);
     /// The folder roots at oldPath now live at newPath; 1017 when no root is at oldPath.

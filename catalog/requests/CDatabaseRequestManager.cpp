@@ -1275,9 +1275,9 @@ int CDatabaseRequestManager::AddBackupAssetInfo(CAssetDatabase* db, const CDBIDV
 }
 
 int CDatabaseRequestManager::GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds,
-                                              std::vector<CDBRestoreAssetRec>* records)
+                                              std::vector<CDBRestoreAssetRec>* records, const CDBIDVector* unitIds)
 {
-    return db ? db->GetProtocols()->GetRestoreAssets(db, assetIds, records) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetRestoreAssets(db, assetIds, records, unitIds) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::AddBackupSpanDiscID(CAssetDatabase* db, std::int64_t unit, const char16_t* discId)

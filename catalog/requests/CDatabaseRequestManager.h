@@ -254,7 +254,8 @@ public:
     int RemoveBackupUnit(CAssetDatabase* db, std::int64_t unit);
     int GetBackupAssets(CAssetDatabase* db, std::int64_t unit, CDBIDVector* assetIds);
     int AddBackupAssetInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBBackupUnitRec* record);
-    int GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records);
+    int GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records,
+                         const CDBIDVector* unitIds = nullptr);
     int AddBackupSpanDiscID(CAssetDatabase* db, std::int64_t unit, const char16_t* discId);
     int RebindSpecialFolder(CAssetDatabase* db, const char16_t* oldPath, const char16_t* newPath);
     int ResetRipInfo(CAssetDatabase* db, std::int32_t* count);

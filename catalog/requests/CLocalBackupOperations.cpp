@@ -98,10 +98,10 @@ int CLocalProtocols::AddBackupAssetInfo(CAssetDatabase* db, const CDBIDVector* a
 }
 
 int CLocalProtocols::GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds,
-                                      std::vector<CDBRestoreAssetRec>* records)
+                                      std::vector<CDBRestoreAssetRec>* records, const CDBIDVector* unitIds)
 {
     return RunFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, [&](CDBMaintenanceInterface& face) {
-        return face.GetRestoreAssets(assetIds, records);
+        return face.GetRestoreAssets(assetIds, records, unitIds);
     });
 }
 

@@ -237,8 +237,8 @@ public:
     int RemoveBackupUnit(CAssetDatabase* db, std::int64_t unit) override;
     int GetBackupAssets(CAssetDatabase* db, std::int64_t unit, CDBIDVector* assetIds) override;
     int AddBackupAssetInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBBackupUnitRec* record) override;
-    int GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds,
-                         std::vector<CDBRestoreAssetRec>* records) override;
+    int GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records,
+                         const CDBIDVector* unitIds = nullptr) override;
     int AddBackupSpanDiscID(CAssetDatabase* db, std::int64_t unit, const char16_t* discId) override;
     int RebindSpecialFolder(CAssetDatabase* db, const char16_t* oldPath, const char16_t* newPath) override;
     // Catalogue-wide maintenance, backup and restore.

@@ -998,7 +998,8 @@ int CProtocols::AddBackupAssetInfo(CAssetDatabase*, const CDBIDVector*, CDBBacku
     return kDBRequestFailed;
 }
 
-int CProtocols::GetRestoreAssets(CAssetDatabase*, const CDBIDVector*, std::vector<CDBRestoreAssetRec>*)
+int CProtocols::GetRestoreAssets(CAssetDatabase*, const CDBIDVector*, std::vector<CDBRestoreAssetRec>*,
+                                 const CDBIDVector*)
 {
     return kDBRequestFailed;
 }

@@ -339,7 +339,8 @@ public:
     /* 200 */ virtual int GetBackupAssets(CAssetDatabase* db, std::int64_t unit, CDBIDVector* assetIds);
     /* 201 */ virtual int AddBackupAssetInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBBackupUnitRec* record);
     /* 202 */ virtual int GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds,
-                                           std::vector<CDBRestoreAssetRec>* records);
+                                           std::vector<CDBRestoreAssetRec>* records,
+                                           const CDBIDVector* unitIds = nullptr);
     /* 203 */ virtual int AddBackupSpanDiscID(CAssetDatabase* db, std::int64_t unit, const char16_t* discId);
     /* 204 */ virtual int RebindSpecialFolder(CAssetDatabase* db, const char16_t* oldPath, const char16_t* newPath);
     /* 205 */ virtual int ResetRipInfo(CAssetDatabase* db, std::int32_t* count);

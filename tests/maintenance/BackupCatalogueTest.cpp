@@ -452,6 +452,93 @@ TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
     EXPECT_TRUE(fs::is_symlink(logs / "RestoreErrorLog.txt"));
 }
 
+TEST_F(BackupCatalogueTest, ARestoreTakesEachFileFromTheChosenBackupsOwnSet)
+{
+    // Set A, then set B somewhere else, then an update of set A holding only b.jpg: a.jpg's
+    // newest copy lies in set B, whose media are gone when set A's update is restored.
+    CBackup first;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(first, 15));
+    QuietPage page;
+    ASSERT_TRUE(first.Run(&page));
+    const fs::path firstUnit = fs::path(text::Utf16ToUtf8(first.Current().BackupPath));
+    // Units are stamped with the real time, in whole steps of the catalogue's clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+    CBackup other;
+    Configure(other, 16);
+    other.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
+    ASSERT_EQ(other.ApplyLocation(U(dir.path() / "OtherBK")), 0);
+    other.GetSizes();
+    ASSERT_EQ(other.CheckSpaceAndPrepare(), 0);
+    ASSERT_TRUE(other.Run(&page));
+    const fs::path otherUnit = fs::path(text::Utf16ToUtf8(other.Current().BackupPath));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+    WriteFile(volume / "2024" / "b.jpg", std::string(1000, 'B'));
+    CDBAssetRec changed;
+    changed.ASSET_ID = ids[1];
+    std::uint32_t flags = 0;
+    ASSERT_EQ(513, manager.GetAssetInfo(&db, &changed, &flags, nullptr));
+    changed.m_setMask = 0;
+    SYSTEMTIME later = Day(20);
+    later.wYear = 2099;
+    SystemTimeToFileTime(&later, &changed.FTMODIFIED);
+    changed.SetBit(assetbits::FTMODIFIED);
+    ASSERT_EQ(513, manager.EditAsset(&db, &changed));
+    CBackup update;
+    Configure(update, 17);
+    update.LoadBackupList();
+    const auto setA = std::find_if(update.GetBackupList().begin(), update.GetBackupList().end(),
+                                   [&](const CBackupInfo& unit) { return unit.RootID == first.Current().RootID; });
+    ASSERT_NE(setA, update.GetBackupList().end());
+    ASSERT_EQ(update.PrepareUpdate(*setA), 0);
+    ASSERT_TRUE(update.GetSizes());
+    ASSERT_EQ(update.CheckSpaceAndPrepare(), 0);
+    ASSERT_TRUE(update.Run(&page));
+    const fs::path updateUnit = fs::path(text::Utf16ToUtf8(update.Current().BackupPath));
+    const std::string relative = volume.relative_path().string();
+    ASSERT_FALSE(fs::exists(updateUnit / relative / "2024" / "a.jpg"));
+
+    fs::remove_all(otherUnit);
+    fs::remove(volume / "2024" / "a.jpg");
+    fs::remove(volume / "2024" / "b.jpg");
+    CRestoreCatalogueGateway catalogues(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &catalogues);
+    restore.SetLogFolder(U(dir.path()));
+    ASSERT_TRUE(restore.AcceptBackupFile(U(updateUnit / "Orquil.bkup")));
+    QuietRestorePage restorePage;
+    ASSERT_TRUE(restore.Run(&restorePage));
+    EXPECT_TRUE(restorePage.messages.empty());
+    EXPECT_FALSE(restore.HasErrors()) << "nothing is missing from set A";
+    EXPECT_EQ(ReadFile(volume / "2024" / "a.jpg"), std::string(3000, 'a')) << "from set A's first unit";
+    EXPECT_EQ(ReadFile(volume / "2024" / "b.jpg"), std::string(1000, 'B')) << "from set A's update";
+    EXPECT_TRUE(fs::exists(firstUnit / relative / "2024" / "a.jpg"));
+}
+
+TEST_F(BackupCatalogueTest, ARestoredCatalogueThatDoesNotRecordTheChosenBackupRestoresNoFile)
+{
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+    fs::remove(volume / "2024" / "a.jpg");
+    CRestoreCatalogueGateway catalogues(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &catalogues);
+    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+    // The information file names a unit the zipped catalogue never recorded.
+    CBackupInfo stranger = restore.Backup();
+    stranger.UnitID += 1000;
+    restore.SetBackup(stranger);
+    QuietRestorePage restorePage;
+    EXPECT_FALSE(restore.Run(&restorePage));
+    EXPECT_EQ(restorePage.messages, std::vector<int>{IDS_RESTORE_UNIT_NOT_RECORDED});
+    EXPECT_FALSE(fs::exists(volume / "2024" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(dir.path() / "catalog"));
+}
+
 TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)
 {
     CBackup backup;

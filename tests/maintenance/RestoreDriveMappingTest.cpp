@@ -34,7 +34,10 @@ public:
     std::vector<CDBFolderRootRec> roots;
     std::vector<CDBFolderRootRec> written;
     int TryOpen(const std::u16string&) override { return 513; }
-    int GetRestoreAssets(const std::u16string&, std::vector<CBackupAsset>&) override { return 513; }
+    int GetRestoreAssets(const std::u16string&, const CBackupInfo&, std::vector<CBackupAsset>&) override
+    {
+        return 513;
+    }
     int Swap(const std::u16string&) override { return 513; }
     int GetLocalRoots(const std::u16string&, std::vector<CDBFolderRootRec>& out) override
     {
