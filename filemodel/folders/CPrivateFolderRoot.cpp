@@ -27,6 +27,8 @@ constexpr UINT kPasswordInUseCaption = 17291;
 /// "No private folder opens with this password. Try again?" and its caption.
 constexpr UINT kWrongPasswordText = 17295;
 constexpr UINT kWrongPasswordCaption = 17296;
+/// The private folder's name, the path of its node in the folder tree.
+constexpr UINT kPrivateFolderName = 17222;
 constexpr std::uint32_t kZipFormat = 0x0050495A;
 constexpr const char* kRestoreArchive = "Restore.zip";
 constexpr const char* kRestoreMember = "Restore.txt";
@@ -495,14 +497,7 @@ int CPrivateFolderRoot::MoveItemIn(const std::u16string& path, bool keepOriginal
         return -18;
     if (!IsOpen())
         return kFolderNotSupported;
-    std::u16string target;
-    for (const std::u16string& container : ContainerPaths()) {
-        auto folder = ContainerFolder(container);
-        if (folder && folder->PathExists(container + u"/" + name)) {
-            target = container;
-            break;
-        }
-    }
+    std::u16string target = ContainerHolding(name);
     bool created = false;
     if (target.empty()) {
         const std::u16string origin = path.substr(0, std::max<std::size_t>(path.find_last_of(u'/'), 1));
@@ -552,6 +547,51 @@ int CPrivateFolderRoot::MoveItemIn(const std::u16string& path, bool keepOriginal
         }
     }
     return 0;
+}
+
+std::u16string CPrivateFolderRoot::ContainerHolding(const std::u16string& name)
+{
+    for (const std::u16string& container : ContainerPaths()) {
+        auto folder = ContainerFolder(container);
+        if (folder && folder->PathExists(container + u"/" + name))
+            return container;
+    }
+    return {};
+}
+
+bool CPrivateFolderRoot::CreateFolder(const std::u16string& path, bool& alreadyExisted)
+{
+    alreadyExisted = false;
+    const std::size_t cut = path.find_last_of(u'/');
+    if (cut == std::u16string::npos || cut + 1 >= path.size() || !IsOpen())
+        return false;
+    // Only directly below the private folder: the merged view has no place for a deeper one.
+    const std::u16string parent = path.substr(0, cut);
+    const std::u16string name = path.substr(cut + 1);
+    const std::u16string rootName = orquil::lang::LoadString(kPrivateFolderName);
+    if ((rootName.empty() || parent != rootName) && parent != GetStoragePath())
+        return false;
+    if (!ContainerHolding(name).empty()) {
+        alreadyExisted = true;
+        return false;
+    }
+    std::u16string container;
+    if (CreateContainer({}, container) != 0)
+        return false;
+    auto folder = ContainerFolder(container);
+    bool inside = false;
+    if (folder && folder->CreateFolder(container + u"/" + name, inside))
+        return true;
+    // A container left without its folder would only hold nothing.
+    {
+        std::lock_guard guard(m_lock);
+        m_containers.erase(container);
+    }
+    if (folder)
+        folder->Invalidate();
+    std::error_code ec;
+    fs::remove(fs::path(Native(container)), ec);
+    return false;
 }
 
 bool CPrivateFolderRoot::ContainsItem(const std::u16string& path)

@@ -51,6 +51,12 @@ public:
     /// that name, else into a new one; with keepOriginal the original stays (a copy). 0, -18 for
     /// a name the archives cannot store, or the container's code.
     int MoveItemIn(const std::u16string& path, bool keepOriginal = false);
+    /// A folder directly below the private folder (path: its root's or storage folder's path and
+    /// the name), made inside a new container; false when the name is taken (alreadyExisted
+    /// set), for a deeper path, or while closed.
+    bool CreateFolder(const std::u16string& path, bool& alreadyExisted) override;
+    /// The container that holds an item of that name directly inside it; empty when none.
+    std::u16string ContainerHolding(const std::u16string& name);
     /// Whether the path names an item inside the open private folder (a container's member).
     bool ContainsItem(const std::u16string& path);
     /// Takes an item of the private folder (a file or folder inside a container) out into the

@@ -364,6 +364,47 @@ TEST_F(PrivateFolderTest, ItemsDeletedLeaveTheirContainersAndAnEmptiedContainerG
     EXPECT_EQ(m_root->GetOriginalPathOf(storage + u"/0.zip/b.jpg"), U16(photos / "b.jpg"));
 }
 
+TEST_F(PrivateFolderTest, ANewFolderGoesIntoANewContainerDirectlyBelowThePrivateFolder)
+{
+    bool existed = true;
+    const fs::path outside = m_dir.path() / "New Folder";
+    EXPECT_FALSE(m_root->CreateFolder(U16(outside), existed)); // closed
+    CreateWith("pw");
+    const std::u16string storage = m_root->GetStoragePath();
+    ASSERT_TRUE(m_root->CreateFolder(storage + u"/New Folder", existed));
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(Listed(), std::set<std::u16string>{u"New Folder"});
+    EXPECT_TRUE(m_root->PathExists(storage + u"/0.zip/New Folder"));
+    // Nothing was made in the clear: the storage folder holds only its archives.
+    std::set<std::string> onDisk;
+    for (const auto& item : fs::directory_iterator(U8(storage)))
+        onDisk.insert(item.path().filename().string());
+    EXPECT_EQ(onDisk, (std::set<std::string>{"0.zip", "Restore.zip"}));
+    struct Case {
+        const char* what;
+        std::u16string path;
+        bool existed;
+    };
+    const Case refused[] = {
+        {"the name is taken", storage + u"/New Folder", true},
+        {"two levels below", storage + u"/New Folder/Inner", false},
+        {"outside the private folder", U16(outside), false},
+        {"no name", storage + u"/", false},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        existed = !c.existed;
+        EXPECT_FALSE(m_root->CreateFolder(c.path, existed));
+        EXPECT_EQ(existed, c.existed);
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists(U8(storage) / "1.zip")) << "a refused folder leaves no container";
+    // A file moved in later keeps to its own container; the folder's stays.
+    WriteFile(m_dir.path() / "a.jpg", "a");
+    ASSERT_EQ(m_root->MoveItemIn(U16(m_dir.path() / "a.jpg")), 0);
+    EXPECT_EQ(Listed(), (std::set<std::u16string>{u"New Folder", u"a.jpg"}));
+}
+
 TEST_F(PrivateFolderTest, ANullFolderListsAndChangesNothing)
 {
     CNullFolder folder(m_manager.get());
