@@ -173,26 +173,24 @@ int CBackupCatalogueGateway::GetBackupAssets(const CBackupInfo& record, std::vec
     std::set<std::int64_t> held;
     std::uint64_t latest = 0;
     std::vector<CDBBackupUnitRec> units;
-    CDBIDVector setUnits;
     if (record.RootID != 0 && Manager().GetBackupList(&m_db, &units) == kCatalogueOk) {
         for (const CDBBackupUnitRec& unit : units) {
             if (unit.BKR_ID != record.RootID || unit.BKU_ID == record.UnitID)
                 continue;
-            setUnits.Add(unit.BKU_ID);
             latest = std::max<std::uint64_t>(latest, time::ToTicks(unit.BKU_DATE.ToFileTime()));
             CDBIDVector ids;
             if (Manager().GetBackupAssets(&m_db, unit.BKU_ID, &ids) == kCatalogueOk)
                 held.insert(ids.Ids().begin(), ids.Ids().end());
         }
     }
-    // A file whose newest row in this set has no copy left the scope before: it is held no more,
-    // so it is copied again once it is back and is not recorded as gone a second time.
+    // A file whose newest row has no copy left the scope before: it is held no more, so it is
+    // copied again once it is back and is not recorded as gone a second time.
     if (!held.empty()) {
         CDBIDVector asked;
         for (const std::int64_t id : held)
             asked.Add(id);
         std::vector<CDBRestoreAssetRec> copies;
-        if (Manager().GetRestoreAssets(&m_db, &asked, &copies, &setUnits) == kCatalogueOk) {
+        if (Manager().GetRestoreAssets(&m_db, &asked, &copies) == kCatalogueOk) {
             std::set<std::int64_t> withCopy;
             for (const CDBRestoreAssetRec& copy : copies)
                 withCopy.insert(copy.ASSET_ID);
