@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -443,14 +444,48 @@ private:
     Block m_blocks[2];
 };
 
-struct FormatChoice {
-    const char* name;
-    std::uint32_t id;
-};
-constexpr FormatChoice kFormats[] = {{"JPEG", kAlbumJpg},
-                                     {"PNG", AlbumFormatId('P', 'N', 'G')},
-                                     {"GIF", AlbumFormatId('G', 'I', 'F')},
-                                     {"BMP", AlbumFormatId('B', 'M', 'P')}};
+/// The encoder's default parameter block of a format; empty when it has none.
+std::vector<std::uint8_t> DefaultEncoderBlock(std::uint32_t format)
+{
+    std::unique_ptr<std::uint8_t[]> block(LoadDefaultEncodeParams(format));
+    if (!block)
+        return {};
+    std::uint32_t length = 0;
+    std::memcpy(&length, block.get(), 4);
+    if (length < 4)
+        return {};
+    return std::vector<std::uint8_t>(block.get(), block.get() + length);
+}
+
+/// Whether the encoder of a format item has an options dialog.
+constexpr int kHasOptionsRole = Qt::UserRole + 1;
+
+/// The thumbnail formats the installed encoders write, "short name - description" with the
+/// format id as data, in plug-in and format order; a format two encoders write is listed twice.
+void FillThumbnailFormatCombo(QComboBox* combo)
+{
+    static constexpr std::uint32_t kThumbnailFormats[] = {AlbumFormatId('G', 'I', 'F'), AlbumFormatId('P', 'N', 'G'),
+                                                          kAlbumJpg, AlbumFormatId('B', 'M', 'P')};
+    combo->clear();
+    for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
+        const auto* info = encoder ? encoder->GetInfo() : nullptr;
+        if (!info)
+            continue;
+        for (std::size_t i = 0; i < info->Count(); ++i) {
+            const IEP_FormatInfo& format = info->At(i);
+            if (std::find(std::begin(kThumbnailFormats), std::end(kThumbnailFormats), format.formatId) ==
+                std::end(kThumbnailFormats))
+                continue;
+            auto text = [](const char* field, std::size_t size) {
+                return QString::fromLocal8Bit(field, static_cast<qsizetype>(strnlen(field, size)));
+            };
+            combo->addItem(text(format.shortName, sizeof format.shortName) + QStringLiteral(" - ") +
+                               text(format.description, sizeof format.description),
+                           QVariant::fromValue(format.formatId));
+            combo->setItemData(combo->count() - 1, (format.flags & 1) != 0, kHasOptionsRole);
+        }
+    }
+}
 
 class CImageSettingsWizardPage : public CAlbumGeneratorPropertyPage {
 public:
@@ -473,8 +508,12 @@ public:
         m_output = edit("output");
         m_format = new QComboBox;
         m_format->setObjectName(QStringLiteral("format"));
-        for (const FormatChoice& format : kFormats)
-            m_format->addItem(QString::fromLatin1(format.name));
+        FillThumbnailFormatCombo(m_format);
+        // Another format starts from its encoder's own defaults, never the old format's block.
+        connect(m_format, &QComboBox::activated, this, [this] {
+            UpdateThumbnailOptionsButton();
+            m_thumbnailBlock = DefaultEncoderBlock(SelectedFormat());
+        });
         m_square = new QCheckBox(QStringLiteral("&Square thumbnails"));
         m_convert = new QCheckBox(QStringLiteral("&Convert images to JPEG"));
         m_reduce = new QCheckBox(QStringLiteral("&Reduce images to"));
@@ -500,6 +539,8 @@ public:
         form->addRow(QString(), m_fullSize);
         auto* options = new QHBoxLayout;
         auto* thumbnailOptions = new QPushButton(QStringLiteral("&Thumbnail options..."));
+        thumbnailOptions->setObjectName(QStringLiteral("thumbnailOptions"));
+        m_thumbnailOptions = thumbnailOptions;
         auto* imageOptions = new QPushButton(QStringLiteral("&Image options..."));
         imageOptions->setObjectName(QStringLiteral("imageOptions"));
         m_imageOptions = imageOptions;
@@ -535,9 +576,8 @@ public:
         delayRow->addWidget(m_noSlideshow);
         form->addRow(QStringLiteral("Slideshow delay (seconds):"), delayRow);
         connect(thumbnailOptions, &QPushButton::clicked, this, [this] {
-            if (!ApplyPage(false))
-                return;
-            EditEncoderBlock(Settings().ThumbnailFormatId, Settings().ThumbnailEncodeParams);
+            if (m_format->count() > 0)
+                EditEncoderBlock(SelectedFormat(), m_thumbnailBlock);
         });
         connect(imageOptions, &QPushButton::clicked, this,
                 [this] { EditEncoderBlock(kAlbumJpg, Settings().ImageEncodeParams); });
@@ -573,10 +613,19 @@ public:
         m_delay->setVisible(slideshow);
         m_noSlideshow->setVisible(!slideshow);
         m_output->setText(QString::fromStdU16String(s.OutputFolder));
-        m_format->setCurrentIndex(0);
-        for (int i = 0; i < static_cast<int>(std::size(kFormats)); ++i)
-            if (kFormats[i].id == s.ThumbnailFormatId)
-                m_format->setCurrentIndex(i);
+        if (m_format->count() > 0) {
+            const int stored = m_format->findData(QVariant::fromValue(s.ThumbnailFormatId));
+            if (stored >= 0) {
+                m_format->setCurrentIndex(stored);
+                m_thumbnailBlock = s.ThumbnailEncodeParams;
+            } else {
+                // A format no installed encoder writes: JPEG with its own defaults, as a block
+                // made for another encoder means nothing to this one.
+                m_format->setCurrentIndex(std::max(m_format->findData(QVariant::fromValue(kAlbumJpg)), 0));
+                m_thumbnailBlock = DefaultEncoderBlock(SelectedFormat());
+            }
+        }
+        UpdateThumbnailOptionsButton();
         m_square->setChecked(s.SquareThumbnails != 0);
         m_convert->setChecked(s.ConvertToJpeg != 0);
         m_reduce->setChecked(s.Reduce != 0);
@@ -619,18 +668,11 @@ public:
             return false;
         if (style && !style->SlideshowAvailable)
             edited.SlideshowDelay = -1;
-        const std::uint32_t format = kFormats[std::max(m_format->currentIndex(), 0)].id;
-        if (format != edited.ThumbnailFormatId) {
-            // Another encoder: its own default block, never the old format's.
-            edited.ThumbnailEncodeParams.clear();
-            if (std::unique_ptr<std::uint8_t[]> block(LoadDefaultEncodeParams(format)); block) {
-                std::uint32_t length = 0;
-                std::memcpy(&length, block.get(), 4);
-                if (length >= 4)
-                    edited.ThumbnailEncodeParams.assign(block.get(), block.get() + length);
-            }
+        // Without an encoder for any thumbnail format the stored format and its block stay.
+        if (m_format->count() > 0) {
+            edited.ThumbnailFormatId = SelectedFormat();
+            edited.ThumbnailEncodeParams = m_thumbnailBlock;
         }
-        edited.ThumbnailFormatId = format;
         edited.SquareThumbnails = m_square->isChecked() ? 1 : 0;
         edited.ConvertToJpeg = m_convert->isChecked() ? 1 : 0;
         edited.Reduce = m_reduce->isChecked() ? 1 : 0;
@@ -656,6 +698,11 @@ public:
     }
 
 private:
+    std::uint32_t SelectedFormat() const { return m_format->currentData().value<std::uint32_t>(); }
+    void UpdateThumbnailOptionsButton()
+    {
+        m_thumbnailOptions->setEnabled(m_format->count() > 0 && m_format->currentData(kHasOptionsRole).toBool());
+    }
     /// Reduce and the JPEG options need converting to JPEG; the full-size images and the image
     /// size need reducing as well.
     void ApplyImageEnableRule()
@@ -675,16 +722,10 @@ private:
         if (!encoder)
             return;
         std::vector<std::uint8_t> edited = block;
-        if (edited.size() < 4) {
-            std::unique_ptr<std::uint8_t[]> defaults(LoadDefaultEncodeParams(format));
-            if (!defaults)
-                return;
-            std::uint32_t length = 0;
-            std::memcpy(&length, defaults.get(), 4);
-            if (length < 4)
-                return;
-            edited.assign(defaults.get(), defaults.get() + length);
-        }
+        if (edited.size() < 4)
+            edited = DefaultEncoderBlock(format);
+        if (edited.size() < 4)
+            return;
         if (encoder->ShowEncodeParamsDialog(format, Handle(this), edited.data()) == 0)
             block = std::move(edited);
     }
@@ -693,7 +734,10 @@ private:
     QComboBox* m_format;
     QCheckBox *m_square, *m_convert, *m_reduce, *m_fullSize;
     QPushButton* m_imageOptions = nullptr;
+    QPushButton* m_thumbnailOptions = nullptr;
     QLabel* m_noSlideshow = nullptr;
+    /// The thumbnail encoder's parameters while the page is shown; written back when it is left.
+    std::vector<std::uint8_t> m_thumbnailBlock;
 };
 
 class CProgressWizardPage : public CAlbumGeneratorPropertyPage {

@@ -4,6 +4,8 @@
 #include "output/album/CAlbumWizard.h"
 
 #include "platform/window/PromptService.h"
+#include "plugins/IE_PlugIn.h"
+#include "plugins/PlugInManager.h"
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
@@ -14,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace albumtest;
 using orquil::window::CScriptedPromptService;
@@ -332,4 +337,86 @@ TEST_F(AlbumWizard, TheFieldsShownWithThePicturesAreChosenByThePicker)
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0], (std::vector<std::int32_t>{4, 21, 10, 9}));
     EXPECT_EQ(offered[1], (std::vector<std::int32_t>{4, 21, 10, 47}));
+}
+
+TEST_F(AlbumWizard, TheThumbnailFormatsAreThoseTheInstalledEncodersWrite)
+{
+    constexpr std::uint32_t kPng = AlbumFormatId('P', 'N', 'G');
+    constexpr std::uint32_t kTif = AlbumFormatId('T', 'I', 'F');
+    // What the encoders offer, read from their format records.
+    struct Offered {
+        std::uint32_t id;
+        QString text;
+        bool options;
+    };
+    std::vector<Offered> offered;
+    bool otherFormats = false;
+    for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false))
+        for (std::size_t i = 0; encoder && encoder->GetInfo() && i < encoder->GetInfo()->Count(); ++i) {
+            const IEP_FormatInfo& format = encoder->GetInfo()->At(i);
+            const std::uint32_t id = format.formatId;
+            if (id != kAlbumJpg && id != kPng && id != AlbumFormatId('G', 'I', 'F') && id != AlbumFormatId('B', 'M', 'P')) {
+                otherFormats = true;
+                continue;
+            }
+            offered.push_back({id,
+                               QString::fromLocal8Bit(format.shortName, strnlen(format.shortName, 8)) + " - " +
+                                   QString::fromLocal8Bit(format.description, strnlen(format.description, 40)),
+                               (format.flags & 1) != 0});
+        }
+    ASSERT_TRUE(otherFormats) << "the standard encoder writes more than the album's formats";
+    ASSERT_TRUE(std::any_of(offered.begin(), offered.end(), [](const Offered& o) { return o.id == kPng; }));
+    const std::vector<std::uint8_t> jpegDefaults(
+        [] {
+            std::unique_ptr<std::uint8_t[]> block(LoadDefaultEncodeParams(kAlbumJpg));
+            std::uint32_t length = 0;
+            std::memcpy(&length, block.get(), 4);
+            return std::vector<std::uint8_t>(block.get(), block.get() + length);
+        }());
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        CSettings& s = *m_controller.GetSettings();
+        auto* combo = Child<QComboBox>(sheet, 2, "format");
+        auto* options = Child<QPushButton>(sheet, 2, "thumbnailOptions");
+        ASSERT_EQ(combo->count(), static_cast<int>(offered.size()));
+        for (int i = 0; i < combo->count(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(combo->itemText(i), offered[static_cast<std::size_t>(i)].text);
+            EXPECT_EQ(combo->itemData(i).value<std::uint32_t>(), offered[static_cast<std::size_t>(i)].id);
+        }
+        const std::vector<std::uint8_t> pngBlock{8, 0, 0, 0, 1, 2, 3, 4};
+        struct Case {
+            const char* what;
+            std::uint32_t stored;
+            std::uint32_t chosen; ///< picked by the user after activation; 0 for none
+            std::uint32_t left;
+            bool storedBlockKept;
+        } const cases[] = {
+            {"an offered format keeps its block", kPng, 0, kPng, true},
+            {"a format no encoder writes becomes JPEG with its defaults", kTif, 0, kAlbumJpg, false},
+            {"another format takes its encoder's defaults", kPng, kAlbumJpg, kAlbumJpg, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            sheet.SetActivePage(0);
+            s.ThumbnailFormatId = c.stored;
+            s.ThumbnailEncodeParams = pngBlock;
+            sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+            ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kImagePage);
+            if (c.chosen) {
+                const int index = combo->findData(QVariant::fromValue(c.chosen));
+                ASSERT_GE(index, 0);
+                combo->setCurrentIndex(index);
+                Q_EMIT combo->activated(index);
+            }
+            const auto selected = std::find_if(offered.begin(), offered.end(), [&](const Offered& o) {
+                return o.id == combo->currentData().value<std::uint32_t>();
+            });
+            ASSERT_NE(selected, offered.end());
+            EXPECT_EQ(selected->id, c.left);
+            EXPECT_EQ(options->isEnabled(), selected->options);
+            ASSERT_TRUE(sheet.ApplyActivePage(true));
+            EXPECT_EQ(s.ThumbnailFormatId, c.left);
+            EXPECT_EQ(s.ThumbnailEncodeParams, c.storedBlockKept ? pngBlock : jpegDefaults);
+        }
+    });
 }
