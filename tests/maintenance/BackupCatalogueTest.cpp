@@ -157,6 +157,21 @@ protected:
         backup.SetLocalClock([day] { return Day(day); });
     }
 
+    /// The asset counts as modified after every unit (units are stamped with the real time).
+    void MarkModifiedAfterEveryUnit(std::int64_t id)
+    {
+        CDBAssetRec changed;
+        changed.ASSET_ID = id;
+        std::uint32_t flags = 0;
+        ASSERT_EQ(513, manager.GetAssetInfo(&db, &changed, &flags, nullptr));
+        changed.m_setMask = 0;
+        SYSTEMTIME later = Day(20);
+        later.wYear = 2099;
+        SystemTimeToFileTime(&later, &changed.FTMODIFIED);
+        changed.SetBit(assetbits::FTMODIFIED);
+        ASSERT_EQ(513, manager.EditAsset(&db, &changed));
+    }
+
     /// A new set in the test's backup folder, sized and prepared, ready to run.
     void PrepareSet(CBackup& backup, int day, std::uint32_t contents = kImageFiles,
                     std::uint32_t scope = kScopeLocalRoots)
@@ -228,17 +243,7 @@ TEST_F(BackupCatalogueTest, WritesAUnitAndThenOnlyTheChangedFile)
         EXPECT_TRUE(fs::exists(fs::path(text::Utf16ToUtf8(row.SOURCE_LOC)))) << text::Utf16ToUtf8(row.SOURCE_LOC);
 
     // An update after b.jpg changed: a unit numbered 2 beside the first, holding only b.jpg.
-    CDBAssetRec changed;
-    changed.ASSET_ID = ids[1];
-    std::uint32_t flags = 0;
-    ASSERT_EQ(513, manager.GetAssetInfo(&db, &changed, &flags, nullptr));
-    changed.m_setMask = 0;
-    // Modified after the first unit was recorded (units are stamped with the real time).
-    SYSTEMTIME later = Day(20);
-    later.wYear = 2099;
-    SystemTimeToFileTime(&later, &changed.FTMODIFIED);
-    changed.SetBit(assetbits::FTMODIFIED);
-    ASSERT_EQ(513, manager.EditAsset(&db, &changed));
+    ASSERT_NO_FATAL_FAILURE(MarkModifiedAfterEveryUnit(ids[1]));
 
     CBackup update;
     Configure(update, 15);
@@ -475,16 +480,7 @@ TEST_F(BackupCatalogueTest, ARestoreTakesEachFileFromTheChosenBackupsOwnSet)
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
     WriteFile(volume / "2024" / "b.jpg", std::string(1000, 'B'));
-    CDBAssetRec changed;
-    changed.ASSET_ID = ids[1];
-    std::uint32_t flags = 0;
-    ASSERT_EQ(513, manager.GetAssetInfo(&db, &changed, &flags, nullptr));
-    changed.m_setMask = 0;
-    SYSTEMTIME later = Day(20);
-    later.wYear = 2099;
-    SystemTimeToFileTime(&later, &changed.FTMODIFIED);
-    changed.SetBit(assetbits::FTMODIFIED);
-    ASSERT_EQ(513, manager.EditAsset(&db, &changed));
+    ASSERT_NO_FATAL_FAILURE(MarkModifiedAfterEveryUnit(ids[1]));
     CBackup update;
     Configure(update, 17);
     update.LoadBackupList();
