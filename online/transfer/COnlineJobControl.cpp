@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kCancelBatch = 1000;
 constexpr std::size_t kQuietAbove = 100;
+constexpr UINT kRestartingUploadsText = 21768;
+constexpr UINT kRestartingDownloadsText = 21770;
 
 COnlineTransferManager* ControlTransfersOf(COnlineContext* context)
 {
@@ -178,9 +180,12 @@ bool COnlineTransferController::RemoveDownload(std::int32_t itemId)
     return m_downloads.Remove(itemId);
 }
 
-int COnlineTransferController::RestartUploads(const std::vector<std::int32_t>& itemIds, bool fromScratch)
+int COnlineTransferController::RestartUploads(const std::vector<std::int32_t>& itemIds, bool fromScratch,
+                                              const std::function<bool()>& quitRequested)
 {
     for (std::int32_t id : itemIds) {
+        if (quitRequested && quitRequested())
+            break;
         TransferItem item;
         if (!m_uploads.GetItem(id, item))
             continue;
@@ -193,9 +198,12 @@ int COnlineTransferController::RestartUploads(const std::vector<std::int32_t>& i
     return 1;
 }
 
-int COnlineTransferController::RestartDownloads(const std::vector<std::int32_t>& itemIds, bool fromScratch)
+int COnlineTransferController::RestartDownloads(const std::vector<std::int32_t>& itemIds, bool fromScratch,
+                                                const std::function<bool()>& quitRequested)
 {
     for (std::int32_t id : itemIds) {
+        if (quitRequested && quitRequested())
+            break;
         TransferItem item;
         if (!m_downloads.GetItem(id, item) ||
             (item.state != TRANSFER_ITEM_FAILED && item.state != TRANSFER_ITEM_STOPPED && item.state != TRANSFER_ITEM_CANCELLED))
@@ -205,6 +213,34 @@ int COnlineTransferController::RestartDownloads(const std::vector<std::int32_t>&
             MarkFailed(m_downloads, id);
     }
     return 1;
+}
+
+int COnlineTransferController::RestartBehindProgress(UINT textId,
+                                                     const std::function<int(const std::function<bool()>&)>& restart)
+{
+    // The restarts open folders and wait for their listings before any lock is taken; behind the
+    // dialog they run on its worker, where a nested wait runs without a dialog of its own.
+    if (!m_prompts.waitBehindProgress)
+        return restart({});
+    int result = 0;
+    m_prompts.waitBehindProgress(textId, [&](const std::function<bool()>& quitRequested) {
+        result = restart(quitRequested);
+    });
+    return result;
+}
+
+int COnlineTransferController::RestartUploadsWithProgress(const std::vector<std::int32_t>& itemIds, bool fromScratch)
+{
+    return RestartBehindProgress(kRestartingUploadsText, [&](const std::function<bool()>& quitRequested) {
+        return RestartUploads(itemIds, fromScratch, quitRequested);
+    });
+}
+
+int COnlineTransferController::RestartDownloadsWithProgress(const std::vector<std::int32_t>& itemIds, bool fromScratch)
+{
+    return RestartBehindProgress(kRestartingDownloadsText, [&](const std::function<bool()>& quitRequested) {
+        return RestartDownloads(itemIds, fromScratch, quitRequested);
+    });
 }
 
 void COnlineTransferController::CleanUploadCache()

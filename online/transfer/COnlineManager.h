@@ -393,8 +393,17 @@ public:
     /// Only finished, failed or cancelled items go from the list.
     bool RemoveUpload(std::int32_t itemId);
     bool RemoveDownload(std::int32_t itemId);
-    int RestartUploads(const std::vector<std::int32_t>& itemIds, bool fromScratch);
-    int RestartDownloads(const std::vector<std::int32_t>& itemIds, bool fromScratch);
+    /// Restarts the items one after another; once quitRequested() says so, the items not yet taken
+    /// keep their states. A stopped item goes on from its blocks unless from scratch; an item whose
+    /// file cannot be found becomes failed.
+    int RestartUploads(const std::vector<std::int32_t>& itemIds, bool fromScratch,
+                       const std::function<bool()>& quitRequested = {});
+    int RestartDownloads(const std::vector<std::int32_t>& itemIds, bool fromScratch,
+                         const std::function<bool()>& quitRequested = {});
+    /// The status window's restarts: the same behind a progress dialog with Cancel (21768 uploads,
+    /// 21770 downloads), so that waiting for folder listings does not hold the window.
+    int RestartUploadsWithProgress(const std::vector<std::int32_t>& itemIds, bool fromScratch);
+    int RestartDownloadsWithProgress(const std::vector<std::int32_t>& itemIds, bool fromScratch);
     /// Removes cache files no item needs any more: those of waiting, stopped, running and
     /// stop-requested items stay.
     void CleanUploadCache();
@@ -435,6 +444,7 @@ private:
         int uploadType;
     };
     int SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType);
+    int RestartBehindProgress(UINT textId, const std::function<int(const std::function<bool()>&)>& restart);
     OnlineNodePtr AddUploadItem(const std::u16string& localPath, int uploadType, const OnlineNodePtr& target,
                                 std::vector<UploadPair>& pairs, std::vector<OnlineNodePtr>* emptyFolders, int depth);
     bool PrepareUploadPackage(CUploadJob& job);

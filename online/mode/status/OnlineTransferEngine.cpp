@@ -30,9 +30,9 @@ void COnlineManagerTransferEngine::RestartJobs(int queueType, const std::vector<
                                                QWidget*)
 {
     if (queueType == TransferItemList::kUploads)
-        m_controller.RestartUploads(jobIds, retry);
+        m_controller.RestartUploadsWithProgress(jobIds, retry);
     else
-        m_controller.RestartDownloads(jobIds, retry);
+        m_controller.RestartDownloadsWithProgress(jobIds, retry);
 }
 
 QImage ReadTransferThumbnail(const std::u16string& localPath)

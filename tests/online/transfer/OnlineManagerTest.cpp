@@ -1653,6 +1653,58 @@ TEST_F(OnlineListingTest, RestartingADownloadWhoseFileWentOnlineLeavesItFailed)
     EXPECT_EQ(m_manager->GetDownloadList().Snapshot().at(0).state, TRANSFER_ITEM_FAILED);
 }
 
+// The status window's restarts run behind their progress dialog; Cancel leaves the items not yet
+// taken as they were. Here each file is gone, so an item that was taken ends failed.
+TEST_F(OnlineListingTest, RestartsAskedForRunBehindTheirDialogAndCancelLeavesTheRestAlone)
+{
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
+    ScopedTempDir work;
+    const struct {
+        bool upload;
+        bool cancel;
+        UINT text;
+        std::int32_t after;
+    } cases[] = {
+        {true, false, 21768, TRANSFER_ITEM_FAILED},
+        {true, true, 21768, TRANSFER_ITEM_STOPPED},
+        {false, false, 21770, TRANSFER_ITEM_FAILED},
+        {false, true, 21770, TRANSFER_ITEM_STOPPED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.upload ? "uploads" : "downloads") + (c.cancel ? ", cancelled" : ""));
+        TransferItemList& list = c.upload ? m_manager->GetUploadList() : m_manager->GetDownloadList();
+        list.Clear();
+        for (const std::int32_t id : {1, 2}) {
+            const std::string name = "gone" + std::to_string(id) + ".jpg";
+            TransferItem item;
+            item.itemId = id;
+            item.state = TRANSFER_ITEM_STOPPED;
+            item.uploadType = 3;
+            const CString local = CString::FromUtf8((work.path() / name).string());
+            const CString online = ServicePath(root->GetPath() + u"/" + CString::FromUtf8(name).Str());
+            item.sourcePath = c.upload ? local : online;
+            item.destinationPath = c.upload ? online : local;
+            list.Add(item);
+        }
+        std::vector<UINT> shown;
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            worker([&] { return c.cancel; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        if (c.upload)
+            m_manager->RestartUploadsWithProgress({1, 2}, false);
+        else
+            m_manager->RestartDownloadsWithProgress({1, 2}, false);
+        EXPECT_EQ(shown, std::vector<UINT>{c.text});
+        for (const TransferItem& item : list.Snapshot())
+            EXPECT_EQ(item.state, c.after) << item.itemId;
+        list.Clear();
+    }
+    EXPECT_EQ(Requests("CreateUpload") + Requests("CreateDownload"), 0);
+}
+
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
