@@ -7,6 +7,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "properties/editors/CGenericPropertyPickerDialog.h"
 #include "core/ui/ProgressDialog.h"
+#include "ui/dialogs/HelpPages.h"
 #include "imageio/EncodeParams.h"
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInManager.h"
@@ -49,6 +50,7 @@ constexpr unsigned IDS_IMAGE_WIDTH_NOT_POSITIVE = 10937;
 constexpr unsigned IDS_IMAGE_HEIGHT_NOT_POSITIVE = 10938;
 constexpr unsigned IDS_DELAY_TOO_LONG = 12207;
 constexpr unsigned IDS_NO_SLIDESHOW = 10617;
+constexpr char16_t kAlbumHelpTopic[] = u"15500";
 // The grid a file or a style may give (see the settings file's reading).
 constexpr int kAlbumMaxGrid = 1000;
 constexpr unsigned IDS_NAME_EXISTS = 10664;
@@ -153,6 +155,8 @@ public:
         Controller().lastPageLeft = Sheet()->GetActiveIndex();
         return true;
     }
+    /// Every page that offers Help opens the album wizard's topic.
+    void OnHelp() override { orquil::dialogs::ShowHelpTopic(Handle(this), kAlbumHelpTopic); }
 
 protected:
     CAlbumGeneratorController& Controller() { return m_sheet->Controller(); }
@@ -757,10 +761,19 @@ public:
         m_cancelled = false;
         m_bar->setValue(0);
         Sheet()->SetWizardButtons(0);
+        // The progress page is the one page without Help.
+        if (QPushButton* help = Sheet()->HelpButton())
+            help->setEnabled(false);
         QTimer::singleShot(0, this, [this] { Run(); });
         return true;
     }
-    bool OnKillActive() override { return true; }
+    bool OnKillActive() override
+    {
+        if (QPushButton* help = Sheet()->HelpButton())
+            help->setEnabled(true);
+        return true;
+    }
+    void OnHelp() override {}
     bool ApplyPage(bool) override { return true; }
     /// The wizard is cancelled: a run in progress stops at its next report.
     void OnReset() override { m_cancelled = true; }
@@ -852,7 +865,7 @@ void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt)
 }
 
 CAlbumGeneratorPropertySheet::CAlbumGeneratorPropertySheet(CAlbumGeneratorController& controller, QWidget* owner)
-    : CPropertySheet(Text(IDS_CAPTION), owner, Style{true, false}), m_controller(controller)
+    : CPropertySheet(Text(IDS_CAPTION), owner, Style{true, true}), m_controller(controller)
 {
 }
 

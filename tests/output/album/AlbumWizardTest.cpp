@@ -7,6 +7,8 @@
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/TestApplication.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -419,4 +421,57 @@ TEST_F(AlbumWizard, TheThumbnailFormatsAreThoseTheInstalledEncodersWrite)
             EXPECT_EQ(s.ThumbnailEncodeParams, c.storedBlockKept ? pngBlock : jpegDefaults);
         }
     });
+}
+
+TEST_F(AlbumWizard, EveryPageButTheProgressOpensTheAlbumHelpTopic)
+{
+    orquil::dialogs::SetHelpFolder(Folder());
+    WriteBytes(Folder() / "15500.html", "<html></html>");
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        ASSERT_NE(sheet.HelpButton(), nullptr);
+        struct Case {
+            int page;
+            bool help;
+        } const cases[] = {{CAlbumGeneratorPropertySheet::kStylePage, true},
+                           {CAlbumGeneratorPropertySheet::kCustomizationPage, true},
+                           {CAlbumGeneratorPropertySheet::kImagePage, true},
+                           {CAlbumGeneratorPropertySheet::kProgressPage, false},
+                           {CAlbumGeneratorPropertySheet::kFinishPage, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.page);
+            if (c.page == CAlbumGeneratorPropertySheet::kProgressPage) {
+                // Help is looked at while the album is being written.
+                sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+                bool seen = false;
+                QTimer::singleShot(0, &sheet, [&] {
+                    seen = true;
+                    EXPECT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kProgressPage);
+                    EXPECT_FALSE(sheet.HelpButton()->isEnabled());
+                    sheet.PressButton(orquil::ui::PSBTN_HELP);
+                });
+                Child<QPushButton>(sheet, 2, "generate")->click();
+                ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
+                EXPECT_TRUE(seen);
+                EXPECT_TRUE(opened.empty());
+                continue;
+            }
+            if (c.page != CAlbumGeneratorPropertySheet::kFinishPage)
+                ASSERT_TRUE(sheet.SetActivePage(c.page));
+            ASSERT_EQ(sheet.GetActiveIndex(), c.page);
+            EXPECT_TRUE(sheet.HelpButton()->isEnabled());
+            opened.clear();
+            EXPECT_TRUE(sheet.PressButton(orquil::ui::PSBTN_HELP));
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_NE(opened[0].find(u"15500.html"), std::u16string::npos);
+            opened.clear();
+        }
+    });
+    orquil::dialogs::SetShellOpenerForTest(nullptr);
+    orquil::dialogs::SetHelpFolder({});
 }
