@@ -817,7 +817,7 @@ void PView::StartDiscovery()
     job->thread = ThreadLib::CreateThread(&DiscoveryThread, hold, 1);
     if (!job->thread) {
         delete hold;
-        CheckFolder();
+        RelistNow();
         return;
     }
     m_discovery = job;
@@ -841,7 +841,8 @@ void PView::OnDiscovered(WPARAM viewNumber)
         return;
     ThreadLib::JoinThread(m_discovery->thread, INFINITE);
     const std::shared_ptr<Discovery> job = std::move(m_discovery);
-    ApplyListing(job->paths, job->folderExists, false);
+    // A re-listing after a change tells of a file or folder that went while it ran.
+    ApplyListing(job->paths, job->folderExists, m_initialDiscovery == 0);
     m_initialDiscovery = 0;
     // Watching starts a second after the first listing.
     if (job->folderExists)
@@ -852,6 +853,21 @@ void PView::OnDiscovered(WPARAM viewNumber)
 }
 
 void PView::CheckFolder()
+{
+    const std::u16string current = GetCurrentPath();
+    if (current.empty())
+        return;
+    std::error_code error;
+    const bool currentThere = FolderExists() && fs::exists(fs::path(text::Utf16ToUtf8(current)), error);
+    // A vanished folder or shown file is dealt with at once; otherwise the folder is listed
+    // again on a worker, so a folder of many files does not hold the window up.
+    if (currentThere)
+        StartDiscovery();
+    else
+        RelistNow();
+}
+
+void PView::RelistNow()
 {
     bool folderExists = false;
     const std::vector<std::u16string> paths = ListFolder(&folderExists);

@@ -178,8 +178,9 @@ public:
     /// Whether the entry's document holds decoded pages.
     bool IsEntryDecoded(int index);
     struct ReadAheadJob;
-    /// Lists the folder again after a change outside: new files appear in order, vanished ones go;
-    /// when the current file went, the next one is shown; a vanished folder shows an empty view.
+    /// After a change outside: a vanished folder shows an empty view and a vanished current file
+    /// gives way to the next one at once; otherwise the folder is listed again on a worker (new
+    /// files appear in order, vanished ones go) and the list is merged when it ends.
     void CheckFolder();
 
     // Picture commands.
@@ -220,6 +221,8 @@ private:
     void OnWheel(int delta, bool ctrl, bool shift);
     RECT Area() const;
     std::vector<std::u16string> ListFolder(bool* folderExists);
+    /// Lists the folder on this thread and merges the result, telling what went.
+    void RelistNow();
     /// afterChange: the listing follows a change outside, which the user is told of.
     void ApplyListing(const std::vector<std::u16string>& paths, bool folderExists, bool afterChange);
     /// The notice that no picture is left: title and status say so, then the message.

@@ -403,6 +403,10 @@ TEST_F(PictureViewTest, AFolderThatChangesOutside)
     // A file added outside appears in its place in the order.
     ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img2a.jpg"), 30, 30));
     view->CheckFolder();
+    // The folder is listed again on a worker: the window goes on with the list it has.
+    EXPECT_TRUE(view->IsDiscovering());
+    EXPECT_EQ(view->GetCount(), 12);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
     EXPECT_EQ(view->GetCount(), 13);
     EXPECT_EQ(FileName(view), "img5.jpg");
     EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("6/13"));
@@ -697,6 +701,7 @@ TEST_F(PictureViewTest, TheFolderWatcherFollowsChangesOutside)
         // The watcher's post arms the settling timer; firing it lists the folder again.
         ASSERT_TRUE(orquil::test::PumpUntil([&] { return clock.Period(hwnd, kTimerFolderChanged) == 1500; }));
         ASSERT_TRUE(clock.Fire(hwnd, kTimerFolderChanged));
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
         EXPECT_EQ(view->GetCount(), s.count);
         EXPECT_EQ(FileName(view), s.shown);
         // The watch starts again a second later.
