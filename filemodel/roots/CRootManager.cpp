@@ -441,6 +441,21 @@ DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path
 {
     if (path.rfind(kOnlineRootText, 0) == 0)
         return GetOnlineDirEntry(path, parent, path.back() == u'/');
+    // A path that starts with a name instead of "/" is typed: the private folder's name is the
+    // private folder whatever follows, a well-known folder's name stands for where it lies.
+    if (!path.empty() && path.front() != u'/') {
+        const std::size_t cut = path.find(u'/');
+        const std::u16string first = path.substr(0, cut);
+        const DirEntryRefCountPtr privateRoot = GetPrivateFolderRoot();
+        if (!privateRoot.IsNull() && !first.empty() && first == privateRoot->GetDisplayNameCached())
+            return privateRoot;
+        std::u16string parsing;
+        CPidlHolder list;
+        if (LookupSpecialFolder(first, parsing, list) && !parsing.empty() && parsing.front() == u'/') {
+            const std::u16string rest = cut == std::u16string::npos ? std::u16string() : path.substr(cut);
+            return EntryOfPath(rest.size() > 1 ? parsing + rest : parsing, parent, {});
+        }
+    }
     return EntryOfPath(path, parent, {});
 }
 

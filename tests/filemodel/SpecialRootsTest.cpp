@@ -232,6 +232,43 @@ TEST_F(SpecialRootsTest, TheRootsOfNoFolderOfTheirOwnExist)
     }
 }
 
+TEST_F(SpecialRootsTest, TypedNamesOfTheWellKnownFoldersAndThePrivateFolderResolve)
+{
+    Roots().Init();
+    fs::create_directories(m_dir.path() / "Bilder" / "Urlaub");
+    WriteFile(m_dir.path() / "Bilder" / "Urlaub" / "a.jpg", "a");
+    const DirEntryRefCountPtr privateRoot = Roots().GetPrivateFolderRoot();
+    ASSERT_FALSE(privateRoot.IsNull());
+    const std::u16string privateName = privateRoot->GetDisplayNameCached();
+    ASSERT_FALSE(privateName.empty());
+    struct Case {
+        const char* what;
+        std::u16string typed;
+        std::u16string path; // empty: nothing resolves
+    };
+    const Case cases[] = {
+        {"a well-known folder by its name", u"Bilder", Path("Bilder")},
+        {"its letter case does not matter", u"bilder/Urlaub", Path("Bilder") + u"/Urlaub"},
+        {"a file below it", u"Bilder/Urlaub/a.jpg", Path("Bilder") + u"/Urlaub/a.jpg"},
+        {"a trailing slash", u"Dokumente/", Path("Dokumente")},
+        {"nothing there below it", u"Bilder/none.jpg", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DirEntryRefCountPtr entry = Roots().GetDirEntryFromPath(c.typed);
+        if (c.path.empty()) {
+            EXPECT_TRUE(entry.IsNull());
+            continue;
+        }
+        ASSERT_FALSE(entry.IsNull());
+        EXPECT_EQ(entry->GetPath(), c.path);
+        EXPECT_TRUE(entry == Roots().GetDirEntryFromPath(c.path)) << "the same entry as by its real path";
+    }
+    // The private folder's name gives the private folder, whatever follows it.
+    EXPECT_TRUE(Roots().GetDirEntryFromPath(privateName) == privateRoot);
+    EXPECT_TRUE(Roots().GetDirEntryFromPath(privateName + u"/anything") == privateRoot);
+}
+
 TEST_F(SpecialRootsTest, OnlinePathsResolveBelowTheOnlineRoot)
 {
     const std::u16string root(kOnlineRootText);
