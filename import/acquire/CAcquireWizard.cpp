@@ -967,6 +967,9 @@ void CAcquireWizard::SaveOptions()
 
 int CAcquireWizard::DoModal()
 {
+    // A device that picks its pictures in its own dialog is asked first; refused, no sheet shows.
+    if (m_controller && m_controller->UsesDeviceDialog() && !m_controller->ShowDeviceDialog(parentWidget()))
+        return IDCANCEL;
     return CPropertySheet::DoModal() == 1 ? ID_WIZFINISH : IDCANCEL;
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -324,6 +325,64 @@ TEST(AcquireCameraWizardTest, ACameraThatDoesNotAnswerLeavesTheScannerSourcePage
         EXPECT_EQ(wizard.GetActivePage(), &wizard.SourcePage());
     }
     fake_dsm::g_dsm = nullptr;
+}
+
+/// A camera that picks its pictures in its own dialog, which answers as told.
+class DialogCamera final : public CAcquireFLControllerWIA {
+public:
+    DialogCamera(std::shared_ptr<IImportController> device, bool answer, int& asked)
+        : CAcquireFLControllerWIA(std::move(device)), m_answer(answer), m_asked(asked)
+    {
+    }
+    bool UsesDeviceDialog() const override { return true; }
+    bool ShowDeviceDialog(QWidget*) override
+    {
+        ++m_asked;
+        return m_answer;
+    }
+
+private:
+    bool m_answer;
+    int& m_asked;
+};
+
+TEST(AcquireCameraWizardTest, ADeviceDialogIsAskedBeforeTheSheetAndARefusalShowsNothing)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    auto camera = std::make_shared<FakeCamera>();
+    camera->Add("/store/DCIM/100CANON", "IMG_0001.JPG", "first");
+    struct Case {
+        bool answer;
+        int result;
+        bool sheetShown;
+    };
+    for (const Case& c : {Case{false, IDCANCEL, false}, Case{true, IDCANCEL, true}}) {
+        SCOPED_TRACE(c.answer ? "accepted" : "refused");
+        int asked = 0;
+        AcquireWizardServices services;
+        services.keyPath = u"Software\\ZEL Systems\\AcquireCameraTest";
+        services.openDevice = [&](const std::u16string&) -> std::unique_ptr<CAcquireFLController> {
+            return std::make_unique<DialogCamera>(camera, c.answer, asked);
+        };
+        CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCameraTest\\Options");
+        const AcquireDeviceRequest request{1, u"Fake camera"};
+        CAcquireWizard wizard(nullptr, &options, services, 0, &request);
+        EXPECT_EQ(wizard.ChoicePage(), nullptr) << "the device's dialog does the choosing";
+        bool shown = false;
+        orquil::ui::CPropertyPage* first = nullptr;
+        QTimer::singleShot(0, &wizard, [&] {
+            shown = wizard.isVisible();
+            first = wizard.GetActivePage();
+            wizard.PressButton(orquil::ui::PSBTN_CANCEL);
+        });
+        EXPECT_EQ(wizard.DoModal(), c.result);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(shown, c.sheetShown);
+        if (c.sheetShown) {
+            EXPECT_EQ(first, wizard.NamePage()) << "the sheet opens on the name page";
+        }
+    }
 }
 
 } // namespace
