@@ -39,6 +39,8 @@ public:
     CSettings* GetSettings() { return m_settings.get(); }
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     const std::u16string& GetCurrentSettingsName() const { return m_currentSettingsName; }
+    /// The saved settings the style page's list shows as chosen.
+    void SetCurrentSettingsName(const std::u16string& name) { m_currentSettingsName = name; }
     const std::u16string& GetStartPage() const { return m_startPage; }
     HWND GetOwner() const { return m_owner; }
     void SetOwner(HWND owner) { m_owner = owner; }

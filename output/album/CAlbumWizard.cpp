@@ -197,7 +197,9 @@ public:
         m_styles->setMovement(QListView::Static);
         layout->addWidget(m_styles, 1);
         auto* saved = new QHBoxLayout;
-        saved->addWidget(new QLabel(QStringLiteral("Saved settings:")));
+        m_savedLabel = new QLabel;
+        m_savedLabel->setObjectName(QStringLiteral("savedLabel"));
+        saved->addWidget(m_savedLabel);
         m_saved = new QComboBox;
         m_saved->setObjectName(QStringLiteral("saved"));
         saved->addWidget(m_saved, 1);
@@ -209,6 +211,8 @@ public:
         reset->setObjectName(QStringLiteral("reset"));
         saved->addWidget(load);
         saved->addWidget(remove);
+        m_load = load;
+        m_delete = remove;
         saved->addWidget(reset);
         layout->addLayout(saved);
         AddCommandRow(layout);
@@ -223,12 +227,20 @@ public:
                 Controller().LoadNamedSettings(m_saved->currentText().toStdU16String());
         });
         connect(remove, &QPushButton::clicked, this, [this] {
-            if (m_saved->currentIndex() < 0)
+            const int index = m_saved->currentIndex();
+            if (index < 0)
                 return;
-            if (!Controller().DeleteNamedSettings(m_saved->currentText().toStdU16String()))
+            if (!Controller().DeleteNamedSettings(m_saved->currentText().toStdU16String())) {
                 ResourceMessageBox(nullptr, Handle(this), IDS_DELETE_FAILED, 647, MB_ICONERROR);
-            FillSaved();
+                return;
+            }
+            // The name before the deleted one is chosen next, the new first when it was first.
+            m_saved->removeItem(index);
+            if (m_saved->count() > 0)
+                m_saved->setCurrentIndex(std::max(index - 1, 0));
+            UpdateControls();
         });
+        connect(m_saved, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
         connect(reset, &QPushButton::clicked, this, [this] { Controller().ResetSettings(); });
     }
 
@@ -246,7 +258,12 @@ public:
         Sheet()->SetWizardButtons(PSWIZB_NEXT);
         return true;
     }
-    bool ApplyPage(bool) override { return true; }
+    bool ApplyPage(bool) override
+    {
+        if (m_saved->currentIndex() >= 0)
+            Controller().SetCurrentSettingsName(m_saved->currentText().toStdU16String());
+        return true;
+    }
 
 private:
     void FillSaved()
@@ -255,12 +272,30 @@ private:
         if (const CStyle* style = Controller().GetCurrentStyle())
             for (const std::u16string& name : style->SavedSettings)
                 m_saved->addItem(QString::fromStdU16String(name));
-        const int current = m_saved->findText(QString::fromStdU16String(Controller().GetCurrentSettingsName()));
+        const int current = m_saved->findText(QString::fromStdU16String(Controller().GetCurrentSettingsName()),
+                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
         m_saved->setCurrentIndex(current >= 0 ? current : (m_saved->count() > 0 ? 0 : -1));
+        UpdateControls();
+    }
+    /// Load and Delete need a chosen name; the label says whose names the list holds.
+    void UpdateControls()
+    {
+        const bool any = m_saved->count() > 0;
+        const bool chosen = any && !m_saved->currentText().isEmpty();
+        m_saved->setEnabled(any);
+        m_load->setEnabled(chosen);
+        m_delete->setEnabled(chosen);
+        const CStyle* style = Controller().GetCurrentStyle();
+        const QString name = style ? QString::fromStdU16String(style->Name) : QString();
+        m_savedLabel->setText(any ? QStringLiteral("Saved settings of \"%1\":").arg(name)
+                                  : QStringLiteral("No saved settings of \"%1\"").arg(name));
     }
 
     QListWidget* m_styles;
     QComboBox* m_saved;
+    QLabel* m_savedLabel = nullptr;
+    QPushButton* m_load = nullptr;
+    QPushButton* m_delete = nullptr;
     bool m_filling = false;
 };
 
@@ -833,6 +868,11 @@ public:
         layout->addWidget(open);
         layout->addWidget(again);
         layout->addStretch();
+        // The finished album's settings can still be saved; previewing or writing it again
+        // starts from the first page.
+        AddCommandRow(layout);
+        for (const char* name : {"preview", "generate"})
+            findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(false);
         connect(open, &QLabel::linkActivated, this, [this] { OpenInBrowser(Controller().GetStartPagePath()); });
         connect(again, &QLabel::linkActivated, this,
                 [this] { Sheet()->SetActivePage(CAlbumGeneratorPropertySheet::kStylePage); });
@@ -840,7 +880,14 @@ public:
     bool OnSetActive() override
     {
         Sheet()->SetWizardButtons(PSWIZB_FINISH);
+        // The album is written: there is nothing left to cancel.
+        Sheet()->CancelButton()->setEnabled(false);
         return true;
+    }
+    bool OnKillActive() override
+    {
+        Sheet()->CancelButton()->setEnabled(true);
+        return CAlbumGeneratorPropertyPage::OnKillActive();
     }
     bool ApplyPage(bool) override { return true; }
 };

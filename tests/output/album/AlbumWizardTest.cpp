@@ -475,3 +475,73 @@ TEST_F(AlbumWizard, EveryPageButTheProgressOpensTheAlbumHelpTopic)
     orquil::dialogs::SetShellOpenerForTest(nullptr);
     orquil::dialogs::SetHelpFolder({});
 }
+
+TEST_F(AlbumWizard, TheSavedSettingsListFollowsWhatTheStyleHolds)
+{
+    std::vector<std::u16string> names{u"Alpha", u"Beta", u"Gamma"};
+    std::size_t next = 0;
+    SetAlbumSettingsNamePrompt([&](QWidget*) { return std::optional<std::u16string>(names[next++]); });
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        auto* combo = Child<QComboBox>(sheet, 0, "saved");
+        auto* load = Child<QPushButton>(sheet, 0, "load");
+        auto* remove = Child<QPushButton>(sheet, 0, "delete");
+        auto* label = Child<QLabel>(sheet, 0, "savedLabel");
+        const QString styleName = QString::fromStdU16String(m_controller.GetCurrentStyle()->Name);
+        auto expectState = [&](const std::vector<QString>& items, int selected) {
+            std::vector<QString> shown;
+            for (int i = 0; i < combo->count(); ++i)
+                shown.push_back(combo->itemText(i));
+            EXPECT_EQ(shown, items);
+            EXPECT_EQ(combo->currentIndex(), selected);
+            EXPECT_EQ(combo->isEnabled(), !items.empty());
+            EXPECT_EQ(load->isEnabled(), !items.empty());
+            EXPECT_EQ(remove->isEnabled(), !items.empty());
+            EXPECT_TRUE(label->text().contains("\"" + styleName + "\"")) << label->text().toStdString();
+            EXPECT_EQ(label->text().startsWith(QStringLiteral("No ")), items.empty());
+        };
+        {
+            SCOPED_TRACE("nothing saved");
+            expectState({}, -1);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            sheet.OnSaveSettings();
+        {
+            SCOPED_TRACE("three saved");
+            expectState({"Alpha", "Beta", "Gamma"}, 2);
+        }
+        // Leaving the page makes the chosen name the current one.
+        combo->setCurrentIndex(1);
+        ASSERT_TRUE(sheet.ApplyActivePage(true));
+        EXPECT_EQ(m_controller.GetCurrentSettingsName(), u"Beta");
+        struct Case {
+            int deleted;
+            std::vector<QString> left;
+            int selected;
+        } const cases[] = {{2, {"Alpha", "Beta"}, 1}, {0, {"Beta"}, 0}, {0, {}, -1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.deleted);
+            combo->setCurrentIndex(c.deleted);
+            remove->click();
+            expectState(c.left, c.selected);
+        }
+    });
+}
+
+TEST_F(AlbumWizard, TheFinishPageOffersOnlySavingTheSettings)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        EXPECT_TRUE(sheet.CancelButton()->isEnabled());
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
+        EXPECT_FALSE(sheet.CancelButton()->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(sheet, 4, "preview")->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(sheet, 4, "generate")->isEnabled());
+        EXPECT_TRUE(Child<QPushButton>(sheet, 4, "save")->isEnabled());
+        // Another album starts over with Cancel back.
+        Q_EMIT Child<QLabel>(sheet, 4, "anotherAlbum")->linkActivated(QStringLiteral("again"));
+        EXPECT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kStylePage);
+        EXPECT_TRUE(sheet.CancelButton()->isEnabled());
+    });
+}
