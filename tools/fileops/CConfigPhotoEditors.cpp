@@ -4,6 +4,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -29,6 +30,7 @@ constexpr UINT IDS_EDITORS_TITLE = 3079;
 constexpr UINT IDS_EDITORS_NAME_LABEL = 3080;
 constexpr UINT IDS_EDITORS_PROGRAM_LABEL = 3081;
 constexpr UINT IDS_EDITORS_CAPTION = 1034;
+constexpr char16_t kEditorsHelpTopic[] = u"40";
 
 CConfigPhotoEditors::PropertiesRunner& PropertiesSlot()
 {
@@ -110,10 +112,17 @@ bool PhotoEditorListEdit::Remove(int index)
     if (index < 0 || index >= Count() || m_editors[static_cast<std::size_t>(index)].builtIn)
         return false;
     m_editors.erase(m_editors.begin() + index);
-    if (m_default == index)
+    if (m_default == index) {
+        // The programs found on the system are the ones that cannot go: the default falls back on one.
         m_default = -1;
-    else if (m_default > index)
+        for (int i = Count() - 1; i >= 0; --i)
+            if (m_editors[static_cast<std::size_t>(i)].builtIn) {
+                m_default = i;
+                break;
+            }
+    } else if (m_default > index) {
         --m_default;
+    }
     return true;
 }
 
@@ -200,7 +209,9 @@ CConfigPhotoEditors::CConfigPhotoEditors(QWidget* owner, std::vector<CBrowser::E
     m_up = button(kIdMoveUp, QDialog::tr("Move &Up"));
     m_down = button(kIdMoveDown, QDialog::tr("Move Do&wn"));
     column->addStretch(1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
+                                         Qt::Vertical, this);
+    buttons->button(QDialogButtonBox::Help)->setObjectName(QStringLiteral("control%1").arg(kIdHelp));
     column->addWidget(buttons);
     layout->addLayout(column);
     resize(480, 300);
@@ -213,6 +224,8 @@ CConfigPhotoEditors::CConfigPhotoEditors(QWidget* owner, std::vector<CBrowser::E
     connect(m_down, &QPushButton::clicked, this, [this] { OnMove(false); });
     connect(buttons, &QDialogButtonBox::accepted, this, &CConfigPhotoEditors::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [this] { orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(this), kEditorsHelpTopic); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int col) {

@@ -32,7 +32,8 @@ public:
     /// Appends unless an editor with the same program (compared without case) is listed; the only
     /// editor becomes the default.
     bool AddUnique(Editor editor);
-    /// The same editor stays the default when one above it goes; a removed default leaves none.
+    /// The same editor stays the default when one above it goes; a removed default passes to the last
+    /// built-in editor, or to none without one.
     bool Remove(int index);
     /// Swaps the editor with the one above; refused for 0 or less and for index past the last editor.
     bool MoveUp(int index);

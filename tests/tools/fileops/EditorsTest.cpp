@@ -6,6 +6,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QPushButton>
 
@@ -67,6 +69,17 @@ TEST(EditorsTest, MovesAndRemovalsKeepTheDefaultOnItsEditor)
     PhotoEditorListEdit empty({}, -1);
     ASSERT_TRUE(empty.AddUnique(Editor{u"/opt/a/alpha", u"Alpha", false, 0}));
     EXPECT_EQ(empty.GetDefault(), 0);
+
+    // Removing the default hands it to the last built-in editor of the list.
+    std::vector<Editor> mixed = {Editor{u"/opt/z/one", u"One", false, 0}, Editor{u"/opt/z/two", u"Two", false, 0},
+                                 Editor{u"/opt/a/alpha", u"Alpha", false, 0}, Editor{u"/opt/c/gamma", u"Gamma", false, 0}};
+    mixed[0].builtIn = true;
+    mixed[1].builtIn = true;
+    PhotoEditorListEdit withBuiltIns(mixed, 3);
+    ASSERT_TRUE(withBuiltIns.Remove(3));
+    EXPECT_EQ(withBuiltIns.GetDefault(), 1);
+    EXPECT_FALSE(withBuiltIns.Remove(1));
+    EXPECT_EQ(withBuiltIns.GetDefault(), 1);
 }
 
 TEST(EditorsTest, AnEditorFoundThroughAppPathsIsNeitherEditedNorRemoved)
@@ -91,6 +104,25 @@ TEST(EditorsTest, AnEditorFoundThroughAppPathsIsNeitherEditedNorRemoved)
     EXPECT_FALSE(enabled(CConfigPhotoEditors::kIdRemove));
     dialog.SelectRow(1);
     EXPECT_TRUE(enabled(CConfigPhotoEditors::kIdRemove));
+}
+
+TEST(EditorsTest, HelpOpensTheEditorsTopic)
+{
+    orquil::test::EnsureApplication();
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    // An empty help folder: the missing page's message names the topic that was asked for.
+    orquil::test::ScopedTempDir help;
+    orquil::dialogs::SetHelpFolder(help.path());
+    CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    CScopedPromptService scope(&prompts);
+    CConfigPhotoEditors dialog(nullptr, Three(), 1);
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("control%1").arg(CConfigPhotoEditors::kIdHelp));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    orquil::dialogs::SetHelpFolder({});
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"40.html"), std::u16string::npos);
 }
 
 TEST(EditorsTest, NamesAreMadeNonEmptyAndUnique)
