@@ -12,6 +12,11 @@ bool COnlineModel::HasChildFolderNamed(const OnlineNodePtr& folder, const std::u
     return child && child->IsFolder();
 }
 
+bool COnlineModel::ChildExists(const OnlineNodePtr& folder, const std::u16string& name)
+{
+    return folder && !name.empty() && GetDataTree().FindChildByName(folder, name);
+}
+
 void COnlineModel::SetPendingNewFolder(const std::u16string& name, const OnlineNodePtr& parent)
 {
     m_pendingNewFolder.Set(name, parent);

@@ -97,6 +97,9 @@ public:
     virtual void UploadLocalItems(const CDirRefTable&, const DirEntryRefCountPtr&) {}
     /// Whether the folder already has a child folder of that name (case-blind, as the service).
     virtual bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name);
+    /// Whether the folder has a child of that name of either kind (case-blind, as the service, which
+    /// takes no two such names in one folder). The online manager lists the folder first.
+    virtual bool ChildExists(const OnlineNodePtr& folder, const std::u16string& name);
     /// The folder's web link: "?profileid=%s&folderid=%d", or "?profileid=%s" for the root.
     virtual std::u16string GetShareLink(const OnlineNodePtr&) { return {}; }
     virtual bool MoveItems(const CDirRefTable&, const DirEntryRefCountPtr&, int) { return false; }

@@ -172,6 +172,15 @@ bool COnlineFolderLoader::LoadFolderAndWait(const OnlineNodePtr& node, bool show
     return showProgress ? WaitForRequestsWithProgress() : WaitForRequests();
 }
 
+bool COnlineFolderLoader::ChildExists(const OnlineNodePtr& folder, const std::u16string& name)
+{
+    if (!folder || name.empty() || !folder->IsFolder())
+        return false;
+    // A name not listed yet could still be taken: the answer waits for the listing.
+    LoadFolderAndWait(folder, true);
+    return static_cast<bool>(m_context->tree.FindChildByName(folder, name));
+}
+
 bool COnlineFolderLoader::WaitForNodeIdle(const OnlineNodePtr& node, bool untilNot3)
 {
     if (!node)

@@ -222,6 +222,9 @@ public:
     /// second, once it is no longer being made or changed itself); after a second the wait goes on
     /// behind the progress dialog (235), whose Cancel ends it.
     bool WaitForNodeIdle(const OnlineNodePtr& node, bool untilNot3);
+    /// Whether the folder has a child of that name (either kind, case-blind) once its listing is
+    /// there: the folder is listed and waited for behind the progress dialog first.
+    bool ChildExists(const OnlineNodePtr& folder, const std::u16string& name);
     /// Throws the tree away and lists it again from the root; the views are told (code 62) which
     /// folder to show again. Unless forced, refused while a listing or a change is on its way.
     bool ReloadTree(bool keepCurrent, bool force);
@@ -559,6 +562,10 @@ public:
     bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name) override
     {
         return COnlineFileOperations::HasChildFolderNamed(folder, name);
+    }
+    bool ChildExists(const OnlineNodePtr& folder, const std::u16string& name) override
+    {
+        return COnlineFolderLoader::ChildExists(folder, name);
     }
     std::u16string GetShareLink(const OnlineNodePtr& folder) override { return COnlineFileOperations::GetShareLink(folder); }
     bool MoveItems(const CDirRefTable& items, const DirEntryRefCountPtr& target, int flags) override

@@ -212,7 +212,8 @@ bool OnlineFolderNode::CreateSubfolder(const std::u16string& name)
 
 bool OnlineFolderNode::HasSubfolderNamed(const std::u16string& name) const
 {
-    return m_model && m_dataNode && m_model->HasChildFolderNamed(m_dataNode, name);
+    // A file takes a name as much as a folder: a new or renamed folder may not share it.
+    return m_model && m_dataNode && m_model->ChildExists(m_dataNode, name);
 }
 
 std::uint32_t OnlineFolderNode::FindInSyncList(const COnlineSyncList& syncList) const

@@ -74,6 +74,7 @@ public:
     virtual bool Delete() = 0;
     virtual bool CanCreateSubfolder() const = 0;
     virtual bool CreateSubfolder(const std::u16string& name) = 0;
+    /// Whether a child of that name, file or folder, is there: a new or renamed folder may not take it.
     virtual bool HasSubfolderNamed(const std::u16string& name) const = 0;
     /// True for a folder in the sync list or inside a folder that is.
     virtual bool IsInSyncList(const COnlineSyncList& syncList) const = 0;

@@ -204,9 +204,11 @@ bool OnlineFileItem::CreateSubfolder(const std::u16string& name)
 
 bool OnlineFileItem::HasChildNamed(const std::u16string& name)
 {
-    if (!IsFolder() || !m_node->Tree)
+    if (!IsFolder())
         return false;
-    return static_cast<bool>(m_node->Tree->FindChildByName(m_node, name));
+    if (m_context->Model)
+        return m_context->Model->ChildExists(m_node, name);
+    return m_node->Tree && m_node->Tree->FindChildByName(m_node, name);
 }
 
 int OnlineFileItem::GetBusyState()

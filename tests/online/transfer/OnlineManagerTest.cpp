@@ -1705,6 +1705,28 @@ TEST_F(OnlineListingTest, RestartsAskedForRunBehindTheirDialogAndCancelLeavesThe
     EXPECT_EQ(Requests("CreateUpload") + Requests("CreateDownload"), 0);
 }
 
+// Whether a name is taken in a folder is answered from its listing: a folder not listed yet is
+// listed first, behind the progress dialog, and a file takes a name as much as a folder does.
+TEST_F(OnlineListingTest, ANameIsTakenOnlyOnceTheFolderIsListedAndFilesTakeNamesToo)
+{
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({"Trip"}, {"d.jpg"})) + "]");
+    const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(trip);
+    m_service->Rehold();
+    m_service->Script("[" + HeldListing(Listing({}, {"a.jpg"})) + "]");
+    std::vector<UINT> shown;
+    WaitBehindProgress(shown, false);
+    EXPECT_TRUE(m_manager->ChildExists(trip, u"A.JPG"));
+    EXPECT_EQ(shown, std::vector<UINT>{21764});
+    const struct {
+        const char16_t* name;
+        bool taken;
+    } names[] = {{u"D.jpg", true}, {u"trip", true}, {u"e.jpg", false}, {u"", false}};
+    for (const auto& n : names)
+        EXPECT_EQ(m_manager->ChildExists(root, n.name), n.taken) << CString(n.name).ToUtf8();
+    EXPECT_FALSE(m_manager->ChildExists(m_manager->GetDataTree().FindChildByName(root, u"d.jpg"), u"x"));
+}
+
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");

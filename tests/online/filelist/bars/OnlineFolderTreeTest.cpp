@@ -128,6 +128,24 @@ TEST(OnlineFolderNodes, WhatEachNodeAllows)
     }
 }
 
+// A new or renamed folder may not take the name of a file beside it any more than a folder's: the
+// tree's check says the name is taken instead of sending a request the folder cannot take.
+TEST(OnlineFolderNodes, AFileBesideTakesANameAsMuchAsAFolder)
+{
+    FakeOnlineModel model;
+    const OnlineNodePtr root = model.GetDataTree().GetRoot();
+    const OnlineNodePtr trips = model.AddFolder(root, u"Trips");
+    model.AddFolder(trips, u"Rome");
+    model.AddFolder(trips, u"notes.txt", false);
+    const auto node = MakeOnlineFolderNode(&model, trips);
+    const struct {
+        const char16_t* name;
+        bool taken;
+    } names[] = {{u"rome", true}, {u"NOTES.TXT", true}, {u"Paris", false}};
+    for (const auto& n : names)
+        EXPECT_EQ(node->HasSubfolderNamed(n.name), n.taken) << CString(n.name).ToUtf8();
+}
+
 TEST(OnlineFolderNodes, RootRenameOnlyChangesItsCaption)
 {
     FakeOnlineModel model;
