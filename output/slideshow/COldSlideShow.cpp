@@ -293,8 +293,6 @@ bool COldSlideShow::ShowEndScreen()
 {
     if (!IsFullScreen())
         return false;
-    // The show has run out: the bar offers play (the restart) and no stop.
-    m_bar->ShowStoppedLook();
     m_end = DrawEndScreen();
     update();
     return true;
@@ -304,6 +302,9 @@ void COldSlideShow::OnStateChanged()
 {
     if (!m_bar)
         return;
+    // The bar follows the show, also where no button of its own moved it (the show running out
+    // offers play, the restart, and no stop).
+    m_bar->ShowLook(EndScreenShown() ? 2 : PlayState());
     if (!EndScreenShown())
         m_end = QImage();
     update();

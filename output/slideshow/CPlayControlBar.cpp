@@ -122,9 +122,7 @@ void CPlayControlBar::PlayAction(bool autoShow)
     if (!m_engine)
         return;
     m_engine->Play(1);
-    m_play->hide();
-    m_pause->show();
-    m_stop->setEnabled(true);
+    ShowLook(0);
     FocusEngine();
     if (autoShow)
         AutoShow();
@@ -135,8 +133,7 @@ void CPlayControlBar::PauseAction(bool autoShow)
     if (!m_engine)
         return;
     m_engine->Pause(1);
-    m_play->show();
-    m_pause->hide();
+    ShowLook(1);
     FocusEngine();
     if (autoShow)
         AutoShow();
@@ -147,16 +144,19 @@ void CPlayControlBar::StopAction(bool restart)
     if (!m_engine)
         return;
     m_engine->Stop(restart ? 1 : 0);
-    ShowStoppedLook();
+    ShowLook(2);
     FocusEngine();
     AutoShow();
 }
 
-void CPlayControlBar::ShowStoppedLook()
+void CPlayControlBar::ShowLook(int playState)
 {
-    m_stop->setEnabled(false);
-    m_play->show();
-    m_pause->hide();
+    m_play->setVisible(playState != 0);
+    m_pause->setVisible(playState == 0);
+    if (playState == 0)
+        m_stop->setEnabled(true);
+    else if (playState == 2)
+        m_stop->setEnabled(false);
 }
 
 void CPlayControlBar::NextAction()

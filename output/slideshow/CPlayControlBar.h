@@ -26,8 +26,9 @@ public:
     void PlayAction(bool autoShow);
     void PauseAction(bool autoShow);
     void StopAction(bool restart);
-    /// Play offered, pause hidden, stop disabled: the look of a stopped show.
-    void ShowStoppedLook();
+    /// The buttons as a show in that play state has them: 0 playing (pause, stop enabled), 1
+    /// paused (play, stop enabled), 2 stopped or run out (play, stop disabled).
+    void ShowLook(int playState);
     void NextAction();
     void PreviousAction();
     /// The balance slider moved: music gets the position, the linked audio the rest.

@@ -549,6 +549,14 @@ TEST_F(CpuShow, TheBarFollowsTheShowFromItsFirstShowingToItsEnd)
     ASSERT_TRUE(show->EndScreenShown());
     EXPECT_TRUE(bar->IsPlayShown());
     EXPECT_FALSE(bar->IsStopEnabled());
+    // Back to the last slide the show plays on, and the bar says so; then it runs out again.
+    show->Previous();
+    EXPECT_EQ(show->PlayState(), 0);
+    EXPECT_FALSE(bar->IsPlayShown());
+    EXPECT_TRUE(bar->IsStopEnabled());
+    show->Next();
+    ASSERT_TRUE(show->EndScreenShown());
+    EXPECT_TRUE(bar->IsPlayShown());
     bar->PlayAction(false);
     EXPECT_FALSE(show->EndScreenShown());
     EXPECT_FALSE(bar->IsPlayShown());
