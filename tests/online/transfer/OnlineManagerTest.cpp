@@ -1635,10 +1635,7 @@ TEST_F(OnlineListingTest, ARetriedDownloadWaitsForItsFolderBehindTheProgressDial
 // its row instead of leaving it stopped as if it could.
 TEST_F(OnlineListingTest, RestartingADownloadWhoseFileWentOnlineLeavesItFailed)
 {
-    m_service->Script("[" + Rule(Listing({}, {"kept.jpg"})) + "]");
-    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
-    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
-    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {"kept.jpg"})) + "]");
     ScopedTempDir work;
     TransferItem stopped;
     stopped.itemId = 1;
