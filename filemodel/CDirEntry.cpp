@@ -557,6 +557,16 @@ bool CDirEntry::ArchiveHolds(const std::u16string& path)
     return IsArchiveFolder() && EnsureFolderObject() && FolderObject()->ItemExists(path);
 }
 
+bool CDirEntry::ArchiveMemberFacts(const std::u16string& path, std::uint64_t& size, std::uint64_t& lastWriteTime)
+{
+    size = 0;
+    lastWriteTime = 0;
+    if (!IsArchiveFolder() || !EnsureFolderObject())
+        return false;
+    const auto archive = std::dynamic_pointer_cast<CArchiveFolder>(FolderObject());
+    return archive && archive->GetMemberFacts(path, size, lastWriteTime);
+}
+
 int CDirEntry::CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool copyRecord,
                                bool& replaced)
 {

@@ -195,6 +195,9 @@ public:
     int RenameInArchive(const std::u16string& path, const std::u16string& newName, bool interactive);
     /// Whether the archive this folder entry stands for holds a member at path (a full path).
     bool ArchiveHolds(const std::u16string& path);
+    /// For an archive folder: the size and last write (a file time) of its file member at the
+    /// path, as its listing has them; false when it holds no such member.
+    bool ArchiveMemberFacts(const std::u16string& path, std::uint64_t& size, std::uint64_t& lastWriteTime);
     /// Copies the file at localPath into the archive this folder entry stands for, as the member at
     /// targetPath (a full path at this level), replacing a member of that name; replaced tells
     /// whether there was one. The codes of the archive folder's copy, -5 when this is no archive

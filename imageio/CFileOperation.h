@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -29,6 +30,15 @@ struct FileOperationGroup {
 /// Paths compared without case, as the companion rules compare them.
 using CompanionPathSet = std::unordered_set<std::u16string>;
 
+/// The member of an archive that a copy or move would replace.
+struct FileOperationExistingMember {
+    std::uint64_t size = 0;
+    /// Last write as a file time (100 ns since 1601); 0 when the listing has none.
+    std::int64_t modified = 0;
+    /// Deletes the member from its archive: true once it is gone.
+    std::function<bool()> remove;
+};
+
 /// What the progress call-back is told: an item begins or bytes moved (state 0), a name conflict
 /// (1) or an error (2).
 struct FileOperationProgress {
@@ -42,6 +52,9 @@ struct FileOperationProgress {
     /// On a conflict in a folder that is no folder on disk (an archive): whether a name is taken
     /// there. Empty: the file system answers.
     std::function<bool(const std::u16string& name)> nameTaken;
+    /// On a conflict with an archive member, which has no file on disk to show or delete: its
+    /// facts from the archive's listing and how to delete it. Empty otherwise.
+    std::optional<FileOperationExistingMember> existingMember;
     std::uint64_t bytesDone = 0;
     std::uint64_t fileSize = 1;
     std::uint64_t itemIndex = 0;

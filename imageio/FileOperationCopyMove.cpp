@@ -92,12 +92,34 @@ int FileOperationSteps::AskAboutTakenName(FileOperationProgress& progress, const
 {
     progress.state = 1;
     // An archive's members are no files: the question learns from the archive which names are taken.
-    if (IntoArchive(paths.targetFolder))
+    if (IntoArchive(paths.targetFolder)) {
         progress.nameTaken = [this, folder = paths.targetFolder](const std::u16string& name) {
             return TargetExists(JoinPath(folder, name), true);
         };
+        // Nor has the member a file the question could read or delete: the archive says what it
+        // is, and deleting it goes through the archive as a delete of it would.
+        FileOperationExistingMember member;
+        if (host->GetArchiveMemberFacts(paths.targetPath, member.size, member.modified)) {
+            member.remove = [this, path = paths.targetPath] {
+                const SaverEntryPtr entry = manager != nullptr ? manager->GetDirEntryFromPath(path) : nullptr;
+                if (!entry)
+                    return false;
+                const FileOperationGroup group{entry, {}};
+                std::vector<SaverEntryPtr> removed;
+                if (host->DeleteFromArchives({&group}, removed) != 0 || removed.empty())
+                    return false;
+                for (const SaverEntryPtr& gone : removed) {
+                    NotifyEntryRemoved(gone, (set.flags & CFileOperation::kNoBroadcast) == 0);
+                    set.RecordRemoved(gone);
+                }
+                return true;
+            };
+            progress.existingMember = std::move(member);
+        }
+    }
     const int answer = Ask(progress);
     progress.nameTaken = {};
+    progress.existingMember.reset();
     return answer;
 }
 

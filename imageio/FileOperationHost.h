@@ -6,6 +6,7 @@
 
 #include "imageio/SaverServices.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     virtual bool IsArchiveFolderPath(const std::u16string& /*folderPath*/) { return false; }
     /// Whether the archive holds a member at the path (a path inside an archive folder).
     virtual bool ArchiveHasMember(const std::u16string& /*path*/) { return false; }
+    /// The size and last write (a file time) of the member at the path, as its archive lists
+    /// them; false when the archive holds no member there.
+    virtual bool GetArchiveMemberFacts(const std::u16string& /*path*/, std::uint64_t& /*size*/,
+                                       std::int64_t& /*modified*/)
+    {
+        return false;
+    }
     /// Copies the file at localPath into its archive as the member at targetPath, replacing a
     /// member of that name (replaced tells whether there was one); with copyRecord the source's
     /// catalogue record goes along. 0; -18 for a path the archive cannot store; -6 outside the

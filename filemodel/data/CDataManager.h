@@ -283,6 +283,7 @@ public:
     bool GetArchiveMemberCopy(const SaverEntryPtr& entry, std::u16string& localPath) override;
     bool IsArchiveFolderPath(const std::u16string& folderPath) override;
     bool ArchiveHasMember(const std::u16string& path) override;
+    bool GetArchiveMemberFacts(const std::u16string& path, std::uint64_t& size, std::int64_t& modified) override;
     int CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool copyRecord,
                         bool& replaced) override;
     bool CreateArchiveFolder(const std::u16string& path, bool& alreadyExisted) override;

@@ -169,6 +169,18 @@ bool CDataManager::ArchiveHasMember(const std::u16string& path)
     return !folder.IsNull() && folder->ArchiveHolds(path);
 }
 
+bool CDataManager::GetArchiveMemberFacts(const std::u16string& path, std::uint64_t& size, std::int64_t& modified)
+{
+    size = 0;
+    modified = 0;
+    const DirEntryRefCountPtr folder = ArchiveFolderOf(path);
+    std::uint64_t time = 0;
+    if (folder.IsNull() || !folder->ArchiveMemberFacts(path, size, time))
+        return false;
+    modified = static_cast<std::int64_t>(time);
+    return true;
+}
+
 int CDataManager::CopyIntoArchive(const std::u16string& localPath, const std::u16string& targetPath, bool copyRecord,
                                   bool& replaced)
 {

@@ -1046,6 +1046,25 @@ bool CArchiveFolder::PathExists(const std::u16string& path)
     return listing->HasPath(member);
 }
 
+bool CArchiveFolder::GetMemberFacts(const std::u16string& path, std::uint64_t& size, std::uint64_t& lastWriteTime)
+{
+    size = 0;
+    lastWriteTime = 0;
+    std::u16string member;
+    if (!WithinLimits(path) || !MemberOf(*this, path, member))
+        return false;
+    auto listing = GetListing(false, true, false);
+    if (!listing)
+        return false;
+    std::lock_guard guard(listing->lock);
+    const auto* found = listing->Find(member);
+    if (found == nullptr || found->directory)
+        return false;
+    size = found->info.fullSize;
+    lastWriteTime = found->info.lastWriteTime;
+    return true;
+}
+
 bool CArchiveFolder::HasSubfolders(const DirEntryRefCountPtr&, bool, bool, bool)
 {
     auto listing = GetListing(false, true, false);

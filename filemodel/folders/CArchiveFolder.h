@@ -70,6 +70,9 @@ public:
     std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
                                     const DirEntryRefCountPtr& entry) override;
     bool PathExists(const std::u16string& path) override;
+    /// The size and last write (a file time) of the file member at the path, as the listing has
+    /// them; false for a directory or a path the archive does not hold.
+    bool GetMemberFacts(const std::u16string& path, std::uint64_t& size, std::uint64_t& lastWriteTime);
     bool CreateFolder(const std::u16string& path, bool& alreadyExisted) override;
     /// newName is the new last component; the old path's folder stays.
     int RenameItem(const std::u16string& oldPath, const std::u16string& newName) override;

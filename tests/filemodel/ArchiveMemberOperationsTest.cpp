@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <zip.h>
 
@@ -89,6 +90,24 @@ std::int32_t AnswerWithATakenName(FileOperationProgress* progress)
     g_knewMembers = progress->nameTaken && progress->nameTaken(u"keep.jpg") && !progress->nameTaken(u"free.jpg");
     *progress->targetName = u"keep.jpg";
     return 2;
+}
+
+/// What the question about a taken member name was told of that member, last time it was asked.
+std::optional<FileOperationExistingMember> g_member;
+/// Whether the member's own delete, called from the question, said it went.
+bool g_memberRemoved = false;
+
+/// Deletes the existing member from the question, as its delete button does, and skips the item.
+std::int32_t DeleteTheExistingMember(FileOperationProgress* progress)
+{
+    if (progress->state == 2)
+        return 3;
+    if (progress->state != 1)
+        return 1;
+    ++g_existsAsked;
+    g_member = progress->existingMember;
+    g_memberRemoved = g_member && g_member->remove && g_member->remove();
+    return -1;
 }
 
 /// The entries the data manager told the program had changed.
@@ -436,6 +455,42 @@ TEST_F(ArchiveMemberOperations, AnotherNameChosenForAMemberOfTheSameNameNeverOve
         EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", "keep.jpg"), "kept");
         EXPECT_EQ(ZipMember(m_dir.path() / "b.zip", "a.jpg"), "old a");
         EXPECT_EQ(ReadFile(m_dir.path() / "src" / "a.jpg"), "new a") << "the picture was not moved, so it stays";
+    }
+}
+
+// The question about a member of the incoming file's name shows that member as the archive lists
+// it, and its delete takes the member out of the archive; the item is then skipped.
+TEST_F(ArchiveMemberOperations, TheQuestionAboutATakenMemberKnowsItsSizeAndDateAndCanDeleteIt)
+{
+    struct Case {
+        FileOperationKind kind;
+        const char* archive;
+        bool listed; // browsed before, or only named as the destination
+    };
+    const Case cases[] = {
+        {FileOperationKind::Copy, "copy.zip", true},
+        {FileOperationKind::Move, "move.zip", true},
+        {FileOperationKind::Copy, "unlisted.zip", false},
+    };
+    fs::create_directories(m_dir.path() / "src");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        MakeZip(m_dir.path() / c.archive, {{"a.jpg", "the old member"}, {"keep.jpg", "kept"}});
+        WriteFile(m_dir.path() / "src" / "a.jpg", "new a");
+        if (c.listed)
+            List(c.archive);
+        g_existsAsked = 0;
+        g_member.reset();
+        g_memberRemoved = false;
+        Transfer(c.kind, {"src/a.jpg"}, c.archive, &DeleteTheExistingMember);
+        EXPECT_EQ(g_existsAsked, 1);
+        ASSERT_TRUE(g_member.has_value()) << "the question was told nothing of the member";
+        EXPECT_EQ(g_member->size, 14u);
+        // The test archives' members are stamped 2020-09-13 12:26:40 UTC.
+        EXPECT_EQ(g_member->modified, (1600000000LL + 11644473600LL) * 10000000LL);
+        EXPECT_TRUE(g_memberRemoved);
+        EXPECT_EQ(ZipNames(m_dir.path() / c.archive), std::set<std::string>{"keep.jpg"});
+        EXPECT_EQ(ReadFile(m_dir.path() / "src" / "a.jpg"), "new a") << "a skipped picture stays where it was";
     }
 }
 

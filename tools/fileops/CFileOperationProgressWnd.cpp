@@ -274,6 +274,7 @@ std::int32_t CFileOperationProgressWnd::OnConflict(FileOperationProgress& event)
     question.sourcePath = event.entry ? event.entry->GetPath() : std::u16string();
     question.folder = folder;
     question.name = *event.targetName;
+    question.existingMember = event.existingMember;
     int answer = 0;
     if (ReplaceRunner()) {
         answer = ReplaceRunner()(this, question);

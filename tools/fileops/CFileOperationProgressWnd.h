@@ -5,11 +5,13 @@
 // with the rename separator, or by the replace-file question; a failed step by Abort, Retry or
 // Ignore. It runs on the thread that runs the operation, pumping events at every call-back.
 
+#include "imageio/CFileOperation.h"
 #include "platform/base/WinTypes.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CFileOperation;
@@ -31,6 +33,9 @@ struct ReplaceFileQuestion {
     std::u16string folder;
     std::u16string name;
     bool applyToAll = false;
+    /// An existing item that is no file on disk (an archive member): what its archive says of it
+    /// and how to delete it. Without it the file at the path is read and deleted.
+    std::optional<FileOperationExistingMember> existingMember;
 };
 using ReplaceFileDialogRunner = std::function<int(QWidget* owner, ReplaceFileQuestion& question)>;
 

@@ -366,6 +366,11 @@ ReplaceFileDlg::ReplaceFileDlg(QWidget* owner, const ReplaceFileQuestion& questi
     // The pictures are compared whenever either file opens as one: the view menu can show them
     // even when the options hide them at first.
     m_existing = ReadReplaceFileFacts(m_existingPath, true);
+    if (question.existingMember) {
+        m_existing.exists = true;
+        m_existing.size = question.existingMember->size;
+        m_existing.modified = question.existingMember->modified;
+    }
     m_source = ReadReplaceFileFacts(question.sourcePath, true);
     m_comparison = CompareReplaceFiles(m_existing, m_source, m_existing.picture || m_source.picture);
     Build();
@@ -889,11 +894,18 @@ void ReplaceFileDlg::OnDelete(bool source)
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString file = QString::fromStdU16String(path);
-    bool gone = m_settings.useTrash ? QFile::moveToTrash(file) : false;
-    if (!gone)
-        gone = !m_settings.useTrash && QFile::remove(file);
+    bool gone = false;
+    if (!source && m_question.existingMember) {
+        // A member goes from its archive, which keeps nothing to restore.
+        gone = m_question.existingMember->remove && m_question.existingMember->remove();
+    } else {
+        gone = m_settings.useTrash ? QFile::moveToTrash(file) : false;
+        if (!gone)
+            gone = !m_settings.useTrash && QFile::remove(file);
+        gone = gone && !QFileInfo::exists(file);
+    }
     QGuiApplication::restoreOverrideCursor();
-    if (!gone || QFileInfo::exists(file)) {
+    if (!gone) {
         const std::u16string text = Phrase(IDS_DELETE_FAILED) + u"\n" + path;
         MessageBoxW(self, text.c_str(), Phrase(IDS_DIALOG_TITLE).c_str(), MB_OK | MB_ICONWARNING);
         return;

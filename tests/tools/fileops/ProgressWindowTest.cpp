@@ -123,8 +123,13 @@ TEST_F(ProgressWindowTest, AFolderThatIsNoFolderOnDiskSaysWhichNamesAreTaken)
     const auto taken = [&](const std::u16string& name) { return members.contains(name); };
     EXPECT_EQ(ProposeFreeFileName(ToU16(m_dest), u"x.jpg", u'_', taken), u"x_3.jpg");
     std::u16string proposed;
+    std::uint64_t shownSize = 0;
+    bool deletes = false;
     CFileOperationProgressWnd::SetReplaceFileDialog([&](QWidget*, ReplaceFileQuestion& question) {
         proposed = question.name;
+        // The dialog is given the member as its archive lists it, and the archive's delete of it.
+        shownSize = question.existingMember ? question.existingMember->size : 0;
+        deletes = question.existingMember && question.existingMember->remove && question.existingMember->remove();
         return kReplaceFileKeepName;
     });
     struct Case {
@@ -139,8 +144,14 @@ TEST_F(ProgressWindowTest, AFolderThatIsNoFolderOnDiskSaysWhichNamesAreTaken)
         std::u16string target;
         FileOperationProgress event = Conflict("x.jpg", target);
         event.nameTaken = taken;
+        event.existingMember = FileOperationExistingMember{77, 0, [] { return true; }};
+        shownSize = 0;
+        deletes = false;
         EXPECT_EQ(window.OnEvent(event), 2);
         EXPECT_EQ(proposed, c.offered);
+        const bool asked = c.offered[0] != 0;
+        EXPECT_EQ(shownSize, asked ? 77u : 0u);
+        EXPECT_EQ(deletes, asked);
         EXPECT_EQ(target, c.target) << "keeping both would have replaced the member";
     }
 }

@@ -284,6 +284,58 @@ TEST_F(ReplaceFileTest, DeletingOneOfTheTwoSkipsTheFileAndARefusedDeleteKeepsBot
     }
 }
 
+// An archive member has no file to read or delete: the dialog shows what the archive says of it
+// and deletes it through the archive, whose refusal keeps both.
+TEST_F(ReplaceFileTest, AnArchiveMemberIsShownAsItsArchiveListsItAndDeletedThroughIt)
+{
+    const std::string zip = m_dest + "/b.zip";
+    const std::int64_t written = 133000000000000000LL; // June 2022, as a file time
+    struct Case {
+        const char* what;
+        bool removes;
+        int answer;
+    };
+    const Case cases[] = {
+        {"the archive deletes it", true, kReplaceFileSkip},
+        {"the archive refuses", false, kReplaceFileCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplaceFileQuestion question = Question();
+        question.folder = Wide(zip);
+        int removeCalls = 0;
+        question.existingMember = FileOperationExistingMember{1234, written, [&] {
+                                                                   ++removeCalls;
+                                                                   return c.removes;
+                                                               }};
+        ReplaceFileSettings settings = NoPictures();
+        std::string sizeText;
+        bool stillOpen = false;
+        const int answer = Run(question, settings, [&](ReplaceFileDlg& dialog) {
+            sizeText = dialog.findChild<QLabel*>(QStringLiteral("control3755"))->text().toStdString();
+            if (!c.removes)
+                m_prompts.QueueAnswer(IDOK); // the "could not delete" box
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Delete the &existing file"))
+                    button->click();
+            stillOpen = dialog.isVisible();
+            if (stillOpen)
+                dialog.Answer(kReplaceFileCancel);
+        });
+        ReplaceFileFacts member;
+        member.exists = true;
+        member.size = 1234;
+        member.modified = written;
+        const ReplaceFileFacts none;
+        EXPECT_EQ(sizeText, Narrow(CompareReplaceFiles(member, none, false).existingSizeAndDate));
+        EXPECT_NE(sizeText, Narrow(CompareReplaceFiles(none, none, false).existingSizeAndDate));
+        EXPECT_EQ(removeCalls, 1);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(stillOpen, !c.removes);
+        EXPECT_TRUE(std::filesystem::exists(m_src + "/a.jpg"));
+    }
+}
+
 TEST_F(ReplaceFileTest, TheBasketsQuestionNeverReplacesAndChecksNamesInTheBasket)
 {
     // The basket's folder holds "a.jpg" and "b.jpg"; nothing of it is a folder on disk.
