@@ -51,11 +51,17 @@ constexpr unsigned IDS_IMAGE_HEIGHT_NOT_POSITIVE = 10938;
 constexpr unsigned IDS_DELAY_TOO_LONG = 12207;
 constexpr unsigned IDS_NO_SLIDESHOW = 10617;
 constexpr char16_t kAlbumHelpTopic[] = u"15500";
+constexpr unsigned IDS_HEADER_IMAGE_MISSING = 10925;
+constexpr unsigned IDS_FOOTER_IMAGE_MISSING = 10927;
+constexpr unsigned IDS_FONT_SIZE = 10939;
+constexpr unsigned IDS_NO_OUTPUT_FOLDER = 11168;
+constexpr unsigned IDS_CREATE_OUTPUT_FOLDER = 10743;
+constexpr unsigned IDS_OUTPUT_FOLDER_NOT_MADE = 10742;
 // The grid a file or a style may give (see the settings file's reading).
 constexpr int kAlbumMaxGrid = 1000;
 constexpr unsigned IDS_NAME_EXISTS = 10664;
 constexpr unsigned IDS_DELETE_FAILED = 10663;
-constexpr unsigned IDS_OPEN_ALBUM = 10927;
+constexpr unsigned IDS_OPEN_ALBUM = 10652;
 constexpr unsigned IDS_ANOTHER_ALBUM = 10926;
 
 QString Text(unsigned id)
@@ -351,6 +357,12 @@ public:
         layout->addStretch();
         AddCommandRow(layout);
         connect(m_looks, &QComboBox::currentIndexChanged, this, [this](int index) {
+            // A font left with a size out of range keeps the list on it.
+            if (index != m_shown && !FontSizeAccepted()) {
+                const QSignalBlocker block(m_looks);
+                m_looks->setCurrentIndex(m_shown);
+                return;
+            }
             StoreLook();
             m_shown = index;
             ShowLook();
@@ -391,9 +403,25 @@ public:
         Sheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
         return true;
     }
-    bool ApplyPage(bool) override
+    bool ApplyPage(bool validate) override
     {
         CSettings& s = Settings();
+        if (validate) {
+            // A logo that is not there would only be found missing half-way through the album.
+            const unsigned missing[] = {IDS_HEADER_IMAGE_MISSING, IDS_FOOTER_IMAGE_MISSING};
+            for (int i = 0; i < 2; ++i) {
+                const Block& block = m_blocks[i];
+                std::error_code error;
+                if (block.include->isChecked() && block.useImage->isChecked() &&
+                    !std::filesystem::is_regular_file(std::filesystem::path(block.image->text().toStdU16String()), error)) {
+                    ResourceMessageBox(nullptr, Handle(this), missing[i], 647, MB_ICONERROR);
+                    block.image->setFocus();
+                    return false;
+                }
+            }
+            if (!FontSizeAccepted())
+                return false;
+        }
         s.TitleBarText = m_title->text().toStdU16String();
         CHeaderFooterSetting* targets[] = {&s.Header, &s.Footer};
         std::int32_t* includes[] = {&s.IncludeHeader, &s.IncludeFooter};
@@ -414,6 +442,19 @@ public:
     }
 
 private:
+    /// A font's size runs from 1 to 999.
+    bool FontSizeAccepted()
+    {
+        if (m_shown < static_cast<int>(Settings().Colors.size()) || !m_size->isEnabled())
+            return true;
+        bool ok = false;
+        const uint size = m_size->text().trimmed().toUInt(&ok);
+        if (ok && size >= 1 && size <= 999)
+            return true;
+        ResourceMessageBox(nullptr, Handle(this), IDS_FONT_SIZE, 647, MB_ICONERROR);
+        m_size->setFocus();
+        return false;
+    }
     /// The shown colour or font entry: colours first, then fonts.
     void ShowLook()
     {
@@ -453,7 +494,7 @@ private:
                 font.Family = m_family->text().trimmed().toStdU16String();
             bool ok = false;
             const int size = m_size->text().toInt(&ok);
-            if (ok && size > 0 && size <= 400)
+            if (ok && size >= 1 && size <= 999)
                 font.Size = size;
         }
     }
@@ -705,6 +746,13 @@ public:
             !take(m_imageHeight, 1, kAlbumMaxSide, IDS_IMAGE_HEIGHT_NOT_POSITIVE, edited.ImageHeight, true) ||
             !take(m_delay, 0, 9999, IDS_DELAY_TOO_LONG, edited.SlideshowDelay))
             return false;
+        // The output folder without trailing separators (the root keeps its own).
+        QString output = m_output->text().trimmed();
+        while (output.size() > 1 && (output.endsWith(u'/') || output.endsWith(u'\\')))
+            output.chop(1);
+        m_output->setText(output);
+        if (validate && !OutputFolderReady(output))
+            return false;
         if (style && !style->SlideshowAvailable)
             edited.SlideshowDelay = -1;
         // Without an encoder for any thumbnail format the stored format and its block stay.
@@ -716,7 +764,7 @@ public:
         edited.ConvertToJpeg = m_convert->isChecked() ? 1 : 0;
         edited.Reduce = m_reduce->isChecked() ? 1 : 0;
         edited.IncludeFullSizeImages = m_fullSize->isChecked() ? 1 : 0;
-        edited.OutputFolder = m_output->text().trimmed().toStdU16String();
+        edited.OutputFolder = output.toStdU16String();
         // Field by field: assigning the whole object would work the header's Include flags out
         // again, and those belong to the customisation page.
         s.Rows = edited.Rows;
@@ -737,6 +785,28 @@ public:
     }
 
 private:
+    /// The output folder is named and there, or made after the user agreed.
+    bool OutputFolderReady(const QString& output)
+    {
+        if (output.isEmpty()) {
+            ResourceMessageBox(nullptr, Handle(this), IDS_NO_OUTPUT_FOLDER, 647, MB_ICONERROR);
+            m_output->setFocus();
+            return false;
+        }
+        const std::filesystem::path folder(output.toStdU16String());
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error))
+            return true;
+        if (ResourceMessageBox(nullptr, Handle(this), IDS_CREATE_OUTPUT_FOLDER, 57344, MB_ICONWARNING | MB_YESNO) != IDYES)
+            return false;
+        std::filesystem::create_directories(folder, error);
+        if (!std::filesystem::is_directory(folder, error)) {
+            ResourceMessageBox(nullptr, Handle(this), IDS_OUTPUT_FOLDER_NOT_MADE, 647, MB_ICONERROR);
+            m_output->setFocus();
+            return false;
+        }
+        return true;
+    }
     std::uint32_t SelectedFormat() const { return m_format->currentData().value<std::uint32_t>(); }
     void UpdateThumbnailOptionsButton()
     {

@@ -89,6 +89,8 @@ protected:
             for (std::size_t i = 0; i < controller.Styles().size(); ++i)
                 if (controller.Styles()[i]->Folder.filename() == "Grid")
                     controller.SelectStyle(static_cast<int>(i));
+            // An output folder that is there: leaving the image page asks to make a missing one.
+            std::filesystem::create_directories(Folder() / "out");
             controller.GetSettings()->OutputFolder = (Folder() / "out").u16string();
             auto sheet = MakeAlbumWizard(controller, nullptr);
             sheet->show();
@@ -543,5 +545,123 @@ TEST_F(AlbumWizard, TheFinishPageOffersOnlySavingTheSettings)
         Q_EMIT Child<QLabel>(sheet, 4, "anotherAlbum")->linkActivated(QStringLiteral("again"));
         EXPECT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kStylePage);
         EXPECT_TRUE(sheet.CancelButton()->isEnabled());
+    });
+}
+
+TEST_F(AlbumWizard, TheOutputFolderIsNamedAndMadeBeforeTheImagePageIsLeft)
+{
+    struct Case {
+        const char* what;
+        std::string typed; ///< below the test's folder; "" for an empty edit
+        int answer;        ///< to the question of making the folder; 0 when none is asked
+        bool accepted;
+        UINT message;
+        std::string stored;
+    } const cases[] = {
+        {"trailing separators go", "out//", 0, true, 0, "out"},
+        {"an empty folder is refused", "", 0, false, 11168, ""},
+        {"a missing folder the user does not want stays missing", "new", IDNO, false, 10743, ""},
+        {"a missing folder is made when the user agrees", "made/inner", IDYES, true, 10743, "made/inner"},
+    };
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kImagePage);
+        auto* edit = Child<QLineEdit>(sheet, 2, "output");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::filesystem::path typed = Folder() / c.typed;
+            edit->setText(c.typed.empty() ? QString() : QString::fromStdString(typed.string()));
+            CScriptedPromptService prompts;
+            CScopedPromptService scope(&prompts);
+            if (c.answer)
+                prompts.QueueAnswer(c.answer);
+            EXPECT_EQ(sheet.ApplyActivePage(true), c.accepted);
+            if (c.message) {
+                ASSERT_EQ(prompts.Questions().size(), 1u);
+                EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(c.message));
+            } else {
+                EXPECT_TRUE(prompts.Questions().empty());
+            }
+            if (!c.stored.empty()) {
+                const QString expected = QString::fromStdString((Folder() / c.stored).string());
+                EXPECT_EQ(edit->text(), expected);
+                EXPECT_EQ(QString::fromStdU16String(m_controller.GetSettings()->OutputFolder), expected);
+                EXPECT_TRUE(std::filesystem::is_directory(Folder() / c.stored));
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "new"));
+        edit->setText(QString::fromStdString((Folder() / "out").string()));
+    });
+}
+
+TEST_F(AlbumWizard, TheCustomizationPageRefusesMissingLogosAndFontSizesOutOfRange)
+{
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kCustomizationPage);
+        ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kCustomizationPage);
+        QWidget* page = sheet.GetPage(CAlbumGeneratorPropertySheet::kCustomizationPage);
+        const auto includes = page->findChildren<QCheckBox*>(QStringLiteral("includeHeader")) +
+                              page->findChildren<QCheckBox*>(QStringLiteral("includeFooter"));
+        const auto logos = page->findChildren<QLineEdit*>(QStringLiteral("logo"));
+        const auto useImages = page->findChildren<QCheckBox*>(QString(), Qt::FindChildrenRecursively);
+        ASSERT_EQ(includes.size(), 2);
+        ASSERT_EQ(logos.size(), 2);
+        std::vector<QCheckBox*> useImage;
+        for (QCheckBox* box : useImages)
+            if (box->text() == QStringLiteral("Logo:"))
+                useImage.push_back(box);
+        ASSERT_EQ(useImage.size(), 2u);
+        const std::filesystem::path logo = Folder() / "logo.gif";
+        WriteBytes(logo, "GIF89a");
+        const QString present = QString::fromStdString(logo.string());
+        const QString absent = QString::fromStdString((Folder() / "gone.gif").string());
+        struct Case {
+            int block; ///< 0 header, 1 footer
+            bool include;
+            bool use;
+            bool present;
+            UINT message; ///< 0: accepted
+        } const cases[] = {
+            {0, true, true, false, 10925}, {1, true, true, false, 10927}, {0, true, true, true, 0},
+            {0, true, false, false, 0},    {1, false, true, false, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "block " << c.block << " include " << c.include << " use " << c.use
+                                            << " present " << c.present);
+            for (int i = 0; i < 2; ++i) {
+                includes[i]->setChecked(false);
+                logos[i]->setText(present);
+            }
+            includes[c.block]->setChecked(c.include);
+            useImage[static_cast<std::size_t>(c.block)]->setChecked(c.use);
+            logos[c.block]->setText(c.present ? present : absent);
+            CScriptedPromptService prompts;
+            CScopedPromptService scope(&prompts);
+            EXPECT_EQ(sheet.ApplyActivePage(true), c.message == 0);
+            if (c.message) {
+                ASSERT_EQ(prompts.Questions().size(), 1u);
+                EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(c.message));
+            } else {
+                EXPECT_TRUE(prompts.Questions().empty());
+            }
+        }
+        // A font left with a size of 0 keeps the list on it; 999 is still a size.
+        auto* looks = Child<QComboBox>(sheet, 1, "looks");
+        auto* size = Child<QLineEdit>(sheet, 1, "size");
+        ASSERT_EQ(looks->count(), 3); // two colours, one font
+        looks->setCurrentIndex(2);
+        size->setText(QStringLiteral("0"));
+        {
+            CScriptedPromptService prompts;
+            CScopedPromptService scope(&prompts);
+            looks->setCurrentIndex(0);
+            ASSERT_EQ(prompts.Questions().size(), 1u);
+            EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(10939));
+            EXPECT_EQ(looks->currentIndex(), 2);
+            EXPECT_FALSE(sheet.ApplyActivePage(true));
+        }
+        size->setText(QStringLiteral("999"));
+        ASSERT_TRUE(sheet.ApplyActivePage(true));
+        EXPECT_EQ(m_controller.GetSettings()->Fonts[0].Size, 999);
     });
 }
