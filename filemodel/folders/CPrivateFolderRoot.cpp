@@ -559,6 +559,15 @@ std::u16string CPrivateFolderRoot::ContainerHolding(const std::u16string& name)
     return {};
 }
 
+std::u16string CPrivateFolderRoot::ItemPathOf(const std::u16string& below)
+{
+    const std::u16string head = below.substr(0, below.find(u'/'));
+    if (head.empty())
+        return {};
+    const std::u16string container = ContainerHolding(head);
+    return container.empty() ? std::u16string() : container + u"/" + below;
+}
+
 bool CPrivateFolderRoot::CreateFolder(const std::u16string& path, bool& alreadyExisted)
 {
     alreadyExisted = false;

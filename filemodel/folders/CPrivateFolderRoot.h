@@ -57,6 +57,9 @@ public:
     bool CreateFolder(const std::u16string& path, bool& alreadyExisted) override;
     /// The container that holds an item of that name directly inside it; empty when none.
     std::u16string ContainerHolding(const std::u16string& name);
+    /// The full path of an item of the merged view, given by its path below the private folder
+    /// ("name" or "name/inner"); empty while no container holds that name.
+    std::u16string ItemPathOf(const std::u16string& below);
     /// Whether the path names an item inside the open private folder (a container's member).
     bool ContainsItem(const std::u16string& path);
     /// Takes an item of the private folder (a file or folder inside a container) out into the

@@ -447,8 +447,17 @@ DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path
         const std::size_t cut = path.find(u'/');
         const std::u16string first = path.substr(0, cut);
         const DirEntryRefCountPtr privateRoot = GetPrivateFolderRoot();
-        if (!privateRoot.IsNull() && !first.empty() && first == privateRoot->GetDisplayNameCached())
+        if (!privateRoot.IsNull() && !first.empty() && first == privateRoot->GetDisplayNameCached()) {
+            // An item of the open private folder is the member of the container that holds it
+            // (what a new folder made there is found by); anything else is the private folder.
+            const std::u16string below = cut == std::u16string::npos ? std::u16string() : path.substr(cut + 1);
+            if (!below.empty())
+                if (const auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(
+                        GetFolder(privateRoot->GetPath(), {}, kEntryPrivateRoot)))
+                    if (const std::u16string item = folder->ItemPathOf(below); !item.empty())
+                        return EntryOfPath(item, parent, {});
             return privateRoot;
+        }
         std::u16string parsing;
         CPidlHolder list;
         if (LookupSpecialFolder(first, parsing, list) && !parsing.empty() && parsing.front() == u'/') {

@@ -399,6 +399,11 @@ TEST_F(PrivateFolderTest, ANewFolderGoesIntoANewContainerDirectlyBelowThePrivate
     }
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists(U8(storage) / "1.zip")) << "a refused folder leaves no container";
+    // Its path below the private folder names it inside its container; an unknown name, none.
+    EXPECT_EQ(m_root->ItemPathOf(u"New Folder"), storage + u"/0.zip/New Folder");
+    EXPECT_EQ(m_root->ItemPathOf(u"New Folder/Inner"), storage + u"/0.zip/New Folder/Inner");
+    EXPECT_EQ(m_root->ItemPathOf(u"Other"), u"");
+    EXPECT_EQ(m_root->ItemPathOf(u""), u"");
     // A file moved in later keeps to its own container; the folder's stays.
     WriteFile(m_dir.path() / "a.jpg", "a");
     ASSERT_EQ(m_root->MoveItemIn(U16(m_dir.path() / "a.jpg")), 0);
