@@ -243,8 +243,14 @@ bool PView::DeleteCurrent()
     CancelReadAhead();
     m_readAheadWindow = {};
     const std::vector<std::u16string> companions = CollectCompanionFiles(path);
-    if (!MoveFileToTrash(path))
+    // A listing under way may have read the file before it goes: it lists the folder again after.
+    const bool relist = IsDiscovering();
+    StopDiscovery();
+    if (!MoveFileToTrash(path)) {
+        if (relist)
+            StartDiscovery();
         return false;
+    }
     m_edited = CDIBPtr();
     for (const std::u16string& companion : companions)
         MoveFileToTrash(companion);
@@ -264,6 +270,8 @@ bool PView::DeleteCurrent()
         return true;
     }
     ShowEntry(next);
+    if (relist)
+        StartDiscovery();
     return true;
 }
 

@@ -863,6 +863,19 @@ TEST_F(PictureViewTest, DeleteMovesThePictureAndItsSidecarToTheTrash)
     EXPECT_EQ(view->GetCount(), count - 1);
     EXPECT_TRUE(view->CanDecodeCurrent()) << "the next picture shows";
 
+    // A delete while the folder is listed again after a change: the listing, done before the
+    // delete, does not bring the file back.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("added.jpg"), 30, 30));
+    view->CheckFolder();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::u16string gone = view->GetCurrentPath();
+    ASSERT_TRUE(view->DeleteCurrent());
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(view->GetCount(), count - 1) << "the deleted file is not listed again";
+    EXPECT_NE(view->GetCurrentPath(), gone);
+
     // Companions by kind.
     orquil::test::WriteFile(Path("clip.mov"), "x");
     orquil::test::WriteFile(Path("clip.thm"), "x");
