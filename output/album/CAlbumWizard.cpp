@@ -62,6 +62,7 @@ constexpr int kAlbumMaxGrid = 1000;
 constexpr unsigned IDS_NAME_EXISTS = 10664;
 constexpr unsigned IDS_DELETE_FAILED = 10663;
 constexpr unsigned IDS_OPEN_ALBUM = 10652;
+constexpr unsigned IDS_OPEN_OUTPUT_FOLDER = 10658;
 constexpr unsigned IDS_ANOTHER_ALBUM = 10926;
 
 QString Text(unsigned id)
@@ -932,10 +933,14 @@ public:
         layout->addWidget(title);
         auto* open = new QLabel(QStringLiteral("<a href=\"open\">%1</a>").arg(Text(IDS_OPEN_ALBUM).toHtmlEscaped()));
         auto* again = new QLabel(QStringLiteral("<a href=\"again\">%1</a>").arg(Text(IDS_ANOTHER_ALBUM).toHtmlEscaped()));
+        auto* folder =
+            new QLabel(QStringLiteral("<a href=\"folder\">%1</a>").arg(Text(IDS_OPEN_OUTPUT_FOLDER).toHtmlEscaped()));
         open->setObjectName(QStringLiteral("openAlbum"));
+        folder->setObjectName(QStringLiteral("openFolder"));
         again->setObjectName(QStringLiteral("anotherAlbum"));
         layout->addSpacing(12);
         layout->addWidget(open);
+        layout->addWidget(folder);
         layout->addWidget(again);
         layout->addStretch();
         // The finished album's settings can still be saved; previewing or writing it again
@@ -944,6 +949,14 @@ public:
         for (const char* name : {"preview", "generate"})
             findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(false);
         connect(open, &QLabel::linkActivated, this, [this] { OpenInBrowser(Controller().GetStartPagePath()); });
+        connect(folder, &QLabel::linkActivated, this, [this] {
+            // The folder itself, without the separator a typed path may end with.
+            std::u16string output = Settings().OutputFolder;
+            if (output.size() > 1 && (output.back() == u'/' || output.back() == u'\\'))
+                output.pop_back();
+            if (!output.empty())
+                OpenInBrowser(std::filesystem::path(output));
+        });
         connect(again, &QLabel::linkActivated, this,
                 [this] { Sheet()->SetActivePage(CAlbumGeneratorPropertySheet::kStylePage); });
     }

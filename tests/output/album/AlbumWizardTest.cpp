@@ -541,6 +541,11 @@ TEST_F(AlbumWizard, TheFinishPageOffersOnlySavingTheSettings)
         EXPECT_FALSE(Child<QPushButton>(sheet, 4, "preview")->isEnabled());
         EXPECT_FALSE(Child<QPushButton>(sheet, 4, "generate")->isEnabled());
         EXPECT_TRUE(Child<QPushButton>(sheet, 4, "save")->isEnabled());
+        // The album's folder opens as well as its start page.
+        m_opened.clear();
+        Q_EMIT Child<QLabel>(sheet, 4, "openFolder")->linkActivated(QStringLiteral("folder"));
+        ASSERT_EQ(m_opened.size(), 1u);
+        EXPECT_EQ(m_opened[0], Folder() / "out");
         // Another album starts over with Cancel back.
         Q_EMIT Child<QLabel>(sheet, 4, "anotherAlbum")->linkActivated(QStringLiteral("again"));
         EXPECT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kStylePage);
