@@ -27,6 +27,10 @@ namespace orquil::acquire {
 namespace {
 
 constexpr char16_t kParamsUse[] = u"TwainEncodeParams";
+constexpr int kScanDateGroup = 1;
+constexpr int kScanDateField = 11;
+constexpr int kPictureDateGroup = 8;
+constexpr int kPictureDateField = 83;
 
 std::u16string Latin1(const char* text, std::size_t size)
 {
@@ -39,6 +43,11 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetada
 {
     AcquireWizardServices services;
     services.keyPath = keyPath;
+    if (handler != nullptr) {
+        // The scan's file date and the picture's date taken, each with a counter.
+        services.defaultTemplate = FormatMetadataToken(*handler, kScanDateGroup, kScanDateField) + u"_####";
+        services.deviceTemplate = FormatMetadataToken(*handler, kPictureDateGroup, kPictureDateField) + u"_####";
+    }
     if (handler != nullptr)
         services.pickFields = [handler](QWidget* owner) {
             CMultiplePropertyPickerDialog picker(handler, owner, 0, 0, false);

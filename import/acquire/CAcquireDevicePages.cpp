@@ -81,6 +81,7 @@ constexpr UINT kNameSample = 23080;
 constexpr UINT kNameRotate = 23081;
 constexpr UINT kNameDelete = 23082;
 constexpr UINT kNameBrowse = 22967;
+constexpr UINT kNameEditTemplate = 3135;
 constexpr UINT kNameFolderFailed = 63;
 constexpr UINT kNameNoRoom = 623;
 /// Room kept beyond the pictures themselves.
@@ -754,9 +755,11 @@ int CAcquireImages::OnWizardBack()
 // ---------------------------------------------------------------------------------------------
 
 CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder,
-                           std::u16string keyPath)
-    : m_host(host), m_options(options), m_keyPath(std::move(keyPath))
+                           std::u16string keyPath, AcquireNameServices naming)
+    : m_host(host), m_options(options), m_keyPath(std::move(keyPath)), m_naming(std::move(naming))
 {
+    if (m_naming.defaultTemplate.empty())
+        m_naming.defaultTemplate = u"####";
     SetHeader(DeviceText(kNameTitle), DeviceText(kNameSubtitle));
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     auto* form = new QFormLayout;
@@ -780,9 +783,14 @@ CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, s
     m_rename = new QCheckBox(DeviceText(kNameRename), this);
     m_rename->setObjectName(QStringLiteral("c3400"));
     layout->addWidget(m_rename);
+    auto* templateRow = new QHBoxLayout;
     m_template = new QLineEdit(this);
     m_template->setObjectName(QStringLiteral("c3099"));
-    layout->addWidget(m_template);
+    templateRow->addWidget(m_template, 1);
+    m_editTemplate = new QPushButton(DeviceText(kNameEditTemplate), this);
+    m_editTemplate->setObjectName(QStringLiteral("c3135"));
+    templateRow->addWidget(m_editTemplate);
+    layout->addLayout(templateRow);
     m_sample = new QLabel(this);
     m_sample->setObjectName(QStringLiteral("c3404"));
     layout->addWidget(m_sample);
@@ -796,7 +804,7 @@ CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, s
     if (m_options) {
         m_rename->setChecked(m_options->AcquireRenameFiles != 0);
         m_template->setText(QString::fromStdU16String(m_options->AcquireNameTemplate.empty()
-                                                          ? std::u16string(u"####")
+                                                          ? m_naming.defaultTemplate
                                                           : m_options->AcquireNameTemplate));
         m_rotate->setChecked(m_options->AcquireAutoRotate != 0);
         m_delete->setChecked(m_options->AcquireDeleteFiles != 0);
@@ -809,6 +817,7 @@ CAcquireName::CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, s
         const QString canonical = QFileInfo(chosen).canonicalFilePath();
         AddFolder((canonical.isEmpty() ? chosen : canonical).toStdU16String(), true);
     });
+    QObject::connect(m_editTemplate, &QPushButton::clicked, this, [this] { OnEditTemplate(); });
     QObject::connect(m_rename, &QCheckBox::toggled, this, [this] { UpdateSample(); });
     QObject::connect(m_template, &QLineEdit::textChanged, this, [this] { UpdateSample(); });
     UpdateSample();
@@ -832,25 +841,52 @@ void CAcquireName::SaveFolderLists()
     SaveFolderBoxes(*m_newFolder, *m_within, m_keyPath, kAcquireFolderHistory);
 }
 
+bool CAcquireName::ExpandSample(const std::u16string& nameTemplate, std::u16string& name) const
+{
+    name.clear();
+    CAcquireFLController* controller = m_host.GetController();
+    if (!controller || controller->GetCount() <= 0)
+        return false;
+    // A file the device holds as a local file is read for its fields; any other keeps its
+    // tokens as written until it is copied.
+    const std::u16string first = controller->GetItemFileName(0);
+    const std::u16string source = controller->HasLocalFiles() ? controller->GetItemSourcePath(0) : std::u16string();
+    const orquil::import::TemplateTokenFormatter tokens =
+        m_naming.tokens && !source.empty() ? m_naming.tokens(source)
+                                           : orquil::import::TemplateTokenFormatter(
+                                                 [](std::u16string_view t) { return std::u16string(t); });
+    ExpandNameTemplate(nameTemplate, name, &tokens, 1);
+    const std::size_t dot = first.rfind(u'.');
+    if (dot != std::u16string::npos)
+        name += first.substr(dot);
+    return true;
+}
+
 void CAcquireName::UpdateSample()
 {
     m_template->setEnabled(m_rename->isChecked());
-    CAcquireFLController* controller = m_host.GetController();
+    m_editTemplate->setEnabled(m_rename->isChecked());
     std::u16string text;
-    if (controller && controller->GetCount() > 0) {
-        // The device's file name stands for the metadata tokens until the file is copied.
-        const std::u16string first = controller->GetItemFileName(0);
-        if (m_rename->isChecked()) {
-            const orquil::import::TemplateTokenFormatter tokens = [](std::u16string_view t) { return std::u16string(t); };
-            ExpandNameTemplate(m_template->text().toStdU16String(), text, &tokens, 1);
-            const std::size_t dot = first.rfind(u'.');
-            if (dot != std::u16string::npos)
-                text += first.substr(dot);
-        } else {
-            text = first;
-        }
+    if (m_rename->isChecked()) {
+        ExpandSample(m_template->text().toStdU16String(), text);
+    } else if (CAcquireFLController* controller = m_host.GetController(); controller && controller->GetCount() > 0) {
+        text = controller->GetItemFileName(0);
     }
     m_sample->setText(DeviceText(kNameSample).replace(QStringLiteral("%1"), QString::fromStdU16String(text)));
+}
+
+void CAcquireName::OnEditTemplate()
+{
+    CAcquireEditTemplateDlg editor(this, m_naming.pickFields);
+    editor.SetTemplate(m_template->text().toStdU16String());
+    CAcquireFLController* controller = m_host.GetController();
+    if (controller && controller->GetCount() > 0)
+        editor.SetSample([this](const std::u16string& nameTemplate, std::u16string& name) {
+            return ExpandSample(nameTemplate, name);
+        });
+    if (editor.exec() == QDialog::Accepted)
+        m_template->setText(QString::fromStdU16String(editor.GetTemplate()));
+    UpdateSample();
 }
 
 bool CAcquireName::OnSetActive()

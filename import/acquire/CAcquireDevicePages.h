@@ -249,11 +249,19 @@ private:
 /// date unless typed), the device's names or the template's, turning upright, deleting from the
 /// device. Kept in the acquire options; the folders chosen and the names typed are remembered
 /// under keyPath when the page goes, whether the run finished or not.
+/// What the name page offers of the program: the template offered when none is stored, the
+/// metadata field picker of the template editor and the tokens of a file the device holds.
+struct AcquireNameServices {
+    std::u16string defaultTemplate;
+    std::function<std::u16string(QWidget* owner)> pickFields;
+    std::function<orquil::import::TemplateTokenFormatter(const std::u16string& path)> tokens;
+};
+
 class CAcquireName : public orquil::ui::CPropertyPage {
 public:
     /// picturesFolder: the folder offered when none is remembered.
     CAcquireName(IAcquireDeviceHost& host, CAcquireOptions* options, std::u16string picturesFolder,
-                 std::u16string keyPath = {});
+                 std::u16string keyPath = {}, AcquireNameServices naming = {});
     ~CAcquireName() override;
     bool OnSetActive() override;
     void OnHelp() override { m_host.ShowHelp(13260); }
@@ -274,20 +282,28 @@ public:
     QCheckBox* Rename() const { return m_rename; }
     QLineEdit* Template() const { return m_template; }
     QLabel* Sample() const { return m_sample; }
+    QPushButton* EditTemplateButton() const { return m_editTemplate; }
+    /// The template editor over the template box, with the device's first file as its sample.
+    void OnEditTemplate();
     QCheckBox* Rotate() const { return m_rotate; }
     QCheckBox* DeleteFromDevice() const { return m_delete; }
 
 private:
+    /// The template's name for the device's first file, counter 1; false without one.
+    bool ExpandSample(const std::u16string& nameTemplate, std::u16string& name) const;
+
     IAcquireDeviceHost& m_host;
     CAcquireOptions* m_options;
     std::u16string m_destination;
     std::u16string m_keyPath;
+    AcquireNameServices m_naming;
     bool m_saved = false;
     QComboBox* m_within = nullptr;
     QComboBox* m_newFolder = nullptr;
     QCheckBox* m_rename = nullptr;
     QLineEdit* m_template = nullptr;
     QLabel* m_sample = nullptr;
+    QPushButton* m_editTemplate = nullptr;
     QCheckBox* m_rotate = nullptr;
     QCheckBox* m_delete = nullptr;
 };

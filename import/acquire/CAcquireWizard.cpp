@@ -1052,7 +1052,7 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
             AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
         }
         if (m_newDevice || rules.DestinationMode == 0) {
-            m_name = new CAcquireName(*this, m_options, m_services.picturesFolder, m_services.keyPath);
+            m_name = new CAcquireName(*this, m_options, m_services.picturesFolder, m_services.keyPath, NameServices());
             AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
         }
         AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
@@ -1065,11 +1065,16 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
             m_choice = new CAcquireImages(*this, false);
             AddPage(m_choice, QString(), IDD_ACQUIRE_IMAGES);
         }
-        m_name = new CAcquireName(*this, m_options, m_services.picturesFolder, m_services.keyPath);
+        m_name = new CAcquireName(*this, m_options, m_services.picturesFolder, m_services.keyPath, NameServices());
         AddPage(m_name, QString(), IDD_ACQUIRE_NAME);
         AddPage(m_progress, QString(), IDD_ACQUIRE_PROGRESS);
     }
     AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
+}
+
+AcquireNameServices CAcquireWizard::NameServices() const
+{
+    return {m_services.deviceTemplate, m_services.pickFields, m_services.session.tokens};
 }
 
 void CAcquireWizard::CheckNewDeviceImages()

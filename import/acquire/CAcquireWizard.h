@@ -101,6 +101,9 @@ struct AcquireWizardServices {
     std::u16string picturesFolder;
     /// The file name template offered by default (the scan's date field and a counter).
     std::u16string defaultTemplate;
+    /// The name template the device pages offer when none is stored (the picture's date field
+    /// and a counter).
+    std::u16string deviceTemplate;
     /// The tokens of the metadata fields the user picks for a template; empty: no picker.
     std::function<std::u16string(QWidget* owner)> pickFields;
     /// Opens help at a context.
@@ -338,6 +341,7 @@ protected:
 private:
     void SaveOptions();
     void BuildDevicePages(const AcquireDeviceRequest& request);
+    AcquireNameServices NameServices() const;
     void StartCleanup(std::vector<std::u16string> files);
 
     AcquireWizardServices m_services;

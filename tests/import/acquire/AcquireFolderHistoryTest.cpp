@@ -6,6 +6,7 @@
 
 #include "core/RegistrySettings.h"
 #include "import/acquire/AcquireFolderHistory.h"
+#include "import/acquire/CAcquireEditTemplateDlg.h"
 #include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/CAcquireWizard.h"
 #include "options/AcquireOptions.h"
@@ -13,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QStringList>
 
 #include <cstring>
@@ -197,6 +204,59 @@ public:
     CAcquireFLController* GetController() override { return card; }
     CAcquireFLController* card = nullptr;
 };
+
+TEST(AcquireFolderHistory, TheDeviceNamePageOffersItsDefaultTemplateAndNamesItsSampleByTheFirstFilesFields)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    acquire_test::Scratch source("sample-card");
+    acquire_test::Scratch pictures("sample-pictures");
+    acquire_test::WriteFile(source.Path() / "DCIM" / "100TEST" / "IMG_0001.JPG", "a");
+    SizedCard card(source.U16());
+    SizedHost host;
+    host.card = &card;
+    CAcquireOptions options(TestKey("sample"));
+    options.AcquireRenameFiles = 1;
+    std::vector<std::u16string> read;
+    AcquireNameServices naming;
+    naming.defaultTemplate = u"<Picture:Taken>_####";
+    naming.pickFields = [](QWidget*) { return std::u16string(u"<Picture:Model>"); };
+    naming.tokens = [&read](const std::u16string& path) {
+        read.push_back(path);
+        return orquil::import::TemplateTokenFormatter([](std::u16string_view text) {
+            return QString::fromStdU16String(std::u16string(text))
+                .replace(QStringLiteral("<Picture:Taken>"), QStringLiteral("2026-07-04"))
+                .replace(QStringLiteral("<Picture:Model>"), QStringLiteral("Cam Z"))
+                .toStdU16String();
+        });
+    };
+    CAcquireName page(host, &options, pictures.U16(), TestKey("sample"), naming);
+    EXPECT_EQ(page.Template()->text(), QStringLiteral("<Picture:Taken>_####")) << "nothing stored: the default";
+    EXPECT_TRUE(page.Sample()->text().contains(QStringLiteral("2026-07-04_0001.JPG"))) << page.Sample()->text().toStdString();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back(), card.GetItemSourcePath(0)) << "the card's first file is read for its fields";
+
+    // The editor shows the same sample, and what it gives goes into the template box.
+    QString editorSample;
+    QTimer::singleShot(0, &page, [&] {
+        auto* editor = dynamic_cast<CAcquireEditTemplateDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->TemplateEdit()->end(false);
+        editor->InsertFields();
+        editorSample = editor->SampleText()->text();
+        editor->accept();
+    });
+    ASSERT_TRUE(page.EditTemplateButton()->isEnabled());
+    page.EditTemplateButton()->click();
+    EXPECT_EQ(editorSample, QStringLiteral("2026-07-04_0001Cam Z.JPG"));
+    EXPECT_EQ(page.Template()->text(), QStringLiteral("<Picture:Taken>_####<Picture:Model>"));
+    EXPECT_TRUE(page.Sample()->text().contains(QStringLiteral("2026-07-04_0001Cam Z.JPG")));
+
+    // Without renaming the template and its editor rest.
+    page.Rename()->setChecked(false);
+    EXPECT_FALSE(page.EditTemplateButton()->isEnabled());
+    EXPECT_TRUE(page.Sample()->text().contains(QStringLiteral("IMG_0001.JPG")));
+}
 
 TEST(AcquireFolderHistory, TheDeviceNamePageRefusesAFolderGoneOrWithoutRoom)
 {

@@ -440,6 +440,25 @@ TEST_F(ImportCatalogueHost, RenameTemplatesFillTheirFieldTokensFromEachFileInThe
         orquil::acquire::MakeProgramAcquireServices(u"Software\\ImportCatalogueHostRename", m_data, {});
     ASSERT_TRUE(acquire.session.tokens);
     EXPECT_EQ(acquire.session.tokens(U16Path(destination / "Cam Y_02.jpg"))(token + u" scan"), u"Cam Y scan");
+    // The templates offered when none is stored name a scan by its file's date and a device's
+    // picture by its date taken, each followed by a counter.
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:DateTimeOriginal=2019:06:05 10:11:12",
+                (destination / "Cam X_01.jpg").string()});
+    for (const std::u16string& offered : {acquire.defaultTemplate, acquire.deviceTemplate}) {
+        SCOPED_TRACE(QString::fromStdU16String(offered).toStdString());
+        ASSERT_TRUE(offered.size() > 7 && offered.starts_with(u"<") && offered.ends_with(u">_####"));
+        const std::u16string named = offered.substr(1, offered.size() - 7);
+        const std::size_t colon = named.rfind(u':');
+        ASSERT_NE(colon, std::u16string::npos);
+        EXPECT_GE(handler.FindTagByName(named.substr(0, colon), named.substr(colon + 1)), 0) << "a field of the table";
+        const std::u16string filled = acquire.session.tokens(U16Path(destination / "Cam X_01.jpg"))(offered);
+        EXPECT_TRUE(filled.ends_with(u"_####") && !filled.starts_with(u"<") && filled.size() > 5)
+            << QString::fromStdU16String(filled).toStdString();
+    }
+    EXPECT_NE(acquire.defaultTemplate, acquire.deviceTemplate);
+    EXPECT_NE(acquire.session.tokens(U16Path(destination / "Cam X_01.jpg"))(acquire.deviceTemplate).find(u"2019"),
+              std::u16string::npos)
+        << "the picture's date taken";
 #endif
 }
 
