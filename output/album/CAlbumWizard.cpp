@@ -948,17 +948,29 @@ public:
         AddCommandRow(layout);
         for (const char* name : {"preview", "generate"})
             findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(false);
-        connect(open, &QLabel::linkActivated, this, [this] { OpenInBrowser(Controller().GetStartPagePath()); });
+        connect(open, &QLabel::linkActivated, this, [this] { OpenLink(Controller().GetStartPagePath()); });
         connect(folder, &QLabel::linkActivated, this, [this] {
             // The folder itself, without the separator a typed path may end with.
             std::u16string output = Settings().OutputFolder;
             if (output.size() > 1 && (output.back() == u'/' || output.back() == u'\\'))
                 output.pop_back();
-            if (!output.empty())
-                OpenInBrowser(std::filesystem::path(output));
+            OpenLink(std::filesystem::path(output));
         });
         connect(again, &QLabel::linkActivated, this,
                 [this] { Sheet()->SetActivePage(CAlbumGeneratorPropertySheet::kStylePage); });
+    }
+    /// Opens a link's target; one that does not open is told, with why where that is known.
+    void OpenLink(const std::filesystem::path& target)
+    {
+        if (!target.empty() && OpenInBrowser(target))
+            return;
+        std::error_code error;
+        const bool there = !target.empty() && std::filesystem::exists(target, error);
+        const std::u16string why = there ? u"There is no application associated\nwith the given filename extension."
+                                         : u"The specified file was not found.";
+        QApplication::beep();
+        ::MessageBoxW(Handle(this), (u"Unable to open hyperlink:\n\n" + why).c_str(), u"HyperLink",
+                      MB_ICONWARNING);
     }
     bool OnSetActive() override
     {

@@ -546,6 +546,28 @@ TEST_F(AlbumWizard, TheFinishPageOffersOnlySavingTheSettings)
         Q_EMIT Child<QLabel>(sheet, 4, "openFolder")->linkActivated(QStringLiteral("folder"));
         ASSERT_EQ(m_opened.size(), 1u);
         EXPECT_EQ(m_opened[0], Folder() / "out");
+        // A link that does not open says so, with why.
+        SetAlbumPageOpener([](const std::filesystem::path&) { return false; });
+        struct Case {
+            const char* link;
+            bool removeFirst;
+            const char16_t* why;
+        } const cases[] = {
+            {"openAlbum", false, u"There is no application associated\nwith the given filename extension."},
+            {"openAlbum", true, u"The specified file was not found."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.link << (c.removeFirst ? " gone" : ""));
+            if (c.removeFirst)
+                std::filesystem::remove_all(Folder() / "out");
+            CScriptedPromptService prompts;
+            CScopedPromptService scope(&prompts);
+            Q_EMIT Child<QLabel>(sheet, 4, c.link)->linkActivated(QStringLiteral("x"));
+            ASSERT_EQ(prompts.Questions().size(), 1u);
+            EXPECT_EQ(prompts.Questions()[0].text, std::u16string(u"Unable to open hyperlink:\n\n") + c.why);
+            EXPECT_EQ(prompts.Questions()[0].caption, u"HyperLink");
+        }
+        std::filesystem::create_directories(Folder() / "out");
         // Another album starts over with Cancel back.
         Q_EMIT Child<QLabel>(sheet, 4, "anotherAlbum")->linkActivated(QStringLiteral("again"));
         EXPECT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kStylePage);
