@@ -1034,12 +1034,17 @@ bool CArchiveFolder::IsContainerItem(const ShellFolder*, LPCITEMIDLIST, const st
     return !listing->Under(member).empty();
 }
 
+std::shared_ptr<CArchiveFolder::ArchiveListing> CArchiveFolder::ListingOfPath(const std::u16string& path, std::u16string& member)
+{
+    if (!WithinLimits(path) || !MemberOf(*this, path, member))
+        return nullptr;
+    return GetListing(false, true, false);
+}
+
 bool CArchiveFolder::PathExists(const std::u16string& path)
 {
     std::u16string member;
-    if (!WithinLimits(path) || !MemberOf(*this, path, member))
-        return false;
-    auto listing = GetListing(false, true, false);
+    auto listing = ListingOfPath(path, member);
     if (!listing)
         return false;
     std::lock_guard guard(listing->lock);
@@ -1051,9 +1056,7 @@ bool CArchiveFolder::GetMemberFacts(const std::u16string& path, std::uint64_t& s
     size = 0;
     lastWriteTime = 0;
     std::u16string member;
-    if (!WithinLimits(path) || !MemberOf(*this, path, member))
-        return false;
-    auto listing = GetListing(false, true, false);
+    auto listing = ListingOfPath(path, member);
     if (!listing)
         return false;
     std::lock_guard guard(listing->lock);

@@ -106,6 +106,9 @@ public:
     bool GetPathInArchive(const std::u16string& path, std::u16string& member, bool joinRoot);
     /// The listing of this archive, opened when allowed.
     std::shared_ptr<ArchiveListing> GetListing(bool noOpen, bool interactive, bool resetRefusal);
+    /// The listing that holds the path, with the path's member name in it; null for a path
+    /// outside this archive or beyond its limits.
+    std::shared_ptr<ArchiveListing> ListingOfPath(const std::u16string& path, std::u16string& member);
     /// Forgets and closes the listing; true when one was open.
     bool CloseListing(bool recreateTempFolder);
     /// Extracts one member (a directory: its files) below destination (the temporary folder when
