@@ -9,6 +9,8 @@
 #include "platform/dng/dng_xmp_sdk.h"
 #include "plugins/PlugInManager.h"
 
+#include <QString>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +280,31 @@ void AppendMetadataItems(MD_MetadataList* target, MD_MetadataList* source)
             item->Release();
         }
     }
+}
+
+std::vector<EncoderFormatChoice> ListEncoderFormatChoices()
+{
+    auto text = [](const char* field, std::size_t size) {
+        return QString::fromLocal8Bit(field, static_cast<qsizetype>(strnlen(field, size)));
+    };
+    std::vector<EncoderFormatChoice> formats;
+    for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
+        const auto* info = encoder ? encoder->GetInfo() : nullptr;
+        if (!info)
+            continue;
+        for (std::size_t i = 0; i < info->Count(); ++i) {
+            const IEP_FormatInfo& format = info->At(i);
+            EncoderFormatChoice entry;
+            entry.id = format.formatId;
+            entry.text = (text(format.shortName, sizeof format.shortName) + QStringLiteral(" - ") +
+                          text(format.description, sizeof format.description))
+                             .toStdU16String();
+            entry.extension = text(format.extension, sizeof format.extension).toLower().toStdU16String();
+            entry.hasOptions = (format.flags & 1) != 0;
+            formats.push_back(std::move(entry));
+        }
+    }
+    return formats;
 }
 
 void CollectEncodableFormats(std::vector<IEP_FormatInfo>& table)

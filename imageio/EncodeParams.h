@@ -65,6 +65,17 @@ void AppendMetadataItems(MD_MetadataList* target, MD_MetadataList* source);
 /// The writable formats, one entry per format code, the first plug-in's in plug-in order.
 void CollectEncodableFormats(std::vector<IEP_FormatInfo>& table);
 
+/// One format record of a usable encoder, as a format list shows it.
+struct EncoderFormatChoice {
+    std::uint32_t id = 0;
+    std::u16string text;      ///< "short name - description"
+    std::u16string extension; ///< the encoder's default, lower case
+    bool hasOptions = false;  ///< the encoder has an options dialog for it
+};
+/// Every format record of the usable encoders, in plug-in and format order: a format two
+/// encoders write is there twice.
+std::vector<EncoderFormatChoice> ListEncoderFormatChoices();
+
 /// A copy of an element chain (malloc'ed like every chain); null for an empty chain or no memory.
 ExifMetadataItem* CopyExifChain(const ExifMetadataItem* chain);
 /// A chain of one SHORT element.

@@ -548,23 +548,12 @@ void FillThumbnailFormatCombo(QComboBox* combo)
     static constexpr std::uint32_t kThumbnailFormats[] = {AlbumFormatId('G', 'I', 'F'), AlbumFormatId('P', 'N', 'G'),
                                                           kAlbumJpg, AlbumFormatId('B', 'M', 'P')};
     combo->clear();
-    for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
-        const auto* info = encoder ? encoder->GetInfo() : nullptr;
-        if (!info)
+    for (const EncoderFormatChoice& format : ListEncoderFormatChoices()) {
+        if (std::find(std::begin(kThumbnailFormats), std::end(kThumbnailFormats), format.id) ==
+            std::end(kThumbnailFormats))
             continue;
-        for (std::size_t i = 0; i < info->Count(); ++i) {
-            const IEP_FormatInfo& format = info->At(i);
-            if (std::find(std::begin(kThumbnailFormats), std::end(kThumbnailFormats), format.formatId) ==
-                std::end(kThumbnailFormats))
-                continue;
-            auto text = [](const char* field, std::size_t size) {
-                return QString::fromLocal8Bit(field, static_cast<qsizetype>(strnlen(field, size)));
-            };
-            combo->addItem(text(format.shortName, sizeof format.shortName) + QStringLiteral(" - ") +
-                               text(format.description, sizeof format.description),
-                           QVariant::fromValue(format.formatId));
-            combo->setItemData(combo->count() - 1, (format.flags & 1) != 0, kHasOptionsRole);
-        }
+        combo->addItem(QString::fromStdU16String(format.text), QVariant::fromValue(format.id));
+        combo->setItemData(combo->count() - 1, format.hasOptions, kHasOptionsRole);
     }
 }
 

@@ -284,25 +284,8 @@ SheetFileResult WriteContactSheetFiles(SheetFileJob& job)
 std::vector<SheetFormat> ListSheetFormats()
 {
     std::vector<SheetFormat> formats;
-    for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
-        const auto* info = encoder ? encoder->GetInfo() : nullptr;
-        if (!info)
-            continue;
-        for (std::size_t i = 0; i < info->Count(); ++i) {
-            const IEP_FormatInfo& format = info->At(i);
-            auto text = [](const char* field, std::size_t size) {
-                return QString::fromLocal8Bit(field, static_cast<qsizetype>(strnlen(field, size)));
-            };
-            SheetFormat entry;
-            entry.id = format.formatId;
-            entry.text = (text(format.shortName, sizeof format.shortName) + QStringLiteral(" - ") +
-                          text(format.description, sizeof format.description))
-                             .toStdU16String();
-            entry.extension = text(format.extension, sizeof format.extension).toLower().toStdU16String();
-            entry.hasOptions = (format.flags & 1) != 0;
-            formats.push_back(std::move(entry));
-        }
-    }
+    for (EncoderFormatChoice& format : ListEncoderFormatChoices())
+        formats.push_back({format.id, std::move(format.text), std::move(format.extension), format.hasOptions});
     return formats;
 }
 
