@@ -53,12 +53,8 @@ std::u16string WithExtension(const std::u16string& name, const char16_t* extensi
 
 } // namespace
 
-std::unique_ptr<CFolderTree> MakeDialogFolderTree(IBrowser* browser)
+std::unique_ptr<CFolderTree> MakeFolderTreeAsOptionsSay(COptions* options, DirEntryRefCountPtr root)
 {
-    CDataManager* data = browser ? browser->GetDataManager() : nullptr;
-    if (!data || data->GetRootEntry().IsNull())
-        return nullptr;
-    COptions* options = browser->GetOptions();
     const std::int32_t archives =
         options ? ReadOptionGroup(
                       options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
@@ -67,7 +63,15 @@ std::unique_ptr<CFolderTree> MakeDialogFolderTree(IBrowser* browser)
         options ? ReadOptionGroup(
                       options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
                 : 0;
-    return std::make_unique<CFolderTree>(data->GetRootEntry(), archives, 1, hidden, 0);
+    return std::make_unique<CFolderTree>(std::move(root), archives, 1, hidden, 0);
+}
+
+std::unique_ptr<CFolderTree> MakeDialogFolderTree(IBrowser* browser)
+{
+    CDataManager* data = browser ? browser->GetDataManager() : nullptr;
+    if (!data || data->GetRootEntry().IsNull())
+        return nullptr;
+    return MakeFolderTreeAsOptionsSay(browser->GetOptions(), data->GetRootEntry());
 }
 
 CFolderPickerTreeCtrl::CFolderPickerTreeCtrl(IBrowser* browser, CFolderTree* model,

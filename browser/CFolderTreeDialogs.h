@@ -12,7 +12,12 @@
 #include <string>
 
 class CFolderTree;
+class COptions;
 class IBrowser;
+
+/// A folder tree over the root, showing archives and hidden folders as the frame's options say
+/// (none of either without options).
+std::unique_ptr<CFolderTree> MakeFolderTreeAsOptionsSay(COptions* options, DirEntryRefCountPtr root);
 
 /// The model of a dialog's own folder tree: the data manager's whole tree, with the frame's
 /// archive and hidden-file options; null when the frame has no data manager or no root.

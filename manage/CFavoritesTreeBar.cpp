@@ -2,7 +2,7 @@
 
 #include "browser/CFavoritesTreeCtrl.h"
 #include "browser/CFolderTree.h"
-#include "browser/ReadOptionGroup.h"
+#include "browser/CFolderTreeDialogs.h"
 #include "manage/CBrowser.h"
 #include "manage/CFramePaneBar.h"
 #include "filemodel/data/CDataManager.h"
@@ -37,16 +37,7 @@ std::set<CPrivateFolderTreeBar*>& LivePrivateBars()
 /// The model over the data manager's root, as the frame's trees read the options.
 std::unique_ptr<CFolderTree> MakeModel(CBrowser* browser, CDataManager* dataManager)
 {
-    COptions* options = browser->GetOptions();
-    const std::int32_t archives =
-        options ? ReadOptionGroup(
-                      options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
-                : 0;
-    const std::int32_t hidden =
-        options ? ReadOptionGroup(
-                      options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
-                : 0;
-    return std::make_unique<CFolderTree>(dataManager->GetRootEntry(), archives, 1, hidden, 0);
+    return MakeFolderTreeAsOptionsSay(browser->GetOptions(), dataManager->GetRootEntry());
 }
 
 QString CommandLabel(UINT command)
