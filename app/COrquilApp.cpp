@@ -33,6 +33,8 @@
 #include "manage/CBrowser.h"
 #include "manage/EmbedCatalogInfo.h"
 #include "catalog/conversion/CDBConverter.h"
+#include "maintenance/CBackupWizard.h"
+#include "platform/widgets/CWnd.h"
 #include "maintenance/CDBMaintenance.h"
 #include "maintenance/CScanWizard.h"
 #include "filemodel/browse/FirstScreenDecodes.h"
@@ -392,6 +394,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     // The file list's in-place rename checks names as every other rename does.
     CAdvancedFileListCtrl::SetNameValidator(
         [](HWND owner, std::u16string_view name) { return ValidateFileNameWithMessage(nullptr, owner, name); });
+    orquil::backup::SetBackupNameValidator([](QWidget* owner, std::u16string_view name) {
+        return ValidateFileNameWithMessage(nullptr, orquil::widgets::HandleFromWidget(owner), name) != FALSE;
+    });
     // The option pages reach the application-wide group and the decoders through these.
     orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
     CBrowser::SetCatalogServices(MakeCatalogServices());

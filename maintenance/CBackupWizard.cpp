@@ -169,6 +169,21 @@ QString DateText(const FILETIME& time)
     return FormatBackupDate(time, text) ? QString::fromStdU16String(text) : QString();
 }
 
+BackupNameValidator& NameValidatorSlot()
+{
+    static BackupNameValidator validator;
+    return validator;
+}
+
+/// A set's name must be one a file could have; the installed check warns about a bad one itself.
+bool NameAccepted(QWidget* page, const std::u16string& name)
+{
+    if (const BackupNameValidator& validator = NameValidatorSlot())
+        return validator(page, name);
+    return name.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string::npos && name != u"." &&
+           name != u"..";
+}
+
 // ---- pages
 
 class CBackupPage : public ui::CPropertyPage {
@@ -399,19 +414,18 @@ public:
             }
             return ui::kWizardStay;
         };
-        if (name.isEmpty())
-            return refuseName(IDS_NO_NAME);
-        // The name becomes part of no path, but must be a name a file could have.
-        if (name.size() > kMostNameLength || name.contains(u'/') || name.contains(QChar(0)) || name == u"." ||
-            name == u"..")
-            return refuseName(IDS_BAD_LOCATION);
-        for (const CBackupInfo& set : m_backup.GetBackupList())
-            if (text::EqualsNoCase(set.Name, U(name)))
-                return refuseName(IDS_NAME_TAKEN);
+        // The location first: its unit folder path stands even when the name is refused.
         if (!m_list || !m_list->currentItem() || m_backup.ApplyLocation(U(m_list->currentItem()->text())) != 0) {
             Box(this, IDS_BAD_LOCATION);
             return ui::kWizardStay;
         }
+        if (name.isEmpty())
+            return refuseName(IDS_NO_NAME);
+        if (name.size() > kMostNameLength || !NameAccepted(this, U(name)))
+            return refuseName(IDS_BAD_LOCATION);
+        for (const CBackupInfo& set : m_backup.GetBackupList())
+            if (text::EqualsNoCase(set.Name, U(name)))
+                return refuseName(IDS_NAME_TAKEN);
         m_backup.Current().Name = U(name);
         return IDD_BACKUP_SUMMARY;
     }
@@ -660,6 +674,11 @@ int RunBackupWizard(CBackup& backup, QWidget* owner, BackupWizardServices servic
 void SetBackupWizardRunner(BackupWizardRunner runner)
 {
     RunnerSlot() = std::move(runner);
+}
+
+void SetBackupNameValidator(BackupNameValidator validator)
+{
+    NameValidatorSlot() = std::move(validator);
 }
 
 } // namespace orquil::backup

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 class QAbstractButton;
@@ -111,5 +112,8 @@ private:
 int RunBackupWizard(CBackup& backup, QWidget* owner, BackupWizardServices services = {});
 using BackupWizardRunner = std::function<int(CBackupWizard&)>;
 void SetBackupWizardRunner(BackupWizardRunner runner);
+/// Checks a set's name and warns about a bad one; the program installs its shell's file-name check.
+using BackupNameValidator = std::function<bool(QWidget* owner, std::u16string_view name)>;
+void SetBackupNameValidator(BackupNameValidator validator);
 
 } // namespace orquil::backup

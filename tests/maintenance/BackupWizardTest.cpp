@@ -253,5 +253,58 @@ TEST_F(BackupWizardTest, BrowsingForALocationRefusesDiscDrivesAndFoldersItCannot
     SetVolumeProvider(previousVolumes);
 }
 
+TEST_F(BackupWizardTest, ASetsNameMustBeOneAFileCouldHave)
+{
+    // The program's file-name check warns itself; the page then says the location is unusable.
+    std::vector<std::u16string> checked;
+    SetBackupNameValidator([&](QWidget*, std::u16string_view name) {
+        checked.emplace_back(name);
+        return name.find_first_of(u":*?") == std::u16string_view::npos && name.find_first_not_of(u' ') != name.npos;
+    });
+    struct Case {
+        QString name;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Trip: Norway"), false},
+        {QStringLiteral("best*"), false},
+        {QStringLiteral("   "), false},
+        {QStringLiteral("Trip to Norway"), true},
+    };
+    FakeCatalogue catalogue;
+    CBackup backup;
+    Prepare(backup, catalogue);
+    SetBackupWizardRunner([&](CBackupWizard& wizard) -> int {
+        wizard.show();
+        wizard.SetActivePage(0);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        EXPECT_EQ(wizard.GetActiveIndex(), 3);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            EXPECT_EQ(wizard.GetActiveIndex(), 3);
+            const std::size_t asked = prompts.Questions().size();
+            auto* name = On<QLineEdit>(wizard, IDC_BACKUP_NAME);
+            name->setText(c.name);
+            wizard.PressButton(ui::PSBTN_NEXT);
+            EXPECT_EQ(wizard.GetActiveIndex(), c.accepted ? 4 : 3);
+            EXPECT_EQ(checked.empty() ? std::u16string() : checked.back(), c.name.toStdU16String());
+            const auto questions = prompts.Questions();
+            if (c.accepted) {
+                EXPECT_EQ(questions.size(), asked);
+                EXPECT_EQ(backup.Current().Name, c.name.toStdU16String());
+            } else {
+                EXPECT_EQ(questions.size(), asked + 1);
+                EXPECT_EQ(questions.empty() ? std::u16string() : questions.back().text, lang::LoadString(6227));
+                EXPECT_EQ(name->selectedText(), c.name);
+            }
+        }
+        return 0;
+    });
+    RunBackupWizard(backup, nullptr);
+    SetBackupNameValidator({});
+    EXPECT_EQ(checked.size(), cases.size());
+}
+
 } // namespace
 } // namespace orquil::test
