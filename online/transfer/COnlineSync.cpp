@@ -50,7 +50,7 @@ bool ListLocal(const std::filesystem::path& root, const std::filesystem::path& f
         return false;
     for (const auto& child : it) {
         const std::u16string name = CString::FromUtf8(child.path().filename().string()).Str();
-        if (name.empty() || name.front() == u'.' || child.is_symlink(error))
+        if (!AcceptFoundItem(name) || child.is_symlink(error))
             continue;
         const std::u16string relative = CString::FromUtf8(std::filesystem::relative(child.path(), root, error).string()).Str();
         if (child.is_directory(error)) {

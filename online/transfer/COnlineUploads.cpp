@@ -8,8 +8,6 @@
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "core/MessageBoxes.h"
-#include "imageio/CDevelopedController.h"
-#include "imageio/COriginalsController.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/base/TimeConv.h"
@@ -272,10 +270,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
         m_walkedFolders.push_back(std::filesystem::canonical(native, error));
         for (const std::filesystem::path& child : children) {
             const std::u16string childName = CString::FromUtf8(child.filename().string()).Str();
-            // The kept originals and developed results beside the pictures are the program's own
-            // folders, not pictures of the user's to send again.
-            if (childName.empty() || childName.front() == u'.' || childName == GetOriginalsFolderName() ||
-                childName == GetDevelopedFolderName())
+            if (!AcceptFoundItem(childName))
                 continue;
             std::filesystem::path source = child;
             if (std::filesystem::is_symlink(child, error)) {

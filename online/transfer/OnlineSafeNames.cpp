@@ -1,5 +1,8 @@
 #include "online/transfer/OnlineSafeNames.h"
 
+#include "imageio/CDevelopedController.h"
+#include "imageio/COriginalsController.h"
+
 bool IsSafeOnlineComponent(std::u16string_view name)
 {
     if (name.empty() || name == u"." || name == u"..")
@@ -8,4 +11,9 @@ bool IsSafeOnlineComponent(std::u16string_view name)
         if (c == u'/' || c == u'\\' || c == u':' || c < 0x20)
             return false;
     return true;
+}
+
+bool AcceptFoundItem(std::u16string_view name)
+{
+    return !name.empty() && name.front() != u'.' && name != GetOriginalsFolderName() && name != GetDevelopedFolderName();
 }

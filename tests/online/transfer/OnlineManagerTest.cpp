@@ -1985,6 +1985,30 @@ std::string TimedAsset(const std::string& name, const std::string& time)
            "</time-modified></asset>";
 }
 
+// A synchronised folder's kept originals and developed results are the program's own: they do not
+// go up as folders of the user's.
+TEST_F(OnlineListingTest, SyncLeavesTheKeptOriginalsAndDevelopedFoldersAtHome)
+{
+    const std::string sync = "<folder-list>" + Folder("Sync", 5) + "</folder-list><asset-list></asset-list>";
+    m_service->Script("[" + Rule(sync) + "," + Rule("<folder-list></folder-list><asset-list></asset-list>", 20) + "]");
+    ScopedTempDir local;
+    for (const char* folder : {"[Originals]", "[Developed]"}) {
+        std::filesystem::create_directories(local.path() / folder);
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / folder / "a.jpg", 40, 30));
+    }
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 40, 30));
+    COnlineFileOperations::SyncDefinition pair;
+    pair.localFolder = CString::FromUtf8(local.path().string()).Str();
+    pair.onlineFolder = u"Sync";
+    pair.uploadType = 1;
+    pair.direction = 1;
+    pair.subfolders = true;
+    EXPECT_TRUE(m_manager->SyncFolderPair(pair, nullptr));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(Requests("CreateUpload"), 1);
+    EXPECT_EQ(Requests("CreateOnlineFolder"), 0);
+}
+
 TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
 {
     const std::string future = "29991231000000";
