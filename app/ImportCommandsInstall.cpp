@@ -196,6 +196,9 @@ int RunDeviceAcquire(CBrowser& browser, int sourceFlag, const CBrowser::DeviceRe
         orquil::acquire::MakeProgramAcquireServices(kProgramRegistryKey, data, BrowserDateFormats(browser));
     services.catalog = data ? data->GetCatalogGateway() : nullptr;
     services.transfer = ProgramTransferServices(browser);
+    // A card's RAW files show their pictures through the program's decoders.
+    if (data)
+        services.pictures = orquil::importdialog::CacheThumbnails(*data);
     services.openDevice = [](const std::u16string& id) -> std::unique_ptr<orquil::acquire::CAcquireFLController> {
         std::shared_ptr<IImportController> device = orquil::importdialog::OpenImportDevice(id);
         if (!device)

@@ -110,8 +110,15 @@ QString DeviceText(UINT id)
 
 /// A picture read to fit the box, from encoded bytes when given, else from the file; null for
 /// what is no picture or claims an absurd size (nothing is decoded then).
-QImage ReadSmallPicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box)
+QImage ReadSmallPicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box,
+                        const AcquirePictureReader& program = {})
 {
+    // A local file is the program's to read first: its decoders read what Qt's readers do not.
+    if (encoded.empty() && program && !path.isEmpty())
+        if (QImage image = program(path.toStdU16String(), box); !image.isNull())
+            return image.size().width() > box.width() || image.size().height() > box.height()
+                       ? image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       : image;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QImageReader reader;
@@ -585,7 +592,8 @@ void CAcquireImages::StartThumbnails()
     QPointer<CAcquireImages> self(this);
     CAcquireFLController* controller = m_controller;
     const bool localFiles = m_controller->HasLocalFiles();
-    m_thumbnails = std::thread([this, self, controller, localFiles, paths = std::move(paths), box] {
+    m_thumbnails = std::thread([this, self, controller, localFiles, paths = std::move(paths), box,
+                                program = m_host.PictureReader()] {
         for (std::size_t row = 0; row < paths.size() && !m_stopThumbnails; ++row) {
             if (paths[row].isEmpty())
                 continue;
@@ -597,7 +605,7 @@ void CAcquireImages::StartThumbnails()
                     continue;
             }
             // Pictures only, read at the icon's size.
-            const QImage image = ReadSmallPicture(deviceThumbnail, paths[row], box);
+            const QImage image = ReadSmallPicture(deviceThumbnail, paths[row], box, program);
             if (image.isNull())
                 continue;
             QMetaObject::invokeMethod(
@@ -1065,8 +1073,9 @@ void CAcquireProgress::StartTransfer()
         };
     }
     // The picture of each file is read on the worker, at the box's size, and shown here.
-    services.preview = [self](const std::vector<std::uint8_t>& deviceImage, const std::u16string& path) {
-        const QImage image = ReadSmallPicture(deviceImage, QString::fromStdU16String(path), kPreviewBox);
+    services.preview = [self, program = m_host.PictureReader()](const std::vector<std::uint8_t>& deviceImage,
+                                                                 const std::u16string& path) {
+        const QImage image = ReadSmallPicture(deviceImage, QString::fromStdU16String(path), kPreviewBox, program);
         if (image.isNull())
             return;
         QMetaObject::invokeMethod(

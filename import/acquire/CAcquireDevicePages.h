@@ -9,6 +9,8 @@
 #include "ui/CPropertySheet.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QSize>
 
 class CAcquireOptions;
 
@@ -42,6 +44,8 @@ inline constexpr int IDD_ACQUIRE_SYNC_SETTINGS = 189;
 inline constexpr int IDD_ACQUIRE_DELETE = 1118;
 
 /// What the device pages ask of their wizard.
+using AcquirePictureReader = std::function<QImage(const std::u16string& path, QSize box)>;
+
 class IAcquireDeviceHost {
 public:
     virtual ~IAcquireDeviceHost() = default;
@@ -63,6 +67,9 @@ public:
     virtual void ApplyDeletePageChoice() {}
     /// 119 after a device dialog that succeeded, -1 after one that failed, 0 without one.
     virtual int RunDeviceDialog() { return 0; }
+    /// The program's picture of a local file at the box size (its thumbnail cache and decoders,
+    /// RAW files included), called on worker threads; empty: the pages read pictures themselves.
+    virtual AcquirePictureReader PictureReader() { return {}; }
     /// Where and how the transfer page copies (called on the user-interface thread).
     virtual AcquireTransferSettings TransferSettings() { return {}; }
     /// The services of the copy; they are called on the transfer's worker thread, but for the

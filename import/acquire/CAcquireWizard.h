@@ -108,6 +108,9 @@ struct AcquireWizardServices {
     std::function<std::u16string(QWidget* owner)> pickFields;
     /// Opens help at a context.
     std::function<void(int context)> help;
+    /// The program's picture of a local file at the box size (see IAcquireDeviceHost); empty:
+    /// the device pages read pictures themselves.
+    AcquirePictureReader pictures;
 
     /// Device requests of kind 1 (a camera or phone): the device's controller; null when it
     /// does not answer, and the wizard then starts on the scanner source page.
@@ -303,6 +306,7 @@ public:
         if (m_services.help)
             m_services.help(context);
     }
+    AcquirePictureReader PictureReader() override { return m_services.pictures; }
     void CheckNewDeviceImages() override;
     void ApplyDeletePageChoice() override;
     AcquireTransferSettings TransferSettings() override;

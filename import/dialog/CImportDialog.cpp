@@ -129,22 +129,6 @@ constexpr int kRowRole = Qt::UserRole + 1;
 
 // The dialog's own thumbnail cache on the data manager, as the browser's file list gets its
 // thumbnails: stored ones from the catalogue, else a decode by the plug-ins at the box size.
-std::function<QImage(const std::u16string&, QSize)> CacheThumbnails(CDataManager& data)
-{
-    auto cache = std::make_shared<CThumbnailCache>(&data);
-    return [cache, &data](const std::u16string& path, QSize box) {
-        const DirEntryRefCountPtr entry = data.GetDirEntryFromPathString(path, DirEntryRefCountPtr());
-        if (entry.IsNull() || box.isEmpty())
-            return QImage();
-        const SIZE wanted{box.width(), box.height()};
-        cache->FetchThumbnail(entry, wanted, wanted, true, true, false);
-        CDIBPtr thumbnail;
-        if (!cache->GetEntryThumbnail(entry, wanted, 1, thumbnail, false, true) || !thumbnail.IsValid())
-            return QImage();
-        return DibToQImage(thumbnail->GetBitmapInfo(), thumbnail->GetBits()).copy();
-    };
-}
-
 struct SubfolderMode {
     std::uint32_t mode;
     UINT text;
@@ -246,6 +230,23 @@ const char16_t* HelpTopic(std::uint32_t kind)
 
 } // namespace
 } // namespace dialogdetail
+
+std::function<QImage(const std::u16string&, QSize)> CacheThumbnails(CDataManager& data)
+{
+    auto cache = std::make_shared<CThumbnailCache>(&data);
+    return [cache, &data](const std::u16string& path, QSize box) {
+        const DirEntryRefCountPtr entry = data.GetDirEntryFromPathString(path, DirEntryRefCountPtr());
+        if (entry.IsNull() || box.isEmpty())
+            return QImage();
+        const SIZE wanted{box.width(), box.height()};
+        cache->FetchThumbnail(entry, wanted, wanted, true, true, false);
+        CDIBPtr thumbnail;
+        if (!cache->GetEntryThumbnail(entry, wanted, 1, thumbnail, false, true) || !thumbnail.IsValid())
+            return QImage();
+        return DibToQImage(thumbnail->GetBitmapInfo(), thumbnail->GetBits()).copy();
+    };
+}
+
 using namespace dialogdetail;
 
 std::u16string NormaliseSubfolderText(std::u16string text)

@@ -61,4 +61,8 @@ struct ImportDialogContext {
     std::function<std::u16string(QWidget* parent)> editMetadataTemplates;
 };
 
+/// The program's thumbnails of files at a box size, through a thumbnail cache of its own on data
+/// (the decoder plug-ins, RAW files included). Safe to call on worker threads.
+std::function<QImage(const std::u16string& path, QSize box)> CacheThumbnails(CDataManager& data);
+
 } // namespace orquil::importdialog

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
@@ -147,8 +149,10 @@ public:
     }
     void ApplyDeletePageChoice() override { ++appliedDelete; }
     int RunDeviceDialog() override { return dialogAnswer; }
+    AcquirePictureReader PictureReader() override { return reader; }
 
     CAcquireFLController* controller = nullptr;
+    AcquirePictureReader reader;
     std::vector<int> history;
     bool sync = false;
     bool newDevice = false;
@@ -246,6 +250,41 @@ TEST(AcquireImagesPageTest, PicturesShowThemselvesOtherFilesAnIcon)
     // The worker is done once the page goes; the others never got a picture.
     images->ResetList();
     EXPECT_EQ(images->List()->count(), 0);
+}
+
+TEST(AcquireImagesPageTest, FilesOnlyTheProgramsDecodersReadShowTheirPictureWithinTheBox)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    Scratch card("raw-card");
+    WriteFile(card.Path() / "DCIM" / "IMG_0001.CR2", "camera bytes Qt cannot read");
+    WriteFile(card.Path() / "DCIM" / "IMG_0002.CR2", "camera bytes of a damaged file");
+    CAcquireFLControllerMSD controller(card.U16());
+    FakeHost host;
+    host.controller = &controller;
+    std::atomic<int> asked{0};
+    host.reader = [&asked](const std::u16string& path, QSize) {
+        ++asked;
+        if (path.ends_with(u"IMG_0002.CR2"))
+            return QImage(); // not even the program reads it
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        return image;
+    };
+    orquil::ui::CPropertySheet sheet(QStringLiteral("Acquire"), nullptr, {true, false});
+    auto* images = new CAcquireImages(host, false);
+    sheet.AddPage(images, QString(), IDD_ACQUIRE_IMAGES);
+    sheet.SetActivePage(0);
+    QDeadlineTimer limit(60000);
+    while ((!images->HasThumbnail(0) || asked < 2) && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(images->HasThumbnail(0)) << "the program's picture of a RAW file";
+    const QSize box = images->List()->iconSize();
+    const QSize shown = images->List()->item(0)->icon().availableSizes().value(0);
+    EXPECT_TRUE(shown.width() <= box.width() && shown.height() <= box.height())
+        << shown.width() << "x" << shown.height();
+    images->ResetList();
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(AcquireDeviceTest, ACardTicksItsNewPicturesOnEveryVisitAndItsDeletePageAlwaysGoesOn)
