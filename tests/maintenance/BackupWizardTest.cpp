@@ -71,6 +71,15 @@ protected:
         backup.LoadBackupList();
     }
     static QWidget* Page(CBackupWizard& wizard) { return wizard.GetActivePage(); }
+    /// A new set of the catalogue alone, up to the location page.
+    static void ToLocationPage(CBackupWizard& wizard)
+    {
+        wizard.show();
+        wizard.SetActivePage(0);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        wizard.PressButton(ui::PSBTN_NEXT);
+        EXPECT_EQ(wizard.GetActiveIndex(), 3);
+    }
     template <typename Widget>
     static Widget* On(CBackupWizard& wizard, int id)
     {
@@ -222,11 +231,7 @@ TEST_F(BackupWizardTest, BrowsingForALocationRefusesDiscDrivesAndFoldersItCannot
         return true;
     };
     SetBackupWizardRunner([&](CBackupWizard& wizard) -> int {
-        wizard.show();
-        wizard.SetActivePage(0);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        EXPECT_EQ(wizard.GetActiveIndex(), 3);
+        ToLocationPage(wizard);
         auto* list = On<QListWidget>(wizard, IDC_BACKUP_LOCATIONS);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.chosen.string());
@@ -275,11 +280,7 @@ TEST_F(BackupWizardTest, ASetsNameMustBeOneAFileCouldHave)
     CBackup backup;
     Prepare(backup, catalogue);
     SetBackupWizardRunner([&](CBackupWizard& wizard) -> int {
-        wizard.show();
-        wizard.SetActivePage(0);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        wizard.PressButton(ui::PSBTN_NEXT);
-        EXPECT_EQ(wizard.GetActiveIndex(), 3);
+        ToLocationPage(wizard);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name.toStdString());
             EXPECT_EQ(wizard.GetActiveIndex(), 3);
