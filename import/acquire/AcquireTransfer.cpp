@@ -53,6 +53,7 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
     std::uint64_t done = 0;
     int counter = 1;
     int policy = kDuplicateAsk;
+    bool lastFailed = false; // the copy of the last ticked file failed
     const auto report = [&](const std::u16string& target) {
         if (services.progress)
             services.progress(done, total, target);
@@ -76,6 +77,7 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
         }
         if (!controller.IsChecked(row))
             continue;
+        lastFailed = false;
         bool devicePreview = false;
         if (services.preview) {
             const std::vector<std::uint8_t> small = controller.ReadItemThumbnail(row);
@@ -94,6 +96,7 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
             if (settings.rename) {
                 if (!NumberDuplicateFileName(target)) {
                     result.failed.push_back(controller.GetItemFileName(row));
+                    lastFailed = true;
                     controller.SetCheck(row, false);
                     done += size;
                     report(target);
@@ -118,6 +121,7 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
                     replaceAfter = true;
                     if (!NumberDuplicateFileName(writeTo)) {
                         result.failed.push_back(controller.GetItemFileName(row));
+                        lastFailed = true;
                         controller.SetCheck(row, false);
                         done += size;
                         report(target);
@@ -137,6 +141,7 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
             // The device keeps its file; nothing of it is left here.
             controller.SetCheck(row, false);
             result.failed.push_back(controller.GetItemFileName(row));
+            lastFailed = true;
             done += size;
             report(target);
             continue;
@@ -227,7 +232,9 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
     // A cancel during the last file still counts: the device keeps every file.
     if (cancel.load())
         result.cancelled = true;
-    if (!result.cancelled && !result.aborted && settings.deleteAfter && !result.transferredRows.empty())
+    // A run whose last ticked file did not copy deletes nothing: the card keeps every file.
+    if (!result.cancelled && !result.aborted && !lastFailed && settings.deleteAfter &&
+        !result.transferredRows.empty())
         result.deleteFailed = !controller.DeleteItems(result.transferredRows);
     return result;
 }

@@ -105,6 +105,36 @@ TEST_F(AcquireTransferTest, AFailedCopyIsListedUntickedAndKeptOnTheCard)
     EXPECT_FALSE(result.cancelled);
 }
 
+TEST_F(AcquireTransferTest, TheCardIsCleanedOnlyWhenItsLastTickedFileCopied)
+{
+    struct Case {
+        const char* what;
+        std::set<int> failing;
+        std::vector<int> deleted;
+    };
+    for (const Case& c : {Case{"the middle file fails", {1}, {0, 2}}, Case{"the last file fails", {2}, {}},
+                          Case{"every file copies", {}, {0, 1, 2}}}) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            WriteFile(card.Path() / "DCIM" / name, std::string("new ") + name);
+            std::error_code ec;
+            fs::remove(dest.Path() / name, ec);
+        }
+        FlakyCard controller(card.U16());
+        controller.failing = c.failing;
+        settings.deleteAfter = true;
+        const AcquireTransferResult result = RunAcquireTransfer(controller, settings, services, cancel);
+        EXPECT_EQ(controller.deleted, c.deleted);
+        EXPECT_FALSE(result.deleteFailed);
+        for (int row = 0; row < 3; ++row) {
+            const std::string name = std::string(1, static_cast<char>('a' + row)) + ".jpg";
+            const bool deleted = std::find(c.deleted.begin(), c.deleted.end(), row) != c.deleted.end();
+            EXPECT_EQ(fs::exists(card.Path() / "DCIM" / name), !deleted) << name;
+            EXPECT_EQ(fs::exists(dest.Path() / name), c.failing.count(row) == 0) << name;
+        }
+    }
+}
+
 TEST_F(AcquireTransferTest, ATakenNameIsSettledByOneChoiceForTheRun)
 {
     struct Case {
