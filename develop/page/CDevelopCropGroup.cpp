@@ -51,7 +51,7 @@ DevelopGroupPlan CropPlan()
 bool AskForRatio(QWidget* parent, int& width, int& height)
 {
     CResizeCustomRatioDlg dialog(parent);
-    dialog.SetValues(width > 0 ? width : 4, height > 0 ? height : 3);
+    dialog.SetValues(width, height);
     if (dialog.DoModal() != CResizeCustomRatioDlg::kIdOk)
         return false;
     dialog.GetValues(width, height);
@@ -434,8 +434,10 @@ void CDevelopCropGroup::SelectRatio(int index)
         m_num = m_den = 0;
         m_orientation = 2;
     } else if (index + 1 == static_cast<int>(entries.size())) {
-        int width = m_den, height = m_num;
+        int width = 1, height = 1;
         for (;;) {
+            // Each showing starts from 1 : 1, as the dialog does for every caller.
+            width = height = 1;
             if (!m_prompt || !m_prompt(this, width, height)) {
                 FillList(); // cancelled: the previous choice again
                 return;

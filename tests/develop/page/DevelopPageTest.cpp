@@ -14,6 +14,7 @@
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "develop/AdvancedColorCurves.h"
+#include "edit/pages/geometry/CustomRatioDialog.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "edit/viewtools/CGeometryCropTool.h"
@@ -653,6 +654,26 @@ TEST_F(DevelopPageTest, TheCropGroupKeepsTheChosenRatioAndCropsThePreview)
     const double width = (proofSettings.Crop.Right - proofSettings.Crop.Left) * 90;
     const double height = (proofSettings.Crop.Bottom - proofSettings.Crop.Top) * 60;
     EXPECT_NEAR(width / height, 5.0 / 9.0, 0.05);
+}
+
+TEST_F(DevelopPageTest, TheCustomRatioDialogOfTheCropGroupStartsFromOneByOne)
+{
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+    ASSERT_NE(crop, nullptr);
+    const int threeByFour = crop->GetRatios().Find(3, 4);
+    ASSERT_GE(threeByFour, 1);
+    crop->SelectRatio(threeByFour);
+    // The group's own prompt: the dialog as every caller shows it, whatever ratio is current.
+    std::vector<QString> shown;
+    CResizeCustomRatioDlg::SetModalRunner([&](CResizeCustomRatioDlg& dialog) {
+        shown.push_back(dialog.GetWidthEdit()->text() + u':' + dialog.GetHeightEdit()->text());
+        return CResizeCustomRatioDlg::kIdCancel;
+    });
+    crop->SelectRatio(crop->GetRatioList()->count() - 1);
+    CResizeCustomRatioDlg::SetModalRunner({});
+    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("1:1")});
+    EXPECT_EQ(crop->GetNum(), 4);
+    EXPECT_EQ(crop->GetDen(), 3);
 }
 
 class DevelopCropTest : public DevelopPageTest {
