@@ -22,6 +22,9 @@ struct AcquireTransferSettings {
     std::u16string destination;
     bool rotate = true;
     bool deleteAfter = false;
+    /// Not 0: the run cannot start, and this message (with the destination for %1) ends the
+    /// wizard.
+    unsigned refusal = 0;
 };
 
 struct AcquireTransferServices {

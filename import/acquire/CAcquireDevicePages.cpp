@@ -1043,6 +1043,26 @@ void CAcquireProgress::StartTransfer()
     controller->StopThumbnailFetch();
     const AcquireTransferSettings settings = m_host.TransferSettings();
     m_folder->setText(QString::fromStdU16String(settings.destination));
+    if (settings.refusal != 0) {
+        // Nothing to copy, or nowhere to copy it: said once, and the wizard ends.
+        m_cancel = true;
+        m_done = true;
+        const std::u16string text = QString::fromStdU16String(orquil::lang::LoadString(settings.refusal))
+                                        .replace(QStringLiteral("%1"), QString::fromStdU16String(settings.destination))
+                                        .toStdU16String();
+        const std::u16string caption = orquil::lang::LoadString(kDeviceCaption);
+        QPointer<CAcquireProgress> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, text, caption, folder = settings.refusal == kNameFolderFailed] {
+                MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                            MB_OK | (folder ? MB_ICONERROR : MB_ICONINFORMATION));
+                if (self && self->Sheet())
+                    self->Sheet()->PressButton(orquil::ui::PSBTN_CANCEL);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     AcquireTransferServices services = m_host.TransferServices();
     QPointer<CAcquireProgress> self(this);
     // The duplicate question is the user's: asked on the user-interface thread while the copy

@@ -57,6 +57,7 @@ constexpr UINT kFilenameSubtitle = 886;
 constexpr UINT kOrganizeTitle = 887;
 constexpr UINT kOrganizeSubtitle = 888;
 constexpr UINT kFolderNotWritable = 63;
+constexpr UINT kNoNewPictures = 859;
 constexpr UINT kMultiPageFailed = 22957;
 constexpr UINT kFinishText = 22958;
 constexpr UINT kFinishFolder = 22959;
@@ -1096,9 +1097,9 @@ AcquireTransferSettings CAcquireWizard::TransferSettings()
         // A card met the first time is stored now, with the name of its first page.
         if (m_newDevice && m_welcomeSync)
             m_sync->Register(m_welcomeSync->Name());
-        // Without a choice page every new picture is taken.
-        if (!m_choice)
-            m_sync->CheckNewDeviceImages(*m_controller);
+        // Without a choice page every new picture is taken; a card with none ends the wizard.
+        if (!m_choice && m_sync->CheckNewDeviceImages(*m_controller) == 0)
+            settings.refusal = kNoNewPictures;
         const AcquireSyncRules& rules = m_sync->Rules();
         settings.rename = rules.RenameFiles != 0;
         settings.nameTemplate = RuleText(rules.NameTemplate);
@@ -1111,8 +1112,12 @@ AcquireTransferSettings CAcquireWizard::TransferSettings()
         settings.deleteAfter = m_options->AcquireDeleteFiles != 0 && m_controller->CanDeleteFromDevice();
     }
     settings.destination = GetDestinationFolder();
+    if (settings.refusal != 0)
+        return settings;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(settings.destination), ec);
+    if (settings.destination.empty() || !std::filesystem::is_directory(std::filesystem::path(settings.destination), ec))
+        settings.refusal = kFolderNotWritable;
     return settings;
 }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -633,6 +635,51 @@ TEST_F(AcquireSyncStoreTest, TheWizardTakesANewCardsPicturesAndLaterOnlyTheNewOn
         ASSERT_TRUE(wizard.WaitForCleanup(60000));
     }
     EXPECT_EQ(FilesBelow(card.Path()), std::vector<std::string>{"DCIM/100CANON/IMG_0004.JPG"});
+}
+
+TEST_F(AcquireSyncStoreTest, AKnownCardWithNothingNewSaysSoAndEndsTheWizard)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Scratch card("nothing-new-card");
+    Scratch pictures("nothing-new-pictures");
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0001.JPG", "one");
+    const AcquireDeviceRequest request{0, card.U16()};
+    CAcquireOptions options(u"Software\\ZEL Systems\\AcquireCardTest\\NothingNew");
+    {
+        // First met: every picture is taken and remembered on the card's record.
+        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        ASSERT_TRUE(wizard.IsNewSyncDevice());
+        wizard.Start();
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_EQ(wizard.GetActivePage(), wizard.TransferPage());
+        ASSERT_TRUE(wizard.TransferPage()->WaitForTransfer(60000));
+        ASSERT_TRUE(wizard.WaitForCleanup(60000));
+        ASSERT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+    }
+    const std::vector<std::string> copied = FilesBelow(pictures.Path());
+    ASSERT_EQ(copied.size(), 1u);
+    ASSERT_TRUE(prompts.Questions().empty());
+    {
+        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        ASSERT_FALSE(wizard.IsNewSyncDevice());
+        wizard.Start();
+        ASSERT_EQ(wizard.GetActivePage(), wizard.TransferPage());
+        const QDeadlineTimer limit(60000);
+        while (wizard.isVisible() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(wizard.isVisible()) << "the wizard ends";
+        EXPECT_EQ(wizard.result(), QDialog::Rejected);
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_FALSE(orquil::lang::LoadString(859).empty());
+        EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(859));
+        EXPECT_TRUE(wizard.GetAcquiredEntries().empty());
+    }
+    EXPECT_EQ(FilesBelow(pictures.Path()), copied);
+    EXPECT_EQ(FilesBelow(card.Path()), std::vector<std::string>{"DCIM/100CANON/IMG_0001.JPG"});
 }
 
 TEST_F(AcquireSyncStoreTest, ACardThatAsksForItsFolderIsNamedAndTurnedByTheNamePage)
