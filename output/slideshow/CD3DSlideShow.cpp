@@ -384,6 +384,18 @@ int CD3DSlideShow::UploadCaptions(int slide)
     return key;
 }
 
+int CD3DSlideShow::UploadBareSlide(int slide)
+{
+    const CSlideShowItem* item = Item(slide);
+    if (!item || !m_renderer)
+        return -1;
+    const int key = kBareKeyBase + slide;
+    if (!m_renderer->HasSlide(key))
+        m_renderer->SetSlideImage(key, DrawSlide(*item, size().expandedTo(QSize(1, 1)), StretchImages(), false,
+                                                 GetColorEffect(), false));
+    return key;
+}
+
 std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const
 {
     std::vector<CGlSlideRenderer::Cell> cells;
@@ -495,8 +507,16 @@ void CD3DSlideShow::PaintGl()
     };
     // The pan and zoom moves its pictures under captions that stay where they are.
     const bool apart = CaptionsApart();
-    m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()), inPixels(CurrentPanZoomWindow()),
-                       inPixels(ArrivingPanZoomWindow()), apart ? UploadCaptions(state.from) : -1,
+    // The pixelation coarsens the pictures only: a single-picture slide's captions, drawn into
+    // its texture elsewhere, go on top of it whole.
+    const bool pixelating = m_sceneMode == 0 && number == 3 && state.to >= 0 && !state.toBackground;
+    SlideFrameState drawn = state;
+    if (pixelating) {
+        drawn.from = UploadBareSlide(state.from);
+        drawn.to = UploadBareSlide(state.to);
+    }
+    m_renderer->Render(drawn, number, pixels, ColorFromRef(BackgroundColor()), inPixels(CurrentPanZoomWindow()),
+                       inPixels(ArrivingPanZoomWindow()), apart || pixelating ? UploadCaptions(state.from) : -1,
                        apart ? UploadCaptions(state.to) : -1);
 }
 

@@ -58,6 +58,9 @@ public:
     static constexpr int kCellKeyBase = 1 << 20;
     /// The texture keys of the collage's captions over the screen: the slide index above this base.
     static constexpr int kCaptionKeyBase = 1 << 21;
+    /// The texture keys of the single-picture slides drawn without their captions (the
+    /// pixelation coarsens only the pictures): the slide index above this base.
+    static constexpr int kBareKeyBase = 1 << 22;
     /// The slide whose captions the collage shows over the screen (its newest picture); -1 in the
     /// other scenes, and while a new collage begins.
     int SceneCaptionSlide() const;
@@ -98,6 +101,8 @@ private:
     void UploadSlides();
     /// The texture of a slide's captions over a transparent screen; its key, or -1 without a slide.
     int UploadCaptions(int slide);
+    /// The texture of a single-picture slide without its captions; its key, or -1 without a slide.
+    int UploadBareSlide(int slide);
     /// The multi-picture scene follows the mode and takes the slide that arrived.
     void SyncScene();
     void RandomizeCollage();

@@ -425,12 +425,14 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
                 DrawQuad(picture, layer.world, layer.alpha, layer.block, layer.blinds);
         }
     }
-    // Captions apart from their pictures: the leaving ones give way to the arriving ones.
+    // Captions apart from their pictures: the leaving ones give way to the arriving ones, except
+    // in the pixelation, where the leaving ones stay sharp on top until the arriving display.
     const QMatrix4x4 whole = OnScreen(screen, QRectF(QPointF(0, 0), screen));
-    const float leaving = changing ? 1.f - p : state.toBackground ? 1.f - p : 1.f;
+    const bool pixelating = changing && transitionNumber == 3;
+    const float leaving = pixelating ? 1.f : (changing || state.toBackground) ? 1.f - p : 1.f;
     if (const unsigned captions = texture(captionsFrom); captions && leaving > 0.f)
         DrawQuad(captions, whole, leaving);
-    if (const unsigned captions = texture(captionsTo); captions && changing && p > 0.f)
+    if (const unsigned captions = texture(captionsTo); captions && changing && !pixelating && p > 0.f)
         DrawQuad(captions, whole, p);
     glBindVertexArray(0);
     m_program->release();

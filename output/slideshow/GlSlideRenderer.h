@@ -81,7 +81,8 @@ public:
     /// Draws the state into the bound target of the size; transition is the engine's number. A
     /// window (pan and zoom) is the part of the slide leaving that fills the screen, an arriving
     /// window the part of the slide arriving. The caption keys name textures of the two slides'
-    /// captions drawn over the whole screen, unmoved, the arriving ones fading in during a change.
+    /// captions drawn over the whole screen, unmoved, the arriving ones fading in during a change
+    /// (the pixelation keeps the leaving ones, whole, throughout).
     void Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
                 const QRectF& window = {}, const QRectF& arrivingWindow = {}, int captionsFrom = -1,
                 int captionsTo = -1);

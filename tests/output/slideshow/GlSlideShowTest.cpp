@@ -1250,6 +1250,74 @@ TEST_F(GlSlideShowWindow, CaptionsStayOnTheScreenWhereTheSceneMovesThePictures)
     }
 }
 
+TEST_F(GlSlideShowWindow, ThePixelationKeepsTheLeavingCaptionsSharpOnTop)
+{
+    constexpr int kPixelateIndex = 4; // the GPU table's pixelation
+    ASSERT_EQ(orquil::slideshow::GlTransitionTable(false)[kPixelateIndex].number, 3);
+    auto slide = [](QColor colour, const char16_t* caption, COLORREF captionColour) {
+        auto* item = new orquil::slideshow::CSlideShowItem;
+        item->SetPicture(slideshow_test::Solid(colour, QSize(200, 200)));
+        item->SetTransitionIndices({kPixelateIndex});
+        item->SetHeaderCaption(caption, TRUE, captionColour, 0);
+        return item;
+    };
+    auto count = [](const QImage& image, auto&& match) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += match(image.pixelColor(x, y));
+        return n;
+    };
+    auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+    auto magenta = [](QColor c) { return c.red() > 200 && c.blue() > 200 && c.green() < 60; };
+    struct Moment {
+        const char* what;
+        int ms; // further into the change
+    };
+    const std::vector<Moment> moments = {
+        {"at the coarsest blocks, the arriving picture half in", 500},
+        {"with the arriving picture nearly whole", 250},
+    };
+    // The single picture draws captions into its slides, the pan and zoom over them.
+    for (int mode : {0, 1}) {
+        orquil::test::TestClock clock;
+        CD3DSlideShow show;
+        auto* leaving = slide(QColor(200, 0, 0), u"Harbour at dawn, seen from the old pier", RGB(0, 255, 0));
+        show.AddItem(leaving);
+        show.AddItem(slide(QColor(0, 0, 100), u"Nets drying on the quay wall", RGB(255, 0, 255)));
+        show.SetSceneMode(mode);
+        show.SetDisplayTime(3000);
+        show.SetTransitionTime(1000);
+        ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 320, 200), 320, 0)) << mode;
+        show.show();
+        ASSERT_TRUE(show.IsStarted()) << mode;
+        const QPoint band = HeaderBandPixel(*leaving, QSize(320, 200), QColor(0, 255, 0));
+        ASSERT_GE(band.x(), 0);
+        QImage reference(320, 200, QImage::Format_ARGB32);
+        reference.fill(Qt::black);
+        {
+            QPainter painter(&reference);
+            orquil::slideshow::DrawSlideCaptions(painter, *leaving, reference.rect(), false);
+        }
+        const int expected = count(reference, green);
+        clock.AdvanceMs(3000);
+        show.Pump();
+        for (const Moment& m : moments) {
+            clock.AdvanceMs(m.ms);
+            ASSERT_EQ(show.FrameState().to, 1) << mode << " " << m.what;
+            const QImage frame = show.GrabFrame().scaled(320, 200);
+            const QColor shown = frame.pixelColor(band);
+            EXPECT_NEAR(shown.green(), 255, 3) << mode << " " << m.what;
+            EXPECT_NEAR(shown.red(), 0, 3) << mode << " " << m.what;
+            // Not coarsened: the letters keep their own pixels.
+            EXPECT_NEAR(count(frame, green), expected, expected / 50 + 2) << mode << " " << m.what;
+            // The arriving captions wait for their display.
+            EXPECT_EQ(count(frame, magenta), 0) << mode << " " << m.what;
+        }
+        show.Close();
+    }
+}
+
 TEST_F(GlSlideShowWindow, ThePanAndZoomFillsTheScreensHeightWithAPanorama)
 {
     orquil::test::TestClock clock;
