@@ -680,6 +680,33 @@ TEST_F(AcquireSyncStoreTest, AKnownCardWithNothingNewSaysSoAndEndsTheWizard)
     }
     EXPECT_EQ(FilesBelow(pictures.Path()), copied);
     EXPECT_EQ(FilesBelow(card.Path()), std::vector<std::string>{"DCIM/100CANON/IMG_0001.JPG"});
+
+    // A new picture, but the card's stored folder cannot be made: its message, nothing copied.
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0002.JPG", "two");
+    WriteFile(pictures.Path() / "blocker", "a file where the folder should be");
+    const std::u16string blocked = (pictures.Path() / "blocker" / "Cards").u16string();
+    {
+        auto known = m_store.Load(SyncDeviceKey(0x80001234));
+        ASSERT_TRUE(known);
+        known->rules.DestinationMode = 2;
+        SetRuleText(known->rules.DestinationRoot, blocked);
+        ASSERT_TRUE(m_store.UpdateRules(known->id, known->rules));
+    }
+    {
+        CAcquireWizard wizard(nullptr, &options, CardServices(&m_access, pictures.U16(), true), 0, &request);
+        wizard.Start();
+        const QDeadlineTimer limit(60000);
+        while (wizard.isVisible() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(wizard.isVisible());
+        ASSERT_EQ(prompts.Questions().size(), 2u);
+        EXPECT_EQ(prompts.Questions().back().text,
+                  QString::fromStdU16String(orquil::lang::LoadString(63))
+                      .replace(QStringLiteral("%1"), QString::fromStdU16String(wizard.GetDestinationFolder()))
+                      .toStdU16String());
+        EXPECT_TRUE(QString::fromStdU16String(wizard.GetDestinationFolder()).startsWith(QString::fromStdU16String(blocked)));
+    }
+    EXPECT_EQ(FilesBelow(pictures.Path()), (std::vector<std::string>{copied.front(), "blocker"}));
 }
 
 TEST_F(AcquireSyncStoreTest, ACardThatAsksForItsFolderIsNamedAndTurnedByTheNamePage)
