@@ -844,7 +844,10 @@ protected:
     /// False when fewer show.
     bool PickFirstPictures(QWidget* frame, std::size_t count)
     {
-        const std::vector<QRect> shown = FindThumbnails(Look(frame));
+        // A step before may have written a file into the folder: the list then fills again, and
+        // its thumbnails come back a moment later, as a user would see them.
+        std::vector<QRect> shown;
+        PumpUntil([&] { return (shown = FindThumbnails(Look(frame))).size() >= count; }, std::chrono::seconds(20));
         if (shown.size() < count || count == 0)
             return false;
         Select(frame, shown[0]);
