@@ -20,6 +20,14 @@ using namespace orquil::saving;
 namespace orquil::fileops {
 namespace {
 
+/// A message of the operation's own shows with the progress window out of the way.
+int OperationMessageBox(CFileOperation& set, const std::u16string& text, const std::u16string& caption, UINT type)
+{
+    if (set.appCallbacks.Hide != nullptr)
+        set.appCallbacks.Hide(set.callbackContext);
+    return MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), type);
+}
+
 // Calls are counted rather than serialised: a task thread may itself run a file operation while
 // another call into the queue waits for that thread. A queue being replaced or removed waits
 // until no call is running, so it is never called after its removal returns.
@@ -482,7 +490,7 @@ int FileOperationSteps::CreateShortcut(const SaverEntryPtr& item, FileOperationP
         const std::u16string text = FormatFileOperationText(
             Text(kStrShortcutExists, u"A shortcut named \"%1\" already exists. Do you want to replace it?"),
             paths.targetName);
-        if (MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES)
+        if (OperationMessageBox(set, text, caption, MB_YESNO | MB_ICONWARNING) != IDYES)
             return kFileOpRefused;
         replaced = KnownEntry(link);
         result = kFileOpKept;
@@ -505,6 +513,6 @@ int FileOperationSteps::ExtractItem(FileOperationPaths& paths)
     // Only archive folders extract; a plain folder's item has nothing to extract.
     const std::u16string text = Text(kStrExtractFailed, u"The item could not be extracted.");
     const std::u16string caption = Text(kStrExtractCaption, u"Extract");
-    MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    OperationMessageBox(set, text, caption, MB_OK | MB_ICONWARNING);
     return kFileOpNotSupported;
 }

@@ -179,6 +179,11 @@ void CFileOperationProgressWnd::AttachTo(CFileOperation& set)
         operation->callbackContext = window;
         operation->progressCallback = &CFileOperationProgressWnd::ProgressCallback;
     };
+    // Out of the way of a message the operation shows itself; the timer brings it back.
+    set.appCallbacks.Hide = [](void* context) {
+        if (context)
+            static_cast<CFileOperationProgressWnd*>(context)->hide();
+    };
     set.appCallbacks.End = [](void* context) { delete static_cast<CFileOperationProgressWnd*>(context); };
 }
 

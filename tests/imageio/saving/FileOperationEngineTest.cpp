@@ -564,6 +564,31 @@ TEST_F(FileOperationEngineTest, AShortcutThatCannotReplaceTheOldOneLeavesItAndIt
     EXPECT_EQ(m_manager.records[old], (CatalogRecord{4, "kept"}));
 }
 
+// The operation's own question comes with the progress window hidden first.
+TEST_F(FileOperationEngineTest, TheOperationHidesTheProgressWindowBeforeItsOwnQuestion)
+{
+    Make(Source() / "a.jpg");
+    Make(Target() / "a.lnk", "already here");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope{&prompts};
+    prompts.QueueAnswer(IDNO);
+    static orquil::window::CScriptedPromptService* asked = nullptr;
+    static std::vector<std::pair<void*, std::size_t>> hides; // context, questions asked by then
+    asked = &prompts;
+    hides.clear();
+    int window = 0;
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::CreateShortcut, {Source() / "a.jpg"});
+    set.callbackContext = &window;
+    set.appCallbacks.Hide = [](void* context) { hides.emplace_back(context, asked->Questions().size()); };
+    set.Execute();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    ASSERT_EQ(hides.size(), 1u);
+    EXPECT_EQ(hides[0].first, &window);
+    EXPECT_EQ(hides[0].second, 0u);
+    EXPECT_EQ(ReadText(Target() / "a.lnk"), "already here");
+}
+
 class FileOperationDeleteTest : public FileOperationEngineTest {
 protected:
     void SetUp() override

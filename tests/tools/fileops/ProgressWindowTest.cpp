@@ -10,6 +10,7 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -302,6 +303,17 @@ TEST_F(ProgressWindowTest, TheWindowComesWithTheRunAndGoesAtItsEnd)
     auto* window = static_cast<CFileOperationProgressWnd*>(set.callbackContext);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle().toStdU16String(), orquil::lang::LoadString(1136));
+
+    // A message of the operation's own hides the window; the timer shows it again.
+    ASSERT_NE(set.appCallbacks.Hide, nullptr);
+    set.appCallbacks.Hide(set.callbackContext);
+    EXPECT_FALSE(window->isVisible());
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isVisible() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(window->isVisible());
+    set.appCallbacks.Hide(nullptr);
     set.appCallbacks.End(set.callbackContext);
 
     CFileOperation rename;
