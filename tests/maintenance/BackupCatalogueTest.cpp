@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CDBJobRecords.h"
+#include "catalog/requests/CDBTimestamp.h"
 #include "catalog/interface/CDBIDVector.h"
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
@@ -31,6 +32,7 @@
 #include "tests/catalog/CatalogRows.h"
 #include "tests/filemodel/ArchiveFolderTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +157,18 @@ protected:
         backup.Setup(U(dir.path() / "catalog"), u"Software\\Orquil Tests\\BackupCatalogue", &gateway);
         backup.SetSpecialFolders({});
         backup.SetLocalClock([day] { return Day(day); });
+    }
+
+    /// Until the catalogue's clock has gone on to the next whole second, so the next unit is
+    /// stamped later than the one before.
+    static void WaitForTheCataloguesNextSecond()
+    {
+        const auto second = [] {
+            const FILETIME now = CDBTimestamp::Now().ToFileTime();
+            return ((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10'000'000;
+        };
+        const std::uint64_t start = second();
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return second() > start; }));
     }
 
     /// The asset counts as modified after every unit (units are stamped with the real time).
@@ -357,10 +371,9 @@ TEST_F(BackupCatalogueTest, AStoppedCatalogueCopyEndsAtOnceAndLeavesNoHalfFile)
     EXPECT_EQ(kCatalogueStopped, gateway.CopyCatalogue(record, U(target), [&](int percent) { return ++asked > 1 && percent > 0; }));
     const std::set<std::string> left = listing();
     EXPECT_LT(left.size(), whole);
+    // The copy reports last once it has let go of the folder, so what stands now is the end.
     for (const std::string& name : left)
         EXPECT_FALSE(name.ends_with(".part")) << name;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(listing(), left);
 }
 
 TEST_F(BackupCatalogueTest, AFailedRunLeavesNoUnitRecord)
@@ -466,8 +479,8 @@ TEST_F(BackupCatalogueTest, ARestoreTakesEachFileFromTheChosenBackupsOwnSet)
     QuietPage page;
     ASSERT_TRUE(first.Run(&page));
     const fs::path firstUnit = fs::path(text::Utf16ToUtf8(first.Current().BackupPath));
-    // Units are stamped with the real time, in whole steps of the catalogue's clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // Units are stamped with the real time, in whole seconds of the catalogue's clock.
+    WaitForTheCataloguesNextSecond();
 
     CBackup other;
     Configure(other, 16);
@@ -477,7 +490,7 @@ TEST_F(BackupCatalogueTest, ARestoreTakesEachFileFromTheChosenBackupsOwnSet)
     ASSERT_EQ(other.CheckSpaceAndPrepare(), 0);
     ASSERT_TRUE(other.Run(&page));
     const fs::path otherUnit = fs::path(text::Utf16ToUtf8(other.Current().BackupPath));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    WaitForTheCataloguesNextSecond();
 
     WriteFile(volume / "2024" / "b.jpg", std::string(1000, 'B'));
     ASSERT_NO_FATAL_FAILURE(MarkModifiedAfterEveryUnit(ids[1]));

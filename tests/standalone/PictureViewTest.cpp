@@ -863,11 +863,10 @@ TEST_F(PictureViewTest, DeleteMovesThePictureAndItsSidecarToTheTrash)
     EXPECT_EQ(view->GetCount(), count - 1);
     EXPECT_TRUE(view->CanDecodeCurrent()) << "the next picture shows";
 
-    // A delete while the folder is listed again after a change: the listing, done before the
-    // delete, does not bring the file back.
+    // A delete while the folder is listed again after a change: whether the listing has read the
+    // folder before the delete or not, it does not bring the file back.
     ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("added.jpg"), 30, 30));
     view->CheckFolder();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::u16string gone = view->GetCurrentPath();
     ASSERT_TRUE(view->DeleteCurrent());
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
