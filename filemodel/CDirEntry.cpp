@@ -470,6 +470,18 @@ void CDirEntry::DeletePrivateFolder()
         }
 }
 
+DirEntryRefCountPtr CDirEntry::GetPrivateStorageFolder()
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return {};
+    auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
+    IEntryDataManager* data = GetDataManager();
+    const std::u16string storage = folder ? folder->GetStoragePath() : std::u16string();
+    if (storage.empty() || !data)
+        return {};
+    return data->GetDirEntryFromPathString(storage, {});
+}
+
 int CDirEntry::AddToPrivateFolder(const std::u16string& path, bool copy)
 {
     if (!IsPrivateFolderRoot() || !EnsureFolderObject())

@@ -181,6 +181,8 @@ public:
     int RestoreFromPrivateFolder(const std::u16string& path, const std::u16string& destination);
     /// Deletes an item of the open store for good; 0 or an error code.
     int DeleteFromPrivateFolder(const std::u16string& path);
+    /// The private-folder root's open storage folder; null for other entries and while closed.
+    DirEntryRefCountPtr GetPrivateStorageFolder();
     /// A member of an archive: its parent is an archive level, and it is no file of its own.
     bool IsArchiveMember();
     /// Deletes the members at paths from the archive this folder entry stands for, in one write;

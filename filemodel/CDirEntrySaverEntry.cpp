@@ -25,6 +25,26 @@ SaverEntryPtr CDirEntrySaverEntry::GetParent()
     return MakeSaverEntry(m_entry->GetParent(false), m_dataManager);
 }
 
+std::u16string CDirEntrySaverEntry::GetTitle()
+{
+    std::u16string title;
+    if (m_entry->GetDisplayName(0, title) && !title.empty())
+        return title;
+    return m_entry->GetName();
+}
+
+bool CDirEntrySaverEntry::IsSameEntry(const SaverEntryPtr& other)
+{
+    if (auto* own = dynamic_cast<CDirEntrySaverEntry*>(other.get()))
+        return m_entry->IsSameEntry(own->GetEntry());
+    return ISaverEntry::IsSameEntry(other);
+}
+
+SaverEntryPtr CDirEntrySaverEntry::GetPrivateStorageFolder()
+{
+    return MakeSaverEntry(m_entry->GetPrivateStorageFolder(), m_dataManager);
+}
+
 bool CDirEntrySaverEntry::IsShortcut()
 {
     return m_entry->IsShortcut();

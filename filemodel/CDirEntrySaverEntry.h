@@ -27,6 +27,9 @@ public:
     std::u16string GetPath() override;
     SaverEntryPtr GetParent() override;
     ISaverDataManager* GetDataManager() override { return m_dataManager; }
+    std::u16string GetTitle() override;
+    bool IsSameEntry(const SaverEntryPtr& other) override;
+    SaverEntryPtr GetPrivateStorageFolder() override;
     bool IsShortcut() override;
     SaverEntryPtr GetShortcutTarget() override;
     bool Exists() override;

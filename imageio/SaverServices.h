@@ -30,6 +30,11 @@ public:
     std::u16string GetName();
     virtual SaverEntryPtr GetParent() = 0;
     virtual ISaverDataManager* GetDataManager() = 0;
+    /// The title the shell shows for the item.
+    virtual std::u16string GetTitle() { return GetName(); }
+    virtual bool IsSameEntry(const SaverEntryPtr& other) { return other && other->GetPath() == GetPath(); }
+    /// For the private-folder root, its open storage folder; else empty.
+    virtual SaverEntryPtr GetPrivateStorageFolder() { return nullptr; }
     virtual bool IsShortcut() { return false; }
     /// The resolved target; empty when it cannot be resolved.
     virtual SaverEntryPtr GetShortcutTarget() { return nullptr; }
@@ -99,6 +104,8 @@ public:
     virtual SaverEntryPtr GetDirEntryFromPath(const std::u16string& path) = 0;
     /// Lists a folder synchronously; 1 on success.
     virtual int ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries) = 0;
+    /// The private folder's root entry; empty when the manager has none.
+    virtual SaverEntryPtr GetPrivateFolderRootEntry() { return nullptr; }
     /// After a file changed on disk.
     virtual void OnEntryChanged(const SaverEntryPtr& /*entry*/) {}
     /// The background engine drops the entry's queued task.

@@ -1114,6 +1114,11 @@ SaverEntryPtr CDataManager::GetDirEntryFromPath(const std::u16string& path)
     return MakeSaverEntry(GetDirEntryFromPath(path, {}), this);
 }
 
+SaverEntryPtr CDataManager::GetPrivateFolderRootEntry()
+{
+    return MakeSaverEntry(GetPrivateFolderRoot(), this);
+}
+
 int CDataManager::ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries)
 {
     entries.clear();

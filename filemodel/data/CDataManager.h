@@ -258,6 +258,7 @@ public:
     // ISaverDataManager
     SaverEntryPtr GetDirEntryFromPath(const std::u16string& path) override;
     int ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries) override;
+    SaverEntryPtr GetPrivateFolderRootEntry() override;
     void OnEntryChanged(const SaverEntryPtr& entry) override;
     void RemoveThumbnail(const SaverEntryPtr& entry) override;
     int StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail) override;

@@ -51,6 +51,21 @@ std::u16string FileNameOf(const std::u16string& path)
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
+/// The folder line of an item: its parent's name, but the private folder's own title for an item
+/// of one of its containers (the storage folder's numbered containers mean nothing to the user).
+std::u16string FolderTitleOf(ISaverEntry& item)
+{
+    const SaverEntryPtr parent = item.GetParent();
+    if (!parent)
+        return {};
+    if (ISaverDataManager* data = item.GetDataManager())
+        if (const SaverEntryPtr root = data->GetPrivateFolderRootEntry())
+            if (const SaverEntryPtr storage = root->GetPrivateStorageFolder())
+                if (storage->IsSameEntry(parent->GetParent()))
+                    return root->GetTitle();
+    return parent->GetName();
+}
+
 /// The system's text of the error codes a file operation meets; empty for the others.
 std::u16string SystemMessageText(std::uint32_t code)
 {
@@ -231,11 +246,7 @@ std::int32_t CFileOperationProgressWnd::OnProgress(FileOperationProgress& event)
         m_folder->setText(title);
     } else {
         m_action->setText(action + title);
-        std::u16string folder;
-        if (event.entry)
-            if (const SaverEntryPtr parent = event.entry->GetParent())
-                folder = parent->GetName();
-        m_folder->setText(QString::fromStdU16String(folder));
+        m_folder->setText(QString::fromStdU16String(event.entry ? FolderTitleOf(*event.entry) : std::u16string()));
     }
     if (!path.empty())
         m_fileName->setText(QString::fromStdU16String(FileNameOf(path)));

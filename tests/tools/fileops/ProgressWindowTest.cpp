@@ -59,6 +59,37 @@ private:
     SaverEntryPtr m_parent;
 };
 
+/// An entry of a data manager that has a private folder: a title, a storage folder, entries
+/// compared by identity.
+class ManagedEntry : public PathEntry {
+public:
+    ManagedEntry(std::u16string path, SaverEntryPtr parent, ISaverDataManager* data, std::u16string title = {})
+        : PathEntry(std::move(path), std::move(parent)), m_data(data), m_title(std::move(title))
+    {
+    }
+    ISaverDataManager* GetDataManager() override { return m_data; }
+    std::u16string GetTitle() override { return m_title.empty() ? GetName() : m_title; }
+    bool IsSameEntry(const SaverEntryPtr& other) override { return other.get() == this; }
+    SaverEntryPtr GetPrivateStorageFolder() override { return m_storage; }
+    SaverEntryPtr m_storage;
+
+private:
+    ISaverDataManager* m_data;
+    std::u16string m_title;
+};
+
+class PrivateFolderData : public ISaverDataManager {
+public:
+    SaverEntryPtr GetDirEntryFromPath(const std::u16string&) override { return nullptr; }
+    int ListFolderByPath(const std::u16string&, std::vector<SaverEntryPtr>&) override { return 0; }
+    SaverEntryPtr GetPrivateFolderRootEntry() override { return m_root; }
+    ISaverCallbacks& Callbacks() override { return m_callbacks; }
+    SaverEntryPtr m_root;
+
+private:
+    ISaverCallbacks m_callbacks;
+};
+
 class ProgressWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -251,6 +282,39 @@ TEST_F(ProgressWindowTest, ProgressCountsTheItemsLeft)
     window.RequestCancel();
     FileOperationProgress event;
     EXPECT_EQ(window.OnEvent(event), 0);
+}
+
+TEST_F(ProgressWindowTest, AnItemOfThePrivateFolderShowsThePrivateFoldersTitleAsItsFolder)
+{
+    PrivateFolderData data;
+    auto root = std::make_shared<ManagedEntry>(u"/private", nullptr, &data, u"Private Folder");
+    data.m_root = root;
+    auto storage = std::make_shared<ManagedEntry>(u"/home/u/data/1", nullptr, &data);
+    auto container = std::make_shared<ManagedEntry>(u"/home/u/data/1/7.zip", storage, &data);
+    auto other = std::make_shared<ManagedEntry>(u"/home/u/data/2", nullptr, &data);
+    auto otherContainer = std::make_shared<ManagedEntry>(u"/home/u/data/2/7.zip", other, &data);
+    auto home = std::make_shared<ManagedEntry>(u"/home/u", nullptr, &data);
+    auto folder = std::make_shared<ManagedEntry>(u"/home/u/pictures", home, &data);
+    struct Case {
+        const char* what;
+        SaverEntryPtr parent;
+        bool open;
+        const char16_t* expected;
+    } cases[] = {
+        {"member of a container of the open storage folder", container, true, u"Private Folder"},
+        {"the same while the private folder is closed", container, false, u"7.zip"},
+        {"member of a container of another storage folder", otherContainer, true, u"7.zip"},
+        {"file of an ordinary folder", folder, true, u"pictures"},
+    };
+    for (const Case& c : cases) {
+        root->m_storage = c.open ? storage : nullptr;
+        CFileOperationProgressWnd window(nullptr, 1, 0, u'_');
+        FileOperationProgress event;
+        event.entry = std::make_shared<ManagedEntry>(c.parent->GetPath() + u"/a.jpg", c.parent, &data);
+        event.itemCount = 1;
+        EXPECT_EQ(window.OnEvent(event), 2);
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("control3742"))->text().toStdU16String(), c.expected) << c.what;
+    }
 }
 
 TEST_F(ProgressWindowTest, FailedStepsAskAbortRetryOrIgnore)
