@@ -160,6 +160,8 @@ COrquilApp::COrquilApp() : COrquilAppFrames(static_cast<IAppFrameHost&>(*this))
     };
     m_dataManagerFactory = &CreateShellDataManager;
     orquil::app::InstallBrowserStartupHost(*this);
+    // A frame the command line opens registers with the manager before start-up fills it.
+    CBrowser::SetComponentManager(&m_componentManager);
 }
 
 IBrowserFrameHost::ImportTaskState COrquilApp::QueryImportTask()
@@ -192,6 +194,7 @@ COrquilApp::~COrquilApp()
     DeleteGlobalOptions();
     RemoveOptionHooks();
     orquil::app::RemoveBrowserStartupHost(*this);
+    CBrowser::SetComponentManager(nullptr);
     if (g_application == this)
         g_application = nullptr;
 }
@@ -324,6 +327,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     StartupCommandInfo info;
     const BOOL result = ProcessCommandLine(info, commandLine);
 
+    m_componentManager.Init();
     GetDataManager(basePath, 0);
     // The option pages open the tiles field picker over the data manager's metadata fields.
     orquil::browser::InstallTilesFieldPicker([this]() -> CMetadataHandler* {
@@ -611,6 +615,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     // when the command line already opened a frame.
     m_hostAdapter = std::make_unique<ComponentManagerHostAdapter>();
     m_hostAdapter->SetHostOptions(GetFirstOptions());
+    m_hostAdapter->SetDataManager(GetDataSideManager(m_dataManager.get()));
+    m_componentManager.SetHostAdapter(m_hostAdapter.get());
 
     if (m_createTray) {
         ResolveShellIntegrationProfilePath(m_executable.parent_path());
@@ -736,6 +742,8 @@ int COrquilApp::ExitInstance()
         // Families whose Manage frame stayed (or that have none) go too: their browse and scan
         // workers end with them, before what the workers use.
         CloseRemainingFamilies();
+        m_componentManager.Shutdown();
+        m_componentManager.SetHostAdapter(nullptr);
         m_hostAdapter.reset();
         // Workers first: jobs are cancelled and awaited, then the catalogue request layer stops,
         // and only then does the data manager go, so no worker touches what it freed.
@@ -866,6 +874,8 @@ IShellDataManager* COrquilApp::GetDataManager(const std::u16string& basePath, in
     if (!m_dataManager && m_dataManagerFactory) {
         m_dataManager = m_dataManagerFactory(basePath, orquil::lang::LoadString(1), value);
         HandOverCatalogOpenAhead();
+        if (m_hostAdapter)
+            m_hostAdapter->SetDataManager(GetDataSideManager(m_dataManager.get()));
     }
     return m_dataManager.get();
 }

@@ -14,6 +14,7 @@
 #include "core/LockedSharedRef.h"
 #include "options/COptions.h"
 #include "options/GlobalOptions.h"
+#include "plugins/CComponentManager.h"
 
 #include "platform/base/WinTypes.h"
 
@@ -111,6 +112,9 @@ public:
     COptions* GetFirstOptions();
     /// The host adapter of the component libraries, made at start-up.
     ComponentManagerHostAdapter* GetHostAdapter() const { return m_hostAdapter.get(); }
+    /// The one component manager: filled at start-up, emptied at exit; the Manage frames are its
+    /// consumers.
+    CComponentManager& GetComponentManager() { return m_componentManager; }
     /// Shows the about box over the owner (a prompt with the product's texts when none was set).
     void ShowAboutBox(HWND owner);
     /// The start-up panel when feature 4 is on (a prompt when no shower is set).
@@ -219,6 +223,7 @@ private:
     // A scan begun with the program that no scan request has taken yet.
     bool m_plugInScanAhead = false;
     std::unique_ptr<IShellDataManager> m_dataManager;
+    CComponentManager m_componentManager;
     std::unique_ptr<ComponentManagerHostAdapter> m_hostAdapter;
     std::unique_ptr<ITrayHost> m_trayHost;
     std::unique_ptr<CTrayWnd> m_tray;

@@ -77,11 +77,68 @@ CBrowser::PlugInSource& PlugInSourceSlot()
     return source;
 }
 
+CComponentManager*& ComponentManagerSlot()
+{
+    static CComponentManager* manager = nullptr;
+    return manager;
+}
+
 } // namespace
 
 void CBrowser::SetPlugInSource(PlugInSource source)
 {
     PlugInSourceSlot() = std::move(source);
+}
+
+void CBrowser::SetComponentManager(CComponentManager* manager)
+{
+    ComponentManagerSlot() = manager;
+}
+
+CComponentManager* CBrowser::GetInstalledComponentManager()
+{
+    return ComponentManagerSlot();
+}
+
+CComponentManager* CBrowser::GetComponentManager()
+{
+    return ComponentManagerSlot();
+}
+
+void CBrowser::RegisterInterface(const GUID& guid, IComponentService* provider)
+{
+    if (CComponentManager* manager = GetComponentManager())
+        manager->SetService(this, &guid, provider);
+}
+
+void CBrowser::UnregisterInterface(const GUID& guid)
+{
+    if (CComponentManager* manager = GetComponentManager())
+        manager->RemoveService(this, &guid, nullptr);
+}
+
+void* CBrowser::GetInterface(const GUID& guid)
+{
+    CComponentManager* manager = GetComponentManager();
+    return manager ? manager->QueryService(this, &guid) : nullptr;
+}
+
+void CBrowser::AddInterfaceListener(const GUID& guid, IComponentListener* listener)
+{
+    if (CComponentManager* manager = GetComponentManager())
+        manager->AddListener(this, &guid, listener);
+}
+
+void CBrowser::RemoveInterfaceListener(const GUID& guid, IComponentListener* listener)
+{
+    if (CComponentManager* manager = GetComponentManager())
+        manager->RemoveListener(this, &guid, listener);
+}
+
+void CBrowser::NotifyInterfaceListeners(const GUID& guid, std::intptr_t value)
+{
+    if (CComponentManager* manager = GetComponentManager())
+        manager->Notify(this, &guid, value);
 }
 
 IBrowserFrameHost* IBrowserFrameHost::Get()
@@ -164,10 +221,15 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterToolCommands();
     RegisterPopupMenuCommands();
     RegisterPlugInCommands();
+    if (CComponentManager* manager = GetComponentManager())
+        manager->RegisterConsumer(this);
 }
 
 CBrowser::~CBrowser()
 {
+    // Components stop reaching the frame before any of it goes.
+    if (CComponentManager* manager = GetComponentManager())
+        manager->UnregisterConsumer(this);
     LeaveCatalogRelay();
     UnregisterDriveNotifications();
     // WM_DESTROY still reaches this frame's own handler.
@@ -897,6 +959,7 @@ void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
         m_mapBar->OnFrameSelectionChanged();
     if (GetSafeHwnd())
         PostMessageW(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE, 0, 0);
+    NotifyInterfaceListeners(kSelectionChangedGuid, 0);
 }
 
 void CBrowser::ReleaseData()

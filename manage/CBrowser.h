@@ -234,6 +234,13 @@ public:
     /// Where the frame learns its plug-ins; none without a source.
     using PlugInSource = std::function<BrowserPlugIns()>;
     static void SetPlugInSource(PlugInSource source);
+    /// The application's component manager: every frame made while it is set registers with it
+    /// as a consumer, and leaves it again when destroyed. Null: frames serve no components.
+    static void SetComponentManager(CComponentManager* manager);
+    static CComponentManager* GetInstalledComponentManager();
+    /// The GUID whose listeners hear of every selection change (argument 0).
+    static constexpr GUID kSelectionChangedGuid{
+        0x83EF1BE8, 0xF622, 0x4EB1, {0x9C, 0x36, 0x2B, 0x1D, 0xB4, 0x10, 0xD9, 0xB7}};
     /// Sharing the selection through the online service, as the application provides it; without
     /// it Share Online says that it is not available.
     struct ShareOnlineHooks {
@@ -378,6 +385,14 @@ public:
     void OnDirEntriesUpdated(const CDirRefTable& entries) override;
     int GetCustomValue() override { return m_customValue; }
     void SetCustomValue(int value) override { m_customValue = value; }
+    // Components reach the frame through the component manager, with the frame as its consumer.
+    CComponentManager* GetComponentManager() override;
+    void RegisterInterface(const GUID& guid, IComponentService* provider) override;
+    void UnregisterInterface(const GUID& guid) override;
+    void* GetInterface(const GUID& guid) override;
+    void AddInterfaceListener(const GUID& guid, IComponentListener* listener) override;
+    void RemoveInterfaceListener(const GUID& guid, IComponentListener* listener) override;
+    void NotifyInterfaceListeners(const GUID& guid, std::intptr_t value) override;
     void GetCurrentFolder(DirEntryRefCountPtr& folder) override { folder = m_currentFolder; }
     void SetCurrentFolder(DirEntryRefCountPtr folder) override;
     void IsCalendarScope(int& calendar) override;

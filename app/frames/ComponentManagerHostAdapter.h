@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CDataManager;
+
 class ComponentManagerHostAdapter : public IComponentManagerHostAdapter {
 public:
     /// Runs the item-selection dialog over the consumer frame's window: IDOK with the chosen
@@ -20,9 +22,11 @@ public:
     ComponentManagerHostAdapter();
     virtual ~ComponentManagerHostAdapter() = default;
 
-    IDataManager* GetDataManager() override { return m_dataManager; }
+    /// Components hold the data manager as an opaque handle.
+    IDataManager* GetDataManager() override { return reinterpret_cast<IDataManager*>(m_dataManager); }
+    CDataManager* GetHostDataManager() const { return m_dataManager; }
     COptions* GetHostOptions() const { return m_hostOptions; }
-    void SetDataManager(IDataManager* dataManager) { m_dataManager = dataManager; }
+    void SetDataManager(CDataManager* dataManager) { m_dataManager = dataManager; }
     void SetHostOptions(COptions* options) { m_hostOptions = options; }
     void SetModuleState(void* moduleState) { m_moduleState = moduleState; }
     void* GetModuleState() const { return m_moduleState; }
@@ -46,6 +50,6 @@ public:
 private:
     HINSTANCE m_resourceModule;
     void* m_moduleState = nullptr;
-    IDataManager* m_dataManager = nullptr;
+    CDataManager* m_dataManager = nullptr;
     COptions* m_hostOptions = nullptr;
 };

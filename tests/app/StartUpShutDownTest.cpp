@@ -3,15 +3,19 @@
 #include "app/COrquilApp.h"
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/SingleInstance.h"
+#include "app/frames/ComponentManagerHostAdapter.h"
 #include "shell/services/OptionGroupAccess.h"
 #include "shell/services/ShellGlobals.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/plugins/components/TestComponentGuids.h"
 #include "tests/support/TestSupport.h"
 
 #include "browser/CInfoPalette.h"
+#include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/folders/DiscIndex.h"
+#include "imageio/IImage.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/dng/dng_xmp_sdk.h"
@@ -575,3 +579,40 @@ TEST_F(StartUpShutDown, StartUpsGroupsAreReadOnceForTheFirstFrameAndNotWrittenAt
     SetVaultrineIdMode(1);
     SetColorScheme(2);
 }
+
+#if defined(COMPONENT_ALPHA_PATH)
+// The application's component manager is filled from the shared components folder at start-up,
+// serves the host's objects through the adapter with the data manager, is the one the Manage frames
+// register with, and is emptied at exit.
+TEST_F(StartUpShutDown, TheComponentManagerIsFilledAtStartAndEmptiedAtExit)
+{
+    std::u16string folder;
+    ASSERT_TRUE(GetCommonAppDataFolder(nullptr, u"ZEL Systems", u"Components", folder, true));
+    const fs::path components = orquil::text::Utf16ToUtf8(folder);
+    for (const char* library : {COMPONENT_ALPHA_PATH, COMPONENT_BETA_PATH})
+        fs::copy_file(library, components / fs::path(library).filename(), fs::copy_options::overwrite_existing);
+
+    auto app = MakeApp();
+    CComponentManager& manager = app->GetComponentManager();
+    EXPECT_EQ(CBrowser::GetInstalledComponentManager(), &manager) << "frames made by the command line find it";
+    EXPECT_EQ(manager.GetComponentLibraryCount(), 0) << "empty until start-up";
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_EQ(manager.GetComponentLibraryCount(), 2);
+    for (int seed : {1, 2, 3})
+        EXPECT_NE(manager.FindComponent(TestComponentGuid(seed)), nullptr) << seed;
+    EXPECT_EQ(manager.FindComponent(TestComponentGuid(4)), nullptr);
+    ASSERT_NE(app->GetHostAdapter(), nullptr);
+    ASSERT_NE(app->GetHostAdapter()->GetHostDataManager(), nullptr) << "the adapter has the data manager";
+    EXPECT_EQ(manager.GetDataManager(), app->GetHostAdapter()->GetDataManager());
+    IImage* image = manager.CreateImage(u"/no/such/picture.jpg");
+    ASSERT_NE(image, nullptr) << "the host adapter is set";
+    image->Release();
+
+    app->ExitInstance();
+    EXPECT_EQ(manager.GetComponentLibraryCount(), 0);
+    EXPECT_EQ(manager.FindComponent(TestComponentGuid(1)), nullptr);
+    EXPECT_EQ(manager.CreateImage(u"/no/such/picture.jpg"), nullptr) << "no adapter after exit";
+    app.reset();
+    EXPECT_EQ(CBrowser::GetInstalledComponentManager(), nullptr);
+}
+#endif

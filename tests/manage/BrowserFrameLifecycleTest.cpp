@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 
 #include <memory>
+#include <vector>
 
 using orquil::test::BrowserFrameFixture;
 using orquil::test::ProcessEvents;
@@ -286,4 +287,53 @@ TEST_F(BrowserFrameFixture, TheThumbnailBoxFollowsTheThumbnailOptions)
         EXPECT_EQ(browser->GetThumbnailBox().cy, c.boxHeight);
     }
     CloseFrame(browser);
+}
+
+// A Manage frame is a consumer of the component manager for its life: components publish services
+// and listen through it, the frame's selection changes reach its listeners, and once the frame is
+// gone nothing of it is served.
+TEST_F(BrowserFrameFixture, TheFrameIsAComponentConsumerWhileItLives)
+{
+    struct Service : IComponentService {
+        void* QueryService(const GUID*) override { return this; }
+    };
+    struct Listener : IComponentListener {
+        std::vector<GUID> heard;
+        void OnNotify(const GUID* guid, std::intptr_t argument) override
+        {
+            heard.push_back(*guid);
+            EXPECT_EQ(argument, 0);
+        }
+    };
+    CComponentManager manager;
+    CBrowser::SetComponentManager(&manager);
+    struct Restore {
+        ~Restore() { CBrowser::SetComponentManager(nullptr); }
+    } restore;
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    IBrowser& frame = *browser;
+    EXPECT_EQ(frame.GetComponentManager(), &manager);
+
+    const GUID guid{0x1234, 0x5678, 0x9abc, {1, 2, 3, 4, 5, 6, 7, 8}};
+    Service service;
+    frame.RegisterInterface(guid, &service);
+    EXPECT_EQ(frame.GetInterface(guid), &service);
+    EXPECT_EQ(manager.QueryService(browser, &guid), &service) << "the frame is the consumer";
+    frame.UnregisterInterface(guid);
+    EXPECT_EQ(frame.GetInterface(guid), nullptr);
+
+    Listener listener;
+    frame.AddInterfaceListener(CBrowser::kSelectionChangedGuid, &listener);
+    frame.SelectionChanged(CDirRefTable(), 0, 0);
+    ASSERT_EQ(listener.heard.size(), 1u) << "a selection change is told to the listeners";
+    EXPECT_EQ(listener.heard[0], CBrowser::kSelectionChangedGuid);
+    frame.RemoveInterfaceListener(CBrowser::kSelectionChangedGuid, &listener);
+    frame.SelectionChanged(CDirRefTable(), 0, 0);
+    EXPECT_EQ(listener.heard.size(), 1u);
+
+    frame.RegisterInterface(guid, &service);
+    IComponentConsumer* consumer = browser;
+    CloseFrame(browser);
+    EXPECT_EQ(manager.QueryService(consumer, &guid), nullptr) << "the closed frame left the manager";
 }
