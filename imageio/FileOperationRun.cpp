@@ -288,22 +288,13 @@ int FileOperationSteps::Run(const std::u16string& destination)
         }
     }
 
-    int firstCompanionError = 0;
     for (std::size_t index = 0; index < rows.size();) {
         FileOperationWorkItem& row = rows[index];
         if (row.mainItem != nullptr) {
-            const int result = ProcessCompanion(rows, index, destination, progress, false);
-            if (result == kFileOpCancelled)
+            // The image went without all of its companions (the rest of them were tried quietly):
+            // the run stops there rather than leave more images parted from theirs.
+            if (const int result = ProcessCompanion(rows, index, destination, progress, false); result != 0)
                 return result;
-            if (result != 0) {
-                // The image went; its remaining companions were tried quietly. The failure was
-                // reported to the call-back; the rest of the selection still goes.
-                if (firstCompanionError == 0 && result != kFileOpSkipped && result != kFileOpKept)
-                    firstCompanionError = result;
-                while (index < rows.size() && rows[index].mainItem != nullptr)
-                    ++index;
-                continue;
-            }
             ++index;
             continue;
         }
@@ -317,7 +308,7 @@ int FileOperationSteps::Run(const std::u16string& destination)
         if (result != 0)
             return result;
     }
-    return firstCompanionError;
+    return 0;
 }
 
 int FileOperationSteps::ProcessItem(std::vector<FileOperationWorkItem>& rows, std::size_t index,
@@ -451,8 +442,8 @@ int FileOperationSteps::ProcessItemWithRetry(FileOperationWorkItem& row, FileOpe
             break;
         default: return kFileOpBadItem;
         }
-        // A kept target was the user's own answer (or the rule without a call-back): no error.
-        if (result == 0 || result == kFileOpKept || InList(result, stops) || set.progressCallback == nullptr)
+        // A kept target is offered too, except for a move: the call-back may try the item again.
+        if (result == 0 || InList(result, stops) || set.progressCallback == nullptr)
             return result;
         progress.state = 2;
         progress.errorCode = result;
@@ -471,7 +462,13 @@ int FileOperationSteps::CreateShortcut(const SaverEntryPtr& item, FileOperationP
 {
     if (!item)
         return kFileOpBadItem;
-    const std::u16string target = item->GetPath();
+    // A shortcut to a folder is linked through to the folder, so that the new link does not
+    // break when the old one goes.
+    SaverEntryPtr linked = item;
+    if (item->IsShortcut())
+        if (SaverEntryPtr folder = item->GetShortcutTarget(); folder && folder->IsFolder())
+            linked = std::move(folder);
+    const std::u16string target = linked->GetPath();
     if (target.empty())
         return kFileOpBadItem;
     if (!FileOperationPathFits(target))

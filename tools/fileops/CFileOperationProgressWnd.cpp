@@ -315,6 +315,9 @@ std::int32_t CFileOperationProgressWnd::OnConflict(FileOperationProgress& event)
 
 std::int32_t CFileOperationProgressWnd::OnError(FileOperationProgress& event)
 {
+    // An item kept where it was (the user's own answer to the name question) failed nothing.
+    if (event.errorCode == kFileOpKept)
+        return 2;
     std::u16string name;
     std::u16string message;
     if (event.errorCode == kErrorInUse) {

@@ -326,21 +326,74 @@ TEST_F(FileOperationEngineTest, ErrorAnswersRepeatSkipOrEnd)
     }
 }
 
-TEST_F(FileOperationEngineTest, FailedCompanionDoesNotDropTheRestOfTheSelection)
+TEST_F(FileOperationEngineTest, AFailedCompanionEndsTheRunWithItsCode)
 {
+    struct Case {
+        const char* name;
+        int answer;
+        int result;
+    };
+    const Case cases[] = {
+        {"the error stands", 3, -8},
+        {"skipped", -1, -14},
+        {"skipped too", 2, -14},
+    };
     Make(Source() / "a.jpg");
     Make(Source() / "a.jpg.xmp");
     Make(Source() / "b.jpg");
-    // Copies in order: a.jpg, a.jpg.xmp (fails, and again in the quiet retry), b.jpg.
-    ScopedCopyFailures failures({2, 3});
-    ProgressScript script;
-    script.answers = {3}; // let the error stand
-    CFileOperation set(&m_manager);
-    Prepare(set, FileOperationKind::Copy, {Source() / "a.jpg", Source() / "b.jpg"}, &script);
-    EXPECT_EQ(set.Execute(), -8);
-    EXPECT_TRUE(fs::exists(Target() / "a.jpg"));
-    EXPECT_FALSE(fs::exists(Target() / "a.jpg.xmp"));
-    EXPECT_TRUE(fs::exists(Target() / "b.jpg"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Target());
+        fs::create_directories(Target());
+        // Copies in order: a.jpg, a.jpg.xmp (fails, and again in the quiet retry), b.jpg.
+        ScopedCopyFailures failures({2, 3});
+        ProgressScript script;
+        script.answers = {c.answer};
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Copy, {Source() / "a.jpg", Source() / "b.jpg"}, &script);
+        EXPECT_EQ(set.Execute(), c.result);
+        ASSERT_EQ(script.questions.size(), 1u) << "the quiet retry asks nothing";
+        EXPECT_TRUE(fs::exists(Target() / "a.jpg")) << "what went before stays";
+        EXPECT_FALSE(fs::exists(Target() / "a.jpg.xmp"));
+        EXPECT_FALSE(fs::exists(Target() / "b.jpg")) << "the next image is not parted from its companions";
+        std::vector<SaverEntryPtr> added;
+        set.GetResults(false, &added, nullptr, nullptr, nullptr);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0]->GetPath(), U16(Target() / "a.jpg"));
+    }
+}
+
+TEST_F(FileOperationEngineTest, AKeptItemIsOfferedAsAnErrorExceptInAMove)
+{
+    struct Case {
+        const char* name;
+        FileOperationKind kind;
+        std::deque<int> answers;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"copy kept on the name question", FileOperationKind::Copy, {1, 3}, true},
+        {"move kept on the name question", FileOperationKind::Move, {1, 3}, false},
+        {"shortcut of a taken name among several", FileOperationKind::CreateShortcut, {3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Source());
+        fs::remove_all(Target());
+        Make(Source() / "a.jpg", "new");
+        Make(Source() / "b.jpg", "new");
+        Make(Target() / (c.kind == FileOperationKind::CreateShortcut ? "a.lnk" : "a.jpg"), "old");
+        ProgressScript script;
+        script.answers = c.answers;
+        CFileOperation set(&m_manager);
+        Prepare(set, c.kind, {Source() / "a.jpg", Source() / "b.jpg"}, &script);
+        EXPECT_EQ(set.Execute(), 0);
+        const bool offered = std::find(script.questions.begin(), script.questions.end(), std::make_pair(2, -1000)) !=
+                             script.questions.end();
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_TRUE(fs::exists(Target() / (c.kind == FileOperationKind::CreateShortcut ? "b.lnk" : "b.jpg")))
+            << "the run goes on";
+    }
 }
 
 TEST_F(FileOperationEngineTest, FolderIntoItselfIsRefused)
@@ -544,6 +597,21 @@ TEST_F(FileOperationEngineTest, ShortcutsLinkEachItemAndSkipTakenNames)
     EXPECT_EQ(ReadText(Target() / "a.lnk"), "already here");
     ASSERT_TRUE(fs::is_symlink(Target() / "b.lnk"));
     EXPECT_EQ(fs::read_symlink(Target() / "b.lnk"), Source() / "b.jpg");
+}
+
+TEST_F(FileOperationEngineTest, AShortcutOfAFolderShortcutLinksTheFolder)
+{
+    Make(Source() / "album" / "a.jpg");
+    fs::create_directory_symlink(Source() / "album", Source() / "album link");
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::CreateShortcut, {Source() / "album link"});
+    ASSERT_EQ(set.Execute(), 0);
+    ASSERT_EQ(set.CreatedPaths().size(), 1u);
+    const fs::path link = orquil::text::Utf16ToUtf8(set.CreatedPaths()[0]);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::canonical(Source() / "album"));
+    fs::remove(Source() / "album link");
+    EXPECT_TRUE(fs::exists(link / "a.jpg")) << "the new link does not hang on the old one";
 }
 
 TEST_F(FileOperationEngineTest, AShortcutThatCannotReplaceTheOldOneLeavesItAndItsRecord)

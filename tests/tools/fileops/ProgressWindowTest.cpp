@@ -355,6 +355,20 @@ TEST_F(ProgressWindowTest, FailedStepsAskAbortRetryOrIgnore)
     }
 }
 
+TEST_F(ProgressWindowTest, AnItemKeptWhereItWasAsksNothingAndIsSkipped)
+{
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    CFileOperationProgressWnd window(nullptr, 0, 0, u'_');
+    FileOperationProgress event;
+    event.state = 2;
+    event.entry = Source("a.jpg");
+    event.errorCode = kFileOpKept;
+    EXPECT_EQ(window.OnEvent(event), 2);
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_FALSE(window.IsCancelRequested());
+}
+
 TEST_F(ProgressWindowTest, TheWindowComesWithTheRunAndGoesAtItsEnd)
 {
     CFileOperation set;
