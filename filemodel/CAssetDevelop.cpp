@@ -4,7 +4,7 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
-#include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/DevelopSettingsText.h"
 
 #include "core/CParameterText.h"
@@ -559,11 +559,20 @@ void CAsset::ApplyDevelopSettingsText(std::u16string& text)
     AssetImageInfo info;
     if (m_dataManager == nullptr || !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))
         return;
-    const std::int32_t orientation = info.decodedByRawPlugIn && info.orientationKnown ? info.orientation : 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    orquil::standin::GetOutputSize(info.width, info.height, orientation, params, width, height);
+    // The geometry alone of the develop pipeline, so the size recorded is the developed picture's.
+    DevelopRequest request;
+    request.mode = 3;
+    if (info.decodedByRawPlugIn) {
+        request.isRaw = 1;
+        request.rawSettings.orientation = info.orientationKnown ? info.orientation : 0;
+    }
+    CDevelopProcessor processor;
+    processor.SetRequest(request);
+    SIZE size = processor.GetOutputSize(SIZE{info.width, info.height}, params);
+    // Settings from outside files may hold any numbers: a size that makes no sense keeps the picture's.
+    if (size.cx <= 0 || size.cy <= 0)
+        size = SIZE{info.width, info.height};
     CParameterText parameters(text.c_str());
-    parameters.SetCroppedRotatedSize(width, height);
+    parameters.SetCroppedRotatedSize(size.cx, size.cy);
     text = parameters.Text();
 }

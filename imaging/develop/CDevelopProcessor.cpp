@@ -7,6 +7,7 @@
 #include "imaging/develop/DevelopSettingsTests.h"
 #include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/develop/DevelopStages.h"
+#include "imaging/develop/DevelopedSize.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,6 +123,11 @@ CDevelopProcessor::~CDevelopProcessor() = default;
 DevelopStageOperations* CDevelopProcessor::Stages() const
 {
     return stages ? stages : GetDevelopStageOperations();
+}
+
+SIZE CDevelopProcessor::GetOutputSize(SIZE size, const CDevelopParams& settings) const
+{
+    return GetDevelopedSize(size, request.mode, settings, request, Stages());
 }
 
 void CDevelopProcessor::DropSharpeningCache()

@@ -85,6 +85,11 @@ public:
 
     void SetRequest(const DevelopRequest& request) override;
     CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) override;
+    using CDevelopProcessorBase::GetOutputSize;
+    /// The size that a run in the request's mode makes of a size x picture under these settings,
+    /// worked out without running a chain; in geometry mode (3) the quarter turns with the
+    /// camera's orientation, perspective or straightening, and the crop.
+    SIZE GetOutputSize(SIZE size, const CDevelopParams& settings) const;
     void ClearCachedDIB() override;
 
     void CopyRequestTo(DevelopRequest& target) const { target = request; }

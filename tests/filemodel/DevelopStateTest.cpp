@@ -5,7 +5,8 @@
 #include "FakeEntryServices.h"
 #include "core/CParameterText.h"
 #include "filemodel/CAsset.h"
-#include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/develop/ApplyDevelopProcessing.h"
 #include "imaging/DevelopSettingsText.h"
 #include "imageio/COriginalsController.h"
 #include "metadata/XmpNamespaces.h"
@@ -261,20 +262,31 @@ int CountOf(const std::u16string& text, std::u16string_view what)
     return count;
 }
 
-TEST_F(DevelopState, CropAndRotationRecordOneSizePair)
+TEST_F(DevelopState, CropAndRotationRecordTheDevelopedPicturesSize)
 {
     const DirEntryRefCountPtr raw = File("size.CR2"); // the fake decoder reports 640 x 480
+    auto settings = [](const char16_t* body) {
+        return u"<command><name>Develop</name><parameters>\n" + std::u16string(body) + u"</parameters></command>";
+    };
+    // Straightening truncates its bounding box (713.6 x 583.8 here), and perspective changes the
+    // size as well: the size recorded is the picture the develop makes of the same settings.
     const struct {
-        const char16_t* settings;
+        std::u16string settings;
         int width;
         int height;
     } cases[] = {
         {kCropSettings, 320, 240},
-        {u"<command><name>Develop</name><parameters>\n\t\t<int id=\"Rotation.Active\">1</int>\n"
-         u"\t\t<int id=\"Rotation.Rotate90\">1</int>\n</parameters></command>",
-         480, 640},
+        {settings(u"\t\t<int id=\"Rotation.Active\">1</int>\n\t\t<int id=\"Rotation.Rotate90\">1</int>\n"), 480,
+         640},
+        {settings(u"\t\t<int id=\"Rotation.Active\">1</int>\n\t\t<float id=\"Rotation.StraightenAngle\">10</float>\n"),
+         713, 583},
+        {settings(u"\t\t<int id=\"Rotation.Active\">1</int>\n\t\t<int id=\"Perspective.Active\">1</int>\n"
+                  u"\t\t<int id=\"Perspective.Vertical\">40</int>\n"),
+         0, 0},
     };
+    CDIBFactory::CreateInstance();
     for (const auto& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.settings));
         std::u16string text = c.settings;
         raw->GetAsset()->ApplyDevelopSettingsText(text);
         raw->GetAsset()->ApplyDevelopSettingsText(text);
@@ -283,8 +295,18 @@ TEST_F(DevelopState, CropAndRotationRecordOneSizePair)
         // The image document reads the developed size through the same reader.
         int width = 0, height = 0;
         EXPECT_TRUE(CParameterText(text.c_str()).GetCroppedRotatedSize(width, height));
-        EXPECT_EQ(width, c.width);
-        EXPECT_EQ(height, c.height);
+        if (c.width != 0) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+        DevelopRenderArguments arguments;
+        arguments.settingsText = c.settings.c_str();
+        const CDIBPtr developed = ApplyDevelopProcessing(CDIBFactory::Acquire()->GetDIB(640, 480, 24), arguments);
+        ASSERT_TRUE(developed.IsValid());
+        EXPECT_EQ(width, developed->GetWidth());
+        EXPECT_EQ(height, developed->GetHeight());
+        if (c.width == 0)
+            EXPECT_NE(std::pair(width, height), std::pair(640, 480)) << "perspective changes the size";
     }
 }
 
@@ -318,7 +340,7 @@ TEST_F(DevelopState, AStoredSizeIsReplacedWhereItStands)
     EXPECT_EQ(CountOf(text, u"CroppedRotatedWidth"), 1);
 }
 
-TEST(DevelopGeometry, AHugeTokenOrGarbageParsesWithoutHarm)
+TEST_F(DevelopState, AHugeTokenOrGarbageParsesWithoutHarm)
 {
     CDevelopParams params(0);
     DevelopGroupMask groups;
@@ -326,9 +348,16 @@ TEST(DevelopGeometry, AHugeTokenOrGarbageParsesWithoutHarm)
                                 u"</int></parameters>";
     EXPECT_TRUE(ParseDevelopSettingsGroups(huge, params, groups));
     ParseDevelopSettingsGroups(u"<<<>>>", params, groups);
-    std::int32_t width = 0, height = 0;
-    orquil::standin::GetOutputSize(640, 480, 0, params, width, height);
-    EXPECT_EQ(width, 640) << "rotation is not active";
+    // A crop that ends before it starts records the picture's own size rather than none.
+    const DirEntryRefCountPtr raw = File("garbage.CR2");
+    std::u16string text = u"<command><name>Develop</name><parameters>\n\t\t<int id=\"Crop.Active\">1</int>\n"
+                          u"\t\t<float id=\"Crop.Left\">5</float>\n\t\t<float id=\"Crop.Right\">-5</float>\n"
+                          u"</parameters></command>";
+    raw->GetAsset()->ApplyDevelopSettingsText(text);
+    int width = 0, height = 0;
+    EXPECT_TRUE(CParameterText(text.c_str()).GetCroppedRotatedSize(width, height)) << orquil::text::Utf16ToUtf8(text);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
 }
 
 } // namespace
