@@ -500,9 +500,11 @@ std::int32_t GetComponentManager(void** manager, std::intptr_t, std::intptr_t, s
 {
     if (!Current())
         return kCxNoEntry;
+    // A viewer frame has no component manager: the plug-in is told so, not handed a null as success.
+    CComponentManager* found = Current()->frame ? Current()->frame->GetComponentManager() : nullptr;
     if (manager)
-        *manager = Current()->frame ? static_cast<void*>(Current()->frame->GetComponentManager()) : nullptr;
-    return 0;
+        *manager = found;
+    return found ? 0 : kCxNotAvailable;
 }
 
 std::int32_t GetHostBrowser(void** browser)

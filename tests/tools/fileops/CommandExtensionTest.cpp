@@ -455,5 +455,44 @@ TEST_F(CommandExtensionTest, ThePlugInsErrorCodeIsShownUnlessItIsUnusable)
     }
 }
 
+// The component manager is the Manage frame's; a frame without one (the viewer) says so instead of
+// handing the plug-in a null pointer as a success.
+TEST_F(CommandExtensionTest, TheComponentManagerIsTheFramesOrNotAvailable)
+{
+    struct ManagingFrame : orquil::test::FakeBrowserFrame {
+        CComponentManager* manager = nullptr;
+        CComponentManager* GetComponentManager() override { return manager; }
+    };
+    CComponentManager components;
+    ManagingFrame frame;
+    SetCurrentCmdExtHost(&m_host);
+    struct Restore {
+        ~Restore() { SetCurrentCmdExtHost(nullptr); }
+    } restore;
+    const CXInvokeRecord callBacks = MakeInvokeRecord(0, nullptr, 0, nullptr);
+
+    const struct {
+        const char* what;
+        IBrowser* hostFrame;
+        CComponentManager* manager;
+        std::int32_t code;
+    } cases[] = {
+        {"no frame", nullptr, nullptr, kCxNotAvailable},
+        {"a frame without components", &frame, nullptr, kCxNotAvailable},
+        {"the Manage frame", &frame, &components, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.frame = c.hostFrame;
+        frame.manager = c.manager;
+        void* answer = &frame;
+        EXPECT_EQ(callBacks.GetComponentManager(&answer, 0, 0, 0), c.code);
+        EXPECT_EQ(answer, static_cast<void*>(c.manager));
+    }
+    m_host.frame = &frame;
+    frame.manager = &components;
+    EXPECT_EQ(callBacks.GetComponentManager(nullptr, 0, 0, 0), 0) << "nowhere to write the answer";
+}
+
 } // namespace
 } // namespace command_extension_test
