@@ -43,6 +43,7 @@ public:
 
     /// The host's copy of the information (null when none).
     const FormatInfoCopy* GetInfo() const { return m_info.get(); }
+    int GetIconIndex() const override { return GetInfo() ? IconIndexOf(GetInfo()->Head().iconIndex) : -1; }
 
     std::int32_t GetPlugInInfoWrapper(PlugInInfo** info, bool force = false);
     std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size);

@@ -21,6 +21,7 @@ public:
 
     /// The host's copy of the information (null when none).
     const FlatInfoCopy<CXP_CommandInfo>* GetInfo() const { return m_info.get(); }
+    int GetIconIndex() const override { return GetInfo() ? IconIndexOf(GetInfo()->Head().iconIndex) : -1; }
 
     std::int32_t GetPlugInInfoWrapper(PlugInInfo** info, bool force = false);
     std::int32_t InvokeCommand(std::intptr_t request, std::intptr_t result);

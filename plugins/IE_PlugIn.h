@@ -49,6 +49,7 @@ public:
     std::u16string GetColumnText(int column, std::size_t room) override;
 
     const FlatInfoCopy<IEP_FormatInfo>* GetInfo() const { return m_info.get(); }
+    int GetIconIndex() const override { return GetInfo() ? IconIndexOf(GetInfo()->Head().iconIndex) : -1; }
 
     std::int32_t GetPlugInInfoWrapper(PlugInInfo** info, bool force = false);
     std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size);

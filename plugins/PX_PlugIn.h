@@ -31,6 +31,7 @@ public:
 
     /// The host's copy of the information (null when none).
     const PaneInfoCopy* GetInfo() const { return m_info.get(); }
+    int GetIconIndex() const override { return GetInfo() ? IconIndexOf(GetInfo()->Head().iconIndex) : -1; }
 
     std::int32_t GetPlugInInfoWrapper(PXP_PlugInInfo** info, bool force = false);
     std::int32_t StartPane(std::intptr_t paneHost);

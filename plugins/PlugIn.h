@@ -136,11 +136,18 @@ public:
     PlugInManager* GetManager() const { return m_manager; }
     /// Whether the information (formats, commands, devices, panes) is held.
     virtual bool HasInfo() const = 0;
+    /// The index of the library's icon that the information names; -1 without information.
+    virtual int GetIconIndex() const = 0;
     /// An export outside the kind's entry table ("ReloadOptions"); null when the library is not
     /// loaded or lacks it.
     void* GetOptionalEntry(const char* name) const;
 
 protected:
+    /// An icon index from a record; one beyond the range of int names no icon.
+    static int IconIndexOf(std::uint32_t index)
+    {
+        return index <= static_cast<std::uint32_t>(INT32_MAX) ? static_cast<int>(index) : -1;
+    }
     /// Asks the freshly initialised plug-in for its information and copies it; 0 on success.
     virtual int QueryInfo() = 0;
     /// The information chunk and one chunk per item.

@@ -18,6 +18,7 @@
 #include <elf.h>
 #include <fstream>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -109,7 +110,7 @@ bool ReadAt(std::ifstream& file, std::uint64_t offset, void* out, std::size_t si
     return static_cast<std::size_t>(file.gcount()) == size;
 }
 
-QByteArray ReadIconSection(const std::string& path)
+QByteArray ReadIconSection(const std::string& path, const std::string& sectionName)
 {
     std::ifstream file(path, std::ios::binary);
     file.seekg(0, std::ios::end);
@@ -132,7 +133,7 @@ QByteArray ReadIconSection(const std::string& path)
         Elf64_Shdr section{};
         if (!sectionAt(index, section))
             return {};
-        if (section.sh_name >= nameTable.size() || std::strcmp(nameTable.c_str() + section.sh_name, kIconSection) != 0)
+        if (section.sh_name >= nameTable.size() || std::strcmp(nameTable.c_str() + section.sh_name, sectionName.c_str()) != 0)
             continue;
         if (section.sh_size > kMaxIconBytes || section.sh_offset > fileSize || section.sh_size > fileSize - section.sh_offset)
             return {};
@@ -372,9 +373,13 @@ int GetGenericFileIconIndex()
 
 QIcon ExtractFileIcon(const std::u16string& file, int index, bool large)
 {
-    if (index != 0)
+    if (index < 0)
         return {};
-    const QByteArray png = ReadIconSection(orquil::text::Utf16ToUtf8(file));
+    // Icon 0 is ".orquil.icon", every further one ".orquil.icon.<index>".
+    std::string section = kIconSection;
+    if (index > 0)
+        section += "." + std::to_string(index);
+    const QByteArray png = ReadIconSection(orquil::text::Utf16ToUtf8(file), section);
     QImage image;
     if (png.isEmpty() || !image.loadFromData(png, "PNG"))
         return {};

@@ -65,8 +65,9 @@ HIMAGELIST GetSystemImageList(bool smallIcons);
 /// The index of the icon of a file without a known type; asked once and kept.
 int GetGenericFileIconIndex();
 
-/// The icon stored in a plug-in file (a PNG in its ".orquil.icon" section, read without loading
-/// the library) as a 32 or 16-pixel icon; only index 0 exists. A null icon when there is none.
+/// The icon stored in a plug-in file (a PNG in its ".orquil.icon" section for index 0, in
+/// ".orquil.icon.<index>" for the others, read without loading the library) as a 32 or 16-pixel
+/// icon. A null icon when there is none.
 QIcon ExtractFileIcon(const std::u16string& file, int index, bool large);
 
 /// Each of red, green and blue moved towards 255 by factor (0 < factor <= 1); else unchanged.

@@ -49,7 +49,9 @@ QString HeaderText(UINT id)
 
 QIcon GetPlugInIcon(const PlugIn& plugIn, bool large)
 {
-    return ExtractFileIcon(plugIn.GetPath(), 0, large);
+    // The icon its information names, so plug-ins sharing a library can each show their own.
+    const int index = plugIn.GetIconIndex();
+    return index < 0 ? QIcon() : ExtractFileIcon(plugIn.GetPath(), index, large);
 }
 
 std::vector<PlugIn*> PlugInsOfKind(PlugInManager& manager, int kindBit)

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -356,6 +358,31 @@ TEST_F(PlugInWindowsTest, LoadingWindowShowsWhileRecordsAreMade)
     QApplication::processEvents();
     EXPECT_EQ(PlugInLoadingWindow(), nullptr);
     manager.Shutdown();
+}
+
+// One library of two kinds: each plug-in's row shows the icon its own information names, not the
+// library's first one.
+TEST_F(PlugInWindowsTest, EachPlugInShowsTheIconItsInformationNames)
+{
+    auto sheet = Sheet(PLUGIN_KIND_COMMAND | PLUGIN_KIND_PANE);
+    const struct {
+        int kind;
+        QRgb colour;
+    } cases[] = {{PLUGIN_KIND_COMMAND, qRgb(255, 0, 0)}, {PLUGIN_KIND_PANE, qRgb(0, 0, 255)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PlugInFoldersPage* page = sheet->PageOfKind(c.kind);
+        ASSERT_NE(page, nullptr);
+        if (!page->List())
+            page->OnSetActive();
+        ASSERT_NE(page->List(), nullptr);
+        const QList<QTreeWidgetItem*> rows =
+            page->List()->findItems(QStringLiteral("XX_FakeExtensions.qxm"), Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1);
+        const QIcon icon = rows[0]->icon(0);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(8, 8), c.colour);
+    }
 }
 
 TEST_F(PlugInWindowsTest, MissingTemplatesLeaveEmptyWindows)
