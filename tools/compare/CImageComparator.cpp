@@ -1453,14 +1453,21 @@ void CImageComparator::RefreshPropertiesPanel(int entry)
         const std::u16string labels[5] = {orquil::lang::LoadString(12079), orquil::lang::LoadString(12080),
                                           orquil::lang::LoadString(12081), orquil::lang::LoadString(12082),
                                           orquil::lang::LoadString(12083)};
-        for (const PanelRow& row : ParsePanelText(BuildPanelBasicText(values, m_panelText, labels)))
+        // A text that ends with a label leaves that empty row current.
+        bool endsWithLabel = false;
+        for (const PanelRow& row : ParsePanelText(BuildPanelBasicText(values, m_panelText, labels), &endsWithLabel))
             m_propertyList->AddRow(new CPropertyListItem(header, -1, row.label, row.value, false, false, -1, 0));
+        if (endsWithLabel)
+            m_propertyList->SelectRow(m_propertyList->GetRowCount() - 1);
         if (m_panelText.metadata) {
             auto* fields = new CPropertyListItemHeader(orquil::lang::LoadString(12078), -1);
             m_propertyList->AddRow(fields);
             // The panel always names the fields; their values show as the file has them.
-            for (const PanelRow& row : ParsePanelText(ExpandTemplate(item, m_panelTemplate, true, u"\t")))
+            for (const PanelRow& row :
+                 ParsePanelText(ExpandTemplate(item, m_panelTemplate, true, u"\t"), &endsWithLabel))
                 m_propertyList->AddRow(new CPropertyListItem(fields, -1, row.label, row.value, false, false, -1, 0));
+            if (endsWithLabel)
+                m_propertyList->SelectRow(m_propertyList->GetRowCount() - 1);
         }
     }
     m_propertyList->Refresh();

@@ -216,6 +216,38 @@ TEST_F(ComparatorFrameTest, ThePropertySettingsChangeWhatTheCaptionsAndThePanelS
     EXPECT_EQ(frame.GetPropertyList()->GetRow(1)->GetText(), u"10 KB");
 }
 
+/// The language bundle for one test: the texts of the windows come from it.
+struct BundleForTest {
+    BundleForTest() : loaded(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE)) {}
+    ~BundleForTest() { orquil::lang::UnloadBundle(); }
+    bool loaded;
+};
+
+TEST_F(ComparatorFrameTest, APanelTextEndingInAFieldWithoutValueLeavesThatRowCurrent)
+{
+    const BundleForTest bundle;
+    ASSERT_TRUE(bundle.loaded);
+    CDirRefTable one;
+    one.Add(entries.GetAt(0));
+    CImageComparator& frame = Open(one);
+    CImageComparator::SetPropsDialogRunner([](CDlgComparePropsMain& dialog) {
+        CDlgComparePropSetup& panel = *dialog.GetPage(2);
+        panel.GetTemplateEdit()->clear();
+        // A label typed last, with no field after it.
+        panel.InsertFields(u"<File:Name>\tRemarks:");
+        dialog.accept();
+        return true;
+    });
+    ASSERT_TRUE(frame.RunCommand(kCmdPropertiesToShow));
+    CImageComparator::SetPropsDialogRunner({});
+    frame.RunCommand(kCmdPropertiesPanel);
+    const orquil::CPropertyList& list = *frame.GetPropertyList();
+    ASSERT_GE(list.GetRowCount(), 3);
+    EXPECT_EQ(list.GetRow(list.GetRowCount() - 1)->GetLabel(), u"Remarks:");
+    EXPECT_EQ(list.GetRow(list.GetRowCount() - 1)->GetText(), u"");
+    EXPECT_EQ(list.GetSelectedIndex(), list.GetRowCount() - 1);
+}
+
 TEST_F(ComparatorFrameTest, CommandsAsOneTableOverTheirUpdateHandlers)
 {
     CImageComparator& frame = Open(entries);
@@ -870,13 +902,6 @@ TEST_F(ComparatorFrameTest, ToneCurveOfTwoPanesWritesItsFile)
         ++lines;
     EXPECT_EQ(lines, 255);
 }
-
-/// The language bundle for one test: the colour line's text comes from it.
-struct BundleForTest {
-    BundleForTest() : loaded(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE)) {}
-    ~BundleForTest() { orquil::lang::UnloadBundle(); }
-    bool loaded;
-};
 
 TEST_F(ComparatorFrameTest, APictureThatNoLongerOpensIsToldUntilTheBoxIsTicked)
 {
