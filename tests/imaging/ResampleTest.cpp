@@ -126,6 +126,63 @@ TEST_F(ImagingTest, PaletteSourcesUseTheirColoursAndGreyIndexes)
     EXPECT_TRUE(AllPixelsEqual(greyOut, &level, 1));
 }
 
+TEST_F(ImagingTest, ScaledCopiesOfNarrowFormatsAreTrueColourOrGrey)
+{
+    // The filter hands its result back in the source's format: a scaled palette, 5-5-5 or 32-bit
+    // picture would be quantised again unless it is widened first.
+    const RGBQUAD twoColours[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}}; // red, blue
+    const auto sixteen = orquil::test::ColourPalette(16);
+    struct Case {
+        const char* name;
+        int bits;
+        const RGBQUAD* palette;
+        int colours;
+        int sourceFormat;
+        int expectedFormat;
+        BYTE expected[3]; // blue, green, red (grey outputs: the first byte)
+    };
+    const Case cases[] = {
+        {"1-bit colour", 1, twoColours, 2, PF_PALETTE1, PF_RGB24, {255, 0, 0}},
+        {"4-bit colour", 4, sixteen.data(), 16, PF_PALETTE4, PF_RGB24,
+         {sixteen[7].rgbBlue, sixteen[7].rgbGreen, sixteen[7].rgbRed}},
+        {"5-5-5", 16, nullptr, 0, PF_RGB555, PF_RGB24, {0, 0, 248}},
+        {"32-bit", 32, nullptr, 0, PF_RGB32, PF_RGB24, {10, 20, 30}},
+        {"1-bit grey", 1, nullptr, 0, PF_GREY1, PF_GREY8, {255}},
+        {"4-bit grey", 4, nullptr, 0, PF_GREY4, PF_GREY8, {119}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDIBPtr source = Factory().GetDIB(12, 9, c.bits, c.colours, c.palette);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->GetPixelFormat(), c.sourceFormat);
+        for (int y = 0; y < 9; ++y) {
+            BYTE* row = source->GetScanLine(y);
+            for (int x = 0; x < 12; ++x) {
+                switch (c.bits) {
+                case 1: row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8)); break; // index 1
+                case 4: row[x / 2] = 0x77; break;                                  // index 7
+                case 16: reinterpret_cast<WORD*>(row)[x] = 0x7C00; break;          // red 31
+                case 32: {
+                    const BYTE pixel[4] = {10, 20, 30, 255};
+                    std::memcpy(row + 4 * x, pixel, 4);
+                    break;
+                }
+                }
+            }
+        }
+        const int bytes = c.expectedFormat == PF_GREY8 ? 1 : 3;
+        for (const SIZE size : {SIZE{6, 5}, SIZE{20, 15}}) {
+            SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+            for (const CDIBPtr& out : {ResampleDIB(source, size, 5),
+                                       ResizeDIB(source, size, RESIZE_RESAMPLE, nullptr, nullptr)}) {
+                ASSERT_TRUE(out);
+                EXPECT_EQ(out->GetPixelFormat(), c.expectedFormat);
+                EXPECT_TRUE(AllPixelsEqual(out, c.expected, bytes));
+            }
+        }
+    }
+}
+
 TEST_F(ImagingTest, CancelAndBadMethodGiveNull)
 {
     CDIBPtr source = Factory().GetDIB(300, 40, 24);
