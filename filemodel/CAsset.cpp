@@ -2,6 +2,7 @@
 
 #include "filemodel/CDirEntry.h"
 #include "imageio/SaverPaths.h"
+#include "metadata/MetadataField.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -353,6 +354,7 @@ void CAsset::MergeRecord(const AssetRecord& other)
     if (m_record.ASSET_ID == 0)
         m_record.ASSET_ID = other.ASSET_ID;
     constexpr std::uint64_t kAlwaysOn = kFieldFileTypeId | kFieldFolderId | kFieldName | kFieldPath;
+    MergeFieldValues(other);
     if ((m_record.loadedMask | kAlwaysOn) == (other.loadedMask | kAlwaysOn))
         return;
     auto take = [&](std::uint64_t bit, auto member) {
@@ -407,6 +409,27 @@ void CAsset::MergeRecord(const AssetRecord& other)
     take(kFieldZelDbLmt, &AssetRecord::ZELDBLMT);
     take(kFieldMdDirty, &AssetRecord::MDDIRTY);
     take(kFieldLabel, &AssetRecord::LABEL);
+}
+
+void CAsset::MergeFieldValues(const AssetRecord& other)
+{
+    const AssetFieldValueMap* theirs = other.fieldValues.Get();
+    if (theirs == nullptr)
+        return;
+    AssetFieldValueMap& mine = m_record.fieldValues.Ensure();
+    for (const AssetFieldValue& value : theirs->Values()) {
+        // Binary values are not taken over; the file gives them again.
+        if (value.type == kFieldTypeBinaryMemo || value.type < kFieldTypeInteger ||
+            value.type > kFieldTypeMultiStringList)
+            continue;
+        AssetFieldValue* held = mine.Find(value.fieldId);
+        if (held != nullptr && held->status == 1)
+            continue;
+        AssetFieldValue& copy = held != nullptr ? *held : mine.Add(value.fieldId, value.type);
+        copy.type = value.type;
+        copy.content = value.content;
+        CopyFieldValueFlags(value, copy);
+    }
 }
 
 void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)

@@ -99,6 +99,8 @@ public:
     /// A copy of the record as it stands.
     AssetRecord GetRecord();
     void MergeRecord(const AssetRecord& other);
+    /// The other record's field values that this one lacks or holds without a value.
+    void MergeFieldValues(const AssetRecord& other);
     void ReadFindData(const WIN32_FIND_DATAW& found);
     /// A status read of the item's own path saw a plain file (no folder, no link to one): it is
     /// no folder, and its parent need not be asked.
@@ -148,6 +150,8 @@ public:
     void StoreRecord(bool addIfMissing, bool afterScan);
     void SyncWithCatalog(bool addIfMissing);
     void ResetCatalogIdentity();
+    /// Gives to the status and the changed flag of from.
+    static void CopyFieldValueFlags(const AssetFieldValue& from, AssetFieldValue& to);
     bool RefreshFileInfo();
     bool ReadImageInfo();
     bool ScanFileMetadata(int tag, int refreshOnly);

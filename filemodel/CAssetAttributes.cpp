@@ -42,6 +42,9 @@ bool TimesDifferByMs(const FILETIME& a, const FILETIME& b)
     return AttributeTicks(a) / kTicksPerMs != AttributeTicks(b) / kTicksPerMs;
 }
 
+/// The drive type of an optical drive, as entries answer it.
+constexpr int kDriveOptical = 5;
+
 bool InRecordModes(int mode)
 {
     return mode >= kUpdateFileFirst && mode <= kUpdateRecordOnly;
@@ -114,8 +117,12 @@ void CAsset::FlagEmbedPending()
     std::lock_guard guard(m_lock);
     if (IsXmpFile())
         return;
+    // Only a file that can be written later waits: none without a folder, none in an archive, an
+    // offline disc or on an optical drive.
     DirEntryRefCountPtr parent = GetParent();
-    if (!parent.IsNull() && parent->HasFolderObject()) {
+    if (parent.IsNull())
+        return;
+    if (parent->HasFolderObject()) {
         switch (parent->GetFolderKind()) {
         case kFolderArchive:
         case kFolderPrivateArchive:
@@ -124,6 +131,8 @@ void CAsset::FlagEmbedPending()
         default: break;
         }
     }
+    if (parent->GetDriveType() == kDriveOptical)
+        return;
     m_record.ZELDBUPOFF = kTriYes;
     m_record.MarkChanged(kFieldZelDbUpOff);
 }

@@ -96,6 +96,9 @@ void CAsset::ResetCatalogIdentity()
     m_record.hasKeywords = 0;
     m_record.hasCatalogueInfo = 0;
     m_record.TAGGED = kTriNo;
+    // The rebuilt row gets the extended values (EXIF, IPTC) again, not only the columns.
+    if (AssetFieldValueMap* values = m_record.fieldValues.Get())
+        values->MarkAllChanged();
     std::uint64_t changed = ~0ull;
     if (m_record.FILE_TP_ID == 0)
         changed &= ~kFieldFileTypeId;
@@ -105,6 +108,12 @@ void CAsset::ResetCatalogIdentity()
         changed &= ~kFieldName;
     changed &= ~(kFieldHasCategories | kFieldHasCatalogueInfo | kFieldDerived29 | kFieldPath | kFieldHasKeywords);
     m_record.changedMask = changed;
+}
+
+void CAsset::CopyFieldValueFlags(const AssetFieldValue& from, AssetFieldValue& to)
+{
+    to.status = from.status;
+    to.changed = from.changed;
 }
 
 bool CAsset::RefreshFileInfo()

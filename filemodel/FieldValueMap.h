@@ -30,6 +30,12 @@ public:
     AssetFieldValue* Find(std::int64_t fieldId);
     AssetFieldValue& Add(std::int64_t fieldId, std::int32_t type);
     const std::vector<AssetFieldValue>& Values() const { return m_values; }
+    /// Every value is written at the next store.
+    void MarkAllChanged()
+    {
+        for (auto& value : m_values)
+            value.changed = true;
+    }
 
 private:
     std::vector<AssetFieldValue> m_values;

@@ -279,16 +279,98 @@ TEST_F(AssetTest, MergeTakesOnlyFieldsThisRecordLacks)
     EXPECT_FALSE(TestMask(merged.changedMask, kFieldRating, false)) << "merged fields are only loaded";
 }
 
+TEST_F(AssetTest, MergeTakesFieldValuesThisRecordLacksWithTheirFlags)
+{
+    DirEntryRefCountPtr file = File("values.jpg");
+    AssetRecord* own = file->LockAssetRecord();
+    AssetFieldValue& kept = own->fieldValues.Ensure().Add(901, kFieldTypeString);
+    kept.content = std::u16string(u"mine");
+    kept.status = 1;
+    AssetFieldValue& empty = own->fieldValues.Get()->Add(902, kFieldTypeString);
+    empty.status = 0;
+    file->UnlockAssetRecord();
+    AssetRecord other;
+    AssetFieldValueMap& theirs = other.fieldValues.Ensure();
+    const struct {
+        std::int64_t id;
+        std::int32_t type;
+        AssetFieldValue::Content content;
+        std::uint16_t status;
+        bool changed;
+    } given[] = {
+        {901, kFieldTypeString, std::u16string(u"theirs"), 1, true},
+        {902, kFieldTypeString, std::u16string(u"filled"), 1, true},
+        {903, kFieldTypeInteger, std::int64_t{5}, 1, false},
+        {904, kFieldTypeBinaryMemo, std::vector<std::uint8_t>{1, 2}, 1, true},
+    };
+    for (const auto& g : given) {
+        AssetFieldValue& value = theirs.Add(g.id, g.type);
+        value.content = g.content;
+        value.status = g.status;
+        value.changed = g.changed;
+    }
+    // Loaded masks that agree still bring the values over.
+    other.loadedMask = file->GetAsset()->GetRecord().loadedMask;
+    file->MergeRecord(other);
+    const AssetRecord merged = file->GetAsset()->GetRecord();
+    AssetFieldValueMap* values = merged.fieldValues.Get();
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(std::get<std::u16string>(values->Find(901)->content), u"mine") << "a held value stays";
+    ASSERT_NE(values->Find(902), nullptr);
+    EXPECT_EQ(std::get<std::u16string>(values->Find(902)->content), u"filled") << "a value without one is filled";
+    EXPECT_EQ(values->Find(902)->status, 1);
+    EXPECT_TRUE(values->Find(902)->changed);
+    ASSERT_NE(values->Find(903), nullptr);
+    EXPECT_EQ(std::get<std::int64_t>(values->Find(903)->content), 5);
+    EXPECT_FALSE(values->Find(903)->changed);
+    EXPECT_EQ(values->Find(904), nullptr) << "binary values are not taken over";
+}
+
 TEST_F(AssetTest, ResetCatalogIdentityWritesEverythingButThePath)
 {
     DirEntryRefCountPtr file = File("reset.jpg");
     AssetPtr asset = file->GetAsset();
     ASSERT_GT(asset->GetAssetID(2), 0);
+    AssetRecord* own = file->LockAssetRecord();
+    AssetFieldValue& exif = own->fieldValues.Ensure().Add(905, kFieldTypeString);
+    exif.content = std::u16string(u"Maker");
+    exif.status = 1;
+    exif.changed = false;
+    file->UnlockAssetRecord();
     asset->ResetCatalogIdentity();
     const AssetRecord record = asset->GetRecord();
     EXPECT_EQ(record.ASSET_ID, 0);
     EXPECT_TRUE(TestMask(record.changedMask, kFieldCaption | kFieldRating | kFieldName | kFieldFolderId, true));
     EXPECT_FALSE(TestMask(record.changedMask, kFieldPath | kFieldHasCategories | kFieldHasKeywords, false));
+    // The rebuilt row gets the extended values again.
+    ASSERT_NE(record.fieldValues.Get(), nullptr);
+    EXPECT_TRUE(record.fieldValues.Get()->Find(905)->changed);
+}
+
+TEST_F(AssetTest, OnlyFilesThatCanBeWrittenLaterWaitToBeEmbedded)
+{
+    WriteFile(m_dir.path() / "disc" / "a.jpg", "x");
+    WriteFile(m_dir.path() / "b.jpg", "x");
+    m_manager.folderDriveType = 5;
+    const DirEntryRefCountPtr disc = m_manager.Folder(U16(m_dir.path() / "disc"));
+    ASSERT_EQ(disc->GetDriveType(), 5); // its folder object is made now, on the optical drive
+    m_manager.folderDriveType = 0;
+    WIN32_FIND_DATAW found;
+    ASSERT_TRUE(GetFileFindData(U16(m_dir.path() / "b.jpg"), found));
+    const struct {
+        const char* what;
+        AssetPtr asset;
+        TriState pending;
+    } cases[] = {
+        {"in a folder", File("b.jpg")->GetAsset(), kTriYes},
+        {"on an optical drive", m_manager.Child(disc, u"a.jpg")->GetAsset(), kTriUnknown},
+        {"without a folder",
+         std::make_shared<CAsset>(found, DirEntryRefCountPtr(), DirEntryRefCountPtr(), &m_manager, false), kTriUnknown},
+    };
+    for (const auto& c : cases) {
+        c.asset->FlagEmbedPending();
+        EXPECT_EQ(c.asset->GetRecord().ZELDBUPOFF, c.pending) << c.what;
+    }
 }
 
 TEST_F(AssetTest, SyncAddsMissingItemsButNeverShortcuts)

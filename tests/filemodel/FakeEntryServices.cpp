@@ -403,7 +403,7 @@ VirtualFolderPtr FakeDataManager::CreateFolderObject(const std::u16string& sourc
                                                      const DirEntryRefCountPtr&)
 {
     return std::make_shared<FakeFileFolder>(&catalog, storedPath.empty() ? sourcePath : storedPath, folderKind,
-                                            foldersOutsideCatalog);
+                                            foldersOutsideCatalog, folderDriveType);
 }
 
 std::int64_t FakeDataManager::LookupFileTypeID(const std::u16string& upperExtension)

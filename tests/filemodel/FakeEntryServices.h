@@ -112,11 +112,12 @@ public:
 /// A file folder over the disk; its catalogue IDs come from the fake catalogue.
 class FakeFileFolder final : public IVirtualFolder {
 public:
-    FakeFileFolder(FakeCatalog* catalog, std::u16string path, FolderKind kind, bool outside)
-        : m_catalog(catalog), m_path(std::move(path)), m_kind(kind), m_outside(outside)
+    FakeFileFolder(FakeCatalog* catalog, std::u16string path, FolderKind kind, bool outside, int driveType = 0)
+        : m_catalog(catalog), m_path(std::move(path)), m_kind(kind), m_outside(outside), m_driveType(driveType)
     {
     }
     FolderKind GetFolderKind() const override { return m_kind; }
+    int GetDriveType(const std::u16string&) override { return m_driveType; }
     bool IsFolderItem(const ShellFolder*, LPCITEMIDLIST, const std::u16string& childPath) override;
     bool IsOffline() override { return m_kind == kFolderOffline || m_kind == kFolderOfflineDisc; }
     bool CanRename(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
@@ -164,6 +165,7 @@ private:
     std::u16string m_path;
     FolderKind m_kind;
     bool m_outside;
+    int m_driveType;
     std::int64_t m_loadedId = 0;
     bool m_recordFlag = false;
     int m_sortKey = 0;
@@ -238,6 +240,8 @@ public:
     bool useProgramPlugIns = false;
     bool foldersOutsideCatalog = false;
     FolderKind folderKind = kFolderFile;
+    /// The drive type the folders made from now on answer (5: optical).
+    int folderDriveType = 0;
     std::atomic<int> releasedNotices{0};
     std::atomic<int> shortcutReads{0};
     std::atomic<int> pathLookups{0};
