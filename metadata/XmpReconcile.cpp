@@ -6,9 +6,11 @@
 #include "metadata/IptcMetadata.h"
 #include "metadata/TextElement.h"
 #include "metadata/XmpChain.h"
+#include "metadata/XmpDateConversions.h"
 #include "metadata/XmpMappingTables.h"
 #include "metadata/XmpNamespaces.h"
 #include "metadata/XmpReader.h"
+#include "metadata/XmpValueFormats.h"
 #include "metadata/XmpWriter.h"
 #include "metadata/ZelMetadata.h"
 #include "metadata/MetadataText.h"
@@ -259,10 +261,113 @@ bool HasUsableValue(const ExifMetadataItem& field)
     return true;
 }
 
+/// The local zone a time of today would have, in minutes east of UTC.
+std::int32_t LocalOffsetAt(const SYSTEMTIME& time)
+{
+    std::int32_t bias = 0;
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    SYSTEMTIME at = today;
+    at.wHour = time.wHour;
+    at.wMinute = time.wMinute;
+    at.wSecond = time.wSecond;
+    return LocalZoneBiasAt(at, &bias) ? -bias : 0;
+}
+
+// Dates with their sub-seconds and zones travel by the reconciliation's own rules
+// (XmpDateConversions.h), not by the sidecar reader's and writer's.
+bool IsDateFamilyTag(std::uint16_t tag)
+{
+    switch (tag) {
+    case 0x0132:
+    case 0x9290:
+    case 0x9010:
+    case 0x9003:
+    case 0x9291:
+    case 0x9011:
+    case 0x9004:
+    case 0x9292:
+    case 0x9012: return true;
+    default: return false;
+    }
+}
+
+bool IsDateFamilyKey(std::uint32_t key)
+{
+    return key == IptcRecordKey(2, 30) || key == kKeyReleaseTime || key == kKeyDateCreated || key == kKeyTimeCreated ||
+           key == kKeyDigitalDate || key == kKeyDigitalTime;
+}
+
+bool RowText(const dng_xmp_sdk& packet, const XmpPropertyName& name, std::string& text)
+{
+    return name && packet.GetProperty(name.ns, name.path, text) && !text.empty();
+}
+
+void AppendAscii(std::vector<ExifMetadataItem*>& fields, std::uint16_t tag, const std::string& text)
+{
+    ExifMetadataItem* field = NewExifField(tag, EXIF_ASCII);
+    if (field == nullptr)
+        return;
+    Exif::SetFromNarrowText(*field, text.c_str());
+    fields.push_back(field);
+}
+
+/// The dates the packet gives, with their sub-seconds and offsets, as new unlinked fields.
+std::vector<ExifMetadataItem*> ReadExifDatesFromXmp(const dng_xmp_sdk& packet)
+{
+    std::vector<ExifMetadataItem*> fields;
+    struct DateRow {
+        std::uint16_t date, subSecond, offset;
+    };
+    for (const DateRow& date : {DateRow{0x0132, 0x9290, 0x9010}, DateRow{0x9003, 0x9291, 0x9011},
+                                DateRow{0x9004, 0x9292, 0x9012}}) {
+        const ExifXmpRow* row = FindExifXmpRow(date.date);
+        std::string text;
+        if (row == nullptr || !(RowText(packet, row->first, text) || RowText(packet, row->second, text)))
+            continue;
+        std::string exifText;
+        std::string fraction;
+        if (!reconcile::XmpDateToExifText(text, false, exifText, &fraction))
+            continue;
+        AppendAscii(fields, date.date, exifText);
+        AppendAscii(fields, date.subSecond, fraction);
+        // The date text drops the zone; the offset field keeps it, as the sidecar reader sets it.
+        XmpDateTimeParts parts;
+        if (ParseXmpDateParts(text, parts) && parts.hasZone)
+            AppendAscii(fields, date.offset, FormatExifOffset(parts.bias));
+    }
+    return fields;
+}
+
+/// The EXIF fields the packet gives, its dates by the reconciliation's rules.
+CExifMetadataItem* ReadExifForReconcile(const dng_xmp_sdk& packet, const XmpPropertyIndex* index)
+{
+    CExifMetadataItem* read = nullptr;
+    ReadExifFromXmp(packet, read, index);
+    ExifMetadataItem* first = nullptr;
+    ExifMetadataItem** tail = &first;
+    auto link = [&](ExifMetadataItem* field) {
+        field->next = nullptr;
+        *tail = field;
+        tail = &field->next;
+    };
+    for (const ExifMetadataItem* field = read != nullptr ? read->GetChain() : nullptr; field != nullptr;
+         field = field->next) {
+        if (IsDateFamilyTag(field->tag))
+            continue;
+        if (ExifMetadataItem* copy = Exif::CopyFrom(*field))
+            link(copy);
+    }
+    for (ExifMetadataItem* field : ReadExifDatesFromXmp(packet))
+        link(field);
+    if (read != nullptr)
+        read->Release();
+    return first != nullptr ? CExifMetadataItem::Create(first) : nullptr;
+}
+
 void ExifPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, ExifMetadata& table, bool override)
 {
-    CExifMetadataItem* fromXmp = nullptr;
-    ReadExifFromXmp(packet, fromXmp, &index);
+    CExifMetadataItem* fromXmp = ReadExifForReconcile(packet, &index);
     for (const ExifMetadataItem* field = fromXmp != nullptr ? fromXmp->GetChain() : nullptr; field != nullptr;
          field = field->next) {
         if (FindExifXmpRow(field->tag) == nullptr || !HasUsableValue(*field))
@@ -323,6 +428,35 @@ void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool
     }
 }
 
+/// The release date and time and the two date-times, each dataset from its property by the
+/// reconciliation's rules; a time without zone keeps the offset of the dataset it replaces.
+void ReadIptcDatesFromXmp(const dng_xmp_sdk& packet, IptcMetadata& table, bool override)
+{
+    struct DateRow {
+        std::uint32_t key;
+        std::uint32_t propertyKey; // the row whose property carries the value
+    };
+    for (const DateRow& date : {DateRow{IptcRecordKey(2, 30), IptcRecordKey(2, 30)},
+                                DateRow{kKeyReleaseTime, kKeyReleaseTime}, DateRow{kKeyDateCreated, kKeyDateCreated},
+                                DateRow{kKeyTimeCreated, kKeyDateCreated}, DateRow{kKeyDigitalDate, kKeyDigitalDate},
+                                DateRow{kKeyDigitalTime, kKeyDigitalDate}}) {
+        const IptcXmpRow* row = FindIptcXmpRow(date.propertyKey);
+        std::string text;
+        if (row == nullptr || !RowText(packet, row->property, text))
+            continue;
+        IptcMetadataItem* existing = table.FindItem(static_cast<std::int32_t>(date.key));
+        std::string iim;
+        if ((existing != nullptr && !override) || !reconcile::XmpDateToIimText(existing, date.key, text, iim))
+            continue;
+        if (existing != nullptr) {
+            SetTextValues(*existing, {iim});
+        } else if (IptcMetadataItem* element = NewTextElement(static_cast<std::int32_t>(date.key))) {
+            SetTextValues(*element, {iim});
+            table.InsertSorted(element);
+        }
+    }
+}
+
 void IptcPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, IptcMetadata& table, bool override,
               bool includeExtended)
 {
@@ -331,7 +465,7 @@ void IptcPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, IptcMeta
     ReadExtraIptcRows(packet, fromXmp, includeExtended);
     for (const IptcMetadataItem* element = fromXmp != nullptr ? fromXmp->GetChain() : nullptr; element != nullptr;
          element = element->next) {
-        if (TextValueCount(*element) == 0)
+        if (TextValueCount(*element) == 0 || IsDateFamilyKey(static_cast<std::uint32_t>(element->key)))
             continue;
         if (IptcMetadataItem* existing = table.FindItem(element->key)) {
             if (override)
@@ -343,6 +477,7 @@ void IptcPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, IptcMeta
     }
     if (fromXmp != nullptr)
         fromXmp->Release();
+    ReadIptcDatesFromXmp(packet, table, override);
 }
 
 /// xmp:Rating as a whole number kept within 0 to 5; the program's own rating as it stands.
@@ -408,9 +543,10 @@ void ClearForForcedWrite(const ExifMetadataItem& field, dng_xmp_sdk& packet)
 }
 
 /// Writes the given fields; onlyWhereMissing keeps every row that XMP already holds a value for.
-/// A field whose position the program removed (its flag is set) is not written.
-void WriteExifFields(const std::vector<const ExifMetadataItem*>& fields, bool onlyWhereMissing, bool forced,
-                     dng_xmp_sdk& packet)
+/// A field whose position the program removed (its flag is set) is not written. A date finds its
+/// sub-seconds, and the GPS time its date, in source.
+void WriteExifFields(const std::vector<const ExifMetadataItem*>& fields, const ExifMetadataItem* source,
+                     bool onlyWhereMissing, bool forced, dng_xmp_sdk& packet)
 {
     const bool latitudeRemoved = packet.Exists(XMP_NS_ORQUIL, kLatitudeFlag);
     const bool longitudeRemoved = packet.Exists(XMP_NS_ORQUIL, kLongitudeFlag);
@@ -422,7 +558,17 @@ void WriteExifFields(const std::vector<const ExifMetadataItem*>& fields, bool on
             continue;
         if (onlyWhereMissing && XmpHoldsExifValue(packet, field->tag))
             continue;
-        chain.Add(*field);
+        if (field->tag == 0x0132 || field->tag == 0x9003 || field->tag == 0x9004) {
+            reconcile::WriteExifDateToXmp(source, *field, packet);
+        } else if (field->tag == kExifTagGpsTimeStamp && field->count != 0) {
+            // Its date may come from a date field that the chain below leaves out.
+            std::int32_t counter = 0;
+            auto find = [&](std::uint16_t tag) { return FindExifField(const_cast<ExifMetadataItem*>(source), tag); };
+            WriteGpsTimeStamp(field, find(kExifTagGpsDateStamp), find(kExifTagDateTimeOriginal),
+                              find(kExifTagDateTimeDigitized), XMP_NS_EXIF, "exif:GPSTimeStamp", packet, counter);
+        } else if (!IsDateFamilyTag(field->tag)) {
+            chain.Add(*field);
+        }
     }
     if (chain.first == nullptr)
         return;
@@ -480,6 +626,8 @@ void WriteIptcDatasets(const std::vector<const IptcMetadataItem*>& datasets,
                        dng_xmp_sdk& packet)
 {
     IptcChainHolder chain;
+    std::vector<const IptcMetadataItem*> dates;
+    const IptcMetadataItem* releaseTime = nullptr;
     std::vector<std::pair<const IptcXmpRow*, const IptcMetadataItem*>> extra;
     for (const IptcMetadataItem* element : datasets) {
         const auto key = static_cast<std::uint32_t>(element->key);
@@ -490,16 +638,27 @@ void WriteIptcDatasets(const std::vector<const IptcMetadataItem*>& datasets,
             extra.emplace_back(row, element);
             continue;
         }
-        chain.Add(*element);
-        if (key == kKeyDateCreated || key == kKeyDigitalDate) {
-            const IptcMetadataItem* time = timeSource(key == kKeyDateCreated ? kKeyTimeCreated : kKeyDigitalTime);
-            if (time != nullptr)
-                chain.Add(*time);
-        }
+        if (key == kKeyDateCreated || key == kKeyDigitalDate)
+            dates.push_back(element);
+        else if (key == kKeyReleaseTime)
+            releaseTime = element;
+        else
+            chain.Add(*element);
     }
     if (chain.first != nullptr) {
         std::int32_t counter = 0;
         WriteIptcToXmp(chain.first, packet, counter);
+    }
+    for (const IptcMetadataItem* date : dates)
+        reconcile::WriteIptcDateToXmp(*date, timeSource(date->key == static_cast<std::int32_t>(kKeyDateCreated)
+                                                            ? kKeyTimeCreated
+                                                            : kKeyDigitalTime),
+                                      packet);
+    if (releaseTime != nullptr) {
+        SYSTEMTIME clock{};
+        std::int32_t offset = 0;
+        Iptc::GetTime(*releaseTime, &clock, &offset);
+        reconcile::WriteIptcReleaseTimeToXmp(*releaseTime, LocalOffsetAt(clock), packet);
     }
     for (const auto& [row, element] : extra)
         WriteExtraIptcRow(*row, *element, packet);
@@ -829,18 +988,6 @@ void MergeTimeDataset(IptcMetadataItem& existing, const IptcMetadataItem& edited
     CopyTextValues(existing, edited);
 }
 
-std::int32_t LocalOffsetAt(const SYSTEMTIME& time)
-{
-    std::int32_t bias = 0;
-    SYSTEMTIME today{};
-    GetLocalTime(&today);
-    SYSTEMTIME at = today;
-    at.wHour = time.wHour;
-    at.wMinute = time.wMinute;
-    at.wSecond = time.wSecond;
-    return LocalZoneBiasAt(at, &bias) ? -bias : 0;
-}
-
 void ApplyEditedExif(const ExifMetadataItem* edited, const ReconcileTargets& targets, ExifWork*& exifWork,
                      ExifWork& exifStore, IptcWork*& iptcWork, IptcWork& iptcStore, dng_xmp_sdk& packet)
 {
@@ -901,8 +1048,8 @@ void ApplyEditedExif(const ExifMetadataItem* edited, const ReconcileTargets& tar
         }
         Exif::Delete(exifSide);
     }
-    WriteExifFields(always, false, true, packet);
-    WriteExifFields(whereHeld, false, true, packet);
+    WriteExifFields(always, edited, false, true, packet);
+    WriteExifFields(whereHeld, edited, false, true, packet);
 }
 
 void ApplyEditedIptc(const IptcMetadataItem* edited, const ReconcileTargets& targets, ExifWork*& exifWork,
@@ -1023,8 +1170,7 @@ MD_MetadataList* BuildReconciledMetadataList(MD_MetadataList* list, bool sourceW
                 const bool hadLongitudeFlag = packet->Exists(XMP_NS_ORQUIL, kLongitudeFlag);
                 packet->DeleteProperty(XMP_NS_ORQUIL, kLatitudeFlag);
                 packet->DeleteProperty(XMP_NS_ORQUIL, kLongitudeFlag);
-                CExifMetadataItem* fromXmp = nullptr;
-                ReadExifFromXmp(*packet, fromXmp);
+                CExifMetadataItem* fromXmp = ReadExifForReconcile(*packet, nullptr);
                 const ExifMetadataItem* read = fromXmp != nullptr ? fromXmp->GetChain() : nullptr;
                 std::vector<std::uint16_t> drop;
                 for (const auto& [tag, field] : exifWork->items) {
@@ -1048,7 +1194,7 @@ MD_MetadataList* BuildReconciledMetadataList(MD_MetadataList* list, bool sourceW
                     fromXmp->Release();
             }
         } else if (!S) {
-            WriteExifFields(Fields(listExif), false, true, *packet);
+            WriteExifFields(Fields(listExif), listExif, false, true, *packet);
         } else if (listIptc != nullptr && P == 1 && I) {
             iptcWork = &iptcStore;
             iptcWork->CopyFrom(listIptc);
@@ -1060,9 +1206,9 @@ MD_MetadataList* BuildReconciledMetadataList(MD_MetadataList* list, bool sourceW
                     continue;
                 fields.push_back(field);
             }
-            WriteExifFields(fields, true, false, *packet);
+            WriteExifFields(fields, listExif, true, false, *packet);
         } else {
-            WriteExifFields(Fields(listExif), true, false, *packet);
+            WriteExifFields(Fields(listExif), listExif, true, false, *packet);
         }
     }
 

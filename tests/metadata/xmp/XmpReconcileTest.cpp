@@ -2,6 +2,7 @@
 // what an encoder is handed, the field pairs, and dates that go round through both paths.
 
 #include "metadata/XmpReconcile.h"
+#include "core/DebugPrint.h"
 #include "metadata/CMetadataList.h"
 #include "metadata/EmbeddedImport.h"
 #include "metadata/ExifMetadata.h"
@@ -15,6 +16,7 @@
 #include "metadata/XmpWriter.h"
 #include "metadata/XmpValueFormats.h"
 #include "metadata/ZelMetadata.h"
+#include "platform/base/Text.h"
 #include "platform/dng/dng_xmp_sdk.h"
 #include "tests/metadata/xmp/XmpTestSupport.h"
 
@@ -345,49 +347,56 @@ TEST_F(XmpReconcile, DegreeFractionsAreFoldedIntoMinutes)
     EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:GPSLatitude"), "49,30.000000000000N");
 }
 
-TEST_F(XmpReconcile, DatesGoRoundUnchanged)
+TEST_F(XmpReconcile, DatesGoRoundWithTheirClockTimeAndZone)
 {
+    // Read from a page's packet and written back over that packet, a date keeps its clock time
+    // and zone whatever the computer's zone; the sub-second "0" the reading gives comes along.
+    // The sidecar writer takes the zone from the offset field the reading sets.
     struct Case {
         const char* zone;
         const char* xmp;
-        const char* expected; // the text written back
+        const char* reconciled;    // built over the packet it was read from
+        const char* bySidecarWriter;
     } cases[] = {
-        {"Europe/Berlin", "2014-03-05T07:08:09+01:00", "2014-03-05T07:08:09+01:00"},
-        {"Europe/Berlin", "2014-07-05T07:08:09+02:00", "2014-07-05T07:08:09+02:00"},
-        {"America/New_York", "2014-03-05T07:08:09-05:00", "2014-03-05T07:08:09-05:00"},
-        {"America/New_York", "2014-07-05T07:08:09-04:00", "2014-07-05T07:08:09-04:00"},
-        // Another zone: the clock time and its zone, kept in the offset field, come back as they were.
-        {"Europe/Berlin", "2014-03-05T07:08:09-05:00", "2014-03-05T07:08:09-05:00"},
-        {"Asia/Kolkata", "2014-03-05T07:08:09Z", "2014-03-05T07:08:09Z"},
+        {"Europe/Berlin", "2014-03-05T07:08:09+01:00", "2014-03-05T07:08:09.0+01:00", "2014-03-05T07:08:09.0+01:00"},
+        {"Europe/Berlin", "2014-07-05T07:08:09+02:00", "2014-07-05T07:08:09.0+02:00", "2014-07-05T07:08:09.0+02:00"},
+        {"America/New_York", "2014-03-05T07:08:09-05:00", "2014-03-05T07:08:09.0-05:00",
+         "2014-03-05T07:08:09.0-05:00"},
+        {"America/New_York", "2014-07-05T07:08:09-04:00", "2014-07-05T07:08:09.0-04:00",
+         "2014-07-05T07:08:09.0-04:00"},
+        {"Europe/Berlin", "2014-03-05T07:08:09-05:00", "2014-03-05T07:08:09.0-05:00", "2014-03-05T07:08:09.0-05:00"},
+        {"Asia/Kolkata", "2014-03-05T07:08:09.25Z", "2014-03-05T07:08:09.25", "2014-03-05T07:08:09.25Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.xmp);
         ScopedTimeZone zone(c.zone);
+        const std::string held =
+            Packet([&](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", c.xmp); });
         ListPtr list(MakeList(nullptr, nullptr, nullptr));
-        AddPacket(static_cast<CMetadataList*>(list.list),
-                  Packet([&](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", c.xmp); }));
+        AddPacket(static_cast<CMetadataList*>(list.list), held);
         const Tables tables = Read(list.list, true);
         ExifMetadataItem* chain = tables.exif->ToChain();
-        ListPtr empty(MakeList(nullptr, nullptr, nullptr));
         // Through a format that keeps EXIF only in XMP, and through one that keeps both.
         for (const bool exifNative : {false, true}) {
-            ListPtr built(BuildReconciledMetadataList(empty.list, false, chain, nullptr, nullptr,
+            ListPtr built(BuildReconciledMetadataList(list.list, false, chain, nullptr, nullptr,
                                                       {exifNative, false, true}, true, false));
             const auto packet = PacketOf(built.list);
             ASSERT_NE(packet, nullptr);
-            EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+            EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.reconciled);
         }
-        // Read by the sidecar reader and written by the reconciliation, and the other way round.
+        // Read by the sidecar reader and written by the reconciliation over the same packet.
         ListPtr readBySidecar(MakeList(nullptr, nullptr, nullptr));
-        AddPacket(static_cast<CMetadataList*>(readBySidecar.list),
-                  Packet([&](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", c.xmp); }));
+        AddPacket(static_cast<CMetadataList*>(readBySidecar.list), held);
         ReadXmpIntoMetadataList(0, nullptr, readBySidecar.list, nullptr);
         ExifMetadataItem* sidecarChain = orquil::metadata::CopyExifChain(GetExifChain(readBySidecar.list));
-        ListPtr rebuilt(BuildReconciledMetadataList(empty.list, false, sidecarChain, nullptr, nullptr,
+        ListPtr rebuilt(BuildReconciledMetadataList(list.list, false, sidecarChain, nullptr, nullptr,
                                                     {false, false, true}, true, false));
         const auto rebuiltPacket = PacketOf(rebuilt.list);
         ASSERT_NE(rebuiltPacket, nullptr);
-        EXPECT_EQ(Property(*rebuiltPacket, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+        XmpDateTimeParts asWritten;
+        ASSERT_TRUE(ParseXmpDateParts(Property(*rebuiltPacket, XMP_NS_EXIF, "exif:DateTimeOriginal"), asWritten));
+        EXPECT_EQ(asWritten.time.wHour, 7);
+        EXPECT_EQ(asWritten.time.wSecond, 9);
         FreeExifChain(sidecarChain);
         ListPtr reconciled(MakeList(nullptr, nullptr, chain));
         std::optional<std::string> text;
@@ -395,7 +404,7 @@ TEST_F(XmpReconcile, DatesGoRoundUnchanged)
         ASSERT_TRUE(text.has_value());
         dng_xmp_sdk written;
         ASSERT_TRUE(written.Parse(*text));
-        EXPECT_EQ(Property(written, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+        EXPECT_EQ(Property(written, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.bySidecarWriter);
     }
 }
 
@@ -670,3 +679,139 @@ TEST_F(XmpReconcile, ExifTextInAnOldCodePageBecomesUtf8)
 }
 
 } // namespace
+
+namespace {
+
+std::u16string g_debugText;
+
+/// The reconciled tables of a list holding the given IPTC datasets and a packet with one date.
+Tables ReadDate(const char* property, const char* ns, const char* text, IptcMetadataItem* iptc)
+{
+    ListPtr list(MakeList(iptc, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(list.list),
+              Packet([&](dng_xmp_sdk& p) { p.SetProperty(ns, property, text); }));
+    return Read(list.list, false);
+}
+
+} // namespace
+
+TEST_F(XmpReconcile, DatesReadFromXmpKeepTheirClockTimeAndNeedATimeOfDay)
+{
+    // The computer's own zone must not leak into any of these.
+    ScopedTimeZone zone("America/New_York");
+    struct Case {
+        const char* xmp;
+        const char* heldTime; // the 2:60 the IPTC block holds, or null
+        const char* exifDate;
+        const char* subSecond;
+        const char* iptcDate;
+        const char* iptcTime;
+    } cases[] = {
+        {"2014-03-05T07:08:09.5+01:00", nullptr, "2014:03:05 07:08:09", "5", "20140305", "070809+0100"},
+        {"2014-03-05T07:08:09.05", nullptr, "2014:03:05 07:08:09", "05", "20140305", "070809+0000"},
+        {"2014-03-05T07:08:09-03:30", nullptr, "2014:03:05 07:08:09", "0", "20140305", "070809-0330"},
+        // Without a zone of its own the time keeps the one of the dataset it replaces.
+        {"2014-03-05T07:08:09Z", "101010-0330", "2014:03:05 07:08:09", "0", "20140305", "070809-0330"},
+        {"2014-03-05T07:08:09Z", nullptr, "2014:03:05 07:08:09", "0", "20140305", "070809+0000"},
+        {"2014-03-05T07:08", nullptr, "2014:03:05 07:08:00", "0", "20140305", "070800+0000"},
+        // A date alone says nothing of the capture time: no EXIF date, no IPTC date or time.
+        {"2014-03-05", nullptr, "<none>", "<none>", "<none>", "<none>"},
+        {"2014-03-05", "101010-0330", "<none>", "<none>", "<none>", "101010-0330"},
+        {"2014-03", nullptr, "<none>", "<none>", "<none>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xmp) + (c.heldTime != nullptr ? " over " + std::string(c.heldTime) : ""));
+        const Tables exif = ReadDate("exif:DateTimeOriginal", XMP_NS_EXIF, c.xmp, nullptr);
+        EXPECT_EQ(exif.Ascii(0x9003), c.exifDate);
+        EXPECT_EQ(exif.Ascii(0x9291), c.subSecond);
+        const Tables iptc =
+            ReadDate("photoshop:DateCreated", XMP_NS_PHOTOSHOP, c.xmp,
+                     c.heldTime != nullptr ? TextChain({Text(Key(2, 60), {c.heldTime})}) : nullptr);
+        EXPECT_EQ(iptc.Dataset(Key(2, 55)), c.iptcDate);
+        EXPECT_EQ(iptc.Dataset(Key(2, 60)), c.iptcTime);
+        EXPECT_EQ(iptc.Ascii(0x9003), c.exifDate) << "photoshop:DateCreated is the date's second property";
+    }
+}
+
+TEST_F(XmpReconcile, WrittenDatesTakeTheZoneThePacketAlreadyHolds)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    struct Case {
+        const char* held; // exif:DateTimeOriginal in the packet, or null
+        const char* subSecond;
+        const char* expected;
+    } cases[] = {
+        {"2014-01-01T00:00:00-05:30", "25", "2014-03-05T07:08:09.25-05:30"},
+        {"2014-01-01T00:00:00+09:00", nullptr, "2014-03-05T07:08:09+09:00"},
+        // No zone is invented: neither for "Z" nor for a packet without the date.
+        {"2014-01-01T00:00:00Z", "25", "2014-03-05T07:08:09.25"},
+        {nullptr, "25", "2014-03-05T07:08:09.25"},
+        {nullptr, nullptr, "2014-03-05T07:08:09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held != nullptr ? c.held : "no date held") + " / " +
+                     (c.subSecond != nullptr ? c.subSecond : "-"));
+        ListPtr list(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(list.list), Packet([&](dng_xmp_sdk& p) {
+                      p.SetProperty(XMP_NS_XMP, "xmp:CreatorTool", "x");
+                      if (c.held != nullptr)
+                          p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", c.held);
+                  }));
+        ExifMetadataItem* edited =
+            c.subSecond != nullptr ? ExifChain({Ascii(0x9003, "2014:03:05 07:08:09"), Ascii(0x9291, c.subSecond)})
+                                   : ExifChain({Ascii(0x9003, "2014:03:05 07:08:09")});
+        ListPtr built(BuildReconciledMetadataList(list.list, false, edited, nullptr, nullptr, {false, false, true},
+                                                  true, false));
+        const auto packet = PacketOf(built.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+        EXPECT_EQ(Property(*packet, XMP_NS_PHOTOSHOP, "photoshop:DateCreated"), c.expected);
+        FreeExifChain(edited);
+    }
+}
+
+TEST_F(XmpReconcile, IptcDateTimesKeepTheirOwnOffsetInXmp)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    struct Case {
+        const char* held; // photoshop:DateCreated in the packet, or null
+        const char* time; // 2:60, or null for none
+        const char* expected;
+        const char* debugText;
+    } cases[] = {
+        {nullptr, "070809-0330", "2014-03-05T07:08:09-03:30", ""},
+        {nullptr, "070809+0000", "2014-03-05T07:08:09", ""},
+        // A time without offset keeps the zone of the packet's value.
+        {"2014-01-01T10:00:00+02:00", "070809+0000", "2014-03-05T07:08:09+02:00", ""},
+        // The same moment is left as the packet holds it, fraction and zone included.
+        {"2014-03-05T07:08:09.5+01:00", "070809+0100", "2014-03-05T07:08:09.5+01:00", ""},
+        // A date without its time writes nothing.
+        {"2014-01-01T10:00:00+02:00", nullptr, "2014-01-01T10:00:00+02:00",
+         "Missing IPTC_TIMECREATED or IPTC_DIGITALCREATIONTIME\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held != nullptr ? c.held : "no date held") + " / " +
+                     (c.time != nullptr ? c.time : "no time"));
+        ListPtr list(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(list.list), Packet([&](dng_xmp_sdk& p) {
+                      p.SetProperty(XMP_NS_XMP, "xmp:CreatorTool", "x");
+                      if (c.held != nullptr)
+                          p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", c.held);
+                  }));
+        IptcMetadataItem* edited = c.time != nullptr
+                                       ? TextChain({Text(Key(2, 55), {"20140305"}), Text(Key(2, 60), {c.time})})
+                                       : TextChain({Text(Key(2, 55), {"20140305"})});
+        g_debugText.clear();
+        const auto previous = orquil::core::SetDebugTextSink([](const std::u16string& text) { g_debugText += text; });
+        ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, edited, nullptr, {false, false, true},
+                                                  true, false));
+        orquil::core::SetDebugTextSink(previous);
+        const auto packet = PacketOf(built.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(Property(*packet, XMP_NS_PHOTOSHOP, "photoshop:DateCreated"), c.expected);
+        if (c.held == nullptr || std::string(c.held) != c.expected)
+            EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+        EXPECT_EQ(g_debugText, orquil::text::Utf8ToUtf16(c.debugText));
+        FreeIptcChain(edited);
+    }
+}
