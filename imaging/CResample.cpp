@@ -2,12 +2,14 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/FastScaling.h"
 #include "imaging/NumericHelpers.h"
 #include "imaging/ResampleTwoPass.h"
 #include "imaging/ResampleWithKernel.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -88,10 +90,27 @@ CDIBPtr CResample::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& bas
             ImagingProgress progress = params->progress ? &RangeProgress::Call : nullptr;
             int ok = 0;
             if (params->filterId == 7) {
-                const CDIBPtr flat = CopyDIBForProcessing(input);
-                if (flat && flat->GetBitCount() == outBits && (outBits == 24 || outBits == 64))
-                    ok = ResampleTwoPass(flat->GetHeader(), flat->GetBits(), target->GetHeader(), target->GetBits(),
-                                         params->sharpness, params->option, progress, &range);
+                // The two-pass resampler works on colour: a grey picture goes through 24 bits (its
+                // channels stay equal) and comes back grey. At its own size it is copied, which is
+                // all the resampler would have to do.
+                CDIBPtr flat = CopyDIBForProcessing(input);
+                if (flat && outBits == 8)
+                    flat = ConvertDIBPixelFormat(flat, PF_RGB24, nullptr, nullptr, nullptr, 0);
+                CDIBPtr work = outBits == 8 ? factory->GetDIB(tw, th, 24) : target;
+                if (flat && work && flat->GetBitCount() == work->GetBitCount() &&
+                    (work->GetBitCount() == 24 || work->GetBitCount() == 64)) {
+                    if (flat->GetWidth() == tw && flat->GetHeight() == th) {
+                        std::memcpy(work->GetBits(), flat->GetBits(), work->GetImageSize());
+                        ok = 1;
+                    } else {
+                        ok = ResampleTwoPass(flat->GetHeader(), flat->GetBits(), work->GetHeader(), work->GetBits(),
+                                             params->sharpness, params->option, progress, &range);
+                    }
+                }
+                if (ok == 1 && !range.cancelled && work != target) {
+                    target = ConvertDIBPixelFormat(work, PF_GREY8, nullptr, nullptr, nullptr, 0);
+                    ok = target ? 1 : 0;
+                }
                 if (ok == 1 && !range.cancelled && params->rowDone)
                     for (int y = th - 1; y >= 0; --y)
                         params->rowDone(params->rowUser, y, target->GetScanLine(y));

@@ -183,6 +183,49 @@ TEST_F(ImagingTest, ScaledCopiesOfNarrowFormatsAreTrueColourOrGrey)
     }
 }
 
+TEST_F(ImagingTest, SharpResamplerTakesGreyPicturesAndTheirOwnSize)
+{
+    // Method 7 of the quality scaler: grey pictures come back grey, and a picture already of the
+    // asked size comes back as it is, instead of no picture at all.
+    struct Case {
+        const char* name;
+        int bits;
+        SIZE target;
+    };
+    const Case cases[] = {
+        {"grey enlarged", 8, {80, 60}}, {"grey reduced", 8, {20, 15}},   {"grey same size", 8, {40, 30}},
+        {"24-bit same size", 24, {40, 30}}, {"64-bit same size", 64, {40, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDIBPtr source = c.bits == 8 ? Factory().GetGreyDIB(40, 30) : Factory().GetDIB(40, 30, c.bits);
+        ASSERT_TRUE(source);
+        orquil::test::FillRandom(source, 7);
+        if (c.bits == 64) // the fourth channel is not part of the picture
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    reinterpret_cast<WORD*>(source->GetScanLine(y))[4 * x + 3] = 0;
+        const CDIBPtr out = ResampleDIB(source, c.target, 7);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->GetPixelFormat(), source->GetPixelFormat());
+        EXPECT_EQ(out->GetWidth(), c.target.cx);
+        EXPECT_EQ(out->GetHeight(), c.target.cy);
+        if (c.target.cx == 40 && c.target.cy == 30) {
+            for (int y = 0; y < 30; ++y)
+                EXPECT_EQ(std::memcmp(out->GetScanLine(y), source->GetScanLine(y), out->GetStride()), 0) << y;
+        }
+    }
+    // A flat grey picture stays flat through the sharp resampler's two passes.
+    CDIBPtr flat = Factory().GetGreyDIB(40, 30);
+    for (int y = 0; y < 30; ++y)
+        std::memset(flat->GetScanLine(y), 120, 40);
+    const CDIBPtr larger = ResampleDIB(flat, SIZE{90, 70}, 7);
+    ASSERT_TRUE(larger);
+    for (int y = 2; y < 68; ++y)
+        for (int x = 2; x < 88; ++x)
+            ASSERT_NEAR(larger->GetScanLine(y)[x], 120, 1) << x << "," << y;
+}
+
 TEST_F(ImagingTest, CancelAndBadMethodGiveNull)
 {
     CDIBPtr source = Factory().GetDIB(300, 40, 24);
