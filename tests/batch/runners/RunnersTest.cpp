@@ -172,6 +172,40 @@ TEST_F(BatchRunnersTest, ResizeWithBarsCentresThePicture)
     EXPECT_EQ(small->GetHeight(), 30);
 }
 
+TEST_F(BatchRunnersTest, SharpResizeOfGreyPicturesAndOfPicturesAlreadyOfTheSize)
+{
+    // A folder holds pictures of every kind: a grey one, or one that already has the asked size,
+    // must not fail the sharp method.
+    struct Case {
+        const char* name;
+        bool grey;
+        int width;
+        int height;
+        SIZE expected;
+    };
+    for (const Case c : {Case{"already 60 x 40", false, 60, 40, {60, 40}}, Case{"grey", true, 90, 60, {60, 40}},
+                         Case{"grey, already 60 x 40", true, 60, 40, {60, 40}}}) {
+        SCOPED_TRACE(c.name);
+        CBatchProResize settings;
+        settings.type = CBatchProResize::PIXEL_DIMENSIONS;
+        settings.pixelWidth = 60;
+        settings.pixelHeight = 60;
+        settings.fit = CBatchProResize::WIDTH_AND_HEIGHT;
+        settings.aspectHandling = CBatchProResize::ORIGINAL;
+        settings.reduceEnlarge = CBatchProResize::REDUCE_OR_ENLARGE;
+        settings.resampling = CBatchProResize::VEDUVORO;
+        const CDIBPtr input = c.grey ? CDIBFactory::Acquire()->GetGreyDIB(c.width, c.height) : Picture(c.width, c.height);
+        ASSERT_TRUE(input);
+        CBatchFilterResize runner;
+        CDIBPtr output;
+        ASSERT_EQ(runner.Apply(input, output, Context(SIZE{c.width, c.height}), &settings), 1);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->GetWidth(), c.expected.cx);
+        EXPECT_EQ(output->GetHeight(), c.expected.cy);
+        EXPECT_EQ(output->GetPixelFormat(), input->GetPixelFormat());
+    }
+}
+
 TEST_F(BatchRunnersTest, ResizeWithBarsKeepsSixteenBitsPerChannel)
 {
     CBatchProResize settings = BlueBarsTo60x60();
