@@ -16,13 +16,10 @@ int Luminance(const BYTE* p)
 }
 
 // Puts the text in place of the file through a flushed temporary file beside it.
-bool WriteCurveFile(const std::string& text)
+bool WriteCurveFile(const std::string& text, const std::filesystem::path& target)
 {
-    const std::filesystem::path folder = orquil::store::DataFolder();
-    if (!orquil::store::EnsureFolder(folder))
-        return false;
-    const std::filesystem::path target = folder / "Curve.txt";
-    std::string temporary = (folder / "Curve.txt.XXXXXX").string();
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::string temporary = (folder / (target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
@@ -44,7 +41,8 @@ bool WriteCurveFile(const std::string& text)
 
 } // namespace
 
-int MeasureToneCurve(const CDIBPtr& first, const CDIBPtr& second, ImagingProgress progress, void* user)
+int MeasureToneCurveTo(const CDIBPtr& first, const CDIBPtr& second, ImagingProgress progress, void* user,
+                       const std::filesystem::path& file)
 {
     if (!first.IsValid() || !second.IsValid() || first->GetBitCount() != 24 || second->GetBitCount() != 24 ||
         first->GetWidth() != second->GetWidth() || first->GetHeight() != second->GetHeight())
@@ -55,6 +53,8 @@ int MeasureToneCurve(const CDIBPtr& first, const CDIBPtr& second, ImagingProgres
     for (int row = 0; row < height; ++row) {
         const BYTE* p = first->GetScanLine(row);
         const BYTE* q = second->GetScanLine(row);
+        if (!p || !q)
+            return 0;
         for (int x = 0; x < width; ++x, p += 3, q += 3) {
             const int index = Luminance(p);
             sums[index] += Luminance(q);
@@ -70,5 +70,13 @@ int MeasureToneCurve(const CDIBPtr& first, const CDIBPtr& second, ImagingProgres
             value = sums[i] / counts[i];
         text += std::to_string(value) + "\n";
     }
-    return WriteCurveFile(text) ? 1 : 0;
+    return WriteCurveFile(text, file) ? 1 : 0;
+}
+
+int MeasureToneCurve(const CDIBPtr& first, const CDIBPtr& second, ImagingProgress progress, void* user)
+{
+    const std::filesystem::path folder = orquil::store::DataFolder();
+    if (!orquil::store::EnsureFolder(folder))
+        return 0;
+    return MeasureToneCurveTo(first, second, progress, user, folder / "Curve.txt");
 }

@@ -3,6 +3,8 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CompareToneCurve.h"
+#include "imaging/ImageDifference.h"
+#include "platform/base/StoreFolders.h"
 #include "platform/gdi/GdiPalette.h"
 #include "tests/support/TestSupport.h"
 
@@ -46,7 +48,7 @@ TEST(ToneCurve, BinsHoldTheMeanOfTheOtherPictureAndCarryOverGaps)
     const auto file = folder.path() / "Curve.txt";
     const CDIBPtr a = Grey(2, 2, {10, 10, 20, 200});
     const CDIBPtr b = Grey(2, 2, {30, 50, 100, 7});
-    ASSERT_EQ(CompareToneCurveTo(a, b, nullptr, nullptr, file), 1);
+    ASSERT_EQ(MeasureToneCurveTo(a, b, nullptr, nullptr, file), 1);
     const std::vector<std::string> lines = Lines(file);
     ASSERT_EQ(lines.size(), 255u);
     EXPECT_EQ(lines[0], "0");
@@ -64,18 +66,37 @@ TEST(ToneCurve, UnfitPicturesAndAStoppedRunWriteNothing)
     ScopedTempDir folder;
     const auto file = folder.path() / "Curve.txt";
     const CDIBPtr a = Grey(2, 2, {1, 2, 3, 4});
-    EXPECT_EQ(CompareToneCurveTo(a, Grey(2, 1, {1, 2}), nullptr, nullptr, file), 0);
-    EXPECT_EQ(CompareToneCurveTo(a, Grey(2, 2, {1, 2, 3, 4}, 8), nullptr, nullptr, file), 0);
-    EXPECT_EQ(CompareToneCurveTo(a, CDIBPtr(), nullptr, nullptr, file), 0);
+    EXPECT_EQ(MeasureToneCurveTo(a, Grey(2, 1, {1, 2}), nullptr, nullptr, file), 0);
+    EXPECT_EQ(MeasureToneCurveTo(a, Grey(2, 2, {1, 2, 3, 4}, 8), nullptr, nullptr, file), 0);
+    EXPECT_EQ(MeasureToneCurveTo(a, CDIBPtr(), nullptr, nullptr, file), 0);
     int rows = 0;
     const auto stop = [](void* data, int, int) {
         ++*static_cast<int*>(data);
         return 0;
     };
-    EXPECT_EQ(CompareToneCurveTo(a, a, stop, &rows, file), 0);
+    EXPECT_EQ(MeasureToneCurveTo(a, a, stop, &rows, file), 0);
     EXPECT_EQ(rows, 1);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(CompareToneCurveTo(a, a, nullptr, nullptr, folder.path() / "missing" / "Curve.txt"), 0);
+    EXPECT_EQ(MeasureToneCurveTo(a, a, nullptr, nullptr, folder.path() / "missing" / "Curve.txt"), 0);
+}
+
+TEST(ToneCurve, TheComparisonWindowsCurveIsTheImagingCoresFile)
+{
+    // One measurement serves the comparison window: its file is the one the core writes, in the
+    // data folder through a safe replacement, never in whatever folder happens to be current.
+    ScopedTempDir current;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+    const CDIBPtr a = Grey(2, 2, {10, 10, 20, 200});
+    const CDIBPtr b = Grey(2, 2, {30, 50, 100, 7});
+    const int written = CompareToneCurve(a, b, nullptr, nullptr);
+    const bool strayFile = std::filesystem::exists(current.path() / "Curve.txt");
+    std::filesystem::current_path(before);
+    ASSERT_EQ(written, 1);
+    EXPECT_FALSE(strayFile);
+    ScopedTempDir folder;
+    ASSERT_EQ(MeasureToneCurveTo(a, b, nullptr, nullptr, folder.path() / "Curve.txt"), 1);
+    EXPECT_EQ(Lines(orquil::store::DataFolder() / "Curve.txt"), Lines(folder.path() / "Curve.txt"));
 }
 
 TEST(ToneCurve, DisplayPaletteHasAtMost240Colours)
