@@ -10,6 +10,7 @@
 #include "metadata/MetadataText.h"
 #include "metadata/TextElement.h"
 #include "metadata/XmpChain.h"
+#include "metadata/XmpDateConversions.h"
 #include "metadata/XmpMappingTables.h"
 #include "metadata/XmpNamespaces.h"
 #include "metadata/XmpReader.h"
@@ -812,6 +813,50 @@ TEST_F(XmpReconcile, IptcDateTimesKeepTheirOwnOffsetInXmp)
         if (c.held == nullptr || std::string(c.held) != c.expected)
             EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
         EXPECT_EQ(g_debugText, orquil::text::Utf8ToUtf16(c.debugText));
+        FreeIptcChain(edited);
+    }
+}
+
+TEST_F(XmpReconcile, ReleaseDateAndTimeTravelInIimForm)
+{
+    using orquil::metadata::reconcile::XmpDateToIimText;
+    struct Case {
+        std::uint32_t key;
+        const char* xmp;
+        bool converts;
+        const char* iim;
+    } cases[] = {
+        {IptcRecordKey(2, 30), "20140305", true, "20140305"},
+        {IptcRecordKey(2, 30), "2014-03-05", false, ""},
+        {IptcRecordKey(2, 35), "070809-0330", true, "070809-0330"},
+        {IptcRecordKey(2, 35), "070809", false, ""},
+        {IptcRecordKey(2, 35), "070809*0330", false, ""},
+        {IptcRecordKey(2, 60), "2014-03-05T07:08:09+05", true, "070809+0500"},
+        {IptcRecordKey(2, 120), "2014-03-05T07:08:09", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xmp);
+        std::string iim;
+        EXPECT_EQ(XmpDateToIimText(nullptr, c.key, c.xmp, iim), c.converts);
+        if (c.converts)
+            EXPECT_EQ(iim, c.iim);
+    }
+    // Written into XMP, a release time without offset takes the packet's, else the local one.
+    ScopedTimeZone zone("Asia/Tokyo");
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "packet holds 101010-0330" : "packet holds none");
+        ListPtr list(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(list.list), Packet([&](dng_xmp_sdk& p) {
+                      p.SetProperty(XMP_NS_XMP, "xmp:CreatorTool", "x");
+                      if (held)
+                          p.SetProperty(XMP_NS_ORQUIL, "orquil:ReleaseTime", "101010-0330");
+                  }));
+        IptcMetadataItem* edited = TextChain({Text(Key(2, 35), {"070809"})});
+        ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, edited, nullptr, {false, false, true},
+                                                  true, false));
+        const auto packet = PacketOf(built.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(Property(*packet, XMP_NS_ORQUIL, "orquil:ReleaseTime"), held ? "070809-0330" : "070809+0900");
         FreeIptcChain(edited);
     }
 }
