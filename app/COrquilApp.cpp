@@ -18,6 +18,7 @@
 #include "develop/page/DevelopedPicture.h"
 #include "app/frames/CIdleDriver.h"
 #include "app/frames/ComponentManagerHostAdapter.h"
+#include "imageio/CImageProfileResolver.h"
 #include "shell/options/COptionsNewDatabaseDlg.h"
 #include "shell/options/OptionsPageServices.h"
 #include "shell/options/OptionsFieldPickers.h"
@@ -758,6 +759,8 @@ int COrquilApp::ExitInstance()
         if (m_stopRequestLayer)
             m_stopRequestLayer();
         m_dataManager.reset();
+        // Extracted profiles are found again by name; a folder grown to a thousand is emptied.
+        TrimProfileCache(ProfileCacheFolder());
         ShutDownXmpToolkit();
         if (m_threadLibraryUp) {
             ThreadLib::Shutdown();

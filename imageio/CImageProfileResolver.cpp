@@ -242,13 +242,18 @@ CImageProfileResolver::CImageProfileResolver(ColorOptionsRef colorOptions, ISave
 
 CImageProfileResolver::~CImageProfileResolver() = default;
 
-void CImageProfileResolver::SetUpCacheFolder()
+std::u16string ProfileCacheFolder()
 {
     const fs::path folder =
         orquil::SpecialFolderPath(orquil::SpecialFolder::LocalAppData, true) / "ZEL Systems" / "ICMCache";
     std::error_code error;
     fs::create_directories(folder, error);
-    m_cacheFolder = WidePath(folder) + u"/";
+    return WidePath(folder) + u"/";
+}
+
+void CImageProfileResolver::SetUpCacheFolder()
+{
+    m_cacheFolder = ProfileCacheFolder();
 }
 
 std::u16string CImageProfileResolver::GetCacheFolder()

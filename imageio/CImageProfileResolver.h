@@ -25,6 +25,8 @@ std::u16string GetImageColorProfile(const std::u16string& cacheFolder, ISaverDoc
 bool DeleteCachedProfile(const std::u16string& cacheFolder, const std::u16string& sourceName, bool deleteFile);
 /// Empties a cache folder that holds 1,000 files or more.
 void TrimProfileCache(const std::u16string& cacheFolder);
+/// The user's profile cache folder, with a trailing '/'; made when missing.
+std::u16string ProfileCacheFolder();
 /// "AdobeRGB1998.icc" when the entry's colour-space field reads like string 37866, else the sRGB profile.
 std::u16string DefaultProfileForEntry(const SaverEntryPtr& entry);
 /// The profile file a camera RAW file's pixels are in: developed by the settings text, the space

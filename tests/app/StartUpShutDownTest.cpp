@@ -15,6 +15,7 @@
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/folders/DiscIndex.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/IImage.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
@@ -616,3 +617,16 @@ TEST_F(StartUpShutDown, TheComponentManagerIsFilledAtStartAndEmptiedAtExit)
     EXPECT_EQ(CBrowser::GetInstalledComponentManager(), nullptr);
 }
 #endif
+
+// At exit the colour-profile cache is emptied once it has grown to a thousand files.
+TEST_F(StartUpShutDown, ExitEmptiesAProfileCacheOfAThousandFiles)
+{
+    const fs::path cache = orquil::text::Utf16ToUtf8(ProfileCacheFolder());
+    for (int i = 0; i < 1000; ++i)
+        orquil::test::WriteFile(cache / ("profile" + std::to_string(i) + ".icm"), "x");
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_FALSE(fs::is_empty(cache));
+    app->ExitInstance();
+    EXPECT_TRUE(fs::is_empty(cache));
+}

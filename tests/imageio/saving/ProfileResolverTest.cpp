@@ -1,5 +1,6 @@
 #include "imageio/CImageProfileResolver.h"
 #include "imaging/DevelopSettingsText.h"
+#include "platform/base/Text.h"
 #include "metadata/CMetadataList.h"
 #include "tests/support/ScopedDefaultOutputSpace.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
@@ -8,6 +9,7 @@
 #include <lcms2.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -198,3 +200,35 @@ TEST(ProfileResolver, ResolversComeAndGoOnSeveralThreads)
 }
 
 } // namespace
+
+// The cache is emptied once it holds a thousand files; hidden names, folders and read-only files
+// neither count nor go.
+TEST(ProfileResolver, ACacheOfAThousandFilesIsEmptied)
+{
+    const struct {
+        const char* what;
+        int files;
+        bool emptied;
+    } cases[] = {{"999 files stay", 999, false}, {"1000 files go", 1000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTempDir dir;
+        const fs::path cache = dir.path() / "ICMCache";
+        fs::create_directories(cache / "kept folder");
+        for (int i = 0; i < c.files; ++i)
+            WriteFile(cache / ("p" + std::to_string(i) + ".icm"), "x");
+        WriteFile(cache / ".hidden.icm", "x");
+        const fs::path readOnly = cache / "read-only.icm";
+        WriteFile(readOnly, "x");
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        TrimProfileCache(orquil::text::Utf8ToUtf16(cache.string()) + u"/");
+        int left = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(cache))
+            left += entry.path().extension() == ".icm" && entry.path().stem().string().starts_with("p") ? 1 : 0;
+        EXPECT_EQ(left, c.emptied ? 0 : c.files);
+        EXPECT_TRUE(fs::exists(cache / "kept folder"));
+        EXPECT_TRUE(fs::exists(cache / ".hidden.icm"));
+        EXPECT_TRUE(fs::exists(readOnly));
+        fs::permissions(readOnly, fs::perms::owner_all);
+    }
+}
