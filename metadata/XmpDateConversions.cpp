@@ -7,6 +7,7 @@
 #include "metadata/TextElement.h"
 #include "metadata/XmpMappingTables.h"
 #include "metadata/XmpNamespaces.h"
+#include "metadata/XmpValueFormats.h"
 #include "platform/dng/dng_xmp_sdk.h"
 
 #include <cstdlib>
@@ -16,30 +17,9 @@ namespace orquil::metadata::reconcile {
 
 namespace {
 
-constexpr std::uint32_t kKeyReleaseDate = IptcRecordKey(2, 30);
-constexpr std::uint32_t kKeyReleaseTime = IptcRecordKey(2, 35);
-constexpr std::uint32_t kKeyDateCreated = IptcRecordKey(2, 55);
-constexpr std::uint32_t kKeyTimeCreated = IptcRecordKey(2, 60);
-constexpr std::uint32_t kKeyDigitalDate = IptcRecordKey(2, 62);
-constexpr std::uint32_t kKeyDigitalTime = IptcRecordKey(2, 63);
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool IsValidDate(const SYSTEMTIME& t)
-{
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.wYear < 1 || t.wYear > 9999 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1)
-        return false;
-    const bool leap = (t.wYear % 4 == 0 && t.wYear % 100 != 0) || t.wYear % 400 == 0;
-    return t.wDay <= (t.wMonth == 2 && leap ? 29 : kDays[t.wMonth - 1]);
-}
-
-bool IsValidTime(const SYSTEMTIME& t)
-{
-    return t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59;
 }
 
 /// The leading digits at pos as a number (at most 9 count); false when no digit stands there.
@@ -215,14 +195,14 @@ bool ParseXmpDateTime(std::string_view text, XmpDateTime& parsed)
     parsed.record.wYear = static_cast<WORD>(std::min<std::uint32_t>(year, 0xFFFF));
     parsed.record.wMonth = static_cast<WORD>(std::min<std::uint32_t>(month, 0xFFFF));
     parsed.record.wDay = static_cast<WORD>(std::min<std::uint32_t>(day, 0xFFFF));
-    if (!IsValidDate(parsed.record))
+    if (!IsValidXmpDate(parsed.record))
         return false;
     const std::size_t t = text.find_first_of("Tt", secondDash + 1);
     if (t != std::string_view::npos && t + 1 < text.size()) {
         parsed.timeGiven = true;
         ParseTimeOfDay(text, t + 1, parsed);
     }
-    return IsValidTime(parsed.record);
+    return IsValidXmpTime(parsed.record);
 }
 
 bool XmpDateToExifText(std::string_view text, bool dateOnly, std::string& exifText, std::string* fraction)
@@ -248,7 +228,7 @@ bool ExifDateToXmpText(const ExifMetadataItem& date, std::string& xmpText)
 {
     SYSTEMTIME record{};
     if (date.type != EXIF_ASCII || date.count < 20 || Exif::ParseDateTime(date, &record) == 0 ||
-        !IsValidDate(record) || !IsValidTime(record))
+        !IsValidXmpDate(record) || !IsValidXmpTime(record))
         return false;
     xmpText = FormatXmpDate(record);
     return true;
@@ -302,7 +282,7 @@ bool ParseIimReleaseText(std::uint32_t key, std::string_view text, SYSTEMTIME& r
         record.wYear = number(0, 4);
         record.wMonth = number(4, 2);
         record.wDay = number(6, 2);
-        return IsValidDate(record);
+        return IsValidXmpDate(record);
     }
     if (key != kKeyReleaseTime || text.size() != 11 || !digitsAt(0, 6) || (text[6] != '+' && text[6] != '-') ||
         !digitsAt(7, 4))
@@ -311,7 +291,7 @@ bool ParseIimReleaseText(std::uint32_t key, std::string_view text, SYSTEMTIME& r
     record.wMinute = number(2, 2);
     record.wSecond = number(4, 2);
     offset = (text[6] == '-' ? -1 : 1) * (number(7, 2) * 60 + number(9, 2));
-    return IsValidTime(record);
+    return IsValidXmpTime(record);
 }
 
 std::string FormatIimTime(const SYSTEMTIME& time, std::int32_t offset)
@@ -379,8 +359,8 @@ void WriteIptcDateToXmp(const IptcMetadataItem& date, const IptcMetadataItem* ti
     SYSTEMTIME when{};
     SYSTEMTIME clock{};
     std::int32_t offset = 0;
-    if (Iptc::GetDate(date, &when) == 0 || !IsValidDate(when) || Iptc::GetTime(*time, &clock, &offset) == 0 ||
-        !IsValidTime(clock))
+    if (Iptc::GetDate(date, &when) == 0 || !IsValidXmpDate(when) || Iptc::GetTime(*time, &clock, &offset) == 0 ||
+        !IsValidXmpTime(clock))
         return;
     when.wHour = clock.wHour;
     when.wMinute = clock.wMinute;
@@ -416,7 +396,7 @@ void WriteIptcReleaseTimeToXmp(const IptcMetadataItem& releaseTime, std::int32_t
     }
     SYSTEMTIME clock{};
     std::int32_t offset = 0;
-    if (Iptc::GetTime(releaseTime, &clock, &offset) == 0 || !IsValidTime(clock))
+    if (Iptc::GetTime(releaseTime, &clock, &offset) == 0 || !IsValidXmpTime(clock))
         return;
     if (offset == 0) {
         std::string held;

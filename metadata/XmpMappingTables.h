@@ -61,6 +61,14 @@ constexpr std::uint32_t IptcRecordKey(int record, int dataset)
     return (static_cast<std::uint32_t>(dataset) << 16) | static_cast<std::uint32_t>(record);
 }
 
+// The datasets whose dates and times the reconciliation converts.
+inline constexpr std::uint32_t kKeyReleaseDate = IptcRecordKey(2, 30);
+inline constexpr std::uint32_t kKeyReleaseTime = IptcRecordKey(2, 35);
+inline constexpr std::uint32_t kKeyDateCreated = IptcRecordKey(2, 55);
+inline constexpr std::uint32_t kKeyTimeCreated = IptcRecordKey(2, 60);
+inline constexpr std::uint32_t kKeyDigitalDate = IptcRecordKey(2, 62);
+inline constexpr std::uint32_t kKeyDigitalTime = IptcRecordKey(2, 63);
+
 std::span<const ExifXmpRow> ExifXmpMap();
 std::span<const IptcXmpRow> IptcXmpMap();
 std::span<const ZelXmpRow> ZelXmpMap();

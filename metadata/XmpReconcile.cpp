@@ -32,11 +32,6 @@ using namespace orquil::metadata;
 
 namespace {
 
-constexpr std::uint32_t kKeyReleaseTime = IptcRecordKey(2, 35);
-constexpr std::uint32_t kKeyDateCreated = IptcRecordKey(2, 55);
-constexpr std::uint32_t kKeyTimeCreated = IptcRecordKey(2, 60);
-constexpr std::uint32_t kKeyDigitalDate = IptcRecordKey(2, 62);
-constexpr std::uint32_t kKeyDigitalTime = IptcRecordKey(2, 63);
 constexpr std::uint32_t kKeyByLine = IptcRecordKey(2, 80);
 constexpr const char* kLatitudeFlag = "orquil:GPSLatitudeExist";
 constexpr const char* kLongitudeFlag = "orquil:GPSLongitudeExist";
@@ -294,7 +289,7 @@ bool IsDateFamilyTag(std::uint16_t tag)
 
 bool IsDateFamilyKey(std::uint32_t key)
 {
-    return key == IptcRecordKey(2, 30) || key == kKeyReleaseTime || key == kKeyDateCreated || key == kKeyTimeCreated ||
+    return key == kKeyReleaseDate || key == kKeyReleaseTime || key == kKeyDateCreated || key == kKeyTimeCreated ||
            key == kKeyDigitalDate || key == kKeyDigitalTime;
 }
 
@@ -436,7 +431,7 @@ void ReadIptcDatesFromXmp(const dng_xmp_sdk& packet, IptcMetadata& table, bool o
         std::uint32_t key;
         std::uint32_t propertyKey; // the row whose property carries the value
     };
-    for (const DateRow& date : {DateRow{IptcRecordKey(2, 30), IptcRecordKey(2, 30)},
+    for (const DateRow& date : {DateRow{kKeyReleaseDate, kKeyReleaseDate},
                                 DateRow{kKeyReleaseTime, kKeyReleaseTime}, DateRow{kKeyDateCreated, kKeyDateCreated},
                                 DateRow{kKeyTimeCreated, kKeyDateCreated}, DateRow{kKeyDigitalDate, kKeyDigitalDate},
                                 DateRow{kKeyDigitalTime, kKeyDigitalDate}}) {

@@ -29,23 +29,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int DaysInMonth(int year, int month)
-{
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-bool IsValidDate(const SYSTEMTIME& time)
-{
-    return time.wYear >= 1601 && time.wYear <= 9999 && time.wMonth >= 1 && time.wMonth <= 12 && time.wDay >= 1 &&
-           time.wDay <= DaysInMonth(time.wYear, time.wMonth);
-}
-
-bool IsValidTime(const SYSTEMTIME& time)
-{
-    return time.wHour <= 23 && time.wMinute <= 59 && time.wSecond <= 59 && time.wMilliseconds <= 999;
-}
 
 /// Reads the digits at pos (at most 9 of them count); false when no digit stands there.
 bool ReadNumber(std::string_view text, std::size_t& pos, std::int64_t& value)
@@ -232,6 +215,21 @@ int VFormatFixed(char* buffer, std::size_t size, const char* format, va_list arg
 
 } // namespace
 
+bool IsValidXmpDate(const SYSTEMTIME& time)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (time.wYear < 1601 || time.wYear > 9999 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1)
+        return false;
+    const int year = time.wYear;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return time.wDay <= (time.wMonth == 2 && leap ? 29 : kDays[time.wMonth - 1]);
+}
+
+bool IsValidXmpTime(const SYSTEMTIME& time)
+{
+    return time.wHour <= 23 && time.wMinute <= 59 && time.wSecond <= 59 && time.wMilliseconds <= 999;
+}
+
 bool ParseXmpDateParts(std::string_view text, XmpDateTimeParts& parts)
 {
     parts = XmpDateTimeParts{};
@@ -250,12 +248,12 @@ bool ParseXmpDateParts(std::string_view text, XmpDateTimeParts& parts)
     parts.time.wYear = static_cast<WORD>(std::min<std::int64_t>(year, 0xFFFF));
     parts.time.wMonth = static_cast<WORD>(std::min<std::int64_t>(month, 0xFFFF));
     parts.time.wDay = static_cast<WORD>(std::min<std::int64_t>(day, 0xFFFF));
-    if (!IsValidDate(parts.time))
+    if (!IsValidXmpDate(parts.time))
         return false;
     const std::size_t t = text.find_first_of("Tt", pos);
     if (t != std::string_view::npos)
         ParseXmpTime(text, t + 1, parts);
-    if (!IsValidTime(parts.time))
+    if (!IsValidXmpTime(parts.time))
         return false;
     return true;
 }
@@ -335,7 +333,7 @@ bool FormatDateRecordAsXmp(const SYSTEMTIME& record, char* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return false;
-    if (!IsValidDate(record) || !IsValidTime(record)) {
+    if (!IsValidXmpDate(record) || !IsValidXmpTime(record)) {
         buffer[0] = 0;
         return false;
     }
@@ -358,7 +356,7 @@ bool FormatExifDateOnly(const ExifMetadataItem& field, char* buffer, int size)
     if (buffer == nullptr || size <= 0)
         return false;
     buffer[0] = 0;
-    if (Exif::ParseDateTime(field, &record) == 0 || !IsValidDate(record))
+    if (Exif::ParseDateTime(field, &record) == 0 || !IsValidXmpDate(record))
         return false;
     return FormatBoundedNarrow(buffer, static_cast<std::size_t>(size), "%04hu-%02hu-%02hu", record.wYear, record.wMonth,
                                record.wDay) > 0;
@@ -370,7 +368,7 @@ bool FormatExifTimeOnly(const ExifMetadataItem& field, char* buffer, int size)
     if (buffer == nullptr || size <= 0)
         return false;
     buffer[0] = 0;
-    if (Exif::ParseDateTime(field, &record) == 0 || !IsValidTime(record))
+    if (Exif::ParseDateTime(field, &record) == 0 || !IsValidXmpTime(record))
         return false;
     return FormatBoundedNarrow(buffer, static_cast<std::size_t>(size), "%02hu:%02hu:%02huZ", record.wHour,
                                record.wMinute, record.wSecond) > 0;
@@ -414,13 +412,13 @@ void WriteGpsTimeStamp(const ExifMetadataItem* timeStamp, const ExifMetadataItem
                 static_cast<WORD>(std::min<std::uint32_t>(RationalPart(*timeStamp, 2 * i) / denominator, 0xFFFF));
         }
     }
-    if (!IsValidTime(time))
+    if (!IsValidXmpTime(time))
         return;
     SYSTEMTIME date{};
-    bool found = dateStamp != nullptr && Exif::ParseDateTime(*dateStamp, &date) != 0 && IsValidDate(date);
+    bool found = dateStamp != nullptr && Exif::ParseDateTime(*dateStamp, &date) != 0 && IsValidXmpDate(date);
     for (const ExifMetadataItem* local : {dateTimeOriginal, dateTimeDigitized}) {
-        if (found || local == nullptr || Exif::ParseDateTime(*local, &date) == 0 || !IsValidDate(date) ||
-            !IsValidTime(date))
+        if (found || local == nullptr || Exif::ParseDateTime(*local, &date) == 0 || !IsValidXmpDate(date) ||
+            !IsValidXmpTime(date))
             continue;
         // The GPS clock is UTC: take the UTC date of the local moment the picture was taken.
         SYSTEMTIME utc = date;
@@ -518,12 +516,12 @@ void WriteIptcDateTime(const IptcMetadataItem* date, const IptcMetadataItem* tim
                        dng_xmp_sdk& packet, std::int32_t& counter)
 {
     SYSTEMTIME record{};
-    if (date == nullptr || Iptc::GetDate(*date, &record) == 0 || !IsValidDate(record))
+    if (date == nullptr || Iptc::GetDate(*date, &record) == 0 || !IsValidXmpDate(record))
         return;
     SYSTEMTIME clock{};
     std::int32_t offsetEast = 0;
     bool zone = true;
-    if (time != nullptr && Iptc::GetTime(*time, &clock, &offsetEast) != 0 && IsValidTime(clock)) {
+    if (time != nullptr && Iptc::GetTime(*time, &clock, &offsetEast) != 0 && IsValidXmpTime(clock)) {
         record.wHour = clock.wHour;
         record.wMinute = clock.wMinute;
         record.wSecond = clock.wSecond;

@@ -28,6 +28,10 @@ struct XmpDateTimeParts {
     std::string fraction; // the digits after the seconds' full stop, as written
 };
 
+/// A date of 1601 to 9999 with a day its month has, and a time of day with at most 999 milliseconds.
+bool IsValidXmpDate(const SYSTEMTIME& time);
+bool IsValidXmpTime(const SYSTEMTIME& time);
+
 /// Parses "YYYY-MM-DD[Thh:mm[:ss[.f]][Z|(+|-)hh[:mm]]]". False when year, month or day is
 /// missing or a field is out of range; a malformed time part ends the parse with what came before.
 bool ParseXmpDateParts(std::string_view text, XmpDateTimeParts& parts);
