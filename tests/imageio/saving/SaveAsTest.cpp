@@ -1,11 +1,13 @@
 // Save As without a dialog: the encoder takes pixels in any format and replaces an existing file
-// whole.
+// whole; with a stand-in dialog, the format offered for a RAW source is the last one used.
 
+#include "core/RegistrySettings.h"
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/window/PromptService.h"
+#include "plugins/PlugInManager.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,69 @@ TEST_F(SaveAsTest, AnExistingTargetIsReplacedWhole)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"picture.jpg", "target.jpg"}));
     }
+}
+
+// A save dialog that notes the format it was opened with and picks another file type.
+class ChoosingDialog final : public ISaveAsDialog {
+public:
+    ChoosingDialog(std::vector<std::uint32_t>& offered, std::uint32_t chosenFormat, std::u16string chosenPath)
+        : m_offered(offered), m_chosenFormat(chosenFormat), m_chosenPath(std::move(chosenPath))
+    {
+    }
+    bool Run(SaveAsRequest& request, const std::u16string&, int, const std::u16string&,
+             std::u16string& chosenPath) override
+    {
+        m_offered.push_back(request.formatCode);
+        request.formatCode = m_chosenFormat; // as the file-type list does
+        chosenPath = m_chosenPath;
+        return true;
+    }
+
+private:
+    std::vector<std::uint32_t>& m_offered;
+    std::uint32_t m_chosenFormat;
+    std::u16string m_chosenPath;
+};
+
+TEST_F(SaveAsTest, ARawSourceOffersTheLastFormatUsedForRawFilesAndRemembersTheNewOne)
+{
+    PlugInManager& manager = ThePlugInManager();
+    const std::uint32_t dng = manager.GetFormatIdForExtension(u"dng");
+    const IE_PlugIn* rawWriter = manager.FindEncoderByFormatId(dng);
+    const std::uint32_t png = manager.GetFormatIdForExtension(u"png");
+    if (rawWriter == nullptr || !(IsDNGEncoderPlugIn(rawWriter) || IsRawDecoderPlugIn(rawWriter)) ||
+        manager.FindEncoderByFormatId(png) == nullptr)
+        GTEST_SKIP() << "the DNG writer and the PNG encoder are not built";
+    constexpr const char16_t* kKey = u"Software\\ZEL Systems\\Orquil Vantor 7\\SaveAsRawSource";
+    {
+        CRegistrySettings settings;
+        ASSERT_EQ(settings.SetWriteKey(HKEY_CURRENT_USER, kKey), 0);
+        settings.DeleteValue(u"LastUsedSaveFormatForRAW");
+    }
+    const fs::path raw = m_dir.path() / "shot.dng";
+    WriteFile(raw, "raw bytes");
+    std::vector<std::uint32_t> offered;
+    const auto save = [&](std::uint32_t chosen, const fs::path& target) {
+        SetSaveAsDialogFactory(
+            [&, chosen, target] { return std::make_unique<ChoosingDialog>(offered, chosen, U16(target)); });
+        SaveAsRequest request;
+        request.sourceDIB = MakePicture(12, 10);
+        request.sourcePath = U16(raw);
+        request.formatCode = dng;
+        request.targetPath = U16(raw);
+        request.settingsKey = kKey;
+        request.showProgress = 0;
+        request.reportFailure = 0;
+        const bool saved = RunSaveAsDialog(request);
+        SetSaveAsDialogFactory(nullptr);
+        return saved;
+    };
+    ASSERT_TRUE(save(png, m_dir.path() / "first.png"));
+    ASSERT_TRUE(save(kTiffFormatCode, m_dir.path() / "second.tif"));
+    EXPECT_EQ(offered, (std::vector<std::uint32_t>{kTiffFormatCode, png})) << "TIFF the first time, then the last used";
+    EXPECT_EQ(GetLastUsedSaveFormatForRAW(kKey), kTiffFormatCode);
+    EXPECT_EQ(ReadFile(raw), "raw bytes");
+    EXPECT_EQ(ReadFile(m_dir.path() / "first.png").substr(1, 3), "PNG");
 }
 
 // Records what a save shows; cancels once it has been asked cancelAfter times.
