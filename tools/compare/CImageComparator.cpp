@@ -47,6 +47,8 @@
 #include "imageview/ImageView.h"
 #include "imageview/MagnifyWindow.h"
 #include "imageview/SurveyWindow.h"
+#include "options/ViewerOptions.h"
+#include "ui/ColorSchemes.h"
 #include "viewer/CZoomToDlg.h"
 
 #include <QAction>
@@ -64,6 +66,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextCursor>
@@ -192,10 +195,120 @@ std::u16string U(const std::string& text)
 
 namespace orquil::compare {
 
-/// The view of one pane: its scrolling reaches the other panes while the pan lock is on.
+/// The pane window: the view inside a four-pixel band that frames the active pane, over a
+/// gradient of the colour scheme. It keeps the point of the picture at the view's centre, as
+/// fractions of the picture, so that a new picture can show the same part of the scene.
+class CComparatorViewWnd : public QWidget {
+public:
+    explicit CComparatorViewWnd(QWidget* parent) : QWidget(parent) {}
+    void SetView(ImageView* view) { m_view = view; }
+    void SetActive(bool active)
+    {
+        if (m_active == active)
+            return;
+        m_active = active;
+        update();
+    }
+    void SetColours(const QColor& top, const QColor& bottom, const QColor& frame)
+    {
+        m_top = top;
+        m_bottom = bottom;
+        m_frame = frame;
+        update();
+    }
+
+    /// The view takes the picture's size at its zoom, centred in the pane less its frame band;
+    /// larger than that, it fills the inner area and scrolls.
+    void FitView()
+    {
+        if (!m_view)
+            return;
+        Image* image = m_view->GetImage();
+        if (!image) {
+            m_view->hide();
+            return;
+        }
+        if (image->GetWidth(-1) < 1)
+            return;
+        const double zoom = m_view->GetZoom();
+        const int w = static_cast<int>(image->GetNativeWidth(-1) * zoom + 0.5);
+        const int h = static_cast<int>(image->GetNativeHeight(-1) * zoom + 0.5);
+        const int innerWidth = width() - 2 * kFrame;
+        const int innerHeight = height() - 2 * kFrame;
+        m_view->setGeometry(std::max(kFrame, (innerWidth - w) / 2), std::max(kFrame, (innerHeight - h) / 2),
+                            std::max(std::min(innerWidth, w), 0), std::max(std::min(innerHeight, h), 0));
+        m_view->show();
+    }
+
+    void RecordCentre()
+    {
+        Image* image = m_view ? m_view->GetImage() : nullptr;
+        const double zoom = m_view ? m_view->GetZoom() : 0.0;
+        if (!image || zoom <= 0 || image->GetWidth(-1) < 1 || image->GetHeight(-1) < 1)
+            return;
+        const POINT scroll = m_view->GetScrollPosition();
+        const int px = static_cast<int>((m_view->width() / 2 + scroll.x) / zoom);
+        const int py = static_cast<int>((m_view->height() / 2 + scroll.y) / zoom);
+        m_centreX = static_cast<double>(px) / image->GetWidth(-1);
+        m_centreY = static_cast<double>(py) / image->GetHeight(-1);
+    }
+
+    /// Scrolls the view so that the recorded point lies at its centre; the other panes stay.
+    void RestoreCentre()
+    {
+        Image* image = m_view ? m_view->GetImage() : nullptr;
+        if (!image)
+            return;
+        const double zoom = m_view->GetZoom();
+        const POINT scroll = m_view->GetScrollPosition();
+        const int ix = static_cast<int>(image->GetNativeWidth(-1) * m_centreX);
+        const int iy = static_cast<int>(image->GetNativeHeight(-1) * m_centreY);
+        const int x = static_cast<int>(zoom * ix - scroll.x);
+        const int y = static_cast<int>(zoom * iy - scroll.y);
+        POINT applied{};
+        m_view->ImageView::ScrollBy(&applied, x - m_view->width() / 2, y - m_view->height() / 2);
+        m_view->update();
+    }
+    double GetCentreX() const { return m_centreX; }
+    double GetCentreY() const { return m_centreY; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { FitView(); }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QRect inner = rect();
+        if (m_active) {
+            painter.fillRect(rect(), m_frame);
+            inner = rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
+        }
+        QLinearGradient gradient(inner.topLeft(), inner.bottomLeft());
+        gradient.setColorAt(0, m_top);
+        gradient.setColorAt(1, m_bottom);
+        painter.fillRect(inner, gradient);
+    }
+
+private:
+    static constexpr int kFrame = 4;
+    ImageView* m_view = nullptr;
+    bool m_active = false;
+    QColor m_top = QColor(240, 240, 240);
+    QColor m_bottom = QColor(240, 240, 240);
+    QColor m_frame = QColor(0, 120, 215);
+    double m_centreX = 0.0;
+    double m_centreY = 0.0;
+};
+
+/// The view of one pane: its scrolling reaches the other panes while the pan lock is on; a
+/// position set from the survey window moves only this one.
 class CCImageView : public ImageView {
 public:
-    CCImageView(QWidget* owner, CImageBar& bar, int pane) : ImageView(nullptr, owner), m_bar(bar), m_pane(pane) {}
+    CCImageView(CComparatorViewWnd* owner, CImageBar& bar, int pane)
+        : ImageView(nullptr, owner), m_owner(owner), m_bar(bar), m_pane(pane)
+    {
+    }
     void ScrollBy(POINT* applied, int dx, int dy) override
     {
         POINT moved{};
@@ -203,54 +316,29 @@ public:
         if (applied)
             *applied = moved;
         if (moved.x != 0 || moved.y != 0)
-            m_bar.ScrollOtherPanes(m_pane, moved.x, moved.y);
+            m_bar.ScrollOtherPanes(m_pane, dx, dy);
+        else
+            m_owner->RecordCentre();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_IMAGEVIEW_SCROLL_TO)
+            return ImageView::WindowProc(message, wParam, lParam);
+        if (const auto* to = reinterpret_cast<const POINT*>(lParam)) {
+            const POINT limit = GetMaxScroll();
+            const POINT now = GetScrollPosition();
+            POINT applied{};
+            ImageView::ScrollBy(&applied, std::clamp<int>(to->x, 0, std::max<int>(limit.x, 0)) - now.x,
+                                std::clamp<int>(to->y, 0, std::max<int>(limit.y, 0)) - now.y);
+            m_owner->RecordCentre();
+        }
+        return 0;
     }
 
 private:
+    CComparatorViewWnd* m_owner;
     CImageBar& m_bar;
     int m_pane;
-};
-
-/// The pane window: the view inside a two-pixel frame that marks the active pane.
-class CComparatorViewWnd : public QWidget {
-public:
-    explicit CComparatorViewWnd(QWidget* parent) : QWidget(parent) {}
-    void SetView(ImageView* view) { m_view = view; }
-    void SetActive(bool active)
-    {
-        m_active = active;
-        update();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { FitView(); }
-
-public:
-    /// The view takes the picture's size at its zoom, centred; the frame shows around it.
-    void FitView()
-    {
-        if (!m_view)
-            return;
-        if (m_view->GetImage())
-            m_view->CentreInOwner(0);
-        else
-            m_view->hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(40, 40, 40));
-        if (m_active) {
-            painter.setPen(QPen(palette().highlight(), 2));
-            painter.drawRect(rect().adjusted(1, 1, -1, -1));
-        }
-    }
-
-private:
-    ImageView* m_view = nullptr;
-    bool m_active = false;
 };
 
 CCompareMenu::CCompareMenu(QWidget* parent) : QWidget(parent)
@@ -639,13 +727,59 @@ double CImageBar::GetFitZoom(int pane) const
 
 void CImageBar::ScrollOtherPanes(int from, int dx, int dy)
 {
-    if (!m_frame.GetPanLock() || from != m_frame.GetSession().GetActivePane())
-        return;
+    if (m_frame.GetPanLock() && from == m_frame.GetSession().GetActivePane())
+        for (int i = 0; i < m_paneCount; ++i)
+            if (i != from && GetView(i)->GetImage()) {
+                POINT applied{};
+                GetView(i)->ImageView::ScrollBy(&applied, dx, dy);
+            }
+    // Each centre is taken from where its pane really stands, also where one could not follow.
     for (int i = 0; i < m_paneCount; ++i)
-        if (i != from && GetView(i)->GetImage()) {
-            POINT applied{};
-            GetView(i)->ImageView::ScrollBy(&applied, dx, dy);
-        }
+        RecordCentre(i);
+}
+
+void CImageBar::RecordCentre(int pane)
+{
+    if (pane >= 0 && pane < kMaxPanes)
+        m_slots[static_cast<std::size_t>(pane)]->window->RecordCentre();
+}
+
+void CImageBar::RestoreCentre(int pane)
+{
+    if (pane >= 0 && pane < kMaxPanes)
+        m_slots[static_cast<std::size_t>(pane)]->window->RestoreCentre();
+}
+
+std::pair<double, double> CImageBar::GetRecordedCentre(int pane) const
+{
+    if (pane < 0 || pane >= kMaxPanes)
+        return {0.0, 0.0};
+    const CComparatorViewWnd& window = *m_slots[static_cast<std::size_t>(pane)]->window;
+    return {window.GetCentreX(), window.GetCentreY()};
+}
+
+void CImageBar::ApplyColors(COptions* options)
+{
+    const auto scheme = [](int entry) {
+        const COLORREF c = GetSchemeColor(entry);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    COLORREF background = GetSchemeColor(172);
+    if (options) {
+        auto group = options->GetViewerOptions();
+        auto guard = group.GetGuard();
+        if (const CViewerOptions* viewer = guard.Lock())
+            if (viewer->ViewerBackgroundStyle == 1)
+                background = viewer->ViewerBackgroundColour;
+    }
+    m_background = scheme(145);
+    m_separator = scheme(152);
+    for (int i = 0; i < kMaxPanes; ++i) {
+        Slot& slot = *m_slots[static_cast<std::size_t>(i)];
+        slot.view->SetBackgroundColour(background);
+        slot.window->SetColours(scheme(146), scheme(145), scheme(10));
+    }
+    update();
 }
 
 void CImageBar::SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold)
@@ -675,8 +809,8 @@ int CImageBar::PaneAt(QPoint point) const
 void CImageBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.setPen(palette().color(QPalette::Mid));
+    painter.fillRect(rect(), m_background.isValid() ? m_background : palette().window().color());
+    painter.setPen(m_separator.isValid() ? m_separator : palette().color(QPalette::Mid));
     const Separators lines = PaneSeparators(m_paneCount, width(), height());
     for (const int x : lines.vertical)
         painter.drawLine(x, 0, x, height());
@@ -686,9 +820,14 @@ void CImageBar::paintEvent(QPaintEvent*)
 
 void CImageBar::DropOnPane(int pane, const CDirRefTable& entries)
 {
-    // A picture of the comparison dropped on a pane shows there.
-    if (entries.GetCount() > 0 && pane >= 0 && pane < m_paneCount)
-        m_frame.ShowImageInPane(entries.GetAt(0)->GetPath(true), pane);
+    // Only a single file dropped counts; a picture of the comparison shows there.
+    if (entries.GetCount() != 1 || pane < 0 || pane >= m_paneCount)
+        return;
+    m_frame.ShowImageInPane(entries.GetAt(0)->GetPath(true), pane);
+    m_frame.SetActivePane(pane);
+    Relayout(m_paneCount);
+    static_cast<CComparatorViewWnd*>(GetPaneWindow(pane))->FitView();
+    GetPaneWindow(pane)->update();
 }
 
 bool CImageBar::eventFilter(QObject* watched, QEvent* event)
@@ -780,6 +919,7 @@ CImageComparator::CImageComparator(const CDirRefTable& entries, CDataManager* da
     BuildCommands();
     RestorePlacement();
     m_imageBar->SetColorManagement(m_options);
+    m_imageBar->ApplyColors(m_options);
     if (m_options) {
         auto group = m_options->GetDisplayOptions();
         auto guard = group.GetGuard();
@@ -1151,7 +1291,6 @@ void CImageComparator::BuildWindow()
         SendMessage(magnifier, WM_MAGNIFY_POWER, 0, reinterpret_cast<LPARAM>(&factor));
         SendMessage(magnifier, WM_MAGNIFY_SMOOTHING, 0, smoothing != 0 ? 1 : 0);
     }
-    m_panelTabs->addTab(m_magnifier, T(999));
     // The survey tab: the whole picture with the shown part framed, and the zoom slider under it.
     auto* surveyPage = new QWidget(m_panelTabs);
     auto* surveyColumn = new QVBoxLayout(surveyPage);
@@ -1165,7 +1304,9 @@ void CImageComparator::BuildWindow()
         if (!m_updatingSlider)
             SetZoomFromSlider(value);
     });
+    // The stored active tab counts in this order: histogram, survey, magnifier.
     m_panelTabs->addTab(surveyPage, T(1001));
+    m_panelTabs->addTab(m_magnifier, T(999));
     m_panelSplitter->addWidget(m_panelTabs);
     m_propertiesDock->setWidget(m_panelSplitter);
     m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);
@@ -1661,6 +1802,9 @@ void CImageComparator::ShowNextImage(int pane, bool forward)
         m_imageBar->SetZoom(kept * 100.0, pane);
     else
         ApplyZoomMode(m_zoomMode);
+    // With the pan lock on, the new picture shows the same part of the scene.
+    if (m_panLock)
+        m_imageBar->RestoreCentre(pane);
     RefreshCaptions();
     SetActivePane(pane);
     RefreshPropertiesPanel(entry);
@@ -1678,6 +1822,8 @@ void CImageComparator::ShowImageInPane(const std::u16string& path, int pane)
         m_imageBar->SetZoom(kept * 100.0, pane);
     else
         ApplyZoomMode(m_zoomMode);
+    if (m_panLock)
+        m_imageBar->RestoreCentre(pane);
     RefreshCaptions();
     UpdateTitle();
     RefreshPropertiesPanel(entry);

@@ -13,6 +13,7 @@
 #include "tools/compare/PaneLayout.h"
 #include "tools/compare/PropertyCompare.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTextDocument>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CDataManager;
 class CImageProfileResolver;
@@ -162,15 +164,23 @@ public:
     double GetFitWidthZoom(int pane) const;
     double GetFitHeightZoom(int pane) const;
     double GetFitZoom(int pane) const;
-    /// Scrolls every other pane by the amount the active pane scrolled (with the pan lock on).
+    /// Scrolls every other pane by the amount the active pane was asked to scroll (with the pan
+    /// lock on); every pane then records its centre.
     void ScrollOtherPanes(int from, int dx, int dy);
+    /// The point of the picture at the view's centre, kept as fractions of the picture.
+    void RecordCentre(int pane);
+    /// Shows the recorded point at the view's centre (a new picture, with the pan lock on).
+    void RestoreCentre(int pane);
+    std::pair<double, double> GetRecordedCentre(int pane) const;
+    /// The colour scheme's pane, frame and separator colours and the viewer's picture background.
+    void ApplyColors(COptions* options);
     void SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold);
     void SetResampleMode(int mode);
     /// One display colour manager per pane and the resolver of the pictures' profiles.
     void SetColorManagement(COptions* options);
     /// Gives the pane's colour manager the profile of the picture at the path ("" for none).
     void ApplyProfile(int pane, const std::u16string& path);
-    /// Entries dropped on a pane: the first one shows there when it is compared.
+    /// Entries dropped on a pane: a single one shows there when it is compared.
     void DropOnPane(int pane, const CDirRefTable& entries);
     /// The pane a point of this window lies in; -1 when none.
     int PaneAt(QPoint point) const;
@@ -197,6 +207,8 @@ private:
     bool m_caching = false;
     std::unique_ptr<CImageProfileResolver> m_profiles;
     int m_paneCount = 0;
+    QColor m_background;
+    QColor m_separator;
     bool m_showCaptions = false;
     bool m_showButtons = false;
     bool m_showHistograms = false;

@@ -244,6 +244,12 @@ TEST_F(ComparatorFrameTest, APanelTextEndingInAFieldWithoutValueLeavesThatRowCur
     const orquil::CPropertyList& list = *frame.GetPropertyList();
     ASSERT_GE(list.GetRowCount(), 3);
     EXPECT_EQ(list.GetRow(list.GetRowCount() - 1)->GetLabel(), u"Remarks:");
+    // Under the list: the histogram, survey and magnifier tabs, in the order their stored index counts.
+    auto* tabs = frame.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tabs->tabText(i).toStdU16String(), orquil::lang::LoadString(std::array{1000u, 1001u, 999u}[i])) << i;
     EXPECT_EQ(list.GetRow(list.GetRowCount() - 1)->GetText(), u"");
     EXPECT_EQ(list.GetSelectedIndex(), list.GetRowCount() - 1);
 }
@@ -361,6 +367,46 @@ TEST_F(ComparatorFrameTest, ScrollingTheActivePaneCarriesTheOthersWhileThePanLoc
     active->ScrollBy(&applied, 20, 0);
     EXPECT_EQ(active->GetScrollPosition().x, 60);
     EXPECT_EQ(third->GetScrollPosition().x, 40);
+}
+
+TEST_F(ComparatorFrameTest, WithThePanLockOnANewPictureShowsThePartOfTheSceneShownBefore)
+{
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdZoomLock);
+    frame.RunCommand(kCmdActualSize);
+    // Zoom steps of the user: the next picture keeps the zoom.
+    while (frame.GetImageBar().GetZoom(0) < 4.0)
+        ASSERT_TRUE(frame.RunCommand(kCmdZoomIn));
+    QCoreApplication::processEvents();
+    CImageBar& bar = frame.GetImageBar();
+    ImageView* active = bar.GetView(0);
+    ImageView* other = bar.GetView(1);
+    const auto centreOf = [](ImageView* view) {
+        const POINT scroll = view->GetScrollPosition();
+        Image* image = view->GetImage();
+        return std::pair<double, double>((view->width() / 2 + scroll.x) / view->GetZoom() / image->GetWidth(-1),
+                                         (view->height() / 2 + scroll.y) / view->GetZoom() / image->GetHeight(-1));
+    };
+    POINT applied{};
+    active->ScrollBy(&applied, 300 - active->GetScrollPosition().x, 200 - active->GetScrollPosition().y);
+    const auto [x, y] = bar.GetRecordedCentre(0);
+    EXPECT_NEAR(x, centreOf(active).first, 0.01);
+    EXPECT_NEAR(y, centreOf(active).second, 0.01);
+    EXPECT_GT(x, 0.1);
+    // The next picture comes in at the same point of its scene, not at its corner.
+    const int shown = frame.GetSession().GetPaneEntry(0);
+    frame.ShowNextImage(0, true);
+    ASSERT_NE(frame.GetSession().GetPaneEntry(0), shown);
+    EXPECT_NEAR(centreOf(active).first, x, 0.01);
+    EXPECT_NEAR(centreOf(active).second, y, 0.01);
+
+    // The survey window moves only the pane it shows, pan lock or not.
+    const POINT otherBefore = other->GetScrollPosition();
+    POINT to{10, 10};
+    SendMessage(active->GetSafeHwnd(), WM_IMAGEVIEW_SCROLL_TO, 0, reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(active->GetScrollPosition().x, 10);
+    EXPECT_EQ(other->GetScrollPosition().x, otherBefore.x);
+    EXPECT_LT(bar.GetRecordedCentre(0).first, x);
 }
 
 TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
@@ -504,8 +550,16 @@ TEST_F(ComparatorFrameTest, AnImageDroppedOnAPaneOrPickedInTheListShowsThere)
     CImageComparator& frame = Open(entries);
     CDirRefTable dragged;
     dragged.Add(entries.GetAt(4));
+    // Two files dropped at once change nothing.
+    CDirRefTable two;
+    two.Add(entries.GetAt(4));
+    two.Add(entries.GetAt(0));
+    const int before = frame.GetSession().GetPaneEntry(2);
+    frame.GetImageBar().DropOnPane(2, two);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(2), before);
     frame.GetImageBar().DropOnPane(2, dragged);
     EXPECT_EQ(frame.GetSession().GetPaneEntry(2), 4);
+    EXPECT_EQ(frame.GetSession().GetActivePane(), 2);
     // Message 1431 with pane -1 shows the path in the active pane.
     frame.SetActivePane(1);
     const std::u16string path = entries.GetAt(0)->GetPath();
