@@ -10,6 +10,7 @@
 #include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/NewShortcutWizardScope.h"
 #include "core/ShellItemList.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -570,8 +571,24 @@ bool CBrowser::ScopeTakesNewShortcut()
            folder->CanAddItems();
 }
 
+NewShortcutWizardScope::NewShortcutWizardScope()
+{
+    if (const NewShortcutWizard previous = SetNewShortcutWizard(&RunNewShortcutWizard))
+        SetNewShortcutWizard(previous);
+    else
+        m_installed = true;
+}
+
+NewShortcutWizardScope::~NewShortcutWizardScope()
+{
+    if (m_installed)
+        SetNewShortcutWizard(nullptr);
+}
+
 void CBrowser::OnFileNewShortcut()
 {
+    // Also for the panes that make the shortcut themselves.
+    const NewShortcutWizardScope wizard;
     const int pane = GetFileCommandPane();
     // From the folder tree the shortcut goes into the tree's current folder.
     DirEntryRefCountPtr folder = pane == kPaneFolderTree && m_folderTree ? m_folderTree->GetCurrentEntry()
@@ -595,13 +612,7 @@ void CBrowser::OnFileNewShortcut()
     if (!target)
         return;
     FileCommandWatchPause pause(*this);
-    // Our own wizard unless the application installed another.
-    const NewShortcutWizard previous = SetNewShortcutWizard(&RunNewShortcutWizard);
-    if (previous)
-        SetNewShortcutWizard(previous);
     const int made = CreateNewShortcut(GetSafeHwnd(), target);
-    if (!previous)
-        SetNewShortcutWizard(nullptr);
     if (made)
         RefreshChangedPath(path, false);
 }

@@ -5,6 +5,7 @@
 #include "browser/CFolderTreeDialogs.h"
 #include "manage/CBrowser.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/NewShortcutWizardScope.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -115,7 +116,11 @@ void CFavoritesTreeBar::PlaceContents(QWidget* above)
                 if (tree->CanCreateItems())
                     tree->CreateNewFolder();
                 break;
-            case kCommandNewShortcut: tree->NewShortcut(m_browser->GetFrameWindow()); break;
+            case kCommandNewShortcut: {
+                const NewShortcutWizardScope wizard;
+                tree->NewShortcut(m_browser->GetFrameWindow());
+                break;
+            }
             case kCommandDelete: tree->DeleteCurrent(); break;
             case kCommandRename: tree->RenameCurrent(); break;
             case kCommandCut:

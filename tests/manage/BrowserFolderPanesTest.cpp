@@ -13,6 +13,7 @@
 #include "filemodel/folders/CPrivateFolderRoot.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilToolBar.h"
@@ -52,6 +53,55 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE)); }
     static void TearDownTestSuite() { orquil::lang::UnloadBundle(); }
 };
+
+TEST_F(BrowserFolderPanes, ANewShortcutFromTheFavouritesPaneIsMadeThroughTheProgramsWizard)
+{
+    namespace fs = std::filesystem;
+    orquil::test::ScopedTempDir folder;
+    std::unique_ptr<CDataManager> data = MakeFrameDataManager(folder.path() / "Catalog");
+    host.GetOrCreateDataManager(host.basePath, 0, 0);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = data.get();
+    const fs::path trips = folder.path() / "Trips";
+    fs::create_directories(trips);
+    WriteFile(trips / "a.jpg", "a");
+    const fs::path favourites(orquil::text::Utf16ToUtf8(data->GetAppDataRoot()->GetPath(false)));
+    fs::create_directories(favourites);
+    fs::create_directory_symlink(trips, favourites / "Trips.lnk");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    CBrowser::SetShortcutTargetChooser([&](QWidget*, std::u16string& target) {
+        target = (trips / "a.jpg").u16string();
+        return true;
+    });
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    auto* bar = dynamic_cast<CFavoritesTreeBar*>(browser->GetPane(ID_PANE_FAVORITES));
+    ASSERT_NE(bar, nullptr);
+    CFavoritesTreeCtrl* tree = bar->GetFavoritesTreeCtrl();
+    bar->show();
+    ASSERT_TRUE(PumpFor([&] { return tree->GetRootItem() != nullptr; }));
+    HTREEITEM top = tree->GetRootItem();
+    tree->Expand(top, TVE_EXPAND);
+    HTREEITEM item = nullptr;
+    ASSERT_TRUE(PumpFor([&] {
+        for (HTREEITEM i = tree->GetChildItem(top); i && !item; i = tree->GetNextSiblingItem(i))
+            if (Text(tree->GetItemText(i)) == "Trips")
+                item = i;
+        return item != nullptr;
+    }));
+    tree->Select(item, TVGN_CARET);
+    ASSERT_TRUE(bar->FileOperations().Can(2026));
+    bar->FileOperations().Run(2026);
+    CBrowser::SetShortcutTargetChooser({});
+    EXPECT_TRUE(prompts.Questions().empty()) << "no \"not supported\" box";
+    EXPECT_TRUE(fs::is_symlink(trips / "New Shortcut.lnk"));
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink(trips / "New Shortcut.lnk", error), trips / "a.jpg");
+    CloseFrame(browser);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = nullptr;
+}
 
 TEST_F(BrowserFolderPanes, FavouritesAndPrivateFolderPanesShowTheirTreesAndCommandsFollowTheLock)
 {
