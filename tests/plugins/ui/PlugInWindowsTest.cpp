@@ -383,6 +383,8 @@ TEST_F(PlugInWindowsTest, EachPlugInShowsTheIconItsInformationNames)
         ASSERT_FALSE(icon.isNull());
         EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(8, 8), c.colour);
     }
+    sheet->SetActivePage(1);
+    Screenshot(sheet.get(), "settings-sheet-pane-icons");
 }
 
 TEST_F(PlugInWindowsTest, MissingTemplatesLeaveEmptyWindows)
