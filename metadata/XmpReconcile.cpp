@@ -334,11 +334,30 @@ std::vector<ExifMetadataItem*> ReadExifDatesFromXmp(const dng_xmp_sdk& packet)
     return fields;
 }
 
-/// The EXIF fields the packet gives, its dates by the reconciliation's rules.
+/// The non-empty texts joined by the separator; empty when there are none.
+std::string JoinStrings(const std::vector<std::string>& texts, std::string_view separator)
+{
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (text.empty())
+            continue;
+        if (!joined.empty())
+            joined += separator;
+        joined += text;
+    }
+    return joined;
+}
+
+/// The EXIF fields the packet gives, its dates by the reconciliation's rules, and the artist as
+/// every creator of dc:creator (the sidecar reader takes the first alone).
 CExifMetadataItem* ReadExifForReconcile(const dng_xmp_sdk& packet, const XmpPropertyIndex* index)
 {
     CExifMetadataItem* read = nullptr;
     ReadExifFromXmp(packet, read, index);
+    std::vector<ExifMetadataItem*> own = ReadExifDatesFromXmp(packet);
+    const std::string artist = JoinStrings(packet.GetArrayItems(XMP_NS_DC, "dc:creator"), "; ");
+    if (!artist.empty())
+        AppendAscii(own, 0x013B, artist);
     ExifMetadataItem* first = nullptr;
     ExifMetadataItem** tail = &first;
     auto link = [&](ExifMetadataItem* field) {
@@ -348,12 +367,12 @@ CExifMetadataItem* ReadExifForReconcile(const dng_xmp_sdk& packet, const XmpProp
     };
     for (const ExifMetadataItem* field = read != nullptr ? read->GetChain() : nullptr; field != nullptr;
          field = field->next) {
-        if (IsDateFamilyTag(field->tag))
+        if (IsDateFamilyTag(field->tag) || (field->tag == 0x013B && !artist.empty()))
             continue;
         if (ExifMetadataItem* copy = Exif::CopyFrom(*field))
             link(copy);
     }
-    for (ExifMetadataItem* field : ReadExifDatesFromXmp(packet))
+    for (ExifMetadataItem* field : own)
         link(field);
     if (read != nullptr)
         read->Release();
@@ -715,16 +734,12 @@ std::string CutToIptcLimit(std::uint32_t key, const std::string& text)
 
 std::string JoinedByLine(const IptcMetadataItem& element)
 {
-    std::string joined;
+    std::vector<std::string> texts;
     for (int i = 0; i < TextValueCount(element); ++i) {
         const char* text = TextValueAt(element, i);
-        if (text == nullptr || *text == 0)
-            continue;
-        if (!joined.empty())
-            joined += "; ";
-        joined += text;
+        texts.emplace_back(text != nullptr ? text : "");
     }
-    return joined;
+    return JoinStrings(texts, "; ");
 }
 
 std::string ExifDateText(const SYSTEMTIME& date, const SYSTEMTIME& time)

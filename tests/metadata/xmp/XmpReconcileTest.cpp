@@ -860,3 +860,42 @@ TEST_F(XmpReconcile, ReleaseDateAndTimeTravelInIimForm)
         FreeIptcChain(edited);
     }
 }
+
+TEST_F(XmpReconcile, ValueFormsOfTheArtistFlashNumbersAndTexts)
+{
+    // A creator list read for a missing artist is joined; the artist written back is one element.
+    ListPtr withCreators(MakeList(nullptr, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(withCreators.list),
+              Packet([](dng_xmp_sdk& p) { p.SetArray(XMP_NS_DC, "dc:creator", {"Ann", "Bob"}, true); }));
+    EXPECT_EQ(Read(withCreators.list, false).Ascii(0x013B), "Ann; Bob");
+
+    ListPtr empty(MakeList(nullptr, nullptr, nullptr));
+    ExifMetadataItem* edited = ExifChain({Ascii(0x013B, "Ann; Bob"), Short(0x9209, 0x19),
+                                          Rationals(0x829D, {{28, 10}})});
+    ListPtr built(BuildReconciledMetadataList(empty.list, false, edited, nullptr, nullptr, {false, false, true}, true,
+                                              false));
+    const auto packet = PacketOf(built.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->GetArrayItems(XMP_NS_DC, "dc:creator"), std::vector<std::string>{"Ann; Bob"});
+    EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:FNumber"), "28/10");
+    struct FlashField {
+        const char* name;
+        const char* value;
+    } flash[] = {{"exif:Fired", "True"},       {"exif:Return", "0"},          {"exif:Mode", "3"},
+                 {"exif:Function", "False"},   {"exif:RedEyeMode", "False"}};
+    for (const FlashField& f : flash) {
+        std::string value;
+        EXPECT_TRUE(packet->GetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, f.name, value)) << f.name;
+        EXPECT_EQ(value, f.value) << f.name;
+    }
+    FreeExifChain(edited);
+
+    // A caption with a byte that is no UTF-8 reaches XMP with the replacement character.
+    IptcMetadataItem* caption = TextChain({Text(Key(2, 120), {"caf\xE9 noir"})});
+    ListPtr withCaption(BuildReconciledMetadataList(empty.list, false, nullptr, caption, nullptr,
+                                                    {false, false, true}, true, false));
+    const auto captionPacket = PacketOf(withCaption.list);
+    ASSERT_NE(captionPacket, nullptr);
+    EXPECT_EQ(Caption(*captionPacket), "caf\xEF\xBF\xBD noir");
+    FreeIptcChain(caption);
+}
