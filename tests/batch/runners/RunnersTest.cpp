@@ -186,13 +186,8 @@ TEST_F(BatchRunnersTest, SharpResizeOfGreyPicturesAndOfPicturesAlreadyOfTheSize)
     for (const Case c : {Case{"already 60 x 40", false, 60, 40, {60, 40}}, Case{"grey", true, 90, 60, {60, 40}},
                          Case{"grey, already 60 x 40", true, 60, 40, {60, 40}}}) {
         SCOPED_TRACE(c.name);
-        CBatchProResize settings;
-        settings.type = CBatchProResize::PIXEL_DIMENSIONS;
-        settings.pixelWidth = 60;
-        settings.pixelHeight = 60;
-        settings.fit = CBatchProResize::WIDTH_AND_HEIGHT;
-        settings.aspectHandling = CBatchProResize::ORIGINAL;
-        settings.reduceEnlarge = CBatchProResize::REDUCE_OR_ENLARGE;
+        CBatchProResize settings = BlueBarsTo60x60();
+        settings.aspectHandling = CBatchProResize::ORIGINAL; // into 60 x 60, keeping the shape
         settings.resampling = CBatchProResize::VEDUVORO;
         const CDIBPtr input = c.grey ? CDIBFactory::Acquire()->GetGreyDIB(c.width, c.height) : Picture(c.width, c.height);
         ASSERT_TRUE(input);
