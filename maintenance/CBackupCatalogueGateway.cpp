@@ -89,8 +89,7 @@ int InBackupSession(CAssetDatabase& db, Work&& work)
     }
     const int rc = work();
     if (own) {
-        Manager().BackupUninit(&db);
-        Manager().EndExclusiveSession(&db);
+        Manager().BackupUninit(&db, true);
         db.SetSessionToken(0);
     }
     return rc;

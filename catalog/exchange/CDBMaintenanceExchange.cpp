@@ -11,6 +11,8 @@
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
 #include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBFolderRootTable.h"
+#include "catalog/tables/CDBFolderTable.h"
 #include "catalog/tables/CDBTables.h"
 #include "core/IniFile.h"
 #include "platform/base/Text.h"
@@ -54,6 +56,46 @@ int AssetsOfFolders(CDBTableManager& tables, const std::vector<std::int64_t>& fo
             assetIds.push_back(assets.GetInt64("ASSET_ID"));
         return kDBSuccess;
     });
+}
+
+/// Merges the catalogue in the folder source (a copy of a catalogue of this program) into tables.
+int ImportCatalogCopy(CDBConnectionCore& core, CDBTableManager& tables, const std::u16string& source,
+                      catalogexchange::ImportRequest& request, CDBProgress& progress)
+{
+    // The copy is read through a read-only connection of its own and merged as a whole document.
+    std::error_code error;
+    const std::filesystem::path folder(source);
+    if (!std::filesystem::is_directory(folder, error) || !std::filesystem::exists(folder / "Asset.dbf", error))
+        return kDBImportUnusable;
+    if (std::filesystem::equivalent(folder, std::filesystem::path(core.GetCatalogFolder()), error))
+        return kDBMissingArgument;
+    CDBConnection other;
+    int rc = other.Connect(source, kDBAccessReadOnly);
+    CDBTableManager* sourceTables = rc == kDBSuccess ? other.GetCore().GetTableManager() : nullptr;
+    if (!sourceTables) {
+        other.Disconnect();
+        return rc == kDBSuccess ? kDBTableNotOpen : rc;
+    }
+    const std::u16string ini = orquil::text::Utf8ToUtf16((folder / "ExportInfo.ini").string());
+    catalogexchange::ExportRequest all;
+    all.parts = catalogexchange::kPartCategories | catalogexchange::kPartKeywords | catalogexchange::kPartAssets;
+    all.myDocuments = orquil::ini::ReadString(u"ExportInfo", u"MyDocuments", ini).value_or(u"");
+    all.desktop = orquil::ini::ReadString(u"ExportInfo", u"Desktop", ini).value_or(u"");
+    CXMLZELDatabase document;
+    rc = catalogexchange::BuildExportDocument(*sourceTables, all, document);
+    other.Disconnect();
+    if (rc != kDBSuccess)
+        return rc;
+    // A catalogue without export information (a converted one) carries no special-folder
+    // tokens, so there is nothing the two folder texts would place.
+    if (all.myDocuments.empty() && all.desktop.empty()) {
+        for (std::u16string* text : {&request.myDocuments, &request.desktop})
+            if (text->find(u'>') == std::u16string::npos)
+                *text = u"<>\\";
+    }
+    // The copy opened as a catalogue of this program: its document is taken as of our version.
+    document.SetVersion(orquil::text::Utf8ToUtf16(tables.GetConfigTable().GetVersionText()));
+    return catalogexchange::ImportExchangeDocument(tables, document, request, &progress);
 }
 
 } // namespace
@@ -123,44 +165,51 @@ int CDBMaintenanceInterface::ImportCatalog(std::int32_t kind, const std::u16stri
             return kDBImportUnusable;
         rc = catalogexchange::ImportExchangeFile(*tables, std::filesystem::path(source), request, &progress);
     } else if (kind == 1) {
-        // The copy is read through a read-only connection of its own and merged as a whole document.
-        const std::filesystem::path folder(source);
-        if (!std::filesystem::is_directory(folder, error) || !std::filesystem::exists(folder / "Asset.dbf", error))
-            return kDBImportUnusable;
-        if (std::filesystem::equivalent(folder, std::filesystem::path(GetCore().GetCatalogFolder()), error))
-            return kDBMissingArgument;
-        CDBConnection other;
-        rc = other.Connect(source, kDBAccessReadOnly);
-        CDBTableManager* sourceTables = rc == kDBSuccess ? other.GetCore().GetTableManager() : nullptr;
-        if (!sourceTables) {
-            other.Disconnect();
-            return rc == kDBSuccess ? kDBTableNotOpen : rc;
-        }
-        const std::u16string ini = orquil::text::Utf8ToUtf16((folder / "ExportInfo.ini").string());
-        catalogexchange::ExportRequest all;
-        all.parts = catalogexchange::kPartCategories | catalogexchange::kPartKeywords | catalogexchange::kPartAssets;
-        all.myDocuments = orquil::ini::ReadString(u"ExportInfo", u"MyDocuments", ini).value_or(u"");
-        all.desktop = orquil::ini::ReadString(u"ExportInfo", u"Desktop", ini).value_or(u"");
-        CXMLZELDatabase document;
-        rc = catalogexchange::BuildExportDocument(*sourceTables, all, document);
-        other.Disconnect();
-        if (rc != kDBSuccess)
-            return rc;
-        // A catalogue without export information (a converted one) carries no special-folder
-        // tokens, so there is nothing the two folder texts would place.
-        if (all.myDocuments.empty() && all.desktop.empty()) {
-            for (std::u16string* text : {&request.myDocuments, &request.desktop})
-                if (text->find(u'>') == std::u16string::npos)
-                    *text = u"<>\\";
-        }
-        // The copy opened as a catalogue of this program: its document is taken as of our version.
-        document.SetVersion(orquil::text::Utf8ToUtf16(tables->GetConfigTable().GetVersionText()));
-        rc = catalogexchange::ImportExchangeDocument(*tables, document, request, &progress);
+        rc = ImportCatalogCopy(GetCore(), *tables, source, request, progress);
     } else {
         return kDBMissingArgument;
     }
     if (rc == kDBSuccess && queue && !queue->IsActive())
         rc = kDBCancelled;
+    return rc;
+}
+
+int CDBMaintenanceInterface::ImportCatalogFromCD(const std::u16string& source, const std::u16string& rootPath,
+                                                 std::uint32_t, CQueryResultQueue* queue)
+{
+    if (source.empty() || rootPath.empty())
+        return kDBMissingArgument;
+    if (GetCore().GetAccessMode() == kDBAccessReadOnly)
+        return kDBReadOnly;
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBTableManager* tables = GetCore().IsConnected() ? GetCore().GetTableManager() : nullptr;
+    if (!tables)
+        return kDBTableNotOpen;
+    // The disc's catalogue comes under one new root of the disc: every root it names goes there.
+    auto& roots = static_cast<CDBFolderRootTable&>(tables->GetTable(DBTable::FolderRoot));
+    auto& folders = static_cast<CDBFolderTable&>(tables->GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = rootPath;
+    root.SYS_PATH = rootPath;
+    root.ROOT_TYPE = u"Vaultrine";
+    std::int64_t topFolder = 0;
+    int rc = roots.AddFolderRoot(&folders, &root, &topFolder);
+    if (rc != kDBSuccess)
+        return rc;
+    catalogexchange::ImportRequest request;
+    request.everyRootTo = root.FOLD_RT_ID;
+    CDBProgress progress = ProgressOf(queue);
+    rc = ImportCatalogCopy(GetCore(), *tables, source, request, progress);
+    if (rc == kDBSuccess && queue && !queue->IsActive())
+        rc = kDBCancelled;
+    if (rc != kDBSuccess) {
+        // A disc whose catalogue could not be read leaves no empty root behind.
+        bool has = true;
+        if (folders.HasChildren(topFolder, has) == kDBSuccess && !has &&
+            folders.DeleteFolder(topFolder, false) == kDBSuccess)
+            roots.DeleteRecord(root.FOLD_RT_ID);
+    }
     return rc;
 }
 

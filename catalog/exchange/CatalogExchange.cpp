@@ -424,6 +424,10 @@ int ImportExchangeDocument(CDBTableManager& tables, CXMLZELDatabase& document, c
     std::map<std::u16string, std::int64_t> rootMap;
     for (int i = 0; i < document.GetFolderRootCount(); ++i) {
         const CXMLFolderRoot& element = *document.GetFolderRoot(i);
+        if (request.everyRootTo > 0) {
+            rootMap[Slashes(element.GetAttribute(u"DBRootPath"))] = request.everyRootTo;
+            continue;
+        }
         const auto mapped = request.driveMap.find(text::ToUpper(RootKeyOf(RootRecordOf(element))));
         if (mapped != request.driveMap.end() && mapped->second > 0)
             rootMap[Slashes(element.GetAttribute(u"DBRootPath"))] = mapped->second;

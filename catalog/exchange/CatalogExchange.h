@@ -39,6 +39,8 @@ struct ImportRequest {
     std::u16string desktop;
     bool categoryFlag = false;
     std::map<std::u16string, std::int64_t> driveMap;
+    /// When set, every root of the source goes onto this root of the catalogue (a disc's own catalogue).
+    std::int64_t everyRootTo = 0;
     /// The pictures brought onto local roots are noted to be read again from their files.
     bool noteForReRead = false;
 };

@@ -144,6 +144,12 @@ public:
                       const std::u16string& myDocuments, const std::u16string& desktop,
                       const std::map<std::u16string, std::int64_t>* driveMap, CQueryResultQueue* queue,
                       std::int32_t flags = 0);
+    /// Imports the catalogue a disc carries (the catalogue folder source) under a new "Vaultrine" root
+    /// named rootPath, onto which every root of the disc's catalogue goes. 1030 without either path,
+    /// 1060 on a read-only connection, 1033 unless exclusive, 1052 when source holds no catalogue;
+    /// a failure leaves no empty root behind.
+    int ImportCatalogFromCD(const std::u16string& source, const std::u16string& rootPath, std::uint32_t option,
+                            CQueryResultQueue* queue);
     /// Converts the older catalogue in the folder source (of version code 1 to 20, else 1019) into
     /// this one, which must be open for writing (1033); the old folder is only read. An old
     /// catalogue whose first folder root is a disc ("CD...") is refused with 1063 unless

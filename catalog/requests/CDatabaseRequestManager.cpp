@@ -1127,14 +1127,14 @@ int CDatabaseRequestManager::ConvertDatabase(CAssetDatabase* db, std::int32_t ki
     return db ? db->GetProtocols()->ConvertDatabase(db, kind, source, second, ids) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::BackupInit(CAssetDatabase* db)
+int CDatabaseRequestManager::BackupInit(CAssetDatabase* db, std::int32_t* session)
 {
-    return db ? db->GetProtocols()->BackupInit(db) : kDBRequestFailed;
+    return db ? db->GetProtocols()->BackupInit(db, session) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::BackupUninit(CAssetDatabase* db)
+int CDatabaseRequestManager::BackupUninit(CAssetDatabase* db, bool endSession)
 {
-    return db ? db->GetProtocols()->BackupUninit(db) : kDBRequestFailed;
+    return db ? db->GetProtocols()->BackupUninit(db, endSession) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags,

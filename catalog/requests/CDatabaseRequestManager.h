@@ -221,8 +221,11 @@ public:
     int GetVaultrineVersion(CAssetDatabase* db, const char16_t* path, std::int32_t* version);
     int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
                         const CDBConverterIDs* ids);
-    int BackupInit(CAssetDatabase* db);
-    int BackupUninit(CAssetDatabase* db);
+    /// Begins a backup run (and its exclusive session, unless the handle holds one); session gets the
+    /// token of a session it began, else 0.
+    int BackupInit(CAssetDatabase* db, std::int32_t* session = nullptr);
+    /// Ends the run; with endSession the handle's session ends too.
+    int BackupUninit(CAssetDatabase* db, bool endSession);
     int BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags, const char16_t* second);
     int BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target, std::uint32_t flags);
     int ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2, std::int32_t option3,

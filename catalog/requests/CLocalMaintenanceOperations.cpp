@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -167,6 +168,31 @@ void DeleteDiscBlock(void* block)
     delete static_cast<DiscBlock*>(block);
 }
 
+/// Converts with the source check on, reading the conversion's queue on this thread while the
+/// converter writes it on another: its final entry holds the texts (the old catalogue's list files).
+int ConvertCollectingTexts(CDBMaintenanceInterface& face, std::int32_t code, const std::u16string& folder,
+                           std::vector<std::u16string>& texts)
+{
+    CQueryResultQueue queue(kConversionResultKind);
+    int rc = kDBRequestFailed;
+    std::thread work([&] {
+        rc = face.ConvertDatabase(code, folder, false, &queue);
+        queue.Finish();
+    });
+    CQueryResultQueue::Result entry;
+    while (queue.Take(entry)) {
+        if (entry.code != 0) {
+            std::unique_ptr<CDBConvertedListFiles> files(static_cast<CDBConvertedListFiles*>(entry.data));
+            if (files)
+                texts = files->paths;
+        } else {
+            delete static_cast<std::u16string*>(entry.data);
+        }
+    }
+    work.join();
+    return rc;
+}
+
 /// The call-back's one final report of a job that never started.
 void ReportOnce(DBAsyncCallback callback, void* context, int code, std::int32_t value)
 {
@@ -235,9 +261,11 @@ int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t code, cons
         db, DBEntity::Maintenance, [&](CDBMaintenanceInterface& face) { return face.ConvertDatabase(code, folder, true, nullptr); });
 }
 
-int CLocalProtocols::BackupInit(CAssetDatabase* db)
+int CLocalProtocols::BackupInit(CAssetDatabase* db, std::int32_t* session)
 {
     DeliveryScope scope{*this};
+    if (session)
+        *session = 0;
     if (!db)
         return kDBRequestFailed;
     // The run keeps the session it begins: the handle holds its token until the caller ends it.
@@ -274,20 +302,29 @@ int CLocalProtocols::BackupInit(CAssetDatabase* db)
     if (result != kDBRequestSuccess && began) {
         m_pool->EndExclusiveSession(path, db->GetSessionToken());
         db->SetSessionToken(0);
+    } else if (result == kDBRequestSuccess && began && session) {
+        *session = db->GetSessionToken();
     }
     return result;
 }
 
-int CLocalProtocols::BackupUninit(CAssetDatabase* db)
+int CLocalProtocols::BackupUninit(CAssetDatabase* db, bool endSession)
 {
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, false,
-                                                    [](CDBMaintenanceInterface& face) { return face.BackupUninit(); });
+    const int result = RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, false, [](CDBMaintenanceInterface& face) { return face.BackupUninit(); });
+    // The run is over: its session ends whatever the interface answered, so the catalogue is free again.
+    if (endSession && db && db->GetSessionToken() != 0)
+        m_pool->EndExclusiveSession(db->GetPath(), db->GetSessionToken());
+    return result;
 }
 
-int CLocalProtocols::BackupCatalog(CAssetDatabase* db, const char16_t*, std::uint32_t, const char16_t*)
+int CLocalProtocols::BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags, const char16_t*)
 {
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, false,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    // The copy into a folder of the run's own choosing: no backup unit is named.
+    const std::u16string folder = ExchangeText(target);
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, false,
+        [&](CDBMaintenanceInterface& face) { return face.BackupCatalog(0, folder, flags); });
 }
 
 int CLocalProtocols::BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target,
@@ -374,15 +411,23 @@ int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t code, cons
     if (!ids)
         return kDBNoTranslationTable;
     const std::u16string folder = ExchangeText(source);
-    return RunSessionFrame<CDBMaintenanceInterface>(
+    std::vector<std::u16string> listed;
+    const int result = RunSessionFrame<CDBMaintenanceInterface>(
         db, DBEntity::Maintenance, kModeExclusive, true,
-        [&](CDBMaintenanceInterface& face) { return face.ConvertDatabase(code, folder, true, nullptr); });
+        [&](CDBMaintenanceInterface& face) { return ConvertCollectingTexts(face, code, folder, listed); });
+    if (texts)
+        *texts = std::move(listed);
+    return result;
 }
 
-int CLocalProtocols::ImportCatalogFromCD(CAssetDatabase* db, const char16_t*, const char16_t*, std::uint32_t)
+int CLocalProtocols::ImportCatalogFromCD(CAssetDatabase* db, const char16_t* path, const char16_t* second,
+                                         std::uint32_t option)
 {
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string source = ExchangeText(path);
+    const std::u16string root = ExchangeText(second);
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, true,
+        [&](CDBMaintenanceInterface& face) { return face.ImportCatalogFromCD(source, root, option, nullptr); });
 }
 
 int CLocalProtocols::RemoveFolderContents(CAssetDatabase* db, const std::int64_t* folderIds, int count)

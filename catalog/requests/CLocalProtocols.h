@@ -244,8 +244,8 @@ public:
     // Catalogue-wide maintenance, backup and restore.
     int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
                         const CDBConverterIDs* ids) override;
-    int BackupInit(CAssetDatabase* db) override;
-    int BackupUninit(CAssetDatabase* db) override;
+    int BackupInit(CAssetDatabase* db, std::int32_t* session) override;
+    int BackupUninit(CAssetDatabase* db, bool endSession) override;
     int BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags, const char16_t* second) override;
     int BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target, std::uint32_t flags) override;
     int ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2, std::int32_t option3,

@@ -865,12 +865,12 @@ int CProtocols::ConvertDatabase(CAssetDatabase*, std::int32_t, const char16_t*, 
     return kDBRequestFailed;
 }
 
-int CProtocols::BackupInit(CAssetDatabase*)
+int CProtocols::BackupInit(CAssetDatabase*, std::int32_t*)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::BackupUninit(CAssetDatabase*)
+int CProtocols::BackupUninit(CAssetDatabase*, bool)
 {
     return kDBRequestFailed;
 }

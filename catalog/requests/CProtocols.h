@@ -298,12 +298,12 @@ public:
     /* 174 */ virtual int GetVaultrineVersion(CAssetDatabase* db, const char16_t* path, std::int32_t* version);
     /* 175 */ virtual int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source,
                                           const char16_t* second, const CDBConverterIDs* ids);
-    /* 176 */ virtual int BackupInit(CAssetDatabase* db);
-    /* 177 */ virtual int BackupUninit(CAssetDatabase* db);
-    /* 178 */ virtual int BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags,
-                                        const char16_t* second);
-    /* 179 */ virtual int BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target,
+    /* 176 */ virtual int BackupInit(CAssetDatabase* db, std::int32_t* session);
+    /* 177 */ virtual int BackupUninit(CAssetDatabase* db, bool endSession);
+    /* 178 */ virtual int BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target,
                                         std::uint32_t flags);
+    /* 179 */ virtual int BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags,
+                                        const char16_t* second);
     /* 180 */ virtual int ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2,
                                         std::int32_t option3, const char16_t* target, const std::int64_t* assetIds,
                                         int count, const char16_t* text1, const char16_t* text2);

@@ -579,6 +579,9 @@ int CDBTableManager::ExportFolderOf(int step, const std::filesystem::path& folde
     orquil::ini::WriteString(u"ExportInfo", u"MyDocuments", myDocuments, ini);
     orquil::ini::WriteString(u"ExportInfo", u"Desktop", desktop, ini);
     engine.compressedMemos = compression;
+    // The copy is a catalogue of this version: a reader of it (a disc's own catalogue) asks its version file.
+    if (rc == kDBSuccess)
+        rc = WriteVersionFile(folder, true);
     return rc;
 }
 

@@ -28,10 +28,10 @@ bool SplitDiscPath(const std::u16string& path, std::u16string& root, std::u16str
 
 bool CCatalogAccess::BackupInit()
 {
-    const bool held = m_database.GetSessionToken() != 0;
-    if (Requests().BackupInit(&m_database) != kRequestSucceeded)
+    std::int32_t began = 0;
+    if (Requests().BackupInit(&m_database, &began) != kRequestSucceeded)
         return false;
-    m_discCopySession = !held && m_database.GetSessionToken() != 0;
+    m_discCopySession = began != 0;
     m_discCopyRecords.clear();
     m_discCopyOpen = true;
     return true;
@@ -127,10 +127,11 @@ bool CCatalogAccess::BackupUninit()
         return false;
     m_discCopyOpen = false;
     m_discCopyRecords.clear();
-    const bool ended = Requests().BackupUninit(&m_database) == kRequestSucceeded;
+    // A session the run began ends with it; one the caller held stays.
+    const bool ended = Requests().BackupUninit(&m_database, m_discCopySession) == kRequestSucceeded;
     if (m_discCopySession) {
         m_discCopySession = false;
-        EndExclusiveSession();
+        m_database.SetSessionToken(0);
     }
     return ended;
 }

@@ -9,10 +9,14 @@
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/ConnectionManager.h"
+#include "catalog/requests/CDBLocalInterfaces.h"
+#include "catalog/requests/CQueryResultQueue.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 #include "tests/catalog/CatalogRows.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -141,21 +145,135 @@ TEST_F(LocalMaintenanceOperationsTest, ABackupRunKeepsItsSessionAndSessionOperat
 {
     // Without a session the operations that need one refuse at once.
     EXPECT_EQ(617, manager.BackupAddAssetBackupRecs(&db, nullptr, 0));
-    EXPECT_EQ(617, manager.BackupUninit(&db));
+    EXPECT_EQ(617, manager.BackupUninit(&db, true));
+    EXPECT_EQ(617, manager.BackupCatalog(&db, u"/tmp/target", 0u, nullptr));
     EXPECT_EQ(0, db.GetSessionToken());
 
-    ASSERT_EQ(513, manager.BackupInit(&db));
+    std::int32_t session = -1;
+    ASSERT_EQ(513, manager.BackupInit(&db, &session));
     const std::int32_t token = db.GetSessionToken();
     ASSERT_NE(0, token);
-    // Others wait while the run holds the catalogue.
-    CLocalDatabase other(folder);
-    EXPECT_EQ(1042, manager.BackupCatalog(&db, u"/tmp/target", 0u, nullptr));
+    EXPECT_EQ(token, session); // the session it began is handed out
+    // Under the run's session the catalogue is copied into a folder of the run's choosing.
+    orquil::test::ScopedTempDir target;
+    const std::u16string targetFolder = orquil::text::Utf8ToUtf16(target.path().string());
+    EXPECT_EQ(513, manager.BackupCatalog(&db, targetFolder.c_str(), 0u, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(target.path() / "Asset.dbf"));
     EXPECT_EQ(1042, manager.BackupGenerateBackupRecs(&db, u"/tmp/target", 0, 0));
-    EXPECT_EQ(513, manager.BackupUninit(&db));
+    // A second BackupInit under that session hands out no token of its own.
+    session = -1;
+    EXPECT_EQ(513, manager.BackupInit(&db, &session));
+    EXPECT_EQ(0, session);
+
+    // Without the flag the run's session stays; with it the session ends and others get the catalogue.
+    CLocalDatabase other(folder);
+    EXPECT_EQ(513, manager.BackupUninit(&db, false));
     EXPECT_EQ(token, db.GetSessionToken());
-    EXPECT_EQ(513, manager.EndExclusiveSession(&db));
+    EXPECT_EQ(618, manager.BeginExclusiveSession(&other, &session));
+    EXPECT_EQ(513, manager.BackupUninit(&db, true));
+    EXPECT_EQ(token, db.GetSessionToken()); // the caller clears its handle
     db.ClearSessionToken();
     EXPECT_EQ(513, manager.TouchPooledConnection(&other));
+    EXPECT_EQ(617, manager.EndExclusiveSession(&db));
+}
+
+TEST_F(LocalMaintenanceOperationsTest, ADiscsOwnCatalogueIsImportedUnderANewDiscRoot)
+{
+    const std::int64_t trip = AddFolder(top, u"trip");
+    AddAsset(trip, u"beach.jpg");
+    // The disc's catalogue: a copy of a catalogue, as a written disc carries it.
+    orquil::test::ScopedTempDir disc;
+    const std::filesystem::path discCatalog = disc.path() / "Catalog" / "70Vantor";
+    std::filesystem::create_directories(discCatalog);
+    const std::u16string discFolder = orquil::text::Utf8ToUtf16(discCatalog.string());
+    ASSERT_EQ(513, manager.ExportCatalog(&db, 1, 0, 0, discFolder.c_str(), nullptr, 0, u"", u""));
+    CLocalDatabase discHandle(discFolder);
+    manager.CloseCatalogConnections(&discHandle);
+
+    orquil::test::ScopedTempDir other;
+    CLocalDatabase target(orquil::text::Utf8ToUtf16(other.path().string()));
+    ASSERT_EQ(513, manager.CreateCatalog(&target));
+    const auto roots = [&] {
+        CDBFolderRootRec* records = nullptr;
+        int count = 0;
+        EXPECT_EQ(513, manager.GetFolderRootList(&target, &records, &count));
+        std::vector<CDBFolderRootRec> list(records, records + count);
+        delete[] records;
+        return list;
+    };
+    const std::size_t before = roots().size();
+    struct Case {
+        const char* what;
+        std::u16string source;
+        std::u16string root;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no catalogue path", u"", u"My disc", 1030},
+        {"no root path", discFolder, u"", 1030},
+        {"a folder without a catalogue", orquil::text::Utf8ToUtf16(disc.path().string()), u"My disc", 1052},
+        {"the disc's catalogue", discFolder, u"My disc", 513},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, manager.ImportCatalogFromCD(&target, c.source.c_str(), c.root.c_str(), 0)) << c.what;
+        EXPECT_EQ(0, target.GetSessionToken()) << c.what;
+        if (c.expected != 513)
+            EXPECT_EQ(before, roots().size()) << c.what; // no empty root stays behind
+    }
+    const std::vector<CDBFolderRootRec> after = roots();
+    const auto disc_root = std::find_if(after.begin(), after.end(), [](const CDBFolderRootRec& r) {
+        return r.NAME == u"My disc";
+    });
+    ASSERT_NE(disc_root, after.end());
+    EXPECT_EQ(disc_root->ROOT_TYPE, u"Vaultrine");
+    // The disc's files sit under the new root at their places, and no root of the source came along.
+    EXPECT_EQ(before + 1, after.size());
+    std::int64_t tripId = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&target, disc_root->FOLD_RT_ID, u"trip", &tripId));
+    CDBIDVector ids;
+    EXPECT_EQ(513, manager.GetAssetIDList(&target, tripId, &ids));
+    EXPECT_EQ(1, ids.GetCount());
+}
+
+TEST_F(LocalMaintenanceOperationsTest, AConversionWithTextsReturnsTheOldCataloguesListFiles)
+{
+    struct Seen {
+        bool checked = false;
+    };
+    static Seen seen;
+    seen = {};
+    CDBMaintenanceInterface::SetConverter(
+        [](CDBConnectionCore&, std::int32_t, const std::u16string&, CQueryResultQueue* queue) {
+            seen.checked = true;
+            if (queue) {
+                for (int i = 0; i < 40; ++i) // more than the queue holds before someone reads it
+                    queue->Post(new std::u16string(u"step"), 0, i);
+                queue->Post(new CDBConvertedListFiles{{u"/old/a.lst", u"/old/b.lst"}}, 513, 100);
+            }
+            return 1013;
+        });
+    CDBConverterIDs ids;
+    std::vector<std::u16string> texts{u"stale"};
+    EXPECT_EQ(513, manager.ConvertDatabase(&db, 5, u"/old", nullptr, &ids, &texts));
+    EXPECT_TRUE(seen.checked);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"/old/a.lst", u"/old/b.lst"}));
+    EXPECT_EQ(0, db.GetSessionToken());
+
+    // The source check runs: a catalogue whose first root is a disc is refused before any conversion.
+    orquil::test::ScopedTempDir old;
+    CLocalDatabase discCatalogue(orquil::text::Utf8ToUtf16(old.path().string()));
+    ASSERT_EQ(513, manager.CreateCatalog(&discCatalogue));
+    CDBFolderRootRec discRoot;
+    discRoot.NAME = u"CD-ROM 1";
+    discRoot.ROOT_TYPE = u"CD/DVD";
+    ASSERT_EQ(513, manager.AddFolderRoot(&discCatalogue, &discRoot));
+    manager.CloseCatalogConnections(&discCatalogue);
+    seen = {};
+    texts = {u"stale"};
+    EXPECT_EQ(1063, manager.ConvertDatabase(&db, 5, discCatalogue.GetPath().c_str(), nullptr, &ids, &texts));
+    EXPECT_FALSE(seen.checked);
+    EXPECT_TRUE(texts.empty());
+    CDBMaintenanceInterface::SetConverter({});
 }
 
 TEST_F(LocalMaintenanceOperationsTest, OperationsWithoutTheirPartAnswer1042AndConversionsNeedATable)

@@ -105,6 +105,37 @@ TEST_F(CatalogDiscCopyTest, RecordedAssetsLandAtTheirDiscPathsAlone)
     EXPECT_EQ(m_access.GetHandle().GetSessionToken(), 0);
 }
 
+TEST_F(CatalogDiscCopyTest, AnotherCatalogueTakesTheDiscsCatalogueUnderTheDiscsRoot)
+{
+    ASSERT_TRUE(m_access.BackupInit());
+    EXPECT_TRUE(m_access.BackupAddAssetRecord(m_a, std::u16string(kDisc) + u"/Trip/Day 1/a.jpg"));
+    EXPECT_TRUE(m_access.BackupAddAssetRecord(m_b, std::u16string(kDisc) + u"/b.jpg"));
+    ASSERT_TRUE(m_access.BackupCatalog(m_target, 0));
+    EXPECT_TRUE(m_access.BackupUninit());
+    CLocalDatabase disc(m_target, &m_protocols);
+    CDatabaseRequestManager::Global().CloseCatalogConnections(&disc);
+
+    // The disc is put into a drive of a machine with a catalogue of its own.
+    std::filesystem::create_directories(m_dir.path() / "other");
+    const std::u16string otherPath = orquil::text::Utf8ToUtf16((m_dir.path() / "other").string());
+    CLocalDatabase handle(otherPath, &m_protocols);
+    ASSERT_EQ(513, CDatabaseRequestManager::Global().CreateCatalog(&handle));
+    CCatalogAccess other(otherPath, &m_protocols);
+    ASSERT_TRUE(other.ImportVaultrineCatalogue(m_target, u"Summer trip", u"1234-ABCD", u"TRIP"));
+
+    FolderRootRecord root;
+    ASSERT_TRUE(other.GetVaultrineRootByName(u"Summer trip", root));
+    EXPECT_EQ(root.ROOT_TYPE, u"Vaultrine");
+    EXPECT_EQ(root.DISC_ID, u"1234-ABCD");
+    EXPECT_EQ(root.VOL_NAME, u"TRIP");
+    EXPECT_NE(AssetAt(other, root.FOLD_RT_ID, u"/Trip/Day 1", u"a.jpg"), 0);
+    EXPECT_NE(AssetAt(other, root.FOLD_RT_ID, u"", u"b.jpg"), 0);
+    std::vector<FolderRootRecord> roots;
+    ASSERT_TRUE(other.GetFolderRootList(roots));
+    EXPECT_EQ(roots.size(), 1u) << "the disc's own root is not taken over beside it";
+    EXPECT_EQ(other.GetHandle().GetSessionToken(), 0);
+}
+
 TEST_F(CatalogDiscCopyTest, RecordsOutsideACopyOrWithoutANameAreRefused)
 {
     EXPECT_FALSE(m_access.BackupAddAssetRecord(m_a, std::u16string(kDisc) + u"/a.jpg")) << "no copy begun";
