@@ -9,10 +9,22 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char16_t kComponentsFolderFirst[] = u"ZEL Systems";
 constexpr char16_t kComponentsFolderSecond[] = u"Components";
+
+// Component libraries are code loaded at every start from a shared folder: only a folder and files
+// of the administrator's or the user's own, which no one else may change, are taken.
+bool IsTrustedCodeLocation(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
+           (info.st_mode & S_IWOTH) == 0;
+}
 
 } // namespace
 
@@ -58,11 +70,13 @@ void CComponentManager::Init()
 
 void CComponentManager::InitFromFolder(const std::u16string& folder)
 {
+    const std::filesystem::path place(orquil::text::Utf16ToUtf8(folder));
+    if (!IsTrustedCodeLocation(place))
+        return;
     std::error_code error;
     std::vector<std::filesystem::path> libraries;
-    for (std::filesystem::directory_iterator it(orquil::text::Utf16ToUtf8(folder), error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().extension() == ".so" && it->is_regular_file(error))
+    for (std::filesystem::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".so" && it->is_regular_file(error) && IsTrustedCodeLocation(it->path()))
             libraries.push_back(it->path());
     }
     // Name order, so which of two libraries serves a shared GUID does not depend on the file system.

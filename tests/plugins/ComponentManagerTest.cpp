@@ -403,6 +403,34 @@ TEST_F(ComponentManagerTest, HostObjectsComeFromTheAdapter)
     EXPECT_EQ(adapter.lastParent, reinterpret_cast<HWND>(9));
 }
 
+// Libraries are code loaded at start: a folder or a library that anyone may change is not used.
+TEST_F(ComponentManagerTest, LibrariesOthersMayChangeAreNotLoaded)
+{
+    const struct {
+        const char* what;
+        bool openFolder;
+        bool openLibrary;
+        int libraries;
+    } cases[] = {
+        {"kept to its owner", false, false, 3},
+        {"one library writable by anyone", false, true, 2},
+        {"a folder writable by anyone", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto others = c.openFolder ? fs::perm_options::add : fs::perm_options::remove;
+        fs::permissions(Folder(), fs::perms::others_write, others);
+        fs::permissions(Library("comp_beta.so"), fs::perms::others_write,
+                        c.openLibrary ? fs::perm_options::add : fs::perm_options::remove);
+        CComponentManager manager;
+        manager.InitFromFolder(PathText(Folder()));
+        EXPECT_EQ(manager.GetComponentLibraryCount(), c.libraries);
+        EXPECT_EQ(manager.FindComponent(TestComponentGuid(3)) != nullptr, c.libraries == 3) << "comp_beta's own GUID";
+        manager.Shutdown();
+    }
+    fs::permissions(Folder(), fs::perms::others_write, fs::perm_options::remove);
+}
+
 TEST_F(ComponentManagerTest, InitReadsTheSharedComponentsFolder)
 {
     std::u16string folder;
