@@ -41,10 +41,16 @@ std::u16string FilterExtension(const QString& filter)
     return FromQString(extension.trimmed());
 }
 
+/// The widget of the request's owner window: the dialog stays above it and opens centred over it.
+QWidget* OwnerWidget(HWND owner)
+{
+    return owner != nullptr ? qobject_cast<QWidget*>(orquil::window::GetWindowObject(owner)) : nullptr;
+}
+
 class SaveAsFileDialog final : public QFileDialog {
 public:
     SaveAsFileDialog(SaveAsRequest& request, const std::u16string& filter, int filterIndex, const std::u16string& title)
-        : QFileDialog(nullptr, ToQString(title)), m_request(request)
+        : QFileDialog(OwnerWidget(request.ownerWindow), ToQString(title)), m_request(request)
     {
         setOption(QFileDialog::DontUseNativeDialog);
         setAcceptMode(QFileDialog::AcceptSave);
@@ -186,8 +192,7 @@ void InstallSaveAsDialog()
 {
     SetSaveAsDialogFactory([] { return std::make_unique<CSaveAsDialog>(); });
     SetSaveAsProgressFactory([](HWND owner) -> std::unique_ptr<IProgress> {
-        return std::make_unique<CBasicProgress>(nullptr,
-                                                qobject_cast<QWidget*>(orquil::window::GetWindowObject(owner)));
+        return std::make_unique<CBasicProgress>(nullptr, OwnerWidget(owner));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "imageio/ui/SaveAsDialog.h"
+#include "platform/window/CWindowBase.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QWidget>
 
 namespace fs = std::filesystem;
 using namespace orquil::test;
@@ -74,6 +76,24 @@ TEST_F(SaveAsDialogTest, CancelWritesNothing)
     SetSaveAsDialogScript([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(RunSaveAsDialog(m_request));
     EXPECT_TRUE(fs::is_empty(m_dir.path()));
+}
+
+// The dialog belongs to the window that asked for it, so it opens over it and cannot fall behind it.
+TEST_F(SaveAsDialogTest, TheDialogBelongsToTheOwnerWindow)
+{
+    struct Owner : QWidget, CWindowBase {
+        ~Owner() override { DestroyHandle(); }
+    };
+    Owner owner;
+    m_request.ownerWindow = owner.CreateHandle({}, {}, &owner);
+    ASSERT_NE(m_request.ownerWindow, nullptr);
+    QWidget* parent = nullptr;
+    SetSaveAsDialogScript([&](QFileDialog& dialog) {
+        parent = dialog.parentWidget();
+        dialog.reject();
+    });
+    EXPECT_FALSE(RunSaveAsDialog(m_request));
+    EXPECT_EQ(parent, &owner);
 }
 
 } // namespace
