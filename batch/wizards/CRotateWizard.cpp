@@ -3,8 +3,11 @@
 #include "batch/tools/BatchHistory.h"
 #include "batch/wizards/BatchToolPages.h"
 #include "batch/wizard/BatchPreview.h"
+#include "core/ui/DibView.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
+#include "imaging/CDIB.h"
+#include "imaging/SurfaceDIB.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -24,7 +27,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QPixmap>
+#include <QFrame>
 #include <QTransform>
 #include <QVBoxLayout>
 
@@ -256,19 +259,23 @@ public:
         grid->setRowStretch(6, 1);
         row->addLayout(grid, 1);
         auto* previewColumn = new QVBoxLayout;
-        m_preview = new QLabel;
+        // The preview box: the preview window fits itself to the picture inside it.
+        RegisterDibViewClass(orquil::lang::GetResourceHandle());
+        m_previewBox = new QFrame;
+        m_previewBox->setObjectName(QStringLiteral("previewBox"));
+        m_previewBox->setFixedSize(kPreviewSide, kPreviewSide);
+        m_previewBox->setFrameShape(QFrame::StyledPanel);
+        m_preview = new DibView(m_previewBox);
         m_preview->setObjectName(QStringLiteral("preview"));
-        m_preview->setMinimumSize(kPreviewSide, kPreviewSide);
-        m_preview->setAlignment(Qt::AlignCenter);
-        m_preview->setFrameShape(QFrame::StyledPanel);
+        m_preview->hide();
         // Holds the preview's place until a picture is shown, and stays when none can be had.
         m_placeholder = new QLabel(Text(IDS_NO_PREVIEW));
         m_placeholder->setObjectName(QStringLiteral("previewPlaceholder"));
         m_placeholder->setAlignment(Qt::AlignCenter);
         m_placeholder->setWordWrap(true);
-        auto* inside = new QVBoxLayout(m_preview);
+        auto* inside = new QVBoxLayout(m_previewBox);
         inside->addWidget(m_placeholder);
-        previewColumn->addWidget(m_preview);
+        previewColumn->addWidget(m_previewBox);
         m_fileText = new QLabel;
         m_fileText->setObjectName(QStringLiteral("fileText"));
         m_position = new QLabel;
@@ -443,7 +450,7 @@ private:
         StopDecode();
         m_shownFile = file;
         m_picture = QImage();
-        m_preview->clear();
+        ClearPreview();
         m_placeholder->show();
         const DirEntryRefCountPtr entry = m_tool.GetEntry(file);
         if (!entry)
@@ -485,13 +492,29 @@ private:
     {
         m_placeholder->setVisible(m_picture.isNull());
         if (m_picture.isNull()) {
-            m_preview->clear();
+            ClearPreview();
             return;
         }
         int operation = CheckedOperation();
         if (operation == CBatchRotate::AUTOMATIC)
             operation = CBatchRotate::AutomaticOperation(m_orientation, CBatchOperation::IsDecoderExifRotateOn() != 0);
-        m_preview->setPixmap(QPixmap::fromImage(Turned(m_picture, operation)));
+        const CDIBPtr shown = SurfaceToDIB(Turned(m_picture, operation).convertToFormat(QImage::Format_RGB888), false);
+        if (shown.IsNull()) {
+            ClearPreview();
+            return;
+        }
+        // The window never copies its bitmap: it is held here until the next one is shown.
+        const QRect box = m_previewBox->rect();
+        m_preview->ShowInRect(shown->GetBitmapInfo(), shown->GetBits(),
+                              RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()});
+        m_shown = shown;
+    }
+
+    void ClearPreview()
+    {
+        m_preview->SetDib(nullptr, nullptr);
+        m_preview->hide();
+        m_shown = CDIBPtr();
     }
 
     /// Back and Next step through the files one by one, Next starting the run on the last.
@@ -515,9 +538,11 @@ private:
     QPushButton* m_options;
     QLabel* m_fileText;
     QLabel* m_position;
-    QLabel* m_preview;
+    QFrame* m_previewBox;
+    DibView* m_preview;
     QLabel* m_placeholder;
     QImage m_picture;
+    CDIBPtr m_shown;
     int m_orientation = 0;
     int m_shownFile = -1;
     int m_decoded = 0;

@@ -64,6 +64,19 @@ BOOL DibView::CenterInRect(const RECT* rect)
     return TRUE;
 }
 
+void DibView::ShowInRect(const BITMAPINFO* info, const void* bits, const RECT& box)
+{
+    if (!info || !bits) {
+        SetDib(nullptr, nullptr);
+        return;
+    }
+    hide();
+    SetDib(info, bits);
+    CenterInRect(&box);
+    show();
+    update();
+}
+
 void DibView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -3,6 +3,7 @@
 // drive it with three messages; it never copies or frees the bitmap it is given.
 
 #include "platform/gdi/WinGdi.h"
+#include "platform/qxm/GlobalMemory.h"
 #include "platform/window/CWindowBase.h"
 
 #include <QWidget>
@@ -25,6 +26,9 @@ public:
     void SetDib(const BITMAPINFO* info, const void* bits);
     BOOL SetPackedDib(HGLOBAL block);
     BOOL CenterInRect(const RECT* rect);
+    /// What a dialog does with its preview control: hides it, gives it the bitmap, fits it to the
+    /// bitmap within the box (parent coordinates) and shows it again. A null bitmap empties it.
+    void ShowInRect(const BITMAPINFO* info, const void* bits, const RECT& box);
     const BITMAPINFO* GetInfo() const { return m_info; }
     const void* GetBits() const { return m_bits; }
 

@@ -3,6 +3,9 @@
 #include "output/creators/PdfBuild.h"
 #include "output/slideshow/SlideShowItem.h"
 
+#include "core/ui/DibView.h"
+#include "imaging/CDIB.h"
+#include "imaging/SurfaceDIB.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -403,10 +406,12 @@ CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
     for (int kind : {kTitleText, kCaptionText, kNotesText}) {
         m_previews[kind] = new QLabel(this);
         if (kind == kCaptionText) {
-            m_picture = new QLabel(this);
-            m_picture->setAlignment(Qt::AlignCenter);
-            m_picture->setFixedSize(kPreviewSide + 4, kPreviewSide + 4);
-            layout->addWidget(m_picture, line++, 0, 1, 5, Qt::AlignHCenter);
+            RegisterDibViewClass(orquil::lang::GetResourceHandle());
+            m_pictureArea = new QWidget(this);
+            m_pictureArea->setFixedSize(kPreviewSide + 4, kPreviewSide + 4);
+            m_picture = new DibView(m_pictureArea);
+            m_picture->setGeometry(m_pictureArea->rect());
+            layout->addWidget(m_pictureArea, line++, 0, 1, 5, Qt::AlignHCenter);
         }
         layout->addWidget(m_previews[kind], line++, 0, 1, 5);
     }
@@ -443,17 +448,29 @@ bool CPPTTextPage::LoadPreviewPicture()
 {
     if (m_pictureLoaded)
         return true;
-    m_picture->clear();
+    ClearPreviewPicture();
     const std::vector<std::u16string>& images = m_wizard.Settings().images;
     if (images.empty())
         return false;
     const orquil::slideshow::CSlideShowItem first(images.front());
     const QImage picture = first.LoadPicture(QSize(kPreviewSide, kPreviewSide), false, 0);
-    if (picture.isNull())
+    CDIBPtr dib = picture.isNull() ? CDIBPtr() : SurfaceToDIB(picture.convertToFormat(QImage::Format_RGB888), false);
+    if (dib.IsNull())
         return false;
-    m_picture->setPixmap(QPixmap::fromImage(picture));
+    m_pictureDib = dib;
+    // The window sizes itself to the bitmap within the box and centres itself there.
+    const QRect area = m_pictureArea->rect();
+    m_picture->ShowInRect(m_pictureDib->GetBitmapInfo(), m_pictureDib->GetBits(),
+                          RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
     m_pictureLoaded = true;
     return true;
+}
+
+void CPPTTextPage::ClearPreviewPicture()
+{
+    // The window lets go of the bitmap before the bitmap goes.
+    m_picture->SetDib(nullptr, nullptr);
+    m_pictureDib = CDIBPtr();
 }
 
 void CPPTTextPage::SetFont(int kind, const QFont& font)
@@ -533,7 +550,7 @@ int CPPTTextPage::OnWizardBack()
 {
     Store();
     m_pictureLoaded = false;
-    m_picture->clear();
+    ClearPreviewPicture();
     return kWizardDefaultPage;
 }
 

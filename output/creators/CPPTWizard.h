@@ -7,6 +7,7 @@
 #include "output/presentations/CGallivoFileList.h"
 #include "output/presentations/PicturePicker.h"
 
+#include "imaging/CDIBPtr.h"
 #include "ui/CPropertySheet.h"
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class DibView;
 class QCheckBox;
 class QFont;
 class QLabel;
@@ -106,8 +108,9 @@ public:
     QLabel* Preview(int kind) const { return m_previews[kind]; }
     QPushButton* InsertField(int kind) const { return m_insertField[kind]; }
     QPushButton* FontButton(int kind) const { return m_font[kind]; }
-    /// The first picture of the list, fitted into the preview; empty when it does not decode.
-    QLabel* PreviewPicture() const { return m_picture; }
+    /// The view of the first picture of the list, fitted into the preview; it shows no bitmap when
+    /// the picture does not decode.
+    DibView* PreviewPicture() const { return m_picture; }
     /// What the font, colour and fill buttons choose (the notes keep black text without fill).
     void SetFont(int kind, const QFont& font);
     void SetTextColor(int kind, std::uint32_t color);
@@ -119,6 +122,7 @@ private:
     void UpdatePreview(int kind);
     void UpdateControls();
     bool LoadPreviewPicture();
+    void ClearPreviewPicture();
     /// Title and notes go on slides of one picture only.
     bool Single() const;
     CPPTWizard& m_wizard;
@@ -132,7 +136,11 @@ private:
     QPushButton* m_font[3] = {};
     QPushButton* m_color[3] = {};
     QPushButton* m_fillColor[3] = {};
-    QLabel* m_picture = nullptr;
+    /// The box the preview window centres itself in, sized to the bitmap within it.
+    QWidget* m_pictureArea = nullptr;
+    DibView* m_picture = nullptr;
+    /// The bitmap the preview window shows: it never copies it, so it is kept here.
+    CDIBPtr m_pictureDib;
     bool m_pictureLoaded = false;
 };
 

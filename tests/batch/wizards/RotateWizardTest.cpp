@@ -2,7 +2,9 @@
 
 #include "batch/tools/BatchHistory.h"
 #include "batch/wizards/CRotateWizard.h"
+#include "core/ui/DibView.h"
 #include "platform/base/Text.h"
+#include "platform/gdi/CDC.h"
 #include "core/RegistrySettings.h"
 #include "imageio/Image.h"
 #include "platform/registry/Registry.h"
@@ -58,20 +60,21 @@ QCheckBox* OperationButton(QWidget* page, int operation)
     return page->findChild<QCheckBox*>(QStringLiteral("operation%1").arg(operation));
 }
 
+/// The bitmap the preview window shows (it holds the bitmap, never a copy); null when none.
+QImage PreviewShown(const QWidget* page)
+{
+    const auto* preview = page->findChild<DibView*>(QStringLiteral("preview"));
+    return DibToQImage(preview->GetInfo(), preview->GetBits());
+}
+
 /// Processes events until the preview shows a picture; false after ten seconds without one.
 bool WaitForPreview(QWidget* page)
 {
-    const auto* preview = page->findChild<QLabel*>(QStringLiteral("preview"));
-    for (int i = 0; i < 1000 && preview->pixmap().isNull(); ++i) {
+    for (int i = 0; i < 1000 && PreviewShown(page).isNull(); ++i) {
         QApplication::processEvents();
         QThread::msleep(10);
     }
-    return !preview->pixmap().isNull();
-}
-
-QImage PreviewShown(QWidget* page)
-{
-    return page->findChild<QLabel*>(QStringLiteral("preview"))->pixmap().toImage();
+    return !PreviewShown(page).isNull();
 }
 
 QString String(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
@@ -210,8 +213,7 @@ TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
             return;
         QWidget* page = sheet->GetActivePage();
         // Each file's picture is decoded for the preview before the step is taken.
-        const QLabel* preview = page->findChild<QLabel*>(QStringLiteral("preview"));
-        if (preview->pixmap().isNull())
+        if (PreviewShown(page).isNull())
             return;
         const Step& step = steps[next++];
         const QString text = page->findChild<QLabel*>(QStringLiteral("fileText"))->text() + QLatin1Char(' ') +
@@ -226,7 +228,8 @@ TEST_F(RotateWizardTest, PerFileModeStepsThroughTheFilesAndBackKeepsEachChoice)
             failures.push_back("step " + std::to_string(next) + " shows operation " + std::to_string(shown));
         OperationButton(page, step.choice)->setChecked(true);
         // Both pictures are wider than tall: the preview shows the turn chosen.
-        const bool tall = preview->pixmap().height() > preview->pixmap().width();
+        const QImage shownPicture = PreviewShown(page);
+        const bool tall = shownPicture.height() > shownPicture.width();
         if (tall != (step.choice == CBatchRotate::TURN_RIGHT))
             failures.push_back("step " + std::to_string(next) + " previews the wrong turn");
         sheet->PressButton(step.button);
@@ -307,6 +310,11 @@ TEST_F(RotateWizardTest, AutomaticPreviewsTheTurnTheRunWillMake)
             OperationButton(page, c.sameAs)->setChecked(true);
             expected = PreviewShown(page);
             EXPECT_NE(expected.size(), original.size());
+            // The preview window takes the turned picture's size plus 4 and stays centred in its box.
+            const QWidget* preview = page->findChild<QWidget*>(QStringLiteral("preview"));
+            const QWidget* box = page->findChild<QWidget*>(QStringLiteral("previewBox"));
+            EXPECT_EQ(preview->size(), expected.size() + QSize(4, 4));
+            EXPECT_EQ(preview->geometry().center(), box->rect().center());
         }
         OperationButton(page, CBatchRotate::AUTOMATIC)->setChecked(true);
         EXPECT_EQ(PreviewShown(page), expected);

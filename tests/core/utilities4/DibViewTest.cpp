@@ -56,6 +56,26 @@ TEST_F(DibViewTest, CentresWithinTheRectangle)
     EXPECT_EQ(SendMessageW(view->GetSafeHwnd(), DVM_CENTERINRECT, 0, 0), 0);
 }
 
+TEST_F(DibViewTest, ShowInRectFitsTheBitmapAndANullBitmapEmptiesTheWindow)
+{
+    QWidget parent;
+    parent.resize(200, 200);
+    auto* view = new DibView(&parent);
+    parent.show();
+    std::vector<BYTE> info = Info(50, 30, 24);
+    std::vector<BYTE> bits(DibStride(50, 24) * 30);
+    view->ShowInRect(reinterpret_cast<BITMAPINFO*>(info.data()), bits.data(), RECT{10, 20, 110, 100});
+    EXPECT_EQ(view->GetInfo(), reinterpret_cast<BITMAPINFO*>(info.data()));
+    EXPECT_EQ(view->GetBits(), bits.data());
+    EXPECT_EQ(view->geometry(), QRect(33, 43, 54, 34));
+    EXPECT_TRUE(view->isVisible());
+
+    view->ShowInRect(nullptr, nullptr, RECT{0, 0, 10, 10});
+    EXPECT_EQ(view->GetInfo(), nullptr);
+    EXPECT_EQ(view->GetBits(), nullptr);
+    EXPECT_EQ(view->geometry(), QRect(33, 43, 54, 34));
+}
+
 TEST_F(DibViewTest, PackedBitsFollowTheColourTableAndPaint)
 {
     DibView view;

@@ -1,4 +1,6 @@
 #include "output/creators/CPPTWizard.h"
+#include "core/ui/DibView.h"
+#include "platform/gdi/CDC.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -6,6 +8,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -310,6 +313,12 @@ TEST_F(PptWizard, SlidesOfSeveralPicturesTakeOnlyTheCaption)
     EXPECT_EQ(m_wizard->Settings().caption.textTemplate, u"<File:Name>");
 }
 
+/// What the preview window shows: its bitmap, which it holds but never copies.
+QImage Shown(const DibView* view)
+{
+    return DibToQImage(view->GetInfo(), view->GetBits());
+}
+
 TEST_F(PptWizard, ThePreviewShowsTheFirstPictureOfEachVisit)
 {
     // A large first picture is shrunk into the preview's square; a small one keeps its size.
@@ -317,8 +326,12 @@ TEST_F(PptWizard, ThePreviewShowsTheFirstPictureOfEachVisit)
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
     CPPTTextPage* page = m_wizard->TextPage();
-    const QImage first = page->PreviewPicture()->pixmap().toImage();
+    const QImage first = Shown(page->PreviewPicture());
     ASSERT_EQ(first.size(), QSize(120, 90));
+    // The window takes the bitmap's size plus 4 and centres itself in the 124-pixel box.
+    EXPECT_EQ(page->PreviewPicture()->geometry(), QRect(0, 15, 124, 94));
+    EXPECT_TRUE(page->PreviewPicture()->isVisibleTo(page));
+    orquil::test::ShotWindow(*m_wizard, "ppt-text-page", "ORQUIL_CREATOR_SHOTS");
     const QColor centre = first.pixelColor(60, 45);
     const QColor expected = QImage(QString::fromStdU16String(Picture(0).u16string())).pixelColor(200, 150);
     EXPECT_NEAR(centre.red(), expected.red(), 12);
@@ -326,14 +339,15 @@ TEST_F(PptWizard, ThePreviewShowsTheFirstPictureOfEachVisit)
 
     // Back drops it; with the second picture first, the next visit shows that one.
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
-    EXPECT_TRUE(page->PreviewPicture()->pixmap().isNull());
+    EXPECT_TRUE(Shown(page->PreviewPicture()).isNull());
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
     SelectRows({1});
     m_wizard->ImagePage()->MoveUp();
     ASSERT_EQ(List()->PathAt(0), Picture(1).u16string());
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
-    EXPECT_EQ(page->PreviewPicture()->pixmap().size(), QSize(40, 30));
+    EXPECT_EQ(Shown(page->PreviewPicture()).size(), QSize(40, 30));
+    EXPECT_EQ(page->PreviewPicture()->geometry(), QRect(40, 45, 44, 34));
 
     // A first picture that does not decode leaves the preview empty; the labels still show.
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_BACK));
@@ -341,7 +355,7 @@ TEST_F(PptWizard, ThePreviewShowsTheFirstPictureOfEachVisit)
     orquil::test::WriteFile(Picture(1), "not a picture");
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
     ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
-    EXPECT_TRUE(page->PreviewPicture()->pixmap().isNull());
+    EXPECT_TRUE(Shown(page->PreviewPicture()).isNull());
     page->Template(kCaptionText)->setText(QStringLiteral("shown"));
     EXPECT_EQ(page->Preview(kCaptionText)->text(), QStringLiteral("shown"));
 }
