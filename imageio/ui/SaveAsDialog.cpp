@@ -3,7 +3,7 @@
 #include "core/ui/ProgressDialog.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
-#include "platform/window/WindowFunctions.h"
+#include "platform/widgets/CWnd.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -41,16 +41,11 @@ std::u16string FilterExtension(const QString& filter)
     return FromQString(extension.trimmed());
 }
 
-/// The widget of the request's owner window: the dialog stays above it and opens centred over it.
-QWidget* OwnerWidget(HWND owner)
-{
-    return owner != nullptr ? qobject_cast<QWidget*>(orquil::window::GetWindowObject(owner)) : nullptr;
-}
-
 class SaveAsFileDialog final : public QFileDialog {
 public:
     SaveAsFileDialog(SaveAsRequest& request, const std::u16string& filter, int filterIndex, const std::u16string& title)
-        : QFileDialog(OwnerWidget(request.ownerWindow), ToQString(title)), m_request(request)
+        // Owned by the requesting window, the dialog opens over it and cannot fall behind it.
+        : QFileDialog(orquil::widgets::WidgetFromHandle(request.ownerWindow), ToQString(title)), m_request(request)
     {
         setOption(QFileDialog::DontUseNativeDialog);
         setAcceptMode(QFileDialog::AcceptSave);
@@ -192,7 +187,7 @@ void InstallSaveAsDialog()
 {
     SetSaveAsDialogFactory([] { return std::make_unique<CSaveAsDialog>(); });
     SetSaveAsProgressFactory([](HWND owner) -> std::unique_ptr<IProgress> {
-        return std::make_unique<CBasicProgress>(nullptr, OwnerWidget(owner));
+        return std::make_unique<CBasicProgress>(nullptr, orquil::widgets::WidgetFromHandle(owner));
     });
 }
 
