@@ -2,6 +2,7 @@
 
 #include "filemodel/CDirEntry.h"
 #include "imageio/SaverPaths.h"
+#include "metadata/CMakerNoteCache.h"
 #include "metadata/MetadataField.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"

@@ -33,6 +33,7 @@ enum UpdateMode : int { kUpdateFileFirst = 0, kUpdateStore = 1, kUpdateRecordOnl
 class MetadataField;
 class MetadataValue;
 class Image;
+class CMakerNoteCache;
 
 /// The thumbnail cache of the data manager, as the asset drops an entry's thumbnail.
 class IAssetThumbnailCache {
@@ -185,6 +186,13 @@ public:
     bool GetDateTicks(int tag, std::int64_t& ticks, int mode);
     bool SetMetadataValue(int tag, const MetadataValue& value, int updateMode, std::intptr_t extra1, int extra2);
     bool HasGPSLocation(bool recordOnly);
+    /// Takes the position out of the file and the record: of the tags given, the latitude and
+    /// longitude with their references (141 to 144); extra goes on as SetMetadataValue's extra1.
+    bool RemoveGPSLocation(const int* tags, int count, std::intptr_t extra);
+    /// The text of a maker-note tag (196 to 479) from the asset's maker-note cache, filled from
+    /// the file's maker note on first use; text and memo fields only.
+    bool GetMakerNoteText(int tag, MetadataValue& value);
+    bool SetMakerNoteText(int tag, const MetadataValue& value);
     bool FreeMetadataCache();
     /// Custom position in its folder (-1 none) and inside the category being shown.
     std::int32_t GetSortOrder(int mode);
@@ -297,6 +305,14 @@ public:
     bool SetBitDepth(std::int32_t bits, int mode);
     bool SetPageCount(std::int32_t pages, int mode);
     bool SetFileSize(double size, int mode);
+    bool SetModifiedTime(const FILETIME& time, int mode);
+    bool SetCreatedTime(const FILETIME& time, int mode);
+    bool SetAccessedTime(const FILETIME& time, int mode);
+    /// The decoder's image-information flags.
+    bool SetAttributes(std::uint32_t flags, int mode);
+    bool SetThumbnailRotated(bool rotated, int mode);
+    /// The image type of a decoder format code; a code the image-type list lacks changes nothing.
+    bool SetImageFormatCode(std::uint32_t code, int mode);
     /// The system's name of the file type, computed once and kept.
     std::u16string GetTypeName();
     /// The file list's colour of the item's image format; false when it has none.
@@ -396,8 +412,11 @@ private:
     /// The texts that show the picture's size; the caller holds the lock.
     void ForgetImageTexts();
     template <class T> bool SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode);
+    bool SetFileTimeColumn(FILETIME AssetRecord::*column, std::uint64_t bit, const FILETIME& time, int mode);
 
     std::unique_ptr<DisplayTexts> m_texts;
+    /// Made on first use; guarded by m_lock.
+    std::unique_ptr<CMakerNoteCache> m_makerNotes;
     std::u16string m_typeName;
     COLORREF m_typeColour = 0xFFFFFFFF;
     AtomicTri m_exists{kTriUnknown};

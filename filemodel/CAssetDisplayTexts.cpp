@@ -89,6 +89,60 @@ bool CAsset::SetFileSize(double size, int mode)
     return SetImageColumn(&AssetRecord::SIZE, kFieldSize, size, mode);
 }
 
+bool CAsset::SetAttributes(std::uint32_t flags, int mode)
+{
+    return SetImageColumn(&AssetRecord::ATTRS, kFieldAttrs, flags, mode);
+}
+
+bool CAsset::SetThumbnailRotated(bool rotated, int mode)
+{
+    return SetImageColumn(&AssetRecord::ISTHMBROT, kFieldIsThmbRot, ToTri(rotated), mode);
+}
+
+bool CAsset::SetFileTimeColumn(FILETIME AssetRecord::*column, std::uint64_t bit, const FILETIME& time, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
+        return false;
+    m_record.*column = time;
+    m_record.MarkChanged(bit);
+    if (mode != kUpdateRecordOnly)
+        QuickStore();
+    return true;
+}
+
+bool CAsset::SetModifiedTime(const FILETIME& time, int mode)
+{
+    return SetFileTimeColumn(&AssetRecord::FTMODIFIED, kFieldFtModified, time, mode);
+}
+
+bool CAsset::SetCreatedTime(const FILETIME& time, int mode)
+{
+    return SetFileTimeColumn(&AssetRecord::FTCREATED, kFieldFtCreated, time, mode);
+}
+
+bool CAsset::SetAccessedTime(const FILETIME& time, int mode)
+{
+    return SetFileTimeColumn(&AssetRecord::FTACCESSED, kFieldFtAccessed, time, mode);
+}
+
+bool CAsset::SetImageFormatCode(std::uint32_t code, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
+        return false;
+    IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
+    ImageTypeItem item;
+    if (table == nullptr || !table->FindFileTypeItemByKey(code, item))
+        return true;
+    SetMetadataKinds(code, item.id);
+    m_record.IMAGE_TYPE = item.id;
+    m_record.MarkChanged(kFieldImageType);
+    if (mode != kUpdateRecordOnly)
+        QuickStore();
+    return true;
+}
+
 std::u16string FormatImageInfoText(std::int32_t pages, std::int32_t width, std::int32_t height, std::int32_t bits)
 {
     if (width <= 0 || height <= 0 || bits <= 0 || pages <= 0)

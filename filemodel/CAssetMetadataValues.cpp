@@ -2,6 +2,9 @@
 // and back.
 
 #include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/CMetadataLibWrapper.h"
+#include "metadata/CMakerNoteCache.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/TimeConv.h"
@@ -306,8 +309,10 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
 {
     CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
     const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
-    if (!field || IsMakerNoteTag(tag))
-        return false; // maker-note texts come from the maker-note cache, not built here
+    if (!field)
+        return false;
+    if (IsMakerNoteTag(tag))
+        return GetMakerNoteText(tag, value);
 
     auto text = [&](std::u16string s) { return value.SetString(field, s); };
     auto integer = [&](bool established, const std::int32_t& v) { return established && value.SetInt(field, v); };
@@ -485,11 +490,24 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
 }
 
 bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMode, std::intptr_t extra1,
-                              int /*extra2*/)
+                              int extra2)
 {
-    // Values that live in record columns go to their setters, where the getters read them.
+    if (IsMakerNoteTag(tag))
+        return SetMakerNoteText(tag, value);
+    // Values that live in record columns go to their setters, where the getters read them. With
+    // extra2 the catalogue's own fields change quietly: the value came from the file (its program
+    // fields), so nothing waits to be written into it.
+    const bool quiet = extra2 != 0;
+    auto ticksOf = [](std::int64_t ticks) {
+        FILETIME time;
+        time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
+        time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+        return time;
+    };
     std::int32_t number = 0;
     switch (tag) {
+    case 4: case 5: case 6: case 7: case 9: case 22: case 23: case 46: case 47: case 48: case 49:
+        return true; // derived, or assigned through the keyword and category managers
     case 8: {
         double size = 0;
         if (!value.GetDouble(size)) {
@@ -501,12 +519,29 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
         SetFileSize(size, updateMode);
         return true;
     }
+    case 10:
+    case 11:
+    case 12: {
+        std::int64_t ticks = 0;
+        if (!value.GetInt64(ticks))
+            return false;
+        const FILETIME time = ticksOf(ticks);
+        if (tag == 10)
+            SetModifiedTime(time, updateMode);
+        else if (tag == 11)
+            SetCreatedTime(time, updateMode);
+        else
+            SetAccessedTime(time, updateMode);
+        return true;
+    }
     case 13:
     case 14:
     case 24:
     case 27:
     case 30:
+    case 32:
     case 40:
+    case 41:
     case 42:
     case 43:
     case 45:
@@ -515,23 +550,24 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
         switch (tag) {
         case 13: SetReadOnly(number != 0, updateMode); break;
         case 14: SetHidden(number != 0, updateMode); break;
-        case 24: SetTagged(number != 0, updateMode, extra1 != 0, true); break;
+        case 24: SetTagged(number != 0, updateMode, extra1 != 0, quiet); break;
         case 27: SetImageEdited(number != 0, updateMode); break;
         case 30: SetDevelopSettingsUsed(number != 0, updateMode); break;
+        case 32: SetThumbnailRotated(number != 0, updateMode); break;
         case 40: SetBitDepth(number, updateMode); break;
+        case 41: SetAttributes(static_cast<std::uint32_t>(number), updateMode); break;
         case 42: SetHeight(number, updateMode); break;
         case 43: SetPageCount(number, updateMode); break;
         default: SetWidth(number, updateMode); break;
         }
         return true;
-    default:
-        break;
+    case 44: {
+        // The item carries the decoder format code as its identifier, as GetMetadataValue gives it.
+        MetadataValue::LookupItemList items;
+        if (MetadataValue(value).GetStringList(items) && !items.empty())
+            SetImageFormatCode(static_cast<std::uint32_t>(items.front().itemId & 0xFFFFFFFFu), updateMode);
+        return true;
     }
-    switch (tag) {
-    case 4: case 5: case 6: case 7: case 9: case 22: case 23: case 46: case 47: case 48: case 49:
-        return true; // derived, or assigned through the keyword and category managers
-    // The catalogue's own text and date fields live in record columns, where they are read. Quiet:
-    // a caller that sets them as metadata values writes or scans the file itself.
     case 17:
     case 19:
     case 20:
@@ -540,38 +576,35 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
         MetadataValue copy(value);
         copy.GetDisplayText(text);
         if (tag == 17)
-            return SetAuthor(text, updateMode, true);
-        if (tag == 19)
-            return SetCaption(text, updateMode, true);
-        if (tag == 20)
-            return SetNotes(text, updateMode, true);
-        return SetLabel(text, updateMode, true);
+            SetAuthor(text, updateMode, quiet);
+        else if (tag == 19)
+            SetCaption(text, updateMode, quiet);
+        else if (tag == 20)
+            SetNotes(text, updateMode, quiet);
+        else
+            SetLabel(text, updateMode, quiet);
+        return true;
     }
     case 21: {
-        // The rating is a record column, where GetMetadataValue reads it.
         std::int32_t rating = 0;
         if (!value.GetInt(rating))
             return false;
-        return SetRating(rating, updateMode, true);
+        SetRating(rating, updateMode, quiet);
+        return true;
     }
     case 18: {
         std::int64_t ticks = 0;
         if (!value.GetInt64(ticks))
             return false;
-        FILETIME date;
-        date.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
-        date.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
-        return SetDatabaseDate(date, updateMode, true);
+        SetDatabaseDate(ticksOf(ticks), updateMode, quiet);
+        return true;
     }
     case 83: {
         // The date taken lives in its own column; mode 0 writes it into the file first.
         std::int64_t ticks = 0;
         if (!value.GetInt64(ticks))
             return false;
-        FILETIME date;
-        date.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
-        date.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
-        return SetExifDate(date, updateMode);
+        return SetExifDate(ticksOf(ticks), updateMode);
     }
     case 25: {
         if (updateMode == kUpdateRecordOnly) {
@@ -585,8 +618,6 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
     default:
         break;
     }
-    if (IsMakerNoteTag(tag))
-        return false;
 
     CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
     const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
@@ -623,10 +654,118 @@ bool CAsset::HasGPSLocation(bool recordOnly)
            !latitudeText.empty() && !longitudeText.empty();
 }
 
+namespace {
+
+/// The asset as its maker-note cache reads it.
+class MakerNoteSource final : public IMakerNoteAsset {
+public:
+    explicit MakerNoteSource(CAsset& asset) : m_asset(asset) {}
+    bool GetMetadataValue(int slot, MetadataValue& value, int readMode) override
+    {
+        return m_asset.GetMetadataValue(slot, value, readMode);
+    }
+    bool IsMetadataScanned() override { return m_asset.IsMetadataScanned(); }
+
+private:
+    CAsset& m_asset;
+};
+
+bool IsMakerNoteTextField(int tag, const MetadataField* field)
+{
+    return IsMakerNoteTag(tag) && field != nullptr &&
+           (field->GetType() == kFieldTypeString || field->GetType() == kFieldTypeMemo);
+}
+
+} // namespace
+
+bool CAsset::GetMakerNoteText(int tag, MetadataValue& value)
+{
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
+    if (!IsMakerNoteTextField(tag, field))
+        return false;
+    std::u16string text;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_makerNotes)
+            m_makerNotes = std::make_unique<CMakerNoteCache>();
+        MakerNoteSource source(*this);
+        if (!m_makerNotes->Lookup(source, *handler, tag, text))
+            return false;
+    }
+    // An empty text is no value, as an empty date is.
+    return !text.empty() && value.SetString(field, text);
+}
+
+bool CAsset::SetMakerNoteText(int tag, const MetadataValue& value)
+{
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
+    if (!IsMakerNoteTextField(tag, field) || !value.IsSet())
+        return false;
+    std::u16string text;
+    MetadataValue(value).GetDisplayText(text);
+    std::lock_guard guard(m_lock);
+    if (!m_makerNotes)
+        m_makerNotes = std::make_unique<CMakerNoteCache>();
+    m_makerNotes->SetAt(tag, std::move(text));
+    return true;
+}
+
+bool CAsset::RemoveGPSLocation(const int* tags, int count, std::intptr_t extra)
+{
+    if (tags == nullptr || count <= 0)
+        return false;
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    if (handler == nullptr)
+        return false;
+    std::lock_guard guard(m_lock);
+    std::vector<std::pair<int, MetadataValue>> cleared;
+    std::vector<std::uint32_t> slots;
+    for (int i = 0; i < count; ++i) {
+        const int tag = tags[i];
+        if (tag < 141 || tag > 144)
+            continue; // only the position itself and its references
+        const MetadataField* field = handler->GetField(tag);
+        MetadataValue empty;
+        if (tag == 141 || tag == 143)
+            empty.SetListFromText(field, u"");
+        else
+            empty.SetString(field, u"");
+        cleared.emplace_back(tag, std::move(empty));
+        slots.push_back(static_cast<std::uint32_t>(tag));
+    }
+    if (cleared.empty())
+        return false;
+    if (CMetadataLibWrapper().RemoveEXIFTags(GetPath(), slots, *handler) != 1)
+        return false;
+    for (const auto& [tag, empty] : cleared)
+        SetMetadataValue(tag, empty, kUpdateRecordOnly, extra, 0);
+    // The file changed: its time, the scan time and the row follow it.
+    MetadataValue modified;
+    GetMetadataValue(10, modified, kReadFileOnly);
+    StampScanTime();
+    if (!IsOutsideCatalog(0))
+        StoreRecord(false, false);
+    if (IsRAW()) {
+        const DirEntryRefCountPtr sidecar = GetXmpSidecarEntry();
+        if (!sidecar.IsNull()) {
+            if (const AssetPtr sidecarAsset = sidecar->GetAsset()) {
+                MetadataValue sidecarModified;
+                sidecarAsset->GetMetadataValue(10, sidecarModified, kReadFileOnly);
+                sidecarAsset->StampScanTime();
+            }
+            sidecar->SaveRecord(false, false);
+        }
+    }
+    return true;
+}
+
 bool CAsset::FreeMetadataCache()
 {
     std::lock_guard guard(m_lock);
     m_record.fieldValues.Reset();
+    m_makerNotes.reset();
     m_record.EXIFDATE = FILETIME{};
     m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
     m_record.changedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);

@@ -267,6 +267,8 @@ public:
     bool GetMetadata(int tag, MetadataValue& value, int mode, bool follow);
     /// Sets a field's value in the item's record and its pending file metadata.
     bool SetMetadata(int tag, const MetadataValue& value, int mode, bool follow);
+    /// Takes the GPS position of the tags given (141 to 144) out of the file and the record.
+    bool RemoveGPSLocation(const int* tags, int count);
     /// Writes the listed pending fields into the file; refresh then reads the file's modification
     /// date afresh into the catalogue record. No tags with refresh does only that.
     bool WriteMetadata(const int* tags, int count, bool refresh);
@@ -323,6 +325,8 @@ protected:
 
 private:
     void InitCommon();
+    /// The data manager's metadata handler, as the asset's metadata setters take it.
+    std::intptr_t MetadataHandlerArgument();
     std::u16string ComputeDisplayName();
     /// Computes the list as GetPIDL does, into out; true when it came from the parent's folder.
     bool ComputePIDL(CPidlHolder& out);

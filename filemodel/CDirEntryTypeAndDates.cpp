@@ -65,7 +65,18 @@ bool CDirEntry::SetMetadata(int tag, const MetadataValue& value, int mode, bool 
     DirEntryRefCountPtr target;
     if (follow && RouteShortcut(true, true, target) == Route::Target)
         return target->SetMetadata(tag, value, mode, false);
-    return m_asset != nullptr && m_asset->SetMetadataValue(tag, value, mode, 0, 0);
+    return m_asset != nullptr && m_asset->SetMetadataValue(tag, value, mode, MetadataHandlerArgument(), 0);
+}
+
+bool CDirEntry::RemoveGPSLocation(const int* tags, int count)
+{
+    return m_asset != nullptr && m_asset->RemoveGPSLocation(tags, count, MetadataHandlerArgument());
+}
+
+std::intptr_t CDirEntry::MetadataHandlerArgument()
+{
+    IEntryDataManager* manager = GetDataManager();
+    return reinterpret_cast<std::intptr_t>(manager != nullptr ? manager->GetMetadataHandler() : nullptr);
 }
 
 bool CDirEntry::WriteMetadata(const int* tags, int count, bool refresh)

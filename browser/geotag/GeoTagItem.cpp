@@ -179,12 +179,7 @@ bool GeoTagDirEntryItem::RemoveLocation()
     if (!m_entry || !m_handler)
         return false;
     const int tags[] = {kLatitudeText, kLatitudeReference, kLongitudeText, kLongitudeReference};
-    for (int tag : tags) {
-        MetadataValue value;
-        value.Reset(m_handler->GetField(tag));
-        m_entry->SetMetadata(tag, value, kUpdatePending, true);
-    }
-    return m_entry->WriteMetadata(tags, 4, true);
+    return m_entry->RemoveGPSLocation(tags, 4);
 }
 
 bool GeoTagDirEntryItem::WritePlace(const GeoTagPlace& place)

@@ -11,7 +11,11 @@ CAssetMetadataEntry::CAssetMetadataEntry(CAsset& asset, CDataManager* dataManage
 
 bool CAssetMetadataEntry::SetMetadataValue(int slot, const MetadataValue& value, int updateMode, int fromProgramFields)
 {
-    return m_asset.SetMetadataValue(slot, value, updateMode, fromProgramFields, 0);
+    // The handler notes a tagged flag as changed; values from the file's program fields change
+    // quietly, as they are what the file already holds.
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    return m_asset.SetMetadataValue(slot, value, updateMode, reinterpret_cast<std::intptr_t>(handler),
+                                    fromProgramFields);
 }
 
 bool CAssetMetadataEntry::IsEmbedPending()

@@ -32,7 +32,9 @@ protected:
                                  {7, kFieldTypeString}, {15, kFieldTypeInteger}, {46, kFieldTypeString},
                                  {47, kFieldTypeString}, {48, kFieldTypeString}, {49, kFieldTypeString},
                                  {24, kFieldTypeBoolean}, {27, kFieldTypeBoolean}, {42, kFieldTypeInteger},
-                                 {45, kFieldTypeInteger}})
+                                 {45, kFieldTypeInteger}, {10, kFieldTypeDateTime}, {32, kFieldTypeBoolean},
+                                 {41, kFieldTypeInteger}, {44, kFieldTypeSingleLookupList}, {19, kFieldTypeString},
+                                 {17, kFieldTypeString}, {200, kFieldTypeString}})
             m_fields.Bind(tag, type);
         m_fields.keywords = {{1, u"Sunset"}, {2, u"Beach"}};
         m_handler.Build();
@@ -141,10 +143,74 @@ TEST_F(AssetMetadataValueTest, ValuesOfRecordColumnsAreWhatTheirGettersThenAnswe
     ASSERT_TRUE(asset.GetHeight(height, kReadRecordOnly));
     EXPECT_EQ(width, 1234);
     EXPECT_EQ(height, 567);
+    ASSERT_TRUE(set(32, 1));
+    ASSERT_TRUE(set(41, 4));
+    MetadataValue modified;
+    modified.SetInt64(m_handler.GetField(10), std::int64_t{132000000000000000});
+    ASSERT_TRUE(asset.SetMetadataValue(10, modified, kUpdateRecordOnly, 0, 0));
+    // The image type travels as the item GetMetadataValue gives: the format code as its identifier.
+    MetadataValue type;
+    type.SetStringList(m_handler.GetField(44), {MetadataLookupItem{kPngCode, 0, "", u"PNG"}});
+    ASSERT_TRUE(asset.SetMetadataValue(44, type, kUpdateRecordOnly, 0, 0));
     const AssetRecord record = asset.GetRecord();
-    for (int tag : {24, 27, 42, 45})
+    EXPECT_EQ(record.ISTHMBROT, kTriYes) << "thumbnail rotated";
+    EXPECT_EQ(record.ATTRS, 4u) << "image flags";
+    EXPECT_EQ(orquil::time::ToTicks(record.FTMODIFIED), 132000000000000000u) << "modified";
+    EXPECT_EQ(record.IMAGE_TYPE, kPngTypeId) << "image type";
+    std::uint32_t code = 0;
+    EXPECT_TRUE(asset.GetImageFormatCode(code, kReadRecordOnly));
+    EXPECT_EQ(code, kPngCode);
+    for (int tag : {10, 24, 27, 32, 41, 42, 44, 45})
         EXPECT_TRUE(record.fieldValues.Get() == nullptr || record.fieldValues.Get()->Find(1000 + tag) == nullptr)
             << tag << " is no catalogue field value";
+}
+
+TEST_F(AssetMetadataValueTest, CatalogueValuesSetHereWaitToBeEmbeddedUnlessTheyCameFromTheFile)
+{
+    const std::intptr_t handler = reinterpret_cast<std::intptr_t>(&m_handler);
+    const struct {
+        int tag;
+        std::intptr_t extra1;
+        int extra2;
+        bool pending;
+    } cases[] = {
+        {19, 0, 0, true},        {19, 0, 1, false},       {17, handler, 0, true}, {21, 0, 0, true},
+        {21, handler, 1, false}, {24, handler, 0, true},  {24, 0, 0, false},      {24, handler, 1, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << " extra1 " << (c.extra1 != 0) << " extra2 " << c.extra2);
+        const std::string name = "pending" + std::to_string(n++) + ".jpg";
+        Row(orquil::text::Utf8ToUtf16(name), true, {});
+        DirEntryRefCountPtr file = File(name);
+        CAsset& asset = *file->GetAsset();
+        MetadataValue value;
+        if (c.tag == 21 || c.tag == 24)
+            value.SetInt(m_handler.GetField(c.tag), 5);
+        else
+            value.SetString(m_handler.GetField(c.tag), u"from the import dialog");
+        ASSERT_TRUE(asset.SetMetadataValue(c.tag, value, kUpdateStore, c.extra1, c.extra2));
+        bool pending = false;
+        ASSERT_TRUE(asset.IsEmbedPending(pending, kReadRecordOnly));
+        EXPECT_EQ(pending, c.pending);
+    }
+}
+
+TEST_F(AssetMetadataValueTest, MakerNoteTextsLiveInTheAssetsCache)
+{
+    DirEntryRefCountPtr file = File("note.jpg");
+    CAsset& asset = *file->GetAsset();
+    MetadataValue text;
+    text.SetString(m_handler.GetField(200), u"Fine");
+    ASSERT_TRUE(asset.SetMetadataValue(200, text, kUpdateRecordOnly, 0, 0));
+    EXPECT_EQ(Text(file, 200, kReadRecordOnly), u"Fine");
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(asset.SetMakerNoteText(200, MetadataValue())) << "an unset value";
+    EXPECT_FALSE(asset.SetMakerNoteText(195, text)) << "no maker-note tag";
+    // Dropped with the other cached values; the note of a file without one gives nothing.
+    EXPECT_TRUE(asset.FreeMetadataCache());
+    EXPECT_EQ(Text(file, 200, kReadRecordOnly), u"");
+    EXPECT_FALSE(result);
 }
 
 TEST_F(AssetMetadataValueTest, CatalogueFieldValuesByMode)

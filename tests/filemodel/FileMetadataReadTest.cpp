@@ -226,7 +226,7 @@ TEST_F(FileMetadataRead, AScanKeepsEveryValueItReadsFromTheFile)
         {"PNG.png", 0, 15874584397958594079ull},
         {"PNG.png", kDateTaken, 15874584397958594079ull},
         {"GIF.gif", 0, 15189309658057864997ull},
-        {"CanonRaw.cr2", 0, 8769644087996065401ull},
+        {"CanonRaw.cr2", 0, 9813315382374077810ull}, // with a maker-note field (tag 196)
         {"broken.jpg", 0, 18379903500577180804ull},
         {"broken.jpg", kDateTaken, 18379903500577180804ull},
     };

@@ -110,6 +110,31 @@ TEST_F(GeoTagFile, LocationsReachTheFileInEveryQuarter)
     }
 }
 
+TEST_F(GeoTagFile, ARemovedLocationLeavesTheFileAndTheEntry)
+{
+    const fs::path path = MakeJpeg("removed.jpg");
+    ASSERT_TRUE(Item(path)->WriteLocation(60.3975, 5.3245));
+    ASSERT_FALSE(Tag(path, "EXIF:GPSLatitude").empty());
+    DirEntryRefCountPtr entry = m_manager.Child(m_manager.Folder(U16(path.parent_path())), U16(path.filename()));
+    entry->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+    ASSERT_TRUE(entry->GetAsset()->HasGPSLocation(false));
+    // Only the altitude's reference: nothing of the position is named, nothing is written.
+    const int altitudeOnly[] = {145};
+    const auto before = fs::last_write_time(path);
+    EXPECT_FALSE(entry->RemoveGPSLocation(altitudeOnly, 1));
+    EXPECT_FALSE(entry->RemoveGPSLocation(nullptr, 0));
+    EXPECT_EQ(fs::last_write_time(path), before);
+
+    auto item = std::make_shared<GeoTagDirEntryItem>(entry, &m_handler);
+    ASSERT_TRUE(item->RemoveLocation());
+    for (const char* tag : {"EXIF:GPSLatitude", "EXIF:GPSLongitude", "EXIF:GPSLatitudeRef", "EXIF:GPSLongitudeRef"})
+        EXPECT_EQ(Tag(path, tag), "") << tag;
+    // The entry answers from its record without reading the file again.
+    EXPECT_FALSE(entry->GetAsset()->HasGPSLocation(true));
+    double latitude = 0, longitude = 0;
+    EXPECT_FALSE(Item(path)->ReadLocation(latitude, longitude));
+}
+
 TEST_F(GeoTagFile, APlaceReachesTheIptcFields)
 {
     const fs::path path = MakeJpeg("place.jpg");
