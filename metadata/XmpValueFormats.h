@@ -3,11 +3,11 @@
 // their sub-seconds and zones, the GPS time, GPS coordinates with their reference letters, the
 // GPS version and the flash structure.
 //
-// Zones: a date written from EXIF carries the offset of the local time zone that was in force
-// at that date (tz database), not today's; a date read into EXIF is moved from its own zone to
-// the local time in force at that instant, and a date without zone is local time already. The
-// GPS time stamp is UTC on both sides. A zone "bias" is in minutes with UTC = local + bias
-// (+09:00 is -540).
+// Zones: a date written from EXIF carries the zone of its offset field, else the offset of the
+// local time zone that was in force at that date (tz database), not today's; a date read into
+// EXIF keeps its clock time and hands its zone to the offset field. The GPS time stamp is UTC on
+// both sides. A zone "bias" is in minutes with UTC = local + bias (+09:00 is -540). These are
+// the sidecar reader's and writer's rules; the reconciliation has its own (XmpDateConversions.h).
 
 #include "metadata/CMetadataItem.h"
 #include "platform/base/WinTypes.h"
