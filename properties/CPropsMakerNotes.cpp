@@ -2,24 +2,21 @@
 
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
-#include "metadata/CMakerNoteCache.h"
+#include "metadata/MetadataValue.h"
 #include "metadata/CMetadataHandler.h"
 
 namespace {
 
-/// The maker-note cache's view of an entry.
-class EntryMakerNote : public IMakerNoteAsset {
-public:
-    explicit EntryMakerNote(const DirEntryRefCountPtr& entry) : m_entry(entry) {}
-    bool GetMetadataValue(int slot, MetadataValue& value, int readMode) override
-    {
-        return m_entry->GetMetadata(slot, value, readMode, true);
-    }
-    bool IsMetadataScanned() override { return true; }
-
-private:
-    const DirEntryRefCountPtr& m_entry;
-};
+/// The text of a maker-note field through the entry, whose asset decodes its note once and keeps
+/// the texts; empty when the note gives the field none.
+std::u16string MakerNoteText(const DirEntryRefCountPtr& entry, METADATA_TAG tag)
+{
+    MetadataValue value;
+    std::u16string text;
+    if (entry->GetMetadata(tag, value, kReadCatalogThenFile, true))
+        value.GetDisplayText(text);
+    return text;
+}
 
 } // namespace
 
@@ -90,17 +87,12 @@ bool CPropsMakerNotes::NoteGivesAnyRowAValue(const DirEntryRefCountPtr& entry) c
     CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
     if (!handler)
         return false;
-    EntryMakerNote source(entry);
-    CMakerNoteCache cache;
-    std::u16string text;
     // The tags that would have an edit row, as AddFieldRow makes them.
     for (METADATA_TAG tag = m_firstTag; tag <= m_lastTag; ++tag) {
         const MetadataField* field = handler->GetField(tag);
         if (!field || field->GetEditKind() != 0)
             continue;
-        text.clear();
-        cache.Lookup(source, *handler, tag, text);
-        if (!text.empty())
+        if (!MakerNoteText(entry, tag).empty())
             return true;
     }
     return false;
@@ -114,17 +106,10 @@ BOOL CPropsMakerNotes::ShowEntryValues(const DirEntryRefCountPtr& entry)
     // Rows not made yet would all show empty: they stay unmade.
     if (AreRowsDeferred() && !NoteGivesAnyRowAValue(entry))
         return TRUE;
-    CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
-    EntryMakerNote source(entry);
-    // One cache per entry shown: the note is decoded once for all the rows.
-    CMakerNoteCache cache;
     for (const auto& row : GetRows()) {
         if (row->GetKind() != kRowEdit)
             continue;
-        auto& edit = static_cast<CPropsEditControl&>(*row);
-        edit.text.clear();
-        if (handler)
-            cache.Lookup(source, *handler, row->GetFieldTag(), edit.text);
+        static_cast<CPropsEditControl&>(*row).text = MakerNoteText(entry, row->GetFieldTag());
     }
     DoDataExchange(false);
     return TRUE;
