@@ -67,6 +67,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QLinearGradient>
+#include <QStyle>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextCursor>
@@ -380,6 +381,8 @@ struct CImageBar::Slot {
     QWidget* buttons = nullptr;
     QToolButton* previous = nullptr;
     QToolButton* next = nullptr;
+    /// The pane's own zoom, keep, remove, delete and save-as buttons, with their commands.
+    std::vector<std::pair<int, QToolButton*>> commands;
 };
 
 CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
@@ -409,6 +412,41 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
         slot->next->setArrowType(Qt::RightArrow);
         slot->next->setToolTip(T(23055));
         layout->addWidget(slot->previous);
+        layout->addStretch(1);
+        struct PaneButton {
+            int command;
+            UINT tip;
+            const char* text;
+            QStyle::StandardPixmap icon;
+        };
+        const PaneButton paneButtons[] = {
+            {kCmdZoomIn, 23023, "+", QStyle::SP_CustomBase},
+            {kCmdZoomOut, 23024, "\u2212", QStyle::SP_CustomBase},
+            {kCmdToggleKeep, 23047, "", QStyle::SP_DialogApplyButton},
+            {kCmdRemove, 23046, "", QStyle::SP_DialogCloseButton},
+            {kCmdDelete, 23015, "", QStyle::SP_TrashIcon},
+            {kCmdSaveAs, 23014, "", QStyle::SP_DialogSaveButton},
+        };
+        for (const PaneButton& b : paneButtons) {
+            auto* button = new QToolButton(slot->buttons);
+            button->setObjectName(QStringLiteral("PaneCommand%1").arg(b.command));
+            button->setToolTip(T(b.tip));
+            if (b.icon != QStyle::SP_CustomBase)
+                button->setIcon(style()->standardIcon(b.icon));
+            else
+                button->setText(QString::fromUtf8(b.text));
+            button->setCheckable(b.command == kCmdToggleKeep);
+            button->setAutoRaise(true);
+            layout->addWidget(button);
+            const int command = b.command;
+            // The pane becomes the active one first: the command acts on the active pane.
+            QObject::connect(button, &QToolButton::clicked, this, [this, i, command] {
+                m_frame.SetActivePane(i);
+                m_frame.RunCommand(command);
+                UpdatePaneButtons();
+            });
+            slot->commands.emplace_back(command, button);
+        }
         layout->addStretch(1);
         layout->addWidget(slot->next);
         QObject::connect(slot->previous, &QToolButton::clicked, this, [this, i] { m_frame.ShowNextImage(i, false); });
@@ -495,7 +533,28 @@ void CImageBar::Relayout(int count)
         slot.previous->setEnabled(shown && m_frame.FindOtherImage(i, false) >= 0);
         slot.next->setEnabled(shown && m_frame.FindOtherImage(i, true) >= 0);
     }
+    UpdatePaneButtons();
     update();
+}
+
+void CImageBar::UpdatePaneButtons()
+{
+    for (int i = 0; i < kMaxPanes; ++i)
+        for (const auto& [command, button] : m_slots[static_cast<std::size_t>(i)]->commands) {
+            const CommandState state = m_frame.GetPaneCommandState(i, command);
+            button->setEnabled(state.enabled);
+            button->setChecked(state.checked);
+        }
+}
+
+QToolButton* CImageBar::GetPaneButton(int pane, int command) const
+{
+    if (pane < 0 || pane >= kMaxPanes)
+        return nullptr;
+    for (const auto& [id, button] : m_slots[static_cast<std::size_t>(pane)]->commands)
+        if (id == command)
+            return button;
+    return nullptr;
 }
 
 void CImageBar::SetHistogramOptions(bool show, bool grey, bool red, bool green, bool blue)
@@ -1433,6 +1492,7 @@ void CImageComparator::BuildCommands()
 
 void CImageComparator::RefreshCommandStates()
 {
+    m_imageBar->UpdatePaneButtons();
     for (const auto& [command, action] : m_actions) {
         const CommandState state = GetCommandState(command);
         action->setEnabled(state.enabled);
@@ -1987,6 +2047,23 @@ void CImageComparator::DeleteActive(orquil::compare::DeleteKeys keys)
     if (const int index = ListIndexOfEntry(entry); index >= 0) {
         m_fileList->SelectItem(index);
         m_fileList->DeleteSelectedFile(keys);
+    }
+}
+
+CommandState CImageComparator::GetPaneCommandState(int pane, int command)
+{
+    const bool valid = pane >= 0 && pane < m_session.GetPaneCount();
+    const int entry = valid ? m_session.GetPaneEntry(pane) : -1;
+    const bool hasImage = entry >= 0;
+    const double zoom = valid ? m_imageBar->GetZoom(pane) : 0.0;
+    switch (command) {
+    case kCmdZoomIn: return {valid && zoom > 0 && CanZoomIn(zoom), false};
+    case kCmdZoomOut: return {valid && zoom > 0 && CanZoomOut(zoom), false};
+    case kCmdToggleKeep: return {hasImage, hasImage && m_fileList->IsIdTicked(m_session.IdAt(entry))};
+    case kCmdRemove:
+    case kCmdDelete:
+    case kCmdSaveAs: return {hasImage, false};
+    default: return GetCommandState(command);
     }
 }
 

@@ -174,6 +174,9 @@ public:
     std::pair<double, double> GetRecordedCentre(int pane) const;
     /// The colour scheme's pane, frame and separator colours and the viewer's picture background.
     void ApplyColors(COptions* options);
+    /// The enabled and ticked states of every pane's own buttons.
+    void UpdatePaneButtons();
+    QToolButton* GetPaneButton(int pane, int command) const;
     void SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold);
     void SetResampleMode(int mode);
     /// One display colour manager per pane and the resolver of the pictures' profiles.
@@ -251,6 +254,8 @@ public:
     /// Runs a command; false when it is disabled.
     bool RunCommand(int command);
     orquil::compare::CommandState GetCommandState(int command);
+    /// The state of a pane's own button: its zoom, or whether it shows a picture.
+    orquil::compare::CommandState GetPaneCommandState(int pane, int command);
     /// The context item's entry (kind 8 of the browser's entry sources).
     void GetContextEntry(CDirRefTable& out) const { m_session.GetContextEntry(out); }
 

@@ -30,6 +30,7 @@
 #include "options/FileOperationOptions.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "platform/base/StoreFolders.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "properties/editors/CPropertyList.h"
@@ -37,6 +38,7 @@
 #include <QDockWidget>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolButton>
 #include "imageview/ImageView.h"
 #include "imaging/CDIB.h"
 #include "imaging/filters/adjust/YCbCrRows.h"
@@ -407,6 +409,45 @@ TEST_F(ComparatorFrameTest, WithThePanLockOnANewPictureShowsThePartOfTheSceneSho
     EXPECT_EQ(active->GetScrollPosition().x, 10);
     EXPECT_EQ(other->GetScrollPosition().x, otherBefore.x);
     EXPECT_LT(bar.GetRecordedCentre(0).first, x);
+}
+
+TEST_F(ComparatorFrameTest, EachPanesOwnButtonsActOnThatPane)
+{
+    CImageComparator& frame = Open(entries);
+    CImageBar& bar = frame.GetImageBar();
+    frame.RunCommand(kCmdActualSize);
+    // With the zoom lock off the button zooms its pane alone.
+    if (frame.GetCommandState(kCmdZoomLock).checked)
+        frame.RunCommand(kCmdZoomLock);
+    frame.SetActivePane(0);
+    for (const int command : {kCmdZoomIn, kCmdZoomOut, kCmdToggleKeep, kCmdRemove, kCmdDelete, kCmdSaveAs})
+        ASSERT_NE(bar.GetPaneButton(2, command), nullptr) << command;
+    // A pane's zoom button makes that pane active first and zooms it alone.
+    const double zoom = bar.GetZoom(2);
+    bar.GetPaneButton(2, kCmdZoomIn)->click();
+    EXPECT_EQ(frame.GetSession().GetActivePane(), 2);
+    EXPECT_GT(bar.GetZoom(2), zoom);
+    EXPECT_DOUBLE_EQ(bar.GetZoom(0), 1.0);
+    // At the ends of the zoom table the buttons go out.
+    bar.SetZoom(10000, 1);
+    bar.SetZoom(1, 3);
+    bar.UpdatePaneButtons();
+    EXPECT_FALSE(bar.GetPaneButton(1, kCmdZoomIn)->isEnabled());
+    EXPECT_TRUE(bar.GetPaneButton(1, kCmdZoomOut)->isEnabled());
+    EXPECT_FALSE(bar.GetPaneButton(3, kCmdZoomOut)->isEnabled());
+    // The keep button ticks the pane's item in the list and shows it ticked.
+    frame.SetActivePane(1);
+    const int listIndex = frame.GetFileList().GetFirstSelected();
+    ASSERT_GE(listIndex, 0);
+    frame.SetActivePane(0);
+    const bool ticked = frame.GetFileList().IsItemTicked(listIndex);
+    bar.GetPaneButton(1, kCmdToggleKeep)->click();
+    EXPECT_EQ(frame.GetFileList().IsItemTicked(listIndex), !ticked);
+    EXPECT_EQ(bar.GetPaneButton(1, kCmdToggleKeep)->isChecked(), !ticked);
+    // Remove takes the pane's picture out of the comparison.
+    const int count = frame.GetFileList().GetCount();
+    bar.GetPaneButton(3, kCmdRemove)->click();
+    EXPECT_EQ(frame.GetFileList().GetCount(), count - 1);
 }
 
 TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
@@ -946,11 +987,16 @@ TEST_F(ComparatorFrameTest, ToneCurveOfTwoPanesWritesItsFile)
     fs::copy_file(Photos() / "p0.jpg", copy);
     two.SetAt(1, manager->GetDirEntryFromPath(copy.u16string(), parent));
     CImageComparator& frame = Open(two);
+    // The curve goes to the program's data folder, never to whatever folder is current.
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
+    ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
     EXPECT_TRUE(frame.RunCommand(kCmdToneCurve));
+    const fs::path written = orquil::store::DataFolder() / "Curve.txt";
+    ::unsetenv("XDG_DATA_HOME");
     fs::current_path(previous);
-    std::ifstream in(folder.path() / "Curve.txt");
+    EXPECT_FALSE(fs::exists(folder.path() / "Curve.txt"));
+    std::ifstream in(written);
     int lines = 0;
     for (std::string line; std::getline(in, line);)
         ++lines;
