@@ -240,7 +240,9 @@ void WriteExifDateToXmp(const ExifMetadataItem* chain, const ExifMetadataItem& d
     if (row == nullptr || SubSecondTagOf(date.tag) == 0)
         return;
     const bool writesSecond = date.tag != 0x0132 && row->second;
-    if (date.count == 0) {
+    // A date cleared by the user is an empty text: its copies in the packet go with it.
+    const bool noValue = date.count == 0 || (date.type == EXIF_ASCII && Exif::GetAsciiText(date).value_or("").empty());
+    if (noValue) {
         packet.DeleteProperty(row->first.ns, row->first.path);
         if (writesSecond)
             packet.DeleteProperty(row->second.ns, row->second.path);

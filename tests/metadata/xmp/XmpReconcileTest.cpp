@@ -899,3 +899,30 @@ TEST_F(XmpReconcile, ValueFormsOfTheArtistFlashNumbersAndTexts)
     EXPECT_EQ(Caption(*captionPacket), "caf\xEF\xBF\xBD noir");
     FreeIptcChain(caption);
 }
+
+TEST_F(XmpReconcile, AClearedDateTakesItsXmpCopiesAlong)
+{
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(list.list), Packet([](dng_xmp_sdk& p) {
+                  p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", "2014-03-05T07:08:09+01:00");
+                  p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", "2014-03-05T07:08:09+01:00");
+                  p.SetProperty(XMP_NS_XMP, "xmp:ModifyDate", "2015-01-01T00:00:00");
+              }));
+    // The writer hands a cleared date taken over as an empty text; the other dates stay.
+    ExifMetadataItem* edited = ExifChain({Ascii(0x9003, "")});
+    for (const bool exifNative : {false, true}) {
+        SCOPED_TRACE(exifNative ? "format keeps EXIF" : "EXIF only in XMP");
+        ListPtr built(BuildReconciledMetadataList(list.list, false, edited, nullptr, nullptr,
+                                                  {exifNative, false, true}, true, false));
+        const auto packet = PacketOf(built.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_FALSE(packet->Exists(XMP_NS_EXIF, "exif:DateTimeOriginal"));
+        EXPECT_FALSE(packet->Exists(XMP_NS_PHOTOSHOP, "photoshop:DateCreated"));
+        EXPECT_EQ(Property(*packet, XMP_NS_XMP, "xmp:ModifyDate"), "2015-01-01T00:00:00");
+        // Read back from a format without EXIF of its own, the picture has no date taken.
+        ListPtr reread(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(reread.list), packet->Serialize());
+        EXPECT_EQ(Read(reread.list, true).Ascii(0x9003), "<none>");
+    }
+    FreeExifChain(edited);
+}
