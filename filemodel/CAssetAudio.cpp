@@ -119,12 +119,8 @@ bool CAsset::DeleteAudioAnnotation()
         if (WriteFileContentMetadata(GetPath().c_str(), 0, nullptr, nullptr, nullptr) != 0)
             return false;
         AssetImageInfo info;
-        if (m_dataManager != nullptr && m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info)) {
-            std::lock_guard guard(m_lock);
-            m_record.ATTRS = info.infoFlags;
-            m_record.MarkChanged(kFieldAttrs);
-            QuickStore();
-        }
+        if (m_dataManager != nullptr && m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))
+            SetAttributes(info.infoFlags, kUpdateStore);
         return true;
     }
     std::u16string annotation;
