@@ -925,4 +925,14 @@ TEST_F(XmpReconcile, AClearedDateTakesItsXmpCopiesAlong)
         EXPECT_EQ(Read(reread.list, true).Ascii(0x9003), "<none>");
     }
     FreeExifChain(edited);
+
+    // The same for a date created cleared in IPTC: both datasets empty.
+    IptcMetadataItem* cleared = TextChain({Text(Key(2, 55), {""}), Text(Key(2, 60), {""})});
+    ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, cleared, nullptr, {false, false, true}, true,
+                                              false));
+    const auto packet = PacketOf(built.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_FALSE(packet->Exists(XMP_NS_EXIF, "exif:DateTimeOriginal"));
+    EXPECT_FALSE(packet->Exists(XMP_NS_PHOTOSHOP, "photoshop:DateCreated"));
+    FreeIptcChain(cleared);
 }
