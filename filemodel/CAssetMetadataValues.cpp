@@ -2,7 +2,6 @@
 // and back.
 
 #include "filemodel/CAsset.h"
-#include "filemodel/CDirEntry.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "metadata/CMakerNoteCache.h"
 #include "metadata/CMetadataHandler.h"
@@ -741,23 +740,8 @@ bool CAsset::RemoveGPSLocation(const int* tags, int count, std::intptr_t extra)
         return false;
     for (const auto& [tag, empty] : cleared)
         SetMetadataValue(tag, empty, kUpdateRecordOnly, extra, 0);
-    // The file changed: its time, the scan time and the row follow it.
-    MetadataValue modified;
-    GetMetadataValue(10, modified, kReadFileOnly);
-    StampScanTime();
-    if (!IsOutsideCatalog(0))
-        StoreRecord(false, false);
-    if (IsRAW()) {
-        const DirEntryRefCountPtr sidecar = GetXmpSidecarEntry();
-        if (!sidecar.IsNull()) {
-            if (const AssetPtr sidecarAsset = sidecar->GetAsset()) {
-                MetadataValue sidecarModified;
-                sidecarAsset->GetMetadataValue(10, sidecarModified, kReadFileOnly);
-                sidecarAsset->StampScanTime();
-            }
-            sidecar->SaveRecord(false, false);
-        }
-    }
+    // The file changed: its time, the scan time and the row follow it, as after any write.
+    ReadBackMetadataWrite({}, true);
     return true;
 }
 
