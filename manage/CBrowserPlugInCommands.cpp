@@ -432,7 +432,8 @@ void CBrowser::RegisterPlugInCommands()
     OnCommand(TOOLS_PLUGINSETTINGS, [this] {
         if (!plugincommands::FeatureOn(plugincommands::kPlugInSettingsFeature))
             return;
-        const int result = ShowSettingsSheet(CommandPlugInManager(), orquil::lang::GetResourceHandle(), this, {}, 255);
+        const int result = ShowSettingsSheet(CommandPlugInManager(), orquil::lang::GetResourceHandle(), this,
+                                             HelpPagesForPlugInSheet(), 255);
         // What the sheet changed (order, on and off) reaches the commands at their next use.
         if (result == 1)
             m_cmdExtInfoList.reset();

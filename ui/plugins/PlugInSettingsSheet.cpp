@@ -4,9 +4,12 @@
 #include "core/ui/DialogTemplates.h"
 #include "core/ui/ScreenFunctions.h"
 #include "plugins/PlugInManager.h"
+#include "ui/dialogs/HelpPages.h"
 
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 
 #include <QAbstractButton>
@@ -18,6 +21,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -26,6 +30,7 @@ constexpr UINT kSheetCaption = 6767;
 constexpr UINT kChooseFolderTitle = 6738;
 constexpr UINT kFolderChangedText = 6739;
 constexpr std::uint32_t kHelpTopic = 1;
+constexpr std::uint32_t kHelpContentsCommand = 11;
 constexpr std::uint32_t kControlHelpCommand = 12;
 constexpr std::uint32_t kSheetHelpTopic = 700;
 
@@ -316,6 +321,35 @@ int CPlugInSettingsSheet::Finish(int result)
         settings.WriteValue(u"IgnoreFileExtension", &ignore, 1, REG_BINARY);
     }
     return result;
+}
+
+std::u16string PlugInSheetHelpTopic(QWidget* window, std::uint32_t command, std::uintptr_t data)
+{
+    switch (command) {
+    case kHelpTopic: return orquil::text::Utf8ToUtf16(std::to_string(data));
+    case kHelpContentsCommand: return u"index";
+    case kControlHelpCommand: {
+        const QVariant id = window ? window->property(orquil::ui::kControlIdProperty) : QVariant();
+        const auto* table = reinterpret_cast<const std::uint32_t*>(data);
+        if (!id.isValid() || !table)
+            return {};
+        for (std::size_t i = 0; table[i] != 0; i += 2) {
+            if (table[i] == id.toUInt())
+                return orquil::text::Utf8ToUtf16(std::to_string(table[i + 1]));
+        }
+        return {};
+    }
+    default: return {};
+    }
+}
+
+PlugInHelpCallback HelpPagesForPlugInSheet()
+{
+    return [](QWidget* window, std::uint32_t command, std::uintptr_t data) {
+        const std::u16string topic = PlugInSheetHelpTopic(window, command, data);
+        if (!topic.empty())
+            orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(window), topic);
+    };
 }
 
 int ShowSettingsSheet(PlugInManager& manager, HINSTANCE resourceModule, QWidget* owner, PlugInHelpCallback help,

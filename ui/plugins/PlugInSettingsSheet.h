@@ -7,7 +7,9 @@
 #include "ui/plugins/PlugInListBuilders.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTreeWidget;
@@ -80,6 +82,14 @@ private:
     int m_centred = 0;
     std::vector<std::pair<int, PlugInFoldersPage*>> m_kindPages;
 };
+
+/// The help page a request of the sheet asks for: command 1 the topic numbered by data, 11 the
+/// contents ("index"), 12 the topic of the window's control in the zero-ended (control id, topic)
+/// table given as data. Empty for anything else, or a control the table does not name.
+std::u16string PlugInSheetHelpTopic(QWidget* window, std::uint32_t command, std::uintptr_t data);
+
+/// The help call-back the frames give the sheet: each request opens its page of the help pages.
+PlugInHelpCallback HelpPagesForPlugInSheet();
 
 /// Runs the sheet modally: 1 when the user confirmed, 0 when cancelled, -1 (nothing shown) when
 /// the mask selects no page.

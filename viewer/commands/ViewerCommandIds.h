@@ -32,6 +32,7 @@ inline constexpr WORD VIEWER_VIEW_LAST = 2236;
 inline constexpr WORD VIEWER_VIEW_SSPREV = 2271;
 inline constexpr WORD VIEWER_VIEW_SSNEXT = 2269;
 inline constexpr WORD VIEWER_TOOLS_STOPRESUME = 2243;
+inline constexpr WORD VIEWER_TOOLS_PLUGINSETTINGS = 2288;
 // Window commands.
 inline constexpr WORD VIEWER_VIEW_RELOAD = 2237;
 inline constexpr WORD VIEWER_VIEW_STATUSBAR = 2247;

@@ -12,9 +12,12 @@
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/dataxfer/OleClipboard.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "plugins/PlugInManager.h"
 #include "shell/services/ShellConstants.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "ui/plugins/PlugInSettingsSheet.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "imageview/FolderSyncWatcher.h"
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int kSyncStateFeature = 5;
 constexpr int kWallpaperStateFeature = 22;
+constexpr int kPlugInSettingsFeature = 19;
 
 int ZoomStatePercent(double zoom)
 {
@@ -74,6 +78,10 @@ bool Viewer::OnViewerCommand(WORD command)
     case VIEWER_VIEW_SSPREV: OnSlideShowPrevNext(false); return true;
     case VIEWER_VIEW_SSNEXT: OnSlideShowPrevNext(true); return true;
     case VIEWER_TOOLS_STOPRESUME: OnStopResume(); return true;
+    case VIEWER_TOOLS_PLUGINSETTINGS:
+        if (IsFeatureEnabled(kPlugInSettingsFeature))
+            ShowSettingsSheet(ThePlugInManager(), orquil::lang::GetResourceHandle(), this, HelpPagesForPlugInSheet(), -1);
+        return true;
     case VIEWER_VIEW_STATUSBAR:
     case VIEWER_VIEW_TOOLBAR: OnToggleBar(command); return true;
     case VIEWER_MINIMIZE: showMinimized(); return true;
@@ -154,6 +162,7 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
         return true;
     }
     case VIEWER_FILE_OPEN: enabled = true; return true;
+    case VIEWER_TOOLS_PLUGINSETTINGS: enabled = IsFeatureEnabled(kPlugInSettingsFeature) != 0; return true;
     case VIEWER_FILE_CLOSE:
     case VIEWER_FILE_CLOSEALL: enabled = count > 0; return true;
     case VIEWER_FILE_SHELLOPEN:

@@ -360,6 +360,37 @@ TEST_F(PlugInWindowsTest, LoadingWindowShowsWhileRecordsAreMade)
     manager.Shutdown();
 }
 
+// What the sheet's help requests open: the page topic, the contents, a control's topic.
+TEST_F(PlugInWindowsTest, HelpRequestsNameTheirPages)
+{
+    QWidget up;
+    up.setProperty(orquil::ui::kControlIdProperty, 6714u);
+    QWidget unnamed;
+    unnamed.setProperty(orquil::ui::kControlIdProperty, 6711u);
+    QWidget noId;
+    const std::uint32_t table[] = {6716, 701, 6710, 721, 6714, 712, 6715, 713, 0, 0};
+    const auto tableData = reinterpret_cast<std::uintptr_t>(table);
+    const struct {
+        const char* what;
+        QWidget* window;
+        std::uint32_t command;
+        std::uintptr_t data;
+        std::u16string topic;
+    } cases[] = {
+        {"the sheet's Help button", nullptr, 1, 700, u"700"},
+        {"the contents", nullptr, 11, 0, u"index"},
+        {"a control in the table", &up, 12, tableData, u"712"},
+        {"a control the table leaves out", &unnamed, 12, tableData, u""},
+        {"a window without a control id", &noId, 12, tableData, u""},
+        {"no table", &up, 12, 0, u""},
+        {"another command", nullptr, 5, 700, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlugInSheetHelpTopic(c.window, c.command, c.data), c.topic);
+    }
+}
+
 // One library of two kinds: each plug-in's row shows the icon its own information names, not the
 // library's first one.
 TEST_F(PlugInWindowsTest, EachPlugInShowsTheIconItsInformationNames)

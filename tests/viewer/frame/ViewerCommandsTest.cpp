@@ -15,6 +15,7 @@
 #include "imageio/COriginalsController.h"
 #include "imaging/DevelopSettingsText.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/ui/ImageOpenDialog.h"
@@ -32,6 +33,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/PumpUntil.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "ui/plugins/PlugInSettingsSheet.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/tools/ViewToolCommands.h"
@@ -1121,6 +1123,29 @@ TEST_F(ViewerCommandsTest, TheInfoPaletteShowsTheShootingDataOfAPictureReachedBy
         EXPECT_EQ(!palette->ShownText(kExposureTime).empty(), step.exposure);
     }
 #endif
+}
+
+// Tools > Plug-in Settings of the viewer opens the plug-in settings sheet with a page for every kind.
+TEST_F(ViewerCommandsTest, PlugInSettingsOpenTheSheetWithEveryKind)
+{
+    bool enabled = false, checked = false;
+    m_viewer->GetMenuCommandState(VIEWER_TOOLS_PLUGINSETTINGS, enabled, checked);
+    ASSERT_TRUE(enabled);
+    QString title;
+    int pages = -1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* sheet = dynamic_cast<CPlugInSettingsSheet*>(QApplication::activeModalWidget())) {
+            title = sheet->windowTitle();
+            pages = sheet->GetPageCount();
+            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+        }
+    });
+    closer.start(5);
+    EXPECT_TRUE(m_viewer->RunCommand(VIEWER_TOOLS_PLUGINSETTINGS));
+    closer.stop();
+    EXPECT_EQ(pages, 6);
+    EXPECT_EQ(title.toStdU16String(), orquil::lang::LoadString(6767));
 }
 
 } // namespace
