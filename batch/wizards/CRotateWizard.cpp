@@ -266,6 +266,7 @@ public:
         m_previewBox->setFixedSize(kPreviewSide, kPreviewSide);
         m_previewBox->setFrameShape(QFrame::StyledPanel);
         m_preview = new DibView(m_previewBox);
+        m_preview->SetClientEdge(true);
         m_preview->setObjectName(QStringLiteral("preview"));
         m_preview->hide();
         // Holds the preview's place until a picture is shown, and stays when none can be had.

@@ -4,8 +4,16 @@
 #include "platform/qxm/GlobalMemory.h"
 
 #include <QPainter>
+#include <qdrawutil.h>
 
 #include <algorithm>
+
+namespace {
+
+// Width of the client edge: CenterInRect's 4 extra pixels are its two sides.
+constexpr int kClientEdge = 2;
+
+} // namespace
 
 DibView::DibView(QWidget* parent) : QWidget(parent)
 {
@@ -77,15 +85,29 @@ void DibView::ShowInRect(const BITMAPINFO* info, const void* bits, const RECT& b
     update();
 }
 
+void DibView::SetClientEdge(bool on)
+{
+    m_clientEdge = on;
+    update();
+}
+
 void DibView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    QRect client = rect();
+    if (m_clientEdge) {
+        qDrawShadePanel(&painter, client, palette(), true, kClientEdge);
+        client.adjust(kClientEdge, kClientEdge, -kClientEdge, -kClientEdge);
+    }
+    if (client.isEmpty())
+        return;
     if (m_info && m_bits) {
         CDC dc(&painter);
-        dc.StretchDIBits(0, 0, width(), height(), 0, 0, std::abs(m_info->bmiHeader.biWidth),
-                         std::abs(m_info->bmiHeader.biHeight), m_bits, m_info, DIB_RGB_COLORS, SRCCOPY);
+        dc.StretchDIBits(client.x(), client.y(), client.width(), client.height(), 0, 0,
+                         std::abs(m_info->bmiHeader.biWidth), std::abs(m_info->bmiHeader.biHeight), m_bits, m_info,
+                         DIB_RGB_COLORS, SRCCOPY);
     } else {
-        painter.fillRect(rect(), palette().color(QPalette::Button));
+        painter.fillRect(client, palette().color(QPalette::Button));
     }
 }
 

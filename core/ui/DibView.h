@@ -29,6 +29,9 @@ public:
     /// What a dialog does with its preview control: hides it, gives it the bitmap, fits it to the
     /// bitmap within the box (parent coordinates) and shows it again. A null bitmap empties it.
     void ShowInRect(const BITMAPINFO* info, const void* bits, const RECT& box);
+    /// The sunken 2-pixel edge of a dialog's preview control: the client area, where the bitmap
+    /// goes, lies inside it, so a window fitted with CenterInRect shows the bitmap at its own size.
+    void SetClientEdge(bool on);
     const BITMAPINFO* GetInfo() const { return m_info; }
     const void* GetBits() const { return m_bits; }
 
@@ -38,6 +41,7 @@ protected:
 private:
     const BITMAPINFO* m_info = nullptr;
     const void* m_bits = nullptr;
+    bool m_clientEdge = false;
 };
 
 /// The class exists once the library is loaded; answers true (kept for the dialogs that register it).

@@ -410,6 +410,7 @@ CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
             m_pictureArea = new QWidget(this);
             m_pictureArea->setFixedSize(kPreviewSide + 4, kPreviewSide + 4);
             m_picture = new DibView(m_pictureArea);
+            m_picture->SetClientEdge(true);
             m_picture->setGeometry(m_pictureArea->rect());
             layout->addWidget(m_pictureArea, line++, 0, 1, 5, Qt::AlignHCenter);
         }

@@ -76,6 +76,26 @@ TEST_F(DibViewTest, ShowInRectFitsTheBitmapAndANullBitmapEmptiesTheWindow)
     EXPECT_EQ(view->geometry(), QRect(33, 43, 54, 34));
 }
 
+TEST_F(DibViewTest, WithTheClientEdgeAFittedWindowShowsTheBitmapAtItsOwnSize)
+{
+    // A red 2 x 1 bitmap fitted into a box: the window is 6 x 5, the bitmap fills its 2 x 1 client
+    // area inside the 2-pixel edge and is not stretched over the edge.
+    QWidget parent;
+    parent.resize(100, 100);
+    auto* view = new DibView(&parent);
+    view->SetClientEdge(true);
+    std::vector<BYTE> info = Info(2, 1, 24);
+    const BYTE red[8] = {0, 0, 255, 0, 0, 255, 0, 0};
+    view->ShowInRect(reinterpret_cast<BITMAPINFO*>(info.data()), red, RECT{0, 0, 100, 100});
+    ASSERT_EQ(view->size(), QSize(6, 5));
+    const QImage shown = view->grab().toImage();
+    const QColor bitmap(255, 0, 0);
+    for (const QPoint inside : {QPoint(2, 2), QPoint(3, 2)})
+        EXPECT_EQ(shown.pixelColor(inside), bitmap) << inside.x() << "," << inside.y();
+    for (const QPoint edge : {QPoint(0, 0), QPoint(1, 2), QPoint(4, 2), QPoint(2, 1), QPoint(2, 3), QPoint(5, 4)})
+        EXPECT_NE(shown.pixelColor(edge), bitmap) << edge.x() << "," << edge.y();
+}
+
 TEST_F(DibViewTest, PackedBitsFollowTheColourTableAndPaint)
 {
     DibView view;

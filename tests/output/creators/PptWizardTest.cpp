@@ -330,6 +330,9 @@ TEST_F(PptWizard, ThePreviewShowsTheFirstPictureOfEachVisit)
     ASSERT_EQ(first.size(), QSize(120, 90));
     // The window takes the bitmap's size plus 4 and centres itself in the 124-pixel box.
     EXPECT_EQ(page->PreviewPicture()->geometry(), QRect(0, 15, 124, 94));
+    // Inside its 2-pixel edge the window shows the bitmap at its own size, not stretched.
+    EXPECT_EQ(page->PreviewPicture()->grab().toImage().copy(2, 2, 120, 90).convertToFormat(QImage::Format_RGB32),
+              first);
     EXPECT_TRUE(page->PreviewPicture()->isVisibleTo(page));
     orquil::test::ShotWindow(*m_wizard, "ppt-text-page", "ORQUIL_CREATOR_SHOTS");
     const QColor centre = first.pixelColor(60, 45);
