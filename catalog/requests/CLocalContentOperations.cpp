@@ -352,8 +352,9 @@ int CLocalProtocols::EditFolder(CAssetDatabase* db, CDBFolderRec* record)
 
 int CLocalProtocols::DeleteFolder(CAssetDatabase* db, std::int64_t folderId)
 {
-    return RunFrame<CDBFolderInterface>(db, DBEntity::Folder,
-                                        [&](CDBFolderInterface& face) { return face.DeleteFolder(folderId); });
+    // A tree is deleted folder by folder: what each step queues arrives with a later operation.
+    return RunFrameQuiet<CDBFolderInterface>(db, DBEntity::Folder,
+                                             [&](CDBFolderInterface& face) { return face.DeleteFolder(folderId); });
 }
 
 int CLocalProtocols::GetFolderTree(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count)

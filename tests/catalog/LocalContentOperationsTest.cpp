@@ -670,17 +670,32 @@ TEST_F(LocalContentOperationsTest, KeywordChangesWaitForALaterOperationToBeDeliv
     } handlers;
     requesttest::TestClock clock;
     protocols.SetNotificationHandlers(&handlers);
-    CNotificationQueue::Global().Deliver(&handlers); // whatever set-up queued
-    handlers.delivered = 0;
-
-    CDBKeywordRec keyword;
-    keyword.NAME = u"late";
-    ASSERT_EQ(513, manager.AddKeyword(&db, 0, &keyword));
-    EXPECT_EQ(0, handlers.delivered);
-    clock.AdvanceMs(1000);
-    CDBKeywordRec read;
-    ASSERT_EQ(513, manager.GetKeywordInfo(&db, keyword.KW_ID, &read));
-    EXPECT_EQ(1, handlers.delivered);
+    const std::int64_t doomed = AddFolder(topFolder, u"doomed");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a keyword added",
+         [&] {
+             CDBKeywordRec keyword;
+             keyword.NAME = u"late";
+             ASSERT_EQ(513, manager.AddKeyword(&db, 0, &keyword));
+         }},
+        // A tree deleted folder by folder is announced once it is gone, not after each folder.
+        {"a folder deleted", [&] { ASSERT_EQ(513, manager.DeleteFolder(&db, doomed)); }},
+    };
+    for (const Case& c : cases) {
+        clock.AdvanceMs(1000);
+        CNotificationQueue::Global().Deliver(&handlers); // whatever came before
+        handlers.delivered = 0;
+        c.change();
+        EXPECT_EQ(0, handlers.delivered) << c.what;
+        clock.AdvanceMs(1000);
+        CDBFolderRec read;
+        manager.GetFolderInfo(&db, topFolder, &read);
+        EXPECT_EQ(1, handlers.delivered) << c.what;
+    }
     protocols.SetNotificationHandlers(nullptr);
 }
 
