@@ -1,6 +1,7 @@
 #include "metadata/XmpDateConversions.h"
 
 #include "core/DebugPrint.h"
+#include "metadata/DateTextScan.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
 #include "metadata/MetadataText.h"
@@ -17,37 +18,7 @@ namespace orquil::metadata::reconcile {
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-/// The leading digits at pos as a number (at most 9 count); false when no digit stands there.
-bool ReadNumber(std::string_view text, std::size_t& pos, std::uint32_t& value)
-{
-    if (pos >= text.size() || !IsDigit(text[pos]))
-        return false;
-    value = 0;
-    for (int digits = 0; pos < text.size() && IsDigit(text[pos]); ++pos) {
-        if (digits++ < 9)
-            value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
-    }
-    return true;
-}
-
-bool ReadTwoDigits(std::string_view text, std::size_t& pos, std::uint32_t& value)
-{
-    if (pos + 2 > text.size() || !IsDigit(text[pos]) || !IsDigit(text[pos + 1]))
-        return false;
-    value = static_cast<std::uint32_t>((text[pos] - '0') * 10 + (text[pos + 1] - '0'));
-    pos += 2;
-    return true;
-}
-
-bool EndsField(std::string_view text, std::size_t pos, std::string_view enders)
-{
-    return pos >= text.size() || enders.find(text[pos]) != std::string_view::npos;
-}
+using namespace orquil::metadata::datetext;
 
 /// Sign, hours up to ":" and two digits of minutes; only a complete zone sets the flag.
 void ParseZone(std::string_view text, std::size_t pos, XmpDateTime& parsed)
@@ -56,11 +27,11 @@ void ParseZone(std::string_view text, std::size_t pos, XmpDateTime& parsed)
         return;
     const bool west = text[pos] == '-';
     std::size_t at = pos + 1;
-    std::uint32_t hours = 0;
+    std::int64_t hours = 0;
     if (!ReadNumber(text, at, hours))
         return;
-    std::int32_t offset = static_cast<std::int32_t>(std::min<std::uint32_t>(hours, 99)) * 60;
-    std::uint32_t minutes = 0;
+    std::int32_t offset = static_cast<std::int32_t>(std::min<std::int64_t>(hours, 99)) * 60;
+    std::int64_t minutes = 0;
     if (at < text.size() && text[at] == ':' && ReadTwoDigits(text, ++at, minutes)) {
         offset += static_cast<std::int32_t>(minutes);
         parsed.zoneGiven = true;
@@ -71,11 +42,11 @@ void ParseZone(std::string_view text, std::size_t pos, XmpDateTime& parsed)
 /// The time of day after the "T"; parsing stops at the first malformation, keeping what came before.
 void ParseTimeOfDay(std::string_view text, std::size_t pos, XmpDateTime& parsed)
 {
-    std::uint32_t hour = 0;
+    std::int64_t hour = 0;
     if (!ReadNumber(text, pos, hour))
         return;
-    parsed.record.wHour = static_cast<WORD>(std::min<std::uint32_t>(hour, 0xFFFF));
-    std::uint32_t value = 0;
+    parsed.record.wHour = static_cast<WORD>(std::min<std::int64_t>(hour, 0xFFFF));
+    std::int64_t value = 0;
     if (pos >= text.size() || text[pos] != ':' || !ReadTwoDigits(text, ++pos, value) ||
         !EndsField(text, pos, "+-.:Zz"))
         return;
@@ -178,9 +149,9 @@ bool IsTimeKey(std::uint32_t key)
 bool ParseXmpDateTime(std::string_view text, XmpDateTime& parsed)
 {
     parsed = XmpDateTime{};
-    std::uint32_t year = 0;
-    std::uint32_t month = 0;
-    std::uint32_t day = 0;
+    std::int64_t year = 0;
+    std::int64_t month = 0;
+    std::int64_t day = 0;
     const std::size_t firstDash = text.find('-');
     if (firstDash == std::string_view::npos)
         return false;
@@ -192,9 +163,9 @@ bool ParseXmpDateTime(std::string_view text, XmpDateTime& parsed)
     std::size_t dayAt = secondDash + 1;
     if (!ReadNumber(text, at, year) || !ReadNumber(text, monthAt, month) || !ReadNumber(text, dayAt, day))
         return false;
-    parsed.record.wYear = static_cast<WORD>(std::min<std::uint32_t>(year, 0xFFFF));
-    parsed.record.wMonth = static_cast<WORD>(std::min<std::uint32_t>(month, 0xFFFF));
-    parsed.record.wDay = static_cast<WORD>(std::min<std::uint32_t>(day, 0xFFFF));
+    parsed.record.wYear = static_cast<WORD>(std::min<std::int64_t>(year, 0xFFFF));
+    parsed.record.wMonth = static_cast<WORD>(std::min<std::int64_t>(month, 0xFFFF));
+    parsed.record.wDay = static_cast<WORD>(std::min<std::int64_t>(day, 0xFFFF));
     if (!IsValidXmpDate(parsed.record))
         return false;
     const std::size_t t = text.find_first_of("Tt", secondDash + 1);

@@ -1,5 +1,6 @@
 #include "metadata/XmpValueFormats.h"
 
+#include "metadata/DateTextScan.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
 #include "metadata/MetadataText.h"
@@ -24,40 +25,6 @@ namespace {
 
 constexpr std::int64_t kTicksPerMinute = 600'000'000;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-
-/// Reads the digits at pos (at most 9 of them count); false when no digit stands there.
-bool ReadNumber(std::string_view text, std::size_t& pos, std::int64_t& value)
-{
-    if (pos >= text.size() || !IsDigit(text[pos]))
-        return false;
-    value = 0;
-    int digits = 0;
-    for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
-        if (digits++ < 9)
-            value = value * 10 + (text[pos] - '0');
-    }
-    return true;
-}
-
-bool ReadTwoDigits(std::string_view text, std::size_t& pos, std::int64_t& value)
-{
-    if (pos + 2 > text.size() || !IsDigit(text[pos]) || !IsDigit(text[pos + 1]))
-        return false;
-    value = (text[pos] - '0') * 10 + (text[pos + 1] - '0');
-    pos += 2;
-    return true;
-}
-
-bool EndsField(std::string_view text, std::size_t pos, std::string_view enders)
-{
-    return pos >= text.size() || enders.find(text[pos]) != std::string_view::npos;
-}
-
 /// "+hh[:mm]" or "-hh[:mm]" at pos; the bias is east negated.
 void ParseXmpZone(std::string_view text, std::size_t pos, XmpDateTimeParts& parts)
 {
@@ -74,11 +41,11 @@ void ParseXmpZone(std::string_view text, std::size_t pos, XmpDateTimeParts& part
     std::size_t at = pos + 1;
     std::int64_t hours = 0;
     std::int64_t minutes = 0;
-    if (!ReadNumber(text, at, hours))
+    if (!datetext::ReadNumber(text, at, hours))
         return;
     if (at < text.size() && text[at] == ':') {
         ++at;
-        ReadTwoDigits(text, at, minutes);
+        datetext::ReadTwoDigits(text, at, minutes);
     }
     if (hours > 23 || minutes > 59)
         return;
@@ -91,7 +58,7 @@ void ParseXmpZone(std::string_view text, std::size_t pos, XmpDateTimeParts& part
 void ParseXmpTime(std::string_view text, std::size_t pos, XmpDateTimeParts& parts)
 {
     std::int64_t hour = 0;
-    if (!ReadNumber(text, pos, hour))
+    if (!datetext::ReadNumber(text, pos, hour))
         return;
     parts.time.wHour = static_cast<WORD>(hour);
     parts.hasTime = true;
@@ -99,14 +66,14 @@ void ParseXmpTime(std::string_view text, std::size_t pos, XmpDateTimeParts& part
     if (pos >= text.size() || text[pos] != ':')
         return;
     std::size_t at = pos + 1;
-    if (!ReadTwoDigits(text, at, minute) || !EndsField(text, at, "+-.:Zz"))
+    if (!datetext::ReadTwoDigits(text, at, minute) || !datetext::EndsField(text, at, "+-.:Zz"))
         return;
     parts.time.wMinute = static_cast<WORD>(minute);
     pos = at;
     if (pos < text.size() && text[pos] == ':') {
         std::int64_t second = 0;
         at = pos + 1;
-        if (!ReadTwoDigits(text, at, second) || !EndsField(text, at, "+-.Zz"))
+        if (!datetext::ReadTwoDigits(text, at, second) || !datetext::EndsField(text, at, "+-.Zz"))
             return;
         parts.time.wSecond = static_cast<WORD>(second);
         pos = at;
@@ -114,11 +81,11 @@ void ParseXmpTime(std::string_view text, std::size_t pos, XmpDateTimeParts& part
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
         std::string digits;
-        for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+        for (; pos < text.size() && datetext::IsDigit(text[pos]); ++pos) {
             if (digits.size() < 30)
                 digits += text[pos];
         }
-        if (!EndsField(text, pos, "+-Zz"))
+        if (!datetext::EndsField(text, pos, "+-Zz"))
             return;
         parts.fraction = digits;
         int milliseconds = 0;
@@ -237,13 +204,13 @@ bool ParseXmpDateParts(std::string_view text, XmpDateTimeParts& parts)
     std::int64_t year = 0;
     std::int64_t month = 0;
     std::int64_t day = 0;
-    if (!ReadNumber(text, pos, year))
+    if (!datetext::ReadNumber(text, pos, year))
         return false;
     pos = text.find('-', pos);
-    if (pos == std::string_view::npos || !ReadNumber(text, ++pos, month))
+    if (pos == std::string_view::npos || !datetext::ReadNumber(text, ++pos, month))
         return false;
     pos = text.find('-', pos);
-    if (pos == std::string_view::npos || !ReadNumber(text, ++pos, day))
+    if (pos == std::string_view::npos || !datetext::ReadNumber(text, ++pos, day))
         return false;
     parts.time.wYear = static_cast<WORD>(std::min<std::int64_t>(year, 0xFFFF));
     parts.time.wMonth = static_cast<WORD>(std::min<std::int64_t>(month, 0xFFFF));
@@ -632,7 +599,7 @@ bool SetGpsCoordinateFromXmp(CExifMetadataItem*& item, std::uint16_t tag, const 
         } else if (pos < value.size() && value[pos] == '.') {
             // Decimal minutes: their fraction becomes seconds with up to 7 decimals.
             std::string digits;
-            for (++pos; pos < value.size() && IsDigit(value[pos]) && digits.size() < 7; ++pos)
+            for (++pos; pos < value.size() && datetext::IsDigit(value[pos]) && digits.size() < 7; ++pos)
                 digits += value[pos];
             std::uint32_t scale = 1;
             std::uint64_t fraction = 0;
