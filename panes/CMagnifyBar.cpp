@@ -74,19 +74,38 @@ CMagnifySettingsWnd::CMagnifySettingsWnd(QWidget* parent)
 
 void CMagnifySettingsWnd::Initialize(MagnifyWindow* magnifier, CViewerOptions* options)
 {
+    MagnifyStoredSettings stored;
+    if (options) {
+        stored.power = &options->MagnifyingGlassPower;
+        stored.smoothing = &options->MagnifyingGlassSmoothing;
+        stored.fixed = &options->MagnifyingGlassFixed;
+    }
+    Initialize(magnifier, stored);
+    if (!options) {
+        // Without options the fixed power is the default.
+        m_fixed->setChecked(true);
+        if (m_magnifier)
+            SendMessage(m_magnifier->GetSafeHwnd(), WM_MAGNIFY_RELATIVE, 0, 0);
+    }
+}
+
+void CMagnifySettingsWnd::Initialize(MagnifyWindow* magnifier, const MagnifyStoredSettings& stored)
+{
     m_magnifier = magnifier;
-    m_options = options;
-    const DWORD power = options ? options->MagnifyingGlassPower : 4;
+    m_stored = stored;
+    const DWORD power = stored.power ? *stored.power : 4;
     m_slider->blockSignals(true);
     // The slider keeps the value in its range: the stored default 4 shows as 10.
     m_slider->setValue(static_cast<int>(std::min<DWORD>(power, kMaxPower)));
     m_slider->blockSignals(false);
     ApplyPower(m_slider->value() / 10.0);
-    m_smoothing->setChecked(!options || options->MagnifyingGlassSmoothing != 0);
-    if (m_magnifier)
+    m_smoothing->setChecked(!stored.smoothing || *stored.smoothing != 0);
+    if (m_magnifier) {
         SendMessage(m_magnifier->GetSafeHwnd(), WM_MAGNIFY_SMOOTHING, 0, m_smoothing->isChecked() ? 1 : 0);
-    m_fixed->setChecked(!options || options->MagnifyingGlassFixed != 0);
-    if (m_magnifier)
+        m_magnifier->update();
+    }
+    m_fixed->setChecked(stored.fixed && *stored.fixed != 0);
+    if (m_magnifier && stored.fixed)
         SendMessage(m_magnifier->GetSafeHwnd(), WM_MAGNIFY_RELATIVE, 0, m_fixed->isChecked() ? 0 : 1);
 }
 
@@ -107,8 +126,8 @@ void CMagnifySettingsWnd::ApplyPower(double power)
 void CMagnifySettingsWnd::OnSliderMoved(int position)
 {
     ApplyPower(position / 10.0);
-    if (m_options)
-        m_options->MagnifyingGlassPower = static_cast<DWORD>(position);
+    if (m_stored.power)
+        *m_stored.power = static_cast<DWORD>(position);
 }
 
 void CMagnifySettingsWnd::OnSmoothing()
@@ -117,16 +136,16 @@ void CMagnifySettingsWnd::OnSmoothing()
         SendMessage(m_magnifier->GetSafeHwnd(), WM_MAGNIFY_SMOOTHING, 0, m_smoothing->isChecked() ? 1 : 0);
         m_magnifier->update();
     }
-    if (m_options)
-        m_options->MagnifyingGlassSmoothing = m_smoothing->isChecked() ? 1 : 0;
+    if (m_stored.smoothing)
+        *m_stored.smoothing = m_smoothing->isChecked() ? 1 : 0;
 }
 
 void CMagnifySettingsWnd::OnFixed()
 {
     if (m_magnifier)
         SendMessage(m_magnifier->GetSafeHwnd(), WM_MAGNIFY_RELATIVE, 0, m_fixed->isChecked() ? 0 : 1);
-    if (m_options)
-        m_options->MagnifyingGlassFixed = m_fixed->isChecked() ? 1 : 0;
+    if (m_stored.fixed)
+        *m_stored.fixed = m_fixed->isChecked() ? 1 : 0;
     OnSmoothing();
 }
 

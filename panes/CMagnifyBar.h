@@ -18,6 +18,14 @@ inline constexpr int kMagnifySettingsHeight = 50;
 inline constexpr int kMagnifyHelpContext = 11520;
 inline constexpr int kMagnifierPaneSize = 300;
 
+/// Where the strip keeps its choices: the viewer's or the comparison's option values (each may
+/// be absent; the comparison keeps no fixed-power choice).
+struct MagnifyStoredSettings {
+    DWORD* power = nullptr;
+    DWORD* smoothing = nullptr;
+    DWORD* fixed = nullptr;
+};
+
 class CMagnifySettingsWnd : public QWidget {
 public:
     inline static constexpr int kPowerSlider = 1000;
@@ -29,6 +37,9 @@ public:
     explicit CMagnifySettingsWnd(QWidget* parent);
     /// Reads the three options into the controls and hands them to the magnifier.
     void Initialize(MagnifyWindow* magnifier, CViewerOptions* options);
+    /// The same over values kept elsewhere; a fixed box without a value starts unticked and
+    /// leaves the magnifier's own setting.
+    void Initialize(MagnifyWindow* magnifier, const MagnifyStoredSettings& stored);
     /// One step of the slider, within 10 and 200.
     void ZoomIn();
     void ZoomOut();
@@ -54,7 +65,7 @@ private:
     QLabel* m_power;
     QLabel* m_caption;
     MagnifyWindow* m_magnifier = nullptr;
-    CViewerOptions* m_options = nullptr;
+    MagnifyStoredSettings m_stored;
 };
 
 class CMagnifyBar : public COrquilDockingControlBar {

@@ -48,6 +48,7 @@
 #include "imageview/MagnifyWindow.h"
 #include "imageview/SurveyWindow.h"
 #include "options/ViewerOptions.h"
+#include "panes/CMagnifyBar.h"
 #include "ui/ColorSchemes.h"
 #include "viewer/CZoomToDlg.h"
 
@@ -64,6 +65,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLinearGradient>
@@ -1181,7 +1183,7 @@ void CImageComparator::UpdateSurvey()
     SendMessage(survey, WM_SURVEY_MAX_SCROLL, 0, reinterpret_cast<LPARAM>(&max));
     SendMessage(survey, WM_SURVEY_ZOOM, 0, reinterpret_cast<LPARAM>(&zoom));
     m_updatingSlider = true;
-    m_zoomSlider->setValue(std::clamp(static_cast<int>(view->GetZoomPercent() / 10.0), 1, 100));
+    m_zoomSlider->setValue(std::clamp(static_cast<int>(view->GetZoomPercent() / 10.0), 1, 200));
     m_updatingSlider = false;
     m_survey->update();
 }
@@ -1326,46 +1328,58 @@ void CImageComparator::BuildWindow()
     m_panelHistogram->Create({}, RECT{0, 0, 0, 0}, m_panelTabs, 59650);
     m_panelHistogram->SetMargins(5, 5, 5, 5);
     m_panelTabs->addTab(m_panelHistogram, T(1000));
-    // The magnifier tab shows the part of the active pane's picture under the cursor.
-    m_magnifier = CreateMagnifyWindow(nullptr, m_panelTabs);
+    // The magnifier tab shows the part of the active pane's picture under the cursor, above the
+    // strip with its power (1x to 20x in tenths) and smoothing, kept in the comparison options.
+    auto* magnifierPage = new QWidget(m_panelTabs);
+    auto* magnifierColumn = new QVBoxLayout(magnifierPage);
+    magnifierColumn->setContentsMargins(0, 0, 0, 0);
+    magnifierColumn->setSpacing(0);
+    m_magnifier = CreateMagnifyWindow(nullptr, magnifierPage);
     m_magnifier->SetImageSource([this] {
         ImageView* view = m_imageBar->GetView(m_session.GetActivePane());
         return view ? view->GetImage() : nullptr;
     });
-    {
-        const HWND magnifier = m_magnifier->GetSafeHwnd();
-        SendMessage(magnifier, WM_MAGNIFY_DOCKED, 0, 1);
-        SendMessage(magnifier, WM_MAGNIFY_ROUND, 0, 0);
-        DWORD power = 4;
-        DWORD smoothing = 1;
-        if (m_options) {
-            auto group = m_options->GetCompareOptions();
-            auto guard = group.GetGuard();
-            if (const CCompareOptions* values = guard.Lock()) {
-                power = std::clamp<DWORD>(values->MagnifyingGlassPower, 1, 16);
-                smoothing = values->MagnifyingGlassSmoothing;
-            }
+    SendMessage(m_magnifier->GetSafeHwnd(), WM_MAGNIFY_DOCKED, 0, 1);
+    SendMessage(m_magnifier->GetSafeHwnd(), WM_MAGNIFY_ROUND, 0, 0);
+    magnifierColumn->addWidget(m_magnifier, 1);
+    m_magnifierSettings = new CMagnifySettingsWnd(magnifierPage);
+    m_magnifierSettings->setFixedHeight(kMagnifySettingsHeight);
+    magnifierColumn->addWidget(m_magnifierSettings);
+    MagnifyStoredSettings stored;
+    if (m_options) {
+        auto group = m_options->GetCompareOptions();
+        auto guard = group.GetGuard();
+        if (CCompareOptions* values = guard.Lock()) {
+            stored.power = &values->MagnifyingGlassPower;
+            stored.smoothing = &values->MagnifyingGlassSmoothing;
         }
-        const double factor = static_cast<double>(power);
-        SendMessage(magnifier, WM_MAGNIFY_POWER, 0, reinterpret_cast<LPARAM>(&factor));
-        SendMessage(magnifier, WM_MAGNIFY_SMOOTHING, 0, smoothing != 0 ? 1 : 0);
     }
-    // The survey tab: the whole picture with the shown part framed, and the zoom slider under it.
+    m_magnifierSettings->Initialize(m_magnifier, stored);
+    // The survey tab: the whole picture with the shown part framed, and the zoom slider (10 % to
+    // 2000 % in tens) with its percentage under it.
     auto* surveyPage = new QWidget(m_panelTabs);
     auto* surveyColumn = new QVBoxLayout(surveyPage);
     surveyColumn->setContentsMargins(0, 0, 0, 0);
     m_survey = CreateSurveyWindow(nullptr, surveyPage, true);
     surveyColumn->addWidget(m_survey, 1);
+    auto* zoomRow = new QHBoxLayout;
     m_zoomSlider = new QSlider(Qt::Horizontal, surveyPage);
-    m_zoomSlider->setRange(1, 100);
-    surveyColumn->addWidget(m_zoomSlider);
+    m_zoomSlider->setRange(1, 200);
+    m_zoomLabel = new QLabel(surveyPage);
+    m_zoomLabel->setFixedWidth(40);
+    m_zoomLabel->setAlignment(Qt::AlignCenter);
+    zoomRow->addWidget(m_zoomSlider, 1);
+    zoomRow->addWidget(m_zoomLabel);
+    surveyColumn->addLayout(zoomRow);
     QObject::connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int value) {
+        m_zoomLabel->setText(QStringLiteral("%1%").arg(value * 10));
         if (!m_updatingSlider)
             SetZoomFromSlider(value);
     });
+    m_zoomLabel->setText(QStringLiteral("%1%").arg(m_zoomSlider->value() * 10));
     // The stored active tab counts in this order: histogram, survey, magnifier.
     m_panelTabs->addTab(surveyPage, T(1001));
-    m_panelTabs->addTab(m_magnifier, T(999));
+    m_panelTabs->addTab(magnifierPage, T(999));
     m_panelSplitter->addWidget(m_panelTabs);
     m_propertiesDock->setWidget(m_panelSplitter);
     m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);

@@ -48,6 +48,8 @@ class CImageViewFrame;
 class CZoomToDlg;
 class CDlgComparePropsMain;
 class MagnifyWindow;
+class CMagnifySettingsWnd;
+class QLabel;
 class SurveyWindow;
 class QSlider;
 class QMenu;
@@ -320,6 +322,8 @@ public:
     /// The magnifier tab follows the cursor over the active pane's view (view coordinates).
     void FollowMagnifier(int pane, QPoint point);
     MagnifyWindow* GetMagnifier() const { return m_magnifier; }
+    CMagnifySettingsWnd* GetMagnifierSettings() const { return m_magnifierSettings; }
+    QLabel* GetZoomLabel() const { return m_zoomLabel; }
     /// Runs the property settings dialog in place of its modal loop (tests); true for OK.
     static void SetPropsDialogRunner(std::function<bool(CDlgComparePropsMain&)> runner);
     /// Runs the zoom-to dialog in place of its modal loop (tests); true for OK.
@@ -375,8 +379,10 @@ private:
     QTabWidget* m_panelTabs = nullptr;
     HistogramDisplay* m_panelHistogram = nullptr;
     MagnifyWindow* m_magnifier = nullptr;
+    CMagnifySettingsWnd* m_magnifierSettings = nullptr;
     SurveyWindow* m_survey = nullptr;
     QSlider* m_zoomSlider = nullptr;
+    QLabel* m_zoomLabel = nullptr;
     bool m_updatingSlider = false;
     std::unique_ptr<QMenu> m_categoryMenu;
     std::map<int, std::int64_t> m_categoryCommands;

@@ -34,11 +34,14 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "properties/editors/CPropertyList.h"
+#include "panes/CMagnifyBar.h"
 
 #include <QDockWidget>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QLabel>
+#include <QSlider>
 #include "imageview/ImageView.h"
 #include "imaging/CDIB.h"
 #include "imaging/filters/adjust/YCbCrRows.h"
@@ -569,12 +572,22 @@ TEST_F(ComparatorFrameTest, TheMagnifierFollowsTheActivePaneAtTheStoredPower)
     {
         auto group = options.GetCompareOptions();
         auto guard = group.GetGuard();
-        guard.Lock()->MagnifyingGlassPower = 6;
+        guard.Lock()->MagnifyingGlassPower = 60;
     }
     CImageComparator& frame = Open(entries);
     frame.RunCommand(kCmdActualSize);
     ASSERT_NE(frame.GetMagnifier(), nullptr);
+    // The stored value is the strip's slider position, in tenths of the power.
     EXPECT_DOUBLE_EQ(frame.GetMagnifier()->GetPower(), 6.0);
+    ASSERT_NE(frame.GetMagnifierSettings(), nullptr);
+    EXPECT_EQ(frame.GetMagnifierSettings()->Slider()->value(), 60);
+    frame.GetMagnifierSettings()->Slider()->setValue(125);
+    EXPECT_DOUBLE_EQ(frame.GetMagnifier()->GetPower(), 12.5);
+    {
+        auto group = options.GetCompareOptions();
+        auto guard = group.GetGuard();
+        EXPECT_EQ(guard.Lock()->MagnifyingGlassPower, 125u);
+    }
     frame.SetActivePane(1);
     frame.FollowMagnifier(1, QPoint(30, 20));
     const POINT centre = frame.GetMagnifier()->GetCentre();
@@ -627,6 +640,12 @@ TEST_F(ComparatorFrameTest, TheSurveysZoomSliderActsOnTheViews)
     frame.RunCommand(kCmdActualSize);
     frame.UpdateSurvey();
     EXPECT_EQ(frame.GetZoomSlider()->value(), 10);
+    EXPECT_EQ(frame.GetZoomLabel()->text(), QStringLiteral("100%"));
+    // The slider reaches 2000 %, its label always a multiple of ten.
+    frame.GetZoomSlider()->setValue(200);
+    EXPECT_EQ(frame.GetZoomSlider()->value(), 200);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(0), 20.0, 1e-9);
+    EXPECT_EQ(frame.GetZoomLabel()->text(), QStringLiteral("2000%"));
     frame.GetSurvey()->WaitForReduction();
 }
 
