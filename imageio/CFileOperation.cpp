@@ -150,7 +150,9 @@ void CFileOperation::GetResults(bool includeMissing, std::vector<SaverEntryPtr>*
     if (kind == FileOperationKind::Delete) {
         if (deletedItems != nullptr)
             deletedItems->insert(deletedItems->end(), m_processed.begin(), m_processed.end());
-    } else if (kind == FileOperationKind::Copy || kind == FileOperationKind::Move) {
+    } else if (kind == FileOperationKind::Copy || kind == FileOperationKind::Move ||
+               kind == FileOperationKind::Extract) {
+        // An extract's members arrive as copies do.
         ISaverDataManager* manager = destinationEntry ? destinationEntry->GetDataManager() : DataManager();
         auto entryOf = [&](const std::u16string& path) -> SaverEntryPtr {
             return manager != nullptr ? manager->GetDirEntryFromPath(path) : nullptr;

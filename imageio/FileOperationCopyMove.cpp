@@ -1,6 +1,7 @@
 #include "imageio/FileOperationSteps.h"
 
 #include "core/FileCopy.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/LastError.h"
 #include "platform/base/WinError.h"
@@ -147,6 +148,9 @@ std::u16string FileOperationSteps::MakeCopyName(const std::u16string& targetFold
 int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgress& progress,
                                  FileOperationPaths& paths)
 {
+    // A companion that its image's step used up (a restore takes the kept original's sidecar).
+    if (row.mainItem != nullptr && !PathExists(paths.sourcePath) && (host == nullptr || !host->IsArchiveMember(row.entry)))
+        return 0;
     if (row.mainItem == nullptr) {
         if (paths.sourcePath == paths.targetPath) {
             paths.targetName = MakeCopyName(paths.targetFolder, paths.targetName);
@@ -159,7 +163,8 @@ int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgre
     const bool targetExists = TargetExists(paths.targetPath, IntoArchive(paths.targetFolder));
     if (!targetExists)
         set.NotifyPathChanged(paths.targetPath, manager, true);
-    if (IsDirectory(paths.sourcePath))
+    // A folder inside an archive is no folder on disk: its archive lists what it holds.
+    if (IsDirectory(paths.sourcePath) || (host != nullptr && host->IsArchiveMember(row.entry) && row.entry->IsFolder()))
         return CopyFolder(row.entry, progress, paths);
     if (!targetExists)
         return CopyOneFile(row, progress, paths);
@@ -342,12 +347,7 @@ int FileOperationSteps::CopyFolder(const SaverEntryPtr& entry, FileOperationProg
     if (manager == nullptr || !manager->ListFolderByPath(paths.sourcePath, contents))
         return kFileOpSystemError;
     CFileOperation nested(manager);
-    nested.ownerWindow = set.ownerWindow;
-    nested.flags = set.flags;
-    nested.kind = set.kind;
-    nested.progressCallback = set.progressCallback;
-    nested.callbackContext = set.callbackContext;
-    nested.appCallbacks = set.appCallbacks;
+    InheritInto(nested, set.kind);
     nested.AddEntries(contents);
     nested.destination = paths.targetPath;
     nested.destinationEntry = manager->GetDirEntryFromPath(paths.targetPath);
@@ -371,6 +371,8 @@ int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgre
         return kFileOpKept;
     if (row.mainItem == nullptr)
         RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
+    else if (!PathExists(paths.sourcePath) && (host == nullptr || !host->IsArchiveMember(row.entry)))
+        return 0;
     const bool existed = TargetExists(paths.targetPath, IntoArchive(paths.targetFolder));
     if (!existed)
         set.NotifyPathChanged(paths.targetPath, manager, true);
@@ -491,20 +493,38 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
 }
 
 bool FileOperationSteps::PrepareReplace(FileOperationWorkItem& row, FileOperationPaths& paths,
-                                        const std::u16string& targetText, int& /*result*/)
+                                        const std::u16string& targetText, int& result)
 {
     // The call-back may have written another name.
     paths.targetPath = JoinPath(paths.targetFolder, paths.targetName);
     RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
     if (targetText != paths.targetPath || manager == nullptr)
         return false;
-    // The image that is replaced loses its own companions; the source's take their place.
     const SaverEntryPtr existing = manager->GetDirEntryFromPath(paths.targetPath);
     if (!existing)
         return false;
     CompanionPathSet taken{PathKey(paths.targetPath)};
     std::vector<SaverEntryPtr> companions;
     AddCompanionFiles(existing, companions, taken, originalsName, developedName);
+    // A kept original put back onto its own image is a restore: the originals controller brings
+    // it back with the image's metadata and the image keeps its catalogue record. Replacing the
+    // image as any file would first delete its companions, the kept original among them.
+    if (!IntoArchive(paths.targetFolder) && IsOriginalsFolderEntry(row.entry->GetParent())) {
+        if (manager->GetOriginalsController().RestoreOriginal(existing, nullptr) != 1) {
+            result = kFileOpFailed;
+            return true;
+        }
+        if (host != nullptr)
+            host->OnEntryDeleted(existing, false, false);
+        set.RecordRemoved(existing);
+        set.Tracker().SetReplaced(paths.targetPath);
+        for (const SaverEntryPtr& companion : companions)
+            if (!PathExists(companion->GetPath()))
+                set.RecordRemoved(companion);
+        result = 0;
+        return true;
+    }
+    // The image that is replaced loses its own companions; the source's take their place.
     for (const SaverEntryPtr& companion : companions)
         RemoveExistingCompanion(companion);
     return false;

@@ -6,6 +6,7 @@
 #include "imageio/COriginalsController.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -172,6 +173,16 @@ std::u16string FileOperationSteps::Text(UINT id, const char16_t* fallback) const
 SaverEntryPtr FileOperationSteps::KnownEntry(const std::u16string& path) const
 {
     return host != nullptr ? host->FindKnownEntry(path) : nullptr;
+}
+
+void FileOperationSteps::InheritInto(CFileOperation& nested, FileOperationKind kind) const
+{
+    nested.ownerWindow = set.ownerWindow;
+    nested.flags = set.flags;
+    nested.kind = kind;
+    nested.progressCallback = set.progressCallback;
+    nested.callbackContext = set.callbackContext;
+    nested.appCallbacks = set.appCallbacks;
 }
 
 int FileOperationSteps::Ask(FileOperationProgress& progress)
@@ -437,7 +448,7 @@ int FileOperationSteps::ProcessItemWithRetry(FileOperationWorkItem& row, FileOpe
             break;
         case FileOperationKind::CreateShortcut: result = CreateShortcut(row.entry, paths, progress); break;
         case FileOperationKind::Extract:
-            result = ExtractItem(paths);
+            result = ExtractItem(row.entry, progress, paths);
             stops = kExtractStops;
             break;
         default: return kFileOpBadItem;
@@ -503,13 +514,42 @@ int FileOperationSteps::CreateShortcut(const SaverEntryPtr& item, FileOperationP
     return result;
 }
 
-int FileOperationSteps::ExtractItem(FileOperationPaths& paths)
+int FileOperationSteps::ExtractItem(const SaverEntryPtr& item, FileOperationProgress& progress,
+                                    FileOperationPaths& paths)
 {
     if (!FileOperationPathFits(paths.targetPath))
         return kFileOpPathTooLong;
-    // Only archive folders extract; a plain folder's item has nothing to extract.
-    const std::u16string text = Text(kStrExtractFailed, u"The item could not be extracted.");
-    const std::u16string caption = Text(kStrExtractCaption, u"Extract");
-    OperationMessageBox(set, text, caption, MB_OK | MB_ICONWARNING);
-    return kFileOpNotSupported;
+    // The archive's members go into the destination as copies of their bytes, through the steps
+    // (and the questions) of a copy out of a browsed archive.
+    std::vector<SaverEntryPtr> members;
+    int result = kFileOpSystemError;
+    if (manager != nullptr && item && !item->IsFileSystemFolder() && manager->ListFolderByPath(paths.sourcePath, members)) {
+        CFileOperation nested(manager);
+        InheritInto(nested, FileOperationKind::Copy);
+        nested.AddEntries(members);
+        nested.destination = paths.targetFolder;
+        nested.destinationEntry = set.destinationEntry;
+        result = nested.Run(paths.targetFolder);
+        // What the members' copies did is the extract's own.
+        for (const std::u16string& created : nested.CreatedPaths())
+            set.RecordCreated(created, manager);
+        for (const std::u16string& replaced : nested.ReplacedPaths())
+            set.m_replacedPaths.push_back(replaced);
+        CDirEntryDeletedTracker& tracker = nested.Tracker();
+        for (SaverEntryPtr gone = tracker.GetFirstDeleted(); gone; gone = tracker.GetNextDeleted())
+            set.RecordRemoved(gone);
+        for (SaverEntryPtr replaced = tracker.GetFirstReplaced(); replaced; replaced = tracker.GetNextReplaced()) {
+            set.RecordRemoved(replaced);
+            set.Tracker().SetReplaced(replaced->GetPath());
+        }
+    } else {
+        progress.systemError = ERROR_FILE_NOT_FOUND;
+    }
+    // A cancel was the user's own.
+    if (result != 0 && result != kFileOpCancelled) {
+        const std::u16string text = Text(kStrExtractFailed, u"The item could not be extracted.");
+        const std::u16string caption = Text(kStrExtractCaption, u"Extract");
+        OperationMessageBox(set, text, caption, MB_OK | MB_ICONWARNING);
+    }
+    return result;
 }

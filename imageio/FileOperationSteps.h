@@ -28,7 +28,11 @@ struct FileOperationSteps {
     int PrepareOperationPaths(const FileOperationWorkItem& row, bool mainOfSingleGroup,
                               const std::u16string& destination, FileOperationPaths& paths);
     int CreateShortcut(const SaverEntryPtr& entry, FileOperationPaths& paths, FileOperationProgress& progress);
-    int ExtractItem(FileOperationPaths& paths);
+    /// Copies the members of the archive into the destination folder.
+    int ExtractItem(const SaverEntryPtr& entry, FileOperationProgress& progress, FileOperationPaths& paths);
+    /// A nested set of the kind takes this set's owner window, flags, progress call-back and
+    /// application call-backs, so the user sees one progress window.
+    void InheritInto(CFileOperation& nested, FileOperationKind kind) const;
     /// Asks the progress call-back; 1 (go on) when the set has none.
     int Ask(FileOperationProgress& progress);
 

@@ -549,6 +549,29 @@ TEST_F(FileOperationEngineTest, ConflictAnswersOfCopyAndMove)
     }
 }
 
+TEST_F(FileOperationEngineTest, CopyingAKeptOriginalOntoItsImageRestoresIt)
+{
+    ScopedDataHome home(m_dir.path() / "home");
+    fs::create_directories(Source() / "[Originals]");
+    ASSERT_TRUE(WriteJpeg(Source() / "a.jpg", MakePicture(40, 30)));
+    ASSERT_TRUE(WriteJpeg(Source() / "[Originals]" / "a.jpg", MakePicture(64, 48)));
+    const std::string original = JpegScanData(Source() / "[Originals]" / "a.jpg");
+    m_manager.records[U16(Source() / "a.jpg")] = {5, "trip"};
+    ProgressScript script;
+    script.answers = {2, 3}; // replace, and let any error stand
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Copy, {Source() / "[Originals]" / "a.jpg"}, &script, Source());
+    EXPECT_EQ(set.Execute(), 0);
+    EXPECT_EQ(JpegScanData(Source() / "a.jpg"), original) << "the image is its original again";
+    EXPECT_FALSE(fs::exists(Source() / "[Originals]" / "a.jpg")) << "the kept copy is used up by the restore";
+    EXPECT_EQ(m_manager.records[U16(Source() / "a.jpg")], (CatalogRecord{5, "trip"})) << "the image keeps its record";
+    CDirEntryDeletedTracker tracker;
+    set.GetResults(false, nullptr, nullptr, nullptr, &tracker);
+    const SaverEntryPtr replaced = tracker.GetFirstReplaced();
+    ASSERT_TRUE(replaced) << "the image is listed as replaced";
+    EXPECT_EQ(replaced->GetPath(), U16(Source() / "a.jpg"));
+}
+
 TEST_F(FileOperationEngineTest, MoveTakesCatalogueRecordsCompanionsAndTasksAlong)
 {
     Make(Source() / "a.jpg");
