@@ -658,7 +658,7 @@ TEST_F(LocalContentOperationsTest, FailuresOfEachFamilyPassThroughAndEmptyArrays
     }
 }
 
-TEST_F(LocalContentOperationsTest, KeywordChangesWaitForALaterOperationToBeDelivered)
+TEST_F(LocalContentOperationsTest, KeywordChangesAndFolderDeletionsWaitForALaterOperationToBeDelivered)
 {
     struct Counting : CNotificationHandlers {
         int delivered = 0;
