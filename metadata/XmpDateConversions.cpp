@@ -47,8 +47,7 @@ void ParseTimeOfDay(std::string_view text, std::size_t pos, XmpDateTime& parsed)
         return;
     parsed.record.wHour = static_cast<WORD>(std::min<std::int64_t>(hour, 0xFFFF));
     std::int64_t value = 0;
-    if (pos >= text.size() || text[pos] != ':' || !ReadTwoDigits(text, ++pos, value) ||
-        !EndsField(text, pos, "+-.:Zz"))
+    if (pos >= text.size() || text[pos] != ':' || !ReadTwoDigits(text, ++pos, value) || !EndsField(text, pos, "+-.:Zz"))
         return;
     parsed.record.wMinute = static_cast<WORD>(value);
     if (pos < text.size() && text[pos] == ':') {
@@ -276,8 +275,7 @@ std::string FormatIimTime(const SYSTEMTIME& time, std::int32_t offset)
     return text;
 }
 
-bool XmpDateToIimText(const IptcMetadataItem* existing, std::uint32_t key, std::string_view text,
-                      std::string& iimText)
+bool XmpDateToIimText(const IptcMetadataItem* existing, std::uint32_t key, std::string_view text, std::string& iimText)
 {
     SYSTEMTIME record{};
     std::int32_t offset = 0;
@@ -286,8 +284,7 @@ bool XmpDateToIimText(const IptcMetadataItem* existing, std::uint32_t key, std::
         if (!ParseIimReleaseText(key, text, record, offset))
             return false;
         zoneGiven = true;
-    } else if (key == kKeyDateCreated || key == kKeyTimeCreated || key == kKeyDigitalDate ||
-               key == kKeyDigitalTime) {
+    } else if (key == kKeyDateCreated || key == kKeyTimeCreated || key == kKeyDigitalDate || key == kKeyDigitalTime) {
         XmpDateTime parsed;
         if (!ParseXmpDateTime(text, parsed) || !parsed.timeGiven)
             return false;

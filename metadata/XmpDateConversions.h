@@ -1,7 +1,7 @@
 #pragma once
-// The reconciliation's dates and times between EXIF ASCII dates,
-// IPTC IIM digit strings and XMP's ISO 8601 text. Unlike the sidecar forms of XmpValueFormats.h,
-// these never move a clock time between zones and never invent a zone: an XMP date read into
+// The reconciliation's dates and times between EXIF ASCII dates, IPTC IIM digit strings and
+// XMP's ISO 8601 text. Unlike the sidecar forms of XmpValueFormats.h, these never move a clock
+// time between zones and never invent a zone: an XMP date read into
 // EXIF keeps its clock time and drops its zone; an EXIF date written into XMP takes the zone
 // of the value the packet already holds (none when it holds none); an IPTC date-time keeps its
 // own offset. A date without a time of day makes no EXIF date and no IPTC date or time.
@@ -52,8 +52,7 @@ void WriteExifDateToXmp(const ExifMetadataItem* chain, const ExifMetadataItem& d
 /// The IIM text of 2:30, 2:35 (IIM form in XMP), 2:55, 2:62 (dates) or 2:60, 2:63 (times) for an
 /// XMP date. A time without zone takes the offset of existing, the dataset it replaces, when
 /// that holds a readable time. False for a text without time part or any other key.
-bool XmpDateToIimText(const IptcMetadataItem* existing, std::uint32_t key, std::string_view text,
-                      std::string& iimText);
+bool XmpDateToIimText(const IptcMetadataItem* existing, std::uint32_t key, std::string_view text, std::string& iimText);
 
 /// The program's release date (2:30, exactly eight digits) or time (2:35, "hhmmss+hhmm") as
 /// XMP holds them; the time's offset is in minutes east of UTC.
