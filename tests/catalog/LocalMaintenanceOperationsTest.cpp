@@ -175,6 +175,17 @@ TEST_F(LocalMaintenanceOperationsTest, ABackupRunKeepsItsSessionAndSessionOperat
     db.ClearSessionToken();
     EXPECT_EQ(513, manager.TouchPooledConnection(&other));
     EXPECT_EQ(617, manager.EndExclusiveSession(&db));
+
+    // Under the caller's ordinary session the run is refused, and that session is not ended for it.
+    std::int32_t ordinary = 0;
+    ASSERT_EQ(513, manager.BeginSession(&db, 0, &ordinary));
+    db.SetSessionToken(ordinary);
+    session = -1;
+    EXPECT_EQ(1033, manager.BackupInit(&db, &session));
+    EXPECT_EQ(0, session);
+    EXPECT_EQ(ordinary, db.GetSessionToken());
+    EXPECT_EQ(513, manager.EndSession(&db));
+    db.ClearSessionToken();
 }
 
 TEST_F(LocalMaintenanceOperationsTest, ADiscsOwnCatalogueIsImportedUnderANewDiscRoot)
