@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -202,6 +204,59 @@ TEST_F(WindowFunctionsTest, ClipboardAndSplitterBar)
         DrawSplitterBar(&painter, RECT{0, 0, 20, 10}, POINT{10, 5}, 4, TRUE);
     }
     EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::white));
+}
+
+TEST_F(WindowFunctionsTest, ListBoxItemUnderTheCursor)
+{
+    QListWidget list;
+    list.setGeometry(200, 200, 120, 200);
+    list.show();
+    EXPECT_EQ(ListBoxItemFromCursor(&list), -1) << "an empty list";
+    for (int i = 0; i < 3; ++i)
+        list.addItem(QStringLiteral("item %1").arg(i));
+    QCoreApplication::processEvents();
+    auto at = [&](int item) { return list.viewport()->mapToGlobal(list.visualItemRect(list.item(item)).center()); };
+    QCursor::setPos(at(1));
+    EXPECT_EQ(ListBoxItemFromCursor(&list), 1);
+    // Below the last item, inside the list.
+    QCursor::setPos(list.viewport()->mapToGlobal(QPoint(10, list.viewport()->height() - 5)));
+    EXPECT_EQ(ListBoxItemFromCursor(&list), -1);
+    // Another window lying over the list's area hides the item under it.
+    QWidget above(nullptr, Qt::Tool);
+    above.setGeometry(QRect(at(0) - QPoint(20, 5), QSize(40, 10)));
+    above.show();
+    above.raise();
+    QCoreApplication::processEvents();
+    QCursor::setPos(at(0));
+    EXPECT_EQ(ListBoxItemFromCursor(&list), -1);
+}
+
+TEST_F(WindowFunctionsTest, TheFocusedItemIsBroughtNearTheMiddle)
+{
+    QListWidget list;
+    for (int i = 0; i < 60; ++i)
+        list.addItem(QStringLiteral("item %1").arg(i));
+    list.resize(120, list.sizeHintForRow(0) * 10 + 2 * list.frameWidth());
+    list.show();
+    QCoreApplication::processEvents();
+    const int perPage = list.viewport()->height() / list.sizeHintForRow(0);
+    auto visible = [&](int row) { return list.viewport()->rect().contains(list.visualItemRect(list.item(row))); };
+    list.setCurrentRow(30);
+    list.scrollToTop();
+    EnsureListViewFocusVisible(&list);
+    EXPECT_TRUE(visible(30));
+    EXPECT_TRUE(visible(30 + perPage / 2)) << "the item half a page further is shown too";
+    // Near the end the last item is the one made visible.
+    list.setCurrentRow(58);
+    list.scrollToTop();
+    EnsureListViewFocusVisible(&list);
+    EXPECT_TRUE(visible(58));
+    EXPECT_TRUE(visible(59));
+    // Without a focused item nothing moves.
+    list.setCurrentRow(-1);
+    list.scrollToTop();
+    EnsureListViewFocusVisible(&list);
+    EXPECT_TRUE(visible(0));
 }
 
 TEST_F(WindowFunctionsTest, TrackSplitterFollowsTheArrowKeysUntilEnter)
