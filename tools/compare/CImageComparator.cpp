@@ -70,6 +70,7 @@
 #include <QMenuBar>
 #include <QLinearGradient>
 #include <QStyle>
+#include <QTextBlockFormat>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextCursor>
@@ -358,9 +359,15 @@ bool CCompareMenu::SetRichText(const std::u16string& rtf)
         return false;
     }
     QTextCursor cursor(&m_document);
+    // Centred lines in the scheme's caption colour.
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignHCenter);
+    cursor.setBlockFormat(block);
+    const COLORREF text = GetSchemeColor(143);
     for (const CaptionRun& run : *runs) {
         QTextCharFormat format;
         format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+        format.setForeground(QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
         cursor.insertText(Q(run.text), format);
     }
     update();
@@ -370,6 +377,8 @@ bool CCompareMenu::SetRichText(const std::u16string& rtf)
 void CCompareMenu::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const COLORREF background = GetSchemeColor(145);
+    painter.fillRect(rect(), QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
     m_document.setTextWidth(width());
     m_document.drawContents(&painter, rect());
 }
@@ -1326,7 +1335,23 @@ void CImageComparator::BuildWindow()
     m_panelTabs = new QTabWidget(m_panelSplitter);
     m_panelHistogram = new HistogramDisplay(m_panelTabs);
     m_panelHistogram->Create({}, RECT{0, 0, 0, 0}, m_panelTabs, 59650);
-    m_panelHistogram->SetMargins(5, 5, 5, 5);
+    m_panelHistogram->SetMargins(4, 2, 4, 0);
+    m_panelHistogram->SetBackgroundColors(GetSchemeColor(195), GetSchemeColor(196));
+    {
+        // The tab opens with the channels the comparison options hold.
+        bool grey = true, red = false, green = false, blue = false;
+        if (m_options) {
+            auto group = m_options->GetCompareOptions();
+            auto guard = group.GetGuard();
+            if (const CCompareOptions* v = guard.Lock()) {
+                grey = v->CompareHistGrey != 0;
+                red = v->CompareHistRed != 0;
+                green = v->CompareHistGreen != 0;
+                blue = v->CompareHistBlue != 0;
+            }
+        }
+        m_panelHistogram->SetShownCurves(red, green, blue, grey);
+    }
     m_panelTabs->addTab(m_panelHistogram, T(1000));
     // The magnifier tab shows the part of the active pane's picture under the cursor, above the
     // strip with its power (1x to 20x in tenths) and smoothing, kept in the comparison options.

@@ -30,6 +30,7 @@
 #include "options/FileOperationOptions.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "ui/ColorSchemes.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -185,6 +186,10 @@ TEST_F(ComparatorFrameTest, MarkupInAFilesTextStaysTextInItsCaption)
     EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
     cursor.setPosition(shown.indexOf(QStringLiteral("JPEG")) + 1);
     EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
+    // Captions stand centred in the scheme's caption colour.
+    const COLORREF text = GetSchemeColor(143);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
+    EXPECT_EQ(cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 TEST_F(ComparatorFrameTest, ThePropertySettingsChangeWhatTheCaptionsAndThePanelShow)
@@ -451,6 +456,24 @@ TEST_F(ComparatorFrameTest, EachPanesOwnButtonsActOnThatPane)
     const int count = frame.GetFileList().GetCount();
     bar.GetPaneButton(3, kCmdRemove)->click();
     EXPECT_EQ(frame.GetFileList().GetCount(), count - 1);
+}
+
+TEST_F(ComparatorFrameTest, ThePanelsHistogramTabOpensWithTheStoredChannels)
+{
+    {
+        auto group = options.GetCompareOptions();
+        auto guard = group.GetGuard();
+        CCompareOptions* values = guard.Lock();
+        values->CompareHistGrey = 0;
+        values->CompareHistRed = 1;
+        values->CompareHistBlue = 1;
+    }
+    CImageComparator& frame = Open(entries);
+    auto* tabs = frame.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    auto* histogram = dynamic_cast<HistogramDisplay*>(tabs->widget(0));
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_EQ(histogram->GetChannelCount(), 2);
 }
 
 TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
