@@ -11,6 +11,7 @@
 #include "metadata/XmpValueFormats.h"
 #include "platform/dng/dng_xmp_sdk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
