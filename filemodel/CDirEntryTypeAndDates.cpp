@@ -3,6 +3,8 @@
 #include "filemodel/CDirEntry.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 
 #include <vector>
 
@@ -54,9 +56,23 @@ bool CDirEntry::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionT
 
 bool CDirEntry::GetMetadata(int tag, MetadataValue& value, int mode, bool follow)
 {
+    if (tag == 4) {
+        // The file name is the entry's own display name, a shortcut's included.
+        IEntryDataManager* manager = GetDataManager();
+        CMetadataHandler* handler = manager != nullptr ? manager->GetMetadataHandler() : nullptr;
+        const MetadataField* field = handler != nullptr ? handler->GetField(4) : nullptr;
+        return field != nullptr && value.SetString(field, GetDisplayNameCached());
+    }
+    // The file fields of a shortcut (type name to hidden) are the shortcut file's own.
     DirEntryRefCountPtr target;
-    if (follow && RouteShortcut(true, true, target) == Route::Target)
+    if (follow && (tag < 7 || tag > 14) && RouteShortcut(true, true, target) == Route::Target)
         return target->GetMetadata(tag, value, mode, false);
+    // An offline disc's item is read from the catalogue alone: its file is not at hand.
+    if (mode == kReadCatalogThenFile || mode == kReadFileThenStore || mode == kReadFileOnly) {
+        DirEntryRefCountPtr parent = GetParent(false);
+        if (!parent.IsNull() && parent->GetFolderKind() == kFolderOfflineDisc)
+            mode = kReadCatalogOnly;
+    }
     return m_asset != nullptr && m_asset->GetMetadataValue(tag, value, mode);
 }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <unistd.h>
 
 namespace orquil::test {
 namespace {
@@ -194,6 +195,41 @@ TEST_F(AssetMetadataValueTest, CatalogueValuesSetHereWaitToBeEmbeddedUnlessTheyC
         ASSERT_TRUE(asset.IsEmbedPending(pending, kReadRecordOnly));
         EXPECT_EQ(pending, c.pending);
     }
+}
+
+TEST_F(AssetMetadataValueTest, TheEntryGivesItsOwnNameAndAShortcutsOwnFileFields)
+{
+    File("photo.jpg");
+    ASSERT_EQ(::symlink((m_dir.path() / "photo.jpg").c_str(), (m_dir.path() / "photo.lnk").c_str()), 0);
+    DirEntryRefCountPtr shortcut = m_manager.Child(m_folder, u"photo.lnk");
+    const auto read = [&](int tag) {
+        MetadataValue value;
+        std::u16string text;
+        if (shortcut->GetMetadata(tag, value, kReadRecordOnly, true))
+            value.GetDisplayText(text);
+        return text;
+    };
+    EXPECT_EQ(read(4), shortcut->GetDisplayNameCached()) << "the file name is the shortcut's own";
+    EXPECT_EQ(read(5), u"photo") << "other fields follow the shortcut";
+    EXPECT_EQ(read(7), shortcut->GetAsset()->GetTypeName()) << "the type name is the shortcut file's";
+    EXPECT_NE(read(7), m_manager.Child(m_folder, u"photo.jpg")->GetAsset()->GetTypeName());
+}
+
+TEST_F(AssetMetadataValueTest, AnItemOfAnOfflineDiscIsNeverReadFromItsFile)
+{
+    Row(u"disc.jpg", false, {});
+    m_manager.folderKind = kFolderOfflineDisc;
+    DirEntryRefCountPtr disc = m_manager.Folder(U16(m_dir.path()));
+    disc->GetDriveType(); // its folder object is made now, as listing the disc makes it
+    ASSERT_EQ(disc->GetFolderKind(), kFolderOfflineDisc);
+    m_manager.folderKind = kFolderFile;
+    WriteFile(m_dir.path() / "disc.jpg", "x");
+    DirEntryRefCountPtr file = m_manager.Child(disc, u"disc.jpg");
+    for (int mode : {kReadCatalogThenFile, kReadFileThenStore, kReadFileOnly}) {
+        MetadataValue value;
+        file->GetMetadata(54, value, mode, true);
+    }
+    EXPECT_EQ(m_manager.metadataScans, 0);
 }
 
 TEST_F(AssetMetadataValueTest, MakerNoteTextsLiveInTheAssetsCache)

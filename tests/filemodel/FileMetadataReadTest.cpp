@@ -185,7 +185,7 @@ TEST_F(FileMetadataRead, AFolderSortedByAValueReadFromItsFilesKeepsItsOrder)
 }
 
 /// Everything a scan of the file leaves in the entry's record: its image type and each field's
-/// text (the folder's path as "<folder>"), as one line.
+/// text (the folder's path as "<folder>"), with the file name the entry gives, as one line.
 std::string RecordedValues(const DirEntryRefCountPtr& entry, const fs::path& folder)
 {
     std::string out = "type " + std::to_string(entry->GetAsset()->GetRecord().IMAGE_TYPE) + ";";
@@ -217,18 +217,18 @@ TEST_F(FileMetadataRead, AScanKeepsEveryValueItReadsFromTheFile)
         int tag;
         std::uint64_t hash;
     } cases[] = {
-        {"Canon.jpg", 0, 3945324305069247854ull},
-        {"Canon.jpg", kDateTaken, 3945324305069247854ull},
-        {"GPS.jpg", 0, 11442708733130830210ull},
-        {"XMP.jpg", 0, 9457615538498763178ull},
-        {"IPTC.jpg", 0, 11837888567156523804ull},
-        {"Nikon.jpg", kDateTaken, 3559711841738160757ull},
-        {"PNG.png", 0, 15874584397958594079ull},
-        {"PNG.png", kDateTaken, 15874584397958594079ull},
-        {"GIF.gif", 0, 15189309658057864997ull},
-        {"CanonRaw.cr2", 0, 9813315382374077810ull}, // with a maker-note field (tag 196)
-        {"broken.jpg", 0, 18379903500577180804ull},
-        {"broken.jpg", kDateTaken, 18379903500577180804ull},
+        {"Canon.jpg", 0, 8448707211943521406ull},
+        {"Canon.jpg", kDateTaken, 8448707211943521406ull},
+        {"GPS.jpg", 0, 6925875192853843425ull},
+        {"XMP.jpg", 0, 10277167177189594268ull},
+        {"IPTC.jpg", 0, 5856483646282180525ull},
+        {"Nikon.jpg", kDateTaken, 11051404314363997305ull},
+        {"PNG.png", 0, 14721366511544676747ull},
+        {"PNG.png", kDateTaken, 14721366511544676747ull},
+        {"GIF.gif", 0, 815534426949647129ull},
+        {"CanonRaw.cr2", 0, 1038318287700739262ull}, // with a maker-note field (tag 196)
+        {"broken.jpg", 0, 16641852814775256580ull},
+        {"broken.jpg", kDateTaken, 16641852814775256580ull},
     };
     WriteFile(m_dir.path() / "broken.jpg", "not a picture at all");
     for (const auto& c : cases) {
