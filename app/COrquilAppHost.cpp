@@ -28,6 +28,8 @@
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "ui/ColorSchemes.h"
+#include "ui/plugins/PlugInErrorDialog.h"
+#include "ui/plugins/PlugInLoadingWindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -219,6 +221,10 @@ void COrquilApp::PreparePlugInScan()
     manager.Init(startup);
     manager.SetFileNameFilter([](const std::u16string& fileName) { return !IsRefusedPlugInName(fileName); });
     manager.SetHandleExceptions(GetUseExceptionFilter() ? 1 : 0);
+    // A library loaded for its record shows the loading window, and a plug-in that failed is
+    // offered to be switched off in the plug-in error dialog.
+    InstallPlugInLoadingWindow(manager, startup.resourceModule);
+    InstallPlugInErrorDialog(manager, startup.resourceModule);
 }
 
 void COrquilApp::StartPlugInScanAhead(std::u16string_view commandLine)

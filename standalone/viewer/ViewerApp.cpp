@@ -19,6 +19,8 @@
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 #include "plugins/PlugInManager.h"
+#include "ui/plugins/PlugInErrorDialog.h"
+#include "ui/plugins/PlugInLoadingWindow.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -137,6 +139,8 @@ bool LoadDecoderPlugIns()
     startup.programFolder = text::Utf8ToUtf16(ViewerExecutablePath().parent_path().string());
     manager.Init(startup);
     manager.SetFileNameFilter({});
+    InstallPlugInLoadingWindow(manager, startup.resourceModule);
+    InstallPlugInErrorDialog(manager, startup.resourceModule);
     manager.ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
     manager.DestroyLoadingWindow();
     for (ID_PlugIn* decoder : manager.GetDecoderPlugIns()) {

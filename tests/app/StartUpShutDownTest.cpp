@@ -22,11 +22,14 @@
 #include "platform/dng/dng_xmp_sdk.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "plugins/ID_PlugIn.h"
+#include "plugins/PlugInManager.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/SliderBitmapCache.h"
 #include "properties/editors/CGenericPropertyPickerDialog.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 
@@ -629,4 +632,28 @@ TEST_F(StartUpShutDown, ExitEmptiesAProfileCacheOfAThousandFiles)
     EXPECT_FALSE(fs::is_empty(cache));
     app->ExitInstance();
     EXPECT_TRUE(fs::is_empty(cache));
+}
+
+// Once the program has started its plug-ins, a plug-in that failed is reported in the plug-in
+// error dialog, not only as a debugger line.
+TEST_F(StartUpShutDown, AFailedPlugInIsReportedInTheErrorDialog)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    app->ScanPlugIns(0);
+    ID_PlugIn failed;
+    failed.SetPath(u"/nowhere/ID_Failing.qxm");
+    std::vector<std::string> shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown.push_back(dialog->windowTitle().toStdString());
+            dialog->reject();
+        }
+    });
+    closer.start(5);
+    app->GetPlugInManager().ReportFault(failed);
+    closer.stop();
+    EXPECT_EQ(shown.size(), 1u) << "the error dialog came up once";
+    app->ExitInstance();
 }
