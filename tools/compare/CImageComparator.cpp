@@ -759,8 +759,10 @@ void CImageBar::ZoomIn(bool allPanes)
     const int active = m_frame.GetSession().GetActivePane();
     for (int i = 0; i < m_paneCount; ++i)
         if (allPanes || active < 0 || active >= m_paneCount || i == active)
-            if (GetView(i)->GetImage())
+            if (GetView(i)->GetImage()) {
                 SetZoom(ZoomInPercent(GetView(i)->GetZoom()), i);
+                RecordCentre(i);
+            }
 }
 
 void CImageBar::ZoomOut(bool allPanes)
@@ -768,8 +770,10 @@ void CImageBar::ZoomOut(bool allPanes)
     const int active = m_frame.GetSession().GetActivePane();
     for (int i = 0; i < m_paneCount; ++i)
         if (allPanes || active < 0 || active >= m_paneCount || i == active)
-            if (GetView(i)->GetImage())
+            if (GetView(i)->GetImage()) {
                 SetZoom(ZoomOutPercent(GetView(i)->GetZoom()), i);
+                RecordCentre(i);
+            }
 }
 
 double CImageBar::GetFitWidthZoom(int pane) const
@@ -2202,7 +2206,13 @@ bool CImageComparator::RunCommand(int command)
         UpdateTitle();
         break;
     case kCmdZoomLock: m_zoomLock = !m_zoomLock; break;
-    case kCmdPanLock: m_panLock = !m_panLock; break;
+    case kCmdPanLock:
+        m_panLock = !m_panLock;
+        // Turned on, each pane keeps where it stands now.
+        if (m_panLock)
+            for (int pane = 0; pane < m_session.GetPaneCount(); ++pane)
+                m_imageBar->RecordCentre(pane);
+        break;
     case kCmdOneImage: SetSingleImage(); break;
     case kCmdTwoImages: SetLayout(2); break;
     case kCmdThreeImages: SetLayout(3); break;

@@ -382,7 +382,10 @@ TEST_F(ComparatorFrameTest, ScrollingTheActivePaneCarriesTheOthersWhileThePanLoc
 TEST_F(ComparatorFrameTest, WithThePanLockOnANewPictureShowsThePartOfTheSceneShownBefore)
 {
     CImageComparator& frame = Open(entries);
-    frame.RunCommand(kCmdZoomLock);
+    // Every pane zooms together, so that each can scroll.
+    if (!frame.GetCommandState(kCmdZoomLock).checked)
+        frame.RunCommand(kCmdZoomLock);
+    ASSERT_TRUE(frame.GetPanLock());
     frame.RunCommand(kCmdActualSize);
     // Zoom steps of the user: the next picture keeps the zoom.
     while (frame.GetImageBar().GetZoom(0) < 4.0)
@@ -412,11 +415,22 @@ TEST_F(ComparatorFrameTest, WithThePanLockOnANewPictureShowsThePartOfTheSceneSho
 
     // The survey window moves only the pane it shows, pan lock or not.
     const POINT otherBefore = other->GetScrollPosition();
+    ASSERT_GT(otherBefore.x, 10);
     POINT to{10, 10};
     SendMessage(active->GetSafeHwnd(), WM_IMAGEVIEW_SCROLL_TO, 0, reinterpret_cast<LPARAM>(&to));
     EXPECT_EQ(active->GetScrollPosition().x, 10);
     EXPECT_EQ(other->GetScrollPosition().x, otherBefore.x);
     EXPECT_LT(bar.GetRecordedCentre(0).first, x);
+
+    // Turning the pan lock on takes each pane's centre from where it stands at that moment.
+    frame.RunCommand(kCmdPanLock);
+    ASSERT_FALSE(frame.GetPanLock());
+    other->ImageView::ScrollBy(&applied, 250 - other->GetScrollPosition().x, 0);
+    const double before = bar.GetRecordedCentre(1).first;
+    frame.RunCommand(kCmdPanLock);
+    ASSERT_TRUE(frame.GetPanLock());
+    EXPECT_NE(bar.GetRecordedCentre(1).first, before);
+    EXPECT_NEAR(bar.GetRecordedCentre(1).first, centreOf(other).first, 0.01);
 }
 
 TEST_F(ComparatorFrameTest, EachPanesOwnButtonsActOnThatPane)
