@@ -412,7 +412,8 @@ private:
     /// The texts that show the picture's size; the caller holds the lock.
     void ForgetImageTexts();
     template <class T> bool SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode);
-    bool SetFileTimeColumn(FILETIME AssetRecord::*column, std::uint64_t bit, const FILETIME& time, int mode);
+    /// The common setter: the value with its loaded and changed bits, a quick store in modes 0 and 1.
+    template <class T> bool SetRecordColumn(T AssetRecord::*column, std::uint64_t bit, const T& value, int mode);
 
     std::unique_ptr<DisplayTexts> m_texts;
     /// Made on first use; guarded by m_lock.

@@ -47,6 +47,18 @@ void CAsset::ForgetImageTexts()
     m_texts->imageMemory.clear();
 }
 
+template <class T> bool CAsset::SetRecordColumn(T AssetRecord::*column, std::uint64_t bit, const T& value, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
+        return false;
+    m_record.*column = value;
+    m_record.MarkChanged(bit);
+    if (mode != kUpdateRecordOnly)
+        QuickStore();
+    return true;
+}
+
 template <class T> bool CAsset::SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode)
 {
     std::lock_guard guard(m_lock);
@@ -55,13 +67,7 @@ template <class T> bool CAsset::SetImageColumn(T AssetRecord::*column, std::uint
         if (bit == kFieldSize && m_texts)
             m_texts->fileSize.clear();
     }
-    if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
-        return false;
-    m_record.*column = value;
-    m_record.MarkChanged(bit);
-    if (mode != kUpdateRecordOnly)
-        QuickStore();
-    return true;
+    return SetRecordColumn(column, bit, value, mode);
 }
 
 bool CAsset::SetWidth(std::int32_t width, int mode)
@@ -99,31 +105,19 @@ bool CAsset::SetThumbnailRotated(bool rotated, int mode)
     return SetImageColumn(&AssetRecord::ISTHMBROT, kFieldIsThmbRot, ToTri(rotated), mode);
 }
 
-bool CAsset::SetFileTimeColumn(FILETIME AssetRecord::*column, std::uint64_t bit, const FILETIME& time, int mode)
-{
-    std::lock_guard guard(m_lock);
-    if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
-        return false;
-    m_record.*column = time;
-    m_record.MarkChanged(bit);
-    if (mode != kUpdateRecordOnly)
-        QuickStore();
-    return true;
-}
-
 bool CAsset::SetModifiedTime(const FILETIME& time, int mode)
 {
-    return SetFileTimeColumn(&AssetRecord::FTMODIFIED, kFieldFtModified, time, mode);
+    return SetRecordColumn(&AssetRecord::FTMODIFIED, kFieldFtModified, time, mode);
 }
 
 bool CAsset::SetCreatedTime(const FILETIME& time, int mode)
 {
-    return SetFileTimeColumn(&AssetRecord::FTCREATED, kFieldFtCreated, time, mode);
+    return SetRecordColumn(&AssetRecord::FTCREATED, kFieldFtCreated, time, mode);
 }
 
 bool CAsset::SetAccessedTime(const FILETIME& time, int mode)
 {
-    return SetFileTimeColumn(&AssetRecord::FTACCESSED, kFieldFtAccessed, time, mode);
+    return SetRecordColumn(&AssetRecord::FTACCESSED, kFieldFtAccessed, time, mode);
 }
 
 bool CAsset::SetImageFormatCode(std::uint32_t code, int mode)
