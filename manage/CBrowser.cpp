@@ -10,6 +10,7 @@
 #include "shell/options/COptionsDlg.h"
 #include "shell/options/OptionsPageServices.h"
 #include "shell/services/CDBNotificationHandlers.h"
+#include "shell/services/COrquilUsageTracker.h"
 #include "shell/services/ShellConstants.h"
 #include "shell/startup/WebLinks.h"
 #include "browser/CFileListController.h"
@@ -717,6 +718,7 @@ BOOL CBrowser::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
     if (m_properties && m_properties->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
+    OnFrameCommandRouted(static_cast<UINT>(code), handlerInfo != nullptr);
     if (CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
     return OnFrameFallbackCmdMsg(id, code, extra, handlerInfo);

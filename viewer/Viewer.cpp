@@ -1,6 +1,7 @@
 #include "viewer/Viewer.h"
 
 #include "shell/services/CDBNotificationHandlers.h"
+#include "shell/services/COrquilUsageTracker.h"
 
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/periphery/ViewerOutput.h"
@@ -2163,6 +2164,8 @@ void Viewer::UpdateTitle()
 
 bool Viewer::OnFrameCommand(WORD command)
 {
+    // Every command the frame executes comes this way; state updates do not.
+    EnsureUsageTracker();
     // In Edit mode the zoom commands act on the edit views, not on the viewer's picture.
     if (OnEditModeZoomCommand(command))
         return true;

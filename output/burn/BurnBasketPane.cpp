@@ -19,6 +19,7 @@
 #include "browser/CFileListCtrl.h"
 #include "shell/options/OptionsFieldPickers.h"
 #include "shell/services/CGenericStatusDlg.h"
+#include "shell/services/COrquilUsageTracker.h"
 #include "metadata/CMetadataHandler.h"
 #include "properties/editors/CSinglePropertyPickerDialog.h"
 #include "output/burn/BurnWizardDialog.h"
@@ -851,6 +852,7 @@ bool CBurnBasketPane::BrowseForBasketFile(bool open, std::u16string& path)
 
 bool CBurnBasketPane::RunBurnWizard(CBurnController& controller, std::u16string& discFolder)
 {
+    EnsureUsageTracker();
     CBurnWizardDialog wizard(controller, window());
     const int index = m_media->currentIndex();
     if (index >= 0 && index < static_cast<int>(m_items.size()))

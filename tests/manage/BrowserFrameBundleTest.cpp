@@ -3,7 +3,9 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "shell/options/COptionsDlg.h"
+#include "shell/services/COrquilUsageTracker.h"
 #include "platform/lang/LanguageBundle.h"
+#include "properties/CPropertyBar2.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CPreTranslateFilter.h"
 #include "ui/bars/COrquilMenuBar.h"
@@ -105,6 +107,42 @@ TEST_F(BrowserBundleFixture, AMenuItemOfTheMenuBarRunsTheFramesHandler)
     browser->OnCommand(kLateCommand, [&] { ++late; });
     item->trigger();
     EXPECT_EQ(late, 1);
+    CloseFrame(browser);
+}
+
+// Only a command the frame itself goes on to execute builds the table of command names: an update
+// pass, a handler query and a command the properties bar takes leave it absent.
+TEST_F(BrowserBundleFixture, OnlyAnExecutedFrameCommandBuildsTheCommandNames)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser->GetPropertyBar(), nullptr);
+    ReleaseUsageTracker();
+    constexpr UINT kBarCommand = 4245;
+    constexpr UINT kFrameCommand = 4246;
+    int barRuns = 0;
+    int frameRuns = 0;
+    browser->GetPropertyBar()->OnCommand(kBarCommand, [&] { ++barRuns; });
+    browser->OnCommand(kFrameCommand, [&] { ++frameRuns; });
+
+    CCmdUI state;
+    state.m_nID = kFrameCommand;
+    browser->OnCmdMsg(kFrameCommand, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    CmdHandlerInfo info;
+    EXPECT_TRUE(browser->OnCmdMsg(kFrameCommand, CN_COMMAND, nullptr, &info));
+    EXPECT_TRUE(browser->OnCmdMsg(kBarCommand, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(barRuns, 1);
+    EXPECT_EQ(frameRuns, 0);
+    EXPECT_EQ(GetUsageTracker(), nullptr);
+
+    EXPECT_TRUE(browser->OnCmdMsg(kFrameCommand, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(frameRuns, 1);
+    const COrquilUsageTracker* names = GetUsageTracker();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->GetCount(), 536u);
+    browser->OnCmdMsg(kFrameCommand, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(GetUsageTracker(), names);
+    ReleaseUsageTracker();
     CloseFrame(browser);
 }
 

@@ -21,11 +21,13 @@
 #include "tests/support/TestSupport.h"
 #include "ui/ColorSchemes.h"
 #include "shell/services/CGenericStatusDlg.h"
+#include "shell/services/COrquilUsageTracker.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -814,6 +817,25 @@ TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
     settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
     EXPECT_EQ(settings.ReadInt(u"BurnBasketWizardOptions", -1), 1);
     settings.Close();
+}
+
+// Opening the wizard builds the table of command names, as an executed frame command does.
+TEST_F(BurnWizard, OpeningTheWizardBuildsTheCommandNames)
+{
+    ReleaseUsageTracker();
+    CBurnBasketPane pane(nullptr, &data);
+    bool closed = false;
+    QTimer::singleShot(0, [&closed] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            modal->reject();
+            closed = true;
+        }
+    });
+    EXPECT_EQ(pane.Controller().Burn(), 0);
+    EXPECT_TRUE(closed);
+    ASSERT_NE(GetUsageTracker(), nullptr);
+    EXPECT_EQ(GetUsageTracker()->GetCount(), 536u);
+    ReleaseUsageTracker();
 }
 
 TEST_F(BurnWizard, TheWriterPageListsTheDiscsSpeeds)

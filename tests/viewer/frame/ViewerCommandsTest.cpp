@@ -5,6 +5,7 @@
 
 #include "shell/services/IShellDataManager.h"
 #include "browser/CInfoPalette.h"
+#include "shell/services/COrquilUsageTracker.h"
 #include "shell/services/RenameFileDialog.h"
 #include "shell/services/ShellConstants.h"
 #include "core/ThreadLib.h"
@@ -307,6 +308,27 @@ TEST_F(ViewerCommandsTest, DeleteInATwoEntrySlideShowLeavesItStopped)
         EXPECT_EQ(m_viewer->IsSlideShowRunning(), c.runsAfter) << c.files.size();
         m_viewer->StopSlideShow();
     }
+}
+
+// The frame's first executed command builds the table of command names; asking a command's state
+// does not.
+TEST_F(ViewerCommandsTest, AnExecutedCommandBuildsTheCommandNames)
+{
+    for (const char* name : {"a.jpg", "b.jpg"})
+        WriteTestJpeg(Main() / name, 64, 48, 1);
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "b.jpg"}));
+    ReleaseUsageTracker();
+    bool enabled = false;
+    bool checked = false;
+    m_viewer->GetViewerCommandState(VIEWER_EDIT_DELETE, enabled, checked);
+    EXPECT_EQ(GetUsageTracker(), nullptr);
+    EXPECT_TRUE(m_viewer->RunCommand(NEXTIMAGE));
+    const COrquilUsageTracker* names = GetUsageTracker();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->GetCount(), 536u);
+    EXPECT_TRUE(m_viewer->RunCommand(PREVIMAGE));
+    EXPECT_EQ(GetUsageTracker(), names);
+    ReleaseUsageTracker();
 }
 
 TEST_F(ViewerCommandsTest, TheFullScreenSlideshowTakesTheListAndStopsTheInFrameOne)
