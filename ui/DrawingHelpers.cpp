@@ -62,10 +62,11 @@ void DrawGradientRect(CDC* dc, const RECT& r, COLORREF first, COLORREF second, B
     GradientFill(dc, v, 4, g, 2, mode);
 }
 
-void InvertDottedFrame(CDC* dc, const RECT& rect, COLORREF color, BOOL, COLORREF)
+void InvertDottedFrame(CDC* dc, const RECT& rect, COLORREF color, BOOL transparent, COLORREF background)
 {
-    // The pattern's set bits take the black background colour, which exclusive-or leaves alone.
-    DottedFrame(dc, rect, color, RGB(0, 0, 0), PATINVERT);
+    // Transparent: the pattern's gaps take black, which exclusive-or leaves alone; opaque: they are
+    // inverted by the background colour.
+    DottedFrame(dc, rect, color, transparent ? RGB(0, 0, 0) : background, PATINVERT);
 }
 
 void DrawDottedFrame(CDC* dc, const RECT& rect, COLORREF color, COLORREF background)

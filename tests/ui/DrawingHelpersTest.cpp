@@ -246,19 +246,40 @@ TEST(DrawingHelpersTest, GradientsRunBetweenTheirColours)
 
 TEST(DrawingHelpersTest, InvertedDottedFrameTwiceLeavesThePixels)
 {
-    QImage image(30, 20, QImage::Format_RGB32);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 30; ++x)
-            image.setPixel(x, y, qRgb(x * 8, y * 12, 77));
-    const QImage before = image.copy();
-    CDC dc(&image);
-    const RECT frame{3, 4, 25, 17};
-    InvertDottedFrame(&dc, frame, RGB(255, 255, 255), TRUE, RGB(0, 0, 0));
-    EXPECT_NE(image, before);
-    EXPECT_EQ(image.pixel(10, 10), before.pixel(10, 10)); // inside untouched
-    EXPECT_EQ(image.pixel(2, 4), before.pixel(2, 4));     // outside untouched
-    InvertDottedFrame(&dc, frame, RGB(255, 255, 255), TRUE, RGB(0, 0, 0));
-    EXPECT_EQ(image, before);
+    // A transparent frame leaves the pattern's gaps alone; an opaque one inverts them by its
+    // background colour. Either way a second draw takes the frame away.
+    struct Case {
+        BOOL transparent;
+        COLORREF background;
+        QRgb gapMask; // what the pixels between the dots are exclusive-or'ed with
+    } cases[] = {
+        {TRUE, RGB(0, 0, 0), qRgb(0, 0, 0)},
+        {TRUE, RGB(0, 0, 255), qRgb(0, 0, 0)},
+        {FALSE, RGB(0, 0, 255), qRgb(0, 0, 255)},
+        {FALSE, RGB(16, 32, 64), qRgb(16, 32, 64)},
+    };
+    for (const Case& c : cases) {
+        QImage image(30, 20, QImage::Format_RGB32);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                image.setPixel(x, y, qRgb(x * 8, y * 12, 77));
+        const QImage before = image.copy();
+        CDC dc(&image);
+        const RECT frame{3, 4, 25, 17};
+        InvertDottedFrame(&dc, frame, RGB(255, 255, 255), c.transparent, c.background);
+        EXPECT_NE(image, before);
+        EXPECT_EQ(image.pixel(10, 10), before.pixel(10, 10)); // inside untouched
+        EXPECT_EQ(image.pixel(2, 4), before.pixel(2, 4));     // outside untouched
+        // The checkerboard's set bit at (0, 0) of each 2 by 2 cell is a gap; (1, 0) is a dot.
+        const auto inverted = [&](int x, int y, QRgb mask) {
+            const QRgb was = before.pixel(x, y);
+            return qRgb(qRed(was) ^ qRed(mask), qGreen(was) ^ qGreen(mask), qBlue(was) ^ qBlue(mask));
+        };
+        EXPECT_EQ(image.pixel(4, 4), inverted(4, 4, c.gapMask)) << c.transparent;
+        EXPECT_EQ(image.pixel(5, 4), inverted(5, 4, qRgb(255, 255, 255))) << c.transparent;
+        InvertDottedFrame(&dc, frame, RGB(255, 255, 255), c.transparent, c.background);
+        EXPECT_EQ(image, before) << c.transparent;
+    }
 }
 
 TEST(DrawingHelpersTest, BufferPaintsExactlyItsArea)
