@@ -4,10 +4,13 @@
 #include "shell/services/IShellDataManager.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CImageWrapper.h"
+#include "core/ui/DialogTemplates.h"
+#include "panes/CPlugInView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
+#include "ui/sliders/HistogramDisplay.h"
 #include "ui/workspaces/CThumbnailViewCtrl.h"
 #include "imageview/ImageView.h"
 
@@ -65,6 +68,36 @@ IDirRefTable* ComponentManagerHostAdapter::ChooseItems(HWND frame)
         table->Add(reference);
     }
     return table;
+}
+
+namespace {
+
+constexpr int kComponentViewId = 101;
+
+} // namespace
+
+IPlugInView* ComponentManagerHostAdapter::CreatePlugInView(std::intptr_t, HWND parent)
+{
+    QWidget* host = orquil::widgets::WidgetFromHandle(parent);
+    if (!host)
+        return nullptr;
+    auto* view = new CPlugInView(m_hostOptions, 0, host);
+    view->setProperty(orquil::ui::kControlIdProperty, kComponentViewId);
+    view->setGeometry(host->rect());
+    view->show();
+    return view;
+}
+
+IHistogramView* ComponentManagerHostAdapter::CreateHistogramView(std::intptr_t, HWND parent)
+{
+    QWidget* host = orquil::widgets::WidgetFromHandle(parent);
+    if (!host)
+        return nullptr;
+    auto* histogram = new HistogramDisplay(host);
+    histogram->setProperty(orquil::ui::kControlIdProperty, kComponentViewId);
+    histogram->setGeometry(5, 5, 100, 100);
+    histogram->show();
+    return histogram;
 }
 
 ImageView* ComponentManagerHostAdapter::CreateImageView(HWND parent, std::intptr_t)

@@ -40,10 +40,12 @@ public:
     /// A thumbnail view over the parent window's client area, hidden until the component shows it;
     /// null when the parent is no window of the program.
     IThumbnailView* CreateThumbnailView(std::intptr_t ignored, HWND parent) override;
-    /// The plug-in view and histogram belong to the frame panes, which are not part of the program
-    /// yet: none is made.
-    IPlugInView* CreatePlugInView(std::intptr_t, HWND) override { return nullptr; }
-    IHistogramView* CreateHistogramView(std::intptr_t, HWND) override { return nullptr; }
+    /// A plug-in view (id 101, shown) over the parent window's client area, with the host options;
+    /// null when the parent is no window of the program. Its Release frees it.
+    IPlugInView* CreatePlugInView(std::intptr_t ignored, HWND parent) override;
+    /// A histogram (id 101, shown) of 100 by 100 at 5, 5 in the parent window; null when the parent
+    /// is no window of the program. It goes with its parent, or when the component deletes it.
+    IHistogramView* CreateHistogramView(std::intptr_t ignored, HWND parent) override;
     /// An image view over the whole parent window, owned by the caller (its Release frees it).
     ImageView* CreateImageView(HWND parent, std::intptr_t argument) override;
 
