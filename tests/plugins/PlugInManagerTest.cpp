@@ -4,7 +4,11 @@
 #include "tests/plugins/PlugInTestSupport.h"
 
 #include "plugins/CFileVersionInfo.h"
+#include "plugins/PlugInEnvironment.h"
 #include "plugins/PlugInLibrary.h"
+
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -209,4 +213,59 @@ TEST(PlugInManager, AFirstScanMapsALibraryOnceForAllItsKindsAndLetsItGoAfter)
     EXPECT_EQ(std::count(mappedBeforeProbe.begin() + 1, mappedBeforeProbe.end(), true), 5);
     // Once registered, nothing keeps it.
     EXPECT_EQ(PlugInCounter(library, "Test_InitCalls"), -1);
+}
+
+namespace {
+
+void SetMachineValue(const char16_t* key, const char16_t* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(opened, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(opened);
+}
+
+void MakeMachineKey(const char16_t* key)
+{
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(opened);
+}
+
+} // namespace
+
+// The media and PostScript decoders' records are distrusted once when the software they depend on
+// changed between two registrations; any other library's never are.
+TEST(PlugInEnvironment, RecordsAreDistrustedOnceAfterTheSoftwareChanged)
+{
+    PlugInSandbox sandbox;
+    CRegistrySettings plugInKey;
+    plugInKey.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\V2");
+    const std::u16string media = u"/plugins/ID_MEDIA.QXM";
+    const std::u16string postScript = u"/plugins/id_ps.qxm";
+
+    EXPECT_TRUE(CheckPlugInCacheStates(plugInKey, media)) << "first start: the states are stored";
+    EXPECT_EQ(plugInKey.ReadInt(u"LAST-QT-STATE", -7), 0);
+    EXPECT_EQ(plugInKey.ReadInt(u"LAST-DX-STATE", -7), 0);
+    EXPECT_FALSE(CheckPlugInCacheStates(plugInKey, media)) << "nothing changed";
+
+    // QuickTime 7 comes: its version's fourth byte is above 5.
+    const BYTE version[4] = {0, 0, 0, 7};
+    SetMachineValue(u"SOFTWARE\\Apple Computer, Inc.\\QuickTime", u"Version", REG_BINARY, version, sizeof version);
+    EXPECT_EQ(IsQuickTimeUsable(), 1);
+    EXPECT_TRUE(CheckPlugInCacheStates(plugInKey, media));
+    EXPECT_FALSE(CheckPlugInCacheStates(plugInKey, media));
+
+    // Ghostscript counts from its first subkey of version 7 to below 8.99; older ones are passed over.
+    EXPECT_FALSE(CheckPlugInCacheStates(plugInKey, postScript)) << "no Ghostscript, as stored by default";
+    MakeMachineKey(u"SOFTWARE\\AFPL Ghostscript\\6.50");
+    EXPECT_EQ(IsGhostscriptUsable(), 0);
+    MakeMachineKey(u"SOFTWARE\\AFPL Ghostscript\\8.14");
+    EXPECT_EQ(IsGhostscriptUsable(), 1);
+    EXPECT_TRUE(CheckPlugInCacheStates(plugInKey, postScript));
+    EXPECT_FALSE(CheckPlugInCacheStates(plugInKey, postScript));
+
+    EXPECT_FALSE(CheckPlugInCacheStates(plugInKey, u"/plugins/ID_Trivial.qxm"));
 }
