@@ -269,3 +269,32 @@ TEST(PlugInEnvironment, RecordsAreDistrustedOnceAfterTheSoftwareChanged)
 
     EXPECT_FALSE(CheckPlugInCacheStates(plugInKey, u"/plugins/ID_Trivial.qxm"));
 }
+
+// The command extension "cx_quimbel.qxm" starts out disabled; its other kinds, and other
+// libraries, start enabled.
+TEST(PlugInManager, TheQuimbelCommandsStartDisabled)
+{
+    PlugInSandbox sandbox({"XX_FakeExtensions.qxm"});
+    std::filesystem::copy_file(sandbox.PlugInPath("XX_FakeExtensions.qxm"), sandbox.PlugInPath("cx_quimbel.qxm"));
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_COMMAND | PLUGIN_KIND_PANE);
+    const struct {
+        const char* file;
+        int kind;
+        bool enabled;
+    } cases[] = {
+        {"cx_quimbel.qxm", PLUGIN_KIND_COMMAND, false},
+        {"cx_quimbel.qxm", PLUGIN_KIND_PANE, true},
+        {"XX_FakeExtensions.qxm", PLUGIN_KIND_COMMAND, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.kind));
+        PlugIn* found = nullptr;
+        for (PlugIn* plugIn : manager.GetAllPlugIns())
+            if (plugIn->GetFileName() == U16(c.file) && (plugIn->Kind().kindBit == c.kind))
+                found = plugIn;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->IsEnabled(), c.enabled);
+    }
+}
