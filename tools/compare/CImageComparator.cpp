@@ -1309,21 +1309,25 @@ void CImageComparator::BuildWindow()
     m_fileList->SetOwnerWindow(GetSafeHwnd());
     m_fileList->SetDecoder(m_decoder.get());
     m_fileList->SetFileOperations(m_dataManager, m_options);
+    m_fileList->SetThumbnailBox(100, 80, 9);
     m_fileList->setMinimumHeight(150);
     column->addWidget(m_fileList, 1);
     auto* status = new QWidget(pane);
     status->setObjectName(QStringLiteral("CompareStatusBar"));
     auto* buttons = new QHBoxLayout(status);
     buttons->setContentsMargins(4, 2, 4, 2);
+    int commandId = 23079;
     const auto button = [&](const QString& text, std::function<void()> action) {
         auto* b = new QPushButton(text, status);
+        b->setObjectName(QStringLiteral("control%1").arg(commandId++));
         QObject::connect(b, &QPushButton::clicked, this, std::move(action));
         buttons->addWidget(b);
     };
     button(T(23003), [this] { m_fileList->TickAll(); });
     button(T(23004), [this] { m_fileList->UntickAll(); });
     buttons->addStretch(1);
-    button(T(23005), [this] { RunCommand(kCmdFinish); });
+    // Finish is posted: the window ends after the button's click has returned.
+    button(T(23005), [this] { PostMessage(GetSafeHwnd(), WM_COMPARE_FINISH, 0, 0); });
     button(T(23006), [this] { RunCommand(kCmdClose); });
     column->addWidget(status);
     m_filePaneDock->setWidget(pane);

@@ -164,6 +164,15 @@ void CAddFileView::UpdateSpacing()
     SetIconSpacing(CellSpacing(m_metrics, GetSwitches()));
 }
 
+void CAddFileView::SetThumbnailBox(int width, int height, int margin)
+{
+    m_metrics.thumbWidth = std::max(width, 1);
+    m_metrics.thumbHeight = std::max(height, 1);
+    m_metrics.margin = std::max(margin, 0);
+    UpdateSpacing();
+    update();
+}
+
 void CAddFileView::SetLabelSettings(const ThumbnailLabelSettings& settings)
 {
     if (settings == m_settings)

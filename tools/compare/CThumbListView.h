@@ -96,6 +96,8 @@ public:
     void SetCaptionProvider(std::function<std::u16string(std::int32_t id)> provider) { m_captions = std::move(provider); }
     void SetGamma(double gamma) { m_gamma = gamma; }
     const CellMetrics& GetMetrics() const { return m_metrics; }
+    /// The thumbnail box and the margin around it; the cells follow.
+    void SetThumbnailBox(int width, int height, int margin);
     CellSwitches GetSwitches() const;
     ThumbnailCache& GetCache() { return m_cache; }
     /// Decodes in the background from now on; without one, thumbnails are never asked for.

@@ -782,11 +782,19 @@ TEST_F(ComparatorFrameTest, FinishTagsTheTickedSelectsThemAndShowsTheBrowser)
     entries.GetAt(3)->GetAsset()->SetTagged(true, 0, true, false);
     CImageComparator& frame = Open(entries);
     CAddFileView& list = frame.GetFileList();
+    // The pane's thumbnails sit in boxes of 100 by 80 with a margin of 9.
+    EXPECT_EQ(list.GetMetrics().thumbWidth, 100);
+    EXPECT_EQ(list.GetMetrics().thumbHeight, 80);
+    EXPECT_EQ(list.GetMetrics().margin, 9);
     EXPECT_TRUE(list.IsItemTicked(3));
     list.SetItemTicked(3, false, false);
     list.SetItemTicked(1, true, false);
     list.SetItemTicked(4, true, false);
-    frame.RunCommand(kCmdFinish);
+    // The finish button posts: the comparison ends after the click has returned.
+    auto* finish = frame.findChild<QPushButton*>(QStringLiteral("control23081"));
+    ASSERT_NE(finish, nullptr);
+    finish->click();
+    EXPECT_EQ(browser.closed, 0);
     ASSERT_TRUE(PumpUntil([&] { return browser.closed == 1; }));
     ASSERT_EQ(browser.selected.GetCount(), 2);
     EXPECT_EQ(browser.selected.GetAt(0)->GetName(), u"p1.jpg");
