@@ -11,6 +11,9 @@
 
 class CZELGroupBox : public QGroupBox, public CWindowBase {
 public:
+    /// The id of a frame that no code looks up, as the unnumbered statics of dialog templates have.
+    static constexpr int kUnnumbered = -1;
+
     explicit CZELGroupBox(QWidget* parent = nullptr);
     ~CZELGroupBox() override;
 

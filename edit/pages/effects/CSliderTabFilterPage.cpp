@@ -10,12 +10,12 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ClassicRandom.h"
 #include "platform/kernel/Timing.h"
+#include "ui/buttons/CZELGroupBox.h"
 #include "ui/sliders/AngleControl.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/ColorPicker.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -664,13 +664,12 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
     const int g = e + 20;
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         Group& group = m_groups[i];
-        auto* box = new QGroupBox(group.plan.captionId ? QString::fromStdU16String(EffectText(group.plan.captionId))
-                                                       : QString(),
-                                  surface);
-        box->setProperty("groupId", kGroupIds[i]);
         const int count = static_cast<int>(std::min<std::size_t>(group.plan.buttons.size(), 3));
         const int height = (group.plan.captionId ? 2 * g : g) + (count > 1 ? g : 0) + (count > 2 ? g : 0);
-        box->setGeometry(7, y, std::max(160, width - 14), height);
+        auto* box = new CZELGroupBox(surface);
+        box->Create(group.plan.captionId ? EffectText(group.plan.captionId) : std::u16string(),
+                    RECT{7, y, 7 + std::max(160, width - 14), y + height}, surface, CZELGroupBox::kUnnumbered);
+        box->setProperty("groupId", kGroupIds[i]);
         int by = group.plan.captionId ? g : 2;
         for (int b = 0; b < count; ++b) {
             const QString text = QString::fromStdU16String(EffectText(group.plan.buttons[b].textId));

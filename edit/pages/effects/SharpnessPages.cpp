@@ -16,11 +16,11 @@
 #include "imaging/filters/effects/CLensBlur.h"
 #include "imaging/filters/effects/CSmartBlur.h"
 #include "imaging/filters/effects/ScanLineEffects.h"
+#include "ui/buttons/CZELGroupBox.h"
 #include "ui/sliders/AngleControl.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -268,9 +268,8 @@ int CSharpnessUnsharpMaskDlg::BuildControls(QWidget* surface)
         }
     }
     // The detail sample: a square box at full resolution, framed by the group box.
-    auto* group = new QGroupBox(QString::fromStdU16String(PageString(26096)), surface);
-    group->setProperty("controlId", kDetailGroupId);
-    group->setGeometry(7, y, 232, 232);
+    auto* group = new CZELGroupBox(surface);
+    group->Create(PageString(26096), RECT{7, y, 7 + 232, y + 232}, surface, kDetailGroupId);
     m_detailBox = std::make_unique<CDetailPreviewBox>();
     m_detailBox->Init(surface, group, std::make_unique<CUnsharpMask>());
     m_detailBox->SetDisplayColorSource(

@@ -15,6 +15,7 @@
 #include "imaging/ClassicRandom.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "ui/buttons/CZELGroupBox.h"
 #include "ui/sliders/AngleControl.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/kernel/Timing.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QCursor>
 #include <QLocale>
@@ -289,9 +289,9 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         }
     }
     // The group box, made before its controls so that they lie above it.
-    m_groupBox = new QGroupBox(surface);
-    m_groupBox->setProperty("controlId", kGroupBoxId);
     const QRect g(4, y, 2 * w + 20, 0);
+    m_groupBox = new CZELGroupBox(surface);
+    m_groupBox->Create(u"", RECT{g.left(), g.top(), g.left() + g.width(), g.top() + 1}, surface, kGroupBoxId);
     m_groupBox->lower();
     for (auto& list : m_groupControls)
         list.clear();
@@ -424,7 +424,7 @@ void CBubbleTextDlg::ApplySettingsGroup()
         return;
     }
     constexpr int kCaptions[4] = {26901, 26904, 26902, 26903};
-    m_groupBox->setTitle(TText(PageString(kCaptions[m_shownGroup - 1])));
+    m_groupBox->SetCaption(TText(PageString(kCaptions[m_shownGroup - 1])).toStdU16String());
     for (QWidget* control : m_groupControls[m_shownGroup - 1])
         control->show();
     // The effect shows only what it takes.

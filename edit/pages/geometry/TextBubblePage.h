@@ -15,7 +15,7 @@
 class QAbstractButton;
 class QComboBox;
 class QFontComboBox;
-class QGroupBox;
+class CZELGroupBox;
 class QPlainTextEdit;
 class AngleControl;
 class ColorPicker;
@@ -202,7 +202,7 @@ private:
     QWidget* m_effectLabel = nullptr;
     ColorPicker* m_pickers[3] = {}; // border 26426, text 26427, bubble 26428
     AngleControl* m_angles[3] = {}; // stem 26743, effect 26744, light 26746
-    QGroupBox* m_groupBox = nullptr;
+    CZELGroupBox* m_groupBox = nullptr;
     QAbstractButton* m_settingsButtons[3] = {}; // effect 26891, shadow 26892, bevel 26894
     QAbstractButton* m_justify[3] = {};         // left 26758, centre 26759, right 26762
     std::vector<QWidget*> m_groupControls[4];   // bubble, effect, shadow, bevel

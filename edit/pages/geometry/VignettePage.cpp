@@ -6,12 +6,12 @@
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/params/EffectsParams.h"
+#include "ui/buttons/CZELGroupBox.h"
 #include "ui/sliders/ColorPicker.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 
 #include <cmath>
 
@@ -112,8 +112,8 @@ int CVignetteDlg::BuildControls(QWidget* surface)
         RefreshPreview();
     });
     y += 30;
-    m_group = new QGroupBox(surface);
-    m_group->setGeometry(7, y, 250, 80);
+    m_group = new CZELGroupBox(surface);
+    m_group->Create(u"", RECT{7, y, 7 + 250, y + 80}, surface, CZELGroupBox::kUnnumbered);
     CFancySlider* setting = m_setting.Create(surface, kSettingId, 12, y + 20, u" ", 0, 1000, kVignetteSettingStyle);
     FitSlider(setting);
     setting->move(m_group->x() + 5, m_group->y() + 20);
@@ -151,8 +151,7 @@ void CVignetteDlg::UpdateOperationControls()
     }
     if (m_group) {
         m_group->setVisible(!known || row.caption != 0);
-        m_group->setTitle(known && row.caption > 0 ? QString::fromStdU16String(orquil::pages::PageString(row.caption))
-                                                   : QString());
+        m_group->SetCaption(known && row.caption > 0 ? orquil::pages::PageString(row.caption) : std::u16string());
     }
     if (CFancySlider* s = m_setting.GetSlider())
         s->setVisible(m_settingShown);

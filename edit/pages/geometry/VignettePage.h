@@ -8,7 +8,7 @@
 
 class QAbstractButton;
 class QComboBox;
-class QGroupBox;
+class CZELGroupBox;
 class ColorPicker;
 
 class CVignetteDlg : public CTabFilterPage {
@@ -80,6 +80,6 @@ private:
     QAbstractButton* m_roundRadio = nullptr;
     QAbstractButton* m_rectangleRadio = nullptr;
     QAbstractButton* m_outlineCheck = nullptr;
-    QGroupBox* m_group = nullptr;
+    CZELGroupBox* m_group = nullptr;
     ColorPicker* m_picker = nullptr;
 };

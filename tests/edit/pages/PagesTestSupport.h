@@ -7,9 +7,15 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/Histogram.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/ColorSchemes.h"
+#include "ui/CtlColor.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QImage>
 
 #include <cstdint>
 #include <cstring>
@@ -196,6 +202,29 @@ inline std::u16string ParameterString(const std::u16string& text, std::u16string
     if (parser.Parse(text))
         parser.ReadString(id, value, 65535);
     return value;
+}
+
+/// A page's group frame as drawn on screen: one flat line in the blend of the colours the page
+/// gives its controls (a fifth text, four fifths background), on its left, right and bottom edges.
+inline void ExpectFlatGroupFrameInPageColors(QGroupBox* box)
+{
+    ASSERT_TRUE(box);
+    ASSERT_GT(box->width(), 2);
+    ASSERT_GT(box->height(), 2);
+    const auto* self = dynamic_cast<const CWindowBase*>(box);
+    const orquil::ui::CtlColorAnswer page =
+        orquil::ui::AskParentColors(box, self ? self->GetSafeHwnd() : nullptr, WM_CTLCOLORDLG);
+    const COLORREF frame = BlendColorRef(page.textColor, page.backColor, 0.2);
+    const QImage image = box->grab().toImage();
+    const auto at = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return RGB(c.red(), c.green(), c.blue());
+    };
+    const int w = image.width();
+    const int h = image.height();
+    EXPECT_EQ(at(0, h * 3 / 4), frame);
+    EXPECT_EQ(at(w - 1, h * 3 / 4), frame);
+    EXPECT_EQ(at(w / 2, h - 1), frame);
 }
 
 } // namespace orquil::test

@@ -586,6 +586,31 @@ TEST_F(SliderEffectPage, ThePagesShowTheirControlsOffscreen)
         window->grab().save(qEnvironmentVariable("ORQUIL_EFFECTS_SHOT"));
 }
 
+TEST_F(SliderEffectPage, GroupFramesAreDrawnFlatInThePagesColours)
+{
+    const struct {
+        const char16_t* sheet;
+        int page;
+    } cases[] = {
+        {u"DISTORT", 4},   // ripple: a group of check boxes under a caption
+        {u"SHARPNESS", 1}, // unsharp mask: the frame of the detail sample
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page);
+        auto sheet = MakeToolSheet(c.sheet, -1, 40, &host);
+        ASSERT_TRUE(sheet);
+        std::unique_ptr<QWidget> window(sheet->CreateSheetWindow(nullptr));
+        ASSERT_TRUE(window);
+        window->resize(260, 560);
+        sheet->SelectPageIndex(c.page);
+        ASSERT_TRUE(sheet->GetActivePage());
+        const auto frames = sheet->GetActivePage()->findChildren<QGroupBox*>();
+        ASSERT_FALSE(frames.isEmpty());
+        for (QGroupBox* frame : frames)
+            orquil::test::ExpectFlatGroupFrameInPageColors(frame);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -535,6 +535,7 @@ void ExpectGroup(CBubbleTextDlg& page, int group, const bool buttonsEnabled[3], 
     EXPECT_EQ(!box->isHidden(), group != 0);
     if (group != 0) {
         EXPECT_EQ(box->title().toStdString(), kGroupCaptions[group]);
+        orquil::test::ExpectFlatGroupFrameInPageColors(box);
     }
     for (int g = 0; g < 4; ++g)
         for (int id : kGroupIds[g]) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+
 namespace {
 
 using orquil::test::GeometryHost;
@@ -41,6 +43,13 @@ protected:
     GeometryHost host;
     CVignetteDlg page;
 };
+
+TEST_F(VignettePage, TheSettingsFrameIsDrawnFlatInThePagesColours)
+{
+    auto* frame = page.findChild<QGroupBox*>();
+    ASSERT_TRUE(frame);
+    orquil::test::ExpectFlatGroupFrameInPageColors(frame);
+}
 
 TEST_F(VignettePage, APickedPointBecomesTheCentre)
 {
