@@ -330,6 +330,8 @@ int ListFolder(const DirEntryRefCountPtr& folder, const CBrowseParam& params, co
             return 0;
         if (entry.IsNull())
             continue;
+        if (params.foldersOnly || !job->IsReporting())
+            KeepSpecialFolderHidden(entry);
         bool accept;
         if (params.allEntries)
             accept = true;

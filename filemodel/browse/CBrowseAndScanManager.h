@@ -127,6 +127,9 @@ int ListFolderByPath(IBrowseDataManager* dataManager, const std::u16string& path
 
 /// The originals or developed folder of a folder, which listings never descend into.
 bool IsSpecialFolderName(const std::u16string& name);
+/// An originals or developed folder that lost its hidden mark (copied by another program, or
+/// kept on a volume without the mark) gets it again, so the list shows it no more.
+void KeepSpecialFolderHidden(const DirEntryRefCountPtr& folder);
 
 /// The composed thumbnail of a folder: up to four of its pictures on a gradient, in a canvas of
 /// width - 6 by height - 13. Empty for a missing entry, a root or a shortcut without target.

@@ -18,6 +18,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/OneThreadScope.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -822,6 +823,7 @@ bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, 
                   bool& rebuilt)
 {
     CBrowseJob* job = params.job;
+    KeepSpecialFolderHidden(subject);
     const bool thumbnailsOn = params.thumbnails != 0 && (subject->IsImage() || subject->IsFolder(0));
     const bool previewAllowed = params.previewOption != 0 && WantsLarge(params, subject);
     const int entryMode = subject->IsInOfflineFolder() ? 2 : mode;
@@ -909,6 +911,19 @@ bool IsSpecialFolderName(const std::u16string& name)
     return orquil::text::EqualsNoCase(name, GetOriginalsFolderName()) ||
            orquil::text::EqualsNoCase(name, GetDevelopedFolderName()) ||
            orquil::text::EqualsNoCase(name, u"[Originals]") || orquil::text::EqualsNoCase(name, u"[Developed]");
+}
+
+void KeepSpecialFolderHidden(const DirEntryRefCountPtr& folder)
+{
+    if (folder.IsNull() || !folder->IsFolder(0) || !IsSpecialFolderName(folder->GetName()))
+        return;
+    const AssetPtr& asset = folder->GetAsset();
+    if (!asset)
+        return;
+    // The disk is asked afresh: the entry may still hold what it read before the copy.
+    const bool marked = HasHiddenMark(folder->GetPath(false));
+    if (!marked || !asset->IsHidden())
+        asset->SetHidden(true, marked ? kUpdateStore : kUpdateFileFirst);
 }
 
 int CScanThreadParam::RunSimpleScan()

@@ -8,17 +8,20 @@
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/browse/FirstScreenDecodes.h"
 #include "filemodel/CDirEntry.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -1041,6 +1044,62 @@ TEST_F(BrowseScanTest, ListingsFollowTheirOptions)
         EXPECT_EQ(m_data->messages.size(), quiet ? 0u : 1u);
     }
     EXPECT_EQ(m_data->messages.front(), (std::pair<int, std::u16string>{17161, Path("missing")}));
+}
+
+TEST_F(BrowseScanTest, OriginalsAndDevelopedFoldersThatLostTheirMarkAreHiddenAgainByListingsOfFolders)
+{
+    // Copied here by another program: the folders came without their hidden mark.
+    const std::vector<std::string> special = {"[Originals]", "[developed]"};
+    for (const std::string& folder : special) {
+        fs::create_directory(m_dir.path() / folder);
+        WriteTestJpeg(m_dir.path() / folder / "kept.jpg", 32, 24);
+    }
+    fs::create_directory(m_dir.path() / "sub");
+    if (::setxattr((m_dir.path() / "sub").c_str(), "user.orquil.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    auto marks = [&] {
+        std::vector<bool> out;
+        for (const std::string& folder : special)
+            out.push_back(HasHiddenMark(Path(folder)));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> list;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"a listing of folders only",
+         [&] {
+             CDirRefTable table;
+             ListFolderByPath(m_data.get(), Path(""), table, {}, true, false, 0, true, {}, 0, false, {});
+         },
+         true},
+        {"a listing of the pictures for the list leaves them to the scan",
+         [&] {
+             CDirRefTable table;
+             ListFolderByPath(m_data.get(), Path(""), table, {}, false, false, 0, true, {}, 1, false, {});
+         },
+         false},
+        {"a listing with scan",
+         [&] {
+             CBrowseParam params;
+             params.kind = kBrowseListWithScan;
+             params.folders.Add(Folder());
+             ASSERT_EQ(m_manager->StartBrowseWithScan(params, m_scan, &m_hwnd), 1);
+             EXPECT_TRUE(PumpUntil([&] { return marks() == std::vector<bool>{true, true}; }));
+             EXPECT_TRUE(m_manager->CancelAllAndWait());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& folder : special)
+            SetHiddenMark(Path(folder), false);
+        c.list();
+        EXPECT_EQ(marks(), std::vector<bool>(special.size(), c.hides));
+    }
+    EXPECT_FALSE(HasHiddenMark(Path("sub"))) << "an ordinary folder keeps its own state";
 }
 
 // ---------------------------------------------------------------------------------------------
