@@ -30,6 +30,7 @@
 #include "platform/window/PromptService.h"
 #include "panes/CPasteMetadataWorker.h"
 #include "ui/edits/CFlatComboBox.h"
+#include "ui/workspaces/CCopyMetadataDialog.h"
 #include "properties/CPropertyBar2.h"
 #include "properties/CPropsMainDlg.h"
 #include "properties/presets/CMetadataPresetsDlg.h"
@@ -369,12 +370,15 @@ void CBrowser::OnCopyMetadata()
     asset->GetImageFormatCode(format, 0);
     const orquil::browser::CopyMetadataChoice start =
         orquil::browser::CopyMetadataStartChoice(hasIptc, hasExif, entry->IsRAW(), MeFormatName(format));
-    orquil::browser::CCopyMetadataDialog dialog(this, start);
-    if (RunMetadataDialog(dialog) != QDialog::Accepted)
+    CCopyMetadataDialog copy(this);
+    copy.m_copyIptc = start.iptc ? 1 : 0;
+    copy.m_copyExif = start.exif ? 1 : 0;
+    std::unique_ptr<QDialog> dialog = copy.MakeDialog();
+    if (!dialog || RunMetadataDialog(*dialog) != QDialog::Accepted)
         return;
-    const orquil::browser::CopyMetadataChoice choice = dialog.Choice();
+    copy.ReadBoxes(*dialog);
     if (CMetadataClipboard* clipboard = manager->GetMetadataClipboard())
-        clipboard->CopyFrom(entry, choice.iptc, choice.catalogue, choice.exif);
+        clipboard->CopyFrom(entry, copy.m_copyIptc != 0, copy.m_copyCatalog != 0, copy.m_copyExif != 0);
 }
 
 void CBrowser::OnPasteMetadata()

@@ -23,10 +23,6 @@ QString DialogText(unsigned id)
     return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
-constexpr unsigned kCopyTitle = 22798;
-constexpr unsigned kCopyIptc = 22799;
-constexpr unsigned kCopyCatalogue = 22800;
-constexpr unsigned kCopyExif = 22801;
 constexpr unsigned kCaptionTitle = 3441;
 constexpr unsigned kApplyToAll = 3440;
 constexpr unsigned kKeywordsTitle = 22850;
@@ -43,47 +39,6 @@ QDialogButtonBox* OkCancel(QDialog* dialog)
 }
 
 } // namespace
-
-CCopyMetadataDialog::CCopyMetadataDialog(QWidget* owner, const CopyMetadataChoice& start) : QDialog(owner)
-{
-    setWindowTitle(DialogText(kCopyTitle));
-    auto* layout = new QVBoxLayout(this);
-    m_iptc = new QCheckBox(DialogText(kCopyIptc));
-    m_catalogue = new QCheckBox(DialogText(kCopyCatalogue));
-    m_exif = new QCheckBox(DialogText(kCopyExif));
-    m_iptc->setObjectName(QStringLiteral("Iptc"));
-    m_catalogue->setObjectName(QStringLiteral("Catalogue"));
-    m_exif->setObjectName(QStringLiteral("Exif"));
-    m_iptc->setChecked(start.iptc);
-    m_catalogue->setChecked(start.catalogue);
-    m_exif->setChecked(start.exif);
-    m_iptc->setEnabled(start.iptcEnabled);
-    m_exif->setEnabled(start.exifEnabled);
-    for (QCheckBox* box : {m_iptc, m_catalogue, m_exif}) {
-        layout->addWidget(box);
-        connect(box, &QCheckBox::toggled, this, [this] { UpdateOk(); });
-    }
-    QDialogButtonBox* buttons = OkCancel(this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    layout->addWidget(buttons);
-    UpdateOk();
-}
-
-void CCopyMetadataDialog::UpdateOk()
-{
-    m_ok->setEnabled(m_iptc->isChecked() || m_catalogue->isChecked() || m_exif->isChecked());
-}
-
-CopyMetadataChoice CCopyMetadataDialog::Choice() const
-{
-    CopyMetadataChoice choice;
-    choice.iptc = m_iptc->isChecked();
-    choice.catalogue = m_catalogue->isChecked();
-    choice.exif = m_exif->isChecked();
-    choice.iptcEnabled = m_iptc->isEnabled();
-    choice.exifEnabled = m_exif->isEnabled();
-    return choice;
-}
 
 CSetCaptionDlg::CSetCaptionDlg(QWidget* owner, const CaptionRequest& request) : QDialog(owner)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// Small dialogs of the frame's metadata editing commands: choosing what to copy, a caption per
-// picture, the keyword line, and the metadata presets. Their widgets carry object names so that a
-// test can fill them in and press their buttons.
+// Small dialogs of the frame's metadata editing commands: a caption per picture, the keyword line
+// and the metadata presets. Their widgets carry object names so that a test can fill them in and
+// press their buttons.
 
 #include "manage/MetadataEditSteps.h"
 
@@ -16,23 +16,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace orquil::browser {
-
-/// The copy dialog's three boxes ("Iptc", "Catalogue", "Exif"); OK ("Ok") while any is ticked.
-class CCopyMetadataDialog : public QDialog {
-public:
-    CCopyMetadataDialog(QWidget* owner, const CopyMetadataChoice& start);
-    CopyMetadataChoice Choice() const;
-
-private:
-    void UpdateOk();
-    QCheckBox* m_iptc;
-    QCheckBox* m_catalogue;
-    QCheckBox* m_exif;
-    QPushButton* m_ok;
-};
 
 /// One picture's caption ("Caption", all of it selected), its name ("Name") and, for the first
 /// of several, the apply-to-all box ("ApplyToAll").

@@ -7,6 +7,8 @@
 #include "manage/MetadataEditDialogs.h"
 #include "manage/MetadataEditSteps.h"
 #include "ui/edits/CFlatComboBox.h"
+#include "ui/workspaces/CCopyMetadataDialog.h"
+#include "core/ui/DialogTemplates.h"
 #include "properties/CPropertyBar2.h"
 #include "properties/CPropsMainDlg.h"
 #include "properties/presets/CMetadataPresetsDlg.h"
@@ -83,6 +85,38 @@ template <typename T> T* DialogChild(QDialog& dialog, const char* name)
     T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
+}
+
+/// The copy dialog's boxes as the command shows them: those of the bundle's template, by their ids.
+orquil::browser::CopyMetadataChoice CopyBoxes(const QDialog& dialog)
+{
+    orquil::browser::CopyMetadataChoice shown;
+    const auto box = [&](int id) {
+        auto* check = qobject_cast<QCheckBox*>(orquil::ui::FindDialogControl(&dialog, id));
+        EXPECT_NE(check, nullptr) << id;
+        return check;
+    };
+    if (QCheckBox* iptc = box(CCopyMetadataDialog::kIptcBoxId)) {
+        shown.iptc = iptc->isChecked();
+        shown.iptcEnabled = iptc->isEnabled();
+    }
+    if (QCheckBox* catalogue = box(CCopyMetadataDialog::kCatalogBoxId))
+        shown.catalogue = catalogue->isChecked();
+    if (QCheckBox* exif = box(CCopyMetadataDialog::kExifBoxId)) {
+        shown.exif = exif->isChecked();
+        shown.exifEnabled = exif->isEnabled();
+    }
+    return shown;
+}
+
+/// Presses the OK button of a template dialog (control id IDOK).
+int PressOk(QDialog& dialog)
+{
+    auto* ok = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(&dialog, IDOK));
+    EXPECT_NE(ok, nullptr);
+    if (ok)
+        ok->click();
+    return dialog.result();
 }
 
 /// A catalogue on disk on a fixed volume, which the frame then works on.
@@ -199,9 +233,8 @@ TEST_F(BrowserMetadataEditCommandsTest, CatalogueInformationCopiedFromOnePicture
 
     std::optional<orquil::browser::CopyMetadataChoice> shown;
     m_script = [&](QDialog& dialog) {
-        shown = static_cast<orquil::browser::CCopyMetadataDialog&>(dialog).Choice();
-        DialogChild<QPushButton>(dialog, "Ok")->click();
-        return dialog.result();
+        shown = CopyBoxes(dialog);
+        return PressOk(dialog);
     };
     Select({"a.jpg"});
     Run(kCopyMetadata);
@@ -244,9 +277,8 @@ TEST_F(BrowserMetadataEditCommandsTest, CopiedIptcReachesTheFilesOfTheSelectionT
         orquil::test::ShowFolderItems(*m_browser, *catalogue.manager, Photos(), {"a.jpg", "b.jpg", "c.jpg"}).IsNull());
     std::optional<orquil::browser::CopyMetadataChoice> shown;
     m_script = [&](QDialog& dialog) {
-        shown = static_cast<orquil::browser::CCopyMetadataDialog&>(dialog).Choice();
-        DialogChild<QPushButton>(dialog, "Ok")->click();
-        return dialog.result();
+        shown = CopyBoxes(dialog);
+        return PressOk(dialog);
     };
     Select({"a.jpg"});
     Run(kCopyMetadata);
@@ -262,15 +294,25 @@ TEST_F(BrowserMetadataEditCommandsTest, CopiedIptcReachesTheFilesOfTheSelectionT
 
 TEST_F(BrowserMetadataEditCommandsTest, CopyDialogStaysClosedToEmptyChoices)
 {
-    orquil::browser::CCopyMetadataDialog dialog(nullptr, orquil::browser::CopyMetadataStartChoice(false, false, false, "JPG"));
-    QPushButton* ok = DialogChild<QPushButton>(dialog, "Ok");
-    QCheckBox* catalogue = DialogChild<QCheckBox>(dialog, "Catalogue");
-    EXPECT_FALSE(DialogChild<QCheckBox>(dialog, "Iptc")->isEnabled());
-    EXPECT_FALSE(DialogChild<QCheckBox>(dialog, "Exif")->isEnabled());
+    const orquil::browser::CopyMetadataChoice start =
+        orquil::browser::CopyMetadataStartChoice(false, false, false, "JPG");
+    CCopyMetadataDialog copy(nullptr);
+    copy.m_copyIptc = start.iptc ? 1 : 0;
+    copy.m_copyExif = start.exif ? 1 : 0;
+    std::unique_ptr<QDialog> made = copy.MakeDialog();
+    ASSERT_TRUE(made);
+    QDialog& dialog = *made;
+    auto* ok = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(&dialog, IDOK));
+    auto* catalogue =
+        qobject_cast<QCheckBox*>(orquil::ui::FindDialogControl(&dialog, CCopyMetadataDialog::kCatalogBoxId));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(catalogue);
+    EXPECT_FALSE(CopyBoxes(dialog).iptcEnabled);
+    EXPECT_FALSE(CopyBoxes(dialog).exifEnabled);
     EXPECT_TRUE(ok->isEnabled());
-    catalogue->setChecked(false);
+    catalogue->click();
     EXPECT_FALSE(ok->isEnabled()) << "OK needs a ticked box";
-    catalogue->setChecked(true);
+    catalogue->click();
     EXPECT_TRUE(ok->isEnabled());
 }
 

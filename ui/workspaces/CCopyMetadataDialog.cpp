@@ -22,20 +22,31 @@ QCheckBox* MetadataBox(const QDialog* dialog, int id)
 
 INT_PTR CCopyMetadataDialog::DoModal()
 {
-    std::unique_ptr<QDialog> dialog = orquil::ui::LoadDialogTemplateWithShellFont(nullptr, kTemplateId, m_parent);
+    std::unique_ptr<QDialog> dialog = MakeDialog();
     if (!dialog)
         return -1;
-    OnInitDialog(dialog.get());
     const INT_PTR result = orquil::dialogs::RunModal(dialog.get());
-    if (result == IDOK) {
-        int* values[] = {&m_copyIptc, &m_copyCatalog, &m_copyExif};
-        const int ids[] = {kIptcBoxId, kCatalogBoxId, kExifBoxId};
-        for (int i = 0; i < 3; ++i) {
-            if (const QCheckBox* box = MetadataBox(dialog.get(), ids[i]))
-                *values[i] = box->isChecked() ? 1 : 0;
-        }
-    }
+    if (result == IDOK)
+        ReadBoxes(*dialog);
     return result;
+}
+
+std::unique_ptr<QDialog> CCopyMetadataDialog::MakeDialog()
+{
+    std::unique_ptr<QDialog> dialog = orquil::ui::LoadDialogTemplateWithShellFont(nullptr, kTemplateId, m_parent);
+    if (dialog)
+        OnInitDialog(dialog.get());
+    return dialog;
+}
+
+void CCopyMetadataDialog::ReadBoxes(const QDialog& dialog)
+{
+    int* values[] = {&m_copyIptc, &m_copyCatalog, &m_copyExif};
+    const int ids[] = {kIptcBoxId, kCatalogBoxId, kExifBoxId};
+    for (int i = 0; i < 3; ++i) {
+        if (const QCheckBox* box = MetadataBox(&dialog, ids[i]))
+            *values[i] = box->isChecked() ? 1 : 0;
+    }
 }
 
 void CCopyMetadataDialog::OnInitDialog(QDialog* dialog)

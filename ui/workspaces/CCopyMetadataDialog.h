@@ -4,6 +4,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <memory>
+
 class QDialog;
 class QWidget;
 
@@ -18,6 +20,10 @@ public:
 
     /// IDOK (the three values then hold the boxes), IDCANCEL, or -1 without the template.
     INT_PTR DoModal();
+    /// The dialog DoModal runs, its boxes set from the three values; null without the template.
+    /// A caller that runs it itself reads the boxes back with ReadBoxes after OK.
+    std::unique_ptr<QDialog> MakeDialog();
+    void ReadBoxes(const QDialog& dialog);
 
     // Before the dialog: whether the file has IPTC data and copyable EXIF data; after OK: the boxes.
     int m_copyIptc = 1;
