@@ -24,6 +24,7 @@
 #include "platform/window/PromptService.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInManager.h"
+#include "ui/plugins/PlugInLoadingWindow.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/SliderBitmapCache.h"
 #include "properties/editors/CGenericPropertyPickerDialog.h"
@@ -655,5 +656,22 @@ TEST_F(StartUpShutDown, AFailedPlugInIsReportedInTheErrorDialog)
     app->GetPlugInManager().ReportFault(failed);
     closer.stop();
     EXPECT_EQ(shown.size(), 1u) << "the error dialog came up once";
+    app->ExitInstance();
+}
+
+// A scan that reads libraries for their records shows the loading window meanwhile and closes it
+// at the end.
+TEST_F(StartUpShutDown, APlugInScanShowsTheLoadingWindow)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&seen] { seen = seen || PlugInLoadingWindow() != nullptr; });
+    watch.start(0);
+    app->ScanPlugIns(PLUGIN_KIND_DECODER);
+    watch.stop();
+    EXPECT_TRUE(seen) << "the first scan loads every decoder library for its record";
+    EXPECT_EQ(PlugInLoadingWindow(), nullptr);
     app->ExitInstance();
 }
