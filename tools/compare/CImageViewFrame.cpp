@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -60,6 +62,8 @@ CImageViewFrame::CImageViewFrame(QWidget* owner) : QWidget(nullptr, Qt::Window),
     layout->addWidget(m_area, 1);
     m_view = new ImageView(nullptr, m_area);
     m_view->SetRowOrder(1);
+    // A double click on the picture closes the preview.
+    m_view->installEventFilter(this);
     const struct {
         UINT text;
         std::function<void()> run;
@@ -173,10 +177,48 @@ void CImageViewFrame::SetZoom(int percent)
     m_zoom = std::clamp(percent, orquil::compare::kPreviewZoomSteps.front(), orquil::compare::kPreviewZoomSteps.back());
     if (m_view->GetImage()) {
         m_view->SetZoom(m_zoom / 100.0, true);
+        FitToPicture();
         m_view->CentreInOwner(0);
     }
     UpdateTitle();
     UpdateActions();
+}
+
+QSize CImageViewFrame::FittedClientSize(QSize available) const
+{
+    Image* image = m_view->GetImage();
+    const int toolBar = m_toolBar->isVisible() ? m_toolBar->height() : 30;
+    const auto side = [this](int native) {
+        return std::min(static_cast<int>(native * (m_zoom / 100.0) + 0.5), 32000);
+    };
+    const int width = image ? side(image->GetNativeWidth(-1)) : 0;
+    const int height = (image ? side(image->GetNativeHeight(-1)) : 0) + toolBar;
+    return QSize(std::clamp(width, std::min(200, available.width()), std::max(available.width(), 1)),
+                 std::clamp(height, 0, std::max(available.height(), 0)));
+}
+
+void CImageViewFrame::FitToPicture()
+{
+    // A maximised or full-screen preview keeps its size; otherwise it takes the picture's.
+    if (m_fullScreen || isMaximized() || isFullScreen())
+        return;
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return;
+    const QRect work = on->availableGeometry();
+    // The window frame's own width and height (none before the window is first shown).
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize client = FittedClientSize(work.size() - frame);
+    const QPoint centre = geometry().center();
+    QRect placed(QPoint(0, 0), client);
+    placed.moveCenter(centre);
+    if (placed.right() + frame.width() > work.right())
+        placed.moveRight(work.right() - frame.width());
+    if (placed.bottom() + frame.height() > work.bottom())
+        placed.moveBottom(work.bottom() - frame.height());
+    placed.moveLeft(std::max(placed.left(), work.left()));
+    placed.moveTop(std::max(placed.top(), work.top()));
+    setGeometry(placed);
 }
 
 void CImageViewFrame::ToggleFullScreen()
@@ -196,7 +238,23 @@ void CImageViewFrame::UpdateTitle()
     const std::u16string& path = m_paths[static_cast<std::size_t>(m_index)];
     const std::size_t slash = path.find_last_of(u"/\\");
     const QString name = QString::fromStdU16String(slash == std::u16string::npos ? path : path.substr(slash + 1));
-    setWindowTitle(QStringLiteral("%1 (%2%)").arg(name).arg(m_zoom));
+    // "<program> - <file> (<width> x <height> <format>) [page/pages] @ <zoom>%"
+    QString title = PreviewText(647) + QStringLiteral(" - ");
+    Image* image = m_view->GetImage();
+    if (!image) {
+        setWindowTitle(title + name + QStringLiteral(" @ %1%").arg(m_zoom));
+        return;
+    }
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString format = dot >= 0 ? name.mid(dot + 1).toUpper() : QString();
+    title += QStringLiteral("%1 (%2 x %3 %4)")
+                 .arg(name)
+                 .arg(image->GetNativeWidth(-1))
+                 .arg(image->GetNativeHeight(-1))
+                 .arg(format);
+    if (image->GetPageCount() > 1 && !image->GetInfoFlag1())
+        title += QStringLiteral(" [%1/%2]").arg(image->GetCurrentPage() + 1).arg(image->GetPageCount());
+    setWindowTitle(title + QStringLiteral(" @ %1%").arg(m_zoom).left(304));
 }
 
 void CImageViewFrame::UpdateActions()
@@ -232,6 +290,15 @@ void CImageViewFrame::keyPressEvent(QKeyEvent* event)
     default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
+}
+
+bool CImageViewFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::MouseButtonDblClick) {
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CImageViewFrame::closeEvent(QCloseEvent* event)

@@ -52,11 +52,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Load();
+    /// The client size for the picture at the zoom, with the tool bar: at least 200 wide, within
+    /// the available size.
+    QSize FittedClientSize(QSize available) const;
+    /// Sizes the window to the picture around its present centre, inside the work area.
+    void FitToPicture();
     void UpdateTitle();
     void UpdateActions();
 

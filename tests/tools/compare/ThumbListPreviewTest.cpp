@@ -8,6 +8,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/dataxfer/OleDragDrop.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
@@ -141,8 +142,18 @@ TEST_F(ThumbListPreviewTest, ThePreviewStepsImagesAndZoomAndDisablesItsOwner)
     CImageViewFrame* preview = window->OpenPreview();
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(window->isEnabled());
-    // The selected image comes first.
-    EXPECT_TRUE(preview->windowTitle().startsWith(QStringLiteral("p2.jpg")));
+    // The selected image comes first, named with its size, format and zoom.
+    EXPECT_TRUE(preview->windowTitle().endsWith(QStringLiteral(" - p2.jpg (280 x 150 JPG) @ 100%")))
+        << preview->windowTitle().toStdString();
+    // The window takes the picture's size under its tool bar; a small one stays 200 wide.
+    EXPECT_EQ(preview->width(), 280);
+    EXPECT_EQ(preview->height(), 150 + 30);
+    for (int i = 0; i < 12; ++i)
+        preview->SetZoom(orquil::compare::PreviewZoomOut(preview->GetZoom()));
+    EXPECT_EQ(preview->GetZoom(), 5);
+    EXPECT_EQ(preview->width(), 200);
+    EXPECT_TRUE(preview->windowTitle().endsWith(QStringLiteral(" @ 5%")));
+    preview->SetZoom(100);
     struct Step {
         int key;
         int index;
@@ -164,6 +175,17 @@ TEST_F(ThumbListPreviewTest, ThePreviewStepsImagesAndZoomAndDisablesItsOwner)
     EXPECT_FALSE(preview->IsFullScreenMode());
     QTest::keyClick(preview, Qt::Key_Escape);
     EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(ThumbListPreviewTest, ADoubleClickOnThePictureClosesThePreview)
+{
+    CImageViewFrame* preview = window->OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_FALSE(window->isEnabled());
+    ASSERT_NE(preview->GetView(), nullptr);
+    QTest::mouseDClick(preview->GetView(), Qt::LeftButton);
+    EXPECT_TRUE(orquil::test::PumpUntil([&] { return window->isEnabled(); }));
+    EXPECT_FALSE(preview->isVisible());
 }
 
 TEST(PreviewZoom, StepsAndEnds)
