@@ -164,6 +164,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
         data->BuildMetadataHandlerAhead();
     setMinimumSize(kMinWidth, kMinHeight);
     m_statusBar = new COrquilStatusBar;
+    m_statusBar->SetOwner(GetStatusBarOwner());
     m_favorites = new CFavoritesTreeBar;
     if (ArePrivateFoldersAllowed())
         m_privateFolders = new CPrivateFolderTreeBar;

@@ -5,6 +5,8 @@
 #include "shell/startup/WebLinks.h"
 #include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
@@ -22,6 +24,18 @@ CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, I
     : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
       m_cache(cache), m_secondMonitorBar(secondMonitorBar)
 {
+}
+
+void CShellFrame::ShowBackgroundTasks()
+{
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+        engine->ShowDialog();
+}
+
+LockedSharedRef<CThumbnailOptions> CShellFrame::StatusBarOwner::GetTipOptions()
+{
+    return m_frame.m_options ? m_frame.m_options->GetThumbnailOptions() : LockedSharedRef<CThumbnailOptions>();
 }
 
 CDataManager* CShellFrame::GetDataManager()

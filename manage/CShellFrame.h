@@ -11,6 +11,7 @@
 #include "options/COptions.h"
 #include "platform/base/WinTypes.h"
 #include "platform/window/CWindowBase.h"
+#include "ui/bars/COrquilStatusBar.h"
 
 #include <QMainWindow>
 
@@ -101,6 +102,10 @@ public:
     void ClearStopped() { m_stopped = false; }
 
     HWND GetFrameWindow() override { return GetSafeHwnd(); }
+    /// What the frame's status bar reports its clicks to and takes its item tips from.
+    IStatusBarOwner* GetStatusBarOwner() { return &m_statusBarOwner; }
+    /// Shows the background engine's task window in front; nothing without an engine.
+    void ShowBackgroundTasks() override;
     /// The frame's own option set (the application's per-frame table owns it).
     COptions* GetFrameOptions() { return m_options; }
     IShellDataManager* GetFrameDataManager() { return m_dataManager; }
@@ -161,6 +166,23 @@ protected:
     virtual bool OnFrameCommand(WORD command);
 
 private:
+    /// The frame's side of its status bar: a click on the pane of the background tasks opens their
+    /// window; item tips draw in the frame's thumbnail options over its thumbnail cache.
+    class StatusBarOwner final : public IStatusBarOwner {
+    public:
+        explicit StatusBarOwner(CShellFrame& frame) : m_frame(frame) {}
+        /// No frame gives the icons of the status bar an action.
+        void OnStatusIconClicked(POINT, const DirEntryRefCountPtr&, int) override {}
+        void OnTaskPaneClicked() override { m_frame.ShowBackgroundTasks(); }
+        LockedSharedRef<CThumbnailOptions> GetTipOptions() override;
+        CThumbnailCache* GetTipThumbnailCache() override { return m_frame.m_cache; }
+        QWidget* GetTipParent() override { return &m_frame; }
+        std::int32_t GetCurrentEntryID() override { return 0; }
+
+    private:
+        CShellFrame& m_frame;
+    };
+
     CDBNotificationHandlers* m_handlers;
     COptions* m_options;
     IShellDataManager* m_dataManager;
@@ -173,5 +195,6 @@ private:
     int m_scopeKind = 0;
     bool m_idleResult = false;
     bool m_allowClose = true;
+    StatusBarOwner m_statusBarOwner{*this};
     bool m_stopped = false;
 };

@@ -286,6 +286,7 @@ void Viewer::ReleaseFrameResources()
 std::unique_ptr<COrquilStatusBar> Viewer::MakeStatusBar()
 {
     auto bar = std::make_unique<COrquilStatusBar>(this);
+    bar->SetOwner(GetStatusBarOwner());
     if (!bar->Create(this) || !bar->SetIndicators(kStatusIndicators.data(), kViewerStatusPaneCount))
         return nullptr;
     // The last pane takes what the others leave.

@@ -6,6 +6,7 @@
 #include "shell/services/COrquilUsageTracker.h"
 #include "platform/lang/LanguageBundle.h"
 #include "properties/CPropertyBar2.h"
+#include "tests/support/StatusTaskPaneClick.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CPreTranslateFilter.h"
 #include "ui/bars/COrquilMenuBar.h"
@@ -143,6 +144,16 @@ TEST_F(BrowserBundleFixture, OnlyAnExecutedFrameCommandBuildsTheCommandNames)
     browser->OnCmdMsg(kFrameCommand, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(GetUsageTracker(), names);
     ReleaseUsageTracker();
+    CloseFrame(browser);
+}
+
+// A click on the status bar's pane of the background tasks opens the engine's task window.
+TEST_F(BrowserBundleFixture, TheBackgroundTaskPaneOpensTheTaskWindow)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser->GetStatusBar(), nullptr);
+    EXPECT_EQ(orquil::test::TaskWindowShowsFromTaskPaneClicks(*browser->GetStatusBar()), 1);
     CloseFrame(browser);
 }
 

@@ -33,6 +33,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/StatusTaskPaneClick.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/plugins/PlugInSettingsSheet.h"
 #include "viewer/commands/ViewerCommandHooks.h"
@@ -329,6 +330,13 @@ TEST_F(ViewerCommandsTest, AnExecutedCommandBuildsTheCommandNames)
     EXPECT_TRUE(m_viewer->RunCommand(PREVIMAGE));
     EXPECT_EQ(GetUsageTracker(), names);
     ReleaseUsageTracker();
+}
+
+// A click on the status bar's pane of the background tasks opens the engine's task window.
+TEST_F(ViewerCommandsTest, TheBackgroundTaskPaneOpensTheTaskWindow)
+{
+    ASSERT_NE(m_viewer->GetStatusBar(), nullptr);
+    EXPECT_EQ(orquil::test::TaskWindowShowsFromTaskPaneClicks(*m_viewer->GetStatusBar()), 1);
 }
 
 TEST_F(ViewerCommandsTest, TheFullScreenSlideshowTakesTheListAndStopsTheInFrameOne)
