@@ -502,8 +502,9 @@ std::int32_t GetComponentManager(void** manager, std::intptr_t, std::intptr_t, s
         return kCxNoEntry;
     // A viewer frame has no component manager: the plug-in is told so, not handed a null as success.
     CComponentManager* found = Current()->frame ? Current()->frame->GetComponentManager() : nullptr;
+    // Components and plug-ins call the manager through its slots.
     if (manager)
-        *manager = found;
+        *manager = found ? static_cast<IComponentManager*>(found) : nullptr;
     return found ? 0 : kCxNotAvailable;
 }
 

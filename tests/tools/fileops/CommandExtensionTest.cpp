@@ -487,7 +487,7 @@ TEST_F(CommandExtensionTest, TheComponentManagerIsTheFramesOrNotAvailable)
         frame.manager = c.manager;
         void* answer = &frame;
         EXPECT_EQ(callBacks.GetComponentManager(&answer, 0, 0, 0), c.code);
-        EXPECT_EQ(answer, static_cast<void*>(c.manager));
+        EXPECT_EQ(answer, c.manager ? static_cast<void*>(static_cast<IComponentManager*>(c.manager)) : nullptr);
     }
     m_host.frame = &frame;
     frame.manager = &components;
