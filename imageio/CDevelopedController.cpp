@@ -279,8 +279,9 @@ bool CDevelopedController::WriteDevelopedImage(const SaverEntryPtr& given, const
 }
 
 bool CDevelopedController::SaveDevelopedResult(const CDIBPtr& developedDIB, const std::u16string& developSettings,
-                                               const SaverEntryPtr& given, bool useThumbnailCache, int, int,
-                                               bool keepMetadata, std::u16string& savedPath, bool suspendNotifications)
+                                               const SaverEntryPtr& given, bool useThumbnailCache, SIZE thumbSize,
+                                               int largestThumbSize, bool keepMetadata, std::u16string& savedPath,
+                                               bool suspendNotifications)
 {
     savedPath.clear();
     const SaverEntryPtr entry = ResolveShortcut(given);
@@ -308,8 +309,8 @@ bool CDevelopedController::SaveDevelopedResult(const CDIBPtr& developedDIB, cons
     }
     if (!entry->GetHasDevelopedVersion())
         entry->SetHasDevelopedVersion(true);
-    if (useThumbnailCache && m_dataManager != nullptr && m_dataManager->StoreThumbnail(entry, writtenDIB) &&
-        !entry->CanEncode()) {
+    if (useThumbnailCache && m_dataManager != nullptr &&
+        m_dataManager->StoreThumbnail(entry, writtenDIB, thumbSize, largestThumbSize) && !entry->CanEncode()) {
         std::u16string developedPath;
         if (GetDevelopedPath(entry, developedPath)) {
             if (const SaverEntryPtr developed = m_dataManager->GetDirEntryFromPath(developedPath))
@@ -349,12 +350,13 @@ int CDevelopedController::DeleteDevelopedVersion(const SaverEntryPtr& given, boo
         if (!GetDevelopedPath(entry, developed))
             return 0;
         if (PathExists(developed)) {
+            // The entry is found while its file is still there.
+            const SaverEntryPtr developedEntry =
+                useThumbnailCache && m_dataManager != nullptr ? m_dataManager->GetDirEntryFromPath(developed) : nullptr;
             std::error_code error;
             fs::remove(NativePath(developed), error);
-            if (useThumbnailCache && m_dataManager != nullptr) {
-                if (const SaverEntryPtr developedEntry = m_dataManager->GetDirEntryFromPath(developed))
-                    m_dataManager->RemoveThumbnail(developedEntry);
-            }
+            if (developedEntry)
+                m_dataManager->RemoveThumbnail(developedEntry);
         }
     }
     if (clearFlag)
@@ -385,5 +387,8 @@ std::unique_ptr<ISaverDocument> CDevelopedController::OpenDevelopedVersion(const
     std::u16string path;
     if (!HasDevelopedVersion(given, path, skipFlagCheck))
         return nullptr;
-    return OpenSaverDocument(path);
+    std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path);
+    if (document)
+        document->SetOutputProfile(ResolveShortcut(given)->GetDevelopSettings(), true);
+    return document;
 }

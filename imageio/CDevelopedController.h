@@ -23,13 +23,15 @@ public:
     explicit CDevelopedController(ISaverDataManager* dataManager) : m_dataManager(dataManager) {}
 
     bool SaveDevelopedResult(const CDIBPtr& developedDIB, const std::u16string& developSettings,
-                             const SaverEntryPtr& entry, bool useThumbnailCache, int thumbSize, int thumbFlags,
+                             const SaverEntryPtr& entry, bool useThumbnailCache, SIZE thumbSize, int largestThumbSize,
                              bool keepMetadata, std::u16string& savedPath, bool suspendNotifications);
     bool WriteDevelopedImage(const SaverEntryPtr& entry, const CDIBPtr& developedDIB, bool keepMetadata,
                              const std::u16string& developSettings, CDIBPtr& writtenDIB, std::u16string& savedPath,
                              bool suspendNotifications);
     bool ReplaceWithDevelopedFile(const SaverEntryPtr& entry, const std::u16string& developedFile);
     int DeleteDevelopedVersion(const SaverEntryPtr& entry, bool useThumbnailCache, bool clearFlag);
+    /// The developed version's document, its output profile the one the entry's develop settings
+    /// render into; null when the entry has no developed version.
     std::unique_ptr<ISaverDocument> OpenDevelopedVersion(const SaverEntryPtr& entry, bool skipFlagCheck);
     bool HasDevelopedVersion(const SaverEntryPtr& entry, std::u16string& path, bool skipFlagCheck);
     bool HasDevelopedVersion(const SaverEntryPtr& entry, bool skipFlagCheck);

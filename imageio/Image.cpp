@@ -1,6 +1,7 @@
 #include "imageio/Image.h"
 #include "core/CParameterText.h"
 
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/FileImageSource.h"
 #include "imageio/ImageDescription.h"
 #include "imageio/MemoryImageSource.h"
@@ -784,10 +785,10 @@ bool Image::QueryOrientation(int* angle, int* value)
 void Image::SetOutputProfile(const char16_t* text, bool fromDevelop)
 {
     m_outputProfilePath.clear();
-    // Output profiles named by develop settings need the develop pipeline's settings reader.
-    if (text == nullptr || fromDevelop)
+    if (text == nullptr || *text == 0)
         return;
-    m_outputProfilePath = text;
+    // Develop settings name the space their render writes the pixels in.
+    m_outputProfilePath = fromDevelop ? RawPictureProfilePath(text, nullptr) : std::u16string(text);
 }
 
 const char16_t* Image::GetOutputProfilePath()

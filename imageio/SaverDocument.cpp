@@ -78,6 +78,10 @@ public:
         const char16_t* profile = m_image.GetOutputProfilePath();
         return profile != nullptr ? profile : u"";
     }
+    void SetOutputProfile(const std::u16string& text, bool fromDevelop) override
+    {
+        m_image.SetOutputProfile(text.c_str(), fromDevelop);
+    }
 
 private:
     std::u16string m_path;

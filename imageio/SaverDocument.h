@@ -44,6 +44,13 @@ public:
     virtual int SaveColorProfile(const std::u16string& path) = 0;
     /// The output profile set on the document; empty when none.
     virtual std::u16string GetOutputProfilePath() = 0;
+    /// Sets the output profile: a profile path, or with fromDevelop develop settings whose render
+    /// space names it. An empty text forgets it.
+    virtual void SetOutputProfile(const std::u16string& text, bool fromDevelop)
+    {
+        (void)text;
+        (void)fromDevelop;
+    }
 };
 
 using SaverDocumentFactory = std::function<std::unique_ptr<ISaverDocument>(const std::u16string& path)>;

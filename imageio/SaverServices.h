@@ -112,8 +112,15 @@ public:
     virtual void UpdateTaskForEntry(const SaverEntryPtr& /*entry*/) {}
     /// Drops the entry's cached thumbnail.
     virtual void RemoveThumbnail(const SaverEntryPtr& /*entry*/) {}
-    /// Stores a thumbnail for the entry; nonzero on success.
+    /// Stores a thumbnail for the entry, fitted into the manager's own thumbnail sizes; nonzero on
+    /// success.
     virtual int StoreThumbnail(const SaverEntryPtr& /*entry*/, const CDIBPtr& /*thumbnail*/) { return 0; }
+    /// The same fitted into the caller's sizes: the list thumbnail into listBox, the display one
+    /// into a square of largest pixels. A zero box or size stands for the manager's own.
+    virtual int StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail, SIZE /*listBox*/, int /*largest*/)
+    {
+        return StoreThumbnail(entry, thumbnail);
+    }
     /// Scans the entries once in the caller's thread.
     virtual void ScanEntriesSynchronously(const std::vector<SaverEntryPtr>& /*entries*/) {}
 

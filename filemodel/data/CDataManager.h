@@ -130,6 +130,8 @@ public:
     bool ImportEmbeddedMetadata(Image& image, CAsset& asset, int tag, int refreshOnly) override;
     bool ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found) override;
     bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override;
+    /// Through the developed controller, which also drops the copy's thumbnail from every cache.
+    void RemoveDevelopedCopy(const DirEntryRefCountPtr& entry, bool clearUsed) override;
 
     // Entries.
     DirEntryRefCountPtr GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& hint);
@@ -262,6 +264,8 @@ public:
     void OnEntryChanged(const SaverEntryPtr& entry) override;
     void RemoveThumbnail(const SaverEntryPtr& entry) override;
     int StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail) override;
+    /// In DataManagerSaverHooks.cpp, with the developed copies' removal.
+    int StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail, SIZE listBox, int largest) override;
     ISaverCallbacks& Callbacks() override { return *m_saverCallbacks; }
 
     /// The entry behind a saver's entry (the same object when it is one of ours).

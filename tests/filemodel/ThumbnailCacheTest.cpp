@@ -391,11 +391,72 @@ TEST_F(ThumbnailCacheTest, TheSaversHookReplacesTheCachedThumbnail)
     ASSERT_TRUE(second.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
     EXPECT_EQ(out->GetWidth(), 129);
 
+    // A caller that names its sizes (the develop road, by the frame's thumbnail options) gets them.
+    struct Case {
+        SIZE box;
+        int largest;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {SIZE{100, 100}, 320, 100, 75},
+        {SIZE{200, 150}, 120, 120, 90}, // the display size bounds the list thumbnail made from it
+        {SIZE{0, 0}, 0, 129, 97},       // none named: the manager's own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ASSERT_EQ(savers.StoreThumbnail(saved, Picture(400, 300), c.box, c.largest), 1);
+        ASSERT_TRUE(first.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+        EXPECT_EQ(out->GetWidth(), c.width);
+        EXPECT_EQ(out->GetHeight(), c.height);
+    }
+
     savers.RemoveThumbnail(saved);
     EXPECT_FALSE(first.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
     EXPECT_FALSE(second.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
     manager.UnregisterThumbnailCache(&first);
     manager.UnregisterThumbnailCache(&second);
+}
+
+// Dropping a RAW file's develop settings deletes its developed version through the data manager,
+// with the version's thumbnail (looked up while the file is still there).
+TEST_F(ThumbnailCacheTest, TheDataManagerRemovesADevelopedCopyWithItsThumbnail)
+{
+    for (const bool clearUsed : {true, false}) {
+        SCOPED_TRACE(clearUsed);
+        ScopedTempDir dir;
+        CDataManager manager(U16(dir.path() / "Catalog"), u"ORQVTAG", 0);
+        manager.InitRootsAndOnline();
+        FakeThumbnailStore store;
+        manager.SetThumbnailStore(&store);
+        CThumbnailCache cache(&manager);
+        manager.RegisterThumbnailCache(&cache);
+
+        WriteFile(dir.path() / "shot.CR2", "raw");
+        const std::filesystem::path developed = dir.path() / "[Developed]" / "shot.CR2.jpg";
+        std::filesystem::create_directories(developed.parent_path());
+        WriteFile(developed, "jpeg");
+        ISaverDataManager& savers = manager;
+        const DirEntryRefCountPtr raw = manager.EntryOf(savers.GetDirEntryFromPath(U16(dir.path() / "shot.CR2")));
+        const DirEntryRefCountPtr copy = manager.EntryOf(savers.GetDirEntryFromPath(U16(developed)));
+        ASSERT_FALSE(raw.IsNull());
+        ASSERT_FALSE(copy.IsNull());
+        ASSERT_TRUE(cache.Put(copy, Picture(10, 10), false, false));
+        ASSERT_TRUE(raw->GetAsset()->SetDevelopSettingsUsed(true, kUpdateRecordOnly));
+
+        IEntryDataManager& entries = manager;
+        entries.RemoveDevelopedCopy(raw, clearUsed);
+        EXPECT_FALSE(std::filesystem::exists(developed));
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.CR2"));
+        CDIBPtr out;
+        EXPECT_FALSE(cache.GetEntryThumbnail(copy, SIZE{}, 0, out, false, false)) << "its thumbnail dropped";
+        if (!clearUsed) {
+            bool used = false;
+            ASSERT_TRUE(raw->GetAsset()->IsDevelopSettingsUsed(used, kReadCatalogOnly));
+            EXPECT_TRUE(used) << "the settings stay in use unless the caller says otherwise";
+        }
+        manager.UnregisterThumbnailCache(&cache);
+    }
 }
 
 TEST_F(ThumbnailCacheTest, AScanStoresItsListThumbnailThroughTheBrowseStore)

@@ -108,8 +108,7 @@ bool CDevelopResultStore::WriteResult(const CDIBPtr& result, const std::u16strin
     const SaverEntryPtr saver = SaverOf(entry, m_data);
     if (!saver)
         return false;
-    const int thumbSize = std::max<int>(thumbBox.cx, thumbBox.cy);
-    return m_data->GetDevelopedController().SaveDevelopedResult(result, settings, saver, true, thumbSize,
+    return m_data->GetDevelopedController().SaveDevelopedResult(result, settings, saver, true, thumbBox,
                                                                 maxDisplayThumb, true, previewPath, true);
 }
 

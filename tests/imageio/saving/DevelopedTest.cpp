@@ -45,6 +45,25 @@ private:
     std::u16string m_path;
 };
 
+/// The file-system data manager that remembers the sizes its thumbnail hook was asked for.
+class ThumbnailRecordingManager : public CFileSystemDataManager {
+public:
+    using ISaverDataManager::StoreThumbnail;
+    int StoreThumbnail(const SaverEntryPtr&, const CDIBPtr& thumbnail, SIZE listBox, int largest) override
+    {
+        ++stores;
+        box = listBox;
+        largestSize = largest;
+        stored = thumbnail;
+        return 1;
+    }
+
+    int stores = 0;
+    SIZE box{};
+    int largestSize = 0;
+    CDIBPtr stored;
+};
+
 class DevelopedTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,7 +80,7 @@ protected:
     CDevelopedController& controller() { return m_manager.GetDevelopedController(); }
 
     ScopedTempDir m_dir;
-    CFileSystemDataManager m_manager;
+    ThumbnailRecordingManager m_manager;
 };
 
 TEST_F(DevelopedTest, RawFileGetsAnUprightJpegInTheDevelopedFolder)
@@ -70,8 +89,8 @@ TEST_F(DevelopedTest, RawFileGetsAnUprightJpegInTheDevelopedFolder)
     WriteFile(raw, "raw bytes");
     const SaverEntryPtr entry = m_manager.GetDirEntryFromPath(U16(raw));
     std::u16string saved;
-    ASSERT_TRUE(
-        controller().SaveDevelopedResult(MakePicture(48, 32), u"Exposure=0.5", entry, false, 0, 0, true, saved, true));
+    ASSERT_TRUE(controller().SaveDevelopedResult(MakePicture(48, 32), u"Exposure=0.5", entry, false, SIZE{}, 0, true,
+                                                 saved, true));
     const fs::path developed = m_dir.path() / "[Developed]" / "IMG_1.CR2.jpg";
     EXPECT_EQ(saved, U16(developed));
     ASSERT_TRUE(fs::exists(developed));
@@ -119,7 +138,8 @@ TEST_F(DevelopedTest, TheDevelopedVersionOfARawFileCarriesTheSpaceItWasDeveloped
     WriteFile(raw, "raw bytes");
     const SaverEntryPtr entry = m_manager.GetDirEntryFromPath(U16(raw));
     std::u16string saved;
-    ASSERT_TRUE(controller().SaveDevelopedResult(MakePicture(48, 32), settings, entry, false, 0, 0, true, saved, true));
+    ASSERT_TRUE(
+        controller().SaveDevelopedResult(MakePicture(48, 32), settings, entry, false, SIZE{}, 0, true, saved, true));
     std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(saved);
     ASSERT_TRUE(written);
     ASSERT_TRUE(written->HasColorProfile());
@@ -128,6 +148,31 @@ TEST_F(DevelopedTest, TheDevelopedVersionOfARawFileCarriesTheSpaceItWasDeveloped
     std::u16string description;
     GetProfileDescription(U16(embedded), description);
     EXPECT_EQ(description, u"ProPhoto RGB");
+
+    // Opened again as the entry's developed version, its output profile is that space too.
+    std::unique_ptr<ISaverDocument> reopened = controller().OpenDevelopedVersion(entry, false);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetOutputProfilePath(), U16(colour / "ProPhoto.icm"));
+}
+
+TEST_F(DevelopedTest, TheThumbnailOfADevelopedVersionIsMadeToTheCallersSizes)
+{
+    const fs::path raw = m_dir.path() / "IMG_3.CR2";
+    WriteFile(raw, "raw bytes");
+    const SaverEntryPtr entry = m_manager.GetDirEntryFromPath(U16(raw));
+    std::u16string saved;
+    ASSERT_TRUE(controller().SaveDevelopedResult(MakePicture(48, 32), u"v=1", entry, true, SIZE{100, 75}, 200, true,
+                                                 saved, false));
+    ASSERT_EQ(m_manager.stores, 1);
+    EXPECT_EQ(m_manager.box, (SIZE{100, 75}));
+    EXPECT_EQ(m_manager.largestSize, 200);
+    ASSERT_TRUE(m_manager.stored.IsValid());
+    EXPECT_EQ(m_manager.stored->GetWidth(), 48) << "made from the picture written";
+
+    // Without the thumbnail cache nothing is stored.
+    ASSERT_TRUE(controller().SaveDevelopedResult(MakePicture(48, 32), u"v=2", entry, false, SIZE{100, 75}, 200, true,
+                                                 saved, false));
+    EXPECT_EQ(m_manager.stores, 1);
 }
 
 TEST_F(DevelopedTest, FailedSettingsStoreRemovesTheWrittenVersion)
@@ -137,7 +182,7 @@ TEST_F(DevelopedTest, FailedSettingsStoreRemovesTheWrittenVersion)
     m_manager.FailDevelopSettingsFor(U16(raw));
     std::u16string saved;
     EXPECT_FALSE(controller().SaveDevelopedResult(MakePicture(8, 8), u"x", m_manager.GetDirEntryFromPath(U16(raw)),
-                                                  false, 0, 0, true, saved, false));
+                                                  false, SIZE{}, 0, true, saved, false));
     EXPECT_FALSE(fs::exists(m_dir.path() / "[Developed]" / "IMG_2.CR2.jpg"));
 }
 
@@ -148,7 +193,8 @@ TEST_F(DevelopedTest, JpegIsReplacedInPlaceKeepingItsFirstOriginal)
     const std::string first = ReadFile(jpeg);
     const SaverEntryPtr entry = m_manager.GetDirEntryFromPath(U16(jpeg));
     std::u16string saved;
-    ASSERT_TRUE(controller().SaveDevelopedResult(MakePicture(30, 30), u"v=1", entry, false, 0, 0, true, saved, false));
+    ASSERT_TRUE(
+        controller().SaveDevelopedResult(MakePicture(30, 30), u"v=1", entry, false, SIZE{}, 0, true, saved, false));
     EXPECT_TRUE(saved.ends_with(u".jpg"));
     EXPECT_NE(saved.find(u"ZEL_"), std::u16string::npos);
     ASSERT_TRUE(controller().ReplaceWithDevelopedFile(entry, saved));
