@@ -310,6 +310,11 @@ TEST_F(BrowserMetadataEditCommandsTest, CopyDialogStaysClosedToEmptyChoices)
     EXPECT_FALSE(CopyBoxes(dialog).iptcEnabled);
     EXPECT_FALSE(CopyBoxes(dialog).exifEnabled);
     EXPECT_TRUE(ok->isEnabled());
+    // ORQUIL_COPY_METADATA_SCREENSHOT names a PNG file to keep the dialog in, for review.
+    if (const QByteArray path = qgetenv("ORQUIL_COPY_METADATA_SCREENSHOT"); !path.isEmpty()) {
+        dialog.adjustSize();
+        dialog.grab().save(QString::fromLocal8Bit(path));
+    }
     catalogue->click();
     EXPECT_FALSE(ok->isEnabled()) << "OK needs a ticked box";
     catalogue->click();
