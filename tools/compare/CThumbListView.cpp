@@ -1,6 +1,7 @@
 #include "tools/compare/CThumbListView.h"
 
 #include "browser/DirEntriesDataObject.h"
+#include "core/LocaleFormat.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -565,6 +568,44 @@ void CAddFileView::OnListBeginDrag()
     DoDragDrop(this, data, data->GetAllowedEffects() | DROPEFFECT_COPY);
 }
 
+CAddFileView::ItemTexts CAddFileView::GetItemTexts(int index) const
+{
+    ItemTexts texts;
+    const Item* item = GetItem(index);
+    if (!item)
+        return texts;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::path(item->path), error);
+    texts.size = FormatNumberGrouped(static_cast<std::int64_t>(error ? 0 : (size + 1023) / 1024)) + u" " +
+                 orquil::lang::LoadString(23096);
+    ImageInfo* record = nullptr;
+    if (m_cache.Lookup(item->path, &record) && record && record->image)
+        texts.dimensions = orquil::text::Utf8ToUtf16(std::to_string(record->image->GetNativeWidth(-1)) + " x " +
+                                                    std::to_string(record->image->GetNativeHeight(-1)) + " x " +
+                                                    std::to_string(record->image->GetBitsPerPixel(-1)));
+    if (const DirEntryRefCountPtr entry = EntryOf(index); !entry.IsNull()) {
+        FILETIME time{};
+        if (entry->GetModifiedTime(time, 0)) {
+            const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+            // Ticks of 100 ns since 1601; a date before 1900 counts as none.
+            constexpr std::uint64_t k1900 = 94354848000000000ull;
+            constexpr std::uint64_t k1970 = 116444736000000000ull;
+            if (ticks >= k1900) {
+                texts.hasDate = true;
+                texts.when = static_cast<std::time_t>((static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(k1970)) /
+                                                      10000000);
+            }
+        }
+        texts.type = entry->GetTypeName();
+    }
+    std::tm local{};
+    const std::time_t when = texts.hasDate ? texts.when : 0;
+    char buffer[64] = {};
+    if (localtime_r(&when, &local) && std::strftime(buffer, sizeof buffer, "%c", &local) > 0 && std::strlen(buffer) < 40)
+        texts.date = orquil::text::Utf8ToUtf16(buffer);
+    return texts;
+}
+
 std::u16string CAddFileView::GetListInfoTip(int index, POINT)
 {
     const Item* item = GetItem(index);
@@ -573,13 +614,9 @@ std::u16string CAddFileView::GetListInfoTip(int index, POINT)
     std::u16string tip = item->path;
     ImageInfo* record = nullptr;
     if (m_cache.Lookup(item->path, &record) && record && record->image) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(std::filesystem::path(item->path), error);
-        if (!error)
-            tip += u"\n" + orquil::text::Utf8ToUtf16(std::to_string((size + 1023) / 1024) + " ") + orquil::lang::LoadString(23096);
-        tip += u"\n" + orquil::text::Utf8ToUtf16(std::to_string(record->image->GetNativeWidth(-1)) + " x " +
-                                                 std::to_string(record->image->GetNativeHeight(-1)) + " x " +
-                                                 std::to_string(record->image->GetBitsPerPixel(-1)));
+        const ItemTexts texts = GetItemTexts(index);
+        tip += u"\n" + texts.size + u"\n" + texts.dimensions + u"\n" +
+               (texts.hasDate ? texts.date : orquil::lang::LoadString(23040));
     }
     return tip.substr(0, 511);
 }
@@ -669,6 +706,22 @@ BOOL CAddFileView::DrawItem(QPainter& painter, const QRect& rect, int index, int
         painter.drawImage(ToQRect(drawn), picture);
     } else if (!known) {
         RequestThumbnail(index);
+    }
+    // The information lines under the thumbnail: size, date, dimensions and type, as shown.
+    if (InfoLineCount(show) > 0) {
+        const ItemTexts texts = GetItemTexts(index);
+        const int step = m_metrics.lineHeight - 4;
+        int y = area.bottom - m_metrics.margin / 2 - 4;
+        painter.setPen(selected ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::Text));
+        for (const auto& [on, text] : {std::pair{show.size, &texts.size}, std::pair{show.date, &texts.date},
+                                       std::pair{show.dimensions, &texts.dimensions}, std::pair{show.type, &texts.type}}) {
+            if (!on || text->empty())
+                continue;
+            const QRect line(cell.left, y, cell.right - cell.left, m_metrics.lineHeight);
+            painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                             painter.fontMetrics().elidedText(QString::fromStdU16String(*text), Qt::ElideRight, line.width()));
+            y += step;
+        }
     }
     // The name box under the cell.
     if (show.name || (show.captions && !m_settings.templateText.empty())) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,21 @@ private:
     void RemoveAt(int index, int flag);
     LRESULT AskOwner(UINT message, WPARAM wParam) const;
     DirEntryRefCountPtr EntryOf(int index) const;
+
+public:
+    /// The information lines of an item: its size in KB, its date ("%c"; the first second of
+    /// 1970 without one), its dimensions once its thumbnail is decoded, and its type name.
+    struct ItemTexts {
+        std::u16string size;
+        std::u16string date;
+        std::u16string dimensions;
+        std::u16string type;
+        bool hasDate = false;
+        std::time_t when = 0;
+    };
+    ItemTexts GetItemTexts(int index) const;
+
+private:
 
     HWND m_owner = nullptr;
     CDataManager* m_dataManager = nullptr;

@@ -8,6 +8,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/dataxfer/OleDragDrop.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "platform/base/Text.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -20,7 +21,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #ifdef ZELSTD_PLUGIN_PATH
 
@@ -186,6 +189,39 @@ TEST_F(ThumbListPreviewTest, ADoubleClickOnThePictureClosesThePreview)
     QTest::mouseDClick(preview->GetView(), Qt::LeftButton);
     EXPECT_TRUE(orquil::test::PumpUntil([&] { return window->isEnabled(); }));
     EXPECT_FALSE(preview->isVisible());
+}
+
+TEST_F(ThumbListPreviewTest, CellsShowTheInformationLinesTheSettingsAskFor)
+{
+    CAddFileView& list = window->GetFileList();
+    const fs::path first = folder.path() / "photos" / "p0.jpg";
+    // The picture's file date, a known moment, and its size in kilobytes.
+    fs::last_write_time(first, fs::file_time_type::clock::now() - std::chrono::hours(24));
+    const CAddFileView::ItemTexts texts = list.GetItemTexts(0);
+    EXPECT_TRUE(texts.hasDate);
+    EXPECT_FALSE(texts.date.empty());
+    EXPECT_NE(texts.size.find(u" "), std::u16string::npos);
+    EXPECT_EQ(texts.size.substr(0, texts.size.find(u' ')),
+              orquil::text::Utf8ToUtf16(std::to_string((fs::file_size(first) + 1023) / 1024)));
+
+    // With the size line shown, a file that grows by 100 KB is drawn differently in the same layout.
+    ThumbnailLabelSettings settings;
+    settings.showName = 0;
+    settings.showSize = 1;
+    list.SetLabelSettings(settings);
+    const auto drawn = [&] {
+        list.GetViewport()->repaint();
+        return list.GetViewport()->grab().toImage();
+    };
+    const QImage before = drawn();
+    {
+        std::ofstream grow(first, std::ios::binary | std::ios::app);
+        grow << std::string(100 * 1024, '\0');
+    }
+    EXPECT_NE(list.GetItemTexts(0).size, texts.size);
+    const QImage after = drawn();
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_NE(before, after);
 }
 
 TEST(PreviewZoom, StepsAndEnds)
