@@ -22,6 +22,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
+#include "plugins/PlugInManager.h"
 #include "ui/taskpane/CEZSnakeCtrl.h"
 
 #include <QAbstractButton>
@@ -753,6 +754,14 @@ ScanWizardServices ScanServicesOf(IBrowser& browser)
             catalog->EndSession();
     };
     services.featureEnabled = [](int feature) { return IsFeatureEnabled(feature) != FALSE; };
+    // Nobody need be there while the scan runs: a file that makes a decoder fail is quarantined
+    // without a question, and a failed plug-in reported only to the debugger output.
+    services.setSilentQuarantine = [](bool silent) {
+        if (silent)
+            ThePlugInManager().BeginUnattended();
+        else
+            ThePlugInManager().EndUnattended();
+    };
     services.thumbnail = [&browser](const DirEntryRefCountPtr& entry, SIZE box, CDIBPtr& out) {
         CThumbnailCache* cache = browser.GetThumbnailCache();
         return cache && cache->GetEntryThumbnail(entry, box, 1, out, false, true);

@@ -4,6 +4,8 @@
 #include "MaintenanceTestSupport.h"
 
 #include "maintenance/CScanWizard.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "core/ui/DialogTemplates.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/browse/BrowseJobPosting.h"
@@ -398,6 +400,19 @@ TEST_F(ScanWizardTest, FinishBeforeTheEndHidesAndCancelStopsTheJobs)
         EXPECT_EQ(refreshes, std::vector<int>{0});
         EXPECT_EQ(made->result(), 0);
     }
+}
+
+// The program's scan wizard runs unattended while it scans: the plug-ins' fault handling asks nobody.
+TEST_F(ScanWizardTest, TheProgramsScanRunsThePlugInsUnattended)
+{
+    orquil::test::FakeBrowserFrame frame;
+    const ScanWizardServices services = ScanServicesOf(frame);
+    ASSERT_TRUE(services.setSilentQuarantine);
+    PlugInManager& manager = ThePlugInManager();
+    services.setSilentQuarantine(true);
+    EXPECT_TRUE(manager.IsUnattended());
+    services.setSilentQuarantine(false);
+    EXPECT_FALSE(manager.IsUnattended());
 }
 
 } // namespace
