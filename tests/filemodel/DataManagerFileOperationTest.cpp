@@ -2,6 +2,7 @@
 // codes it reports itself, and the entries it keeps in step.
 
 #include "FakeEntryServices.h"
+#include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "platform/window/PromptService.h"
@@ -122,6 +123,53 @@ TEST_F(DataManagerFileOperationTest, ARenamedFileIsFoundUnderItsNewPath)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "from" / "b.jpg"));
     EXPECT_EQ(before->GetPath(), U16(m_dir.path() / "from" / "b.jpg"));
+}
+
+TEST_F(DataManagerFileOperationTest, ARenameByAnyRoadReachesTheQueuedPreviews)
+{
+    // What the background tasks are told.
+    struct RecordingQueue final : IFileOperationTaskQueue {
+        std::vector<std::pair<std::u16string, std::u16string>> moves;
+        void Pause() override {}
+        void Resume() override {}
+        void CancelTaskForPath(const std::u16string&) override {}
+        void CopyTaskToPath(const std::u16string&, const std::u16string&) override {}
+        void OnPathChanged(const std::u16string& oldPath, const std::u16string& newPath) override
+        {
+            moves.emplace_back(oldPath, newPath);
+        }
+    } queue;
+    IFileOperationTaskQueue* previous = SetFileOperationTaskQueue(&queue);
+    const std::filesystem::path from = m_dir.path() / "from";
+    WriteFile(from / "x.jpg", "x");
+    std::filesystem::create_directories(from / "album");
+    WriteFile(from / "album" / "a.jpg", "x");
+
+    struct Case {
+        const char* what;
+        const char* oldName;
+        const char* newName;
+    };
+    // Both as the batch rename reports its renames, which no file operation follows.
+    const Case cases[] = {
+        {"a file", "x.jpg", "y.jpg"},
+        {"a folder with a listed picture", "album", "holiday"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string oldPath = U16(from / c.oldName);
+        const std::u16string newPath = U16(from / c.newName);
+        const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(oldPath, {});
+        ASSERT_FALSE(entry.IsNull());
+        // The picture inside the folder is cached, as a listing of the folder leaves it.
+        const DirEntryRefCountPtr inside = m_manager->GetDirEntryFromPath(oldPath + u"/a.jpg", {});
+        std::filesystem::rename(from / c.oldName, from / c.newName);
+        queue.moves.clear();
+        static_cast<IFileOperationHost&>(*m_manager)
+            .OnEntryRenamed(MakeSaverEntry(entry, m_manager.get()), oldPath, U16(c.newName), newPath, true);
+        EXPECT_EQ(queue.moves, (std::vector<std::pair<std::u16string, std::u16string>>{{oldPath, newPath}}));
+    }
+    SetFileOperationTaskQueue(previous);
 }
 
 } // namespace
