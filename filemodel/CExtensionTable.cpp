@@ -2,6 +2,7 @@
 
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
 
 #include <QMimeDatabase>
 #include <QString>
@@ -20,6 +21,22 @@ bool IsRegisteredInMimeDatabase(std::u16string_view extension)
 constexpr std::size_t kMaxCachedExtension = 255;
 
 } // namespace
+
+CExtensionTable::CExtensionTable() : CExtensionTable(DesktopShowsExtensions()) {}
+
+bool CExtensionTable::DesktopShowsExtensions()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+        return true;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof(value);
+    const LONG read = RegQueryValueExW(key, u"HideFileExt", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return !(read == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value != 0);
+}
 
 CExtensionTable::CExtensionTable(bool showExtensions)
     : m_showExtensions(showExtensions), m_isRegistered(&IsRegisteredInMimeDatabase)

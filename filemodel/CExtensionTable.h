@@ -1,7 +1,7 @@
 #pragma once
-// Whether a displayed file name drops its extension: only when the program is set not to show
-// extensions, and only for registered types (those the shared MIME database knows by a file
-// name pattern). Answers are cached per extension for the life of the process.
+// Whether a displayed file name drops its extension: only when the desktop is set not to show
+// extensions of known types, and only for registered types (those the shared MIME database knows
+// by a file name pattern). Answers are cached per extension for the life of the process.
 
 #include <functional>
 #include <mutex>
@@ -11,8 +11,12 @@
 
 class CExtensionTable {
 public:
-    /// showExtensions is the program's setting (on by default: nothing is hidden).
-    explicit CExtensionTable(bool showExtensions = true);
+    /// Takes the desktop's setting as it stands now; a later change is seen at the next start.
+    CExtensionTable();
+    explicit CExtensionTable(bool showExtensions);
+
+    /// The desktop's setting: extensions of known types are shown unless it says to hide them.
+    static bool DesktopShowsExtensions();
 
     bool IsExtensionHidden(std::u16string_view path);
 

@@ -14,6 +14,7 @@
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "options/TreeOptions.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CExtensionTable.h"
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnDirEntries.h"
 #include "browser/CFileListCtrl.h"
@@ -118,7 +119,6 @@ constexpr UINT kTextBurnButton = 1562;
 const std::u16string kPaneBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
 constexpr char16_t kPaneMediaIndexValue[] = u"BurnBasketOutputMediaIndex";
 constexpr char16_t kPaneRatioValue[] = u"PaneSizeRatio";
-constexpr char16_t kPaneExplorerKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
 constexpr std::int32_t kProportionUnit = 32768;
 
 // Stored shares that cannot split a pane (negative, or nothing at all) give the defaults.
@@ -160,15 +160,6 @@ void WritePaneRatio(CBrowser* frame, const std::array<std::int32_t, 2>& ratio)
     settings.Open(HKEY_CURRENT_USER, kPaneBasketKey.c_str());
     settings.WriteBinary(kPaneRatioValue, ratio.data(), sizeof(std::int32_t) * 2);
     settings.Close();
-}
-
-bool DesktopHidesExtensions()
-{
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, kPaneExplorerKey);
-    const bool hide = settings.ReadInt(u"HideFileExt", 0) != 0;
-    settings.Close();
-    return hide;
 }
 
 bool CarriesBasketItems(const QMimeData* data)
@@ -441,7 +432,7 @@ CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidg
 {
     setObjectName(QStringLiteral("burnBasketPane"));
     m_ratio = ReadPaneRatio(m_frame);
-    m_hideExtensions = DesktopHidesExtensions();
+    m_hideExtensions = !CExtensionTable::DesktopShowsExtensions();
     BuildWidgets();
     m_controller.Initialize(this, this);
     m_controller.ShowFolder(m_controller.GetRoot());

@@ -2,10 +2,27 @@
 // programs and libraries, cached per extension.
 
 #include "filemodel/CExtensionTable.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
+
+constexpr char16_t kDesktopKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+
+void SetDesktopHidesExtensions(std::optional<DWORD> value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value)
+        RegSetValueExW(key, u"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value), sizeof(DWORD));
+    else
+        RegDeleteValueW(key, u"HideFileExt");
+    RegCloseKey(key);
+}
 
 TEST(ExtensionTable, ShownExtensionsHideNothingAndAskNothing)
 {
@@ -17,6 +34,23 @@ TEST(ExtensionTable, ShownExtensionsHideNothingAndAskNothing)
     });
     EXPECT_FALSE(table.IsExtensionHidden(u"/p/photo.jpg"));
     EXPECT_EQ(asked, 0);
+}
+
+TEST(ExtensionTable, TheDesktopSettingIsTakenWhenTheTableIsBuilt)
+{
+    const struct {
+        std::optional<DWORD> hide;
+        bool hidden;
+    } cases[] = {{std::nullopt, false}, {0, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hide ? static_cast<int>(*c.hide) : -1);
+        SetDesktopHidesExtensions(c.hide);
+        CExtensionTable table;
+        SetDesktopHidesExtensions(std::nullopt);
+        table.SetRegistrationTest([](std::u16string_view) { return true; });
+        EXPECT_EQ(table.IsExtensionHidden(u"/p/photo.jpg"), c.hidden) << "read once, when the table was built";
+        EXPECT_FALSE(table.IsExtensionHidden(u"/p/setup.exe"));
+    }
 }
 
 TEST(ExtensionTable, HiddenExtensionsByCase)

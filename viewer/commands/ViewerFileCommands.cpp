@@ -10,6 +10,7 @@
 #include "core/DebugPrint.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CExtensionTable.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "options/COptions.h"
@@ -33,8 +34,6 @@
 
 namespace {
 
-constexpr char16_t kExplorerAdvancedKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
-
 std::u16string FileCommandName(const std::u16string& path)
 {
     const std::size_t slash = path.find_last_of(u'/');
@@ -54,20 +53,6 @@ std::u16string RenameExtensionOf(const std::u16string& name)
 {
     const std::size_t dot = name.find_last_of(u'.');
     return dot == std::u16string::npos || dot == 0 ? std::u16string() : name.substr(dot);
-}
-
-// Whether the desktop is set to hide known extensions; a missing value shows them.
-bool RenameExtensionsHidden()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kExplorerAdvancedKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD value = 0;
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    const LONG read = RegQueryValueExW(key, u"HideFileExt", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return read == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value != 0;
 }
 
 bool FileCommandFileExists(const std::u16string& path)
@@ -203,7 +188,7 @@ void Viewer::OnEditRename()
     LeavePlugInView();
     const std::u16string path = entry->GetPath(false);
     const std::u16string name = FileCommandName(path);
-    const bool hidden = RenameExtensionsHidden();
+    const bool hidden = !CExtensionTable::DesktopShowsExtensions();
     const std::u16string oldExtension = RenameExtensionOf(name);
     std::u16string typed = hidden && !oldExtension.empty() ? name.substr(0, name.size() - oldExtension.size()) : name;
     RenameFileRecord record;
