@@ -474,11 +474,16 @@ void CGroupingListCtrl::OnKeyDown(int key)
     const int focus = m_focusRow;
     const bool vertical = IsVertical();
     auto finish = [&](int target) {
-        if (!vertical && m_grouped == 0) {
-            RECT r;
-            GetItemRect(target, &r, TRUE);
-            if (r.right > width())
-                ScrollColumnToLeft(target);
+        // A strip steps one cell at a time as the focus reaches its right edge, so the rows beside
+        // the focus stay in view while it moves along.
+        RECT r;
+        if (!vertical && GetItemRect(target, &r, TRUE) && r.right >= width()) {
+            const int limit = std::max(0, m_hMax - m_hPage);
+            const int cell = std::max(1, static_cast<int>(m_itemSizes[m_viewMode].cx));
+            m_hPos = target == m_rowCount - 1 ? limit : std::clamp(m_hPos + cell, 0, limit);
+            SyncHorzBar();
+            ComputeVisibleRange(0, TRUE);
+            PostMessageW(GetSafeHwnd(), GLM_REDRAW, 0, 0);
         }
         if (m_grouped && m_rowCount > 1 && m_rows[target].rc.top == m_rows[1].rc.top)
             EnsureVisible(0, FALSE);

@@ -72,6 +72,22 @@ public:
         return image;
     }
 
+    /// One run of items without groups.
+    void FillFlat(int items)
+    {
+        DeleteAllItems();
+        m_grouped = 0;
+        m_groupCount = 0;
+        m_itemCount = m_rowCount = items;
+        m_rows.assign(static_cast<std::size_t>(items), Item_Tag{});
+        for (int i = 0; i < items; ++i) {
+            m_rows[static_cast<std::size_t>(i)].type = GLC_ITEM;
+            m_rows[static_cast<std::size_t>(i)].visible = 1;
+            m_rows[static_cast<std::size_t>(i)].itemIndex = i;
+        }
+        FinishFilling();
+    }
+
     std::vector<std::pair<int, int>> selChanged;
     std::vector<RECT> headerRemainders;
     int dragsBegun = 0;
@@ -626,6 +642,38 @@ TEST(GroupingListTest, PagesPastTheEndsOfAStripKeepTheRowsPlaceInItsColumn)
         // A page moves by a column; where the next column has no row at that place, the row stays.
         EXPECT_EQ(list.PageItem(row, TRUE), row + perColumn <= last ? row + perColumn : row);
         EXPECT_EQ(list.PageItem(row, FALSE), row - perColumn >= 0 ? row - perColumn : row);
+    }
+}
+
+TEST(GroupingListTest, ArrowKeysAlongAStripScrollItOneCellAtTheRightEdge)
+{
+    // Mode 5: one strip of 75-pixel cells, four of them in a 300-pixel view; ten items.
+    ListScene scene(300, 120);
+    TestGroupedList& list = *scene.list;
+    list.SetViewMode(5);
+    list.FillFlat(10);
+    orquil::test::DrainPostedMessages();
+    ASSERT_EQ(list.GetRow(1).rc.left, 75);
+    ASSERT_EQ(list.GetHorzPage(), 300);
+    const int limit = list.GetHorzMaximum() - list.GetHorzPage();
+    ASSERT_EQ(limit, 450);
+    const struct {
+        Qt::Key key;
+        int focus;
+        int position; // the horizontal scroll position after the key
+    } steps[] = {
+        {Qt::Key_Right, 1, 0},   {Qt::Key_Right, 2, 0},   {Qt::Key_Right, 3, 75}, // reaches the edge: one cell
+        {Qt::Key_Right, 4, 150}, {Qt::Key_Right, 5, 225}, {Qt::Key_Left, 4, 225},
+        {Qt::Key_Left, 3, 225},  {Qt::Key_Left, 2, 150},  // the left edge: the row comes into view
+        {Qt::Key_End, 9, 450},   // the last row: the range's end
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "to " << s.focus);
+        QTest::keyClick(&list, s.key);
+        orquil::test::DrainPostedMessages();
+        EXPECT_EQ(list.GetFocusRow(), s.focus);
+        EXPECT_EQ(list.GetHorzPosition(), s.position);
+        EXPECT_TRUE(list.IsItemFullyVisible(s.focus));
     }
 }
 
