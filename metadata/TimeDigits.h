@@ -1,6 +1,6 @@
 #pragma once
 // Times as fourteen digits "YYYYMMDDhhmmss", the form in which the online service and its packages
-// carry the times of items.
+// carry the times of items: the time stamps of metadata/TimeStampText.h in the program's strings.
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"

@@ -29,6 +29,20 @@ int StampFieldOr(int value, int low, int high, int fallback)
     return value < low || value > high ? fallback : value;
 }
 
+/// The six parts of a text of exactly fourteen ASCII digits, each part outside its range replaced
+/// by its default (year 2000, month and day 1, the rest 0).
+bool ReadStamp(std::u16string_view text, CalendarDateTime& stamp)
+{
+    CalendarDateTime read;
+    // Fixed positions mean nothing in a text of another length or with other characters.
+    if (text.size() != 14 || !read.Parse(text))
+        return false;
+    stamp.Set(StampFieldOr(read.m_year, 1970, 3000, 2000), StampFieldOr(read.m_month, 1, 12, 1),
+              StampFieldOr(read.m_day, 1, 31, 1), StampFieldOr(read.m_hour, 0, 23, 0),
+              StampFieldOr(read.m_minute, 0, 59, 0), StampFieldOr(read.m_second, 0, 59, 0));
+    return true;
+}
+
 } // namespace
 
 std::u16string FormatTimeStamp(std::int64_t seconds)
@@ -58,17 +72,16 @@ int ParseDigitField(std::u16string_view text, std::size_t start, std::size_t cou
 
 bool ParseTimeStamp(std::u16string_view text, std::int64_t& seconds)
 {
-    // Fixed positions mean nothing in a text of another length or with other characters.
     CalendarDateTime stamp;
-    if (text.size() != 14 || !stamp.Parse(text))
+    if (!ReadStamp(text, stamp))
         return false;
     std::tm parts{};
-    parts.tm_year = StampFieldOr(stamp.m_year, 1970, 3000, 2000) - 1900;
-    parts.tm_mon = StampFieldOr(stamp.m_month, 1, 12, 1) - 1;
-    parts.tm_mday = StampFieldOr(stamp.m_day, 1, 31, 1);
-    parts.tm_hour = StampFieldOr(stamp.m_hour, 0, 23, 0);
-    parts.tm_min = StampFieldOr(stamp.m_minute, 0, 59, 0);
-    parts.tm_sec = StampFieldOr(stamp.m_second, 0, 59, 0);
+    parts.tm_year = stamp.m_year - 1900;
+    parts.tm_mon = stamp.m_month - 1;
+    parts.tm_mday = stamp.m_day;
+    parts.tm_hour = stamp.m_hour;
+    parts.tm_min = stamp.m_minute;
+    parts.tm_sec = stamp.m_second;
     parts.tm_isdst = -1;
     const std::time_t time = std::mktime(&parts);
     if (time == static_cast<std::time_t>(-1))
@@ -79,20 +92,16 @@ bool ParseTimeStamp(std::u16string_view text, std::int64_t& seconds)
 
 bool ParseFileTimeStamp(std::u16string_view text, FILETIME& time)
 {
-    std::int64_t seconds = 0;
-    if (!ParseTimeStamp(text, seconds))
+    CalendarDateTime stamp;
+    if (!ReadStamp(text, stamp))
         return false;
-    const std::time_t local = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    if (localtime_r(&local, &parts) == nullptr)
+    // The digits carry no zone, so they are not taken through the local time: there a clock
+    // change would move a stamp in the hour skipped in spring. A day past the month's end runs on
+    // into the next month, as the calendar counts.
+    stamp += CalendarTimeSpan();
+    FILETIME result{};
+    if (!stamp.ToFileTime(result))
         return false;
-    SYSTEMTIME fields{};
-    fields.wYear = static_cast<WORD>(parts.tm_year + 1900);
-    fields.wMonth = static_cast<WORD>(parts.tm_mon + 1);
-    fields.wDay = static_cast<WORD>(parts.tm_mday);
-    fields.wDayOfWeek = static_cast<WORD>(parts.tm_wday);
-    fields.wHour = static_cast<WORD>(parts.tm_hour);
-    fields.wMinute = static_cast<WORD>(parts.tm_min);
-    fields.wSecond = static_cast<WORD>(parts.tm_sec);
-    return SystemTimeToFileTime(&fields, &time) != 0;
+    time = result;
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "metadata/DiscRecords.h"
 #include "metadata/TimeStampText.h"
+#include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,12 @@ namespace {
 
 class UtcZone : public ::testing::Test {
 protected:
+    explicit UtcZone(const char* zone = "UTC") : m_zone(zone) {}
     void SetUp() override
     {
         if (const char* old = std::getenv("TZ"))
             m_old = old;
-        ::setenv("TZ", "UTC", 1);
+        ::setenv("TZ", m_zone, 1);
         ::tzset();
     }
     void TearDown() override
@@ -28,7 +30,14 @@ protected:
             ::setenv("TZ", m_old.c_str(), 1);
         ::tzset();
     }
+    const char* m_zone;
     std::string m_old;
+};
+
+/// A local zone that skips an hour in spring and repeats one in autumn.
+class ZoneWithClockChanges : public UtcZone {
+protected:
+    ZoneWithClockChanges() : UtcZone("Europe/Berlin") {}
 };
 
 TEST_F(UtcZone, StampsOfValidAndOutOfRangeTimes)
@@ -81,6 +90,27 @@ TEST_F(UtcZone, FileTimeStampsRoundTrip)
     EXPECT_EQ(ParseDigitField(u"2024", 0, 4), 2024);
     EXPECT_EQ(ParseDigitField(u"07", 0, 2), 7);
     EXPECT_EQ(ParseDigitField(u"07", 1, 5), 7) << "characters past the end count as none";
+}
+
+// The digits carry no zone: the local zone's clock changes move none of them, and a day past the
+// month's end runs on into the next month.
+TEST_F(ZoneWithClockChanges, FileTimeStampsKeepTheirDigits)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* read;
+    } cases[] = {
+        {u"20240331023000", u"20240331023000"}, // the hour the clocks skip
+        {u"20241027023000", u"20241027023000"}, // the hour they repeat
+        {u"20230231120000", u"20230303120000"},
+        {u"20240229235959", u"20240229235959"},
+        {u"20241332256060", u"20240101000000"},
+    };
+    for (const auto& c : cases) {
+        FILETIME time{};
+        ASSERT_TRUE(ParseFileTimeStamp(c.text, time)) << orquil::text::Utf16ToUtf8(c.text);
+        EXPECT_EQ(FormatFileTimeStamp(time), c.read) << orquil::text::Utf16ToUtf8(c.text);
+    }
 }
 
 TEST(DiscRecords, ANewHeaderHoldsItsDefaults)
