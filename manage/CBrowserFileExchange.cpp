@@ -10,6 +10,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/workspaces/CRPPImportExportSummaryDlg.h"
 
 #include <QFileDialog>
 
@@ -71,7 +72,10 @@ void CBrowser::SetDescriptionFileChooser(DescriptionFileChooser chooser)
 void CBrowser::ShowExchangeSummary(const std::u16string& log, UINT title)
 {
     const std::u16string caption = orquil::lang::LoadString(title);
-    MessageBoxW(GetSafeHwnd(), log.c_str(), caption.c_str(), MB_OK);
+    CRPPImportExportSummaryDlg summary(log, caption, this);
+    // Without the summary's template the log still reaches the user.
+    if (summary.DoModal() < 0)
+        MessageBoxW(GetSafeHwnd(), log.c_str(), caption.c_str(), MB_OK);
 }
 
 void CBrowser::OnExportRppFiles()

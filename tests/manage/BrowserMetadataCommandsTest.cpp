@@ -15,10 +15,16 @@
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -72,6 +78,29 @@ protected:
     }
 
     bool Tagged(const std::string& name) { return Entry(name)->GetAsset()->IsTagged(3); }
+
+    /// Runs the command and answers the summary it shows at the end: the summary dialog's title and
+    /// texts, read and closed as it comes up.
+    std::vector<std::string> Summaries(const std::function<void()>& command)
+    {
+        std::vector<std::string> shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&shown] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            std::string text = dialog->windowTitle().toStdString();
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                text += "\n" + label->text().toStdString();
+            shown.push_back(text);
+            if (const char* shot = std::getenv("ORQUIL_DIALOG_SCREENSHOT"))
+                dialog->grab().save(QString::fromUtf8(shot), "PNG");
+            dialog->accept();
+        });
+        closer.start(5);
+        command();
+        return shown;
+    }
 };
 
 TEST_F(BrowserMetadataCommandsTest, TagToggleUntagsAllTaggedTagsMixedAndLeavesFolders)
@@ -153,12 +182,11 @@ TEST_F(BrowserMetadataCommandsTest, RppExportWritesTheSettingsByteForByteAndSkip
     SetRecordText("b.jpg", &AssetRecord::RPP, kFieldRpp, u"");
     Select({"a.jpg", "b.jpg"});
     EXPECT_FALSE(Enabled(kExportRpp)) << "no image type is known without the decoders";
-    m_prompts.QueueAnswer(IDOK);
-    m_browser->OnExportRppFiles();
+    const auto shown = Summaries([&] { m_browser->OnExportRppFiles(); });
 
     EXPECT_EQ(ReadWholeFile(Photos() / "a.jpg.rpp"), orquil::text::Utf16ToUtf8(kSettings));
     EXPECT_FALSE(fs::exists(Photos() / "b.jpg.rpp"));
-    const auto shown = Messages();
+    EXPECT_TRUE(Messages().empty()) << "the log is the summary dialog's, not a message box's";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("b.jpg: no develop settings"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("1 of 2 files exported"), std::string::npos) << shown[0];
@@ -187,11 +215,10 @@ TEST_F(BrowserMetadataCommandsTest, RppImportRefusesBadFilesAndStoresNothing)
         if (c.present)
             orquil::test::WriteFile(Photos() / "b.jpg.rpp", c.file);
         Select({"b.jpg"});
-        m_prompts.QueueAnswer(IDOK);
-        m_browser->OnImportRppFiles();
+        const auto shown = Summaries([&] { m_browser->OnImportRppFiles(); });
         EXPECT_EQ(Entry("b.jpg")->GetAsset()->GetRecord().RPP, u"earlier");
         EXPECT_FALSE(fs::exists(Photos() / "b.jpg.xmp")) << "nothing was stored";
-        const auto shown = Messages();
+        EXPECT_TRUE(Messages().empty());
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(std::string("b.jpg: the .rpp file ") + c.line), std::string::npos) << shown[0];
         EXPECT_NE(shown[0].find("0 of 1 files imported"), std::string::npos) << shown[0];
