@@ -5,6 +5,8 @@
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 #include "output/burn/BurnEngine.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/SaverServices.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -356,6 +358,9 @@ CBurnWizardDialog::~CBurnWizardDialog()
     if (m_probe.joinable())
         m_probe.join();
     CancelRun();
+    // The run may be waiting for this thread (the deletion of its sources runs here).
+    while (m_running)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (m_worker.joinable())
         m_worker.join();
     CloseImageFile(false);
@@ -375,6 +380,30 @@ void CBurnWizardDialog::Preselect(const std::string& device, int kind)
     const int index = FindMediaItem(m_items, device, kind);
     if (index >= 0)
         m_writers->setCurrentIndex(index);
+}
+
+bool DeleteSourceFiles(ISaverDataManager& data, const std::vector<std::u16string>& paths)
+{
+    if (paths.empty())
+        return true;
+    CFileOperation set(&data);
+    set.kind = FileOperationKind::Delete;
+    set.flags = CFileOperation::kNoErrorUi | CFileOperation::kNoFileConfirmation |
+                CFileOperation::kNoFolderConfirmation | CFileOperation::kNoReadOnlyConfirmation;
+    for (const std::u16string& path : paths) {
+        const SaverEntryPtr entry = data.GetDirEntryFromPath(path);
+        if (!entry)
+            return false;
+        set.AddEntry(entry);
+    }
+    set.Delete(true);
+    // Whatever the operation answers, only sources that are gone count.
+    for (const std::u16string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), error) || error)
+            return false;
+    }
+    return true;
 }
 
 bool CBurnWizardDialog::StartBurn()
@@ -418,6 +447,17 @@ bool CBurnWizardDialog::StartBurn()
         const std::u16string mount = WizardMountPoint(m_device);
         return !mount.empty() && MakeFolderReadBack(mount)(path, size, crc);
     }));
+    // The sources go through the program's own delete, on the window's thread, so that their
+    // catalogue records go with them and every window hears of it; still into the Trash.
+    if (auto* data = dynamic_cast<ISaverDataManager*>(m_controller.GetHost() ? m_controller.GetHost()->GetDataManager()
+                                                                              : nullptr))
+        m_run->SetSourceDeleter([this, data](const std::vector<std::u16string>& paths) {
+            bool deleted = false;
+            QMetaObject::invokeMethod(
+                this, [&] { deleted = DeleteSourceFiles(*data, paths); },
+                Qt::BlockingQueuedConnection);
+            return deleted;
+        });
     m_pages->setCurrentIndex(kProgressPage);
     m_next->setEnabled(false);
     m_running = true;

@@ -41,6 +41,12 @@ private:
     int m_choice = 1;
 };
 
+class ISaverDataManager;
+
+/// Deletes the burnt sources through the program's file operation (into the Trash, catalogue
+/// records and windows told); true when every one is gone.
+bool DeleteSourceFiles(ISaverDataManager& data, const std::vector<std::u16string>& paths);
+
 class CBurnWizardDialog final : public QDialog, public IBurnRunUi {
 public:
     using BackendFactory = std::function<std::unique_ptr<IBurnBackend>()>;

@@ -5,6 +5,9 @@
 #include "FakeBurnBackend.h"
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
+#include "output/burn/BurnRun.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "browser/CFileListCtrl.h"
 #include "browser/UpdateTypes.h"
 #include "manage/CFramePaneBar.h"
@@ -871,6 +874,45 @@ TEST_F(BurnWizard, OptionsAndTheLabelFollowTheirRules)
     EXPECT_FALSE(wizard.StartBurn());
     EXPECT_EQ(wizard.CurrentPage(), 0);
     EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+namespace {
+int g_deletedBroadcasts = 0;
+}
+
+TEST_F(BurnWizard, BurntSourcesGoThroughTheProgramsDeleteSoEveryWindowHearsOfIt)
+{
+    // The program's data manager, which tells the windows of what its file operations delete.
+    DataManagerAppCallbacks callbacks{};
+    callbacks.BroadcastEntriesDeleted = [](CDirRefTable* entries) {
+        if (entries)
+            g_deletedBroadcasts += entries->GetCount();
+    };
+    SetDataManagerAppCallbacks(&callbacks);
+    g_deletedBroadcasts = 0;
+    CDataManager manager((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
+    manager.InitRootsAndOnline();
+    host.data = &manager;
+    ScopedEnv dataHome("XDG_DATA_HOME", (dir.path() / "data-home").string());
+    const std::filesystem::path disc = dir.path() / "disc";
+    std::filesystem::create_directories(disc);
+    WriteFile(disc / "a.jpg", "picture");
+
+    CBurnWizardDialog wizard(controller);
+    wizard.show();
+    wizard.WriterBox()->setCurrentIndex(0);
+    wizard.OptionOpen()->setChecked(true);
+    wizard.OptionDelete()->setChecked(true);
+    wizard.SetReadBack(MakeFolderReadBack(orquil::text::Utf8ToUtf16(disc.string())));
+    ASSERT_TRUE(wizard.StartBurn());
+    wizard.WaitForRun();
+    host.data = &data;
+    SetDataManagerAppCallbacks(nullptr);
+    EXPECT_EQ(wizard.GetResult(), kBurnSucceeded);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.jpg"));
+    EXPECT_EQ(ReadFile(dir.path() / "data-home" / "Trash" / "files" / "a.jpg"), "picture");
+    EXPECT_EQ(g_deletedBroadcasts, 1);
 }
 
 TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
