@@ -8,6 +8,7 @@
 #include "platform/web/CWebViewerCtrl.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/CGroupingListCtrl.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -255,6 +256,9 @@ GeoTagMapWindow::GeoTagMapWindow(QWidget* parent, Frame frame, std::u16string ma
 GeoTagMapWindow::~GeoTagMapWindow()
 {
     m_web->SetExternal({});
+    // A window closed before its map started gives the lists their animations back.
+    if (m_listAnimationsHeld)
+        CGroupingListCtrl::RecreateAnimationSurfacesForAll();
 }
 
 QVariant GeoTagMapWindow::OnPageCall(const QString& name, const QVariantList& args)
@@ -301,6 +305,9 @@ void GeoTagMapWindow::OpenMapPage(const QUrl& address)
         return;
     }
     m_mapAddress = address;
+    // The grouped lists animate on surfaces of their own; they stand down while the page loads.
+    CGroupingListCtrl::ReleaseAnimationSurfacesForAll();
+    m_listAnimationsHeld = true;
     m_web->Navigate(address);
     m_timer.start(kStartTimerMs);
 }
@@ -312,6 +319,10 @@ void GeoTagMapWindow::OnTimer()
     if (!script.IsMapInited()) {
         m_timer.start(kStartTimerMs);
         return;
+    }
+    if (m_listAnimationsHeld) {
+        m_listAnimationsHeld = false;
+        CGroupingListCtrl::RecreateAnimationSurfacesForAll();
     }
     script.AllowPopUps(false);
     const GeoTagMapSettings settings = GeoTagMapSettings::Read(m_mapKey);

@@ -130,6 +130,8 @@ private:
     QTimer m_timer;
     QUrl m_mapAddress;
     bool m_mapReady = false;
+    /// The grouped lists' animations are held off while this window's map page loads.
+    bool m_listAnimationsHeld = false;
     /// The pointer of the running drag has been inside the inner rectangle: the edges may pan now.
     bool m_dragEntered = false;
     /// When the map last panned during a drag (milliseconds of the monotonic clock; 0 never).

@@ -16,6 +16,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
+#include "ui/CGroupingListCtrl.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -525,6 +526,28 @@ TEST_F(GeoTagPage, ForeignAddressesOpenOutsideAndNeverGetTheBridge)
     }
     EXPECT_FALSE(m_window->WebControl()->IsAllowedAddress(QUrl(QStringLiteral("https://example.invalid/"))));
     EXPECT_TRUE(m_window->WebControl()->IsAllowedAddress(QUrl::fromLocalFile(QStringLiteral("/tmp/x.html"))));
+}
+
+TEST_F(GeoTagPage, GroupedListsAnimateAgainOnceTheMapHasStarted)
+{
+    const auto madeNow = [] {
+        auto list = std::make_unique<CGroupingListCtrl>();
+        list->Create(RECT{0, 0, 120, 120}, nullptr, 1);
+        return list;
+    };
+    // A window closed before its map started gives the animations back.
+    m_window->OpenMapPage(GeoTagMapWindow::MapPageAddress(GeoTagMapSettings::Read(kMapKey)));
+    EXPECT_FALSE(madeNow()->HasAnimationSurfaces()) << "held off while the page loads";
+    m_window.reset();
+    EXPECT_TRUE(madeNow()->HasAnimationSurfaces());
+
+    m_window = std::make_unique<GeoTagMapWindow>(nullptr, GeoTagMapWindow::Frame{}, kMapKey,
+                                                 orquil::text::Utf8ToUtf16((m_dir.path() / "cache").string()));
+    m_window->show();
+    const std::unique_ptr<CGroupingListCtrl> before = madeNow();
+    OpenMap();
+    EXPECT_TRUE(before->HasAnimationSurfaces()) << "lists made before the page animate again";
+    EXPECT_TRUE(madeNow()->HasAnimationSurfaces());
 }
 
 TEST_F(GeoTagPage, WithoutAConnectionTheLocalPageShowsAndTheMapNeverStarts)
