@@ -1382,8 +1382,10 @@ MD_MetadataList* RemoveMetadataFields(MD_MetadataList* list, bool sourceWithoutE
             DeleteRowProperty(*packet, row->first);
             DeleteRowProperty(*packet, row->second);
         }
-        if (HoldsMetadata(*packet))
-            AppendOwned(*first, CStringMetadataItem::Create(MetadataKind::XmpPacket, packet->Serialize().c_str()));
+        // A packet left with nothing still goes into the list, empty: the write merges the list
+        // into the file's own, which would otherwise keep the old packet with the removed fields.
+        const std::string text = HoldsMetadata(*packet) ? packet->Serialize() : std::string();
+        AppendOwned(*first, CStringMetadataItem::Create(MetadataKind::XmpPacket, text.c_str()));
     }
     const bool hadExif = HasMetadataKind(list, MetadataKind::Exif) != 0;
     const bool hadIptc = HasMetadataKind(list, MetadataKind::Iptc) != 0;

@@ -115,6 +115,7 @@ TEST_F(GeoTagFile, ARemovedLocationLeavesTheFileAndTheEntry)
     const fs::path path = MakeJpeg("removed.jpg");
     ASSERT_TRUE(Item(path)->WriteLocation(60.3975, 5.3245));
     ASSERT_FALSE(Tag(path, "EXIF:GPSLatitude").empty());
+    ASSERT_FALSE(Tag(path, "XMP-exif:GPSLatitude").empty());
     DirEntryRefCountPtr entry = m_manager.Child(m_manager.Folder(U16(path.parent_path())), U16(path.filename()));
     entry->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
     ASSERT_TRUE(entry->GetAsset()->HasGPSLocation(false));
@@ -127,7 +128,9 @@ TEST_F(GeoTagFile, ARemovedLocationLeavesTheFileAndTheEntry)
 
     auto item = std::make_shared<GeoTagDirEntryItem>(entry, &m_handler);
     ASSERT_TRUE(item->RemoveLocation());
-    for (const char* tag : {"EXIF:GPSLatitude", "EXIF:GPSLongitude", "EXIF:GPSLatitudeRef", "EXIF:GPSLongitudeRef"})
+    // The XMP copy of the position goes too: a removed location must not stay readable there.
+    for (const char* tag : {"EXIF:GPSLatitude", "EXIF:GPSLongitude", "EXIF:GPSLatitudeRef", "EXIF:GPSLongitudeRef",
+                            "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude"})
         EXPECT_EQ(Tag(path, tag), "") << tag;
     // The entry answers from its record without reading the file again.
     EXPECT_FALSE(entry->GetAsset()->HasGPSLocation(true));

@@ -576,6 +576,23 @@ TEST_F(XmpReconcile, RemovingAFieldTakesItFromEveryPlace)
     EXPECT_EQ(Caption(*packet), "caption");
 }
 
+TEST_F(XmpReconcile, RemovingTheLastFieldsOfAPacketLeavesAnEmptyPacketToReplaceTheFilesOwn)
+{
+    ListPtr list(MakeList(nullptr, nullptr,
+                          ExifChain({Ascii(0xB001, "N"), Rationals(0xB002, {{49, 1}, {30, 1}, {0, 1}})})));
+    AddPacket(static_cast<CMetadataList*>(list.list),
+              Packet([](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:GPSLatitude", "49,30,0N"); }));
+    ExifMetadataItem* tags = ExifChain({Ascii(0xB001, ""), Ascii(0xB002, "")});
+    ListPtr removed(RemoveMetadataFields(list.list, false, tags, nullptr, nullptr, {true, true, true}));
+    FreeExifChain(tags);
+    EXPECT_EQ(FindField(removed.list, 0xB002), nullptr);
+    // The file's list takes the new items kind by kind: without a packet item the old one stays.
+    std::uint32_t size = 99;
+    const std::uint8_t* bytes = GetXmpPacketBytes(removed.list, &size);
+    ASSERT_NE(bytes, nullptr) << "an emptied packet must still be in the list";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size).c_str(), std::string());
+}
+
 TEST_F(XmpReconcile, RemovingAPositionKeptOnlyInXmpMarksIt)
 {
     ListPtr list(MakeList(nullptr, nullptr,
