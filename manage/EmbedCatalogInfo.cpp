@@ -17,10 +17,12 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
+#include "ui/workspaces/EmbedInfoHelp.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QColor>
 #include <QMetaObject>
@@ -198,9 +200,13 @@ public:
         layout->addWidget(m_network);
         layout->addWidget(m_sidecars);
         layout->addWidget(m_dontShow);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        QPushButton* help = buttons->button(QDialogButtonBox::Help);
+        help->setProperty("controlId", kEmbedInfoHelpCommand);
+        connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowEmbedInfoHelp(this); });
         layout->addWidget(buttons);
     }
 

@@ -4,6 +4,10 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "shell/services/CNewDatabaseDlg.h"
+#include "manage/EmbedCatalogInfo.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
+#include "ui/workspaces/EmbedInfoHelp.h"
 #include "filemodel/data/CatalogIdentity.h"
 #include "options/BrowserOptions.h"
 #include "options/GlobalOptions.h"
@@ -13,10 +17,15 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -707,6 +716,46 @@ TEST_F(BrowserEmbedTest, SummaryReadsTheErrorListAfterTheWorkerEnded)
     EXPECT_TRUE(m_browser->EmbedCatalogInfo(false, nullptr));
     EXPECT_TRUE(endedAtSummary);
     EXPECT_EQ(summarised.size(), 3u);
+}
+
+// The Help button of the embed dialog opens its topic, owned by the Manage window.
+TEST_F(BrowserEmbedTest, TheChoiceDialogsHelpOpensItsTopic)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WriteFile(folder.path() / "4001.html", "<p>embedding</p>");
+    orquil::dialogs::SetHelpFolder(folder.path());
+    std::vector<std::pair<HWND, std::u16string>> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND owner, std::u16string_view target) {
+        opened.emplace_back(owner, std::u16string(target));
+        return TRUE;
+    });
+    QTimer closer;
+    bool helped = false;
+    QObject::connect(&closer, &QTimer::timeout, [&helped] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (const char* shot = std::getenv("ORQUIL_DIALOG_SCREENSHOT"))
+            dialog->grab().save(QString::fromUtf8(shot), "PNG");
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->property("controlId").toInt() == kEmbedInfoHelpCommand && !helped) {
+                helped = true;
+                button->click();
+            }
+        }
+        dialog->reject();
+    });
+    closer.start(5);
+    CBrowser::EmbedChoices choices;
+    choices.totalCount = 1;
+    EXPECT_EQ(orquil::embed::MakeEmbedServices().choose(*m_browser, choices), IDCANCEL);
+    closer.stop();
+    EXPECT_TRUE(helped);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, m_browser->GetSafeHwnd());
+    EXPECT_TRUE(opened[0].second.ends_with(u"/4001.html"));
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
 }
 
 TEST_F(BrowserEmbedTest, ItemCommandTakesTheContextItemAlone)
