@@ -86,6 +86,10 @@ bool CDirEntry::SetMetadata(int tag, const MetadataValue& value, int mode, bool 
 
 bool CDirEntry::RemoveGPSLocation(const int* tags, int count)
 {
+    // The position is the picture's: a shortcut's removal goes to the file it leads to.
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(true, true, target) == Route::Target)
+        return target->RemoveGPSLocation(tags, count);
     return m_asset != nullptr && m_asset->RemoveGPSLocation(tags, count, MetadataHandlerArgument());
 }
 

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 namespace orquil::test {
 namespace {
@@ -136,6 +137,24 @@ TEST_F(GeoTagFile, ARemovedLocationLeavesTheFileAndTheEntry)
     EXPECT_FALSE(entry->GetAsset()->HasGPSLocation(true));
     double latitude = 0, longitude = 0;
     EXPECT_FALSE(Item(path)->ReadLocation(latitude, longitude));
+}
+
+TEST_F(GeoTagFile, RemovingTheLocationOfAShortcutTakesItFromThePictureItLeadsTo)
+{
+    const fs::path path = MakeJpeg("linked.jpg");
+    ASSERT_TRUE(Item(path)->WriteLocation(60.3975, 5.3245));
+    const fs::path link = m_dir.path() / "linked.lnk";
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    DirEntryRefCountPtr shortcut = m_manager.Child(m_manager.Folder(U16(m_dir.path())), U16(link.filename()));
+    ASSERT_TRUE(shortcut->IsShortcut());
+    DirEntryRefCountPtr target = shortcut->GetShortcutTarget();
+    ASSERT_FALSE(target.IsNull());
+    target->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+    const int position[] = {141, 142, 143, 144};
+    ASSERT_TRUE(shortcut->RemoveGPSLocation(position, 4));
+    for (const char* tag : {"EXIF:GPSLatitude", "EXIF:GPSLongitude", "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude"})
+        EXPECT_EQ(Tag(path, tag), "") << tag;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the shortcut itself is left as it was";
 }
 
 TEST_F(GeoTagFile, APlaceReachesTheIptcFields)
