@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <filesystem>
 #include <string>
 
@@ -677,7 +678,8 @@ int CBurnController::AskNameConflict(CBurnFolder* folder, const DirEntryRefCount
             return folder->FindFileByName(candidate) || folder->FindSubfolderByName(candidate);
         };
         const int answer = dialog(m_host ? m_host->GetMainWindow() : nullptr, question);
-        if (answer != kConflictSkip && answer != kConflictRename)
+        if (answer != kConflictSkip && answer != kConflictRename && answer != kConflictReplace &&
+            answer != kConflictRemoveBoth)
             return kConflictCancel;
         if (question.applyToAll)
             storedAnswer = answer;
@@ -712,8 +714,13 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
     for (const auto& file : folder->GetFiles())
         taken.Insert(FoldName(file->GetName()));
     IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
+    // Names whose basket item a conflict answer removed: free again, though the set keeps them.
+    std::set<std::u16string> freed;
     for (const DirEntryRefCountPtr& disk : diskEntries) {
         if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
+            continue;
+        // A shortcut or an item of an offline disc has nothing of its own to write.
+        if (disk->IsShortcut() || disk->IsInOfflineFolder())
             continue;
         const std::u16string diskPath = disk->GetPath();
         steps.Step(diskPath);
@@ -727,13 +734,26 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         const bool isFolder = ::stat(utf8.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         CBurnFolder* into = nullptr;
         std::u16string folded = FoldName(name);
-        if (taken.Contains(folded)) {
+        if (taken.Contains(folded) && !freed.count(folded)) {
             // A folder of the same name takes the new folder's contents.
             if (isFolder && (into = folder->FindSubfolderByName(name)) != nullptr) {
             } else {
                 const int answer = AskNameConflict(folder, disk, name, storedAnswer);
                 if (answer == kConflictCancel)
                     return 1;
+                if (answer == kConflictReplace || answer == kConflictRemoveBoth) {
+                    // The item of that name leaves the basket; with Replace the new one takes its place.
+                    CDirRefTable existing;
+                    if (CBurnFile* file = folder->FindFileByName(name))
+                        existing.Add(file->GetEntry());
+                    else if (CBurnFolder* sub = folder->FindSubfolderByName(name))
+                        existing.Add(sub->GetEntry());
+                    RemoveEntries(folder, existing);
+                    if (answer == kConflictRemoveBoth) {
+                        freed.insert(folded);
+                        continue;
+                    }
+                }
                 if (answer == kConflictSkip)
                     continue;
                 folded = FoldName(name); // the question may give a name of its own
@@ -757,7 +777,8 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
                 Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
                 return 1;
             }
-            taken.Insert(folded);
+            if (!freed.erase(folded))
+                taken.Insert(folded);
         }
         if (!isFolder) {
             folder->AddFile(std::make_unique<CBurnFile>(disk, name));

@@ -219,7 +219,13 @@ public:
     bool RenameItem(CBurnFolder* folder, const DirEntryRefCountPtr& entry, const std::u16string& name);
     std::u16string GetItemDisplayName(const DirEntryRefCountPtr& entry) const;
     /// Answers of the name-conflict question.
-    enum ConflictAnswer : int { kConflictCancel = 2, kConflictSkip = 3746, kConflictRename = 3749 };
+    enum ConflictAnswer : int {
+        kConflictCancel = 2,
+        kConflictReplace = 3745,
+        kConflictSkip = 3746,
+        kConflictRemoveBoth = 3748,
+        kConflictRename = 3749,
+    };
     /// Adds the disk entries (folders with their contents) to the folder; a name that is taken
     /// asks whether to rename the new item, skip it or stop. 3 when done, 1 when stopped; the
     /// usage counts what was added either way.

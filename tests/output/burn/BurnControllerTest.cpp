@@ -8,6 +8,8 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -535,6 +537,45 @@ TEST_F(BurnController, AddingMirrorsDiskTreesAndAnswersNameClashes)
     }
 }
 
+// The name-conflict dialog's answers: Replace puts the new file in place of the basket's, the
+// answer that removes the basket's item skips the new one too; neither ends the add.
+TEST_F(BurnController, ReplacingAnswersOfTheNameConflictDialogKeepTheAddGoing)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        std::size_t files;
+        bool keptTheOld;
+    } cases[] = {
+        {"replace", CBurnController::kConflictReplace, 2, false},
+        {"remove the basket's and skip", CBurnController::kConflictRemoveBoth, 1, false},
+        {"skip", CBurnController::kConflictSkip, 2, true},
+    };
+    for (const Case& c : cases) {
+        Start();
+        CBurnFolder* root = controller->GetRoot();
+        AddTo(root, {Disk("x.jpg")});
+        const DirEntryRefCountPtr old = root->GetFiles().front()->GetEntry();
+        int asked = 0;
+        SetBurnNameConflictDialog([&](HWND, BurnNameQuestion&) {
+            ++asked;
+            return c.answer;
+        });
+        CDirRefTable entries;
+        entries.Add(Disk("x.jpg"));
+        entries.Add(Disk("y.jpg"));
+        EXPECT_EQ(controller->AddEntries(root, entries), 3) << c.what;
+        SetBurnNameConflictDialog({});
+        EXPECT_EQ(asked, 1) << c.what;
+        EXPECT_EQ(root->GetFiles().size(), c.files) << c.what;
+        EXPECT_TRUE(root->FindFileByName(u"y.jpg")) << c.what;
+        const bool oldThere = std::any_of(root->GetFiles().begin(), root->GetFiles().end(), [&](const auto& file) {
+            return file->GetEntry()->GetUniqueID() == old->GetUniqueID();
+        });
+        EXPECT_EQ(oldThere, c.keptTheOld) << c.what;
+    }
+}
+
 // A name the disc cannot take leaves that item out: the rest of the add goes on, and one warning
 // afterwards names what was left out.
 TEST_F(BurnController, ANameTooLongLeavesOnlyItsItemOutAndIsReported)
@@ -582,7 +623,8 @@ TEST_F(BurnController, AnInstalledReplaceDialogAnswersNameClashes)
         {"rename for all", {{3749, u"", true}}, 3, {u"x.jpg", u"x_1.jpg", u"x_2.jpg"}},
         {"skip", {{3746, u"", false}, {3746, u"", false}}, 3, {u"x.jpg"}},
         {"cancel", {{2, u"", false}}, 1, {u"x.jpg"}},
-        {"anything else stops as well", {{3748, u"", false}}, 1, {u"x.jpg"}},
+        {"removing the basket's item skips the first, the second then goes in freely", {{3748, u"", false}}, 3, {u"x.jpg"}},
+        {"anything else stops as well", {{3750, u"", false}}, 1, {u"x.jpg"}},
     };
     for (const Case& c : cases) {
         Start();
