@@ -1,6 +1,7 @@
 #include "filemodel/data/AssetMetadataEntry.h"
 
 #include "filemodel/CDirEntry.h"
+#include "filemodel/DirEntryMetadataView.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 
@@ -26,23 +27,29 @@ bool CAssetMetadataEntry::IsEmbedPending()
 
 void CAssetMetadataEntry::AssignCategories(std::string_view xmlUtf8)
 {
+    if (m_dataManager != nullptr)
+        HandOverEmbeddedCategories(m_dataManager->GetDirEntryFromPath(m_path, {}), xmlUtf8);
+}
+
+void CAssetMetadataEntry::AssignKeywords(const std::vector<std::u16string>& paths)
+{
+    if (m_dataManager != nullptr)
+        HandOverEmbeddedKeywords(m_dataManager->GetDirEntryFromPath(m_path, {}), paths);
+}
+
+void CDataManager::OnEmbeddedCategories(const DirEntryRefCountPtr& entry, std::string_view xmlUtf8)
+{
     const auto& app = GetDataManagerAppCallbacks();
-    if (m_dataManager == nullptr || app.AssignCategoriesFromXml == nullptr)
-        return;
-    const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPath(m_path, {});
-    if (entry.IsNull())
+    if (entry.IsNull() || app.AssignCategoriesFromXml == nullptr)
         return;
     const std::string text(xmlUtf8);
     app.AssignCategoriesFromXml(&entry, text.c_str());
 }
 
-void CAssetMetadataEntry::AssignKeywords(const std::vector<std::u16string>& paths)
+void CDataManager::OnEmbeddedKeywords(const DirEntryRefCountPtr& entry, const std::vector<std::u16string>& paths)
 {
     const auto& app = GetDataManagerAppCallbacks();
-    if (m_dataManager == nullptr || app.AssignKeywords == nullptr)
-        return;
-    const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPath(m_path, {});
-    if (!entry.IsNull())
+    if (!entry.IsNull() && app.AssignKeywords != nullptr)
         app.AssignKeywords(&entry, &paths);
 }
 

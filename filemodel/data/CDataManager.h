@@ -130,6 +130,9 @@ public:
     bool ImportEmbeddedMetadata(Image& image, CAsset& asset, int tag, int refreshOnly) override;
     bool ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found) override;
     bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override;
+    /// The categories and keywords read from an entry's file go to the application's receivers.
+    void OnEmbeddedCategories(const DirEntryRefCountPtr& entry, std::string_view xmlUtf8) override;
+    void OnEmbeddedKeywords(const DirEntryRefCountPtr& entry, const std::vector<std::u16string>& paths) override;
     /// Through the developed controller, which also drops the copy's thumbnail from every cache.
     void RemoveDevelopedCopy(const DirEntryRefCountPtr& entry, bool clearUsed) override;
 
