@@ -852,6 +852,9 @@ bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, 
     }
     if (job->IsCancelled())
         return false;
+    // A spoken annotation put beside the picture, or taken away, by another program.
+    if (const AssetPtr& asset = subject->GetAsset())
+        asset->HasAudioAnnotation(false, true);
     rebuilt = outcome.rebuild;
     if (outcome.rebuild) {
         // Made anew: this picture and those the walk comes to next decode side by side from now,

@@ -1046,6 +1046,32 @@ TEST_F(BrowseScanTest, ListingsFollowTheirOptions)
     EXPECT_EQ(m_data->messages.front(), (std::pair<int, std::u16string>{17161, Path("missing")}));
 }
 
+TEST_F(BrowseScanTest, AnAnnotationPutBesideAPictureOrTakenAwayByAnotherProgramIsSeenByTheNextScan)
+{
+    WriteTestJpeg(m_dir.path() / "voice.jpg", 200, 150);
+    const DirEntryRefCountPtr entry = m_data->GetDirEntryFromPathString(Path("voice.jpg"), {});
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr& asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    struct Case {
+        const char* what;
+        bool annotated;
+    };
+    for (const Case& c : {Case{"a .wav put beside it", true}, Case{"the .wav taken away", false}}) {
+        SCOPED_TRACE(c.what);
+        // What the entry knew before.
+        EXPECT_EQ(asset->HasAudioAnnotation(false, false), !c.annotated);
+        if (c.annotated)
+            WriteFile(m_dir.path() / "voice.wav", "RIFF");
+        else
+            fs::remove(m_dir.path() / "voice.wav");
+        CDirRefTable entries;
+        entries.Add(entry);
+        ScanEntriesSynchronously(m_data.get(), &m_scan, nullptr, entries, false, {});
+        EXPECT_EQ(asset->HasAudioAnnotation(true, false), c.annotated);
+    }
+}
+
 TEST_F(BrowseScanTest, OriginalsAndDevelopedFoldersThatLostTheirMarkAreHiddenAgainByListingsOfFolders)
 {
     // Copied here by another program: the folders came without their hidden mark.
