@@ -369,6 +369,9 @@ BOOL GetParentFolder(char16_t* path)
         return FALSE;
     std::u16string text(View(path));
     RemoveFileSpec(text);
+    // A parent that is a network share keeps its separator, as every root does.
+    if (!text.empty() && text.back() != u'/' && IsRootPath((text + u'/').c_str()))
+        text += u'/';
     CopyBounded(path, std::u16string_view(text), MAX_PATH);
     return TRUE;
 }
@@ -407,8 +410,11 @@ BOOL IsRootPath(const char16_t* path)
         return FALSE;
     if (text == u"/")
         return TRUE;
-    return (text.size() > 2 && text[1] == u'/' && RootLength(text) == text.size() && text.back() == u'/') ? TRUE
-                                                                                                          : FALSE;
+    // A network root is "//server/share/": its fourth separator is its last character.
+    return (text.size() > 2 && text[1] == u'/' && text.back() == u'/' &&
+            std::count(text.begin(), text.end(), u'/') == 4 && RootLength(text) == text.size())
+               ? TRUE
+               : FALSE;
 }
 
 void SplitPathFolderName(const char16_t* path, char16_t* folder, char16_t* name, int mode)

@@ -95,12 +95,31 @@ TEST(PathFunctions, FoldersRootsAndSplitting)
     Buffer deep(u"/a/b/c/");
     EXPECT_TRUE(GetParentFolder(deep.data));
     EXPECT_EQ(deep.str(), u"/a/b");
+    // A network share is a root: the parent of a folder on it keeps the share's separator.
+    const struct {
+        const char16_t* path;
+        BOOL moved;
+        const char16_t* parent;
+    } networkCases[] = {
+        {u"//srv/share/x", TRUE, u"//srv/share/"},
+        {u"//srv/share/x/", TRUE, u"//srv/share/"},
+        {u"//srv/share/x/y", TRUE, u"//srv/share/x"},
+        {u"//srv/share/", FALSE, u"//srv/share/"},
+        {u"//srv/x", TRUE, u"//srv"},
+    };
+    for (const auto& c : networkCases) {
+        Buffer network(c.path);
+        EXPECT_EQ(GetParentFolder(network.data), c.moved) << orquil::text::Utf16ToUtf8(c.path);
+        EXPECT_EQ(network.str(), c.parent) << orquil::text::Utf16ToUtf8(c.path);
+    }
 
     EXPECT_TRUE(IsRootPath(u"/"));
     EXPECT_TRUE(IsRootPath(u"//srv/share/"));
     EXPECT_FALSE(IsRootPath(u"//srv/share/dir"));
     EXPECT_FALSE(IsRootPath(u"//srv/share"));
     EXPECT_FALSE(IsRootPath(u""));
+    EXPECT_FALSE(IsRootPath(u"//srv/")) << "a server without its share is no root";
+    EXPECT_FALSE(IsRootPath(u"//srv"));
 
     Buffer root(u"/a/b");
     EXPECT_TRUE(GetPathRoot(root.data));
