@@ -20,6 +20,7 @@
 #include "imaging/OneThreadScope.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 
 #include <algorithm>
 #include <exception>
@@ -571,6 +572,20 @@ void WriteImageFacts(const DirEntryRefCountPtr& subject, Image& image)
     asset->SetPageCount(image.GetPageCount(), kUpdateRecordOnly);
 }
 
+// "Use the date taken for the catalogue's dates": a picture without a catalogue date takes the
+// date it was taken, before its record is written.
+void TakeDateTakenAsCatalogueDate(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    const AssetPtr& asset = subject->GetAsset();
+    if (params.dateOption != 1 || !asset || asset->IsOutsideCatalog(0))
+        return;
+    FILETIME current{};
+    asset->GetDatabaseDate(current, kReadCatalogThenFile);
+    FILETIME taken{};
+    if (IsFileTimeEmpty(current) && asset->GetExifDate(taken, kReadCatalogThenFile) && !IsFileTimeEmpty(taken))
+        asset->SetDatabaseDate(taken, kUpdateRecordOnly, true);
+}
+
 } // namespace
 
 // The pictures on screen that the walk made anew, shown before they are catalogued: each
@@ -667,6 +682,7 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
             failed = !picture.IsValid();
             if (!failed && ahead->image->GetFormatCode() != 0)
                 WriteImageFacts(subject, *ahead->image);
+            TakeDateTakenAsCatalogueDate(params, subject);
             if (!failed && held && params.writeBehind && params.thumbnailCache && params.dataManager &&
                 params.dataManager->GetBrowseCatalog() && !IsExcluded(subject) && !WantsLarge(params, subject)) {
                 // Fitted here where the decode did not (a store without an encoder).
@@ -715,6 +731,8 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
     }
     if (job->IsCancelled())
         return false;
+    if (!ahead)
+        TakeDateTakenAsCatalogueDate(params, subject);
     IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
     if (catalog && !IsExcluded(subject))
         catalog->UpdateAsset(subject);

@@ -7,9 +7,11 @@
 #include "core/ThreadLib.h"
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/browse/FirstScreenDecodes.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
@@ -1044,6 +1046,42 @@ TEST_F(BrowseScanTest, ListingsFollowTheirOptions)
         EXPECT_EQ(m_data->messages.size(), quiet ? 0u : 1u);
     }
     EXPECT_EQ(m_data->messages.front(), (std::pair<int, std::u16string>{17161, Path("missing")}));
+}
+
+TEST_F(BrowseScanTest, WithTheDateTakenOptionANewPictureWithoutACatalogueDateTakesItsDateTaken)
+{
+    SYSTEMTIME day{};
+    day.wYear = 2019;
+    day.wMonth = 6;
+    day.wDay = 1;
+    day.wHour = 12;
+    FILETIME taken{};
+    ASSERT_TRUE(SystemTimeToFileTime(&day, &taken));
+    struct Case {
+        const char* name;
+        int dateOption;
+        bool takesIt;
+    };
+    // New to the catalogue and made anew.
+    m_data->catalog.scanAnswer = 0x03;
+    for (const Case& c : {Case{"off.jpg", 0, false}, Case{"on.jpg", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        WriteTestJpeg(m_dir.path() / c.name, 200, 150);
+        const DirEntryRefCountPtr entry = m_data->GetDirEntryFromPathString(Path(c.name), {});
+        ASSERT_FALSE(entry.IsNull());
+        const AssetPtr& asset = entry->GetAsset();
+        // The date the picture was taken, as its metadata gives it.
+        ASSERT_TRUE(asset->SetExifDate(taken, kUpdateRecordOnly));
+        m_scan.dateOption = c.dateOption;
+        CDirRefTable entries;
+        entries.Add(entry);
+        ScanEntriesSynchronously(m_data.get(), &m_scan, nullptr, entries, false, {});
+        FILETIME date{};
+        asset->GetDatabaseDate(date, kReadRecordOnly);
+        EXPECT_EQ(!IsFileTimeEmpty(date), c.takesIt);
+        if (c.takesIt)
+            EXPECT_FALSE(FileTimesDifferByMs(date, taken));
+    }
 }
 
 TEST_F(BrowseScanTest, AnAnnotationPutBesideAPictureOrTakenAwayByAnotherProgramIsSeenByTheNextScan)
