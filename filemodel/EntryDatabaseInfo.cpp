@@ -6,6 +6,7 @@
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CKeywordManager.h"
+#include "filemodel/data/CDataManager.h"
 
 #include "metadata/CMetadataList.h"
 #include "platform/base/TimeConv.h"
@@ -43,6 +44,14 @@ void ReadStatusLists(const DirEntryRefCountPtr& entry, const EntryTreeManagers& 
 }
 
 } // namespace
+
+EntryTreeManagers TreeManagersOf(const DirEntryRefCountPtr& entry)
+{
+    auto* manager = entry.IsNull() ? nullptr : dynamic_cast<CDataManager*>(entry->GetDataManager());
+    if (manager == nullptr)
+        return {};
+    return {manager->GetKeywordManager(), manager->GetCategoryManager()};
+}
 
 bool ReadDatabaseInfo(const DirEntryRefCountPtr& entry, EntryDatabaseInfo& info, const EntryTreeManagers& managers)
 {

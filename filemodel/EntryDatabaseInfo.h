@@ -32,6 +32,9 @@ struct EntryTreeManagers {
     CCategoryManager* categories = nullptr;
 };
 
+/// The category and keyword managers of the entry's data manager; none for an entry outside one.
+EntryTreeManagers TreeManagersOf(const DirEntryRefCountPtr& entry);
+
 /// False for a missing entry or one outside the catalogue.
 bool ReadDatabaseInfo(const DirEntryRefCountPtr& entry, EntryDatabaseInfo& info, const EntryTreeManagers& managers);
 /// Sets the fields, stores the record once, then brings categories and keywords in line with

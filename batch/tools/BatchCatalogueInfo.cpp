@@ -1,18 +1,5 @@
 #include "batch/tools/BatchCatalogueInfo.h"
 
-#include "filemodel/CDirEntry.h"
-#include "filemodel/data/CDataManager.h"
-
-EntryTreeManagers TreeManagersOf(const DirEntryRefCountPtr& entry)
-{
-    if (!entry)
-        return {};
-    auto* manager = dynamic_cast<CDataManager*>(entry->GetDataManager());
-    if (manager == nullptr)
-        return {};
-    return {manager->GetKeywordManager(), manager->GetCategoryManager()};
-}
-
 std::optional<EntryDatabaseInfo> CaptureCatalogueInfo(const DirEntryRefCountPtr& entry)
 {
     EntryDatabaseInfo info;

@@ -7,8 +7,5 @@
 
 #include <optional>
 
-/// The catalogue managers of the entry's data manager; none for an entry outside one.
-EntryTreeManagers TreeManagersOf(const DirEntryRefCountPtr& entry);
-
 /// What the catalogue holds of the entry; nothing for a missing entry or one outside the catalogue.
 std::optional<EntryDatabaseInfo> CaptureCatalogueInfo(const DirEntryRefCountPtr& entry);

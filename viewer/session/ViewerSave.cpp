@@ -232,7 +232,7 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
             if (m_clearCatalogue) {
                 m_clearCatalogue(entry);
             } else {
-                ClearDatabaseInfo(entry, EntryTreeManagers{});
+                ClearDatabaseInfo(entry, TreeManagersOf(entry));
                 if (AssetPtr asset = entry->GetAsset())
                     asset->SetLabel(u"", 0, true);
             }

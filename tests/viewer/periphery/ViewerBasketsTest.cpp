@@ -14,9 +14,11 @@
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
+#include "imageio/SaveAsRequest.h"
 #include "metadata/CCategory.h"
 #include "output/burn/BurnBasketPane.h"
 #include "platform/base/Text.h"
@@ -406,6 +408,26 @@ TEST_F(ViewerBasketsTest, CategoryCommandsToggleTheShownPictureOnly)
     EXPECT_FALSE(Baskets().HasCategory(ids[0]));
     ASSERT_TRUE(StepTo(PREVIMAGE, u"a.jpg"));
     EXPECT_TRUE(Baskets().HasCategory(ids[0]));
+}
+
+// Saving the shown picture over its file without keeping the catalogue information clears all of
+// it: the categories go with the caption and the rating.
+TEST_F(ViewerBasketsTest, SavingWithoutTheCatalogueInformationTakesTheCategoriesOffToo)
+{
+    const std::vector<std::int64_t> ids = MakeCategories();
+    Run(8000);
+    ASSERT_TRUE(Baskets().HasCategory(ids[0]));
+    const DirEntryRefCountPtr shown = m_viewer->GetCurrentEntry();
+    ASSERT_TRUE(shown->GetAsset()->SetCaption(u"Harbour at dawn", kUpdateStore, false));
+    m_viewer->SetSaveRunner([](SaveAsRequest& request) {
+        request.keepDatabaseInfo = 0;
+        return true; // written over the file it was read from
+    });
+    ASSERT_TRUE(m_viewer->SaveEditedImage(0, {}, nullptr, 0, 0, 0, 1, 0));
+    EXPECT_FALSE(Baskets().HasCategory(ids[0]));
+    std::u16string caption;
+    shown->GetAsset()->GetCaption(caption, kReadCatalogOnly);
+    EXPECT_EQ(caption, u"");
 }
 
 TEST_F(ViewerBasketsTest, TheCategoriesComeFromTheCatalogueThoughTheCategoryPaneWasNeverOpened)
