@@ -527,12 +527,25 @@ bool CAsset::SetImageEdited(bool edited, int mode)
     return true;
 }
 
-std::unique_ptr<Image> CAsset::OpenImage(int /*openMode*/, bool applyDevelop, bool keepOpen)
+std::unique_ptr<Image> CAsset::OpenImage(int openMode, bool applyDevelop, bool keepOpen)
 {
     const std::u16string path = GetPath();
     if (path.empty())
         return nullptr;
-    auto image = std::make_unique<Image>(path.c_str(), 0);
+    std::unique_ptr<Image> image;
+    // An item that is no file on disk (an archive member) is opened by the folder that lists it.
+    bool online = false;
+    {
+        std::lock_guard guard(m_lock);
+        online = m_record.ZELONLINE != kTriUnknown && m_record.ZELONLINE != kTriNo;
+    }
+    if (online || !orquil::saving::PathExists(path)) {
+        DirEntryRefCountPtr parent = GetParent();
+        if (!parent.IsNull())
+            image = parent->OpenChildImageByName(path, openMode);
+    }
+    if (!image)
+        image = std::make_unique<Image>(path.c_str(), 0);
     // A failed opening is closed again: the document then answers as one opened lazily.
     if (keepOpen && image->Open() != IMAGE_OK)
         image->Close();

@@ -310,6 +310,8 @@ public:
     bool IsChildFileSystem(const std::u16string& childPath, LPCITEMIDLIST childList);
     /// The folder's name for a child; the child's own name when the folder has no rule.
     bool GetChildDisplayName(const std::u16string& childPath, int flags, std::u16string& name);
+    /// An image document of a child that is no file on disk (an archive member), or null.
+    std::unique_ptr<Image> OpenChildImageByName(const std::u16string& childPath, int flags);
 
 protected:
     enum class Route { Own, Target, Zero };

@@ -4,6 +4,7 @@
 #include "filemodel/CDirEntry.h"
 
 #include "core/DebugPrint.h"
+#include "filemodel/folders/CVirtualFolder.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/SaverPaths.h"
 
@@ -827,4 +828,12 @@ bool CDirEntry::GetChildDisplayName(const std::u16string& childPath, int flags, 
 bool CDirEntry::IsChildFileSystem(const std::u16string& childPath, LPCITEMIDLIST childList)
 {
     return AskFolderAboutChild(&IVirtualFolder::IsFileSystem, childPath, childList);
+}
+
+std::unique_ptr<Image> CDirEntry::OpenChildImageByName(const std::u16string& childPath, int flags)
+{
+    if (!EnsureFolderObject())
+        return nullptr;
+    const auto folder = std::dynamic_pointer_cast<CVirtualFolder>(FolderObject());
+    return folder ? folder->OpenItemImageByName(childPath, flags) : nullptr;
 }

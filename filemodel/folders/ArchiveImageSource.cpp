@@ -48,6 +48,12 @@ const char16_t* ArchiveImageSource::GetName(BOOL* notAFile)
     return m_read.name.c_str();
 }
 
+std::unique_ptr<Image> CArchiveFolder::OpenItemImageByName(const std::u16string& path, int /*flags*/)
+{
+    // The password, where the archive has one, was asked for when the folder was listed.
+    return OpenArchiveMemberImage(weak_from_this().lock(), path, false);
+}
+
 std::unique_ptr<Image> OpenArchiveMemberImage(const std::shared_ptr<CArchiveFolder>& folder, const std::u16string& path,
                                               bool allowPrompt)
 {

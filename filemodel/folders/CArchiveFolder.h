@@ -34,7 +34,7 @@ inline constexpr int kArchiveNotStorable = -18;
 /// "A member of that name exists."
 inline constexpr int kArchiveNameTaken = -11;
 
-class CArchiveFolder : public CVirtualFolder {
+class CArchiveFolder : public CVirtualFolder, public std::enable_shared_from_this<CArchiveFolder> {
 public:
     /// The listing of one open archive, shared by all its folder objects.
     struct ArchiveListing;
@@ -70,6 +70,8 @@ public:
     std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
                                     const DirEntryRefCountPtr& entry) override;
     bool PathExists(const std::u16string& path) override;
+    /// A file member's bytes, read out of the archive as the decoder asks for them.
+    std::unique_ptr<Image> OpenItemImageByName(const std::u16string& path, int flags) override;
     /// The size and last write (a file time) of the file member at the path, as the listing has
     /// them; false for a directory or a path the archive does not hold.
     bool GetMemberFacts(const std::u16string& path, std::uint64_t& size, std::uint64_t& lastWriteTime);

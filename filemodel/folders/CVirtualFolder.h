@@ -72,6 +72,12 @@ public:
     {
         return nullptr;
     }
+    /// An image document of an item that is no file on disk, named by its full path (an archive
+    /// member); null where the folder holds no such item.
+    virtual std::unique_ptr<Image> OpenItemImageByName(const std::u16string& /*path*/, int /*flags*/)
+    {
+        return nullptr;
+    }
     virtual void OnItemChanged(const DirEntryRefCountPtr& /*entry*/) {}
     virtual void OnItemReplaced(const DirEntryRefCountPtr& /*entry*/, const DirEntryRefCountPtr& /*other*/) {}
     /// Files can be written into the folder; message gets the reason when not.
