@@ -81,6 +81,12 @@ CCopyPaste::OperationProgress& OperationProgressSlot()
 
 void CCopyPaste::SetOperationProgress(OperationProgress progress) { OperationProgressSlot() = std::move(progress); }
 
+void CCopyPaste::PrepareOperationProgress(CFileOperation& operation)
+{
+    if (const auto& progress = OperationProgressSlot())
+        progress(operation);
+}
+
 bool ReadPastePaths(const QMimeData& data, std::vector<std::u16string>& paths, DWORD& effect)
 {
     paths.clear();
@@ -163,8 +169,7 @@ bool CCopyPaste::Paste(CDataManager* manager, IBrowser* browser, HWND parent, co
             browser->GetOptions()->GetFileOperationOptions(),
             [](const CFileOperationOptions& o) { return o.CopyPreserveDBInfo; }, 1u) == 0)
         set.flags |= CFileOperation::kNoCatalogCopy;
-    if (const auto& progress = OperationProgressSlot())
-        progress(set);
+    PrepareOperationProgress(set);
     if (resultFlags) {
         for (int i = 0; i < listed.GetCount() && *resultFlags != (kPastedFile | kPastedFolder); ++i) {
             const DirEntryRefCountPtr entry = listed.GetAt(i);

@@ -34,8 +34,11 @@ public:
     static bool Paste(CDataManager* manager, IBrowser* browser, HWND parent, const DirEntryRefCountPtr& target,
                       int* resultFlags, bool refresh);
 
-    /// Gives a paste's copy or move the program's progress display, which also asks what to do
-    /// with an item whose name is taken at the destination. Without one, such an item is kept.
+    /// Gives a paste's or a drop's copy or move the program's progress display, which also asks
+    /// what to do with an item whose name is taken at the destination. Without one, such an item
+    /// is kept.
     using OperationProgress = std::function<void(CFileOperation& operation)>;
     static void SetOperationProgress(OperationProgress progress);
+    /// Puts the installed progress display into an operation's call-backs; nothing without one.
+    static void PrepareOperationProgress(CFileOperation& operation);
 };

@@ -3,6 +3,7 @@
 
 #include "browser/FileDropBroadcast.h"
 
+#include "browser/CCopyPaste.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
@@ -78,6 +79,8 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
         return false;
     }
 
+    // A drop asks about taken names and failed steps as Copy to and Paste do.
+    CCopyPaste::PrepareOperationProgress(set);
     int result = -1;
     manager.ExecuteOperation(set, nullptr, &result);
     if (resultCode)

@@ -14,6 +14,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "platform/dataxfer/ClipboardFormats.h"
@@ -651,6 +652,46 @@ TEST_F(DataTransferFilesTest, DropsMoveAndCopyRealFilesAndFailuresShow973)
     std::u16string expected = orquil::lang::LoadString(kDropFailedString);
     expected.replace(expected.find(u"%s"), 2, gone->GetDisplayPath());
     EXPECT_EQ(m_prompts.Questions()[0].text, expected);
+}
+
+int g_dropTakenAnswer = 2;
+int g_dropTakenAsked = 0;
+
+std::int32_t AnswerDropTaken(FileOperationProgress* progress)
+{
+    if (progress->state != 1)
+        return 2;
+    ++g_dropTakenAsked;
+    return g_dropTakenAnswer;
+}
+
+TEST_F(DataTransferFilesTest, ADropOntoATakenNameAsksThroughTheProgramsProgressAsAPasteDoes)
+{
+    CCopyPaste::SetOperationProgress([](CFileOperation& set) { set.progressCallback = &AnswerDropTaken; });
+    struct Case {
+        const char* name;
+        DROPEFFECT effect;
+        int answer; // 2 replace, 3 keep the file there
+        bool replaced;
+    };
+    const Case cases[] = {{"copy-replace.jpg", DROPEFFECT_COPY, 2, true},
+                          {"copy-keep.jpg", DROPEFFECT_COPY, 3, false},
+                          {"move-replace.jpg", DROPEFFECT_MOVE, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Photos() / c.name, "dropped");
+        WriteFile(Target() / c.name, "there");
+        g_dropTakenAnswer = c.answer;
+        g_dropTakenAsked = 0;
+        CMyDropTargetHandler handler;
+        FileDropLists lists;
+        handler.DropFilesOnTarget(*m_manager, nullptr, Entry(Target()), c.effect, {(Photos() / c.name).u16string()},
+                                  lists);
+        EXPECT_EQ(g_dropTakenAsked, 1) << "the file of that name was kept without a question";
+        EXPECT_EQ(ReadFile(Target() / c.name), c.replaced ? "dropped" : "there");
+        EXPECT_EQ(fs::exists(Photos() / c.name), c.effect == DROPEFFECT_COPY || !c.replaced);
+    }
+    CCopyPaste::SetOperationProgress({});
 }
 
 /// A table of answers per entry, counting the encoder searches.
