@@ -559,11 +559,9 @@ const Target kTargets[] = {
     {10731, {"Parts Side by Side"}, {"greyed"}},
     {10732, {"Parts Stacked"}, {"greyed"}},
     {11014, {"Rotate by Orientation"}, {"greyed"}},
-    {11024, {"Import Develop Settings Files"}, {"message \"0 of 2 files imported.\n\""}},
-    {11026,
-     {"Export Develop Settings Files"},
-     {"message \"a.jpg: no develop settings; no file written.\nb.jpg: no develop settings; no file written.\n0 of 2 "
-      "files exported.\n\""}},
+    // The log of either run is in its summary dialog.
+    {11024, {"Import Develop Settings Files"}, {"dialog \"Import Develop Settings\""}},
+    {11026, {"Export Develop Settings Files"}, {"dialog \"Export Develop Settings\""}},
     {11060, {"Batch Develop", "Batch RAW Processing"}, {"batch tool Develop"}},
     {11169, {"Batch Colour Profile"}, {"batch tool IccProfile"}},
     {12021, {"Tag / Untag"}, {}},
