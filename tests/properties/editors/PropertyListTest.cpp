@@ -266,7 +266,7 @@ TEST_F(PropertyListTest, FailedWriteShowsTheMessageAndResumesWatching)
     list->SetEntry(file);
     auto* header = new CPropertyListItemHeader(u"IPTC", 1);
     list->AddRow(header);
-    list->AddRow(new CPropertyListItem(header, 208, u"Headline", u"old", true, false, 1, 0));
+    list->AddRow(new CPropertyListItem(header, 502, u"Headline", u"old", true, false, 1, 0));
     list->Refresh();
     m_host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
