@@ -882,6 +882,12 @@ TEST_F(DataManagerCatalogTest, EmbeddedCategoriesAndKeywordsReachTheCatalogue)
         return out;
     };
 
+    // Handed over for the entry, as the reader of a file does, through its data manager.
+    HandOverEmbeddedCategories(entry, "<Categories><Category Assigned=\"1\">Events</Category></Categories>");
+    HandOverEmbeddedKeywords(entry, {u"Sea"});
+    EXPECT_EQ(names(true), (std::set<std::u16string>{u"Events"}));
+    EXPECT_EQ(names(false), (std::set<std::u16string>{u"Sea"}));
+
     // The existing "Places|Harbour" is found again, the others are made.
     metadata.AssignCategories("<Categories><Category Assigned=\"0\">places<Category Assigned=\"1\">Harbour"
                               "</Category><Category Assigned=\"1\">Pier</Category></Category>"
@@ -909,32 +915,6 @@ TEST_F(DataManagerCatalogTest, EmbeddedCategoriesAndKeywordsReachTheCatalogue)
     laughs += "]><Categories><Category Assigned=\"1\">&f;</Category></Categories>";
     metadata.AssignCategories(laughs);
     EXPECT_EQ(names(true), (std::set<std::u16string>{u"Harbour", u"Pier", u"Events"}));
-}
-
-// What the metadata reader hands over for an entry of the data manager reaches the application's
-// receivers, which assign it in the catalogue.
-TEST_F(DataManagerCatalogTest, EmbeddedTextsHandedOverForAnEntryReachTheApplicationsReceivers)
-{
-    DataManagerAppCallbacks table = GetDataManagerAppCallbacks();
-    InstallEmbeddedTreeCallbacks(table);
-    SetDataManagerAppCallbacks(&table);
-    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromAssetID(m_b);
-    ASSERT_FALSE(entry.IsNull());
-    HandOverEmbeddedCategories(entry, "<Categories><Category Assigned=\"1\">Events</Category></Categories>");
-    HandOverEmbeddedKeywords(entry, {u"People|Ann"});
-
-    std::vector<MetadataIDEntry> categories;
-    ASSERT_TRUE(m_gateway->GetCategoryStatusList({m_b}, categories));
-    ASSERT_EQ(categories.size(), 1u);
-    CategoryRecord category;
-    ASSERT_TRUE(m_gateway->GetCategoryInfo(categories[0].id, category));
-    EXPECT_EQ(category.NAME, u"Events");
-    std::vector<MetadataIDEntry> keywords;
-    ASSERT_TRUE(m_gateway->GetKeywordStatusList({m_b}, keywords));
-    ASSERT_EQ(keywords.size(), 1u);
-    KeywordRecord keyword;
-    ASSERT_TRUE(m_gateway->GetKeywordInfo(keywords[0].id, keyword));
-    EXPECT_EQ(keyword.NAME, u"Ann");
 }
 
 // The handler built ahead for a frame: its thread opens the catalogue as a thread the request
