@@ -35,10 +35,10 @@ namespace {
 
 constexpr char16_t kViewKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
-DirEntryRefCountPtr LocalEntry(const std::u16string& path, bool folder)
+DirEntryRefCountPtr LocalEntry(const std::u16string& path, bool folder, DirEntryRefCountPtr parent = {})
 {
-    return MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, folder, false),
-                        DirEntryRefCountPtr(), nullptr);
+    return MakeDirEntry(std::make_shared<CAsset>(path, parent, DirEntryRefCountPtr(), nullptr, folder, false), parent,
+                        nullptr);
 }
 
 } // namespace
@@ -496,9 +496,11 @@ TEST(OnlineFileBrowserLayoutTest, TheStatusTextsCountTheItemsAndDescribeTheSelec
         return entry;
     };
     const std::u16string sixty(60, u'n');
-    const DirEntryRefCountPtr edited = LocalEntry(u"/p/" + std::u16string(59, u'e'), false);
+    // Only an item in a folder waits to be embedded.
+    const DirEntryRefCountPtr folder = LocalEntry(u"/p", true);
+    const DirEntryRefCountPtr edited = LocalEntry(u"/p/" + std::u16string(59, u'e'), false, folder);
     edited->GetAsset()->SetEmbedPending(true);
-    const DirEntryRefCountPtr editedLong = LocalEntry(u"/p/" + sixty, false);
+    const DirEntryRefCountPtr editedLong = LocalEntry(u"/p/" + sixty, false, folder);
     editedLong->GetAsset()->SetEmbedPending(true);
 
     struct Case {
