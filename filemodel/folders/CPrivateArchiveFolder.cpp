@@ -89,6 +89,11 @@ bool CPrivateArchiveFolder::GetCatalogPath(const std::u16string& path, std::u16s
     return m_inner && m_inner->GetCatalogPath(path, localPath);
 }
 
+std::unique_ptr<Image> CPrivateArchiveFolder::OpenItemImageByName(const std::u16string& path, int flags)
+{
+    return PathExists(path) ? m_inner->OpenItemImageByName(path, flags) : nullptr;
+}
+
 bool CPrivateArchiveFolder::PathExists(const std::u16string& path)
 {
     if (!m_inner || m_privateFolder == nullptr)

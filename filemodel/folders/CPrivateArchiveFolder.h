@@ -47,6 +47,8 @@ public:
     bool GetCatalogPath(const std::u16string& path, std::u16string& localPath) override;
     /// Only inside the open private folder.
     bool PathExists(const std::u16string& path) override;
+    /// A picture of the open private folder, read from its container.
+    std::unique_ptr<Image> OpenItemImageByName(const std::u16string& path, int flags) override;
     int RenameItem(const std::u16string& oldPath, const std::u16string& newName) override;
     std::u16string GetArchivePath() override;
     std::u16string GetContentsPath() override;

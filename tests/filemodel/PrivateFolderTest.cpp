@@ -220,9 +220,11 @@ TEST_F(PrivateFolderTest, ItemsMovedInAreEncryptedAndRememberWhereTheyCameFrom)
 
     // Closed, nothing shows and no container answers; open again, all is there.
     auto container = m_root->ContainerFolder(storage + u"/0.zip");
+    EXPECT_NE(container->OpenItemImageByName(storage + u"/0.zip/a.jpg", 2), nullptr) << "its pictures open";
     m_root->Close();
     EXPECT_TRUE(Listed().empty());
     EXPECT_FALSE(container->PathExists(storage + u"/0.zip/a.jpg"));
+    EXPECT_EQ(container->OpenItemImageByName(storage + u"/0.zip/a.jpg", 2), nullptr) << "nor opens a picture";
     m_prompts.answers.push_back({"pw"});
     m_root->Open();
     EXPECT_EQ(Listed(), (std::set<std::u16string>{u"a.jpg", u"trip"}));
