@@ -1,5 +1,6 @@
 #include "filemodel/CExtensionTable.h"
 
+#include "core/RegistrySettings.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
@@ -26,16 +27,11 @@ CExtensionTable::CExtensionTable() : CExtensionTable(DesktopShowsExtensions()) {
 
 bool CExtensionTable::DesktopShowsExtensions()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,
-                      KEY_READ, &key) != ERROR_SUCCESS)
-        return true;
-    DWORD value = 0;
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    const LONG read = RegQueryValueExW(key, u"HideFileExt", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return !(read == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value != 0);
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced");
+    const bool hide = settings.ReadInt(u"HideFileExt", 0) != 0;
+    settings.Close();
+    return !hide;
 }
 
 CExtensionTable::CExtensionTable(bool showExtensions)
