@@ -6,6 +6,7 @@
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/ThreadLib.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,10 @@ TEST(CrashFilterRole, DISABLED_FaultOnACatalogueWorker)
 
 TEST(CrashFilterTest, AFaultEndsTheProcessByItsSignalWithTheCrashText)
 {
+#if defined(ORQUIL_TEST_SANITIZED)
+    // The sanitizer's own fault handlers stay in place there: the program installs none of its own.
+    GTEST_SKIP() << "a sanitized build reports faults through the sanitizer";
+#endif
     for (const char* role : {"CrashFilterRole.DISABLED_FaultOnTheMainThread",
                              "CrashFilterRole.DISABLED_FaultOnACatalogueWorker"}) {
         int pipeFds[2];
