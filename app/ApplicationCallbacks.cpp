@@ -31,6 +31,7 @@ namespace {
 constexpr UINT kOriginalsCopyFailedString = 21491;
 constexpr UINT kOriginalsFolderUnusableString = 21483;
 constexpr UINT kOriginalsCaptionString = 21482;
+constexpr UINT kOriginalsGoOnQuestionString = 21484;
 constexpr UINT kOriginalsRestoreFailedString = 21512;
 constexpr UINT kOriginalsTitleString = 57344;
 
@@ -214,9 +215,12 @@ int AskOriginalsCopyFailed(HWND owner, int kind)
     const UINT textId = kind == 1 ? kOriginalsCopyFailedString : kind == 2 ? kOriginalsFolderUnusableString : 0;
     if (!textId)
         return 0;
-    const std::u16string text = orquil::lang::LoadString(textId);
+    // What went wrong, then the question the Yes and No answer.
+    const std::u16string text =
+        orquil::lang::LoadString(textId) + u"\n\n" + orquil::lang::LoadString(kOriginalsGoOnQuestionString);
     const std::u16string caption = orquil::lang::LoadString(kOriginalsCaptionString);
-    return MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING);
+    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING);
+    return answer == IDYES ? kGoOnWithoutOriginal : answer;
 }
 
 void WarnOriginals(const char16_t* path)

@@ -30,7 +30,6 @@ using namespace orquil::saving;
 namespace {
 
 constexpr UINT kOriginalsFolderNameId = 17116;
-constexpr int kGoOnWithoutOriginal = 23;
 
 /// Copies the file byte for byte to target, which must not exist; keeps the last-write time.
 /// errno is EEXIST when the target was there already.

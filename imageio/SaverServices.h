@@ -75,13 +75,16 @@ public:
     virtual std::unique_ptr<ISaverDocument> OpenImage() = 0;
 };
 
+/// The answer to the question of a failed original that lets the save go on without it.
+inline constexpr int kGoOnWithoutOriginal = 23;
+
 /// The application call-backs of the data manager; each answers 0 (or nothing) when unset.
 class ISaverCallbacks {
 public:
     virtual ~ISaverCallbacks() = default;
     /// The file-operation option "SaveOriginals".
     virtual bool IsSaveOriginalsEnabled() { return true; }
-    /// Reason 1: the copy failed; 2: the folder could not be made. 23 means go on.
+    /// Reason 1: the copy failed; 2: the folder could not be made. kGoOnWithoutOriginal means go on.
     virtual int AskContinueWithoutOriginal(HWND owner, int reason);
     virtual void ReportRestoreFailure(const std::u16string& path);
     virtual bool ConfirmRestoreOriginals(void* context);

@@ -14,12 +14,15 @@
 #include "browser/CInfoPalette.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "filemodel/folders/DiscIndex.h"
 #include "imageio/CImageProfileResolver.h"
 #include "imageio/IImage.h"
+#include "imageio/SaverServices.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/dng/dng_xmp_sdk.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "plugins/ID_PlugIn.h"
@@ -185,6 +188,44 @@ TEST_F(StartUpShutDown, TheRunningBackgroundEngineHearsOfDeletedAndChangedEntrie
     app->BackgroundEntriesChanged(CDirRefTable());
     app->ExitInstance();
     EXPECT_FALSE(app->HasBackgroundEngine());
+}
+
+TEST_F(StartUpShutDown, AFailedOriginalAsksWhetherToSaveWithoutItAndYesLetsTheSaveGoOn)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    const auto ask = GetDataManagerAppCallbacks().AskOriginalsCopyFailed;
+    ASSERT_NE(ask, nullptr);
+    const std::u16string question = orquil::lang::LoadString(21484);
+    ASSERT_FALSE(question.empty());
+    struct Case {
+        int kind;
+        int answer;
+        UINT text; // 0: no box
+        bool goesOn;
+    };
+    const Case cases[] = {{1, IDYES, 21491, true}, {2, IDYES, 21483, true}, {1, IDNO, 21491, false}, {0, IDYES, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " answer " << c.answer);
+        const std::size_t before = prompts.Questions().size();
+        if (c.text)
+            prompts.QueueAnswer(c.answer);
+        const int result = ask(nullptr, c.kind);
+        EXPECT_EQ(result == kGoOnWithoutOriginal, c.goesOn);
+        const auto questions = prompts.Questions();
+        if (!c.text) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(questions.size(), before);
+            continue;
+        }
+        ASSERT_EQ(questions.size(), before + 1);
+        const std::u16string& text = questions.back().text;
+        EXPECT_EQ(text.find(orquil::lang::LoadString(c.text)), 0u);
+        EXPECT_NE(text.find(question), std::u16string::npos) << "the box asks what Yes and No answer";
+        EXPECT_EQ(questions.back().caption, orquil::lang::LoadString(21482));
+        EXPECT_EQ(questions.back().type & MB_TYPEMASK, MB_YESNO);
+    }
+    app->ExitInstance();
 }
 
 TEST_F(StartUpShutDown, TheSliderCacheTakesTheProductAndEdition)
