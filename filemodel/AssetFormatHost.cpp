@@ -111,7 +111,12 @@ public:
         Image image(path.c_str(), 0);
         if (!developSettings.empty())
             image.SetDevelopSettings(developSettings.c_str(), static_cast<std::int32_t>(developSettings.size()));
-        if (image.Open() != 0)
+        return ReadImageInfoOf(image, info);
+    }
+
+    bool ReadImageInfoOf(Image& image, AssetImageInfo& info) override
+    {
+        if (!image.IsOpen() && image.Open() != 0)
             return false;
         info.formatCode = image.GetFormatCode();
         info.width = image.GetNativeWidth(0);

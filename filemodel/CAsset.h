@@ -178,6 +178,11 @@ public:
     bool GetCaption(std::u16string& caption, int mode);
     /// The native size of the first page, with the decoder's orientation answer.
     bool ReadImageSize(AssetImageInfo& info);
+    /// What the decoder says of the item's picture with these develop settings: a file on disk is
+    /// read by its path, any other item (an archive member) through the folder that lists it.
+    bool ReadOwnImageInfo(const std::u16string& developSettings, AssetImageInfo& info);
+    /// The item is no file on disk: an online item, or a path no file answers (an archive member).
+    bool IsOffDisk(const std::u16string& path);
 
     // Metadata values by tag (the record, the catalogue's field values or the file).
     bool GetMetadataValue(int tag, MetadataValue& value, int mode);

@@ -119,7 +119,7 @@ bool CAsset::DeleteAudioAnnotation()
         if (WriteFileContentMetadata(GetPath().c_str(), 0, nullptr, nullptr, nullptr) != 0)
             return false;
         AssetImageInfo info;
-        if (m_dataManager != nullptr && m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))
+        if (ReadOwnImageInfo({}, info))
             SetAttributes(info.infoFlags, kUpdateStore);
         return true;
     }

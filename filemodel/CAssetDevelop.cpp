@@ -527,6 +527,32 @@ bool CAsset::SetImageEdited(bool edited, int mode)
     return true;
 }
 
+bool CAsset::IsOffDisk(const std::u16string& path)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_record.ZELONLINE != kTriUnknown && m_record.ZELONLINE != kTriNo)
+            return true;
+    }
+    return !orquil::saving::PathExists(path);
+}
+
+bool CAsset::ReadOwnImageInfo(const std::u16string& developSettings, AssetImageInfo& info)
+{
+    if (m_dataManager == nullptr)
+        return false;
+    IAssetFormatHost& host = m_dataManager->GetFormatHost();
+    const std::u16string path = GetPath();
+    if (path.empty() || !IsOffDisk(path))
+        return host.ReadImageInfo(path, developSettings, info);
+    std::unique_ptr<Image> image = OpenImage(2, false);
+    if (!image)
+        return false;
+    if (!developSettings.empty() && !image->IsOpen())
+        image->SetDevelopSettings(developSettings.c_str(), static_cast<std::int32_t>(developSettings.size()));
+    return host.ReadImageInfoOf(*image, info);
+}
+
 std::unique_ptr<Image> CAsset::OpenImage(int openMode, bool applyDevelop, bool keepOpen)
 {
     const std::u16string path = GetPath();
@@ -534,12 +560,7 @@ std::unique_ptr<Image> CAsset::OpenImage(int openMode, bool applyDevelop, bool k
         return nullptr;
     std::unique_ptr<Image> image;
     // An item that is no file on disk (an archive member) is opened by the folder that lists it.
-    bool online = false;
-    {
-        std::lock_guard guard(m_lock);
-        online = m_record.ZELONLINE != kTriUnknown && m_record.ZELONLINE != kTriNo;
-    }
-    if (online || !orquil::saving::PathExists(path)) {
+    if (IsOffDisk(path)) {
         DirEntryRefCountPtr parent = GetParent();
         if (!parent.IsNull())
             image = parent->OpenChildImageByName(path, openMode);
@@ -570,7 +591,7 @@ void CAsset::ApplyDevelopSettingsText(std::u16string& text)
         return;
     // The native size as the decoder reports it, without the developed-size substitution.
     AssetImageInfo info;
-    if (m_dataManager == nullptr || !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))
+    if (!ReadOwnImageInfo({}, info))
         return;
     // The geometry alone of the develop pipeline, so the size recorded is the developed picture's.
     DevelopRequest request;

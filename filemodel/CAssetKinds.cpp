@@ -134,7 +134,7 @@ void CAsset::ReadFormatCapabilities()
     }
     // A TIFF is RAW only when the RAW plug-in takes it by its content.
     AssetImageInfo info;
-    m_raw.store(ToTri(host->ReadImageInfo(GetPath(), {}, info) && info.decodedByRawPlugIn));
+    m_raw.store(ToTri(ReadOwnImageInfo({}, info) && info.decodedByRawPlugIn));
 }
 
 bool CAsset::FormatCapability(AtomicTri& cache)
@@ -197,7 +197,7 @@ bool CAsset::SupportsColorProfile()
         std::lock_guard guard(m_lock);
         settings = m_record.RPP;
     }
-    return m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), settings, info) && info.hasColorProfile;
+    return ReadOwnImageInfo(settings, info) && info.hasColorProfile;
 }
 
 bool CAsset::IsUnmountedRoot()

@@ -139,7 +139,7 @@ void CAsset::DeriveImageTypeFromFile()
         info.formatCode = HeldFileFormat();
         IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
         if (m_dataManager == nullptr ||
-            (info.formatCode == 0 && !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info))) {
+            (info.formatCode == 0 && !ReadOwnImageInfo({}, info))) {
             m_record.IMAGE_TYPE = 0;
         } else {
             ImageTypeItem item;
@@ -165,7 +165,7 @@ bool CAsset::ReadImageInfo()
     if (!IsImage() || m_dataManager == nullptr)
         return false;
     AssetImageInfo info;
-    if (!m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), GetRecord().RPP, info))
+    if (!ReadOwnImageInfo(GetRecord().RPP, info))
         return false;
     std::lock_guard guard(m_lock);
     ImageTypeItem item;
@@ -189,7 +189,7 @@ bool CAsset::ReadImageInfo()
 
 bool CAsset::ReadImageSize(AssetImageInfo& info)
 {
-    return m_dataManager != nullptr && m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), GetRecord().RPP, info);
+    return ReadOwnImageInfo(GetRecord().RPP, info);
 }
 
 bool CAsset::LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)())

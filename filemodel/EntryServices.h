@@ -140,6 +140,8 @@ public:
     /// Opens the file as an image; false when nothing opens it.
     virtual bool ReadImageInfo(const std::u16string& path, const std::u16string& developSettings,
                                AssetImageInfo& info) = 0;
+    /// The same of a document made elsewhere (an archive member's), opened here when it is not yet.
+    virtual bool ReadImageInfoOf(Image& /*image*/, AssetImageInfo& /*info*/) { return false; }
     /// The colour a format's plug-in gives it; 0xFFFFFFFF for none.
     virtual COLORREF GetFormatColour(std::uint32_t /*formatCode*/) { return 0xFFFFFFFF; }
     /// The metadata kinds the decoder of the format reads from its files; none when no decoder

@@ -1,5 +1,5 @@
-// Pictures that lie inside archives open as image documents of their entries: the folder that
-// lists them reads the member's bytes out of the archive, as the viewer and the preview ask.
+// Pictures that lie inside archives open as image documents of their entries, and give their
+// sizes: the folder that lists them reads the member's bytes out of the archive.
 #include "filemodel/CAsset.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CDataManager.h"
@@ -115,12 +115,18 @@ TEST_F(ArchiveMemberImage, APictureInAnArchiveOpensFromItsMember)
         const AssetPtr asset = entry->GetAsset();
         ASSERT_TRUE(asset);
         const std::unique_ptr<Image> image = asset->OpenImage(2, true, true);
+        // The list's size column reads the picture's facts from the file the same way.
+        std::int32_t width = -1;
+        const bool read = asset->GetWidth(width, kReadFileOnly);
         if (c.width == 0) {
             EXPECT_TRUE(!image || image->GetNativeWidth(-1) <= 0);
+            EXPECT_TRUE(!read || width <= 0);
             continue;
         }
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->GetNativeWidth(-1), c.width);
+        EXPECT_TRUE(read);
+        EXPECT_EQ(width, c.width);
     }
     EXPECT_TRUE(fs::exists(m_dir.path() / "p.zip")) << "the archive is read, never changed";
 }
