@@ -565,6 +565,7 @@ void COrquilAppFrames::OnBrowserFrameClose(CBrowser* browser)
     browser->ReleaseData();
     CGeoTagMap* geoTagMap = m_families.GetGeoTagMapOfBrowser(browser);
     DeleteSecondMonitorBar(m_families.FindFamilyOfBrowser(browser));
+    m_categoryShortcutKeepers.erase(browser);
     m_families.RemoveBrowser(browser);
     browser->DestroyFrameWindow();
     delete geoTagMap;
@@ -636,8 +637,18 @@ bool COrquilAppFrames::ShowOnlineFrame(CBrowser* browser)
 
 void COrquilAppFrames::RefreshCategoryAccelerators(CBrowser* browser)
 {
-    CCategoryAccelUpdater updater(browser);
-    updater.RebuildFromCatalog();
+    if (!browser)
+        return;
+    // The keeper lives on: a fresh one would learn the shortcuts from the new numbering and leave
+    // each on the command number its category had before.
+    std::unique_ptr<CCategoryAccelUpdater>& keeper = m_categoryShortcutKeepers[browser];
+    if (!keeper) {
+        CCategoryAccelUpdater::MenuCommands menu;
+        if (m_categoryMenuSource)
+            menu = [this, browser] { return m_categoryMenuSource(browser); };
+        keeper = std::make_unique<CCategoryAccelUpdater>(browser, std::move(menu));
+    }
+    keeper->RebuildFromCatalog();
 }
 
 void COrquilAppFrames::OnViewerFrameClose(Viewer* viewer)
@@ -959,6 +970,10 @@ void COrquilAppFrames::SyncCategoryAccelerators(IBrowser* source, int frameKind)
         entries.insert(entries.end(), categoryEntries.begin(), categoryEntries.end());
         target->SetAccelerators(entries.data(), static_cast<int>(entries.size()));
     }
+    // The shortcuts just set are the ones to keep on their categories from now on.
+    if (frameKind == 0)
+        for (auto& [browser, keeper] : m_categoryShortcutKeepers)
+            keeper->CaptureShortcuts();
 }
 
 // ---- Catalogue notifications ----

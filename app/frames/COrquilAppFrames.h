@@ -6,6 +6,7 @@
 // the user-interface thread; the tables have no lock of their own.
 
 #include "app/frames/CBrowserViewerTreo.h"
+#include "app/frames/CCategoryAccelUpdater.h"
 #include "app/frames/StandInFrames.h"
 #include "shell/services/ShellConstants.h"
 #include "manage/IBrowserFrameHost.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -148,6 +150,10 @@ public:
     void SaveKeyboardShortcuts();
     /// Copies the source's category shortcuts to every frame of the kind (0 browsers, 1 viewers).
     void SyncCategoryAccelerators(IBrowser* source, int frameKind);
+    /// How a Manage frame's category menu numbers its categories now; by default the frame's own
+    /// menu.
+    using CategoryMenuSource = std::function<CCategoryAccelUpdater::CommandMap(CBrowser*)>;
+    void SetCategoryMenuSource(CategoryMenuSource source) { m_categoryMenuSource = std::move(source); }
     /// A frame's customisation sheet closed: the other frames of its kind (0 browsers, else viewers)
     /// take its category shortcuts.
     void OnCustomizeClosed(QWidget* frame, int frameKind);
@@ -218,6 +224,10 @@ private:
     std::unique_ptr<CDBNotificationHandlers> m_catalogHandlers;
     std::int32_t m_catalogRegistration = 0;
     CBrowserViewerTreoTable m_families;
+    // One keeper per Manage frame, from its first refresh to its close: it remembers the category
+    // shortcuts while the numbering they were made with is still the menu's.
+    std::map<CBrowser*, std::unique_ptr<CCategoryAccelUpdater>> m_categoryShortcutKeepers;
+    CategoryMenuSource m_categoryMenuSource;
     Table<COptions, COptions*> m_options;
     std::atomic<COptions*> m_firstOptions{nullptr};
     std::unique_ptr<COptions> m_startUpOptions;

@@ -96,6 +96,29 @@ TEST_F(CategoryShortcuts, RebuildFromTheCatalogAndCopyToOtherFrames)
     EXPECT_EQ(browser->GetAccelerators(), (std::vector<ACCEL>{{1, 'O', 100}, {1, 'Z', 9600}}));
 }
 
+TEST_F(CategoryShortcuts, TheFramesOwnRefreshKeepsEachShortcutOnItsCategory)
+{
+    // The road the frames take: the refresh after a change of the categories.
+    const CCategoryAccelUpdater::MenuCommands numbering = Menu();
+    app->SetCategoryMenuSource([&numbering](CBrowser*) { return numbering(); });
+    app->RefreshCategoryAccelerators(browser); // the frame starts: People 8000, Places 8001, Travel 8002
+    menu[0].first = u"Family";
+    menu[2].first = u"Animals";
+    // Animals (was Travel) 8000, Family (was People) 8001, Places 8002.
+    app->RefreshCategoryAccelerators(browser);
+    const std::vector<ACCEL> resorted = {{1, 'O', 100}, {1, 'Z', 9600}, {1, 'A', 8001}, {1, 'B', 8002}, {1, 'C', 8000}};
+    EXPECT_EQ(browser->GetAccelerators(), resorted);
+
+    // Shortcuts the user set since then are the ones that follow the next change.
+    const ACCEL chosen[] = {{1, 'O', 100}, {1, 'K', 8002}}; // K on Places
+    browser->SetAccelerators(chosen, 2);
+    app->SyncCategoryAccelerators(browser, 0);
+    menu[1].first = u"Avenues"; // Animals 8000, Avenues (was Places) 8001, Family 8002
+    app->RefreshCategoryAccelerators(browser);
+    EXPECT_EQ(browser->GetAccelerators(), (std::vector<ACCEL>{{1, 'O', 100}, {1, 'K', 8001}}));
+    app->SetCategoryMenuSource({});
+}
+
 TEST_F(CategoryShortcuts, NothingWithoutMenuOrFrame)
 {
     CCategoryAccelUpdater noMenu(nullptr);
