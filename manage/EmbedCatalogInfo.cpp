@@ -145,8 +145,12 @@ int EmbedIntoFile(const DirEntryRefCountPtr& entry, bool writeSidecars, bool onl
     std::error_code missing;
     if (!std::filesystem::exists(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), missing))
         return kEmbedFileMissing;
-    if (!writeSidecars && !FileTakesFields(*item, *handler, path))
+    const bool noRoom = !FileTakesFields(*item, *handler, path);
+    if (noRoom && !writeSidecars)
         return kEmbedNoPlace;
+    // A file whose format holds no fields takes them in its sidecar; a RAW file's writer chooses
+    // its sidecar itself, carrying the file's own fields along.
+    const bool toSidecar = noRoom && !asset->IsRAW();
 
     std::vector<MetadataValue> values(std::size(kFields));
     for (std::size_t i = 0; i < std::size(kFields); ++i)
@@ -159,7 +163,7 @@ int EmbedIntoFile(const DirEntryRefCountPtr& entry, bool writeSidecars, bool onl
             values[kRatingAt].SetString(field, orquil::text::Utf8ToUtf16(std::to_string(asset->GetRating(kReadCatalogThenFile))));
     int error = 0;
     const int written = CMetadataLibWrapper().SetProgramMetadata(path, kFields, values, *handler, asset->IsRAW(),
-                                                                 asset->IsXmpFile(), error, false);
+                                                                 asset->IsXmpFile(), error, toSidecar);
     if (written == 0)
         return error > 0 ? error : kEmbedFailed;
     asset->SetEmbedPending(false);

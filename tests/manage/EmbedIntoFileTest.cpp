@@ -235,6 +235,24 @@ TEST_F(EmbedIntoFile, FilesThatCannotTakeItStayAsTheyWere)
     EXPECT_FALSE(EmbedStatusText(kEmbedFileReadOnly).empty()) << "every failure has its reason";
 }
 
+// A picture whose format holds no XMP takes the information in a sidecar beside it when sidecars
+// are asked for, and stays as it was, saying why, when they are not.
+TEST_F(EmbedIntoFile, AFormatWithoutRoomGetsASidecarOnlyWhenAskedFor)
+{
+    for (const bool sidecars : {false, true}) {
+        SCOPED_TRACE(sidecars);
+        const fs::path path = Jpeg(sidecars ? "with.bmp" : "without.bmp");
+        const fs::path sidecar = path.string() + ".xmp";
+        const std::string before = Bytes(path);
+        const DirEntryRefCountPtr entry = Rated(path, 4, u"Blue");
+        EXPECT_EQ(orquil::embed::EmbedIntoFile(entry, sidecars, false), sidecars ? kEmbedWritten : kEmbedNoPlace);
+        EXPECT_EQ(Bytes(path), before) << "the picture itself is untouched";
+        EXPECT_EQ(fs::exists(sidecar), sidecars);
+        if (sidecars)
+            EXPECT_EQ(Tag(sidecar, "XMP:Rating"), "4");
+    }
+}
+
 TEST_F(EmbedIntoFile, ARawFileKeepsItsBytesAndGetsASidecar)
 {
 #ifndef ID_DCRAW_PLUGIN_PATH
