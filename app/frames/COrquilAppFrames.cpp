@@ -669,6 +669,7 @@ void COrquilAppFrames::OnViewerFrameClose(Viewer* viewer)
     }
     if (browser) {
         browser->ReleaseData();
+        m_categoryShortcutKeepers.erase(browser);
         m_families.RemoveBrowser(browser);
         browser->DestroyFrameWindow();
     }
@@ -694,6 +695,7 @@ void COrquilAppFrames::OnOnlineFrameClose(COnlineFrameWnd* frame)
     frame->DestroyFrameWindow();
     if (browser) {
         browser->ReleaseData();
+        m_categoryShortcutKeepers.erase(browser);
         m_families.RemoveBrowser(browser);
         browser->DestroyFrameWindow();
     }
