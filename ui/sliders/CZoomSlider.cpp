@@ -2,6 +2,7 @@
 
 #include "platform/gdi/GdiPaint.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/CtlColor.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/sliders/SliderCommon.h"
 
@@ -338,6 +339,16 @@ LRESULT CZoomSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ERASEBKGND: return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        // The zoom box paints its field and its edit in the colours its owner chose for it.
+        if (wParam != 0) {
+            auto* answer = reinterpret_cast<orquil::ui::CtlColorAnswer*>(wParam);
+            answer->textColor = m_zoomBoxTextColor;
+            answer->backColor = m_zoomBoxBackgroundColor;
+            return orquil::ui::MakeCtlColorBrush(m_zoomBoxBackgroundColor);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
     case WM_HSCROLL:
         if (m_zoomBox)
             ShowZoom(GetZoom());

@@ -2,7 +2,9 @@
 
 #include "SliderToolsTestSupport.h"
 
+#include "ui/CtlColor.h"
 #include "ui/edits/CFlatComboBox.h"
+#include "platform/window/WindowFunctions.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -93,6 +95,25 @@ TEST_F(ZoomFixture, TypedZoomMovesTheSlider)
     }
     zoom->OnZoomBoxKillFocus();
     EXPECT_EQ(BoxText(), QStringLiteral("150%"));
+}
+
+TEST_F(ZoomFixture, TheZoomBoxTakesTheColoursTheOwnerSets)
+{
+    Make(true, 2, 10000, 2763);
+    zoom->SetZoomBoxBkColor(RGB(40, 40, 40));
+    zoom->SetZoomBoxTextColor(RGB(230, 230, 230));
+    CFlatComboBox* box = zoom->ZoomBox();
+    orquil::ui::CtlColorAnswer answer;
+    const LRESULT brush = SendMessageW(zoom->GetSafeHwnd(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(&answer),
+                                       reinterpret_cast<LPARAM>(box->GetSafeHwnd()));
+    EXPECT_EQ(brush, orquil::ui::MakeCtlColorBrush(RGB(40, 40, 40)));
+    EXPECT_EQ(answer.textColor, RGB(230, 230, 230));
+    EXPECT_EQ(answer.backColor, RGB(40, 40, 40));
+    // The flat box fills the margin around its edit field with that colour, not the system's white.
+    const QImage shot = box->grab().toImage();
+    const RECT item = box->ItemRect();
+    ASSERT_GT(item.left, 1);
+    EXPECT_EQ(shot.pixelColor(1, shot.height() / 2), QColor(40, 40, 40));
 }
 
 TEST_F(ZoomFixture, ButtonsStepByTheNextStopsPositionDistance)
