@@ -39,17 +39,26 @@ namespace {
 constexpr char16_t kMainHelpTopic[] = u"OrquilVantor7";
 constexpr UINT kProductTitleString = 1034;
 
+// Typed after a double click in the about box, it opens the credits.
+constexpr char16_t kCreditsCode[] = u"wopf";
+
 void ShowProgramAboutBox(HWND owner)
 {
-    AboutBoxParams params;
-    params.parentWindow = orquil::widgets::WidgetFromHandle(owner);
-    params.productName = orquil::lang::LoadString(kProductTitleString);
-    params.versionString = kProductVersionText;
-    params.helpFile = kMainHelpTopic;
-    ShowAboutBox(params);
+    ShowAboutBox(CProgramStartUp::AboutBoxParamsFor(orquil::widgets::WidgetFromHandle(owner)));
 }
 
 } // namespace
+
+AboutBoxParams CProgramStartUp::AboutBoxParamsFor(QWidget* owner)
+{
+    AboutBoxParams params;
+    params.parentWindow = owner;
+    params.productName = orquil::lang::LoadString(kProductTitleString);
+    params.versionString = kProductVersionText;
+    params.helpFile = kMainHelpTopic;
+    params.creditsCode = kCreditsCode;
+    return params;
+}
 
 CProgramStartUp::CProgramStartUp()
     : m_installed(&m_prompts),

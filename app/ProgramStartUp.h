@@ -6,12 +6,14 @@
 
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/AboutBox.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 class COrquilApp;
+class QWidget;
 
 class CProgramStartUp {
 public:
@@ -34,6 +36,10 @@ public:
     int Exit();
 
     COrquilApp& App() { return *m_app; }
+
+    /// What the program's about box shows over the owner: name, version, help and the code that
+    /// opens its credits.
+    static AboutBoxParams AboutBoxParamsFor(QWidget* owner);
 
 private:
     orquil::widgets::CQtPromptService m_prompts;
