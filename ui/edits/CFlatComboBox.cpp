@@ -216,6 +216,20 @@ void CFlatComboBox::paintEvent(QPaintEvent* event)
     PaintFlat();
 }
 
+void CFlatComboBox::ColorEditField(COLORREF background, COLORREF text)
+{
+    // The edit field of a drop-down box paints itself: it takes the colours the box answers for it.
+    QLineEdit* edit = lineEdit();
+    const QColor back = orquil::edits::ToQColor(background);
+    const QColor fore = orquil::edits::ToQColor(text);
+    QPalette colours = edit->palette();
+    if (colours.color(QPalette::Base) == back && colours.color(QPalette::Text) == fore)
+        return;
+    colours.setColor(QPalette::Base, back);
+    colours.setColor(QPalette::Text, fore);
+    edit->setPalette(colours);
+}
+
 void CFlatComboBox::PaintFlat()
 {
     using orquil::edits::NoColor;
@@ -236,6 +250,9 @@ void CFlatComboBox::PaintFlat()
         textColor = m_textColor;
         backColor = m_backgroundColor;
     }
+
+    if (hasEdit)
+        ColorEditField(fill, textColor);
 
     painter.save();
     if (hasEdit)

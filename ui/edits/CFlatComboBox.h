@@ -56,6 +56,7 @@ protected:
 
 private:
     void PaintFlat();
+    void ColorEditField(COLORREF background, COLORREF text);
 
     BOOL m_flat = TRUE;
     COLORREF m_backgroundColor = static_cast<COLORREF>(-1);

@@ -171,6 +171,33 @@ TEST(FlatCombo, BackgroundUnsetTakesTheParentsEditColours)
     EXPECT_EQ(scene.parent.colorQuestions.back(), WM_CTLCOLOREDIT);
 }
 
+TEST(FlatCombo, TheEditFieldOfADropDownBoxTakesTheBoxsColours)
+{
+    struct Case {
+        const char* name;
+        COLORREF background; // -1: the parent's edit colours
+        COLORREF text;
+        COLORREF shownBack;
+        COLORREF shownText;
+    };
+    const Case cases[] = {
+        {"own colours", 0x282828, 0xE6E6E6, 0x282828, 0xE6E6E6},
+        {"parent's colours", static_cast<COLORREF>(-1), static_cast<COLORREF>(-1), 0x00FFFF, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        ComboScene scene(true);
+        scene.parent.edit = {0x0000FF, 0xFFFFFF, 0x00FFFF};
+        scene.combo->SetColors({c.background, c.text, kDisabled, 0x6E6E6E, 0xACACAC, 0xACACAC, 0x808080, 0xFFFFFF});
+        scene.combo->lineEdit()->setText(QString());
+        const QImage shot = Grab(*scene.combo);
+        const QPalette colours = scene.combo->lineEdit()->palette();
+        EXPECT_EQ(orquil::edits::FromQColor(colours.color(QPalette::Base)), c.shownBack) << c.name;
+        EXPECT_EQ(orquil::edits::FromQColor(colours.color(QPalette::Text)), c.shownText) << c.name;
+        const RECT item = scene.combo->ItemRect();
+        EXPECT_EQ(PixelAt(shot, item.right - 3, (item.top + item.bottom) / 2), c.shownBack) << c.name;
+    }
+}
+
 TEST(FlatCombo, CtrlKeysAreSwallowedInAListButReachAnEditField)
 {
     {
