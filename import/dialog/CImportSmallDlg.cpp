@@ -6,6 +6,7 @@
 #include "import/ImportTypes.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/taskpane/CZELProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QThreadPool>
@@ -35,6 +35,7 @@ constexpr UINT IDS_STOP_QUESTION = 21547;
 constexpr UINT IDS_PROGRESS = 21653;
 constexpr UINT IDS_COMPLETE_TITLE = 21724;
 constexpr UINT IDS_COMPLETE_TEXT = 21725;
+constexpr int kProgressBarId = 65000;
 constexpr int kStatusThumbWidth = 120;
 constexpr int kStatusThumbHeight = 90;
 
@@ -129,8 +130,8 @@ CImportSmallDlg::CImportSmallDlg(ImportSessionPtr session, const ImportDialogCon
     m_text->hide();
     m_progressText = new QLabel(this);
     m_progressText->hide();
-    m_bar = new QProgressBar(this);
-    m_bar->setTextVisible(false);
+    m_bar = new CZELProgress;
+    m_bar->Create(RECT{0, 0, 200, 10}, this, kProgressBarId);
     m_bar->setFixedHeight(10);
     texts->addWidget(m_title);
     texts->addWidget(m_text);
@@ -157,8 +158,8 @@ CImportSmallDlg::CImportSmallDlg(ImportSessionPtr session, const ImportDialogCon
     if (m_context.suspendWatching)
         m_context.suspendWatching();
     m_checked = CheckedCount(m_session->GetFileList());
-    m_bar->setRange(0, std::max(1, m_checked));
-    m_bar->setValue(0);
+    m_bar->SetRange(0, std::max(1, m_checked));
+    m_bar->SetPos(0, TRUE);
     // A second import command brings this window forward.
     QPointer<CImportSmallDlg> self(this);
     m_session->SetStatusWindowShower([self] {
@@ -225,7 +226,7 @@ void CImportSmallDlg::UpdateProgress()
 {
     if (m_session->IsComplete() || m_finished)
         return;
-    m_bar->setValue(std::min(m_started, m_bar->maximum()));
+    m_bar->SetPos(m_started, TRUE);
     const double percent = m_checked > 0 ? static_cast<double>(m_started) / m_checked * 100.0 : 0.0;
     m_progressText->setText(StatusText(IDS_PROGRESS)
                                 .arg(static_cast<unsigned>(m_started))

@@ -17,7 +17,7 @@
 #include <memory>
 
 class QLabel;
-class QProgressBar;
+class CZELProgress;
 class QPushButton;
 class QThreadPool;
 class QTimer;
@@ -57,7 +57,7 @@ public:
     QPushButton* FirstButton() const { return m_first; }
     QPushButton* SecondButton() const { return m_second; }
     QLabel* ProgressText() const { return m_progressText; }
-    QProgressBar* ProgressBar() const { return m_bar; }
+    CZELProgress* ProgressBar() const { return m_bar; }
     QWidget* AnimationWindow() const { return m_animation; }
     QLabel* Thumbnail() const { return m_thumbnail; }
 
@@ -87,7 +87,7 @@ private:
     QLabel* m_progressText = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;
-    QProgressBar* m_bar = nullptr;
+    CZELProgress* m_bar = nullptr;
     QPushButton* m_first = nullptr;
     QPushButton* m_second = nullptr;
     int m_started = 0;

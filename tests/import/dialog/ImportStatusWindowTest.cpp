@@ -10,6 +10,7 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "ui/taskpane/CZELProgress.h"
 
 #include <QLabel>
 #include <QThread>
@@ -210,6 +211,29 @@ TEST_F(ImportStatusWindow, AFrameThatAskedItselfStopsTheImportAndClosesAfterIt)
     EXPECT_TRUE(window->ConfirmCloseDuringImport(&frame()));
     ASSERT_TRUE(PumpUntil([&] { return guard.isNull() && !frame().isVisible(); }));
     EXPECT_TRUE(prompts.Questions().empty());
+}
+
+TEST_F(ImportStatusWindow, TheProgramsBarCountsTheCheckedFilesStarted)
+{
+    auto* window = new CImportSmallDlg(session, context, &frame());
+    QPointer<CImportSmallDlg> guard(window);
+    window->show();
+    CZELProgress* bar = nullptr;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<CZELProgress*>(child))
+            bar = found;
+    ASSERT_NE(bar, nullptr) << "the program's own gliding bar, ten pixels high";
+    EXPECT_EQ(bar->height(), 10);
+    EXPECT_EQ(bar->GetMin(), 0);
+    EXPECT_EQ(bar->GetMax(), 3) << "one step per checked file";
+    EXPECT_EQ(bar->GetShownPos(), 0);
+    StartHeld();
+    ASSERT_TRUE(PumpUntil([&] { return window->GetStartedCount() >= 1; }));
+    EXPECT_EQ(bar->GetShownPos(), window->GetStartedCount()) << "a range this small never glides, so it is set at once";
+    session->ResumeJob();
+    ASSERT_TRUE(PumpUntil([&] { return guard && guard->IsFinished(); }));
+    window->SecondButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return guard.isNull(); }));
 }
 
 TEST_F(ImportStatusWindow, StopAsksAndAnswersNoToKeepImporting)

@@ -119,10 +119,11 @@ TEST_F(EmbedRunTest, TheDialogShowsTheProgramsOrangeBarOverTheFileCount)
     // Looked at from inside the dialog's own loop, before the worker's first report arrives.
     QTimer::singleShot(0, [&seen] {
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* bar = window->findChild<CZELProgress*>(QStringLiteral("Progress"))) {
-                seen = {true, bar->GetBarColor(), bar->GetMin(), bar->GetMax(), bar->GetShownPos()};
-                return;
-            }
+            for (QWidget* child : window->findChildren<QWidget*>())
+                if (auto* bar = dynamic_cast<CZELProgress*>(child)) {
+                    seen = {true, bar->GetBarColor(), bar->GetMin(), bar->GetMax(), bar->GetShownPos()};
+                    return;
+                }
     });
     std::vector<CBrowser::EmbedError> errors;
     Run(local, errors);
