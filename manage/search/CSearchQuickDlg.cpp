@@ -6,18 +6,19 @@
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/buttons/CChoiceWindowBtn.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPalette>
 #include <QRadioButton>
-#include <QToolButton>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr std::array<OptionItem, 8> kOptionItems{{
     {kQuickLabel, 1210},
 }};
 constexpr UINT kImageOnlyText = 1212;
+constexpr UINT kChoiceIcon = 339;
 constexpr UINT kScopeLinkTip = 1326;
 constexpr UINT kTextLabel = 23950;
 constexpr UINT kFileNameLabel = 23951;
@@ -72,7 +74,7 @@ std::u16string Trimmed(const std::u16string& text)
 
 CSearchQuickDlg::CSearchQuickDlg(IBrowser* browser, ISearchActionSink* sink, QWidget* parent)
     : QWidget(parent), m_browser(browser), m_sink(sink), m_text(new QComboBox(this)), m_fileName(new QComboBox(this)),
-      m_optionsButton(new QToolButton(this)), m_imageButton(new QToolButton(this)),
+      m_optionsButton(new CChoiceWindowBtn(this)), m_imageButton(new CChoiceWindowBtn(this)),
       m_quickRadio(new QRadioButton(SearchText(kQuickRadioText), this)),
       m_basicRadio(new QRadioButton(SearchText(kBasicRadioText), this)), m_scopeLink(new QLabel(this))
 {
@@ -92,22 +94,23 @@ CSearchQuickDlg::CSearchQuickDlg(IBrowser* browser, ISearchActionSink* sink, QWi
     }
     m_fileName->lineEdit()->setMaxLength(kMaxFileName);
 
-    auto* options = new QMenu(this);
-    for (std::size_t i = 0; i < kOptionItems.size(); ++i) {
-        m_options[i] = options->addAction(SearchText(kOptionItems[i].text));
-        m_options[i]->setCheckable(true);
+    // Both buttons show icon 339 and open a check list; the form reads the ticks when it needs them.
+    // A bundle without the icon leaves the caption on the button, so it still says what it opens.
+    for (auto [button, id, caption] : {std::tuple{m_optionsButton, kOptionsButtonId, kSearchOptionsButtonText},
+                                       std::tuple{m_imageButton, kImageButtonId, kImageOnlyText}}) {
+        button->Create(u"", RECT{0, 0, 24, 22}, this, id);
+        button->setProperty("controlId", id);
+        button->setToolTip(SearchText(caption));
+        if (button->SetIcon(nullptr, kChoiceIcon, 16)) {
+            button->setFixedSize(24, 22);
+        } else {
+            button->setText(SearchText(caption));
+            button->setFixedSize(std::max(24, button->fontMetrics().horizontalAdvance(button->text()) + 12), 22);
+        }
     }
-    m_optionsButton->setText(SearchText(kSearchOptionsButtonText));
-    m_optionsButton->setMenu(options);
-    m_optionsButton->setPopupMode(QToolButton::InstantPopup);
-    m_optionsButton->setProperty("controlId", kOptionsButtonId);
-    auto* image = new QMenu(this);
-    m_imageOnly = image->addAction(SearchText(kImageOnlyText));
-    m_imageOnly->setCheckable(true);
-    m_imageButton->setText(SearchText(kImageOnlyText));
-    m_imageButton->setMenu(image);
-    m_imageButton->setPopupMode(QToolButton::InstantPopup);
-    m_imageButton->setProperty("controlId", kImageButtonId);
+    for (const auto& item : kOptionItems)
+        m_optionsButton->AddChoice(SearchText(item.text).toStdU16String(), 0);
+    m_imageButton->AddChoice(SearchText(kImageOnlyText).toStdU16String(), 0);
 
     m_quickRadio->setProperty("controlId", kQuickRadioId);
     m_basicRadio->setProperty("controlId", kBasicRadioId);
@@ -220,9 +223,9 @@ DWORD CSearchQuickDlg::GetOptionFlags() const
 {
     DWORD flags = 0;
     for (std::size_t i = 0; i < kOptionItems.size(); ++i)
-        if (m_options[i]->isChecked())
+        if (m_optionsButton->GetChoiceValue(static_cast<int>(i)))
             flags |= kOptionItems[i].bit;
-    if (m_imageOnly->isChecked())
+    if (m_imageButton->GetChoiceValue(0))
         flags |= kQuickImagesOnly;
     return flags;
 }
@@ -230,8 +233,8 @@ DWORD CSearchQuickDlg::GetOptionFlags() const
 void CSearchQuickDlg::SetOptionFlags(DWORD flags)
 {
     for (std::size_t i = 0; i < kOptionItems.size(); ++i)
-        m_options[i]->setChecked((flags & kOptionItems[i].bit) != 0);
-    m_imageOnly->setChecked((flags & kQuickImagesOnly) != 0);
+        m_optionsButton->SetChoiceValue(static_cast<int>(i), (flags & kOptionItems[i].bit) != 0);
+    m_imageButton->SetChoiceValue(0, (flags & kQuickImagesOnly) != 0);
 }
 
 void CSearchQuickDlg::SetSearchType(int type)

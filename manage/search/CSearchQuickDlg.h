@@ -10,11 +10,10 @@
 
 #include <array>
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QRadioButton;
-class QToolButton;
+class CChoiceWindowBtn;
 class SearchUpdatedUT;
 
 /// The quick part of a form snapshot.
@@ -62,8 +61,9 @@ public:
 
     QComboBox* GetTextBox() const { return m_text; }
     QComboBox* GetFileNameBox() const { return m_fileName; }
-    QAction* GetOptionItem(int item) const { return m_options[static_cast<std::size_t>(item)]; }
-    QAction* GetImageItem() const { return m_imageOnly; }
+    /// The buttons whose pop-up check lists choose where the words are looked for, and images only.
+    CChoiceWindowBtn* GetOptionsButton() const { return m_optionsButton; }
+    CChoiceWindowBtn* GetImageButton() const { return m_imageButton; }
     QLabel* GetScopeLink() const { return m_scopeLink; }
     /// The words of a search text: split at blanks, empty parts dropped.
     static std::vector<std::u16string> SplitWords(const std::u16string& text);
@@ -82,10 +82,8 @@ private:
     ISearchActionSink* m_sink;
     QComboBox* m_text;
     QComboBox* m_fileName;
-    QToolButton* m_optionsButton;
-    QToolButton* m_imageButton;
-    std::array<QAction*, 8> m_options{};
-    QAction* m_imageOnly = nullptr;
+    CChoiceWindowBtn* m_optionsButton;
+    CChoiceWindowBtn* m_imageButton;
     QRadioButton* m_quickRadio;
     QRadioButton* m_basicRadio;
     QLabel* m_scopeLink;

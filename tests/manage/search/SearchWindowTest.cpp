@@ -6,6 +6,7 @@
 #include "manage/search/CSearchPreScanDlg.h"
 #include "manage/search/SavedSearchRun.h"
 #include "manage/search/SearchHistory.h"
+#include "ui/buttons/CChoiceWindowBtn.h"
 
 #include "SearchTestSupport.h"
 
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -138,6 +140,41 @@ TEST_F(SearchWindowTest, ReturnInTheQuickFormSendsTheWordsAndFlags)
     frame.GetObservable()->NotifyObservers(&ended);
     EXPECT_TRUE(window.GetButtons()->GetSearchButton()->isEnabled());
     EXPECT_FALSE(window.GetButtons()->GetStopButton()->isEnabled());
+}
+
+TEST_F(SearchWindowTest, TheQuickFormsChoicesAreTickedInTheButtonsCheckLists)
+{
+    frame.SetSearchOptions(0, 0);
+    CSearchMainWnd window(&frame, nullptr, temp.Folder());
+    window.show();
+    CSearchQuickDlg* form = window.GetQuickForm();
+    // Looked up by control id, as the form's template names them.
+    auto choiceButton = [form](int id) -> CChoiceWindowBtn* {
+        for (QWidget* child : form->findChildren<QWidget*>())
+            if (auto* button = dynamic_cast<CChoiceWindowBtn*>(child); button && child->property("controlId") == id)
+                return button;
+        return nullptr;
+    };
+    CChoiceWindowBtn* options = choiceButton(CSearchQuickDlg::kOptionsButtonId);
+    CChoiceWindowBtn* images = choiceButton(CSearchQuickDlg::kImageButtonId);
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(options->GetChoiceCount(), 8);
+    EXPECT_EQ(images->GetChoiceCount(), 1);
+
+    options->OpenChoiceWindow();
+    ASSERT_NE(options->GetChoiceWindow(), nullptr);
+    QListWidget* list = options->GetChoiceList();
+    ASSERT_EQ(list->count(), 8);
+    list->item(0)->setCheckState(Qt::Checked);
+    options->GetChoiceWindow()->Close();
+    EXPECT_EQ(form->GetOptionFlags(), DWORD{kQuickAllWords}) << "the first tick is all words";
+    EXPECT_TRUE(form->IsModified());
+
+    form->SetOptionFlags(kQuickImagesOnly | kQuickKeywords);
+    EXPECT_EQ(images->GetChoiceValue(0), 1);
+    EXPECT_EQ(options->GetChoiceValue(0), 0);
+    EXPECT_EQ(options->GetChoiceValue(3), 1) << "keywords are the fourth choice";
 }
 
 TEST_F(SearchWindowTest, WordFieldsFollowTheOptionsAndOnlyWithWords)
@@ -260,7 +297,7 @@ TEST_F(SearchWindowTest, SaveAsLoadAndDeleteThroughTheStrip)
     EXPECT_EQ(window.GetQuickForm()->GetTextBox()->currentText(), QStringLiteral("sea gull"));
     EXPECT_EQ(window.GetQuickForm()->GetFileNameBox()->currentText(), QStringLiteral("IMG_*"));
     EXPECT_FALSE(window.GetQuickForm()->IsModified()) << "a loaded form is unchanged";
-    window.GetQuickForm()->GetOptionItem(0)->setChecked(true);
+    window.GetQuickForm()->GetOptionsButton()->SetChoiceValue(0, 1);
     EXPECT_TRUE(window.GetQuickForm()->IsModified()) << "one option item is a change";
 
     prompts.QueueAnswer(IDYES);
@@ -463,7 +500,7 @@ TEST_F(SearchWindowTest, FormSnapshotCarriesOnlyTheChangedParts)
         EXPECT_FALSE(state.basic.present);
         EXPECT_FALSE(state.advanced.present);
         window.GetQuickForm()->GetTextBox()->setEditText(QStringLiteral("kept words"));
-        window.GetQuickForm()->GetImageItem()->setChecked(true);
+        window.GetQuickForm()->GetImageButton()->SetChoiceValue(0, 1);
         state = SearchFormState();
         window.SaveFormState(state);
     }
