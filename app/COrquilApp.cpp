@@ -32,6 +32,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CInfoPalette.h"
 #include "manage/CBrowser.h"
+#include "manage/CShellFrame.h"
 #include "manage/EmbedCatalogInfo.h"
 #include "catalog/conversion/CDBConverter.h"
 #include "maintenance/CBackupWizard.h"
@@ -80,6 +81,7 @@
 #include "platform/registry/Registry.h"
 #include "plugins/PlugInManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -612,6 +614,12 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     BoundDevelopStageOperations();
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
+    // Frames the command line opened came before the engine: they hear its task notices too.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->property(kFrameWindowMarkerProperty).value<quintptr>() == kFrameWindowMarker)
+                if (auto* frame = dynamic_cast<CShellFrame*>(widget))
+                    frame->AttachToBackgroundEngine();
     // Component libraries reach the host through the adapter; it gets the first frame's options
     // when the command line already opened a frame.
     m_hostAdapter = std::make_unique<ComponentManagerHostAdapter>();

@@ -26,6 +26,27 @@ CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, I
 {
 }
 
+void CShellFrame::AttachToBackgroundEngine()
+{
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    if (engine == nullptr || GetSafeHwnd() == nullptr || m_engineWindow != nullptr)
+        return;
+    m_engineWindow = GetSafeHwnd();
+    engine->AddNotifyWindow(m_engineWindow);
+}
+
+void CShellFrame::DetachFromBackgroundEngine()
+{
+    if (m_engineWindow == nullptr)
+        return;
+    // The engine asked for is the one now running; a window it never had is ignored.
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+        engine->RemoveNotifyWindow(m_engineWindow);
+    m_engineWindow = nullptr;
+}
+
 void CShellFrame::ShowBackgroundTasks()
 {
     const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
@@ -57,6 +78,7 @@ bool CShellFrame::GetSingleScopeFolder(DirEntryRefCountPtr& folder)
 
 CShellFrame::~CShellFrame()
 {
+    DetachFromBackgroundEngine();
     LeaveCatalogRelay();
     DestroyHandle();
 }
@@ -169,6 +191,7 @@ void CShellFrame::closeEvent(QCloseEvent* event)
 LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_DESTROY: DetachFromBackgroundEngine(); return CWindowBase::WindowProc(message, wParam, lParam);
     case WM_CLOSE:
         ++m_calls.closeMessages;
         if (m_allowClose)

@@ -78,6 +78,9 @@ public:
     virtual bool LoadFrame(UINT resourceId, DWORD style);
     /// Removes the handle at once and the widget later, as a destroyed window goes.
     void DestroyFrameWindow();
+    /// The frame hears the background engine's task notices (its status bar follows them) until
+    /// its window goes.
+    void AttachToBackgroundEngine();
 
     /// The frame is its own hub (the interface's observable).
     Observable& GetNotificationHub() { return *this; }
@@ -166,6 +169,8 @@ protected:
     virtual bool OnFrameCommand(WORD command);
 
 private:
+    void DetachFromBackgroundEngine();
+
     /// The frame's side of its status bar: a click on the pane of the background tasks opens their
     /// window; item tips draw in the frame's thumbnail options over its thumbnail cache.
     class StatusBarOwner final : public IStatusBarOwner {
@@ -195,6 +200,8 @@ private:
     int m_scopeKind = 0;
     bool m_idleResult = false;
     bool m_allowClose = true;
+    /// The window the background engine posts its task notices to; null when not attached.
+    HWND m_engineWindow = nullptr;
     StatusBarOwner m_statusBarOwner{*this};
     bool m_stopped = false;
 };

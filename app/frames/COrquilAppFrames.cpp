@@ -412,6 +412,7 @@ CBrowser* COrquilAppFrames::MakeBrowserFrame(const std::function<StartOn(CBrowse
     const StartOn on = start(*browser);
     browser->StartBrowsing(on.entry, on.browse);
     MarkFrameWindow(browser);
+    browser->AttachToBackgroundEngine();
     if (m_browserCreated)
         m_browserCreated(browser);
     return browser;
@@ -451,6 +452,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
         if (!viewer)
             return nullptr;
         viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle);
+        viewer->AttachToBackgroundEngine();
     }
     MarkFrameWindow(viewer);
     return viewer;

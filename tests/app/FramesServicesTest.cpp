@@ -7,6 +7,8 @@
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "shell/services/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "imageio/IImage.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
@@ -374,4 +376,41 @@ TEST_F(FramesFixture, HostAdapterChoosesItemsOverAFrame)
     ASSERT_NE(image, nullptr);
     image->Release();
     EXPECT_EQ(adapter.CreateImage(nullptr), nullptr);
+}
+
+namespace {
+
+CBackgroundEngine* g_framesTestEngine = nullptr;
+CBackgroundEngine* FramesTestEngine()
+{
+    return g_framesTestEngine;
+}
+
+} // namespace
+
+TEST_F(FramesFixture, NewFramesHearTheBackgroundEngineUntilTheyGo)
+{
+    CBackgroundEngine engine;
+    g_framesTestEngine = &engine;
+    DataManagerAppCallbacks callbacks{};
+    callbacks.GetBackgroundEngine = &FramesTestEngine;
+    SetDataManagerAppCallbacks(&callbacks);
+
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->NewViewerFrame(true);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(viewer, nullptr);
+    engine.PostToWindows(WM_SYSCOLORCHANGE, 0, 0);
+    orquil::test::ProcessEvents();
+    EXPECT_EQ(browser->Calls().sysColorChanges, 1);
+    EXPECT_EQ(viewer->Calls().sysColorChanges, 1);
+
+    // A frame made before the engine attaches when asked; twice changes nothing.
+    browser->AttachToBackgroundEngine();
+    engine.PostToWindows(WM_SYSCOLORCHANGE, 0, 0);
+    orquil::test::ProcessEvents();
+    EXPECT_EQ(browser->Calls().sysColorChanges, 2);
+
+    SetDataManagerAppCallbacks(nullptr);
+    g_framesTestEngine = nullptr;
 }
