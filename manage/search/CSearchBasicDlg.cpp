@@ -11,16 +11,14 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/buttons/CChoiceWindowBtn.h"
 #include "platform/window/PromptService.h"
 
-#include <QAction>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace {
 
@@ -52,8 +50,8 @@ CSearchBasicDlg::CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWi
       m_addCategory(new QPushButton(SearchText(kAddText), this)),
       m_addFolder(new QPushButton(SearchText(kAddText), this)),
       m_removeCategory(new QPushButton(SearchText(kRemoveText), this)),
-      m_removeFolder(new QPushButton(SearchText(kRemoveText), this)), m_categoryOptions(new QToolButton(this)),
-      m_folderOptions(new QToolButton(this))
+      m_removeFolder(new QPushButton(SearchText(kRemoveText), this)), m_categoryOptions(new CChoiceWindowBtn(this)),
+      m_folderOptions(new CChoiceWindowBtn(this))
 {
     setObjectName(QStringLiteral("SearchBasicDlg"));
     // The task pane paints its groups in the scheme\'s light colours; the form keeps its own.
@@ -82,19 +80,11 @@ CSearchBasicDlg::CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWi
     connect(m_addFolder, &QPushButton::clicked, this, [this] { OnAddFolder(); });
     connect(m_addCategory, &QPushButton::clicked, this, [this] { OnAddCategory(); });
 
-    auto* categoryMenu = new QMenu(this);
-    m_subCategories = categoryMenu->addAction(SearchText(kSubCategoriesText));
-    m_subCategories->setCheckable(true);
-    auto* folderMenu = new QMenu(this);
-    m_subFolders = folderMenu->addAction(SearchText(kSubFoldersText));
-    m_subFolders->setCheckable(true);
-    m_catalogueOnly = folderMenu->addAction(SearchText(kCatalogueOnlyText));
-    m_catalogueOnly->setCheckable(true);
-    for (auto [button, menu] : {std::pair{m_categoryOptions, categoryMenu}, std::pair{m_folderOptions, folderMenu}}) {
-        button->setText(SearchText(kSearchOptionsButtonText));
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-    }
+    SetUpSearchChoiceButton(m_categoryOptions, this, kCategoryOptionsId, kSearchOptionsButtonText);
+    SetUpSearchChoiceButton(m_folderOptions, this, kFolderOptionsId, kSearchOptionsButtonText);
+    m_categoryOptions->AddChoice(SearchText(kSubCategoriesText).toStdU16String(), 0);
+    m_folderOptions->AddChoice(SearchText(kSubFoldersText).toStdU16String(), 0);
+    m_folderOptions->AddChoice(SearchText(kCatalogueOnlyText).toStdU16String(), 0);
 
     m_categoryFormat = SearchText(kCategoryCountText);
     m_folderFormat = SearchText(kFolderCountText);
@@ -126,7 +116,7 @@ CSearchBasicDlg::CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWi
 
 CSearchBasicDlg::~CSearchBasicDlg()
 {
-    const bool catalogueOnly = m_catalogueOnly->isChecked();
+    const bool catalogueOnly = m_folderOptions->GetChoiceValue(1) != 0;
     WithSearchOptions(m_browser, [&](CSearchOptions& values) {
         values.SearchFastDBSearch = catalogueOnly ? kBasicCatalogueOnly : 0;
     });
@@ -135,20 +125,20 @@ CSearchBasicDlg::~CSearchBasicDlg()
 DWORD CSearchBasicDlg::GetOptionFlags() const
 {
     DWORD bits = 0;
-    if (m_subCategories->isChecked())
+    if (m_categoryOptions->GetChoiceValue(0))
         bits |= kBasicSubCategories;
-    if (m_subFolders->isChecked())
+    if (m_folderOptions->GetChoiceValue(0))
         bits |= kBasicSubFolders;
-    if (m_catalogueOnly->isChecked())
+    if (m_folderOptions->GetChoiceValue(1))
         bits |= kBasicCatalogueOnly;
     return bits;
 }
 
 void CSearchBasicDlg::SetOptionFlags(DWORD flags)
 {
-    m_subCategories->setChecked((flags & kBasicSubCategories) != 0);
-    m_subFolders->setChecked((flags & kBasicSubFolders) != 0);
-    m_catalogueOnly->setChecked((flags & kBasicCatalogueOnly) != 0);
+    m_categoryOptions->SetChoiceValue(0, (flags & kBasicSubCategories) != 0);
+    m_folderOptions->SetChoiceValue(0, (flags & kBasicSubFolders) != 0);
+    m_folderOptions->SetChoiceValue(1, (flags & kBasicCatalogueOnly) != 0);
 }
 
 void CSearchBasicDlg::ShowCounts()

@@ -12,11 +12,10 @@
 #include <set>
 #include <vector>
 
-class QAction;
+class CChoiceWindowBtn;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QToolButton;
 class SearchUpdatedUT;
 
 /// The basic part of a form snapshot.
@@ -38,6 +37,8 @@ public:
     static constexpr int kRemoveFolderId = 3791;
     static constexpr int kCategoryCountId = 3788;
     static constexpr int kFolderCountId = 3789;
+    static constexpr int kCategoryOptionsId = 3799;
+    static constexpr int kFolderOptionsId = 3800;
 
     CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWidget* parent = nullptr);
     ~CSearchBasicDlg() override;
@@ -86,11 +87,10 @@ private:
     QPushButton* m_addFolder;
     QPushButton* m_removeCategory;
     QPushButton* m_removeFolder;
-    QToolButton* m_categoryOptions;
-    QToolButton* m_folderOptions;
-    QAction* m_subCategories = nullptr;
-    QAction* m_subFolders = nullptr;
-    QAction* m_catalogueOnly = nullptr;
+    /// Sub-categories is the category button's one choice; sub-folders and catalogue only are the
+    /// folder button's two.
+    CChoiceWindowBtn* m_categoryOptions;
+    CChoiceWindowBtn* m_folderOptions;
     QString m_categoryFormat;
     QString m_folderFormat;
     std::vector<CCategory> m_categories;

@@ -18,7 +18,6 @@
 #include <QRadioButton>
 
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -72,6 +71,20 @@ std::u16string Trimmed(const std::u16string& text)
 
 } // namespace
 
+void SetUpSearchChoiceButton(CChoiceWindowBtn* button, QWidget* form, int id, UINT caption)
+{
+    button->Create(u"", RECT{0, 0, 24, 22}, form, id);
+    button->setProperty("controlId", id);
+    button->setToolTip(SearchText(caption));
+    // A bundle without the icon leaves the caption on the button, so it still says what it opens.
+    if (button->SetIcon(nullptr, kChoiceIcon, 16)) {
+        button->setFixedSize(24, 22);
+    } else {
+        button->setText(SearchText(caption));
+        button->setFixedSize(std::max(24, button->fontMetrics().horizontalAdvance(button->text()) + 12), 22);
+    }
+}
+
 CSearchQuickDlg::CSearchQuickDlg(IBrowser* browser, ISearchActionSink* sink, QWidget* parent)
     : QWidget(parent), m_browser(browser), m_sink(sink), m_text(new QComboBox(this)), m_fileName(new QComboBox(this)),
       m_optionsButton(new CChoiceWindowBtn(this)), m_imageButton(new CChoiceWindowBtn(this)),
@@ -95,19 +108,8 @@ CSearchQuickDlg::CSearchQuickDlg(IBrowser* browser, ISearchActionSink* sink, QWi
     m_fileName->lineEdit()->setMaxLength(kMaxFileName);
 
     // Both buttons show icon 339 and open a check list; the form reads the ticks when it needs them.
-    // A bundle without the icon leaves the caption on the button, so it still says what it opens.
-    for (auto [button, id, caption] : {std::tuple{m_optionsButton, kOptionsButtonId, kSearchOptionsButtonText},
-                                       std::tuple{m_imageButton, kImageButtonId, kImageOnlyText}}) {
-        button->Create(u"", RECT{0, 0, 24, 22}, this, id);
-        button->setProperty("controlId", id);
-        button->setToolTip(SearchText(caption));
-        if (button->SetIcon(nullptr, kChoiceIcon, 16)) {
-            button->setFixedSize(24, 22);
-        } else {
-            button->setText(SearchText(caption));
-            button->setFixedSize(std::max(24, button->fontMetrics().horizontalAdvance(button->text()) + 12), 22);
-        }
-    }
+    SetUpSearchChoiceButton(m_optionsButton, this, kOptionsButtonId, kSearchOptionsButtonText);
+    SetUpSearchChoiceButton(m_imageButton, this, kImageButtonId, kImageOnlyText);
     for (const auto& item : kOptionItems)
         m_optionsButton->AddChoice(SearchText(item.text).toStdU16String(), 0);
     m_imageButton->AddChoice(SearchText(kImageOnlyText).toStdU16String(), 0);

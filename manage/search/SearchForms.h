@@ -9,6 +9,9 @@
 
 #include <QString>
 
+class CChoiceWindowBtn;
+class QWidget;
+
 /// The text of the options buttons.
 inline constexpr UINT kSearchOptionsButtonText = 23955;
 
@@ -16,6 +19,10 @@ inline QString SearchText(UINT id)
 {
     return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
+
+/// Makes a form's options button: icon 339 over the caption's tooltip, or the caption itself when the
+/// icon cannot be read.
+void SetUpSearchChoiceButton(CChoiceWindowBtn* button, QWidget* form, int id, UINT caption);
 
 /// Actions the forms and buttons post to the search window.
 enum class SearchAction { New = 0, Start = 1, Stop = 2 };

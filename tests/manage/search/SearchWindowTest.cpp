@@ -142,21 +142,23 @@ TEST_F(SearchWindowTest, ReturnInTheQuickFormSendsTheWordsAndFlags)
     EXPECT_FALSE(window.GetButtons()->GetStopButton()->isEnabled());
 }
 
+/// A form's choice button by its control id, as the form's template names them.
+CChoiceWindowBtn* ChoiceButtonOf(QWidget* form, int id)
+{
+    for (QWidget* child : form->findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<CChoiceWindowBtn*>(child); button && child->property("controlId") == id)
+            return button;
+    return nullptr;
+}
+
 TEST_F(SearchWindowTest, TheQuickFormsChoicesAreTickedInTheButtonsCheckLists)
 {
     frame.SetSearchOptions(0, 0);
     CSearchMainWnd window(&frame, nullptr, temp.Folder());
     window.show();
     CSearchQuickDlg* form = window.GetQuickForm();
-    // Looked up by control id, as the form's template names them.
-    auto choiceButton = [form](int id) -> CChoiceWindowBtn* {
-        for (QWidget* child : form->findChildren<QWidget*>())
-            if (auto* button = dynamic_cast<CChoiceWindowBtn*>(child); button && child->property("controlId") == id)
-                return button;
-        return nullptr;
-    };
-    CChoiceWindowBtn* options = choiceButton(CSearchQuickDlg::kOptionsButtonId);
-    CChoiceWindowBtn* images = choiceButton(CSearchQuickDlg::kImageButtonId);
+    CChoiceWindowBtn* options = ChoiceButtonOf(form, CSearchQuickDlg::kOptionsButtonId);
+    CChoiceWindowBtn* images = ChoiceButtonOf(form, CSearchQuickDlg::kImageButtonId);
     ASSERT_NE(options, nullptr);
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(options->GetChoiceCount(), 8);
@@ -175,6 +177,38 @@ TEST_F(SearchWindowTest, TheQuickFormsChoicesAreTickedInTheButtonsCheckLists)
     EXPECT_EQ(images->GetChoiceValue(0), 1);
     EXPECT_EQ(options->GetChoiceValue(0), 0);
     EXPECT_EQ(options->GetChoiceValue(3), 1) << "keywords are the fourth choice";
+}
+
+TEST_F(SearchWindowTest, TheBasicFormsSubCategoryFolderAndCatalogueChoicesAreTickedInCheckLists)
+{
+    struct Case {
+        int buttonId;
+        int choice;
+        DWORD bit;
+    };
+    const Case cases[] = {
+        {CSearchBasicDlg::kCategoryOptionsId, 0, kBasicSubCategories},
+        {CSearchBasicDlg::kFolderOptionsId, 0, kBasicSubFolders},
+        {CSearchBasicDlg::kFolderOptionsId, 1, kBasicCatalogueOnly},
+    };
+    CSearchMainWnd window(&frame, nullptr, temp.Folder());
+    window.show();
+    CSearchBasicDlg* form = window.GetBasicForm();
+    ASSERT_NE(ChoiceButtonOf(form, CSearchBasicDlg::kCategoryOptionsId), nullptr);
+    ASSERT_NE(ChoiceButtonOf(form, CSearchBasicDlg::kFolderOptionsId), nullptr);
+    EXPECT_EQ(ChoiceButtonOf(form, CSearchBasicDlg::kCategoryOptionsId)->GetChoiceCount(), 1);
+    EXPECT_EQ(ChoiceButtonOf(form, CSearchBasicDlg::kFolderOptionsId)->GetChoiceCount(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bit);
+        form->SetOptionFlags(0);
+        CChoiceWindowBtn* button = ChoiceButtonOf(form, c.buttonId);
+        button->OpenChoiceWindow();
+        button->GetChoiceList()->item(c.choice)->setCheckState(Qt::Checked);
+        button->GetChoiceWindow()->Close();
+        EXPECT_EQ(form->GetOptionFlags(), c.bit);
+        form->SetOptionFlags(c.bit);
+        EXPECT_EQ(button->GetChoiceValue(c.choice), 1);
+    }
 }
 
 TEST_F(SearchWindowTest, WordFieldsFollowTheOptionsAndOnlyWithWords)
