@@ -185,13 +185,6 @@ public:
     std::vector<int> statesWhenAsked;
 };
 
-CBackgroundEngine* g_flsEngine = nullptr;
-
-CBackgroundEngine* FlsGetEngine()
-{
-    return g_flsEngine;
-}
-
 class FileListServicesTest : public FramesFixture {
 protected:
     void SetUp() override
@@ -296,10 +289,7 @@ TEST_F(FileListServicesTest, AFileCommandInOneFrameReachesEveryFrame)
 TEST_F(FileListServicesTest, TheEngineRestsWhileAListRenamesAFile)
 {
     CBackgroundEngine engine;
-    g_flsEngine = &engine;
-    DataManagerAppCallbacks callbacks{};
-    callbacks.GetBackgroundEngine = &FlsGetEngine;
-    SetDataManagerAppCallbacks(&callbacks);
+    const orquil::test::ScopedBackgroundEngineCallbacks callbacks(engine);
     FlsEngineWatchingPrompts prompts;
     prompts.engine = &engine;
     orquil::window::SetPromptService(&prompts);
@@ -339,8 +329,6 @@ TEST_F(FileListServicesTest, TheEngineRestsWhileAListRenamesAFile)
         engine.Resume();
     }
     orquil::window::SetPromptService(&m_prompts);
-    SetDataManagerAppCallbacks(nullptr);
-    g_flsEngine = nullptr;
 }
 
 TEST_F(FileListServicesTest, AKeywordDropReachesTheCatalogue)

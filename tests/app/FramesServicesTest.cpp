@@ -7,7 +7,6 @@
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "shell/services/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
-#include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "imageio/IImage.h"
 #include "platform/registry/Registry.h"
@@ -378,23 +377,10 @@ TEST_F(FramesFixture, HostAdapterChoosesItemsOverAFrame)
     EXPECT_EQ(adapter.CreateImage(nullptr), nullptr);
 }
 
-namespace {
-
-CBackgroundEngine* g_framesTestEngine = nullptr;
-CBackgroundEngine* FramesTestEngine()
-{
-    return g_framesTestEngine;
-}
-
-} // namespace
-
 TEST_F(FramesFixture, NewFramesHearTheBackgroundEngineUntilTheyGo)
 {
     CBackgroundEngine engine;
-    g_framesTestEngine = &engine;
-    DataManagerAppCallbacks callbacks{};
-    callbacks.GetBackgroundEngine = &FramesTestEngine;
-    SetDataManagerAppCallbacks(&callbacks);
+    const orquil::test::ScopedBackgroundEngineCallbacks callbacks(engine);
 
     CBrowser* browser = app->NewBrowserFrame({}, false);
     Viewer* viewer = app->NewViewerFrame(true);
@@ -410,7 +396,4 @@ TEST_F(FramesFixture, NewFramesHearTheBackgroundEngineUntilTheyGo)
     engine.PostToWindows(WM_SYSCOLORCHANGE, 0, 0);
     orquil::test::ProcessEvents();
     EXPECT_EQ(browser->Calls().sysColorChanges, 2);
-
-    SetDataManagerAppCallbacks(nullptr);
-    g_framesTestEngine = nullptr;
 }

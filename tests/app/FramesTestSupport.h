@@ -7,6 +7,7 @@
 #include "shell/services/IShellDataManager.h"
 #include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/browse/CBrowseAndScanService.h"
 
@@ -221,6 +222,32 @@ protected:
 
     FakeAppFrameHost host;
     std::unique_ptr<COrquilAppFrames> app;
+};
+
+/// The data side's call-backs answer the engine while it lives (then none again).
+class ScopedBackgroundEngineCallbacks {
+public:
+    explicit ScopedBackgroundEngineCallbacks(CBackgroundEngine& engine)
+    {
+        Current() = &engine;
+        m_callbacks.GetBackgroundEngine = [] { return Current(); };
+        SetDataManagerAppCallbacks(&m_callbacks);
+    }
+    ~ScopedBackgroundEngineCallbacks()
+    {
+        SetDataManagerAppCallbacks(nullptr);
+        Current() = nullptr;
+    }
+    ScopedBackgroundEngineCallbacks(const ScopedBackgroundEngineCallbacks&) = delete;
+    ScopedBackgroundEngineCallbacks& operator=(const ScopedBackgroundEngineCallbacks&) = delete;
+
+private:
+    static CBackgroundEngine*& Current()
+    {
+        static CBackgroundEngine* engine = nullptr;
+        return engine;
+    }
+    DataManagerAppCallbacks m_callbacks{};
 };
 
 } // namespace orquil::test
