@@ -11,6 +11,7 @@
 #include "platform/window/WindowMessages.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 
 namespace {
 
@@ -178,6 +179,16 @@ void CShellFrame::LeaveCatalogRelay()
 void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
 {
     m_accelerators.assign(entries, entries + (count > 0 ? count : 0));
+}
+
+void CShellFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_engineWindow == nullptr)
+        return;
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+        engine->RaiseDialog();
 }
 
 void CShellFrame::closeEvent(QCloseEvent* event)

@@ -162,6 +162,8 @@ protected:
     /// The window system's close request (the title bar's close button) is the frame's WM_CLOSE:
     /// the frame's own close decides, and takes the window down when it goes.
     void closeEvent(QCloseEvent* event) override;
+    /// The background tasks' window stays above a frame that moves.
+    void moveEvent(QMoveEvent* event) override;
     /// WM_CLOSE once the user allowed it.
     virtual void OnClose() = 0;
     /// A menu command; false when the frame has no handler for it. Every frame opens the Help

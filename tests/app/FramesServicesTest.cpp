@@ -397,3 +397,40 @@ TEST_F(FramesFixture, NewFramesHearTheBackgroundEngineUntilTheyGo)
     orquil::test::ProcessEvents();
     EXPECT_EQ(browser->Calls().sysColorChanges, 2);
 }
+
+namespace {
+
+/// Counts how often the engine asks its window to rise.
+class RaiseCountingDialog final : public IBackgroundEngineDialog {
+public:
+    explicit RaiseCountingDialog(int& raises) : m_raises(raises) {}
+    HWND GetSafeHwnd() const override { return nullptr; }
+    void ShowInFront() override {}
+    void RaiseIfVisible() override { ++m_raises; }
+
+private:
+    int& m_raises;
+};
+
+} // namespace
+
+TEST_F(FramesFixture, AMovedFrameRaisesTheBackgroundTasksWindow)
+{
+    int raises = 0;
+    SetBackgroundEngineDialogFactory(
+        [&raises](CBackgroundEngine&) { return std::make_unique<RaiseCountingDialog>(raises); });
+    {
+        CBackgroundEngine engine;
+        const orquil::test::ScopedBackgroundEngineCallbacks callbacks(engine);
+        CBrowser* browser = app->NewBrowserFrame({}, false);
+        ASSERT_NE(browser, nullptr);
+        browser->show();
+        orquil::test::ProcessEvents();
+        const int before = raises;
+        browser->move(browser->pos() + QPoint(40, 30));
+        orquil::test::ProcessEvents();
+        EXPECT_GT(raises, before);
+        browser->hide();
+    }
+    SetBackgroundEngineDialogFactory({});
+}
