@@ -27,10 +27,20 @@ CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, I
 {
 }
 
-void CShellFrame::AttachToBackgroundEngine()
+namespace {
+
+/// The program's background engine as the data side's call-backs name it; none without one.
+CBackgroundEngine* CurrentBackgroundEngine()
 {
     const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
-    CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    return callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+}
+
+} // namespace
+
+void CShellFrame::AttachToBackgroundEngine()
+{
+    CBackgroundEngine* engine = CurrentBackgroundEngine();
     if (engine == nullptr || GetSafeHwnd() == nullptr || m_engineWindow != nullptr)
         return;
     m_engineWindow = GetSafeHwnd();
@@ -42,16 +52,14 @@ void CShellFrame::DetachFromBackgroundEngine()
     if (m_engineWindow == nullptr)
         return;
     // The engine asked for is the one now running; a window it never had is ignored.
-    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
-    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+    if (CBackgroundEngine* engine = CurrentBackgroundEngine())
         engine->RemoveNotifyWindow(m_engineWindow);
     m_engineWindow = nullptr;
 }
 
 void CShellFrame::ShowBackgroundTasks()
 {
-    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
-    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+    if (CBackgroundEngine* engine = CurrentBackgroundEngine())
         engine->ShowDialog();
 }
 
@@ -186,8 +194,7 @@ void CShellFrame::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (m_engineWindow == nullptr)
         return;
-    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
-    if (CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr)
+    if (CBackgroundEngine* engine = CurrentBackgroundEngine())
         engine->RaiseDialog();
 }
 
