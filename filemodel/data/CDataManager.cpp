@@ -4,6 +4,7 @@
 
 #include "imageio/COriginalsController.h"
 
+#include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/browse/CBrowseAndScanService.h"
 
 #include "catalog/interface/CLocalDatabase.h"
@@ -1122,6 +1123,18 @@ SaverEntryPtr CDataManager::GetPrivateFolderRootEntry()
 int CDataManager::ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries)
 {
     entries.clear();
+    // An archive and its folders list their members, of which the file system sees nothing.
+    if (const DirEntryRefCountPtr folder = GetDirEntryFromPath(path, {});
+        !folder.IsNull() && (folder->IsArchive(false) || folder->IsArchiveMember())) {
+        CDirRefTable listed;
+        if (!orquil::browse::ListPreviewEntries(folder, listed, nullptr))
+            return 0;
+        for (const DirEntryRefCountPtr& member : listed)
+            if (!member.IsNull())
+                if (SaverEntryPtr entry = GetDirEntryFromPath(member->GetPath(false)))
+                    entries.push_back(std::move(entry));
+        return 1;
+    }
     std::error_code error;
     for (fs::directory_iterator it(NativePath(path), error), end; !error && it != end; it.increment(error)) {
         if (SaverEntryPtr entry = GetDirEntryFromPath(WidePath(it->path())))

@@ -346,6 +346,50 @@ TEST_F(ArchiveMemberOperations, AMemberMovedOutLeavesItsArchiveUnlessTheArchiveC
     EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
 }
 
+TEST_F(ArchiveMemberOperations, AnArchiveExtractedToAFolderLeavesItsMembersThereAndStaysWhole)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "picture a"}, {"sub/c.jpg", "picture c"}});
+    MakeTar(m_dir.path() / "t.tar", {{"t.jpg", "picture t"}});
+    fs::create_directories(m_dir.path() / "to");
+    const auto zipBefore = ReadFile(m_dir.path() / "b.zip");
+    orquil::window::CScriptedPromptService prompt;
+    orquil::window::CScopedPromptService scope(&prompt);
+    ISaverDataManager& saver = *m_manager;
+    CFileOperation set(m_manager.get());
+    set.kind = FileOperationKind::Extract;
+    set.progressCallback = &AnswerExists;
+    for (const char* item : {"b.zip", "t.tar"})
+        set.AddEntry(saver.GetDirEntryFromPath(U16(m_dir.path() / item)));
+    set.destinationEntry = saver.GetDirEntryFromPath(U16(m_dir.path() / "to"));
+    int result = -5;
+    EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(prompt.Questions().empty()) << "nothing failed";
+    EXPECT_EQ(ReadFile(m_dir.path() / "to" / "a.jpg"), "picture a");
+    EXPECT_EQ(ReadFile(m_dir.path() / "to" / "sub" / "c.jpg"), "picture c");
+    EXPECT_EQ(ReadFile(m_dir.path() / "to" / "t.jpg"), "picture t");
+    EXPECT_EQ(ReadFile(m_dir.path() / "b.zip"), zipBefore);
+    std::vector<SaverEntryPtr> added;
+    set.GetResults(false, &added, nullptr, nullptr, nullptr);
+    std::set<std::u16string> paths;
+    for (const SaverEntryPtr& entry : added)
+        paths.insert(entry->GetPath());
+    EXPECT_EQ(paths, (std::set<std::u16string>{U16(m_dir.path() / "to" / "a.jpg"), U16(m_dir.path() / "to" / "sub"),
+                                              U16(m_dir.path() / "to" / "t.jpg")}));
+}
+
+TEST_F(ArchiveMemberOperations, AnExtractThatCannotReadItsArchiveSaysSo)
+{
+    WriteFile(m_dir.path() / "broken.zip", "no archive at all");
+    fs::create_directories(m_dir.path() / "to");
+    orquil::window::CScriptedPromptService prompt;
+    orquil::window::CScopedPromptService scope(&prompt);
+    EXPECT_NE(Transfer(FileOperationKind::Extract, {"broken.zip"}, "to"), 0);
+    EXPECT_TRUE(fs::is_empty(m_dir.path() / "to"));
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    EXPECT_EQ(prompt.Questions()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+}
+
 TEST_F(ArchiveMemberOperations, FilesCopiedIntoAnArchiveBecomeItsMembersAndAMemberOfTheirNameIsReplacedOnlyWhenAsked)
 {
     MakeZip(m_dir.path() / "b.zip", {{"a.jpg", "old a"}, {"sub/c.jpg", "c"}});

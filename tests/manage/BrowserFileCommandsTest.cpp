@@ -328,6 +328,38 @@ TEST_F(BrowserFileCommandsTest, DeletingAPictureInsideAZipTakesItOutOfTheArchive
             window->grab().save(QString::fromUtf8(folder) + QStringLiteral("/zip-after-delete.png"));
 }
 
+TEST_F(BrowserFileCommandsTest, ExtractToFolderLeavesTheArchivesPicturesInTheChosenFolderAndTellsTheLists)
+{
+    LoadZipPlugIn();
+
+    orquil::test::WriteFile(Photos() / "trip.zip", StoredZip({{"x.jpg", "picture x"}, {"y.jpg", "picture y"}}));
+    const fs::path out = m_dir.path() / "out";
+    fs::create_directories(out);
+    ShowPhotosWith("trip.zip");
+    Select({"trip.zip"});
+    ASSERT_TRUE(Enabled(2061));
+    int released = 0;
+    CBrowser::SetPackedSourceReleaser([&released](const DirEntryRefCountPtr&) { ++released; });
+    CBrowser::SetFolderChooser([&](QWidget*, int, std::u16string& folder) {
+        folder = out.u16string();
+        return true;
+    });
+    RunHandler(2061);
+    CBrowser::SetPackedSourceReleaser({});
+    CBrowser::SetFolderChooser({});
+    EXPECT_TRUE(m_prompts.Questions().empty()) << "nothing failed";
+    EXPECT_EQ(ReadAll(out / "x.jpg"), "picture x");
+    EXPECT_EQ(ReadAll(out / "y.jpg"), "picture y");
+    EXPECT_NE(ReadAll(Photos() / "trip.zip").find("picture x"), std::string::npos) << "the archive stays whole";
+    EXPECT_EQ(m_browser->Calls().added, 1) << "the lists learn of the extracted pictures";
+    EXPECT_GT(released, 0) << "the archive read is let go";
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, out, {"x.jpg", "y.jpg"}).IsNull());
+        if (QWidget* window = QApplication::activeWindow())
+            window->grab().save(QString::fromUtf8(folder) + QStringLiteral("/extracted.png"));
+    }
+}
+
 TEST_F(BrowserFileCommandsTest, PastingAPictureIntoABrowsedZipPutsItIntoTheArchive)
 {
     LoadZipPlugIn();
@@ -1019,7 +1051,7 @@ TEST_F(BrowserFileCommandsTest, CopyImagePutsThePictureOnTheClipboardAsTheProgra
 TEST_F(BrowserFileCommandsTest, MoveCopyAndExtractReportFailuresByTheirCode)
 {
     // A destination so deep that the moved file's path passes the system's limit (-16), one that
-    // does not exist (the operation cannot start), and an extract, which archives cannot do yet.
+    // does not exist (the operation cannot start), and an extract of an archive it cannot list.
     fs::path deep = m_dir.path();
     while (deep.string().size() < 4000)
         deep /= std::string(200, 'd');
