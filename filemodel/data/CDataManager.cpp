@@ -1088,24 +1088,7 @@ void CDataManager::RemoveThumbnail(const SaverEntryPtr& entry)
 
 int CDataManager::StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail)
 {
-    const DirEntryRefCountPtr own = EntryOf(entry);
-    if (own.IsNull() || !thumbnail.IsValid())
-        return 0;
-    std::lock_guard lock(m_cacheLock);
-    // The catalogue is written once; every family's memory takes the new list thumbnail, also for
-    // an entry outside the catalogue, whose decoded thumbnail would otherwise stay stale.
-    const CDIBPtr display = FitThumbnailInBox(thumbnail, m_storedLargest, m_storedLargest);
-    const CDIBPtr list = FitThumbnailInBox(display, m_storedBox.cx, m_storedBox.cy);
-    if (!own->IsOutsideCatalog(0, false)) {
-        if (IThumbnailStore* store = GetThumbnailStore()) {
-            if (const std::int64_t assetId = own->GetAssetID(1); assetId != 0)
-                store->StoreThumbnails(assetId, display, 0, list, GetProfileResolverState());
-        }
-    }
-    bool stored = false;
-    for (CThumbnailCache* cache : m_caches)
-        stored = (list.IsValid() && cache->Put(own, list, true, true)) || stored;
-    return stored || m_caches.empty() ? 1 : 0;
+    return StoreThumbnail(entry, thumbnail, SIZE{}, 0);
 }
 
 // ---- The savers ----

@@ -10,8 +10,7 @@
 
 int CDataManager::StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail, SIZE listBox, int largest)
 {
-    if ((listBox.cx <= 0 || listBox.cy <= 0) && largest <= 0)
-        return StoreThumbnail(entry, thumbnail);
+    // Sizes of zero are the data manager's own.
     const DirEntryRefCountPtr own = EntryOf(entry);
     if (own.IsNull() || !thumbnail.IsValid())
         return 0;
@@ -20,6 +19,8 @@ int CDataManager::StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thum
         listBox = m_storedBox;
     if (largest <= 0)
         largest = m_storedLargest;
+    // The catalogue is written once; every family's memory takes the new list thumbnail, also for
+    // an entry outside the catalogue, whose decoded thumbnail would otherwise stay stale.
     const CDIBPtr display = FitThumbnailInBox(thumbnail, largest, largest);
     const CDIBPtr list = FitThumbnailInBox(display, listBox.cx, listBox.cy);
     if (!own->IsOutsideCatalog(0, false)) {
