@@ -53,8 +53,9 @@ TEST(CrashFilterRole, DISABLED_FaultOnACatalogueWorker)
     // Without a translation table the request answers at once, on the worker, through the call-back.
     CDatabaseRequestManager::Global().ConvertDatabaseAsync(new CLocalDatabase(u"/nowhere"), &FaultInCallback,
                                                            nullptr, 3, u"/old", u"", nullptr);
-    std::this_thread::sleep_for(std::chrono::seconds(30));
-    std::_Exit(0);
+    // The fault on the worker ends this process; nothing here may end it first.
+    for (;;)
+        ::pause();
 }
 
 TEST(CrashFilterTest, AFaultEndsTheProcessByItsSignalWithTheCrashText)

@@ -8,6 +8,7 @@
 #include "imageio/Image.h"
 #include "imaging/CDIBFactory.h"
 #include "plugins/PlugInManager.h"
+#include "ProgramArchivePlugIns.h"
 #include "tests/qxm/archives/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,19 +28,8 @@ protected:
     /// The archive plug-ins and the standard decoder of the build, found as the program finds them.
     static void SetUpTestSuite()
     {
-        static ScopedTempDir folder;
-        const fs::path plugIns = folder.path() / "PlugIns";
-        fs::create_directories(plugIns);
-        const fs::path built = fs::path(AM_ZIP_PATH).parent_path();
-        for (const char* file : {"AM_Zip.qxm", "AM_ZipCore.so", "AM_Archive.qxm"})
-            fs::copy_file(built / file, plugIns / file);
-        fs::copy_file(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm", plugIns / "IDE_ZELStd.qxm");
         CDIBFactory::CreateInstance();
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = folder.path().u16string();
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ARCHIVE | PLUGIN_KIND_DECODER);
+        StartProgramArchivePlugIns(AM_ZIP_PATH, {fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"});
     }
 
     ArchiveMemberImage() { CArchiveFolder::StaticInit(); }

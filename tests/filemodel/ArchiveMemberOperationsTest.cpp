@@ -4,6 +4,7 @@
 // archive that cannot be changed is a failure, never a success with the member as it was.
 
 #include "FakeEntryServices.h"
+#include "ProgramArchivePlugIns.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/catalog/CCatalogAccess.h"
@@ -124,17 +125,7 @@ protected:
     /// The archive plug-ins of the build, found as the program finds them, once for the process.
     static void SetUpTestSuite()
     {
-        static ScopedTempDir folder;
-        const fs::path plugIns = folder.path() / "PlugIns";
-        fs::create_directories(plugIns);
-        const fs::path built = fs::path(AM_ZIP_PATH).parent_path();
-        for (const char* file : {"AM_Zip.qxm", "AM_ZipCore.so", "AM_Archive.qxm"})
-            fs::copy_file(built / file, plugIns / file);
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = folder.path().u16string();
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ARCHIVE);
+        StartProgramArchivePlugIns(AM_ZIP_PATH);
     }
 
     ArchiveMemberOperations() { CArchiveFolder::StaticInit(); }
