@@ -920,19 +920,27 @@ int CDataManager::OnEntryRenamed(const DirEntryRefCountPtr& entry, const std::u1
         else if (!entry->IsOutsideCatalog(0, true))
             folderId = FolderRowUnderOldName(entry, oldPath.substr(oldSlash + 1));
     }
-    m_roots.OnPathRenamed(oldPath, newPath);
+    // What the windows hold of a renamed folder is every cached entry below it, not the folder alone.
+    CDirRefTable changed;
+    if (!entry.IsNull())
+        changed.Add(entry);
+    CDirRefTable moved;
+    m_roots.OnPathRenamed(oldPath, newPath, &moved);
+    for (const DirEntryRefCountPtr& each : moved)
+        if (!each.Holds(entry.GetEntryOrNull()))
+            changed.Add(each);
     if (CCatalogAccess* gateway = GetCatalogGateway()) {
         if (assetId > 0)
             gateway->RenameAsset(assetId, newPath.substr(newSlash + 1));
         else if (folderId > 0)
             gateway->RenameFolder(folderId, newPath.substr(newSlash + 1));
     }
-    if (notify && DmApp().BroadcastEntriesChanged) {
-        CDirRefTable changed;
-        if (!entry.IsNull())
-            changed.Add(entry);
+    // Queued previews follow the file (or everything below the folder) to its new name, whatever
+    // road renamed it; the engine is the task queue while it lives.
+    if (IFileOperationTaskQueue* tasks = GetFileOperationTaskQueue())
+        tasks->OnPathChanged(oldPath, newPath);
+    if (notify && DmApp().BroadcastEntriesChanged)
         DmApp().BroadcastEntriesChanged(&changed, 1);
-    }
     return 1;
 }
 

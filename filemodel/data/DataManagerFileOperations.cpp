@@ -208,10 +208,6 @@ void CDataManager::OnEntryRenamed(const SaverEntryPtr& entry, const std::u16stri
                                   const std::u16string& newName, const std::u16string& newPath, bool broadcast)
 {
     OnEntryRenamed(EntryOf(entry), oldPath, newName, newPath, 0, broadcast);
-    // Queued previews follow the file (or everything below the folder) to its new name, also when
-    // the batch rename renamed it; the engine is the task queue while it lives.
-    if (IFileOperationTaskQueue* tasks = GetFileOperationTaskQueue())
-        tasks->OnPathChanged(oldPath, newPath);
 }
 
 void CDataManager::CopyCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath)

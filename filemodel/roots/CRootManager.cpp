@@ -837,7 +837,7 @@ void CRootManager::ForgetPath(const std::u16string& path, bool dropFolders, CDir
     doomed.clear();
 }
 
-void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16string& newPath)
+void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16string& newPath, CDirRefTable* changed)
 {
     CDirRefTable discarded;
     if (newPath.empty() || !IsPathWithinLimits(newPath)) {
@@ -876,8 +876,11 @@ void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16st
             record->folders[key] = std::move(folder);
     }
     // The entries take their new paths outside the roots lock (they take their own locks).
-    for (auto& [entry, key] : moved)
+    for (auto& [entry, key] : moved) {
         entry->SetPath(key);
+        if (changed != nullptr)
+            changed->Add(entry);
+    }
 }
 
 std::size_t CRootManager::CachedCount(const std::u16string& rootPath)

@@ -194,8 +194,9 @@ public:
     /// asked); removed gets the first entry of each dropped location.
     void ForgetPath(const std::u16string& path, bool dropFolders, CDirRefTable& removed);
     /// The item at oldPath is now at newPath (empty: it went away): the cached entries of it and
-    /// below it take the new paths, their folder objects the new keys.
-    void OnPathRenamed(const std::u16string& oldPath, const std::u16string& newPath);
+    /// below it take the new paths, their folder objects the new keys. changed, when given, gets
+    /// every entry that took a new path (an item that went away changes none).
+    void OnPathRenamed(const std::u16string& oldPath, const std::u16string& newPath, CDirRefTable* changed = nullptr);
     /// The number of cached entries of a root (0 for an unknown root).
     std::size_t CachedCount(const std::u16string& rootPath);
 

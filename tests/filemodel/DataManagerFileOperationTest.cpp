@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orquil::test {
 namespace {
 
@@ -149,11 +151,13 @@ TEST_F(DataManagerFileOperationTest, ARenameByAnyRoadReachesTheQueuedPreviews)
         const char* what;
         const char* oldName;
         const char* newName;
+        bool hostRoad; // as the batch rename reports; else as the offline disc reports
     };
-    // Both as the batch rename reports its renames, which no file operation follows.
+    // Reports that no file operation follows.
     const Case cases[] = {
-        {"a file", "x.jpg", "y.jpg"},
-        {"a folder with a listed picture", "album", "holiday"},
+        {"a file", "x.jpg", "y.jpg", true},
+        {"a folder with a listed picture", "album", "holiday", true},
+        {"a file reported straight to the data manager", "y.jpg", "z.jpg", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,11 +169,75 @@ TEST_F(DataManagerFileOperationTest, ARenameByAnyRoadReachesTheQueuedPreviews)
         const DirEntryRefCountPtr inside = m_manager->GetDirEntryFromPath(oldPath + u"/a.jpg", {});
         std::filesystem::rename(from / c.oldName, from / c.newName);
         queue.moves.clear();
-        static_cast<IFileOperationHost&>(*m_manager)
-            .OnEntryRenamed(MakeSaverEntry(entry, m_manager.get()), oldPath, U16(c.newName), newPath, true);
+        if (c.hostRoad)
+            static_cast<IFileOperationHost&>(*m_manager)
+                .OnEntryRenamed(MakeSaverEntry(entry, m_manager.get()), oldPath, U16(c.newName), newPath, true);
+        else
+            m_manager->OnEntryRenamed(entry, oldPath, U16(c.newName), newPath, 0, true);
         EXPECT_EQ(queue.moves, (std::vector<std::pair<std::u16string, std::u16string>>{{oldPath, newPath}}));
     }
     SetFileOperationTaskQueue(previous);
+}
+
+std::vector<std::vector<std::u16string>>* g_changedBroadcasts = nullptr;
+
+TEST_F(DataManagerFileOperationTest, ARenameAnnouncesEveryCachedEntryThatTookANewPath)
+{
+    std::vector<std::vector<std::u16string>> broadcasts;
+    g_changedBroadcasts = &broadcasts;
+    DataManagerAppCallbacks table = GetDataManagerAppCallbacks();
+    table.BroadcastEntriesChanged = [](CDirRefTable* entries, int) {
+        std::vector<std::u16string> paths;
+        for (const DirEntryRefCountPtr& entry : *entries)
+            paths.push_back(entry->GetPath());
+        std::sort(paths.begin(), paths.end());
+        g_changedBroadcasts->push_back(paths);
+    };
+    SetDataManagerAppCallbacks(&table);
+    const std::filesystem::path from = m_dir.path() / "from";
+    std::filesystem::create_directories(from / "album" / "day one");
+    std::filesystem::create_directories(from / "album two");
+    WriteFile(from / "album" / "a.jpg", "x");
+    WriteFile(from / "album" / "day one" / "b.jpg", "x");
+    WriteFile(from / "album two" / "c.jpg", "x");
+    WriteFile(from / "x.jpg", "x");
+    // What a listing of the folders leaves cached; "album two" only shares the folder's name as a prefix.
+    std::vector<DirEntryRefCountPtr> held;
+    for (const char* cached : {"album/a.jpg", "album/day one", "album/day one/b.jpg", "album two/c.jpg", "x.jpg"})
+        held.push_back(m_manager->GetDirEntryFromPath(U16(from / cached), {}));
+
+    struct Case {
+        const char* what;
+        const char* oldName;
+        const char* newName;
+        bool notify;
+        std::vector<const char*> announced; // below from, sorted
+    };
+    const Case cases[] = {
+        {"a file", "x.jpg", "y.jpg", true, {"y.jpg"}},
+        {"a folder", "album", "holiday", true, {"holiday", "holiday/a.jpg", "holiday/day one", "holiday/day one/b.jpg"}},
+        {"a quiet rename", "holiday", "summer", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string oldPath = U16(from / c.oldName);
+        const std::u16string newPath = U16(from / c.newName);
+        const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(oldPath, {});
+        ASSERT_FALSE(entry.IsNull());
+        std::filesystem::rename(from / c.oldName, from / c.newName);
+        broadcasts.clear();
+        m_manager->OnEntryRenamed(entry, oldPath, U16(c.newName), newPath, 0, c.notify);
+        std::vector<std::vector<std::u16string>> expected;
+        if (c.notify) {
+            expected.emplace_back();
+            for (const char* path : c.announced)
+                expected.back().push_back(U16(from / path));
+        }
+        EXPECT_EQ(broadcasts, expected);
+    }
+    EXPECT_EQ(held[3]->GetPath(), U16(from / "album two" / "c.jpg"));
+    EXPECT_EQ(held[2]->GetPath(), U16(from / "summer" / "day one" / "b.jpg"));
+    g_changedBroadcasts = nullptr;
 }
 
 } // namespace
