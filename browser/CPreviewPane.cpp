@@ -83,10 +83,10 @@ CPreviewPaneCtrl::~CPreviewPaneCtrl()
     DestroyHandle();
 }
 
-BOOL CPreviewPaneCtrl::Create(QWidget* parent)
+BOOL CPreviewPaneCtrl::Create(QWidget* parent, const QString& name, int controlId)
 {
-    setObjectName(QStringLiteral("PreviewCtrl"));
-    if (!CWnd::Create({}, RECT{0, 0, 0, 0}, parent, kControlId))
+    setObjectName(name);
+    if (!CWnd::Create({}, RECT{0, 0, 0, 0}, parent, controlId))
         return FALSE;
     if (COptions* options = m_browser ? m_browser->GetOptions() : nullptr) {
         const ColorOptionsRef colorOptions(options->GetColorMgtOptions());

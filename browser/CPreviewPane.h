@@ -32,7 +32,8 @@ public:
     CPreviewPaneCtrl(IBrowser* browser, CPreviewOwner* owner, QWidget* parent = nullptr);
     ~CPreviewPaneCtrl() override;
 
-    BOOL Create(QWidget* parent);
+    /// The docked pane's control is "PreviewCtrl" with id 101; other owners name their own.
+    BOOL Create(QWidget* parent, const QString& name = QStringLiteral("PreviewCtrl"), int controlId = kControlId);
     /// Asks for the owner's entry; false when nothing changes (the same entry already shown).
     bool RequestPreview(bool force, bool relayoutOnly = false);
     void ApplyOptions();

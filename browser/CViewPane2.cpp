@@ -1,15 +1,14 @@
 #include "browser/CViewPane2.h"
 
-#include "filemodel/CDirEntry.h"
-#include "imageio/Image.h"
-#include "imaging/CDIB.h"
-#include "imaging/CDIBPtr.h"
+#include "browser/CPreviewPane.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "platform/gdi/CDC.h"
-#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CCmdTarget.h"
 #include "ui/ColorSchemes.h"
 #include "ui/DrawingHelpers.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -19,64 +18,10 @@ namespace {
 
 constexpr int kViewPaneStripTop = 145;
 constexpr int kViewPaneStripBottom = 146;
-constexpr int kViewPaneBackground = 56;
 
 QColor ViewPaneQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
-std::u16string ViewPaneCommandLabel(int command)
-{
-    // Command strings read "prompt\nlabel"; the menu wants the label.
-    std::u16string text = orquil::lang::LoadString(static_cast<UINT>(command));
-    if (const auto cut = text.rfind(u'\n'); cut != std::u16string::npos)
-        text = text.substr(cut + 1);
-    return text.empty() ? u"Preview mode " + std::u16string(1, char16_t(u'0' + command % 10)) : text;
-}
-
 } // namespace
-
-CPreviewCtrlWnd::CPreviewCtrlWnd(CPreviewCtrl* control, QWidget* parent) : CWnd(parent), m_control(control) {}
-
-void CPreviewCtrlWnd::SetPicture(QImage picture)
-{
-    m_picture = std::move(picture);
-    update();
-}
-
-void CPreviewCtrlWnd::Reload()
-{
-    QImage picture;
-    const DirEntryRefCountPtr entry = m_control ? m_control->GetEntry() : DirEntryRefCountPtr();
-    if (!entry.IsNull() && width() > 0 && height() > 0) {
-        const std::u16string path = entry->GetPath();
-        Image document(path.c_str(), 0);
-        ImageDecodeRequest request = WholePageRequest();
-        if (document.Decode(request)) {
-            CDIBPtr dib = document.GetPageDIB();
-            if (dib.IsValid())
-                picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits()).copy();
-        }
-    }
-    SetPicture(std::move(picture));
-}
-
-void CPreviewCtrlWnd::OnPaint(CDC* dc)
-{
-    QPainter* painter = dc->GetPainter();
-    if (!painter)
-        return;
-    const QRect area = rect();
-    painter->fillRect(area, ViewPaneQColor(GetSchemeColor(kViewPaneBackground)));
-    if (m_picture.isNull() || area.isEmpty())
-        return;
-    // Fitted: never enlarged past the picture's own size, centred.
-    QSize fitted = m_picture.size();
-    if (fitted.width() > area.width() || fitted.height() > area.height())
-        fitted = fitted.scaled(area.size(), Qt::KeepAspectRatio);
-    const QRect target(area.left() + (area.width() - fitted.width()) / 2,
-                       area.top() + (area.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, m_picture);
-}
 
 CViewPane2::CViewPane2(IBrowser* browser) : CPreviewOwner(browser) {}
 
@@ -112,12 +57,6 @@ void CViewPane2::OnDestroy()
     m_pHub = nullptr;
 }
 
-void CViewPane2::OnShownEntryChanged()
-{
-    if (m_previewWnd)
-        m_previewWnd->Reload();
-}
-
 void CViewPane2::showEvent(QShowEvent* event)
 {
     CWnd::showEvent(event);
@@ -138,14 +77,19 @@ void CViewPane2::hideEvent(QHideEvent* event)
 
 void CViewPane2::FirstShow()
 {
-    CPreviewCtrl* control = CreatePreviewCtrl();
-    m_previewWnd = new CPreviewCtrlWnd(control, this);
-    m_previewWnd->setObjectName(QStringLiteral("PreviewCtrl2"));
-    m_previewWnd->Create({}, RECT{0, 0, 0, 0}, this, CPreviewCtrlWnd::kControlId);
+    CreatePreviewCtrl();
+    m_previewWnd = new CPreviewPaneCtrl(m_pBrowser, this, this);
+    m_previewWnd->Create(this, QStringLiteral("PreviewCtrl2"), kPreviewCtrlId);
     m_previewWnd->show();
 
     m_toolBar.setParent(this);
     m_toolBar.setProperty("controlId", QVariant(kToolBarId));
+    for (const int command : kToolBarButtons)
+        m_toolBar.AddButton(command);
+    m_toolBar.PrepareButtons();
+    // The buttons are the frame's commands: it runs them and its idle step updates them.
+    if (auto* frame = dynamic_cast<CCmdTarget*>(m_pBrowser))
+        orquil::widgets::AttachCommandTarget(&m_toolBar, frame);
     m_toolBar.setFloatable(false);
     m_toolBar.setMovable(false);
     m_toolBar.setWindowTitle(QString());
@@ -160,13 +104,11 @@ void CViewPane2::OnSize(int cx, int cy)
 {
     if (!m_initialised)
         return;
-    const QSize before = m_previewWnd->size();
+    // The control refits the shown picture and decodes again only once the size has settled.
     m_previewWnd->setGeometry(0, 0, std::max(0, cx), std::max(0, cy - m_stripHeight));
     const int barWidth = std::min(std::max(0, cx), m_toolBar.sizeHint().width());
     m_toolBar.setGeometry((cx - barWidth) / 2, cy - m_stripHeight, barWidth, m_stripHeight);
     m_toolBar.raise();
-    if (before != m_previewWnd->size())
-        m_previewWnd->Reload();
 }
 
 void CViewPane2::OnPaint(CDC* dc)
@@ -185,20 +127,27 @@ void CViewPane2::OnPaint(CDC* dc)
     DrawGradientRect(dc, strip, GetSchemeColor(kViewPaneStripTop), GetSchemeColor(kViewPaneStripBottom), FALSE, FALSE);
 }
 
-void CViewPane2::ShowEntry(const DirEntryRefCountPtr& entry) { SetShownEntry(entry, true); }
+void CViewPane2::SetShownEntry(const DirEntryRefCountPtr& entry, bool force)
+{
+    CPreviewOwner::SetShownEntry(entry, force);
+    // The control loads on its own timer; the same entry shown again is not loaded again.
+    if (m_previewWnd)
+        m_previewWnd->RequestPreview(force);
+}
 
 void CViewPane2::RefreshPreview()
 {
     CPreviewOwner::RefreshPreview();
     if (m_previewWnd)
-        m_previewWnd->Reload();
+        m_previewWnd->RequestPreview(true);
 }
 
 void CViewPane2::ReshowPreview()
 {
     CPreviewOwner::ReshowPreview();
+    // Options may have changed (gamma, animation, the scheme's background): read them and reload.
     if (m_previewWnd)
-        m_previewWnd->Reload();
+        m_previewWnd->ApplyOptions();
 }
 
 int CViewPane2::CheckedModeCommand(int previewMode)
@@ -213,17 +162,36 @@ int CViewPane2::CheckedModeCommand(int previewMode)
     }
 }
 
-QMenu* CViewPane2::BuildContextMenu(int previewMode, QWidget* parent)
+std::unique_ptr<QMenu> CViewPane2::BuildContextMenu(int previewMode)
 {
-    auto* menu = new QMenu(parent);
+    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(kPreviewMenu);
+    if (!menu || menu->actions().isEmpty() || !menu->actions().front()->menu())
+        return nullptr;
+    QMenu* popup = menu->actions().front()->menu();
     const int checked = CheckedModeCommand(previewMode);
-    for (const int command : {2120, 2121, 2122, 2123, 2124}) {
-        QAction* action = menu->addAction(QString::fromStdU16String(ViewPaneCommandLabel(command)));
-        action->setData(command);
-        action->setCheckable(true);
-        action->setChecked(command == checked);
+    for (QAction* action : popup->actions()) {
+        const int command = orquil::ui::GetActionCommand(action);
+        if (command >= 2120 && command <= 2124) {
+            action->setCheckable(true);
+            action->setChecked(command == checked);
+        }
     }
-    return menu;
+    // The information placement items belong to the docked pane.
+    for (const int position : {9, 8, 7, 6}) {
+        const QList<QAction*> items = popup->actions();
+        if (position < items.size()) {
+            QAction* item = items[position];
+            popup->removeAction(item);
+            delete item;
+        }
+    }
+    // The items outlive the resource menu that held them.
+    auto trimmed = std::make_unique<QMenu>();
+    for (QAction* item : popup->actions()) {
+        item->setParent(trimmed.get());
+        trimmed->addAction(item);
+    }
+    return trimmed;
 }
 
 void CViewPane2::contextMenuEvent(QContextMenuEvent* event)
@@ -235,12 +203,14 @@ void CViewPane2::contextMenuEvent(QContextMenuEvent* event)
         if (CBrowserOptions* group = guard.Lock())
             mode = static_cast<int>(group->PreviewMode);
     }
-    QMenu* menu = BuildContextMenu(mode, this);
+    std::unique_ptr<QMenu> menu = BuildContextMenu(mode);
+    if (!menu)
+        return;
     // The mode commands are the frame's: they change the docked preview, this pane keeps mode 4.
     if (QAction* chosen = menu->exec(event->globalPos()))
         if (m_pBrowser && m_pBrowser->GetFrameWindow())
-            PostMessageW(m_pBrowser->GetFrameWindow(), WM_COMMAND, static_cast<WPARAM>(chosen->data().toInt()), 0);
-    delete menu;
+            PostMessageW(m_pBrowser->GetFrameWindow(), WM_COMMAND,
+                         static_cast<WPARAM>(orquil::ui::GetActionCommand(chosen)), 0);
 }
 
 LRESULT CViewPane2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

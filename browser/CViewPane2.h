@@ -1,41 +1,27 @@
 #pragma once
 // The large preview above the list in filmstrip mode: it shows the browser's current selection
-// through a preview control, with a small tool bar centred along its bottom edge. Its preview
-// settings are fixed (no delay, mode 4, place holder on).
+// through the program's preview control (decoded off the user-interface thread, the thumbnail as
+// place holder, a camera's embedded picture for an undeveloped RAW file), with a small tool bar
+// centred along its bottom edge. Its preview settings are fixed (no delay, mode 4, place holder on).
 
 #include "browser/CPreviewOwner.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/bars/COrquilToolBar.h"
 
-#include <QImage>
+#include <memory>
 
+class CPreviewPaneCtrl;
 class QMenu;
-
-/// The window of the preview control: draws the control's entry decoded through the image
-/// document and fitted into the window.
-class CPreviewCtrlWnd : public CWnd {
-public:
-    static constexpr int kControlId = 102;
-    CPreviewCtrlWnd(CPreviewCtrl* control, QWidget* parent);
-    ~CPreviewCtrlWnd() override { DestroyHandle(); }
-    /// Decodes the control's entry again (it changed or another one is shown).
-    void Reload();
-    const QImage& GetPicture() const { return m_picture; }
-    /// Shows an already decoded picture (fitted the same way).
-    void SetPicture(QImage picture);
-
-protected:
-    void OnPaint(CDC* dc) override;
-
-private:
-    CPreviewCtrl* m_control;
-    QImage m_picture;
-};
 
 class CViewPane2 : public CWnd, public CPreviewOwner {
 public:
     static constexpr int kControlId = 111;
     static constexpr int kToolBarId = 0xE805;
+    static constexpr int kPreviewCtrlId = 102;
+    static constexpr int kPreviewMenu = 404;
+    /// The tool bar's buttons, the browser's commands: previous and next picture, rotate left
+    /// and right.
+    static constexpr int kToolBarButtons[] = {1993, 1992, 2156, 2155};
 
     explicit CViewPane2(IBrowser* browser);
     ~CViewPane2() override;
@@ -49,20 +35,17 @@ public:
     bool ShowPlaceHolder() override { return true; }
     void RefreshPreview() override;
     void ReshowPreview() override;
-    void OnShownEntryChanged() override;
-
-    /// Shows the entry, decoded again even when it is the one shown; a null entry clears the
-    /// preview. The frame's selection reaches the pane as notification 11.
-    void ShowEntry(const DirEntryRefCountPtr& entry);
+    void SetShownEntry(const DirEntryRefCountPtr& entry, bool force) override;
 
     bool IsInitialised() const { return m_initialised; }
     bool IsToolBarCreated() const { return m_toolBarCreated; }
     int GetStripHeight() const { return m_stripHeight; }
     COrquilToolBar& GetToolBar() { return m_toolBar; }
-    CPreviewCtrlWnd* GetPreviewWnd() const { return m_previewWnd; }
+    CPreviewPaneCtrl* GetPreviewWnd() const { return m_previewWnd; }
 
-    /// The context menu for a "PreviewMode": the mode commands, the one of that mode checked.
-    static QMenu* BuildContextMenu(int previewMode, QWidget* parent);
+    /// The preview menu for a "PreviewMode": its first sub-menu less the items at positions 6 to
+    /// 9, the mode commands with the one of that mode checked. Null without the menu resource.
+    static std::unique_ptr<QMenu> BuildContextMenu(int previewMode);
     /// The command checked for a mode: 0-3 → 2121-2124, 4 → 2120, else 0.
     static int CheckedModeCommand(int previewMode);
 
@@ -84,6 +67,6 @@ private:
     bool m_toolBarCreated = false;
     int m_stripHeight = 0;
     bool m_initialised = false;
-    CPreviewCtrlWnd* m_previewWnd = nullptr;
+    CPreviewPaneCtrl* m_previewWnd = nullptr;
     Observable* m_pHub = nullptr;
 };

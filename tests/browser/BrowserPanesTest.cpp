@@ -6,13 +6,17 @@
 #include "WrapperTestSupport.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListToolBar.h"
+#include "browser/CPreviewPane.h"
 #include "browser/CThumbSizeCtrl.h"
 #include "browser/CViewPane2.h"
 #include "browser/CWrapperWnd.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CCmdTarget.h"
 #include "ui/CTOCWnd.h"
 #include "ui/GroupingListMessages.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -479,6 +483,7 @@ class FilmstripPreviewTest : public BrowserUiTest {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
         parentWnd.Create({}, RECT{0, 0, 400, 300}, nullptr, 1);
         parentWnd.show();
         pane = new CViewPane2(&browser);
@@ -530,7 +535,7 @@ TEST_F(FilmstripPreviewTest, NothingIsMadeUntilTheFirstShowingAndTheBarFollowsTh
     EXPECT_TRUE(pane->ShowPlaceHolder());
 }
 
-TEST_F(FilmstripPreviewTest, ContextMenuChecksTheModeOfTheDockedPreview)
+TEST_F(FilmstripPreviewTest, ContextMenuIsThePreviewMenuWithoutTheInformationItems)
 {
     struct Case {
         int mode;
@@ -538,50 +543,61 @@ TEST_F(FilmstripPreviewTest, ContextMenuChecksTheModeOfTheDockedPreview)
     };
     for (const Case c : {Case{0, 2121}, Case{3, 2124}, Case{4, 2120}, Case{7, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.mode);
-        std::unique_ptr<QMenu> menu(CViewPane2::BuildContextMenu(c.mode, nullptr));
+        std::unique_ptr<QMenu> menu = CViewPane2::BuildContextMenu(c.mode);
+        ASSERT_NE(menu, nullptr);
+        std::vector<int> commands;
         int checked = 0;
-        int items = 0;
         for (QAction* action : menu->actions()) {
-            ++items;
+            if (action->isSeparator())
+                continue;
+            commands.push_back(orquil::ui::GetActionCommand(action));
             if (action->isChecked())
-                checked = checked ? -1 : action->data().toInt();
+                checked = checked ? -1 : orquil::ui::GetActionCommand(action);
         }
-        EXPECT_EQ(items, 5);
+        EXPECT_EQ(commands, (std::vector<int>{2120, 2121, 2122, 2123, 2124}));
         EXPECT_EQ(checked, c.checked);
     }
 }
 
-TEST_F(FilmstripPreviewTest, PictureIsFittedAndCentredNeverEnlarged)
-{
-    pane->setGeometry(0, 0, 200, 160);
-    pane->show();
-    QApplication::processEvents();
-    CPreviewCtrlWnd* view = pane->GetPreviewWnd();
-    ASSERT_NE(view, nullptr);
-    view->setFixedSize(100, 100);
-    struct Case {
-        QSize picture;
-        QRect drawn;
-    };
-    const Case cases[] = {{QSize(200, 100), QRect(0, 25, 100, 50)},
-                          {QSize(50, 400), QRect(44, 0, 12, 100)},
-                          {QSize(20, 10), QRect(40, 45, 20, 10)}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.picture.width());
-        QImage picture(c.picture, QImage::Format_RGB32);
-        picture.fill(QColor(255, 0, 0));
-        view->SetPicture(picture);
-        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QRect red;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                if (shot.pixel(x, y) == qRgb(255, 0, 0))
-                    red = red.united(QRect(x, y, 1, 1));
-        EXPECT_EQ(red, c.drawn);
+/// A frame that runs commands: the pane's buttons are its.
+class CommandRunningBrowser : public WrapperTestBrowser, public CCmdTarget {
+public:
+    CommandRunningBrowser()
+    {
+        for (const int command : CViewPane2::kToolBarButtons)
+            OnCommand(static_cast<UINT>(command), [this, command] { ran.push_back(command); });
+        OnUpdateCommandUI(1993, [](CCmdUI* state) { state->Enable(FALSE); });
     }
-    // A null entry clears the picture.
-    pane->ShowEntry(DirEntryRefCountPtr());
-    EXPECT_TRUE(view->GetPicture().isNull());
+    std::vector<int> ran;
+};
+
+TEST_F(FilmstripPreviewTest, TheToolBarHoldsTheFramesButtonsAndTheFrameRunsThem)
+{
+    CommandRunningBrowser frame;
+    auto* own = new CViewPane2(&frame);
+    ASSERT_TRUE(own->Create(&parentWnd));
+    own->setGeometry(0, 0, 300, 200);
+    own->show();
+    QApplication::processEvents();
+    COrquilToolBar& bar = own->GetToolBar();
+    std::vector<int> buttons;
+    for (QAction* action : bar.actions())
+        if (!action->isSeparator())
+            buttons.push_back(orquil::ui::GetActionCommand(action));
+    EXPECT_EQ(buttons, (std::vector<int>{1993, 1992, 2156, 2155}));
+    // Each button reads its command's label, so the strip is not an empty bar.
+    for (QAction* action : bar.actions())
+        EXPECT_FALSE(action->text().isEmpty()) << orquil::ui::GetActionCommand(action);
+    EXPECT_GT(bar.sizeHint().width(), 40);
+
+    // The frame's update pass reaches the bar; a chosen button runs the frame's command.
+    orquil::widgets::UpdateAttachedBars(&frame);
+    EXPECT_FALSE(bar.FindButton(1993)->isEnabled());
+    EXPECT_TRUE(bar.FindButton(2155)->isEnabled());
+    bar.FindButton(2155)->trigger();
+    bar.FindButton(1992)->trigger();
+    EXPECT_EQ(frame.ran, (std::vector<int>{2155, 1992}));
+    delete own;
 }
 
 } // namespace

@@ -6,18 +6,23 @@
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListController.h"
 #include "browser/CPreviewOwner.h"
+#include "browser/CPreviewPane.h"
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewPane2.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
 #include "core/Observable.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/Image.h"
+#include "imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 #include "ui/CGroupingListCtrl.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTreeWidget>
 #include <QPainter>
@@ -465,6 +470,21 @@ protected:
         m_controller->GetEntryMap().Lookup(entry->GetUniqueID(), rows);
         return rows.Values().empty() ? -1 : rows.Values().front();
     }
+    /// Lets the control's load timer and decode run; true once the view shows a decoded picture
+    /// (picture) or, after a short wait, shows none.
+    bool Settled(bool picture, int width = 0)
+    {
+        CPreviewPaneCtrl* view = m_pane->GetPreviewWnd();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < (picture ? 30000 : 300)) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            Image* image = view->GetImageView()->GetImage();
+            if (picture && view->IsShownDecoded() && (!width || (image && image->GetNativeWidth(-1) == width)))
+                return true;
+        }
+        return !picture && !view->IsShownDecoded() && !view->GetImageView()->GetImage();
+    }
     void Select(std::initializer_list<DirEntryRefCountPtr> entries)
     {
         m_list.ClearSelection();
@@ -498,10 +518,10 @@ TEST_F(SelectionPreviewTest, TheSelectedImageIsShownAndNoSelectionClearsIt)
     EXPECT_TRUE(m_pane->GetShownEntry() == m_image);
     m_pane->show();
     QApplication::processEvents();
-    CPreviewCtrlWnd* view = m_pane->GetPreviewWnd();
+    CPreviewPaneCtrl* view = m_pane->GetPreviewWnd();
     ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(view->GetPicture().isNull());
-    EXPECT_EQ(view->GetPicture().size(), QSize(64, 48));
+    ASSERT_TRUE(Settled(true));
+    EXPECT_EQ(view->GetImageView()->GetImage()->GetNativeWidth(-1), 64);
     EXPECT_GT(SbpPaintedPixels(view), 32 * 24);
 
     struct Step {
@@ -531,7 +551,7 @@ TEST_F(SelectionPreviewTest, TheSelectedImageIsShownAndNoSelectionClearsIt)
         s.run();
         EXPECT_TRUE(m_pane->GetShownEntry() == s.shown);
         EXPECT_TRUE(m_pane->GetPreviewCtrl()->GetEntry() == s.shown);
-        EXPECT_EQ(!view->GetPicture().isNull(), s.picture);
+        ASSERT_TRUE(Settled(s.picture));
         if (s.picture)
             EXPECT_GT(SbpPaintedPixels(view), 32 * 24);
         else
@@ -540,13 +560,90 @@ TEST_F(SelectionPreviewTest, TheSelectedImageIsShownAndNoSelectionClearsIt)
 
     // The same entry reported again is not decoded again.
     const int loads = m_pane->GetPreviewCtrl()->GetRefreshCount();
+    Image* shown = view->GetImageView()->GetImage();
     Select({m_image});
+    QApplication::processEvents();
     EXPECT_EQ(m_pane->GetPreviewCtrl()->GetRefreshCount(), loads);
+    EXPECT_EQ(view->GetImageView()->GetImage(), shown);
+    EXPECT_TRUE(view->IsShownDecoded());
 
     // A pane that left the frame's hub hears nothing more.
     delete m_pane;
     m_pane = nullptr;
     Select({m_text});
+}
+
+TEST_F(SelectionPreviewTest, PictureIsFittedAndCentredNeverEnlarged)
+{
+    m_pane->show();
+    QApplication::processEvents();
+    CPreviewPaneCtrl* view = m_pane->GetPreviewWnd();
+    ASSERT_NE(view, nullptr);
+    // A 100 by 100 picture area above the strip.
+    m_pane->resize(100, 100 + m_pane->GetStripHeight());
+    QApplication::processEvents();
+    ASSERT_EQ(view->size(), QSize(100, 100));
+    struct Case {
+        QSize picture;
+        QRect drawn;
+    };
+    const Case cases[] = {{QSize(200, 100), QRect(0, 25, 100, 50)},
+                          {QSize(50, 200), QRect(37, 0, 25, 100)},
+                          {QSize(20, 10), QRect(40, 45, 20, 10)}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture.width());
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const std::string name = "fit" + std::to_string(++n) + ".png";
+        ASSERT_TRUE(picture.save(QString::fromStdString((m_dir.path() / name).string())));
+        m_pane->SetShownEntry(m_manager.Child(m_folder, std::u16string(name.begin(), name.end())), true);
+        ASSERT_TRUE(Settled(true, c.picture.width()));
+        EXPECT_EQ(view->GetImageView()->geometry(), c.drawn);
+    }
+    // A null entry clears the picture.
+    m_pane->SetShownEntry(DirEntryRefCountPtr(), true);
+    EXPECT_TRUE(Settled(false));
+}
+
+TEST_F(SelectionPreviewTest, ThePictureIsDecodedOffTheInterfaceThreadAndNotAgainPerResizeStep)
+{
+    m_pane->show();
+    QApplication::processEvents();
+    CPreviewPaneCtrl* view = m_pane->GetPreviewWnd();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->objectName(), QStringLiteral("PreviewCtrl2"));
+    EXPECT_EQ(view->GetDlgCtrlID(), CViewPane2::kPreviewCtrlId);
+
+    // The selection returns at once: the decode is the control's, on its own thread.
+    Select({m_image});
+    EXPECT_FALSE(view->IsShownDecoded());
+    ASSERT_TRUE(Settled(true));
+    Image* decoded = view->GetImageView()->GetImage();
+
+    // Dragging the splitter: every step refits, none decodes while the button is held.
+    bool buttonDown = true;
+    orquil::widgets::SetKeyStateProvider([&buttonDown](int key) -> SHORT {
+        return key == VK_LBUTTON && buttonDown ? static_cast<SHORT>(0x8000) : SHORT{0};
+    });
+    const HWND control = view->GetSafeHwnd();
+    for (int step = 1; step <= 5; ++step) {
+        SCOPED_TRACE(step);
+        m_pane->resize(300 - step * 20, 200 - step * 10);
+        QApplication::processEvents();
+        EXPECT_EQ(orquil::window::GetTimerPeriod(control, CPreviewPaneCtrl::kResizeTimer), 50u);
+        ASSERT_TRUE(orquil::window::FireTimer(control, CPreviewPaneCtrl::kResizeTimer));
+        EXPECT_EQ(view->GetImageView()->GetImage(), decoded);
+        EXPECT_TRUE(view->IsShownDecoded());
+        EXPECT_LE(view->GetImageView()->width(), view->width());
+        EXPECT_LE(view->GetImageView()->height(), view->height());
+    }
+    // Let go: the settled size gets its picture once.
+    buttonDown = false;
+    ASSERT_TRUE(orquil::window::FireTimer(control, CPreviewPaneCtrl::kResizeTimer));
+    EXPECT_EQ(orquil::window::GetTimerPeriod(control, CPreviewPaneCtrl::kResizeTimer), 0u);
+    ASSERT_TRUE(Settled(true));
+    orquil::widgets::SetKeyStateProvider({});
 }
 
 } // namespace
