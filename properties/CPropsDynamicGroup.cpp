@@ -2,6 +2,7 @@
 
 #include "browser/IBrowser.h"
 #include "core/LocaleFormat.h"
+#include "core/TextCodecs.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CKeywordManager.h"
 #include "filemodel/MetadataTemplate.h"
@@ -158,30 +159,6 @@ METADATA_TAG LinkedPartnerTag(METADATA_TAG tag)
 void SetPropsValuePicker(PropsValuePicker picker)
 {
     ValuePicker() = picker ? std::move(picker) : PropsValuePicker(RunMultiValuePicker);
-}
-
-std::u16string CPropsDynamicGroup::StripRichText(std::u16string_view text)
-{
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'\\') {
-            if (i + 1 < text.size() && (text[i + 1] == u'\\' || text[i + 1] == u'{' || text[i + 1] == u'}')) {
-                out += text[++i];
-                continue;
-            }
-            while (i + 1 < text.size() && text[i + 1] != u' ' && text[i + 1] != u'{' && text[i + 1] != u'}' &&
-                   text[i + 1] != u'\\')
-                ++i;
-            if (i + 1 < text.size() && text[i + 1] == u' ')
-                ++i;
-            continue;
-        }
-        if (c == u'{' || c == u'}')
-            continue;
-        out += c;
-    }
-    return out;
 }
 
 // ---- Construction and rows ----
@@ -908,7 +885,7 @@ void CPropsDynamicGroup::ShowMergedValues(const PropsResultMap* values)
         case kRowRichEdit: {
             auto& rich = static_cast<CPropsRichEditControl&>(row);
             if (row.GetFieldTag() == kGroupIptcKeywordsTag) {
-                ShowText(valueRow, StripRichText(result.text), false, false);
+                ShowText(valueRow, StripRichTextCodes(result.text), false, false);
                 auto counts = std::make_unique<PropsValueCounts>();
                 std::unique_ptr<std::unordered_map<std::u16string, int>> map;
                 CPropsDataRequestManager counter(m_data);
@@ -1155,7 +1132,7 @@ BOOL CPropsDynamicGroup::OnValueChanged(int controlId)
         RefitRowHeights();
         if (!rich.modified) {
             const QString now = Q(rich.richEdit->GetValueText());
-            const QString shown = Q(rich.textIsRich ? StripRichText(rich.text) : rich.text);
+            const QString shown = Q(rich.textIsRich ? StripRichTextCodes(rich.text) : rich.text);
             if (now.compare(shown, Qt::CaseInsensitive) != 0 &&
                 now.compare(shown + QStringLiteral(", "), Qt::CaseInsensitive) != 0)
                 rich.modified = TRUE;
@@ -1225,7 +1202,7 @@ BOOL CPropsDynamicGroup::OnValueKillFocus(int controlId)
         } else if (row->GetKind() == kRowRichEdit) {
             auto& rich = static_cast<CPropsRichEditControl&>(value);
             const std::u16string now = rich.richEdit->GetValueText();
-            const std::u16string shown = rich.textIsRich ? StripRichText(rich.text) : rich.text;
+            const std::u16string shown = rich.textIsRich ? StripRichTextCodes(rich.text) : rich.text;
             if (now == shown + u", ") {
                 QSignalBlocker blocker(rich.richEdit);
                 QTextCursor cursor = rich.richEdit->textCursor();

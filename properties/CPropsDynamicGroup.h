@@ -210,9 +210,6 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    /// Removes RTF control words, keeping the escaped characters.
-    static std::u16string StripRichText(std::u16string_view text);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

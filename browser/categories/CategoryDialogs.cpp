@@ -3,6 +3,7 @@
 #include "browser/categories/CBaseCategoryTreeCtrl.h"
 #include "browser/categories/CategoryTreeIcons.h"
 #include "core/MessageBoxes.h"
+#include "core/TextCodecs.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -96,30 +97,20 @@ std::u16string DefaultNameFromResource(int resourceId)
 
 std::vector<std::u16string> ReadImageListPaths(const std::u16string& file)
 {
-    constexpr std::size_t kPathLimit = 4096;
+    // The system's path limit stands where lists made elsewhere allowed 260 characters.
+    constexpr std::size_t kPathCapacity = 4096;
     std::vector<std::u16string> paths;
     std::ifstream stream(std::filesystem::path(QString::fromStdU16String(file).toStdString()), std::ios::binary);
     std::string line;
     while (stream && std::getline(stream, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos)
+        const std::u16string text =
+            QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())).toStdU16String();
+        std::u16string path;
+        if (ParseListLineToken(text, path, kPathCapacity) < 0)
             break;
-        std::string path;
-        if (line[start] == '"') {
-            const std::size_t end = line.find('"', start + 1);
-            if (end == std::string::npos)
-                break;
-            path = line.substr(start + 1, end - start - 1);
-        } else {
-            path = line.substr(start, line.find_first_of(" \t", start) - start);
-        }
-        if (path.empty())
-            break;
-        if (path.size() >= kPathLimit)
-            continue;
-        paths.push_back(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())).toStdU16String());
+        paths.push_back(std::move(path));
     }
     return paths;
 }

@@ -152,8 +152,9 @@ private:
 };
 
 /// The image paths of an image list file: one a line, the path first, quoted when it holds blanks,
-/// anything after it ignored; the first line without a path ends the list. A path longer than the
-/// system's limit names no file and is skipped. Unreadable files give nothing.
+/// anything after it ignored; the first line without a path (empty, or starting with a blank) ends
+/// the list. A path longer than the system's limit is cut and so names no file. Unreadable files
+/// give nothing.
 std::vector<std::u16string> ReadImageListPaths(const std::u16string& file);
 
 /// The 24 category icons, 17213 to 17236.

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the stored text forms the application reads back: as a path-combo
-// history value, as escaped-hex text and as a line of an image-list file. Whatever decodes must
-// encode and decode to the same result.
+// history value and as a line of an image-list file. Whatever decodes must encode and decode to
+// the same result.
 
 #include "shell/services/ComboHistory.h"
-#include "shell/services/TextCodecs.h"
+#include "core/TextCodecs.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string text(size / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    std::u16string decoded;
-    if (DecodeEqualsHex(text, decoded)) {
-        std::u16string again;
-        if (!DecodeEqualsHex(EncodeEqualsHex(decoded), again) || again != decoded)
-            std::abort();
-    }
     std::u16string path;
     const int consumed = ParseListLineToken(text, path, 260);
     if (consumed > static_cast<int>(text.size()) || path.size() > 259)

@@ -1,8 +1,7 @@
-// The escaped-hex text form, UTF-8, rich text, image-list tokens and path-combo histories.
+// Path-combo histories.
 #include "FramesTestSupport.h"
 
 #include "shell/services/ComboHistory.h"
-#include "shell/services/TextCodecs.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "tests/filemodel/FakeEntryServices.h"
@@ -59,101 +58,6 @@ QStringList Items(const QComboBox& combo)
 }
 
 } // namespace
-
-TEST(HelpersEqualsHex, EncodesAndDecodesByteForByte)
-{
-    struct Case {
-        std::u16string text;
-        std::u16string encoded;
-    };
-    const Case cases[] = {
-        {u"a=b", u"a=3Db"},
-        {u"\u00e9", u"=C3=A9"},
-        {u"C:/Photos/Caf\u00e9 1.jpg", u"C:/Photos/Caf=C3=A9 1.jpg"},
-        {u"\u20ac", u"=E2=82=AC"},
-        {u"\u07ff\u0800", u"=DF=BF=E0=A0=80"},
-        {u"\U0001F600", u"=ED=A0=BD=ED=B8=80"}, // each surrogate by itself
-        {u"", u""},
-        {u"==", u"=3D=3D"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EncodeEqualsHex(c.text), c.encoded);
-        std::u16string decoded = u"untouched";
-        EXPECT_TRUE(DecodeEqualsHex(c.encoded, decoded));
-        EXPECT_EQ(decoded, c.text);
-    }
-    // Lower-case digits and the four-byte form of a character beyond the basic plane.
-    std::u16string decoded;
-    EXPECT_TRUE(DecodeEqualsHex(u"=c3=a9=F0=9F=98=80", decoded));
-    EXPECT_EQ(decoded, u"\u00e9\U0001F600");
-
-    // Every UTF-16 unit survives the round trip.
-    std::u16string all;
-    for (char32_t c = 1; c <= 0xFFFF; ++c)
-        all += static_cast<char16_t>(c);
-    EXPECT_TRUE(DecodeEqualsHex(EncodeEqualsHex(all), decoded));
-    EXPECT_EQ(decoded, all);
-}
-
-TEST(HelpersEqualsHex, RefusesBadEscapes)
-{
-    const std::u16string bad[] = {
-        u"abc=4",           // cut short
-        u"abc=",            // nothing after the sign
-        u"=G1",             // not hexadecimal
-        u"=A9",             // a continuation byte on its own
-        u"=C3",             // lead byte without its continuation
-        u"=C3=41",          // continuation that is not one
-        u"=C3xA9",          // no sign before the continuation
-        u"=E2=82",          // three-byte form cut short
-        u"=F8=80=80=80=80", // five-byte form
-        u"=FF",
-        u"=F4=90=80=80", // beyond U+10FFFF
-    };
-    for (const std::u16string& encoded : bad) {
-        std::u16string text = u"untouched";
-        EXPECT_FALSE(DecodeEqualsHex(encoded, text)) << std::string(encoded.begin(), encoded.end());
-        EXPECT_EQ(text, u"untouched");
-    }
-}
-
-TEST(HelpersTextCodecs, Utf8AndRichTextAndListTokens)
-{
-    std::string utf8 = "untouched";
-    EXPECT_EQ(Utf16ToUtf8(u"a\u00e9\U0001F600", utf8), 1 + 2 + 4 + 1);
-    EXPECT_EQ(utf8, "a\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf16ToUtf8(u"", utf8), 1);
-    utf8 = "untouched";
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800'), utf8), 0);
-    EXPECT_EQ(utf8, "untouched");
-
-    EXPECT_EQ(StripRichTextCodes(u"{\\rtf1\\ansi {\\b bold} plain}"), u"bold plain");
-    EXPECT_EQ(StripRichTextCodes(u"a\\\\b \\{x\\}"), u"a\\b {x}");
-    EXPECT_EQ(StripRichTextCodes(u"\\par line\\par"), u"line");
-
-    struct Token {
-        std::u16string line;
-        std::size_t capacity;
-        int consumed;
-        std::u16string path;
-    };
-    const Token tokens[] = {
-        {u"/photos/a.jpg rest", 260, 13, u"/photos/a.jpg"},
-        {u"/photos/a.jpg\tcomment", 260, 13, u"/photos/a.jpg"},
-        {u"\"/my photos/a b.jpg\" x", 260, 20, u"/my photos/a b.jpg"},
-        {u"/whole/line.jpg", 260, 15, u"/whole/line.jpg"},
-        {u"/photos/long.jpg", 5, 16, u"/pho"},
-        {u"", 260, -1, u""},
-        {u" starts with a blank", 260, -1, u""},
-        {u"\"no closing quote", 260, -1, u""},
-        {u"\"\"", 260, -1, u""},
-    };
-    for (const Token& t : tokens) {
-        std::u16string path;
-        EXPECT_EQ(ParseListLineToken(t.line, path, t.capacity), t.consumed);
-        EXPECT_EQ(path, t.path);
-    }
-}
 
 TEST(HelpersComboHistory, RecordsRoundTripByteForByte)
 {

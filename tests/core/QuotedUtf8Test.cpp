@@ -26,6 +26,12 @@ TEST(QuotedUtf8Test, EncodesEqualsAndEveryUnitAboveAsciiAsUtf8Escapes)
         EXPECT_EQ(EncodeQuotedUtf8(CString(c.text)), c.encoded);
         EXPECT_EQ(DecodeQuotedUtf8(EncodeQuotedUtf8(CString(c.text))), CString(c.text.substr(0, c.text.find(u'\0'))));
     }
+
+    // Every UTF-16 unit but zero survives the round trip.
+    std::u16string all;
+    for (char32_t c = 1; c <= 0xFFFF; ++c)
+        all += static_cast<char16_t>(c);
+    EXPECT_EQ(DecodeQuotedUtf8(EncodeQuotedUtf8(CString(all))), CString(all));
 }
 
 struct DecodeCase {

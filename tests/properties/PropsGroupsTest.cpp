@@ -3,6 +3,7 @@
 // exiftool reading them back.
 #include "core/RegistrySettings.h"
 #include "core/ReplaceFileSafely.h"
+#include "core/TextCodecs.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -377,7 +378,7 @@ TEST_F(PropsGroupsTest, MergedListsLoseTheirRichTextMarks)
         {u"plain", u"plain"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CPropsDynamicGroup::StripRichText(c.in), c.out);
+        EXPECT_EQ(StripRichTextCodes(c.in), c.out);
 }
 
 TEST_F(PropsGroupsTest, AKeywordListLongerThanItsBoxGrowsTheRowToShowEveryLine)

@@ -923,37 +923,56 @@ TEST_F(CategoryCommandsTest, AnImageListBecomesACategoryOfItsImages)
     const DirEntryRefCountPtr spaced = File("two words.jpg");
     const DirEntryRefCountPtr plain = File("plain.jpg");
     const DirEntryRefCountPtr after = File("after.jpg");
-    const std::filesystem::path list = m_dir.path() / "trip.jxq";
-    {
-        std::ofstream out(list, std::ios::binary);
-        out << "\"" << (Pictures() / "two words.jpg").string() << "\" 3 stars\r\n";
-        out << "/" << std::string(5000, 'x') << ".jpg\n";
-        out << (Pictures() / "missing.jpg").string() << "\n";
-        out << "  " << (Pictures() / "plain.jpg").string() << "\tnote\n";
-        out << "\n";
-        out << (Pictures() / "after.jpg").string() << "\n";
-    }
+    const std::string folder = Pictures().string() + "/";
+    const std::int64_t spacedId = spaced->GetAssetID(1);
+    const std::int64_t plainId = plain->GetAssetID(1);
+    const std::int64_t afterId = after->GetAssetID(1);
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::int64_t> assigned;
+    } lists[] = {
+        // A quoted path may hold blanks; after the path a blank or a tab starts the rest of the line.
+        {"quoted", "\"" + folder + "two words.jpg\" 3 stars\r\n" + folder + "plain.jpg\tnote\n", {spacedId, plainId}},
+        // Files that are not there, or a path longer than the system allows, add nothing.
+        {"missing", folder + "missing.jpg\n/" + std::string(5000, 'x') + ".jpg\n" + folder + "after.jpg\n", {afterId}},
+        // An empty line ends the list.
+        {"empty", folder + "plain.jpg\n\n" + folder + "after.jpg\n", {plainId}},
+        // So does a line that begins with a blank.
+        {"blank", folder + "plain.jpg\n  " + folder + "after.jpg\n" + folder + "two words.jpg\n", {plainId}},
+        {"unclosed", "\"" + folder + "plain.jpg\n" + folder + "after.jpg\n", {}},
+    };
     CCategoryTreeCtrl& tree = Make();
+    HTREEITEM people = nullptr;
+    for (const auto& list : lists) {
+        const std::filesystem::path file = m_dir.path() / (std::string(list.name) + ".jxq");
+        std::ofstream(file, std::ios::binary) << list.text;
+        ASSERT_NE(tree.ImportImageList(file.u16string()), nullptr) << list.name;
+        people = Row(Categories(), Res(17086));
+        ASSERT_NE(people, nullptr);
+        HTREEITEM row = Row(people, QString::fromUtf8(list.name).toStdU16String());
+        ASSERT_NE(row, nullptr) << list.name;
+        std::vector<std::int64_t> carriers = Carriers(CCategoryTree::GetItem(Node(row))->GetID());
+        std::vector<std::int64_t> expected = list.assigned;
+        std::sort(carriers.begin(), carriers.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(carriers, expected) << list.name;
+    }
+
+    // The file dialog's choice is imported; a cancelled dialog makes nothing.
+    const std::filesystem::path trip = m_dir.path() / "trip.jxq";
+    std::ofstream(trip, std::ios::binary) << folder << "plain.jpg\n";
     int asked = 0;
     CCategoryTreeCtrl::SetImageListChooser([&](QWidget*) {
         ++asked;
-        return asked == 1 ? list.u16string() : std::u16string();
+        return asked == 1 ? trip.u16string() : std::u16string();
     });
     ASSERT_TRUE(tree.ImportImageListFile());
-    // A cancelled file dialog makes nothing.
     EXPECT_FALSE(tree.ImportImageListFile());
     CCategoryTreeCtrl::SetImageListChooser({});
-    HTREEITEM people = Row(Categories(), Res(17086));
-    ASSERT_NE(people, nullptr);
-    HTREEITEM trip = Row(people, u"trip");
-    ASSERT_NE(trip, nullptr);
-    std::vector<std::int64_t> carriers = Carriers(CCategoryTree::GetItem(Node(trip))->GetID());
-    std::sort(carriers.begin(), carriers.end());
-    std::vector<std::int64_t> expected{spaced->GetAssetID(1), plain->GetAssetID(1)};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(carriers, expected);
+    EXPECT_NE(Row(people, u"trip"), nullptr);
     // A second import of the same list gets a name of its own.
-    EXPECT_NE(tree.ImportImageList(list.u16string()), nullptr);
+    EXPECT_NE(tree.ImportImageList(trip.u16string()), nullptr);
     EXPECT_NE(Row(people, u"trip (2)"), nullptr);
     // A list that is not there makes nothing.
     EXPECT_EQ(tree.ImportImageList((m_dir.path() / "absent.jxq").u16string()), nullptr);
