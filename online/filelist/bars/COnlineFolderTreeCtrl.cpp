@@ -18,6 +18,7 @@
 #include "ui/ColorSchemes.h"
 #include "ui/DrawingHelpers.h"
 #include "ui/bars/MenuResource.h"
+#include "ui/dialogs/CNoBeepMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +81,8 @@ constexpr int kCannotRenameString = 21984;
 constexpr int kDeleteQuestionString = 21900;
 constexpr int kDeleteCaptionString = 21899;
 constexpr int kPathTooLongString = 22114;
+/// The system's exclamation icon.
+constexpr int kWarningIcon = 32515;
 constexpr int kNewFolderString = 21802;
 constexpr int kSyncSettingsString = 22216;
 constexpr int kMakePrivateString = 22010;
@@ -965,6 +968,11 @@ int COnlineFolderTreeCtrl::Message(int id, const std::u16string& argument)
         text = text.arg(Q(argument));
     else if (!argument.empty())
         text += QStringLiteral("\n\n") + Q(argument);
+    if (id == kPathTooLongString) {
+        // A refusal the user meets while typing folders: the program's box without the beep.
+        ShowNoBeepMessage(this, text.toStdU16String(), kWarningIcon, CNoBeepMessageBox::kOkOnly);
+        return IDOK;
+    }
     const QString caption = QApplication::applicationDisplayName();
     if (id == kDeleteQuestionString) {
         return QMessageBox::question(this, Q(orquil::lang::LoadString(kDeleteCaptionString)), text) == QMessageBox::Yes

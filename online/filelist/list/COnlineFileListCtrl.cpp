@@ -14,6 +14,7 @@
 #include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
+#include "ui/dialogs/CNoBeepMessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -440,9 +441,10 @@ void COnlineFileListCtrl::ShowWarning(const std::u16string& text, const std::u16
 
 int COnlineFileListCtrl::ShowQuietMessage(const std::u16string& text, const std::u16string* caption, UINT buttons)
 {
-    const std::u16string title = caption ? *caption : Text(kAppTitle);
-    return MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.c_str()),
-                       reinterpret_cast<LPCWSTR>(title.c_str()), buttons | MB_ICONEXCLAMATION);
+    // The program's box that does not beep, with the exclamation icon; the flags are its button mode.
+    constexpr int kExclamationIcon = 32515;
+    CNoBeepMessageBox box(this, text, caption ? *caption : Text(kAppTitle), kExclamationIcon, static_cast<int>(buttons));
+    return static_cast<int>(box.DoModal());
 }
 
 std::optional<std::u16string> COnlineFileListCtrl::AskFolderName(const std::u16string& proposal, int lengthLimit,

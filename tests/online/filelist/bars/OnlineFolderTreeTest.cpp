@@ -14,13 +14,18 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "ui/bars/MenuResource.h"
+#include "ui/dialogs/CNoBeepMessageBox.h"
+#include "ui/dialogs/DialogServices.h"
+#include "core/ui/DialogTemplates.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -573,6 +578,37 @@ TEST_F(OnlineFolderTree, NewFolderFromTheTreeAsksForAFreeNameAndRecordsThePendin
     EXPECT_EQ(limit, 100);
     EXPECT_EQ(model.requests, std::vector<std::u16string>{u"create " + rootData->GetPath() + u"/Trips"});
     EXPECT_TRUE(model.IsPendingParent(rootData));
+}
+
+TEST_F(OnlineFolderTree, AFolderWhosePathLeavesNoRoomRefusesANewFolderInTheQuietBox)
+{
+    // A folder name that fills the whole path room.
+    const OnlineNodePtr deep = model.AddFolder(rootData, std::u16string(2047, u'x'));
+    tree->Expand(Root(), TVE_EXPAND);
+    ListFromWorker(rootData, {deep});
+    tree->SetMessageSink({});
+    bool asked = false;
+    tree->SetNewFolderAsker([&](std::u16string&, int, const std::function<bool(const std::u16string&)>&) {
+        asked = true;
+        return false;
+    });
+    orquil::test::ModalScript script;
+    QString text;
+    bool quietBox = false;
+    script.Then([&](QDialog* dialog) {
+        QWidget* shown = orquil::ui::FindDialogControl(dialog, CNoBeepMessageBox::kTextId);
+        quietBox = shown && !qobject_cast<QMessageBox*>(dialog);
+        text = shown ? orquil::dialogs::ControlText(shown) : QString();
+        dialog->accept();
+    });
+    tree->SelectDropTarget(tree->GetItemForDataNode(deep));
+    tree->RunCommand(kCmdOnlineNewFolder);
+    tree->SelectDropTarget(nullptr);
+    EXPECT_EQ(script.Shown(), 1);
+    EXPECT_TRUE(quietBox) << "the program's box that does not beep";
+    EXPECT_EQ(text, QString::fromStdU16String(orquil::lang::LoadString(22114)));
+    EXPECT_FALSE(asked) << "no name is asked for";
+    EXPECT_TRUE(model.requests.empty());
 }
 
 TEST_F(OnlineFolderTree, RenamingInPlace)

@@ -14,11 +14,15 @@
 #include "platform/window/WindowFunctions.h"
 #include "tests/online/filelist/list/OnlineListTestSupport.h"
 #include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "online/model/OnlineThumbnail.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
+#include "ui/dialogs/CNoBeepMessageBox.h"
+#include "ui/dialogs/DialogServices.h"
+#include "core/ui/DialogTemplates.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -313,6 +317,35 @@ TEST_F(OnlineFileListCtrlTest, DeletingThreeWithOneBusyAsksAndDeletesTheOtherTwo
     list->DeleteSelection();
     EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(21984));
     EXPECT_EQ(requests.deleted.size(), 1u);
+}
+
+TEST_F(OnlineFileListCtrlTest, ANewFolderWithoutRoomIsRefusedInTheQuietBox)
+{
+    // A folder whose path fills the whole room a path may have.
+    const std::u16string parentPath = folder->GetPath() + u"/";
+    const OnlineNodePtr deep = model.AddFolder(folder, std::u16string(2047 - parentPath.size(), u'd'));
+    model.BrowseFolder(deep, true, false, true);
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] {
+        IOnlineFileListItem* current = controller->GetCurrentFolderItem();
+        return current && current->GetPath() == deep->GetPath();
+    }));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    orquil::test::ModalScript script;
+    QString text;
+    QString title;
+    script.Then([&](QDialog* dialog) {
+        text = orquil::dialogs::ControlText(orquil::ui::FindDialogControl(dialog, CNoBeepMessageBox::kTextId));
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    EXPECT_FALSE(controller->CreateNewFolder());
+    EXPECT_EQ(script.Shown(), 1) << "the program's box that does not beep";
+    EXPECT_TRUE(prompts.Questions().empty()) << "not the system's message box";
+    EXPECT_EQ(text, QString::fromStdU16String(orquil::lang::LoadString(22114)));
+    EXPECT_FALSE(title.isEmpty()) << "the application's title";
+    EXPECT_TRUE(requests.created.empty());
 }
 
 TEST_F(OnlineFileListCtrlTest, TypeAheadFindsTheNextNameWithTheTypedStart)
