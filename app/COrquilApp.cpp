@@ -699,7 +699,7 @@ CBrowser::CatalogServices COrquilApp::MakeCatalogServices()
 {
     CBrowser::CatalogServices services;
     services.countVisibleFrames = [this] { return CountVisibleFrames(); };
-    services.setCatalogOperation = [](bool on) { SetForwardingBlocked(on); };
+    services.setCatalogOperation = [this](bool on) { SetForwardingBlocked(on); };
     services.hideAllFrames = [this] { HideAllFrames(); };
     services.requestRestart = [this] {
         RequestRestart();

@@ -136,6 +136,7 @@ public:
     // The application's background engine, made at start-up: it hears of deleted and changed
     // entries, so that a preview being made of a changed file starts again and a deleted one's
     // waiting tasks go.
+    void SetForwardingBlocked(bool blocked) override;
     bool HasBackgroundEngine() override;
     void CreateBackgroundEngine() override {}
     void BackgroundEntriesDeleted(const CDirRefTable& entries) override;

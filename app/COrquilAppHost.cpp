@@ -5,6 +5,7 @@
 #include "app/CShellDataManager.h"
 
 #include "app/LanguageStartUp.h"
+#include "app/SingleInstance.h"
 #include "app/frames/CIdleDriver.h"
 #include "shell/services/CTrayWnd.h"
 #include "shell/services/OptionGroupAccess.h"
@@ -123,6 +124,11 @@ void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
     if (m_hostAdapter)
         m_hostAdapter->SetDataManager(nullptr);
     m_dataManager.reset();
+}
+
+void COrquilApp::SetForwardingBlocked(bool blocked)
+{
+    ::SetForwardingBlocked(blocked);
 }
 
 bool COrquilApp::HasBackgroundEngine()

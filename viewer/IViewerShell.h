@@ -25,4 +25,7 @@ public:
     /// The family's online frame comes up in the viewer's place; false when it cannot (the viewer
     /// then stays as it is).
     virtual bool ShowOnline(Viewer* /*viewer*/) { return false; }
+    /// A long operation of the viewer begins (true) or ends (false); meanwhile the requests that a
+    /// second start of the program hands over are refused.
+    virtual void SetForwardingBlocked(bool /*blocked*/) {}
 };

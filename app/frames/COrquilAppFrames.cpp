@@ -822,6 +822,11 @@ void PostEntries(CShellFrame* frame, UINT message, const CDirRefTable& entries)
 
 } // namespace
 
+void COrquilAppFrames::BlockForwardedRequests(bool blocked)
+{
+    m_host.SetForwardingBlocked(blocked);
+}
+
 void COrquilAppFrames::BroadcastDirEntriesChanged(const CDirRefTable& entries, bool skipTasks)
 {
     for (CShellFrame* frame : GetBrowserList())

@@ -121,6 +121,8 @@ public:
     /// Closes every family still in the table, whatever its frames answer (shut-down), and
     /// deletes the frames whose windows went.
     void CloseRemainingFamilies();
+    /// A frame's long operation begins or ends: handed-over requests are refused meanwhile.
+    void BlockForwardedRequests(bool blocked);
 
     // Entry-change broadcasts: every browser, then every viewer.
     void BroadcastDirEntrySwapped(const DirEntryRefCountPtr& first, const DirEntryRefCountPtr& second);

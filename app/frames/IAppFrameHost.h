@@ -27,6 +27,9 @@ public:
     /// metadata group definitions and releases the held data manager unless it is keep.
     virtual void ReleaseDataManager(IShellDataManager* keep) = 0;
 
+    /// While a long operation of a frame runs, requests handed over by a second start are refused.
+    virtual void SetForwardingBlocked(bool /*blocked*/) {}
+
     virtual bool HasBackgroundEngine() = 0;
     /// Creates the background engine and lets it load its saved tasks.
     virtual void CreateBackgroundEngine() = 0;

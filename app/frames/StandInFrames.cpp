@@ -127,6 +127,12 @@ bool ViewerShellAdapter::ShowOnline(Viewer* viewer)
     return family && family->m_browser && app->ShowOnlineFrame(family->m_browser);
 }
 
+void ViewerShellAdapter::SetForwardingBlocked(bool blocked)
+{
+    if (COrquilAppFrames* app = COrquilAppFrames::Get())
+        app->BlockForwardedRequests(blocked);
+}
+
 void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
 {
     if (COrquilAppFrames* app = COrquilAppFrames::Get())

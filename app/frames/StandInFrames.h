@@ -37,6 +37,7 @@ public:
     void RefreshCategoryAccelerators(Viewer* viewer) override;
     CShellFrame* GetPairedBrowser(Viewer* viewer) override;
     bool ShowOnline(Viewer* viewer) override;
+    void SetForwardingBlocked(bool blocked) override;
 };
 
 /// The online frame, with the Manage-type browser it embeds, working on its online manager over the

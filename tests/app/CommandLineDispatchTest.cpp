@@ -1,6 +1,7 @@
 // What a command line makes the running program do, as one table over a small folder.
 #include "app/COrquilApp.h"
 #include "app/SingleInstance.h"
+#include "app/frames/StandInFrames.h"
 #include "shell/services/IShellDataManager.h"
 #include "shell/services/CommandLine.h"
 #include "tests/app/RecordingShellFrames.h"
@@ -367,19 +368,30 @@ TEST_F(CommandLineDispatch, ForwardedRequests)
         EXPECT_EQ(seen->opened[1].listMode, ViewerOpenRequest::Replace);
         EXPECT_EQ(seen->opened[1].flags, ViewerOpenRequest::ViewAll);
     }
-    {
-        // While a long operation runs, a request is refused with a message and lost.
+    // While a long operation runs, a request is refused with a message and lost; the viewer
+    // marks its long operation through the shell the program gives it.
+    struct Road {
+        const char* what;
+        std::function<void(bool)> block;
+    };
+    const Road roads[] = {
+        {"the application", [](bool on) { SetForwardingBlocked(on); }},
+        {"a viewer's shell", [](bool on) { ViewerShellAdapter::Instance().SetForwardingBlocked(on); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
         COrquilApp app;
         auto frames = std::make_unique<RecordingShellFrames>();
         RecordingShellFrames* seen = frames.get();
         app.SetFrames(std::move(frames));
         orquil::window::CScriptedPromptService prompts;
         orquil::window::CScopedPromptService installed(&prompts);
-        SetForwardingBlocked(true);
+        road.block(true);
         EXPECT_FALSE(app.RunForwardedRequest(u"[cmd-line(" + a + u")]"));
-        SetForwardingBlocked(false);
+        road.block(false);
         EXPECT_EQ(prompts.Questions().size(), 1u);
         EXPECT_TRUE(seen->opened.empty());
+        EXPECT_TRUE(app.RunForwardedRequest(u"[cmd-line(" + a + u")]")) << "free again once it ends";
     }
 }
 

@@ -54,6 +54,27 @@ namespace orquil::viewer {
 
 namespace {
 
+// The program is busy for as long as the guard lives: a second start's request would otherwise
+// run in the middle of the file being made again.
+class ForwardingBlock {
+public:
+    explicit ForwardingBlock(IViewerShell* shell) : m_shell(shell)
+    {
+        if (m_shell)
+            m_shell->SetForwardingBlocked(true);
+    }
+    ~ForwardingBlock()
+    {
+        if (m_shell)
+            m_shell->SetForwardingBlocked(false);
+    }
+    ForwardingBlock(const ForwardingBlock&) = delete;
+    ForwardingBlock& operator=(const ForwardingBlock&) = delete;
+
+private:
+    IViewerShell* m_shell;
+};
+
 constexpr int kFeatureDevelopSettings = 3;
 constexpr UINT kNotForDevelopText = 285;
 constexpr UINT kNoDevelopText = 22145;
@@ -586,6 +607,7 @@ bool ViewerPeriphery::RenderFromOriginal(const DirEntryRefCountPtr& entry, const
     const std::u16string original = GetOriginalsPath(entry->GetPath());
     if (original.empty())
         return false;
+    const ForwardingBlock busy(m_viewer.m_shell);
     ProgressDialog progress;
     const bool shown = progress.Create(orquil::lang::GetResourceHandle(), &m_viewer, 0, 0, FALSE, FALSE, FALSE) != 0;
     if (shown) {

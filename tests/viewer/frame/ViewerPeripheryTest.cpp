@@ -1726,6 +1726,42 @@ TEST_F(ViewerDevelopCommandsTest, AFileRewrittenInItsOwnFormatIsMadeAgainFromIts
     EXPECT_EQ(sizeOf(original).cx, 64);
 }
 
+TEST_F(ViewerDevelopCommandsTest, HandedOverRequestsAreRefusedWhileAFileIsMadeAgainFromItsOriginal)
+{
+    OfferSquareCropPreset();
+    const fs::path file = m_dir.path() / "single.jpg";
+    const auto widthOf = [](const fs::path& path) {
+        Image image(orquil::text::Utf8ToUtf16(path.string()).c_str(), 0);
+        return image.ReadAllPageInfo() == 0 ? image.GetNativeWidth(-1) : 0;
+    };
+    // What the program hears of the viewer's long operation, with the file's width at that moment.
+    struct BusyShell final : IViewerShell {
+        std::function<int()> width;
+        std::vector<std::pair<bool, int>> heard;
+        void ReturnToManage(Viewer*, const DirEntryRefCountPtr&) override {}
+        bool QueryCloseViewer(Viewer*) override { return true; }
+        void OnViewerClosed(Viewer*) override {}
+        void OpenStartupWizard(Viewer*) override {}
+        void RefreshCategoryAccelerators(Viewer*) override {}
+        void SetForwardingBlocked(bool blocked) override { heard.emplace_back(blocked, width()); }
+    } shell;
+    shell.width = [&] { return widthOf(file); };
+    m_viewer->SetShell(&shell);
+    ASSERT_TRUE(Open(file));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    if (!entry->HasEncoderPlugIn())
+        GTEST_SKIP() << "no encoder writes JPEG files here";
+    // Busy from before the 64-pixel file is made again, square, until it is.
+    m_viewer->RunCommand(pv::kFirstDevelopPreset);
+    EXPECT_EQ(shell.heard, (std::vector<std::pair<bool, int>>{{true, 64}, {false, 48}}));
+    // Settings that only change the catalogue make nothing again: the program is never busy.
+    shell.heard.clear();
+    ASSERT_TRUE(m_viewer->GetPeriphery()->ApplyDevelopSettingsText(u""));
+    EXPECT_TRUE(shell.heard.empty());
+    m_viewer->SetShell(nullptr);
+}
+
 TEST_F(ViewerDevelopCommandsTest, SettingsThatCannotBeStoredSaySoAndLeaveTheFile)
 {
     CDevelopParams warm(0);
