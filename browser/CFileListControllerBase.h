@@ -29,6 +29,8 @@
 #include <vector>
 
 class CFileListCtrl;
+class IAssignmentHost;
+struct AssignmentRow;
 struct FileListDisplaySettings;
 class CMetadataHandler;
 class QWidget;
@@ -248,23 +250,18 @@ public:
     /// run behind the progress dialog.
     void AssignCategoryToEntries(std::int64_t category, const CDirRefTable& entries);
     void AssignKeywordToEntries(std::int64_t keyword, const CDirRefTable& entries);
-    /// The folder question of a category drop: 0 assign the folders' files, 1 add the folders as
-    /// sub-categories, 2 with their sub-folders too; -1 cancels. Tests script it; empty shows it.
+    /// The folder question of a category drop (template 228): 0 assign the folders' files, 1 add
+    /// the folders and their sub-folders as sub-categories, 2 and assign those to their files too;
+    /// -1 cancels. Tests script it; empty shows it.
     using AddFolderChooser = std::function<int(QWidget* parent)>;
     static void SetAddFolderChooser(AddFolderChooser chooser);
     /// Asks the folder question (the scripted chooser when there is one).
     static int ChooseFolderHandling(QWidget* parent);
-    /// What the application's category tree and keyword store do for a drop; without them a
-    /// category goes through the data manager's category manager and no sub-category is made.
-    struct AssignmentServices {
-        std::function<bool(std::int64_t category, const CDirRefTable& entries)> assignCategory;
-        std::function<bool(std::int64_t keyword, const CDirRefTable& entries)> assignKeyword;
-        /// The new category's identifier under parent; 0 when it could not be made.
-        std::function<std::int64_t(std::int64_t parent, const std::u16string& name, std::uint32_t flags)> addCategory;
-        /// name, or "name (2)", "name (3)"... as no child of parent is called yet.
-        std::function<std::u16string(std::int64_t parent, const std::u16string& name)> makeUniqueChildName;
-    };
-    static void SetAssignmentServices(AssignmentServices services);
+    /// Runs a drop's assignment: ToggleAssignment (assigning, never taking away) unless tests
+    /// install another.
+    using AssignmentRunner =
+        std::function<void(IAssignmentHost& host, const AssignmentRow& row, const CDirRefTable& entries)>;
+    static void SetAssignmentRunner(AssignmentRunner runner);
 
     // View and layout.
     /// The box of one thumbnail from the options' width and aspect.
@@ -448,11 +445,7 @@ protected:
     std::int32_t m_thumbnailTag = 0;
 
 private:
-    struct AssignmentJob;
     void AssignToEntries(std::int64_t target, const CDirRefTable& entries, bool keyword);
-    int RunAssignmentWorker(AssignmentJob& job);
-    void CollectFolderForAssignment(AssignmentJob& job, const DirEntryRefCountPtr& folder, CDirRefTable& result);
-    void AddFolderTreeToCategory(AssignmentJob& job, std::int64_t parent, const DirEntryRefCountPtr& folder);
     static DWORD ThumbFetcherThreadFunc(void* controller);
     template <class Read> auto ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback);
     CMetadataHandler* GetMetadataHandler();

@@ -439,13 +439,8 @@ bool CFileListController::AssignTreeValues(int kind, const std::vector<std::int6
     const bool keyword = kind == AssignmentRow::kKeyword;
     if (!manager || (keyword ? !manager->GetKeywordManager() : !manager->GetCategoryManager()))
         return false;
-    CFileListAssignmentHost host(GetBrowser(), orquil::widgets::WidgetFromHandle(GetListHwnd()));
-    for (std::int64_t id : ids) {
-        AssignmentRow row;
-        row.kind = static_cast<AssignmentRow::Kind>(kind);
-        row.id = id;
-        ToggleAssignment(host, row, entries, true);
-    }
+    for (std::int64_t id : ids)
+        keyword ? AssignKeywordToEntries(id, entries) : AssignCategoryToEntries(id, entries);
     return true;
 }
 

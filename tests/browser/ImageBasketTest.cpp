@@ -5,6 +5,7 @@
 #include "BrowserTestSupport.h"
 #include "browser/CFileListCtrl.h"
 #include "browser/CImageBasket.h"
+#include "browser/categories/assign/CategoryAssignment.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/assign/CategoryDragFormats.h"
 #include "filemodel/CAsset.h"
@@ -470,12 +471,12 @@ TEST_F(ImageBasketTest, ACategoryOrKeywordDroppedOnAnItemIsAssignedToItOrToTheSe
             return true;
         };
     };
-    CFileListControllerBase::AssignmentServices services;
-    services.assignCategory = recorder("category");
-    services.assignKeyword = recorder("keyword");
-    CFileListControllerBase::SetAssignmentServices(services);
+    CFileListControllerBase::SetAssignmentRunner(
+        [&](IAssignmentHost&, const AssignmentRow& row, const CDirRefTable& entries) {
+            recorder(row.kind == AssignmentRow::kKeyword ? "keyword" : "category")(row.id, entries);
+        });
     struct Restore {
-        ~Restore() { CFileListControllerBase::SetAssignmentServices({}); }
+        ~Restore() { CFileListControllerBase::SetAssignmentRunner({}); }
     } restore;
     Fill("abcd");
     struct AssignCase {

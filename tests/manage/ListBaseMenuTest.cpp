@@ -3,12 +3,15 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/categories/assign/CategoryAssignment.h"
 #include "browser/CGenericProgressDlg.h"
 #include "platform/window/PromptService.h"
 #include "browser/ShellContextMenu.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CKeywordManager.h"
+#include "core/ui/DialogTemplates.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -19,9 +22,15 @@
 #include "tests/support/TestSupport.h"
 #include "ui/bars/MenuResource.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QRadioButton>
+#include <QTimer>
 #include <QMenu>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -285,7 +294,6 @@ TEST_F(ListBaseMenuTest, InfoTipTextIsCutBeforeTheBufferEndsAndNeverRunsOver)
 }
 
 
-/// A category tree of names under parents, as the drop's services see it.
 TEST_F(ListBaseMenuTest, AKeywordDroppedOnPicturesIsAssignedInTheCatalogue)
 {
     orquil::test::ScopedTempDir dir;
@@ -316,38 +324,32 @@ TEST_F(ListBaseMenuTest, AKeywordDroppedOnPicturesIsAssignedInTheCatalogue)
     }
 }
 
-struct FakeCategoryTree {
+/// A category tree of names under parents, as the drop's assignment sees it.
+struct FakeCategoryTree : IAssignmentCategoryTree {
     std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> nodes; // id -> parent, name
     std::map<std::int64_t, std::vector<std::u16string>> assigned;         // id -> entry names
     std::int64_t next = 100;
 
-    CFileListControllerBase::AssignmentServices Services()
+    std::vector<std::u16string> GetChildNames(std::int64_t parent) override
     {
-        CFileListControllerBase::AssignmentServices services;
-        services.assignCategory = [this](std::int64_t id, const CDirRefTable& entries) {
-            for (int i = 0; i < entries.GetCount(); ++i)
-                assigned[id].push_back(entries.GetAt(i)->GetName());
-            return true;
-        };
-        services.assignKeyword = services.assignCategory;
-        services.addCategory = [this](std::int64_t parent, const std::u16string& name, std::uint32_t) {
-            nodes[next] = {parent, name};
-            return next++;
-        };
-        services.makeUniqueChildName = [this](std::int64_t parent, const std::u16string& name) {
-            const auto taken = [&](const std::u16string& candidate) {
-                for (const auto& [id, node] : nodes)
-                    if (node.first == parent && node.second == candidate)
-                        return true;
-                return false;
-            };
-            std::u16string unique = name;
-            for (int n = 2; taken(unique); ++n)
-                unique = name + u" (" + orquil::text::Utf8ToUtf16(std::to_string(n)) + u")";
-            return unique;
-        };
-        return services;
+        std::vector<std::u16string> names;
+        for (const auto& [id, node] : nodes)
+            if (node.first == parent)
+                names.push_back(node.second);
+        return names;
     }
+    std::int64_t CreateCategory(std::int64_t parent, const std::u16string& name, DWORD) override
+    {
+        nodes[next] = {parent, name};
+        return next++;
+    }
+    bool AssignEntries(std::int64_t id, const EntryList& entries, const CThreadStore::CQuitThread*) override
+    {
+        for (const DirEntryRefCountPtr& entry : entries)
+            assigned[id].push_back(entry->GetName());
+        return true;
+    }
+    bool RemoveFromEntries(std::int64_t, const EntryList&) override { return false; }
     std::int64_t Find(std::int64_t parent, const std::u16string& name) const
     {
         for (const auto& [id, node] : nodes)
@@ -357,12 +359,43 @@ struct FakeCategoryTree {
     }
 };
 
+/// The list's own host, making its categories in the fake tree.
+class FakeTreeHost : public IAssignmentHost {
+public:
+    FakeTreeHost(IAssignmentHost& inner, FakeCategoryTree& tree) : m_inner(inner), m_tree(tree) {}
+    HWND GetOwnerWindow() override { return m_inner.GetOwnerWindow(); }
+    CDataManager* GetDataManager() override { return m_inner.GetDataManager(); }
+    COptions* GetOptions() override { return m_inner.GetOptions(); }
+    IAssignmentCategoryTree* GetCategoryTree() override { return &m_tree; }
+    void RunWithProgress(UINT caption, UINT text, AssignmentJob& job, const std::function<void()>& work) override
+    {
+        m_inner.RunWithProgress(caption, text, job, work);
+    }
+    int AskFolderHandling() override { return m_inner.AskFolderHandling(); }
+    int AskRemovalConfirmation(UINT text, bool& dontShowAgain) override
+    {
+        return m_inner.AskRemovalConfirmation(text, dontShowAgain);
+    }
+    void SetBusy(bool busy) override { m_inner.SetBusy(busy); }
+    void NotifyEntriesChanged(const CDirRefTable& entries) override { m_inner.NotifyEntriesChanged(entries); }
+    void NotifyAssignmentsChanged() override { m_inner.NotifyAssignmentsChanged(); }
+    void NotifyCategoriesRefresh() override { m_inner.NotifyCategoriesRefresh(); }
+
+private:
+    IAssignmentHost& m_inner;
+    FakeCategoryTree& m_tree;
+};
+
 class ListAssignTest : public ListBaseMenuTest {
 protected:
     void SetUp() override
     {
         ListBaseMenuTest::SetUp();
-        CFileListControllerBase::SetAssignmentServices(m_tree.Services());
+        CFileListControllerBase::SetAssignmentRunner(
+            [this](IAssignmentHost& host, const AssignmentRow& row, const CDirRefTable& entries) {
+                FakeTreeHost inner(host, m_tree);
+                ToggleAssignment(inner, row, entries, true);
+            });
         CGenericProgressDlg::SetShowHook([this](CGenericProgressDlg&) { ++m_progressDialogs; });
         CFileListControllerBase::SetAddFolderChooser([this](QWidget*) {
             ++m_folderQuestions;
@@ -371,7 +404,7 @@ protected:
     }
     void TearDown() override
     {
-        CFileListControllerBase::SetAssignmentServices({});
+        CFileListControllerBase::SetAssignmentRunner({});
         CFileListControllerBase::SetAddFolderChooser({});
         CGenericProgressDlg::SetShowHook({});
         ListBaseMenuTest::TearDown();
@@ -450,21 +483,23 @@ TEST_F(ListAssignTest, FolderModesShortcutsAndTheKeywordQuestion)
     orquil::test::WriteFile(trip / "Day 1" / "d1.jpg", "x");
     m_tree.nodes[50] = {kTarget, u"Trip"};
 
-    // Mode 1: a sub-category beside the one of that name already there, with the folder's files.
+    // Mode 1: a sub-category beside the one of that name already there, its sub-folders below it,
+    // no file assigned.
     m_folderMode = 1;
     CDirRefTable folder;
     folder.Add(Entry("Trip"));
     m_list->AssignCategoryToEntries(kTarget, folder);
     const std::int64_t made = m_tree.Find(kTarget, u"Trip (2)");
     ASSERT_NE(made, 0);
-    EXPECT_EQ(m_tree.assigned[made], std::vector<std::u16string>{u"t1.jpg"});
-    EXPECT_EQ(m_tree.Find(made, u"Day 1"), 0) << "mode 1 leaves the sub-folders";
+    EXPECT_NE(m_tree.Find(made, u"Day 1"), 0);
+    EXPECT_TRUE(m_tree.assigned.empty());
 
-    // Mode 2 follows the sub-folders.
+    // Mode 2: the same, and each new category goes to the files of its folder.
     m_folderMode = 2;
     m_list->AssignCategoryToEntries(kTarget, folder);
     const std::int64_t third = m_tree.Find(kTarget, u"Trip (3)");
     ASSERT_NE(third, 0);
+    EXPECT_EQ(m_tree.assigned[third], std::vector<std::u16string>{u"t1.jpg"});
     const std::int64_t day = m_tree.Find(third, u"Day 1");
     ASSERT_NE(day, 0);
     EXPECT_EQ(m_tree.assigned[day], std::vector<std::u16string>{u"d1.jpg"});
@@ -488,21 +523,167 @@ TEST_F(ListAssignTest, FolderModesShortcutsAndTheKeywordQuestion)
     m_list->AssignCategoryToEntries(kTarget, links);
     EXPECT_EQ(m_tree.assigned[kTarget], std::vector<std::u16string>{u"b.jpg"});
 
-    // Keywords ask Yes (the folders' files), No (leave the folders) or Cancel.
-    struct Answer {
-        int answer;
-        std::vector<std::u16string> assigned;
+}
+
+/// Drops written to a real catalogue, with no assignment installed but the program's own.
+class ListAssignCatalogueTest : public ListBaseMenuTest {
+protected:
+    void SetUp() override
+    {
+        ListBaseMenuTest::SetUp();
+        m_volume = std::make_unique<orquil::test::TestCatalogVolume>(m_catalogDir.path());
+        m_data = &m_volume->Manager();
+        m_frame.SetDataManager(m_data);
+        m_gateway = m_data->GetCatalogGateway();
+        ASSERT_NE(m_gateway, nullptr);
+        ASSERT_TRUE(m_gateway->AddCategoryRoot(u"Places", 0, true, m_rootId, m_top));
+        CFileListControllerBase::SetAddFolderChooser([this](QWidget*) { return m_folderMode; });
+    }
+    void TearDown() override
+    {
+        CFileListControllerBase::SetAddFolderChooser({});
+        m_frame.SetDataManager(m_manager.get());
+        m_entries.clear();
+        m_volume.reset();
+        ListBaseMenuTest::TearDown();
+    }
+    DirEntryRefCountPtr VolumeEntry(const fs::path& relative, bool folder = false)
+    {
+        const fs::path path = m_catalogDir.path() / "volume" / relative;
+        if (folder) {
+            fs::create_directories(path);
+        } else {
+            fs::create_directories(path.parent_path());
+            orquil::test::WriteFile(path, "bytes");
+        }
+        DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(path.u16string(), {});
+        if (!folder)
+            m_entries[relative.filename().string()] = entry;
+        return entry;
+    }
+    /// The names of the files a category is assigned to.
+    std::set<std::string> FilesIn(std::int64_t category)
+    {
+        std::vector<std::int64_t> assets;
+        m_gateway->GetCategoryAssetJoinList(category, assets);
+        std::set<std::string> names;
+        for (const auto& [name, entry] : m_entries)
+            if (const std::int64_t id = entry->GetAssetID(1); id != 0 && std::count(assets.begin(), assets.end(), id))
+                names.insert(name);
+        return names;
+    }
+    std::map<std::u16string, std::int64_t> Children(std::int64_t parent)
+    {
+        std::vector<CategoryRecord> tree;
+        m_gateway->GetCategoryTree(m_rootId, parent, 1, tree);
+        std::map<std::u16string, std::int64_t> children;
+        for (const CategoryRecord& record : tree)
+            if (record.PRNT_ID == parent && record.CAT_ID != parent)
+                children[record.NAME] = record.CAT_ID;
+        return children;
+    }
+
+    orquil::test::ScopedTempDir m_catalogDir;
+    std::unique_ptr<orquil::test::TestCatalogVolume> m_volume;
+    CDataManager* m_data = nullptr;
+    CCatalogAccess* m_gateway = nullptr;
+    std::int64_t m_rootId = 0;
+    std::int64_t m_top = 0;
+    int m_folderMode = 2;
+    std::map<std::string, DirEntryRefCountPtr> m_entries;
+    orquil::window::CScriptedPromptService m_prompts;
+    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
+};
+
+TEST_F(ListAssignCatalogueTest, AFolderDroppedAsNewCategoriesMakesThemInTheCatalogue)
+{
+    VolumeEntry("Trip/t1.jpg");
+    VolumeEntry("Trip/Day 1/d1.jpg");
+    struct Case {
+        int mode;
+        std::set<std::string> inTrip, inDay;
     };
-    const Answer answers[] = {{IDYES, {u"t1.jpg", u"a.jpg"}}, {IDNO, {u"a.jpg"}}, {IDCANCEL, {}}};
+    const Case cases[] = {{1, {}, {}}, {2, {"t1.jpg"}, {"d1.jpg"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::int64_t target = 0;
+        ASSERT_TRUE(m_gateway->AddCategory(m_rootId, m_top, u"Target " + orquil::text::Utf8ToUtf16(std::to_string(c.mode)), target));
+        m_folderMode = c.mode;
+        CDirRefTable dropped;
+        dropped.Add(VolumeEntry("Trip", true));
+        m_list->AssignCategoryToEntries(target, dropped);
+        const auto made = Children(target);
+        ASSERT_TRUE(made.count(u"Trip")) << "the folder is a new category under the target";
+        const auto below = Children(made.at(u"Trip"));
+        ASSERT_TRUE(below.count(u"Day 1"));
+        EXPECT_EQ(FilesIn(made.at(u"Trip")), c.inTrip);
+        EXPECT_EQ(FilesIn(below.at(u"Day 1")), c.inDay);
+    }
+}
+
+TEST_F(ListAssignCatalogueTest, AKeywordDroppedWithAFolderAsksWhatToDoWithIt)
+{
+    CKeywordManager* keywords = m_data->GetKeywordManager();
+    ASSERT_NE(keywords, nullptr);
+    const DirEntryRefCountPtr inside = VolumeEntry("Trip/t1.jpg");
+    const DirEntryRefCountPtr loose = VolumeEntry("a.jpg");
+    struct Answer {
+        const char* name;
+        int answer;
+        bool inside, loose;
+    };
+    const Answer answers[] = {
+        {"yes: the folder's pictures too", IDYES, true, true},
+        {"no: the folder left out", IDNO, false, true},
+        {"cancel: nothing", IDCANCEL, false, false},
+    };
+    const auto carries = [&](const DirEntryRefCountPtr& entry, std::int64_t keyword) {
+        std::vector<MetadataIDEntry> status;
+        keywords->GetKeywordStatusList({entry}, status);
+        return std::any_of(status.begin(), status.end(), [&](const MetadataIDEntry& e) { return e.id == keyword; });
+    };
     for (const Answer& a : answers) {
-        SCOPED_TRACE(a.answer);
-        m_tree.assigned.clear();
+        SCOPED_TRACE(a.name);
+        std::int64_t keyword = 0;
+        ASSERT_TRUE(keywords->FindOrAddKeywordPath(orquil::text::Utf8ToUtf16(a.name), keyword, nullptr));
         m_prompts.QueueAnswer(a.answer);
-        CDirRefTable mixed;
-        mixed.Add(Entry("Trip"));
-        mixed.Add(Entry("a.jpg"));
-        m_list->AssignKeywordToEntries(kTarget, mixed);
-        EXPECT_EQ(m_tree.assigned[kTarget], a.assigned);
+        CDirRefTable dropped;
+        dropped.Add(VolumeEntry("Trip", true));
+        dropped.Add(loose);
+        m_list->AssignKeywordToEntries(keyword, dropped);
+        EXPECT_EQ(carries(inside, keyword), a.inside);
+        EXPECT_EQ(carries(loose, keyword), a.loose);
+    }
+}
+
+TEST_F(ListAssignCatalogueTest, TheFolderQuestionIsTheBundlesDialogWithTheLastChoiceChecked)
+{
+    CFileListControllerBase::SetAddFolderChooser({});
+    struct Case {
+        int click; // control to check before OK; 0 presses Cancel
+        int mode;
+    };
+    const Case cases[] = {{0, -1}, {3814, 0}, {3816, 1}, {3817, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            EXPECT_EQ(dialog->objectName(), "Dialog228");
+            auto* last = qobject_cast<QRadioButton*>(orquil::ui::FindDialogControl(dialog, 3817));
+            ASSERT_NE(last, nullptr);
+            EXPECT_TRUE(last->isChecked());
+            if (c.click == 0) {
+                qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog, 2))->click();
+                return;
+            }
+            qobject_cast<QRadioButton*>(orquil::ui::FindDialogControl(dialog, c.click))->setChecked(true);
+            qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog, 1))->click();
+        });
+        EXPECT_EQ(CFileListControllerBase::ChooseFolderHandling(nullptr), c.mode);
+        EXPECT_TRUE(seen);
     }
 }
 
