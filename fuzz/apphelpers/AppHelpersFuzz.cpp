@@ -2,7 +2,7 @@
 // history value and as a line of an image-list file. Whatever decodes must encode and decode to
 // the same result.
 
-#include "shell/services/ComboHistory.h"
+#include "core/StringOrPidlRecords.h"
 #include "core/TextCodecs.h"
 
 #include <cstdint>
