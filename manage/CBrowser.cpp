@@ -39,6 +39,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "manage/CPaneExtensions.h"
+#include "platform/widgets/CAppCommandFilter.h"
 #include "platform/widgets/CPreTranslateFilter.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -276,6 +277,9 @@ bool CBrowser::LoadFrame(UINT resourceId, DWORD style)
         // The frame's keys pass PreTranslateMessage before any shortcut or widget sees them.
         if (!m_keyFilter)
             m_keyFilter = new orquil::widgets::CPreTranslateFilter(this, this);
+        // The mouse's side buttons and the Back and Forward keys arrive as WM_APPCOMMAND.
+        if (!m_appCommands)
+            m_appCommands = new orquil::widgets::CAppCommandFilter(this, GetSafeHwnd());
     }
     if (m_menuBar)
         m_menuBar->show();
@@ -348,6 +352,7 @@ int CBrowser::OnCreate()
         HidePlugInPanes();
     StartShownPlugInPanes();
     AddObservers();
+    RegisterRequestHandlers();
     if (QWidget* list = m_fileList->GetListWidget())
         list->setFocus();
     PostMessageW(GetSafeHwnd(), WM_DEFERRED_STARTUP, 0, 0);
@@ -385,6 +390,7 @@ void CBrowser::RemoveObservers()
 
 void CBrowser::OnDestroy()
 {
+    UnregisterRequestHandlers();
     RemoveObservers();
     DeleteBusyIndicator();
 }
@@ -528,6 +534,21 @@ void CBrowser::changeEvent(QEvent* event)
         }
 }
 
+BOOL CBrowser::OnAppCommand(int command)
+{
+    switch (command) {
+    case APPCOMMAND_BROWSER_BACKWARD:
+        if (GetBackHistoryCount() > 0)
+            NavigateHistory(true);
+        return TRUE;
+    case APPCOMMAND_BROWSER_FORWARD:
+        if (GetForwardHistoryCount() > 0)
+            NavigateHistory(false);
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
 void CBrowser::OnSize(bool minimized)
 {
     if (minimized) {
@@ -568,6 +589,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DEFERRED_STARTUP: return OnDeferredStartup();
     case WM_COLOR_OPTIONS_CHANGED: return OnColorOptionsChanged();
+    case WM_APPCOMMAND: return OnAppCommand(GET_APPCOMMAND_LPARAM(lParam));
     default: break;
     }
     // The cut's end shares its number with an entry update that carries a payload; the cut's

@@ -89,6 +89,7 @@ class COptionsDlg;
 }
 namespace orquil::widgets {
 class CPreTranslateFilter;
+class CAppCommandFilter;
 }
 namespace orquil::browse {
 class CBrowseJob;
@@ -444,6 +445,10 @@ public:
 
     bool Update(Observable* observable, void* hint) override;
     RequestObjectBase* HandleRequest(const GUID& kind, WPARAM wParam, LPARAM lParam) override;
+    /// Tells the component host that this frame answers the entry requests (the frame's entries,
+    /// the focused entry, the selected entries); undone when the window goes.
+    void RegisterRequestHandlers();
+    void UnregisterRequestHandlers();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -472,6 +477,10 @@ public:
     /// Without one the folder chooser above serves.
     using MoveCopyDialog = std::function<bool(QWidget* owner, int type, CFileOperation& set, std::u16string& folder)>;
     static void SetMoveCopyDialog(MoveCopyDialog dialog);
+    /// The list of the items an extraction went on without, one line each, that the application
+    /// installs. Without one they show in a message box.
+    using ExtractErrorList = std::function<void(QWidget* owner, const std::vector<std::u16string>& lines)>;
+    static void SetExtractErrorList(ExtractErrorList list);
     /// The folder exclusion the application installs (showMessages and skipChecks as the callers
     /// of ExcludeFolders give them); without one the folders' states are set directly.
     using FolderExclusion = std::function<bool(CBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries,
@@ -902,6 +911,18 @@ private:
     bool m_online = false;
     bool m_catalogFilesAllowed = true;
     orquil::widgets::CPreTranslateFilter* m_keyFilter = nullptr;
+    orquil::widgets::CAppCommandFilter* m_appCommands = nullptr;
+    /// What the component host hands a component asking the frame for entries: the frame's
+    /// request handler.
+    class FrameRequestService final : public IComponentService {
+    public:
+        explicit FrameRequestService(CBrowser& frame) : m_frame(frame) {}
+        void* QueryService(const GUID* guid) override;
+
+    private:
+        CBrowser& m_frame;
+    };
+    std::unique_ptr<FrameRequestService> m_requestService;
     /// "AutoOpenPX": plug-in panes open as they were left; otherwise they start and are saved hidden.
     bool m_autoOpenPlugInPanes = false;
 
@@ -1324,6 +1345,9 @@ private:
     bool CanGoUp();
     void GoToParent();
     void NavigateHistory(bool back);
+    /// WM_APPCOMMAND: back and forward step the browse history where it has a step; TRUE for
+    /// those two, FALSE for any other command.
+    BOOL OnAppCommand(int command);
     void OnScopeChanged();
     /// The scope took an organize selection (code 43): its own request lists it.
     void OnOrganizeScopeSet();

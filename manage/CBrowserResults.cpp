@@ -3,6 +3,7 @@
 // rating and label popups; the frame's own notifications, its partners' list settings and the
 // components' requests.
 #include "manage/CBrowser.h"
+#include "plugins/CComponentManager.h"
 
 #include "shell/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
@@ -756,6 +757,9 @@ void CBrowser::ApplyFileListSync(int flags)
         m_fileList->ResortAndRestore();
         m_fileList->RestartThumbnailRequests(true);
     }
+    // The columns: the details list reads its set again and the header takes the order.
+    if (flags & 4)
+        m_fileList->ShowColumnOrder(true);
 }
 
 // ---- Component requests ----
@@ -799,6 +803,50 @@ RequestObjectBase* CBrowser::HandleRequest(const GUID& kind, WPARAM, LPARAM)
         }
         return object;
     }
-    // The application's entry provider answers the host-entries request; without one, none.
+    if (kind == REQUEST_HOST_ENTRIES) {
+        // The frame's entries: every row of its list, none while the list is empty.
+        CDirRefTable entries;
+        GetEntries(kSourceFileList, entries, 0);
+        if (entries.GetCount() == 0 || !manager)
+            return nullptr;
+        auto* object = new RequestObjectIDirRefTable();
+        object->m_table.reset(new CIDirRefTable());
+        for (int i = 0; i < entries.GetCount(); ++i)
+            if (!entries.GetAt(i).IsNull())
+                if (CIDirEntryRefCountPtr entry = manager->GetIDirEntryFromPath(entries.GetAt(i)->GetPath()))
+                    object->m_table->Add(entry);
+        return object;
+    }
     return nullptr;
+}
+
+namespace {
+
+/// The three entry requests a component finds the frame by.
+constexpr const GUID* kAnsweredRequests[] = {&REQUEST_HOST_ENTRIES, &REQUEST_CURRENT_ENTRY, &REQUEST_SELECTED_ENTRIES};
+
+} // namespace
+
+void* CBrowser::FrameRequestService::QueryService(const GUID* guid)
+{
+    for (const GUID* answered : kAnsweredRequests)
+        if (guid && *guid == *answered)
+            return static_cast<IRequestHandler*>(&m_frame);
+    return nullptr;
+}
+
+void CBrowser::RegisterRequestHandlers()
+{
+    if (!m_requestService)
+        m_requestService = std::make_unique<FrameRequestService>(*this);
+    for (const GUID* answered : kAnsweredRequests)
+        RegisterInterface(*answered, m_requestService.get());
+}
+
+void CBrowser::UnregisterRequestHandlers()
+{
+    if (!m_requestService)
+        return;
+    for (const GUID* answered : kAnsweredRequests)
+        UnregisterInterface(*answered);
 }

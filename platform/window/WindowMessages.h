@@ -74,6 +74,20 @@ inline constexpr UINT WM_MOUSEHOVER = 0x02A1;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_PRINTCLIENT = 0x0318;
 inline constexpr UINT WM_KICKIDLE = 0x036A;
+inline constexpr UINT WM_APPCOMMAND = 0x0319;
+/// The commands of WM_APPCOMMAND (GET_APPCOMMAND_LPARAM) the frames answer.
+inline constexpr int APPCOMMAND_BROWSER_BACKWARD = 1;
+inline constexpr int APPCOMMAND_BROWSER_FORWARD = 2;
+/// The command of a WM_APPCOMMAND's lParam, without its device bits.
+constexpr int GET_APPCOMMAND_LPARAM(LPARAM lParam)
+{
+    return static_cast<int>((static_cast<std::uint32_t>(lParam) >> 16) & 0x0FFF);
+}
+/// The lParam of WM_APPCOMMAND for a command from the mouse (FAPPCOMMAND_MOUSE).
+constexpr LPARAM MakeAppCommandLParam(int command)
+{
+    return static_cast<LPARAM>((static_cast<std::uint32_t>(command & 0x0FFF) | 0x8000u) << 16);
+}
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 

@@ -3,6 +3,7 @@
 // popup, category refreshes and the list settings that partner frames exchange.
 #include "BrowserFrameTestSupport.h"
 
+#include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
 #include "manage/IBrowserFrameHost.h"
@@ -15,6 +16,7 @@
 #include "ui/controls/HeaderRowControls.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include "tests/platform/window/WindowTestSupport.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -764,6 +767,42 @@ TEST_F(BrowserResultsTest, ThreeCategoryRefreshesWithinTheDelayRefreshTheShortcu
     CloseFrame(browser);
 }
 
+TEST_F(BrowserResultsTest, AColumnChangeOfThePartnerPutsTheHeaderBackInTheListsColumnOrder)
+{
+    CBrowser* first = OpenFrame();
+    CBrowser* second = OpenFrame();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->GetCrossModeFilter().Subscribe(&first->GetNotificationHub());
+    CFileListController* list = second->GetFileListController();
+    CAdvancedFileListCtrl* control = list->GetListCtrl();
+    ASSERT_NE(control, nullptr);
+    QHeaderView* header = control->GetHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_GE(header->count(), 2);
+    const auto visualOrder = [&] {
+        std::vector<int> order;
+        for (int visual = 0; visual < header->count(); ++visual)
+            order.push_back(header->logicalIndex(visual));
+        return order;
+    };
+    // The partner's header drag stored a new order in the list options; this header still shows the old one.
+    std::vector<std::int32_t> stored = list->GetColumnOrder();
+    ASSERT_EQ(static_cast<int>(stored.size()), header->count());
+    std::rotate(stored.begin(), stored.begin() + 1, stored.end());
+    ASSERT_TRUE(list->SetColumnOrder(stored));
+    const std::vector<int> wanted(stored.begin(), stored.end());
+    ASSERT_NE(visualOrder(), wanted);
+
+    first->NotifyFileListSync(4);
+    ProcessEvents();
+    EXPECT_EQ(visualOrder(), wanted) << "the header follows the list's column order again";
+
+    second->GetCrossModeFilter().Unsubscribe(&first->GetNotificationHub());
+    CloseFrame(second);
+    CloseFrame(first);
+}
+
 TEST_F(BrowserResultsTest, ListSettingsTravelOneHopToThePartnerAndNotBack)
 {
     CBrowser* first = OpenFrame();
@@ -835,6 +874,29 @@ TEST_F(BrowserResultsTest, ComponentRequestsAnswerTheFocusedEntryAndNoSelection)
     CloseFrame(browser);
 }
 
+TEST_F(BrowserResultsTest, AComponentFindsTheFramesEntryAnswersThroughTheComponentHost)
+{
+    CComponentManager host;
+    CBrowser::SetComponentManager(&host);
+    struct Uninstall {
+        ~Uninstall() { CBrowser::SetComponentManager(nullptr); }
+    } uninstall;
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    auto* consumer = static_cast<IComponentConsumer*>(static_cast<IBrowser*>(browser));
+    for (const GUID& id : {REQUEST_HOST_ENTRIES, REQUEST_CURRENT_ENTRY, REQUEST_SELECTED_ENTRIES}) {
+        auto* handler = static_cast<IRequestHandler*>(host.QueryService(consumer, &id));
+        ASSERT_NE(handler, nullptr) << "registered by the frame";
+        EXPECT_EQ(handler, static_cast<IRequestHandler*>(browser));
+    }
+    auto* handler = static_cast<IRequestHandler*>(host.QueryService(consumer, &REQUEST_CURRENT_ENTRY));
+    ASSERT_NE(handler, nullptr);
+    std::unique_ptr<RequestObjectBase> focused(handler->HandleRequest(REQUEST_CURRENT_ENTRY, 0, 0));
+    EXPECT_NE(dynamic_cast<RequestObjectIDirEntry*>(focused.get()), nullptr);
+    EXPECT_EQ(host.QueryService(consumer, &REQUEST_METADATA_TAG_LIST), nullptr) << "not one of the entry requests";
+    CloseFrame(browser);
+}
+
 TEST_F(BrowserResultsTest, ComponentsAskByTheIdentifiersTheyKnow)
 {
     // Components name what they ask for by these identifiers, written as they know them.
@@ -877,8 +939,13 @@ TEST_F(BrowserResultsTest, ComponentsAskByTheIdentifiersTheyKnow)
              ASSERT_NE(focused, nullptr);
              EXPECT_TRUE(focused->m_entry);
          }},
-        {"the host's entries without a provider", REQUEST_HOST_ENTRIES,
-         [](RequestObjectBase* object) { EXPECT_EQ(object, nullptr); }},
+        {"the frame's entries: every row of its list", REQUEST_HOST_ENTRIES,
+         [&](RequestObjectBase* object) {
+             auto* table = dynamic_cast<RequestObjectIDirRefTable*>(object);
+             ASSERT_NE(table, nullptr);
+             ASSERT_NE(table->m_table, nullptr);
+             EXPECT_EQ(table->m_table->GetCount(), files->GetItemCount(TRUE));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,7 +15,10 @@
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QtTest/QTest>
 
@@ -395,6 +398,75 @@ TEST_F(BrowserViewCommands, UpGoesToTheParentAndBackAndForwardStepThroughTheBrow
     browser->BrowseEntries(Scope(raw));
     EXPECT_EQ(browser->GetForwardHistoryCount(), 0u);
     EXPECT_FALSE(StateOf(*browser, CBrowser::ID_FORWARD).enabled);
+}
+
+TEST_F(BrowserViewCommands, TheMouseSideButtonsAndTheBackAndForwardKeysStepTheHistoryFromAnyPartOfTheFrame)
+{
+    orquil::test::ScopedTempDir dir;
+    for (const char* name : {"a", "b", "c"})
+        std::filesystem::create_directories(dir.path() / name);
+    DirEntryRefCountPtr top = FolderEntry(dir.path(), DirEntryRefCountPtr());
+    DirEntryRefCountPtr a = FolderEntry(dir.path() / "a", top);
+    DirEntryRefCountPtr b = FolderEntry(dir.path() / "b", top);
+    DirEntryRefCountPtr c = FolderEntry(dir.path() / "c", top);
+    for (const DirEntryRefCountPtr& folder : {a, b, c})
+        browser->BrowseEntries(Scope(folder));
+    ASSERT_EQ(browser->GetBackHistoryCount(), 2u);
+
+    // Any widget inside the frame: its list, or the frame itself.
+    QWidget* inside = browser->centralWidget() ? browser->centralWidget() : browser;
+    const auto press = [&](QWidget* target, std::function<void(QWidget*, quint64)> send) {
+        static quint64 stamp = 1000;
+        send(target, ++stamp);
+        ProcessEvents();
+    };
+    const auto mouse = [](Qt::MouseButton button) {
+        return [button](QWidget* target, quint64 stamp) {
+            QMouseEvent event(QEvent::MouseButtonPress, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), button,
+                              button, Qt::NoModifier);
+            event.setTimestamp(stamp);
+            QApplication::sendEvent(target, &event);
+        };
+    };
+    const auto key = [](Qt::Key code) {
+        return [code](QWidget* target, quint64 stamp) {
+            QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+            event.setTimestamp(stamp);
+            QApplication::sendEvent(target, &event);
+        };
+    };
+    struct Step {
+        const char* name;
+        std::function<void(QWidget*, quint64)> send;
+        DirEntryRefCountPtr scope;
+    };
+    const Step steps[] = {
+        {"back button", mouse(Qt::BackButton), b},
+        {"Back key", key(Qt::Key_Back), a},
+        {"back button with no step left", mouse(Qt::BackButton), a},
+        {"forward button", mouse(Qt::ForwardButton), b},
+        {"Forward key", key(Qt::Key_Forward), c},
+        {"forward key with no step left", key(Qt::Key_Forward), c},
+        {"a left click is no step", mouse(Qt::LeftButton), c},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        press(inside, step.send);
+        ASSERT_EQ(browser->GetScope().GetCount(), 1);
+        EXPECT_EQ(browser->GetScope().GetAt(0), step.scope);
+    }
+
+    // A press in a window outside the frame is not the frame's.
+    QWidget outside;
+    press(&outside, mouse(Qt::BackButton));
+    EXPECT_EQ(browser->GetScope().GetAt(0), c);
+
+    // The message itself: the two browser commands are answered, any other is not.
+    const HWND window = browser->GetSafeHwnd();
+    EXPECT_EQ(SendMessageW(window, WM_APPCOMMAND, 0, MakeAppCommandLParam(APPCOMMAND_BROWSER_BACKWARD)), TRUE);
+    EXPECT_EQ(browser->GetScope().GetAt(0), b);
+    EXPECT_EQ(SendMessageW(window, WM_APPCOMMAND, 0, MakeAppCommandLParam(7)), FALSE);
+    EXPECT_EQ(browser->GetScope().GetAt(0), b);
 }
 
 TEST_F(BrowserViewCommands, BackRestoresTheWholeScopeAndADeletedFolderLeavesScopeAndSteps)
