@@ -866,8 +866,10 @@ std::u16string COrquilApp::GetCatalogBasePath()
     std::u16string file = GetCurrentCatalogFile();
     if (file.empty())
         file = GetCatalogFileOption();
+    // The extension's dot: one in a folder's name ("~/.local", "my.photos") is no extension.
+    const auto slash = file.rfind(u'/');
     const auto dot = file.rfind(u'.');
-    if (dot == std::u16string::npos)
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
         return {};
     return file.substr(0, dot);
 }

@@ -427,6 +427,31 @@ TEST_F(StartUpShutDown, WithoutAStoredCatalogueTheDefaultOneIsUsed)
     EXPECT_EQ(app->GetCatalogBasePath(), folder + u"/Default");
 }
 
+TEST_F(StartUpShutDown, TheCatalogueBaseIsTheFileWithoutItsExtension)
+{
+    const std::u16string root = orquil::text::Utf8ToUtf16(dir.path().string());
+    const struct {
+        std::u16string file;
+        std::u16string base;
+    } cases[] = {
+        {root + u"/Trip.dbin", root + u"/Trip"},
+        {root + u"/Trip.2024.dbin", root + u"/Trip.2024"},
+        {root + u"/my.photos/Trip.dbin", root + u"/my.photos/Trip"},
+        // Without an extension there is no base, even below a folder with a dot in its name.
+        {root + u"/my.photos/Trip", u""},
+        {root + u"/.hidden/Trip", u""},
+    };
+    for (const auto& c : cases) {
+        {
+            CRegistrySettings key;
+            key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+            key.WriteString(u"DBFile", c.file.c_str());
+        }
+        auto app = MakeApp();
+        EXPECT_EQ(app->GetCatalogBasePath(), c.base) << orquil::text::Utf16ToUtf8(c.file);
+    }
+}
+
 TEST_F(StartUpShutDown, TheGeneralGroupSavesTheSchemeInUse)
 {
     SetProgramValue(u"ColorScheme", 1);
