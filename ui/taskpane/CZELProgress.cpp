@@ -124,6 +124,22 @@ void CZELProgress::GetBarSpan(int w, int* start, int* end) const
         *end = e;
 }
 
+QColor CZELProgress::FaceColor() const
+{
+    // A window of the program is asked for its brush; a plain Qt parent (a dialog of its own) has no
+    // window procedure to answer, and its own background is what it would answer.
+    QWidget* owner = parentWidget();
+    const auto* window = dynamic_cast<const CWnd*>(owner);
+    if (owner && !(window && window->GetSafeHwnd()))
+        return owner->palette().color(owner->backgroundRole());
+    COLORREF face = RGB(0, 0, 0);
+    const LRESULT brush =
+        window ? SendMessageW(window->GetSafeHwnd(), WM_CTLCOLORSTATIC, 0, reinterpret_cast<LPARAM>(GetSafeHwnd())) : 0;
+    if (brush == 0 || !GetBrushColor(reinterpret_cast<HBRUSH>(brush), &face))
+        face = RGB(0, 0, 0);
+    return ProgressColor(face);
+}
+
 void CZELProgress::DrawBar(const RECT&, const RECT& leftCap, const RECT& middle, const RECT& rightCap, CDC* dc,
                            int n, COLORREF color)
 {
@@ -162,12 +178,7 @@ void CZELProgress::OnPaint(CDC* target)
     {
         QPainter painter(&m_buffer);
         CDC dc(&painter);
-        COLORREF face = RGB(0, 0, 0);
-        HWND parent = GetParent(GetSafeHwnd());
-        const LRESULT brush = parent ? SendMessageW(parent, WM_CTLCOLORSTATIC, 0, reinterpret_cast<LPARAM>(GetSafeHwnd())) : 0;
-        if (brush == 0 || !GetBrushColor(reinterpret_cast<HBRUSH>(brush), &face))
-            face = RGB(0, 0, 0);
-        painter.fillRect(ProgressRect(client), ProgressColor(face));
+        painter.fillRect(ProgressRect(client), FaceColor());
 
         const int h = client.bottom - client.top;
         const int w = client.right - client.left;

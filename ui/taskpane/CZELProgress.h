@@ -5,6 +5,7 @@
 
 #include "platform/widgets/CWnd.h"
 
+#include <QColor>
 #include <QImage>
 
 class CZELProgress : public CWnd {
@@ -45,6 +46,10 @@ protected:
     void OnPaint(CDC* dc) override;
 
 private:
+    /// What the area outside the rounded ends is filled with: the parent's answer to the static
+    /// colour question, black when it gives none.
+    QColor FaceColor() const;
+
     COLORREF m_barColor = 0x0066FF;
     COLORREF m_trackColor = 0xFFFFFF;
     int m_max = 100;

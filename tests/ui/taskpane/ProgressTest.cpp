@@ -4,6 +4,9 @@
 #include "platform/gdi/GdiPaint.h"
 #include "tests/ui/taskpane/TaskPaneTestSupport.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -197,6 +200,33 @@ TEST_F(ProgressBar, TheBarLengthIsPositionOverMaximumEvenAboveAMinimum)
     EXPECT_EQ(image.pixel(105, 10), qRgb(255, 255, 255));
     // Outside the rounded ends: the parent's brush, black without one.
     EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+TEST(ProgressBarFace, OutsideTheRoundedEndsIsWhatTheParentAnswersOrItsOwnBackground)
+{
+    orquil::test::TaskPaneApp();
+    // A plain Qt parent (a dialog's own window) cannot answer the colour question: its background.
+    QWidget plain;
+    QPalette palette = plain.palette();
+    palette.setColor(QPalette::Window, QColor(200, 210, 220));
+    plain.setPalette(palette);
+    orquil::test::RecordingParent silent;
+    struct Case {
+        const char* name;
+        QWidget* parent;
+        QRgb corner;
+    };
+    for (const Case& c : {Case{"a program window that gives no brush", &silent, qRgb(0, 0, 0)},
+                          Case{"a plain Qt parent", &plain, qRgb(200, 210, 220)}}) {
+        SCOPED_TRACE(c.name);
+        CZELProgress bar;
+        ASSERT_TRUE(bar.Create(RECT{0, 0, 200, 20}, c.parent, 5));
+        bar.SetPos(50, TRUE);
+        const QImage image = bar.grab().toImage();
+        EXPECT_EQ(image.pixel(0, 0), c.corner);
+        EXPECT_EQ(image.pixel(199, 19), c.corner);
+        EXPECT_EQ(image.pixel(50, 10), qRgb(255, 102, 0)) << "the bar itself";
+    }
 }
 
 TEST_F(ProgressBar, MarqueeRunsASegmentAndIgnoresPositions)
