@@ -17,6 +17,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
+#include "ui/taskpane/CZELProgress.h"
 #include "ui/workspaces/EmbedInfoHelp.h"
 
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QMetaObject>
 #include <QPalette>
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -45,6 +45,8 @@ constexpr UINT kOneFileText = 21585;
 constexpr UINT kOneNetworkFileText = 21586;
 constexpr UINT kSomeNetworkFilesText = 21588;
 constexpr UINT kProgressText = 21593;
+/// The bar sits where the dialog kept its placeholder control.
+constexpr int kProgressBarId = 21591;
 constexpr UINT kSomeSelectedFilesText = 21650;
 constexpr UINT kOneSelectedFileText = 21651;
 constexpr UINT kFirstReasonText = 21826;
@@ -240,14 +242,14 @@ public:
         auto* layout = new QVBoxLayout(this);
         m_file = new QLabel(this);
         m_file->setMinimumWidth(420);
-        m_bar = new QProgressBar(this);
+        m_bar = new CZELProgress;
+        m_bar->Create(RECT{0, 0, 420, 14}, this, kProgressBarId);
         m_bar->setObjectName(QStringLiteral("Progress"));
+        m_bar->setFixedHeight(14);
         // The program's orange bar (red 250, green 131, blue 58).
-        QPalette palette = m_bar->palette();
-        palette.setColor(QPalette::Highlight, QColor(250, 131, 58));
-        m_bar->setPalette(palette);
-        m_bar->setRange(0, std::max(1, run.fileCount));
-        m_bar->setValue(0);
+        m_bar->SetBarColor(RGB(250, 131, 58));
+        m_bar->SetRange(0, std::max(1, run.fileCount));
+        m_bar->SetPos(0, TRUE);
         m_done = new QLabel(this);
         layout->addWidget(m_file);
         layout->addWidget(m_bar);
@@ -277,7 +279,7 @@ private:
     void ShowProgress(int done)
     {
         const int total = std::max(1, m_run.fileCount);
-        m_bar->setValue(done);
+        m_bar->SetPos(done, TRUE);
         m_done->setText(Loaded(kProgressText).arg(done).arg(m_run.fileCount).arg(done * 100 / total));
     }
 
@@ -338,7 +340,7 @@ private:
     CBrowser::EmbedRun& m_run;
     QLabel* m_file = nullptr;
     QLabel* m_done = nullptr;
-    QProgressBar* m_bar = nullptr;
+    CZELProgress* m_bar = nullptr;
     std::atomic<bool> m_cancel{false};
     /// Filled by the worker only; read after it has ended.
     CDirRefTable m_touched;

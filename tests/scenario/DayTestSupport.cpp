@@ -1,5 +1,7 @@
 #include "tests/scenario/DayTestSupport.h"
 
+#include "ui/taskpane/CZELProgress.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -168,6 +170,23 @@ bool TypeInto(QWidget* window, const QString& text, const QString& label)
     return false;
 }
 
+/// The progress a window shows in its first visible bar, Qt's own or the program's gliding one.
+struct ShownProgress {
+    int value = 0;
+    int maximum = 0;
+};
+
+std::optional<ShownProgress> FindShownProgress(const QWidget* window)
+{
+    for (const QProgressBar* bar : window->findChildren<QProgressBar*>())
+        if (bar->isVisible())
+            return ShownProgress{bar->value(), bar->maximum()};
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (const auto* bar = dynamic_cast<const CZELProgress*>(child); bar && bar->isVisible())
+            return ShownProgress{bar->GetShownPos(), bar->GetMax()};
+    return std::nullopt;
+}
+
 } // namespace
 
 QLineEdit* LineBeside(QWidget* window, QWidget* named)
@@ -279,15 +298,15 @@ void UserAnswers::Answer()
     if (QWidget* modal = QApplication::activeModalWidget()) {
         // A progress dialog closes itself when its work is done: the user waits for it. A bar
         // that is full in a window still open (a wizard's last page) waits for the answer queued.
-        const QProgressBar* bar = modal->findChild<QProgressBar*>();
-        const bool working = bar && bar->isVisible();
-        if (working && (bar->value() < bar->maximum() || m_dialogAnswers.empty())) {
+        const std::optional<ShownProgress> bar = FindShownProgress(modal);
+        const bool working = bar.has_value();
+        if (working && (bar->value < bar->maximum || m_dialogAnswers.empty())) {
             // A bar that stops short (a run that failed and left its page) is not waited for
             // beyond the hung limit: the window is closed and the step finds what is missing.
             const auto now = std::chrono::steady_clock::now();
-            if (!m_workingSince || m_workingValue != bar->value()) {
+            if (!m_workingSince || m_workingValue != bar->value) {
                 m_workingSince = now;
-                m_workingValue = bar->value();
+                m_workingValue = bar->value;
             }
             if (now - *m_workingSince < kHungLimit)
                 return;

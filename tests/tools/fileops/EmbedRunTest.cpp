@@ -15,6 +15,10 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "ui/taskpane/CZELProgress.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -97,6 +101,37 @@ TEST_F(EmbedRunTest, HandledFilesAndFailuresAreCountedAndNamed)
             {"/usr/bin/exiftool", "-s3", "-XMP:Rating", (m_dir.path() / "beach.jpg").string()});
         EXPECT_EQ(rating.substr(0, 1), "4");
     }
+}
+
+TEST_F(EmbedRunTest, TheDialogShowsTheProgramsOrangeBarOverTheFileCount)
+{
+    CDirRefTable local;
+    local.Add(Pending("one.jpg", 1));
+    local.Add(Pending("two.jpg", 2));
+    local.Add(Pending("three.jpg", 3));
+    struct Seen {
+        bool found = false;
+        COLORREF colour = 0;
+        int minimum = -1;
+        int maximum = -1;
+        int shown = -1;
+    } seen;
+    // Looked at from inside the dialog's own loop, before the worker's first report arrives.
+    QTimer::singleShot(0, [&seen] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QWidget* child : window->findChildren<QWidget*>())
+                if (auto* bar = dynamic_cast<CZELProgress*>(child)) {
+                    seen = {true, bar->GetBarColor(), bar->GetMin(), bar->GetMax(), bar->GetShownPos()};
+                    return;
+                }
+    });
+    std::vector<CBrowser::EmbedError> errors;
+    Run(local, errors);
+    ASSERT_TRUE(seen.found) << "the gliding progress bar of the program, not a plain one";
+    EXPECT_EQ(seen.colour, RGB(250, 131, 58));
+    EXPECT_EQ(seen.minimum, 0);
+    EXPECT_EQ(seen.maximum, 3);
+    EXPECT_EQ(seen.shown, 0);
 }
 
 } // namespace
