@@ -199,60 +199,25 @@ bool CCopyPaste::Paste(CDataManager* manager, IBrowser* browser, HWND parent, co
             EmptyClipboard();
     }
 
-    CDirRefTable added;
-    CDirRefTable removed;
-    CDirRefTable changed;
-    CDirRefTable replaced;
+    FileOperationOutcome outcome;
+    outcome.destination = target;
+    CDirRefTable& added = outcome.added;
+    CDirRefTable& changed = outcome.changed;
     for (const std::u16string& path : set.CreatedPaths())
         if (DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, target))
             added.Add(entry);
     for (const std::u16string& path : set.ReplacedPaths())
         if (DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, target))
-            replaced.Add(entry);
+            outcome.replaced.Add(entry);
     if (move)
         for (int i = 0; i < listed.GetCount(); ++i) {
             std::error_code ec;
             if (!std::filesystem::exists(std::filesystem::symlink_status(PasteNativePath(listedPaths[i]), ec)))
-                removed.Add(listed.GetAt(i));
+                outcome.deleted.Add(listed.GetAt(i));
         }
-    if (added.GetCount() > 0 || replaced.GetCount() > 0)
+    if (added.GetCount() > 0 || outcome.replaced.GetCount() > 0)
         changed.Add(target);
-
-    // Every frame hears of it through the program's broadcasts; without them, this frame alone.
-    FileListCommandServices& commands = GetFileListCommandServices();
-    FileListDropServices& drops = GetFileListDropServices();
-    if (replaced.GetCount() > 0) {
-        if (drops.broadcastReplaced) {
-            drops.broadcastReplaced(replaced);
-        } else if (browser) {
-            std::int32_t flag = 0;
-            browser->OnDirEntriesReplaced(replaced, &flag);
-        }
-    }
-    if (added.GetCount() > 0) {
-        if (commands.broadcastAdded)
-            commands.broadcastAdded(target, added, 1);
-        else if (browser)
-            browser->OnDirEntriesAdded(target, added, 1);
-    }
-    if (removed.GetCount() > 0) {
-        if (commands.broadcastDeleted)
-            commands.broadcastDeleted(removed);
-        else if (browser)
-            browser->OnDirEntriesDeleted(removed);
-    }
-    if (changed.GetCount() > 0) {
-        CThumbnailCache* thumbnails = browser ? browser->GetThumbnailCache() : nullptr;
-        for (int i = 0; i < changed.GetCount(); ++i) {
-            if (thumbnails)
-                thumbnails->RemoveEntry(changed.GetAt(i));
-            changed.GetAt(i)->InvalidateFolderCache();
-        }
-        if (commands.broadcastChanged)
-            commands.broadcastChanged(changed);
-        else if (browser)
-            browser->OnDirEntriesChanged(changed);
-    }
+    BroadcastFileOperationOutcome(browser, outcome);
     if (browser) {
         if (refresh && (added.GetCount() > 0 || changed.GetCount() > 0))
             if (CViewFilter* scope = browser->GetViewFilter(); scope && (scope->GetKind() & (1u | 16u))) {
@@ -265,4 +230,43 @@ bool CCopyPaste::Paste(CDataManager* manager, IBrowser* browser, HWND parent, co
             }
     }
     return succeeded;
+}
+
+void BroadcastFileOperationOutcome(IBrowser* browser, const FileOperationOutcome& outcome)
+{
+    // Every frame hears of it through the program's broadcasts; without them, this frame alone.
+    FileListCommandServices& commands = GetFileListCommandServices();
+    FileListDropServices& drops = GetFileListDropServices();
+    if (outcome.replaced.GetCount() > 0) {
+        if (drops.broadcastReplaced) {
+            drops.broadcastReplaced(outcome.replaced);
+        } else if (browser) {
+            std::int32_t flag = 0;
+            browser->OnDirEntriesReplaced(outcome.replaced, &flag);
+        }
+    }
+    if (outcome.added.GetCount() > 0) {
+        if (commands.broadcastAdded)
+            commands.broadcastAdded(outcome.destination, outcome.added, 1);
+        else if (browser)
+            browser->OnDirEntriesAdded(outcome.destination, outcome.added, 1);
+    }
+    if (outcome.deleted.GetCount() > 0) {
+        if (commands.broadcastDeleted)
+            commands.broadcastDeleted(outcome.deleted);
+        else if (browser)
+            browser->OnDirEntriesDeleted(outcome.deleted);
+    }
+    if (outcome.changed.GetCount() > 0) {
+        CThumbnailCache* thumbnails = browser ? browser->GetThumbnailCache() : nullptr;
+        for (int i = 0; i < outcome.changed.GetCount(); ++i) {
+            if (thumbnails)
+                thumbnails->RemoveEntry(outcome.changed.GetAt(i));
+            outcome.changed.GetAt(i)->InvalidateFolderCache();
+        }
+        if (commands.broadcastChanged)
+            commands.broadcastChanged(outcome.changed);
+        else if (browser)
+            browser->OnDirEntriesChanged(outcome.changed);
+    }
 }

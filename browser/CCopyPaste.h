@@ -3,6 +3,7 @@
 // copies; the program's own lists first, then a DROPFILES list, then a URI list with the file
 // managers' cut or copy mark.
 
+#include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
 
@@ -24,6 +25,21 @@ inline constexpr int kPastedFolder = 2;
 /// The clipboard's paths and effect (1 copy, 2 move); false when it offers no usable path. Paths
 /// that are not clean absolute local paths are left out.
 bool ReadPastePaths(const QMimeData& data, std::vector<std::u16string>& paths, DWORD& effect);
+
+/// What a copy, move, paste or extraction did.
+struct FileOperationOutcome {
+    /// The folder the added entries went into.
+    DirEntryRefCountPtr destination;
+    CDirRefTable replaced;
+    CDirRefTable added;
+    CDirRefTable deleted;
+    CDirRefTable changed;
+};
+
+/// Tells every frame through the program's broadcasts (this browser alone without them), in this
+/// order: the replaced files, the added ones, the deleted ones and the changed ones, which first
+/// lose their cached thumbnails and cached state so that the lists show them anew.
+void BroadcastFileOperationOutcome(IBrowser* browser, const FileOperationOutcome& outcome);
 
 class CCopyPaste {
 public:

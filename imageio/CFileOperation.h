@@ -80,6 +80,15 @@ struct FileOperationAppCallbacks {
 };
 static_assert(sizeof(FileOperationAppCallbacks) == 9 * sizeof(void*));
 
+/// An item that an operation went on without after it failed (the user skipped it).
+struct FileOperationError {
+    /// The item's file name.
+    std::u16string name;
+    std::int32_t code = 0;
+    /// The system's error code of a failed system call (code -8); 0 otherwise.
+    std::uint32_t systemError = 0;
+};
+
 /// One row of a run's work list: a main entry or one of its companions.
 struct FileOperationWorkItem {
     SaverEntryPtr entry;
@@ -182,6 +191,9 @@ public:
     const std::vector<std::u16string>& CreatedPaths() const { return m_createdPaths; }
     const std::vector<std::u16string>& ReplacedPaths() const { return m_replacedPaths; }
     CDirEntryDeletedTracker& Tracker() { return m_tracker; }
+    /// The items the run failed on and went on without, in order.
+    void RecordError(FileOperationError error) { m_errors.push_back(std::move(error)); }
+    const std::vector<FileOperationError>& Errors() const { return m_errors; }
 
     /// The change lists of a finished operation; every list may be null.
     void GetResults(bool includeMissing, std::vector<SaverEntryPtr>* newItems, std::vector<SaverEntryPtr>* deletedItems,
@@ -214,7 +226,12 @@ private:
     std::vector<FileOperationGroup> m_groups;
     std::int32_t m_companionsExpanded = 0;
     std::vector<SaverEntryPtr> m_processed;
+    std::vector<FileOperationError> m_errors;
 };
+
+/// The line that tells the user of a failed item: its name in quotes, then what went wrong (the
+/// system's text of a failed call, or the generic failure text).
+std::u16string FileOperationErrorText(const FileOperationError& error);
 
 /// 0, or -9 when the destination is a selected folder or lies inside one.
 int CheckFileOperationDestination(const CFileOperation& set, const std::u16string& destination);

@@ -2,11 +2,16 @@
 
 #include "imageio/CFileSystemDataManager.h"
 
-void ApplyKeptDevelopSettings(Image& image, const std::u16string& path)
+std::u16string KeptDevelopSettings(const std::u16string& path)
 {
     if (path.empty() || CanEncodeFile(path))
-        return;
-    const std::u16string settings = ReadDevelopSettingsFromXmp(path);
+        return {};
+    return ReadDevelopSettingsFromXmp(path);
+}
+
+void ApplyKeptDevelopSettings(Image& image, const std::u16string& path)
+{
+    const std::u16string settings = KeptDevelopSettings(path);
     if (!settings.empty())
         image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
 }

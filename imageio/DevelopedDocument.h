@@ -13,3 +13,7 @@ std::unique_ptr<Image> OpenDevelopedDocument(const std::u16string& path);
 
 /// Sets on the document the develop settings kept with the file at path, when they apply.
 void ApplyKeptDevelopSettings(Image& image, const std::u16string& path);
+
+/// The develop settings kept with the file at path; empty when none apply (the program rewrites
+/// the file itself, or it has none).
+std::u16string KeptDevelopSettings(const std::u16string& path);

@@ -460,7 +460,11 @@ int FileOperationSteps::ProcessItemWithRetry(FileOperationWorkItem& row, FileOpe
         progress.errorCode = result;
         switch (Ask(progress)) {
         case -1:
-        case 2: return kFileOpSkipped;
+        case 2:
+            // A target kept by the user's own answer failed nothing.
+            if (result != kFileOpKept)
+                set.RecordError({NameOf(paths.sourcePath), result, progress.systemError});
+            return kFileOpSkipped;
         case 0: return kFileOpCancelled;
         case 1: progress.state = 0; continue;
         default: return result;
@@ -535,6 +539,8 @@ int FileOperationSteps::ExtractItem(const SaverEntryPtr& item, FileOperationProg
             set.RecordCreated(created, manager);
         for (const std::u16string& replaced : nested.ReplacedPaths())
             set.m_replacedPaths.push_back(replaced);
+        for (const FileOperationError& error : nested.Errors())
+            set.RecordError(error);
         CDirEntryDeletedTracker& tracker = nested.Tracker();
         for (SaverEntryPtr gone = tracker.GetFirstDeleted(); gone; gone = tracker.GetNextDeleted())
             set.RecordRemoved(gone);

@@ -5,11 +5,12 @@
 #include "manage/CBrowser.h"
 
 #include "browser/CFavoritesTreeCtrl.h"
+#include "browser/CImageBasket.h"
 #include "browser/CFileListController.h"
 #include "browser/CWrapperWnd.h"
-#include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/CImageBasketBar.h"
 #include "manage/NewShortcutWizardScope.h"
 #include "core/ShellItemList.h"
 #include "filemodel/CDirEntry.h"
@@ -19,9 +20,7 @@
 #include "imageio/Image.h"
 #include "imageio/NewFolderAndShortcut.h"
 #include "imageio/ui/ImageOpenDialog.h"
-#include "imaging/CDIB.h"
-#include "imaging/CDIBFactory.h"
-#include "imaging/ConvertDIBPixelFormat.h"
+#include "imageview/ImageClipboard.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "platform/gdi/CDC.h"
@@ -34,10 +33,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include "browser/CCopyPaste.h"
 #include "browser/CCutPasteDataSource.h"
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QUrl>
@@ -207,6 +206,12 @@ bool ChooseFolderWithDialog(QWidget* owner, int type, std::u16string& folder)
     return true;
 }
 
+CBrowser::ExtractErrorList& ExtractErrorListSlot()
+{
+    static CBrowser::ExtractErrorList list;
+    return list;
+}
+
 CBrowser::BasketDeleteChooser& BasketDeleteChooserSlot()
 {
     static CBrowser::BasketDeleteChooser chooser;
@@ -287,6 +292,11 @@ void CBrowser::SetMoveCopyDialog(MoveCopyDialog dialog)
     MoveCopyDialogSlot() = std::move(dialog);
 }
 
+void CBrowser::SetExtractErrorList(ExtractErrorList list)
+{
+    ExtractErrorListSlot() = std::move(list);
+}
+
 void CBrowser::SetBasketDeleteChooser(BasketDeleteChooser chooser)
 {
     BasketDeleteChooserSlot() = std::move(chooser);
@@ -357,16 +367,21 @@ CDirRefTable CBrowser::BasketSelectedEntries() const
 
 CDirRefTable CBrowser::FileCommandEntries(int pane)
 {
-    // A tree's selection is its current folder; the favourites and private trees have none yet.
-    if (pane == kPaneFolderTree) {
+    // A tree's selection is its current folder.
+    if (pane == kPaneFolderTree || pane == kPaneFavorites || pane == kPanePrivateFolders) {
+        DirEntryRefCountPtr entry;
+        if (pane == kPaneFolderTree && m_folderTree)
+            entry = m_folderTree->GetCurrentEntry();
+        CFavoritesTreeBar* bar = pane == kPaneFavorites        ? m_favorites
+                                 : pane == kPanePrivateFolders ? m_privateFolders
+                                                               : nullptr;
+        if (CFavoritesTreeCtrl* tree = bar ? bar->GetFavoritesTreeCtrl() : nullptr)
+            entry = tree->GetCurrentEntry();
         CDirRefTable current;
-        if (DirEntryRefCountPtr entry = m_folderTree ? m_folderTree->GetCurrentEntry() : DirEntryRefCountPtr();
-            !entry.IsNull())
+        if (!entry.IsNull())
             current.Add(entry);
         return current;
     }
-    if (pane == kPaneFavorites || pane == kPanePrivateFolders)
-        return {};
     if (pane == kPaneImageBasket && m_imageBasket && m_imageBasket->isVisible()) {
         const CDirRefTable basket = BasketSelectedEntries();
         if (basket.GetCount() > 0)
@@ -794,22 +809,23 @@ void CBrowser::OnEditPaste(bool intoSelectedFolder)
 
 namespace {
 
-/// The picture as the program shows it: its own decoders (camera files and every plug-in format),
-/// upright and developed by its settings; null when none reads it.
-QImage ClipboardPictureOf(const std::u16string& path)
+/// The file the entry's picture is read from: its own, or for an item inside an archive a copy of
+/// it taken out first. Empty when there is none.
+std::u16string LocalPictureFileOf(const DirEntryRefCountPtr& entry)
 {
-    if (path.empty())
+    if (entry.IsNull())
         return {};
-    const std::unique_ptr<Image> document = OpenDevelopedDocument(path);
-    if (!document || !document->CanOpen() || !document->Decode(WholePageRequest()))
+    if (entry->IsArchiveMember()) {
+        std::u16string copy;
+        const DirEntryRefCountPtr archive = entry->GetParent(false);
+        if (!archive.IsNull() && archive->GetArchiveMemberCopy(entry->GetPath(false), copy))
+            return copy;
         return {};
-    CDIBPtr pixels = ConvertDIBPixelFormat(document->GetPageDIB(), 40, nullptr, nullptr, nullptr, 0);
-    if (pixels.IsValid() && !pixels->IsContiguous())
-        if (const CDIBFactoryRef factory = CDIBFactory::Acquire())
-            pixels = factory->CopyDIB(pixels);
-    if (!pixels.IsValid() || !pixels->IsContiguous())
-        return {};
-    return DibToQImage(pixels->GetBitmapInfo(), pixels->GetBits());
+    }
+    const std::u16string path = LocalPathOf(entry);
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(orquil::text::Utf16ToUtf8(path), error) ? path
+                                                                                                    : std::u16string();
 }
 
 } // namespace
@@ -825,13 +841,19 @@ void CBrowser::OnEditCopyImage()
         entry = selected.GetCount() > 0 ? selected.GetAt(0) : DirEntryRefCountPtr();
     if (entry.IsNull())
         return;
-    const QImage image = ClipboardPictureOf(LocalPathOf(entry));
-    if (image.isNull()) {
+    // The picture as the program shows it: its own decoders (camera files and every plug-in
+    // format), developed by the settings kept with a file it does not rewrite.
+    bool copied = false;
+    if (const std::u16string local = LocalPictureFileOf(entry); !local.empty()) {
+        Image document(local.c_str(), 0);
+        const std::u16string settings = KeptDevelopSettings(local);
+        copied = CopyImageToClipboard(&document, 0, nullptr, nullptr, GetSafeHwnd(), GetSafeHwnd(), 0,
+                                      settings.empty() ? nullptr : &settings);
+    }
+    if (!copied) {
         const std::u16string text = orquil::lang::LoadString(kCopyImageFailed);
         MessageBoxW(GetSafeHwnd(), text.c_str(), text.c_str(), MB_OK);
-        return;
     }
-    QGuiApplication::clipboard()->setImage(image);
 }
 
 void CBrowser::OnMoveCopyToFolder(int type)
@@ -911,6 +933,21 @@ void CBrowser::OnMoveCopyToFolder(int type)
         }
         // What was copied or moved before the failure or the cancel is told all the same.
     }
+    // A partly failed extraction lists the items it went on without.
+    if (done && type == kExtractType && !set.Errors().empty()) {
+        std::vector<std::u16string> lines;
+        for (const FileOperationError& error : set.Errors())
+            lines.push_back(FileOperationErrorText(error));
+        if (const ExtractErrorList& list = ExtractErrorListSlot()) {
+            list(this, lines);
+        } else {
+            std::u16string text;
+            for (const std::u16string& line : lines)
+                text += (text.empty() ? u"" : u"\n") + line;
+            MessageBoxW(GetSafeHwnd(), text.c_str(), orquil::lang::LoadString(kExtractToFolderTitle).c_str(),
+                        MB_OK | MB_ICONWARNING);
+        }
+    }
     std::vector<SaverEntryPtr> added;
     std::vector<SaverEntryPtr> deleted;
     std::vector<SaverEntryPtr> changed;
@@ -923,34 +960,34 @@ void CBrowser::OnMoveCopyToFolder(int type)
                 table.Add(entry);
         return table;
     };
-    FileListCommandServices& services = GetFileListCommandServices();
-    if (const CDirRefTable table = toTable(added); table.GetCount() > 0) {
-        if (services.broadcastAdded)
-            services.broadcastAdded(destination, table, 1);
-        else
-            OnDirEntriesAdded(destination, table, 1);
-    }
-    if (const CDirRefTable table = toTable(deleted); table.GetCount() > 0) {
-        if (services.broadcastDeleted)
-            services.broadcastDeleted(table);
-        else
-            OnDirEntriesDeleted(table);
-    }
-    if (const CDirRefTable table = toTable(changed); table.GetCount() > 0) {
-        for (int i = 0; i < table.GetCount(); ++i)
-            table.GetAt(i)->InvalidateFolderCache();
-        if (services.broadcastChanged)
-            services.broadcastChanged(table);
-        else
-            OnDirEntriesChanged(table);
-    }
+    FileOperationOutcome outcome;
+    outcome.destination = destination;
+    for (const std::u16string& path : set.ReplacedPaths())
+        if (const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, destination); !entry.IsNull())
+            outcome.replaced.Add(entry);
+    outcome.added = toTable(added);
+    outcome.deleted = toTable(deleted);
+    outcome.changed = toTable(changed);
+    BroadcastFileOperationOutcome(this, outcome);
+    // Extracted pictures are scanned at once, so they show with their thumbnails and facts.
+    if (type == kExtractType && outcome.added.GetCount() > 0)
+        RescanEntries(outcome.added, 0);
 }
 
 void CBrowser::OnSelectTagged()
 {
     const int pane = GetFileCommandPane();
-    // The baskets have no list of their own to select in yet.
-    if (pane == kPaneImageBasket || pane == kPaneBurnBasket || !m_fileList)
+    if (pane == kPaneImageBasket) {
+        if (CImageBasket* basket = m_imageBasket ? m_imageBasket->GetBasket() : nullptr)
+            basket->SelectTagged();
+        return;
+    }
+    if (pane == kPaneBurnBasket) {
+        if (m_burnBasket)
+            m_burnBasket->SelectTagged();
+        return;
+    }
+    if (!m_fileList)
         return;
     m_fileList->SelectTagged();
     if (QWidget* list = m_fileList->GetListWidget())

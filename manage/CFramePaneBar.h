@@ -387,6 +387,8 @@ public:
     virtual bool AskSaveOnClose() = 0;
     /// Writes the basket to a disc through its wizard; false when this basket cannot write one.
     virtual bool WriteDisc() { return false; }
+    /// Selects the tagged items of the list.
+    virtual void SelectTagged() {}
     /// A drive or a medium came or went.
     virtual void OnDrivesChanged() {}
     /// One of the frame's notices; false when it is not the basket's.
@@ -418,6 +420,12 @@ public:
     void RemoveSelected();
     /// The basket's own way to a disc (its Burn button); false without a basket that writes.
     bool WriteDisc() { return GetContent() && m_content->WriteDisc(); }
+    /// Selects the tagged items of the basket's list; nothing while the basket has no content.
+    void SelectTagged()
+    {
+        if (m_content)
+            m_content->SelectTagged();
+    }
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.
     void OnFrameClosing() { ++m_closings; }

@@ -1,5 +1,7 @@
 #include "output/burn/BurnBasketPane.h"
 
+#include "browser/CFileListControllerBase.h"
+
 #include "browser/UpdateTypes.h"
 #include "manage/CBrowser.h"
 #include "filemodel/data/CThumbnailCache.h"
@@ -279,6 +281,7 @@ public:
         m_pane->Controller().Burn();
         return true;
     }
+    void SelectTagged() override { m_pane->SelectTagged(); }
     void OnDrivesChanged() override { m_pane->RefreshDrives(); }
     bool OnFrameNotice(Observable* observable, void* hint) override { return m_pane->Update(observable, hint); }
 
@@ -749,6 +752,17 @@ CDirRefTable CBurnBasketPane::ListedEntries() const
     CDirRefTable rows;
     m_fileList->CopyEntries(rows);
     return rows;
+}
+
+void CBurnBasketPane::SelectTagged()
+{
+    std::vector<std::int32_t> tagged;
+    const CDirRefTable rows = ListedEntries();
+    for (int i = 0; i < rows.GetCount(); ++i)
+        if (CFileListControllerBase::EntryMatchesRule(CFileListControllerBase::SelectionRule::Tagged, 0, rows.GetAt(i),
+                                                      {}))
+            tagged.push_back(rows.GetAt(i)->GetUniqueID());
+    m_fileList->SelectRows(tagged);
 }
 
 void CBurnBasketPane::BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTree)

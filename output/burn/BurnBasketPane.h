@@ -179,6 +179,8 @@ public:
     static void SetDriveSource(std::function<std::vector<BurnDrive>()> source);
     void RemoveSelected();
     bool HasSelection() const;
+    /// Selects the list's tagged items (only those; the rest lose their selection).
+    void SelectTagged();
     /// Remove and Rename: the tree has the focus, or the list has it with a selection.
     bool CanRemoveOrRename() const;
     /// The browser's selection goes into the basket's current folder (Add Selection).

@@ -7,6 +7,7 @@
 #include "browser/CFileListController.h"
 #include "browser/ShellContextMenu.h"
 #include "browser/FileListCommandServices.h"
+#include "browser/FileListDropServices.h"
 #include "core/FileCopy.h"
 #include "core/ShellItemList.h"
 #include "options/BrowserOptions.h"
@@ -108,6 +109,8 @@ protected:
         CBrowser::SetBasketDeleteChooser({});
         CBrowser::SetShortcutTargetChooser({});
         CBrowser::SetPackedSourceReleaser({});
+        CBrowser::SetMoveCopyDialog({});
+        CBrowser::SetExtractErrorList({});
         CCopyPaste::SetOperationProgress({});
         QGuiApplication::clipboard()->clear();
         FrameCommandFixture::TearDown();
@@ -121,17 +124,28 @@ protected:
 
 #ifdef AM_ZIP_PATH
     /// The zip plug-in of the build, found as the program finds it, until the frame is gone.
-    void LoadZipPlugIn()
+    /// withDecoders: the standard decoder beside it, so pictures inside an archive can be read.
+    void LoadZipPlugIn(bool withDecoders = false)
     {
         m_zipProgram.emplace();
         fs::create_directories(m_zipProgram->path() / "PlugIns");
         for (const char* file : {"AM_Zip.qxm", "AM_ZipCore.so"})
             fs::copy_file(fs::path(AM_ZIP_PATH).parent_path() / file, m_zipProgram->path() / "PlugIns" / file);
+        int kinds = PLUGIN_KIND_ARCHIVE;
+#ifdef ZELSTD_PLUGIN_PATH
+        if (withDecoders) {
+            CDIBFactory::CreateInstance();
+            fs::copy_file(ZELSTD_PLUGIN_PATH, m_zipProgram->path() / "PlugIns" / "IDE_ZELStd.qxm");
+            kinds |= PLUGIN_KIND_DECODER;
+        }
+#else
+        ASSERT_FALSE(withDecoders) << "the build has no decoder";
+#endif
         PlugInManagerStartup startup;
         startup.productTitle = u"Orquil Vantor 7";
         startup.programFolder = m_zipProgram->path().u16string();
         ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ARCHIVE);
+        ThePlugInManager().ScanPlugIns(kinds);
         ASSERT_TRUE(ThePlugInManager().IsArchiveExtension(u"zip"));
         m_previousArchiveHost = SetArchivePlugInHost(&m_archiveHost);
     }
@@ -263,6 +277,15 @@ TEST_F(BrowserFileCommandsTest, CommandsActOnThePaneThatHadTheFocusBeforeTheTask
     }
 }
 
+/// The answers of the progress window as a user gives them: replace an item whose name is taken,
+/// go on without an item that fails (Ignore).
+std::int32_t ReplaceAndIgnore(FileOperationProgress* progress)
+{
+    if (progress->state == 2)
+        return -1;
+    return progress->state == 1 ? 2 : 1;
+}
+
 #ifdef AM_ZIP_PATH
 /// A zip archive of stored members, written byte by byte.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& members)
@@ -358,6 +381,45 @@ TEST_F(BrowserFileCommandsTest, ExtractToFolderLeavesTheArchivesPicturesInTheCho
         if (QWidget* window = QApplication::activeWindow())
             window->grab().save(QString::fromUtf8(folder) + QStringLiteral("/extracted.png"));
     }
+}
+
+TEST_F(BrowserFileCommandsTest, AnExtractThatFailsForOneMemberListsItAfterExtractingTheRest)
+{
+    LoadZipPlugIn();
+
+    std::string zip = StoredZip({{"x.jpg", "picture x"}, {"y.jpg", "picture y"}});
+    // y.jpg's bytes no longer match their checksum.
+    zip.replace(zip.find("picture y"), 9, "damaged y");
+    orquil::test::WriteFile(Photos() / "trip.zip", zip);
+    const fs::path out = m_dir.path() / "out";
+    fs::create_directories(out);
+    ShowPhotosWith("trip.zip");
+    Select({"trip.zip"});
+    CBrowser::SetMoveCopyDialog([&](QWidget*, int type, CFileOperation& set, std::u16string& folder) {
+        EXPECT_EQ(type, 2);
+        folder = out.u16string();
+        set.progressCallback = &ReplaceAndIgnore;
+        return true;
+    });
+    std::vector<std::vector<std::u16string>> listed;
+    CBrowser::SetExtractErrorList(
+        [&listed](QWidget*, const std::vector<std::u16string>& lines) { listed.push_back(lines); });
+    RunHandler(2061);
+    EXPECT_EQ(ReadAll(out / "x.jpg"), "picture x");
+    ASSERT_EQ(listed.size(), 1u) << "the member that failed is listed once the run ends";
+    ASSERT_EQ(listed[0].size(), 1u);
+    EXPECT_EQ(listed[0][0].rfind(u"\"y.jpg\": ", 0), 0u) << orquil::text::Utf16ToUtf8(listed[0][0]);
+    EXPECT_EQ(m_browser->Calls().added, 1) << "the lists learn of the member that came out";
+    for (const auto& question : m_prompts.Questions())
+        EXPECT_NE(question.text.rfind(u"The items could not be moved or copied to ", 0), 0u) << "no failure box";
+
+    // A whole extraction lists nothing.
+    orquil::test::WriteFile(Photos() / "whole.zip", StoredZip({{"z.jpg", "picture z"}}));
+    ShowPhotosWith("whole.zip");
+    Select({"whole.zip"});
+    RunHandler(2061);
+    EXPECT_EQ(ReadAll(out / "z.jpg"), "picture z");
+    EXPECT_EQ(listed.size(), 1u);
 }
 
 TEST_F(BrowserFileCommandsTest, PastingAPictureIntoABrowsedZipPutsItIntoTheArchive)
@@ -927,6 +989,54 @@ TEST_F(BrowserFileCommandsTest, TheImageBasketsDeleteAsksWhatToDoAndACancelChang
     }
 }
 
+TEST_F(BrowserFileCommandsTest, SelectTaggedSelectsTheTaggedItemsOfTheFocusedBasketOrOfTheList)
+{
+    QApplication::setActiveWindow(m_browser);
+    auto& basket = *static_cast<CImageBasketBar*>(m_browser->GetPane(VIEW_IMAGEBASKETBAR));
+    basket.show();
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        basket.Add(Entry(name));
+    ASSERT_TRUE(Entry("b.jpg")->GetAsset());
+    Entry("b.jpg")->GetAsset()->SetTagged(true, kUpdateRecordOnly, false, true);
+    const auto listSelection = [this] {
+        CDirRefTable selected;
+        List().GetSelectedEntries(selected);
+        std::vector<std::string> names;
+        for (int i = 0; i < selected.GetCount(); ++i)
+            names.push_back(orquil::text::Utf16ToUtf8(selected.GetAt(i)->GetName()));
+        return names;
+    };
+    const auto basketSelection = [&] {
+        std::vector<std::string> names;
+        for (const DirEntryRefCountPtr& entry : basket.GetEntries())
+            if (basket.Selection().IsSelected(entry))
+                names.push_back(orquil::text::Utf16ToUtf8(entry->GetName()));
+        return names;
+    };
+    struct Case {
+        const char* pane;
+        QWidget* focus;
+        std::vector<std::string> basketAfter;
+        std::vector<std::string> listAfter;
+    };
+    basket.widget()->setFocusPolicy(Qt::StrongFocus);
+    const Case cases[] = {
+        {"the image basket", basket.widget(), {"b.jpg"}, {"a.jpg"}},
+        {"the file list", List().GetListWidget(), {"a.jpg"}, {"b.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        Select({"a.jpg"});
+        basket.Selection().ClearSelection();
+        basket.Selection().SetSelected(Entry("a.jpg"), true);
+        c.focus->setFocus(Qt::OtherFocusReason);
+        ProcessEvents();
+        RunHandler(10657);
+        EXPECT_EQ(basketSelection(), c.basketAfter);
+        EXPECT_EQ(listSelection(), c.listAfter);
+    }
+}
+
 TEST_F(BrowserFileCommandsTest, GoToFileBrowsesTheParentAndSelectsTheFileOrTheShortcutsTarget)
 {
     fs::create_symlink(Photos() / "album", m_dir.path() / "album link.lnk");
@@ -1020,6 +1130,13 @@ TEST_F(BrowserFileCommandsTest, ACopyWhoseCompanionFailsStillTellsOfThePictureIt
 }
 
 #ifdef ZELSTD_PLUGIN_PATH
+/// The picture a copy put on the clipboard, read from its bitmap; null without one.
+QImage ClipboardPicture()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? QImage::fromData(data->data(QStringLiteral("image/bmp")), "BMP") : QImage();
+}
+
 TEST_F(BrowserFileCommandsTest, CopyImagePutsThePictureOnTheClipboardAsTheProgramDecodesIt)
 {
     orquil::test::DecoderPlugIns decoders;
@@ -1030,7 +1147,7 @@ TEST_F(BrowserFileCommandsTest, CopyImagePutsThePictureOnTheClipboardAsTheProgra
     Select({"grey.tif"});
     QGuiApplication::clipboard()->clear();
     RunHandler(2036);
-    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage copied = ClipboardPicture();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), QSize(40, 30));
     const QColor middle = copied.pixelColor(20, 15);
@@ -1043,8 +1160,51 @@ TEST_F(BrowserFileCommandsTest, CopyImagePutsThePictureOnTheClipboardAsTheProgra
     Select({"a.jpg"});
     const std::size_t asked = m_prompts.Questions().size();
     RunHandler(2036);
-    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+    EXPECT_TRUE(ClipboardPicture().isNull());
     EXPECT_EQ(m_prompts.Questions().size(), asked + 1);
+}
+#endif
+
+TEST_F(BrowserFileCommandsTest, ACopyOverAFileOfTheSameNameTellsTheListsOfTheReplacedFile)
+{
+    const fs::path other = m_dir.path() / "other";
+    fs::create_directories(other);
+    orquil::test::WriteFile(other / "a.jpg", "older a");
+    Select({"a.jpg"});
+    CBrowser::SetMoveCopyDialog([&](QWidget*, int, CFileOperation& set, std::u16string& folder) {
+        folder = other.u16string();
+        set.progressCallback = &ReplaceAndIgnore;
+        return true;
+    });
+    std::vector<std::u16string> replaced;
+    GetFileListDropServices().broadcastReplaced = [&replaced](const CDirRefTable& entries) {
+        for (int i = 0; i < entries.GetCount(); ++i)
+            replaced.push_back(entries.GetAt(i)->GetPath(false));
+    };
+    struct Restore {
+        ~Restore() { GetFileListDropServices().broadcastReplaced = {}; }
+    } restore;
+    RunHandler(kCopyTo);
+    EXPECT_EQ(ReadAll(other / "a.jpg"), "picture a.jpg");
+    EXPECT_EQ(replaced, std::vector<std::u16string>{(other / "a.jpg").u16string()});
+}
+
+#if defined(ZELSTD_PLUGIN_PATH) && defined(AM_ZIP_PATH)
+TEST_F(BrowserFileCommandsTest, CopyImageTakesAPictureInsideAZipOutOfItFirst)
+{
+    LoadZipPlugIn(true);
+    const std::vector<std::uint8_t> tiff = orquil::test::GreyTiffChain(1, -1, 24, 16);
+    orquil::test::WriteFile(Photos() / "trip.zip", StoredZip({{"grey.tif", std::string(tiff.begin(), tiff.end())}}));
+    ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos() / "trip.zip", {"grey.tif"}).IsNull());
+    Select({"grey.tif"});
+    QGuiApplication::clipboard()->clear();
+    RunHandler(2036);
+    EXPECT_TRUE(m_prompts.Questions().empty()) << "no box of failure";
+    const QImage copied = ClipboardPicture();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), QSize(24, 16));
+    EXPECT_EQ(copied.pixelColor(12, 8).red(), 40);
+    EXPECT_NE(ReadAll(Photos() / "trip.zip").find("grey.tif"), std::string::npos) << "the archive stays whole";
 }
 #endif
 

@@ -30,11 +30,9 @@ constexpr UINT IDS_PROGRESS_EXTRACT_TITLE = 14;
 constexpr UINT IDS_PROGRESS_COPY_ACTION = 1130;
 constexpr UINT IDS_PROGRESS_MOVE_ACTION = 1131;
 constexpr UINT IDS_PROGRESS_EXTRACT_ACTION = 209;
-constexpr UINT IDS_PROGRESS_GENERIC_ERROR = 3075;
 constexpr UINT IDS_APPLICATION_TITLE = 647;
 constexpr char16_t kProgressProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
-constexpr int kErrorSystemCall = -8;
 constexpr int kErrorInUse = -4;
 
 ReplaceFileDialogRunner& ReplaceRunner()
@@ -64,29 +62,6 @@ std::u16string FolderTitleOf(ISaverEntry& item)
                 if (storage->IsSameEntry(parent->GetParent()))
                     return root->GetTitle();
     return parent->GetName();
-}
-
-/// The system's text of the error codes a file operation meets; empty for the others.
-std::u16string SystemMessageText(std::uint32_t code)
-{
-    switch (static_cast<LONG>(code)) {
-    case ERROR_FILE_NOT_FOUND: return u"The system cannot find the file specified.";
-    case ERROR_PATH_NOT_FOUND: return u"The system cannot find the path specified.";
-    case ERROR_ACCESS_DENIED: return u"Access is denied.";
-    case ERROR_SHARING_VIOLATION:
-        return u"The process cannot access the file because it is being used by another process.";
-    case ERROR_LOCK_VIOLATION:
-        return u"The process cannot access the file because another process has locked a portion of the file.";
-    case ERROR_WRITE_FAULT: return u"The system cannot write to the specified device.";
-    case ERROR_READ_FAULT: return u"The system cannot read from the specified device.";
-    case ERROR_DISK_FULL: return u"There is not enough space on the disk.";
-    case ERROR_FILE_EXISTS: return u"The file exists.";
-    case ERROR_ALREADY_EXISTS: return u"Cannot create a file when that file already exists.";
-    case ERROR_INVALID_NAME: return u"The filename, directory name, or volume label syntax is incorrect.";
-    case ERROR_FILENAME_EXCED_RANGE: return u"The filename or extension is too long.";
-    case ERROR_NOT_READY: return u"The device is not ready.";
-    default: return {};
-    }
 }
 
 } // namespace
@@ -318,21 +293,14 @@ std::int32_t CFileOperationProgressWnd::OnError(FileOperationProgress& event)
     // An item kept where it was (the user's own answer to the name question) failed nothing.
     if (event.errorCode == kFileOpKept)
         return 2;
-    std::u16string name;
-    std::u16string message;
-    if (event.errorCode == kErrorInUse) {
-        name = FileNameOf(event.entry ? event.entry->GetPath() : event.text);
-        message = SystemMessageText(ERROR_SHARING_VIOLATION);
-    } else {
-        name = event.entry ? event.entry->GetName() : FileNameOf(event.text);
-        if (event.errorCode == kErrorSystemCall && event.systemError != 0)
-            message = SystemMessageText(event.systemError);
-    }
+    FileOperationError error{{}, event.errorCode, event.systemError};
+    if (event.errorCode == kErrorInUse)
+        error.name = FileNameOf(event.entry ? event.entry->GetPath() : event.text);
+    else
+        error.name = event.entry ? event.entry->GetName() : FileNameOf(event.text);
     // Any other failure, or one the system has no text for, is still asked about: going on
     // silently would report a failed item as done.
-    if (message.empty())
-        message = orquil::lang::LoadString(IDS_PROGRESS_GENERIC_ERROR);
-    const std::u16string text = u"\"" + name + u"\": " + message;
+    const std::u16string text = FileOperationErrorText(error);
     const std::u16string caption = orquil::lang::LoadString(IDS_APPLICATION_TITLE);
     switch (MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(),
                         MB_ABORTRETRYIGNORE | MB_ICONWARNING | MB_DEFBUTTON2)) {

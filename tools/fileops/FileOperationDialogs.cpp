@@ -152,6 +152,10 @@ void InstallFileOperationDialogs()
     CBrowser::SetFolderExclusion(ExcludeFromFrame);
     CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    CBrowser::SetExtractErrorList([](QWidget* owner, const std::vector<std::u16string>& lines) {
+        CExtractToFolderErrorDialog dialog(owner, lines);
+        dialog.exec();
+    });
     // A paste shows its progress and asks about names taken at the destination, as Copy to does.
     CCopyPaste::SetOperationProgress([](CFileOperation& set) { CFileOperationProgressWnd::AttachTo(set); });
     SetViewerMoveCopyDialog(RunMoveCopyDialog);
