@@ -16,6 +16,8 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CCmdTarget.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/CGroupingListCtrl.h"
 #include "ui/ColorSchemes.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -81,15 +84,25 @@ bool PresetUsesSetA(DWORD preset, int kind)
     return kPresetKind[preset] == kind;
 }
 
-// The program's tool bars: what each button resource holds. The customize button of the upper
-// bar is added by the controller.
+// The program's tool bars: what each button resource holds, in the menu's order. The upper bar
+// switches the view (thumbnails, thumbnails plus, tiles, icons, list, details, filmstrip); the
+// lower one adds to the image basket and compares. The customize button of the upper bar is added
+// by the controller.
+constexpr int kUpperBarButtons[] = {2009, 2015, 2013, 2010, 2011, 2012, 2014};
+constexpr int kLowerBarButtons[] = {2144, 2528};
+
 bool LoadProgramToolBar(COrquilToolBar& bar, UINT resourceId)
 {
+    std::span<const int> buttons;
     switch (resourceId) {
-    case 475:
-    case 21810: bar.PrepareButtons(); return true;
+    case 475: buttons = kUpperBarButtons; break;
+    case 21810: buttons = kLowerBarButtons; break;
     default: return false;
     }
+    for (const int command : buttons)
+        bar.AddButton(command);
+    bar.PrepareButtons();
+    return true;
 }
 
 CFileListController::ToolBarLoader& ToolBarLoaderSlot()
@@ -317,6 +330,8 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     upper->setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(1082)));
     if (!m_pBrowser || !m_pBrowser->IsHostedView()) {
         QAction* customize = upper->AddButton(2016);
+        // Its command string makes it a text button (it has no picture); its label is string 1043.
+        upper->PrepareButtons();
         if (customize)
             customize->setText(QString::fromStdU16String(orquil::lang::LoadString(1043)));
     }
@@ -340,6 +355,11 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
         lower->clear();
     lower->setFloatable(false);
     lower->setMovable(false);
+    // The bars' buttons are the frame's commands: it runs them and its idle step updates them.
+    if (auto* target = dynamic_cast<CCmdTarget*>(m_pBrowser)) {
+        orquil::widgets::AttachCommandTarget(upper, target);
+        orquil::widgets::AttachCommandTarget(lower, target);
+    }
 
     // Step 7: the filmstrip preview pane, hidden until filmstrip mode.
     if (m_pWrapperWnd) {

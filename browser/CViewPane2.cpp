@@ -13,6 +13,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPolygonF>
+
+#include <iterator>
 
 namespace {
 
@@ -20,6 +23,34 @@ constexpr int kViewPaneStripTop = 145;
 constexpr int kViewPaneStripBottom = 146;
 
 QColor ViewPaneQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
+
+/// The bundle has no pictures for the pane's buttons: they are drawn in the bar's text colour, one
+/// 16 x 16 square per button of `CViewPane2::kToolBarButtons` (previous, next, rotate left, right).
+QImage ViewPaneButtonPictures(const QColor& colour)
+{
+    constexpr int kSide = 16;
+    QImage strip(kSide * 4, kSide, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Previous and next: a filled triangle pointing the way.
+    p.setBrush(colour);
+    p.drawPolygon(QPolygonF({QPointF(11, 3.5), QPointF(4.5, 8), QPointF(11, 12.5)}));
+    p.drawPolygon(QPolygonF({QPointF(16 + 5, 3.5), QPointF(16 + 11.5, 8), QPointF(16 + 5, 12.5)}));
+    // Rotate left and right: three quarters of a circle with an arrow head at its open end.
+    p.setBrush(Qt::NoBrush);
+    // The gap is on the side the picture turns towards; the head at the top points that way.
+    const QRectF left(32 + 3, 3, 10, 10);
+    const QRectF right(48 + 3, 3, 10, 10);
+    p.drawArc(left, 90 * 16, -270 * 16);
+    p.drawArc(right, 90 * 16, 270 * 16);
+    p.setBrush(colour);
+    p.drawPolygon(QPolygonF({QPointF(32 + 8, 0.5), QPointF(32 + 4.5, 3), QPointF(32 + 8, 5.5)}));
+    p.drawPolygon(QPolygonF({QPointF(48 + 8, 0.5), QPointF(48 + 11.5, 3), QPointF(48 + 8, 5.5)}));
+    p.end();
+    return strip;
+}
 
 } // namespace
 
@@ -84,8 +115,9 @@ void CViewPane2::FirstShow()
 
     m_toolBar.setParent(this);
     m_toolBar.setProperty("controlId", QVariant(kToolBarId));
-    for (const int command : kToolBarButtons)
-        m_toolBar.AddButton(command);
+    const bool pictures = m_toolBar.AddToolbarImages(ViewPaneButtonPictures(m_toolBar.palette().color(QPalette::ButtonText)));
+    for (std::size_t i = 0; i < std::size(kToolBarButtons); ++i)
+        m_toolBar.AddButton(kToolBarButtons[i], pictures ? m_toolBar.GetFirstImageIndex() + static_cast<int>(i) : -1);
     m_toolBar.PrepareButtons();
     // The buttons are the frame's commands: it runs them and its idle step updates them.
     if (auto* frame = dynamic_cast<CCmdTarget*>(m_pBrowser))

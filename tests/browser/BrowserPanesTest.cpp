@@ -5,6 +5,7 @@
 #include "AdvancedListTestSupport.h"
 #include "WrapperTestSupport.h"
 #include "browser/CAFLTOCPane.h"
+#include "browser/CFileListController.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CPreviewPane.h"
 #include "browser/CThumbSizeCtrl.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace orquil::test {
 namespace {
@@ -585,9 +587,11 @@ TEST_F(FilmstripPreviewTest, TheToolBarHoldsTheFramesButtonsAndTheFrameRunsThem)
         if (!action->isSeparator())
             buttons.push_back(orquil::ui::GetActionCommand(action));
     EXPECT_EQ(buttons, (std::vector<int>{1993, 1992, 2156, 2155}));
-    // Each button reads its command's label, so the strip is not an empty bar.
-    for (QAction* action : bar.actions())
+    // Each button has a picture and reads its command's label, so the strip is not an empty bar.
+    for (QAction* action : bar.actions()) {
         EXPECT_FALSE(action->text().isEmpty()) << orquil::ui::GetActionCommand(action);
+        EXPECT_FALSE(action->icon().isNull()) << orquil::ui::GetActionCommand(action);
+    }
     EXPECT_GT(bar.sizeHint().width(), 40);
 
     // The frame's update pass reaches the bar; a chosen button runs the frame's command.
@@ -598,6 +602,74 @@ TEST_F(FilmstripPreviewTest, TheToolBarHoldsTheFramesButtonsAndTheFrameRunsThem)
     bar.FindButton(1992)->trigger();
     EXPECT_EQ(frame.ran, (std::vector<int>{2155, 1992}));
     delete own;
+}
+
+/// A frame that runs the file-list bars' commands; "Details" is disabled and "Thumbnails" checked.
+class BarCommandFrame : public WrapperTestBrowser, public CCmdTarget {
+public:
+    BarCommandFrame()
+    {
+        for (const UINT command : {2009u, 2010u, 2011u, 2012u, 2013u, 2014u, 2015u, 2144u, 2528u, 2016u})
+            OnCommand(command, [this, command] { ran.push_back(static_cast<int>(command)); });
+        OnUpdateCommandUI(2012, [](CCmdUI* state) { state->Enable(FALSE); });
+        OnUpdateCommandUI(2009, [](CCmdUI* state) { state->SetRadio(TRUE); });
+    }
+    std::vector<int> ran;
+};
+
+class FileListBarButtonsController final : public CFileListController {
+public:
+    using CFileListController::CFileListController;
+    ~FileListBarButtonsController() override { StopFetcher(2000); }
+};
+
+TEST_F(FilmstripPreviewTest, TheFileListBarsHoldLabelledButtonsThatTheFrameRuns)
+{
+    CWnd frameWnd;
+    frameWnd.Create({}, RECT{0, 0, 900, 700}, nullptr, 1);
+    BarCommandFrame frame;
+    frame.SetFrameWindow(frameWnd.GetSafeHwnd());
+    FileListBarButtonsController controller(&frame);
+    ASSERT_TRUE(controller.CreatePanes(&frame.scope));
+    const auto commandsOf = [](const COrquilToolBar* bar) {
+        std::vector<int> commands;
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator())
+                commands.push_back(orquil::ui::GetActionCommand(action));
+        return commands;
+    };
+    const struct {
+        const char* bar;
+        COrquilToolBar* toolBar;
+        std::vector<int> commands;
+    } bars[] = {
+        {"upper", controller.GetToolBar(), {2009, 2015, 2013, 2010, 2011, 2012, 2014, 2016}},
+        {"lower", controller.GetBottomToolBar(), {2144, 2528}},
+    };
+    for (const auto& b : bars) {
+        SCOPED_TRACE(b.bar);
+        ASSERT_NE(b.toolBar, nullptr);
+        EXPECT_EQ(commandsOf(b.toolBar), b.commands);
+        // Without pictures of their own the buttons show their labels: the bar is never a blank strip.
+        for (QAction* action : b.toolBar->actions()) {
+            EXPECT_FALSE(action->text().isEmpty()) << orquil::ui::GetActionCommand(action);
+            auto* button = qobject_cast<QToolButton*>(b.toolBar->widgetForAction(action));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextOnly) << orquil::ui::GetActionCommand(action);
+        }
+    }
+
+    // The frame's update pass reaches both bars, and a chosen button runs the frame's command.
+    controller.GetWrapperWnd()->show();
+    frameWnd.show();
+    QApplication::processEvents();
+    orquil::widgets::UpdateAttachedBars(&frame);
+    EXPECT_FALSE(controller.GetToolBar()->FindButton(2012)->isEnabled());
+    EXPECT_TRUE(controller.GetToolBar()->FindButton(2009)->isChecked());
+    controller.GetToolBar()->FindButton(2014)->trigger();
+    controller.GetBottomToolBar()->FindButton(2144)->trigger();
+    controller.GetToolBar()->FindButton(2012)->trigger();
+    EXPECT_EQ(frame.ran, (std::vector<int>{2014, 2144}));
 }
 
 } // namespace

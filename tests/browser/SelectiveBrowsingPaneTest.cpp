@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -644,6 +645,18 @@ TEST_F(SelectionPreviewTest, ThePictureIsDecodedOffTheInterfaceThreadAndNotAgain
     EXPECT_EQ(orquil::window::GetTimerPeriod(control, CPreviewPaneCtrl::kResizeTimer), 0u);
     ASSERT_TRUE(Settled(true));
     orquil::widgets::SetKeyStateProvider({});
+}
+
+TEST_F(SelectionPreviewTest, FilmstripPreviewScreenshot)
+{
+    const char* path = std::getenv("ORQUIL_FILMSTRIP_SCREENSHOT");
+    if (!path)
+        GTEST_SKIP() << "set ORQUIL_FILMSTRIP_SCREENSHOT to a PNG path";
+    m_pane->setGeometry(0, 0, 400, 300);
+    m_pane->show();
+    Select({m_image});
+    ASSERT_TRUE(Settled(true));
+    EXPECT_TRUE(m_pane->grab().save(QString::fromUtf8(path)));
 }
 
 } // namespace
