@@ -23,6 +23,8 @@
 #include "shell/options/COptionsPropertyPaneDlg.h"
 #include "shell/options/COptionsQuickSearchDlg.h"
 #include "shell/options/COptionsThumbnailAppearance.h"
+#include "shell/options/OptionsPageServices.h"
+#include "browser/IBrowser.h"
 #include "core/CFeatureTable.h"
 #include "core/ui/BitmapFunctions.h"
 
@@ -74,6 +76,10 @@ int OptionsPageHelpTopic(int pageId)
 COptionsDlg::COptionsDlg(void* host, COptions* options, bool openedFromBrowser, QWidget* parent)
     : CDialog(IDD_OPTIONS, parent), m_host(host), m_options(options), m_openedFromBrowser(openedFromBrowser)
 {
+    // Whichever frame opens the dialog, its data manager takes the pages' changes at once.
+    if (m_host)
+        m_hostDataManager = MakeOptionsDataManager(static_cast<IBrowser*>(m_host)->GetDataManager());
+    m_dataManager = m_hostDataManager.get();
 }
 
 COptionsDlg::~COptionsDlg()

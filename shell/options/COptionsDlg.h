@@ -34,7 +34,8 @@ int OptionsPageHelpTopic(int pageId);
 
 class COptionsDlg : public orquil::ui::CDialog {
 public:
-    /// host: the opener's browser interface, handed to pages that need it (may be null).
+    /// host: the opener's browser interface (an IBrowser, may be null), handed to pages that need
+    /// it; its data manager serves the pages unless SetDataManager names another.
     COptionsDlg(void* host, COptions* options, bool openedFromBrowser, QWidget* parent = nullptr);
     ~COptionsDlg() override;
 
@@ -91,6 +92,7 @@ private:
     void* m_host;
     COptions* m_options;
     bool m_openedFromBrowser;
+    std::unique_ptr<IOptionsDataManager> m_hostDataManager;
     IOptionsDataManager* m_dataManager = nullptr;
     int m_startPageId = 0;
     uint32_t m_updateFlags = 0;

@@ -142,10 +142,15 @@ void COptionsNewFilelistDlg::UpdateHighQualityEnabling()
 
 void COptionsNewFilelistDlg::UpdateTipFieldsEnabling()
 {
-    // Without a field picker in the program the button stays off.
     const auto* text = qobject_cast<const QAbstractButton*>(GetDlgItem(IDC_FILE_LIST_TEXT_TIPS));
+    EnableTipFields(text && text->isChecked());
+}
+
+void COptionsNewFilelistDlg::EnableTipFields(bool textTips)
+{
+    // Without a field picker in the program the button stays off.
     if (QWidget* button = GetDlgItem(IDC_FILE_LIST_TIP_FIELDS))
-        button->setEnabled(text && text->isChecked() && GetOptionsFieldPickers().tiles);
+        button->setEnabled(textTips && GetOptionsFieldPickers().tiles);
 }
 
 COptionsDlg* COptionsNewFilelistDlg::OwnerDialog() const
@@ -227,6 +232,8 @@ void COptionsNewFilelistDlg::ResetPage()
     for (const FileListPageBox& box : kFileListPageBoxes)
         m_edited[box.value] = box.reset;
     UpdateHighQualityEnabling();
+    // The box is set from the members afterwards, without a click: the button follows here.
+    EnableTipFields(m_edited[kFlTextTips] != 0);
 }
 
 } // namespace orquil::options

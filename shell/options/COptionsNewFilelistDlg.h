@@ -57,6 +57,7 @@ private:
     COptionsDlg* OwnerDialog() const;
     void UpdateHighQualityEnabling();
     void UpdateTipFieldsEnabling();
+    void EnableTipFields(bool textTips);
 
     IOptionsDataManager* m_dataManager;
     void* m_host;

@@ -1,6 +1,7 @@
 #include "shell/options/OptionsPageServices.h"
 
 #include "core/ui/ShellLibraryHelper.h"
+#include "filemodel/data/CDataManager.h"
 #include "options/GlobalOptions.h"
 #include "platform/base/CString.h"
 #include "platform/base/SpecialFolders.h"
@@ -23,7 +24,23 @@ OptionsPageServiceState& PageServices()
     return state;
 }
 
+class CFrameOptionsDataManager final : public IOptionsDataManager {
+public:
+    explicit CFrameOptionsDataManager(CDataManager* manager) : m_manager(manager) {}
+    void SetGenerateHighQualityThumbs(int on) override { m_manager->SetScanDisplayFlag(on); }
+
+private:
+    CDataManager* m_manager;
+};
+
 } // namespace
+
+std::unique_ptr<IOptionsDataManager> MakeOptionsDataManager(CDataManager* manager)
+{
+    if (!manager)
+        return nullptr;
+    return std::make_unique<CFrameOptionsDataManager>(manager);
+}
 
 void SetOptionsGlobalOptionsSource(GlobalOptionsSource source)
 {

@@ -8,8 +8,10 @@
 #include "platform/base/WinTypes.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class CDataManager;
 class CGlobalOptions;
 class QWidget;
 
@@ -21,6 +23,9 @@ public:
     virtual ~IOptionsDataManager() = default;
     virtual void SetGenerateHighQualityThumbs(int on) = 0;
 };
+
+/// The pages' view of a frame's data manager; null without one.
+std::unique_ptr<IOptionsDataManager> MakeOptionsDataManager(CDataManager* manager);
 
 using GlobalOptionsSource = std::function<LockedSharedRef<CGlobalOptions>()>;
 void SetOptionsGlobalOptionsSource(GlobalOptionsSource source);

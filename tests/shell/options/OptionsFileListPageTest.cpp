@@ -7,6 +7,10 @@
 #include "options/FileListOptions.h"
 #include "options/GeneralOptions.h"
 #include "options/ThumbnailOptions.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestSupport.h"
 
 #include "tests/shell/options/OptionsMainPagesTestSupport.h"
 
@@ -113,6 +117,71 @@ TEST_F(OptionsFileListPageTest, HighQualityFollowsEmbeddedThumbnailsAndReachesTh
         EXPECT_EQ(list->HighlightStyle, row.clicks == std::vector<int>{IDC_FILE_LIST_HIGHLIGHT_FIRST} ? 0u : 2u);
         EXPECT_EQ(options.GetBrowserOptions().GetGuard().Lock()->HotTracking,
                   row.clicks == std::vector<int>{IDC_FILE_LIST_HOT_TRACKING} ? 0u : 1u);
+    }
+}
+
+TEST_F(OptionsFileListPageTest, TipFieldsButtonFollowsTextTipsThroughResetAll)
+{
+    struct Row {
+        const char* name;
+        bool textTipsFirst;
+        bool reset;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"text tips on", true, false, true},
+        {"text tips on, then Reset all turns them off", true, true, false},
+        {"Reset all on the untouched page", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearProgramKey();
+        FileListTestPicker picker;
+        picker.Install();
+        COptions options(orquil::test::kMainPagesTestKey);
+        auto dlg = Open(options);
+        ASSERT_TRUE(dlg && Page(*dlg));
+        COptionsNewFilelistDlg* page = Page(*dlg);
+        if (row.textTipsFirst)
+            Click(page, IDC_FILE_LIST_TEXT_TIPS);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        if (row.reset)
+            dlg->OnResetAll(); // the unscripted prompt answers OK
+        EXPECT_EQ(Checked(page, IDC_FILE_LIST_TEXT_TIPS), row.enabled);
+        EXPECT_EQ(page->GetDlgItem(IDC_FILE_LIST_TIP_FIELDS)->isEnabled(), row.enabled);
+        dlg->reject();
+    }
+}
+
+TEST_F(OptionsFileListPageTest, HighQualityReachesTheOpeningFramesDataManager)
+{
+    // The viewer opens the dialog with nothing but itself as host: the pages still reach the
+    // frame's data manager, as they do from the browser.
+    orquil::test::ScopedTempDir dir;
+    CDataManager manager((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    orquil::test::FakeBrowserFrame frame;
+    frame.SetDataManager(&manager);
+    struct Row {
+        const char* name;
+        int clicks;
+        bool flag;
+    };
+    const Row rows[] = {{"turned off", 1, false}, {"turned off and on again: no change", 2, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearProgramKey();
+        manager.SetScanDisplayFlag(1);
+        COptions options(orquil::test::kMainPagesTestKey);
+        COptionsDlg dlg(static_cast<IBrowser*>(&frame), &options, false);
+        dlg.SetStartPage(IDD_OPTIONS_FILE_LIST);
+        ASSERT_TRUE(dlg.Create(nullptr));
+        COptionsNewFilelistDlg* page = Page(dlg);
+        ASSERT_NE(page, nullptr);
+        for (int i = 0; i < row.clicks; ++i)
+            Click(page, IDC_FILE_LIST_HIGH_QUALITY);
+        dlg.accept();
+        EXPECT_EQ(manager.GetScanDisplayFlag(), row.flag);
     }
 }
 
