@@ -3,6 +3,7 @@
 #include "browser/CWrapperWnd.h"
 #include "core/RegistrySettings.h"
 #include "platform/gdi/CDC.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -22,6 +23,8 @@ constexpr int kPaneBottomColor = 166;
 constexpr int kGripLeftColor = 167;
 constexpr int kGripRightColor = 168;
 constexpr int kPaneFrameColor = 86;
+constexpr int kGripBitmap = 508;
+constexpr QRgb kGripMaskColour = 0xFF00FF;
 
 QRect PaneQRect(const RECT& rect)
 {
@@ -70,6 +73,22 @@ void CDragBarOverlay::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.fillRect(PaneQRect(*m_shown), QBrush(Qt::white, Qt::DiagCrossPattern));
+}
+
+/// The grip's dots (3 by 35 pixels), magenta left transparent; null when the bundle has none.
+QImage CBasePane::LoadGripImage()
+{
+    QImage image(orquil::lang::BundleFilePath(QStringLiteral("bitmaps/%1.bmp").arg(kGripBitmap)));
+    if (image.isNull())
+        return image;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == kGripMaskColour)
+                line[x] = 0;
+    }
+    return image;
 }
 
 bool CBasePane::s_animating = false;
@@ -308,8 +327,17 @@ void CBasePane::OnPaint(CDC* dc)
 {
     const RECT client = GetClientRect();
     DrawGradientRect(dc, client, GetSchemeColor(kPaneTopColor), GetSchemeColor(kPaneBottomColor), FALSE, FALSE);
-    if (m_gripRect.right > m_gripRect.left)
+    if (m_gripRect.right > m_gripRect.left) {
         DrawGradientRect(dc, m_gripRect, GetSchemeColor(kGripLeftColor), GetSchemeColor(kGripRightColor), TRUE, FALSE);
+        if (!m_gripImageLoaded) {
+            m_gripImage = LoadGripImage();
+            m_gripImageLoaded = true;
+        }
+        if (QPainter* painter = dc ? dc->GetPainter() : nullptr; painter && !m_gripImage.isNull())
+            painter->drawImage(QPoint((m_gripRect.left + m_gripRect.right) / 2 - 1,
+                                      (m_gripRect.top + m_gripRect.bottom) / 2 - 17),
+                               m_gripImage);
+    }
     DrawFrameRect(dc, client, GetSchemeColor(kPaneFrameColor));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/widgets/CWnd.h"
 
 #include <QCursor>
+#include <QImage>
 #include <QPointer>
 
 #include <map>
@@ -136,7 +137,10 @@ private:
     void OnLButtonUp();
     void OnMouseLeave();
     void DrawDragBar();
+    static QImage LoadGripImage();
 
+    QImage m_gripImage;
+    bool m_gripImageLoaded = false;
     std::map<UINT, std::unique_ptr<QTimer>> m_timers;
     QPointer<CDragBarOverlay> m_overlay;
 };

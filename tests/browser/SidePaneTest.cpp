@@ -1,8 +1,9 @@
 // The sliding side pane: grip drags bounded by the content window, the width floor, a click on a
-// collapsed auto-hide grip, docked and auto-hide resizing, and the scheme's gradients.
+// collapsed auto-hide grip, docked and auto-hide resizing, the scheme's gradients and the grip's dots.
 
 #include "BrowserTestSupport.h"
 #include "browser/CBasePane.h"
+#include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
 
 #include <QTest>
@@ -47,6 +48,7 @@ class SidePaneTest : public BrowserUiTest {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
         m_frameWnd.Create({}, RECT{0, 0, 900, 600}, nullptr, 1);
         m_content.Create({}, RECT{100, 0, 700, 600}, &m_frameWnd, 2);
         m_browser.SetFrameWindow(m_frameWnd.GetSafeHwnd());
@@ -193,6 +195,36 @@ TEST_F(SidePaneTest, SchemeChangeRepaintsTheGradients)
     const COLORREF grip = GetSchemeColor(167);
     EXPECT_EQ(colourAt(193, 300), QColor(GetRValue(grip), GetGValue(grip), GetBValue(grip)));
     SetColorScheme(scheme);
+}
+
+TEST_F(SidePaneTest, TheGripShowsItsDotsAtItsMiddle)
+{
+    // The 3 by 35 dot strip stands at the grip's middle, one pixel left of its centre line and 17
+    // above it; its magenta background lets the gradient through.
+    auto pane = MakePane();
+    const QImage shot = pane->grab().toImage();
+    const int left = (193 + 200) / 2 - 1;
+    const int top = 600 / 2 - 17;
+    const COLORREF grip = GetSchemeColor(167);
+    const struct {
+        const char* name;
+        int x, y;
+        QColor expected;
+    } cases[] = {
+        {"a dot", left, top + 2, QColor(96, 96, 96)},
+        {"its lower right corner", left + 1, top + 3, QColor(96, 96, 96)},
+        {"its highlight", left + 2, top + 4, QColor(255, 255, 255)},
+        {"the last dot", left, top + 30, QColor(96, 96, 96)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shot.pixelColor(c.x, c.y), c.expected);
+    }
+    // Between the dots the grip's own colours show, never the mask colour.
+    const QColor between = shot.pixelColor(left, top);
+    EXPECT_NE(between, QColor(255, 0, 255));
+    EXPECT_NE(between, QColor(96, 96, 96));
+    EXPECT_EQ(shot.pixelColor(193, top), QColor(GetRValue(grip), GetGValue(grip), GetBValue(grip)));
 }
 
 } // namespace
