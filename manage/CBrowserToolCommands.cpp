@@ -13,6 +13,8 @@
 #include "manage/DngDistortionReport.h"
 #include "core/CFeatureTable.h"
 #include "options/COptions.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CDevelopedController.h"
 #include "options/GeneralOptions.h"
 #include "imageio/ui/SetAsWallpaper.h"
 #include "platform/lang/LanguageBundle.h"
@@ -167,7 +169,20 @@ public:
         return SetAsWallpaper(orquil::lang::GetResourceHandle(), m_owner, nullptr, image ? image->c_str() : nullptr,
                               nullptr, flags, 1.0, nullptr);
     }
-    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr&) override { return std::nullopt; }
+    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) override
+    {
+        // The developed version saved beside a camera file is the picture the user made of it.
+        auto* frame = dynamic_cast<CBrowser*>(m_owner);
+        CDataManager* manager = frame ? frame->GetDataManager() : nullptr;
+        if (!manager || entry.IsNull())
+            return std::nullopt;
+        ISaverDataManager& saver = *manager;
+        const SaverEntryPtr item = saver.GetDirEntryFromPath(entry->GetPath(false));
+        std::u16string path;
+        if (!item || !saver.GetDevelopedController().HasDevelopedVersion(item, path, false) || path.empty())
+            return std::nullopt;
+        return path;
+    }
 
 private:
     QWidget* m_owner;

@@ -15,7 +15,9 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/ArchiveServices.h"
+#include "imageio/CDevelopedController.h"
 #include "imageio/CFileOperation.h"
+#include "manage/BrowserToolCommands.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -1034,6 +1036,41 @@ TEST_F(BrowserFileCommandsTest, SelectTaggedSelectsTheTaggedItemsOfTheFocusedBas
         RunHandler(10657);
         EXPECT_EQ(basketSelection(), c.basketAfter);
         EXPECT_EQ(listSelection(), c.listAfter);
+    }
+}
+
+TEST_F(BrowserFileCommandsTest, TheWallpaperOfAPictureWithADevelopedVersionIsThatVersion)
+{
+    const std::unique_ptr<orquil::browser::tools::IBrowserTools> tools =
+        orquil::browser::tools::MakeDefaultBrowserTools(m_browser);
+    ISaverDataManager& saver = *m_manager;
+    const SaverEntryPtr item = saver.GetDirEntryFromPath((Photos() / "a.jpg").u16string());
+    ASSERT_TRUE(item);
+    std::u16string developed;
+    GetDevelopedPathForFile((Photos() / "a.jpg").u16string(), developed);
+    struct Case {
+        const char* name;
+        bool flagged;
+        bool fileThere;
+        bool used;
+    };
+    const Case cases[] = {
+        {"no developed version", false, false, false},
+        {"a file left without the mark", false, true, false},
+        {"a developed version", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->SetHasDevelopedVersion(c.flagged);
+        if (c.fileThere) {
+            fs::create_directories(fs::path(developed).parent_path());
+            orquil::test::WriteFile(fs::path(developed), "developed a");
+        }
+        const std::optional<std::u16string> processed = tools->ProcessedVersion(Entry("a.jpg"));
+        EXPECT_EQ(processed.has_value(), c.used);
+        if (processed && c.used) {
+            EXPECT_EQ(*processed, developed);
+        }
     }
 }
 
