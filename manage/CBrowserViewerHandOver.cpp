@@ -67,23 +67,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-/// An entry on a medium that is not there cannot be opened; with reportMissing a missing file is an
-/// error rather than a request for its medium.
-bool EnsureEntryAvailable(HWND window, const DirEntryRefCountPtr& entry, bool reportMissing)
-{
-    if (entry.IsNull())
-        return false;
-    if (entry->IsInOfflineFolder() && !entry->IsReachable()) {
-        ShowMessage(window, kStartFileMissingText, kStartFileMissingCaption, MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    if (reportMissing && !entry->Exists()) {
-        ShowMessage(window, kStartFileMissingText, kStartFileMissingCaption, MB_OK | MB_ICONERROR);
-        return false;
-    }
-    return true;
-}
-
 bool SameScopeEntries(const CDirRefTable& first, const CDirRefTable& second)
 {
     if (first.GetCount() != second.GetCount())
@@ -340,7 +323,15 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
     }
     start = std::clamp(start, 0, shown.GetCount() - 1);
     const DirEntryRefCountPtr startEntry = shown.GetAt(start);
-    if (!handover::EnsureEntryAvailable(window, startEntry, reportMissing != 0))
+    if (startEntry.IsNull())
+        return;
+    // A catalogued disc that is not in the drive cannot be opened.
+    if (startEntry->IsInOfflineFolder() && !startEntry->IsReachable()) {
+        handover::ShowMessage(window, handover::kStartFileMissingText, handover::kStartFileMissingCaption,
+                              MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (EnsureEntryReachable(startEntry, reportMissing != 0 ? 1 : 0, 1) != 0)
         return;
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (!host)

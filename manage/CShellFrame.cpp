@@ -1,6 +1,7 @@
 #include "manage/CShellFrame.h"
 
 #include "shell/services/CDBNotificationHandlers.h"
+#include "shell/services/COrphanHandler.h"
 #include "shell/services/IShellDataManager.h"
 #include "shell/startup/WebLinks.h"
 #include "browser/UpdateTypes.h"
@@ -71,6 +72,12 @@ LockedSharedRef<CThumbnailOptions> CShellFrame::StatusBarOwner::GetTipOptions()
 CDataManager* CShellFrame::GetDataManager()
 {
     return m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+}
+
+int CShellFrame::EnsureEntryReachable(const DirEntryRefCountPtr& entry, int errorOnly, int askForVolume)
+{
+    COrphanHandler handler;
+    return handler.ResolveMissingEntry(GetSafeHwnd(), entry, GetDataManager(), errorOnly, askForVolume);
 }
 
 bool CShellFrame::GetSingleScopeFolder(DirEntryRefCountPtr& folder)

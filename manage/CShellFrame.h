@@ -113,6 +113,10 @@ public:
     COptions* GetFrameOptions() { return m_options; }
     IShellDataManager* GetFrameDataManager() { return m_dataManager; }
     CDataManager* GetDataManager() override;
+    /// Before a catalogued file is opened, edited or handed on: whether it is there, asking for an
+    /// unmounted volume (askForVolume) or to drop a gone file from the catalogue. 0: go on; the
+    /// other answers are those of the missing-entry handling (1 dropped, 2 missing, 3 not inserted).
+    int EnsureEntryReachable(const DirEntryRefCountPtr& entry, int errorOnly, int askForVolume);
     COptions* GetOptions() override { return m_options; }
     bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override;
     CDBNotificationHandlers* GetNotificationHandlers() override { return m_handlers; }

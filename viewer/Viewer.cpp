@@ -1139,9 +1139,15 @@ BOOL Viewer::ShowImage(int index, bool notify)
         m_pCurImage = OpenEntryImage(index, 2);
         m_nCurrent = index;
     }
-    if (!IsFile(m_entries.GetAt(m_nCurrent))) {
-        // The file went between listing and showing: it leaves the list.
+    const int reachable = EnsureEntryReachable(m_entries.GetAt(m_nCurrent), 0, m_askForVolume ? 1 : 0);
+    if (reachable != 0 || !IsFile(m_entries.GetAt(m_nCurrent))) {
+        // The file went, or its volume stays out: it leaves the list. A volume not inserted is
+        // asked for once, not again for each of its pictures that follows.
+        const bool asked = m_askForVolume;
+        if (reachable == 3)
+            m_askForVolume = false;
         RemoveCurrentEntry(true);
+        m_askForVolume = asked;
         return FALSE;
     }
     if (ShowInPlugInView(m_entries.GetAt(m_nCurrent))) {

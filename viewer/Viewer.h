@@ -660,6 +660,8 @@ private:
     std::int32_t m_bSavedSinceShown = 0;
     /// The shown picture's pixels could not be decoded: the status bar says so.
     bool m_bDecodeFailed = false;
+    // Off while the entries of a volume the user did not insert leave the list: asked once.
+    bool m_askForVolume = true;
     std::int32_t m_bSuppressPrompts = 0;
     std::int32_t m_bLastPreserveDevelop = 0;
     SaveRunner m_saveRunner;

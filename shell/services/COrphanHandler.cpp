@@ -2,6 +2,7 @@
 
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/FolderServices.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -149,4 +150,16 @@ int COrphanHandler::ResolveMissingEntry(HWND owner, IOrphanEntrySource& entry, i
         return 2;
     entry.OnEntryChanged();
     return 1;
+}
+
+int COrphanHandler::ResolveMissingEntry(HWND owner, const DirEntryRefCountPtr& entry, CDataManager* dataManager,
+                                        int errorOnly, int askForVolume)
+{
+    // The file is gone: the catalogue follows the disk, as a deletion does.
+    CDirEntryOrphanSource source(entry, dataManager ? dataManager->GetFolderRootCatalog() : nullptr,
+                                 [dataManager](const DirEntryRefCountPtr& gone) {
+                                     if (dataManager)
+                                         dataManager->OnEntryDeleted(gone, true, true, 0, nullptr);
+                                 });
+    return ResolveMissingEntry(owner, source, errorOnly, askForVolume);
 }

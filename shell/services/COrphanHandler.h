@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class CDataManager;
 class IFolderRootCatalog;
 
 inline constexpr unsigned IDS_ORPHAN_UPDATE_CATALOG = 146;
@@ -73,4 +74,10 @@ public:
     /// 0 the entry can be used; 1 the user chose to update the catalogue; 2 missing and nothing done;
     /// 3 on an unmounted volume that the user did not insert (or may not be asked for).
     int ResolveMissingEntry(HWND owner, IOrphanEntrySource& entry, int errorOnly, int askForVolume);
+    /// The same for an entry of the program: the folder roots come from the data manager's open
+    /// catalogue, and a Yes to updating the catalogue drops the gone file from the catalogue and
+    /// from every list that shows it. Without a data manager no volume record is found and the
+    /// catalogue is left alone.
+    int ResolveMissingEntry(HWND owner, const DirEntryRefCountPtr& entry, CDataManager* dataManager, int errorOnly,
+                            int askForVolume);
 };

@@ -10,6 +10,7 @@
 #include "manage/ModeHandOverState.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -232,25 +233,54 @@ TEST_F(ViewerHandOverTest, ARefusedOpenLeavesTheFrameTheManageModeAndItsBasketIs
         /// Deleted from disk before the open.
         std::string gone;
         UINT text;
+        /// The answer given to the question, when one is asked.
+        int answer;
     };
     const Case cases[] = {
-        {"nothing the viewer can show", {"notes.txt"}, 0, "", 1060},
-        {"the start file went after the listing", {"b.jpg"}, 0, "b.jpg", 1433},
-        {"a missing file reported as an error", {"c.jpg"}, 1, "c.jpg", 1433},
+        {"nothing the viewer can show", {"notes.txt"}, 0, "", 1060, IDOK},
+        {"the start file went after the listing: the catalogue keeps it", {"b.jpg"}, 0, "b.jpg", 146, IDNO},
+        {"the start file went after the listing: the catalogue lets it go", {"a.jpg"}, 0, "a.jpg", 146, IDYES},
+        {"a missing file reported as an error", {"c.jpg"}, 1, "c.jpg", 147, IDOK},
     };
+    // What the data side tells every list is gone.
+    static std::vector<std::u16string> deleted;
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.BroadcastEntriesDeleted = [](CDirRefTable* gone) {
+        for (int i = 0; gone && i < gone->GetCount(); ++i)
+            deleted.push_back(gone->GetAt(i)->GetPath());
+    };
+    SetDataManagerAppCallbacks(&callbacks);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetViewAll(false);
+        deleted.clear();
+        const CDirRefTable entries = Entries(c.entries);
+        const std::u16string path = entries.GetAt(0)->GetPath();
         if (!c.gone.empty())
             fs::remove(Photos() / c.gone);
         const std::size_t asked = m_prompts.Questions().size();
         m_host->opened.clear();
-        m_browser->OpenViewer(Entries(c.entries), 0, 1, 0, 0, c.reportMissing, 0);
+        m_prompts.QueueAnswer(c.answer);
+        m_browser->OpenViewer(entries, 0, 1, 0, 0, c.reportMissing, 0);
         ProcessEvents();
         EXPECT_TRUE(m_host->opened.empty());
         ASSERT_EQ(m_prompts.Questions().size(), asked + 1);
-        EXPECT_EQ(m_prompts.Questions().back().text, orquil::lang::LoadString(c.text));
-        EXPECT_FALSE(m_prompts.Questions().back().text.empty());
+        const auto question = m_prompts.Questions().back();
+        if (c.text == 146) {
+            // The question names the file, and only a Yes takes it out of what the program knows.
+            EXPECT_NE(question.text.find(path), std::u16string::npos);
+            EXPECT_EQ(question.caption, orquil::lang::LoadString(10544));
+            EXPECT_EQ(question.type & MB_YESNO, static_cast<UINT>(MB_YESNO));
+            EXPECT_EQ(deleted, c.answer == IDYES ? std::vector<std::u16string>{path} : std::vector<std::u16string>{});
+        } else {
+            EXPECT_EQ(question.text, orquil::lang::LoadString(c.text));
+        }
+        EXPECT_FALSE(question.text.empty());
         EXPECT_TRUE(m_browser->IsCreated());
         EXPECT_EQ(m_browser->GetViewerHandOverCalls().topmostRaises, 0);
         EXPECT_EQ(m_browser->GetImageBasketBar()->GetListCommits(), 0);

@@ -135,6 +135,8 @@ BOOL Viewer::StartDevelopMode()
     SyncDevelopMode();
     if (m_inDevelopMode)
         return FALSE;
+    if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull() && EnsureEntryReachable(entry, 0, 1) != 0)
+        return FALSE;
     // Developing works on one picture: a file of several pages is edited, never developed.
     if (m_pCurImage && m_pCurImage->GetPageCount() > 1)
         return FALSE;

@@ -277,6 +277,9 @@ BOOL Viewer::StartEditMode()
 {
     if (m_inEditMode || m_inDevelopMode || m_bSaving)
         return FALSE;
+    // A session writes back to its file: a gone file or a volume left out opens none.
+    if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull() && EnsureEntryReachable(entry, 0, 1) != 0)
+        return FALSE;
     // The session works on the picture at its full size, not the page decoded for the screen,
     // at 16 bits per channel for a picture that has them; Develop on the picture the develop page
     // starts from.

@@ -270,6 +270,88 @@ TEST_F(ViewerCommandsTest, DeleteGoesToTheTrashOrForGoodByOptionAndKeys)
     }
 }
 
+TEST_F(ViewerCommandsTest, AFileThatWentIsAskedAboutBeforeItIsShownOrEdited)
+{
+    const bool loaded = orquil::lang::IsBundleLoaded();
+    if (!loaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    // What the data side tells every list is gone.
+    static std::vector<std::u16string> deleted;
+    deleted.clear();
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.BroadcastEntriesDeleted = [](CDirRefTable* entries) {
+        for (int i = 0; entries && i < entries->GetCount(); ++i)
+            deleted.push_back(entries->GetAt(i)->GetPath());
+    };
+    SetDataManagerAppCallbacks(&callbacks);
+    WriteTestJpeg(Main() / "d.jpg", 64, 48, 4);
+    ASSERT_TRUE(OpenFiles({Main() / "b.jpg", Main() / "c.jpg", Main() / "d.jpg"}));
+    ASSERT_EQ(Current(), "b.jpg");
+    const auto expectQuestion = [this](std::size_t asked, const fs::path& file) {
+        const auto questions = m_prompts.Questions();
+        ASSERT_EQ(questions.size(), asked + 1);
+        const auto& question = questions.back();
+        EXPECT_NE(question.text.find(U16(file)), std::u16string::npos) << "the question names the file";
+        EXPECT_EQ(question.caption, orquil::lang::LoadString(10544));
+        EXPECT_EQ(question.type & (MB_YESNO | MB_DEFBUTTON2), static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2));
+    };
+    // Stepping onto a picture whose file went: the user is asked whether the catalogue should stop
+    // listing it; either way it leaves the viewer's list, and only a Yes tells every list that it is gone.
+    struct Step {
+        const char* what;
+        const char* gone;
+        int answer;
+        bool next;
+        std::vector<std::string> left;
+    };
+    const Step steps[] = {
+        {"kept by the catalogue", "c.jpg", IDNO, true, {"b.jpg", "d.jpg"}},
+        {"let go by the catalogue", "b.jpg", IDYES, false, {"d.jpg"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::u16string path = U16(Main() / step.gone);
+        deleted.clear();
+        fs::remove(Main() / step.gone);
+        const std::size_t asked = m_prompts.Questions().size();
+        m_prompts.QueueAnswer(step.answer);
+        if (step.next)
+            m_viewer->OnNext();
+        else
+            m_viewer->OnPrevious();
+        expectQuestion(asked, Main() / step.gone);
+        EXPECT_EQ(Names(), step.left);
+        EXPECT_EQ(Current(), "d.jpg");
+        EXPECT_EQ(deleted, step.answer == IDYES ? std::vector<std::u16string>{path} : std::vector<std::u16string>{});
+    }
+    // Edit and Develop do not start on a picture whose file went.
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    fs::remove(Main() / "d.jpg");
+    struct Session {
+        const char* name;
+        std::function<BOOL()> start;
+    };
+    const Session sessions[] = {
+        {"Edit", [this] { return m_viewer->StartEditMode(); }},
+        {"Develop", [this] { return m_viewer->StartDevelopMode(); }},
+    };
+    for (const Session& session : sessions) {
+        SCOPED_TRACE(session.name);
+        const std::size_t asked = m_prompts.Questions().size();
+        m_prompts.QueueAnswer(IDNO);
+        EXPECT_FALSE(session.start());
+        EXPECT_FALSE(m_viewer->m_inEditMode);
+        expectQuestion(asked, Main() / "d.jpg");
+    }
+    if (!loaded)
+        orquil::lang::UnloadBundle();
+}
+
 TEST_F(ViewerCommandsTest, DeleteRunsThroughTheCurrentEntrysOwnFolder)
 {
     // The first entry has no folder of its own (as a list handed over from outside may have);
