@@ -3,6 +3,7 @@
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/SlideDrawing.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 #include "ui/dialogs/DialogServices.h"
 
 #include <QCursor>
@@ -14,6 +15,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace orquil::slideshow {
@@ -28,6 +30,7 @@ constexpr int kPreviousTip = 32122;
 constexpr int kFilesTip = 32123;
 constexpr int kBalanceTip = 32124;
 constexpr int kCloseTip = 32125;
+constexpr int kCloseCommand = 32137;
 constexpr int kMusicText = 32116;
 constexpr int kPlayIcon = 32142;
 constexpr int kPauseIcon = 32143;
@@ -70,7 +73,13 @@ CPlayControlBar::CPlayControlBar(COldSlideShow* engine) : QWidget(engine), m_eng
     m_previous = make(LoadDialogIcon(kPreviousIcon), kPreviousTip, QRect(75, 5, 24, 24));
     m_files = make(LoadDialogIcon(kFilesIcon), kFilesTip, QRect(100, 5, 24, 24));
     m_next = make(LoadDialogIcon(kNextIcon), kNextTip, QRect(125, 5, 24, 24));
-    m_close = make(style()->standardIcon(QStyle::SP_TitleBarCloseButton), kCloseTip, QRect(175, 5, 24, 24));
+    // Close is the window's own close button, at the size of a caption button.
+    const int closeSize = std::max(8, style()->pixelMetric(QStyle::PM_TitleBarButtonSize, nullptr, this));
+    m_close = new CTitleBarButton(this);
+    m_close->Create(u"", BS_OWNERDRAW,
+                    RECT{175, 5, 175 + closeSize, 5 + closeSize}, this, kCloseCommand);
+    m_close->setToolTip(BarText(kCloseTip));
+    m_close->setFocusPolicy(Qt::NoFocus);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(0, 100);
     m_slider->setValue(50);
@@ -85,7 +94,7 @@ CPlayControlBar::CPlayControlBar(COldSlideShow* engine) : QWidget(engine), m_eng
     connect(m_next, &QToolButton::clicked, this, [this] { NextAction(); });
     connect(m_previous, &QToolButton::clicked, this, [this] { PreviousAction(); });
     connect(m_files, &QToolButton::clicked, this, [this] { OpenFileMenu(); });
-    connect(m_close, &QToolButton::clicked, this, [this] {
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_engine)
             m_engine->Close();
     });

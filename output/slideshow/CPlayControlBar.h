@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class CTitleBarButton;
 class QSlider;
 class QToolButton;
 
@@ -42,6 +43,7 @@ public:
     bool IsPlayShown() const;
     bool IsStopEnabled() const;
     QSlider* Slider() const { return m_slider; }
+    CTitleBarButton* CloseButton() const { return m_close; }
     QTimer& HideTimer() { return m_hideTimer; }
     bool IsHideArmed() const { return m_hideTimer.isActive(); }
 
@@ -61,7 +63,7 @@ private:
     QToolButton* m_previous = nullptr;
     QToolButton* m_files = nullptr;
     QToolButton* m_next = nullptr;
-    QToolButton* m_close = nullptr;
+    CTitleBarButton* m_close = nullptr;
     QSlider* m_slider = nullptr;
     QTimer m_hideTimer;
     bool m_sliderShown = false;

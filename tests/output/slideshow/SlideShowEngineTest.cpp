@@ -1,6 +1,7 @@
 #include "output/slideshow/CD3DSlideShow.h"
 #include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/CPlayControlBar.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 #include "output/slideshow/CpuTransitions.h"
 #include "output/slideshow/SleepWatch.h"
 
@@ -587,6 +588,25 @@ TEST_F(CpuShow, ThePlayBarsButtonsShowTheBundlesIcons)
                   expected.convertToFormat(QImage::Format_ARGB32_Premultiplied))
             << icon;
     }
+}
+
+TEST_F(CpuShow, ThePlayBarsCloseButtonIsTheWindowsCloseButtonAtTheRightEnd)
+{
+    Make(2, false);
+    show->SetControlBarOption(1);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    show->show();
+    orquil::slideshow::CPlayControlBar* bar = show->ControlBar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    CTitleBarButton* close = bar->CloseButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetDlgCtrlID(), 32137);
+    EXPECT_EQ(close->toolTip(), QString::fromStdU16String(orquil::lang::LoadString(32125)));
+    EXPECT_EQ(close->geometry().right(), bar->width() - 1 - (17 - close->height() / 2));
+    EXPECT_FALSE(show->IsClosing());
+    close->click();
+    EXPECT_TRUE(show->IsClosing()) << "the button closes the show";
 }
 
 TEST_F(CpuShow, ThePauseKeyAndTheMiddleButtonGoThroughTheBar)
