@@ -299,6 +299,11 @@ public:
 private:
     /// The archive folder entry that holds the path's item; null when the path lies in no archive.
     DirEntryRefCountPtr ArchiveFolderOf(const std::u16string& path);
+    /// The folder's own catalogue row keeps it out of the catalogue (not a place it lies in).
+    bool IsExcludedByItsOwnRow(const DirEntryRefCountPtr& folder);
+    /// The catalogue rows of the members below sourceFolder (an archive or a folder inside one) go
+    /// to the same members below targetFolder.
+    void CopyMemberRecords(const std::u16string& sourceFolder, const std::u16string& targetFolder, int depth);
     /// The catalogue row of a folder just renamed on disk, found under its old name; 0 when none.
     std::int64_t FolderRowUnderOldName(const DirEntryRefCountPtr& entry, const std::u16string& oldName);
     enum class CatalogState { Closed, Opening, Ready, Failed };

@@ -3,8 +3,10 @@
 
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/EntryDatabaseInfo.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/DeleteOperationTables.h"
+#include "filemodel/folders/FolderServices.h"
 #include "imageio/CFileOperation.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/base/Text.h"
@@ -213,14 +215,57 @@ void CDataManager::OnEntryRenamed(const SaverEntryPtr& entry, const std::u16stri
 void CDataManager::CopyCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath)
 {
     const DirEntryRefCountPtr from = EntryOf(source);
-    // A copied folder's files are copied (and their records with them) one by one.
-    if (from.IsNull() || targetPath.empty() || from->IsFolder(0))
+    if (from.IsNull() || targetPath.empty())
         return;
     const DirEntryRefCountPtr to = GetDirEntryFromPath(targetPath, {});
     if (to.IsNull())
         return;
+    // A copied folder's files are copied (and their records with them) one by one. The folder
+    // made for them is kept out of the catalogue when the user kept the source out; a folder that
+    // is out only because of where it lies (a memory card, an excluded parent) passes nothing on.
+    if (from->IsFolder(0)) {
+        if (!from->IsShortcut() && IsExcludedByItsOwnRow(from)) {
+            std::int64_t id = 0;
+            if (to->EnsureFolderCatalogID(id, true))
+                to->SetOutsideCatalog(true);
+        }
+        return;
+    }
     // Excluded sides take nothing along; the gateway copies the row under the target's folder and name.
     CopyAssetRecordToEntry(from, to);
+    // The pictures inside a copied archive keep their ratings and keywords in the copy.
+    if (!from->IsShortcut() && from->IsArchive(false) && GetCatalogGateway() != nullptr)
+        CopyMemberRecords(from->GetPath(), to->GetPath(), 0);
+}
+
+bool CDataManager::IsExcludedByItsOwnRow(const DirEntryRefCountPtr& folder)
+{
+    CCatalogAccess* gateway = GetCatalogGateway();
+    std::int64_t id = 0;
+    FolderRecord row;
+    return gateway != nullptr && folder->EnsureFolderCatalogID(id, false) && id > 0 &&
+           gateway->ReadFolderRecord(id, row) && row.IS_EXCLUDE == kExcluded;
+}
+
+void CDataManager::CopyMemberRecords(const std::u16string& sourceFolder, const std::u16string& targetFolder, int depth)
+{
+    // Deep enough for any real archive; a damaged one that names itself inside itself stops here.
+    constexpr int kDeepestLevel = 64;
+    std::vector<SaverEntryPtr> members;
+    if (depth > kDeepestLevel || !ListFolderByPath(sourceFolder, members))
+        return;
+    for (const SaverEntryPtr& listed : members) {
+        const DirEntryRefCountPtr member = EntryOf(listed);
+        if (member.IsNull() || member->IsShortcut())
+            continue;
+        const std::u16string target = targetFolder + u"/" + member->GetName();
+        if (member->IsFolder(0)) {
+            CopyMemberRecords(member->GetPath(), target, depth + 1);
+            continue;
+        }
+        if (const DirEntryRefCountPtr to = GetDirEntryFromPath(target, {}); !to.IsNull())
+            CopyAssetRecordToEntry(member, to);
+    }
 }
 
 void CDataManager::MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath)

@@ -615,5 +615,67 @@ TEST_F(ArchiveMemberOperations, ACopyIntoAnArchiveTakesTheRecordOnlyWhenAskedAnd
     EXPECT_EQ(ZipNames(photos / "b.zip"), (std::set<std::string>{"rated.jpg", "sub/x.jpg", "sub/rated.jpg"}));
 }
 
+TEST_F(ArchiveMemberOperations, ACopiedArchiveTakesTheCatalogueRecordsOfItsPicturesAlongWhenAsked)
+{
+    const fs::path dir = m_dir.path() / "catalogued";
+    TestCatalogVolume catalog(dir);
+    DataManagerAppCallbacks table{};
+    table.PrepareCatalogNotifications = [] { return 1; };
+    SetDataManagerAppCallbacks(&table);
+    CDataManager& manager = catalog.Manager();
+    const fs::path photos = dir / "volume" / "Photos";
+    fs::create_directories(photos / "kept");
+    fs::create_directories(photos / "bare");
+    MakeZip(photos / "album.zip", {{"a.jpg", "a"}, {"sub/b.jpg", "b"}, {"c.jpg", "c"}});
+    CCatalogAccess* gateway = manager.GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    // Two rated members, one never catalogued.
+    for (const auto& [member, rating] : {std::pair{"a.jpg", 4}, std::pair{"sub/b.jpg", 3}}) {
+        const fs::path path = photos / "album.zip" / member;
+        std::int64_t folderId = 0;
+        std::int64_t assetId = 0;
+        ASSERT_TRUE(manager.GetDirEntryFromPath(U16(path.parent_path()), {})->EnsureFolderCatalogID(folderId, true));
+        ASSERT_TRUE(gateway->AddAsset(U16(path.filename()), folderId, assetId, 2));
+        ASSERT_TRUE(manager.GetDirEntryFromPath(U16(path), {})->GetAsset()->SetRating(rating, kUpdateStore, true));
+    }
+    const auto ratingOf = [&](const fs::path& path) {
+        const DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(U16(path), {});
+        const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+        return asset ? asset->GetRating(0) : -1;
+    };
+
+    struct Case {
+        const char* folder;
+        std::uint32_t flags;
+        std::int32_t a, b, c; // the copy's ratings
+    };
+    const Case cases[] = {
+        {"kept", 0, 4, 3, 0},
+        // The frame's option not to take catalogue information along covers the members too.
+        {"bare", CFileOperation::kNoCatalogCopy, 0, 0, 0},
+    };
+    ISaverDataManager& saver = manager;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CFileOperation set(&manager);
+        set.kind = FileOperationKind::Copy;
+        set.flags = c.flags;
+        set.progressCallback = &AnswerExists;
+        set.AddEntry(saver.GetDirEntryFromPath(U16(photos / "album.zip")));
+        set.destinationEntry = saver.GetDirEntryFromPath(U16(photos / c.folder));
+        int result = 1;
+        manager.ExecuteOperation(set, nullptr, &result);
+        ASSERT_EQ(result, 0);
+        const fs::path copy = photos / c.folder / "album.zip";
+        ASSERT_EQ(ZipNames(copy), (std::set<std::string>{"a.jpg", "sub/b.jpg", "c.jpg"}));
+        EXPECT_EQ(ratingOf(copy / "a.jpg"), c.a);
+        EXPECT_EQ(ratingOf(copy / "sub" / "b.jpg"), c.b);
+        EXPECT_EQ(ratingOf(copy / "c.jpg"), c.c);
+    }
+    // The source's records stay its own.
+    EXPECT_EQ(ratingOf(photos / "album.zip" / "a.jpg"), 4);
+    EXPECT_EQ(ratingOf(photos / "album.zip" / "sub" / "b.jpg"), 3);
+}
+
 } // namespace
 } // namespace orquil::test

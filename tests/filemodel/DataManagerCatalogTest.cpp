@@ -387,6 +387,56 @@ TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)
     EXPECT_EQ(m_gateway->GetAssetRecord(m_a, row), 513) << "the source keeps its row";
 }
 
+TEST_F(DataManagerCatalogTest, ACopiedFolderStaysOutOfTheCatalogueOnlyWhenTheUserKeptItsSourceOut)
+{
+    const std::filesystem::path volume = m_dir.path() / "volume";
+    std::filesystem::create_directories(volume / "Kept");
+    std::filesystem::create_directories(volume / "Out" / "inner");
+    std::filesystem::create_directories(volume / "Copies");
+    WriteFile(volume / "Kept" / "k.jpg", "k");
+    WriteFile(volume / "Out" / "inner" / "i.jpg", "i");
+    // "Kept" and "Out" are kept out by the user; "inner" only lies inside "Out".
+    for (const char* excluded : {"Kept", "Out"}) {
+        const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(U16(volume / excluded), {});
+        ASSERT_FALSE(folder.IsNull());
+        std::int64_t id = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(id, true));
+        ASSERT_TRUE(folder->SetOutsideCatalog(true));
+    }
+    ASSERT_TRUE(m_manager->GetDirEntryFromPath(U16(volume / "Out" / "inner"), {})->IsOutsideCatalog(0, true));
+
+    struct Case {
+        const char* source; // below the volume
+        const char* copy;   // below Copies
+        bool outside;
+    };
+    const Case cases[] = {
+        {"Kept", "Kept", true},
+        {"Out/inner", "inner", false},
+        {"2024", "2024", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ISaverDataManager& saver = *m_manager;
+        CFileOperation set(m_manager);
+        set.kind = FileOperationKind::Copy;
+        set.AddEntry(saver.GetDirEntryFromPath(U16(volume / c.source)));
+        set.destination = U16(volume / "Copies");
+        set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+        set.flags = CFileOperation::kSilentFlags;
+        int result = -1;
+        EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+        ASSERT_EQ(result, 0);
+        const DirEntryRefCountPtr copy = m_manager->GetDirEntryFromPath(U16(volume / "Copies" / c.copy), {});
+        ASSERT_FALSE(copy.IsNull());
+        EXPECT_EQ(copy->IsOutsideCatalog(0, true), c.outside);
+    }
+    // The next start still knows it.
+    Restart();
+    EXPECT_TRUE(m_manager->GetDirEntryFromPath(U16(volume / "Copies" / "Kept"), {})->IsOutsideCatalog(0, true));
+    EXPECT_FALSE(m_manager->GetDirEntryFromPath(U16(volume / "Copies" / "inner"), {})->IsOutsideCatalog(0, true));
+}
+
 TEST_F(DataManagerCatalogTest, ARenamedFileKeepsItsCatalogueRowAtTheNextStart)
 {
     WriteFile(m_dir.path() / "volume" / "2024" / "c.jpg", "c");
