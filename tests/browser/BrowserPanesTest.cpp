@@ -561,21 +561,23 @@ TEST_F(FilmstripPreviewTest, ContextMenuIsThePreviewMenuWithoutTheInformationIte
     }
 }
 
-/// A frame that runs commands: the pane's buttons are its.
-class CommandRunningBrowser : public WrapperTestBrowser, public CCmdTarget {
+/// A frame that runs and records the commands it is given; its update pass disables one command
+/// and checks another.
+class CommandRecordingFrame : public WrapperTestBrowser, public CCmdTarget {
 public:
-    CommandRunningBrowser()
+    CommandRecordingFrame(std::initializer_list<UINT> commands, UINT disabled, UINT checked)
     {
-        for (const int command : CViewPane2::kToolBarButtons)
-            OnCommand(static_cast<UINT>(command), [this, command] { ran.push_back(command); });
-        OnUpdateCommandUI(1993, [](CCmdUI* state) { state->Enable(FALSE); });
+        for (const UINT command : commands)
+            OnCommand(command, [this, command] { ran.push_back(static_cast<int>(command)); });
+        OnUpdateCommandUI(disabled, [](CCmdUI* state) { state->Enable(FALSE); });
+        OnUpdateCommandUI(checked, [](CCmdUI* state) { state->SetRadio(TRUE); });
     }
     std::vector<int> ran;
 };
 
 TEST_F(FilmstripPreviewTest, TheToolBarHoldsTheFramesButtonsAndTheFrameRunsThem)
 {
-    CommandRunningBrowser frame;
+    CommandRecordingFrame frame({1993, 1992, 2156, 2155}, 1993, 1992);
     auto* own = new CViewPane2(&frame);
     ASSERT_TRUE(own->Create(&parentWnd));
     own->setGeometry(0, 0, 300, 200);
@@ -604,19 +606,6 @@ TEST_F(FilmstripPreviewTest, TheToolBarHoldsTheFramesButtonsAndTheFrameRunsThem)
     delete own;
 }
 
-/// A frame that runs the file-list bars' commands; "Details" is disabled and "Thumbnails" checked.
-class BarCommandFrame : public WrapperTestBrowser, public CCmdTarget {
-public:
-    BarCommandFrame()
-    {
-        for (const UINT command : {2009u, 2010u, 2011u, 2012u, 2013u, 2014u, 2015u, 2144u, 2528u, 2016u})
-            OnCommand(command, [this, command] { ran.push_back(static_cast<int>(command)); });
-        OnUpdateCommandUI(2012, [](CCmdUI* state) { state->Enable(FALSE); });
-        OnUpdateCommandUI(2009, [](CCmdUI* state) { state->SetRadio(TRUE); });
-    }
-    std::vector<int> ran;
-};
-
 class FileListBarButtonsController final : public CFileListController {
 public:
     using CFileListController::CFileListController;
@@ -627,7 +616,8 @@ TEST_F(FilmstripPreviewTest, TheFileListBarsHoldLabelledButtonsThatTheFrameRuns)
 {
     CWnd frameWnd;
     frameWnd.Create({}, RECT{0, 0, 900, 700}, nullptr, 1);
-    BarCommandFrame frame;
+    // "Details" disabled, "Thumbnails" checked.
+    CommandRecordingFrame frame({2009, 2010, 2011, 2012, 2013, 2014, 2015, 2144, 2528, 2016}, 2012, 2009);
     frame.SetFrameWindow(frameWnd.GetSafeHwnd());
     FileListBarButtonsController controller(&frame);
     ASSERT_TRUE(controller.CreatePanes(&frame.scope));
