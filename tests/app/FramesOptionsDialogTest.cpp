@@ -8,6 +8,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "viewer/options/BrowserOptionsPartner.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>
@@ -87,6 +88,42 @@ TEST_F(FramesFixture, OptionsCommandOpensTheDialogAtTheBrowserPageAndOkReachesTh
     EXPECT_EQ(results, (std::vector<INT_PTR>{IDOK, IDCANCEL}));
     ASSERT_EQ(recorder.flags.size(), 1u);
     EXPECT_NE(recorder.flags[0], 0u);
+    browser->GetNotificationHub().RemoveObserver(&recorder);
+}
+
+TEST_F(FramesFixture, ViewerOptionsListThePairedBrowserAgainForItsListPagesAndNewFileTypes)
+{
+    // What the viewer's options dialog hands the Manage frame: a refresh (code 40 to its observers)
+    // after the display or file list pages, as after the frame's own dialog, and after new file types.
+    class RefreshRecorder : public Observer {
+    public:
+        bool Update(Observable*, void* hint) override
+        {
+            if (static_cast<const UpdateType*>(hint)->GetCode() == 40)
+                ++refreshes;
+            return true;
+        }
+        int refreshes = 0;
+    };
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    RefreshRecorder recorder;
+    browser->GetNotificationHub().AddObserver(&recorder);
+    BrowserOptionsPartner partner(browser);
+    const struct {
+        const char* what;
+        std::uint32_t bits;
+        int refreshes;
+    } cases[] = {{"file list page", 0x1000, 1}, {"display page", 0x501, 1}, {"viewer page", 0x8000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.refreshes = 0;
+        partner.ApplyOptionBits(c.bits);
+        EXPECT_EQ(recorder.refreshes, c.refreshes);
+    }
+    recorder.refreshes = 0;
+    partner.ListAgain();
+    EXPECT_EQ(recorder.refreshes, 1);
     browser->GetNotificationHub().RemoveObserver(&recorder);
 }
 

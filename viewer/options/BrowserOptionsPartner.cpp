@@ -6,6 +6,8 @@
 namespace {
 // The thumbnail display pages.
 constexpr std::uint32_t kListLayoutBits = 0x2000;
+// The display and file list pages: the list is listed again, as after the Manage frame's own dialog.
+constexpr std::uint32_t kListAgainBits = 0x400 | 0x1000;
 } // namespace
 
 bool BrowserOptionsPartner::StopBrowseJob()
@@ -21,8 +23,12 @@ void BrowserOptionsPartner::PrepareColumnChange()
 
 void BrowserOptionsPartner::ApplyOptionBits(std::uint32_t bits)
 {
-    if (m_browser && (bits & kListLayoutBits))
+    if (!m_browser)
+        return;
+    if (bits & kListLayoutBits)
         m_browser->UpdateThumbnailLayout();
+    if (bits & kListAgainBits)
+        m_browser->Refresh();
 }
 
 void BrowserOptionsPartner::UpdateColumns(bool)
@@ -42,4 +48,10 @@ void BrowserOptionsPartner::Browse()
 {
     if (m_browser)
         m_browser->ScanScope();
+}
+
+void BrowserOptionsPartner::ListAgain()
+{
+    if (m_browser)
+        m_browser->Refresh();
 }

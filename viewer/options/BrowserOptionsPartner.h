@@ -16,6 +16,7 @@ public:
     void UpdateColumns(bool restore) override;
     void NotifyOptionsUpdated(std::uint32_t bits) override;
     void Browse() override;
+    void ListAgain() override;
 
 private:
     CShellFrame* m_browser;

@@ -19,4 +19,6 @@ public:
     virtual void NotifyOptionsUpdated(std::uint32_t bits) = 0;
     /// Browses the current scope again.
     virtual void Browse() = 0;
+    /// Lists the current scope again, as after new file types: entries may come or go.
+    virtual void ListAgain() = 0;
 };

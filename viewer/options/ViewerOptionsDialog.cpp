@@ -112,6 +112,8 @@ void Viewer::RunOptionsDialog(int startPage)
     const INT_PTR answer = Runner() ? Runner()(dialog) : dialog.DoModal();
     const std::uint32_t bits = dialog.GetUpdateFlags();
     const bool columnsChanged = dialog.GetSubDialogChanged() != 0;
+    // The file-type filters were stored when their dialog closed, whatever the answer here.
+    const bool filtersChanged = dialog.GetFiltersChanged() != 0;
     if (answer == IDOK) {
         if ((bits & kPropertiesPaneBit) || columnsChanged) {
             OptionsUpdatedUT update(bits | kPropertiesPaneBit, options, nullptr);
@@ -151,7 +153,11 @@ void Viewer::RunOptionsDialog(int startPage)
         GetNotificationHub().NotifyObservers(&update);
     }
     snapshot.reset();
-    if (partner && !(bits & kBrowsedItselfBits) && (browseStopped || (answer == IDOK && (bits & kRebrowseBits))))
+    const bool listedItself = answer == IDOK && (bits & kBrowsedItselfBits);
+    if (partner && filtersChanged && !listedItself)
+        partner->ListAgain();
+    else if (partner && !(bits & kBrowsedItselfBits) &&
+             (browseStopped || (answer == IDOK && (bits & kRebrowseBits))))
         partner->Browse();
     if (slideShow)
         StartSlideShow();

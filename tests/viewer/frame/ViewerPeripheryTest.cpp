@@ -253,6 +253,7 @@ public:
     void UpdateColumns(bool) override {}
     void NotifyOptionsUpdated(std::uint32_t bits) override { notified.push_back(bits); }
     void Browse() override {}
+    void ListAgain() override {}
 };
 
 class ViewerPeripheryTest : public ::testing::Test {

@@ -101,6 +101,7 @@ public:
     void UpdateColumns(bool restore) override { calls.push_back(restore ? "restore columns" : "new columns"); }
     void NotifyOptionsUpdated(std::uint32_t bits) override { calls.push_back("notify " + std::to_string(bits)); }
     void Browse() override { calls.push_back("browse"); }
+    void ListAgain() override { calls.push_back("list again"); }
 };
 
 /// Counts the frame's code-37 notifications.
@@ -458,6 +459,7 @@ TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCance
         bool browsing;
         std::vector<std::string> calls;
         std::vector<DWORD> notices;
+        bool filters = false;
     };
     const Case cases[] = {
         {"thumbnail options", IDOK, 0x2000, false, false,
@@ -468,6 +470,13 @@ TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCance
          {"stop", "prepare columns", "restore columns"}, {0x2000000}},
         {"cancelled while the browser was busy", IDCANCEL, 0, false, true,
          {"stop", "prepare columns", "browse"}, {}},
+        // The filter dialog stored new file types before the options dialog ended.
+        {"file types changed, then cancelled", IDCANCEL, 0, false, true, {"stop", "prepare columns", "list again"}, {},
+         true},
+        {"file types changed with thumbnail options", IDOK, 0x2000, false, false,
+         {"stop", "prepare columns", "apply 8192", "notify 8192", "list again"}, {}, true},
+        {"file types changed with the file list page", IDOK, 0x1000, false, false,
+         {"stop", "prepare columns", "apply 4096", "notify 4096"}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,6 +489,8 @@ TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCance
             dialog.AddUpdateFlags(c.bits);
             if (c.columns)
                 dialog.SetSubDialogChanged();
+            if (c.filters)
+                dialog.SetFiltersChanged();
             return c.answer;
         });
         m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
