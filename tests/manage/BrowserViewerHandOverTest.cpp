@@ -10,13 +10,13 @@
 #include "manage/ModeHandOverState.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
-#include "filemodel/data/DataCallbacks.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "tests/support/DeletedEntriesRecorder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDockWidget>
@@ -242,23 +242,11 @@ TEST_F(ViewerHandOverTest, ARefusedOpenLeavesTheFrameTheManageModeAndItsBasketIs
         {"the start file went after the listing: the catalogue lets it go", {"a.jpg"}, 0, "a.jpg", 146, IDYES},
         {"a missing file reported as an error", {"c.jpg"}, 1, "c.jpg", 147, IDOK},
     };
-    // What the data side tells every list is gone.
-    static std::vector<std::u16string> deleted;
-    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
-    struct Restore {
-        const DataManagerAppCallbacks& table;
-        ~Restore() { SetDataManagerAppCallbacks(&table); }
-    } restore{before};
-    DataManagerAppCallbacks callbacks = before;
-    callbacks.BroadcastEntriesDeleted = [](CDirRefTable* gone) {
-        for (int i = 0; gone && i < gone->GetCount(); ++i)
-            deleted.push_back(gone->GetAt(i)->GetPath());
-    };
-    SetDataManagerAppCallbacks(&callbacks);
+    orquil::test::DeletedEntriesRecorder recorder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetViewAll(false);
-        deleted.clear();
+        recorder.Clear();
         const CDirRefTable entries = Entries(c.entries);
         const std::u16string path = entries.GetAt(0)->GetPath();
         if (!c.gone.empty())
@@ -276,7 +264,8 @@ TEST_F(ViewerHandOverTest, ARefusedOpenLeavesTheFrameTheManageModeAndItsBasketIs
             EXPECT_NE(question.text.find(path), std::u16string::npos);
             EXPECT_EQ(question.caption, orquil::lang::LoadString(10544));
             EXPECT_EQ(question.type & MB_YESNO, static_cast<UINT>(MB_YESNO));
-            EXPECT_EQ(deleted, c.answer == IDYES ? std::vector<std::u16string>{path} : std::vector<std::u16string>{});
+            const std::vector<std::u16string> gone = c.answer == IDYES ? std::vector{path} : std::vector<std::u16string>{};
+            EXPECT_EQ(recorder.Deleted(), gone);
         } else {
             EXPECT_EQ(question.text, orquil::lang::LoadString(c.text));
         }

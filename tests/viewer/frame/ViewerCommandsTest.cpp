@@ -31,6 +31,7 @@
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
+#include "tests/support/DeletedEntriesRecorder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/StatusTaskPaneClick.h"
@@ -275,20 +276,7 @@ TEST_F(ViewerCommandsTest, AFileThatWentIsAskedAboutBeforeItIsShownOrEdited)
     const bool loaded = orquil::lang::IsBundleLoaded();
     if (!loaded)
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
-    // What the data side tells every list is gone.
-    static std::vector<std::u16string> deleted;
-    deleted.clear();
-    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
-    struct Restore {
-        const DataManagerAppCallbacks& table;
-        ~Restore() { SetDataManagerAppCallbacks(&table); }
-    } restore{before};
-    DataManagerAppCallbacks callbacks = before;
-    callbacks.BroadcastEntriesDeleted = [](CDirRefTable* entries) {
-        for (int i = 0; entries && i < entries->GetCount(); ++i)
-            deleted.push_back(entries->GetAt(i)->GetPath());
-    };
-    SetDataManagerAppCallbacks(&callbacks);
+    orquil::test::DeletedEntriesRecorder recorder;
     WriteTestJpeg(Main() / "d.jpg", 64, 48, 4);
     ASSERT_TRUE(OpenFiles({Main() / "b.jpg", Main() / "c.jpg", Main() / "d.jpg"}));
     ASSERT_EQ(Current(), "b.jpg");
@@ -316,7 +304,7 @@ TEST_F(ViewerCommandsTest, AFileThatWentIsAskedAboutBeforeItIsShownOrEdited)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         const std::u16string path = U16(Main() / step.gone);
-        deleted.clear();
+        recorder.Clear();
         fs::remove(Main() / step.gone);
         const std::size_t asked = m_prompts.Questions().size();
         m_prompts.QueueAnswer(step.answer);
@@ -327,7 +315,8 @@ TEST_F(ViewerCommandsTest, AFileThatWentIsAskedAboutBeforeItIsShownOrEdited)
         expectQuestion(asked, Main() / step.gone);
         EXPECT_EQ(Names(), step.left);
         EXPECT_EQ(Current(), "d.jpg");
-        EXPECT_EQ(deleted, step.answer == IDYES ? std::vector<std::u16string>{path} : std::vector<std::u16string>{});
+        const std::vector<std::u16string> gone = step.answer == IDYES ? std::vector{path} : std::vector<std::u16string>{};
+        EXPECT_EQ(recorder.Deleted(), gone);
     }
     // Edit and Develop do not start on a picture whose file went.
     ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
