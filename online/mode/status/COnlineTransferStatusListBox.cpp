@@ -114,6 +114,16 @@ void DrawProgress(QPainter& painter, const QRect& bar, std::int64_t percent)
 
 } // namespace
 
+QColor COnlineTransferStatusListBox::RowBackground()
+{
+    return kRowBackground;
+}
+
+QColor COnlineTransferStatusListBox::SelectedBackground()
+{
+    return kSelectedBackground;
+}
+
 COnlineTransferStatusListBox::COnlineTransferStatusListBox(QWidget* parent, bool uploads,
                                                            COnlineTransferStatusListBoxEventHandler* handler)
     : QListWidget(parent), m_upload(uploads), m_handler(handler)

@@ -49,6 +49,10 @@ class COnlineTransferStatusListBox : public QListWidget {
 public:
     COnlineTransferStatusListBox(QWidget* parent, bool uploads, COnlineTransferStatusListBoxEventHandler* handler);
 
+    /// The background of a row, and of a selected row.
+    static QColor RowBackground();
+    static QColor SelectedBackground();
+
     /// Appends a copy of the item; answers the row.
     int AddTransferItem(const TransferStatusItem& item);
     TransferStatusItem* GetTransferItem(int row) const;

@@ -1,6 +1,7 @@
 #include "online/mode/status/COnlineTransferStatusWnd.h"
 
 #include "online/mode/OnlineTexts.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -47,17 +47,36 @@ struct ButtonSetup {
     int id;
     int tip;
     const char* fallback;
-    QStyle::StandardPixmap icon;
+    UINT iconId;
+    UINT disabledIconId;
+    /// Drawn in place of a bundle icon that is missing.
+    QStyle::StandardPixmap standIn;
 };
 // In the order the window lays them out.
 constexpr ButtonSetup kButtonSetup[6] = {
-    {kTransferClearFinished, 22266, "Clear finished transfers", QStyle::SP_DialogResetButton},
-    {kTransferSelectAll, 330, "Select all", QStyle::SP_DialogYesButton},
-    {kTransferCancel, 277, "Cancel", QStyle::SP_DialogCancelButton},
-    {kTransferPause, 275, "Pause", QStyle::SP_MediaPause},
-    {kTransferResume, 276, "Resume", QStyle::SP_MediaPlay},
-    {kTransferRetry, 278, "Retry", QStyle::SP_BrowserReload},
+    {kTransferClearFinished, 22266, "Clear finished transfers", 22268, 22276, QStyle::SP_DialogResetButton},
+    {kTransferSelectAll, 330, "Select all", 22272, 22280, QStyle::SP_DialogYesButton},
+    {kTransferCancel, 277, "Cancel", 22267, 22275, QStyle::SP_DialogCancelButton},
+    {kTransferPause, 275, "Pause", 22269, 22277, QStyle::SP_MediaPause},
+    {kTransferResume, 276, "Resume", 22270, 22278, QStyle::SP_MediaPlay},
+    {kTransferRetry, 278, "Retry", 22271, 22279, QStyle::SP_BrowserReload},
 };
+
+/// A 16 by 16 image of the icon, centred when the style draws it smaller.
+QImage StandInIcon(const QIcon& icon)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QPixmap drawn = icon.pixmap(16, 16);
+    QPainter painter(&image);
+    painter.drawPixmap((16 - drawn.width()) / 2, (16 - drawn.height()) / 2, drawn);
+    return image;
+}
+
+COLORREF ToColorRef(const QColor& colour)
+{
+    return RGB(colour.red(), colour.green(), colour.blue());
+}
 
 } // namespace
 
@@ -118,16 +137,21 @@ COnlineTransferStatusWnd::COnlineTransferStatusWnd(QWidget* parent, IOnlineTrans
     m_downloadsHeader->clicked = [this] { SetActiveTab(1); };
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const ButtonSetup& setup = kButtonSetup[i];
-        auto* button = new QToolButton(this);
-        button->setIcon(style()->standardIcon(setup.icon));
-        button->setIconSize(QSize(16, 16));
-        button->setToolTip(OnlineText(static_cast<unsigned>(setup.tip), setup.fallback));
-        button->setAutoRaise(true);
-        button->setGeometry(5 + static_cast<int>(i) * (kButtonSize + 4), 0, kButtonSize, kButtonSize);
+        // The program's icon button, keeping the colours the window gives it.
+        auto* button = new CButtonSTExt(TRUE, this);
+        const int left = 5 + static_cast<int>(i) * (kButtonSize + 4);
+        button->Create(u"", BS_PUSHBUTTON, RECT{left, 0, left + kButtonSize, kButtonSize}, this,
+                       static_cast<UINT>(setup.id));
+        if (button->SetIcon(setup.iconId, 16, 16) != CButtonST::BTNST_OK)
+            button->SetIcon(StandInIcon(style()->standardIcon(setup.standIn)));
+        button->SetDisabledIcon(setup.disabledIconId);
+        button->SetTooltipText(OnlineText(static_cast<unsigned>(setup.tip), setup.fallback).toStdU16String());
+        button->setFocusPolicy(Qt::NoFocus);
         button->setEnabled(false);
-        connect(button, &QToolButton::clicked, this, [this, id = setup.id] { RunCommand(id); });
+        connect(button, &QAbstractButton::clicked, this, [this, id = setup.id] { RunCommand(id); });
         m_buttons[i] = button;
     }
+    ApplyButtonColors();
     m_updateTimer.setInterval(500);
     m_removalTimer.setInterval(650);
     connect(&m_updateTimer, &QTimer::timeout, this, [this] { DrainUpdates(); });
@@ -154,12 +178,24 @@ CTitleStatic* COnlineTransferStatusWnd::GetHeader(int queueType) const
     return queueType == TransferItemList::kUploads ? m_uploadsHeader : m_downloadsHeader;
 }
 
-QToolButton* COnlineTransferStatusWnd::GetButton(int id) const
+CButtonSTExt* COnlineTransferStatusWnd::GetButton(int id) const
 {
     for (std::size_t i = 0; i < m_buttons.size(); ++i)
         if (kButtonSetup[i].id == id)
             return m_buttons[i];
     return nullptr;
+}
+
+void COnlineTransferStatusWnd::ApplyButtonColors()
+{
+    // The rows' background normally and with the focus, the selected rows' background under the mouse.
+    const COLORREF row = ToColorRef(COnlineTransferStatusListBox::RowBackground());
+    const COLORREF selected = ToColorRef(COnlineTransferStatusListBox::SelectedBackground());
+    for (CButtonSTExt* button : m_buttons) {
+        button->SetColor(CButtonST::BTNST_COLOR_BK_OUT, row);
+        button->SetColor(CButtonST::BTNST_COLOR_BK_FOCUS, row);
+        button->SetColor(CButtonST::BTNST_COLOR_BK_IN, selected);
+    }
 }
 
 void COnlineTransferStatusWnd::ShowTransferWindow()
@@ -483,7 +519,7 @@ void COnlineTransferStatusWnd::LayoutTransferWnd()
     UpdateTabCounts();
     UpdateClearButton();
     FocusActiveList();
-    for (QToolButton* button : m_buttons) {
+    for (CButtonSTExt* button : m_buttons) {
         button->move(button->x(), height() - 5 - button->height());
         button->update();
     }

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <set>
 
-class QToolButton;
+class CButtonSTExt;
 
 /// What the window asks of the transfer engine.
 class IOnlineTransferEngine {
@@ -91,7 +91,7 @@ public:
     COnlineTransferStatusListBox* GetList(int queueType) const;
     COnlineTransferStatusListBox* GetActiveList() const;
     CTitleStatic* GetHeader(int queueType) const;
-    QToolButton* GetButton(int id) const;
+    CButtonSTExt* GetButton(int id) const;
     QTimer& GetUpdateTimer() { return m_updateTimer; }
     QTimer& GetRemovalTimer() { return m_removalTimer; }
     /// How often the rows were removed as a batch or the list refilled (for the window's users).
@@ -136,6 +136,7 @@ private:
     void DrainRemovals();
     void ClearFinished();
     void UpdateClearButton();
+    void ApplyButtonColors();
     void UpdateTabCounts();
     void LayoutTransferWnd();
     void OnListAction(int queueType, const std::vector<std::int32_t>& jobIds, int action);
@@ -145,7 +146,7 @@ private:
     TransferWindowPlacement m_placement;
     bool m_initialised = false;
     int m_activeTab = 0;
-    std::array<QToolButton*, 6> m_buttons{};
+    std::array<CButtonSTExt*, 6> m_buttons{};
     COnlineTransferStatusListBox* m_uploads;
     COnlineTransferStatusListBox* m_downloads;
     CTitleStatic* m_uploadsHeader;

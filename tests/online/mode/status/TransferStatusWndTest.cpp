@@ -2,11 +2,11 @@
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +151,38 @@ TEST_F(WndFixture, ClearingManyFinishedUploadsRemovesThemInOneBatch)
         EXPECT_EQ(window->GetList(1)->GetTransferItem(0)->job.itemId, 500);
         EXPECT_FALSE(window->GetButton(kTransferClearFinished)->isEnabled()) << "only a pending job is left";
         EXPECT_EQ(window->GetHeader(1)->GetCount(), 1);
+    }
+}
+
+TEST_F(WndFixture, TheSixButtonsAreTheProgramsIconButtonsInTheRowsColours)
+{
+    auto window = MakeWindow();
+    window->ShowTransferWindow();
+    struct Case {
+        int id;
+        const char* tip;
+    };
+    const Case cases[] = {{kTransferClearFinished, "Clear finished transfers"},
+                          {kTransferSelectAll, "Select all"},
+                          {kTransferCancel, "Cancel"},
+                          {kTransferPause, "Pause"},
+                          {kTransferResume, "Resume"},
+                          {kTransferRetry, "Retry"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        CButtonSTExt* button = window->GetButton(c.id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetDlgCtrlID(), c.id);
+        EXPECT_EQ(button->GetIconIn().size(), QSize(16, 16)) << "a 16 by 16 icon";
+        COLORREF normal = 0, focused = 0, hot = 0;
+        button->GetColor(CButtonST::BTNST_COLOR_BK_OUT, &normal);
+        button->GetColor(CButtonST::BTNST_COLOR_BK_FOCUS, &focused);
+        button->GetColor(CButtonST::BTNST_COLOR_BK_IN, &hot);
+        const QColor row = COnlineTransferStatusListBox::RowBackground();
+        const QColor selected = COnlineTransferStatusListBox::SelectedBackground();
+        EXPECT_EQ(normal, RGB(row.red(), row.green(), row.blue()));
+        EXPECT_EQ(focused, normal);
+        EXPECT_EQ(hot, RGB(selected.red(), selected.green(), selected.blue())) << "under the mouse";
     }
 }
 
