@@ -1,5 +1,6 @@
 #include "imageio/CFileOperation.h"
 
+#include "core/DebugPrint.h"
 #include "core/SidecarPath.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
@@ -387,27 +388,15 @@ namespace {
 
 constexpr UINT kStrGenericItemError = 3075;
 
-/// The system's text of the error codes a file operation meets; empty for the others.
+/// The system's text of an error code without its line break; empty when it has none.
 std::u16string SystemMessageText(std::uint32_t code)
 {
-    switch (static_cast<LONG>(code)) {
-    case ERROR_FILE_NOT_FOUND: return u"The system cannot find the file specified.";
-    case ERROR_PATH_NOT_FOUND: return u"The system cannot find the path specified.";
-    case ERROR_ACCESS_DENIED: return u"Access is denied.";
-    case ERROR_SHARING_VIOLATION:
-        return u"The process cannot access the file because it is being used by another process.";
-    case ERROR_LOCK_VIOLATION:
-        return u"The process cannot access the file because another process has locked a portion of the file.";
-    case ERROR_WRITE_FAULT: return u"The system cannot write to the specified device.";
-    case ERROR_READ_FAULT: return u"The system cannot read from the specified device.";
-    case ERROR_DISK_FULL: return u"There is not enough space on the disk.";
-    case ERROR_FILE_EXISTS: return u"The file exists.";
-    case ERROR_ALREADY_EXISTS: return u"Cannot create a file when that file already exists.";
-    case ERROR_INVALID_NAME: return u"The filename, directory name, or volume label syntax is incorrect.";
-    case ERROR_FILENAME_EXCED_RANGE: return u"The filename or extension is too long.";
-    case ERROR_NOT_READY: return u"The device is not ready.";
-    default: return {};
-    }
+    std::u16string text;
+    if (!orquil::core::GetSystemErrorText(code, text))
+        return {};
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
+        text.pop_back();
+    return text;
 }
 
 } // namespace
