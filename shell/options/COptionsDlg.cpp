@@ -45,6 +45,7 @@ namespace orquil::options {
 namespace {
 
 constexpr char16_t kOptionsDlgProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+constexpr int kOptionsPageIcon = 305;
 
 struct OptionsHelpRow {
     int pageId;
@@ -143,7 +144,10 @@ void COptionsDlg::InitControls()
     if (m_tree) {
         m_tree->setHeaderHidden(true);
         m_tree->setColumnCount(1);
+        m_tree->setIconSize(QSize(16, 16));
     }
+    // Every page of the tree shows the one page icon.
+    m_pageIcon = QIcon(orquil::lang::BundleFilePath(QStringLiteral("icons/%1.ico").arg(kOptionsPageIcon)));
 }
 
 void COptionsDlg::CreatePages()
@@ -189,6 +193,7 @@ QTreeWidgetItem* COptionsDlg::AddPage(std::unique_ptr<COptionsDlgTemplate> page,
         return nullptr;
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     item->setText(0, page->GetCaption());
+    item->setIcon(0, m_pageIcon);
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(page.get())));
     if (parent)
         parent->setExpanded(true);

@@ -6,6 +6,7 @@
 #include "shell/options/COptionsDlgTemplate.h"
 #include "ui/CDialog.h"
 
+#include <QIcon>
 #include <QRect>
 
 #include <cstdint>
@@ -99,6 +100,7 @@ private:
     int m_subDialogChanged = 0;
     int m_filtersChanged = 0;
     QTreeWidget* m_tree = nullptr;
+    QIcon m_pageIcon;
     std::vector<std::unique_ptr<COptionsDlgTemplate>> m_pages;
 };
 

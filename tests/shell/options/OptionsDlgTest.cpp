@@ -179,6 +179,21 @@ TEST_F(OptionsDlgTest, StartPageFollowsRequestThenMemoryThenOpener)
     }
 }
 
+TEST_F(OptionsDlgTest, EveryTreeItemShowsThePageIcon)
+{
+    OptDlgTestDialog dlg(store, true);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    EXPECT_EQ(dlg.GetTree()->iconSize(), QSize(16, 16));
+    int items = 0;
+    for (QTreeWidgetItemIterator it(dlg.GetTree()); *it; ++it, ++items) {
+        SCOPED_TRACE((*it)->text(0).toStdString());
+        const QPixmap icon = (*it)->icon(0).pixmap(16, 16);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.toImage(), dlg.GetTree()->topLevelItem(0)->icon(0).pixmap(16, 16).toImage());
+    }
+    EXPECT_EQ(items, 6);
+}
+
 TEST_F(OptionsDlgTest, CancelStoresTheSelectedPageAndItsCaption)
 {
     OptDlgTestDialog dlg(store, true);
