@@ -37,9 +37,7 @@ constexpr UINT kNameTitle = 23965;
 
 int Ask(UINT id, UINT type, QWidget* parent)
 {
-    (void)parent;
-    const std::u16string text = orquil::lang::LoadString(id);
-    return MessageBoxW(nullptr, text.c_str(), nullptr, type);
+    return SearchMessageBox(parent, id, type);
 }
 
 SavedSearchNameRunner& NameRunner()

@@ -136,10 +136,8 @@ bool CSearchAdvancedDlg::AddCriterion(const MetadataField* field, bool interacti
     for (const Row& row : m_rows)
         if (row.property->GetFieldClientID() == property->GetFieldClientID() &&
             row.property->GetFieldTag() == property->GetFieldTag()) {
-            if (interactive) {
-                const std::u16string text = orquil::lang::LoadString(kFieldListedAlready);
-                MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-            }
+            if (interactive)
+                SearchMessageBox(this, kFieldListedAlready, MB_OK | MB_ICONINFORMATION);
             return false;
         }
     m_rows.push_back(Row{std::move(property)});
@@ -408,7 +406,7 @@ bool CSearchAdvancedDlg::FillRequest(SearchUpdatedUT& request)
             std::u16string text = orquil::lang::LoadString(kEmptyCriterionQuestion);
             if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
                 text.replace(at, 2, row.property->GetDisplayName());
-            const int answer = MessageBoxW(nullptr, text.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION);
+            const int answer = SearchMessageBox(this, text, MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDNO) {
                 RemoveRow(row.widget);
                 continue;

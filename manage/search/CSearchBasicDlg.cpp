@@ -31,12 +31,6 @@ constexpr UINT kFolderCountText = 23957;
 constexpr UINT kAddText = 23958;
 constexpr UINT kRemoveText = 23959;
 
-void Warn(UINT id)
-{
-    const std::u16string text = orquil::lang::LoadString(id);
-    MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-}
-
 CCategoryTree* SharedCategoryTree()
 {
     return GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false);
@@ -158,7 +152,7 @@ int CSearchBasicDlg::AddCategory(const CCategory* category, bool interactive)
         return -1;
     if (m_categoryIds.count(category->GetID())) {
         if (interactive)
-            Warn(kAlreadyListed);
+            SearchMessageBox(this, kAlreadyListed, MB_OK | MB_ICONWARNING);
         return -1;
     }
     m_categories.push_back(*category);
@@ -181,7 +175,7 @@ int CSearchBasicDlg::AddFolder(DirEntryRefCountPtr entry, bool interactive)
     const std::u16string path = entry->GetDisplayPath();
     if (m_folderPaths.count(path)) {
         if (interactive)
-            Warn(kAlreadyListed);
+            SearchMessageBox(this, kAlreadyListed, MB_OK | MB_ICONWARNING);
         return -1;
     }
     m_folders.push_back(entry);

@@ -19,10 +19,9 @@ constexpr UINT kStopText = 23968;
 constexpr UINT kNewText = 23969;
 constexpr int kCalendarDateTag = 100;
 
-int Ask(UINT id)
+int Ask(const QWidget* owner, UINT id)
 {
-    const std::u16string text = orquil::lang::LoadString(id);
-    return MessageBoxW(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION);
+    return SearchMessageBox(owner, id, MB_YESNO | MB_ICONQUESTION);
 }
 
 } // namespace
@@ -220,7 +219,7 @@ void CSearchMainWnd::StartSearch()
                 scan.Run();
             }
         } else {
-            if (Ask(kEmptyBasicQuestion) != IDYES) {
+            if (Ask(this, kEmptyBasicQuestion) != IDYES) {
                 SetSearching(false);
                 return;
             }
@@ -246,7 +245,7 @@ void CSearchMainWnd::StopSearch()
 
 void CSearchMainWnd::NewSearch()
 {
-    if (Ask(kNewSearchQuestion) != IDYES)
+    if (Ask(this, kNewSearchQuestion) != IDYES)
         return;
     m_treeRequest = false;
     m_savedSearches->ResetSearch();

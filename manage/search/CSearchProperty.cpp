@@ -3,6 +3,7 @@
 #include "metadata/MetadataField.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
+#include "manage/search/SearchForms.h"
 #include "platform/window/PromptService.h"
 
 #include <QComboBox>
@@ -56,8 +57,7 @@ std::string Narrow(const std::u16string& text)
 
 void Inform(UINT id)
 {
-    const std::u16string text = orquil::lang::LoadString(id);
-    MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    SearchMessageBox(nullptr, id, MB_OK | MB_ICONINFORMATION);
 }
 
 bool DenominatorSet(const SavedSearchRational& value)

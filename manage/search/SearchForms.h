@@ -20,6 +20,14 @@ inline QString SearchText(UINT id)
     return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
+/// A message box of the search window: the form's window owns it and the program's title is its
+/// caption.
+int SearchMessageBox(const QWidget* owner, const std::u16string& text, UINT type);
+inline int SearchMessageBox(const QWidget* owner, UINT textId, UINT type)
+{
+    return SearchMessageBox(owner, orquil::lang::LoadString(textId), type);
+}
+
 /// Makes a form's options button: icon 339 over the caption's tooltip, or the caption itself when the
 /// icon cannot be read.
 void SetUpSearchChoiceButton(CChoiceWindowBtn* button, QWidget* form, int id, UINT caption);

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -257,6 +258,59 @@ TEST_F(SearchWindowTest, EmptyBasicFormAsksBeforeSearchingEverything)
     EXPECT_EQ(frame.requests[0].words, (std::vector<std::u16string>{u"beach"})) << "the words once";
     EXPECT_TRUE(frame.requests[0].flags & 0x0200);
     EXPECT_EQ(window.GetQuickForm()->GetSearchType(), 0);
+}
+
+/// The English texts for one test, so that a message is told apart from an empty one.
+class ScopedEnglishTexts {
+public:
+    ScopedEnglishTexts() { loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE); }
+    ~ScopedEnglishTexts() { orquil::lang::UnloadBundle(); }
+    ScopedEnglishTexts(const ScopedEnglishTexts&) = delete;
+    ScopedEnglishTexts& operator=(const ScopedEnglishTexts&) = delete;
+    bool loaded = false;
+};
+
+TEST_F(SearchWindowTest, TheFormsMessagesCarryTheProgramTitle)
+{
+    ScopedEnglishTexts texts;
+    ASSERT_TRUE(texts.loaded);
+    ASSERT_FALSE(orquil::lang::LoadString(2).empty());
+    frame.SetSearchOptions(0, 1);
+    auto field = std::make_unique<MetadataField>(30, kFieldUseSearch, 0, 0, 0, 0, 0, 0, 0, 30);
+    field->SetType(kFieldTypeInteger);
+    field->SetExtra(30);
+    CCategory places(u"Places", 1, 11, 0);
+    struct Case {
+        const char* name;
+        std::function<void(CSearchMainWnd&)> act;
+        UINT text;
+    };
+    const Case cases[] = {
+        {"an advanced field listed twice",
+         [&](CSearchMainWnd& window) {
+             window.GetAdvancedForm()->AddCriterion(field.get(), true);
+             window.GetAdvancedForm()->AddCriterion(field.get(), true);
+         },
+         1236},
+        {"a basic category listed twice",
+         [&](CSearchMainWnd& window) {
+             window.GetBasicForm()->AddCategory(&places, true);
+             window.GetBasicForm()->AddCategory(&places, true);
+         },
+         1236},
+        {"an empty basic form", [](CSearchMainWnd& window) { window.StartSearch(); }, 1339},
+        {"a new search", [](CSearchMainWnd& window) { window.NewSearch(); }, 1323},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSearchMainWnd window(&frame, nullptr, temp.Folder());
+        const std::size_t asked = prompts.Questions().size();
+        prompts.QueueAnswer(IDNO);
+        c.act(window);
+        ASSERT_EQ(prompts.Questions().size(), asked + 1);
+        EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(c.text));
+        EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(2));
+    }
 }
 
 TEST_F(SearchWindowTest, BasicFormKeepsTheSearchToItsFolders)
