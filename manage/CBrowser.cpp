@@ -388,6 +388,22 @@ void CBrowser::RemoveObservers()
     hub.RemoveObserver(m_imageBasket);
 }
 
+bool CBrowser::EmbedsAtClose()
+{
+    COptions* options = GetOptions();
+    if (!options)
+        return false;
+    {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        const CBrowserOptions* values = guard.Lock();
+        if (!values || values->DontShowEmbedZELInfo != 0)
+            return false;
+    }
+    IBrowserFrameHost* host = IBrowserFrameHost::Get();
+    return !host || host->CountBrowserFrames() <= 1;
+}
+
 void CBrowser::OnDestroy()
 {
     UnregisterRequestHandlers();
@@ -486,6 +502,10 @@ void CBrowser::PrepareClose()
 {
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
+    // The last Manage window offers to write what is pending into the files, when the user did
+    // not turn the question off.
+    if (!m_online && EmbedsAtClose())
+        EmbedCatalogInfo(true, nullptr);
     // The next frame starts where this one leaves off; the options still stand here.
     WriteStoredScope();
     if (m_burnBasket)

@@ -358,6 +358,9 @@ public:
     /// Choose Columns of the file list's header menu: the column picker over the frame's file-list
     /// options; on OK the list shows the new columns in their order. Answers the picker's result.
     INT_PTR ChooseColumns();
+    /// View > Choose Details: the lines under the thumbnails, the tile lines, or the columns, as
+    /// the view shows them; the partner lists follow.
+    INT_PTR ChooseDetails();
     void ShowOptions(UINT page) override { RunOptionsDialog(page); }
     void NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh) override;
     bool ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second) override;
@@ -1225,6 +1228,9 @@ public:
     void CatalogFolders(const CDirRefTable* folders);
     /// Writes pending catalogue changes into the files; true when a run took place.
     bool EmbedCatalogInfo(bool quiet, const CDirRefTable* entries);
+    /// Closing asks to embed: "DontShowEmbedZELInfo" is 0 and this is the application's last
+    /// Manage window.
+    bool EmbedsAtClose();
     /// The catalogue file a new-catalogue name and folder make: ".dbin" appended unless the name
     /// ends in it, "/" between folder and name.
     static std::u16string MakeCatalogFilePath(std::u16string folder, std::u16string name);
@@ -1294,6 +1300,17 @@ public:
     static constexpr UINT VIEW_AUTOCHECKFORNEWFILES = 2399;
     static constexpr UINT VIEW_CHECKFORNEWFILES = 2398;
     static constexpr UINT STATUSBAR_UPDATE = 2145;
+    static constexpr UINT FILE_NEW_WINDOW = 2024;
+    static constexpr UINT VIEW_CHOOSEDETAILS = 2041;
+    static constexpr UINT VIEW_AUTOSIZECOLUMNS = 2430;
+    static constexpr UINT THUMB_MODE_PREV = 22730;
+    static constexpr UINT THUMB_MODE_NEXT = 22731;
+    static constexpr UINT THUMB_INFO_PREV = 22732;
+    static constexpr UINT THUMB_INFO_NEXT = 22733;
+    static constexpr UINT PROPERTYTAB_RIGHT = 2533;
+    static constexpr UINT PROPERTYTAB_LEFT = 2534;
+    static constexpr UINT OPTIONS_PROPERTIESPANE = 11179;
+    static constexpr UINT OPTIONS_NEWUI = 10660;
     /// The option-change bit of the display commands.
     static constexpr DWORD kViewOptionsChanged = 0x4000;
 
@@ -1345,6 +1362,9 @@ private:
     bool CanGoUp();
     void GoToParent();
     void NavigateHistory(bool back);
+    /// Auto-size columns, the thumbnails' overlay mode and information steps, the properties
+    /// pane's tabs and its options pages, Choose Details.
+    void RegisterListDisplayCommands();
     /// WM_APPCOMMAND: back and forward step the browse history where it has a step; TRUE for
     /// those two, FALSE for any other command.
     BOOL OnAppCommand(int command);

@@ -4,7 +4,9 @@
 #include "manage/CBrowser.h"
 
 #include "shell/services/ShellConstants.h"
+#include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListController.h"
+#include "browser/CTilesPickerDialog.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CPathBox.h"
 #include "browser/CViewFilter.h"
@@ -13,6 +15,13 @@
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CalendarViewState.h"
 #include "manage/CFramePaneBar.h"
+#include "metadata/CMetadataHandler.h"
+#include "manage/IBrowserFrameHost.h"
+#include "properties/CPropertyBar2.h"
+#include "properties/CPropertyTabCtrl.h"
+#include "shell/options/COptionsNewUIDlg.h"
+#include "shell/options/COptionsPropertyPaneDlg.h"
+#include "ui/CGroupingListCtrl.h"
 #include "manage/SecondMonitorPlacement.h"
 #include "browser/scope/CHistoryItem.h"
 #include "filemodel/CCategoryManager.h"
@@ -723,10 +732,20 @@ void CBrowser::RegisterNavigationCommands()
 {
     OnCommand(VIEW_REFRESH, [this] { RefreshThroughGate(); });
 
-    OnCommand(ID_UP, [this] { GoToParent(); });
+    // With the burn basket focused, Up climbs the basket's own folders.
+    OnCommand(ID_UP, [this] {
+        if (FocusedPaneKind() == kPaneBurnBasket) {
+            if (m_burnBasket)
+                m_burnBasket->GoUp();
+            return;
+        }
+        GoToParent();
+    });
     OnUpdateCommandUI(ID_UP, [this](CCmdUI* state) {
-        // The burn basket's own levels are not reached from here yet.
-        state->Enable(FocusedPaneKind() != kPaneBurnBasket && CanGoUp());
+        if (FocusedPaneKind() == kPaneBurnBasket)
+            state->Enable(m_burnBasket && m_burnBasket->CanGoUp());
+        else
+            state->Enable(CanGoUp());
     });
     OnCommand(ID_BACKSPACE, [this] { GoToParent(); });
     OnUpdateCommandUI(ID_BACKSPACE,
@@ -795,14 +814,13 @@ void CBrowser::RegisterNavigationCommands()
             values->AutoRefresh = values->AutoRefresh ? 0 : 1;
             on = values->AutoRefresh != 0;
         }
-        for (int i = 0; i < m_scope.GetCount(); ++i) {
-            DirEntryRefCountPtr folder = m_scope.GetAt(i);
-            if (folder.IsNull())
-                continue;
-            if (on)
-                StartWatchingFolder(folder->GetPath());
-            else
-                StopWatchingFolder(folder->GetPath());
+        // The watched folder list is the one the watchers run for: rebuilt from the scope, or
+        // stopped and emptied.
+        if (on) {
+            RestartFolderWatching();
+        } else {
+            SuspendFolderWatching();
+            m_watchedFolderList.clear();
         }
     });
     OnUpdateCommandUI(VIEW_AUTOCHECKFORNEWFILES, [this](CCmdUI* state) {
@@ -823,4 +841,108 @@ void CBrowser::RegisterNavigationCommands()
     });
     OnCommand(STATUSBAR_UPDATE, [] {});
     OnUpdateCommandUI(STATUSBAR_UPDATE, [](CCmdUI* state) { state->Enable(TRUE); });
+
+    OnCommand(FILE_NEW_WINDOW, [this] {
+        IBrowserFrameHost* host = IBrowserFrameHost::Get();
+        if (!host)
+            return;
+        DirEntryRefCountPtr folder;
+        if (!GetSingleScopeFolder(folder))
+            folder = DirEntryRefCountPtr();
+        host->OpenNewBrowserFrame(this, folder);
+    });
+    OnUpdateCommandUI(FILE_NEW_WINDOW, [](CCmdUI* state) { state->Enable(IBrowserFrameHost::Get() != nullptr); });
+    RegisterListDisplayCommands();
+}
+
+void CBrowser::RegisterListDisplayCommands()
+{
+    OnCommand(VIEW_AUTOSIZECOLUMNS, [this] {
+        if (!m_fileList)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_fileList->AutoSizeColumns();
+        QApplication::restoreOverrideCursor();
+    });
+    // The thumbnails' overlay mode and their information set, stepped back or forward.
+    const auto repaintList = [this] {
+        if (auto* list = m_fileList ? dynamic_cast<CGroupingListCtrl*>(m_fileList->GetListWidget()) : nullptr)
+            list->RedrawClient();
+    };
+    const std::pair<UINT, bool> modeSteps[] = {{THUMB_MODE_PREV, false}, {THUMB_MODE_NEXT, true}};
+    for (const auto& [command, forward] : modeSteps) {
+        OnCommand(command, [this, forward = forward, repaintList] {
+            if (!m_fileList)
+                return;
+            m_fileList->CycleOverlayIconMode(forward);
+            repaintList();
+        });
+        OnUpdateCommandUI(command, [](CCmdUI* state) { state->Enable(TRUE); });
+    }
+    const std::pair<UINT, bool> infoSteps[] = {{THUMB_INFO_PREV, true}, {THUMB_INFO_NEXT, false}};
+    for (const auto& [command, backward] : infoSteps) {
+        OnCommand(command, [this, backward = backward, repaintList] {
+            if (!m_fileList)
+                return;
+            m_fileList->CycleOverlayPreset(backward);
+            repaintList();
+        });
+        OnUpdateCommandUI(command, [](CCmdUI* state) { state->Enable(TRUE); });
+    }
+    OnCommand(PROPERTYTAB_RIGHT, [this] {
+        if (CPropertyTabCtrl* tabs = m_properties ? m_properties->GetTabCtrl() : nullptr)
+            tabs->SelectNextTab();
+    });
+    OnCommand(PROPERTYTAB_LEFT, [this] {
+        if (CPropertyTabCtrl* tabs = m_properties ? m_properties->GetTabCtrl() : nullptr)
+            tabs->SelectPreviousTab();
+    });
+    OnCommand(OPTIONS_PROPERTIESPANE, [this] { RunOptionsDialog(orquil::options::IDD_OPTIONS_PROPERTY_PANE); });
+    OnCommand(OPTIONS_NEWUI, [this] { RunOptionsDialog(orquil::options::IDD_OPTIONS_UI); });
+
+    OnCommand(VIEW_CHOOSEDETAILS, [this] { ChooseDetails(); });
+    OnUpdateCommandUI(VIEW_CHOOSEDETAILS, [this](CCmdUI* state) {
+        COptions* options = GetFrameOptions();
+        if (!options)
+            return;
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock())
+            state->Enable(values->FLStyle != 2 && values->FLStyle != 3 && values->FilmstripMode == 0);
+    });
+}
+
+INT_PTR CBrowser::ChooseDetails()
+{
+    COptions* options = GetFrameOptions();
+    CDataManager* data = GetDataManager();
+    CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
+    if (!options || !handler || !handler->IsBuilt())
+        return IDCANCEL;
+    DWORD style = 0;
+    {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock())
+            style = values->FLStyle;
+    }
+    // Thumbnails pick the lines under the pictures, tiles the tile lines, the other views the columns.
+    if (style != 0 && style != 4) {
+        const INT_PTR result = ChooseColumns();
+        if (result == IDOK)
+            NotifyFileListSync(4);
+        return result;
+    }
+    if (auto* list = m_fileList ? dynamic_cast<CAdvancedFileListCtrl*>(m_fileList->GetListWidget()) : nullptr)
+        list->SaveColumnOrder();
+    const INT_PTR result = orquil::browser::RunTilesPickerDialog(handler, options->GetFileListOptions(), this, style == 0 ? 0 : 1);
+    if (result == IDOK) {
+        UpdateThumbnailLayout();
+        if (m_fileList)
+            m_fileList->ShowColumnOrder(true);
+        NotifyFileListSync(6);
+        options->SaveAll();
+    }
+    ScanScope();
+    return result;
 }

@@ -389,6 +389,9 @@ public:
     virtual bool WriteDisc() { return false; }
     /// Selects the tagged items of the list.
     virtual void SelectTagged() {}
+    /// Up: the basket shows the folder above the one it shows; false at its top.
+    virtual bool CanGoUp() const { return false; }
+    virtual void GoUp() {}
     /// A drive or a medium came or went.
     virtual void OnDrivesChanged() {}
     /// One of the frame's notices; false when it is not the basket's.
@@ -425,6 +428,13 @@ public:
     {
         if (m_content)
             m_content->SelectTagged();
+    }
+    /// Up in the basket's own folders; nothing while it has no content.
+    bool CanGoUp() const { return m_content && m_content->CanGoUp(); }
+    void GoUp()
+    {
+        if (m_content)
+            m_content->GoUp();
     }
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.

@@ -41,6 +41,15 @@ public:
         (void)asker;
         return true;
     }
+    /// How many Manage windows the application has (hosted browser views not counted).
+    virtual int CountBrowserFrames() { return 1; }
+    /// File > New Window: a new window family whose Manage window browses the folder (none: the
+    /// start folder); false when none was made.
+    virtual bool OpenNewBrowserFrame(CBrowser* browser, const DirEntryRefCountPtr& folder)
+    {
+        (void)browser, (void)folder;
+        return false;
+    }
     /// Shows the family's online frame in place of the Manage frame; false when it could not.
     virtual bool ShowOnlineFrame(CBrowser* browser) = 0;
     /// The category shortcut keys of the frame are brought up to date.

@@ -574,6 +574,25 @@ void COrquilAppFrames::OnBrowserFrameClose(CBrowser* browser)
     FamilyClosed();
 }
 
+bool COrquilAppFrames::OpenNewBrowserFrame(CBrowser*, const DirEntryRefCountPtr& folder)
+{
+    // Without a folder the new window starts where a new window starts.
+    CBrowser* made = NewBrowserFrame(folder, true);
+    if (!made)
+        return false;
+    made->ShowNewFrame();
+    return true;
+}
+
+int COrquilAppFrames::CountBrowserFrames()
+{
+    int count = 0;
+    for (int i = 0; i < m_families.GetCount(); ++i)
+        if (const CBrowserViewerTreo* family = m_families.GetAt(i); family && family->m_browser)
+            ++count;
+    return count;
+}
+
 void COrquilAppFrames::EnsureViewerFrame(CBrowser* browser)
 {
     int created = 0;

@@ -107,6 +107,8 @@ public:
     bool QueryCloseFrame(CShellFrame* frame) override;
     void OnBrowserFrameClose(CBrowser* browser) override;
     void EnsureViewerFrame(CBrowser* browser) override;
+    bool OpenNewBrowserFrame(CBrowser* browser, const DirEntryRefCountPtr& folder) override;
+    int CountBrowserFrames() override;
     bool ShowOnlineFrame(CBrowser* browser) override;
     bool OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index, std::uint32_t flags,
                       bool newFamily) override;

@@ -337,3 +337,60 @@ TEST_F(BrowserFrameFixture, TheFrameIsAComponentConsumerWhileItLives)
     CloseFrame(browser);
     EXPECT_EQ(manager.QueryService(consumer, &guid), nullptr) << "the closed frame left the manager";
 }
+
+TEST_F(BrowserFrameFixture, ClosingTheLastManageWindowOffersToEmbedWhatIsPendingUnlessTurnedOff)
+{
+    int offers = 0;
+    bool quiet = false;
+    CBrowser::EmbedServices services;
+    const DirEntryRefCountPtr pending = MakeNamedEntry("pending.jpg");
+    services.collectPending = [&pending](CBrowser&, CDirRefTable& local, CDirRefTable&) {
+        local.Add(pending);
+        return true;
+    };
+    services.choose = [&](CBrowser&, CBrowser::EmbedChoices& choices) -> INT_PTR {
+        ++offers;
+        quiet = choices.quiet;
+        return IDCANCEL;
+    };
+    services.run = [](CBrowser&, CBrowser::EmbedRun&) {};
+    CBrowser::SetEmbedServices(services);
+    struct Restore {
+        ~Restore() { CBrowser::SetEmbedServices({}); }
+    } restore;
+    const auto setDontShow = [](CBrowser* frame, DWORD value) {
+        auto group = frame->GetOptions()->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->DontShowEmbedZELInfo = value;
+    };
+    struct Case {
+        const char* name;
+        DWORD dontShow;
+        int frames;
+        int offers; // when the first of the frames closes, then when the last one does
+        int lastOffers;
+    };
+    const Case cases[] = {
+        {"turned off", 1, 1, 0, 0},
+        {"the only window", 0, 1, 1, 1},
+        {"another window stays open", 0, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CBrowser*> frames;
+        for (int i = 0; i < c.frames; ++i) {
+            frames.push_back(OpenFrame());
+            ASSERT_NE(frames.back(), nullptr);
+            setDontShow(frames.back(), c.dontShow);
+        }
+        offers = 0;
+        CloseFrame(frames.front());
+        EXPECT_EQ(offers, c.offers);
+        if (c.frames > 1)
+            CloseFrame(frames.back());
+        EXPECT_EQ(offers, c.lastOffers);
+        if (offers > 0) {
+            EXPECT_TRUE(quiet) << "asked as the closing question, with its do-not-show box";
+        }
+    }
+}

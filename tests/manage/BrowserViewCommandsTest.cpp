@@ -3,6 +3,9 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListController.h"
+#include "properties/CPropertyBar2.h"
+#include "properties/CPropertyTabCtrl.h"
+#include "shell/options/COptionsDlg.h"
 #include "browser/CViewFilter.h"
 #include "manage/SecondMonitorPlacement.h"
 #include "core/CFeatureTable.h"
@@ -469,6 +472,114 @@ TEST_F(BrowserViewCommands, TheMouseSideButtonsAndTheBackAndForwardKeysStepTheHi
     EXPECT_EQ(browser->GetScope().GetAt(0), b);
 }
 
+TEST_F(BrowserViewCommands, TheListAndPaneCommandsOfTheViewMenuReachTheirTargets)
+{
+    const auto thumbnails = [&](auto read) {
+        auto group = browser->GetFrameOptions()->GetThumbnailOptions();
+        auto guard = group.GetGuard();
+        return read(*guard.Lock());
+    };
+    const auto setThumbnails = [&](auto write) {
+        auto group = browser->GetFrameOptions()->GetThumbnailOptions();
+        auto guard = group.GetGuard();
+        write(*guard.Lock());
+    };
+    // The overlay mode steps forward 0, 3, 1 and back 0, 1, 3; the information step first shows
+    // the set, then moves through the sets.
+    struct ModeCase {
+        UINT command;
+        DWORD mode, preset;
+        DWORD modeAfter, presetAfter;
+    };
+    const ModeCase modes[] = {
+        {CBrowser::THUMB_MODE_NEXT, 0, 0, 3, 0},
+        {CBrowser::THUMB_MODE_PREV, 0, 0, 1, 0},
+        {CBrowser::THUMB_MODE_NEXT, 3, 0, 1, 0},
+        {CBrowser::THUMB_INFO_NEXT, 0, 4, 2, 4},
+        {CBrowser::THUMB_INFO_NEXT, 2, 0, 2, 1},
+        {CBrowser::THUMB_INFO_PREV, 2, 3, 2, 2},
+    };
+    for (const ModeCase& c : modes) {
+        SCOPED_TRACE(testing::Message() << c.command << " from " << c.mode << "/" << c.preset);
+        setThumbnails([&](CThumbnailOptions& o) {
+            o.OverlayIconMode = c.mode;
+            o.OverlayIconPreset = c.preset;
+        });
+        EXPECT_TRUE(StateOf(*browser, c.command).enabled);
+        ASSERT_TRUE(browser->ExecuteCommand(c.command));
+        EXPECT_EQ(thumbnails([](CThumbnailOptions& o) { return o.OverlayIconMode; }), c.modeAfter);
+        EXPECT_EQ(thumbnails([](CThumbnailOptions& o) { return o.OverlayIconPreset; }), c.presetAfter);
+    }
+
+    // The two options pages open the dialog on their own page.
+    int startPage = -1;
+    CBrowser::SetOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+        startPage = dialog.GetStartPage();
+        return IDCANCEL;
+    });
+    struct PageCase {
+        UINT command;
+        int page;
+    };
+    for (const PageCase& c : {PageCase{CBrowser::OPTIONS_PROPERTIESPANE, 10546}, PageCase{CBrowser::OPTIONS_NEWUI, 134}}) {
+        startPage = -1;
+        ASSERT_TRUE(browser->ExecuteCommand(c.command));
+        EXPECT_EQ(startPage, c.page);
+    }
+    CBrowser::SetOptionsDialogRunner({});
+
+    // The properties pane's tabs step right and back left.
+    CPropertyTabCtrl* tabs = browser->GetPropertyBar() ? browser->GetPropertyBar()->GetTabCtrl() : nullptr;
+    ASSERT_NE(tabs, nullptr);
+    if (tabs->GetTabCount() > 1) {
+        const int first = tabs->GetCurSelId();
+        ASSERT_TRUE(browser->ExecuteCommand(CBrowser::PROPERTYTAB_RIGHT));
+        EXPECT_NE(tabs->GetCurSelId(), first);
+        ASSERT_TRUE(browser->ExecuteCommand(CBrowser::PROPERTYTAB_LEFT));
+        EXPECT_EQ(tabs->GetCurSelId(), first);
+    }
+
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_AUTOSIZECOLUMNS));
+
+    // Choose Details serves the views that show details.
+    struct DetailsCase {
+        DWORD style;
+        DWORD filmstrip;
+        bool enabled;
+    };
+    const DetailsCase details[] = {{0, 0, true}, {1, 0, true}, {4, 0, true}, {5, 0, true},
+                                   {2, 0, false}, {3, 0, false}, {0, 1, false}};
+    for (const DetailsCase& c : details) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " filmstrip " << c.filmstrip);
+        ListOption([&](CFileListOptions& o) {
+            o.FLStyle = c.style;
+            o.FilmstripMode = c.filmstrip;
+            return 0;
+        });
+        EXPECT_EQ(StateOf(*browser, CBrowser::VIEW_CHOOSEDETAILS).enabled, c.enabled);
+    }
+}
+
+TEST_F(BrowserViewCommands, NewWindowOpensAnotherManageWindowOnTheBrowsedFolder)
+{
+    orquil::test::ScopedTempDir dir;
+    DirEntryRefCountPtr top = FolderEntry(dir.path(), DirEntryRefCountPtr());
+    browser->BrowseEntries(Scope(top));
+    EXPECT_TRUE(StateOf(*browser, CBrowser::FILE_NEW_WINDOW).enabled);
+    const int families = app->GetFamilies().GetCount();
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::FILE_NEW_WINDOW));
+    ProcessEvents();
+    ASSERT_EQ(app->GetFamilies().GetCount(), families + 1);
+    CBrowser* made = nullptr;
+    for (int i = 0; i < app->GetFamilies().GetCount(); ++i)
+        if (CBrowser* other = app->GetFamilies().GetAt(i)->m_browser; other && other != browser)
+            made = other;
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isVisible());
+    ASSERT_EQ(made->GetScope().GetCount(), 1);
+    EXPECT_EQ(made->GetScope().GetAt(0)->GetPath(), top->GetPath());
+}
+
 TEST_F(BrowserViewCommands, BackRestoresTheWholeScopeAndADeletedFolderLeavesScopeAndSteps)
 {
     orquil::test::ScopedTempDir dir;
@@ -619,9 +730,13 @@ TEST_F(BrowserViewCommands, CheckingForNewFilesWatchesTheScopeOrChecksItNow)
     ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_AUTOCHECKFORNEWFILES));
     EXPECT_EQ(autoRefresh(), 0u);
     EXPECT_EQ(StateOf(*browser, CBrowser::VIEW_AUTOCHECKFORNEWFILES).check, 0);
+    EXPECT_TRUE(browser->GetWatchedFolderList().empty()) << "the watched folder list is emptied";
+    EXPECT_TRUE(browser->GetRunningWatchers().empty());
     EXPECT_FALSE(browser->StopWatchingFolder(path)) << "switched off, the folder is no longer watched";
     ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_AUTOCHECKFORNEWFILES));
     EXPECT_EQ(autoRefresh(), 1u);
+    EXPECT_EQ(browser->GetWatchedFolderList(), std::vector<std::u16string>{path}) << "rebuilt from the scope";
+    EXPECT_EQ(browser->GetRunningWatchers(), std::vector<std::u16string>{path});
     EXPECT_TRUE(browser->StopWatchingFolder(path)) << "switched on, the scope's folder is watched again";
 
     ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_CHECKFORNEWFILES));
