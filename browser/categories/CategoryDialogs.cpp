@@ -7,6 +7,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/edits/CSmallIconComboBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -41,20 +42,23 @@ CategoryDialogRunner& RunnerSlot()
     return runner;
 }
 
-void FillIconCombo(QComboBox* combo)
+void FillIconCombo(CSmallIconComboBox* combo)
 {
+    // The bundle's icon where it has one, else the picture the category tree draws for the number.
     for (DWORD id = kFirstCategoryIconId; id <= kLastCategoryIconId; ++id)
-        combo->addItem(QIcon(QPixmap::fromImage(CategoryTreeIconImage(id))), QString(), static_cast<uint>(id));
+        if (combo->AddIcon(static_cast<UINT>(id)) < 0)
+            combo->AddImage(CategoryTreeIconImage(id), static_cast<int>(id));
 }
 
-void SelectIcon(QComboBox* combo, DWORD icon)
+void SelectIcon(CSmallIconComboBox* combo, DWORD icon)
 {
-    combo->setCurrentIndex(combo->findData(static_cast<uint>(icon)));
+    if (combo->SelectById(static_cast<int>(icon)) < 0)
+        combo->setCurrentIndex(-1);
 }
 
-DWORD SelectedIcon(const QComboBox* combo)
+DWORD SelectedIcon(const CSmallIconComboBox* combo)
 {
-    return combo->currentIndex() < 0 ? 0 : combo->currentData().toUInt();
+    return static_cast<DWORD>(combo->GetSelectedId());
 }
 
 } // namespace
@@ -299,7 +303,7 @@ CCategoryCreateDlg::CCategoryCreateDlg(QWidget* parent, CCategoryTree* tree, CTr
     parentName->setObjectName(QStringLiteral("parentName"));
     m_categories = new CCategoryTreeCombo(box);
     m_categories->setVisible(false);
-    m_icons = new QComboBox(box);
+    m_icons = new CSmallIconComboBox(box);
     FillIconCombo(m_icons);
     rows->addRow(m_top);
     rows->addRow(m_sub, parentName);
@@ -405,7 +409,7 @@ CCategoryEditDlg::CCategoryEditDlg(QWidget* parent, CCategoryTree* tree, CTree::
     auto* box = new QWidget(this);
     auto* rows = new QFormLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
-    m_icons = new QComboBox(box);
+    m_icons = new CSmallIconComboBox(box);
     FillIconCombo(m_icons);
     rows->addRow(tr("&Icon:"), m_icons);
     std::uint32_t icon = 0;

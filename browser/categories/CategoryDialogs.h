@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CSmallIconComboBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -111,7 +112,7 @@ public:
     CTree::Node* GetParentNode() const { return m_chosenParent; }
     QRadioButton* TopLevelRadio() const { return m_top; }
     QRadioButton* SubCategoryRadio() const { return m_sub; }
-    QComboBox* IconCombo() const { return m_icons; }
+    CSmallIconComboBox* IconCombo() const { return m_icons; }
     CCategoryTreeCombo* CategoryCombo() const { return m_categories; }
 
 protected:
@@ -129,7 +130,7 @@ private:
     bool m_listMode = false;
     QRadioButton* m_top = nullptr;
     QRadioButton* m_sub = nullptr;
-    QComboBox* m_icons = nullptr;
+    CSmallIconComboBox* m_icons = nullptr;
     CCategoryTreeCombo* m_categories = nullptr;
 };
 
@@ -137,7 +138,7 @@ class CCategoryEditDlg : public CCategoryNameDlg {
 public:
     static constexpr DWORD kDialogId = 186;
     CCategoryEditDlg(QWidget* parent, CCategoryTree* tree, CTree::Node* node);
-    QComboBox* IconCombo() const { return m_icons; }
+    CSmallIconComboBox* IconCombo() const { return m_icons; }
 
 protected:
     bool Check(std::u16string& name) override;
@@ -148,7 +149,7 @@ private:
     CTree::Node* m_node;
     std::u16string m_oldName;
     bool m_topLevel = false;
-    QComboBox* m_icons = nullptr;
+    CSmallIconComboBox* m_icons = nullptr;
 };
 
 /// The image paths of an image list file: one a line, the path first, quoted when it holds blanks,

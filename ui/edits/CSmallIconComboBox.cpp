@@ -83,7 +83,11 @@ int CSmallIconComboBox::AddIconFromFile(std::span<const BYTE> file, int id)
     HBITMAP section = CAlphaBitmap::LoadIconFromFile(file, 16, 16, FALSE);
     if (!section)
         return -1;
-    const QImage image = TakeSectionImage(section);
+    return AddImage(TakeSectionImage(section), id);
+}
+
+int CSmallIconComboBox::AddImage(const QImage& image, int id)
+{
     if (image.isNull())
         return -1;
     addItem(QIcon(QPixmap::fromImage(image)), QString(), id);

@@ -18,6 +18,9 @@ public:
     int AddIcon(UINT resourceId);
     /// The same from the bytes of an icon file.
     int AddIconFromFile(std::span<const BYTE> file, int id);
+    /// The same from a 16 x 16 image drawn by the caller (an icon the bundle does not carry); -1 for
+    /// a null image.
+    int AddImage(const QImage& image, int id);
     /// Selects the first item with the id; its index, -1 when no item has it.
     int SelectById(int id);
     /// The id of the selected item, 0 when nothing is selected.

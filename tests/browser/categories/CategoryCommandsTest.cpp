@@ -20,6 +20,7 @@
 #include "platform/dataxfer/OleDragDrop.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/MenuResource.h"
+#include "ui/edits/CSmallIconComboBox.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -242,6 +243,33 @@ TEST_F(CategoryCommandsTest, TheDialogsRefuseNamesAndNamesakes)
     ASSERT_NE(category.GetResultNode(), nullptr);
     EXPECT_EQ(category.GetParentNode(), places);
     EXPECT_EQ(CCategoryTree::GetItem(category.GetResultNode())->GetParentID(), CCategoryTree::GetItem(places)->GetID());
+}
+
+TEST_F(CategoryCommandsTest, ANewTopLevelCategoryTakesTheIconChosenInTheProgramsIconBox)
+{
+    CCategoryTreeCtrl& tree = Make();
+    CCategoryTree* categories = tree.GetCategoryTree();
+    CCategoryCreateDlg create(nullptr, categories, nullptr, 1250);
+    CSmallIconComboBox* icons = create.IconCombo();
+    ASSERT_NE(icons, nullptr);
+    EXPECT_TRUE(icons->isEnabled());
+    // The 24 category icons, each tied to its number.
+    ASSERT_EQ(icons->count(), 24);
+    EXPECT_EQ(icons->GetSelectedId(), 17216) << "the dialog's starting icon";
+    for (int id : {17213, 17236}) {
+        EXPECT_GE(icons->SelectById(id), 0) << id;
+        EXPECT_EQ(icons->GetSelectedId(), id);
+    }
+    EXPECT_EQ(icons->SelectById(17212), -1) << "not a category icon";
+    icons->SelectById(17220);
+    create.NameEdit()->setText(QStringLiteral("Trips"));
+    create.accept();
+    ASSERT_EQ(create.result(), QDialog::Accepted);
+    CTree::Node* trips = categories->FindChild(nullptr, u"Trips");
+    ASSERT_NE(trips, nullptr);
+    std::uint32_t icon = 0;
+    ASSERT_TRUE(categories->GetRootIcon(trips, icon));
+    EXPECT_EQ(icon, 17220u);
 }
 
 TEST_F(CategoryCommandsTest, InsertOpensTheDialogOfTheRow)
