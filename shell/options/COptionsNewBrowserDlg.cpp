@@ -7,6 +7,7 @@
 #include "options/GlobalOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
+#include "ui/dialogs/DialogServices.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +54,9 @@ BOOL COptionsNewBrowserDlg::OnInitDialog()
     FillColorSchemes();
     COptionsDlgTemplate::OnInitDialog();
     if (auto* browse = qobject_cast<QPushButton*>(GetDlgItem(IDC_BROWSER_BROWSE))) {
-        browse->setIcon(browse->style()->standardIcon(QStyle::SP_DirOpenIcon));
+        // The bundle's folder icon, the style's when the bundle has none.
+        const QIcon icon = orquil::dialogs::LoadDialogIcon(IDI_BROWSER_BROWSE);
+        browse->setIcon(icon.isNull() ? browse->style()->standardIcon(QStyle::SP_DirOpenIcon) : icon);
         browse->setIconSize(QSize(16, 16));
     }
     return TRUE;

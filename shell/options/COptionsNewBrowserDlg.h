@@ -23,6 +23,7 @@ inline constexpr int IDC_BROWSER_START_IN_LAST = 21888;
 inline constexpr int IDC_BROWSER_NO_START_WARNING = 21889;
 inline constexpr int IDC_BROWSER_START_FOLDER = 3203;
 inline constexpr int IDC_BROWSER_BROWSE = 3204;
+inline constexpr int IDI_BROWSER_BROWSE = 306;
 
 class COptionsNewBrowserDlg : public COptionsDlgTemplate {
 public:

@@ -6,6 +6,7 @@
 #include "options/GeneralOptions.h"
 #include "platform/registry/Registry.h"
 #include "ui/ColorSchemes.h"
+#include "ui/dialogs/DialogServices.h"
 
 #include "tests/shell/options/OptionsMainPagesTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -97,6 +98,20 @@ TEST_F(OptionsBrowserPageTest, ColorSchemeShowsTheStoredEntryAndAppliesAtOnce)
         EXPECT_EQ(GetSchemeColor(0), GetSchemeColorOf(now, 0));
     }
     SetColorScheme(2);
+}
+
+TEST_F(OptionsBrowserPageTest, BrowseButtonShowsTheBundlesFolderIcon)
+{
+    COptions options(orquil::test::kMainPagesTestKey);
+    auto dlg = OpenAt(options, IDD_OPTIONS_BROWSER);
+    ASSERT_TRUE(dlg && Page(*dlg));
+    auto* browse = qobject_cast<QAbstractButton*>(Page(*dlg)->GetDlgItem(IDC_BROWSER_BROWSE));
+    ASSERT_NE(browse, nullptr);
+    const QIcon folder = orquil::dialogs::LoadDialogIcon(IDI_BROWSER_BROWSE);
+    ASSERT_FALSE(folder.isNull());
+    EXPECT_EQ(browse->iconSize(), QSize(16, 16));
+    EXPECT_EQ(browse->icon().pixmap(16, 16).toImage(), folder.pixmap(16, 16).toImage());
+    dlg->reject();
 }
 
 TEST_F(OptionsBrowserPageTest, StartFolderPickedAgainStoresNothingAndANewOneIsStored)
