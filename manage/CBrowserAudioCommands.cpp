@@ -4,6 +4,8 @@
 
 #include "browser/CFileListController.h"
 #include "browser/FileListCommandServices.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
+#include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
@@ -30,6 +32,20 @@ CBrowser::AudioSource& AudioSourceSlot()
 {
     static CBrowser::AudioSource source;
     return source;
+}
+
+constexpr UINT CT_NEWCATEGORY = 2083;
+constexpr UINT CT_REMOVECATEGORY = 2086;
+
+/// The item an annotation may be recorded for or deleted from: the one selected item of the file
+/// list or the image basket, in a folder that accepts new items (the annotation is a file beside
+/// it); null otherwise.
+DirEntryRefCountPtr AnnotatableItem(int pane, int selectedCount, DirEntryRefCountPtr item)
+{
+    if ((pane != kPaneFileList && pane != kPaneImageBasket) || selectedCount != 1 || item.IsNull())
+        return {};
+    const DirEntryRefCountPtr parent = item->GetParent(false);
+    return !parent.IsNull() && parent->CanAddItems() ? item : DirEntryRefCountPtr();
 }
 
 bool FileExists(const std::u16string& path)
@@ -125,15 +141,8 @@ int CBrowser::ControlAudioAnnotation(int mode)
 bool CBrowser::CanDeleteAudio()
 {
     const int pane = GetFileCommandPane();
-    if (pane != kPaneFileList && pane != kPaneImageBasket)
-        return false;
-    if (FileCommandEntries(pane).GetCount() != 1)
-        return false;
-    const DirEntryRefCountPtr item = AudioFocusedEntry();
-    if (item.IsNull())
-        return false;
-    const DirEntryRefCountPtr parent = item->GetParent(false);
-    return !parent.IsNull() && parent->CanAddItems() && GetItemAudio(item, nullptr);
+    const DirEntryRefCountPtr item = AnnotatableItem(pane, FileCommandEntries(pane).GetCount(), AudioFocusedEntry());
+    return !item.IsNull() && GetItemAudio(item, nullptr);
 }
 
 void CBrowser::DeleteAudioAnnotation()
@@ -183,8 +192,10 @@ void CBrowser::RegisterAudioCommands()
 {
     OnCommand(IMAGEAUDIO_EDIT, [this] { EditAudioAnnotationOfFocused(); });
     OnUpdateCommandUI(IMAGEAUDIO_EDIT, [this](CCmdUI* state) {
-        const DirEntryRefCountPtr item = AudioFocusedEntry();
-        state->Enable(!item.IsNull() && !item->IsFolder(0, 0, 1) ? TRUE : FALSE);
+        const int pane = GetFileCommandPane();
+        const DirEntryRefCountPtr item =
+            AnnotatableItem(pane, FileCommandEntries(pane).GetCount(), AudioFocusedEntry());
+        state->Enable(!item.IsNull() && item->IsImage() ? TRUE : FALSE);
     });
     OnCommand(IMAGEAUDIO_TOGGLE, [this] { ControlAudioAnnotation(-1); });
     OnCommand(IMAGEAUDIO_PLAY, [this] { ControlAudioAnnotation(1); });
@@ -201,4 +212,38 @@ void CBrowser::RegisterAudioCommands()
         state->Enable(m_audioPlayer && m_audioPlayer->IsPlaying() ? TRUE : FALSE);
     });
     OnUpdateCommandUI(IMAGEAUDIO_DELETE, [this](CCmdUI* state) { state->Enable(CanDeleteAudio() ? TRUE : FALSE); });
+
+    // The category pane's commands from the frame's menus and the task pane: the pane's tree
+    // answers them; without one they do nothing.
+    for (const UINT command : {CT_NEWCATEGORY, CT_REMOVECATEGORY}) {
+        OnCommand(command, [this, command] {
+            if (CCategoryTreeCtrl* tree = GetCategoryPaneTree())
+                tree->OnCommand(command);
+        });
+        OnUpdateCommandUI(command, [this, command](CCmdUI* state) {
+            CCategoryTreeCtrl* tree = GetCategoryPaneTree();
+            state->Enable(tree && tree->IsCommandEnabled(command) ? TRUE : FALSE);
+        });
+    }
+    OnCommand(CT_NEWROOTCATEGORY, [this] {
+        if (CCategoryTreeCtrl* tree = GetCategoryPaneTree())
+            tree->OnCommand(CT_NEWROOTCATEGORY);
+    });
+    OnUpdateCommandUI(CT_NEWROOTCATEGORY, [](CCmdUI* state) { state->Enable(TRUE); });
+    OnCommand(CT_UNCATEGORIZE, [this] {
+        CDirRefTable selected;
+        GetEntries(kSourceActiveView, selected, 1);
+        CDataManager* manager = GetDataManager();
+        CCategoryManager* categories = manager ? manager->GetCategoryManager() : nullptr;
+        if (selected.GetCount() == 0 || !categories || !GetCategoryPaneTree())
+            return;
+        EntryList entries;
+        for (int i = 0; i < selected.GetCount(); ++i)
+            if (!selected.GetAt(i).IsNull())
+                entries.push_back(selected.GetAt(i));
+        categories->UncategorizeEntries(entries, false);
+        OnDirEntriesChanged(selected);
+        NotifyCategoryAssignmentsChanged();
+    });
+    OnUpdateCommandUI(CT_UNCATEGORIZE, [](CCmdUI* state) { state->Enable(TRUE); });
 }

@@ -225,6 +225,51 @@ public:
     int ranges = 0;
 };
 
+TEST_F(BrowserCategoryBrowse, TheFramesCategoryCommandsReachTheCategoryPane)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    const std::int64_t sea = Picture("sea.jpg");
+    const std::int64_t hills = Picture("hills.jpg");
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(trips, {sea, hills}, false));
+
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    const auto enabled = [browser](UINT command) {
+        bool on = false;
+        EXPECT_TRUE(browser->UpdateCommandState(static_cast<int>(command), on)) << command;
+        return on;
+    };
+    // Without the pane's tree the tree's own commands are off.
+    EXPECT_FALSE(enabled(2083));
+    EXPECT_FALSE(enabled(2086));
+    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
+    ASSERT_NE(pane, nullptr);
+    pane->ShowCategoryTree(browser, m_data);
+    ASSERT_NE(pane->GetCategoryTreeCtrl(), nullptr);
+    EXPECT_TRUE(enabled(9501));
+    EXPECT_TRUE(enabled(9502));
+
+    // Remove All Categories takes the selected picture out of every category and leaves the other.
+    ShowFolderItems(*browser, *m_data, Pictures(), {"hills.jpg", "sea.jpg"});
+    CFileListController* list = browser->GetFileListController();
+    CDirRefTable all;
+    list->GetEntries(all, true, false);
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < all.GetCount(); ++i)
+        if (all.GetAt(i)->GetName() == u"sea.jpg")
+            ids.push_back(all.GetAt(i)->GetUniqueID());
+    ASSERT_EQ(ids.size(), 1u);
+    list->SelectItemsByID(ids);
+    browser->OnCmdMsg(9501, CN_COMMAND, nullptr, nullptr);
+    std::vector<std::int64_t> members;
+    ASSERT_TRUE(gateway->GetCategoryAssetJoinList(trips, members));
+    EXPECT_EQ(members, std::vector<std::int64_t>{hills});
+}
+
 TEST_F(BrowserCategoryBrowse, TheCalendarsSelectedDaysBecomeTheScopeAndTheListShowsTheirPictures)
 {
     DatedPicture("may-3-morning.jpg", {2013, 5, 3, 9, 30, 0});

@@ -519,6 +519,29 @@ private:
     FakeSinkState& m_state;
 };
 
+TEST_F(BrowserEditCommandsTest, RecordingAnAnnotationNeedsOnePictureSelected)
+{
+    if (!LoadDecoders())
+        GTEST_SKIP() << "the build has no decoder";
+    WritePictures({"a.jpg", "b.jpg"});
+    Show({"a.jpg", "album", "b.jpg"});
+    constexpr UINT kRecord = 2190;
+    struct Case {
+        std::vector<std::string> selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {{"a.jpg"}, true},
+        {{"a.jpg", "b.jpg"}, false},
+        {{"album"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected.size() == 1 ? c.selected[0] : "two pictures");
+        Select(c.selected);
+        EXPECT_EQ(Enabled(kRecord), c.enabled);
+    }
+}
+
 TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)
 {
     // The frame's player keeps its sink until the frame closes, after the test's body.
