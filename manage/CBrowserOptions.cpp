@@ -21,20 +21,6 @@
 
 namespace {
 
-// The option pages' view of the frame's data manager.
-class CFrameOptionsDataManager final : public orquil::options::IOptionsDataManager {
-public:
-    explicit CFrameOptionsDataManager(CDataManager* manager) : m_manager(manager) {}
-    void SetGenerateHighQualityThumbs(int on) override
-    {
-        if (m_manager)
-            m_manager->SetScanDisplayFlag(on);
-    }
-
-private:
-    CDataManager* m_manager;
-};
-
 CBrowser::OptionsDialogRunner& BrowserOptionsDialogRunner()
 {
     static CBrowser::OptionsDialogRunner runner;
@@ -152,9 +138,7 @@ INT_PTR CBrowser::RunOptionsDialog(UINT page)
         list->SaveColumnOrder();
     // The dialog reads the stored values: what the frame changed is saved first.
     options->SaveAll();
-    CFrameOptionsDataManager dataManager(GetDataManager());
     orquil::options::COptionsDlg dlg(static_cast<IBrowser*>(this), options, true, this);
-    dlg.SetDataManager(&dataManager);
     if (page != 0)
         dlg.SetStartPage(static_cast<int>(page));
     const OptionsDialogRunner& runner = BrowserOptionsDialogRunner();
