@@ -50,6 +50,9 @@
 #include "ui/bars/COrquilToolBar.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDockWidget>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
@@ -546,12 +549,80 @@ void CBrowser::changeEvent(QEvent* event)
     CShellFrame::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         OnSize(isMinimized());
+    // Leaving the frame keeps which pane had the focus; coming back gives it to that pane again.
+    if (event->type() == QEvent::ActivationChange && m_created) {
+        if (isActiveWindow())
+            RestoreFocusPane();
+        else
+            RecordFocusPane();
+    }
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        RecordFocusPane();
     // The active frame of the family is the one the second-monitor window follows.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_created)
         if (CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr) {
             window->AttachToFrame(this, this);
             window->RestoreVisibility();
         }
+}
+
+void CBrowser::hideEvent(QHideEvent* event)
+{
+    RecordFocusPane();
+    CShellFrame::hideEvent(event);
+}
+
+void CBrowser::RecordFocusPane()
+{
+    // Recorded once until the focus went back: a second deactivation must not take the menu's.
+    if (m_focusPane == -1)
+        m_focusPane = GetFocusedPane();
+}
+
+QWidget* CBrowser::PaneOfKind(int kind) const
+{
+    switch (kind) {
+    case kPaneFolderTree: return m_folderTree;
+    case kPaneCategories: return m_categoryTree;
+    case kPaneCalendar: return m_calendar;
+    case kPaneImageBasket: return m_imageBasket;
+    case kPaneBurnBasket: return m_burnBasket;
+    case kPaneFileList: return m_fileList ? m_fileList->GetListWidget() : nullptr;
+    case kPaneSearch: return m_search;
+    case kPaneProperties: return m_properties;
+    case kPaneFavorites: return m_favorites;
+    case kPanePrivateFolders: return m_privateFolders;
+    default: return nullptr;
+    }
+}
+
+void CBrowser::RestoreFocusPane()
+{
+    const int kind = m_focusPane;
+    m_focusPane = -1;
+    if (m_taskPane && m_taskPane->isVisible() && m_taskPane->rect().contains(m_taskPane->mapFromGlobal(QCursor::pos()))) {
+        m_taskPane->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    // The toolkit gives the focus back to the widget that had it: kept when that lies in the
+    // recorded pane, or is a text field (the quick search) the user was typing in.
+    QWidget* pane = PaneOfKind(kind);
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && isAncestorOf(focus) && focus->isVisible() &&
+        ((pane && (focus == pane || pane->isAncestorOf(focus))) || qobject_cast<const QLineEdit*>(focus)))
+        return;
+    if (kind == kPaneFileList)
+        pane = nullptr;
+    if (pane && pane->isVisible()) {
+        // A docking pane hands the focus to what it holds.
+        auto* dock = qobject_cast<QDockWidget*>(pane);
+        (dock && dock->widget() ? dock->widget() : pane)->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    if (m_fileList)
+        m_fileList->FocusList();
+    if (CViewFilterCtrl* bar = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr)
+        bar->update();
 }
 
 BOOL CBrowser::OnAppCommand(int command)

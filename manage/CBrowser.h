@@ -459,6 +459,7 @@ protected:
     void OnClose() override;
     bool OnFrameCommand(WORD command) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     /// Gives a pane its window; a failure stops CreateDockingPanes.
     virtual BOOL CreatePane(COrquilDockingControlBar* pane, UINT id, Qt::DockWidgetArea side);
 
@@ -958,6 +959,12 @@ public:
     };
     const ViewerHandOverCalls& GetViewerHandOverCalls() const { return m_viewerHandOverCalls; }
     int GetFocusPane() const { return m_focusPane; }
+    /// Deactivated, disabled or hidden: the pane that holds the focus becomes the focus pane,
+    /// unless one is recorded already.
+    void RecordFocusPane();
+    /// Activated: the task pane under the pointer takes the focus; a focus lost meanwhile goes to
+    /// the focus pane, else to the list. The focus pane is used up.
+    void RestoreFocusPane();
     bool IsPendingSelection() const { return m_pendingSelection; }
 
     /// What the task-pane context is chosen from: the focused pane's selection.
@@ -1368,6 +1375,7 @@ private:
     /// WM_APPCOMMAND: back and forward step the browse history where it has a step; TRUE for
     /// those two, FALSE for any other command.
     BOOL OnAppCommand(int command);
+    QWidget* PaneOfKind(int kind) const;
     void OnScopeChanged();
     /// The scope took an organize selection (code 43): its own request lists it.
     void OnOrganizeScopeSet();

@@ -14,6 +14,8 @@
 #include "ui/bars/CAnimateControl.h"
 #include "ui/bars/COrquilStatusBar.h"
 
+#include <QApplication>
+#include <QDockWidget>
 #include <QPointer>
 #include <QtTest/QTest>
 
@@ -393,4 +395,52 @@ TEST_F(BrowserFrameFixture, ClosingTheLastManageWindowOffersToEmbedWhatIsPending
             EXPECT_TRUE(quiet) << "asked as the closing question, with its do-not-show box";
         }
     }
+}
+
+TEST_F(BrowserFrameFixture, ThePaneThatHadTheFocusIsRecordedWhenTheFrameIsLeftAndGetsItBack)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    QDockWidget* folders = browser->GetPane(VIEW_FOLDERTREE);
+    ASSERT_NE(folders, nullptr);
+    folders->show();
+    ProcessEvents();
+    QWidget* tree = folders->widget() ? folders->widget() : folders;
+    QWidget* list = browser->GetFileListController()->GetListWidget();
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        const char* name;
+        bool treeShown;   // the folder pane is still open when the frame comes back
+        bool focusKept;   // the toolkit gave the focus back by itself
+        QWidget* expected;
+    };
+    const Case cases[] = {
+        {"the focus came back by itself", true, true, tree},
+        {"lost focus goes to the recorded pane", true, false, tree},
+        {"the recorded pane closed: the list", false, false, list},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folders->show();
+        tree->setFocus();
+        ProcessEvents();
+        browser->RecordFocusPane();
+        EXPECT_EQ(browser->GetFocusPane(), kPaneFolderTree);
+        list->setFocus();
+        browser->RecordFocusPane();
+        EXPECT_EQ(browser->GetFocusPane(), kPaneFolderTree) << "recorded once until it is used";
+        tree->setFocus();
+        if (!c.treeShown)
+            folders->hide();
+        if (!c.focusKept)
+            tree->clearFocus(), list->clearFocus();
+        ProcessEvents();
+        browser->RestoreFocusPane();
+        ProcessEvents();
+        EXPECT_EQ(browser->GetFocusPane(), -1) << "used up";
+        const QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == c.expected || c.expected->isAncestorOf(focus));
+    }
+    CloseFrame(browser);
 }
