@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -286,6 +287,11 @@ public:
     /// Imports all of the file's metadata into the record (develop settings applied); an
     /// exception of the import sets exceptionThrown and answers false.
     bool ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown);
+    /// A scan's read of the file's metadata into the record: what it carries of its own (embedded:
+    /// EXIF, IPTC and the rest) and the program's fields (categories, keywords, rating, label), as
+    /// the scan asks; found tells whether program fields were there. The record remembers which
+    /// parts were read, so a later scan that asks for them again finds the picture current.
+    bool ReadScannedMetadata(bool embedded, bool program, int* found, bool& exceptionThrown);
     /// The date the picture was taken; modes 0 and 4 scan the file once when the catalogue has none.
     bool GetExifDate(FILETIME& date, int mode);
     /// Mode 0 writes the date into the file first and changes nothing when that fails.
@@ -334,6 +340,9 @@ public:
     bool RefreshAudioState(bool force);
 
 private:
+    /// Opens the file once and runs the import on it: -1 when it could not be opened, else 1
+    /// when the import answered true; an exception of the import sets exceptionThrown (0).
+    int ImportFromOpenedFile(bool& exceptionThrown, const std::function<bool(Image&)>& import);
     using AtomicTri = std::atomic<TriState>;
 
     void InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source);

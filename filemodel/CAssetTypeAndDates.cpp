@@ -167,19 +167,45 @@ bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
 
 bool CAsset::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown)
 {
+    return ImportFromOpenedFile(exceptionThrown, [&](Image& image) {
+        return m_dataManager->ImportImageMetadata(image, *this, allSlots, found);
+    }) == 1;
+}
+
+bool CAsset::ReadScannedMetadata(bool embedded, bool program, int* found, bool& exceptionThrown)
+{
+    if (found != nullptr)
+        *found = 0;
+    if (!embedded && !program)
+        return false;
+    std::lock_guard guard(m_lock);
+    const int read = ImportFromOpenedFile(exceptionThrown, [&](Image& image) {
+        return m_dataManager->ImportScannedMetadata(image, *this, embedded, program, found);
+    });
+    // A file opened and read without such metadata has been read all the same.
+    if (read >= 0 && !exceptionThrown) {
+        if (embedded)
+            SetHasExifScn(kTriYes);
+        if (program)
+            SetHasZelDbSc(kTriYes);
+    }
+    return read == 1;
+}
+
+int CAsset::ImportFromOpenedFile(bool& exceptionThrown, const std::function<bool(Image&)>& import)
+{
     exceptionThrown = false;
     std::lock_guard guard(m_lock);
     // One opening of the file serves the whole read: format, image type, pages and metadata.
     std::unique_ptr<Image> opened = OpenImage(2, true, true);
     if (opened == nullptr || m_dataManager == nullptr)
-        return false;
+        return -1;
     HeldFile held(*this, std::move(opened));
-    Image* image = &held.Get();
     try {
-        return m_dataManager->ImportImageMetadata(*image, *this, allSlots, found);
+        return import(held.Get()) ? 1 : 0;
     } catch (...) {
         exceptionThrown = true;
-        return false;
+        return 0;
     }
 }
 

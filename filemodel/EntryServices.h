@@ -312,6 +312,12 @@ public:
     {
         return false;
     }
+    /// A scan's import: the file's own metadata (embedded) and the program's fields (program) as
+    /// asked; found tells whether program fields were there. It may throw.
+    virtual bool ImportScannedMetadata(Image& image, CAsset& asset, bool /*embedded*/, bool /*program*/, int* found)
+    {
+        return ImportImageMetadata(image, asset, true, found);
+    }
     /// The system's window colour, which format colours are blended with.
     virtual COLORREF GetWindowColour() { return RGB(255, 255, 255); }
 };

@@ -996,15 +996,27 @@ int CMetadataLibWrapper::ImportComment(Image* image, IMetadataImportEntry& entry
 
 int CMetadataLibWrapper::ImportEmbeddedMetadata(Image* image, IMetadataImportEntry& entry, int refreshSlot,
                                                 CMetadataHandler& handler, int readMode, int updateMode,
-                                                bool allSlots, int* found, bool refreshOnly) const
+                                                bool allSlots, int* found, bool refreshOnly,
+                                                MetadataImportParts parts) const
 {
     if (refreshSlot == -1)
         entry.FreeMetadataCache();
-    int result = ImportProgramMetadata(image, entry, refreshSlot, handler, readMode, updateMode, allSlots, false,
-                                       found == nullptr, found, refreshOnly);
-    result |= ImportEXIFMetadata(image, entry, refreshSlot, handler, readMode, updateMode);
-    result |= ImportIPTCMetadata(image, entry, refreshSlot, handler, readMode, updateMode);
-    result |= ImportMediaMetadata(image, entry, refreshSlot, handler, readMode, updateMode);
-    result |= ImportComment(image, entry, handler, updateMode);
+    int result = 0;
+    if (parts.program)
+        result |= ImportProgramMetadata(image, entry, refreshSlot, handler, readMode, updateMode, allSlots, false,
+                                        found == nullptr, found, refreshOnly);
+    else if (found != nullptr)
+        *found = 0;
+    if (parts.embedded) {
+        // Without the program's fields nothing has had the entry read the document's pages yet.
+        if (!parts.program) {
+            std::uint32_t format = 0;
+            entry.GetImageFormatCode(format);
+        }
+        result |= ImportEXIFMetadata(image, entry, refreshSlot, handler, readMode, updateMode);
+        result |= ImportIPTCMetadata(image, entry, refreshSlot, handler, readMode, updateMode);
+        result |= ImportMediaMetadata(image, entry, refreshSlot, handler, readMode, updateMode);
+        result |= ImportComment(image, entry, handler, updateMode);
+    }
     return result != 0 ? 1 : 0;
 }

@@ -57,6 +57,13 @@ enum SetProgramMetadataError : int {
     kProgramWriteSidecarReadOnly = 8,
 };
 
+/// What an import reads: the program's own fields (rating, label, categories, keywords) and the
+/// rest the file carries (EXIF, IPTC, media fields, comment).
+struct MetadataImportParts {
+    bool program = true;
+    bool embedded = true;
+};
+
 class CMetadataLibWrapper {
 public:
     using Slots = std::span<const std::uint32_t>;
@@ -82,7 +89,8 @@ public:
     // Importing: every store goes to the entry with updateMode. refreshSlot is the slot being
     // refreshed (-1 for all).
     int ImportEmbeddedMetadata(Image* image, IMetadataImportEntry& entry, int refreshSlot, CMetadataHandler& handler,
-                               int readMode, int updateMode, bool allSlots, int* found, bool refreshOnly) const;
+                               int readMode, int updateMode, bool allSlots, int* found, bool refreshOnly,
+                               MetadataImportParts parts = {}) const;
     int ImportProgramMetadata(Image* image, IMetadataImportEntry& entry, int refreshSlot, CMetadataHandler& handler,
                               int readMode, int updateMode, bool allSlots, bool sidecarOnly, bool notify, int* found,
                               bool refreshOnly) const;

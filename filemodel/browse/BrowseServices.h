@@ -77,6 +77,10 @@ struct ScanInfoRequest {
     std::int32_t boxWidth = 0;
     std::int32_t boxHeight = 0;
     std::int32_t rotate = 1;
+    /// The scan reads the file's own metadata, the program's fields: a record not yet read for
+    /// them is out of date.
+    bool embeddedMetadata = false;
+    bool programMetadata = false;
     std::uint16_t answer = 0;
 };
 
@@ -186,6 +190,8 @@ public:
     virtual bool WantsLargeThumbnail(const DirEntryRefCountPtr& /*entry*/) { return false; }
     /// The catalogue's field-set identifier of a metadata field (0 or less when it has none).
     virtual std::int64_t GetFieldSetFieldID(std::int32_t /*field*/) { return 0; }
+    /// The entry's facts changed (a scan read new metadata into it): every window showing it is told.
+    virtual void OnEntryChanged(const DirEntryRefCountPtr& /*entry*/) {}
 };
 
 

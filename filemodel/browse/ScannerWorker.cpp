@@ -143,6 +143,12 @@ void UpdateCatalogRecord(CScanThreadParam& params, const DirEntryRefCountPtr& su
     request.boxWidth = box.width;
     request.boxHeight = box.height;
     request.rotate = rotate;
+    // What an offline folder holds cannot be read again: its records stay as they were made.
+    const DirEntryRefCountPtr parent = mode == 2 ? subject->GetParent() : DirEntryRefCountPtr();
+    if (mode != 2 || parent.IsNull() || parent->GetFolderKind() != kFolderOffline) {
+        request.embeddedMetadata = params.firstMetadataOption != 0;
+        request.programMetadata = params.secondMetadataOption != 0;
+    }
     if (catalog->GetScanInfo(subject, request) != kCatalogSuccess) {
         outcome.rebuild = true;
         return;
@@ -648,6 +654,22 @@ private:
 
 namespace {
 
+// The scan's metadata options: the file's own metadata (the first) and the program's fields
+// (the second) are read into the record before it is written. True when program fields came.
+bool ReadScanMetadata(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    const bool embedded = params.firstMetadataOption != 0;
+    const bool program = params.secondMetadataOption != 0;
+    const AssetPtr& asset = subject->GetAsset();
+    if ((!embedded && !program) || !asset || !subject->IsImage() || IsExcluded(subject) || !params.dataManager ||
+        !params.dataManager->GetBrowseCatalog())
+        return false;
+    int found = 0;
+    bool thrown = false;
+    asset->ReadScannedMetadata(embedded, program, &found, thrown);
+    return found != 0;
+}
+
 // Makes the entry's thumbnail (and, for a folder, its composed one) and writes its record. False
 // when the job was cancelled; a picture that cannot be decoded fails its entry and answers true.
 // held: the walk's WriteBehind took the entry, to write its record and sidecar later.
@@ -688,8 +710,11 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
                 // Fitted here where the decode did not (a store without an encoder).
                 if (!ahead->list.IsValid())
                     ahead->list = FitThumbnailInBox(picture, box.width, box.height);
+                const bool changed = ReadScanMetadata(params, subject);
                 params.writeBehind->Hold(subject, *ahead, urgent);
                 *held = true;
+                if (changed)
+                    params.dataManager->OnEntryChanged(subject);
                 return true;
             }
         } else {
@@ -733,9 +758,12 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
         return false;
     if (!ahead)
         TakeDateTakenAsCatalogueDate(params, subject);
+    const bool metadataChanged = ReadScanMetadata(params, subject);
     IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
     if (catalog && !IsExcluded(subject))
         catalog->UpdateAsset(subject);
+    if (metadataChanged)
+        params.dataManager->OnEntryChanged(subject);
     if (failed)
         MarkFailed(params, subject);
     else if (picture.IsValid())

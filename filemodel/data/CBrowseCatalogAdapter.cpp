@@ -230,6 +230,10 @@ int CBrowseCatalogAdapter::GetScanInfo(const DirEntryRefCountPtr& entry, orquil:
     FILETIME modified{};
     if (!entry->GetModifiedTime(modified, kReadFileOnly) || !BcaSameTime(modified, record.FTMODIFIED))
         request.answer |= BcaOutOfDate;
+    // A picture catalogued by a scan that did not read its metadata is read again by one that does.
+    if ((request.embeddedMetadata && record.HASEXIFSCN != kTriYes) ||
+        (request.programMetadata && record.HASZELDBSC != kTriYes))
+        request.answer |= BcaOutOfDate;
     if (request.thumbnails) {
         std::int32_t exists = 0;
         if (CDatabaseRequestManager::Global().DoesThumbnailExist(&gateway->GetHandle(), 2, assetId, &exists) !=

@@ -488,7 +488,7 @@ namespace {
 
 /// The file's metadata, read from its opened image, into the asset's record only.
 bool ImportIntoRecord(CDataManager& data, Image& image, CAsset& asset, int refreshSlot, bool allSlots, int* found,
-                      bool refreshOnly)
+                      bool refreshOnly, MetadataImportParts parts = {})
 {
     CMetadataHandler* handler = data.GetMetadataHandler();
     if (handler == nullptr)
@@ -496,7 +496,7 @@ bool ImportIntoRecord(CDataManager& data, Image& image, CAsset& asset, int refre
     CAssetMetadataEntry entry(asset, &data);
     constexpr int kReadFileFields = 5;
     return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, refreshSlot, *handler, kReadFileFields,
-                                                        kUpdateRecordOnly, allSlots, found, refreshOnly) != 0;
+                                                        kUpdateRecordOnly, allSlots, found, refreshOnly, parts) != 0;
 }
 
 } // namespace
@@ -509,6 +509,11 @@ bool CDataManager::ImportEmbeddedMetadata(Image& image, CAsset& asset, int tag, 
 bool CDataManager::ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found)
 {
     return ImportIntoRecord(*this, image, asset, -1, allSlots, found, false);
+}
+
+bool CDataManager::ImportScannedMetadata(Image& image, CAsset& asset, bool embedded, bool program, int* found)
+{
+    return ImportIntoRecord(*this, image, asset, -1, true, found, false, {program, embedded});
 }
 
 bool CDataManager::WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value)

@@ -129,6 +129,7 @@ public:
     // Metadata of files.
     bool ImportEmbeddedMetadata(Image& image, CAsset& asset, int tag, int refreshOnly) override;
     bool ImportImageMetadata(Image& image, CAsset& asset, bool allSlots, int* found) override;
+    bool ImportScannedMetadata(Image& image, CAsset& asset, bool embedded, bool program, int* found) override;
     bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override;
     /// The categories and keywords read from an entry's file go to the application's receivers.
     void OnEmbeddedCategories(const DirEntryRefCountPtr& entry, std::string_view xmlUtf8) override;

@@ -6,7 +6,11 @@
 #include "core/SidecarPath.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/browse/BrowseParams.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
@@ -183,6 +187,54 @@ TEST_F(EntryFieldsRead, EveryKindOfFileReadsTheSameFieldsAsAFreshDocument)
     // A field the file does not carry is not made up.
     if (const auto file = m_read.find("IPTC.jpg"); file != m_read.end()) {
         EXPECT_EQ(file->second.count(142), 0u);
+    }
+}
+
+TEST_F(EntryFieldsRead, AScanReadsTheMetadataItsOptionsAskForAndTheCatalogueRemembersIt)
+{
+    CDataManager& manager = m_catalogue->Manager();
+    struct Case {
+        const char* name;
+        bool embedded; // the file's own metadata: the camera model of an EXIF-only picture
+        bool program;  // the program's fields: the rating another program wrote into a picture
+    };
+    const Case cases[] = {
+        {"neither", false, false},
+        {"embedded", true, false},
+        {"program", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path camera = Copy("Canon.jpg", (std::string(c.name) + "-camera.jpg").c_str());
+        const fs::path rated = Copy("MWG.jpg", (std::string(c.name) + "-rated.jpg").c_str());
+        if (camera.empty() || rated.empty())
+            GTEST_SKIP() << "needs the camera samples";
+        CDirRefTable entries;
+        for (const fs::path& path : {camera, rated})
+            entries.Add(manager.GetDirEntryFromPath(path.u16string(), {}));
+        ASSERT_FALSE(entries.GetAt(0).IsNull());
+        ASSERT_FALSE(entries.GetAt(1).IsNull());
+        orquil::browse::CScanParam scan;
+        scan.firstMetadataOption = c.embedded ? 1 : 0;
+        scan.secondMetadataOption = c.program ? 1 : 0;
+        orquil::browse::ScanEntriesSynchronously(&manager, &scan, nullptr, entries, false, {});
+
+        const FieldTexts cameraFields = Fields(entries.GetAt(0));
+        const FieldTexts ratedFields = Fields(entries.GetAt(1));
+        EXPECT_EQ(cameraFields.count(56) != 0, c.embedded);
+        if (c.embedded)
+            EXPECT_EQ(cameraFields.at(56), "Canon EOS DIGITAL REBEL");
+        EXPECT_EQ(ratedFields.count(21) != 0, c.program);
+
+        // Written with the record, which remembers what was read: a later scan asking for a part
+        // not read yet makes the picture again.
+        const DirEntryRefCountPtr entry = entries.GetAt(0);
+        ASSERT_GT(entry->GetAssetID(1), 0);
+        CDBAssetRec row;
+        ASSERT_EQ(manager.GetCatalogGateway()->GetAssetRecord(entry->GetAssetID(1), row), 513);
+        EXPECT_EQ(row.HASEXIFSCN == kTriYes, c.embedded);
+        EXPECT_EQ(row.HASZELDBSC == kTriYes, c.program);
     }
 }
 
