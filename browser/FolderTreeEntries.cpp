@@ -2,6 +2,8 @@
 
 #include "filemodel/folders/CVirtualFolder.h"
 #include "filemodel/folders/FolderServices.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
 
 #include <QMimeDatabase>
 
@@ -106,6 +108,23 @@ std::u16string GetTreeDisplayName(const DirEntryRefCountPtr& entry)
     if (name.empty())
         name = entry->GetPath(false);
     return name;
+}
+
+bool IsOnExcludedDrive(const DirEntryRefCountPtr& entry, COptions* options)
+{
+    constexpr int kDriveRemovable = 2;
+    constexpr int kDriveOptical = 5;
+    if (entry.IsNull() || !options)
+        return false;
+    const int type = entry->GetDriveType();
+    if (type != kDriveRemovable && type != kDriveOptical)
+        return false;
+    auto group = options->GetFileListOptions();
+    auto guard = group.GetGuard();
+    const CFileListOptions* values = guard.Lock();
+    if (!values)
+        return false;
+    return type == kDriveRemovable ? values->AlwaysExcludeRemovableDrives != 0 : values->AlwaysExcludeCDDrives != 0;
 }
 
 bool IsExcludedEntry(const DirEntryRefCountPtr& entry, bool cachedOnly, bool follow)

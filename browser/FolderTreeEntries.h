@@ -8,6 +8,8 @@
 
 #include <string>
 
+class COptions;
+
 namespace orquil::trees {
 
 /// The child folders of a folder entry, in the folder's order: folders, archives when asked,
@@ -40,6 +42,9 @@ void InstallTreeIconProvider();
 
 /// Excluded from the catalogue; cached answers only when asked.
 bool IsExcludedEntry(const DirEntryRefCountPtr& entry, bool cachedOnly, bool follow);
+
+/// On a removable or CD/DVD drive that the file-list options keep out of the catalogue.
+bool IsOnExcludedDrive(const DirEntryRefCountPtr& entry, COptions* options);
 
 /// The Network root or an entry below it.
 bool IsInNetwork(const DirEntryRefCountPtr& entry);

@@ -4,6 +4,7 @@
 
 #include "browser/CFolderTreeDialogs.h"
 #include "browser/CViewFilter.h"
+#include "browser/FolderTreeEntries.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "browser/categories/CategoryDialogs.h"
@@ -26,6 +27,7 @@ constexpr UINT kSubFoldersText = 1219;
 constexpr UINT kSubCategoriesText = 1220;
 constexpr UINT kCatalogueOnlyText = 1490;
 constexpr UINT kAlreadyListed = 1236;
+constexpr UINT kOnExcludedDrive = 1482;
 constexpr UINT kCategoryCountText = 23956;
 constexpr UINT kFolderCountText = 23957;
 constexpr UINT kAddText = 23958;
@@ -171,6 +173,12 @@ int CSearchBasicDlg::AddFolder(DirEntryRefCountPtr entry, bool interactive)
         entry = entry->GetShortcutTarget();
         if (entry.IsNull())
             return -1;
+    }
+    // The catalogue holds nothing of a drive it keeps out, so there is nothing to find there.
+    if (orquil::trees::IsOnExcludedDrive(entry, m_browser ? m_browser->GetOptions() : nullptr)) {
+        if (interactive)
+            SearchMessageBox(this, kOnExcludedDrive, MB_OK | MB_ICONINFORMATION);
+        return -1;
     }
     const std::u16string path = entry->GetDisplayPath();
     if (m_folderPaths.count(path)) {

@@ -19,7 +19,12 @@
 #include "platform/window/WindowFunctions.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "platform/lang/LanguageBundle.h"
+#include "core/Volumes.h"
+#include "filemodel/data/CDataManager.h"
+#include "options/FileListOptions.h"
+#include "tests/filemodel/FakeFolderServices.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestCatalogManager.h"
 
@@ -311,6 +316,64 @@ TEST_F(SearchWindowTest, TheFormsMessagesCarryTheProgramTitle)
         EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(c.text));
         EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(2));
     }
+}
+
+TEST_F(SearchWindowTest, BasicFormRefusesFoldersOnDrivesKeptOutOfTheCatalogue)
+{
+    orquil::test::ScopedTempDir root;
+    for (const char* name : {"disk", "disc", "stick"})
+        fs::create_directories(root.path() / name);
+    auto volume = [&](const char* name, bool optical, bool removable) {
+        VolumeInfo info;
+        info.root = orquil::text::Utf8ToUtf16((std::string(name).empty() ? root.path() : root.path() / name).string());
+        info.optical = optical;
+        info.removable = removable;
+        return info;
+    };
+    const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
+    SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(
+        std::vector<VolumeInfo>{volume("", false, false), volume("disc", true, false), volume("stick", false, true)}));
+    struct Case {
+        const char* name;
+        const char* folder;
+        DWORD excludeRemovable;
+        DWORD excludeDiscs;
+        bool interactive;
+        bool added;
+        bool told;
+    };
+    const Case cases[] = {
+        {"a fixed disk", "disk", 1, 1, true, true, false},
+        {"an excluded stick", "stick", 1, 1, true, false, true},
+        {"a catalogued stick", "stick", 0, 1, true, true, false},
+        {"an excluded disc", "disc", 1, 1, true, false, true},
+        {"a catalogued disc", "disc", 1, 0, true, true, false},
+        {"an excluded stick from the scope", "stick", 1, 1, false, false, false},
+    };
+    {
+        CDataManager data((root.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        data.SetCatalogCreator([](const std::u16string&) { return 513; });
+        data.InitRootsAndOnline();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            {
+                auto group = frame.GetOptions()->GetFileListOptions();
+                auto guard = group.GetGuard();
+                guard.Lock()->AlwaysExcludeRemovableDrives = c.excludeRemovable;
+                guard.Lock()->AlwaysExcludeCDDrives = c.excludeDiscs;
+            }
+            CSearchMainWnd window(&frame, nullptr, temp.Folder());
+            const std::size_t asked = prompts.Questions().size();
+            const DirEntryRefCountPtr folder = data.GetDirEntryFromPath((root.path() / c.folder).u16string(), {});
+            ASSERT_FALSE(folder.IsNull());
+            EXPECT_EQ(window.GetBasicForm()->AddFolder(folder, c.interactive) >= 0, c.added);
+            EXPECT_EQ(window.GetBasicForm()->GetFolderCount(), c.added ? 1 : 0);
+            ASSERT_EQ(prompts.Questions().size(), asked + (c.told ? 1 : 0));
+            if (c.told)
+                EXPECT_EQ(prompts.Questions().back().type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+        }
+    }
+    SetVolumeProvider(previous);
 }
 
 TEST_F(SearchWindowTest, BasicFormKeepsTheSearchToItsFolders)
