@@ -57,6 +57,24 @@ protected:
         set.appCallbacks.End = [](void*) { ++g_log->setEnds; };
     }
 
+    /// The entry of folder/oldName, and both paths, once the item is renamed on disk to newName:
+    /// where a rename stands when it is reported.
+    struct RenamedItem {
+        DirEntryRefCountPtr entry;
+        DirEntryRefCountPtr inside; // its picture a.jpg, for a folder
+        std::u16string oldPath;
+        std::u16string newPath;
+    };
+    RenamedItem RenameOnDisk(const std::filesystem::path& folder, const char* oldName, const char* newName)
+    {
+        RenamedItem item{{}, {}, U16(folder / oldName), U16(folder / newName)};
+        item.entry = m_manager->GetDirEntryFromPath(item.oldPath, {});
+        // A picture inside a folder is cached, as a listing of the folder leaves it.
+        item.inside = m_manager->GetDirEntryFromPath(item.oldPath + u"/a.jpg", {});
+        std::filesystem::rename(folder / oldName, folder / newName);
+        return item;
+    }
+
     ScopedTempDir m_dir;
     OperationLog m_log;
     std::unique_ptr<CDataManager> m_manager;
@@ -161,13 +179,8 @@ TEST_F(DataManagerFileOperationTest, ARenameByAnyRoadReachesTheQueuedPreviews)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::u16string oldPath = U16(from / c.oldName);
-        const std::u16string newPath = U16(from / c.newName);
-        const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(oldPath, {});
+        const auto [entry, inside, oldPath, newPath] = RenameOnDisk(from, c.oldName, c.newName);
         ASSERT_FALSE(entry.IsNull());
-        // The picture inside the folder is cached, as a listing of the folder leaves it.
-        const DirEntryRefCountPtr inside = m_manager->GetDirEntryFromPath(oldPath + u"/a.jpg", {});
-        std::filesystem::rename(from / c.oldName, from / c.newName);
         queue.moves.clear();
         if (c.hostRoad)
             static_cast<IFileOperationHost&>(*m_manager)
@@ -220,11 +233,8 @@ TEST_F(DataManagerFileOperationTest, ARenameAnnouncesEveryCachedEntryThatTookANe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::u16string oldPath = U16(from / c.oldName);
-        const std::u16string newPath = U16(from / c.newName);
-        const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(oldPath, {});
+        const auto [entry, inside, oldPath, newPath] = RenameOnDisk(from, c.oldName, c.newName);
         ASSERT_FALSE(entry.IsNull());
-        std::filesystem::rename(from / c.oldName, from / c.newName);
         broadcasts.clear();
         m_manager->OnEntryRenamed(entry, oldPath, U16(c.newName), newPath, 0, c.notify);
         std::vector<std::vector<std::u16string>> expected;
