@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -540,6 +541,12 @@ TEST_F(BrowserEditCommandsTest, RecordingAnAnnotationNeedsOnePictureSelected)
         Select(c.selected);
         EXPECT_EQ(Enabled(kRecord), c.enabled);
     }
+    // The one picture goes to the audio editor, which here finds no sound system and says so.
+    Select({"a.jpg"});
+    Messages();
+    Run(kRecord);
+    const std::vector<std::string> told = Messages();
+    EXPECT_NE(std::find(told.begin(), told.end(), "No sound system is available."), told.end());
 }
 
 TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)

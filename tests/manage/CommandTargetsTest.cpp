@@ -433,8 +433,9 @@ const Target kTargets[] = {
     {2080, {"5 Stars"}, {}},
     {2081, {"Not Rated"}, {}},
     {2082, {"Catalogue a Disc", "Catalogue a disc"}, {}},
-    {2083, {"New category"}, {}},
-    {2086, {"Remove category"}, {}},
+    // The category pane's tree answers them; the frame here has none.
+    {2083, {"New category"}, {"greyed"}},
+    {2086, {"Remove category"}, {"greyed"}},
     {2099, {"Include Subcategories", "Include subcategories"}, {"greyed"}},
     {2100, {"Category Options"}, {"dialog \"Options\""}},
     {2102, {"Open"}, {"dialog \"Open\""}},
@@ -488,9 +489,8 @@ const Target kTargets[] = {
     {2185, {"Default Program", "Open with Default Program"}, {"greyed"}},
     {2186, {"Default Program for Editing", "Edit with Default Program"}, {"greyed"}},
     {2189, {"Stop"}, {"greyed"}},
-    {2190,
-     {"Record or Edit"},
-     {"message \"No sound system is available.\"", "message \"The sound devices could not be started.\""}},
+    // Two pictures are selected: a note is recorded for one.
+    {2190, {"Record or Edit"}, {"greyed"}},
     {2193, {"Create Slide Show", "Slideshow Builder"}, {"the slideshow builder"}},
     {2194, {"Open Path List"}, {"a pop-up list"}},
     {2197, {"Back Up"}, {"message \"This catalogue tool is not available in this version.\""}},
