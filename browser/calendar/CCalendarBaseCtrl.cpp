@@ -596,9 +596,7 @@ void CCalendarBaseCtrl::OnMouseHover(POINT point)
     }
     CDirRefTable entries;
     if (CDataManager* data = m_browser->GetDataManager())
-        for (const std::int64_t id : SampleCellItems(ids))
-            if (DirEntryRefCountPtr entry = data->GetDirEntryFromAssetID(id); !entry.IsNull())
-                entries.Add(entry);
+        data->GetEntriesForAssetIDs(entries, SampleCellItems(ids));
     const int count = static_cast<int>(ids.size());
     const std::u16string text = u"- " + orquil::text::Utf8ToUtf16(std::to_string(count)) + u" " +
                                 orquil::lang::LoadString(count == 1 ? 1107 : 1108);

@@ -116,11 +116,8 @@ CDirRefTable ImagesOfCategory(CDataManager* data, std::int64_t categoryId)
     CDirRefTable images;
     CCatalogAccess* gateway = data ? data->GetCatalogGateway() : nullptr;
     std::vector<std::int64_t> ids;
-    if (!gateway || categoryId <= 0 || !gateway->GetCategoryAssetJoinList(categoryId, ids))
-        return images;
-    for (std::int64_t id : ids)
-        if (DirEntryRefCountPtr entry = data->GetDirEntryFromAssetID(id); !entry.IsNull())
-            images.Add(entry);
+    if (gateway && categoryId > 0 && gateway->GetCategoryAssetJoinList(categoryId, ids))
+        data->GetEntriesForAssetIDs(images, ids);
     return images;
 }
 
@@ -129,11 +126,8 @@ CDirRefTable ImagesOfKeyword(CDataManager* data, std::int64_t keywordId)
     CDirRefTable images;
     CCatalogAccess* gateway = data ? data->GetCatalogGateway() : nullptr;
     std::vector<std::int64_t> ids;
-    if (!gateway || keywordId <= 0 || !gateway->GetKeywordAssets(keywordId, ids))
-        return images;
-    for (std::int64_t id : ids)
-        if (DirEntryRefCountPtr entry = data->GetDirEntryFromAssetID(id); !entry.IsNull())
-            images.Add(entry);
+    if (gateway && keywordId > 0 && gateway->GetKeywordAssets(keywordId, ids))
+        data->GetEntriesForAssetIDs(images, ids);
     return images;
 }
 

@@ -56,11 +56,10 @@ bool BcaParseId(const std::u16string& text, std::int64_t& id)
 
 void CBrowseCatalogAdapter::HitsOf(const std::vector<std::int64_t>& assetIds, std::vector<AssetHit>& out)
 {
-    for (std::int64_t id : assetIds) {
-        DirEntryRefCountPtr entry = m_dataManager.GetDirEntryFromAssetID(id);
-        if (!entry.IsNull())
-            out.push_back({entry->GetPath(), id, 0, 0});
-    }
+    CDirRefTable entries;
+    m_dataManager.GetEntriesForAssetIDs(entries, assetIds);
+    for (const DirEntryRefCountPtr& entry : entries)
+        out.push_back({entry->GetPath(), entry->GetAssetID(1), 0, 0});
 }
 
 int CBrowseCatalogAdapter::StartAssetQuery(const orquil::browse::AssetQuery& query, AssetChunkCallback callback)
@@ -138,15 +137,14 @@ void CBrowseCatalogAdapter::HitsOfAssetTypes(const std::vector<std::int64_t>& as
     const bool images = wanted(gateway->GetImageTypeID());
     const bool media = wanted(gateway->GetMediaTypeID());
     const bool archives = wanted(gateway->GetArchiveTypeID());
-    for (std::int64_t id : assetIds) {
-        DirEntryRefCountPtr entry = m_dataManager.GetDirEntryFromAssetID(id);
-        if (entry.IsNull())
-            continue;
+    CDirRefTable entries;
+    m_dataManager.GetEntriesForAssetIDs(entries, assetIds);
+    for (const DirEntryRefCountPtr& entry : entries) {
         const bool archive = entry->IsArchive();
         const bool isMedia = entry->IsVideoOrAudio();
         const bool fits = (archives && archive) || (media && isMedia) || (images && !archive && !isMedia && entry->IsImage());
         if (fits)
-            out.push_back({entry->GetPath(), id, 0, 0});
+            out.push_back({entry->GetPath(), entry->GetAssetID(1), 0, 0});
     }
 }
 

@@ -678,6 +678,13 @@ DirEntryRefCountPtr CDataManager::GetDirEntryFromAssetID(std::int64_t assetId)
     return m_roots.GetDirEntryForAssetRec(std::move(record), folder.FOLD_RT_ID, {});
 }
 
+void CDataManager::GetEntriesForAssetIDs(CDirRefTable& table, const std::vector<std::int64_t>& assetIds)
+{
+    for (const std::int64_t id : assetIds)
+        if (DirEntryRefCountPtr entry = GetDirEntryFromAssetID(id); !entry.IsNull())
+            table.Add(entry);
+}
+
 IFolderRootCatalog* CDataManager::GetFolderRootCatalog() { return GetCatalogGateway(); }
 
 std::u16string CDataManager::GetCatalogPath()

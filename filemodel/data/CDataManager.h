@@ -146,6 +146,9 @@ public:
     /// The entry of a catalogued asset, placed below its folder root; null when the catalogue
     /// has no such asset or its root cannot be placed.
     DirEntryRefCountPtr GetDirEntryFromAssetID(std::int64_t assetId);
+    /// Appends the entries of the assets in the order given (repeats kept); an asset the
+    /// catalogue does not have, or cannot place, is left out.
+    void GetEntriesForAssetIDs(CDirRefTable& table, const std::vector<std::int64_t>& assetIds);
     /// Who serves the gateway's catalogue handle (tests); null: the request manager's own.
     void SetCatalogProtocols(CProtocols* protocols) { m_catalogProtocols = protocols; }
 

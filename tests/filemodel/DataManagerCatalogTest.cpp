@@ -108,6 +108,18 @@ TEST_F(DataManagerCatalogTest, ACataloguedAssetBecomesTheEntryOfItsFile)
     EXPECT_TRUE(m_manager->GetDirEntryFromAssetID(0).IsNull());
 }
 
+TEST_F(DataManagerCatalogTest, AssetIdentifiersBecomeTheirEntriesInTheGivenOrder)
+{
+    // A repeat stays, an asset the catalogue lacks is left out, and the table is added to.
+    CDirRefTable table;
+    table.Add(m_manager->GetDirEntryFromPath(Volume(), {}));
+    m_manager->GetEntriesForAssetIDs(table, {m_b, 999999, m_a, m_b, 0});
+    std::vector<std::u16string> paths;
+    for (const DirEntryRefCountPtr& entry : table)
+        paths.push_back(entry->GetPath());
+    EXPECT_EQ(paths, (std::vector<std::u16string>{Volume(), FileOf("b.jpg"), FileOf("a.jpg"), FileOf("b.jpg")}));
+}
+
 TEST_F(DataManagerCatalogTest, CategoryAndQueryBrowsesListTheCataloguedFiles)
 {
     orquil::browse::IBrowseCatalog* browse = m_manager->GetBrowseCatalog();
