@@ -11,6 +11,7 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
+#include "ui/dialogs/HyperLinkWnd.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -274,14 +275,18 @@ public:
     {
         SetContent(ui::LoadDialogTemplate(nullptr, IDD_RESTORE_FINISH, nullptr));
         Bold(this, IDC_RESTORE_FINISH_TITLE);
-        if (auto* link = Control<QAbstractButton>(this, IDC_RESTORE_LOG_LINK))
-            QObject::connect(link, &QAbstractButton::clicked, this, [this] {
+        // The list of what was not restored is offered as the program's link, in the place the
+        // template keeps for it; the click opens the log through the wizard's own service.
+        RegisterHyperLinkClass(nullptr);
+        if (auto* placeholder = Control<QAbstractButton>(this, IDC_RESTORE_LOG_LINK))
+            ReplaceWithHyperLink(placeholder, HLS_NOTIFY, placeholder->text().toStdU16String(), [this](int) {
                 const std::u16string& log = m_restore.LogPath();
                 auto& open = static_cast<CRestoreWizard*>(Sheet())->Services().openLog;
                 if (open && !log.empty())
                     open(log);
             });
     }
+    ~CRestoreFinishPage() override { ReleaseHyperLinkFont(); }
     bool OnSetActive() override
     {
         // The catalogue is replaced: there is nothing left to cancel.

@@ -13,6 +13,7 @@
 #include "maintenance/CRestore.h"
 #include "maintenance/CMapImportedDrivesDlg.h"
 #include "maintenance/CRestoreWizard.h"
+#include "ui/dialogs/HyperLinkWnd.h"
 #include "core/Volumes.h"
 #include "core/ui/DialogTemplates.h"
 #include "platform/window/PromptService.h"
@@ -468,6 +469,45 @@ TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
     EXPECT_EQ(log, u"These items could not be restored:\nNot restored: " + U(volume / "2024" / "c.jpg") + u"\n");
     EXPECT_EQ(ReadFile(dir.path() / "victim.txt"), "mine");
     EXPECT_TRUE(fs::is_symlink(logs / "RestoreErrorLog.txt"));
+}
+
+TEST_F(BackupCatalogueTest, TheFinishPageOffersWhatWasNotRestoredAsTheProgramsLink)
+{
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    // A copy that vanished from the unit is the one item the restore cannot bring back.
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+    fs::remove(unit / volume.relative_path() / "2024" / "c.jpg");
+    CRestoreCatalogueGateway gateway(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &gateway);
+    restore.SetLogFolder(U(dir.path()));
+    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+    QuietRestorePage restorePage;
+    ASSERT_TRUE(restore.Run(&restorePage));
+    ASSERT_TRUE(restore.HasErrors());
+    ASSERT_FALSE(restore.LogPath().empty());
+
+    std::vector<std::u16string> opened;
+    RestoreWizardServices services;
+    services.openLog = [&](const std::u16string& path) { opened.push_back(path); };
+    CRestoreWizard wizard(restore, {}, services, nullptr);
+    wizard.show();
+    ASSERT_TRUE(wizard.SetActivePage(3));
+    QCoreApplication::processEvents();
+    auto* link = dynamic_cast<CHyperLinkWnd*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_LOG_LINK));
+    ASSERT_NE(link, nullptr) << "the program's link window, not a button";
+    EXPECT_TRUE(link->isVisible()) << "shown when something was not restored";
+    EXPECT_GT(link->height(), 0) << "the page's layout gives the link its line";
+    EXPECT_EQ(link->GetWindowText(), u"View the list of items that were not restored");
+    link->repaint(); // drawn, as the user sees it before clicking
+    const RECT text = link->GetTextRect();
+    const LPARAM onText = MAKELPARAM((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
+        link->WindowProc(message, 0, onText);
+    EXPECT_EQ(opened, (std::vector<std::u16string>{restore.LogPath()}));
 }
 
 TEST_F(BackupCatalogueTest, ARestoreTakesEachFileFromTheChosenBackupsOwnSet)

@@ -138,20 +138,13 @@ void FillAboutBox(const std::shared_ptr<AboutBoxState>& state)
                          [state] { orquil::dialogs::OpenWithShell(nullptr, state->params.webAddress); });
     }
     if (QWidget* placeholder = FindDialogControl(dialog, kAboutExtraLinkId)) {
-        auto* link = dynamic_cast<CHyperLinkWnd*>(orquil::widgets::CreateRegisteredWindow(kHyperLinkWndClass, dialog));
-        if (link) {
-            link->setProperty(orquil::ui::kControlIdProperty, kAboutExtraLinkId);
-            link->SetLinkStyle(HLS_NOTIFY);
-            link->SetWindowText(params.extraLinkText);
-            link->setMinimumSize(placeholder->minimumSize());
-            link->SetCommandHandler(
-                [state](int) { orquil::dialogs::OpenWithShell(nullptr, state->params.extraLinkTarget); });
-            ReplaceItem(dialog, placeholder, link);
-            delete placeholder;
+        CHyperLinkWnd* link = ReplaceWithHyperLink(placeholder, HLS_NOTIFY, params.extraLinkText, [state](int) {
+            orquil::dialogs::OpenWithShell(nullptr, state->params.extraLinkTarget);
+        });
+        if (link)
             link->setVisible(params.extraLinkShown != 0);
-        } else {
+        else
             placeholder->hide();
-        }
     }
 
     auto* codeBox = qobject_cast<QLineEdit*>(FindDialogControl(dialog, kAboutCodeBoxId));

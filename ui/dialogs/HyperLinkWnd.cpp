@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/DialogServices.h"
 
+#include "core/ui/DialogTemplates.h"
 #include "platform/gdi/CDC.h"
 #include "platform/window/WindowFunctions.h"
 
@@ -23,6 +24,12 @@ const QFont& LinkFont()
         g_linkFont = font;
     }
     return *g_linkFont;
+}
+
+/// What the link shows of its text: the first 256 characters.
+QString ShownText(const std::u16string& text)
+{
+    return orquil::dialogs::ToQString(text.substr(0, std::min<std::size_t>(text.size(), 256)));
 }
 
 constexpr COLORREF kLinkColor = RGB(0, 0, 255);
@@ -57,13 +64,14 @@ void CHyperLinkWnd::SetWindowText(std::u16string_view text)
 {
     m_text = text;
     UpdateTextRect();
+    updateGeometry();
     update();
 }
 
 void CHyperLinkWnd::UpdateTextRect()
 {
     const QFontMetrics metrics(LinkFont());
-    const QString text = orquil::dialogs::ToQString(m_text.substr(0, std::min<std::size_t>(m_text.size(), 256)));
+    const QString text = ShownText(m_text);
     const int clientWidth = width();
     const int textWidth = std::min(metrics.horizontalAdvance(text), clientWidth);
     int left = 0;
@@ -72,6 +80,13 @@ void CHyperLinkWnd::UpdateTextRect()
     else if (m_style & HLS_RIGHT)
         left = clientWidth - textWidth;
     m_textRect = RECT{left, 0, left + textWidth, std::min(metrics.height(), height())};
+}
+
+QSize CHyperLinkWnd::sizeHint() const
+{
+    const QFontMetrics metrics(LinkFont());
+    const QString text = ShownText(m_text);
+    return QSize(metrics.horizontalAdvance(text), metrics.height());
 }
 
 bool CHyperLinkWnd::OnText(int x, int y) const
@@ -86,7 +101,7 @@ void CHyperLinkWnd::OnPaint(CDC* dc)
         return;
     UpdateTextRect();
     const QFontMetrics metrics(LinkFont());
-    const QString text = metrics.elidedText(orquil::dialogs::ToQString(m_text.substr(0, std::min<std::size_t>(m_text.size(), 256))),
+    const QString text = metrics.elidedText(ShownText(m_text),
                                             Qt::ElideRight, width());
     const COLORREF color = m_hot ? kHotLinkColor : kLinkColor;
     painter->setFont(LinkFont());
@@ -114,7 +129,10 @@ LRESULT CHyperLinkWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP: {
         if (m_pressed && OnText(x, y)) {
             if (m_style & HLS_NOTIFY) {
-                const HWND parent = parentWidget() ? orquil::widgets::HandleFromWidget(parentWidget()) : nullptr;
+                // The command goes to the parent itself: a window further up would take a command
+                // meant for the dialog or page that holds the link.
+                const auto* window = dynamic_cast<const CWnd*>(parentWidget());
+                const HWND parent = window ? window->GetSafeHwnd() : nullptr;
                 if (parent)
                     SendMessageW(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID()),
                                  reinterpret_cast<LPARAM>(GetSafeHwnd()));
@@ -134,4 +152,24 @@ LRESULT CHyperLinkWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+CHyperLinkWnd* ReplaceWithHyperLink(QWidget* placeholder, DWORD style, std::u16string_view text,
+                                    std::function<void(int)> onCommand)
+{
+    QWidget* parent = placeholder ? placeholder->parentWidget() : nullptr;
+    if (!parent)
+        return nullptr;
+    auto* link = dynamic_cast<CHyperLinkWnd*>(orquil::widgets::CreateRegisteredWindow(kHyperLinkWndClass, parent));
+    if (!link)
+        return nullptr;
+    link->setProperty(orquil::ui::kControlIdProperty, placeholder->property(orquil::ui::kControlIdProperty));
+    link->SetLinkStyle(style);
+    link->SetWindowText(text);
+    link->setMinimumSize(placeholder->minimumSize());
+    link->SetCommandHandler(std::move(onCommand));
+    if (!orquil::ui::ReplaceInLayout(parent->layout(), placeholder, link))
+        link->setGeometry(placeholder->geometry());
+    delete placeholder;
+    return link;
 }

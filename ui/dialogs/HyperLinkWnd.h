@@ -21,6 +21,14 @@ int RegisterHyperLinkClass(HINSTANCE module);
 /// Drops the shared font; the next registration makes it again.
 void ReleaseHyperLinkFont();
 
+class CHyperLinkWnd;
+
+/// Puts a link window of the class where a template item was: in the item's place in its layout
+/// (else at its rectangle), with its control id and the text, style and click handler given; the
+/// item is deleted. Null, with the item left as it was, when the class is not registered.
+CHyperLinkWnd* ReplaceWithHyperLink(QWidget* placeholder, DWORD style, std::u16string_view text,
+                                    std::function<void(int)> onCommand);
+
 class CHyperLinkWnd : public CWnd {
 public:
     explicit CHyperLinkWnd(QWidget* parent = nullptr);
@@ -29,7 +37,8 @@ public:
     DWORD GetLinkStyle() const { return m_style; }
     void SetWindowText(std::u16string_view text);
     const std::u16string& GetWindowText() const { return m_text; }
-    /// Called with the window's id when a notifying link is clicked and the parent has no handle.
+    /// Called with the window's id when a notifying link is clicked and its parent is not a window of
+    /// the program (a plain Qt dialog or page) to send the command to.
     void SetCommandHandler(std::function<void(int)> handler) { m_onCommand = std::move(handler); }
 
     /// Where the text was drawn last (client coordinates), for hit tests.
@@ -37,6 +46,8 @@ public:
     bool IsPressed() const { return m_pressed; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// The text's size in the link font, so that a layout gives the link room for its line.
+    QSize sizeHint() const override;
 
 protected:
     void OnPaint(CDC* dc) override;

@@ -243,6 +243,52 @@ TEST_F(AboutBoxTest, LinksHelpAndTheCallersOwnWindow)
     dialog->reject();
 }
 
+/// A window of the program that owns a dialog and would take the commands sent to it.
+class OwningWindow : public CWnd {
+public:
+    OwningWindow() { Create(u"", RECT{0, 0, 300, 200}, nullptr, 1); }
+    ~OwningWindow() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            ++commands;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int commands = 0;
+};
+
+TEST_F(AboutBoxTest, TheExtraLinkOpensItsTargetWhoeverOwnsTheBox)
+{
+    OwningWindow frame;
+    struct Case {
+        const char* name;
+        QWidget* owner;
+    };
+    for (const Case& c : {Case{"no owner", nullptr}, Case{"a program window", &frame}}) {
+        SCOPED_TRACE(c.name);
+        shell.opened.clear();
+        AboutBoxParams params = Minimal();
+        params.parentWindow = c.owner;
+        params.extraLinkShown = 1;
+        params.extraLinkText = u"Licence terms";
+        params.extraLinkTarget = u"https://example.org/licence";
+        QDialog* dialog = ShowAboutBox(params);
+        ASSERT_NE(dialog, nullptr);
+        dialog->show();
+        auto* link = dynamic_cast<CHyperLinkWnd*>(FindDialogControl(dialog, kAboutExtraLinkId));
+        ASSERT_NE(link, nullptr);
+        QApplication::processEvents();
+        const QPoint onText(3, 3);
+        QTest::mouseMove(link, onText);
+        QTest::mousePress(link, Qt::LeftButton, {}, onText);
+        QTest::mouseRelease(link, Qt::LeftButton, {}, onText);
+        EXPECT_EQ(shell.opened, (std::vector<std::u16string>{u"https://example.org/licence"}));
+        EXPECT_EQ(frame.commands, 0) << "the owner is not sent the link's click";
+        dialog->reject();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(AboutBoxTest, TheCreditsCodeWorksOnlyAfterADoubleClickAndWithItsCase)
 {
     QDialog* dialog = ShowAboutBox(Minimal());
