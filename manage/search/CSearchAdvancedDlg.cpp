@@ -1,12 +1,15 @@
 #include "manage/search/CSearchAdvancedDlg.h"
 
 #include "browser/CMultiSelectionDlg.h"
+#include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "manage/search/CSearchValueDialogs.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
+#include "options/TreeOptions.h"
+#include "platform/base/TimeConv.h"
 #include "platform/window/PromptService.h"
 
 #include <QComboBox>
@@ -24,6 +27,8 @@
 namespace {
 
 constexpr UINT kFieldListedAlready = 1236;
+/// The calendar's date field when the frame has no options: the EXIF capture date and time.
+constexpr std::int32_t kCaptureDateTag = 83;
 constexpr UINT kEmptyCriterionQuestion = 1337;
 constexpr UINT kListJoinText = 1224;
 constexpr UINT kNoValueText = 1211;
@@ -464,12 +469,75 @@ void CSearchAdvancedDlg::LoadCriteria(const SavedSearchState& record)
     m_changed = false;
 }
 
-void CSearchAdvancedDlg::ClearCriteria()
+void CSearchAdvancedDlg::ClearCriteria(ClearChoice choice)
 {
-    for (Row& row : m_rows)
-        delete row.widget;
-    m_rows.clear();
+    if (choice == ClearChoice::All) {
+        for (Row& row : m_rows)
+            delete row.widget;
+        m_rows.clear();
+    } else {
+        const std::int32_t tag = CalendarTag();
+        auto it = std::find_if(m_rows.begin(), m_rows.end(),
+                               [tag](const Row& row) { return row.property->GetFieldTag() == tag; });
+        if (it != m_rows.end()) {
+            delete it->widget;
+            m_rows.erase(it);
+        }
+    }
     m_changed = false;
+}
+
+std::int32_t CSearchAdvancedDlg::CalendarTag() const
+{
+    std::int32_t tag = kCaptureDateTag;
+    if (COptions* options = m_browser ? m_browser->GetOptions() : nullptr) {
+        auto group = options->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        if (const CCalendarViewOptions* values = guard.Lock())
+            tag = static_cast<std::int32_t>(values->CalendarTagName);
+    }
+    return tag;
+}
+
+void CSearchAdvancedDlg::TakeCalendarRange(bool force)
+{
+    const CViewFilter* scope = m_browser ? m_browser->GetViewFilter() : nullptr;
+    if (!scope || (!force && !(scope->GetKind() & kScopeDates)))
+        return;
+    const std::vector<CCalendarDateRange>& ranges = scope->GetDateRanges();
+    if (ranges.empty())
+        return;
+    const std::int32_t tag = CalendarTag();
+    auto row = std::find_if(m_rows.begin(), m_rows.end(),
+                            [tag](const Row& each) { return each.property->GetFieldTag() == tag; });
+    if (row == m_rows.end()) {
+        const MetadataField* field = FieldOfTag(tag);
+        if (!field || field->GetType() != kFieldTypeDateTime || !AddCriterion(field, false))
+            return;
+        row = std::prev(m_rows.end());
+        m_changed = true;
+    }
+    auto* date = dynamic_cast<CDateSearchProperty*>(row->property.get());
+    if (!date)
+        return;
+    // The ranges hold the catalogue's wall-clock times, whole seconds as the row shows them.
+    auto endOf = [](const CCalendarDateRange& range, bool last) {
+        FILETIME time{};
+        last ? range.GetEnd(time) : range.GetStart(time);
+        SearchDate value;
+        FileTimeToSystemTimeOrZero(time, &value.time);
+        value.time.wMilliseconds = 0;
+        value.valid = value.time.wYear != 0;
+        return value;
+    };
+    date->From = endOf(ranges.front(), false);
+    date->To = endOf(ranges.back(), true);
+    date->SetOperator(kOpBetween);
+    date->Normalize();
+    const QSignalBlocker quiet(row->operators);
+    std::u16string longest;
+    date->FillOperatorCombo(row->operators, longest);
+    ShowValues(*row);
 }
 
 void CSearchAdvancedDlg::SaveState(AdvancedSearchFormState& state)

@@ -38,7 +38,13 @@ public:
     bool FillRequest(SearchUpdatedUT& request);
     void StoreCriteria(SavedSearchState& record);
     void LoadCriteria(const SavedSearchState& record);
-    void ClearCriteria();
+    /// Removes every row, or only the row on the calendar's date field.
+    enum class ClearChoice { All, CalendarOnly };
+    void ClearCriteria(ClearChoice choice = ClearChoice::All);
+    /// The calendar's date range becomes a "between" row on the calendar's date field (the one
+    /// row of that field, made when missing). Without force only while the scope is a calendar
+    /// scope; nothing without date ranges or without that field.
+    void TakeCalendarRange(bool force);
     bool IsModified() const { return m_changed; }
     /// A new row for the field; false (1236 when interactive) for a field listed already or one
     /// that cannot be searched.
@@ -87,6 +93,8 @@ private:
     /// A text criterion with no text or a list criterion with nothing chosen.
     static bool HasNoValue(const CSearchProperty& property);
     const MetadataField* FieldOfTag(std::int32_t tag) const;
+    /// The date field the calendar files pictures by.
+    std::int32_t CalendarTag() const;
 
     IBrowser* m_browser;
     ISearchActionSink* m_sink;

@@ -17,7 +17,6 @@ namespace {
 constexpr UINT kSearchText = 23967;
 constexpr UINT kStopText = 23968;
 constexpr UINT kNewText = 23969;
-constexpr int kCalendarDateTag = 100;
 
 int Ask(const QWidget* owner, UINT id)
 {
@@ -182,6 +181,14 @@ void CSearchMainWnd::SearchInCategory(const CCategory& category)
     m_basic->AddCategory(&category, false);
 }
 
+void CSearchMainWnd::SearchInCalendarRange()
+{
+    ResetForm(0);
+    m_advanced->TakeCalendarRange(true);
+    m_taskPane->ShowItem(m_groups[2], 1, 1);
+    m_taskPane->ExpandGroup(m_groups[2], 1);
+}
+
 void CSearchMainWnd::SearchInFolder(DirEntryRefCountPtr entry)
 {
     ResetForm(1);
@@ -254,14 +261,10 @@ void CSearchMainWnd::NewSearch()
 void CSearchMainWnd::TakeBrowserScope()
 {
     WithSearchOptions(m_browser, [&](CSearchOptions& values) { values.SearchUseBrowserSettings = 0; });
-    SavedSearchState kept;
-    m_advanced->StoreCriteria(kept);
-    kept.Criteria.erase(std::remove_if(kept.Criteria.begin(), kept.Criteria.end(),
-                                       [](const auto& c) { return c->Tag == kCalendarDateTag; }),
-                        kept.Criteria.end());
-    m_advanced->LoadCriteria(kept);
+    m_advanced->ClearCriteria(CSearchAdvancedDlg::ClearChoice::CalendarOnly);
     m_basic->Reset();
     m_basic->FillFromScope(5);
+    m_advanced->TakeCalendarRange(false);
 }
 
 bool CSearchMainWnd::Update(Observable*, void* hint)

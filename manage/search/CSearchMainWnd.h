@@ -63,6 +63,9 @@ public:
     void ResetForm(int searchType);
     void SearchInCategory(const CCategory& category);
     void SearchInFolder(DirEntryRefCountPtr entry);
+    /// A new search of the calendar's date range: a quick search with the range as its advanced
+    /// row, the advanced group open.
+    void SearchInCalendarRange();
     void SaveFormState(SearchFormState& state);
     void RestoreFormState(const SearchFormState& state);
 

@@ -11,6 +11,9 @@
 #include "SearchTestSupport.h"
 
 #include "browser/UpdateTypes.h"
+#include "platform/base/TimeConv.h"
+#include "metadata/CMetadataHandler.h"
+#include "browser/CViewFilter.h"
 #include "browser/categories/CCategoryTree.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "metadata/MetadataField.h"
@@ -94,8 +97,11 @@ public:
         });
     }
 
+    CViewFilter* GetViewFilter() override { return scope; }
+
     std::vector<SentRequest> requests;
     std::vector<int> savedSearchKinds;
+    CViewFilter* scope = nullptr;
     int stops = 0;
 };
 
@@ -794,6 +800,96 @@ TEST_F(SearchWindowTest, LookupListRowsNameTheirChosenValuesAndSearchTheirIdenti
     advanced->EditRowValue(0);
     EXPECT_EQ(advanced->GetRowValueText(0), items[2].value + orquil::lang::LoadString(1224) + u" " + items[0].value);
     CSearchAdvancedDlg::SetLookupPicker({});
+    frame.SetDataManager(nullptr);
+}
+
+TEST_F(SearchWindowTest, TheCalendarRangeBecomesOneBetweenRowOnTheCalendarsDateField)
+{
+    orquil::test::TestCatalogVolume volume(temp.File("catalogue"));
+    frame.SetDataManager(&volume.Manager());
+    frame.SetSearchOptions(0, 0);
+    CMetadataHandler* handler = volume.Manager().GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    const MetadataField* captured = handler->GetField(83);
+    ASSERT_NE(captured, nullptr);
+    ASSERT_EQ(captured->GetType(), kFieldTypeDateTime);
+
+    auto range = [](WORD startDay, WORD endDay) {
+        auto at = [](WORD day, WORD hour, WORD minute, WORD second) {
+            SYSTEMTIME time{};
+            time.wYear = 2024;
+            time.wMonth = 7;
+            time.wDay = day;
+            time.wHour = hour;
+            time.wMinute = minute;
+            time.wSecond = second;
+            time.wMilliseconds = 999;
+            FILETIME file{};
+            SystemTimeToFileTime(&time, &file);
+            return file;
+        };
+        CCalendarDateRange made;
+        made.SetStart(at(startDay, 0, 0, 0));
+        made.SetEnd(at(endDay, 23, 59, 59));
+        return made;
+    };
+    auto day = [](const SearchDate& date) {
+        return date.valid ? date.time.wYear * 10000 + date.time.wMonth * 100 + date.time.wDay : 0;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        std::vector<CCalendarDateRange> ranges;
+        bool force;
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {"a calendar scope", kScopeDates, {range(3, 3), range(10, 12)}, false, 20240703, 20240712},
+        {"a folder scope", kScopeFolders, {range(3, 3)}, false, 0, 0},
+        {"a folder scope, forced", kScopeFolders, {range(3, 3)}, true, 20240703, 20240703},
+        {"a calendar scope without ranges", kScopeDates, {}, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CViewFilter scope;
+        scope.OnDateRanges(c.ranges);
+        scope.SetKind(c.kind);
+        frame.scope = &scope;
+        CSearchMainWnd window(&frame, nullptr, temp.Folder());
+        CSearchAdvancedDlg* advanced = window.GetAdvancedForm();
+        advanced->TakeCalendarRange(c.force);
+        if (c.from == 0) {
+            EXPECT_EQ(advanced->GetCriterionCount(), 0);
+            EXPECT_FALSE(advanced->IsModified());
+            frame.scope = nullptr;
+            continue;
+        }
+        ASSERT_EQ(advanced->GetCriterionCount(), 1);
+        EXPECT_TRUE(advanced->IsModified());
+        auto* date = dynamic_cast<CDateSearchProperty*>(advanced->GetProperty(0));
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->GetFieldTag(), 83);
+        EXPECT_EQ(date->GetOperator(), kOpBetween);
+        EXPECT_EQ(day(date->From), c.from);
+        EXPECT_EQ(day(date->To), c.to);
+        EXPECT_EQ(date->To.time.wHour, 23);
+        EXPECT_EQ(date->To.time.wMilliseconds, 0) << "whole seconds, as the row shows them";
+
+        // Taken again, the one row follows the new range.
+        scope.OnDateRanges({range(20, 21)});
+        scope.SetKind(c.kind);
+        advanced->TakeCalendarRange(true);
+        ASSERT_EQ(advanced->GetCriterionCount(), 1);
+        EXPECT_EQ(day(date->From), 20240720);
+        EXPECT_EQ(day(date->To), 20240721);
+
+        // Taking the browser's scope again drops the calendar row with the calendar gone.
+        scope.SetKind(kScopeFolders);
+        window.TakeBrowserScope();
+        EXPECT_EQ(advanced->GetCriterionCount(), 0);
+        frame.scope = nullptr;
+    }
     frame.SetDataManager(nullptr);
 }
 
