@@ -393,9 +393,13 @@ void CBrowser::OnEditSearch()
             return;
         }
     }
-    search->ResetForm(from == kPaneCalendar ? 0 : 1);
-    if (from == kPaneFileList)
-        search->GetBasicForm()->FillFromScope(4);
+    if (from == kPaneCalendar) {
+        search->SearchInCalendarRange();
+    } else {
+        search->ResetForm(1);
+        if (from == kPaneFileList)
+            search->GetBasicForm()->FillFromScope(4);
+    }
     search->GetQuickForm()->GetTextBox()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -625,16 +629,26 @@ void CBrowser::RegisterSearchCommands()
     });
     OnUpdateCommandUI(SBPANE_FOLDER_CLEARALL, [this](CCmdUI* state) { state->Enable(m_scope.GetCount() > 0); });
     OnCommand(SBPANE_ORGANIZE_CLEARALL, [this] {
-        if (m_viewFilter && m_categoryTree) {
-            m_viewFilter->SetCategories({});
-            ApplyCategoryTree();
+        if (!m_viewFilter || m_viewFilter->GetSelection().GetOrganizeCount() == 0)
+            return;
+        // Every organize criterion goes: categories, keywords, ratings, labels, metadata values
+        // and the stand-alone items; the folders and dates of a selective scope stay.
+        orquil::scope::ScopeSelection cleared = m_viewFilter->GetSelection();
+        cleared.ClearOrganize();
+        cleared.organizeFlags = 0;
+        if (CCategoryTreeCtrl* tree = m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr) {
+            tree->MirrorScope(CHistoryItem(cleared));
+            tree->ApplySelectionAsScope(TRUE);
+            return;
         }
+        m_viewFilter->OnOrganizeSelection({}, {}, 0, {}, {}, 0, {});
     });
-    OnUpdateCommandUI(SBPANE_ORGANIZE_CLEARALL,
-                      [this](CCmdUI* state) { state->Enable(m_viewFilter && !m_viewFilter->GetCategories().empty()); });
+    OnUpdateCommandUI(SBPANE_ORGANIZE_CLEARALL, [this](CCmdUI* state) {
+        state->Enable(m_viewFilter && m_viewFilter->GetSelection().GetOrganizeCount() > 0);
+    });
     OnCommand(SBPANE_CALENDAR_CLEARALL, [this] { NotifyUpdate39(); });
-    // The calendar has no date ranges to take into the scope yet.
-    OnUpdateCommandUI(SBPANE_CALENDAR_CLEARALL, [](CCmdUI* state) { state->Enable(FALSE); });
+    OnUpdateCommandUI(SBPANE_CALENDAR_CLEARALL,
+                      [this](CCmdUI* state) { state->Enable(m_viewFilter && m_viewFilter->HasDateRanges()); });
     OnCommand(SBPANE_SHOWFOLDERSPANE, [this] { ShowPane(m_folderTree); });
     OnCommand(SBPANE_SHOWORGANIZEPANE, [this] { ShowPane(m_categoryTree); });
     OnCommand(SBPANE_SHOWCALENDARPANE, [this] { ShowPane(m_calendar); });

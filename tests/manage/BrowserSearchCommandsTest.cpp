@@ -24,6 +24,7 @@
 #include <QtTest/QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -184,6 +185,77 @@ QTreeWidgetItem* SelectiveRow(CSelectiveBrowsingPane& pane, int kind)
             open.push_back(item->child(i));
     }
     return nullptr;
+}
+
+TEST_F(BrowserSearchCommands, ClearAllOfTheOrganizeAndCalendarPartsTakesEveryCriterionOfTheirKind)
+{
+    namespace scope = orquil::scope;
+    CViewFilter* filter = browser->GetViewFilter();
+    ASSERT_NE(filter, nullptr);
+    auto enabled = [&](UINT id) {
+        bool on = false;
+        EXPECT_TRUE(browser->UpdateCommandState(static_cast<int>(id), on));
+        return on;
+    };
+    CCalendarDateRange july;
+    july.SetStart(FILETIME{0, 0x01DAD000});
+    july.SetEnd(FILETIME{0, 0x01DAE000});
+    struct Case {
+        const char* name;
+        std::function<void(scope::ScopeSelection&)> fill;
+        bool organize;
+    };
+    const Case cases[] = {
+        {"nothing of the organize part", [](scope::ScopeSelection&) {}, false},
+        {"categories", [](scope::ScopeSelection& s) { s.categories = {CCategory(u"Trips", 1, 5, 0)}; }, true},
+        {"keywords only",
+         [](scope::ScopeSelection& s) {
+             s.organizeFlags = scope::kOrganizeKeywords;
+             s.keywords = {CKeyword(u"sea", 7, 0)};
+         },
+         true},
+        {"ratings only",
+         [](scope::ScopeSelection& s) {
+             s.organizeFlags = scope::kOrganizeRatings;
+             s.ratings = {4};
+         },
+         true},
+        {"labels only",
+         [](scope::ScopeSelection& s) {
+             s.organizeFlags = scope::kOrganizeLabels;
+             s.labels = {u"Red"};
+         },
+         true},
+        {"the tagged item", [](scope::ScopeSelection& s) { s.organizeFlags = scope::kOrganizeTagged; }, true},
+    };
+    const DirEntryRefCountPtr album = MakeNamedEntry("album");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope::ScopeSelection selection;
+        selection.mode = kScopeSelectiveBrowsing | kScopeFolders | kScopeCategories | kScopeDates;
+        selection.folders.Add(album);
+        selection.dateRanges = {july};
+        c.fill(selection);
+        filter->ApplySelection(selection);
+        EXPECT_EQ(enabled(CBrowser::SBPANE_ORGANIZE_CLEARALL), c.organize);
+        EXPECT_TRUE(enabled(CBrowser::SBPANE_CALENDAR_CLEARALL)) << "the scope holds a date range";
+        if (!c.organize)
+            continue;
+        browser->ExecuteCommand(CBrowser::SBPANE_ORGANIZE_CLEARALL);
+        ProcessEvents();
+        const scope::ScopeSelection after = filter->GetSelection();
+        EXPECT_EQ(after.GetOrganizeCount(), 0);
+        EXPECT_TRUE(after.keywords.empty());
+        EXPECT_TRUE(after.ratings.empty());
+        EXPECT_TRUE(after.labels.empty());
+        EXPECT_EQ(NamesOf(after.folders), "album") << "the folder part stays";
+        EXPECT_FALSE(enabled(CBrowser::SBPANE_ORGANIZE_CLEARALL));
+    }
+    scope::ScopeSelection folders;
+    folders.mode = kScopeFolders;
+    folders.folders.Add(album);
+    filter->ApplySelection(folders);
+    EXPECT_FALSE(enabled(CBrowser::SBPANE_CALENDAR_CLEARALL)) << "no date range to clear";
 }
 
 TEST_F(BrowserSearchCommands, SelectiveBrowsingRowsSelectTheirPicturesAndTheirMenusTakeThemOutOfTheScope)
