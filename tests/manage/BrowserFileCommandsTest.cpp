@@ -408,6 +408,7 @@ TEST_F(BrowserFileCommandsTest, AnExtractThatFailsForOneMemberListsItAfterExtrac
         [&listed](QWidget*, const std::vector<std::u16string>& lines) { listed.push_back(lines); });
     RunHandler(2061);
     EXPECT_EQ(ReadAll(out / "x.jpg"), "picture x");
+    EXPECT_FALSE(fs::exists(out / "y.jpg")) << "the damaged member leaves no broken copy";
     ASSERT_EQ(listed.size(), 1u) << "the member that failed is listed once the run ends";
     ASSERT_EQ(listed[0].size(), 1u);
     EXPECT_EQ(listed[0][0].rfind(u"\"y.jpg\": ", 0), 0u) << orquil::text::Utf16ToUtf8(listed[0][0]);
