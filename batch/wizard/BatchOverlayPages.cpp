@@ -1,5 +1,7 @@
 #include "batch/wizard/BatchOverlayPages.h"
 
+#include "ui/edits/CFontComboBox.h"
+
 #include "batch/runners/CBatchFilterOverlay.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchPreview.h"
@@ -13,7 +15,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -510,7 +511,10 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     auto* textCaption = new QLabel(Caption(IDS_BW_TEXT_TEXT));
     textCaption->setBuddy(m_text); // its mnemonic goes to the text
     form->addRow(textCaption, textRow);
-    m_face = new QFontComboBox;
+    // The program's font list, not flat, so that it keeps the system's look.
+    m_face = new CFontComboBox;
+    m_face->SetFlat(FALSE);
+    m_face->FillFonts();
     form->addRow(bw::Text(IDS_BW_TEXT_FONT), m_face);
     auto* sizeRow = new QHBoxLayout;
     m_size = Spin(1, kLargestSize);
@@ -588,7 +592,7 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     m_tabs->addTab(m_textEffects, bw::Text(IDS_BW_TAB_TEXT_EFFECTS));
 
     connect(m_text, &QPlainTextEdit::textChanged, this, report);
-    connect(m_face, &QFontComboBox::currentFontChanged, this, report);
+    connect(m_face, &QComboBox::currentIndexChanged, this, report);
     for (QSpinBox* box : {m_size, m_opacity, m_borderOpacity, m_thickness, m_fillOpacity, m_offset[0], m_offset[1],
                           m_offset[2], m_offset[3], m_margins[0], m_margins[1], m_margins[2], m_margins[3]})
         connect(box, &QSpinBox::valueChanged, this, report);
@@ -735,7 +739,7 @@ void CDialogBatchProcessTextOverlay::WriteText(const CBatchProOperation& part)
     }
     if (!font.facename.IsEmpty()) {
         const QSignalBlocker block(m_face);
-        m_face->setCurrentFont(QFont(QString::fromStdU16String(font.facename.Str())));
+        m_face->SelectFace(font.facename.Str());
     }
     m_bold->setChecked(font.bold != 0);
     m_italic->setChecked(font.italic != 0);
@@ -797,7 +801,7 @@ void CDialogBatchProcessTextOverlay::StoreSettings(CBatchProOperation* settings)
     CBatchTextOverlayText& text = overlay->Text;
     CBatchFont& font = text.Font;
     text.value = bw::ToCString(m_text->toPlainText());
-    font.facename = bw::ToCString(m_face->currentFont().family());
+    font.facename = bw::ToCString(QString::fromStdU16String(m_face->GetSelectedFace()));
     font.red = m_textColour->Colour().red();
     font.green = m_textColour->Colour().green();
     font.blue = m_textColour->Colour().blue();

@@ -21,7 +21,7 @@
 class CBatchImageOverlayMisc;
 class CBatchOverlayEffects;
 class CBatchTextOverlayEffect;
-class QFontComboBox;
+class CFontComboBox;
 class QLabel;
 class QPlainTextEdit;
 
@@ -161,7 +161,7 @@ private:
     void UpdateOffsetRanges();
     QTabWidget* m_tabs;
     QPlainTextEdit* m_text;
-    QFontComboBox* m_face;
+    CFontComboBox* m_face;
     QSpinBox* m_size;
     QComboBox* m_unit;
     QSpinBox* m_opacity;

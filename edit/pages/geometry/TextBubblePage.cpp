@@ -7,6 +7,7 @@
 #include "edit/pages/geometry/GeometryPageSupport.h"
 #include "edit/viewtools/BubbleRenderer.h"
 #include "edit/viewtools/CBubbleTextTool.h"
+#include "ui/edits/CFontComboBox.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -25,7 +26,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontComboBox>
 #include <QLabel>
 #include <QCursor>
 #include <QLocale>
@@ -213,12 +213,13 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
     m_fitCheck->setChecked(m_fit);
     m_fitCheck->setVisible(m_fitOffered);
     y += symbols->height() + 4;
-    m_fontList = new QFontComboBox(surface);
-    m_fontList->setProperty("controlId", 26751);
-    m_fontList->setCurrentFont(QFont(TText(m_fontName)));
+    // The program's font list, each face drawn in itself.
+    m_fontList = new CFontComboBox(surface, 26751);
+    m_fontList->FillFonts();
+    m_fontList->SelectFace(m_fontName);
     m_fontList->setGeometry(12, y, 240, 24);
-    QObject::connect(m_fontList, &QFontComboBox::currentFontChanged, surface, [this](const QFont& font) {
-        m_fontName = font.family().toStdU16String();
+    QObject::connect(m_fontList, &QComboBox::currentIndexChanged, surface, [this] {
+        m_fontName = m_fontList->GetSelectedFace();
         Changed();
     });
     y += 30;

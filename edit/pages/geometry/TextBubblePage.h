@@ -14,7 +14,7 @@
 
 class QAbstractButton;
 class QComboBox;
-class QFontComboBox;
+class CFontComboBox;
 class CZELGroupBox;
 class QPlainTextEdit;
 class AngleControl;
@@ -193,7 +193,7 @@ private:
     CSafeFancySlider m_fontSize, m_opacity, m_borderWidth, m_stem, m_effect1, m_effect2, m_shadowDistance,
         m_shadowOpacity, m_shadowBlur, m_bevelThin, m_bevelElevation, m_bevelWeight;
     QPlainTextEdit* m_textEdit = nullptr;
-    QFontComboBox* m_fontList = nullptr;
+    CFontComboBox* m_fontList = nullptr;
     QComboBox* m_effectList = nullptr;
     QComboBox* m_blendList = nullptr;
     QAbstractButton* m_checks[8] = {};

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPixmap>
+#include "ui/edits/CFontComboBox.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -90,6 +92,27 @@ TEST_F(OverlayPagesTest, TheTextPageSwitchesItsOperationOnOnlyWhenEdited)
     EXPECT_EQ(settings.BoxEffects.BlendMode, CBatchTextOverlayEffect::kNormal + 2);
     text->Tabs()->setCurrentIndex(2);
     EXPECT_EQ(settings.tab, CBatchTextOverlay::TAB_TEXT_EFFECT);
+}
+
+TEST_F(OverlayPagesTest, TheFaceIsChosenInTheProgramsFontBoxWithTheSystemsLook)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.SelectRow(RowOf(BatchProfile::TEXT_OVERLAY));
+    auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page.CurrentSettingsPage());
+    ASSERT_NE(text, nullptr);
+    CFontComboBox* faces = nullptr;
+    for (QComboBox* box : text->findChildren<QComboBox*>())
+        if (auto* fonts = dynamic_cast<CFontComboBox*>(box))
+            faces = fonts;
+    ASSERT_NE(faces, nullptr) << "the program's font list";
+    ASSERT_GT(faces->count(), 0);
+    EXPECT_FALSE(faces->IsFlat()) << "it keeps the system's look";
+    const int other = faces->currentIndex() == 0 ? faces->count() - 1 : 0;
+    faces->setCurrentIndex(other);
+    const CBatchTextOverlay& settings = sheet.Context().Profile().TextOverlay;
+    EXPECT_EQ(QString::fromStdU16String(settings.Text.Font.facename.Str()), faces->itemText(other));
 }
 
 TEST_F(OverlayPagesTest, TheSizeUnitConvertsAndTheBoxClampsIt)

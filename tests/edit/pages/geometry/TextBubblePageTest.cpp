@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "ui/edits/CFontComboBox.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +82,22 @@ TEST_F(TextPage, AllThirtyThreeEntriesRoundTrip)
         ++entries;
     EXPECT_EQ(entries, 33u);
     EXPECT_EQ(page.GetText(), u"Hello & welcome");
+}
+
+TEST_F(TextPage, TheFontListIsTheProgramsFontBoxAndItsChoiceIsWritten)
+{
+    CBubbleTextDlg page;
+    Attach(page);
+    CFontComboBox* fonts = nullptr;
+    for (QWidget* child : page.findChildren<QWidget*>())
+        if (child->property("controlId").toInt() == 26751)
+            fonts = dynamic_cast<CFontComboBox*>(child);
+    ASSERT_NE(fonts, nullptr) << "the program's font list, each face drawn in itself";
+    ASSERT_GT(fonts->count(), 0);
+    EXPECT_EQ(fonts->GetSelectedFace(), page.FillTextSettings().faceName) << "the default face is selected";
+    const int other = fonts->currentIndex() == 0 ? fonts->count() - 1 : 0;
+    fonts->setCurrentIndex(other);
+    EXPECT_EQ(page.FillTextSettings().faceName, fonts->itemText(other).toStdU16String());
 }
 
 TEST_F(TextPage, ShadowOffsetsFollowTheLight)
