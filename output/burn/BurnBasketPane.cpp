@@ -282,6 +282,12 @@ public:
         return true;
     }
     void SelectTagged() override { m_pane->SelectTagged(); }
+    bool CanGoUp() const override
+    {
+        const CBurnFolder* current = m_pane->Controller().GetCurrentFolder();
+        return current && current->GetParentFolder();
+    }
+    void GoUp() override { m_pane->Controller().GoUp(); }
     void OnDrivesChanged() override { m_pane->RefreshDrives(); }
     bool OnFrameNotice(Observable* observable, void* hint) override { return m_pane->Update(observable, hint); }
 
@@ -756,12 +762,16 @@ CDirRefTable CBurnBasketPane::ListedEntries() const
 
 void CBurnBasketPane::SelectTagged()
 {
+    // A row is the basket's entry of a file; the tag is the disk file's own.
     std::vector<std::int32_t> tagged;
+    const CBurnFolder* folder = m_controller.GetCurrentFolder();
     const CDirRefTable rows = ListedEntries();
-    for (int i = 0; i < rows.GetCount(); ++i)
-        if (CFileListControllerBase::EntryMatchesRule(CFileListControllerBase::SelectionRule::Tagged, 0, rows.GetAt(i),
-                                                      {}))
+    for (int i = 0; i < rows.GetCount(); ++i) {
+        const CBurnFile* file = folder ? folder->FindFileByEntry(rows.GetAt(i)) : nullptr;
+        if (file && CFileListControllerBase::EntryMatchesRule(CFileListControllerBase::SelectionRule::Tagged, 0,
+                                                              file->GetDiskEntry(), {}))
             tagged.push_back(rows.GetAt(i)->GetUniqueID());
+    }
     m_fileList->SelectRows(tagged);
 }
 

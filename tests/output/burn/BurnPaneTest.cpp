@@ -6,6 +6,7 @@
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "output/burn/BurnRun.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "browser/CFileListCtrl.h"
@@ -990,6 +991,66 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     EXPECT_TRUE(bar->Update(nullptr, &rebrowsed));
     UpdateType other(UpdateCode::SearchEnded);
     EXPECT_FALSE(bar->Update(nullptr, &other));
+}
+
+// Up, with the basket focused, climbs the basket's own folders and stops at its top.
+TEST_F(BurnPane, UpInTheBasketClimbsItsFoldersToTheTop)
+{
+    InstallBurnBasket();
+    auto bar = std::make_unique<CBurnBasketBar>();
+    CBurnBasketBar::SetContentFactory({});
+    EXPECT_FALSE(bar->CanGoUp()) << "no content yet: nothing to climb";
+    ASSERT_TRUE(bar->GetContent());
+    auto* pane = static_cast<CBurnBasketPane*>(bar->findChild<QWidget*>(QStringLiteral("burnBasketPane")));
+    ASSERT_TRUE(pane);
+    CBurnController& controller = pane->Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CBurnFolder* day = controller.CreateFolder(trip, u"Day 1");
+    controller.ShowFolder(day);
+    const CBurnFolder* expected[] = {trip, controller.GetRoot()};
+    for (const CBurnFolder* next : expected) {
+        ASSERT_TRUE(bar->CanGoUp());
+        bar->GoUp();
+        EXPECT_EQ(controller.GetCurrentFolder(), next);
+    }
+    EXPECT_FALSE(bar->CanGoUp()) << "the top has nothing above it";
+    bar->GoUp();
+    EXPECT_EQ(controller.GetCurrentFolder(), controller.GetRoot());
+}
+
+TEST_F(BurnPane, SelectTaggedSelectsOnlyTheBasketsTaggedItems)
+{
+    InstallBurnBasket();
+    auto bar = std::make_unique<CBurnBasketBar>();
+    CBurnBasketBar::SetContentFactory({});
+    ASSERT_TRUE(bar->GetContent());
+    auto* pane = static_cast<CBurnBasketPane*>(bar->findChild<QWidget*>(QStringLiteral("burnBasketPane")));
+    ASSERT_TRUE(pane);
+    WriteFile(dir.path() / "a.jpg", "a");
+    WriteFile(dir.path() / "b.jpg", "b");
+    // b.jpg's record carries the tag.
+    AssetRecord record;
+    record.TAGGED = kTriYes;
+    DirEntryRefCountPtr tagged;
+    tagged.AttachNew(new FakeDiskEntry(Utf8ToUtf16((dir.path() / "b.jpg").string()), 900, true,
+                                       std::make_shared<CAsset>(record, DirEntryRefCountPtr(), DirEntryRefCountPtr(),
+                                                                nullptr, false)));
+    bar->Put(data.Entry(dir.path() / "a.jpg"));
+    bar->Put(tagged);
+    CFileListCtrl* list = pane->FileListWindow();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    const auto rowOf = [&](const char* stem) {
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if (RowText(*pane, row).startsWith(QString::fromLatin1(stem)))
+                return row;
+        return -1;
+    };
+    ASSERT_GE(rowOf("a"), 0);
+    ASSERT_GE(rowOf("b"), 0);
+    list->SetItemState(rowOf("a"), LVIS_SELECTED, LVIS_SELECTED);
+    bar->SelectTagged();
+    EXPECT_NE(list->GetItemState(rowOf("b"), LVIS_SELECTED) & LVIS_SELECTED, 0u);
+    EXPECT_EQ(list->GetItemState(rowOf("a"), LVIS_SELECTED) & LVIS_SELECTED, 0u);
 }
 
 // A frame's basket makes its pane when the bar first shows or something is put in it; until

@@ -19,8 +19,9 @@ using orquil::text::Utf8ToUtf16;
 
 class FakeDiskEntry final : public CDirEntry {
 public:
-    FakeDiskEntry(std::u16string path, std::uint32_t asset, bool withList)
-        : CDirEntry(nullptr, nullptr, DirEntryRefCountPtr(), nullptr, 0, kEntryOrdinary, nullptr),
+    /// record: the item's record, for an entry whose marks a test reads; none by default.
+    FakeDiskEntry(std::u16string path, std::uint32_t asset, bool withList, AssetPtr record = {})
+        : CDirEntry(std::move(record), nullptr, DirEntryRefCountPtr(), nullptr, 0, kEntryOrdinary, nullptr),
           m_path(std::move(path)), m_asset(asset)
     {
         if (withList)
