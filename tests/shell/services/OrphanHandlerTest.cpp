@@ -1,11 +1,15 @@
 // Missing-entry handling: the answer codes and the questions asked on the way, over a scripted entry
-// and scripted prompts.
+// and scripted prompts, and over a catalogue whose volume leaves and comes back.
 #include "shell/services/COrphanHandler.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/filemodel/FakeEntryServices.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -240,5 +244,71 @@ TEST(OrphanHandlerTest, EntriesOfTheModelAreCheckedOnDisk)
             EXPECT_EQ(changed[0], entry->GetPath());
         }
     }
+    orquil::lang::UnloadBundle();
+}
+
+TEST(OrphanHandlerTest, AGoneFileLeavesTheCatalogueAndAVolumeThatLeftIsAskedForByItsRecord)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc"));
+    orquil::test::ScopedTempDir dir;
+    orquil::test::TestCatalogVolume catalog(dir.path());
+    CDataManager& data = catalog.Manager();
+    const std::filesystem::path pictures = dir.path() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(data.GetDirEntryFromPath(pictures.u16string(), {})->EnsureFolderCatalogID(folderId, true));
+    std::vector<DirEntryRefCountPtr> entries;
+    for (const char16_t* name : {u"gone.jpg", u"away.jpg"}) {
+        std::ofstream(pictures / name) << "x";
+        std::int64_t assetId = 0;
+        ASSERT_TRUE(data.GetCatalogGateway()->AddAsset(name, folderId, assetId, 2));
+        entries.push_back(data.GetDirEntryFromPath((pictures / name).u16string(), {}));
+        ASSERT_FALSE(entries.back().IsNull());
+    }
+    COrphanHandler handler;
+    const auto listed = [&](const char16_t* name) {
+        std::int64_t found = 0;
+        bool there = false;
+        EXPECT_TRUE(data.GetCatalogGateway()->FindAssetID(folderId, name, found, there));
+        return there;
+    };
+
+    // A file deleted from a mounted volume: a Yes takes it out of the catalogue.
+    std::filesystem::remove(pictures / "gone.jpg");
+    {
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        prompts.QueueAnswer(IDYES);
+        EXPECT_EQ(handler.ResolveMissingEntry(nullptr, entries[0], &data, 0, 1), 1);
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(prompts.Questions()[0].caption, orquil::lang::LoadString(IDS_ORPHAN_CAPTION));
+        EXPECT_FALSE(listed(u"gone.jpg"));
+        EXPECT_TRUE(listed(u"away.jpg"));
+    }
+
+    // The volume leaves: its picture is asked for by the names its folder-root record keeps.
+    auto volumes = std::dynamic_pointer_cast<orquil::test::FixedVolumes>(GetVolumeProvider());
+    ASSERT_NE(volumes, nullptr);
+    const std::vector<VolumeInfo> present = volumes->GetVolumes();
+    ASSERT_EQ(present.size(), 1u);
+    volumes->Withdraw(present[0].root);
+    const DirEntryRefCountPtr& away = entries[1];
+    const std::int64_t rootId = UnmountedRootIDOfPath(away->GetPath());
+    ASSERT_GT(rootId, 0) << orquil::text::Utf16ToUtf8(away->GetPath());
+    FolderRootRecord root;
+    ASSERT_TRUE(data.GetFolderRootCatalog()->GetFolderRootRec(rootId, root));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_EQ(handler.ResolveMissingEntry(nullptr, away, &data, 0, 1), 3);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    const auto question = prompts.Questions()[0];
+    EXPECT_EQ(question.caption, orquil::lang::LoadString(IDS_ORPHAN_INSERT_VOLUME_CAPTION));
+    EXPECT_NE(question.text.find(u'"' + root.VOL_NAME + u'"'), std::u16string::npos);
+    EXPECT_EQ(question.text.find(u"%s"), std::u16string::npos);
+    // A caller that may not ask hears so without a word; the record stays in the catalogue.
+    EXPECT_EQ(handler.ResolveMissingEntry(nullptr, away, &data, 0, 0), 3);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_TRUE(listed(u"away.jpg"));
     orquil::lang::UnloadBundle();
 }
