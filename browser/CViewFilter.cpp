@@ -6,6 +6,7 @@
 #include "browser/CExcludedRemoveableDriveWarningDlg.h"
 #include "browser/CFileListController.h"
 #include "browser/IBrowser.h"
+#include "browser/PrivateFolderEntries.h"
 #include "browser/RatingScopes.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/assign/MetadataValueBlobs.h"
@@ -371,6 +372,20 @@ void CViewFilter::RemoveFolderFromHistory(const DirEntryRefCountPtr& folder)
     m_history.RemoveFolders([&folder](const DirEntryRefCountPtr& kept) {
         return !kept.IsNull() && (kept->GetUniqueID() == folder->GetUniqueID() || kept->IsSameEntry(folder));
     });
+}
+
+bool CViewFilter::RemovePrivateFolders()
+{
+    m_history.RemoveFolders([](const DirEntryRefCountPtr& folder) { return IsUnderPrivateFolders(folder); });
+    bool lost = false;
+    for (int i = m_folders.GetCount() - 1; i >= 0; --i)
+        if (IsUnderPrivateFolders(m_folders.GetAt(i))) {
+            m_folders.DeleteAt(i);
+            lost = true;
+        }
+    if (lost)
+        RefreshFilterCtrl();
+    return lost;
 }
 
 std::u16string CViewFilter::GetCaption(IBrowser* browser) const

@@ -255,6 +255,10 @@ public:
     const orquil::scope::CScopeHistory& GetHistory() const { return m_history; }
     /// Takes the folder out of the scope's history: a snapshot left without its last folder goes.
     void RemoveFolderFromHistory(const DirEntryRefCountPtr& folder);
+    /// The private folders were closed: the private-folder root and everything under it leave the
+    /// scope's folders and every Back and Forward step (a step left without folders goes). True
+    /// when the scope itself held one, so that what remains is browsed again.
+    bool RemovePrivateFolders();
     /// The text that names the scope: one folder's path, or the bracketed texts of its parts.
     std::u16string GetCaption(IBrowser* browser = nullptr) const;
     /// The scope between runs (the mode and "TOCInUse" always, the selection with startInLastDir).
