@@ -670,6 +670,18 @@ bool ReadScanMetadata(CScanThreadParam& params, const DirEntryRefCountPtr& subje
     return found != 0;
 }
 
+// The record takes the file's time as the scan found it: the next scan of an unchanged file finds
+// its record current instead of making the picture again.
+void StampCatalogTime(const DirEntryRefCountPtr& subject)
+{
+    const AssetPtr& asset = subject->GetAsset();
+    FILETIME modified{};
+    if (!asset || IsExcluded(subject) || !asset->GetModifiedTime(modified, kReadFileOnly))
+        return;
+    asset->SetModifiedTime(modified, kUpdateRecordOnly);
+    asset->StampScanTime();
+}
+
 // Makes the entry's thumbnail (and, for a folder, its composed one) and writes its record. False
 // when the job was cancelled; a picture that cannot be decoded fails its entry and answers true.
 // held: the walk's WriteBehind took the entry, to write its record and sidecar later.
@@ -711,6 +723,7 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
                 if (!ahead->list.IsValid())
                     ahead->list = FitThumbnailInBox(picture, box.width, box.height);
                 const bool changed = ReadScanMetadata(params, subject);
+                StampCatalogTime(subject);
                 params.writeBehind->Hold(subject, *ahead, urgent);
                 *held = true;
                 if (changed)
@@ -760,8 +773,10 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
         TakeDateTakenAsCatalogueDate(params, subject);
     const bool metadataChanged = ReadScanMetadata(params, subject);
     IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
-    if (catalog && !IsExcluded(subject))
+    if (catalog && !IsExcluded(subject)) {
+        StampCatalogTime(subject);
         catalog->UpdateAsset(subject);
+    }
     if (metadataChanged)
         params.dataManager->OnEntryChanged(subject);
     if (failed)

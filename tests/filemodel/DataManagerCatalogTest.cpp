@@ -15,6 +15,8 @@
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/CEntryCategoryKeywordTrees.h"
 #include "filemodel/DirEntryMetadataView.h"
+#include "filemodel/browse/BrowseParams.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/AssetMetadataEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
@@ -270,6 +273,29 @@ TEST_F(DataManagerCatalogTest, TheBrowseCatalogueWritesRecordsTogetherAddingThos
     ASSERT_FALSE(again.IsNull());
     EXPECT_EQ(again->GetAssetID(1), m_a) << "the catalogued picture kept its row";
     EXPECT_EQ(again->GetAsset()->GetRating(kReadCatalogOnly), 3);
+}
+
+TEST_F(DataManagerCatalogTest, AScannedPictureStaysCurrentUntilItsFileChanges)
+{
+    const std::filesystem::path file = m_dir.path() / "volume" / "2024" / "new.jpg";
+    ASSERT_TRUE(WriteTestJpeg(file, 64, 48));
+    const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(FileOf("new.jpg"), {});
+    ASSERT_FALSE(entry.IsNull());
+    const auto outOfDate = [&] {
+        orquil::browse::ScanInfoRequest request;
+        EXPECT_EQ(m_manager->GetBrowseCatalog()->GetScanInfo(entry, request), 513);
+        return (request.answer & 0x01) != 0;
+    };
+    EXPECT_TRUE(outOfDate()) << "not catalogued yet";
+    orquil::browse::CScanParam scan;
+    CDirRefTable entries;
+    entries.Add(entry);
+    orquil::browse::ScanEntriesSynchronously(m_manager, &scan, nullptr, entries, false, {});
+    ASSERT_GT(entry->GetAssetID(1), 0);
+    EXPECT_FALSE(outOfDate()) << "the next scan would make the picture again for nothing";
+    // Written by another program: made again.
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::hours(1));
+    EXPECT_TRUE(outOfDate());
 }
 
 TEST_F(DataManagerCatalogTest, TheScanGivesEveryBrowsedFolderItsCatalogueRow)

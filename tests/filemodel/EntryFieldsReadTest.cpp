@@ -227,14 +227,25 @@ TEST_F(EntryFieldsRead, AScanReadsTheMetadataItsOptionsAskForAndTheCatalogueReme
             EXPECT_EQ(cameraFields.at(56), "Canon EOS DIGITAL REBEL");
         EXPECT_EQ(ratedFields.count(21) != 0, c.program);
 
-        // Written with the record, which remembers what was read: a later scan asking for a part
-        // not read yet makes the picture again.
+        // Written with the record, which remembers what was read and the file's time: a later
+        // scan asking for the same finds the picture current, one asking for a part not read yet
+        // makes it again.
         const DirEntryRefCountPtr entry = entries.GetAt(0);
         ASSERT_GT(entry->GetAssetID(1), 0);
         CDBAssetRec row;
         ASSERT_EQ(manager.GetCatalogGateway()->GetAssetRecord(entry->GetAssetID(1), row), 513);
         EXPECT_EQ(row.HASEXIFSCN == kTriYes, c.embedded);
         EXPECT_EQ(row.HASZELDBSC == kTriYes, c.program);
+        for (const bool askEmbedded : {false, true}) {
+            for (const bool askProgram : {false, true}) {
+                orquil::browse::ScanInfoRequest request;
+                request.embeddedMetadata = askEmbedded;
+                request.programMetadata = askProgram;
+                ASSERT_EQ(manager.GetBrowseCatalog()->GetScanInfo(entry, request), 513);
+                const bool stale = (askEmbedded && !c.embedded) || (askProgram && !c.program);
+                EXPECT_EQ((request.answer & 0x01) != 0, stale) << "asked " << askEmbedded << askProgram;
+            }
+        }
     }
 }
 
