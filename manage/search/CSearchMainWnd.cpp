@@ -4,6 +4,7 @@
 #include "manage/search/CSavedSearchWnd.h"
 #include "manage/search/CSearchPreScanDlg.h"
 #include "platform/window/PromptService.h"
+#include "ui/ColorSchemes.h"
 #include "ui/taskpane/CTaskWnd.h"
 
 #include <QEvent>
@@ -17,6 +18,16 @@ namespace {
 constexpr UINT kSearchText = 23967;
 constexpr UINT kStopText = 23968;
 constexpr UINT kNewText = 23969;
+// Colour scheme entries of the search pane.
+constexpr int kSchemeSearchBackgroundTop = 63;
+constexpr int kSchemeSearchBackgroundBottom = 64;
+constexpr int kSchemeSearchLinkText = 66;
+constexpr int kSchemeSearchDialogBackground = 67;
+constexpr int kSchemeTaskLinkText = 110;
+constexpr int kSchemeTaskCaptionStart = 113;
+constexpr int kSchemeTaskCaptionEnd = 114;
+constexpr int kSchemeTaskText = 115;
+constexpr int kSchemeDisabledText = 144;
 
 int Ask(const QWidget* owner, UINT id)
 {
@@ -74,7 +85,40 @@ CSearchMainWnd::CSearchMainWnd(IBrowser* browser, QWidget* parent, std::u16strin
     rows->addWidget(m_buttons);
     if (Observable* hub = m_browser ? m_browser->GetObservable() : nullptr)
         m_observing = hub->AddObserver(this) != 0;
+    ApplyColors();
     ApplySearchType();
+}
+
+void CSearchMainWnd::ApplyColors()
+{
+    if (!m_taskPane)
+        return;
+    TaskPaneBackground background = m_taskPane->GetBackground();
+    background.top = GetSchemeColor(kSchemeSearchBackgroundTop);
+    background.bottom = GetSchemeColor(kSchemeSearchBackgroundBottom);
+    background.noFrame = 1;
+    // The groups' captions in the tasks pane caption pair, their bodies in the forms' background.
+    const auto scheme = [](TaskPaneStyle style) {
+        style.headerColorA = GetSchemeColor(kSchemeTaskCaptionStart);
+        style.headerColorB = GetSchemeColor(kSchemeTaskCaptionEnd);
+        style.bodyColor = GetSchemeColor(kSchemeSearchDialogBackground);
+        style.itemText = GetSchemeColor(kSchemeTaskLinkText);
+        style.itemHotText = GetSchemeColor(kSchemeSearchLinkText);
+        style.disabledText = GetSchemeColor(kSchemeDisabledText);
+        style.headerText = GetSchemeColor(kSchemeTaskText);
+        style.headerHotText = GetSchemeColor(kSchemeTaskLinkText);
+        return style;
+    };
+    m_taskPane->SetColors(background, scheme(m_taskPane->GetNormalStyle()), scheme(m_taskPane->GetSpecialStyle()));
+    update();
+}
+
+void CSearchMainWnd::changeEvent(QEvent* event)
+{
+    // The program announces a new scheme, like new system colours, with a new palette.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        ApplyColors();
+    QWidget::changeEvent(event);
 }
 
 CSearchMainWnd::~CSearchMainWnd()

@@ -74,6 +74,9 @@ public:
     void NewSearch();
     void TakeBrowserScope();
     void ApplySearchType();
+    /// The task pane's background and both group styles from the colour scheme; on creation and
+    /// whenever the system colours or the scheme change.
+    void ApplyColors();
 
     // ISearchActionSink: the actions arrive posted.
     void PostAction(SearchAction action) override;
@@ -94,6 +97,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     DWORD ExpandedGroups();

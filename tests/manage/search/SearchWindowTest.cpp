@@ -3,6 +3,8 @@
 
 #include "manage/search/CSavedSearchWnd.h"
 #include "manage/search/CSearchMainWnd.h"
+#include "ui/ColorSchemes.h"
+#include "ui/taskpane/CTaskWnd.h"
 #include "manage/search/CSearchPreScanDlg.h"
 #include "manage/search/SavedSearchRun.h"
 #include "manage/search/SearchHistory.h"
@@ -131,6 +133,49 @@ protected:
     CScriptedPromptService prompts;
     CScopedPromptService installed{&prompts};
 };
+
+TEST_F(SearchWindowTest, TheTaskPaneTakesTheSchemesColoursAndFollowsASchemeChange)
+{
+    const int kept = GetColorScheme();
+    struct Expected {
+        COLORREF top, bottom, header, body, text;
+    };
+    const auto expected = [](int scheme) {
+        return Expected{GetSchemeColorOf(scheme, 63), GetSchemeColorOf(scheme, 64), GetSchemeColorOf(scheme, 113),
+                        GetSchemeColorOf(scheme, 67), GetSchemeColorOf(scheme, 110)};
+    };
+    const auto check = [](const CTaskWnd& pane, const Expected& e) {
+        const TaskPaneBackground background = pane.GetBackground();
+        EXPECT_EQ(background.top, e.top);
+        EXPECT_EQ(background.bottom, e.bottom);
+        EXPECT_EQ(background.noFrame, 1);
+        for (const TaskPaneStyle& style : {pane.GetNormalStyle(), pane.GetSpecialStyle()}) {
+            EXPECT_EQ(style.headerColorA, e.header);
+            EXPECT_EQ(style.bodyColor, e.body);
+            EXPECT_EQ(style.itemText, e.text);
+        }
+    };
+    SetColorScheme(SchemeDark);
+    {
+        CSearchMainWnd window(&frame, nullptr, temp.Folder());
+        window.resize(300, 700);
+        window.show();
+        Pump();
+        check(*window.GetTaskPane(), expected(SchemeDark));
+        // Below the groups the pane shows its own background, the scheme's dark search colour.
+        const QImage shot = window.GetTaskPane()->grab().toImage();
+        const COLORREF below = expected(SchemeDark).bottom;
+        EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() - 3),
+                  qRgb(GetRValue(below), GetGValue(below), GetBValue(below)));
+
+        // A new scheme reaches the windows as a new palette.
+        SetColorScheme(SchemeLight);
+        QEvent change(QEvent::PaletteChange);
+        QApplication::sendEvent(&window, &change);
+        check(*window.GetTaskPane(), expected(SchemeLight));
+    }
+    SetColorScheme(kept);
+}
 
 TEST_F(SearchWindowTest, ReturnInTheQuickFormSendsTheWordsAndFlags)
 {
