@@ -1,5 +1,7 @@
 #include "browser/categories/CategoryTreeIcons.h"
 
+#include "browser/categories/CCategoryTree.h"
+#include "browser/categories/CCategoryTreeHolder.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QFile>
@@ -170,4 +172,12 @@ private:
 QIcon LoadCategoryTreeIcon(UINT id)
 {
     return QIcon(new DeferredIconEngine(id));
+}
+
+std::uint32_t SharedCategoryIconId(std::int64_t categoryId)
+{
+    CCategoryTree* shared = GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false);
+    CBaseCategoryTree::Node* node = shared ? shared->FindByID(shared->GetRoot(), categoryId, true) : nullptr;
+    std::uint32_t icon = 0;
+    return node && shared->GetRootIcon(node, icon) ? icon : 0;
 }

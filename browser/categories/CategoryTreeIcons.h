@@ -4,6 +4,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstdint>
+
 #include <QIcon>
 #include <QImage>
 
@@ -11,3 +13,6 @@
 QIcon LoadCategoryTreeIcon(UINT id);
 /// A 16 x 16 picture of the icon.
 QImage CategoryTreeIconImage(UINT id);
+/// The icon resource a category of the shared category tree shows: its root's. 0 when the tree
+/// does not hold the category.
+std::uint32_t SharedCategoryIconId(std::int64_t categoryId);

@@ -5,6 +5,7 @@
 #include "browser/CFolderTreeDialogs.h"
 #include "browser/CViewFilter.h"
 #include "browser/FolderTreeEntries.h"
+#include "browser/categories/CategoryTreeIcons.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "browser/categories/CategoryDialogs.h"
@@ -13,6 +14,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/buttons/CChoiceWindowBtn.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "platform/window/PromptService.h"
 
 #include <QGridLayout>
@@ -160,6 +162,7 @@ int CSearchBasicDlg::AddCategory(const CCategory* category, bool interactive)
     m_categories.push_back(*category);
     m_categoryIds.insert(category->GetID());
     m_categoryList->addItem(QString::fromStdU16String(category->GetName()));
+    ShowCategoryIcon(m_categoryList->count() - 1);
     m_categoryList->scrollToBottom();
     ShowCounts();
     return GetCategoryCount() - 1;
@@ -188,10 +191,29 @@ int CSearchBasicDlg::AddFolder(DirEntryRefCountPtr entry, bool interactive)
     }
     m_folders.push_back(entry);
     m_folderPaths.insert(path);
-    m_folderList->addItem(QString::fromStdU16String(path));
+    auto* item = new QListWidgetItem(QString::fromStdU16String(path), m_folderList);
+    // The folder trees' icon, the style's folder where the icon theme has none.
+    item->setIcon(CTreeCtrl::IconForIndex(orquil::trees::GetTreeIconIndex(entry)));
     m_folderList->scrollToBottom();
     ShowCounts();
     return GetFolderCount() - 1;
+}
+
+void CSearchBasicDlg::SetShowCategoryIcons(bool show)
+{
+    m_showCategoryIcons = show;
+    for (int row = 0; row < m_categoryList->count(); ++row)
+        ShowCategoryIcon(row);
+}
+
+void CSearchBasicDlg::ShowCategoryIcon(int row)
+{
+    QListWidgetItem* item = m_categoryList->item(row);
+    if (!item)
+        return;
+    const std::uint32_t icon =
+        m_showCategoryIcons ? SharedCategoryIconId(m_categories[static_cast<std::size_t>(row)].GetID()) : 0;
+    item->setIcon(icon != 0 ? LoadCategoryTreeIcon(icon) : QIcon());
 }
 
 void CSearchBasicDlg::OnAddCategory()

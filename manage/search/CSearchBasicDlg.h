@@ -58,6 +58,9 @@ public:
     void SaveState(BasicSearchFormState& state) const;
     void RestoreState(const BasicSearchFormState& state);
     bool IsModified() const { return m_changed || GetOptionFlags() != m_referenceBits; }
+    /// Whether the category list shows each category's icon (the category tree's option); folders
+    /// always show theirs.
+    void SetShowCategoryIcons(bool show);
 
     int GetCategoryCount() const { return static_cast<int>(m_categories.size()); }
     int GetFolderCount() const { return static_cast<int>(m_folders.size()); }
@@ -76,6 +79,7 @@ protected:
 private:
     void ShowCounts();
     void Clear();
+    void ShowCategoryIcon(int row);
 
     IBrowser* m_browser;
     ISearchActionSink* m_sink;
@@ -98,5 +102,6 @@ private:
     std::set<std::int64_t> m_categoryIds;
     std::set<std::u16string> m_folderPaths;
     bool m_changed = false;
+    bool m_showCategoryIcons = false;
     DWORD m_referenceBits = 0;
 };

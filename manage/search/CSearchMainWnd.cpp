@@ -3,6 +3,8 @@
 #include "browser/UpdateTypes.h"
 #include "manage/search/CSavedSearchWnd.h"
 #include "manage/search/CSearchPreScanDlg.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
 #include "platform/window/PromptService.h"
 #include "ui/ColorSchemes.h"
 #include "ui/taskpane/CTaskWnd.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr UINT kSearchText = 23967;
+/// The change bit of an options notice that says the category tree's options changed.
+constexpr DWORD kCategoryTreeOptionsChanged = 4;
 constexpr UINT kStopText = 23968;
 constexpr UINT kNewText = 23969;
 // Colour scheme entries of the search pane.
@@ -64,6 +68,7 @@ CSearchMainWnd::CSearchMainWnd(IBrowser* browser, QWidget* parent, std::u16strin
     m_quick = new CSearchQuickDlg(browser, this);
     m_basic = new CSearchBasicDlg(browser, this);
     m_advanced = new CSearchAdvancedDlg(browser, this);
+    m_basic->SetShowCategoryIcons(CategoryShowIcons());
     const UINT captions[3] = {kQuickCaption, kBasicCaption, kAdvancedCaption};
     QWidget* forms[3] = {m_quick, m_basic, m_advanced};
     for (int i = 0; i < 3; ++i) {
@@ -338,8 +343,25 @@ bool CSearchMainWnd::Update(Observable*, void* hint)
         return true;
     case UpdateCode::SearchEnded:
     case UpdateCode::SearchResultsFinal: SetSearching(false); return true;
+    case UpdateCode::OptionsUpdated:
+        // Only a change of the category tree's options touches the form.
+        if (!(static_cast<OptionsUpdatedUT*>(update)->GetFlags() & kCategoryTreeOptionsChanged))
+            return false;
+        m_basic->SetShowCategoryIcons(CategoryShowIcons());
+        return true;
     default: return true;
     }
+}
+
+bool CSearchMainWnd::CategoryShowIcons() const
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return false;
+    auto group = options->GetCategoryTreeOptions();
+    auto guard = group.GetGuard();
+    const CCategoryTreeOptions* values = guard.Lock();
+    return values && values->CategoryShowIcons != 0;
 }
 
 void CSearchMainWnd::SaveFormState(SearchFormState& state)

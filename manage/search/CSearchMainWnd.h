@@ -104,6 +104,8 @@ private:
     void ExpandGroups(DWORD flags);
     void SetSearching(bool searching);
     void FitForm(QWidget* form);
+    /// The category tree's "CategoryShowIcons", which the basic form's category list follows.
+    bool CategoryShowIcons() const;
 
     IBrowser* m_browser;
     CTaskWnd* m_taskPane = nullptr;

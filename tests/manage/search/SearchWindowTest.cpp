@@ -17,6 +17,10 @@
 #include "metadata/CMetadataHandler.h"
 #include "browser/CViewFilter.h"
 #include "browser/categories/CCategoryTree.h"
+#include "options/TreeOptions.h"
+#include "filemodel/CCategoryManager.h"
+#include "browser/categories/CategoryTreeIcons.h"
+#include "browser/categories/CCategoryTreeHolder.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "metadata/MetadataField.h"
 #include "platform/base/Text.h"
@@ -37,6 +41,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QPushButton>
 #include <QTest>
 
@@ -425,6 +430,64 @@ TEST_F(SearchWindowTest, BasicFormRefusesFoldersOnDrivesKeptOutOfTheCatalogue)
         }
     }
     SetVolumeProvider(previous);
+}
+
+TEST_F(SearchWindowTest, TheBasicListsShowTheirIconsAndCategoriesFollowTheTreesOption)
+{
+    orquil::test::TestCatalogVolume volume(temp.File("catalogue"));
+    CDataManager& data = volume.Manager();
+    frame.SetDataManager(&data);
+    CCategoryManager* categories = data.GetCategoryManager();
+    ASSERT_NE(categories, nullptr);
+    constexpr std::uint32_t kPlacesIcon = CCategoryTree::kFirstCategoryIcon + 7;
+    std::int64_t root = 0;
+    ASSERT_TRUE(categories->AddCategoryRoot(u"Places", kPlacesIcon, root, 0));
+    GetCategoryTreeHolder().Reset();
+    std::unique_ptr<CCategoryTree> own(GetCategoryTreeHolder().GetTree(&data, true));
+    ASSERT_NE(GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false), nullptr);
+    ASSERT_EQ(SharedCategoryIconId(root), kPlacesIcon);
+    auto setShowIcons = [&](DWORD on) {
+        auto group = frame.GetOptions()->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CategoryShowIcons = on;
+    };
+    setShowIcons(1);
+    {
+        CSearchMainWnd window(&frame, nullptr, temp.Folder());
+        CSearchBasicDlg* basic = window.GetBasicForm();
+        CategoryRecord record;
+        ASSERT_TRUE(categories->GetCategory(root, record));
+        const CCategory places(record);
+        ASSERT_EQ(basic->AddCategory(&places, false), 0);
+        EXPECT_FALSE(basic->GetCategoryList()->item(0)->icon().isNull()) << "the category's root icon";
+        const fs::path folder = temp.File("folder");
+        fs::create_directories(folder);
+        ASSERT_EQ(basic->AddFolder(data.GetDirEntryFromPath(folder.u16string(), {}), false), 0);
+        EXPECT_FALSE(basic->GetFolderList()->item(0)->icon().isNull()) << "folders always show theirs";
+
+        struct Case {
+            const char* name;
+            DWORD showIcons;
+            DWORD changed;
+            bool shown;
+        };
+        const Case cases[] = {
+            {"the tree's icons turned off", 0, 4, false},
+            {"another option changed", 1, 0x80000, false},
+            {"the tree's icons turned on", 1, 4, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            setShowIcons(c.showIcons);
+            OptionsUpdatedUT notice(c.changed, frame.GetOptions());
+            frame.GetObservable()->NotifyObservers(&notice);
+            EXPECT_EQ(!basic->GetCategoryList()->item(0)->icon().isNull(), c.shown);
+            EXPECT_FALSE(basic->GetFolderList()->item(0)->icon().isNull());
+        }
+    }
+    own.reset();
+    GetCategoryTreeHolder().Reset();
+    frame.SetDataManager(nullptr);
 }
 
 TEST_F(SearchWindowTest, BasicFormKeepsTheSearchToItsFolders)
