@@ -1,6 +1,7 @@
 #include "manage/CBrowser.h"
 
 #include "browser/CCutPasteDataSource.h"
+#include "browser/PrivateFolderEntries.h"
 #include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "browser/categories/CategoryTreeIcons.h"
@@ -324,14 +325,7 @@ int CBrowser::OnCreate()
     }
     // The selective-browsing tree draws the category tree's icons, a category by its root's.
     if (CSelectiveBrowsingPane* pane = m_fileList->GetSelectiveBrowsingPane())
-        pane->SetIconSource({&LoadCategoryTreeIcon, [](std::int64_t categoryId) -> std::uint32_t {
-                                 CCategoryTree* shared = GetCategoryTreeHolder().GetTree(
-                                     static_cast<CCategoryManager*>(nullptr), false);
-                                 CTree::Node* node = shared ? shared->FindByID(shared->GetRoot(), categoryId, true)
-                                                            : nullptr;
-                                 std::uint32_t icon = 0;
-                                 return node && shared->GetRootIcon(node, icon) ? icon : 0;
-                             }});
+        pane->SetIconSource({&LoadCategoryTreeIcon, &SharedCategoryIconId});
     if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd()) {
         setCentralWidget(wrapper);
         wrapper->SetBarStateSection(GetSectionPath());
@@ -394,7 +388,8 @@ void CBrowser::RemoveObservers()
 bool CBrowser::EmbedsAtClose()
 {
     COptions* options = GetOptions();
-    if (!options)
+    IBrowserFrameHost* host = IBrowserFrameHost::Get();
+    if (!options || (host && !host->IsOptionSetAlive(options)))
         return false;
     {
         auto group = options->GetBrowserOptions();
@@ -403,7 +398,6 @@ bool CBrowser::EmbedsAtClose()
         if (!values || values->DontShowEmbedZELInfo != 0)
             return false;
     }
-    IBrowserFrameHost* host = IBrowserFrameHost::Get();
     return !host || host->CountBrowserFrames() <= 1;
 }
 
@@ -566,6 +560,27 @@ void CBrowser::changeEvent(QEvent* event)
         }
 }
 
+void CBrowser::ForwardSysColorChange()
+{
+    // Each window of the frame hears it once: from the frame when the frame is the nearest window
+    // above it, else from that window (a docking pane passes it on to what it holds).
+    std::vector<HWND> children;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        const HWND hwnd = orquil::widgets::HandleFromWidget(child);
+        if (!hwnd || orquil::widgets::WidgetFromHandle(hwnd) != child)
+            continue;
+        QWidget* above = child->parentWidget();
+        while (above && above != this && !orquil::widgets::HandleFromWidget(above))
+            above = above->parentWidget();
+        if (above == this)
+            children.push_back(hwnd);
+    }
+    // A child may close another while it repaints: each handle is looked up again as it is sent.
+    for (HWND hwnd : children)
+        if (orquil::widgets::WidgetFromHandle(hwnd))
+            SendMessageW(hwnd, WM_SYSCOLORCHANGE, 0, 0);
+}
+
 void CBrowser::hideEvent(QHideEvent* event)
 {
     RecordFocusPane();
@@ -681,6 +696,10 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEFERRED_STARTUP: return OnDeferredStartup();
     case WM_COLOR_OPTIONS_CHANGED: return OnColorOptionsChanged();
     case WM_APPCOMMAND: return OnAppCommand(GET_APPCOMMAND_LPARAM(lParam));
+    case WM_SYSCOLORCHANGE:
+        CShellFrame::WindowProc(message, wParam, lParam);
+        ForwardSysColorChange();
+        return 0;
     default: break;
     }
     // The cut's end shares its number with an entry update that carries a payload; the cut's
@@ -1022,14 +1041,18 @@ bool CBrowser::DoIdleWork()
 
 void CBrowser::LeavePrivateFolder()
 {
-    DirEntryRefCountPtr folder;
-    if (GetSingleScopeFolder(folder) && !folder.IsNull()) {
-        const int kind = folder->GetKind();
-        if (kind == 7 || kind == 8) {
-            BrowseFolders(CDirRefTable(), 0, 0);
-            BrowseEntries(CDirRefTable());
-        }
+    // The rest of the scope is browsed first; the step that records is then cleaned with every
+    // other Back and Forward step, so none leads into the private folders again.
+    CDirRefTable kept;
+    for (int i = 0; i < m_scope.GetCount(); ++i)
+        if (!IsUnderPrivateFolders(m_scope.GetAt(i)))
+            kept.Add(m_scope.GetAt(i));
+    if (kept.GetCount() != m_scope.GetCount()) {
+        BrowseFolders(kept, 0, 0);
+        BrowseEntries(kept);
     }
+    if (m_viewFilter)
+        m_viewFilter->RemovePrivateFolders();
     // What the basket and the previews (the pane, the filmstrip's view, the second monitor) hold of
     // the private folder goes with it.
     if (m_imageBasket)

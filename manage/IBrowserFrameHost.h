@@ -11,6 +11,7 @@
 #include <vector>
 
 class CBrowser;
+class COptions;
 class CShellFrame;
 namespace orquil::browser {
 class ModeHandOverState;
@@ -43,6 +44,8 @@ public:
     }
     /// How many Manage windows the application has (hosted browser views not counted).
     virtual int CountBrowserFrames() { return 1; }
+    /// Whether the option set still stands: at exit the sets may go before the last families.
+    virtual bool IsOptionSetAlive(const COptions* options) { return options != nullptr; }
     /// File > New Window: a new window family whose Manage window browses the folder (none: the
     /// start folder); false when none was made.
     virtual bool OpenNewBrowserFrame(CBrowser* browser, const DirEntryRefCountPtr& folder)

@@ -593,6 +593,14 @@ int COrquilAppFrames::CountBrowserFrames()
     return count;
 }
 
+bool COrquilAppFrames::IsOptionSetAlive(const COptions* options)
+{
+    for (int i = 0; i < m_options.GetCount(); ++i)
+        if (m_options.GetAt(i) == options)
+            return options != nullptr;
+    return false;
+}
+
 void COrquilAppFrames::EnsureViewerFrame(CBrowser* browser)
 {
     int created = 0;

@@ -109,6 +109,7 @@ public:
     void EnsureViewerFrame(CBrowser* browser) override;
     bool OpenNewBrowserFrame(CBrowser* browser, const DirEntryRefCountPtr& folder) override;
     int CountBrowserFrames() override;
+    bool IsOptionSetAlive(const COptions* options) override;
     bool ShowOnlineFrame(CBrowser* browser) override;
     bool OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index, std::uint32_t flags,
                       bool newFamily) override;

@@ -8,6 +8,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
@@ -442,5 +443,39 @@ TEST_F(BrowserFrameFixture, ThePaneThatHadTheFocusIsRecordedWhenTheFrameIsLeftAn
         ASSERT_NE(focus, nullptr);
         EXPECT_TRUE(focus == c.expected || c.expected->isAncestorOf(focus));
     }
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserFrameFixture, AColourChangeReachesEachWindowOfTheFrameOnce)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    struct Counting : CWnd {
+        using CWnd::CWnd;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_SYSCOLORCHANGE)
+                ++heard;
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        int heard = 0;
+    };
+    // A window right under the frame, one inside a plain container, and one under another window
+    // (that window passes it on itself, if at all).
+    auto* direct = new Counting(browser);
+    direct->Create(u"", RECT{0, 0, 10, 10}, browser, 0);
+    auto* container = new QWidget(browser);
+    auto* contained = new Counting(container);
+    contained->Create(u"", RECT{0, 0, 10, 10}, container, 0);
+    auto* nested = new Counting(direct);
+    nested->Create(u"", RECT{0, 0, 5, 5}, direct, 0);
+    const int before = browser->Calls().sysColorChanges;
+    SendMessageW(browser->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(browser->Calls().sysColorChanges, before + 1);
+    EXPECT_EQ(direct->heard, 1);
+    EXPECT_EQ(contained->heard, 1);
+    EXPECT_EQ(nested->heard, 0) << "its own window above it decides";
+    delete container;
+    delete direct;
     CloseFrame(browser);
 }
