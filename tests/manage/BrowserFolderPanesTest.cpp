@@ -153,6 +153,37 @@ TEST_F(BrowserFolderPanes, FavouritesAndPrivateFolderPanesShowTheirTreesAndComma
         manager->dataSide = nullptr;
 }
 
+TEST_F(BrowserFolderPanes, TheFavouritesPaneGivesItsCurrentFolderToTheFileCommands)
+{
+    orquil::test::ScopedTempDir folder;
+    std::unique_ptr<CDataManager> data = MakeFrameDataManager(folder.path() / "Catalog");
+    host.GetOrCreateDataManager(host.basePath, 0, 0);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = data.get();
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    QApplication::setActiveWindow(browser);
+    auto* favourites = dynamic_cast<CFavoritesTreeBar*>(browser->GetPane(ID_PANE_FAVORITES));
+    ASSERT_NE(favourites, nullptr);
+    CFavoritesTreeCtrl* tree = favourites->GetFavoritesTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    favourites->show();
+    ASSERT_TRUE(PumpFor([&] { return tree->GetRootItem() != nullptr; }));
+    tree->Select(tree->GetRootItem(), TVGN_CARET);
+    tree->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(browser->GetFileCommandPane(), kPaneFavorites);
+    // Go to File takes the pane's one folder (the scope is no single folder here); with nothing
+    // from the pane it would stay off.
+    ASSERT_FALSE(tree->GetCurrentEntry().IsNull());
+    bool enabled = false;
+    EXPECT_TRUE(browser->UpdateCommandState(2064, enabled));
+    EXPECT_TRUE(enabled);
+    CloseFrame(browser);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = nullptr;
+}
+
 /// The zip plug-in of the build as the program loads it, and the new password the prompts give.
 class BrowserAddToPrivate : public BrowserFolderPanes, public IPrivateFolderPrompts {
 protected:
