@@ -6,12 +6,14 @@
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/assign/CColorLabelsEditPresetDlg.h"
 #include "core/CFeatureTable.h"
 #include "core/ui/CWaitCursor.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
+#include "manage/CFramePaneBar.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/CMetadataSorter.h"
 #include "metadata/MetadataField.h"
@@ -391,7 +393,7 @@ void CBrowser::RegisterSortCommands()
     });
 
     // ---- Match modes of the category and keyword trees ----
-    // A changed mode makes the category tree apply its ticked items to the scope again.
+    // The category pane keeps the options and browses its selection again with the new one.
     struct MatchCommand {
         UINT id;
         DWORD CCategoryTreeOptions::*field;
@@ -406,17 +408,34 @@ void CBrowser::RegisterSortCommands()
                 return;
             state->SetRadio(GetMatchAll(command.field) == command.all ? TRUE : FALSE);
         });
-        OnCommand(command.id, [this, command] { SetMatchAll(command.field, command.all); });
+        OnCommand(command.id, [this, command] {
+            CCategoryTreeCtrl* tree = m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr;
+            if (!tree) {
+                SetMatchAll(command.field, command.all);
+                return;
+            }
+            if (command.field == &CCategoryTreeOptions::KeywordTreeMatchAll)
+                tree->SetKeywordMatchAll(command.all != 0 ? TRUE : FALSE);
+            else
+                tree->SetCategoryMatchAll(command.all != 0 ? TRUE : FALSE);
+            tree->ApplySelectionAsScope(TRUE);
+        });
     }
-    // Including subcategories needs a ticked category of the tree; the category pane ticks none
-    // yet, so the item shows the option and stays disabled.
+    // Sub-categories widen a selection that holds a category or keyword.
     OnUpdateCommandUI(CTM_INCLUDESUBFOLDERS, [this](CCmdUI* state) {
-        if (!m_categoryTree)
+        CCategoryTreeCtrl* tree = m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr;
+        if (!tree)
             return;
         state->SetCheck(GetMatchAll(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories) ? 1 : 0);
-        state->Enable(FALSE);
+        state->Enable(tree->HasSelectedNodes());
     });
-    OnCommand(CTM_INCLUDESUBFOLDERS, [] {});
+    OnCommand(CTM_INCLUDESUBFOLDERS, [this] {
+        CCategoryTreeCtrl* tree = m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr;
+        if (!tree)
+            return;
+        tree->ToggleIncludeSubCategories();
+        tree->ApplySelectionAsScope(TRUE);
+    });
 }
 
 // ---- The scope's order, grouping and filter ----

@@ -5,6 +5,7 @@
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/search/SavedSearch.h"
 #include "browser/IBrowser.h"
 #include "browser/ReadOptionGroup.h"
 #include "filemodel/data/CDataManager.h"
@@ -35,6 +36,8 @@ void CCategoryTreeBar::ShowCategoryTree(IBrowser* browser, CDataManager* dataMan
         delete keywords;
         return;
     }
+    // The saved-searches section lists the files of the program's saved-search folder.
+    CBaseCategoryTreeCtrl::SetSavedSearchFolderProvider(&GetSavedSearchFolder);
     auto* holder = new QWidget;
     auto* rows = new QVBoxLayout(holder);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
+#include "platform/base/Text.h"
 #include "platform/gdi/CDC.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -264,6 +265,11 @@ bool CCategoryTreeCtrl::Update(Observable* observable, void* hint)
             RefillSavedSearches();
             RefreshHost();
             GetViewport()->update();
+        } else if (search && search->GetKind() == 6) {
+            // A search asked for from the tree was saved: its row browses the results, once the
+            // rows have been filled again.
+            orquil::window::PostOwnedMessage(self, kMsgSelectSavedSearch, 0,
+                                             std::make_unique<std::u16string>(search->GetName().Str()));
         }
         break;
     default: break;
@@ -283,6 +289,10 @@ LRESULT CCategoryTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case kMsgKeywordCacheChange:
         if (std::unique_ptr<KeywordCacheChange> change = orquil::window::TakeOwnedPayload<KeywordCacheChange>(lParam))
             OnKeywordCacheChange(*change);
+        return 0;
+    case kMsgSelectSavedSearch:
+        if (std::unique_ptr<std::u16string> name = orquil::window::TakeOwnedPayload<std::u16string>(lParam))
+            SelectSavedSearchByName(*name);
         return 0;
     case kMsgClearAll:
         Select(nullptr, TVGN_CARET);
@@ -768,6 +778,55 @@ BOOL CCategoryTreeCtrl::HasSelectedNodes() const
             return TRUE;
     }
     return FALSE;
+}
+
+int CCategoryTreeCtrl::SelectSavedSearchByName(const std::u16string& name)
+{
+    HTREEITEM head = GetHeadRow(kCatStyleSavedSearches);
+    for (HTREEITEM row = head ? GetChildItem(head) : nullptr; row; row = GetNextSiblingItem(row))
+        if (GetRowKind(row) == KindSavedSearch && orquil::text::EqualsNoCase(GetItemText(row), name))
+            return SelectItem(row, FALSE) ? 1 : 0;
+    return 0;
+}
+
+void CCategoryTreeCtrl::StoreBrowseOption(DWORD CCategoryTreeOptions::*field, std::int32_t& member,
+                                          std::int32_t value)
+{
+    member = value;
+    auto guard = m_options.GetGuard();
+    if (CCategoryTreeOptions* group = guard.Lock())
+        group->*field = static_cast<DWORD>(value);
+}
+
+BOOL CCategoryTreeCtrl::GetBrowseOption(DWORD CCategoryTreeOptions::*field)
+{
+    // The group is the truth: the frame's own commands change it as well.
+    auto guard = m_options.GetGuard();
+    const CCategoryTreeOptions* group = guard.Lock();
+    return group && group->*field != 0 ? TRUE : FALSE;
+}
+
+void CCategoryTreeCtrl::SetCategoryMatchAll(BOOL matchAll)
+{
+    StoreBrowseOption(&CCategoryTreeOptions::CategoryTreeMatchAll, m_categoryMatchAll, matchAll ? 1 : 0);
+}
+
+void CCategoryTreeCtrl::SetKeywordMatchAll(BOOL matchAll)
+{
+    StoreBrowseOption(&CCategoryTreeOptions::KeywordTreeMatchAll, m_keywordMatchAll, matchAll ? 1 : 0);
+}
+
+void CCategoryTreeCtrl::SetSavedSearchesMatchAll(BOOL matchAll)
+{
+    StoreBrowseOption(&CCategoryTreeOptions::CategoryTreeSavedSearchesMatchAll, m_savedSearchesMatchAll,
+                      matchAll ? 1 : 0);
+}
+
+void CCategoryTreeCtrl::ToggleIncludeSubCategories()
+{
+    const BOOL included = GetBrowseOption(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories);
+    StoreBrowseOption(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories, m_includeSubCategories,
+                      included ? 0 : 1);
 }
 
 void CCategoryTreeCtrl::ApplySelectionAsScope(BOOL)

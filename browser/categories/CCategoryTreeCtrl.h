@@ -34,6 +34,7 @@ public:
     static constexpr DWORD kMsgRefreshLabels = 1012;
     static constexpr DWORD kMsgClearAll = WM_USER + 1;
     static constexpr DWORD kMsgRefreshFromCatalogue = WM_USER + 69;
+    static constexpr DWORD kMsgSelectSavedSearch = WM_USER + 105;
     static constexpr DWORD kMsgKeywordCacheChange = WM_USER + 106;
     static constexpr UINT_PTR kTimerKeyboardBrowse = 1991;
     static constexpr UINT_PTR kTimerAutoExpand = 2000;
@@ -98,6 +99,16 @@ public:
     using ScopeHandler = std::function<void(CategoryTreeScope scope)>;
     void SetScopeHandler(ScopeHandler handler) { m_scopeHandler = std::move(handler); }
     BOOL HasSelectedNodes() const;
+    /// Selects the first saved-search row of that name (ignoring case) as a click would: 0 when
+    /// there is none.
+    int SelectSavedSearchByName(const std::u16string& name);
+    /// The pane's browse options, kept in the frame's option group too; the caller applies the
+    /// selection again.
+    void SetCategoryMatchAll(BOOL matchAll);
+    void SetKeywordMatchAll(BOOL matchAll);
+    void SetSavedSearchesMatchAll(BOOL matchAll);
+    void ToggleIncludeSubCategories();
+    BOOL GetBrowseOption(DWORD CCategoryTreeOptions::*field);
     /// Timer 1991: browse the row the keyboard rests on.
     void OnKeyboardBrowseTimer();
     void OnKeywordCacheChange(const KeywordCacheChange& change);
@@ -123,6 +134,9 @@ public:
     static constexpr DWORD kCmdImportImageList = 2225;
     static constexpr DWORD kCmdAddFieldToCommonlyUsed = 12241;
     static constexpr DWORD kCmdRemoveFieldFromCommonlyUsed = 12243;
+    static constexpr DWORD kCmdMatchAll = 2990;
+    static constexpr DWORD kCmdMatchAny = 2991;
+    static constexpr DWORD kCmdIncludeSubCategories = 2099;
     static constexpr DWORD kHeadMenuResource = 400;
     static constexpr DWORD kContextMenuResource = 402;
 
@@ -221,6 +235,7 @@ private:
     HTREEITEM SectionHeadOf(HTREEITEM row) const;
     /// 0 "ShowUnratedDlg", 1 "ShowUnlabeledDlg", 2 "ShowImageWellDlg", 3 "ShowUncategorizedDlg".
     BOOL AskSpecialRow(int option);
+    void StoreBrowseOption(DWORD CCategoryTreeOptions::*field, std::int32_t& member, std::int32_t value);
     CTree::Node* RowNodeOf(HTREEITEM row) const;
     CTree::Node* TargetNodeOf(HTREEITEM row, CBaseCategoryTree*& tree) const;
     void SortTargetChildren(HTREEITEM row, DWORD section);

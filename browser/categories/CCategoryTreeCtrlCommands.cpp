@@ -24,6 +24,7 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -801,17 +802,41 @@ void CCategoryTreeCtrl::EditLabelPresets()
 
 std::unique_ptr<QMenu> CCategoryTreeCtrl::BuildHeadMenu(DWORD button)
 {
+    // The match items show the option they set: the categories' in the categories menu, the
+    // saved searches' own in theirs.
+    const auto showMatch = [](QMenu& menu, BOOL matchAll) {
+        auto* radio = new QActionGroup(&menu);
+        for (QAction* action : menu.actions()) {
+            const auto command = static_cast<DWORD>(orquil::ui::GetActionCommand(action));
+            if (command == kCmdMatchAll || command == kCmdMatchAny) {
+                action->setCheckable(true);
+                radio->addAction(action);
+                action->setChecked((command == kCmdMatchAll) == (matchAll != FALSE));
+            }
+        }
+    };
     switch (button) {
-    case kCmdCategoryMenu: return TakeSubMenu(kHeadMenuResource, 6);
+    case kCmdCategoryMenu: {
+        std::unique_ptr<QMenu> menu = TakeSubMenu(kHeadMenuResource, 6);
+        showMatch(*menu, GetBrowseOption(&CCategoryTreeOptions::CategoryTreeMatchAll));
+        for (QAction* action : menu->actions())
+            if (static_cast<DWORD>(orquil::ui::GetActionCommand(action)) == kCmdIncludeSubCategories) {
+                action->setCheckable(true);
+                action->setChecked(GetBrowseOption(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories) != FALSE);
+                action->setEnabled(HasSelectedNodes() != FALSE);
+            }
+        return menu;
+    }
     case kCmdSavedSearchMenu: {
         std::unique_ptr<QMenu> menu = TakeSubMenu(kHeadMenuResource, 6);
         for (QAction* action : menu->actions()) {
-            const int command = orquil::ui::GetActionCommand(action);
-            if (command != 2990 && command != 2991) {
+            const auto command = static_cast<DWORD>(orquil::ui::GetActionCommand(action));
+            if (command != kCmdMatchAll && command != kCmdMatchAny) {
                 menu->removeAction(action);
                 delete action;
             }
         }
+        showMatch(*menu, GetBrowseOption(&CCategoryTreeOptions::CategoryTreeSavedSearchesMatchAll));
         return menu;
     }
     case kCmdLabelMenu: {
@@ -854,7 +879,13 @@ void CCategoryTreeCtrl::ShowHeadMenu(DWORD button)
     const UINT chosen = RunMenu(*menu, at);
     if (!chosen)
         return;
-    // The control carries its own commands; the match options are the frame's.
+    if (button == kCmdSavedSearchMenu && (chosen == kCmdMatchAll || chosen == kCmdMatchAny)) {
+        // How several checked saved searches combine is the pane's own option.
+        SetSavedSearchesMatchAll(chosen == kCmdMatchAll ? TRUE : FALSE);
+        ApplySelectionAsScope(TRUE);
+        return;
+    }
+    // The control carries its own commands; the category match options are the frame's.
     if (!OnCommand(chosen) && m_frame && m_frame->GetFrameWindow())
         SendMessageW(m_frame->GetFrameWindow(), WM_COMMAND, chosen, 0);
 }

@@ -18,14 +18,17 @@
 #include "manage/CTaskPaneBar.h"
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/search/SavedSearch.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "options/COptions.h"
+#include "options/GlobalOptions.h"
 #include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "shell/options/OptionsPageServices.h"
 #include "platform/widgets/CWnd.h"
 #include "core/Observable.h"
 #include "tests/support/TestCatalogManager.h"
@@ -455,6 +458,107 @@ TEST_F(BrowserCategoryBrowse, CtrlClickCombinesRatingRows)
     }
     orquil::widgets::SetKeyStateProvider({});
     CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, TheMatchAndSubcategoryCommandsBrowseTheSelectedCategoriesAgain)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    const std::int64_t sea = Picture("sea.jpg");
+    const std::int64_t hills = Picture("hills.jpg");
+    const std::int64_t dunes = Picture("dunes.jpg");
+    std::int64_t tripsRoot = 0;
+    std::int64_t trips = 0;
+    std::int64_t familyRoot = 0;
+    std::int64_t family = 0;
+    std::int64_t beach = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, tripsRoot, trips));
+    ASSERT_TRUE(gateway->AddCategory(tripsRoot, trips, u"Beach", beach));
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Family", 0, true, familyRoot, family));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(trips, {sea, hills}, false));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(beach, {dunes}, false));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(family, {sea}, false));
+
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
+    pane->ShowCategoryTree(browser, m_data);
+    CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    const auto row = [tree](const std::u16string& name) {
+        for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleCategories)); r;
+             r = tree->GetNextSiblingItem(r))
+            if (tree->GetItemText(r) == name)
+                return r;
+        return HTREEITEM{};
+    };
+    const auto enabled = [browser](UINT command) {
+        bool on = false;
+        EXPECT_TRUE(browser->UpdateCommandState(static_cast<int>(command), on)) << command;
+        return on;
+    };
+    EXPECT_FALSE(enabled(2099)) << "no category is selected yet";
+    bool control = false;
+    orquil::widgets::SetKeyStateProvider(
+        [&control](int key) -> SHORT { return key == VK_CONTROL && control ? static_cast<SHORT>(0x8000) : 0; });
+    ASSERT_TRUE(tree->SelectItem(row(u"Trips"), FALSE));
+    control = true;
+    ASSERT_TRUE(tree->SelectItem(row(u"Family"), FALSE));
+    orquil::widgets::SetKeyStateProvider({});
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser).size() == 2; }));
+
+    const struct {
+        UINT command;
+        std::vector<std::u16string> listed;
+    } steps[] = {
+        {2990, {u"sea.jpg"}},                            // Match All Categories
+        {2991, {u"hills.jpg", u"sea.jpg"}},              // Match Any Category
+        {2099, {u"dunes.jpg", u"hills.jpg", u"sea.jpg"}}, // Include Subcategories
+        {2099, {u"hills.jpg", u"sea.jpg"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "command " << step.command);
+        ASSERT_TRUE(enabled(step.command));
+        browser->OnCmdMsg(step.command, CN_COMMAND, nullptr, nullptr);
+        EXPECT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending() && CategoryListNames(*browser) == step.listed; }));
+        EXPECT_EQ(CategoryListNames(*browser), step.listed);
+    }
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, TheCategoryPaneListsTheSavedSearches)
+{
+    // The program's options name the folder, under the test's home.
+    CGlobalOptions global(u"Software\\ZEL Systems\\Orquil Vantor\\70\\SavedSearchPane");
+    global.Load();
+    LockedSharedRef<CGlobalOptions> globalRef;
+    globalRef.Reset(&global);
+    orquil::options::SetOptionsGlobalOptionsSource([&globalRef] { return globalRef; });
+    struct SourceReset {
+        LockedSharedRef<CGlobalOptions>& ref;
+        ~SourceReset()
+        {
+            orquil::options::SetOptionsGlobalOptionsSource({});
+            ref.Release();
+        }
+    } reset{globalRef};
+    const std::filesystem::path folder(GetSavedSearchFolder());
+    ASSERT_NE(folder, std::filesystem::path("/"));
+    WriteFile(folder / "Harbour at night.search", "x");
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
+    pane->ShowCategoryTree(browser, m_data);
+    CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::u16string> rows;
+    for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleSavedSearches)); r; r = tree->GetNextSiblingItem(r))
+        rows.push_back(tree->GetItemText(r));
+    EXPECT_EQ(rows, std::vector<std::u16string>{u"Harbour at night"});
+    CloseFrame(browser);
+    std::filesystem::remove(folder / "Harbour at night.search");
 }
 
 TEST_F(BrowserCategoryBrowse, ACategoryWithoutPicturesEmptiesTheList)

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <typeinfo>
 
@@ -585,6 +586,95 @@ TEST_F(CategoryCommandsTest, TheHeadButtonsShowTheirMenus)
     ASSERT_EQ(shownMenus.size(), 1u);
     EXPECT_EQ(shownMenus[0].front(), 2083);
     EXPECT_EQ(dialogs.size(), 1u);
+}
+
+TEST_F(CategoryCommandsTest, TheHeadMenusShowAndSetTheBrowseOptionsOfTheirSection)
+{
+    CCategoryTreeCtrl& tree = Make();
+    const auto option = [this](DWORD CCategoryTreeOptions::*field) {
+        auto guard = m_frame->GetOptions()->GetCategoryTreeOptions().GetGuard();
+        const CCategoryTreeOptions* values = guard.Lock();
+        return values ? values->*field : 99u;
+    };
+    struct Item {
+        bool checked;
+        bool enabled;
+        bool operator==(const Item&) const = default;
+    };
+    const auto items = [&tree](DWORD button) {
+        std::map<int, Item> shown;
+        const std::unique_ptr<QMenu> menu = tree.BuildHeadMenu(button);
+        for (QAction* action : menu->actions())
+            if (const int command = orquil::ui::GetActionCommand(action); command == 2990 || command == 2991 ||
+                                                                          command == 2099)
+                shown[command] = Item{action->isChecked(), action->isEnabled()};
+        return shown;
+    };
+    using Items = std::map<int, Item>;
+    const DWORD categoryMenu = CBaseCategoryTreeCtrl::kCmdCategoryMenu;
+    const DWORD searchMenu = CBaseCategoryTreeCtrl::kCmdSavedSearchMenu;
+    // Match any is the default; sub-categories need a selected category or keyword.
+    EXPECT_EQ(items(categoryMenu), (Items{{2990, {false, true}}, {2991, {true, true}}, {2099, {false, false}}}));
+    EXPECT_EQ(items(searchMenu), (Items{{2990, {false, true}}, {2991, {true, true}}}));
+
+    // The saved searches' Match All is their own option, and the selection browses again with it.
+    const int applies = tree.GetScopeApplyCount();
+    pick = 2990;
+    SendMessageW(tree.GetSafeHwnd(), WM_COMMAND, searchMenu, 0);
+    EXPECT_EQ(option(&CCategoryTreeOptions::CategoryTreeSavedSearchesMatchAll), 1u);
+    EXPECT_EQ(option(&CCategoryTreeOptions::CategoryTreeMatchAll), 0u);
+    EXPECT_EQ(tree.GetScopeApplyCount(), applies + 1);
+    EXPECT_EQ(items(searchMenu), (Items{{2990, {true, true}}, {2991, {false, true}}}));
+    EXPECT_EQ(items(categoryMenu).at(2991), (Item{true, true}));
+
+    HTREEITEM places = Row(Categories(), u"Places");
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(tree.SelectItem(places, FALSE));
+    EXPECT_EQ(items(categoryMenu).at(2099), (Item{false, true}));
+    tree.ToggleIncludeSubCategories();
+    EXPECT_EQ(option(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories), 1u);
+    EXPECT_EQ(items(categoryMenu).at(2099), (Item{true, true}));
+    tree.ToggleIncludeSubCategories();
+    EXPECT_EQ(option(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories), 0u);
+}
+
+TEST_F(CategoryCommandsTest, ASearchSavedForTheTreeIsSelectedAndBrowsed)
+{
+    const std::filesystem::path folder = m_dir.path() / "searches";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"Beach.search", "Sunsets.search"})
+        std::ofstream(folder / name) << "x";
+    struct ProviderReset {
+        ~ProviderReset() { CBaseCategoryTreeCtrl::SetSavedSearchFolderProvider({}); }
+    } reset;
+    CBaseCategoryTreeCtrl::SetSavedSearchFolderProvider([folder] { return folder.u16string(); });
+    CCategoryTreeCtrl& tree = Make();
+    const auto selected = [&tree] {
+        CategoryTreeScope scope;
+        tree.GetSelectedScope(scope);
+        return scope.savedSearchNames;
+    };
+    const struct {
+        std::u16string name;
+        std::vector<std::u16string> selected;
+        int applies;
+    } cases[] = {
+        {u"sunsets", {u"Sunsets"}, 1}, // the row of that name, whatever its case
+        {u"Nowhere", {u"Sunsets"}, 0}, // no such row: nothing changes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        const int applies = tree.GetScopeApplyCount();
+        SavedSearchUT saved(CString(c.name), CString(), 6, 0);
+        m_frame->GetObservable()->NotifyObservers(&saved);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(selected(), c.selected);
+        EXPECT_EQ(tree.GetScopeApplyCount(), applies + c.applies);
+    }
+    EXPECT_EQ(tree.SelectSavedSearchByName(u"BEACH"), 1);
+    EXPECT_EQ(selected(), std::vector<std::u16string>{u"Beach"});
+    EXPECT_EQ(tree.SelectSavedSearchByName(u"Beach2"), 0);
 }
 
 TEST_F(CategoryCommandsTest, ThePresetsMenuSwitchesTheLabelNames)
