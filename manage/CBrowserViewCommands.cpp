@@ -865,29 +865,27 @@ void CBrowser::RegisterListDisplayCommands()
         QApplication::restoreOverrideCursor();
     });
     // The thumbnails' overlay mode and their information set, stepped back or forward.
-    const auto repaintList = [this] {
-        if (auto* list = m_fileList ? dynamic_cast<CGroupingListCtrl*>(m_fileList->GetListWidget()) : nullptr)
-            list->RedrawClient();
+    struct OverlayStep {
+        UINT command;
+        bool informationSet;
+        bool forward;
     };
-    const std::pair<UINT, bool> modeSteps[] = {{THUMB_MODE_PREV, false}, {THUMB_MODE_NEXT, true}};
-    for (const auto& [command, forward] : modeSteps) {
-        OnCommand(command, [this, forward = forward, repaintList] {
+    const OverlayStep steps[] = {{THUMB_MODE_PREV, false, false},
+                                 {THUMB_MODE_NEXT, false, true},
+                                 {THUMB_INFO_PREV, true, false},
+                                 {THUMB_INFO_NEXT, true, true}};
+    for (const OverlayStep& step : steps) {
+        OnCommand(step.command, [this, step] {
             if (!m_fileList)
                 return;
-            m_fileList->CycleOverlayIconMode(forward);
-            repaintList();
+            if (step.informationSet)
+                m_fileList->CycleOverlayPreset(!step.forward);
+            else
+                m_fileList->CycleOverlayIconMode(step.forward);
+            if (auto* list = dynamic_cast<CGroupingListCtrl*>(m_fileList->GetListWidget()))
+                list->RedrawClient();
         });
-        OnUpdateCommandUI(command, [](CCmdUI* state) { state->Enable(TRUE); });
-    }
-    const std::pair<UINT, bool> infoSteps[] = {{THUMB_INFO_PREV, true}, {THUMB_INFO_NEXT, false}};
-    for (const auto& [command, backward] : infoSteps) {
-        OnCommand(command, [this, backward = backward, repaintList] {
-            if (!m_fileList)
-                return;
-            m_fileList->CycleOverlayPreset(backward);
-            repaintList();
-        });
-        OnUpdateCommandUI(command, [](CCmdUI* state) { state->Enable(TRUE); });
+        OnUpdateCommandUI(step.command, [](CCmdUI* state) { state->Enable(TRUE); });
     }
     OnCommand(PROPERTYTAB_RIGHT, [this] {
         if (CPropertyTabCtrl* tabs = m_properties ? m_properties->GetTabCtrl() : nullptr)

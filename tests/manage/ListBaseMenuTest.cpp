@@ -18,6 +18,7 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/CategoryCatalogueQueries.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/MenuResource.h"
@@ -564,23 +565,11 @@ protected:
     /// The names of the files a category is assigned to.
     std::set<std::string> FilesIn(std::int64_t category)
     {
-        std::vector<std::int64_t> assets;
-        m_gateway->GetCategoryAssetJoinList(category, assets);
-        std::set<std::string> names;
-        for (const auto& [name, entry] : m_entries)
-            if (const std::int64_t id = entry->GetAssetID(1); id != 0 && std::count(assets.begin(), assets.end(), id))
-                names.insert(name);
-        return names;
+        return orquil::test::FilesInCategory(*m_gateway, category, m_entries);
     }
     std::map<std::u16string, std::int64_t> Children(std::int64_t parent)
     {
-        std::vector<CategoryRecord> tree;
-        m_gateway->GetCategoryTree(m_rootId, parent, 1, tree);
-        std::map<std::u16string, std::int64_t> children;
-        for (const CategoryRecord& record : tree)
-            if (record.PRNT_ID == parent && record.CAT_ID != parent)
-                children[record.NAME] = record.CAT_ID;
-        return children;
+        return orquil::test::ChildCategories(*m_gateway, m_rootId, parent);
     }
 
     orquil::test::ScopedTempDir m_catalogDir;

@@ -12,6 +12,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/CategoryCatalogueQueries.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -131,24 +132,12 @@ protected:
     /// The names of the files in a category.
     std::set<std::string> FilesIn(std::int64_t category)
     {
-        std::vector<std::int64_t> assets;
-        m_gateway->GetCategoryAssetJoinList(category, assets);
-        std::set<std::string> names;
-        for (const auto& [name, entry] : m_files)
-            if (const std::int64_t id = entry->GetAssetID(1); id != 0 && std::count(assets.begin(), assets.end(), id))
-                names.insert(name);
-        return names;
+        return orquil::test::FilesInCategory(*m_gateway, category, m_files);
     }
     /// Children of a category: name to identifier.
     std::map<std::u16string, std::int64_t> Children(std::int64_t parent)
     {
-        std::vector<CategoryRecord> tree;
-        m_gateway->GetCategoryTree(m_rootId, parent, 1, tree);
-        std::map<std::u16string, std::int64_t> children;
-        for (const CategoryRecord& record : tree)
-            if (record.PRNT_ID == parent && record.CAT_ID != parent)
-                children[record.NAME] = record.CAT_ID;
-        return children;
+        return orquil::test::ChildCategories(*m_gateway, m_rootId, parent);
     }
     DirEntryRefCountPtr Keep(const std::string& name, DirEntryRefCountPtr entry)
     {
