@@ -330,7 +330,8 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
     case VIEWER_EDIT_UNDO:
     case VIEWER_EDIT_REDO:
     case VIEWER_EDIT_UNDOALL: enabled = IsEditCommandEnabled(command); return;
-    case VIEWER_EDITMODE: enabled = !m_inEditMode && !m_bSaving && picture; return;
+    // In Develop it goes on in Edit with the same session.
+    case VIEWER_EDITMODE: enabled = (!m_inEditMode || m_inDevelopMode) && !m_bSaving && picture; return;
     case VIEWER_EXITEDITMODE: enabled = m_inEditMode != 0; return;
     case VIEWER_PREVIOUS_MODE: enabled = true; return;
     case VIEWER_DEVELOPMODE:

@@ -28,6 +28,8 @@
 #include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/geometry/GeometrySheets.h"
+#include "core/ProgramKey.h"
+#include "core/ui/WindowState.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
 #include "filemodel/CDirEntry.h"
@@ -88,14 +90,21 @@ bool Viewer::OnEditModeZoomCommand(WORD command)
 bool Viewer::OnEditModeCommand(WORD command)
 {
     switch (command) {
-    case VIEWER_EDITMODE:
+    case VIEWER_EDITMODE: {
         // One window at a time edits or develops: the keys and menu ask as the mode bar does.
-        if (!m_inEditMode) {
-            IBrowserFrameHost* host = IBrowserFrameHost::Get();
-            if (!host || host->MayStartEditSession(GetSafeHwnd()))
-                StartEditMode();
+        IBrowserFrameHost* host = IBrowserFrameHost::Get();
+        if (host && !host->MayStartEditSession(GetSafeHwnd()))
+            return true;
+        if (m_inDevelopMode) {
+            // From Develop the session goes on in Edit, as from the mode bar: no new entry.
+            OnModeEdit();
+        } else if (!m_inEditMode) {
+            m_nReturnMode = 1;
+            StartEditMode();
+            SyncModeBar();
         }
         return true;
+    }
     case VIEWER_EXITEDITMODE:
         if (m_inEditMode && AskPendingDevelopChanges(true))
             LeaveEditSession();
@@ -280,6 +289,10 @@ BOOL Viewer::StartEditMode()
     // A session writes back to its file: a gone file or a volume left out opens none.
     if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull() && EnsureEntryReachable(entry, 0, 1) != 0)
         return FALSE;
+    // The session holds the picture: a running slideshow would step it away, and the next
+    // picture's read-ahead only takes memory the session needs.
+    StopSlideShow();
+    StopReadAhead();
     // The session works on the picture at its full size, not the page decoded for the screen,
     // at 16 bits per channel for a picture that has them; Develop on the picture the develop page
     // starts from.
@@ -294,6 +307,8 @@ BOOL Viewer::StartEditMode()
     m_bFullScreenBeforeSession = m_fullScreen;
     if (m_fullScreen)
         SetFullScreen(false, false);
+    else if (isVisible())
+        SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this); // the placement every mode shares
     HideViewPanes(false);
     PauseEngineForSession();
     m_inEditMode = 1;

@@ -11,6 +11,7 @@
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "core/ui/WindowState.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
 #include "edit/CEditMgr.h"
@@ -344,6 +345,44 @@ TEST_F(ViewerModesTest, ClicksOnTheModeBarSwitchModes)
     EXPECT_EQ(m_shell.returned, shown);
     EXPECT_FALSE(m_viewer->isVisible());
     EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
+}
+
+TEST_F(ViewerModesTest, TheEditCommandInDevelopGoesOnInEditWithTheSameSession)
+{
+    ClickMode(CModeBar::Develop);
+    ASSERT_TRUE(m_viewer->m_inDevelopMode);
+    CEditMgr* session = m_viewer->GetEditManager();
+    bool enabled = false;
+    bool checked = false;
+    m_viewer->GetMenuCommandState(VIEWER_EDITMODE, enabled, checked);
+    EXPECT_TRUE(enabled) << "Ctrl+E is offered in Develop";
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(m_viewer->GetEditManager(), session);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::Edit);
+    m_viewer->GetMenuCommandState(VIEWER_EDITMODE, enabled, checked);
+    EXPECT_FALSE(enabled) << "already in Edit";
+}
+
+TEST_F(ViewerModesTest, EnteringASessionStopsTheSlideshowAndKeepsTheWindowsPlacement)
+{
+    // A placement of another mode is what the shared value holds before entry.
+    QWidget other;
+    other.setGeometry(10, 20, 300, 200);
+    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", &other);
+    m_viewer->setGeometry(40, 50, 910, 660);
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->width() == 910; }));
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning()) << "the slideshow would step the edited picture away";
+    EXPECT_FALSE(m_viewer->IsReadAheadRunning());
+    QWidget restored;
+    ASSERT_NE(RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", &restored, SW_HIDE), 0);
+    EXPECT_EQ(restored.size(), QSize(910, 660));
 }
 
 TEST_F(ViewerModesTest, TheToolBarsManageInASessionEndsItBeforeTheFrameGoes)
