@@ -7,6 +7,8 @@
 #include "browser/CFileListController.h"
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/CategoryTreeState.h"
 #include "manage/CFramePaneBar.h"
 #include "manage/IBrowserFrameHost.h"
 #include "manage/ModeHandOverState.h"
@@ -151,13 +153,33 @@ public:
             return;
         m_frame.BrowseEntries(state.folders);
     }
-    // The scope control, the category tree and the calendar keep nothing yet.
+    // The scope control and the calendar keep nothing yet.
     bool CaptureScopeControl(orquil::browser::ScopeControlState&) override { return false; }
     void ApplyScopeControl(const orquil::browser::ScopeControlState&) override {}
-    bool CaptureCategoryTree(std::any&) override { return false; }
-    void ApplyCategoryTree(const std::any&) override {}
+    // The category pane's open and selected rows, by their texts, so a rebuilt tree takes them.
+    bool CaptureCategoryTree(std::any& state) override
+    {
+        CCategoryTreeCtrl* tree = CategoryTree();
+        if (!tree)
+            return false;
+        auto snapshot = std::make_shared<category_tree_state>();
+        snapshot->Capture(*tree);
+        state = std::move(snapshot);
+        return true;
+    }
+    void ApplyCategoryTree(const std::any& state) override
+    {
+        CCategoryTreeCtrl* tree = CategoryTree();
+        const auto* snapshot = std::any_cast<std::shared_ptr<category_tree_state>>(&state);
+        if (tree && snapshot && *snapshot)
+            (*snapshot)->Restore(*tree);
+    }
     bool CaptureCalendar(std::any&) override { return false; }
     void ApplyCalendar(const std::any&) override {}
+    CCategoryTreeCtrl* CategoryTree() const
+    {
+        return m_frame.m_categoryTree ? m_frame.m_categoryTree->GetCategoryTreeCtrl() : nullptr;
+    }
     std::shared_ptr<void> CaptureSearchPane() override
     {
         return m_frame.m_search ? std::shared_ptr<void>(m_frame.m_search->GetFormState()) : nullptr;

@@ -18,6 +18,7 @@
 #include "manage/CTaskPaneBar.h"
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/ModeHandOverState.h"
 #include "manage/search/SavedSearch.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
@@ -39,6 +40,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -559,6 +561,40 @@ TEST_F(BrowserCategoryBrowse, TheCategoryPaneListsTheSavedSearches)
     EXPECT_EQ(rows, std::vector<std::u16string>{u"Harbour at night"});
     CloseFrame(browser);
     std::filesystem::remove(folder / "Harbour at night.search");
+}
+
+TEST_F(BrowserCategoryBrowse, TheCategoryPaneKeepsItsOpenAndSelectedRowsForTheWayBack)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    std::int64_t beach = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    ASSERT_TRUE(gateway->AddCategory(root, trips, u"Beach", beach));
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CCategoryTreeCtrl* tree = browser->GetCategoryTreeBar()->GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    HTREEITEM tripsRow = tree->FindChildByText(tree->GetHeadRow(kCatStyleCategories), u"Trips");
+    ASSERT_NE(tripsRow, nullptr);
+    tree->ExpandRow(tripsRow, TVE_EXPAND);
+    HTREEITEM beachRow = tree->FindChildByText(tripsRow, u"Beach");
+    ASSERT_NE(beachRow, nullptr);
+    tree->AddToSelection(beachRow);
+    tree->Select(beachRow, TVGN_CARET);
+    std::any state;
+    ASSERT_TRUE(browser->GetBrowseStateHost().CaptureCategoryTree(state));
+
+    // Meanwhile the pane was closed and emptied.
+    tree->ClearSelection();
+    tree->ExpandRow(tripsRow, TVE_COLLAPSE);
+    ASSERT_FALSE(tree->IsItemSelected(beachRow));
+    browser->GetBrowseStateHost().ApplyCategoryTree(state);
+    EXPECT_TRUE(tree->GetItemState(tripsRow, TVIS_EXPANDED));
+    EXPECT_TRUE(tree->IsItemSelected(beachRow));
+    EXPECT_EQ(tree->GetSelectedItem(), beachRow);
+    CloseFrame(browser);
 }
 
 TEST_F(BrowserCategoryBrowse, ACategoryWithoutPicturesEmptiesTheList)
