@@ -355,10 +355,14 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
         lower->clear();
     lower->setFloatable(false);
     lower->setMovable(false);
-    // The bars' buttons are the frame's commands: it runs them and its idle step updates them.
-    if (auto* target = dynamic_cast<CCmdTarget*>(m_pBrowser)) {
-        orquil::widgets::AttachCommandTarget(upper, target);
-        orquil::widgets::AttachCommandTarget(lower, target);
+    // The bars' buttons are the frame's commands, reached through a target of their own so that
+    // the frame's idle step leaves them alone (UpdateBarButtons).
+    if (auto* frameTarget = dynamic_cast<CCmdTarget*>(m_pBrowser)) {
+        m_pBarCommands = std::make_unique<CCmdTarget>();
+        m_pBarCommands->SetNextCmdTarget(frameTarget);
+        orquil::widgets::AttachCommandTarget(upper, m_pBarCommands.get());
+        orquil::widgets::AttachCommandTarget(lower, m_pBarCommands.get());
+        UpdateBarButtons();
     }
 
     // Step 7: the filmstrip preview pane, hidden until filmstrip mode.
@@ -450,6 +454,16 @@ void CFileListController::SetViewStyle(int style)
     if (style == 1 || style == 5)
         ListUpdateHeaderItems();
     ScrollFocusIntoView();
+    UpdateBarButtons();
+}
+
+void CFileListController::UpdateBarButtons()
+{
+    // Only the view buttons: the lower bar's handlers build the frame's tool services on first
+    // use, which must not happen as a side effect of showing a bar. Its buttons are checked when
+    // chosen instead (ExecuteCommand asks the handler first).
+    if (m_pBarCommands)
+        orquil::widgets::UpdateCommandActions(m_wndToolBar.data(), m_pBarCommands.get());
 }
 
 bool CFileListController::SaveToolBarState(const std::u16string& profile)

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CAdvancedFileListCtrl;
+class CCmdTarget;
 class CGroupingListCtrl;
 class CAFLTOCPane;
 class CSelectiveBrowsingPane;
@@ -99,6 +101,9 @@ public:
     virtual CAdvancedFileListCtrl* GetListCtrl();
     /// 0 thumbnails, 1 details, 2 list, 3 icons, 4 tiles, 5 thumbnails with details.
     void SetViewStyle(int style);
+    /// Brings the upper bar's view buttons up to date (the current view checked); done when the
+    /// selection or the view changes, not at the frame's idle step.
+    void UpdateBarButtons();
     /// Set A's bitmap of the icon identifier in the set that the overlay options choose.
     HBITMAP GetOverlayBitmap(UINT iconId, bool large);
     bool SaveToolBarState(const std::u16string& profile);
@@ -446,6 +451,8 @@ private:
     /// The entry's thumbnail from the frame's cache in the given cache mode; null when none.
     CDIBPtr CachedThumbnail(int group, int item, int cacheMode, bool large);
     CSelectionProperties m_selectionProperties;
+    /// The bars' command target: it hands every command and update on to the frame's.
+    std::unique_ptr<CCmdTarget> m_pBarCommands;
     QPointer<CFileListToolBar> m_wndToolBar;
     CWrapperWnd* m_pWrapperWnd = nullptr;
     CViewPane2* m_pViewPane = nullptr;

@@ -218,6 +218,7 @@ void CFileListController::OnSelectionChanged()
     }
     if (m_pBrowser)
         m_pBrowser->SelectionChanged(selected, 0, 0);
+    UpdateBarButtons();
 }
 
 void CFileListController::NotifySelection()

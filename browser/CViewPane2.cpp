@@ -119,9 +119,13 @@ void CViewPane2::FirstShow()
     for (std::size_t i = 0; i < std::size(kToolBarButtons); ++i)
         m_toolBar.AddButton(kToolBarButtons[i], pictures ? m_toolBar.GetFirstImageIndex() + static_cast<int>(i) : -1);
     m_toolBar.PrepareButtons();
-    // The buttons are the frame's commands: it runs them and its idle step updates them.
-    if (auto* frame = dynamic_cast<CCmdTarget*>(m_pBrowser))
-        orquil::widgets::AttachCommandTarget(&m_toolBar, frame);
+    // The buttons are the frame's commands.
+    if (auto* frame = dynamic_cast<CCmdTarget*>(m_pBrowser)) {
+        m_commands = std::make_unique<CCmdTarget>();
+        m_commands->SetNextCmdTarget(frame);
+        orquil::widgets::AttachCommandTarget(&m_toolBar, m_commands.get());
+        orquil::widgets::UpdateCommandActions(&m_toolBar, m_commands.get());
+    }
     m_toolBar.setFloatable(false);
     m_toolBar.setMovable(false);
     m_toolBar.setWindowTitle(QString());
@@ -165,6 +169,8 @@ void CViewPane2::SetShownEntry(const DirEntryRefCountPtr& entry, bool force)
     // The control loads on its own timer; the same entry shown again is not loaded again.
     if (m_previewWnd)
         m_previewWnd->RequestPreview(force);
+    if (m_commands)
+        orquil::widgets::UpdateCommandActions(&m_toolBar, m_commands.get());
 }
 
 void CViewPane2::RefreshPreview()

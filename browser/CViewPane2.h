@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CCmdTarget;
 class CPreviewPaneCtrl;
 class QMenu;
 
@@ -69,4 +70,7 @@ private:
     bool m_initialised = false;
     CPreviewPaneCtrl* m_previewWnd = nullptr;
     Observable* m_pHub = nullptr;
+    /// The bar's command target: it hands every command and update on to the frame's, and the
+    /// bar is brought up to date when the shown entry changes rather than at every idle step.
+    std::unique_ptr<CCmdTarget> m_commands;
 };

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace orquil::test {
 namespace {
 
@@ -596,8 +598,12 @@ TEST_F(FilmstripPreviewTest, TheToolBarHoldsTheFramesButtonsAndTheFrameRunsThem)
     }
     EXPECT_GT(bar.sizeHint().width(), 40);
 
-    // The frame's update pass reaches the bar; a chosen button runs the frame's command.
+    // The frame's handlers update the bar when the shown entry changes, not at its idle step;
+    // a chosen button runs the frame's command.
+    bar.FindButton(1993)->setEnabled(true);
     orquil::widgets::UpdateAttachedBars(&frame);
+    EXPECT_TRUE(bar.FindButton(1993)->isEnabled());
+    own->SetShownEntry(DirEntryRefCountPtr(), true);
     EXPECT_FALSE(bar.FindButton(1993)->isEnabled());
     EXPECT_TRUE(bar.FindButton(2155)->isEnabled());
     bar.FindButton(2155)->trigger();
@@ -649,13 +655,22 @@ TEST_F(FilmstripPreviewTest, TheFileListBarsHoldLabelledButtonsThatTheFrameRuns)
         }
     }
 
-    // The frame's update pass reaches both bars, and a chosen button runs the frame's command.
+    // The frame's handlers update the view buttons once the panes are made and at every
+    // selection or view change, not at the frame's idle step; a chosen button runs the frame's
+    // command only when its handler enables it.
     controller.GetWrapperWnd()->show();
     frameWnd.show();
     QApplication::processEvents();
-    orquil::widgets::UpdateAttachedBars(&frame);
     EXPECT_FALSE(controller.GetToolBar()->FindButton(2012)->isEnabled());
     EXPECT_TRUE(controller.GetToolBar()->FindButton(2009)->isChecked());
+    for (const auto& change : std::vector<std::function<void()>>{[&] { controller.OnSelectionChanged(); },
+                                                                [&] { controller.SetViewStyle(0); }}) {
+        controller.GetToolBar()->FindButton(2012)->setEnabled(true);
+        orquil::widgets::UpdateAttachedBars(&frame);
+        EXPECT_TRUE(controller.GetToolBar()->FindButton(2012)->isEnabled()) << "updated at the frame's idle step";
+        change();
+        EXPECT_FALSE(controller.GetToolBar()->FindButton(2012)->isEnabled());
+    }
     controller.GetToolBar()->FindButton(2014)->trigger();
     controller.GetBottomToolBar()->FindButton(2144)->trigger();
     controller.GetToolBar()->FindButton(2012)->trigger();
