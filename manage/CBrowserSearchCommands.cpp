@@ -296,8 +296,12 @@ void CBrowser::ApplyCategoryTree()
 {
     if (!m_categoryTree || !m_viewFilter)
         return;
-    // The tree's ticks go to the scope, which lists it again.
+    // The tree's ticks go to the scope, which lists it again under the changed option.
     ++m_categoryTreeApplies;
+    if (CCategoryTreeCtrl* tree = m_categoryTree->GetCategoryTreeCtrl()) {
+        tree->ApplySelectionAsScope(TRUE);
+        return;
+    }
     CategoriesUpdatedUT ticked(UpdateCode::CategoryScopeSet);
     GetNotificationHub().NotifyObservers(&ticked);
 }

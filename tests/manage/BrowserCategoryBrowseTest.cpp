@@ -519,6 +519,9 @@ TEST_F(BrowserCategoryBrowse, TheMatchAndSubcategoryCommandsBrowseTheSelectedCat
         {2991, {u"hills.jpg", u"sea.jpg"}},              // Match Any Category
         {2099, {u"dunes.jpg", u"hills.jpg", u"sea.jpg"}}, // Include Subcategories
         {2099, {u"hills.jpg", u"sea.jpg"}},
+        // The selective-browsing pane's match items.
+        {CBrowser::SBPANE_CATEGORY_MATCHALL, {u"sea.jpg"}},
+        {CBrowser::SBPANE_CATEGORY_MATCHANY, {u"hills.jpg", u"sea.jpg"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "command " << step.command);
