@@ -5,6 +5,7 @@
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/search/CSavedSearchWnd.h"
 #include "manage/search/SavedSearch.h"
 #include "browser/IBrowser.h"
 #include "browser/ReadOptionGroup.h"
@@ -38,6 +39,13 @@ void CCategoryTreeBar::ShowCategoryTree(IBrowser* browser, CDataManager* dataMan
     }
     // The saved-searches section lists the files of the program's saved-search folder.
     CBaseCategoryTreeCtrl::SetSavedSearchFolderProvider(&GetSavedSearchFolder);
+    CCategoryTreeCtrl::SetSavedSearchFileActions(
+        {[](const std::u16string& name, QWidget* parent) {
+             return PromptRenameSavedSearch(GetSavedSearchFolder(), name, parent);
+         },
+         [](const std::u16string& name, QWidget* parent) {
+             return ConfirmDeleteSavedSearch(GetSavedSearchFolder(), name, parent);
+         }});
     auto* holder = new QWidget;
     auto* rows = new QVBoxLayout(holder);
     rows->setContentsMargins(0, 0, 0, 0);

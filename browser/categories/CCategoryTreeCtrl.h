@@ -134,6 +134,9 @@ public:
     static constexpr DWORD kCmdImportImageList = 2225;
     static constexpr DWORD kCmdAddFieldToCommonlyUsed = 12241;
     static constexpr DWORD kCmdRemoveFieldFromCommonlyUsed = 12243;
+    static constexpr DWORD kCmdEditSavedSearch = 21473;
+    static constexpr DWORD kCmdRenameSavedSearch = 21474;
+    static constexpr DWORD kCmdDeleteSavedSearch = 21475;
     static constexpr DWORD kCmdMatchAll = 2990;
     static constexpr DWORD kCmdMatchAny = 2991;
     static constexpr DWORD kCmdIncludeSubCategories = 2099;
@@ -179,6 +182,20 @@ public:
     /// Asks for an image list file (tests put their own in place); empty when cancelled.
     using ImageListChooser = std::function<std::u16string(QWidget* parent)>;
     static void SetImageListChooser(ImageListChooser chooser);
+    /// The saved-search commands: the search pane opens a new or the current row's search, renames
+    /// or deletes its file.
+    void NewSavedSearch();
+    void EditSavedSearch();
+    void RenameSavedSearch();
+    void DeleteSavedSearch();
+    /// Renaming and deleting a saved-search file go through the search pane's questions, which
+    /// the program installs: rename answers the new name (empty when cancelled), confirmDelete
+    /// whether the file was deleted.
+    struct SavedSearchFileActions {
+        std::function<std::u16string(const std::u16string& name, QWidget* parent)> rename;
+        std::function<bool(const std::u16string& name, QWidget* parent)> confirmDelete;
+    };
+    static void SetSavedSearchFileActions(SavedSearchFileActions actions);
     void SelectLabelPreset(int index);
     void EditLabelPresets();
 
@@ -235,6 +252,8 @@ private:
     HTREEITEM SectionHeadOf(HTREEITEM row) const;
     /// 0 "ShowUnratedDlg", 1 "ShowUnlabeledDlg", 2 "ShowImageWellDlg", 3 "ShowUncategorizedDlg".
     BOOL AskSpecialRow(int option);
+    std::u16string CurrentSavedSearchName();
+    void NotifySavedSearch(const std::u16string& name, const std::u16string& newName, int kind);
     void StoreBrowseOption(DWORD CCategoryTreeOptions::*field, std::int32_t& member, std::int32_t value);
     CTree::Node* RowNodeOf(HTREEITEM row) const;
     CTree::Node* TargetNodeOf(HTREEITEM row, CBaseCategoryTree*& tree) const;

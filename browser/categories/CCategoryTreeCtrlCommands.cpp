@@ -6,6 +6,7 @@
 
 #include "browser/FileListAssignmentHost.h"
 #include "browser/IBrowser.h"
+#include "browser/UpdateTypes.h"
 #include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/assign/CColorLabelsEditPresetDlg.h"
@@ -266,6 +267,10 @@ BOOL CCategoryTreeCtrl::OnCommand(UINT command)
         clearHighlight();
         return TRUE;
     case kCmdRemoveAssignment: RemoveAssignmentCommand(); return TRUE;
+    case kCmdNewSavedSearch: NewSavedSearch(); return TRUE;
+    case kCmdEditSavedSearch: EditSavedSearch(); return TRUE;
+    case kCmdRenameSavedSearch: RenameSavedSearch(); return TRUE;
+    case kCmdDeleteSavedSearch: DeleteSavedSearch(); return TRUE;
     case kCmdNewCategory:
         CreateCategory();
         clearHighlight();
@@ -560,6 +565,10 @@ void CCategoryTreeCtrl::DeleteNode()
         RemoveFieldFromCommonlyUsed();
         return;
     }
+    if (GetRowKind(row) == KindSavedSearch) {
+        DeleteSavedSearch();
+        return;
+    }
     CTree::Node* node = RowNodeOf(row);
     if (!node || !CanEdit())
         return;
@@ -786,6 +795,74 @@ void CCategoryTreeCtrl::SelectLabelPreset(int index)
     RefreshLabelTexts();
     if (m_frame)
         m_frame->NotifyLabelsRefresh(0);
+}
+
+// ---- saved searches ----
+
+namespace {
+
+CCategoryTreeCtrl::SavedSearchFileActions& SavedSearchActionsSlot()
+{
+    static CCategoryTreeCtrl::SavedSearchFileActions actions;
+    return actions;
+}
+
+} // namespace
+
+void CCategoryTreeCtrl::SetSavedSearchFileActions(SavedSearchFileActions actions)
+{
+    SavedSearchActionsSlot() = std::move(actions);
+}
+
+std::u16string CCategoryTreeCtrl::CurrentSavedSearchName()
+{
+    HTREEITEM row = GetCurrentRow();
+    return GetRowKind(row) == KindSavedSearch ? GetItemText(row) : std::u16string();
+}
+
+void CCategoryTreeCtrl::NotifySavedSearch(const std::u16string& name, const std::u16string& newName, int kind)
+{
+    if (!m_frame)
+        return;
+    // The search pane answers kinds 4 and 5; the trees and the saved-searches strip all kinds.
+    SavedSearchUT update{CString(name), CString(newName), kind, 1};
+    m_frame->ShowPaneAndNotify(&update);
+}
+
+void CCategoryTreeCtrl::NewSavedSearch()
+{
+    NotifySavedSearch({}, {}, 5);
+}
+
+void CCategoryTreeCtrl::EditSavedSearch()
+{
+    const std::u16string name = CurrentSavedSearchName();
+    SelectDropTarget(nullptr);
+    if (!name.empty())
+        NotifySavedSearch(name, {}, 4);
+}
+
+void CCategoryTreeCtrl::RenameSavedSearch()
+{
+    const std::u16string name = CurrentSavedSearchName();
+    SelectDropTarget(nullptr);
+    const SavedSearchFileActions& actions = SavedSearchActionsSlot();
+    if (name.empty() || !actions.rename)
+        return;
+    const std::u16string renamed = actions.rename(name, this);
+    if (!renamed.empty())
+        NotifySavedSearch(name, renamed, 2);
+}
+
+void CCategoryTreeCtrl::DeleteSavedSearch()
+{
+    const std::u16string name = CurrentSavedSearchName();
+    SelectDropTarget(nullptr);
+    const SavedSearchFileActions& actions = SavedSearchActionsSlot();
+    if (name.empty() || !actions.confirmDelete)
+        return;
+    if (actions.confirmDelete(name, this))
+        NotifySavedSearch(name, {}, 3);
 }
 
 void CCategoryTreeCtrl::EditLabelPresets()

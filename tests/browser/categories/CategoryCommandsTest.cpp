@@ -41,6 +41,7 @@
 #include <map>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 
 namespace orquil::test {
 namespace {
@@ -675,6 +676,65 @@ TEST_F(CategoryCommandsTest, ASearchSavedForTheTreeIsSelectedAndBrowsed)
     EXPECT_EQ(tree.SelectSavedSearchByName(u"BEACH"), 1);
     EXPECT_EQ(selected(), std::vector<std::u16string>{u"Beach"});
     EXPECT_EQ(tree.SelectSavedSearchByName(u"Beach2"), 0);
+}
+
+TEST_F(CategoryCommandsTest, TheSavedSearchCommandsReachTheSearchPaneAndTheirFiles)
+{
+    const std::filesystem::path folder = m_dir.path() / "searches";
+    std::filesystem::create_directories(folder);
+    struct Reset {
+        ~Reset()
+        {
+            CBaseCategoryTreeCtrl::SetSavedSearchFolderProvider({});
+            CCategoryTreeCtrl::SetSavedSearchFileActions({});
+        }
+    } reset;
+    CBaseCategoryTreeCtrl::SetSavedSearchFolderProvider([folder] { return folder.u16string(); });
+    std::u16string newName;
+    bool deleted = false;
+    CCategoryTreeCtrl::SetSavedSearchFileActions(
+        {[&newName](const std::u16string&, QWidget*) { return newName; },
+         [&deleted](const std::u16string&, QWidget*) { return deleted; }});
+    using Notice = CategoryFrame::SavedSearchNotice;
+    const auto notices = [this] { return std::exchange(m_frame->savedSearchNotices, {}); };
+
+    // Without saved searches the section's text row asks for a new one.
+    CCategoryTreeCtrl& empty = Make();
+    HTREEITEM head = empty.GetHeadRow(kCatStyleSavedSearches);
+    ASSERT_NE(head, nullptr);
+    HTREEITEM text = empty.GetChildItem(head);
+    ASSERT_NE(text, nullptr);
+    empty.OnItemClicked(text);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(notices(), (std::vector<Notice>{{5, u"", u"", 1}}));
+
+    std::ofstream(folder / "Sunsets.search") << "x";
+    CCategoryTreeCtrl& tree = Make();
+    HTREEITEM sunsets = Row(tree.GetHeadRow(kCatStyleSavedSearches), u"Sunsets");
+    ASSERT_NE(sunsets, nullptr);
+    const struct {
+        UINT command;
+        std::u16string renamed;
+        bool deleted;
+        std::vector<Notice> sent;
+    } cases[] = {
+        {21476, u"", false, {{5, u"", u"", 1}}},
+        {21473, u"", false, {{4, u"Sunsets", u"", 1}}},
+        {21474, u"Dusk", false, {{2, u"Sunsets", u"Dusk", 1}}},
+        {21474, u"", false, {}}, // the rename was cancelled
+        {21475, u"", true, {{3, u"Sunsets", u"", 1}}},
+        {21475, u"", false, {}}, // the question was answered No
+        {CCategoryTreeCtrl::kCmdDelete, u"", true, {{3, u"Sunsets", u"", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        newName = c.renamed;
+        deleted = c.deleted;
+        tree.SelectDropTarget(sunsets);
+        EXPECT_TRUE(tree.OnCommand(c.command));
+        EXPECT_EQ(notices(), c.sent);
+    }
 }
 
 TEST_F(CategoryCommandsTest, ThePresetsMenuSwitchesTheLabelNames)

@@ -3,6 +3,7 @@
 // chosen requests, and a frame over the catalogue with its own targets and scope.
 
 #include "browser/CViewFilter.h"
+#include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CKeywordTree.h"
 #include "filemodel/CCategoryManager.h"
@@ -192,6 +193,20 @@ public:
     {
         mergedKeywords.emplace_back(merged, into);
     }
+    void ShowPaneAndNotify(UpdateType* notification) override
+    {
+        if (const auto* search = dynamic_cast<const SavedSearchUT*>(notification))
+            savedSearchNotices.push_back(SavedSearchNotice{search->GetKind(), search->GetName().Str(),
+                                                           search->GetNewName().Str(), search->GetFromTree()});
+    }
+    struct SavedSearchNotice {
+        std::int32_t kind;
+        std::u16string name;
+        std::u16string newName;
+        std::int32_t fromTree;
+        bool operator==(const SavedSearchNotice&) const = default;
+    };
+    std::vector<SavedSearchNotice> savedSearchNotices;
 
     CDirRefTable targets;
     CDirRefTable current;
