@@ -149,6 +149,16 @@ protected:
         return id;
     }
 
+    /// The frame's category pane over the test's catalogue.
+    CCategoryTreeCtrl* ShowCategoryPane(CBrowser& browser)
+    {
+        CCategoryTreeBar* pane = browser.GetCategoryTreeBar();
+        if (!pane)
+            return nullptr;
+        pane->ShowCategoryTree(&browser, m_data);
+        return pane->GetCategoryTreeCtrl();
+    }
+
     ScopedTempDir m_dir;
     std::unique_ptr<TestCatalogVolume> m_catalog;
     CDataManager* m_data = nullptr;
@@ -483,16 +493,10 @@ TEST_F(BrowserCategoryBrowse, TheMatchAndSubcategoryCommandsBrowseTheSelectedCat
 
     CBrowser* browser = OpenFrame();
     ASSERT_NE(browser, nullptr);
-    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
-    pane->ShowCategoryTree(browser, m_data);
-    CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl();
+    CCategoryTreeCtrl* tree = ShowCategoryPane(*browser);
     ASSERT_NE(tree, nullptr);
     const auto row = [tree](const std::u16string& name) {
-        for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleCategories)); r;
-             r = tree->GetNextSiblingItem(r))
-            if (tree->GetItemText(r) == name)
-                return r;
-        return HTREEITEM{};
+        return tree->FindChildByText(tree->GetHeadRow(kCatStyleCategories), name);
     };
     const auto enabled = [browser](UINT command) {
         bool on = false;
@@ -554,9 +558,7 @@ TEST_F(BrowserCategoryBrowse, TheCategoryPaneListsTheSavedSearches)
     WriteFile(folder / "Harbour at night.search", "x");
     CBrowser* browser = OpenFrame();
     ASSERT_NE(browser, nullptr);
-    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
-    pane->ShowCategoryTree(browser, m_data);
-    CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl();
+    CCategoryTreeCtrl* tree = ShowCategoryPane(*browser);
     ASSERT_NE(tree, nullptr);
     std::vector<std::u16string> rows;
     for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleSavedSearches)); r; r = tree->GetNextSiblingItem(r))
@@ -577,7 +579,7 @@ TEST_F(BrowserCategoryBrowse, TheCategoryPaneKeepsItsOpenAndSelectedRowsForTheWa
     ASSERT_TRUE(gateway->AddCategory(root, trips, u"Beach", beach));
     CBrowser* browser = OpenFrame();
     ASSERT_NE(browser, nullptr);
-    CCategoryTreeCtrl* tree = browser->GetCategoryTreeBar()->GetCategoryTreeCtrl();
+    CCategoryTreeCtrl* tree = ShowCategoryPane(*browser);
     ASSERT_NE(tree, nullptr);
     HTREEITEM tripsRow = tree->FindChildByText(tree->GetHeadRow(kCatStyleCategories), u"Trips");
     ASSERT_NE(tripsRow, nullptr);
