@@ -140,6 +140,8 @@ public:
     static constexpr DWORD kCmdMatchAll = 2990;
     static constexpr DWORD kCmdMatchAny = 2991;
     static constexpr DWORD kCmdIncludeSubCategories = 2099;
+    static constexpr DWORD kCmdKeywordMatchAll = 22617;
+    static constexpr DWORD kCmdKeywordMatchAny = 22618;
     static constexpr DWORD kHeadMenuResource = 400;
     static constexpr DWORD kContextMenuResource = 402;
 

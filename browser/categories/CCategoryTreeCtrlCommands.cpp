@@ -881,14 +881,15 @@ std::unique_ptr<QMenu> CCategoryTreeCtrl::BuildHeadMenu(DWORD button)
 {
     // The match items show the option they set: the categories' in the categories menu, the
     // saved searches' own in theirs.
-    const auto showMatch = [](QMenu& menu, BOOL matchAll) {
+    const auto showMatch = [](QMenu& menu, BOOL matchAll, DWORD allCommand = kCmdMatchAll,
+                              DWORD anyCommand = kCmdMatchAny) {
         auto* radio = new QActionGroup(&menu);
         for (QAction* action : menu.actions()) {
             const auto command = static_cast<DWORD>(orquil::ui::GetActionCommand(action));
-            if (command == kCmdMatchAll || command == kCmdMatchAny) {
+            if (command == allCommand || command == anyCommand) {
                 action->setCheckable(true);
                 radio->addAction(action);
-                action->setChecked((command == kCmdMatchAll) == (matchAll != FALSE));
+                action->setChecked((command == allCommand) == (matchAll != FALSE));
             }
         }
     };
@@ -936,7 +937,12 @@ std::unique_ptr<QMenu> CCategoryTreeCtrl::BuildHeadMenu(DWORD button)
         }
         return menu;
     }
-    case kCmdKeywordMenu: return TakeSubMenu(kHeadMenuResource, 29);
+    case kCmdKeywordMenu: {
+        std::unique_ptr<QMenu> menu = TakeSubMenu(kHeadMenuResource, 29);
+        showMatch(*menu, GetBrowseOption(&CCategoryTreeOptions::KeywordTreeMatchAll), kCmdKeywordMatchAll,
+                  kCmdKeywordMatchAny);
+        return menu;
+    }
     default: return nullptr;
     }
 }

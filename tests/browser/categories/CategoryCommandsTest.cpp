@@ -606,8 +606,8 @@ TEST_F(CategoryCommandsTest, TheHeadMenusShowAndSetTheBrowseOptionsOfTheirSectio
         std::map<int, Item> shown;
         const std::unique_ptr<QMenu> menu = tree.BuildHeadMenu(button);
         for (QAction* action : menu->actions())
-            if (const int command = orquil::ui::GetActionCommand(action); command == 2990 || command == 2991 ||
-                                                                          command == 2099)
+            if (const int command = orquil::ui::GetActionCommand(action);
+                command == 2990 || command == 2991 || command == 2099 || command == 22617 || command == 22618)
                 shown[command] = Item{action->isChecked(), action->isEnabled()};
         return shown;
     };
@@ -617,6 +617,7 @@ TEST_F(CategoryCommandsTest, TheHeadMenusShowAndSetTheBrowseOptionsOfTheirSectio
     // Match any is the default; sub-categories need a selected category or keyword.
     EXPECT_EQ(items(categoryMenu), (Items{{2990, {false, true}}, {2991, {true, true}}, {2099, {false, false}}}));
     EXPECT_EQ(items(searchMenu), (Items{{2990, {false, true}}, {2991, {true, true}}}));
+    EXPECT_EQ(items(CBaseCategoryTreeCtrl::kCmdKeywordMenu), (Items{{22617, {false, true}}, {22618, {true, true}}}));
 
     // The saved searches' Match All is their own option, and the selection browses again with it.
     const int applies = tree.GetScopeApplyCount();
@@ -637,6 +638,9 @@ TEST_F(CategoryCommandsTest, TheHeadMenusShowAndSetTheBrowseOptionsOfTheirSectio
     EXPECT_EQ(items(categoryMenu).at(2099), (Item{true, true}));
     tree.ToggleIncludeSubCategories();
     EXPECT_EQ(option(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories), 0u);
+    tree.SetKeywordMatchAll(TRUE);
+    EXPECT_EQ(option(&CCategoryTreeOptions::KeywordTreeMatchAll), 1u);
+    EXPECT_EQ(items(CBaseCategoryTreeCtrl::kCmdKeywordMenu), (Items{{22617, {true, true}}, {22618, {false, true}}}));
 }
 
 TEST_F(CategoryCommandsTest, ASearchSavedForTheTreeIsSelectedAndBrowsed)
