@@ -615,12 +615,14 @@ TEST_F(ListAssignCatalogueTest, AKeywordDroppedWithAFolderAsksWhatToDoWithIt)
     CKeywordManager* keywords = m_data->GetKeywordManager();
     ASSERT_NE(keywords, nullptr);
     const DirEntryRefCountPtr inside = VolumeEntry("Trip/t1.jpg");
+    const DirEntryRefCountPtr below = VolumeEntry("Trip/Day 1/d1.jpg");
     const DirEntryRefCountPtr loose = VolumeEntry("a.jpg");
     struct Answer {
         const char* name;
         int answer;
         bool inside, loose;
     };
+    // Yes reaches the sub-folders' pictures too, as the question says.
     const Answer answers[] = {
         {"yes: the folder's pictures too", IDYES, true, true},
         {"no: the folder left out", IDNO, false, true},
@@ -641,7 +643,11 @@ TEST_F(ListAssignCatalogueTest, AKeywordDroppedWithAFolderAsksWhatToDoWithIt)
         dropped.Add(loose);
         m_list->AssignKeywordToEntries(keyword, dropped);
         EXPECT_EQ(carries(inside, keyword), a.inside);
+        EXPECT_EQ(carries(below, keyword), a.inside);
         EXPECT_EQ(carries(loose, keyword), a.loose);
+        ASSERT_FALSE(m_prompts.Questions().empty());
+        EXPECT_NE(m_prompts.Questions().back().text.find(u"sub-folders"), std::u16string::npos)
+            << "the question says how far Yes reaches";
     }
 }
 
