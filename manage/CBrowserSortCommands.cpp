@@ -418,7 +418,7 @@ void CBrowser::RegisterSortCommands()
                 tree->SetKeywordMatchAll(command.all != 0 ? TRUE : FALSE);
             else
                 tree->SetCategoryMatchAll(command.all != 0 ? TRUE : FALSE);
-            tree->ApplySelectionAsScope(TRUE);
+            tree->ApplyChangedBrowseOption();
         });
     }
     // Sub-categories widen a selection that holds a category or keyword.
@@ -434,7 +434,7 @@ void CBrowser::RegisterSortCommands()
         if (!tree)
             return;
         tree->ToggleIncludeSubCategories();
-        tree->ApplySelectionAsScope(TRUE);
+        tree->ApplyChangedBrowseOption();
     });
 }
 

@@ -806,6 +806,15 @@ BOOL CCategoryTreeCtrl::GetBrowseOption(DWORD CCategoryTreeOptions::*field)
     return group && group->*field != 0 ? TRUE : FALSE;
 }
 
+void CCategoryTreeCtrl::ApplyChangedBrowseOption()
+{
+    CViewFilter* scope = m_frame ? m_frame->GetViewFilter() : nullptr;
+    const bool organize = scope && (scope->GetKind() & (kScopeCategories | kScopeSelectiveBrowsing)) != 0;
+    if (GetSelectedItems().empty() && !organize)
+        return;
+    ApplySelectionAsScope(TRUE);
+}
+
 void CCategoryTreeCtrl::SetCategoryMatchAll(BOOL matchAll)
 {
     StoreBrowseOption(&CCategoryTreeOptions::CategoryTreeMatchAll, m_categoryMatchAll, matchAll ? 1 : 0);
@@ -838,12 +847,12 @@ void CCategoryTreeCtrl::ApplySelectionAsScope(BOOL)
         m_scopeHandler(std::move(scope));
         return;
     }
-    if (m_frame && !scope.savedSearchNames.empty()) {
-        // Checked saved searches make a search list instead of an organize scope.
+    // Checked saved searches make a search list instead of an organize scope, unless none of
+    // them makes a request.
+    if (m_frame && !scope.savedSearchNames.empty() &&
         m_frame->RunTreeSearches(scope.savedSearchNames, scope.categories, scope.keywords, scope.ratings,
-                                 scope.labelNames, scope.flags);
+                                 scope.labelNames, scope.metadataValues, scope.flags))
         return;
-    }
     CViewFilter* filter = m_frame ? m_frame->GetViewFilter() : nullptr;
     if (!filter)
         return;

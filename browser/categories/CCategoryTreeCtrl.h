@@ -109,6 +109,9 @@ public:
     void SetSavedSearchesMatchAll(BOOL matchAll);
     void ToggleIncludeSubCategories();
     BOOL GetBrowseOption(DWORD CCategoryTreeOptions::*field);
+    /// After a changed option: the selection browses again, unless a folder or date scope
+    /// replaced what it browsed.
+    void ApplyChangedBrowseOption();
     /// Timer 1991: browse the row the keyboard rests on.
     void OnKeyboardBrowseTimer();
     void OnKeywordCacheChange(const KeywordCacheChange& change);

@@ -965,7 +965,7 @@ void CCategoryTreeCtrl::ShowHeadMenu(DWORD button)
     if (button == kCmdSavedSearchMenu && (chosen == kCmdMatchAll || chosen == kCmdMatchAny)) {
         // How several checked saved searches combine is the pane's own option.
         SetSavedSearchesMatchAll(chosen == kCmdMatchAll ? TRUE : FALSE);
-        ApplySelectionAsScope(TRUE);
+        ApplyChangedBrowseOption();
         return;
     }
     // The control carries its own commands; the category match options are the frame's.

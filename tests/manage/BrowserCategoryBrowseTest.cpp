@@ -504,6 +504,15 @@ TEST_F(BrowserCategoryBrowse, TheMatchAndSubcategoryCommandsBrowseTheSelectedCat
         return on;
     };
     EXPECT_FALSE(enabled(2099)) << "no category is selected yet";
+    // A folder listed meanwhile stays: with nothing selected there is no selection to browse.
+    Picture("desk.jpg");
+    ShowFolderItems(*browser, *m_data, Pictures(), {"desk.jpg"});
+    for (UINT command : {2990u, 2991u}) {
+        browser->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+        ProcessEvents();
+        EXPECT_EQ(CategoryListNames(*browser), std::vector<std::u16string>{u"desk.jpg"}) << command;
+        EXPECT_EQ(browser->GetViewFilter()->GetKind() & kScopeCategories, 0u) << command;
+    }
     bool control = false;
     orquil::widgets::SetKeyStateProvider(
         [&control](int key) -> SHORT { return key == VK_CONTROL && control ? static_cast<SHORT>(0x8000) : 0; });
