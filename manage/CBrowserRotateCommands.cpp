@@ -6,6 +6,7 @@
 #include "browser/RotateImageFile.h"
 #include "manage/MetadataCommandSteps.h"
 #include "core/ExifRotateSetting.h"
+#include "core/ui/ProgressDialog.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -21,6 +22,10 @@ constexpr UINT ROTATECW = 2155;
 constexpr UINT ROTATECCW = 2156;
 constexpr UINT AUTOEXPOSURE = 2163;
 constexpr UINT kRotateLogTitle = 22023;
+constexpr UINT kRotateProgressVerb = 22090;
+constexpr UINT kRotateProgressTitle = 22091;
+constexpr UINT kRotateProgressPattern = 22092;
+constexpr UINT kProgressCountSeparator = 11057;
 constexpr UINT kAutoExposureProgramTitle = 57344;
 
 } // namespace
@@ -77,9 +82,6 @@ void CBrowser::OnRotate(bool clockwise)
         return entries[static_cast<std::size_t>(&c - candidates.data())];
     };
     orquil::browser::RotateActions actions;
-    actions.transform = [&](const orquil::browser::RotateCandidate& c, int angle) {
-        return RotateImageFile(entryOf(c), static_cast<std::uint32_t>(angle), nullptr, nullptr, FALSE) != FALSE;
-    };
     actions.developRotate = [&](const orquil::browser::RotateCandidate& c, int direction) {
         const DirEntryRefCountPtr entry = entryOf(c);
         AssetPtr asset = entry->GetAsset();
@@ -92,12 +94,62 @@ void CBrowser::OnRotate(bool clockwise)
         const std::optional<std::u16string> turned = orquil::browser::AddQuarterTurn(text, direction, entry->IsRAW());
         return turned && asset->SaveDevelopSettings(*turned, entry, nullptr, false);
     };
-    SuspendFolderWatching();
+    // The turns rewrite files the scan may be reading: it stops for the run and starts again after.
+    bool scanStopped = false;
+    bool watchingSuspended = false;
+    ProgressDialog progress;
+    bool haveProgress = false;
+    actions.start = [&](int) {
+        scanStopped = StopBrowsing();
+        SuspendFolderWatching();
+        watchingSuspended = true;
+        haveProgress = progress.Create(nullptr, this, 0, 0, FALSE, FALSE, FALSE) != FALSE;
+        if (haveProgress) {
+            progress.SetTitleFromResource(kRotateProgressTitle);
+            progress.ShowCancelButton(TRUE);
+            progress.ShowProgressBar(TRUE);
+        }
+    };
+    actions.proceed = [&](int index, int count) {
+        if (!haveProgress)
+            return true;
+        if (!progress.PumpMessages())
+            return false;
+        CString message;
+        message.Format(orquil::lang::LoadString(kRotateProgressPattern).c_str(),
+                       orquil::lang::LoadString(kRotateProgressVerb), index + 1,
+                       orquil::lang::LoadString(kProgressCountSeparator), count);
+        progress.SetMessageText(message);
+        // File i of n fills its own hundredth-part of the bar, the transform's steps within it.
+        progress.SetSubRange(index * 100, index * 100 + 100, count * 100);
+        progress.SetProgress(0, 100);
+        return true;
+    };
+    actions.transform = [&](const orquil::browser::RotateCandidate& c, int angle) {
+        const bool done = RotateImageFile(entryOf(c), static_cast<std::uint32_t>(angle),
+                                          haveProgress ? &ProgressDialog::StepCallback : nullptr,
+                                          haveProgress ? &progress : nullptr, FALSE) != FALSE;
+        if (haveProgress)
+            progress.SetProgress(100, 100);
+        return done;
+    };
+    const auto developRotate = std::move(actions.developRotate);
+    actions.developRotate = [&](const orquil::browser::RotateCandidate& c, int direction) {
+        const bool done = developRotate(c, direction);
+        if (haveProgress)
+            progress.SetProgress(100, 100);
+        return done;
+    };
     std::vector<orquil::browser::ProcessingLogLine> log;
     orquil::browser::RotateEntries(candidates, clockwise, actions, log);
-    ResumeFolderWatching();
     ShowProcessingLog(log, kRotateLogTitle);
     RescanEntries(selected, 1);
+    if (scanStopped)
+        ScanScope();
+    if (watchingSuspended)
+        ResumeFolderWatching();
+    if (haveProgress)
+        progress.Destroy();
 }
 
 void CBrowser::RegisterRotateCommands()

@@ -150,6 +150,7 @@ int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, Proces
 
 #include "imaging/DevelopSettingsText.h"
 
+#include <algorithm>
 #include <string>
 
 namespace orquil::browser {
@@ -157,7 +158,14 @@ namespace orquil::browser {
 int RotateEntries(const std::vector<RotateCandidate>& candidates, bool clockwise, const RotateActions& actions,
                   ProcessingLog& log)
 {
+    const auto passesChecks = [](const RotateCandidate& c) {
+        return !c.isMediaFile && c.isImage && c.exists && !c.readOnly && c.opens;
+    };
+    const int count = static_cast<int>(std::count_if(candidates.begin(), candidates.end(), passesChecks));
+    if (count > 0 && actions.start)
+        actions.start(count);
     int turned = 0;
+    int index = 0;
     for (const RotateCandidate& c : candidates) {
         if (c.isMediaFile || !c.isImage)
             continue;
@@ -173,6 +181,9 @@ int RotateEntries(const std::vector<RotateCandidate>& candidates, bool clockwise
             log.push_back({kOperationString, kRotateCannotOpenReason, kRotateDetail, c.path});
             continue;
         }
+        if (actions.proceed && !actions.proceed(index, count))
+            break;
+        ++index;
         const bool done = RotatesInPixels(c.isJpeg, c.developed, c.hasOriginal, c.imageType)
                               ? actions.transform && actions.transform(c, clockwise ? 90 : 270)
                               : actions.developRotate && actions.developRotate(c, clockwise ? 1 : -1);

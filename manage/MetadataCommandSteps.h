@@ -153,6 +153,10 @@ struct RotateActions {
     std::function<bool(const RotateCandidate&, int angle)> transform;
     /// Adds a quarter turn (+1 clockwise, -1 counter-clockwise) to the develop settings.
     std::function<bool(const RotateCandidate&, int direction)> developRotate;
+    /// Told once how many files passed the checks and will be turned; never when none did.
+    std::function<void(int count)> start;
+    /// Asked before file index (0-based) of count is turned; false stops the run (Cancel).
+    std::function<bool(int index, int count)> proceed;
 };
 inline constexpr std::uint32_t kRotateMissingReason = 1363;
 inline constexpr std::uint32_t kRotateMissingDetail = 22021;
@@ -162,7 +166,8 @@ inline constexpr std::uint32_t kRotateDetail = 22093;
 inline constexpr std::uint32_t kRotateFailedReason = 22124;
 /// Turns each entry clockwise (or not): in its pixels (90 or 270) or by a step in its develop
 /// settings, as RotatesInPixels decides. Media files and non-images are passed over; missing,
-/// read-only and unreadable files and failed turns are log lines, and the others go on.
+/// read-only and unreadable files and failed turns are log lines, and the others go on. A stop
+/// asked for by proceed ends the run after the file in hand.
 int RotateEntries(const std::vector<RotateCandidate>& candidates, bool clockwise, const RotateActions& actions,
                   ProcessingLog& log);
 

@@ -357,6 +357,67 @@ TEST(RotateCommand, PixelsOrSettingsPerFileFailuresLoggedTheRestGoOn)
     }
 }
 
+TEST(RotateCommand, TheRunIsCountedAfterTheChecksAndACancelStopsAfterTheFileInHand)
+{
+    auto make = [](const char16_t* path) {
+        RotateCandidate c;
+        c.path = path;
+        c.isJpeg = true;
+        return c;
+    };
+    RotateCandidate missing = make(u"/p/missing.jpg");
+    missing.exists = false;
+    RotateCandidate video = make(u"/p/clip.mp4");
+    video.isMediaFile = true;
+    const std::vector<RotateCandidate> selection{make(u"/p/a.jpg"), missing, make(u"/p/b.jpg"), video,
+                                                 make(u"/p/c.jpg")};
+    struct Case {
+        const char* name;
+        int stopBefore; // the index proceed refuses; -1 never
+        std::vector<std::string> turned;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"the whole run", -1, {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}, {"0/3", "1/3", "2/3"}},
+        {"cancelled while the second turns", 2, {"/p/a.jpg", "/p/b.jpg"}, {"0/3", "1/3", "2/3"}},
+        {"cancelled at once", 0, {}, {"0/3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> started;
+        std::vector<std::string> asked;
+        std::vector<std::string> turned;
+        RotateActions actions;
+        actions.start = [&](int count) { started.push_back(count); };
+        actions.proceed = [&](int index, int count) {
+            asked.push_back(std::to_string(index) + "/" + std::to_string(count));
+            return index != c.stopBefore;
+        };
+        actions.transform = [&](const RotateCandidate& candidate, int) {
+            turned.push_back(orquil::text::Utf16ToUtf8(candidate.path));
+            return true;
+        };
+        ProcessingLog log;
+        EXPECT_EQ(RotateEntries(selection, true, actions, log), static_cast<int>(c.turned.size()));
+        EXPECT_EQ(started, std::vector<int>{3}) << "the count leaves out the missing file and the movie";
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(turned, c.turned);
+    }
+
+    // Nothing that can be turned: no run starts, the checks' lines are all there is.
+    std::vector<int> started;
+    RotateActions actions;
+    actions.start = [&](int count) { started.push_back(count); };
+    actions.proceed = [](int, int) {
+        ADD_FAILURE() << "no file to ask about";
+        return true;
+    };
+    ProcessingLog log;
+    EXPECT_EQ(RotateEntries({missing, video}, false, actions, log), 0);
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(log, (ProcessingLog{{kOperationString, 1363, 22021, u"/p/missing.jpg"}}));
+}
+
 TEST(RotateCommand, QuarterTurnsAddUpInTheSettings)
 {
     const auto doc = [](const std::u16string& parameters) {
