@@ -1,5 +1,6 @@
 #include "manage/CSecondMonitorBar.h"
 
+#include "browser/CFileListControllerBase.h"
 #include "browser/CPreviewPane.h"
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
@@ -162,6 +163,8 @@ protected:
         CWnd::resizeEvent(event);
         if (CPreviewPaneCtrl* preview = m_bar->GetPreview())
             preview->setGeometry(rect());
+        if (QWidget* list = m_bar->GetListWindow())
+            list->setGeometry(rect());
         m_bar->OnMoveOrSize();
     }
     void moveEvent(QMoveEvent* event) override
@@ -188,6 +191,7 @@ int CSecondMonitorBar::LiveCount()
 CSecondMonitorBar::CSecondMonitorBar() : CPreviewOwner(nullptr)
 {
     ++g_secondMonitorBars;
+    LoadMode();
 }
 
 CSecondMonitorBar::~CSecondMonitorBar()
@@ -195,6 +199,8 @@ CSecondMonitorBar::~CSecondMonitorBar()
     QObject::disconnect(m_frameGone);
     if (m_followedHub)
         m_followedHub->RemoveObserver(this);
+    // The list window is a child of the window: it goes first.
+    DestroyFileList();
     m_preview = nullptr;
     m_window.reset();
     --g_secondMonitorBars;
@@ -267,7 +273,9 @@ void CSecondMonitorBar::MakePreview()
         return;
     }
     m_preview->setGeometry(m_window->rect());
-    m_preview->show();
+    m_preview->setVisible(!IsShowingFileList());
+    if (m_listWindow)
+        m_listWindow->raise();
 }
 
 QWidget* CSecondMonitorBar::GetWindow()
@@ -326,8 +334,7 @@ void CSecondMonitorBar::Show(bool show)
         if (m_maximized)
             MoveToMonitor();
         m_window->show();
-        if (m_preview)
-            m_preview->RequestPreview(true);
+        ApplyMode();
         return;
     }
     if (m_preview)
@@ -342,8 +349,7 @@ void CSecondMonitorBar::RestoreVisibility()
         return;
     GetWindow()->show();
     m_window->raise();
-    if (m_preview)
-        m_preview->RequestPreview(true);
+    ApplyMode();
 }
 
 void CSecondMonitorBar::MoveToMonitor()
@@ -437,7 +443,7 @@ void CSecondMonitorBar::SavePlacement()
 void CSecondMonitorBar::SetShownEntry(const DirEntryRefCountPtr& entry, bool force)
 {
     m_shownEntry = entry;
-    if (m_preview && IsWindowVisible())
+    if (m_preview && IsWindowVisible() && !IsShowingFileList())
         m_preview->RequestPreview(force);
 }
 
@@ -452,7 +458,7 @@ void CSecondMonitorBar::TakeBrowserEntry()
 
 void CSecondMonitorBar::RefreshPreview()
 {
-    if (m_preview && IsWindowVisible())
+    if (m_preview && IsWindowVisible() && !IsShowingFileList())
         m_preview->RequestPreview(true);
 }
 
@@ -464,4 +470,89 @@ void CSecondMonitorBar::ReshowPreview()
 HWND CSecondMonitorBar::GetSecondMonitorWindow()
 {
     return m_window ? m_window->GetSafeHwnd() : nullptr;
+}
+
+void CSecondMonitorBar::SetFileList(std::unique_ptr<CFileListControllerBase> controller, QWidget* listWindow,
+                                    const void* listFrame)
+{
+    DestroyFileList();
+    if (!controller || !listWindow)
+        return;
+    m_fileList = std::move(controller);
+    m_listWindow = listWindow;
+    m_listFrame = listFrame;
+    if (m_window && m_listWindow->parentWidget() == m_window.get())
+        m_listWindow->setGeometry(m_window->rect());
+    ApplyMode();
+}
+
+void CSecondMonitorBar::DestroyFileListOf(const void* listFrame)
+{
+    if (m_fileList && listFrame == m_listFrame)
+        DestroyFileList();
+}
+
+void CSecondMonitorBar::DestroyFileList()
+{
+    if (!m_fileList)
+        return;
+    m_listWindow = nullptr;
+    m_listFrame = nullptr;
+    m_fileList.reset();
+    // Without its list the window shows the preview, whatever its mode.
+    ApplyMode();
+}
+
+bool CSecondMonitorBar::IsShowingFileList() const
+{
+    return m_mode == kFileListMode && m_listWindow;
+}
+
+void CSecondMonitorBar::SetMode(int mode)
+{
+    if (mode != kPreviewMode && mode != kFileListMode)
+        return;
+    m_mode = mode;
+    ApplyMode();
+}
+
+void CSecondMonitorBar::ApplyMode()
+{
+    const bool list = IsShowingFileList();
+    if (m_listWindow) {
+        m_listWindow->setVisible(list);
+        if (list)
+            m_listWindow->raise();
+    }
+    if (!m_preview)
+        return;
+    if (list) {
+        m_preview->Clear(true);
+        m_preview->hide();
+        return;
+    }
+    m_preview->show();
+    if (IsWindowVisible())
+        m_preview->RequestPreview(true);
+}
+
+void CSecondMonitorBar::LoadMode()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    const bool read = RegQueryValueExW(key, u"SecondMonWndMode", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                       &size) == ERROR_SUCCESS &&
+                      type == REG_DWORD && size == sizeof value;
+    RegCloseKey(key);
+    if (read)
+        SetMode(static_cast<int>(value));
+}
+
+void CSecondMonitorBar::SaveMode() const
+{
+    WriteDword(u"SecondMonWndMode", static_cast<DWORD>(m_mode));
 }

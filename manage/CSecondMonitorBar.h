@@ -1,6 +1,6 @@
 #pragma once
 // The family's window on another monitor: a large preview of the image current in the frame that
-// attached it. Double-clicking moves it to the next monitor and maximises it there without caption;
+// attached it (mode 0), or a thumbnail list of a frame's pictures (mode 1). Double-clicking moves it to the next monitor and maximises it there without caption;
 // its visibility and placement are kept in the registry.
 
 #include "browser/CPreviewOwner.h"
@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CFileListControllerBase;
 class CPreviewPaneCtrl;
 class CSecondMonitorWnd;
 class QWidget;
@@ -74,6 +75,27 @@ public:
     void ToggleFullScreen();
     static bool HasSecondMonitor();
 
+    /// The two things the window shows.
+    static constexpr int kPreviewMode = 0;
+    static constexpr int kFileListMode = 1;
+    /// Takes the file list of mode 1: made by the frame whose pictures it lists, with this window
+    /// (GetWindow) as parent; a list made before for another frame goes.
+    void SetFileList(std::unique_ptr<CFileListControllerBase> controller, QWidget* listWindow, const void* listFrame);
+    /// Deletes the file list when it lists that frame's pictures (the frame is going).
+    void DestroyFileListOf(const void* listFrame);
+    void DestroyFileList();
+    CFileListControllerBase* GetFileList() const { return m_fileList.get(); }
+    QWidget* GetListWindow() const { return m_listWindow; }
+    const void* GetListFrame() const { return m_listFrame; }
+    /// Shows the list (mode 1, when there is one; the preview otherwise) or the preview (mode 0).
+    void SetMode(int mode);
+    int GetMode() const { return m_mode; }
+    /// Whether the list is what the window shows now.
+    bool IsShowingFileList() const;
+    /// "SecondMonWndMode" under the program key; a value that is no mode leaves the mode as it is.
+    void LoadMode();
+    void SaveMode() const;
+
     /// The window's own events.
     void OnClose();
     void OnMoveOrSize();
@@ -95,6 +117,7 @@ private:
     void OnFrameGone();
     void ApplyFrameless(bool frameless);
     void SavePlacement();
+    void ApplyMode();
 
     bool m_dropped = false;
     bool m_maximized = false;
@@ -105,4 +128,8 @@ private:
     QMetaObject::Connection m_frameGone;
     std::unique_ptr<CSecondMonitorWnd> m_window;
     CPreviewPaneCtrl* m_preview = nullptr;
+    int m_mode = kPreviewMode;
+    std::unique_ptr<CFileListControllerBase> m_fileList;
+    QWidget* m_listWindow = nullptr;
+    const void* m_listFrame = nullptr;
 };

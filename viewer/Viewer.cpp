@@ -247,6 +247,9 @@ Viewer::~Viewer()
     m_inputRouter.reset();
     delete m_wndFilmstrip;
     m_wndFilmstrip = nullptr;
+    // The second-monitor window outlives the frame; the list of this frame's pictures does not.
+    if (CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr)
+        window->DestroyFileListOf(this);
     ResetShowOriginal();
     LeaveCatalogRelay();
     StopReadAhead();
@@ -2034,7 +2037,11 @@ void Viewer::changeEvent(QEvent* event)
         // The active frame of the family is the one the second-monitor window follows.
         if (CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr) {
             window->AttachToFrame(this, this);
+            // A list left shown lists the pictures of the frame the user works in.
+            if (window->GetMode() == CSecondMonitorBar::kFileListMode)
+                EnsureSecondMonitorList();
             window->RestoreVisibility();
+            SyncFilmstrip();
         }
     }
 }

@@ -66,6 +66,7 @@ class QMimeData;
 class QMouseEvent;
 class CTextOverlaysDlg;
 class CViewerThumbnailListWrapper;
+class CRawProcessFileList;
 class ViewerInputRouter;
 namespace orquil::viewer {
 class ViewerOutput;
@@ -769,8 +770,11 @@ public:
     void OnViewFilmstrip();
     /// What the strip lists for: 0 View, 1 Develop, 2 Edit.
     int GetFilmstripMode() const;
-    /// The strip follows the entry list and the mode, and shows the current entry selected.
+    /// The strip (and the second-monitor window's list of this frame) follows the entry list and the
+    /// mode, and shows the current entry selected.
     void SyncFilmstrip();
+    /// The second-monitor window's list of this frame's pictures, while the window holds one.
+    CRawProcessFileList* GetSecondMonitorList() const;
     /// The index of the entry in the list (the same object, else the same path); -1 when absent.
     int IndexOfEntry(const DirEntryRefCountPtr& entry) const;
     ViewerInputRouter* GetInputRouter() const { return m_inputRouter.get(); }
@@ -825,10 +829,20 @@ private:
     std::u16string m_strInfoText;
     const void* m_statusTextsEntry = nullptr;
     BOOL m_bJustMaximized = FALSE;
-    const void* m_filmstripCurrent = nullptr;
-    int m_filmstripMode = -1;
-    std::vector<const void*> m_filmstripEntries;
-    bool m_filmstripSynced = false;
+    /// What a thumbnail list of the frame was last given, so that only changes reach it.
+    struct StripFeed {
+        std::vector<const void*> entries;
+        const void* current = nullptr;
+        int mode = -1;
+        bool synced = false;
+    };
+    StripFeed m_filmstripFeed;
+    StripFeed m_secondListFeed;
+    /// Gives a list the entries when they or the mode changed, and the current entry when it did.
+    void FeedStrip(StripFeed& feed, const std::function<void(int mode)>& setEntries,
+                   const std::function<void(const DirEntryRefCountPtr&)>& select);
+    /// Makes the second-monitor window's list for this frame when the window lists another's or none.
+    void EnsureSecondMonitorList();
     // File, clipboard, stepping and zoom commands.
     void AddViewerCommandShortcuts();
     void AddViewerCommandMenuItems(QMenu& menu);

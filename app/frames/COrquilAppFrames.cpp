@@ -735,8 +735,10 @@ void COrquilAppFrames::OnOnlineFrameClose(COnlineFrameWnd* frame)
 void COrquilAppFrames::DetachViewer(Viewer* viewer)
 {
     m_host.SaveGlobalOptions();
-    if (CSecondMonitorBar* bar = m_families.GetSecondMonitorBarOfViewer(viewer))
+    if (CSecondMonitorBar* bar = m_families.GetSecondMonitorBarOfViewer(viewer)) {
+        bar->DestroyFileListOf(viewer);
         bar->DropObserverAndPreview();
+    }
     viewer->ForgetSecondMonitorBarSlot();
     m_families.RemoveViewer(viewer);
     FamilyClosed();

@@ -38,16 +38,6 @@ int ZoomStatePercent(double zoom)
     return static_cast<int>(zoom * 100 + 0.5);
 }
 
-void WriteSecondMonitorDword(const char16_t* name, DWORD value)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    RegCloseKey(key);
-}
-
 } // namespace
 
 bool Viewer::OnViewerCommand(WORD command)
@@ -231,14 +221,15 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
         enabled = true;
         checked = m_fullScreen;
         return true;
-    case VIEWER_SECONDMONITOR_PREVIEW: {
+    case VIEWER_SECONDMONITOR_PREVIEW:
+    case VIEWER_SECONDMONITOR_LIST: {
         CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
+        const int mode =
+            command == VIEWER_SECONDMONITOR_LIST ? CSecondMonitorBar::kFileListMode : CSecondMonitorBar::kPreviewMode;
         enabled = window && CSecondMonitorBar::HasSecondMonitor();
-        checked = enabled && window->IsWindowVisible();
+        checked = enabled && window->IsWindowVisible() && window->GetMode() == mode;
         return true;
     }
-    // The second monitor's file list is not built yet: its command stays off.
-    case VIEWER_SECONDMONITOR_LIST: return true;
     case VIEWER_ZOOM_IN: enabled = hasFormat && !m_bPlugInViewShown && ZoomStatePercent(zoom) < 10000; return true;
     case VIEWER_ZOOM_OUT: enabled = hasFormat && !m_bPlugInViewShown && ZoomStatePercent(zoom) > 1; return true;
     case VIEWER_ZOOM_100:
@@ -285,21 +276,24 @@ void Viewer::OnToggleBar(WORD command)
 
 void Viewer::OnSecondMonitor(int mode)
 {
-    // Only the preview exists as yet.
-    if (mode != 0)
-        return;
     CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
     if (!window)
         return;
-    if (window->IsWindowVisible()) {
+    // The checked mode chosen again hides the window; the other one switches it.
+    if (window->IsWindowVisible() && window->GetMode() == mode) {
         window->Show(false);
         return;
     }
     if (!CSecondMonitorBar::HasSecondMonitor())
         return;
     window->AttachToFrame(this, this);
-    window->Show(true);
-    WriteSecondMonitorDword(u"SecondMonWndMode", static_cast<DWORD>(mode));
+    if (mode == CSecondMonitorBar::kFileListMode)
+        EnsureSecondMonitorList();
+    window->SetMode(mode);
+    if (!window->IsWindowVisible())
+        window->Show(true);
+    window->SaveMode();
+    SyncFilmstrip();
 }
 
 void Viewer::AddViewerCommandShortcuts()

@@ -121,10 +121,12 @@ CRawProcessFileListCtrl::CRawProcessFileListCtrl(CRawProcessFileList* list) : m_
 void CRawProcessFileListCtrl::SetSingleRow()
 {
     if (auto* view = qobject_cast<QListView*>(GetActiveView())) {
+        const bool single = !m_pList || m_pList->IsSingleRowList();
         view->setFlow(QListView::LeftToRight);
-        view->setWrapping(false);
-        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setWrapping(!single);
+        view->setResizeMode(single ? QListView::Fixed : QListView::Adjust);
+        view->setVerticalScrollBarPolicy(single ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        view->setHorizontalScrollBarPolicy(single ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
 }
@@ -272,6 +274,14 @@ CRawProcessFileList::CRawProcessFileList(Viewer* frame, QWidget* parent, const R
     m_pListCtrl->SetSingleSelect(true);
     m_pListCtrl->GetViewport()->installEventFilter(m_pListCtrl);
     m_pListCtrl->show();
+}
+
+CSecondMonitorFLController::CSecondMonitorFLController(Viewer* frame, QWidget* parent, const RECT& rect)
+    : CRawProcessFileList(frame, parent, rect)
+{
+    // The base laid out a single row before this list's own answer counted.
+    if (m_pListCtrl)
+        m_pListCtrl->SetSingleRow();
 }
 
 CRawProcessFileList::~CRawProcessFileList()

@@ -147,6 +147,8 @@ public:
 protected:
     /// Whether the list lives in the second-monitor window (its double click goes there).
     virtual bool IsInSecondMonitorWindow() const { return false; }
+    /// The filmstrip keeps one row; a list with room wraps into a grid.
+    virtual bool IsSingleRowList() const { return true; }
     /// The state the selection timers look at; the mouse and keyboard of the moment by default.
     virtual bool IsLeftButtonDown() const;
     /// The frame switched to the item: the parent's buttons and palette follow.
@@ -169,11 +171,13 @@ private:
     bool m_inItemChange = false;
 };
 
-/// The filmstrip of the second-monitor window: its double click belongs to that window.
+/// The thumbnail list of the second-monitor window: a grid over the whole window, whose double
+/// click belongs to that window.
 class CSecondMonitorFLController : public CRawProcessFileList {
 public:
-    using CRawProcessFileList::CRawProcessFileList;
+    CSecondMonitorFLController(Viewer* frame, QWidget* parent, const RECT& rect);
 
 protected:
     bool IsInSecondMonitorWindow() const override { return true; }
+    bool IsSingleRowList() const override { return false; }
 };

@@ -5,6 +5,7 @@
 
 #include "shell/services/OptionGroupAccess.h"
 #include "filemodel/CDirEntry.h"
+#include "manage/CSecondMonitorBar.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "ui/frame/COrquilDockingControlBar.h"
@@ -55,7 +56,7 @@ void Viewer::OnViewFilmstrip()
     });
     m_wndFilmstrip->setVisible(show);
     if (show) {
-        m_filmstripSynced = false;
+        m_filmstripFeed.synced = false;
         SyncFilmstrip();
     }
 }
@@ -82,25 +83,71 @@ int Viewer::IndexOfEntry(const DirEntryRefCountPtr& entry) const
     return -1;
 }
 
-void Viewer::SyncFilmstrip()
+void Viewer::FeedStrip(StripFeed& feed, const std::function<void(int mode)>& setEntries,
+                       const std::function<void(const DirEntryRefCountPtr&)>& select)
 {
-    if (!m_wndFilmstrip || !m_wndFilmstrip->isVisible())
-        return;
     std::vector<const void*> listed;
     listed.reserve(static_cast<std::size_t>(m_entries.GetCount()));
     for (int i = 0; i < m_entries.GetCount(); ++i)
         listed.push_back(m_entries.GetAt(i).GetEntryOrNull());
     const int mode = GetFilmstripMode();
-    if (!m_filmstripSynced || listed != m_filmstripEntries || mode != m_filmstripMode) {
-        m_filmstripEntries = std::move(listed);
-        m_filmstripMode = mode;
-        m_filmstripSynced = true;
-        m_filmstripCurrent = nullptr;
-        m_wndFilmstrip->SetEntries(m_entries, mode);
+    if (!feed.synced || listed != feed.entries || mode != feed.mode) {
+        feed.entries = std::move(listed);
+        feed.mode = mode;
+        feed.synced = true;
+        feed.current = nullptr;
+        setEntries(mode);
     }
     const DirEntryRefCountPtr current = GetCurrentEntry();
-    if (current.GetEntryOrNull() != m_filmstripCurrent) {
-        m_filmstripCurrent = current.GetEntryOrNull();
-        m_wndFilmstrip->SelectEntryInStrip(current, TRUE, FALSE);
+    if (current.GetEntryOrNull() != feed.current) {
+        feed.current = current.GetEntryOrNull();
+        select(current);
     }
 }
+
+void Viewer::SyncFilmstrip()
+{
+    if (m_wndFilmstrip && m_wndFilmstrip->isVisible())
+        FeedStrip(
+            m_filmstripFeed, [this](int mode) { m_wndFilmstrip->SetEntries(m_entries, mode); },
+            [this](const DirEntryRefCountPtr& current) { m_wndFilmstrip->SelectEntryInStrip(current, TRUE, FALSE); });
+    CRawProcessFileList* list = GetSecondMonitorList();
+    CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
+    if (!list || !window->IsWindowVisible() || !window->IsShowingFileList())
+        return;
+    FeedStrip(
+        m_secondListFeed,
+        [&](int mode) {
+            list->ClearList();
+            list->SetEntries(m_entries, mode);
+        },
+        [&](const DirEntryRefCountPtr& current) {
+            // Selecting the frame's own picture switches nothing back.
+            const BOOL autoActivate = list->m_bAutoActivate;
+            list->m_bAutoActivate = FALSE;
+            list->SelectEntry(current, TRUE);
+            list->m_bAutoActivate = autoActivate;
+        });
+}
+
+CRawProcessFileList* Viewer::GetSecondMonitorList() const
+{
+    CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
+    if (!window || window->GetListFrame() != this)
+        return nullptr;
+    return dynamic_cast<CRawProcessFileList*>(window->GetFileList());
+}
+
+void Viewer::EnsureSecondMonitorList()
+{
+    CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
+    if (!window || GetSecondMonitorList())
+        return;
+    auto list = std::make_unique<CSecondMonitorFLController>(this, window->GetWindow(), RECT{0, 0, 200, 200});
+    QWidget* listWindow = list->GetList();
+    if (!listWindow)
+        return;
+    m_secondListFeed = StripFeed();
+    window->SetFileList(std::move(list), listWindow, this);
+}
+

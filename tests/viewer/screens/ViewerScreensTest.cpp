@@ -3,12 +3,19 @@
 
 #include "viewer/Viewer.h"
 
+#include "browser/CPreviewPane.h"
+#include "manage/CSecondMonitorBar.h"
+#include "platform/registry/Registry.h"
+#include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"
 #include "core/ui/WindowState.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
@@ -123,5 +130,98 @@ TEST_F(ViewerScreensTest, AMaximisedPlacementOnTheSecondScreenComesBackThereAndF
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->isFullScreen(); }));
     EXPECT_TRUE(kRight.contains(m_viewer->geometry().center()));
 }
+
+DWORD SecondMonitorMode()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return ~0u;
+    DWORD value = ~0u;
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    if (RegQueryValueExW(key, u"SecondMonWndMode", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+        ERROR_SUCCESS)
+        value = ~0u;
+    RegCloseKey(key);
+    return value;
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(ViewerScreensTest, TheSecondMonitorWindowListsTheFramesPicturesOrPreviewsTheCurrentOne)
+{
+    orquil::test::DecoderPlugIns plugIns;
+    auto window = std::make_unique<CSecondMonitorBar>();
+    m_secondMonitor = window.get();
+    m_viewer = MakeViewer();
+    std::vector<std::u16string> paths;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        ASSERT_TRUE(picture.save(QString::fromStdString((m_dir.path() / name).string())));
+        paths.push_back(orquil::text::Utf8ToUtf16((m_dir.path() / name).string()));
+    }
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 1;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    m_viewer->OnOpenRequest(request);
+    m_viewer->show();
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentEntry().GetEntryOrNull() != nullptr; }));
+
+    const auto state = [&](WORD command) {
+        bool enabled = false;
+        bool checked = false;
+        EXPECT_TRUE(m_viewer->GetViewerCommandState(command, enabled, checked));
+        return std::pair{enabled, checked};
+    };
+    struct Step {
+        WORD command;
+        bool visible;
+        int mode;
+        bool listShown;
+    };
+    // The list, then the preview switches without hiding, then the checked preview hides.
+    const Step steps[] = {
+        {VIEWER_SECONDMONITOR_LIST, true, CSecondMonitorBar::kFileListMode, true},
+        {VIEWER_SECONDMONITOR_PREVIEW, true, CSecondMonitorBar::kPreviewMode, false},
+        {VIEWER_SECONDMONITOR_LIST, true, CSecondMonitorBar::kFileListMode, true},
+        {VIEWER_SECONDMONITOR_LIST, false, CSecondMonitorBar::kFileListMode, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_TRUE(state(step.command).first) << "two monitors enable it";
+        m_viewer->RunCommand(step.command);
+        EXPECT_EQ(window->IsWindowVisible(), step.visible);
+        EXPECT_EQ(window->GetMode(), step.mode);
+        EXPECT_EQ(SecondMonitorMode(), static_cast<DWORD>(step.mode));
+        EXPECT_EQ(state(VIEWER_SECONDMONITOR_LIST).second, step.visible && step.mode == 1);
+        EXPECT_EQ(state(VIEWER_SECONDMONITOR_PREVIEW).second, step.visible && step.mode == 0);
+        ASSERT_NE(window->GetListWindow(), nullptr);
+        EXPECT_EQ(window->GetListWindow()->isVisible(), step.listShown);
+        if (window->GetPreview())
+            EXPECT_EQ(window->GetPreview()->isVisible(), step.visible && !step.listShown);
+        if (step.listShown) {
+            // The list holds the frame's pictures, the current one selected.
+            CRawProcessFileList* list = m_viewer->GetSecondMonitorList();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->GetItemCount(FALSE), 3);
+            EXPECT_EQ(list->GetCurrentIndex(), 1);
+        }
+    }
+
+    // The list follows the frame's current picture.
+    m_viewer->RunCommand(VIEWER_SECONDMONITOR_LIST);
+    m_viewer->RunCommand(VIEWER_VIEW_LAST);
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetSecondMonitorList()->GetCurrentIndex() == 2; }));
+
+    // The mode is kept for the next window; the frame going takes its list with it.
+    EXPECT_EQ(CSecondMonitorBar().GetMode(), CSecondMonitorBar::kFileListMode);
+    m_viewer.reset();
+    EXPECT_EQ(window->GetFileList(), nullptr);
+    EXPECT_EQ(window->GetListWindow(), nullptr);
+    window->Show(false);
+}
+#endif
 
 } // namespace viewer_screens_test
