@@ -620,6 +620,9 @@ TEST_F(CategoryCommandsTest, TheHeadMenusShowAndSetTheBrowseOptionsOfTheirSectio
     EXPECT_EQ(items(CBaseCategoryTreeCtrl::kCmdKeywordMenu), (Items{{22617, {false, true}}, {22618, {true, true}}}));
 
     // The saved searches' Match All is their own option, and the selection browses again with it.
+    HTREEITEM places = Row(Categories(), u"Places");
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(tree.SelectItem(places, FALSE));
     const int applies = tree.GetScopeApplyCount();
     pick = 2990;
     SendMessageW(tree.GetSafeHwnd(), WM_COMMAND, searchMenu, 0);
@@ -629,9 +632,6 @@ TEST_F(CategoryCommandsTest, TheHeadMenusShowAndSetTheBrowseOptionsOfTheirSectio
     EXPECT_EQ(items(searchMenu), (Items{{2990, {true, true}}, {2991, {false, true}}}));
     EXPECT_EQ(items(categoryMenu).at(2991), (Item{true, true}));
 
-    HTREEITEM places = Row(Categories(), u"Places");
-    ASSERT_NE(places, nullptr);
-    ASSERT_TRUE(tree.SelectItem(places, FALSE));
     EXPECT_EQ(items(categoryMenu).at(2099), (Item{false, true}));
     tree.ToggleIncludeSubCategories();
     EXPECT_EQ(option(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories), 1u);
