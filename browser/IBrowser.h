@@ -244,13 +244,16 @@ public:
         (void)requests;
     }
     /// The saved searches checked in the category tree, each with the tree's other checked rows
-    /// (categories, keywords, ratings, labels and the flags of its special rows), as the scope.
-    virtual void RunTreeSearches(const std::vector<std::u16string>& savedSearchNames,
+    /// (categories, keywords, ratings, labels, metadata values and the flags of its special rows),
+    /// as the scope. False when they make no request: the tree then sets its ordinary scope.
+    virtual bool RunTreeSearches(const std::vector<std::u16string>& savedSearchNames,
                                  const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
                                  const std::vector<std::int32_t>& ratings, const std::vector<std::u16string>& labels,
-                                 DWORD flags)
+                                 const std::vector<CMetadataValueNode>& metadataValues, DWORD flags)
     {
-        (void)savedSearchNames, (void)categories, (void)keywords, (void)ratings, (void)labels, (void)flags;
+        (void)savedSearchNames, (void)categories, (void)keywords, (void)ratings, (void)labels,
+            (void)metadataValues, (void)flags;
+        return false;
     }
     virtual int BrowseFolderPath(const std::u16string& path, int flags)
     {

@@ -1483,10 +1483,12 @@ public:
     void RunSimpleSearch(const std::u16string& text) override;
     /// Checked saved searches (51), which the scope runs as one search list.
     void RunSearchRequests(const std::vector<orquil::browse::CSingleSearchParam>& requests) override;
-    /// Turns the tree's checked saved searches and rows into the search list it runs.
-    void RunTreeSearches(const std::vector<std::u16string>& savedSearchNames, const std::vector<CCategory>& categories,
+    /// Turns the tree's checked saved searches and rows into the search list it runs; false, with
+    /// nothing run, when no request results.
+    bool RunTreeSearches(const std::vector<std::u16string>& savedSearchNames, const std::vector<CCategory>& categories,
                          const std::vector<CKeyword>& keywords, const std::vector<std::int32_t>& ratings,
-                         const std::vector<std::u16string>& labels, DWORD flags) override;
+                         const std::vector<std::u16string>& labels,
+                         const std::vector<CMetadataValueNode>& metadataValues, DWORD flags) override;
     /// A saved-search notice: kinds 4 and 5 show the search pane first and then put the focus
     /// in its file-name box, kind 6 shows the category pane.
     void ShowPaneAndNotify(UpdateType* notification) override;

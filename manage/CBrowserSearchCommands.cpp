@@ -481,16 +481,17 @@ void CBrowser::RunSearchRequests(const std::vector<orquil::browse::CSingleSearch
     OnOrganizeScopeSet();
 }
 
-void CBrowser::RunTreeSearches(const std::vector<std::u16string>& savedSearchNames,
+bool CBrowser::RunTreeSearches(const std::vector<std::u16string>& savedSearchNames,
                                const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
                                const std::vector<std::int32_t>& ratings, const std::vector<std::u16string>& labels,
-                               DWORD flags)
+                               const std::vector<CMetadataValueNode>& metadataValues, DWORD flags)
 {
     TreeSelectionTerms tree;
     tree.categories = categories;
     tree.keywords = keywords;
     tree.ratings = ratings;
     tree.labels = labels;
+    tree.metadataValues = metadataValues;
     tree.tagged = (flags & orquil::scope::kOrganizeTagged) != 0;
     tree.embedPending = (flags & orquil::scope::kOrganizeEmbedPending) != 0;
     int matchAll = 0;
@@ -504,8 +505,11 @@ void CBrowser::RunTreeSearches(const std::vector<std::u16string>& savedSearchNam
     std::vector<orquil::browse::CSingleSearchParam> requests;
     BuildTreeSearchRequests(GetSavedSearchFolder(), SavedSearchRunServices::ForFrame(this), &keys, savedSearchNames,
                             tree, matchAll, requests);
-    // No request left (a search whose category is gone, with no folders) shows an empty result.
+    // No request left (a search whose category is gone, with no folders): the tree's own scope.
+    if (requests.empty())
+        return false;
     RunSearchRequests(requests);
+    return true;
 }
 
 // ---- File types ----

@@ -1,6 +1,7 @@
 #include "manage/search/SavedSearchRun.h"
 
 #include "browser/UpdateTypes.h"
+#include "browser/categories/assign/MetadataValueBlobs.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "manage/search/CSearchPreScanDlg.h"
@@ -287,7 +288,12 @@ void AddTreeSelectionTerms(const SavedSearchRunServices& services, const TreeSel
     }
     if (services.includeSubCategories)
         request.filterWord |= kRequestSubCategories;
-    request.phrases.insert(request.phrases.end(), tree.metadataPhrases.begin(), tree.metadataPhrases.end());
+    std::vector<const CMetadataValueNode*> nodes;
+    for (const CMetadataValueNode& node : tree.metadataValues)
+        nodes.push_back(&node);
+    for (CDBQueryPhraseRec& phrase : BuildMetadataQueryPhrases(nodes, services.categoryMatchAll))
+        if (!phrase.FieldName.empty())
+            request.phrases.push_back(std::move(phrase));
     if (tree.tagged)
         request.filterWord |= kRequestTagged;
 }

@@ -3,6 +3,7 @@
 // with its own checked items through these, and hands the requests to the frame.
 
 #include "manage/search/SavedSearch.h"
+#include "filemodel/CMetadataValueNode.h"
 #include "filemodel/browse/BrowseParams.h"
 
 #include <functional>
@@ -55,8 +56,8 @@ struct TreeSelectionTerms {
     std::vector<CKeyword> keywords;
     std::vector<std::int32_t> ratings;
     std::vector<std::u16string> labels;
-    /// The phrases of the checked metadata value rows.
-    std::vector<CDBQueryPhraseRec> metadataPhrases;
+    /// The checked metadata value rows; their phrases follow the category match-all option.
+    std::vector<CMetadataValueNode> metadataValues;
     bool tagged = false;
     bool embedPending = false;
 };

@@ -643,9 +643,16 @@ TEST_F(BrowserSearchCommands, CheckedSavedSearchesOfTheTreeBecomeASearchOfTheSco
     CViewFilter* scope = browser->GetViewFilter();
     ASSERT_NE(scope, nullptr);
 
+    // A saved search that cannot be read makes no request: nothing runs, and the tree is told to
+    // set its ordinary scope.
+    EXPECT_FALSE(browser->RunTreeSearches({u"Gone"}, {}, {}, {3}, {}, {}, 0));
+    ProcessEvents();
+    EXPECT_NE(scope->GetKind(), kScopeSearch);
+    EXPECT_EQ(Listed(), (std::set<std::string>{"sunset.jpg"}));
+
     // The tree's checked category makes a request of its own beside the saved search (which is
     // gone): the scope is the search's, the list waits for its result.
-    browser->RunTreeSearches({u"Gone"}, {CCategory(u"Trips", 1, 5, 0)}, {}, {}, {}, 0);
+    EXPECT_TRUE(browser->RunTreeSearches({u"Gone"}, {CCategory(u"Trips", 1, 5, 0)}, {}, {}, {}, {}, 0));
     ProcessEvents();
     EXPECT_EQ(scope->GetKind(), kScopeSearch);
     EXPECT_TRUE(Listed().empty());

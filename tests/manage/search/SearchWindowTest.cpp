@@ -51,6 +51,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using orquil::window::CScopedPromptService;
@@ -714,6 +715,49 @@ TEST_F(SearchWindowTest, FullSearchWhoseCategoryIsGoneGivesNoRequest)
     std::vector<CSingleSearchParam> requests;
     ASSERT_TRUE(BuildTreeSearchRequests(temp.Folder(), FakeServices(&tree), nullptr, {u"Gone"}, {}, 0, requests));
     EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(SearchWindowTest, CheckedMetadataValuesGoWithTheSavedSearchesByTheCategoryMatchOption)
+{
+    SavedSearchState quick;
+    quick.FileName = u"DSC*";
+    ASSERT_TRUE(WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), u"One", quick));
+    CMetadataValueNode canon;
+    canon.fieldKey = 1272;
+    canon.valueSource = kValuesFromCatalogue;
+    canon.value = u"Canon";
+    CMetadataValueNode people;
+    people.fieldKey = 1300;
+    people.fieldType = 11;
+    people.valueSource = kValuesFromLookupList;
+    people.value = u"4";
+    CMetadataValueNode friends = people;
+    friends.value = u"9";
+    TreeSelectionTerms tree;
+    tree.metadataValues = {canon, people, friends};
+    struct Case {
+        const char* what;
+        bool categoryMatchAll;
+        std::int32_t listOperator;
+    };
+    const Case cases[] = {
+        {"any category", false, kOpAnyOf},
+        {"all categories", true, kOpAllOf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedSearchRunServices services = FakeServices(nullptr);
+        services.categoryMatchAll = c.categoryMatchAll;
+        std::vector<CSingleSearchParam> requests;
+        ASSERT_TRUE(BuildTreeSearchRequests(temp.Folder(), services, nullptr, {u"One"}, tree, 0, requests));
+        ASSERT_EQ(requests.size(), 1u);
+        std::vector<std::tuple<std::string, std::int32_t, std::u16string>> phrases;
+        for (const CDBQueryPhraseRec& phrase : requests[0].phrases)
+            phrases.emplace_back(phrase.FieldName, phrase.Operator, phrase.Values);
+        EXPECT_EQ(phrases, (std::vector<std::tuple<std::string, std::int32_t, std::u16string>>{
+                               {"1272", kOpEquals, u"Canon"},
+                               {"1300", c.listOperator, std::u16string(u"4") + u'\x0004' + u"9"}}));
+    }
 }
 
 TEST_F(SearchWindowTest, CriteriaBecomePhrasesByTheirFieldsAndValues)
