@@ -190,13 +190,11 @@ CBackgroundEngine* GetBackgroundEngine()
 }
 
 // The name-error and restore dialogs are the viewer's.
-void ShowUnicodeNameError(HWND owner)
+void ShowUnicodeNameError(HWND owner, const std::u16string& path)
 {
     if (!owner || !IsWindow(owner))
         return;
-    CUnicodeErrDlg dialog(orquil::widgets::WidgetFromHandle(owner), std::u16string());
-    dialog.OnInitDialog();
-    dialog.exec();
+    ShowUnusableNameWarning(orquil::widgets::WidgetFromHandle(owner), path);
 }
 
 BOOL ConfirmRestoreOriginals(HWND parent)

@@ -12,6 +12,14 @@
 class CEditingOperation;
 class CViewTabManager;
 
+/// How the camera set the shown picture's white balance, as the develop page's presets see it.
+struct CameraWhiteBalanceRecord {
+    /// The white-balance default of the "Generic" develop defaults.
+    double defaultValue = 0;
+    /// The preset the camera's setting stands for: 1-7, 9 when it is unknown.
+    int preset = 9;
+};
+
 class IHostAppCB {
 public:
     virtual ~IHostAppCB() = default;
@@ -54,6 +62,9 @@ public:
 
     /// The views of Edit mode with their tabs and zoom controls; null where the frame has none.
     virtual CViewTabManager* GetViewTabs() const { return nullptr; }
+
+    /// FALSE only without a record.
+    virtual BOOL GetCameraWhiteBalance(CameraWhiteBalanceRecord* /*record*/) { return FALSE; }
 
     virtual int IsHistogramShown() { return 0; }
     virtual void ShowHistogramPane(int /*show*/) {}

@@ -194,6 +194,9 @@ public:
     /// The items the run failed on and went on without, in order.
     void RecordError(FileOperationError error) { m_errors.push_back(std::move(error)); }
     const std::vector<FileOperationError>& Errors() const { return m_errors; }
+    /// The item the run stopped at because its name holds characters the target cannot take
+    /// (code -18); empty otherwise.
+    const std::u16string& UnusableName() const { return m_unusableName; }
 
     /// The change lists of a finished operation; every list may be null.
     void GetResults(bool includeMissing, std::vector<SaverEntryPtr>* newItems, std::vector<SaverEntryPtr>* deletedItems,
@@ -227,6 +230,7 @@ private:
     std::int32_t m_companionsExpanded = 0;
     std::vector<SaverEntryPtr> m_processed;
     std::vector<FileOperationError> m_errors;
+    std::u16string m_unusableName;
 };
 
 /// The line that tells the user of a failed item: its name in quotes, then what went wrong (the

@@ -338,6 +338,8 @@ int FileOperationSteps::ProcessItem(std::vector<FileOperationWorkItem>& rows, st
     if (set.progressCallback != nullptr && Ask(progress) == 0)
         return kFileOpCancelled;
     const int result = ProcessItemWithRetry(row, progress, paths);
+    if (result == kFileOpNotAnsi)
+        set.m_unusableName = paths.sourcePath;
     if (InList(result, kItemEnds))
         return result;
     set.AddProcessed(row.entry);

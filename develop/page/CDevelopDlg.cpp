@@ -181,6 +181,15 @@ void CDevelopDlg::ShowFullScreenPreview()
         m_session->ShowFullScreenPreview(m_page->window());
 }
 
+BOOL CDevelopDlg::GetShotWhiteBalance(int* preset)
+{
+    CameraWhiteBalanceRecord record;
+    if (!preset || !m_session || !m_session->GetHost() || !m_session->GetHost()->GetCameraWhiteBalance(&record))
+        return FALSE;
+    *preset = record.preset;
+    return TRUE;
+}
+
 void CDevelopDlg::HostCommand(int command, int value)
 {
     if (m_session && m_session->GetHost())

@@ -61,6 +61,7 @@ public:
     void ClearViewTool() override;
     CEditDIBView* GetEditView() override;
     void HostCommand(int command, int value) override;
+    BOOL GetShotWhiteBalance(int* preset) override;
 
 private:
     /// Asks for the shown picture's RAW data and hands it to the page, before its settings load.

@@ -513,6 +513,12 @@ constexpr WhiteBalancePreset kWhiteBalancePresets[] = {
     {3800, 21, 26951, u"Fluorescent", true}, {5500, 0, 27020, u"Flash", true},
     {4990, 0, 26113, u"Custom", false},
 };
+// The names of the camera's own settings 1-7 that follow "As Shot".
+constexpr WhiteBalancePreset kShotWhiteBalanceNames[] = {
+    {0, 0, 26985, u"Daylight", false}, {0, 0, 27017, u"Cloudy", false},      {0, 0, 27019, u"Shade", false},
+    {0, 0, 26992, u"Tungsten", false}, {0, 0, 26951, u"Fluorescent", false}, {0, 0, 27020, u"Flash", false},
+    {0, 0, 27064, u"Auto", false},
+};
 } // namespace
 
 CDevelopWhiteBalanceGroup::CDevelopWhiteBalanceGroup(QWidget* parent) : CDevelopGroup(WhiteBalancePlan(), parent) {}
@@ -540,11 +546,19 @@ void CDevelopWhiteBalanceGroup::FillList()
     const QSignalBlocker quiet(m_list);
     m_list->clear();
     const bool raw = IsRawImage();
+    int shot = 0;
+    if (!m_callback || !m_callback->GetShotWhiteBalance(&shot))
+        shot = 0;
     for (int i = 0; i < 9; ++i) {
         const WhiteBalancePreset& preset = kWhiteBalancePresets[i];
         if (preset.rawOnly && !raw)
             continue;
-        m_list->addItem(QString::fromStdU16String(GroupText(preset.name, preset.fallback)), i);
+        QString text = QString::fromStdU16String(GroupText(preset.name, preset.fallback));
+        if (i == kAsShot && shot >= 1 && shot <= 7) {
+            const WhiteBalancePreset& name = kShotWhiteBalanceNames[shot - 1];
+            text += QStringLiteral(" (%1)").arg(QString::fromStdU16String(GroupText(name.name, name.fallback)));
+        }
+        m_list->addItem(text, i);
     }
     m_list->setCurrentIndex(std::max(0, m_list->findData(m_preset)));
     if (CFancySlider* strength = GetSlider(kStrengthSlider))

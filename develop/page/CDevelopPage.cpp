@@ -1381,6 +1381,11 @@ void CDevelopPage::SetRawMosaic(const CDIBPtr& mosaic)
         m_renderProcessor->ClearCachedDIB();
 }
 
+BOOL CDevelopPage::GetShotWhiteBalance(int* preset)
+{
+    return preset && m_host ? m_host->GetShotWhiteBalance(preset) : FALSE;
+}
+
 BOOL CDevelopPage::GetRawCameraValues(double out[4]) const
 {
     if (!m_cameraValuesPresent || !out)

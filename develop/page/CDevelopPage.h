@@ -75,6 +75,8 @@ public:
     virtual CEditDIBView* GetEditView() { return nullptr; }
     /// A numbered notification for the frame's drawing tool (22: the radial gradient's feather).
     virtual void HostCommand(int /*command*/, int /*value*/) {}
+    /// The frame's camera white-balance preset of the picture; FALSE without a frame to ask.
+    virtual BOOL GetShotWhiteBalance(int* /*preset*/) { return FALSE; }
 };
 
 /// The tab of a develop page: its groups in a column of collapsible sections.
@@ -218,6 +220,7 @@ public:
     BOOL GetRawCameraValues(double out[4]) const override;
     const RAWRenderSettings* GetRAWRenderSettings() override;
     BOOL EstimateRawNeutral(double multipliers[3]) override;
+    BOOL GetShotWhiteBalance(int* preset) override;
     bool HasRawMosaic() const { return RawMosaic().IsValid(); }
     /// The develop session the page runs on: it keeps the picture's develop source (a RAW
     /// picture's mosaic) and the view-sized copy of it that previews develop.

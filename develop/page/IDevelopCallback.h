@@ -97,6 +97,9 @@ public:
     /// The camera multipliers (green 1) that make a RAW picture's bright, nearly grey pixels grey;
     /// FALSE without the picture's mosaic or when it shows no such pixel.
     virtual BOOL EstimateRawNeutral(double multipliers[3]) { (void)multipliers; return FALSE; }
+    /// The white-balance preset (1-7, 9 when unknown) the camera's own setting stands for; FALSE
+    /// when the page cannot ask the frame.
+    virtual BOOL GetShotWhiteBalance(int* preset) { (void)preset; return FALSE; }
     /// The retouch brush of the Repair tab: on in mode 11 (heal) or 10 (clone) for the group, whose
     /// observer hears the brush; off with mode 12. Without a brush host nothing happens.
     virtual void SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer)

@@ -34,7 +34,8 @@ struct DataManagerAppCallbacks {
     void (*OnOperationEnd)();
     int (*AssignCategoriesFromXml)(const DirEntryRefCountPtr* entry, const char* xmlUtf8);
     int (*AssignKeywords)(const DirEntryRefCountPtr* entry, const std::vector<std::u16string>* keywords);
-    void (*ShowUnicodeNameError)(HWND owner);
+    /// The warning about the item whose name holds characters the target cannot take.
+    void (*ShowUnicodeNameError)(HWND owner, const std::u16string& path);
     int (*AskOriginalsCopyFailed)(HWND owner, int kind);
     void (*WarnOriginals)(const char16_t* path);
     BOOL (*ConfirmRestoreOriginals)(HWND parent);

@@ -71,7 +71,7 @@ bool CDataManager::ExecuteOperation(CFileOperation& set, void* context, int* res
     }
     case -18:
         if (app.ShowUnicodeNameError)
-            app.ShowUnicodeNameError(set.ownerWindow);
+            app.ShowUnicodeNameError(set.ownerWindow, set.UnusableName());
         return false;
     default: return code == 0;
     }

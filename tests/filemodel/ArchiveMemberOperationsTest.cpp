@@ -433,6 +433,28 @@ TEST_F(ArchiveMemberOperations, FilesCopiedIntoAnArchiveBecomeItsMembersAndAMemb
     EXPECT_EQ(ReadFile(m_dir.path() / "t.tar"), tarBefore);
 }
 
+TEST_F(ArchiveMemberOperations, AFileWhoseNameTheArchiveCannotTakeIsNamedInTheWarning)
+{
+    static std::vector<std::u16string> warned;
+    warned.clear();
+    DataManagerAppCallbacks table{};
+    table.ShowUnicodeNameError = [](HWND, const std::u16string& path) { warned.push_back(path); };
+    SetDataManagerAppCallbacks(&table);
+    MakeZip(m_dir.path() / "b.zip", {{"keep.jpg", "k"}});
+    fs::create_directories(m_dir.path() / "src");
+    WriteFile(m_dir.path() / "src" / "a?.jpg", "bad");
+    WriteFile(m_dir.path() / "src" / "n.jpg", "good");
+    EXPECT_EQ(Transfer(FileOperationKind::Copy, {"src/a?.jpg"}, "b.zip"), kFileOpNotAnsi);
+    EXPECT_EQ(warned, std::vector<std::u16string>{U16(m_dir.path() / "src" / "a?.jpg")});
+    EXPECT_TRUE(fs::exists(m_dir.path() / "src" / "a?.jpg")) << "the file stays where it was";
+    // A name the archive takes warns of nothing.
+    warned.clear();
+    EXPECT_EQ(Transfer(FileOperationKind::Copy, {"src/n.jpg"}, "b.zip"), 0);
+    EXPECT_TRUE(warned.empty());
+    EXPECT_EQ(ZipNames(m_dir.path() / "b.zip"), (std::set<std::string>{"keep.jpg", "n.jpg"}));
+    SetDataManagerAppCallbacks(nullptr);
+}
+
 TEST_F(ArchiveMemberOperations, FilesMovedIntoAnArchiveLeaveTheirPlaceUnlessTheArchiveCannotTakeThem)
 {
     MakeZip(m_dir.path() / "b.zip", {{"keep.jpg", "k"}});

@@ -21,6 +21,7 @@ struct OperationLog {
     int setBegins = 0;
     int setEnds = 0;
     int unicodeErrors = 0;
+    std::u16string unusableName;
 };
 OperationLog* g_log = nullptr;
 
@@ -33,7 +34,10 @@ protected:
         table.PrepareCatalogNotifications = [] { return 1; };
         table.OnOperationBegin = [](CDataManager*, CFileOperation*, void*, int*) { ++g_log->appBegins; };
         table.OnOperationEnd = [] { ++g_log->appEnds; };
-        table.ShowUnicodeNameError = [](HWND) { ++g_log->unicodeErrors; };
+        table.ShowUnicodeNameError = [](HWND, const std::u16string& path) {
+            ++g_log->unicodeErrors;
+            g_log->unusableName = path;
+        };
         SetDataManagerAppCallbacks(&table);
         m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
         m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });

@@ -25,12 +25,21 @@ public:
         lastMessage = text;
     }
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    BOOL GetShotWhiteBalance(int* preset) override
+    {
+        if (shotWhiteBalance < 0)
+            return FALSE;
+        *preset = shotWhiteBalance;
+        return TRUE;
+    }
 
     CDIBPtr image;
     bool raw = false;
     bool grey = false;
     bool busy = false;
     bool hasSource = true;
+    /// The frame's camera white-balance preset; -1: the page has no frame to ask.
+    int shotWhiteBalance = -1;
     int previews = 0;
     std::u16string lastMessage;
     int lastMessageId = 0;

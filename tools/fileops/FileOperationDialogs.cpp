@@ -95,10 +95,7 @@ bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTab
 
 void ShowPathError(HWND owner, const std::u16string& path)
 {
-    // The name as the user reads it.
-    CUnicodeErrDlg dialog(orquil::widgets::WidgetFromHandle(owner), orquil::text::NameForDisplay(path));
-    dialog.OnInitDialog();
-    dialog.exec();
+    ShowUnusableNameWarning(orquil::widgets::WidgetFromHandle(owner), path);
 }
 
 CmdExtResult RunCommandExtension(const CCmdExtInfo& info, HWND owner, const CDirRefTable& entries, IBrowser* frame)

@@ -1,8 +1,13 @@
 #include "viewer/periphery/CameraWhiteBalance.h"
 
+#include "edit/IHostAppCB.h"
 #include "filemodel/CDirEntry.h"
+#include "imaging/RawDefaults.h"
 #include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/dialogs/HelpPages.h"
+#include "viewer/Viewer.h"
 #include "viewer/periphery/PeripheryRules.h"
 
 #include <QApplication>
@@ -43,7 +48,53 @@ int ClassifyCameraWhiteBalance(const DirEntryRefCountPtr& entry)
     return 0;
 }
 
+int WhiteBalancePresetOfClass(int whiteBalanceClass)
+{
+    switch (whiteBalanceClass) {
+    case 1: return 7;
+    case 3:
+    case 21: return 1;
+    case 4: return 3;
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 17:
+    case 18:
+    case 19: return 5;
+    case 6:
+    case 14: return 4;
+    case 10:
+    case 16: return 6;
+    case 11: return 2;
+    default: return 9;
+    }
+}
+
+double GetGenericDevelopDefault()
+{
+    CDevelopParams params(0);
+    DevelopGroupMask mask;
+    mask.SetAll();
+    LoadGenericRawDefaults(mask, params);
+    return static_cast<double>(params.WhiteBalance.Temperature);
+}
+
+BOOL FillCameraWhiteBalance(const DirEntryRefCountPtr& entry, CameraWhiteBalanceRecord* record)
+{
+    if (!record)
+        return FALSE;
+    record->defaultValue = GetGenericDevelopDefault();
+    record->preset = WhiteBalancePresetOfClass(ClassifyCameraWhiteBalance(entry));
+    return TRUE;
+}
+
 } // namespace orquil::viewer
+
+BOOL Viewer::GetCameraWhiteBalance(CameraWhiteBalanceRecord* record)
+{
+    return orquil::viewer::FillCameraWhiteBalance(GetCurrentEntry(), record);
+}
 
 CUnicodeErrDlg::CUnicodeErrDlg(QWidget* parent, std::u16string fileName)
     : QDialog(parent), m_fileName(std::move(fileName))
@@ -71,6 +122,7 @@ CUnicodeErrDlg::CUnicodeErrDlg(QWidget* parent, std::u16string fileName)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setProperty("controlId", kHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &CUnicodeErrDlg::OnHelp);
     layout->addWidget(buttons);
 }
 
@@ -85,4 +137,16 @@ void CUnicodeErrDlg::OnInitDialog()
     }
     m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     QApplication::beep();
+}
+
+void CUnicodeErrDlg::OnHelp()
+{
+    orquil::dialogs::ShowHelpTopic(nullptr, QString::number(kHelpTopic).toStdU16String());
+}
+
+void ShowUnusableNameWarning(QWidget* parent, const std::u16string& path)
+{
+    CUnicodeErrDlg dialog(parent, path.empty() ? std::u16string() : orquil::text::NameForDisplay(path));
+    dialog.OnInitDialog();
+    dialog.exec();
 }

@@ -28,6 +28,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -177,6 +178,7 @@ BOOL Viewer::StartDevelopMode()
         m_developFullSize = SIZE{0, 0};
     }
     m_inDevelopMode = 1;
+    const bool developUsed = std::exchange(m_bDevelopUsed, true);
     m_bDevelopSingleTool = fromView ? 1 : 0;
     m_bLeaveAfterDevelop = false;
     const DirEntryRefCountPtr entry = GetCurrentEntry();
@@ -184,6 +186,7 @@ BOOL Viewer::StartDevelopMode()
     DevelopPictureChanged();
     if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        m_bDevelopUsed = developUsed; // an abandoned entry leaves the title as it was
         m_bDevelopSingleTool = 0;
         SyncModeBar();
         return FALSE;

@@ -67,6 +67,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <chrono>
 #include <thread>
@@ -1393,6 +1394,41 @@ TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
     m_page->SetDevelopSettings(tungsten, nullptr);
     EXPECT_EQ(balance->GetPreset(), 5);
     m_host.raw = false;
+}
+
+TEST_F(DevelopPageTest, AsShotNamesTheCameraSettingTheFrameReports)
+{
+    // The camera's settings 1-7 are named as the light sources of the RAW list are (7: automatic);
+    // an unknown setting, or no frame to ask, names none.
+    struct Case {
+        int shot;
+        int namedLike; // the preset whose name follows "As Shot"; -1 for none
+    };
+    const Case cases[] = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 1}, {9, -1}, {0, -1}, {-1, -1}};
+    m_host.raw = true;
+    m_host.shotWhiteBalance = -1;
+    MakePage(false);
+    m_page->OnImageLoaded();
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    ASSERT_NE(balance, nullptr);
+    const QComboBox* list = balance->GetPresetList();
+    const QString asShot = list->itemText(list->findData(CDevelopWhiteBalanceGroup::kAsShot));
+    std::map<int, QString> names;
+    for (int i = 0; i < list->count(); ++i)
+        names[list->itemData(i).toInt()] = list->itemText(i);
+    for (const Case& c : cases) {
+        m_host.shotWhiteBalance = c.shot;
+        m_page->OnImageLoaded();
+        const QString expected =
+            c.namedLike < 0 ? asShot : asShot + QStringLiteral(" (%1)").arg(names.at(c.namedLike));
+        EXPECT_EQ(list->itemText(list->findData(CDevelopWhiteBalanceGroup::kAsShot)), expected) << c.shot;
+    }
+    // A rendered picture names the camera's setting too.
+    m_host.raw = false;
+    m_host.shotWhiteBalance = 1;
+    m_page->OnImageLoaded();
+    EXPECT_EQ(list->itemText(0), asShot + QStringLiteral(" (%1)").arg(names.at(2)));
+    m_host.shotWhiteBalance = -1;
 }
 
 TEST_F(DevelopPageTest, TheTemperatureHoldsTheKelvinsItWasGiven)
