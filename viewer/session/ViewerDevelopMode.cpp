@@ -19,6 +19,8 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
 
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "plugins/ID_PlugIn.h"
 
 #include <QGuiApplication>
@@ -31,6 +33,16 @@
 #include <utility>
 
 namespace {
+
+/// The message that a file of several pages cannot be developed, and the program's title.
+constexpr UINT kSeveralPagesString = 22107;
+constexpr UINT kSeveralPagesCaption = 1034;
+
+std::u16string DevelopText(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
 
 /// Whether the picture's decoder is the camera RAW one ("Camera RAW formats"), which the document's
 /// own test does not recognise by that name.
@@ -138,9 +150,17 @@ BOOL Viewer::StartDevelopMode()
         return FALSE;
     if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull() && EnsureEntryReachable(entry, 0, 1) != 0)
         return FALSE;
-    // Developing works on one picture: a file of several pages is edited, never developed.
-    if (m_pCurImage && m_pCurImage->GetPageCount() > 1)
+    // Developing works on one picture: a file of several pages is edited, never developed. In a
+    // session the user is told why the switch did not happen.
+    if (m_pCurImage && m_pCurImage->GetPageCount() > 1) {
+        if (m_inEditMode) {
+            const std::u16string text = DevelopText(
+                kSeveralPagesString, u"This file holds several pages. Only a single picture can be developed.");
+            const std::u16string caption = DevelopText(kSeveralPagesCaption, u"Orquil Vantor 7");
+            MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK);
+        }
         return FALSE;
+    }
     const bool fromView = !m_inEditMode;
     if (fromView) {
         // Unsaved edits are saved or dropped first, and settings kept in a sidecar warn: the

@@ -1017,6 +1017,27 @@ TEST_F(ViewerDevelopCompletionTest, DevelopStepsOverFilesItCannotDevelop)
     EXPECT_EQ(CurrentName(), "pages.tif");
 }
 
+TEST_F(ViewerDevelopCompletionTest, SwitchingAFileOfSeveralPagesToDevelopSaysWhyAndStaysInEdit)
+{
+    ASSERT_TRUE(WriteMultiPageTiff(m_dir.path() / "pages.tif", 3));
+    ASSERT_TRUE(Open({"pages.tif"}));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    // From View the command is refused without a word (Develop is not offered there).
+    EXPECT_FALSE(m_viewer->StartDevelopMode());
+    EXPECT_TRUE(prompts.Questions().empty());
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    prompts.QueueAnswer(IDOK);
+    EXPECT_FALSE(m_viewer->StartDevelopMode());
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_FALSE(prompts.Questions()[0].text.empty());
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    m_viewer->ExitEditMode(0);
+}
+
 TEST_F(ViewerDevelopCompletionTest, TheRadialFeatherAndTheFramesToolNotificationsReachTheDrawingTool)
 {
     // A tool that keeps the host commands it is given, with their values.
