@@ -6,6 +6,7 @@
 #include "core/vocabulary/DevelopSettingsClipboard.h"
 #include "manage/CDevelopCopySettingsDlg.h"
 #include "manage/DevelopPresetList.h"
+#include "manage/FileRunProgress.h"
 #include "manage/MetadataCommandSteps.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -22,6 +23,9 @@ constexpr UINT kDevelopLogTitle = 22023;
 constexpr UINT kDevelopOriginalsQuestion = 22003;
 constexpr UINT kDevelopOriginalQuestion = 22581;
 constexpr UINT kDevelopProgramTitle = 57344;
+constexpr UINT kDevelopProgressTitle = 22002;
+constexpr UINT kDevelopProgressPattern = 22020;
+constexpr UINT kDevelopProgressDoing = 11152;
 
 bool IsDevelopEditable(const DirEntryRefCountPtr& entry) { return !entry->IsRAW() && entry->HasEncoderPlugIn(); }
 
@@ -122,15 +126,24 @@ void CBrowser::ApplyDevelopSettings(const CDevelopParams& settings, const Develo
         }
     }
     CDirRefTable changed;
-    for (const DirEntryRefCountPtr& entry : work) {
-        const std::optional<std::u16string> text = MergeDevelopSettings(entry, settings, mask);
-        AssetPtr asset = entry->GetAsset();
-        if (!text || !asset || !asset->SaveDevelopSettings(*text, entry, nullptr, false)) {
-            log.push_back({orquil::browser::kOperationString, orquil::browser::kRotateFailedReason,
-                           orquil::browser::kDevelopDetail, entry->GetPath()});
-            continue;
+    {
+        // What is done before a Cancel stays done.
+        orquil::browser::FileRunProgress progress(
+            this, {kDevelopProgressTitle, kDevelopProgressPattern, kDevelopProgressDoing}, true);
+        const int count = static_cast<int>(work.size());
+        for (int i = 0; i < count && progress.Next(i, count); ++i) {
+            const DirEntryRefCountPtr& entry = work[static_cast<std::size_t>(i)];
+            const std::optional<std::u16string> text = MergeDevelopSettings(entry, settings, mask);
+            AssetPtr asset = entry->GetAsset();
+            const bool stored = text && asset && asset->SaveDevelopSettings(*text, entry, nullptr, false);
+            progress.Done();
+            if (!stored) {
+                log.push_back({orquil::browser::kOperationString, orquil::browser::kRotateFailedReason,
+                               orquil::browser::kDevelopDetail, entry->GetPath()});
+                continue;
+            }
+            changed.Add(entry);
         }
-        changed.Add(entry);
     }
     ShowProcessingLog(log, kDevelopLogTitle);
     ResumeFolderWatching();

@@ -2,6 +2,7 @@
 #include "manage/CBrowser.h"
 
 #include "browser/CFileListController.h"
+#include "manage/FileRunProgress.h"
 #include "manage/MetadataCommandSteps.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
@@ -35,6 +36,9 @@ constexpr UINT kRemoveExifAndIptc = 22481;
 constexpr UINT kRemoveProgramXmp = 22482;
 constexpr UINT kRemoveFromCatalogue = 22503;
 constexpr UINT kRemoveMetadataQuestion = 22483;
+constexpr UINT kRemoveMetadataProgressTitle = 22360;
+constexpr UINT kRemoveMetadataProgressPattern = 22362;
+constexpr UINT kRemoveMetadataProgressDoing = 22361;
 constexpr UINT kMetadataLogTitle = 22023;
 constexpr UINT kMetadataProgramTitle = 57344;
 
@@ -179,9 +183,18 @@ void CBrowser::OnRemoveMetadata()
         items.push_back(owned.back().get());
     }
     std::vector<orquil::browser::ProcessingLogLine> log;
+    orquil::browser::FileRunProgress progress(
+        this, {kRemoveMetadataProgressTitle, kRemoveMetadataProgressPattern, kRemoveMetadataProgressDoing}, true);
+    const int count = static_cast<int>(items.size());
+    int next = 0;
     const auto processed = orquil::browser::RemoveMetadataFromItems(
         items, choice,
-        [](const std::u16string& path, bool exif, bool xmp) { return RemoveMetadata(path, exif, xmp); }, log);
+        [&progress](const std::u16string& path, bool exif, bool xmp) {
+            const int result = RemoveMetadata(path, exif, xmp);
+            progress.Done();
+            return result;
+        },
+        log, [&] { return !progress.Next(next++, count); });
     if (choice.programXmp && choice.fromCatalogue && !processed.empty()) {
         EntryList done;
         for (auto* item : processed)

@@ -7,6 +7,7 @@
 #include "browser/CFileListController.h"
 #include "browser/RotateImageFile.h"
 #include "manage/AutoRotateEntry.h"
+#include "manage/FileRunProgress.h"
 #include "manage/MetadataEditDialogs.h"
 #include "manage/MetadataEditSteps.h"
 #include "core/ExifRotateSetting.h"
@@ -67,6 +68,11 @@ constexpr DWORD kFirstMetadataPreset = 36100;
 constexpr DWORD kLastMetadataPreset = 36149;
 
 constexpr UINT kMeLogTitle = 22023;
+constexpr UINT kMeProgressPattern = 22020;
+constexpr UINT kRestoreDevelopedProgressTitle = 22002;
+constexpr UINT kRestoreDevelopedProgressDoing = 11152;
+constexpr UINT kRestoreOriginalProgressTitle = 22310;
+constexpr UINT kRestoreOriginalProgressDoing = 22311;
 constexpr UINT kMeProgramTitle = 57344;
 constexpr UINT kMeNoKeywordCatalogue = 22859;
 constexpr int kOrientationField = 57;
@@ -548,16 +554,27 @@ void CBrowser::OnRestoreOriginal()
             engine->Pause();
         bool cleared = false;
         std::vector<SaverEntryPtr> withOriginal;
+        std::vector<DirEntryRefCountPtr> developed;
         for (int i = 0; i < selected.GetCount(); ++i) {
             const DirEntryRefCountPtr entry = selected.GetAt(i);
             if (entry.IsNull())
                 continue;
             if (!MeIsEditable(entry)) {
                 if (MeIsDeveloped(entry))
-                    cleared = entry->GetAsset()->SaveDevelopSettings(u"", entry, nullptr, false) || cleared;
+                    developed.push_back(entry);
             } else if (HasOriginal(entry->GetPath(), manager)) {
                 withOriginal.push_back(MakeSaverEntry(entry, manager));
             }
+        }
+        // Clearing the settings of many camera files takes a while: it shows after a second, and
+        // what was cleared before a Cancel stays cleared.
+        orquil::browser::FileRunProgress progress(
+            this, {kRestoreOriginalProgressTitle, kMeProgressPattern, kRestoreOriginalProgressDoing}, true, 1000);
+        const int count = static_cast<int>(developed.size());
+        for (int i = 0; i < count && progress.Next(i, count); ++i) {
+            const DirEntryRefCountPtr& entry = developed[static_cast<std::size_t>(i)];
+            cleared = entry->GetAsset()->SaveDevelopSettings(u"", entry, nullptr, false) || cleared;
+            progress.Done();
         }
         if (!withOriginal.empty()) {
             originals.RestoreOriginals(withOriginal, GetSafeHwnd());
@@ -591,7 +608,7 @@ void CBrowser::OnRestoreDeveloped()
     CDataManager* manager = GetDataManager();
     if (!manager)
         return;
-    std::vector<orquil::browser::ProcessingLogLine> log;
+    std::vector<DirEntryRefCountPtr> work;
     for (int i = 0; i < selected.GetCount(); ++i) {
         const DirEntryRefCountPtr entry = selected.GetAt(i);
         if (entry.IsNull())
@@ -602,8 +619,18 @@ void CBrowser::OnRestoreDeveloped()
         candidate.editable = MeIsEditable(entry);
         candidate.developed = MeIsDeveloped(entry);
         candidate.hasOriginal = HasOriginal(entry->GetPath(), manager);
-        if (!orquil::browser::TakesRestoreDeveloped(candidate))
-            continue;
+        if (orquil::browser::TakesRestoreDeveloped(candidate))
+            work.push_back(entry);
+    }
+    if (work.empty())
+        return;
+    std::vector<orquil::browser::ProcessingLogLine> log;
+    orquil::browser::FileRunProgress progress(
+        this, {kRestoreDevelopedProgressTitle, kMeProgressPattern, kRestoreDevelopedProgressDoing}, false);
+    const int count = static_cast<int>(work.size());
+    for (int i = 0; i < count; ++i) {
+        progress.Next(i, count);
+        const DirEntryRefCountPtr& entry = work[static_cast<std::size_t>(i)];
         // The settings kept with the original become the picture's own again.
         AssetPtr asset = entry->GetAsset();
         std::u16string settings;
@@ -611,6 +638,7 @@ void CBrowser::OnRestoreDeveloped()
             !asset->SaveDevelopSettings(settings, entry, nullptr, false))
             log.push_back({orquil::browser::kOperationString, orquil::browser::kRotateFailedReason,
                            orquil::browser::kDevelopDetail, entry->GetPath()});
+        progress.Done();
     }
     ShowProcessingLog(log, kMeLogTitle);
     RescanEntries(selected, 1);

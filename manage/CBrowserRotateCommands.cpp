@@ -4,9 +4,9 @@
 #include "manage/CBrowser.h"
 
 #include "browser/RotateImageFile.h"
+#include "manage/FileRunProgress.h"
 #include "manage/MetadataCommandSteps.h"
 #include "core/ExifRotateSetting.h"
-#include "core/ui/ProgressDialog.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -15,6 +15,8 @@
 #include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+
+#include <memory>
 
 namespace {
 
@@ -25,7 +27,6 @@ constexpr UINT kRotateLogTitle = 22023;
 constexpr UINT kRotateProgressVerb = 22090;
 constexpr UINT kRotateProgressTitle = 22091;
 constexpr UINT kRotateProgressPattern = 22092;
-constexpr UINT kProgressCountSeparator = 11057;
 constexpr UINT kAutoExposureProgramTitle = 57344;
 
 } // namespace
@@ -81,8 +82,7 @@ void CBrowser::OnRotate(bool clockwise)
     const auto entryOf = [&](const orquil::browser::RotateCandidate& c) -> DirEntryRefCountPtr {
         return entries[static_cast<std::size_t>(&c - candidates.data())];
     };
-    orquil::browser::RotateActions actions;
-    actions.developRotate = [&](const orquil::browser::RotateCandidate& c, int direction) {
+    const auto storeTurn = [&](const orquil::browser::RotateCandidate& c, int direction) {
         const DirEntryRefCountPtr entry = entryOf(c);
         AssetPtr asset = entry->GetAsset();
         if (!asset)
@@ -95,49 +95,29 @@ void CBrowser::OnRotate(bool clockwise)
         return turned && asset->SaveDevelopSettings(*turned, entry, nullptr, false);
     };
     // The turns rewrite files the scan may be reading: it stops for the run and starts again after.
+    orquil::browser::RotateActions actions;
     bool scanStopped = false;
     bool watchingSuspended = false;
-    ProgressDialog progress;
-    bool haveProgress = false;
+    std::unique_ptr<orquil::browser::FileRunProgress> progress;
     actions.start = [&](int) {
         scanStopped = StopBrowsing();
         SuspendFolderWatching();
         watchingSuspended = true;
-        haveProgress = progress.Create(nullptr, this, 0, 0, FALSE, FALSE, FALSE) != FALSE;
-        if (haveProgress) {
-            progress.SetTitleFromResource(kRotateProgressTitle);
-            progress.ShowCancelButton(TRUE);
-            progress.ShowProgressBar(TRUE);
-        }
+        progress = std::make_unique<orquil::browser::FileRunProgress>(
+            this, orquil::browser::FileRunProgress::Texts{kRotateProgressTitle, kRotateProgressPattern, kRotateProgressVerb},
+            true);
     };
-    actions.proceed = [&](int index, int count) {
-        if (!haveProgress)
-            return true;
-        if (!progress.PumpMessages())
-            return false;
-        CString message;
-        message.Format(orquil::lang::LoadString(kRotateProgressPattern).c_str(),
-                       orquil::lang::LoadString(kRotateProgressVerb), index + 1,
-                       orquil::lang::LoadString(kProgressCountSeparator), count);
-        progress.SetMessageText(message);
-        // File i of n fills its own hundredth-part of the bar, the transform's steps within it.
-        progress.SetSubRange(index * 100, index * 100 + 100, count * 100);
-        progress.SetProgress(0, 100);
-        return true;
-    };
+    actions.proceed = [&](int index, int count) { return progress->Next(index, count); };
     actions.transform = [&](const orquil::browser::RotateCandidate& c, int angle) {
+        ProgressDialog* dialog = progress->Dialog();
         const bool done = RotateImageFile(entryOf(c), static_cast<std::uint32_t>(angle),
-                                          haveProgress ? &ProgressDialog::StepCallback : nullptr,
-                                          haveProgress ? &progress : nullptr, FALSE) != FALSE;
-        if (haveProgress)
-            progress.SetProgress(100, 100);
+                                          dialog ? &ProgressDialog::StepCallback : nullptr, dialog, FALSE) != FALSE;
+        progress->Done();
         return done;
     };
-    const auto developRotate = std::move(actions.developRotate);
     actions.developRotate = [&](const orquil::browser::RotateCandidate& c, int direction) {
-        const bool done = developRotate(c, direction);
-        if (haveProgress)
-            progress.SetProgress(100, 100);
+        const bool done = storeTurn(c, direction);
+        progress->Done();
         return done;
     };
     std::vector<orquil::browser::ProcessingLogLine> log;
@@ -148,8 +128,7 @@ void CBrowser::OnRotate(bool clockwise)
         ScanScope();
     if (watchingSuspended)
         ResumeFolderWatching();
-    if (haveProgress)
-        progress.Destroy();
+    progress.reset();
 }
 
 void CBrowser::RegisterRotateCommands()

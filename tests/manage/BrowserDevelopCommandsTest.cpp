@@ -25,12 +25,19 @@
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
 
+#include "core/ui/DialogTemplates.h"
+#include "core/ui/ProgressDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 
 #include <filesystem>
 #include <optional>
@@ -148,6 +155,53 @@ TEST_F(BrowserDevelopCommandsTest, CopyTakesTheChosenGroupsAndPasteLaysThemOverE
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->Sharpening.Amount, 30);
     EXPECT_EQ(c->Rotation.Rotate90, 0);
+}
+
+TEST_F(BrowserDevelopCommandsTest, PastingOverManyPicturesShowsEachInTurnAndCancelKeepsWhatIsDone)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        KeepOriginal(name);
+    Store("a.jpg", DevelopTurnedAndSharpened(0, 30));
+    Select({"a.jpg"});
+    CDevelopCopySettingsDlg::SetScript([](DevelopGroupMask& mask) {
+        mask.SetAllTo(0);
+        mask.Sharpening = 1;
+        return INT_PTR(IDOK);
+    });
+    Run(kCopyDevelop);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        Store(name, DevelopTurnedAndSharpened(0, 5));
+
+    // The user reads the window's line and presses Cancel while the second picture is worked on.
+    std::vector<QString> lines;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* line = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(window, kProgressMessageId));
+            if (!line || !window->isVisible() || window->windowTitle() != QStringLiteral("Batch Develop"))
+                continue;
+            if (!line->text().isEmpty() && (lines.empty() || lines.back() != line->text()))
+                lines.push_back(line->text());
+            if (line->text().contains(QStringLiteral(" 2 of 3")))
+                if (auto* cancel = qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(window, kProgressCancelId)))
+                    cancel->click();
+        }
+    });
+    watcher.start();
+    Select({"a.jpg", "b.jpg", "c.jpg"});
+    m_prompts.QueueAnswer(IDOK); // the kept originals' question
+    Run(kPasteDevelop);
+    watcher.stop();
+
+    EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("Developing image 1 of 3"), QStringLiteral("Developing image 2 of 3")}));
+    EXPECT_EQ(Settings("a.jpg")->Sharpening.Amount, 30);
+    EXPECT_EQ(Settings("b.jpg")->Sharpening.Amount, 30) << "the picture in hand when Cancel came is finished";
+    EXPECT_EQ(Settings("c.jpg")->Sharpening.Amount, 5) << "the rest keep their own";
+    ProcessEvents();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowTitle() == QStringLiteral("Batch Develop"))
+            << "the window goes with the run";
 }
 
 TEST_F(BrowserDevelopCommandsTest, CopyNeedsOneDevelopedPictureAndCancelLeavesTheClipboard)
