@@ -929,7 +929,8 @@ void CViewFilter::GroupEntries(CGroupTable& groups, const CDirRefTable& entries,
     const int n = entries.GetCount();
     if (n == 0)
         return;
-    const orquil::scope::FileTypeOptions options = ReadFileTypeOptions();
+    orquil::scope::FileTypeOptions options = ReadFileTypeOptions();
+    options.listing = true;
     const std::vector<orquil::scope::FilingRange> ranges =
         orquil::scope::SplitFilingRanges(n, orquil::scope::SystemProcessorCount());
     // Each range keeps what passes; the table gets it in listing order once all have ended.

@@ -132,6 +132,8 @@ void ApplyFileTypeFilter(const FileTypeOptions& options, const CDirRefTable& sou
             keep = true;
         else if (options.showImages && entry->IsImage() && !entry->IsVideoOrAudio() && !entry->IsArchive())
             keep = true;
+        else if (options.listing && options.showXmp && IsXmpFile(entry))
+            keep = true;
         if (keep)
             kept.Add(entry);
     }

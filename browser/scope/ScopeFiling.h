@@ -47,6 +47,9 @@ struct FileTypeOptions {
     /// The calendar rule applies: a calendar scope with date ranges while the calendar does not
     /// use the file-list filters.
     bool calendarOnlyImages = false;
+    /// A folder's listing rather than a catalogue result: with "ShowXmpFiles" on, its .xmp files
+    /// come in even when no type option names them.
+    bool listing = false;
 };
 
 /// The entry's name ends in ".xmp" / ".thm", in any case.

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
+#include "options/FileListOptions.h"
 #include "platform/widgets/CWnd.h"
 #include "tests/support/FakeBrowserFrame.h"
 
@@ -204,14 +205,32 @@ TEST_F(ViewFilterRequestsTest, AListingIsFiledInOrderWithoutTheSidecarsTheOption
         if (name.ends_with(".jpg"))
             expected.push_back(orquil::text::Utf8ToUtf16(name));
     }
-    CGroupTable groups;
-    scope.GroupEntries(groups, listed, 0);
-    CDirRefTable filed;
-    groups.CollectAllEntries(filed);
-    std::vector<std::u16string> names;
-    for (int i = 0; i < filed.GetCount(); ++i)
-        names.push_back(filed.GetAt(i)->GetName());
-    EXPECT_EQ(names, expected);
+    auto filedNames = [&] {
+        CGroupTable groups;
+        scope.GroupEntries(groups, listed, 0);
+        CDirRefTable filed;
+        groups.CollectAllEntries(filed);
+        std::vector<std::u16string> names;
+        for (int i = 0; i < filed.GetCount(); ++i)
+            names.push_back(filed.GetAt(i)->GetName());
+        return names;
+    };
+    EXPECT_EQ(filedNames(), expected);
+
+    // XMP files chosen without the pictures: a listing shows them though no type names them.
+    {
+        auto guard = frame.GetOptions()->GetFileListOptions().GetGuard();
+        CFileListOptions* options = guard.Lock();
+        ASSERT_NE(options, nullptr);
+        options->ShowAllFiles = 0;
+        options->ShowImageFiles = 0;
+        options->ShowXmpFiles = 1;
+    }
+    std::vector<std::u16string> xmpOnly;
+    for (int i = 0; i < listed.GetCount(); ++i)
+        if (listed.GetAt(i)->GetName().ends_with(u".XMP"))
+            xmpOnly.push_back(listed.GetAt(i)->GetName());
+    EXPECT_EQ(filedNames(), xmpOnly);
 }
 
 /// What the frame's panes hear of criteria the scope let go of (code 42).

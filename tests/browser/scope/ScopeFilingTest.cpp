@@ -127,6 +127,14 @@ TEST_F(FileTypeFilterTest, OptionsDecideEachKind)
     foldersAndXmp.showImages = false;
     foldersAndXmp.showFolders = true;
     foldersAndXmp.showXmp = true;
+    // A folder's listing names the sidecars the type options leave out; a catalogue result does not.
+    FileTypeOptions listedImagesAndXmp = imagesOnly;
+    listedImagesAndXmp.showXmp = true;
+    listedImagesAndXmp.listing = true;
+    FileTypeOptions listedFoldersAndXmp = foldersAndXmp;
+    listedFoldersAndXmp.listing = true;
+    FileTypeOptions listedImagesOnly = imagesOnly;
+    listedImagesOnly.listing = true;
     FileTypeOptions withHidden;
     withHidden.showHidden = true;
     withHidden.showThm = true;
@@ -137,6 +145,9 @@ TEST_F(FileTypeFilterTest, OptionsDecideEachKind)
     const Case cases[] = {
         {"images only", imagesOnly, {u"a.jpg"}},
         {"folders and sidecars", foldersAndXmp, {u"sub"}},
+        {"a listing's images and xmp files", listedImagesAndXmp, {u"a.jpg", u"c.xmp"}},
+        {"a listing's folders and xmp files", listedFoldersAndXmp, {u"c.xmp", u"sub"}},
+        {"a listing without xmp files", listedImagesOnly, {u"a.jpg"}},
         {"everything", withHidden, {u"a.jpg", u"b.thm", u".h.jpg", u"p.zip", u"e.txt", u"sub"}},
         {"calendar", calendar, {u"a.jpg"}},
         {"calendar with hidden files", calendarHidden, {u"a.jpg", u".h.jpg"}},
