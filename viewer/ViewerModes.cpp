@@ -53,8 +53,7 @@ constexpr int kDevelopFeature = 3;
 constexpr int kKeywordsFieldTag = 488;
 
 // Menu commands whose dialogs and services are not part of this program: shown, never enabled.
-constexpr WORD kUnavailableCommands[] = {2071, 21803, 2072,  21862, 22628, 22629, 22153, 2396,
-                                         2286, 2308,  21077, 22156, 2240,  22147, 2231};
+constexpr WORD kUnavailableCommands[] = {22628, 22629, 22153, 2396, 2286, 2308, 21077, 22156, 2240, 22147, 2231};
 
 std::u16string SectionPath(const char16_t* section)
 {

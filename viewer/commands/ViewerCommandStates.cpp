@@ -82,7 +82,11 @@ bool Viewer::OnViewerCommand(WORD command)
             activateWindow();
             setFocus();
         } else if (m_wndPageView && m_wndPageView->isVisible()) {
-            m_wndPageView->setFocus();
+            // Into the pane's list of pages, where the arrow keys pick a page.
+            if (QWidget* list = m_wndPageView->GetList())
+                list->setFocus();
+            else
+                m_wndPageView->setFocus();
         }
         return true;
     case VIEWER_SECONDMONITOR_PREVIEW: OnSecondMonitor(0); return true;

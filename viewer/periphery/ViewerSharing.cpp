@@ -3,6 +3,7 @@
 #include "shell/services/IShellDataManager.h"
 #include "browser/ReadOptionGroup.h"
 #include "manage/CBrowser.h"
+#include "manage/BrowserToolCommands.h"
 #include "manage/CCmdExtInfoList.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
@@ -34,6 +35,11 @@ constexpr std::array<SendingService, 4> kSendingServices{{{VIEWER_SEND_SMUGMUG, 
                                                           {VIEWER_SEND_FACEBOOK, 54, u"CX_Facebook.qxm"},
                                                           {VIEWER_SEND_ZENFOLIO, 53, u"CX_Zenfolio.qxm"}}};
 
+struct ExtensionCommand {
+    WORD command;
+    int feature;
+};
+constexpr std::array<ExtensionCommand, 5> kExtensionCommands{{{2071, 48}, {21803, 47}, {2072, 50}, {21862, 55}, {2073, 14}}};
 constexpr UINT kMoveWarningText = 12240;
 constexpr UINT kMoveWarningCheck = 12241;
 constexpr UINT kMoveWarningTitle = 12242;
@@ -89,6 +95,14 @@ bool PrivateFoldersAvailable(Viewer& viewer)
 
 } // namespace
 
+int ExtensionCommandFeature(WORD command)
+{
+    for (const ExtensionCommand& extension : kExtensionCommands)
+        if (extension.command == command)
+            return extension.feature;
+    return 0;
+}
+
 bool SendingServiceOf(WORD command, int& feature, std::u16string& fileName)
 {
     for (const SendingService& service : kSendingServices)
@@ -123,6 +137,10 @@ bool ViewerSharing::OnCommand(WORD command)
         SendThroughCommandExtension(command);
         return true;
     }
+    if (ExtensionCommandFeature(command) != 0) {
+        RunExtensionCommand(command);
+        return true;
+    }
     if (command == VIEWER_MOVE_TO_PRIVATE) {
         bool enabled = false, checked = false;
         GetCommandState(command, enabled, checked);
@@ -145,6 +163,10 @@ bool ViewerSharing::GetCommandState(WORD command, bool& enabled, bool& checked)
         enabled = IsFeatureEnabled(feature) && !entry.IsNull();
         return true;
     }
+    if (const int extensionFeature = ExtensionCommandFeature(command)) {
+        enabled = IsFeatureEnabled(extensionFeature) && !entry.IsNull();
+        return true;
+    }
     if (command == VIEWER_MOVE_TO_PRIVATE) {
         enabled = !entry.IsNull() && !m_viewer.m_inEditMode && PrivateFoldersAvailable(m_viewer);
         return true;
@@ -152,16 +174,51 @@ bool ViewerSharing::GetCommandState(WORD command, bool& enabled, bool& checked)
     return false;
 }
 
-bool ViewerSharing::RunExtension(const std::u16string& fileName, const CDirRefTable& entries)
+CCmdExtInfoList& ViewerSharing::CommandExtensions()
 {
-    if (const auto& run = GetViewerSharingHooks().runExtension)
-        return run(m_viewer, fileName, entries);
     if (!m_cmdExtInfo) {
         m_cmdExtInfo = std::make_unique<CCmdExtInfoList>();
         m_cmdExtInfo->Build(ThePlugInManager(), [](int feature) { return IsFeatureEnabled(feature) != FALSE; });
     }
-    return RunCmdExtByFileName(*m_cmdExtInfo, fileName, m_viewer.GetSafeHwnd(), entries, &m_viewer) !=
+    return *m_cmdExtInfo;
+}
+
+bool ViewerSharing::RunExtension(const std::u16string& fileName, const CDirRefTable& entries)
+{
+    if (const auto& run = GetViewerSharingHooks().runExtension)
+        return run(m_viewer, fileName, entries);
+    return RunCmdExtByFileName(CommandExtensions(), fileName, m_viewer.GetSafeHwnd(), entries, &m_viewer) !=
            CmdExtResult::NotRun;
+}
+
+void ViewerSharing::RunExtensionCommand(WORD command)
+{
+    bool enabled = false;
+    bool checked = false;
+    GetCommandState(command, enabled, checked);
+    if (!enabled)
+        return;
+    CDirRefTable entries;
+    m_viewer.GetSelectedEntries(entries);
+    if (entries.GetCount() == 0)
+        return;
+    bool ran = false;
+    if (const auto& run = GetViewerSharingHooks().runCommandExtension) {
+        ran = run(m_viewer, command, entries);
+    } else if (const CCmdExtInfo* info = CommandExtensions().Find(command)) {
+        ran = RunCmdExtCommand(*info, m_viewer.GetSafeHwnd(), entries, &m_viewer) != CmdExtResult::NotRun;
+    }
+    if (ran)
+        return;
+    if (const auto& show = GetViewerSharingHooks().showUnavailable) {
+        show(m_viewer, command);
+        return;
+    }
+    // The Manage window's words for a tool that no plug-in provides.
+    const std::u16string text =
+        SharingText(orquil::browser::tools::kToolUnavailableText, u"This tool is not available yet.");
+    const std::u16string caption = orquil::lang::LoadString(orquil::browser::tools::kToolUnavailableCaption);
+    MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void ViewerSharing::SendThroughCommandExtension(WORD command)

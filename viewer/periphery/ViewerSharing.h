@@ -1,6 +1,7 @@
 #pragma once
-// Handing the current picture to other parts of the program: the photo-sharing services reached
-// through command-extension plug-ins, and the private folder.
+// Handing the current picture to other parts of the program: the photo-sharing services and the
+// e-mail, upload, album and duplicate tools reached through command-extension plug-ins, and the
+// private folder.
 
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
@@ -21,6 +22,9 @@ inline constexpr WORD VIEWER_SEND_FACEBOOK = 22658;
 inline constexpr WORD VIEWER_SEND_ZENFOLIO = 22659;
 inline constexpr WORD VIEWER_MOVE_TO_PRIVATE = 21857;
 
+/// The feature of a command served by whichever command extension registered it (e-mail, FTP
+/// upload, online album, online gallery, find duplicates); 0 for another command.
+int ExtensionCommandFeature(WORD command);
 /// The plug-in file and feature of a sending command; false for another command.
 bool SendingServiceOf(WORD command, int& feature, std::u16string& fileName);
 /// A file on a removable (2) or optical (5) drive goes into the private folder as a copy.
@@ -30,6 +34,10 @@ bool CopiesIntoPrivateFolder(int driveType);
 struct ViewerSharingHooks {
     /// Runs the named command-extension plug-in on the entries; false when none has that name.
     std::function<bool(Viewer& viewer, const std::u16string& fileName, const CDirRefTable& entries)> runExtension;
+    /// Runs the command extension registered for the command; false when none is.
+    std::function<bool(Viewer& viewer, WORD command, const CDirRefTable& entries)> runCommandExtension;
+    /// Tells the user that no plug-in serves the command.
+    std::function<void(Viewer& viewer, WORD command)> showUnavailable;
     /// The drive type of the folder that holds the entry (2 removable, 5 optical).
     std::function<int(const DirEntryRefCountPtr& entry)> driveTypeOf;
     /// Adds the file to the private folder (copy or move); 0 on success, else the folder's code.
@@ -48,10 +56,13 @@ public:
     bool GetCommandState(WORD command, bool& enabled, bool& checked);
 
     void SendThroughCommandExtension(WORD command);
+    /// Runs an extension command on the viewer's pictures, or says that the tool is not there.
+    void RunExtensionCommand(WORD command);
     void MoveToPrivateFolder();
 
 private:
     bool RunExtension(const std::u16string& fileName, const CDirRefTable& entries);
+    CCmdExtInfoList& CommandExtensions();
 
     Viewer& m_viewer;
     std::unique_ptr<CCmdExtInfoList> m_cmdExtInfo;

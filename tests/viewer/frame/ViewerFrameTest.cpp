@@ -28,6 +28,7 @@
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
+#include "viewer/commands/ViewerCommandIds.h"
 #include "imageview/FolderSyncWatcher.h"
 #include "imageview/MagnifyWindow.h"
 #include "imageview/SurveyWindow.h"
@@ -559,6 +560,14 @@ TEST_F(ViewerFrameTest, ThePageViewFollowsMultiPageImagesAndShowsTheChosenPage)
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->GetPageCount(), 3);
+
+    // The focus key: first the frame, then the pane's list of pages.
+    m_viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_viewer.get()));
+    m_viewer->RunCommand(VIEWER_TAB);
+    EXPECT_TRUE(m_viewer->hasFocus());
+    m_viewer->RunCommand(VIEWER_TAB);
+    EXPECT_TRUE(pane->GetList()->hasFocus());
 
     // Pages chosen in the pane: the list, the combo, and a page out of range that is ignored.
     pane->GetList()->selectionModel()->setCurrentIndex(pane->GetList()->model()->index(2, 0),

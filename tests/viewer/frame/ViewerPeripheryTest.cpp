@@ -1378,6 +1378,48 @@ TEST_F(ViewerSharingTest, SendingGoesToTheServicesPlugInAndIsOffWithoutIt)
     }
 }
 
+TEST_F(ViewerSharingTest, ExtensionToolsFollowTheirFeaturesAndSayWhenNoPlugInServesThem)
+{
+    std::vector<std::pair<WORD, int>> runs;
+    bool served = true;
+    pv::GetViewerSharingHooks().runCommandExtension = [&](Viewer&, WORD command, const CDirRefTable& entries) {
+        runs.emplace_back(command, entries.GetCount());
+        return served;
+    };
+    std::vector<WORD> unavailable;
+    pv::GetViewerSharingHooks().showUnavailable = [&](Viewer&, WORD command) { unavailable.push_back(command); };
+    const auto menuEnabled = [&](WORD command) {
+        bool enabled = false, checked = false;
+        m_viewer->GetMenuCommandState(command, enabled, checked);
+        return enabled;
+    };
+    const struct {
+        WORD command;
+        int feature;
+    } tools[] = {{2071, 48}, {21803, 47}, {2072, 50}, {21862, 55}, {2073, 14}};
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.command);
+        runs.clear();
+        unavailable.clear();
+        SetFeatureEnabled(tool.feature, TRUE);
+        EXPECT_TRUE(menuEnabled(tool.command));
+        served = true;
+        m_viewer->RunCommand(tool.command);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0], std::make_pair(tool.command, 1));
+        EXPECT_TRUE(unavailable.empty());
+        // No plug-in registered the command: the user is told so.
+        served = false;
+        m_viewer->RunCommand(tool.command);
+        EXPECT_EQ(unavailable, std::vector<WORD>{tool.command});
+        // Without its feature the command is off whatever the picture, and does nothing.
+        SetFeatureEnabled(tool.feature, FALSE);
+        EXPECT_FALSE(menuEnabled(tool.command));
+        m_viewer->RunCommand(tool.command);
+        EXPECT_EQ(runs.size(), 2u);
+    }
+}
+
 TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldTheOriginalStays)
 {
     // Without a usable private folder (no "AllowPrivateFolders" and zip plug-in) the command is off.
