@@ -424,8 +424,10 @@ void CBrowser::RegisterSortCommands()
     // Sub-categories widen a selection that holds a category or keyword.
     OnUpdateCommandUI(CTM_INCLUDESUBFOLDERS, [this](CCmdUI* state) {
         CCategoryTreeCtrl* tree = m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr;
-        if (!tree)
+        if (!tree) {
+            state->Enable(FALSE);
             return;
+        }
         state->SetCheck(GetMatchAll(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories) ? 1 : 0);
         state->Enable(tree->HasSelectedNodes());
     });
