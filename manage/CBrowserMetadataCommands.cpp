@@ -39,6 +39,9 @@ constexpr UINT kRemoveMetadataQuestion = 22483;
 constexpr UINT kRemoveMetadataProgressTitle = 22360;
 constexpr UINT kRemoveMetadataProgressPattern = 22362;
 constexpr UINT kRemoveMetadataProgressDoing = 22361;
+constexpr UINT kDiscardProgressTitle = 22117;
+constexpr UINT kDiscardProgressPattern = 22120;
+constexpr UINT kDiscardProgressDoing = 22119;
 constexpr UINT kMetadataLogTitle = 22023;
 constexpr UINT kMetadataProgramTitle = 57344;
 
@@ -253,7 +256,12 @@ void CBrowser::OnDiscardOriginals()
                               entry->GetPath()});
     }
     std::vector<orquil::browser::ProcessingLogLine> log;
-    orquil::browser::DiscardKeptOriginals(candidates, log);
+    {
+        orquil::browser::FileRunProgress progress(
+            this, {kDiscardProgressTitle, kDiscardProgressPattern, kDiscardProgressDoing}, false);
+        orquil::browser::DiscardKeptOriginals(candidates, log,
+                                              [&progress](int index, int count) { progress.Next(index, count); });
+    }
     ShowProcessingLog(log, kMetadataLogTitle);
     OnDirEntriesChanged(selected);
 }

@@ -127,10 +127,15 @@ DescriptionExportResult ExportDescriptions(std::u16string_view path, const std::
 
 namespace orquil::browser {
 
-int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, ProcessingLog& log)
+int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, ProcessingLog& log,
+                         const std::function<void(int index, int count)>& before)
 {
     int discarded = 0;
+    int index = 0;
+    const int count = static_cast<int>(candidates.size());
     for (const DiscardCandidate& candidate : candidates) {
+        if (before)
+            before(index++, count);
         if (!candidate.developedOrHasOriginal)
             continue;
         if (candidate.inReadOnlyFolder) {

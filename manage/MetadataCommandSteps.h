@@ -128,7 +128,9 @@ inline constexpr std::uint32_t kDiscardFailedReason = 22123;
 inline constexpr std::uint32_t kDiscardDetail = 22121;
 /// Discards what each developed entry keeps; a read-only folder or a failed discard is a log line
 /// and the run goes on. Answers how many were discarded.
-int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, ProcessingLog& log);
+/// before is told of each item (0-based index of the count) as the run reaches it.
+int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, ProcessingLog& log,
+                         const std::function<void(int index, int count)>& before = {});
 
 } // namespace orquil::browser
 

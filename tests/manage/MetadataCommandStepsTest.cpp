@@ -287,6 +287,7 @@ TEST(DiscardOriginals, ReadOnlyFoldersAndFailuresAreLoggedTheRestDiscarded)
         };
     };
     ProcessingLog log;
+    std::vector<std::string> reached;
     const int count = DiscardKeptOriginals(
         {
             {true, false, discard("a", true), u"/p/a.jpg"},
@@ -295,7 +296,9 @@ TEST(DiscardOriginals, ReadOnlyFoldersAndFailuresAreLoggedTheRestDiscarded)
             {true, false, discard("fails", false), u"/p/fails.jpg"},
             {true, false, discard("b", true), u"/p/b.jpg"},
         },
-        log);
+        log, [&](int index, int total) { reached.push_back(std::to_string(index) + "/" + std::to_string(total)); });
+    EXPECT_EQ(reached, (std::vector<std::string>{"0/5", "1/5", "2/5", "3/5", "4/5"}))
+        << "the progress moves on for every item, the skipped ones too";
     EXPECT_EQ(count, 2);
     EXPECT_EQ(discarded, (std::vector<std::string>{"a", "fails", "b"})) << "a read-only folder is never touched";
     EXPECT_EQ(log, (ProcessingLog{{kOperationString, 22122, 22121, u"/ro/locked.jpg"},
