@@ -3,6 +3,7 @@
 #include "browser/CBasePane.h"
 #include "browser/CWrapperWnd.h"
 #include "platform/gdi/CDC.h"
+#include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
 #include "ui/DrawingHelpers.h"
 
@@ -17,6 +18,8 @@ constexpr int kInfoPaneBottom = 166;
 constexpr int kInfoPaneText = 51;
 constexpr int kInfoPanePinSize = 16;
 constexpr int kInfoPanePinMargin = 4;
+// The pin's tip; the bundle holds another text under the older number 821.
+constexpr UINT kInfoPanePinTip = 23821;
 
 QColor InfoPaneQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
@@ -68,6 +71,7 @@ BOOL CSelectiveBrowsingInfoPane::Create(UINT id, QWidget* parent)
     m_pin = new CPanePinButton(this);
     m_pin->setObjectName(QStringLiteral("PanePin"));
     m_pin->setCursor(Qt::PointingHandCursor);
+    m_pin->setToolTip(QString::fromStdU16String(orquil::lang::LoadString(kInfoPanePinTip)));
     QObject::connect(m_pin, &QAbstractButton::clicked, this, [this] { OnPin(); });
     m_pin->show();
     OnSize(width(), height());

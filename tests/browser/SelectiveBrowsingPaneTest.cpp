@@ -315,6 +315,9 @@ TEST_F(SelectiveBrowsingPaneTest, PinSwitchesTheModeOfItsOwnPaneOnly)
     ASSERT_NE(sbPin, nullptr);
     ASSERT_NE(tocPin, nullptr);
     EXPECT_FALSE(toc->GetInfoPane()->IsSelectiveBrowsing());
+    // Both pins say what they do when the pointer rests on them.
+    EXPECT_EQ(sbPin->toolTip(), QStringLiteral("Auto Hide"));
+    EXPECT_EQ(tocPin->toolTip(), QStringLiteral("Auto Hide"));
 
     struct Step {
         CPanePinButton* pin;
