@@ -129,7 +129,9 @@ CUnicodeErrDlg::CUnicodeErrDlg(QWidget* parent, std::u16string fileName)
 void CUnicodeErrDlg::OnInitDialog()
 {
     if (!m_fileName.empty()) {
-        m_text->setText(QString::fromStdU16String(orquil::lang::LoadString(CUnicodeErrDlg::kNameErrorText)));
+        const std::u16string text = orquil::lang::LoadString(CUnicodeErrDlg::kNameErrorText);
+        m_text->setText(text.empty() ? QStringLiteral("This file name holds characters that cannot be used here:")
+                                     : QString::fromStdU16String(text));
         // A long path is shortened in its middle.
         const QString name = QString::fromStdU16String(m_fileName);
         m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, m_name->minimumWidth()));
