@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -51,19 +52,25 @@ void WriteDword(const char16_t* name, DWORD value)
     RegCloseKey(key);
 }
 
-DWORD ReadDword(const char16_t* name)
+/// The value, or nothing when the key or a DWORD value of that name is missing.
+std::optional<DWORD> ReadDwordValue(const char16_t* name)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 0;
+        return std::nullopt;
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof value;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        value = 0;
+    const bool read = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                          ERROR_SUCCESS &&
+                      type == REG_DWORD && size == sizeof value;
     RegCloseKey(key);
-    return value;
+    return read ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+DWORD ReadDword(const char16_t* name)
+{
+    return ReadDwordValue(name).value_or(0);
 }
 
 std::vector<std::uint8_t> ReadPlacementBytes()
@@ -538,18 +545,8 @@ void CSecondMonitorBar::ApplyMode()
 
 void CSecondMonitorBar::LoadMode()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
-    DWORD value = 0;
-    DWORD type = 0;
-    DWORD size = sizeof value;
-    const bool read = RegQueryValueExW(key, u"SecondMonWndMode", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                       &size) == ERROR_SUCCESS &&
-                      type == REG_DWORD && size == sizeof value;
-    RegCloseKey(key);
-    if (read)
-        SetMode(static_cast<int>(value));
+    if (const std::optional<DWORD> mode = ReadDwordValue(u"SecondMonWndMode"))
+        SetMode(static_cast<int>(*mode));
 }
 
 void CSecondMonitorBar::SaveMode() const
