@@ -7,6 +7,8 @@
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/Viewer.h"
+#include "edit/CEditMgr.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "imageview/ImageView.h"
 
 namespace orquil::viewer {
@@ -214,6 +216,11 @@ int ViewerOutput::ExportResult(const std::u16string&)
     const ViewerOutputHooks& hooks = GetViewerOutputHooks();
     if (!hooks.exportImages)
         return 0;
+    // A tool's render is not interrupted: the session asks again once it is done.
+    if (m_viewer.IsSessionBusy()) {
+        m_viewer.GetEditManager()->PostAction(3);
+        return 0;
+    }
     // The background work waits while the export dialog and its job run; it resumes either way.
     if (hooks.pauseBackground)
         hooks.pauseBackground();
@@ -237,3 +244,9 @@ int ViewerOutput::ExportResult(const std::u16string&)
 }
 
 } // namespace orquil::viewer
+
+void Viewer::ExportImage(const std::u16string& settings)
+{
+    if (m_periphery)
+        m_periphery->GetOutput().ExportResult(settings);
+}
