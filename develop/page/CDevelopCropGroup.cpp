@@ -72,13 +72,6 @@ bool TurnsCropOn(const CDevelopParams& s)
     return s.LensDistortion.bActive || CornersOpen(s);
 }
 
-SIZE TurnedSize(SIZE size, const CDevelopParams& s)
-{
-    if (s.Rotation.Active && (s.Rotation.Rotate90 == 1 || s.Rotation.Rotate90 == -1))
-        std::swap(size.cx, size.cy);
-    return size;
-}
-
 } // namespace
 
 CDevelopCropGroup::CDevelopCropGroup(QWidget* parent)
@@ -231,12 +224,27 @@ void CDevelopCropGroup::UpdateAutoButton()
 
 SIZE CDevelopCropGroup::OrientedSize() const
 {
-    SIZE size = m_callback ? m_callback->GetFullImageSize() : SIZE{};
-    if (m_callback) {
-        CDevelopParams settings(0);
-        m_callback->GetDevelopSettings(settings);
-        size = TurnedSize(size, settings);
-    }
+    if (!m_callback)
+        return SIZE{};
+    CDevelopParams settings(0);
+    m_callback->GetDevelopSettings(settings);
+    return OrientedSize(settings);
+}
+
+SIZE CDevelopCropGroup::OrientedSize(const CDevelopParams& settings) const
+{
+    if (!m_callback)
+        return SIZE{};
+    SIZE size = m_callback->GetFullImageSize();
+    // A RAW picture's mosaic lies as the sensor took it: the camera's turn comes before the
+    // settings' own quarter turns.
+    int angle = 0, mirror = 0;
+    m_callback->GetRawOrientation(angle, mirror);
+    int turns = ((angle % 360) + 360) % 360 / 90;
+    if (settings.Rotation.Active)
+        turns += settings.Rotation.Rotate90;
+    if (turns % 2 != 0)
+        std::swap(size.cx, size.cy);
     return size;
 }
 
@@ -705,7 +713,7 @@ void CDevelopCropGroup::GetParameters(CDevelopParams& out)
 {
     out.Crop.Active = m_enabled;
     out.Crop.Version = m_version;
-    OrientRatio(TurnedSize(m_callback ? m_callback->GetFullImageSize() : SIZE{}, out));
+    OrientRatio(OrientedSize(out));
     // Corrections that leave empty corners need the crop: it comes on by itself, without a step
     // of its own in the history.
     if (!m_enabled && TurnsCropOn(out)) {
@@ -777,4 +785,31 @@ void CDevelopCropGroup::OnImageLoaded()
 {
     FillList();
     PushToTool();
+}
+
+void CDevelopCropGroup::OnImageUnloaded()
+{
+    m_rect[0] = m_rect[1] = 0.0;
+    m_rect[2] = m_rect[3] = 1.0;
+    // The last picture's frame and the edges its corrections left mean nothing for the next one.
+    if (CGeometryCropTool* tool = Tool()) {
+        tool->SetCropRect(CGeometryCropTool::Crop{}, TRUE);
+        tool->SetValidArea(nullptr, 0, nullptr, SIZE{}, 1.0);
+    }
+}
+
+void CDevelopCropGroup::ResetToDefaults()
+{
+    CDevelopGroup::ResetToDefaults();
+    // The sizes typed were for the crop just reset.
+    if (m_widthEdit) {
+        const bool live = m_editsLive;
+        m_editsLive = false;
+        m_widthEdit->clear();
+        m_heightEdit->clear();
+        m_editsLive = live;
+    }
+    // Corrections that still leave empty corners switch the crop on again, automatic as the
+    // defaults are, when the page reads the settings back (GetParameters).
+    UpdateSizeEdits(false);
 }

@@ -127,7 +127,7 @@ public:
     void SetEnabledState(int on);
     int GetEnabled() const { return m_enabled; }
     BOOL IsRawImage() const { return m_callback && m_callback->IsRawImage(); }
-    void ResetToDefaults();
+    virtual void ResetToDefaults();
     /// Alt held with the focus on one of these sliders (its edit or spin included), when it is
     /// a probe slider of the group.
     bool IsAltProbeActive(std::initializer_list<int> ids) const;
@@ -414,6 +414,10 @@ public:
     void GetParameters(CDevelopParams& out) override;
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
     void OnImageLoaded() override;
+    /// The next picture starts from the whole frame.
+    void OnImageUnloaded() override;
+    /// The defaults; the sizes typed for the old crop go.
+    void ResetToDefaults() override;
 
     /// A list entry chosen (the last one asks for a custom ratio).
     void SelectRatio(int index);
@@ -484,8 +488,10 @@ private:
     /// How a crop change reaches the page: -1 (no preview, an idle proof) unless a post-crop
     /// vignette needs the preview again.
     int CropChangeReason() const;
-    /// The picture's size after its quarter turns, the frame's pixels.
+    /// The picture's size after its quarter turns (a RAW picture's camera turn with the settings'
+    /// own), the frame's pixels.
     SIZE OrientedSize() const;
+    SIZE OrientedSize(const CDevelopParams& settings) const;
     /// The ratio's sides turned as its orientation asks for a picture of that oriented size.
     void OrientRatio(SIZE oriented);
     /// The ratio the frame keeps, width over height in pixels; 0 free.
