@@ -9,6 +9,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,7 @@ namespace {
 constexpr char16_t kHistoryValue[] = u"HistSyncFolders";
 constexpr int kHistoryItems = 10;
 constexpr int kHistoryBytes = 8192;
+constexpr char16_t kSyncHelpTopic[] = u"11400";
 
 FolderSyncWatcher::DialogRunner& Runner()
 {
@@ -170,6 +172,8 @@ CFolderSyncDlg::CFolderSyncDlg(FolderSyncWatcher& watcher, QWidget* parent) : QD
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFolderSyncDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CFolderSyncDlg::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { orquil::dialogs::ShowHelpTopic(nullptr, kSyncHelpTopic); });
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getExistingDirectory(
             this, QString::fromStdU16String(orquil::lang::LoadString(kSyncBrowseTitle)), m_combo->currentText());

@@ -8,6 +8,8 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 #include "tests/imageview/ImageViewTestSupport.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 #include <fstream>
 
@@ -148,6 +152,29 @@ TEST_F(FolderSyncWatcherTest, TheDialogKeepsAMissingFolderOutAndRemembersTheChos
     CFolderSyncDlg again(watcher);
     ASSERT_GE(again.FolderCombo()->count(), 1);
     EXPECT_EQ(again.FolderCombo()->itemText(0), QString::fromStdU16String(Folder()));
+}
+
+TEST_F(FolderSyncWatcherTest, HelpOpensTheSyncTopic)
+{
+    ScopedTempDir pages;
+    WriteFile(pages.path() / "11400.html", "<p>sync</p>");
+    orquil::dialogs::SetHelpFolder(pages.path());
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    FolderSyncWatcher watcher(m_receiver->GetSafeHwnd());
+    {
+        CFolderSyncDlg dialog(watcher);
+        QDialogButtonBox* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Help)->click();
+    }
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].ends_with(u"/11400.html"));
 }
 
 } // namespace
