@@ -545,6 +545,15 @@ void DeleteSecondMonitorBar(CBrowserViewerTreo* family)
     family->m_secondMonitorBar = nullptr;
 }
 
+/// The viewer leaves its family while the family's window may stay: the list of the viewer's
+/// pictures on the second monitor goes, and the viewer forgets the family's slot.
+void ReleaseViewerSecondMonitor(CBrowserViewerTreo* family, Viewer* viewer)
+{
+    if (family && family->m_secondMonitorBar)
+        family->m_secondMonitorBar->DestroyFileListOf(viewer);
+    viewer->ForgetSecondMonitorBarSlot();
+}
+
 } // namespace
 
 void COrquilAppFrames::OnBrowserFrameClose(CBrowser* browser)
@@ -555,6 +564,7 @@ void COrquilAppFrames::OnBrowserFrameClose(CBrowser* browser)
     COnlineFrameWnd* online = family ? family->m_onlineFrame : nullptr;
     if (viewer) {
         viewer->ReleaseFrameResources();
+        ReleaseViewerSecondMonitor(family, viewer);
         m_families.RemoveViewer(viewer);
         viewer->DestroyFrameWindow();
     }
@@ -714,6 +724,7 @@ void COrquilAppFrames::OnOnlineFrameClose(COnlineFrameWnd* frame)
     CBrowser* browser = family ? family->m_browser : nullptr;
     if (viewer) {
         viewer->ReleaseFrameResources();
+        ReleaseViewerSecondMonitor(family, viewer);
         m_families.RemoveViewer(viewer);
         viewer->DestroyFrameWindow();
     }
@@ -735,11 +746,9 @@ void COrquilAppFrames::OnOnlineFrameClose(COnlineFrameWnd* frame)
 void COrquilAppFrames::DetachViewer(Viewer* viewer)
 {
     m_host.SaveGlobalOptions();
-    if (CSecondMonitorBar* bar = m_families.GetSecondMonitorBarOfViewer(viewer)) {
-        bar->DestroyFileListOf(viewer);
+    if (CSecondMonitorBar* bar = m_families.GetSecondMonitorBarOfViewer(viewer))
         bar->DropObserverAndPreview();
-    }
-    viewer->ForgetSecondMonitorBarSlot();
+    ReleaseViewerSecondMonitor(m_families.FindFamilyOfViewer(viewer), viewer);
     m_families.RemoveViewer(viewer);
     FamilyClosed();
 }
