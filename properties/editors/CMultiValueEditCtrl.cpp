@@ -54,6 +54,9 @@ CMultiValueRichEditCtrl::CMultiValueRichEditCtrl(QWidget* parent) : QTextEdit(pa
     // A flat one-pixel border with a ring of background inside, painted below.
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(2, 2, 2, 2);
+    // The ring above is the whole inset: a row sized to its lines (line height x lines + 4) then
+    // shows the last line whole instead of losing it under the document's own margin.
+    document()->setDocumentMargin(0);
     setLineWrapMode(QTextEdit::WidgetWidth);
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!m_settingText)

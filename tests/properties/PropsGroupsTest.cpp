@@ -36,7 +36,9 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -405,6 +407,9 @@ TEST_F(PropsGroupsTest, AKeywordListLongerThanItsBoxGrowsTheRowToShowEveryLine)
     const int grown = keywords->richEdit->height();
     EXPECT_GE(grown, 2 * keywords->lineHeight + 4) << "every keyword is in view";
     EXPECT_EQ((grown - 4) % keywords->lineHeight, 0) << "a whole number of lines";
+    EXPECT_LE(keywords->richEdit->document()->size().height(), keywords->richEdit->viewport()->height())
+        << "the last line is shown whole";
+    EXPECT_EQ(keywords->richEdit->verticalScrollBar()->maximum(), 0) << "nothing is left to scroll to";
     if (keywords->picker)
         EXPECT_EQ(keywords->picker->height(), grown);
     EXPECT_GE(caption->GetValueWnd()->y(), keywords->richEdit->y() + grown) << "the next row moves down";
