@@ -187,6 +187,9 @@ public:
     /// The default folder when it can be browsed, else the Pictures folder (stored as the new
     /// default); with warn, a default on an unavailable drive is reported first.
     DirEntryRefCountPtr DefaultStartFolder(bool warn);
+    /// Says once per start that no folder of the stored scope could be browsed again, unless the
+    /// user turned the warning off ("ShowNoStartFolderWarning").
+    void WarnNoStartFolder();
     /// Stops work and saves the frame's state before its family closes.
     virtual void PrepareClose();
 

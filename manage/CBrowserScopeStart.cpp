@@ -17,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QStandardPaths>
 
@@ -26,6 +27,8 @@ namespace {
 
 constexpr UINT IDS_CANNOT_BROWSE_START = 17161;
 constexpr UINT IDS_APPLICATION_NAME = 1034;
+constexpr UINT IDS_NO_START_FOLDER = 29;
+constexpr int kInformationIcon = 32516;
 constexpr int kDriveRemovable = 2;
 constexpr int kDriveFixed = 3;
 constexpr int kDriveRemote = 4;
@@ -167,6 +170,27 @@ DirEntryRefCountPtr CBrowser::DefaultStartFolder(bool warn)
     return !entry.IsNull() && entry->Exists(true) ? entry : DirEntryRefCountPtr();
 }
 
+void CBrowser::WarnNoStartFolder()
+{
+    // A frame hosted in another window starts quietly.
+    COptions* options = GetFrameOptions();
+    if (IsHostedView() || !options)
+        return;
+    {
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        const CBrowserOptions* values = guard.Lock();
+        if (!values || values->ShowNoStartFolderWarning == 0)
+            return;
+    }
+    CNoShowMessageBox box(this, IDS_NO_START_FOLDER, IDS_APPLICATION_NAME, kInformationIcon);
+    box.DoModal();
+    auto ref = options->GetBrowserOptions();
+    auto guard = ref.GetGuard();
+    if (CBrowserOptions* values = guard.Lock())
+        values->ShowNoStartFolderWarning = box.IsDontShowChecked() ? 0 : 1;
+}
+
 void CBrowser::ReadStoredScope()
 {
     COptions* options = GetFrameOptions();
@@ -213,6 +237,9 @@ bool CBrowser::StartBrowsing(const DirEntryRefCountPtr& entry, bool browseNow)
     ReadStoredScope();
     std::optional<orquil::scope::StoredScope> stored = std::move(m_storedScope);
     m_storedScope.reset();
+    // The folders of the last scope are all gone: the fallback folder stands in for them.
+    if (stored && stored->foldersLost)
+        WarnNoStartFolder();
     if (ReadStartInLastDir() && stored && stored->selection.folders.GetCount() > 0) {
         if (!browseNow)
             return true;

@@ -8,8 +8,14 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestSupport.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
+#include "ui/dialogs/DialogServices.h"
+#include "core/ui/DialogTemplates.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -152,7 +158,8 @@ TEST_F(BrowserScopeStartTest, TheNextFrameOpensOnTheScopeTheLastOneLeft)
                                                                 (m_dir.path() / "south").u16string()}));
     second->GetBrowseAndScanManager()->CancelAllJobs();
 
-    // A stored folder deleted in between is dropped; with none left the default is browsed.
+    // A stored folder deleted in between is dropped; with none left the user is told so, with a
+    // check box that turns the warning off, and the default is browsed.
     CloseFrame(second);
     fs::remove_all(m_dir.path() / "south");
     fs::remove_all(m_dir.path() / "north");
@@ -160,8 +167,53 @@ TEST_F(BrowserScopeStartTest, TheNextFrameOpensOnTheScopeTheLastOneLeft)
     CBrowser* third = Open();
     ASSERT_NE(third, nullptr);
     SetBrowserOptions(*third, m_dir.path() / "elsewhere", 1);
+    auto warningOption = [](CBrowser& browser) {
+        auto ref = browser.GetFrameOptions()->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        const CBrowserOptions* values = guard.Lock();
+        return values ? static_cast<int>(values->ShowNoStartFolderWarning) : -1;
+    };
+    ASSERT_EQ(warningOption(*third), 1);
+    orquil::test::ModalScript script;
+    QString told;
+    QString caption;
+    script.Then([&](QDialog* dialog) {
+        told = orquil::dialogs::ControlText(orquil::ui::FindDialogControl(dialog, CNoShowMessageBox::kMessageId));
+        caption = dialog->windowTitle();
+        auto* check = qobject_cast<QAbstractButton*>(
+            orquil::ui::FindDialogControl(dialog, CNoShowMessageBox::kCheckBoxId));
+        ASSERT_NE(check, nullptr);
+        check->click();
+        qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog, IDOK))->click();
+    });
     ASSERT_TRUE(third->StartBrowsing({}, true));
+    EXPECT_EQ(script.Shown(), 1);
+    EXPECT_EQ(told, QString::fromStdU16String(orquil::lang::LoadString(29)));
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_EQ(caption, QString::fromStdU16String(orquil::lang::LoadString(1034)));
+    EXPECT_EQ(warningOption(*third), 0) << "the ticked check turns the warning off";
     EXPECT_EQ(ScopePaths(*third), std::vector<std::u16string>{(m_dir.path() / "elsewhere").u16string()});
+
+    // Turned off, a scope that is lost again is replaced without a word.
+    third->GetBrowseAndScanManager()->CancelAllJobs();
+    CDirRefTable gone;
+    fs::create_directories(m_dir.path() / "brief");
+    gone.Add(m_manager->GetDirEntryFromPath((m_dir.path() / "brief").u16string(), {}));
+    third->BrowseEntries(gone);
+    third->GetBrowseAndScanManager()->CancelAllJobs();
+    CloseFrame(third);
+    fs::remove_all(m_dir.path() / "brief");
+    CBrowser* fourth = Open();
+    ASSERT_NE(fourth, nullptr);
+    SetBrowserOptions(*fourth, m_dir.path() / "elsewhere", 1);
+    {
+        auto ref = fourth->GetFrameOptions()->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->ShowNoStartFolderWarning = 0;
+    }
+    ASSERT_TRUE(fourth->StartBrowsing({}, true));
+    EXPECT_EQ(script.Shown(), 1);
+    EXPECT_EQ(ScopePaths(*fourth), std::vector<std::u16string>{(m_dir.path() / "elsewhere").u16string()});
 }
 
 TEST_F(BrowserScopeStartTest, WithoutStartInLastDirOnlyTheModeAndContentsSwitchAreStored)
