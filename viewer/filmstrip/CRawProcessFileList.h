@@ -176,6 +176,8 @@ private:
 class CSecondMonitorFLController : public CRawProcessFileList {
 public:
     CSecondMonitorFLController(Viewer* frame, QWidget* parent, const RECT& rect);
+    /// The window has room: the thumbnails take the size the thumbnail options give the file list.
+    void GetThumbnailSize(SIZE& size) override { CFileListControllerBase::GetThumbnailSize(size); }
 
 protected:
     bool IsInSecondMonitorWindow() const override { return true; }

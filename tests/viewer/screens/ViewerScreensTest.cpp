@@ -4,6 +4,8 @@
 #include "viewer/Viewer.h"
 
 #include "browser/CPreviewPane.h"
+#include "browser/ReadOptionGroup.h"
+#include "options/ThumbnailOptions.h"
 #include "manage/CSecondMonitorBar.h"
 #include "platform/registry/Registry.h"
 #include "viewer/commands/ViewerCommandIds.h"
@@ -207,6 +209,14 @@ TEST_F(ViewerScreensTest, TheSecondMonitorWindowListsTheFramesPicturesOrPreviews
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(list->GetItemCount(FALSE), 3);
             EXPECT_EQ(list->GetCurrentIndex(), 1);
+            // Its thumbnails are as large as the file list's, not the strip's.
+            SIZE size{};
+            list->GetThumbnailSize(size);
+            const ThumbnailBoxSize box = ReadOptionGroup(
+                m_options->GetThumbnailOptions(),
+                [](const CThumbnailOptions& group) { return group.GetThumbnailBoxSize(false); }, ThumbnailBoxSize{});
+            EXPECT_EQ(size.cx, box.width);
+            EXPECT_EQ(size.cy, box.height);
         }
     }
 
