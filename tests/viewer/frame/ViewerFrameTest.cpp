@@ -9,7 +9,11 @@
 #include "browser/UpdateTypes.h"
 #include "core/ThreadLib.h"
 #include "core/ui/WindowState.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/RawDefaults.h"
+#include "imaging/DevelopSettingsText.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
@@ -23,11 +27,15 @@
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 #include "ui/sliders/CZoomSlider.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
+#include "viewer/periphery/CameraWhiteBalance.h"
+#include "viewer/periphery/ViewerOutput.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "imageview/FolderSyncWatcher.h"
 #include "imageview/MagnifyWindow.h"
@@ -44,6 +52,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QCursor>
 #include <QClipboard>
@@ -451,7 +460,7 @@ TEST_F(ViewerFrameTest, TheStatusBarShowsThePositionAndTheTitleTheName)
     EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p3.jpg"));
     EXPECT_EQ(m_viewer->StatusText(3), QStringLiteral("64 x 48 x 24"));
     EXPECT_FALSE(m_viewer->StatusText(2).isEmpty()) << "the file size";
-    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor"));
+    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor 7"));
     m_viewer->RunCommand(NEXTIMAGE);
     EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("4/6"));
     // P held shows the full path while it is down.
@@ -461,6 +470,41 @@ TEST_F(ViewerFrameTest, TheStatusBarShowsThePositionAndTheTitleTheName)
     EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p4.jpg"));
     m_viewer->ClearList();
     EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("No pictures"));
+}
+
+TEST_F(ViewerFrameTest, TheTitleNamesThePictureByOptionAndMarksStoredDevelopSettings)
+{
+    ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
+    Options([](CViewerOptions& viewer) { viewer.ViewerShowFullPath = 1; });
+    m_viewer->UpdateTitle();
+    EXPECT_EQ(m_viewer->windowTitle(), QString::fromStdU16String(m_folder.In("p3.jpg") + u" - Orquil Vantor 7"));
+    Options([](CViewerOptions& viewer) { viewer.ViewerShowFullPath = 0; });
+    m_viewer->UpdateTitle();
+    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor 7"));
+
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    CDevelopParams params;
+    params.Exposure.Active = 1;
+    std::u16string settings;
+    WriteAllDevelopSettings(params, settings);
+    std::u16string stored;
+    if (!asset->SaveDevelopSettings(settings, entry, nullptr, false) ||
+        !asset->GetDevelopSettings(stored, kReadCatalogThenFile, 0) || stored.empty())
+        GTEST_SKIP() << "develop settings cannot be kept here";
+    m_viewer->UpdateTitle();
+    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg* - Orquil Vantor 7"));
+    // Once Develop was entered in the frame the sign is left out.
+    m_viewer->m_bDevelopUsed = true;
+    m_viewer->UpdateTitle();
+    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor 7"));
+    m_viewer->m_bDevelopUsed = false;
+    // Without a picture only the program is named.
+    m_viewer->ClearList();
+    m_viewer->UpdateTitle();
+    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("Orquil Vantor 7"));
 }
 
 TEST_F(ViewerFrameTest, ZoomCommandsStepAndTheFitFollowsTheWindow)
@@ -1059,6 +1103,83 @@ TEST_F(ViewerFrameTest, TheSurveyAndMagnifierPanesFollowThePictureOnView)
     m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
     EXPECT_FALSE(survey->isVisible());
     EXPECT_FALSE(magnifier->isVisible());
+}
+
+TEST_F(ViewerFrameTest, TheSessionsExportReachesTheFramesExport)
+{
+    ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
+    std::vector<int> exported;
+    orquil::viewer::GetViewerOutputHooks().exportImages = [&](Viewer&, const CDirRefTable& entries, Image*) {
+        exported.push_back(entries.GetCount());
+        return 1;
+    };
+    IHostAppCB& host = *m_viewer;
+    host.ExportImage(u"");
+    EXPECT_EQ(exported, std::vector<int>{1});
+    orquil::viewer::GetViewerOutputHooks() = {};
+}
+
+TEST(CUnicodeErrDlgTest, HelpOpensItsTopic)
+{
+    orquil::test::EnsureApplication();
+    ScopedTempDir folder;
+    WriteFile(folder.path() / "115000.html", "<p>names</p>");
+    orquil::dialogs::SetHelpFolder(folder.path());
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    CUnicodeErrDlg dialog(nullptr, u"/photos/a.jpg");
+    dialog.OnInitDialog();
+    EXPECT_FALSE(dialog.TextLabel()->text().isEmpty()) << "the name comes with its explanation";
+    QPushButton* help = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->property("controlId").toInt() == CUnicodeErrDlg::kHelpId)
+            help = button;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].ends_with(u"/115000.html"));
+    EXPECT_FALSE(dialog.isVisible());
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
+}
+
+TEST(CameraWhiteBalanceTest, EachClassGivesItsDevelopPreset)
+{
+    struct Case {
+        int whiteBalanceClass;
+        int preset;
+    };
+    const Case cases[] = {{1, 7},  {3, 1},  {21, 1}, {4, 3},  {5, 5},  {7, 5},  {8, 5},  {9, 5},  {17, 5},
+                          {18, 5}, {19, 5}, {6, 4},  {14, 4}, {10, 6}, {16, 6}, {11, 2}, {0, 9},  {2, 9},
+                          {12, 9}, {13, 9}, {15, 9}, {20, 9}, {22, 9}, {23, 9}, {24, 9}, {-1, 9}, {25, 9}};
+    for (const Case& c : cases)
+        EXPECT_EQ(orquil::viewer::WhiteBalancePresetOfClass(c.whiteBalanceClass), c.preset) << c.whiteBalanceClass;
+}
+
+TEST_F(ViewerFrameTest, TheCameraWhiteBalanceCallBackAnswersTheGenericDefaultAndTheEntrysPreset)
+{
+    CDevelopParams generic(0);
+    DevelopGroupMask all;
+    all.SetAll();
+    LoadGenericRawDefaults(all, generic);
+    EXPECT_EQ(orquil::viewer::GetGenericDevelopDefault(), static_cast<double>(generic.WhiteBalance.Temperature));
+
+    EXPECT_FALSE(orquil::viewer::FillCameraWhiteBalance(DirEntryRefCountPtr(), nullptr));
+    // Neither without a picture nor for one that records no white balance is the camera's known.
+    IHostAppCB& host = *m_viewer;
+    for (const bool withPicture : {false, true}) {
+        if (withPicture)
+            ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
+        CameraWhiteBalanceRecord record;
+        record.preset = 0;
+        EXPECT_TRUE(host.GetCameraWhiteBalance(&record));
+        EXPECT_EQ(record.preset, 9);
+        EXPECT_EQ(record.defaultValue, orquil::viewer::GetGenericDevelopDefault());
+    }
+    EXPECT_FALSE(host.GetCameraWhiteBalance(nullptr));
 }
 
 } // namespace
