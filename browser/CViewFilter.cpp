@@ -805,12 +805,8 @@ orquil::scope::RequestServices CViewFilter::MakeRequestServices(CDataManager* da
     services.metadataPhrases = [values = std::move(metadataValues)](
                                    const std::vector<orquil::scope::ScopeMetadataValue>&, bool matchAll,
                                    std::vector<CDBQueryPhraseRec>& phrases) {
-        std::vector<const CMetadataValueNode*> nodes;
-        for (const CMetadataValueNode& node : values)
-            nodes.push_back(&node);
-        for (CDBQueryPhraseRec& phrase : BuildMetadataQueryPhrases(nodes, matchAll))
-            if (!phrase.FieldName.empty())
-                phrases.push_back(std::move(phrase));
+        for (CDBQueryPhraseRec& phrase : BuildMetadataValuePhrases(values, matchAll))
+            phrases.push_back(std::move(phrase));
     };
     services.findCategory = [data](std::int64_t id) -> std::optional<CCategory> {
         CCategoryManager* categories = data ? data->GetCategoryManager() : nullptr;

@@ -288,12 +288,8 @@ void AddTreeSelectionTerms(const SavedSearchRunServices& services, const TreeSel
     }
     if (services.includeSubCategories)
         request.filterWord |= kRequestSubCategories;
-    std::vector<const CMetadataValueNode*> nodes;
-    for (const CMetadataValueNode& node : tree.metadataValues)
-        nodes.push_back(&node);
-    for (CDBQueryPhraseRec& phrase : BuildMetadataQueryPhrases(nodes, services.categoryMatchAll))
-        if (!phrase.FieldName.empty())
-            request.phrases.push_back(std::move(phrase));
+    for (CDBQueryPhraseRec& phrase : BuildMetadataValuePhrases(tree.metadataValues, services.categoryMatchAll))
+        request.phrases.push_back(std::move(phrase));
     if (tree.tagged)
         request.filterWord |= kRequestTagged;
 }

@@ -214,6 +214,16 @@ std::vector<CDBQueryPhraseRec> BuildMetadataQueryPhrases(const std::vector<const
     return phrases;
 }
 
+std::vector<CDBQueryPhraseRec> BuildMetadataValuePhrases(const std::vector<CMetadataValueNode>& values, bool matchAll)
+{
+    std::vector<const CMetadataValueNode*> nodes;
+    for (const CMetadataValueNode& node : values)
+        nodes.push_back(&node);
+    std::vector<CDBQueryPhraseRec> phrases = BuildMetadataQueryPhrases(nodes, matchAll);
+    std::erase_if(phrases, [](const CDBQueryPhraseRec& phrase) { return phrase.FieldName.empty(); });
+    return phrases;
+}
+
 bool MergeFetchedValues(std::vector<CMetadataValueNode>& rows, const std::vector<std::u16string>& fetched,
                         const CMetadataValueNode& fieldTemplate)
 {

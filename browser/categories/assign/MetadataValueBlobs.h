@@ -46,6 +46,8 @@ SelectedValueRecord SelectedValueOf(const CMetadataValueNode& node);
 /// end, numbers in the C locale), lookup lists "any of", or "all of" for list fields with matchAll.
 std::vector<CDBQueryPhraseRec> BuildMetadataQueryPhrases(const std::vector<const CMetadataValueNode*>& nodes,
                                                          bool matchAll);
+/// The phrases of a list of value rows, leaving out those that name no field.
+std::vector<CDBQueryPhraseRec> BuildMetadataValuePhrases(const std::vector<CMetadataValueNode>& values, bool matchAll);
 
 /// Merges a fetch into a field's value rows: known values stay where they are, new ones are
 /// appended in fetched order, vanished ones are kept. Answers whether the field has values.
