@@ -711,9 +711,21 @@ void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const De
     FillList();
 }
 
+void CDevelopWhiteBalanceGroup::SetSliderDefaults(int temperaturePosition, int tint)
+{
+    // What a slider's own reset goes back to; the slider keeps its position.
+    for (auto [id, position] : {std::pair{kTemperatureSlider, temperaturePosition}, std::pair{kTintSlider, tint}})
+        if (CFancySlider* slider = GetSlider(id)) {
+            const int now = slider->GetValue();
+            slider->SetRangeAndValue(-100.0f, 100.0f, static_cast<float>(std::clamp(position, -100, 100)));
+            slider->SetValue(now);
+        }
+}
+
 void CDevelopWhiteBalanceGroup::OnImageLoaded()
 {
     FillList();
+    SetSliderDefaults(0, 0);
     // A RAW picture's shot light, from the camera's multipliers through its colour matrices.
     const RAWRenderSettings* raw = m_callback && IsRawImage() ? m_callback->GetRAWRenderSettings() : nullptr;
     double shot[4] = {1.0, 1.0, 1.0, 1.0};
@@ -724,6 +736,8 @@ void CDevelopWhiteBalanceGroup::OnImageLoaded()
         return;
     m_shotTemperature = temperature;
     m_shotTint = tint;
+    // A slider's reset brings back the light of the shot.
+    SetSliderDefaults(PositionFromTemperature(temperature), tint);
     if (m_preset == kAsShot)
         LoadSliders(m_shotTemperature, m_shotTint);
 }

@@ -229,6 +229,8 @@ protected:
 private:
     void FillList();
     void LoadSliders(int temperature, int tint);
+    /// Where the temperature and tint sliders' own resets go: the shot's light.
+    void SetSliderDefaults(int temperaturePosition, int tint);
     class QComboBox* m_list = nullptr;
     int m_preset = kAsShot;
     int m_customTemperature = 4990;
