@@ -95,6 +95,9 @@
 
 namespace {
 
+/// The program's name in the window title.
+constexpr UINT kProgramTitleString = 1034;
+
 /// Right clicks on the tool bar, which the main window would answer with its own list of bars.
 class ToolbarMenuFilter final : public QObject {
 public:
@@ -1211,6 +1214,18 @@ void Viewer::PresentCurrentImage()
 {
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     if (view) {
+        // Sticky zoom: each picture opens in the zoom mode chosen in the options, whatever zoom of
+        // the user's own the last one had. Pan lock keeps the view as it is, the zoom lock its zoom.
+        DWORD chosenMode = 3;
+        bool sticky = false;
+        bool panLock = false;
+        WithViewerOptions([&](CViewerOptions& viewer) {
+            chosenMode = viewer.ViewerZoomMode;
+            sticky = viewer.ViewerStickyZoom != 0;
+            panLock = viewer.ViewerPanLock != 0;
+        });
+        if (sticky && !panLock && chosenMode < 4)
+            m_nZoomMode = static_cast<int>(chosenMode);
         const double kept = view->GetZoom();
         view->SetImage(m_pCurImage, 0, 0);
         const SIZE area = GetViewArea();
@@ -1230,6 +1245,7 @@ void Viewer::PresentCurrentImage()
         if (m_wndToolBar)
             m_wndToolBar->SetZoomDisplay(view->GetZoom());
     }
+    ApplyAlwaysOnTop();
     ApplyCurrentImageProfile();
     UpdateStatusBar();
     UpdateTitle();
@@ -1362,7 +1378,9 @@ void Viewer::ChooseReadAhead()
         wrap = viewer.ViewerSSWrap != 0;
     });
     const int count = m_entries.GetCount();
-    if (!readAhead || count < 2)
+    // A session decodes the pictures it moves to itself, at their full size: a View read-ahead
+    // would only take its memory.
+    if (m_inEditMode || !readAhead || count < 2)
         return;
     int b = NextIndex(m_nDirection, wrap);
     if (b == m_nCurrent) {
@@ -1576,6 +1594,8 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
                 viewer.ViewerShowToolbar = m_bottomBar && m_bottomBar->isVisible() ? 1 : 0;
                 viewer.ViewerShowStatusbar = m_pStatusBar && m_pStatusBar->isVisible() ? 1 : 0;
             });
+            if (!m_inEditMode)
+                StorePaneVisibility();
             if (m_bottomBar)
                 m_bottomBar->hide();
             if (m_pStatusBar)
@@ -1673,6 +1693,16 @@ void Viewer::StartSlideShow()
     m_bSlideShow = true;
     m_bSlideShowPaused = false;
     ChooseReadAhead();
+    PlaySlideShowAudio();
+}
+
+void Viewer::PlaySlideShowAudio()
+{
+    bool play = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { play = viewer.ViewerSSPlayAudio != 0; });
+    // Mode 1 stops what plays and starts this picture's note; a picture without one stays silent.
+    if (play && m_periphery)
+        m_periphery->PlayAudioAnnotation(1);
 }
 
 void Viewer::StopSlideShow()
@@ -1714,6 +1744,8 @@ void Viewer::OnSlideShowStep()
         ShowPage(VIEWER_VIEW_PAGEFIRST);
     else
         ShowImage(NextIndex(m_nDirection, wrap), false);
+    // Shown by the show: it speaks, the last one of a show without wrap too.
+    PlaySlideShowAudio();
     if (m_bSlideShow && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay()));
 }
@@ -2165,13 +2197,24 @@ QString Viewer::StatusText(int pane) const
 
 void Viewer::UpdateTitle()
 {
-    const int count = m_entries.GetCount();
-    if (count == 0 || m_nCurrent < 0 || m_nCurrent >= count) {
-        setWindowTitle(QStringLiteral("Orquil Vantor"));
-        return;
+    std::u16string title;
+    if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull()) {
+        bool fullPath = false;
+        WithViewerOptions([&](CViewerOptions& viewer) { fullPath = viewer.ViewerShowFullPath != 0; });
+        title = fullPath ? entry->GetPath() : FileNameOf(entry->GetPath());
+        if (!m_bDevelopUsed) {
+            std::u16string settings;
+            const AssetPtr asset = entry->GetAsset();
+            if (asset && asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0) && !settings.empty())
+                title += u'*';
+            else if (m_pCurImage && m_pCurImage->GetPageResultFlag4())
+                title += u'^';
+        }
+        title += u" - ";
     }
-    const QString name = QString::fromStdU16String(FileNameOf(m_entries.GetAt(m_nCurrent)->GetPath()));
-    setWindowTitle(QStringLiteral("%1 - Orquil Vantor").arg(name));
+    const std::u16string program = orquil::lang::LoadString(kProgramTitleString);
+    title += program.empty() ? std::u16string(u"Orquil Vantor 7") : program;
+    setWindowTitle(QString::fromStdU16String(title));
 }
 
 // ---- Commands ----

@@ -557,10 +557,12 @@ private:
     void OnReadAheadDone(WPARAM decoded);
     void ForgetRandomOrder() { m_random = {}; }
     void UpdateStatusBar();
-    void UpdateTitle();
     void OnImageViewResized();
     void OnTimer(UINT_PTR id);
     void OnSlideShowStep();
+    /// For a picture the slideshow shows (with "ViewerSSPlayAudio" on): the sound playing stops and
+    /// the picture's audio annotation plays when it has one.
+    void PlaySlideShowAudio();
     void RestoreModePlacement();
     bool IsPlainClickMode();
     void RestoreSavedZoom();
@@ -683,6 +685,11 @@ private:
 
     // ---- View tools, panes, text overlays, View-mode tools and options (viewer/tools, overlays, options) ----
 public:
+    /// "name - program": the full path by option; "*" marks stored develop settings and "^" a
+    /// modified page, both left out once Develop was entered in this frame.
+    void UpdateTitle();
+    /// Develop was entered in this frame: the title leaves out the edited signs from then on.
+    bool m_bDevelopUsed = false;
     /// Runs a command of the view tools; false when the command is not one of them.
     bool OnViewToolsCommand(WORD command);
     /// The update rule of such a command: false when the command is not one of them.
@@ -788,6 +795,8 @@ public:
     void LeaveToBrowser();
     bool IsJustMaximized() const { return m_bJustMaximized != 0; }
     /// The system menu's always-on-top item.
+    /// The frame stays on top of the other windows as "ViewerAlwaysOnTop" says.
+    void ApplyAlwaysOnTop();
     void ToggleAlwaysOnTop();
     /// While it lives a modal dialog of the frame is open: no accelerator of the frame fires.
     class ModalDialogScope {
@@ -951,6 +960,10 @@ public:
     void ShowResultView() override;
     void ShowPreviewView() override;
     bool GetMetadataText(int pick, std::u16string& text, int expand) override;
+    /// The session's export (also its deferred one): the frame's export of the shown picture.
+    void ExportImage(const std::u16string& settings) override;
+    /// The shown picture's camera white balance as a develop preset, for the develop page.
+    BOOL GetCameraWhiteBalance(CameraWhiteBalanceRecord* record) override;
     void ShowUneditedView() override;
     void SetToolTitle(const std::u16string& title, int isOverlay) override;
     /// A new selection reaches the session as a posted message: by then the picture may be
@@ -1060,6 +1073,8 @@ public:
     /// The View layout ("Viewer") and the session layout ("EditMode") of the docking panes, kept as
     /// the main window's state bytes under the workspace.
     void SaveBarState();
+    /// The View panes' visibility into the viewer options, however each pane was shown or closed.
+    void StorePaneVisibility();
     bool LoadBarState();
     bool IsBarStateLoaded() const { return m_bBarStateLoaded; }
     void SaveSessionLayout();

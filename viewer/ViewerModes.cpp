@@ -622,7 +622,25 @@ void Viewer::SaveBarState()
     // Only the View layout goes under "Viewer"; a session keeps its own.
     if (m_inEditMode)
         return;
+    StorePaneVisibility();
     WriteLayout(u"Viewer", saveState(kViewLayoutVersion));
+}
+
+void Viewer::StorePaneVisibility()
+{
+    // A pane closed by its own button tells no option; the next frame shows the panes as they are
+    // now. Asked of the pane itself: the frame may already be hidden.
+    auto shown = [](const QWidget* pane) { return pane->isHidden() ? DWORD{0} : DWORD{1}; };
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        if (m_wndHistogramBar)
+            viewer.ViewerShowHistogram = shown(m_wndHistogramBar);
+        if (m_wndSurveyBar)
+            viewer.ViewerShowSurvey = shown(m_wndSurveyBar);
+        if (m_wndMagnifyBar)
+            viewer.ViewerShowMagnify = shown(m_wndMagnifyBar);
+        if (m_pPropertyBar)
+            viewer.ViewerShowProperties = shown(m_pPropertyBar);
+    });
 }
 
 bool Viewer::LoadBarState()

@@ -149,12 +149,20 @@ void Viewer::LeaveToBrowser()
 
 void Viewer::ToggleAlwaysOnTop()
 {
-    bool onTop = false;
     WithViewerOptions([&](CViewerOptions& viewer) {
         viewer.ViewerAlwaysOnTop = viewer.ViewerAlwaysOnTop ? 0 : 1;
-        onTop = viewer.ViewerAlwaysOnTop != 0;
         viewer.Save();
     });
+    ApplyAlwaysOnTop();
+}
+
+void Viewer::ApplyAlwaysOnTop()
+{
+    bool onTop = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { onTop = viewer.ViewerAlwaysOnTop != 0; });
+    if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    // A changed window flag hides the window: it comes back as it was.
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (wasVisible)

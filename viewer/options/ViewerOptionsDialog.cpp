@@ -188,11 +188,7 @@ void Viewer::ApplyOptions(COptions* snapshot, std::uint32_t bits)
     if (now.dither8 != before.dither8 || now.dither16 != before.dither16)
         zoomChanged = zoomChanged || (m_pCurImage && m_pCurImage->GetBitsPerPixel(-1) > 8);
     if (isVisible()) {
-        const bool onTop = now.alwaysOnTop != 0;
-        if (onTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-            setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-            show();
-        }
+        ApplyAlwaysOnTop();
         if (now.fullScreen != before.fullScreen && (now.fullScreen != 0) != m_fullScreen)
             OnFrameCommand(VIEWER_VIEW_FULLSCREEN);
         if (now.autoShrink != before.autoShrink || now.autoZoom != before.autoZoom) {

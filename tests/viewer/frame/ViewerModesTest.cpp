@@ -19,6 +19,7 @@
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
+#include "options/ViewerOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -51,6 +52,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -383,6 +385,108 @@ TEST_F(ViewerModesTest, EnteringASessionStopsTheSlideshowAndKeepsTheWindowsPlace
     QWidget restored;
     ASSERT_NE(RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", &restored, SW_HIDE), 0);
     EXPECT_EQ(restored.size(), QSize(910, 660));
+}
+
+TEST_F(ViewerModesTest, StickyZoomOpensEachPictureInTheChosenZoomMode)
+{
+    struct Case {
+        DWORD sticky;
+        DWORD panLock;
+        int modeOnTheNext;
+    };
+    // The user zooms in by a step on the first picture (mode 0); the options' mode is fit (3).
+    const Case cases[] = {{1, 0, 3}, {0, 0, 0}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        {
+            auto guard = m_options->GetViewerOptions().GetGuard();
+            if (CViewerOptions* viewer = guard.Lock()) {
+                viewer->ViewerZoomMode = 3;
+                viewer->ViewerStickyZoom = c.sticky;
+                viewer->ViewerPanLock = c.panLock;
+            }
+        }
+        ASSERT_TRUE(m_viewer->ShowImage(0, false));
+        m_viewer->RunCommand(VIEWER_ZOOM_IN);
+        ASSERT_EQ(m_viewer->GetZoomMode(), 0);
+        ASSERT_TRUE(m_viewer->ShowImage(1, false));
+        EXPECT_EQ(m_viewer->GetZoomMode(), c.modeOnTheNext) << "sticky " << c.sticky << " pan lock " << c.panLock;
+    }
+}
+
+TEST_F(ViewerModesTest, EachPictureShownKeepsTheFrameOnTopAsTheOptionSays)
+{
+    // Stored by an earlier run or another frame: the picture shown next follows it.
+    for (const DWORD onTop : {1u, 0u}) {
+        {
+            auto guard = m_options->GetViewerOptions().GetGuard();
+            if (CViewerOptions* viewer = guard.Lock())
+                viewer->ViewerAlwaysOnTop = onTop;
+        }
+        ASSERT_TRUE(m_viewer->ShowImage(onTop ? 1 : 0, false));
+        EXPECT_EQ(m_viewer->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop != 0) << onTop;
+        EXPECT_TRUE(m_viewer->isVisible());
+    }
+}
+
+TEST_F(ViewerModesTest, ASessionSteppingOnReadsNoPictureAhead)
+{
+    WriteTestJpeg(m_dir.path() / "p3.jpg", 64, 48, 30);
+    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string()),
+                                               text::Utf8ToUtf16((m_dir.path() / "p2.jpg").string()),
+                                               text::Utf8ToUtf16((m_dir.path() / "p3.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(m_viewer->GetNextImage(), nullptr);
+    EXPECT_FALSE(m_viewer->IsReadAheadRunning());
+}
+
+TEST_F(ViewerModesTest, ThePanesAsTheyShowAreRememberedOnFullScreenAndOnLeaving)
+{
+    // Shown or closed on the pane itself, not through the View menu that writes the option.
+    struct Case {
+        const char* name;
+        QWidget* pane;
+        DWORD CViewerOptions::* option;
+    };
+    const Case cases[] = {{"histogram", m_viewer->GetHistogramBar(), &CViewerOptions::ViewerShowHistogram},
+                          {"survey", m_viewer->GetSurveyBar(), &CViewerOptions::ViewerShowSurvey},
+                          {"magnifier", m_viewer->GetMagnifyBar(), &CViewerOptions::ViewerShowMagnify},
+                          {"properties", m_viewer->GetPropertiesPane(), &CViewerOptions::ViewerShowProperties}};
+    auto option = [&](DWORD CViewerOptions::* member, std::optional<DWORD> set = {}) {
+        auto guard = m_options->GetViewerOptions().GetGuard();
+        CViewerOptions* viewer = guard.Lock();
+        if (viewer && set)
+            viewer->*member = *set;
+        return viewer ? viewer->*member : DWORD{2};
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.pane, nullptr) << c.name;
+        option(c.option, 0);
+        c.pane->show();
+    }
+    m_viewer->SetFullScreen(true, true);
+    for (const Case& c : cases)
+        EXPECT_EQ(option(c.option), 1u) << c.name << " shown as full screen starts";
+    m_viewer->SetFullScreen(false, false);
+
+    for (const Case& c : cases) {
+        option(c.option, 1);
+        c.pane->hide();
+    }
+    m_viewer->SwitchToManageMode();
+    ASSERT_EQ(m_shell.returns, 1);
+    for (const Case& c : cases)
+        EXPECT_EQ(option(c.option), 0u) << c.name << " closed before Manage";
 }
 
 TEST_F(ViewerModesTest, TheToolBarsManageInASessionEndsItBeforeTheFrameGoes)

@@ -36,6 +36,7 @@
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
@@ -1241,6 +1242,53 @@ TEST_F(ViewerAudioTest, ASoundThatEndedPlaysAgainOnTheToggleAndOneThatCannotStar
     EXPECT_EQ(prompts.PendingAnswers(), 0u) << "the message was shown";
     EXPECT_FALSE(Periphery().GetAudioPlayer().IsPlaying());
     EXPECT_FALSE(Periphery().GetAudioPlayer().GetName().has_value());
+}
+
+TEST_F(ViewerAudioTest, TheSlideshowPlaysEachPicturesNoteAndStopsTheSoundOnOneWithout)
+{
+    orquil::window::HoldTimers(true);
+    const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((Folder() / "spoken.jpg").string()),
+                                               orquil::text::Utf8ToUtf16((Folder() / "silent.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    auto step = [&] {
+        ASSERT_TRUE(periphery_test::PumpPeriphery([&] {
+            return m_viewer->GetCurrentImage() && !m_viewer->GetCurrentImage()->IsDecoding() &&
+                   !m_viewer->IsReadAheadRunning() && !m_viewer->IsSlideShowWaiting();
+        }));
+        ASSERT_TRUE(orquil::window::FireTimer(m_viewer->GetSafeHwnd(), kSlideShowTimer));
+        ASSERT_TRUE(periphery_test::PumpPeriphery([&] { return !m_viewer->IsSlideShowWaiting(); }));
+    };
+    // Option on (its default): the first picture speaks as the show starts, the silent one stops it,
+    // and the spoken one speaks again when the show wraps round to it.
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    EXPECT_EQ(m_sink.played.size(), 1u);
+    EXPECT_TRUE(m_sink.playing);
+    step();
+    EXPECT_FALSE(m_sink.playing) << "the silent picture stops the sound";
+    step();
+    EXPECT_EQ(m_sink.played.size(), 2u);
+    EXPECT_TRUE(m_sink.playing);
+    m_viewer->StopSlideShow();
+    Periphery().PlayAudioAnnotation(0);
+
+    // Option off: the show stays silent.
+    {
+        auto guard = m_options->GetViewerOptions().GetGuard();
+        if (CViewerOptions* viewer = guard.Lock())
+            viewer->ViewerSSPlayAudio = 0;
+    }
+    m_viewer->StartSlideShow();
+    step();
+    step();
+    EXPECT_EQ(m_sink.played.size(), 2u);
+    m_viewer->StopSlideShow();
+    orquil::window::HoldTimers(false);
 }
 
 TEST_F(ViewerAudioTest, DeletingAsksAndIsNotOfferedInAReadOnlyFolder)
