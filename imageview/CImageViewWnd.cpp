@@ -50,6 +50,8 @@ BOOL CImageViewWnd::Create(IImageViewWndFrame* frame, QWidget* parent)
     m_view->SetBackgroundColour(m_backgroundColour);
     m_view->SetDecodeQuanta(kInitialQuantum, kPaintQuantum, kStepQuantum);
     m_view->SetNotify(GetSafeHwnd(), WM_HOST_VIEW_DECODED);
+    // The viewer's selection is resized by its handles.
+    m_view->SetShowHandles(1);
     return TRUE;
 }
 

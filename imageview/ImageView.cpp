@@ -55,6 +55,49 @@ int DragDistance()
     return std::max(1, QApplication::startDragDistance());
 }
 
+// Handles: 1 top-left, 2 top, 3 top-right, 4 left, 5 right, 6 bottom-left, 7 bottom, 8 bottom-right.
+constexpr int kHandleMirroredAcross[9] = {0, 3, 2, 1, 5, 4, 8, 7, 6};
+constexpr int kHandleMirroredUpDown[9] = {0, 6, 7, 8, 4, 5, 1, 2, 3};
+
+/// The rectangle with the handle's edges moved by (dx, dy), kept normalised; a drag that turns it
+/// inside out hands the drag to the mirrored handle, which `handle` then names.
+RECT MovedByHandle(RECT r, int* handle, int dx, int dy)
+{
+    const int h = *handle;
+    if (h == 1 || h == 4 || h == 6)
+        r.left += dx;
+    if (h == 3 || h == 5 || h == 8)
+        r.right += dx;
+    if (h == 1 || h == 2 || h == 3)
+        r.top += dy;
+    if (h == 6 || h == 7 || h == 8)
+        r.bottom += dy;
+    int mirrored = h;
+    if (r.left > r.right) {
+        std::swap(r.left, r.right);
+        mirrored = kHandleMirroredAcross[mirrored];
+    }
+    if (r.top > r.bottom) {
+        std::swap(r.top, r.bottom);
+        mirrored = kHandleMirroredUpDown[mirrored];
+    }
+    *handle = mirrored;
+    return r;
+}
+
+Qt::CursorShape HandleCursor(int handle)
+{
+    switch (handle) {
+    case 1:
+    case 8: return Qt::SizeFDiagCursor;
+    case 3:
+    case 6: return Qt::SizeBDiagCursor;
+    case 4:
+    case 5: return Qt::SizeHorCursor;
+    default: return Qt::SizeVerCursor;
+    }
+}
+
 /// The decode rounds over the view's own document.
 class ImageSteps final : public IDecodeSteps {
 public:
@@ -825,6 +868,8 @@ void ImageView::OnMouseMove(POINT p, WPARAM keys)
                 EraseOutline(GetSelection(0));
                 m_lastMouse = POINT{kNoPoint, kNoPoint};
             }
+            m_grabStart = GetSelection(0);
+            m_grabOrigin = m_grabbedHandle;
             m_selection = RECT{};
             m_selectionHeld = 0;
             m_selecting = 1;
@@ -834,7 +879,13 @@ void ImageView::OnMouseMove(POINT p, WPARAM keys)
         if (m_selecting) {
             if (m_lastMouse.x != kNoPoint)
                 EraseOutline(m_band);
-            m_band = Normalised(RECT{m_anchor.x, m_anchor.y, p.x, p.y});
+            if (m_grabOrigin) {
+                // Moved from where the drag began, so that no movement below the drag distance is lost.
+                m_grabbedHandle = m_grabOrigin;
+                m_band = MovedByHandle(m_grabStart, &m_grabbedHandle, p.x - m_anchor.x, p.y - m_anchor.y);
+            } else {
+                m_band = Normalised(RECT{m_anchor.x, m_anchor.y, p.x, p.y});
+            }
             InvalidateView(&m_band);
         }
     }
@@ -852,9 +903,13 @@ void ImageView::OnMouseMove(POINT p, WPARAM keys)
         (p.x <= 1 || p.y <= 1 || p.x >= width() - 2 || p.y >= height() - 2) && GetSafeHwnd())
         m_autoScrollTimer = SetTimer(GetSafeHwnd(), kImageViewAutoScrollTimer, kAutoScrollPeriod);
     // The cursor.
-    if (m_selecting || m_selectionHeld || (m_selectionEnabled && (shift || m_selectMode)))
-        setCursor(m_cursorSelect);
-    else if (HitSelection(p) || m_zoomMode)
+    if (m_selecting || m_selectionHeld || (m_selectionEnabled && (shift || m_selectMode))) {
+        const int handle = !m_showHandles ? 0 : m_grabbedHandle ? m_grabbedHandle : HandleAt(p);
+        if (handle)
+            setCursor(HandleCursor(handle));
+        else
+            setCursor(m_cursorSelect);
+    } else if (HitSelection(p) || m_zoomMode)
         setCursor(m_cursorZoom);
     else if (m_zoomCursorWhenFitted && !m_selectMode && !IsScrollable() && m_zoom != 1.0)
         setCursor(m_cursorZoom);
@@ -891,6 +946,7 @@ void ImageView::OnLButtonUp(POINT p, WPARAM keys)
         }
         m_anchor = POINT{kNoPoint, kNoPoint};
         m_grabbedHandle = 0;
+        m_grabOrigin = 0;
         return;
     }
     ReleaseCapture();
@@ -914,6 +970,7 @@ void ImageView::OnLButtonUp(POINT p, WPARAM keys)
     }
     m_anchor = POINT{kNoPoint, kNoPoint};
     m_grabbedHandle = 0;
+    m_grabOrigin = 0;
 }
 
 int ImageView::HandleAt(POINT point) const

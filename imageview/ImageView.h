@@ -152,6 +152,8 @@ public:
     void SetPaintEnabled(int on) { m_paintEnabled = on; }
     void SetPreviewDIB(const CDIBPtr& dib, int mode);
     void SetSelectionEnabled(int on) { m_selectionEnabled = on; }
+    /// Eight handles on the selection, each dragged to resize it.
+    void SetShowHandles(int on) { m_showHandles = on; }
 
     void SetPanTool();
     void SetSelectTool();
@@ -353,6 +355,9 @@ public:
     int m_showHandles = 0;
     int m_grabbedHandle = 0;
     RECT m_band{};
+    // The selection in window pixels and the handle as the drag took them.
+    RECT m_grabStart{};
+    int m_grabOrigin = 0;
     int m_exposureWarningA = 0;
     int m_exposureWarningB = 0;
     int m_exposureHigh = 255;

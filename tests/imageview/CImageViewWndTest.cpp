@@ -47,6 +47,17 @@ TEST(CImageViewWndTest, ErasingOffLeavesTheBackgroundButStillAnswersDone)
     }
 }
 
+TEST(CImageViewWndTest, TheViewersSelectionHasResizeHandles)
+{
+    EnsureViewApplication();
+    QWidget frameWidget;
+    RecordingFrame frame;
+    CImageViewWnd host;
+    ASSERT_TRUE(host.Create(&frame, &frameWidget));
+    ASSERT_NE(host.GetView(), nullptr);
+    EXPECT_EQ(host.GetView()->m_showHandles, 1);
+}
+
 TEST(CImageViewWndTest, AKeyboardContextMenuOpensAtTheCentre)
 {
     EnsureViewApplication();

@@ -261,6 +261,53 @@ TEST_F(ImageViewTest, ABandOfTwoPixelsOrLessClearsTheSelection)
     }
 }
 
+TEST_F(ImageViewTest, DraggingAHandleResizesTheSelection)
+{
+    struct Case {
+        const char* what;
+        POINT press;
+        POINT release;
+        int handleWhileDragging;
+        Qt::CursorShape cursor;
+        RECT selection; // page pixels
+    };
+    // At zoom 0.5 the page selection (40, 40)-(200, 160) shows as (20, 20)-(100, 80).
+    const Case cases[] = {
+        {"bottom-right corner", {100, 80}, {130, 90}, 8, Qt::SizeFDiagCursor, {40, 40, 260, 180}},
+        {"top edge", {60, 20}, {60, 0}, 2, Qt::SizeVerCursor, {40, 0, 200, 160}},
+        {"right edge past the left", {100, 50}, {0, 50}, 4, Qt::SizeHorCursor, {0, 40, 40, 160}},
+        {"top-right corner past both", {100, 20}, {0, 99}, 6, Qt::SizeBDiagCursor, {0, 160, 40, 198}},
+    };
+    Show(jpeg);
+    view->SetFitBox(200, 100);
+    view->SetShowHandles(1);
+    view->SetSelectTool();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->m_selection = RECT{40, 40, 200, 160};
+        view->OnLButtonDown(c.press, MK_LBUTTON);
+        view->OnMouseMove(c.release, MK_LBUTTON);
+        EXPECT_EQ(view->m_grabbedHandle, c.handleWhileDragging) << "the corner under the cursor follows it";
+        EXPECT_EQ(view->cursor().shape(), c.cursor);
+        view->OnLButtonUp(c.release, 0);
+        const RECT selection = view->GetSelection(1);
+        EXPECT_EQ(selection.left, c.selection.left);
+        EXPECT_EQ(selection.top, c.selection.top);
+        EXPECT_EQ(selection.right, c.selection.right);
+        EXPECT_EQ(selection.bottom, c.selection.bottom);
+    }
+    // Away from the handles a drag draws a new selection from where it began.
+    view->m_selection = RECT{40, 40, 200, 160};
+    view->OnLButtonDown(POINT{150, 10}, MK_LBUTTON);
+    view->OnMouseMove(POINT{190, 60}, MK_LBUTTON);
+    view->OnLButtonUp(POINT{190, 60}, 0);
+    const RECT fresh = view->GetSelection(1);
+    EXPECT_EQ(fresh.left, 300);
+    EXPECT_EQ(fresh.top, 20);
+    EXPECT_EQ(fresh.right, 380);
+    EXPECT_EQ(fresh.bottom, 120);
+}
+
 TEST_F(ImageViewTest, DamagedFilesEndTheDecodeAndKeepWhatWasDecoded)
 {
     // The front half of a picture: the decoder gives what it has and the decode ends.
