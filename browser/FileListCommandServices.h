@@ -19,6 +19,8 @@ struct FileListCommandServices {
     std::function<void(const DirEntryRefCountPtr& folder, const CDirRefTable& entries, std::uint32_t flags)>
         broadcastAdded;
     std::function<void(const CDirRefTable& entries)> broadcastChanged;
+    /// The second entry takes the first one's place in every frame.
+    std::function<void(const DirEntryRefCountPtr& before, const DirEntryRefCountPtr& after)> broadcastSwapped;
     /// True when the name may be used; shows why not when it may not.
     std::function<bool(HWND owner, std::u16string_view name)> validateFileName;
     /// The rename dialog over the name; IDOK when the user accepted it. fullName tells whether

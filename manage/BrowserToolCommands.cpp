@@ -134,6 +134,28 @@ bool ToolCommands::Run(UINT command)
     return false;
 }
 
+std::vector<std::pair<DirEntryRefCountPtr, CDirRefTable>> RunsByFolder(const CDirRefTable& added,
+                                                                      const DirEntryRefCountPtr& fallback)
+{
+    std::vector<std::pair<DirEntryRefCountPtr, CDirRefTable>> runs;
+    const auto same = [](const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b) {
+        if (a.IsNull() || b.IsNull())
+            return a.IsNull() && b.IsNull();
+        return a->GetUniqueID() == b->GetUniqueID() || a->IsSameEntry(b);
+    };
+    for (const DirEntryRefCountPtr& entry : added) {
+        if (entry.IsNull())
+            continue;
+        DirEntryRefCountPtr folder = entry->GetParent();
+        if (folder.IsNull())
+            folder = fallback;
+        if (runs.empty() || !same(runs.back().first, folder))
+            runs.emplace_back(folder, CDirRefTable());
+        runs.back().second.Add(entry);
+    }
+    return runs;
+}
+
 bool ToolCommands::RunBatchTool(UINT command, BatchTool tool)
 {
     const CDirRefTable selection = m_frame.Entries(kSourceActiveView);

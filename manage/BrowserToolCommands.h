@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +24,11 @@ struct ToolResults {
     /// The folder the added entries went to, when the tool says.
     DirEntryRefCountPtr destination;
 };
+
+/// The added entries cut into runs that share a parent folder, in their order, each with that
+/// folder; an entry without a parent goes to the fallback folder.
+std::vector<std::pair<DirEntryRefCountPtr, CDirRefTable>> RunsByFolder(const CDirRefTable& added,
+                                                                      const DirEntryRefCountPtr& fallback);
 
 /// How the slideshow engines answer on this machine.
 struct SlideshowEngines {

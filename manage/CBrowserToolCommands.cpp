@@ -249,11 +249,19 @@ public:
     void BroadcastResults(const orquil::browser::tools::ToolResults& results) override
     {
         FileListCommandServices& services = GetFileListCommandServices();
-        if (results.added.GetCount() > 0) {
-            if (services.broadcastAdded)
-                services.broadcastAdded(results.destination, results.added, 1);
+        if (results.changed.GetCount() > 0) {
+            if (services.broadcastChanged)
+                services.broadcastChanged(results.changed);
             else
-                m_frame.OnDirEntriesAdded(results.destination, results.added, 1);
+                m_frame.OnDirEntriesChanged(results.changed);
+        }
+        // A tool writes beside each source: every run of outputs sharing a folder goes to that
+        // folder, or a list showing it would never hear of them.
+        for (const auto& [folder, run] : orquil::browser::tools::RunsByFolder(results.added, results.destination)) {
+            if (services.broadcastAdded)
+                services.broadcastAdded(folder, run, 1);
+            else
+                m_frame.OnDirEntriesAdded(folder, run, 1);
         }
         if (results.deleted.GetCount() > 0) {
             if (services.broadcastDeleted)
@@ -261,11 +269,16 @@ public:
             else
                 m_frame.OnDirEntriesDeleted(results.deleted);
         }
-        if (results.changed.GetCount() > 0) {
-            if (services.broadcastChanged)
-                services.broadcastChanged(results.changed);
+        // An output written over an earlier one takes its place, pair by pair; an odd last entry is no pair.
+        for (int i = 0; i + 1 < results.converted.GetCount(); i += 2) {
+            const DirEntryRefCountPtr before = results.converted.GetAt(i);
+            const DirEntryRefCountPtr after = results.converted.GetAt(i + 1);
+            if (before.IsNull() || after.IsNull())
+                continue;
+            if (services.broadcastSwapped)
+                services.broadcastSwapped(before, after);
             else
-                m_frame.OnDirEntriesChanged(results.changed);
+                m_frame.OnDirEntrySwapped(before, after);
         }
     }
     void NotifyUpdate(int code) override { m_frame.NotifyUpdate(code); }

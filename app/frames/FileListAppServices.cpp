@@ -132,6 +132,9 @@ void InstallFileListAppServices(COrquilAppFrames& frames)
     services.broadcastChanged = [&frames](const CDirRefTable& entries) {
         frames.BroadcastDirEntriesChanged(entries, false);
     };
+    services.broadcastSwapped = [&frames](const DirEntryRefCountPtr& before, const DirEntryRefCountPtr& after) {
+        frames.BroadcastDirEntrySwapped(before, after);
+    };
     services.validateFileName = [](HWND owner, std::u16string_view name) {
         return ValidateFileName(orquil::lang::GetResourceHandle(), owner, name, kFileListRenameCaption) != FALSE;
     };

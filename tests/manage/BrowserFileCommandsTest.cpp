@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -1341,4 +1342,114 @@ TEST_F(BrowserFileCommandsTest, BrowsingAFolderByItsPathMakesItTheScopeAndAnUnkn
     EXPECT_EQ(m_browser->BrowseFolderPath((Photos() / "missing").u16string(), 0), 0);
     ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
     EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), imported.u16string());
+}
+
+namespace {
+
+/// A converter that writes what the test tells it: each output beside its picture (or in the album
+/// folder), and an earlier output it writes over.
+class ScriptedConverter final : public orquil::browser::tools::ForwardingBrowserTools {
+public:
+    using Run = std::function<void(orquil::browser::tools::ToolResults&)>;
+    ScriptedConverter(std::unique_ptr<orquil::browser::tools::IBrowserTools> base, Run& run)
+        : ForwardingBrowserTools(std::move(base)), m_run(run)
+    {
+    }
+    bool RunBatchTool(orquil::browser::tools::BatchTool, const CDirRefTable&,
+                      orquil::browser::tools::ToolResults& results) override
+    {
+        if (m_run)
+            m_run(results);
+        return true;
+    }
+
+private:
+    Run& m_run;
+};
+
+} // namespace
+
+class BatchToolResultsTest : public orquil::test::FrameCommandFixture {
+protected:
+    void SetUp() override
+    {
+        FrameCommandFixture::SetUp();
+        if (!LoadDecoders())
+            GTEST_SKIP() << "the standard decoder plug-in is not built";
+        fs::create_directories(Photos() / "album");
+        WritePictures({"a.jpg", "b.jpg"});
+        CBrowser::SetToolServices([this](CBrowser& frame) {
+            CBrowser::ToolServices services;
+            services.tools = std::make_unique<ScriptedConverter>(
+                orquil::browser::tools::MakeDefaultBrowserTools(&frame), m_run);
+            return services;
+        });
+        OpenListFrame();
+        Show({"a.jpg", "b.jpg"});
+    }
+    void TearDown() override
+    {
+        CBrowser::SetToolServices({});
+        FrameCommandFixture::TearDown();
+    }
+
+    /// The entry of a file the tool wrote, found by its path alone as the tools find it.
+    DirEntryRefCountPtr Written(const fs::path& path)
+    {
+        orquil::test::WriteFile(path, "written");
+        return m_manager->GetDirEntryFromPathString(path.u16string(), {});
+    }
+
+    std::vector<std::string> ListedNames()
+    {
+        CDirRefTable all;
+        List().GetEntries(all, true, false);
+        std::vector<std::string> names;
+        for (int i = 0; i < all.GetCount(); ++i)
+            names.push_back(orquil::text::Utf16ToUtf8(all.GetAt(i)->GetName()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScriptedConverter::Run m_run;
+};
+
+TEST_F(BatchToolResultsTest, WhatABatchToolWroteJoinsTheListThatShowsItsFolder)
+{
+    struct Case {
+        const char* name;
+        std::vector<fs::path> outputs;
+        bool swapB;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"an output beside its picture", {"a small.jpg"}, false, {"a small.jpg", "a.jpg", "b.jpg"}},
+        {"outputs of two folders: only the shown folder's joins",
+         {"album/a small.jpg", "b small.jpg", "album/b small.jpg"},
+         false,
+         {"a.jpg", "b small.jpg", "b.jpg"}},
+        {"an output that takes an earlier one's place", {}, true, {"a.jpg", "b.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show({"a.jpg", "b.jpg"});
+        Select({"a.jpg", "b.jpg"});
+        m_run = [&](orquil::browser::tools::ToolResults& results) {
+            for (const fs::path& output : c.outputs)
+                results.added.Add(Written(Photos() / output));
+            if (c.swapB) {
+                results.converted.Add(Entry("b.jpg"));
+                results.converted.Add(Written(Photos() / "b.png"));
+                // An odd last entry is no pair.
+                results.converted.Add(Written(Photos() / "c.png"));
+            }
+        };
+        ASSERT_TRUE(Enabled(orquil::browser::tools::TOOLS_CONVERTFILEFORMAT));
+        Run(orquil::browser::tools::TOOLS_CONVERTFILEFORMAT);
+        EXPECT_EQ(ListedNames(), c.listed);
+        for (const fs::path& output : c.outputs)
+            fs::remove(Photos() / output);
+        fs::remove(Photos() / "b.png");
+        fs::remove(Photos() / "c.png");
+    }
 }
