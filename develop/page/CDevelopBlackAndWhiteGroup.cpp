@@ -5,14 +5,18 @@
 
 #include "edit/viewtools/CDragTool.h"
 #include "imaging/CDIB.h"
+#include "imaging/HslConversion.h"
 #include "imaging/develop/tune/ColorPixelOperations.h"
 #include "ui/sliders/CFancySlider.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,43 @@ DevelopGroupPlan BlackAndWhitePlan()
          [](CDevelopParams& p, int v) { p.AdvancedBlackAndWhite.TintHue = v; }},
     };
     return plan;
+}
+
+struct HslStop {
+    double hue, saturation, lightness; // degrees, 0 … 1, 0 … 1
+};
+
+/// A slider's track: grey, its lower third a run of gradients between the stops.
+QImage HslTrack(const std::vector<HslStop>& stops)
+{
+    constexpr int kTrackWidth = 210, kTrackHeight = 24;
+    QImage track(kTrackWidth, kTrackHeight, QImage::Format_RGB32);
+    track.fill(QColor(0x93, 0x93, 0x93));
+    const int n = static_cast<int>(stops.size()) - 1;
+    if (n < 1)
+        return track;
+    QPainter painter(&track);
+    const int top = kTrackHeight - kTrackHeight / 3;
+    auto colourOf = [](const HslStop& stop) {
+        BYTE r = 0, g = 0, b = 0;
+        HSLToRGB(static_cast<float>(stop.hue / 360.0), static_cast<float>(stop.saturation),
+                 static_cast<float>(stop.lightness), &r, &g, &b);
+        return QColor(r, g, b);
+    };
+    for (int i = 0; i < n; ++i) {
+        const int x0 = (n / 2 + i * kTrackWidth) / n, x1 = (n / 2 + (i + 1) * kTrackWidth) / n;
+        QLinearGradient gradient(x0, 0, x1, 0);
+        gradient.setColorAt(0.0, colourOf(stops[static_cast<std::size_t>(i)]));
+        gradient.setColorAt(1.0, colourOf(stops[static_cast<std::size_t>(i) + 1]));
+        painter.fillRect(QRect(x0, top, x1 - x0, kTrackHeight - top), gradient);
+    }
+    return track;
+}
+
+void SetTrack(CFancySlider* slider, const QImage& track)
+{
+    if (slider && slider->GetBitmapSlider())
+        slider->GetBitmapSlider()->SetBitmapChannel(&track, &track, FALSE, 0, QPoint());
 }
 
 } // namespace
@@ -107,6 +148,12 @@ void CDevelopBlackAndWhiteGroup::CreateGroup(QWidget* parent)
                                      i < 8 ? -100.0f : 0.0f, i < 8 ? 100.0f : (i == 8 ? 100.0f : 359.0f),
                                      static_cast<float>(slider->GetValue()), 0);
     }
+    // Each band's track runs from its hue dark to its hue light.
+    for (int band = 0; band < 8; ++band) {
+        const double hue = kBandKnots[static_cast<std::size_t>(band)];
+        SetTrack(GetSlider(kFirstBandSlider + band), HslTrack({{hue, 0.3, 0.1}, {hue, 0.3, 0.5}, {hue, 0.3, 0.9}}));
+    }
+    UpdateTintTracks();
     const int row = NextRow(24);
     m_target = new QToolButton(this);
     m_target->setText(DevelopQText(27701, u"Targeted adjustment"));
@@ -115,6 +162,35 @@ void CDevelopBlackAndWhiteGroup::CreateGroup(QWidget* parent)
     m_target->setGeometry(4, row, 160, 22);
     FinishLayout();
     QObject::connect(m_target, &QToolButton::toggled, this, [this](bool on) { ActivateTool(on); });
+}
+
+void CDevelopBlackAndWhiteGroup::UpdateTintTracks()
+{
+    CFancySlider* amountSlider = GetSlider(kTintAmountSlider);
+    CFancySlider* hueSlider = GetSlider(kTintHueSlider);
+    if (!amountSlider || !hueSlider)
+        return;
+    const double amount = amountSlider->GetValue(), hue = hueSlider->GetValue();
+    // The hue track shows the hues at the tint's strength (never quite grey); the amount track
+    // the tint's hue from grey to full.
+    std::vector<HslStop> hues;
+    for (int h = 0; h <= 360; h += 30)
+        hues.push_back({static_cast<double>(h), std::max(amount / 100.0, 0.2), 0.5});
+    SetTrack(hueSlider, HslTrack(hues));
+    SetTrack(amountSlider, HslTrack({{hue, 0.0, 0.5}, {hue, 0.5, 0.5}, {hue, 1.0, 0.5}}));
+}
+
+void CDevelopBlackAndWhiteGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    CDevelopGroup::SetParameters(in, mask);
+    UpdateTintTracks();
+}
+
+void CDevelopBlackAndWhiteGroup::OnSliderChanged(int id)
+{
+    if (id == kTintAmountSlider || id == kTintHueSlider)
+        UpdateTintTracks();
+    CDevelopGroup::OnSliderChanged(id);
 }
 
 CEditViewTool* CDevelopBlackAndWhiteGroup::ActivateTool(bool on)

@@ -30,6 +30,7 @@ public:
     explicit CDevelopBlackAndWhiteGroup(QWidget* parent = nullptr);
     ~CDevelopBlackAndWhiteGroup() override;
     void CreateGroup(QWidget* parent) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
 
     /// On: the drag tool on the view reports to the group; off: no tool.
     CEditViewTool* ActivateTool(bool on);
@@ -39,7 +40,12 @@ public:
     int GetHighlightedBand() const { return m_highlighted; }
     QToolButton* GetTargetButton() const { return m_target; }
 
+protected:
+    void OnSliderChanged(int id) override;
+
 private:
+    /// The tint sliders' tracks follow the tint: its hues at its strength, its hue grey to full.
+    void UpdateTintTracks();
     /// The hue of the picture's pixel at fractions (x, y), in turns; -1 for grey or off the picture.
     double HueAt(double x, double y) const;
     void Highlight(int band);
