@@ -4,6 +4,7 @@
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/DevelopCropRatios.h"
 #include "edit/viewtools/CGeometryCropTool.h"
+#include "tests/support/QuietDevelopCallback.h"
 #include "tests/support/TestApplication.h"
 #include "ui/edits/CNumEdit.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 /// The page as far as the crop group asks it: the settings it holds (with the group's own written
 /// in, as the page does), a picture's size and turn, and the crop tool on the view.
-class CropPage : public IDevelopCallback {
+class CropPage : public orquil::test::QuietDevelopCallback {
 public:
     void GetDevelopSettings(CDevelopParams& out) override
     {
@@ -31,18 +32,6 @@ public:
             group->SetParameters(in, mask);
         return 1;
     }
-    void OnSettingsChanged(int) override { ++changes; }
-    void OnSettingsChangedWithHistory(const std::u16string&, int) override { ++historyChanges; }
-    BOOL IsRawImage() override { return raw ? TRUE : FALSE; }
-    BOOL IsGrayscaleImage() override { return FALSE; }
-    void GetInitialSettings(CDevelopParams& out) override { out = CDevelopParams(raw ? 1 : 0); }
-    void ShowScreenMessage(const std::u16string&, double) override {}
-    void Undo() override {}
-    void Redo() override {}
-    void AddHistoryEntry(int, const std::u16string&) override { ++historyEntries; }
-    BOOL IsAtDefaults(const DevelopGroupMask*, BOOL) override { return FALSE; }
-    BOOL GetAutoCollapse() override { return FALSE; }
-    void SetAutoCollapse(BOOL, BOOL) override {}
     SIZE GetFullImageSize() override { return full; }
     void GetRawOrientation(int& angle, int& mirror) override
     {
@@ -60,14 +49,9 @@ public:
     void ClearViewTool() override { tool.reset(); }
 
     CDevelopCropGroup* group = nullptr;
-    CDevelopParams settings{0};
     SIZE full{1500, 1000};
-    bool raw = false;
     int cameraTurn = 0;
     std::unique_ptr<CEditViewTool> tool;
-    int changes = 0;
-    int historyChanges = 0;
-    int historyEntries = 0;
 };
 
 class DevelopCropGroupTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "imaging/develop/RAWRenderSettings.h"
+#include "tests/support/QuietDevelopCallback.h"
 #include "tests/support/TestApplication.h"
 #include "ui/sliders/CFancySlider.h"
 
@@ -11,26 +12,8 @@
 
 namespace {
 
-class BalancePage : public IDevelopCallback {
+class BalancePage : public orquil::test::QuietDevelopCallback {
 public:
-    void GetDevelopSettings(CDevelopParams& out) override { out = settings; }
-    int SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask*) override
-    {
-        settings = in;
-        return 1;
-    }
-    void OnSettingsChanged(int) override {}
-    void OnSettingsChangedWithHistory(const std::u16string&, int) override {}
-    BOOL IsRawImage() override { return raw ? TRUE : FALSE; }
-    BOOL IsGrayscaleImage() override { return FALSE; }
-    void GetInitialSettings(CDevelopParams& out) override { out = CDevelopParams(raw ? 1 : 0); }
-    void ShowScreenMessage(const std::u16string&, double) override {}
-    void Undo() override {}
-    void Redo() override {}
-    void AddHistoryEntry(int, const std::u16string&) override {}
-    BOOL IsAtDefaults(const DevelopGroupMask*, BOOL) override { return FALSE; }
-    BOOL GetAutoCollapse() override { return FALSE; }
-    void SetAutoCollapse(BOOL, BOOL) override {}
     const RAWRenderSettings* GetRAWRenderSettings() override { return raw ? &rawSettings : nullptr; }
     BOOL GetRawCameraValues(double out[4]) const override
     {
@@ -41,8 +24,6 @@ public:
         return TRUE;
     }
 
-    CDevelopParams settings{1};
-    bool raw = true;
     RAWRenderSettings rawSettings;
     double camera[4] = {2.0, 1.0, 1.6, 1.0};
 };
@@ -52,6 +33,8 @@ protected:
     void SetUp() override
     {
         orquil::test::EnsureApplication();
+        page.raw = true;
+        page.settings = CDevelopParams(1);
         // A camera whose colour matrix is near the picture space's: its shot multipliers say a
         // light other than the 4990 K of the scale's middle.
         dng_matrix matrix(3, 3);
