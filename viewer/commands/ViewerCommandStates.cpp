@@ -7,6 +7,7 @@
 #include "browser/CCopyPaste.h"
 #include "manage/CSecondMonitorBar.h"
 #include "core/CFeatureTable.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CDirEntry.h"
 #include "imaging/ClipboardImage.h"
 #include "options/COptions.h"
@@ -133,7 +134,11 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     const double zoom = view ? view->GetZoom() : 1.0;
     switch (command) {
-    case VIEWER_EDIT_DELETE: enabled = hasEntry && entry->CanDelete(); return true;
+    case VIEWER_EDIT_DELETE:
+        // An open Edit tool works on the file on view; Develop's own page is always open.
+        enabled = hasEntry && entry->CanDelete() &&
+                  (m_inDevelopMode || !m_editMgr || m_editMgr->GetSheet() == nullptr);
+        return true;
     case VIEWER_EDIT_RENAME: enabled = hasEntry && entry->CanRename(); return true;
     case VIEWER_EDIT_DESCRIBE:
         enabled = hasEntry && entry->GetAsset() != nullptr && !IsEntryMetadataLocked(entry);

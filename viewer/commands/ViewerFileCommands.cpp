@@ -98,6 +98,11 @@ const ViewerMoveCopyDialog& GetViewerMoveCopyDialog() { return MoveCopyDialogSlo
 
 bool Viewer::OnEditDelete()
 {
+    // The keys come here straight: the command's own rule decides, as it does for the menu.
+    bool enabled = false;
+    bool checked = false;
+    if (!GetViewerCommandState(VIEWER_EDIT_DELETE, enabled, checked) || !enabled)
+        return false;
     const bool slideShow = m_bSlideShow;
     StopSlideShow();
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;

@@ -9,6 +9,7 @@
 #include "shell/services/RenameFileDialog.h"
 #include "shell/services/ShellConstants.h"
 #include "core/ThreadLib.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -379,6 +380,48 @@ TEST_F(ViewerCommandsTest, DeleteInATwoEntrySlideShowLeavesItStopped)
         EXPECT_TRUE(m_viewer->OnEditDelete());
         EXPECT_EQ(m_viewer->IsSlideShowRunning(), c.runsAfter) << c.files.size();
         m_viewer->StopSlideShow();
+    }
+}
+
+// Edit mode with a tool open works on the picture on view: its file stays until the tool is
+// closed, by key or menu, whatever the delete options say.
+TEST_F(ViewerCommandsTest, DeleteWaitsForTheOpenEditToolToClose)
+{
+    struct Case {
+        const char* what;
+        bool toolOpen;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"Edit mode without a tool deletes", false, true},
+        {"Edit mode with a tool open keeps the file", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!fs::exists(Main() / "b.jpg"))
+            WriteTestJpeg(Main() / "b.jpg", 64, 48, 2);
+        ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+        ASSERT_TRUE(m_viewer->StartEditMode());
+        CEditMgr* session = m_viewer->GetEditManager();
+        ASSERT_NE(session, nullptr);
+        if (c.toolOpen)
+            ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+        bool enabled = false;
+        bool checked = false;
+        ASSERT_TRUE(m_viewer->GetViewerCommandState(VIEWER_EDIT_DELETE, enabled, checked));
+        EXPECT_EQ(enabled, c.gone);
+        m_keys = {VK_CONTROL};
+        m_viewer->RunCommand(VIEWER_EDIT_DELETE);
+        EXPECT_EQ(!fs::exists(Main() / "b.jpg"), c.gone);
+        if (!c.gone)
+            EXPECT_EQ(Current(), "b.jpg");
+        m_keys = {};
+        if (m_viewer->m_inEditMode) {
+            if (session->GetSheet())
+                session->CloseTool(0);
+            m_viewer->ExitEditMode(0);
+        }
     }
 }
 
