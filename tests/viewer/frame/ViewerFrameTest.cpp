@@ -201,6 +201,21 @@ protected:
 
 const std::vector<std::string> kMainSorted = {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p10.jpg", "truncated.jpg"};
 
+TEST_F(ViewerFrameTest, AnimationFollowsTheDisplayOptionFromTheStart)
+{
+    EXPECT_EQ(m_viewer->GetImageViewWnd()->GetView()->m_animate, 1) << "on by default";
+    {
+        auto guard = m_options->GetDisplayOptions().GetGuard();
+        guard.Lock()->UseImageAnimation = 0;
+    }
+    {
+        Viewer still(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        EXPECT_EQ(still.GetImageViewWnd()->GetView()->m_animate, 0);
+    }
+    auto guard = m_options->GetDisplayOptions().GetGuard();
+    guard.Lock()->UseImageAnimation = 1;
+}
+
 TEST_F(ViewerFrameTest, OpenRequestsListAndPositionAsAsked)
 {
     struct Case {
