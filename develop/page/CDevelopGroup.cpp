@@ -273,6 +273,27 @@ void CDevelopGroup::OnSliderChanged(int)
     NotifyChanged(0);
 }
 
+void CDevelopGroup::SetSliderDefault(int id, int position)
+{
+    CFancySlider* slider = GetSlider(id);
+    const auto plan = std::find_if(m_plan.sliders.begin(), m_plan.sliders.end(),
+                                   [id](const DevelopSliderPlan& p) { return p.id == id; });
+    if (!slider || plan == m_plan.sliders.end())
+        return;
+    const int now = slider->GetValue();
+    slider->SetRangeAndValue(static_cast<float>(plan->minimum), static_cast<float>(plan->maximum),
+                             static_cast<float>(std::clamp(position, plan->minimum, plan->maximum)));
+    slider->SetValue(now);
+}
+
+void CDevelopGroup::OnDefaultsChanged()
+{
+    const CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    for (const DevelopSliderPlan& plan : m_plan.sliders)
+        if (plan.load)
+            SetSliderDefault(plan.id, plan.load(defaults));
+}
+
 void CDevelopGroup::GetParameters(CDevelopParams& out)
 {
     if (m_plan.active)
@@ -380,6 +401,7 @@ BOOL CDevelopGroup::SaveCameraDefaults()
         m_callback->ShowScreenMessage(GroupText(27728, u"The RAW defaults could not be saved"), 2.0);
         return FALSE;
     }
+    OnDefaultsChanged();
     ResetToDefaults();
     if (!m_enabled) {
         SetEnabledState(1);
@@ -396,6 +418,7 @@ void CDevelopGroup::ClearCameraDefaults()
     DevelopGroupMask mask;
     GetParameterMask(mask);
     RemoveGenericRawDefaults(mask);
+    OnDefaultsChanged();
     UpdateAtDefaults();
     NotifyChanged(0);
 }
@@ -711,21 +734,10 @@ void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const De
     FillList();
 }
 
-void CDevelopWhiteBalanceGroup::SetSliderDefaults(int temperaturePosition, int tint)
-{
-    // What a slider's own reset goes back to; the slider keeps its position.
-    for (auto [id, position] : {std::pair{kTemperatureSlider, temperaturePosition}, std::pair{kTintSlider, tint}})
-        if (CFancySlider* slider = GetSlider(id)) {
-            const int now = slider->GetValue();
-            slider->SetRangeAndValue(-100.0f, 100.0f, static_cast<float>(std::clamp(position, -100, 100)));
-            slider->SetValue(now);
-        }
-}
-
 void CDevelopWhiteBalanceGroup::OnImageLoaded()
 {
     FillList();
-    SetSliderDefaults(0, 0);
+    OnDefaultsChanged();
     // A RAW picture's shot light, from the camera's multipliers through its colour matrices.
     const RAWRenderSettings* raw = m_callback && IsRawImage() ? m_callback->GetRAWRenderSettings() : nullptr;
     double shot[4] = {1.0, 1.0, 1.0, 1.0};
@@ -737,7 +749,8 @@ void CDevelopWhiteBalanceGroup::OnImageLoaded()
     m_shotTemperature = temperature;
     m_shotTint = tint;
     // A slider's reset brings back the light of the shot.
-    SetSliderDefaults(PositionFromTemperature(temperature), tint);
+    SetSliderDefault(kTemperatureSlider, PositionFromTemperature(temperature));
+    SetSliderDefault(kTintSlider, tint);
     if (m_preset == kAsShot)
         LoadSliders(m_shotTemperature, m_shotTint);
 }

@@ -115,6 +115,9 @@ public:
     QToolButton* GetMenuButton() const { return m_menuButton; }
     virtual void OnImageLoaded() {}
     virtual void OnImageUnloaded() {}
+    /// Each slider's own reset goes to the defaults of the picture's kind (a RAW picture's as the
+    /// user saved them); after a picture loads and after the RAW defaults change.
+    virtual void OnDefaultsChanged();
 
     /// A change of the group's controls: to the page with a history entry titled with the name
     /// while record history is on, without one otherwise.
@@ -157,6 +160,8 @@ protected:
     virtual void KeepOnReset(CDevelopParams& defaults) const { (void)defaults; }
     /// A slider of the group moved.
     virtual void OnSliderChanged(int id);
+    /// Where the slider's own reset goes, its position kept.
+    void SetSliderDefault(int id, int position);
     /// Places a control row below the last one; answers its top.
     int NextRow(int height);
     void FinishLayout();
@@ -229,8 +234,6 @@ protected:
 private:
     void FillList();
     void LoadSliders(int temperature, int tint);
-    /// Where the temperature and tint sliders' own resets go: the shot's light.
-    void SetSliderDefaults(int temperaturePosition, int tint);
     class QComboBox* m_list = nullptr;
     int m_preset = kAsShot;
     int m_customTemperature = 4990;

@@ -574,8 +574,10 @@ void CDevelopTab::CollapseAll()
 
 void CDevelopTab::OnImageLoaded()
 {
-    for (CDevelopGroup* group : m_groups)
+    for (CDevelopGroup* group : m_groups) {
+        group->OnDefaultsChanged();
         group->OnImageLoaded();
+    }
     // A grey picture has no colours to clip apart.
     if (m_clippingButton && m_callback)
         m_clippingButton->setVisible(!m_callback->IsGrayscaleImage());

@@ -1,6 +1,7 @@
 // The black-and-white group's slider tracks show the colours each slider acts on.
 
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "tests/support/QuietDevelopCallback.h"
 #include "tests/support/TestApplication.h"
 #include "ui/sliders/CFancySlider.h"
 
@@ -76,6 +77,54 @@ TEST(DevelopBlackAndWhiteGroup, TheTracksShowTheBandsHuesAndTheTintAsItIsSet)
     group.SetParameters(settings, nullptr);
     EXPECT_TRUE(Shows(amount, Greenish));
     EXPECT_FALSE(Shows(amount, Bluish));
+}
+
+/// The page as the group menu's RAW defaults read it: the group's own values written in.
+class RawPage : public orquil::test::QuietDevelopCallback {
+public:
+    void GetDevelopSettings(CDevelopParams& out) override
+    {
+        out = settings;
+        if (group)
+            group->GetParameters(out);
+    }
+    CDevelopGroup* group = nullptr;
+};
+
+TEST(DevelopBlackAndWhiteGroup, TheBandSlidersResetsGoToTheDefaultsOfThePicturesKind)
+{
+    orquil::test::EnsureApplication();
+    constexpr int kGreens = CDevelopBlackAndWhiteGroup::kFirstBandSlider + 3;
+    RawPage page;
+    page.raw = true;
+    CDevelopBlackAndWhiteGroup group;
+    page.group = &group;
+    group.SetDevelopCallback(&page);
+    group.CreateGroup(nullptr);
+    CFancySlider* greens = group.GetSlider(kGreens);
+    ASSERT_NE(greens, nullptr);
+    group.MoveSlider(kGreens, 35);
+
+    // Saved as the RAW defaults: a RAW picture's greens reset to 35, another picture's to 0.
+    ASSERT_TRUE(group.SaveCameraDefaults());
+    struct Step {
+        bool raw;
+        float expected;
+    } const steps[] = {{true, 35.0f}, {false, 0.0f}, {true, 35.0f}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.raw);
+        page.raw = s.raw;
+        group.OnDefaultsChanged();
+        EXPECT_EQ(greens->GetDefaultValue(), s.expected);
+        group.MoveSlider(kGreens, -20);
+        greens->ResetToDefault();
+        EXPECT_EQ(greens->GetValue(), static_cast<int>(s.expected));
+    }
+    // Cleared again: the RAW pictures' reset goes back to 0.
+    page.raw = true;
+    group.ClearCameraDefaults();
+    EXPECT_EQ(greens->GetDefaultValue(), 0.0f);
+    page.group = nullptr;
 }
 
 } // namespace
