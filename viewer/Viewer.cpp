@@ -1342,6 +1342,8 @@ int Viewer::SessionStepTarget(int step) const
 
 void Viewer::OnNext()
 {
+    if (IsEditToolPageOpen())
+        return;
     const int count = m_entries.GetCount();
     if (count == 0 || m_nCurrent >= count - 1)
         return;
@@ -1355,6 +1357,8 @@ void Viewer::OnNext()
 
 void Viewer::OnPrevious()
 {
+    if (IsEditToolPageOpen())
+        return;
     if (m_entries.GetCount() == 0 || m_nCurrent < 1)
         return;
     const int target = IsSessionActive() ? SessionStepTarget(-1) : m_nCurrent - 1;

@@ -856,6 +856,8 @@ private:
     void AddViewerCommandShortcuts();
     void AddViewerCommandMenuItems(QMenu& menu);
     bool IsSessionActive() const { return m_inEditMode != 0; }
+    /// An Edit-mode tool page is open: its work belongs to the picture on view, which stays.
+    bool IsEditToolPageOpen() const;
     bool SlideShowStepDisabled(bool next, int& target);
     bool EntrySupportedForSession(int index);
 public:

@@ -104,6 +104,12 @@ bool Viewer::OnViewerCommand(WORD command)
     }
 }
 
+bool Viewer::IsEditToolPageOpen() const
+{
+    // Develop's own page is always open; it is not a tool holding work.
+    return m_inEditMode && !m_inDevelopMode && m_editMgr && m_editMgr->GetSheet() != nullptr;
+}
+
 bool Viewer::IsEntryMetadataLocked(const DirEntryRefCountPtr& entry)
 {
     return !entry.IsNull() && entry->IsOutsideCatalog(0, true);
@@ -135,9 +141,7 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
     const double zoom = view ? view->GetZoom() : 1.0;
     switch (command) {
     case VIEWER_EDIT_DELETE:
-        // An open Edit tool works on the file on view; Develop's own page is always open.
-        enabled = hasEntry && entry->CanDelete() &&
-                  (m_inDevelopMode || !m_editMgr || m_editMgr->GetSheet() == nullptr);
+        enabled = hasEntry && entry->CanDelete() && !IsEditToolPageOpen();
         return true;
     case VIEWER_EDIT_RENAME: enabled = hasEntry && entry->CanRename(); return true;
     case VIEWER_EDIT_DESCRIBE:
@@ -196,6 +200,8 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
             enabled = next ? m_nCurrent < count - 1 : m_nCurrent > 0;
             return true;
         }
+        if (IsEditToolPageOpen())
+            return true;
         for (int i = next ? m_nCurrent + 1 : m_nCurrent - 1; i >= 0 && i < count && !enabled; i += next ? 1 : -1)
             enabled = EntrySupportedForSession(i);
         return true;

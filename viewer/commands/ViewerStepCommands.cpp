@@ -58,7 +58,8 @@ bool Viewer::EntrySupportedForSession(int index)
 void Viewer::OnViewFirstLast(bool last)
 {
     const int count = m_entries.GetCount();
-    if (count == 0 || (!last && m_nCurrent <= 0) || (last && m_nCurrent >= count - 1) || m_bSaving)
+    if (count == 0 || (!last && m_nCurrent <= 0) || (last && m_nCurrent >= count - 1) || m_bSaving ||
+        IsEditToolPageOpen())
         return;
     int target = last ? count - 1 : 0;
     if (IsSessionActive()) {
@@ -116,7 +117,7 @@ bool Viewer::SlideShowStepDisabled(bool next, int& target)
 
 void Viewer::OnSlideShowPrevNext(bool next)
 {
-    if (m_bSaving)
+    if (m_bSaving || IsEditToolPageOpen())
         return;
     int target = -1;
     if (SlideShowStepDisabled(next, target))

@@ -425,6 +425,51 @@ TEST_F(ViewerCommandsTest, DeleteWaitsForTheOpenEditToolToClose)
     }
 }
 
+// An open Edit tool holds work for the picture on view: no step leaves that picture; next and
+// previous say so by being off.
+TEST_F(ViewerCommandsTest, NoStepLeavesThePictureWhileAnEditToolIsOpen)
+{
+    WriteTestJpeg(Main() / "d.jpg", 64, 48, 4);
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "b.jpg", Main() / "c.jpg", Main() / "d.jpg"}, 1));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_EQ(Current(), "b.jpg");
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    struct Case {
+        const char* what;
+        WORD command;
+        bool greyed; // next and previous say it in their state; the others only refuse
+    };
+    const Case cases[] = {
+        {"first", VIEWER_VIEW_FIRST, false},
+        {"last", VIEWER_VIEW_LAST, false},
+        {"slideshow next", VIEWER_VIEW_SSNEXT, false},
+        {"slideshow previous", VIEWER_VIEW_SSPREV, false},
+        {"next", NEXTIMAGE, true},
+        {"previous", PREVIMAGE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool enabled = true;
+        bool checked = false;
+        ASSERT_TRUE(m_viewer->GetViewerCommandState(c.command, enabled, checked));
+        if (c.greyed)
+            EXPECT_FALSE(enabled);
+        m_viewer->RunCommand(c.command);
+        EXPECT_EQ(Current(), "b.jpg");
+        EXPECT_NE(session->GetSheet(), nullptr);
+    }
+    // With the tool closed the steps come back.
+    session->CloseTool(0);
+    bool enabled = false;
+    bool checked = false;
+    ASSERT_TRUE(m_viewer->GetViewerCommandState(VIEWER_VIEW_LAST, enabled, checked));
+    EXPECT_TRUE(enabled);
+    m_viewer->ExitEditMode(0);
+}
+
 // The frame's first executed command builds the table of command names; asking a command's state
 // does not.
 TEST_F(ViewerCommandsTest, AnExecutedCommandBuildsTheCommandNames)
