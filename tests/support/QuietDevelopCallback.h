@@ -1,7 +1,9 @@
 #pragma once
 // A develop page that holds settings and answers every other question with nothing: the base of
-// the small pages that tests put under one group.
+// the small pages that tests put under one group. With the group given, the settings it hands out
+// carry the group's own values, as the page's do.
 
+#include "develop/page/CDevelopGroup.h"
 #include "develop/page/IDevelopCallback.h"
 #include "imaging/CDevelopParams.h"
 
@@ -9,7 +11,12 @@ namespace orquil::test {
 
 class QuietDevelopCallback : public IDevelopCallback {
 public:
-    void GetDevelopSettings(CDevelopParams& out) override { out = settings; }
+    void GetDevelopSettings(CDevelopParams& out) override
+    {
+        out = settings;
+        if (group)
+            group->GetParameters(out);
+    }
     int SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask*) override
     {
         settings = in;
@@ -29,6 +36,7 @@ public:
     void SetAutoCollapse(BOOL, BOOL) override {}
 
     CDevelopParams settings{0};
+    CDevelopGroup* group = nullptr;
     bool raw = false;
     int changes = 0;
     int historyChanges = 0;

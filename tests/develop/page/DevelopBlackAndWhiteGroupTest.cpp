@@ -79,23 +79,11 @@ TEST(DevelopBlackAndWhiteGroup, TheTracksShowTheBandsHuesAndTheTintAsItIsSet)
     EXPECT_FALSE(Shows(amount, Bluish));
 }
 
-/// The page as the group menu's RAW defaults read it: the group's own values written in.
-class RawPage : public orquil::test::QuietDevelopCallback {
-public:
-    void GetDevelopSettings(CDevelopParams& out) override
-    {
-        out = settings;
-        if (group)
-            group->GetParameters(out);
-    }
-    CDevelopGroup* group = nullptr;
-};
-
 TEST(DevelopBlackAndWhiteGroup, TheBandSlidersResetsGoToTheDefaultsOfThePicturesKind)
 {
     orquil::test::EnsureApplication();
     constexpr int kGreens = CDevelopBlackAndWhiteGroup::kFirstBandSlider + 3;
-    RawPage page;
+    orquil::test::QuietDevelopCallback page;
     page.raw = true;
     CDevelopBlackAndWhiteGroup group;
     page.group = &group;

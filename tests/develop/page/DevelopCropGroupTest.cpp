@@ -18,12 +18,6 @@ namespace {
 /// in, as the page does), a picture's size and turn, and the crop tool on the view.
 class CropPage : public orquil::test::QuietDevelopCallback {
 public:
-    void GetDevelopSettings(CDevelopParams& out) override
-    {
-        out = settings;
-        if (group)
-            group->GetParameters(out);
-    }
     int SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask* mask) override
     {
         if (!mask || mask->Crop)
@@ -48,7 +42,6 @@ public:
     CEditViewTool* GetViewTool() override { return tool.get(); }
     void ClearViewTool() override { tool.reset(); }
 
-    CDevelopCropGroup* group = nullptr;
     SIZE full{1500, 1000};
     int cameraTurn = 0;
     std::unique_ptr<CEditViewTool> tool;
