@@ -3,6 +3,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,9 +44,16 @@ CZoomToDlg::CZoomToDlg(QWidget* parent) : QDialog(parent)
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_keep = WithId(new QCheckBox(QStringLiteral("&Keep this zoom for the following pictures"), this), kKeepZoomCheck);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CZoomToDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CZoomToDlg::reject);
+    if (QPushButton* help = buttons->button(QDialogButtonBox::Help)) {
+        help->setProperty("controlId", kHelpId);
+        connect(help, &QPushButton::clicked, this, [] {
+            orquil::dialogs::ShowHelpTopic(nullptr, QString::number(kHelpTopic).toStdU16String());
+        });
+    }
 
     auto* grid = new QGridLayout;
     grid->addWidget(m_fitWindow, 0, 0, 1, 2);

@@ -19,6 +19,8 @@ public:
     inline static constexpr int kPercentButton = 3041;
     inline static constexpr int kZoomCombo = 3042;
     inline static constexpr int kKeepZoomCheck = 3043;
+    inline static constexpr int kHelpId = 9;
+    inline static constexpr int kHelpTopic = 11300;
     /// The percentage choice; the fit modes are the frame's own (3 window, 1 width, 2 height).
     inline static constexpr int kPercentMode = 5;
     inline static constexpr int kMaxZoomTextLength = 5;

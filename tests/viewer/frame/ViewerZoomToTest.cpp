@@ -5,12 +5,16 @@
 
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -73,6 +77,33 @@ TEST(ViewerZoomToTest, TypingChoosesThePercentageAndTheModesComeBack)
     EXPECT_EQ(dialog.m_bKeepZoom, TRUE);
     EXPECT_DOUBLE_EQ(CZoomToDlg::ParseZoom(QStringLiteral("150%")), 150.0);
     EXPECT_DOUBLE_EQ(CZoomToDlg::ParseZoom(QStringLiteral("")), 0.0);
+}
+
+TEST(ViewerZoomToTest, HelpOpensTheZoomTopicAndKeepsTheDialog)
+{
+    EnsureApplication();
+    ScopedTempDir folder;
+    WriteFile(folder.path() / "11300.html", "<p>zoom</p>");
+    orquil::dialogs::SetHelpFolder(folder.path());
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    CZoomToDlg dialog;
+    dialog.OnInitDialog();
+    dialog.show();
+    QPushButton* help = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->property("controlId").toInt() == CZoomToDlg::kHelpId)
+            help = button;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].ends_with(u"/11300.html"));
+    EXPECT_TRUE(dialog.isVisible());
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
 }
 
 } // namespace
