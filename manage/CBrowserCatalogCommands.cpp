@@ -7,9 +7,11 @@
 #include "shell/options/COptionsExclusionListDlg.h"
 #include "shell/services/CNewDatabaseDlg.h"
 #include "browser/CFileListController.h"
+#include "browser/CFolderTreeCtrl.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CatalogIdentity.h"
+#include "manage/CFramePaneBar.h"
 #include "options/BrowserOptions.h"
 #include "options/FileListOptions.h"
 #include "options/GlobalOptions.h"
@@ -545,13 +547,30 @@ void CBrowser::RegisterCatalogCommands()
     });
     OnUpdateCommandUI(kRebuildThumbnailsCommand,
                       [this](CCmdUI* state) { state->Enable(SelectedCountOf(kSourceActiveView) > 0); });
-    OnCommand(kExcludeFromCatalogCommand, [this] {
+    // The folder pane excludes its own folder (the one its menu was opened on), the list its selection.
+    const auto excludableTreeFolder = [this]() -> CFolderTreeCtrl* {
+        CFolderTreeCtrl* tree = m_folderTree ? m_folderTree->GetFolderTreeCtrl() : nullptr;
+        if (!tree || GetFileCommandPane() != kPaneFolderTree)
+            return nullptr;
+        // The rule of the pane's own menu: a folder of the disk, not of the offline media, not left out yet.
+        HTREEITEM item = tree->GetCurrentItem();
+        const DirEntryRefCountPtr folder = tree->GetItemEntry(item);
+        return item && tree->ClassifyItem(item) == CFolderTreeCtrl::ItemClass::Plain && IsCatalogableFolder(folder)
+                   ? tree
+                   : nullptr;
+    };
+    OnCommand(kExcludeFromCatalogCommand, [this, excludableTreeFolder] {
+        if (CFolderTreeCtrl* tree = excludableTreeFolder()) {
+            tree->ExcludeCurrent();
+            return;
+        }
         const CDirRefTable entries = ExcludableSelection();
         if (entries.GetCount() > 0)
             ExcludeFolders(GetSafeHwnd(), 1, entries, 1, 0);
     });
-    OnUpdateCommandUI(kExcludeFromCatalogCommand,
-                      [this](CCmdUI* state) { state->Enable(ExcludableSelection().GetCount() > 0); });
+    OnUpdateCommandUI(kExcludeFromCatalogCommand, [this, excludableTreeFolder](CCmdUI* state) {
+        state->Enable(excludableTreeFolder() != nullptr || ExcludableSelection().GetCount() > 0);
+    });
     OnCommand(DATABASE_EXCLUDEDFOLDERSETTINGS, [this] {
         orquil::options::COptionsExclusionListDlg dialog(GetOptions(), this);
         dialog.setParent(this, Qt::Dialog);

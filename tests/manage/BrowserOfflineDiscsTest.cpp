@@ -4,17 +4,21 @@
 
 #include "BrowserFrameTestSupport.h"
 #include "browser/CViewFilter.h"
+#include "browser/CFolderTreeCtrl.h"
 #include "manage/CFramePaneBar.h"
 #include "manage/OfflineDiscCommands.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/folders/DiscIndex.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/filemodel/DiscIndexTestSupport.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace orquil::test {
@@ -154,6 +158,75 @@ TEST_F(BrowserOfflineDiscs, DiscIndexesChosenTogetherImportInOrderWithTheirPictu
     m_browser->ExecuteCommand(DATABASE_IMPORTVAULTRINE);
     ProcessEvents();
     EXPECT_EQ(RootNames().size(), 3u);
+}
+
+// The folder pane's menu sends "Exclude from Catalogue" to the frame: the frame excludes the
+// folder the pane's menu was opened on, and refuses the folders that cannot be left out.
+TEST_F(BrowserOfflineDiscs, ExcludeFromCatalogueFromTheFolderPaneExcludesItsFolder)
+{
+    constexpr UINT EXCLUDE_FROMDATABASE = 2546;
+    CFolderTreeCtrl& tree = *m_browser->GetFolderTreeBar()->GetFolderTreeCtrl();
+    std::vector<std::u16string> excluded;
+    CBrowser::SetFolderExclusion(
+        [&excluded](CBrowser&, HWND, int exclude, const CDirRefTable& entries, int, int) {
+            for (const DirEntryRefCountPtr& entry : entries)
+                excluded.push_back((exclude ? u"+" : u"-") + entry->GetPath(false));
+            return true;
+        });
+    const auto pathOf = [&tree](HTREEITEM item) {
+        const DirEntryRefCountPtr entry = tree.GetItemEntry(item);
+        return entry.IsNull() ? std::u16string() : entry->GetPath(false);
+    };
+    const auto topItem = [&](std::int32_t kind) -> HTREEITEM {
+        for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+            if (const DirEntryRefCountPtr entry = tree.GetItemEntry(item); !entry.IsNull() && entry->GetKind() == kind)
+                return item;
+        return nullptr;
+    };
+    // The first folder of the disk the desktop shows (the home folder).
+    const auto diskFolder = [&]() -> HTREEITEM {
+        HTREEITEM desktop = topItem(kEntryDesktop);
+        if (!desktop)
+            return nullptr;
+        tree.Expand(desktop, TVE_EXPAND);
+        HTREEITEM found = nullptr;
+        PumpUntil(
+            [&] {
+                for (HTREEITEM child = tree.GetChildItem(desktop); child && !found; child = tree.GetNextSiblingItem(child))
+                    if (const std::u16string path = pathOf(child); !path.empty() && path[0] == u'/')
+                        found = child;
+                return found != nullptr;
+            },
+            5000);
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::function<HTREEITEM()> item;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a folder of the disk", diskFolder, true},
+        {"the offline media root", [&] { return topItem(kEntryOfflineMedia); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        excluded.clear();
+        // The pane's menu marks the item it was opened on.
+        HTREEITEM item = c.item();
+        ASSERT_NE(item, nullptr);
+        const std::u16string folder = pathOf(item);
+        tree.SelectDropTarget(item);
+        tree.GetView()->setFocus();
+        ProcessEvents();
+        bool enabled = false;
+        ASSERT_TRUE(m_browser->UpdateCommandState(static_cast<int>(EXCLUDE_FROMDATABASE), enabled));
+        EXPECT_EQ(enabled, c.enabled);
+        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, EXCLUDE_FROMDATABASE, 0);
+        ProcessEvents();
+        EXPECT_EQ(excluded, c.enabled ? std::vector<std::u16string>{u"+" + folder} : std::vector<std::u16string>{});
+    }
+    CBrowser::SetFolderExclusion({});
 }
 
 TEST_F(BrowserOfflineDiscs, TheThumbnailBoxFollowsTheAspect)
