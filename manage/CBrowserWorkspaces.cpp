@@ -200,7 +200,7 @@ bool CBrowser::LoadWorkspaceLayout(const std::u16string& name)
         WorkspaceBaseGuard guard(*this, name);
         LoadWorkspaceState(GetSectionPath());
     }
-    // The map pane is a stand-in without a page: there is nothing to navigate yet.
+    // A map pane the layout shows opens its page itself when it appears (CGeoTagMapBar::showEvent).
     return true;
 }
 
