@@ -312,7 +312,9 @@ bool CAsset::LoadImageType(int mode, ImageTypeItem* item)
         SetMetadataKinds(format, 0);
         return true;
     }
-    if (recompute)
+    // A type the record already held (a scan stamped it complete) still has to give its metadata
+    // kinds once; left unknown, every kind would answer no and the picture take no metadata edits.
+    if (recompute || IsTriUnknown(m_exifKind.load()))
         SetMetadataKinds(found.FormatCode(), found.id);
     if (item != nullptr)
         *item = found;
