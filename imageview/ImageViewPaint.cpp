@@ -61,6 +61,9 @@ private:
     QPainter* m_painter;
 };
 
+// How soon a whole repaint follows one that drew only a part without the display filter.
+constexpr DWORD kFilterRepaintDelay = 50;
+
 } // namespace
 
 void ImageView::paintEvent(QPaintEvent* event)
@@ -70,8 +73,12 @@ void ImageView::paintEvent(QPaintEvent* event)
     PAINTSTRUCT paint;
     paint.rcPaint = ToRect(event->rect());
     m_updatePending.store(false);
-    if (width() > 0 && height() > 0)
+    if (width() > 0 && height() > 0) {
         Paint(&paint, &dc);
+        // A partial repaint drew without the display filter: a whole one follows to bring it back.
+        if (m_paintEnabled && m_displayFilter.IsEnabled() && !event->rect().contains(rect()))
+            SetTimer(GetSafeHwnd(), kImageViewRedrawTimer, kFilterRepaintDelay);
+    }
     if (m_overlayPainter && m_paintEnabled) {
         // The overlays stay where they are on the window while the picture moves under them.
         painter.save();

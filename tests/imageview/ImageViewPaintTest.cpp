@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
@@ -341,6 +342,36 @@ TEST_F(ImageViewPaintTest, AReducedPageIsRedrawnWithTheDisplayFilterResult)
     view->SetZoom(0.5, true);
     view->SetDisplayFilter(false);
     EXPECT_NE(Render().pixel(10, 10), qRgb(10, 20, 30));
+    RegisterDisplayFilter(2, {});
+}
+
+TEST_F(ImageViewPaintTest, APartialRepaintDrawsWithoutTheFilterAndAWholeRepaintBringsItBack)
+{
+    RegisterDisplayFilter(2, [] {
+        return DisplayFilter{std::make_unique<SolidDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+    });
+    ShowDecoded();
+    view->SetZoom(0.5, true);
+    view->SetDisplayFilter(true);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    Render();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    // Let every repaint the window system asked for run first.
+    QTest::qWait(200);
+    Render();
+    ASSERT_TRUE(view->IsDisplayFilterShown());
+
+    // A strip uncovered by a closing dialog: drawn as usual, the rest keeps the filtered picture.
+    QImage strip(view->width(), view->height(), QImage::Format_RGB32);
+    strip.fill(Qt::magenta);
+    view->render(&strip, QPoint(), QRegion(0, 0, 20, 20));
+    EXPECT_NE(strip.pixel(10, 10), qRgb(10, 20, 30));
+    EXPECT_FALSE(view->IsDisplayFilterShown());
+    EXPECT_TRUE(PumpUntil([&] { return view->IsDisplayFilterShown(); }, 1000))
+        << "a whole repaint with the filter follows the partial one";
+    EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 1) << "the whole repaint reuses the result";
+    view->SetDisplayFilter(false);
     RegisterDisplayFilter(2, {});
 }
 
