@@ -7,6 +7,7 @@
 #include "filemodel/data/CThumbnailCache.h"
 #include "manage/CFramePaneBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
+#include "ui/dialogs/CSimpleSplitter.h"
 #include "ui/ColorSchemes.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
@@ -53,7 +54,6 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -121,7 +121,10 @@ constexpr UINT kTextBurnButton = 1562;
 const std::u16string kPaneBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
 constexpr char16_t kPaneMediaIndexValue[] = u"BurnBasketOutputMediaIndex";
 constexpr char16_t kPaneRatioValue[] = u"PaneSizeRatio";
-constexpr std::int32_t kProportionUnit = 32768;
+// The tree and the list: a 3-pixel bar, neither narrower than 30 pixels, in the framework's first pane id.
+constexpr int kSplitBarWidth = 3;
+constexpr int kMinimumPaneWidth = 30;
+constexpr int kSplitterId = 59648;
 
 // Stored shares that cannot split a pane (negative, or nothing at all) give the defaults.
 std::array<std::int32_t, 2> SaneRatio(std::array<std::int32_t, 2> ratio)
@@ -494,14 +497,14 @@ void CBurnBasketPane::EndLongOperation()
 
 std::array<std::int32_t, 2> CBurnBasketPane::PaneProportions() const
 {
-    const QList<int> sizes = m_splitter->sizes();
-    if (sizes.size() != 2 || !m_splitter->isVisible())
+    // Until the panes have had their real width the splitter's shares say nothing of the user's.
+    if (!m_splitApplied || !m_splitter->isVisible())
         return m_ratio;
-    const std::int64_t total = static_cast<std::int64_t>(sizes[0]) + sizes[1];
-    if (total <= 0)
+    std::array<std::int32_t, 2> shares{};
+    m_splitter->GetProportions(shares.data());
+    if (shares[0] <= 0 || shares[1] <= 0)
         return m_ratio;
-    const auto first = static_cast<std::int32_t>((total / 2 + static_cast<std::int64_t>(sizes[0]) * kProportionUnit) / total);
-    return {first, kProportionUnit - first};
+    return shares;
 }
 
 void CBurnBasketPane::BuildWidgets()
@@ -559,11 +562,10 @@ void CBurnBasketPane::BuildWidgets()
     shortcut(QKeySequence::Paste, "paste", [this] { Paste(); });
     layout->addWidget(bar);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter = splitter;
+    m_splitter = new CSimpleSplitter(2, CSimpleSplitter::kSideBySide, kMinimumPaneWidth, kSplitBarWidth);
+    CSimpleSplitter* splitter = m_splitter;
+    splitter->Create(this, kSplitterId);
     splitter->setObjectName(QStringLiteral("basketSplitter"));
-    splitter->setHandleWidth(3);
-    splitter->setChildrenCollapsible(false);
     m_tree = new QTreeWidget;
     m_treeWrapper = new CBurnViewWrapper(m_tree, splitter);
     m_tree->setObjectName(QStringLiteral("basketFolders"));
@@ -601,10 +603,9 @@ void CBurnBasketPane::BuildWidgets()
                 ->popup(m_tree->viewport()->mapToGlobal(at));
     });
     m_tree->viewport()->installEventFilter(this);
-    m_tree->setMinimumWidth(30);
-    listHost->setMinimumWidth(30);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 3);
+    splitter->SetPane(0, m_treeWrapper);
+    splitter->SetPane(1, m_listWrapper);
+    splitter->SetProportions(m_ratio.data());
     layout->addWidget(splitter, 1);
     m_cutTimer = new QTimer(this);
     m_cutTimer->setObjectName(QStringLiteral("cutTimer"));
@@ -1622,12 +1623,8 @@ void CBurnBasketPane::showEvent(QShowEvent* event)
         m_splitApplied = true;
         if (layout())
             layout()->activate();
-        const std::int64_t total = m_splitter->width() - m_splitter->handleWidth();
-        const std::int64_t weights = static_cast<std::int64_t>(m_ratio[0]) + m_ratio[1];
-        if (total > 0 && weights > 0) {
-            const auto first = static_cast<int>((total * m_ratio[0] + weights / 2) / weights);
-            m_splitter->setSizes({first, static_cast<int>(total) - first});
-        }
+        // Shares laid out against a width of nothing before the first show are put right.
+        m_splitter->SetProportions(m_ratio.data());
     }
     // The disc library starts only once the pane is first seen.
     if (!m_drivesListed) {

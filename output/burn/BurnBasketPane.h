@@ -33,7 +33,7 @@ class QComboBox;
 class QMenu;
 class QMimeData;
 class QLabel;
-class QSplitter;
+class CSimpleSplitter;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -233,7 +233,7 @@ public:
     {
         m_progressObserver = std::move(observer);
     }
-    QSplitter* Splitter() const { return m_splitter; }
+    CSimpleSplitter* Splitter() const { return m_splitter; }
     /// Sorts the file list by one of its columns (at first 0 name, 1 size, 2 location): the sort
     /// column already turns the direction round, another starts ascending. The basket's own
     /// order is dropped.
@@ -346,7 +346,7 @@ private:
     CBurnViewWrapper* m_listWrapper = nullptr;
     CBurnSizeCtrl* m_gauge = nullptr;
     QComboBox* m_media = nullptr;
-    QSplitter* m_splitter = nullptr;
+    CSimpleSplitter* m_splitter = nullptr;
     std::array<std::int32_t, 2> m_ratio{2, 8};
     bool m_hideExtensions = false;
     bool m_splitApplied = false;

@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kMaxLayoutPasses = 64;
 
-COLORREF FaceColor()
-{
-    return GetSysColor(COLOR_BTNFACE);
-}
-
 } // namespace
 
 CSimpleSplitter::CSimpleSplitter(int paneCount, int orientation, int minimumPaneSize, int barWidth)
@@ -231,8 +226,8 @@ void CSimpleSplitter::OnPaint(CDC* dc)
     QPainter* painter = dc->GetPainter();
     if (!painter)
         return;
-    const COLORREF face = FaceColor();
-    const QColor color(GetRValue(face), GetGValue(face), GetBValue(face));
+    // The button face as the colour scheme gives it to every window, not the fixed system one.
+    const QColor color = palette().color(QPalette::Button);
     const int across = AcrossExtent();
     for (int i = 1; i < m_paneCount; ++i) {
         const int end = m_positions[i];

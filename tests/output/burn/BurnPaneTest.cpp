@@ -24,6 +24,7 @@
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ColorSchemes.h"
+#include "ui/dialogs/CSimpleSplitter.h"
 #include "shell/services/CGenericStatusDlg.h"
 #include "shell/services/COrquilUsageTracker.h"
 
@@ -41,7 +42,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -271,6 +271,12 @@ std::array<std::int32_t, 2> StoredRatio()
     return {ratio[0], ratio[1]};
 }
 
+std::pair<int, int> PaneWidths(CBurnBasketPane& pane)
+{
+    const auto& positions = pane.Splitter()->GetPositions();
+    return {positions[1] - 3 - positions[0], positions[2] - 3 - positions[1]};
+}
+
 } // namespace
 
 TEST_F(BurnPane, TheChosenOutputMediaAndThePaneSplitComeBackInTheNextSession)
@@ -287,9 +293,14 @@ TEST_F(BurnPane, TheChosenOutputMediaAndThePaneSplitComeBackInTheNextSession)
         pane.MediaBox()->setCurrentIndex(2);
         pane.resize(403, 300);
         pane.show();
-        pane.Splitter()->setSizes({100, 300});
+        // The user drags the bar so that the tree is 100 pixels wide.
+        CSimpleSplitter* splitter = pane.Splitter();
+        const int bar = splitter->GetPositions()[1];
+        splitter->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar, 50));
+        splitter->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(103, 50));
+        splitter->WindowProc(WM_LBUTTONUP, 0, MAKELPARAM(103, 50));
         QCoreApplication::processEvents();
-        ASSERT_EQ(pane.Splitter()->sizes(), (QList<int>{100, 300}));
+        ASSERT_EQ(PaneWidths(pane), (std::pair<int, int>{100, 300}));
     }
     CBurnBasketPane::SetDriveSource({});
     EXPECT_EQ(StoredMediaIndex(), 2);
@@ -309,7 +320,7 @@ TEST_F(BurnPane, TheChosenOutputMediaAndThePaneSplitComeBackInTheNextSession)
         pane.resize(403, 300);
         pane.show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(pane.Splitter()->sizes(), (QList<int>{100, 300}));
+        EXPECT_EQ(PaneWidths(pane), (std::pair<int, int>{100, 300}));
     }
     EXPECT_EQ(StoredRatio(), (std::array<std::int32_t, 2>{8192, 24576}));
 

@@ -134,6 +134,24 @@ TEST_F(SplitterTest, ADraggedBarStopsAtTheMinimumOfEitherNeighbour)
     }
 }
 
+TEST_F(SplitterTest, BarsPaintInTheButtonFaceOfTheColourScheme)
+{
+    // A dark scheme and the light default: the bar takes whichever face the windows are given.
+    for (const QColor face : {QColor(0x2D, 0x2D, 0x2D), QColor(0xF0, 0xF0, 0xF0)}) {
+        QPalette colours = parent.palette();
+        colours.setColor(QPalette::Button, face);
+        parent.setPalette(colours);
+        CSimpleSplitter splitter(2, 1, 10, 4);
+        ASSERT_TRUE(splitter.Create(&parent, 100));
+        QWidget left, right;
+        splitter.SetPane(0, &left);
+        splitter.SetPane(1, &right);
+        const QImage shot = splitter.grab().toImage();
+        // The bar lies between the 100-pixel panes.
+        EXPECT_EQ(shot.pixelColor(101, 50), face) << face.name().toStdString();
+    }
+}
+
 TEST_F(SplitterTest, ADragWithoutFreeSpaceLeavesTheProportions)
 {
     parent.resize(4, 20);
