@@ -1,5 +1,6 @@
 #include "browser/ScreenMessage.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -66,6 +67,25 @@ void ShowScreenMessageImage(int messageId, QWidget* owner, const QImage& image, 
     auto* label = new ScreenMessageLabel(owner);
     ScreenMessages()[messageId] = label;
     label->SetImage(image, duration);
+}
+
+void ShowScreenMessageText(int messageId, QWidget* owner, const QString& text, int duration)
+{
+    if (!owner || text.isEmpty()) {
+        HideScreenMessage(messageId);
+        return;
+    }
+    QFont font = owner->font();
+    font.setPointSize(font.pointSize() + 4);
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 40, metrics.height() + 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 0, 0, 160));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    ShowScreenMessageImage(messageId, owner, image, duration, 0);
 }
 
 bool UpdateScreenMessageImage(int messageId, const QImage& image, int duration)

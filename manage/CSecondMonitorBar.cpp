@@ -2,6 +2,7 @@
 
 #include "browser/CFileListControllerBase.h"
 #include "browser/CPreviewPane.h"
+#include "browser/ScreenMessage.h"
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
 #include "platform/lang/LanguageBundle.h"
@@ -13,6 +14,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -340,10 +342,12 @@ void CSecondMonitorBar::Show(bool show)
         GetWindow();
         if (m_maximized)
             MoveToMonitor();
+        StartHintOnFirstShow();
         m_window->show();
         ApplyMode();
         return;
     }
+    DismissHint();
     if (m_preview)
         m_preview->Clear(true);
     if (m_window)
@@ -357,6 +361,31 @@ void CSecondMonitorBar::RestoreVisibility()
     GetWindow()->show();
     m_window->raise();
     ApplyMode();
+    StartHintOnFirstShow();
+}
+
+bool& CSecondMonitorBar::HintPending()
+{
+    static bool pending = true;
+    return pending;
+}
+
+void CSecondMonitorBar::StartHintOnFirstShow()
+{
+    if (!HintPending() || !m_window)
+        return;
+    HintPending() = false;
+    // Once the window is up, so that the hint stands over it where it now is.
+    QTimer::singleShot(1, m_window.get(), [this] {
+        if (m_window && m_window->isVisible())
+            ShowScreenMessageText(kHintMessage, m_window.get(),
+                                  QString::fromStdU16String(orquil::lang::LoadString(kHintString)), kHintDuration);
+    });
+}
+
+void CSecondMonitorBar::DismissHint()
+{
+    HideScreenMessage(kHintMessage);
 }
 
 void CSecondMonitorBar::MoveToMonitor()
@@ -418,6 +447,7 @@ void CSecondMonitorBar::ToggleFullScreen()
 void CSecondMonitorBar::OnClose()
 {
     WriteDword(u"SecondMonWnd", 0);
+    DismissHint();
     if (m_preview)
         m_preview->Clear(true);
     if (m_window)
@@ -431,6 +461,7 @@ void CSecondMonitorBar::OnMoveOrSize()
     if (!m_maximized)
         m_normal = m_window->geometry();
     SavePlacement();
+    DismissHint();
 }
 
 void CSecondMonitorBar::SavePlacement()

@@ -45,6 +45,12 @@ public:
     static constexpr DWORD kCaptionString = 123;
     static constexpr DWORD kPreviewControlId = 101;
     static constexpr int kMinimumSize = 200;
+    /// The hint shown once, on the first show in the process, and its text.
+    static constexpr int kHintMessage = 122;
+    static constexpr DWORD kHintString = 122;
+    static constexpr int kHintDuration = 2000;
+    /// Whether the next show in the process still gives the hint.
+    static bool& HintPending();
 
     CSecondMonitorBar();
     ~CSecondMonitorBar() override;
@@ -118,6 +124,9 @@ private:
     void ApplyFrameless(bool frameless);
     void SavePlacement();
     void ApplyMode();
+    /// The first show in the process starts the hint; later ones give none.
+    void StartHintOnFirstShow();
+    static void DismissHint();
 
     bool m_dropped = false;
     bool m_maximized = false;

@@ -1657,18 +1657,8 @@ void Viewer::OnViewFullScreen()
     if (!m_fullScreen || !FullScreenHintPending())
         return;
     FullScreenHintPending() = false;
-    const QString text = Text(kFullScreenHintMessage, u"Press Esc to leave the full screen view.");
-    QFont font = this->font();
-    font.setPointSize(font.pointSize() + 4);
-    const QFontMetrics metrics(font);
-    QImage hint(metrics.horizontalAdvance(text) + 40, metrics.height() + 24, QImage::Format_ARGB32_Premultiplied);
-    hint.fill(QColor(0, 0, 0, 160));
-    QPainter painter(&hint);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(hint.rect(), Qt::AlignCenter, text);
-    painter.end();
-    ShowScreenMessageImage(kFullScreenHintMessage, m_wndImageView, hint, 3000, 0);
+    ShowScreenMessageText(kFullScreenHintMessage, m_wndImageView,
+                          Text(kFullScreenHintMessage, u"Press Esc to leave the full screen view."), 3000);
 }
 
 bool& Viewer::FullScreenHintPending()

@@ -4,10 +4,13 @@
 #include "manage/CSecondMonitorBar.h"
 
 #include "browser/CPreviewPane.h"
+#include "browser/ScreenMessage.h"
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +261,43 @@ TEST_F(SecondMonitorWindow, CloseBoxOnlyHidesAndRecordsIt)
     bar->Show(false);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(ShownValue(), 0u);
+}
+
+TEST_F(SecondMonitorWindow, TheFirstShowInTheProcessGivesTheHintUntilTheWindowIsHiddenClosedOrMoved)
+{
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    const int hint = CSecondMonitorBar::kHintMessage;
+    struct Case {
+        const char* name;
+        void (*dismiss)(CSecondMonitorBar& bar, QWidget& window);
+    };
+    const Case cases[] = {
+        {"hidden", [](CSecondMonitorBar& bar, QWidget&) { bar.Show(false); }},
+        {"closed", [](CSecondMonitorBar&, QWidget& window) { window.close(); }},
+        {"moved", [](CSecondMonitorBar&, QWidget& window) { window.move(window.pos() + QPoint(30, 20)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSecondMonitorBar::HintPending() = true;
+        WriteValue(u"SecondMonWndPos", REG_BINARY, Record(44, SW_SHOWNORMAL, RECT{50, 60, 450, 360}));
+        MakeBar();
+        bar->Show(true);
+        QWidget* window = bar->GetWindow();
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return IsScreenMessageShown(hint); }, 1000));
+        EXPECT_EQ(GetScreenMessageWidget(hint)->parentWidget(), window);
+        EXPECT_FALSE(CSecondMonitorBar::HintPending());
+        c.dismiss(*bar, *window);
+        QTest::qWait(20);
+        EXPECT_FALSE(IsScreenMessageShown(hint));
+
+        // Once per process: showing it again gives no hint.
+        bar->Show(false);
+        bar->Show(true);
+        QTest::qWait(50);
+        EXPECT_FALSE(IsScreenMessageShown(hint));
+        bar.reset();
+    }
 }
 
 TEST_F(SecondMonitorWindow, ActivationShowsItOnlyWithTwoMonitors)
