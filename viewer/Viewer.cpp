@@ -1650,6 +1650,13 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
 
 void Viewer::OnViewFullScreen()
 {
+    // A session keeps its window: Edit shows the edited picture alone on the monitor, and Develop, whose
+    // page has its own preview, ignores the key, the button and the middle click alike.
+    if (m_inEditMode) {
+        if (!m_inDevelopMode && m_editMgr)
+            m_editMgr->ShowFullScreenPreview(this);
+        return;
+    }
     if (m_fullScreen)
         HideScreenMessage(kFullScreenHintMessage);
     SetFullScreen(!m_fullScreen, true);
@@ -2265,13 +2272,7 @@ bool Viewer::OnFrameCommand(WORD command)
             FullSlideShowRunner()(this, m_entries, false);
         }
         return true;
-    case VIEWER_VIEW_FULLSCREEN:
-        // In Edit mode the key shows the edited picture alone on the monitor.
-        if (m_inEditMode && m_editMgr)
-            m_editMgr->ShowFullScreenPreview(this);
-        else
-            OnViewFullScreen();
-        return true;
+    case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:
     case VIEWER_VIEW_PAGEPREV:

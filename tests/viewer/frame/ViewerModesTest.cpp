@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -989,6 +990,36 @@ TEST_F(ViewerModesTest, TheWindowGoesDownTo700By500AndNoSmaller)
     QApplication::processEvents();
     EXPECT_EQ(m_viewer->width(), Viewer::kMinimumWidth);
     EXPECT_EQ(m_viewer->height(), Viewer::kMinimumHeight);
+}
+
+TEST_F(ViewerModesTest, FullScreenInASessionIsEditsPreviewAndNothingInDevelop)
+{
+    struct Case {
+        int mode;
+        bool preview;
+    };
+    for (const Case c : {Case{CModeBar::Edit, true}, Case{CModeBar::Develop, false}}) {
+        SCOPED_TRACE(c.mode);
+        ClickMode(c.mode);
+        ASSERT_TRUE(m_viewer->m_inEditMode);
+        ASSERT_EQ(m_viewer->m_inDevelopMode != 0, c.mode == CModeBar::Develop);
+        // The preview is modal: note it and close it as soon as it is up.
+        bool previewShown = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                previewShown = true;
+                dialog->reject();
+            }
+        });
+        watcher.start(10);
+        m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+        watcher.stop();
+        EXPECT_EQ(previewShown, c.preview);
+        EXPECT_FALSE(m_viewer->IsFullScreen()) << "the session's window stays as it is";
+        ClickMode(CModeBar::View);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+    }
 }
 
 } // namespace
