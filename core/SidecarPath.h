@@ -10,3 +10,7 @@
 /// The sidecar path of a file: the extension of the last component replaced by ".xmp" for a RAW
 /// file (".xmp" appended when it has none), ".xmp" appended otherwise. Empty for an empty path.
 std::u16string GetSidecarPath(std::u16string_view path, bool isRawFile);
+
+/// The spoken annotation beside an image: the extension of the last component replaced by
+/// ".wav", ".wav" appended when it has none (a leading dot starts no extension).
+std::u16string GetAudioSidecarPath(std::u16string_view imagePath);

@@ -3,6 +3,7 @@
 
 #include "filemodel/CAsset.h"
 
+#include "core/SidecarPath.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
@@ -51,10 +52,8 @@ bool CAsset::GetAudioAnnotationPath(std::u16string& path)
             return false;
         const std::size_t slash = path.find_last_of(u'/');
         const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-        const std::size_t dot = path.find_last_of(u'.');
-        // A name without extension (a leading dot starts no extension) keeps its whole name.
-        const bool hasExtension = dot != std::u16string::npos && dot > nameStart;
-        const std::u16string candidate = (hasExtension ? path.substr(0, dot) : path) + u".wav";
+        // A name without extension keeps its whole name, as the editor names what it writes.
+        const std::u16string candidate = GetAudioSidecarPath(path);
         if (candidate.size() > kMaxAnnotationPath ||
             orquil::text::Utf16ToUtf8(std::u16string_view(candidate).substr(nameStart)).size() > kMaxAnnotationName)
             return false;

@@ -1,5 +1,6 @@
 #include "imageview/audio/AudioAnnotationFiles.h"
 
+#include "core/SidecarPath.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
@@ -38,11 +39,7 @@ AssetPtr AssetOf(const DirEntryRefCountPtr& entry)
 
 std::u16string AnnotationSidecarPath(const std::u16string& imagePath)
 {
-    const std::size_t slash = imagePath.find_last_of(u'/');
-    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-    const std::size_t dot = imagePath.find_last_of(u'.');
-    const bool hasExtension = dot != std::u16string::npos && dot > nameStart;
-    return (hasExtension ? imagePath.substr(0, dot) : imagePath) + u".wav";
+    return GetAudioSidecarPath(imagePath);
 }
 
 std::u16string MakeAnnotationTempPath()
