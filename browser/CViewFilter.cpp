@@ -597,6 +597,31 @@ bool CViewFilter::Update(Observable*, void* hint)
         RefilterHiddenEntries(changed->GetEntries());
         return true;
     }
+    case UpdateCode::EntrySwapped: {
+        // A folder of the scope that another entry took the place of stays in the scope as that entry.
+        const auto* swapped = static_cast<const DirEntrySwappedUT*>(update);
+        DirEntryRefCountPtr before = swapped->GetFirst();
+        const DirEntryRefCountPtr& after = swapped->GetSecond();
+        if (before.IsNull() || after.IsNull())
+            return false;
+        bool replaced = false;
+        for (int i = 0; i < m_folders.GetCount(); ++i) {
+            const DirEntryRefCountPtr folder = m_folders.GetAt(i);
+            if (!folder.IsNull() && folder->IsSameEntry(before)) {
+                m_folders.SetAt(i, after);
+                replaced = true;
+            }
+        }
+        if (replaced)
+            RefreshFilterCtrl();
+        return replaced;
+    }
+    case UpdateCode::FoldersRefresh:
+    case UpdateCode::CategoriesRefresh:
+    case UpdateCode::LabelsRefresh:
+        // A folder, category or label was renamed: the bar names the scope again.
+        RefreshFilterCtrl();
+        return true;
     case UpdateCode::SearchEnded:
         m_browsePending = false;
         if (orquil::browse::CBrowseAndScanManager* manager = m_browser ? m_browser->GetBrowseAndScanManager() : nullptr)

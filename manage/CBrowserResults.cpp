@@ -713,6 +713,17 @@ bool CBrowser::Update(Observable*, void* hint)
                 pane->RefreshTree();
         ScheduleDeferredUpdate();
         return true;
+    case UpdateCode::EntrySwapped:
+        // The scope keeps a folder that another entry took the place of; the frame browses what it holds.
+        if (!m_viewFilter || !m_viewFilter->Update(&GetNotificationHub(), const_cast<UpdateType*>(update)))
+            return false;
+        m_scope = m_viewFilter->GetFolders();
+        UpdateTitle();
+        return true;
+    case UpdateCode::FoldersRefresh:
+    case UpdateCode::LabelsRefresh:
+        // A rename: the bar names the scope again.
+        return m_viewFilter && m_viewFilter->Update(&GetNotificationHub(), const_cast<UpdateType*>(update));
     case 69: {
         const auto* sync = dynamic_cast<const FileListSyncUT*>(update);
         if (!sync || sync->GetSource() == static_cast<IBrowser*>(this))

@@ -6,6 +6,7 @@
 #include "FakeEntryServices.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
+#include "browser/UpdateTypes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace orquil::test {
@@ -190,6 +192,61 @@ TEST_F(ViewFilterBarTest, EveryScopeChangeReachesThePathBox)
     // A folder scope without folders names nothing.
     scope.SetFolders(CDirRefTable());
     EXPECT_TRUE(bar->GetPathBox()->GetScopeText().empty());
+}
+
+TEST_F(ViewFilterBarTest, RenameNoticesNameTheScopeAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(CViewFilter&)> notify;
+    };
+    const Case cases[] = {
+        {"folders", [](CViewFilter& s) { FoldersRefreshUT u(1); return s.Update(nullptr, &u); }},
+        {"categories", [](CViewFilter& s) { CategoriesRefreshUT u(0); return s.Update(nullptr, &u); }},
+        {"labels", [](CViewFilter& s) { LabelsRefreshUT u(0); return s.Update(nullptr, &u); }},
+    };
+    auto bar = MakeBar(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.SetFolders(Folders({"north"}));
+        // The scope's name changes while the bar does not hear of it.
+        scope.SetFilterCtrl(nullptr);
+        scope.SetFolders(Folders({"south"}));
+        scope.SetFilterCtrl(bar.get());
+        ASSERT_EQ(bar->GetPathBox()->GetScopeText(), Folder("north"));
+        EXPECT_TRUE(c.notify(scope));
+        EXPECT_EQ(bar->GetPathBox()->GetScopeText(), Folder("south"));
+    }
+}
+
+TEST_F(ViewFilterBarTest, ASwappedFolderStaysInTheScopeAsItsNewEntry)
+{
+    auto bar = MakeBar(true);
+    const CDirRefTable north = Folders({"north"});
+    const CDirRefTable south = Folders({"south"});
+    std::filesystem::create_directories(root.path() / "west");
+    const CDirRefTable west = Folders({"west"});
+    struct Case {
+        const char* name;
+        DirEntryRefCountPtr before;
+        DirEntryRefCountPtr after;
+        bool taken;
+        std::u16string folder;
+    };
+    const Case cases[] = {
+        {"the scope folder is swapped", north.GetAt(0), south.GetAt(0), true, Folder("south")},
+        {"another entry is swapped", west.GetAt(0), south.GetAt(0), false, Folder("north")},
+        {"no new entry", north.GetAt(0), DirEntryRefCountPtr(), false, Folder("north")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.SetFolders(north);
+        DirEntrySwappedUT swapped(c.before, c.after);
+        EXPECT_EQ(scope.Update(nullptr, &swapped), c.taken);
+        ASSERT_EQ(scope.GetFolderCount(), 1);
+        EXPECT_EQ(scope.GetFolders().GetAt(0)->GetPath(), c.folder);
+        EXPECT_EQ(bar->GetPathBox()->GetScopeText(), c.folder);
+    }
 }
 
 TEST_F(ViewFilterBarTest, EachStepKeepsWhatBothBoxesShowed)

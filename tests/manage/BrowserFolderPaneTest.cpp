@@ -329,4 +329,29 @@ TEST_F(BrowserFolderBrowse, ATreesRequestBecomesTheScope)
     CloseFrame(browser);
 }
 
+// An entry that takes the place of the scope's folder stays the frame's scope; any other swap
+// leaves the scope alone.
+TEST_F(BrowserFolderBrowse, ASwappedScopeFolderStaysTheScope)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    orquil::test::ScopedTempDir dir;
+    for (const char* name : {"a", "b", "c"})
+        std::filesystem::create_directories(dir.path() / name);
+    auto manager = orquil::test::MakeFrameDataManager(dir.path() / "Catalog");
+    auto entry = [&](const char* name) { return manager->GetDirEntryFromPath((dir.path() / name).u16string(), {}); };
+    CDirRefTable folders;
+    folders.Add(entry("a"));
+    browser->BrowseFolders(folders, 0, 0);
+    browser->OnDirEntrySwapped(entry("c"), entry("b"));
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(browser->GetScope().GetAt(0)->GetPath(), (dir.path() / "a").u16string());
+    browser->OnDirEntrySwapped(entry("a"), entry("b"));
+    if (browser->GetBrowseAndScanManager())
+        browser->GetBrowseAndScanManager()->CancelAllJobs();
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(browser->GetScope().GetAt(0)->GetPath(), (dir.path() / "b").u16string());
+    CloseFrame(browser);
+}
+
 } // namespace
