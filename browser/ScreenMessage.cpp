@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -78,12 +79,15 @@ void ShowScreenMessageText(int messageId, QWidget* owner, const QString& text, i
     QFont font = owner->font();
     font.setPointSize(font.pointSize() + 4);
     const QFontMetrics metrics(font);
-    QImage image(metrics.horizontalAdvance(text) + 40, metrics.height() + 24, QImage::Format_ARGB32_Premultiplied);
+    // A text wider than the owner wraps inside it.
+    const int widest = std::max(metrics.averageCharWidth() * 8, owner->width() - 72);
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, widest, 10000), Qt::AlignCenter | Qt::TextWordWrap, text);
+    QImage image(bounds.width() + 40, bounds.height() + 24, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0, 0, 0, 160));
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
     painter.end();
     ShowScreenMessageImage(messageId, owner, image, duration, 0);
 }
