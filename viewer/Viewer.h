@@ -587,6 +587,7 @@ private:
     void AddEditMenuItems(QMenu& menu);
     void RestoreViewScroll();
     void ShowWaitForOriginal(bool show);
+    void RefreshNavigatorSoon();
 
     IViewerShell* m_shell = nullptr;
     ImageOpener m_openImage;

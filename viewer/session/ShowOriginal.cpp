@@ -2,6 +2,7 @@
 // first overwritten, decoded once on a worker thread and kept until another picture is shown.
 
 #include "viewer/Viewer.h"
+#include "viewer/input/ViewerTimers.h"
 
 #include "browser/ScreenMessage.h"
 #include "filemodel/CDirEntry.h"
@@ -9,6 +10,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "imageview/BackgroundDecoder.h"
+#include "panes/CSurveyBar.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -48,6 +50,13 @@ void Viewer::ShowWaitForOriginal(bool show)
         ShowWaitText(kOriginalWaitMessage, m_wndImageView, u"Loading, please wait...", 0);
     else
         HideScreenMessage(kOriginalWaitMessage);
+}
+
+// The navigator draws the view's picture: it must follow the swap between the original and the edit.
+void Viewer::RefreshNavigatorSoon()
+{
+    if (GetSafeHwnd() && m_wndSurveyBar && m_wndSurveyBar->isVisible())
+        SetTimer(GetSafeHwnd(), orquil::viewer::kNavigatorRefreshTimer, orquil::viewer::kNavigatorRefreshMs);
 }
 
 double Viewer::GetOriginalFitZoom() const
@@ -159,6 +168,7 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
                 m_dOriginalZoom = GetOriginalFitZoom();
             view->SetZoom(m_dOriginalZoom, true);
             view->CentreInOwner(0);
+            RefreshNavigatorSoon();
             m_bShowingOriginal = 1;
         } else if (pressed && running) {
             ShowWaitForOriginal(true);
@@ -173,6 +183,7 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
                 RestoreViewScroll();
                 if (m_pSavedViewImage && !m_pSavedViewImage->IsDecodeComplete())
                     view->StartDecodeThread(0, kDecodeTimedRounds);
+                RefreshNavigatorSoon();
                 m_pSavedViewImage = nullptr;
                 m_bSavedImageOwned = 0;
                 m_bShowingOriginal = 0;

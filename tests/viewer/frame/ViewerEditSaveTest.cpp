@@ -11,10 +11,12 @@
 #include "imageio/COriginalsController.h"
 #include "imageio/SaveAsRequest.h"
 #include "imageview/ImageView.h"
+#include "imageview/SurveyWindow.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
+#include "panes/CSurveyBar.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
@@ -426,6 +428,24 @@ TEST_F(ViewerEditSaveTest, ShowOriginalShowsTheKeptCopyWhileHeld)
     m_viewer->OnShowOriginal(1);
     EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
     EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
+}
+
+TEST_F(ViewerEditSaveTest, TheNavigatorFollowsTheOriginalWhileItIsShown)
+{
+    const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 128, 96, 50));
+    ASSERT_TRUE(Open({In("p1.jpg")}, 0));
+    EXPECT_TRUE(PumpUntilDone([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+    CSurveyBar* survey = m_viewer->GetSurveyBar();
+    m_viewer->RunCommand(VIEWER_VIEW_SURVEYWINDOW);
+    ASSERT_TRUE(PumpUntilDone([&] { return survey->GetSurveyWindow() && survey->GetSurveyWindow()->GetImageSize().cx == 64; }));
+
+    m_viewer->OnShowOriginal(1);
+    ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->IsShowingOriginal(); }));
+    EXPECT_TRUE(PumpUntilDone([&] { return survey->GetSurveyWindow()->GetImageSize().cx == 128; }));
+    m_viewer->OnShowOriginal(0);
+    EXPECT_TRUE(PumpUntilDone([&] { return survey->GetSurveyWindow()->GetImageSize().cx == 64; }));
 }
 
 } // namespace
