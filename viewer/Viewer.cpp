@@ -2508,6 +2508,9 @@ void Viewer::SwitchToManageMode()
     SaveBarState();
     if (isVisible())
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+    // The picture's spoken note does not go on over the Manage window.
+    if (m_periphery)
+        m_periphery->PlayAudioAnnotation(0);
     hide();
     // Shown again, the frame goes back to Manage as its previous mode.
     m_nPreviousMode = 0;

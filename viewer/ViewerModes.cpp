@@ -513,13 +513,19 @@ bool Viewer::SwitchToOnlineMode()
     if (!m_shell || !ConfirmLeaveImage(0))
         return false;
     StopReadAhead();
+    const bool wasFullScreen = m_fullScreen;
     if (m_fullScreen)
         SetFullScreen(false, false);
     SaveBarState();
     if (isVisible())
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+    if (m_periphery)
+        m_periphery->PlayAudioAnnotation(0);
     if (!m_shell->ShowOnline(this))
         return false;
+    // Left from full screen, the viewer opens in full screen again.
+    if (wasFullScreen)
+        WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = 1; });
     hide();
     ClearList();
     return true;

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDialog>
 #include <QContextMenuEvent>
@@ -1019,6 +1021,26 @@ TEST_F(ViewerModesTest, FullScreenInASessionIsEditsPreviewAndNothingInDevelop)
         EXPECT_FALSE(m_viewer->IsFullScreen()) << "the session's window stays as it is";
         ClickMode(CModeBar::View);
         ASSERT_FALSE(m_viewer->m_inEditMode);
+    }
+}
+
+TEST_F(ViewerModesTest, LeavingFromFullScreenForManageOrOnlineReopensInFullScreen)
+{
+    const std::function<void(Viewer&)> leaves[] = {[](Viewer& viewer) { viewer.OnModeManage(); },
+                                                   [](Viewer& viewer) { viewer.OnModeOnline(); }};
+    for (const auto& leave : leaves) {
+        Open();
+        m_viewer->SetFullScreen(true, true);
+        ASSERT_TRUE(m_viewer->IsFullScreen());
+        leave(*m_viewer);
+        ASSERT_FALSE(m_viewer->isVisible());
+        DWORD remembered = 0;
+        {
+            auto guard = m_options->GetViewerOptions().GetGuard();
+            if (CViewerOptions* viewer = guard.Lock())
+                remembered = viewer->ViewerFullScreenMode;
+        }
+        EXPECT_EQ(remembered, 1u) << "the next open starts in full screen";
     }
 }
 

@@ -1291,6 +1291,30 @@ TEST_F(ViewerAudioTest, TheSlideshowPlaysEachPicturesNoteAndStopsTheSoundOnOneWi
     orquil::window::HoldTimers(false);
 }
 
+TEST_F(ViewerAudioTest, LeavingForManageOrOnlineStopsTheSound)
+{
+    struct Shell final : IViewerShell {
+        void ReturnToManage(Viewer*, const DirEntryRefCountPtr&) override {}
+        bool QueryCloseViewer(Viewer*) override { return true; }
+        void OnViewerClosed(Viewer*) override {}
+        void OpenStartupWizard(Viewer*) override {}
+        void RefreshCategoryAccelerators(Viewer*) override {}
+        bool ShowOnline(Viewer*) override { return true; }
+    } shell;
+    m_viewer->SetShell(&shell);
+    const std::function<void(Viewer&)> leaves[] = {[](Viewer& viewer) { viewer.OnModeManage(); },
+                                                   [](Viewer& viewer) { viewer.OnModeOnline(); }};
+    for (const auto& leave : leaves) {
+        ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+        ASSERT_EQ(Periphery().PlayAudioAnnotation(1), 1);
+        ASSERT_TRUE(m_sink.playing);
+        leave(*m_viewer);
+        EXPECT_FALSE(m_viewer->isVisible());
+        EXPECT_FALSE(m_sink.playing) << "the note stops with the viewer that played it";
+    }
+    m_viewer->SetShell(nullptr);
+}
+
 TEST_F(ViewerAudioTest, DeletingAsksAndIsNotOfferedInAReadOnlyFolder)
 {
     orquil::window::CScriptedPromptService prompts;
