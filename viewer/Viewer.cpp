@@ -2131,6 +2131,22 @@ private:
 
 } // namespace
 
+namespace {
+
+/// "*" for a picture with stored develop settings, "^" for one the viewer edited, else nothing.
+std::u16string PendingChangesSign(const DirEntryRefCountPtr& entry, Image* image)
+{
+    std::u16string settings;
+    const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    if (asset && asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0) && !settings.empty())
+        return u"*";
+    if (image && image->GetPageResultFlag4())
+        return u"^";
+    return {};
+}
+
+} // namespace
+
 void Viewer::UpdateStatusBar()
 {
     SyncFilmstrip();
@@ -2149,9 +2165,11 @@ void Viewer::UpdateStatusBar()
         pages = m_pCurImage->GetPageCount();
         page = m_pCurImage->GetCurrentPage();
         const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+        bool panLock = false;
+        WithViewerOptions([&](CViewerOptions& viewer) { panLock = viewer.ViewerPanLock != 0; });
         if (view)
             texts[kZoomPane] = QStringLiteral("%1%2%")
-                                   .arg(m_nZoomMode == 4 ? QStringLiteral("*") : QString())
+                                   .arg(m_nZoomMode == 4 || panLock ? QStringLiteral("*") : QString())
                                    .arg(static_cast<int>(view->GetZoom() * 100 + 0.5));
         texts[kInfoPane] = QStringLiteral("%1 x %2 x %3")
                                .arg(m_pCurImage->GetNativeWidth(-1))
@@ -2170,7 +2188,10 @@ void Viewer::UpdateStatusBar()
         bool fullPath = m_pathKeyHeld;
         WithViewerOptions([&](CViewerOptions& viewer) { fullPath = fullPath || viewer.ViewerShowFullPath != 0; });
         const std::u16string path = entry->GetPath();
-        texts[kNamePane] = QString::fromStdU16String(fullPath ? path : FileNameOf(path));
+        // A session shows its own state of the picture: the sign is for View.
+        const std::u16string sign =
+            m_inEditMode || m_bDevelopUsed ? std::u16string() : PendingChangesSign(entry, m_pCurImage);
+        texts[kNamePane] = QString::fromStdU16String((fullPath ? path : FileNameOf(path)) + sign);
         std::error_code error;
         const auto size = fs::file_size(fs::path(orquil::text::Utf16ToUtf8(path)), error);
         if (!error)
@@ -2207,14 +2228,8 @@ void Viewer::UpdateTitle()
         bool fullPath = false;
         WithViewerOptions([&](CViewerOptions& viewer) { fullPath = viewer.ViewerShowFullPath != 0; });
         title = fullPath ? entry->GetPath() : FileNameOf(entry->GetPath());
-        if (!m_bDevelopUsed) {
-            std::u16string settings;
-            const AssetPtr asset = entry->GetAsset();
-            if (asset && asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0) && !settings.empty())
-                title += u'*';
-            else if (m_pCurImage && m_pCurImage->GetPageResultFlag4())
-                title += u'^';
-        }
+        if (!m_bDevelopUsed)
+            title += PendingChangesSign(entry, m_pCurImage);
         title += u" - ";
     }
     const std::u16string program = orquil::lang::LoadString(kProgramTitleString);

@@ -483,6 +483,12 @@ TEST_F(ViewerFrameTest, TheStatusBarShowsThePositionAndTheTitleTheName)
     EXPECT_EQ(m_viewer->StatusText(1), QString::fromStdU16String(m_folder.In("p4.jpg")));
     QTest::keyRelease(m_viewer->GetImageViewWnd(), Qt::Key_P);
     EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p4.jpg"));
+    // The pan lock marks the zoom as held, as the zoom lock does.
+    EXPECT_FALSE(m_viewer->StatusText(6).startsWith(u'*'));
+    Options([](CViewerOptions& viewer) { viewer.ViewerPanLock = 1; });
+    m_viewer->SetZoom(1.0); // a change of zoom refreshes the bar
+    EXPECT_TRUE(m_viewer->StatusText(6).startsWith(u'*')) << m_viewer->StatusText(6).toStdString();
+    Options([](CViewerOptions& viewer) { viewer.ViewerPanLock = 0; });
     m_viewer->ClearList();
     EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("No pictures"));
 }
@@ -510,11 +516,15 @@ TEST_F(ViewerFrameTest, TheTitleNamesThePictureByOptionAndMarksStoredDevelopSett
         !asset->GetDevelopSettings(stored, kReadCatalogThenFile, 0) || stored.empty())
         GTEST_SKIP() << "develop settings cannot be kept here";
     m_viewer->UpdateTitle();
+    m_viewer->SetZoom(1.0); // a change of zoom refreshes the bar
     EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg* - Orquil Vantor 7"));
+    EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p3.jpg*")) << "the status bar's name carries the sign too";
     // Once Develop was entered in the frame the sign is left out.
     m_viewer->m_bDevelopUsed = true;
     m_viewer->UpdateTitle();
+    m_viewer->SetZoom(1.0); // a change of zoom refreshes the bar
     EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor 7"));
+    EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p3.jpg"));
     m_viewer->m_bDevelopUsed = false;
     // Without a picture only the program is named.
     m_viewer->ClearList();
