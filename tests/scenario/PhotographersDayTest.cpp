@@ -478,7 +478,7 @@ void DoubleClick(QWidget* target, QPoint at)
 QString PictureTitle(const QWidget* window)
 {
     const QString title = window->windowTitle();
-    const QString program = QStringLiteral(" - Orquil Vantor");
+    const QString program = QStringLiteral(" - Orquil Vantor 7");
     return title.endsWith(program) ? title.chopped(program.size()) : QString();
 }
 

@@ -477,7 +477,7 @@ TEST(ProgramSmoke, ExitEndsTheProgramAfterAViewerHandOverThoughAQuestionIsLeftOp
     bool pictureShown = false;
     EXPECT_TRUE(WaitFor([&] {
         // The viewer's own window, or the program's View window it handed the picture to.
-        for (const std::string& shown : {picture + " - Orquil Vantor Viewer", picture + " - Orquil Vantor"}) {
+        for (const std::string& shown : {picture + " - Orquil Vantor Viewer", picture + " - Orquil Vantor 7"}) {
             for (xcb_window_t window : desktop.Windows(shown)) {
                 pictureShown = true;
                 desktop.Close(window);
@@ -488,7 +488,7 @@ TEST(ProgramSmoke, ExitEndsTheProgramAfterAViewerHandOverThoughAQuestionIsLeftOp
         for (const std::string& other : {std::string("Orquil Vantor Viewer"), std::string("Welcome to Orquil Vantor 7")})
             for (xcb_window_t window : desktop.Windows(other))
                 desktop.Close(window);
-        return pictureShown && viewer.Ended().has_value() && desktop.Windows(picture + " - Orquil Vantor").empty();
+        return pictureShown && viewer.Ended().has_value() && desktop.Windows(picture + " - Orquil Vantor 7").empty();
     })) << "the picture's window did not show and close; shown: " << ShownTitles(desktop);
     ASSERT_FALSE(first.Ended()) << "the program ended before its Exit with " << *first.Ended();
 
