@@ -357,10 +357,9 @@ TEST_F(ImageViewPaintTest, APartialRepaintDrawsWithoutTheFilterAndAWholeRepaintB
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     Render();
     ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
-    // Let every repaint the window system asked for run first.
-    QTest::qWait(200);
+    // Every repaint the window system asked for has run once a whole one shows the filter.
     Render();
-    ASSERT_TRUE(view->IsDisplayFilterShown());
+    ASSERT_TRUE(PumpUntil([&] { return view->IsDisplayFilterShown(); }));
 
     // A strip uncovered by a closing dialog: drawn as usual, the rest keeps the filtered picture.
     QImage strip(view->width(), view->height(), QImage::Format_RGB32);

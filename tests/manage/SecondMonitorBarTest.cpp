@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -288,13 +289,15 @@ TEST_F(SecondMonitorWindow, TheFirstShowInTheProcessGivesTheHintUntilTheWindowIs
         EXPECT_EQ(GetScreenMessageWidget(hint)->parentWidget(), window);
         EXPECT_FALSE(CSecondMonitorBar::HintPending());
         c.dismiss(*bar, *window);
-        QTest::qWait(20);
-        EXPECT_FALSE(IsScreenMessageShown(hint));
+        EXPECT_TRUE(orquil::test::PumpUntil([&] { return !IsScreenMessageShown(hint); }, 1000));
 
-        // Once per process: showing it again gives no hint.
+        // Once per process: showing it again gives no hint. A timer started after the show fires
+        // after any the show started, so once it has, a hint would stand.
         bar->Show(false);
         bar->Show(true);
-        QTest::qWait(50);
+        bool after = false;
+        QTimer::singleShot(1, [&] { after = true; });
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return after; }, 1000));
         EXPECT_FALSE(IsScreenMessageShown(hint));
         bar.reset();
     }
