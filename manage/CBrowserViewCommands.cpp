@@ -176,17 +176,28 @@ bool SelectsAnything(const orquil::scope::ScopeSelection& scope)
     return scope.folders.GetCount() > 0 || scope.HasOrganizeSelection() || !scope.dateRanges.empty();
 }
 
+// Runs `use` on the frame's file-list options under their lock; false when there are none.
+template <class Use>
+bool WithFileListOptions(COptions* options, Use&& use)
+{
+    if (!options)
+        return false;
+    auto group = options->GetFileListOptions();
+    auto guard = group.GetGuard();
+    CFileListOptions* values = guard.Lock();
+    if (!values)
+        return false;
+    use(*values);
+    return true;
+}
+
 } // namespace
 
 void CBrowser::RegisterViewCommands()
 {
     m_scopeHistory = std::make_shared<ScopeHistoryObserver>(*this);
-    if (COptions* options = GetFrameOptions()) {
-        auto group = options->GetFileListOptions();
-        auto guard = group.GetGuard();
-        if (CFileListOptions* values = guard.Lock())
-            m_rememberedGrouping = values->GetGroupingFieldTag();
-    }
+    WithFileListOptions(GetFrameOptions(),
+                        [this](CFileListOptions& values) { m_rememberedGrouping = values.GetGroupingFieldTag(); });
 
     for (const ViewModeRow& mode : kViewModes) {
         OnCommand(mode.command, [this, mode] { SetViewMode(mode.style, mode.filmstrip); });
@@ -194,14 +205,10 @@ void CBrowser::RegisterViewCommands()
             state->Enable(TRUE);
             int style = 0;
             bool filmstrip = false;
-            if (COptions* options = GetFrameOptions()) {
-                auto group = options->GetFileListOptions();
-                auto guard = group.GetGuard();
-                if (CFileListOptions* values = guard.Lock()) {
-                    style = static_cast<int>(values->FLStyle);
-                    filmstrip = values->FilmstripMode != 0;
-                }
-            }
+            WithFileListOptions(GetFrameOptions(), [&](const CFileListOptions& values) {
+                style = static_cast<int>(values.FLStyle);
+                filmstrip = values.FilmstripMode != 0;
+            });
             state->SetRadio(mode.filmstrip ? filmstrip : (!filmstrip && style == mode.style));
         });
     }
@@ -214,22 +221,15 @@ void CBrowser::RegisterViewCommands()
 
 void CBrowser::SetViewMode(int style, bool filmstrip)
 {
-    COptions* options = GetFrameOptions();
-    if (!options)
-        return;
     int grouping = -1;
-    {
-        auto group = options->GetFileListOptions();
-        auto guard = group.GetGuard();
-        CFileListOptions* values = guard.Lock();
-        if (!values)
-            return;
-        if (filmstrip && values->FilmstripMode == 0)
-            values->FilmstripMode = 1;
-        else if (!filmstrip && values->FilmstripMode == 1)
-            values->FilmstripMode = 0;
-        grouping = values->GetGroupingFieldTag();
-    }
+    if (!WithFileListOptions(GetFrameOptions(), [&](CFileListOptions& values) {
+            if (filmstrip && values.FilmstripMode == 0)
+                values.FilmstripMode = 1;
+            else if (!filmstrip && values.FilmstripMode == 1)
+                values.FilmstripMode = 0;
+            grouping = values.GetGroupingFieldTag();
+        }))
+        return;
     // List and filmstrip show no groups; the other modes bring back the grouping they dropped.
     if (filmstrip || style == kListStyle) {
         if (grouping != -1) {
@@ -253,19 +253,12 @@ void CBrowser::SetViewMode(int style, bool filmstrip)
 
 void CBrowser::SetViewGrouping(int tag)
 {
-    COptions* options = GetFrameOptions();
-    if (!options)
-        return;
     bool reverse = false;
-    {
-        auto group = options->GetFileListOptions();
-        auto guard = group.GetGuard();
-        CFileListOptions* values = guard.Lock();
-        if (!values)
-            return;
-        values->SetGroupingFieldTag(tag);
-        reverse = values->GroupReverse != 0;
-    }
+    if (!WithFileListOptions(GetFrameOptions(), [&](CFileListOptions& values) {
+            values.SetGroupingFieldTag(tag);
+            reverse = values.GroupReverse != 0;
+        }))
+        return;
     if (m_viewFilter)
         m_viewFilter->SetGroupTag(tag, reverse);
     // The list and the group contents pane are filled again from the new groups.
@@ -801,19 +794,12 @@ void CBrowser::RegisterNavigationCommands()
                       [this](CCmdUI* state) { state->Enable(m_fileList && !m_fileList->IsFocusOnFirstItem()); });
 
     OnCommand(VIEW_AUTOCHECKFORNEWFILES, [this] {
-        COptions* options = GetFrameOptions();
-        if (!options)
-            return;
         bool on = false;
-        {
-            auto group = options->GetFileListOptions();
-            auto guard = group.GetGuard();
-            CFileListOptions* values = guard.Lock();
-            if (!values)
-                return;
-            values->AutoRefresh = values->AutoRefresh ? 0 : 1;
-            on = values->AutoRefresh != 0;
-        }
+        if (!WithFileListOptions(GetFrameOptions(), [&](CFileListOptions& values) {
+                values.AutoRefresh = values.AutoRefresh ? 0 : 1;
+                on = values.AutoRefresh != 0;
+            }))
+            return;
         // The watched folder list is the one the watchers run for: rebuilt from the scope, or
         // stopped and emptied.
         if (on) {
@@ -824,13 +810,8 @@ void CBrowser::RegisterNavigationCommands()
         }
     });
     OnUpdateCommandUI(VIEW_AUTOCHECKFORNEWFILES, [this](CCmdUI* state) {
-        COptions* options = GetFrameOptions();
-        if (!options)
-            return;
-        auto group = options->GetFileListOptions();
-        auto guard = group.GetGuard();
-        if (const CFileListOptions* values = guard.Lock())
-            state->SetCheck(values->AutoRefresh ? 1 : 0);
+        WithFileListOptions(GetFrameOptions(),
+                            [&](const CFileListOptions& values) { state->SetCheck(values.AutoRefresh ? 1 : 0); });
     });
     OnCommand(VIEW_CHECKFORNEWFILES, [this] {
         for (int i = 0; i < m_scope.GetCount(); ++i) {
@@ -900,13 +881,9 @@ void CBrowser::RegisterListDisplayCommands()
 
     OnCommand(VIEW_CHOOSEDETAILS, [this] { ChooseDetails(); });
     OnUpdateCommandUI(VIEW_CHOOSEDETAILS, [this](CCmdUI* state) {
-        COptions* options = GetFrameOptions();
-        if (!options)
-            return;
-        auto group = options->GetFileListOptions();
-        auto guard = group.GetGuard();
-        if (const CFileListOptions* values = guard.Lock())
-            state->Enable(values->FLStyle != 2 && values->FLStyle != 3 && values->FilmstripMode == 0);
+        WithFileListOptions(GetFrameOptions(), [&](const CFileListOptions& values) {
+            state->Enable(values.FLStyle != 2 && values.FLStyle != 3 && values.FilmstripMode == 0);
+        });
     });
 }
 
@@ -918,12 +895,7 @@ INT_PTR CBrowser::ChooseDetails()
     if (!options || !handler || !handler->IsBuilt())
         return IDCANCEL;
     DWORD style = 0;
-    {
-        auto group = options->GetFileListOptions();
-        auto guard = group.GetGuard();
-        if (const CFileListOptions* values = guard.Lock())
-            style = values->FLStyle;
-    }
+    WithFileListOptions(options, [&](const CFileListOptions& values) { style = values.FLStyle; });
     // Thumbnails pick the lines under the pictures, tiles the tile lines, the other views the columns.
     if (style != 0 && style != 4) {
         const INT_PTR result = ChooseColumns();
