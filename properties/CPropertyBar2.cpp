@@ -9,6 +9,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/RichTextSubset.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "properties/CPropertyTabCtrl.h"
 #include "properties/CPropsAudioDlg.h"
@@ -26,7 +27,9 @@
 #include "properties/PaneColours.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -47,6 +50,13 @@ constexpr DWORD kCommandPreviousFile = 1993;
 constexpr DWORD kHeaderRowsOptionBit = 0x2000000;
 constexpr int kRow2Id = 100;
 constexpr int kFocusChanged = 12;
+constexpr UINT IDR_HEADER_MENU = 22359;
+
+CPropertyBar2::MenuRunner& MenuRunnerSlot()
+{
+    static CPropertyBar2::MenuRunner runner;
+    return runner;
+}
 
 QString Text(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
@@ -75,6 +85,13 @@ protected:
     {
         QWidget::resizeEvent(event);
         m_bar->resizeEvent(nullptr);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (m_bar->ShowHeaderMenu(event->globalPos()))
+            event->accept();
+        else
+            event->ignore();
     }
 
 private:
@@ -180,6 +197,8 @@ void CPropertyBar2::CreateContents()
     m_row2->setLineWrapMode(QTextEdit::NoWrap);
     m_row2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A right click on the line is one on the header panel: it gets the header menu.
+    m_row2->setContextMenuPolicy(Qt::NoContextMenu);
     m_row2->setGeometry(19, Row2Top(), 181, m_row2->fontMetrics().height() + 4 + 2 * m_row2->frameWidth());
     m_row2->setVisible(m_row2Shown);
 
@@ -509,6 +528,32 @@ QRect CPropertyBar2::PanelRect() const
 {
     const QRect client = m_body->rect();
     return QRect(QPoint(client.left() + 9, client.top() + 9), QPoint(client.right() - 9 + 1, m_headerHeight + 9));
+}
+
+void CPropertyBar2::SetMenuRunner(MenuRunner runner) { MenuRunnerSlot() = std::move(runner); }
+
+BOOL CPropertyBar2::ShowHeaderMenu(const QPoint& screenPoint)
+{
+    if (!m_contentsCreated || m_headerHeight == 0)
+        return FALSE;
+    const QRect panel(9, 9, m_body->width() - 18, m_headerHeight);
+    if (!panel.contains(m_body->mapFromGlobal(screenPoint)))
+        return FALSE;
+    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(IDR_HEADER_MENU, this);
+    QMenu* popup = menu ? orquil::ui::GetSubMenu(menu.get(), 0) : nullptr;
+    if (!popup)
+        return TRUE;
+    UINT chosen = 0;
+    if (MenuRunnerSlot()) {
+        chosen = MenuRunnerSlot()(*popup, screenPoint);
+    } else {
+        QAction* picked = popup->exec(screenPoint);
+        chosen = picked ? static_cast<UINT>(orquil::ui::GetActionCommand(picked)) : 0;
+    }
+    // The frame carries out the header's commands.
+    if (chosen && m_frame && m_frame->GetFrameWindow())
+        SendMessageW(m_frame->GetFrameWindow(), WM_COMMAND, chosen, 0);
+    return TRUE;
 }
 
 void CPropertyBar2::PaintHeader(QPainter& painter)

@@ -9,6 +9,7 @@
 #include "platform/widgets/CCmdTarget.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ class CRatingPopup;
 class CTaggingWnd;
 class IBrowser;
 class QKeyEvent;
+class QMenu;
 class QScrollBar;
 class QTextEdit;
 
@@ -115,6 +117,12 @@ public:
     int GetFileTabPosition() const { return m_fileTabPosition; }
     /// Every pane but the viewer's edit panel may join it as a tab.
     BOOL CanAcceptBar(const QDockWidget* bar) const override;
+    /// Over the header panel: shows the header menu at the screen point and sends the chosen
+    /// command to the frame. FALSE elsewhere, and when no header row is shown.
+    BOOL ShowHeaderMenu(const QPoint& screenPoint);
+    /// Runs a menu at a screen point and answers the chosen command (0 for none); tests script it.
+    using MenuRunner = std::function<UINT(QMenu& menu, const QPoint& screenPoint)>;
+    static void SetMenuRunner(MenuRunner runner);
 
 protected:
     void OnFirstShow() override;

@@ -9,6 +9,8 @@
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "options/GeneralOptions.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "properties/CPropertyTabCtrl.h"
@@ -34,6 +36,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +275,69 @@ TEST_F(PropertyBarTest, HeaderRowsFollowTheOptionsNotice)
     EXPECT_LT(m_bar->GetHeaderHeight(), full);
     EXPECT_TRUE(m_bar->GetRow2Line()->isHidden());
     EXPECT_GE(m_bar->GetPage()->y(), m_bar->GetHeaderHeight());
+}
+
+/// A frame window that records the commands it is sent.
+class CommandWindow : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            commands.push_back(static_cast<int>(LOWORD(wParam)));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> commands;
+};
+
+// A right click on the header panel, or on its information line, offers the header menu and
+// hands the command chosen to the frame; a click below the panel, or with both rows hidden,
+// offers nothing.
+TEST_F(PropertyBarTest, TheHeaderMenuHandsItsCommandToTheFrame)
+{
+    CommandWindow frameWindow;
+    frameWindow.Create({}, RECT{0, 0, 200, 200}, nullptr, 1);
+    m_frame.SetFrameWindow(frameWindow.GetSafeHwnd());
+    std::vector<std::vector<int>> offered;
+    CPropertyBar2::SetMenuRunner([&](QMenu& menu, const QPoint&) -> UINT {
+        std::vector<int> commands;
+        for (QAction* action : menu.actions())
+            if (const int command = orquil::ui::GetActionCommand(action))
+                commands.push_back(command);
+        offered.push_back(commands);
+        return commands.empty() ? 0 : static_cast<UINT>(commands.front());
+    });
+    const auto rightClick = [&](QWidget* target, QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    };
+    QWidget* body = m_bar->widget();
+    const int header = m_bar->GetHeaderHeight();
+    ASSERT_GT(header, 0);
+
+    rightClick(body, QPoint(body->width() - 15, 12));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], std::vector<int>{11179});
+    EXPECT_EQ(frameWindow.commands, std::vector<int>{11179});
+
+    QTextEdit* line = m_bar->GetRow2Line();
+    rightClick(line->viewport(), QPoint(5, 5));
+    EXPECT_EQ(offered.size(), 2u);
+
+    rightClick(body, QPoint(body->width() / 2, header + 12));
+    {
+        auto group = m_frame.GetOptions()->GetGenericOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->PropertyPaneHeaderRow1 = 0;
+        guard.Lock()->PropertyPaneHeaderRow2 = 0;
+    }
+    OptionsUpdatedUT rows(0x2000000);
+    m_bar->Update(&m_frame, &rows);
+    orquil::test::DrainEvents();
+    ASSERT_EQ(m_bar->GetHeaderHeight(), 0);
+    rightClick(body, QPoint(body->width() / 2, 12));
+    EXPECT_EQ(offered.size(), 2u);
+    EXPECT_EQ(frameWindow.commands.size(), 2u);
+    CPropertyBar2::SetMenuRunner(nullptr);
 }
 
 // The metadata and organize tabs are made when a selection first needs them: a bar first shown
