@@ -5,6 +5,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/develop/corrections/CCloneHealCacheMgr.h"
 #include "platform/base/DebugOutput.h"
 
 #include <algorithm>
@@ -14,18 +15,6 @@
 namespace {
 
 constexpr DWORD kFlagRepaired = 16;
-
-// Stroke texts compare without case, in the C locale's letters.
-bool SameStroke(const std::u16string& a, const std::u16string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 bool IsComplete(const DevelopCloneHealCache& cache, const std::vector<std::u16string>& strokes)
 {
@@ -53,47 +42,11 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-/// The patch cache of one replay: it starts on the image it is given and forgets everything once
-/// the replay is done.
-class TransientPatchCache final : public DevelopCloneHealCache {
-public:
-    explicit TransientPatchCache(CDIBPtr image) : m_image(std::move(image)) {}
-    void Clear() override
-    {
-        m_image = CDIBPtr();
-        m_strokes.clear();
-    }
-    // Patches stay only while every recorded stroke is still the settings' stroke at its place.
-    void Update(const CDevelopParams& settings) override
-    {
-        const auto& strokes = settings.CloneHeal.strokes;
-        for (std::size_t i = 0; i < m_strokes.size(); ++i)
-            if (!m_strokes[i].empty() && (i >= strokes.size() || !SameStroke(m_strokes[i], strokes[i]))) {
-                Clear();
-                return;
-            }
-    }
-    CDIBPtr GetImage() const override { return m_image; }
-    void SetImage(CDIBPtr image) override { m_image = std::move(image); }
-    std::u16string GetStroke(std::size_t i) const override { return i < m_strokes.size() ? m_strokes[i] : u""; }
-    void SetStroke(std::size_t i, std::u16string text) override
-    {
-        if (i >= m_strokes.size())
-            m_strokes.resize(i + 1);
-        m_strokes[i] = std::move(text);
-    }
-    std::size_t GetStrokeCount() const override { return m_strokes.size(); }
-
-private:
-    CDIBPtr m_image;
-    std::vector<std::u16string> m_strokes;
-};
-
 } // namespace
 
-std::shared_ptr<DevelopCloneHealCache> MakeTransientPatchCache(CDIBPtr image)
+std::shared_ptr<DevelopCloneHealCache> MakeCloneHealCache(CDIBPtr image)
 {
-    return std::make_shared<TransientPatchCache>(std::move(image));
+    return std::make_shared<CCloneHealCacheMgr>(std::move(image));
 }
 
 CDIBPtr CDevelopProcessor::ApplyCloneHeal(CDIBPtr& result, CDevelopParams& params,
@@ -147,7 +100,7 @@ CDIBPtr CDevelopProcessor::ApplyCloneHeal(CDIBPtr& result, CDevelopParams& param
         return result;
 
     for (std::size_t j = 0; j < strokes.size(); ++j) {
-        if (SameStroke(strokes[j], cache.GetStroke(j)))
+        if (strokes[j] == cache.GetStroke(j))
             continue;
         const int applied = ops->ApplyRepairStroke(*this, working, strokes[j], size, mapping);
         if (applied < 0 || !working.IsValid())

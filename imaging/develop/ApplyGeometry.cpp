@@ -303,7 +303,7 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDeve
 
     if (repair && repairMode == 1) {
         CDIBPtr repaired;
-        if (!take(ApplyCloneHeal(repaired, params, MakeTransientPatchCache(working), entrySize)))
+        if (!take(ApplyCloneHeal(repaired, params, MakeCloneHealCache(working), entrySize)))
             return fail();
     }
 

@@ -464,7 +464,7 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
             return true;
         // Keeps the range of the stage before it.
         CDIBPtr repaired;
-        image = ApplyCloneHeal(repaired, settings, MakeTransientPatchCache(image), inputSize);
+        image = ApplyCloneHeal(repaired, settings, MakeCloneHealCache(image), inputSize);
         return image.IsValid() != nullptr;
     };
 

@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-/// A patch cache for one replay of the strokes onto image (the geometry stage's and the chains' own).
-std::shared_ptr<DevelopCloneHealCache> MakeTransientPatchCache(CDIBPtr image);
+/// A clone and heal cache that starts on image, holding no strokes yet.
+std::shared_ptr<DevelopCloneHealCache> MakeCloneHealCache(CDIBPtr image);
 
 /// The crop rectangle of the settings on a width x height picture, top-down, right and bottom
 /// exclusive; the edges stop at the picture's.

@@ -66,7 +66,7 @@ CDIBPtr CDevelopProcessor::RepairAndTune(CDIBPtr& result, CDIBPtr& source, CDeve
             else if (cloneHealCache)
                 cloneHealCache->SetImage(source);
             else
-                cloneHealCache = MakeTransientPatchCache(source);
+                cloneHealCache = MakeCloneHealCache(source);
         }
         const SIZE layout = r.fullSource.IsValid()
                                 ? SIZE{static_cast<LONG>(std::round(r.fullSource->GetWidth() * r.viewScale)),

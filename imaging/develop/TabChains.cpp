@@ -246,7 +246,7 @@ CDIBPtr CDevelopProcessor::RunGeometryChain(CDIBPtr& out, const CDIBPtr& input, 
             const SIZE reference{HalfUp(r.fullSource->GetWidth() * r.viewScale),
                                  HalfUp(r.fullSource->GetHeight() * r.viewScale)};
             CDIBPtr repaired;
-            if (!(image = ApplyCloneHeal(repaired, settings, MakeTransientPatchCache(image), reference)).IsValid())
+            if (!(image = ApplyCloneHeal(repaired, settings, MakeCloneHealCache(image), reference)).IsValid())
                 return out;
         }
         if (IsLightingActive(settings) && (!ops || !ops->PrepareLighting(*this, image, settings)))

@@ -123,11 +123,6 @@ void InvalidateStageCaches(DevelopStageCaches& caches, const CDevelopParams& set
     // 3.
     if (sizeChange || radius || geometry || secondChange)
         Release(caches.edgeMask);
-    if ((sizeChange || geometry || secondChange) && caches.repairCloneHeal)
-        caches.repairCloneHeal->Clear();
-    for (const CloneHealCacheRef& manager : {caches.repairCloneHeal, caches.regionCloneHeal})
-        if (manager)
-            manager->Revalidate(&settings.CloneHeal.strokes);
     // 4.
     const auto& e = settings.Exposure;
     const auto& f = old.Exposure;
@@ -178,11 +173,8 @@ void InvalidateStageCaches(DevelopStageCaches& caches, const CDevelopParams& set
             caches.dropLocalContrastPyramid();
         caches.lightingAnalysisDone = 0;
     }
-    if (newPicture) {
+    if (newPicture)
         Release(caches.detailPreview);
-        if (caches.regionCloneHeal)
-            caches.regionCloneHeal->Clear();
-    }
     // 8.
     caches.previousSourceSize = sourceSize;
     caches.previousSecondSize = secondSize;

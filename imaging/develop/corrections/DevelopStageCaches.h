@@ -5,7 +5,6 @@
 
 #include "imaging/CDIBPtr.h"
 #include "imaging/CDevelopParams.h"
-#include "imaging/develop/corrections/CCloneHealCacheMgr.h"
 
 #include <functional>
 #include <memory>
@@ -35,8 +34,6 @@ struct DevelopStageCaches {
     /// The source the caches were made from: another picture of the same size drops them too.
     CDIBPtr previousSource;
     std::optional<CDevelopParams> storedSettings;
-    CloneHealCacheRef repairCloneHeal = std::make_shared<CCloneHealCacheMgr>();
-    CloneHealCacheRef regionCloneHeal = std::make_shared<CCloneHealCacheMgr>();
     int lightingAnalysisDone = 0;
     /// The local contrast engine: clear its caches; drop its pyramid.
     std::function<void()> clearLocalContrast;

@@ -141,6 +141,39 @@ TEST_F(DevelopCachesTest, EachSettingsChangeDropsExactlyItsList)
     }
 }
 
+TEST_F(DevelopCachesTest, ThePatchCachesKeepOnlyStrokesThatAreStillTheSameText)
+{
+    CDevelopParams settings(0);
+    settings.CloneHeal.Active = 1;
+    settings.CloneHeal.strokes = {u"one"};
+    processor->SetRequest(DevelopRequest{});
+    processor->InvalidateStaleCaches(settings, working);
+    // The processor's own cache and the one a request brings are kept honest alike.
+    const std::shared_ptr<DevelopCloneHealCache> own = MakeCloneHealCache(Factory().GetDIB(16, 12, 24));
+    const std::shared_ptr<DevelopCloneHealCache> brought = MakeCloneHealCache(Factory().GetDIB(16, 12, 24));
+    DevelopRequest request;
+    request.cloneHealCache = brought;
+    processor->SetRequest(request);
+    processor->SetCloneHealCache(own);
+    processor->InvalidateStaleCaches(settings, working);
+    for (const auto& cache : {own, brought})
+        cache->SetStroke(0, u"one");
+
+    settings.CloneHeal.strokes.push_back(u"two");
+    processor->InvalidateStaleCaches(settings, working);
+    for (const auto& cache : {own, brought}) {
+        EXPECT_EQ(cache->GetStrokeCount(), 1u) << "a longer list keeps the cached prefix";
+        EXPECT_TRUE(cache->GetImage());
+    }
+    // Stroke texts compare exactly: another letter case is another stroke.
+    settings.CloneHeal.strokes = {u"ONE", u"two"};
+    processor->InvalidateStaleCaches(settings, working);
+    for (const auto& cache : {own, brought}) {
+        EXPECT_EQ(cache->GetStrokeCount(), 0u);
+        EXPECT_FALSE(cache->GetImage());
+    }
+}
+
 TEST_F(DevelopCachesTest, RequestChangesDropTheOtherModesCaches)
 {
     struct Case {

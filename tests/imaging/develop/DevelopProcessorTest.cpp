@@ -365,7 +365,7 @@ TEST(DevelopRequestTest, CopiesShareThePatchCacheAndReleaseEmptiesIt)
 {
     CDIBFactory::CreateInstance();
     const std::shared_ptr<DevelopCloneHealCache> patches =
-        MakeTransientPatchCache(CDIBFactory::Acquire()->GetDIB(4, 4, 24));
+        MakeCloneHealCache(CDIBFactory::Acquire()->GetDIB(4, 4, 24));
     patches->SetStroke(0, u"stroke");
     DevelopRequest a;
     a.cloneHealCache = patches;

@@ -25,7 +25,7 @@ protected:
         processor->SetRequest(DevelopRequest{});
         base = Factory().GetDIB(16, 12, 24);
         base->GetScanLine(0)[0] = 0;
-        patches = MakeTransientPatchCache(base);
+        patches = MakeCloneHealCache(base);
     }
     void TearDown() override
     {
@@ -119,7 +119,7 @@ TEST_F(RepairStageTest, OffFailuresAndRawGamma)
     raw.isRaw = 1;
     raw.channelMultipliers = {2.0, 1.0, 1.5, 1.0};
     processor->SetRequest(raw);
-    patches = MakeTransientPatchCache(Factory().GetDIB(8, 8, 64));
+    patches = MakeCloneHealCache(Factory().GetDIB(8, 8, 64));
     stages.calls.clear();
     ASSERT_TRUE(Replay({kA}));
     EXPECT_EQ(stages.Stages(), (std::vector<std::string>{"RawGamma", "ApplyRepairStroke", "RawGamma"}));

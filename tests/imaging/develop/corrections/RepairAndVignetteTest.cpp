@@ -186,25 +186,25 @@ TEST_F(RepairAndVignetteTest, CloneHealRevalidation)
     cache.AddStroke(u"b");
     std::vector<std::u16string> longer{u"a", u"b", u"c"};
     cache.Revalidate(&longer);
-    EXPECT_EQ(cache.GetStrokeCount(), 2);
+    EXPECT_EQ(cache.GetStrokeCount(), 2u);
     EXPECT_TRUE(cache.GetImage().IsValid());
     cache.Revalidate(nullptr);
-    EXPECT_EQ(cache.GetStrokeCount(), 2);
+    EXPECT_EQ(cache.GetStrokeCount(), 2u);
     EXPECT_EQ(cache.GetStroke(-1), u"");
     EXPECT_EQ(cache.GetStroke(2), u"");
     EXPECT_EQ(cache.GetStroke(1), u"b");
     std::vector<std::u16string> changed{u"A", u"b"};
     const CDIBPtr held = cache.GetImage();
     cache.Revalidate(&changed);
-    EXPECT_EQ(cache.GetStrokeCount(), 0);
+    EXPECT_EQ(cache.GetStrokeCount(), 0u);
     EXPECT_FALSE(cache.GetImage().IsValid());
     EXPECT_TRUE(held.IsValid());
     std::vector<std::u16string> empty;
     cache.Revalidate(&empty);
-    EXPECT_EQ(cache.GetStrokeCount(), 0);
+    EXPECT_EQ(cache.GetStrokeCount(), 0u);
     cache.AddStroke(u"a");
     cache.Revalidate(&empty);
-    EXPECT_EQ(cache.GetStrokeCount(), 0);
+    EXPECT_EQ(cache.GetStrokeCount(), 0u);
 }
 
 TEST_F(RepairAndVignetteTest, MaskSetsGatherActiveMaskedEntriesInSlotOrder)

@@ -82,24 +82,6 @@ TEST_F(StageCachesTest, WhatEachChangeDrops)
     }
 }
 
-TEST_F(StageCachesTest, CloneHealCacheFollowsTheStrokes)
-{
-    DevelopStageCaches caches;
-    CDevelopParams settings;
-    settings.CloneHeal.Active = 1;
-    settings.CloneHeal.strokes = {u"one"};
-    CDIBPtr source = Factory().GetDIB(8, 8, 64);
-    InvalidateStageCaches(caches, settings, source, source->GetSize(), true);
-    caches.repairCloneHeal->SetImage(Factory().GetDIB(8, 8, 64));
-    caches.repairCloneHeal->AddStroke(u"one");
-    settings.CloneHeal.strokes.push_back(u"two");
-    InvalidateStageCaches(caches, settings, source, source->GetSize(), true);
-    EXPECT_EQ(caches.repairCloneHeal->GetStrokeCount(), 1) << "a longer list keeps the cached prefix";
-    settings.CloneHeal.strokes = {u"ONE", u"two"};
-    InvalidateStageCaches(caches, settings, source, source->GetSize(), true);
-    EXPECT_EQ(caches.repairCloneHeal->GetStrokeCount(), 0);
-}
-
 TEST_F(StageCachesTest, EdgeMaskIsRebuiltForANewSizeAndStoredOnlyWhenAsked)
 {
     static int calls = 0;
