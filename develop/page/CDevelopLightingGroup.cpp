@@ -352,7 +352,7 @@ void CDevelopLightingGroup::OnNotify(int code, void* data)
     const bool darkening = (event.keyFlags & (MK_RBUTTON | MK_SHIFT)) != 0;
     auto levelAt = [&](double x, double y, int& level) {
         int brightening = 0, darkeningLevel = 0;
-        if (!m_callback->GetLightLevelsAt(x, y, brightening, darkeningLevel))
+        if (!m_callback->SampleToneEQMaps(x, y, brightening, darkeningLevel))
             return false;
         level = darkening ? darkeningLevel : brightening;
         return true;

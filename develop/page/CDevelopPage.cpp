@@ -1300,25 +1300,33 @@ void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, I
     m_masks->SetRepairBrush(on != FALSE, mode, observer, owner);
 }
 
-BOOL CDevelopPage::GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening)
+BOOL CDevelopPage::SampleToneEQMaps(double x, double y, int& first, int& second)
 {
     auto* processor = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get());
-    if (!processor || !std::isfinite(fx) || !std::isfinite(fy) || fx < 0.0 || fy < 0.0 || fx > 1.0 || fy > 1.0)
+    if (!processor)
         return FALSE;
     // The maps of the last preview's lighting step cover the shown picture.
     CDIBPtr minimumMap, maximumMap;
-    if (!processor->GetLocalContrastImages(minimumMap, maximumMap) || !minimumMap.IsValid() || !maximumMap.IsValid())
+    if (!processor->GetLocalContrastImages(minimumMap, maximumMap))
         return FALSE;
-    const int w = maximumMap->GetWidth(), h = maximumMap->GetHeight();
-    if (w < 1 || h < 1 || minimumMap->GetWidth() != w || minimumMap->GetHeight() != h ||
-        maximumMap->GetBitCount() != 8 || minimumMap->GetBitCount() != 8)
+    return SampleToneEQMaps(maximumMap, minimumMap, x, y, first, second);
+}
+
+BOOL CDevelopPage::SampleToneEQMaps(const CDIBPtr& firstMap, const CDIBPtr& secondMap, double x, double y, int& first,
+                                    int& second)
+{
+    if (!firstMap.IsValid() || !secondMap.IsValid() || !std::isfinite(x) || !std::isfinite(y) || x < 0.0 ||
+        y < 0.0 || x > 1.0 || y > 1.0)
         return FALSE;
-    const int x = std::clamp(static_cast<int>(fx * w), 0, w - 1);
-    const int y = std::clamp(static_cast<int>(fy * h), 0, h - 1);
-    const BYTE maximum = maximumMap->GetScanLine(h - 1 - y)[x];
-    const BYTE minimum = minimumMap->GetScanLine(h - 1 - y)[x];
-    brightening = maximum;
-    darkening = minimum;
+    const int w = firstMap->GetWidth(), h = firstMap->GetHeight();
+    if (w < 1 || h < 1 || secondMap->GetWidth() != w || secondMap->GetHeight() != h ||
+        firstMap->GetBitCount() != 8 || secondMap->GetBitCount() != 8)
+        return FALSE;
+    // The first and last map pixels sit on the picture's edges; the buffers run bottom-up.
+    const int column = static_cast<int>(std::lround((w - 1) * x));
+    const int row = h - 1 - static_cast<int>(std::lround((h - 1) * y));
+    first = firstMap->GetScanLine(row)[column];
+    second = secondMap->GetScanLine(row)[column];
     return TRUE;
 }
 

@@ -356,7 +356,11 @@ public:
     // The Repair tab's heal and clone strokes.
     void SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, IObserver* observer) override;
     void WriteRepairSettings(CDevelopParams& out) override;
-    BOOL GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening) override;
+    BOOL SampleToneEQMaps(double x, double y, int& first, int& second) override;
+    /// The bytes of two 8-bit maps of one size at a point of the picture in fractions (y = 0 the
+    /// top line): the nearest of their pixels spread from edge to edge. FALSE outside 0 … 1.
+    static BOOL SampleToneEQMaps(const CDIBPtr& firstMap, const CDIBPtr& secondMap, double x, double y, int& first,
+                                 int& second);
     void LoadRepairSettings(const CDevelopParams& in) override;
 
     /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11, Z (the

@@ -118,11 +118,11 @@ public:
     /// The session's masks of the key into the settings' entries; the drop of a kind's masks.
     virtual void WriteMaskEntries(CDevelopParams& out, const DevelopMaskKey& key) { (void)out, (void)key; }
     virtual void InvalidateMask(const DevelopMaskKey& key) { (void)key; }
-    /// The local light levels (brightening, darkening; 0-255) of the last render's lighting maps at
-    /// a point of the shown picture in fractions; FALSE before a render made them.
-    virtual BOOL GetLightLevelsAt(double fx, double fy, int& brightening, int& darkening)
+    /// The local light levels (first brightening, second darkening; 0-255) of the last render's
+    /// lighting maps at a point of the shown picture in fractions; FALSE before a render made them.
+    virtual BOOL SampleToneEQMaps(double x, double y, int& first, int& second)
     {
-        (void)fx, (void)fy, (void)brightening, (void)darkening;
+        (void)x, (void)y, (void)first, (void)second;
         return FALSE;
     }
     /// Whether the session has a source for previews (gradients need one).

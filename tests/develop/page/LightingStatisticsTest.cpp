@@ -391,13 +391,13 @@ TEST_F(LightingStatisticsTest, DragsOnThePictureMoveTheTonesOfTheirLightLevel)
 {
     // Before a render there are no maps to read the levels from.
     int level = 0, other = 0;
-    EXPECT_FALSE(m_page->GetLightLevelsAt(0.1, 0.5, level, other));
+    EXPECT_FALSE(m_page->SampleToneEQMaps(0.1, 0.5, level, other));
     Render();
     int dim = 0, dimDark = 0, bright = 0, brightDark = 0;
-    ASSERT_TRUE(m_page->GetLightLevelsAt(0.1, 0.5, dim, dimDark));
-    ASSERT_TRUE(m_page->GetLightLevelsAt(0.75, 0.5, bright, brightDark));
+    ASSERT_TRUE(m_page->SampleToneEQMaps(0.1, 0.5, dim, dimDark));
+    ASSERT_TRUE(m_page->SampleToneEQMaps(0.75, 0.5, bright, brightDark));
     EXPECT_GT(bright, dim);
-    EXPECT_FALSE(m_page->GetLightLevelsAt(1.5, 0.5, level, other));
+    EXPECT_FALSE(m_page->SampleToneEQMaps(1.5, 0.5, level, other));
 
     auto drag = [&](UINT buttons, double fx, int up) {
         DragEvent e;
@@ -483,4 +483,40 @@ TEST_F(LightingStatisticsTest, EveryWayFitsItsCurvesAsTheTuningStageDoes)
         compared += model.BrighteningLimit()[k] > 0;
     }
     EXPECT_GT(compared, 0);
+}
+
+TEST(ToneEQMapSamplingTest, ThePointsOfThePictureMeetTheNearestMapPixelFromEdgeToEdge)
+{
+    CDIBFactory::CreateInstance();
+    // Two 5 x 3 maps; each byte names its column and its row from the top.
+    auto map = [](int offset) {
+        CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(5, 3, 8);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 5; ++column)
+                dib->GetScanLine(2 - row)[column] = static_cast<BYTE>(offset + 10 * row + column);
+        return dib;
+    };
+    const CDIBPtr brightening = map(0), darkening = map(100);
+    struct Case {
+        double x, y;
+        int column, row;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 0, 0}, {1.0, 1.0, 4, 2}, {0.1, 0.0, 0, 0}, {0.5, 0.5, 2, 1}, {0.9, 0.8, 4, 2},
+        // Four pixel steps across, two down: 0.15 is nearer the second pixel, 0.85 the fourth.
+        {0.15, 0.3, 1, 1}, {0.85, 0.0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        int first = -1, second = -1;
+        ASSERT_TRUE(CDevelopPage::SampleToneEQMaps(brightening, darkening, c.x, c.y, first, second));
+        EXPECT_EQ(first, 10 * c.row + c.column);
+        EXPECT_EQ(second, 100 + 10 * c.row + c.column);
+    }
+    int first = 0, second = 0;
+    for (const auto& [x, y] : {std::pair{-0.01, 0.5}, std::pair{0.5, 1.01}, std::pair{std::nan(""), 0.5}})
+        EXPECT_FALSE(CDevelopPage::SampleToneEQMaps(brightening, darkening, x, y, first, second));
+    EXPECT_FALSE(CDevelopPage::SampleToneEQMaps(brightening, CDIBFactory::Acquire()->GetDIB(4, 3, 8), 0.5, 0.5, first,
+                                                second));
+    EXPECT_FALSE(CDevelopPage::SampleToneEQMaps(brightening, CDIBPtr(), 0.5, 0.5, first, second));
 }
