@@ -118,14 +118,26 @@ void category_tree_state::RestoreSelection(CBaseCategoryTreeCtrl& control)
     control.SelectDropTarget(nullptr);
     VisitRows(control, [&](HTREEITEM row) { control.SetItemState(row, 0, TVIS_SELECTED); });
     control.Select(nullptr, TVGN_CARET);
+    // A value row of a field whose values the catalogue still has to send is missing only by its
+    // own name: the control takes it once it has arrived (and does nothing for any other row).
+    const auto apply = [&control](const PersistentCategoryTreeNode& node, auto&& onRow, auto&& onLaterValue) {
+        const PersistentCategoryTreeNode::Located located = node.Locate(control);
+        if (located.found)
+            onRow(located.found);
+        else if (located.deepest && located.rest.size() == 1)
+            onLaterValue(located.deepest, located.rest.front());
+    };
     if (m_caret && m_caret->IsValid())
-        if (HTREEITEM row = m_caret->Locate(control).found)
-            control.Select(row, TVGN_CARET);
+        apply(
+            *m_caret, [&](HTREEITEM row) { control.Select(row, TVGN_CARET); },
+            [&](HTREEITEM field, const std::u16string& text) { control.SelectMetadataValue(field, text); });
     for (const auto& node : m_selectionSet)
-        if (HTREEITEM row = node->Locate(control).found)
-            control.AddToSelection(row);
+        apply(
+            *node, [&](HTREEITEM row) { control.AddToSelection(row); },
+            [&](HTREEITEM field, const std::u16string& text) { control.AddMetadataValueToSelection(field, text); });
     for (const auto& node : m_selected)
-        if (HTREEITEM row = node->Locate(control).found)
-            control.SetItemState(row, TVIS_SELECTED, TVIS_SELECTED);
+        apply(
+            *node, [&](HTREEITEM row) { control.SetItemState(row, TVIS_SELECTED, TVIS_SELECTED); },
+            [&](HTREEITEM field, const std::u16string& text) { control.HighlightMetadataValue(field, text); });
     control.GetViewport()->update();
 }

@@ -7,6 +7,7 @@
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
+#include "browser/categories/CategoryTreeState.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/assign/MetadataValueBlobs.h"
 #include "catalog/interface/CDBFieldValue.h"
@@ -334,6 +335,37 @@ TEST_F(MetadataRowsTest, ARestoredScopeIsSelectedAgainWithValuesThatArriveLater)
     tree.Update(m_frame->GetObservable(), &removed);
     EXPECT_NE(tree.FindChildByText(tree.GetHeadRow(kCatStyleCategories), u"Trips"), nullptr);
     EXPECT_EQ(selectedTexts(), (std::vector<std::u16string>{orquil::lang::LoadString(1394), u"Canon"}));
+}
+
+TEST_F(MetadataRowsTest, AKeptSnapshotSelectsAFetchedValueAgainOnceItsRowArrives)
+{
+    FileWith("a.jpg", kTagMake, u"Canon");
+    FileWith("b.jpg", kTagMake, u"Nikon");
+    CCategoryTreeCtrl& tree = Make();
+    HTREEITEM make = AllFieldsRow(kTagMake);
+    tree.Expand(make, TVE_EXPAND);
+    ASSERT_TRUE(PumpRows([&] { return tree.FindChildByText(make, u"Canon") != nullptr; }));
+    HTREEITEM canon = tree.FindChildByText(make, u"Canon");
+    tree.AddToSelection(canon);
+    tree.Select(canon, TVGN_CARET);
+    tree.SetItemState(canon, TVIS_SELECTED, TVIS_SELECTED);
+    category_tree_state state;
+    state.Capture(tree);
+
+    // The tree built again has no value rows until the loader answers: the value's caret,
+    // selection and selected state wait for them.
+    CCategoryTreeCtrl& next = Make();
+    HTREEITEM nextMake = AllFieldsRow(kTagMake);
+    ASSERT_EQ(next.GetChildItem(nextMake), nullptr);
+    state.Restore(next);
+    ASSERT_TRUE(PumpRows([&] {
+        HTREEITEM row = next.FindChildByText(nextMake, u"Canon");
+        return row && next.GetSelectedItem() == row && next.IsItemSelected(row) &&
+               (next.GetItemState(row, TVIS_SELECTED) & TVIS_SELECTED) != 0;
+    }));
+    HTREEITEM nikon = next.FindChildByText(nextMake, u"Nikon");
+    ASSERT_NE(nikon, nullptr);
+    EXPECT_FALSE(next.IsItemSelected(nikon));
 }
 
 TEST_F(MetadataRowsTest, AClosedLoaderAnswersNothingAndFreesWhatIsQueued)
