@@ -112,7 +112,13 @@ public:
     }
     /// Told when a drag has made a selection (the frame's zoom to an area listens); empty: nothing.
     void SetSelectionMadeHandler(std::function<void()> handler) { m_selectionMadeHandler = std::move(handler); }
-    void OnSelectionClicked() override {}
+    /// Told when a click lands inside the finished selection (the frame zooms to it); empty: nothing.
+    void SetSelectionClickedHandler(std::function<void()> handler) { m_selectionClickedHandler = std::move(handler); }
+    void OnSelectionClicked() override
+    {
+        if (m_selectionClickedHandler)
+            m_selectionClickedHandler();
+    }
 
     /// Document form: a null image clears the view. Always 1.
     int SetImage(Image* image, int flags, int page);
@@ -213,6 +219,8 @@ public:
     bool DecodeRows(int steps, bool invalidate);
     bool DecodeTimed(int milliseconds, bool invalidate);
     bool IsDecodeRunning() const { return m_decodeRunning.load() != 0; }
+    /// The page is not decoded yet, or decoded smaller than the present zoom shows it.
+    bool NeedsDecodeForZoom();
     int GetDecodeStep() const { return m_decodeStep.load(); }
     /// The generation that the decode messages carry; stale ones are ignored.
     DWORD GetDecodeGeneration() const { return m_decodeGeneration.load(); }
@@ -284,6 +292,8 @@ protected:
     bool PaintDisplayFilterResult(CDC* dc, const RECT& destination, const RECT& source, const CDIBPtr& dib,
                                   const RECT& paint);
     double DecodeScale();
+    /// The decoded page is smaller than the zoom shows it, by more than the margin.
+    bool DecodedBelowZoom(double zoom, double margin);
     double WidthDecodeScale();
     static DWORD DecodeThreadMain(void* view);
     static std::int32_t ContinueDecode(void* context, std::int32_t, std::int32_t);
@@ -328,6 +338,7 @@ public:
     std::atomic<int> m_decodeStep{1};
     int m_selectionEnabled = 1;
     std::function<void()> m_selectionMadeHandler;
+    std::function<void()> m_selectionClickedHandler;
     int m_selectionHeld = 0;
     POINT m_anchor{0x7fff, 0x7fff};
     RECT m_selection{};

@@ -213,6 +213,8 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     if (ImageView* view = m_wndImageView->GetView()) {
         view->installEventFilter(this);
         view->setMouseTracking(true);
+        // A click into a finished selection zooms to it.
+        view->SetSelectionClickedHandler([this] { ZoomToSelection(); });
     }
     setCentralWidget(m_wndImageView);
     setAcceptDrops(true);
@@ -1280,6 +1282,20 @@ std::u16string Viewer::CurrentImageProfilePath() const
     return document ? m_pProfileCache->GetProfilePath(document.get()) : std::u16string();
 }
 
+std::u16string Viewer::ImageProfilePath(Image& image) const
+{
+    const char16_t* name = m_pProfileCache && image.GetSource() ? image.GetSource()->GetName() : nullptr;
+    if (!name || !*name)
+        return {};
+    std::unique_ptr<ISaverDocument> document = OpenSaverDocument(name);
+    if (!document)
+        return {};
+    // A RAW file's pixels are in the space its settings develop into, not those stored with it.
+    if (const char16_t* settings = image.GetDevelopSettings())
+        document->SetDevelopSettings(settings);
+    return m_pProfileCache->GetProfilePath(document.get());
+}
+
 void Viewer::ApplyCurrentImageProfile()
 {
     if (!IsMonitorColorManagementActive() || !m_pProfileCache)
@@ -2026,6 +2042,11 @@ bool Viewer::OnViewLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
         return true;
     }
     const ImageView* view = m_wndImageView->GetView();
+    // A press inside the selection is the view's: its release zooms to the selection.
+    if (view->HitSelection(POINT{point.x(), point.y()})) {
+        m_ptPress = point;
+        return false;
+    }
     if (std::abs(view->GetZoom() - 1.0) > 1e-9 && !view->IsScrollable()) {
         ZoomOnPress(point);
         return true;
@@ -2037,8 +2058,14 @@ bool Viewer::OnViewLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
 bool Viewer::OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
 {
     bool taken = false;
-    if (!(modifiers & Qt::ShiftModifier) && IsPlainClickMode()) {
-        const ImageView* view = m_wndImageView->GetView();
+    const ImageView* shown = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (m_bJustMaximized) {
+        // The release that ends a maximise, or the click an open request came in, zooms nothing;
+        // the view still ends its own drag.
+        m_bJustMaximized = FALSE;
+    } else if (!(modifiers & Qt::ShiftModifier) && IsPlainClickMode() &&
+               !shown->HitSelection(POINT{point.x(), point.y()})) {
+        const ImageView* view = shown;
         const bool held = GetTickCount() - m_dwZoomTick > 500;
         const bool moved = point != m_ptPress && held;
         const double zoom = view->GetZoom();

@@ -233,19 +233,23 @@ void Viewer::OnZoomArea()
 void Viewer::ZoomToSelection()
 {
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-    if (!view || !m_bZoomAreaArmed)
+    if (!view || !view->GetImage())
         return;
     const RECT selection = view->GetSelection(1);
-    m_bZoomAreaArmed = 0;
-    view->SetSelectionMadeHandler({});
     view->ClearSelection();
-    view->unsetCursor();
-    if (m_nZoomAreaTool == 1)
-        view->SetSelectTool();
-    else if (m_nZoomAreaTool == 2)
-        view->SetZoomTool();
-    else
-        view->SetPanTool();
+    // An armed zoom to an area gives the view back the tool it had; a click into a selection
+    // keeps the tool.
+    if (m_bZoomAreaArmed) {
+        m_bZoomAreaArmed = 0;
+        view->SetSelectionMadeHandler({});
+        view->unsetCursor();
+        if (m_nZoomAreaTool == 1)
+            view->SetSelectTool();
+        else if (m_nZoomAreaTool == 2)
+            view->SetZoomTool();
+        else
+            view->SetPanTool();
+    }
     const int width = selection.right - selection.left;
     const int height = selection.bottom - selection.top;
     const SIZE area = GetViewArea();

@@ -905,6 +905,47 @@ TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
     view->SetPanTool();
 }
 
+TEST_F(ViewerFrameTest, AClickIntoTheSelectionZoomsToItAndAReleaseRightAfterAMaximiseZoomsNothing)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const double fit = view->GetZoom();
+    ASSERT_LT(fit, 1.0);
+    TestClock clock;
+
+    // A selection on the fitted picture: the press inside it is not a click zoom, and the
+    // click fills the view with the selected part.
+    view->SetSelection(RECT{400, 300, 800, 600});
+    const RECT drawn = view->GetSelection(0);
+    const QPoint inside((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    clock.AdvanceMs(100);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, inside);
+    const SIZE area = m_viewer->GetViewArea();
+    EXPECT_DOUBLE_EQ(view->GetZoom(), std::min(area.cx / 400.0, area.cy / 300.0));
+    const RECT cleared = view->GetSelection(1);
+    EXPECT_EQ(cleared.right - cleared.left, 0);
+    EXPECT_TRUE(view->IsPanTool());
+
+    // The release that ends a maximise zooms nothing; the next click zooms again.
+    m_viewer->RunCommand(VIEWER_ZOOM_AUTO);
+    m_viewer->setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(m_viewer->IsJustMaximized());
+    const double fitted = view->GetZoom();
+    ASSERT_LT(fitted, 1.0);
+    const QPoint at(40, 30);
+    EXPECT_FALSE(m_viewer->OnViewLButtonUp(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fitted);
+    EXPECT_FALSE(m_viewer->IsJustMaximized());
+    EXPECT_TRUE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    clock.AdvanceMs(100);
+    m_viewer->OnViewLButtonUp(at, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+}
+
 TEST_F(ViewerFrameTest, CategoryRefreshesCoalesceAndTheSelectionIsTheCurrentEntry)
 {
     CDirRefTable selected;
