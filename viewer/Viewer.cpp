@@ -1282,20 +1282,6 @@ std::u16string Viewer::CurrentImageProfilePath() const
     return document ? m_pProfileCache->GetProfilePath(document.get()) : std::u16string();
 }
 
-std::u16string Viewer::ImageProfilePath(Image& image) const
-{
-    const char16_t* name = m_pProfileCache && image.GetSource() ? image.GetSource()->GetName() : nullptr;
-    if (!name || !*name)
-        return {};
-    std::unique_ptr<ISaverDocument> document = OpenSaverDocument(name);
-    if (!document)
-        return {};
-    // A RAW file's pixels are in the space its settings develop into, not those stored with it.
-    if (const char16_t* settings = image.GetDevelopSettings())
-        document->SetDevelopSettings(settings);
-    return m_pProfileCache->GetProfilePath(document.get());
-}
-
 void Viewer::ApplyCurrentImageProfile()
 {
     if (!IsMonitorColorManagementActive() || !m_pProfileCache)
