@@ -422,6 +422,8 @@ BOOL CBaseCategoryTreeCtrl::Populate()
             *row.head = head;
     }
     if (m_style & kCatStyleButtons) {
+        // The buttons are drawn, not windows: the viewport's tool-tip requests find them.
+        GetViewport()->installEventFilter(this);
         struct ButtonRow {
             CCategoryTreeHeadItem* head;
             DWORD first;

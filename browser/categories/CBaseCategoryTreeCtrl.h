@@ -194,6 +194,8 @@ public:
     const std::vector<std::unique_ptr<CCategoryTreeButton>>& GetButtons() const { return m_buttons; }
     /// The tool tip of a point: the first button's string resource, or 0.
     UINT ToolTipAt(POINT point) const;
+    /// The head-row button under a point, or null.
+    const CCategoryTreeButton* ButtonAt(POINT point) const;
     /// Where saved searches are kept ("name.search" files); none by default.
     static void SetSavedSearchFolderProvider(std::function<std::u16string()> provider);
 
@@ -210,6 +212,8 @@ protected:
     BOOL OnTreeLButtonDown(UINT flags, POINT point) override;
     BOOL OnTreeLButtonUp(UINT flags, POINT point) override;
     void OnSize(int cx, int cy) override;
+    /// The viewport's tool-tip requests: over a head-row button its tip, elsewhere the rows' own.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void SendRowsChanging();
     void PostRowsChanged();

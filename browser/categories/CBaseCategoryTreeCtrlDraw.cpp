@@ -10,8 +10,10 @@
 #include "ui/DrawingHelpers.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <atomic>
@@ -228,14 +230,20 @@ void CBaseCategoryTreeCtrl::OnSize(int cx, int cy)
     GetViewport()->update();
 }
 
-UINT CBaseCategoryTreeCtrl::ToolTipAt(POINT point) const
+const CCategoryTreeButton* CBaseCategoryTreeCtrl::ButtonAt(POINT point) const
 {
     for (const std::unique_ptr<CCategoryTreeButton>& button : m_buttons) {
         const RECT r = button->GetRect();
         if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
-            return button->GetTooltipId();
+            return button.get();
     }
-    return 0;
+    return nullptr;
+}
+
+UINT CBaseCategoryTreeCtrl::ToolTipAt(POINT point) const
+{
+    const CCategoryTreeButton* button = ButtonAt(point);
+    return button ? button->GetTooltipId() : 0;
 }
 
 // ---- colours and glyphs ----
@@ -380,4 +388,23 @@ void CBaseCategoryTreeCtrl::PaintHeadRow(NMTVCUSTOMDRAW* draw, HTREEITEM row)
     for (const std::unique_ptr<CCategoryTreeButton>& button : m_buttons)
         if (button->GetHeadRow() == row)
             button->Draw(dc);
+}
+
+bool CBaseCategoryTreeCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == GetViewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<const QHelpEvent*>(event);
+        if (const CCategoryTreeButton* button = ButtonAt(POINT{help->pos().x(), help->pos().y()})) {
+            // The tips share their texts with the menus: the mnemonic sign is not shown.
+            QString tip = QString::fromStdU16String(orquil::lang::LoadString(button->GetTooltipId()));
+            tip.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+            const RECT r = button->GetRect();
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, GetViewport(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+            return true;
+        }
+    }
+    return CBaseTreeCtrl::eventFilter(watched, event);
 }

@@ -16,8 +16,10 @@
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestApplication.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 
@@ -294,6 +296,32 @@ TEST_F(CategoryTreeCtrlTest, AHeadButtonSendsOneCommandOnlyWhenReleasedOnIt)
     EXPECT_TRUE(tree.commands.empty());
     EXPECT_FALSE(newCategory->IsPressed());
     EXPECT_FALSE(newCategory->IsHot());
+}
+
+TEST_F(CategoryTreeCtrlTest, TheHeadButtonsShowTheirTipsUnderTheMouse)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    QWidget* viewport = tree.GetViewport();
+    struct Case {
+        DWORD command;
+        UINT tip;
+    };
+    for (const Case& c : {Case{CBaseCategoryTreeCtrl::kCmdNewCategory, 1250u}, Case{CBaseCategoryTreeCtrl::kCmdLabelMenu, 22358u},
+                          Case{CBaseCategoryTreeCtrl::kCmdNewSavedSearch, 21535u}}) {
+        SCOPED_TRACE(c.tip);
+        const CCategoryTreeButton* button = nullptr;
+        for (const auto& each : tree.GetButtons())
+            if (each->GetCommand() == c.command)
+                button = each.get();
+        ASSERT_NE(button, nullptr);
+        const RECT r = button->GetRect();
+        const QPoint inside((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QHelpEvent help(QEvent::ToolTip, inside, viewport->mapToGlobal(inside));
+        QCoreApplication::sendEvent(viewport, &help);
+        EXPECT_TRUE(Pump([&] { return QToolTip::isVisible(); }));
+        EXPECT_EQ(QToolTip::text().toStdU16String(), QString::fromStdU16String(S(c.tip)).remove(QLatin1Char('&')).toStdU16String());
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(CategoryTreeCtrlTest, TheKeyboardBrowsesOnceWhereTheCaretRests)
