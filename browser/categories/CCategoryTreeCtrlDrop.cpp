@@ -26,6 +26,7 @@
 namespace {
 
 constexpr UINT kAlreadyThereText = 1487;
+constexpr UINT kProgramTitle = 57344;
 constexpr UINT kMergeCategoriesText = 1198;
 constexpr UINT kMergeKeywordsText = 1199;
 constexpr UINT kCategoryToKeywordText = 1200;
@@ -332,8 +333,8 @@ int CCategoryTreeCtrl::MoveOrCopyNode(CTree::Node* node, HTREEITEM target, DWORD
     if (!nodeTree || !targetTree || !targetNode)
         return 0;
     if (targetNode == node || node->GetParent() == targetNode) {
-        MessageBoxW(GetSafeHwnd(), orquil::lang::LoadString(kAlreadyThereText).c_str(), nullptr,
-                    MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(GetSafeHwnd(), orquil::lang::LoadString(kAlreadyThereText).c_str(),
+                    orquil::lang::LoadString(kProgramTitle).c_str(), MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     const std::u16string name = nodeTree->GetName(node);

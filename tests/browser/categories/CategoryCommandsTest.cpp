@@ -956,6 +956,12 @@ TEST_F(CategoryCommandsTest, DroppedCategoriesMoveCopyAndMerge)
     m_answers.QueueAnswer(IDNO);
     EXPECT_EQ(tree.DropOnRow(*drag(trips), Keywords(), DROPEFFECT_COPY), 0);
     EXPECT_EQ(Row(Keywords(), u"Trips"), nullptr);
+
+    // Onto the row it stands under already: told so, in a box of the program's own.
+    EXPECT_EQ(tree.DropOnRow(*drag(trips), events, DROPEFFECT_MOVE), 0);
+    EXPECT_EQ(m_answers.Questions().back().text, orquil::lang::LoadString(1487));
+    EXPECT_EQ(m_answers.Questions().back().caption, orquil::lang::LoadString(57344));
+    EXPECT_NE(Row(events, u"Trips"), nullptr);
 }
 
 TEST_F(CategoryCommandsTest, DroppedImagesGetTheRow)
