@@ -338,3 +338,9 @@ inline constexpr UINT IDS_BW_TONE_PICKED_BLUE = 47891;
 inline constexpr UINT IDS_BW_ROTATE_BACKGROUND = 47970;
 inline constexpr UINT IDS_BW_ROTATE_AUTOCROP = 47971;
 inline constexpr UINT IDS_BW_COLOR_VALUES = 47972;
+
+// The bundle's 16 x 16 icons of the pages' buttons: a folder for the output folder, a page for
+// the saved profile, the drop arrow for the placeholder menu.
+inline constexpr UINT IDI_BW_OUTPUT_FOLDER = 306;
+inline constexpr UINT IDI_BW_SAVE_PROFILE = 305;
+inline constexpr UINT IDI_BW_INSERT_MENU = 326;

@@ -9,12 +9,14 @@
 #include "batch/wizard/FinishOutputs.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,20 +57,28 @@ CBatchProcessFinish::CBatchProcessFinish(BatchWizardContext& context, CDirRefTab
     numbers->addRow(bw::Text(IDS_BW_WARNED_LABEL), m_warned);
     numbers->addRow(bw::Text(IDS_BW_FAILED_LABEL), m_failed);
     layout->addLayout(numbers);
-    auto* log = new QPushButton(bw::Text(IDS_BW_VIEW_LOG));
+    // One column of buttons as wide as the widest; the output folder and the saved profile carry
+    // their icons.
+    auto* buttons = new QVBoxLayout;
+    auto* log = CSXButton::ForLayout(bw::Text(IDS_BW_VIEW_LOG), 0);
     log->setObjectName(QStringLiteral("viewLogButton"));
-    layout->addWidget(log, 0, Qt::AlignLeft);
-    auto* saveProfile = new QPushButton(bw::Text(IDS_BW_SAVE_AS));
+    auto* saveProfile = CSXButton::ForLayout(bw::Text(IDS_BW_SAVE_AS), IDI_BW_SAVE_PROFILE);
     saveProfile->setObjectName(QStringLiteral("saveProfileButton"));
-    layout->addWidget(saveProfile, 0, Qt::AlignLeft);
+    auto* copy = CSXButton::ForLayout(bw::Text(IDS_BW_COPY_HTML), 0);
+    copy->setObjectName(QStringLiteral("copyHtmlButton"));
+    auto* show = CSXButton::ForLayout(bw::Text(IDS_BW_SHOW_OUTPUT), IDI_BW_OUTPUT_FOLDER);
+    show->setObjectName(QStringLiteral("showOutputButton"));
+    for (QPushButton* button : {static_cast<QPushButton*>(log), static_cast<QPushButton*>(saveProfile),
+                                static_cast<QPushButton*>(copy), static_cast<QPushButton*>(show)})
+        buttons->addWidget(button);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addLayout(buttons);
+    buttonRow->addStretch();
+    layout->addLayout(buttonRow);
     connect(saveProfile, &QPushButton::clicked, this, [this] {
         CBatchProcessFinishPreset dialog(m_context, this);
         dialog.exec();
     });
-    auto* copy = new QPushButton(bw::Text(IDS_BW_COPY_HTML));
-    auto* show = new QPushButton(bw::Text(IDS_BW_SHOW_OUTPUT));
-    layout->addWidget(copy, 0, Qt::AlignLeft);
-    layout->addWidget(show, 0, Qt::AlignLeft);
     connect(copy, &QPushButton::clicked, this, [this] { CopyOutputsAsHtml(); });
     connect(show, &QPushButton::clicked, this, [this] { OpenOutputFolder(); });
     m_browse = new QCheckBox(bw::Text(IDS_BW_BROWSE_OUTPUT));

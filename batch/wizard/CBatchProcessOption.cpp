@@ -16,6 +16,7 @@
 #include "platform/base/SpecialFolders.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -110,7 +111,7 @@ CBatchProcessOption::CBatchProcessOption(BatchWizardContext& context, CDirRefTab
     m_byTemplate = new QRadioButton(bw::Text(IDS_BW_BY_TEMPLATE));
     auto* templateRow = new QHBoxLayout;
     m_template = EditableBox("templateBox");
-    m_insert = new QPushButton(QStringLiteral("+"));
+    m_insert = CSXButton::ForLayout(QString(), IDI_BW_INSERT_MENU);
     m_insert->setObjectName(QStringLiteral("insertButton"));
     templateRow->addSpacing(20);
     templateRow->addWidget(m_template, 1);

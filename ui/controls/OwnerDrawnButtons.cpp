@@ -49,6 +49,27 @@ CSXButton::CSXButton(QWidget* parent) : CButton(parent) {}
 
 CSXButton::~CSXButton() = default;
 
+CSXButton* CSXButton::ForLayout(const QString& caption, UINT iconId, QWidget* parent)
+{
+    auto* button = new CSXButton(parent);
+    button->Create(caption.toStdU16String(), BS_PUSHBUTTON, RECT{}, parent, 0);
+    if (iconId != 0)
+        button->SetIcon(iconId, 16, 16);
+    return button;
+}
+
+QSize CSXButton::sizeHint() const
+{
+    const QSize base = CButton::sizeHint();
+    const QString caption = text();
+    // Measured as DrawItem measures it; the face and the focus frame take a few pixels more.
+    const int tw = caption.isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(caption);
+    const int icon = m_icon.isNull() ? 0 : m_imageSize.cx + (tw > 0 ? m_iconGap : 0);
+    constexpr int kFace = 8;
+    const int height = m_icon.isNull() ? base.height() : std::max(base.height(), m_imageSize.cy + kFace);
+    return QSize(std::max(base.width(), 2 * m_iconMargin + icon + tw + kFace), height);
+}
+
 void CSXButton::PreSubclassWindow()
 {
     SetButtonStyle(GetButtonStyle() | BS_OWNERDRAW, FALSE);
@@ -67,6 +88,7 @@ BOOL CSXButton::PreTranslateMessage(MSG* message)
 int CSXButton::SetIcon(UINT iconId, int cx, int cy)
 {
     m_icon = orquil::controls::LoadBundleIcon(iconId, cx, cy);
+    updateGeometry();
     if (m_icon.isNull())
         return 0;
     m_imageSize = SIZE{cx, cy};

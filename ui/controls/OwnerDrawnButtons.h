@@ -13,6 +13,10 @@ public:
     explicit CSXButton(QWidget* parent = nullptr);
     ~CSXButton() override;
 
+    /// A button for a layout: created with its caption and, unless iconId is 0, the bundle's
+    /// 16 x 16 icon iconId beside it.
+    static CSXButton* ForLayout(const QString& caption, UINT iconId, QWidget* parent = nullptr);
+
     /// The bundle's icon `iconId` of cx x cy beside the caption: 1 when loaded, else 0 (the icon
     /// held before is dropped either way).
     int SetIcon(UINT iconId, int cx, int cy);
@@ -20,6 +24,8 @@ public:
     /// How far the focus frame stands inside the item: 3, or a quarter of the smaller side of a
     /// small button.
     static int FocusRectInset(const RECT& item);
+    /// Room for the icon, the gap and the caption between two margins.
+    QSize sizeHint() const override;
 
     int m_iconMargin = 4;
     int m_iconGap = 8;

@@ -12,6 +12,7 @@
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestClock.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -466,6 +469,35 @@ TEST_F(BatchOutputPageTest, TheMetadataPlaceholderAppendsThePickedFields)
     ASSERT_NE(fields, nullptr);
     Q_EMIT insert->menu()->aboutToShow();
     EXPECT_FALSE(fields->isEnabled());
+}
+
+TEST_F(BatchOutputPageTest, TheInsertButtonShowsItsIconAndDropsThePlaceholderMenu)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    ShowPage(&page);
+    page.ByTemplate()->click();
+    page.TemplateBox()->setEditText(QStringLiteral("trip_"));
+    auto* insert = page.findChild<CSXButton*>(QStringLiteral("insertButton"));
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->GetButtonStyle() & BS_TYPEMASK, BS_OWNERDRAW);
+    EXPECT_EQ(insert->GetIcon().size(), QSize(16, 16));
+    ASSERT_TRUE(insert->isEnabled());
+    // The click drops the menu; its first command puts the source name placeholder in.
+    QMenu* menu = insert->menu();
+    ASSERT_NE(menu, nullptr);
+    bool dropped = false;
+    QObject::connect(menu, &QMenu::aboutToShow, &page, [&] {
+        dropped = true;
+        QTimer::singleShot(0, menu, [menu] {
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+    });
+    QTest::mouseClick(insert, Qt::LeftButton);
+    for (int i = 0; i < 200 && (!dropped || menu->isVisible()); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(page.TemplateBox()->currentText(), QStringLiteral("*trip_"));
 }
 
 TEST_F(BatchOutputPageTest, TheSampleNamesTheFirstFile)

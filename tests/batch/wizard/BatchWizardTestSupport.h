@@ -89,6 +89,16 @@ protected:
         return wizard->DoModal();
     }
 
+    /// Shows the prepared wizard on the page, laid out as the user sees it.
+    void ShowPage(orquil::ui::CPropertyPage* page)
+    {
+        wizard->show();
+        for (int i = 0; i < wizard->GetPageCount(); ++i)
+            if (wizard->GetPage(i) == page)
+                wizard->SetActivePage(i);
+        QApplication::processEvents();
+    }
+
     BatchWizardHost host;
     CDirRefTable entries;
     std::unique_ptr<CBatchProcessWizard> wizard;

@@ -1,16 +1,23 @@
 // The finish page's clipboard document and its call to the file manager.
 
+#include "batch/wizard/CBatchProcessFinishLog.h"
 #include "batch/wizard/CBatchProcessFinishPreset.h"
 #include "batch/wizard/CBatchProcessSequenceNumberOptions.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/FinishOutputs.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "ui/controls/OwnerDrawnButtons.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <map>
 
 #include <regex>
 
@@ -149,6 +156,68 @@ TEST_F(FinishPageTest, FinishWritesTheProfileNameAndBrowsesTheOutputFolder)
     EXPECT_TRUE(wizard->FinishPage()->OnWizardFinish());
     EXPECT_EQ(batchwizard::ReadLastUsedProfile(), CString(u"Web.small"));
     EXPECT_EQ(browsed, u"/out/sub");
+}
+
+TEST_F(FinishPageTest, TheButtonsDrawTheirIconsAndEachClickStillDoesItsJob)
+{
+    AddFiles(1);
+    Prepare();
+    RecordOutput(0, u"/out/a.jpg");
+    wizard->Context().Profile().OutputOption.AddLogRow(CString(u"Warning"), CString(u"a.jpg"), CString(u"Save"),
+                                                       CString(u"exists"));
+    CBatchProcessFinish& finish = *wizard->FinishPage();
+    ShowPage(&finish);
+    struct Case {
+        const char* name;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"viewLogButton", false}, {"saveProfileButton", true}, {"copyHtmlButton", false}, {"showOutputButton", true}};
+    std::map<std::string, CSXButton*> buttons;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = finish.findChild<CSXButton*>(QString::fromLatin1(c.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetButtonStyle() & BS_TYPEMASK, BS_OWNERDRAW);
+        EXPECT_EQ(button->GetIcon().isNull(), !c.icon);
+        if (c.icon) {
+            EXPECT_EQ(button->GetIcon().size(), QSize(16, 16));
+            EXPECT_GE(button->sizeHint().width(), 4 + 16 + 8 + QFontMetrics(button->font()).horizontalAdvance(button->text()));
+        }
+        buttons[c.name] = button;
+    }
+
+    // The two dialogs come up modally; each is read and closed.
+    QString seen;
+    auto closeModal = [&seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* log = dynamic_cast<CBatchProcessFinishLog*>(modal))
+            seen = QStringLiteral("log %1").arg(log->List()->topLevelItemCount());
+        else if (dynamic_cast<CBatchProcessFinishPreset*>(modal))
+            seen = QStringLiteral("preset");
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    };
+    QTimer::singleShot(0, closeModal);
+    QTest::mouseClick(buttons["viewLogButton"], Qt::LeftButton);
+    EXPECT_EQ(seen, QStringLiteral("log 1"));
+    QTimer::singleShot(0, closeModal);
+    QTest::mouseClick(buttons["saveProfileButton"], Qt::LeftButton);
+    EXPECT_EQ(seen, QStringLiteral("preset"));
+
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(buttons["copyHtmlButton"], Qt::LeftButton);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->html().contains(QStringLiteral("file:///out/a.jpg")));
+
+    QStringList shown;
+    batchwizard::SetShowItemsCall([&](const QStringList& uris) {
+        shown = uris;
+        return true;
+    });
+    QTest::mouseClick(buttons["showOutputButton"], Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("file:///out/a.jpg")});
 }
 
 } // namespace
