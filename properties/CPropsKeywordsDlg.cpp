@@ -116,7 +116,8 @@ int CPropsKeywordsDlg::FitTextHeight()
 {
     const int line = m_text->fontMetrics().lineSpacing();
     const int lines = std::max(1, static_cast<int>(std::ceil(m_text->document()->size().height() / std::max(1, line))));
-    return std::min(line * lines, line * 8) + 4 + 2 * m_text->frameWidth();
+    // Every line shows: the field has no scroll bar, so a line cut off would hide keywords.
+    return line * lines + 4 + 2 * m_text->frameWidth();
 }
 
 int CPropsKeywordsDlg::LayoutTop(int width)

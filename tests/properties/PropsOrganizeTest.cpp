@@ -20,6 +20,7 @@
 #include "ui/edits/CFlatComboBox.h"
 #include "properties/CCategoriesSetDlg.h"
 #include "properties/CPropertyBar2.h"
+#include "properties/CPropertyTabCtrl.h"
 #include "properties/CPropsCategoriesDlg.h"
 #include "properties/CPropsGroupContainer.h"
 #include "properties/CPropsItemSets.h"
@@ -31,7 +32,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <set>
@@ -439,6 +442,27 @@ TEST_F(OrganizeTest, OneEntrysKeywordsShowSortedAndOnlyARealEditIsWritten)
     EXPECT_EQ(m_frame.assignmentNotices, 1);
     // At once, also while the keyword tree has not heard of the new keyword yet.
     EXPECT_EQ(field->GetValueText(), u"Bird, Dog");
+}
+
+// A picture with many keywords: the text grows to show every line of them, none is left to scroll.
+TEST_F(OrganizeTest, TheKeywordTextGrowsToShowEveryKeyword)
+{
+    DirEntryRefCountPtr a = m_files.File("a.jpg");
+    for (int i = 0; i < 60; ++i) {
+        std::u16string name = u"keyword number ";
+        for (const char digit : std::to_string(100 + i))
+            name += static_cast<char16_t>(digit);
+        m_files.Assign(m_files.Keyword(name), a);
+    }
+    Select({a});
+    Bar().GetTabCtrl()->SelectTabById(CPropertyBar2::kTabOrganize);
+    CPropsKeywordEdit* field = Keywords().GetTextField();
+    ASSERT_TRUE(field->GetValueText().find(u"keyword number 159") != std::u16string::npos);
+    DrainEvents();
+    const int line = field->fontMetrics().lineSpacing();
+    EXPECT_GT(field->document()->size().height(), 8 * line) << "more than eight lines of keywords";
+    EXPECT_LE(field->document()->size().height(), field->viewport()->height());
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(OrganizeTest, EnterWritesTheKeywordsOfAPictureNotYetCatalogued)
