@@ -31,8 +31,9 @@ int BridgeProgress(void* user, int done, int total)
 } // namespace
 
 CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker, RawSourceProvider raw,
-                         CDevelopSession* developSession)
-    : m_session(session), m_developSession(developSession), m_maker(std::move(maker)), m_rawProvider(std::move(raw))
+                         CDevelopSession* developSession, DisplayManagerMaker displayManagers)
+    : m_session(session), m_developSession(developSession), m_maker(std::move(maker)), m_rawProvider(std::move(raw)),
+      m_displayManagers(std::move(displayManagers))
 {
 }
 
@@ -64,6 +65,10 @@ void CDevelopDlg::TakeRawSource()
 
 CDevelopDlg::~CDevelopDlg()
 {
+    // The edit view shows the next tool's pictures through its own managers again.
+    if (m_viewManagersTaken)
+        if (CEditDIBView* view = GetEditView())
+            view->SetColorManager(m_viewManagers);
     // The page may outlive the sheet in its host's hands: it must not call back into it.
     if (m_page) {
         DismissScreenMessage(CDevelopPage::kPageMessageId, true); // the page's message goes with its sheet
@@ -121,7 +126,14 @@ QWidget* CDevelopDlg::CreatePageWindow(QWidget* parent)
     if (!m_page) {
         m_page = new CDevelopPage(parent, m_maker, m_developSession);
         m_page->AttachHost(this);
+        if (CEditDIBView* view = GetEditView()) {
+            m_viewManagers = view->GetColorManagerRef();
+            m_viewManagersTaken = true;
+        }
         TakeRawSource();
+        // The output profile goes to the display managers once the picture has loaded.
+        m_page->SetColorManagers(m_viewManagers && m_displayManagers ? m_displayManagers() : nullptr, m_viewManagers,
+                                 1, 0);
         m_page->SetXMLParameterString({});
         m_page->OnImageLoaded();
     } else {
@@ -188,6 +200,16 @@ BOOL CDevelopDlg::GetShotWhiteBalance(int* preset)
         return FALSE;
     *preset = record.preset;
     return TRUE;
+}
+
+void CDevelopDlg::AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> manager, bool redraw)
+{
+    CEditDIBView* view = GetEditView();
+    if (!view || !m_viewManagersTaken || view->GetColorManagerRef() == manager)
+        return;
+    view->SetColorManager(std::move(manager));
+    if (redraw)
+        view->update();
 }
 
 void CDevelopDlg::HostCommand(int command, int value)

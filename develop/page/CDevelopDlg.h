@@ -16,10 +16,13 @@ class CDevelopDlg : public IFilterBase, public IDevelopPageHost {
 public:
     /// The RAW data of the picture the session shows; an unusable source for other pictures.
     using RawSourceProvider = std::function<DevelopRawSource()>;
+    /// New colour managers of the monitors for the previews of a RAW picture, which are in its
+    /// output space; null when the frame manages no colour.
+    using DisplayManagerMaker = std::function<std::shared_ptr<CMultiMonitorColorManager>()>;
 
     /// With a develop session, the page runs on it (see CDevelopPage).
     explicit CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker = {}, RawSourceProvider raw = {},
-                         CDevelopSession* developSession = nullptr);
+                         CDevelopSession* developSession = nullptr, DisplayManagerMaker displayManagers = {});
     ~CDevelopDlg() override;
     CDevelopDlg(const CDevelopDlg&) = delete;
     CDevelopDlg& operator=(const CDevelopDlg&) = delete;
@@ -62,6 +65,7 @@ public:
     CEditDIBView* GetEditView() override;
     void HostCommand(int command, int value) override;
     BOOL GetShotWhiteBalance(int* preset) override;
+    void AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> manager, bool redraw) override;
 
 private:
     /// Asks for the shown picture's RAW data and hands it to the page, before its settings load.
@@ -71,6 +75,10 @@ private:
     CDevelopSession* m_developSession;
     CDevelopPage::ProcessorMaker m_maker;
     RawSourceProvider m_rawProvider;
+    DisplayManagerMaker m_displayManagers;
+    /// The edit view's own colour managers, given back when the sheet goes.
+    std::shared_ptr<CMultiMonitorColorManager> m_viewManagers;
+    bool m_viewManagersTaken = false;
     DevelopRawSource m_raw;
     QPointer<CDevelopPage> m_page;
 };

@@ -19,6 +19,8 @@
 
 #include "imaging/develop/DevelopedSize.h"
 
+#include "core/CMultiMonitorColorManager.h"
+#include "core/ColorProfiles.h"
 #include "core/DeltaTimer.h"
 #include "core/RegistrySettings.h"
 #include "develop/page/CDevelopGroup.h"
@@ -36,6 +38,7 @@
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/LegacyDevelopText.h"
 #include "imaging/develop/NeutralEstimate.h"
+#include "imaging/develop/RawOutputProfile.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -1258,6 +1261,7 @@ void CDevelopPage::OnImageUnloaded()
     if (m_masks)
         m_masks->Clear();
     m_current = CDevelopParams(m_host && m_host->HasRawDecode() ? 1 : 0);
+    m_profilePending = 1;
 }
 
 CDevelopSAGroup* CDevelopPage::SelectiveGroupOf(const DevelopMaskKey& key) const
@@ -1525,8 +1529,48 @@ void CDevelopPage::OnImageLoaded()
             preview->ActivateTool(true);
     if (IsRawImage() && m_rawInfoPresent)
         PatchRawDefaults();
+    if (IsRawImage()) {
+        m_profilePending = 0;
+        ApplyOutputProfileToDisplay();
+    }
+    AttachColorManagers(true);
     UpdateHistoryButtons();
     UpdateTabStates(FALSE);
+}
+
+BOOL CDevelopPage::SetColorManagers(std::shared_ptr<CMultiMonitorColorManager> display,
+                                    std::shared_ptr<CMultiMonitorColorManager> second, int keep, int redraw)
+{
+    const bool raw = IsRawImage() != FALSE;
+    m_profilePending = raw && keep ? 1 : 0;
+    m_displayColorManager = std::move(display);
+    m_secondColorManager = std::move(second);
+    if (raw && !keep)
+        ApplyOutputProfileToDisplay();
+    AttachColorManagers(redraw != 0);
+    return TRUE;
+}
+
+void CDevelopPage::ApplyOutputProfileToDisplay()
+{
+    if (!m_displayColorManager)
+        return;
+    // The same answer the render gives: the profile its pixels come out in. The managers' options
+    // name the profile of untagged pictures, so the previews' own goes in as the override.
+    const CString path = FindColorProfilePath(CString(RawOutputProfileName(m_current)));
+    for (const ColorManagerPtr& manager : m_displayColorManager->GetManagers())
+        manager->SetSourceProfileOverride(path);
+    m_displayColorManager->ApplyToAll(path, kColorFormatBGR8);
+}
+
+void CDevelopPage::AttachColorManagers(bool redraw)
+{
+    // A RAW picture's previews are in its output space; any other picture keeps its own profile,
+    // which the second managers carry.
+    if (m_host)
+        m_host->AttachColorManager(IsRawImage() && m_displayColorManager ? m_displayColorManager
+                                                                         : m_secondColorManager,
+                                   redraw);
 }
 
 void CDevelopPage::PatchRawDefaults()
@@ -1616,6 +1660,12 @@ void CDevelopPage::OnSettingsChanged(int reason)
             mask.Crop = 1;
             crop->SetParameters(m_current, &mask);
         }
+    // The view shows a RAW picture's previews through the profile they are developed into.
+    if (IsRawImage() && !m_profilePending && m_displayColorManager &&
+        RawOutputProfileName(m_current) != RawOutputProfileName(m_previous)) {
+        ApplyOutputProfileToDisplay();
+        AttachColorManagers(true);
+    }
     m_previous = m_current;
     UpdateTabStates(FALSE);
     // The crop frame follows the corrections and the turns.

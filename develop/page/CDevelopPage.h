@@ -29,6 +29,7 @@
 
 class CDevelopGroup;
 class CDevelopMaskStore;
+class CMultiMonitorColorManager;
 class CDevelopSession;
 class CEditDIBView;
 class CTasksPane;
@@ -77,6 +78,8 @@ public:
     virtual void HostCommand(int /*command*/, int /*value*/) {}
     /// The frame's camera white-balance preset of the picture; FALSE without a frame to ask.
     virtual BOOL GetShotWhiteBalance(int* /*preset*/) { return FALSE; }
+    /// The edit view shows the picture through these monitors' colour managers (null: none).
+    virtual void AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> /*manager*/, bool /*redraw*/) {}
 };
 
 /// The tab of a develop page: its groups in a column of collapsible sections.
@@ -277,6 +280,14 @@ public:
     QToolButton* GetRedoButton() const { return m_redo; }
     QToolButton* GetResetButton() const { return m_reset; }
 
+    // Colour on screen.
+    /// The colour managers of the edit view: display for a RAW picture, which its output profile
+    /// is applied to (at once, unless keep: then when the picture has loaded), second for other
+    /// pictures, which keep their own profiles. The edit view is attached to the one that fits.
+    BOOL SetColorManagers(std::shared_ptr<CMultiMonitorColorManager> display,
+                          std::shared_ptr<CMultiMonitorColorManager> second, int keep, int redraw);
+    const std::shared_ptr<CMultiMonitorColorManager>& GetDisplayColorManager() const { return m_displayColorManager; }
+
     // Renders.
     /// The preview of input with the current settings; FALSE when it fails or one runs already.
     BOOL RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, ImagingProgress progress, void* context);
@@ -378,6 +389,9 @@ protected:
 private:
     void BuildWindow();
     void ApplyOutputDefaults(CDevelopParams& settings) const;
+    /// The profile a RAW picture's developed pixels are in, onto the display colour manager.
+    void ApplyOutputProfileToDisplay();
+    void AttachColorManagers(bool redraw);
     void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
     std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
@@ -445,6 +459,10 @@ private:
     /// The picture the last preview was rendered from, and the preview's size.
     CDIBPtr m_lastPreviewInput;
     SIZE m_lastPreviewSize{};
+    std::shared_ptr<CMultiMonitorColorManager> m_displayColorManager;
+    std::shared_ptr<CMultiMonitorColorManager> m_secondColorManager;
+    /// 1 while a RAW picture's output profile waits to be applied to the display manager.
+    int m_profilePending = 1;
     /// Bumped when the image goes: a posted render end of the old image finds another number.
     std::uint64_t m_imageGeneration = 0;
 };

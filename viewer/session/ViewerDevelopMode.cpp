@@ -3,6 +3,7 @@
 
 #include "viewer/Viewer.h"
 
+#include "core/CMultiMonitorColorManager.h"
 #include "core/ColorProfiles.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopMaskStore.h"
@@ -18,6 +19,8 @@
 #include "imageio/OutputProfilePath.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -83,9 +86,18 @@ std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session)
 {
     // A RAW picture develops from its camera data, asked for each picture the sheet gets.
     QPointer<Viewer> viewer(dynamic_cast<Viewer*>(session.GetHost()));
+    // Its previews are in its output space, shown through monitor managers of their own; the
+    // frame's keep the original's profile.
+    auto displayManagers = [viewer]() -> std::shared_ptr<CMultiMonitorColorManager> {
+        COptions* options = viewer ? viewer->GetFrameOptions() : nullptr;
+        if (!options || !viewer->GetColorManager())
+            return nullptr;
+        return std::make_shared<CMultiMonitorColorManager>(ColorOptionsRef(options->GetColorMgtOptions()),
+                                                           CMultiMonitorColorManager::Display, nullptr);
+    };
     return std::make_unique<CDevelopDlg>(&session, CDevelopPage::ProcessorMaker{},
                                          [viewer] { return ShownPictureRawData(viewer.data()); },
-                                         viewer ? &viewer->GetDevelopSession() : nullptr);
+                                         viewer ? &viewer->GetDevelopSession() : nullptr, displayManagers);
 }
 
 CDevelopSession& Viewer::GetDevelopSession()

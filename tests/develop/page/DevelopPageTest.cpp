@@ -34,6 +34,8 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/RawDefaults.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/base/Text.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
@@ -2856,4 +2858,85 @@ TEST_F(DevelopPageTest, SlidersFitTheirGroupAndShowTheirValuesInTheirUnits)
     CFancySlider* contrast = Group(0, u"Exposure")->GetSlider(27289);
     ASSERT_NE(contrast, nullptr);
     EXPECT_EQ(contrast->GetBitmapSlider()->CaptionText(), u"Contrast");
+}
+
+namespace {
+
+/// Records the colour managers the page attaches the edit view to.
+struct ColourHost : orquil::test::FakeDevelopPageHost {
+    void AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> manager, bool) override
+    {
+        attached = std::move(manager);
+        ++attachments;
+    }
+    std::shared_ptr<CMultiMonitorColorManager> attached;
+    int attachments = 0;
+};
+
+} // namespace
+
+TEST(DevelopPageColourTest, ARawPicturesPreviewsAreShownThroughTheProfileTheyAreDevelopedInto)
+{
+    orquil::test::EnsureApplication();
+    CDIBFactory::CreateInstance();
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    ASSERT_TRUE(screen.Screen());
+    orquil::test::CTestColorOptions frameOptions = screen.options;
+    ColorOptionsRef frameHolder;
+    frameHolder.Reset(&frameOptions);
+    auto frame = std::make_shared<CMultiMonitorColorManager>(frameHolder, CMultiMonitorColorManager::Display, nullptr);
+    auto sourceProfile = [](const std::shared_ptr<CMultiMonitorColorManager>& managers) {
+        return orquil::text::Utf16ToUtf8(managers->GetManagers().front()->GetSourceProfile().Str());
+    };
+    auto path = [](const char16_t* name) { return orquil::text::Utf16ToUtf8(FindColorProfilePath(CString(name)).Str()); };
+    const std::string adobe = path(u"AdobeRGB1998.icc"), srgb = path(kSRGBProfileName);
+    ASSERT_FALSE(adobe.empty());
+    // The frame's managers hold the picture's own profile.
+    frame->ApplyToAll(FindColorProfilePath(CString(kSRGBProfileName)), kColorFormatBGR8);
+
+    ColourHost host;
+    host.raw = true;
+    host.image = CDIBFactory::Acquire()->GetDIB(40, 30, 24);
+    {
+        CDevelopPage page;
+        page.AttachHost(&host);
+        page.SetColorManagers(screen.managers, frame, 1, 0);
+        EXPECT_TRUE(host.attached == screen.managers);
+        page.SetXMLParameterString({});
+        page.OnImageLoaded();
+        EXPECT_EQ(sourceProfile(screen.managers), srgb) << "the default output space";
+
+        // Another output profile: the view follows it at once.
+        CDevelopParams settings = page.GetCurrentSettings();
+        settings.ColorProfile.Active = 1;
+        settings.ColorProfile.ProfileName = u"AdobeRGB1998.icc";
+        page.SetDevelopSettings(settings, nullptr);
+        EXPECT_EQ(sourceProfile(screen.managers), adobe);
+        EXPECT_TRUE(host.attached == screen.managers);
+        // Back to sRGB.
+        settings.ColorProfile.ProfileName = kSRGBProfileName;
+        page.SetDevelopSettings(settings, nullptr);
+        EXPECT_EQ(sourceProfile(screen.managers), srgb);
+
+        // A picture that is not RAW keeps its own profile, through the frame's managers.
+        page.OnImageUnloaded();
+        host.raw = false;
+        page.SetXMLParameterString({});
+        page.OnImageLoaded();
+        EXPECT_TRUE(host.attached == frame);
+        settings = page.GetCurrentSettings();
+        settings.ColorProfile.Active = 1;
+        settings.ColorProfile.ProfileName = u"AdobeRGB1998.icc";
+        page.SetDevelopSettings(settings, nullptr);
+        EXPECT_EQ(sourceProfile(screen.managers), srgb);
+        EXPECT_EQ(sourceProfile(frame), srgb);
+
+        // Without managers of its own the view keeps the frame's.
+        page.OnImageUnloaded();
+        host.raw = true;
+        page.SetColorManagers(nullptr, frame, 0, 1);
+        EXPECT_TRUE(host.attached == frame);
+        page.AttachHost(nullptr);
+    }
 }
