@@ -7,7 +7,11 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
+#include <QAbstractButton>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -335,4 +339,60 @@ void SurveyWindow::resizeEvent(QResizeEvent* event)
             m_adjusting = false;
         }
     }
+}
+
+SurveyWindow* OpenSurveyPopup(QWidget* owner, const CDIBPtr& picture, HWND view, double zoom, POINT scroll,
+                              POINT maxScroll)
+{
+    if (!picture.IsValid() || picture->GetWidth() <= 0 || picture->GetHeight() <= 0)
+        return nullptr;
+    SurveyWindow* survey = CreateSurveyWindow(nullptr, owner, false);
+    if (!survey)
+        return nullptr;
+    // The overview keeps the picture's shape within 200 pixels.
+    const double f = static_cast<double>(kInitialSize) / std::max(picture->GetWidth(), picture->GetHeight());
+    const QSize size(std::max(16, static_cast<int>(picture->GetWidth() * f)),
+                     std::max(16, static_cast<int>(picture->GetHeight() * f)));
+    survey->resize(size);
+    const HWND handle = survey->GetSafeHwnd();
+    const SIZE pictureSize{picture->GetWidth(), picture->GetHeight()};
+    SendMessage(handle, WM_SURVEY_IMAGE_SIZE, 0, reinterpret_cast<LPARAM>(&pictureSize));
+    SendMessage(handle, WM_SURVEY_SOURCE, 0, reinterpret_cast<LPARAM>(&picture));
+    SendMessage(handle, WM_SURVEY_VIEW, 0, reinterpret_cast<LPARAM>(view));
+    const POINT limit{std::max<LONG>(0, maxScroll.x), std::max<LONG>(0, maxScroll.y)};
+    SendMessage(handle, WM_SURVEY_ZOOM, 0, reinterpret_cast<LPARAM>(&zoom));
+    SendMessage(handle, WM_SURVEY_SCROLL, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessage(handle, WM_SURVEY_MAX_SCROLL, 0, reinterpret_cast<LPARAM>(&limit));
+    // The frame of the shown part comes to lie under the mouse, the window kept on the screen.
+    const QPoint centre = survey->FrameRect().center();
+    const QPoint cursor = QCursor::pos();
+    QPoint topLeft = cursor - centre;
+    if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    }
+    survey->move(topLeft);
+    survey->show();
+    survey->raise();
+    // A window moved off the mouse takes the mouse along: the drag starts on the frame's centre.
+    if (topLeft + centre != cursor)
+        QCursor::setPos(topLeft + centre);
+    SendMessage(handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x(), centre.y()));
+    survey->installEventFilter(owner);
+    return survey;
+}
+
+void CloseSurveyPopup(SurveyWindow*& shown, QWidget* owner, QAbstractButton* button)
+{
+    if (!shown)
+        return;
+    SurveyWindow* survey = shown;
+    shown = nullptr;
+    survey->removeEventFilter(owner);
+    SendMessage(survey->GetSafeHwnd(), WM_LBUTTONUP, 0, 0);
+    survey->hide();
+    survey->deleteLater();
+    if (button && button->isDown())
+        button->setDown(false);
 }

@@ -103,3 +103,16 @@ private:
 
 /// Makes a survey window: a child of the parent, or a resizable pop-up; 200 by 200 at (0, 0).
 SurveyWindow* CreateSurveyWindow(HINSTANCE module, QWidget* parent, bool child);
+
+class QAbstractButton;
+
+/// The overview as a pop-up of the owner over the mouse, for a view (its window) that shows the
+/// picture at the zoom, scrolled to the position of the largest one: the frame of the shown part
+/// lies under the mouse and is already being dragged. Where the screen's edge moves the window,
+/// the mouse moves with it, so that it stays on the frame. Null without a picture. The owner
+/// watches the overview's events (its button coming up ends the drag).
+SurveyWindow* OpenSurveyPopup(QWidget* owner, const CDIBPtr& picture, HWND view, double zoom, POINT scroll,
+                              POINT maxScroll);
+/// Ends the drag, lets the overview go (the pointer cleared first, so a call from its events finds
+/// nothing to close) and lets the button that held it come up.
+void CloseSurveyPopup(SurveyWindow*& survey, QWidget* owner, QAbstractButton* button);

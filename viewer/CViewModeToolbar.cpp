@@ -1,11 +1,17 @@
 #include "viewer/CViewModeToolbar.h"
 
+#include "imageview/ImageView.h"
+#include "imageview/SurveyWindow.h"
+#include "imaging/CDIB.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/sliders/CZoomSlider.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +22,8 @@ constexpr int kSliderWidth = 170;
 constexpr int kSliderHeight = 21;
 constexpr int kBoxEntry = 173;
 constexpr int kBoxTextEntry = 174;
+constexpr int kNavigatorSide = 20;
+constexpr UINT kNavigatorTip = 26973;
 
 } // namespace
 
@@ -23,6 +31,7 @@ CViewModeToolbar::CViewModeToolbar(QWidget* parent) : CWnd(parent) {}
 
 CViewModeToolbar::~CViewModeToolbar()
 {
+    CloseNavigator();
     DestroyHandle();
 }
 
@@ -48,6 +57,18 @@ BOOL CViewModeToolbar::Create(QWidget* frame, HWND frameWindow, const std::vecto
     // The slider's scale is logarithmic: its value of 100 % is a position on that scale.
     m_wndZoomSlider->SetPos(m_wndZoomSlider->ZoomToPosition(100));
     m_nLastZoomPercent = m_wndZoomSlider->GetZoom();
+    // Shown by the first picture larger than the view.
+    m_btnSurvey = new QToolButton(this);
+    m_btnSurvey->setProperty("controlId", kNavigatorButtonId);
+    m_btnSurvey->setAutoRaise(true);
+    m_btnSurvey->setText(QStringLiteral("\u2725"));
+    const std::u16string tip = orquil::lang::LoadString(kNavigatorTip);
+    m_btnSurvey->setToolTip(tip.empty() ? QStringLiteral("Navigator: hold down and drag to move around the picture")
+                                        : QString::fromStdU16String(tip));
+    m_btnSurvey->setFixedSize(kNavigatorSide, kNavigatorSide);
+    m_btnSurvey->hide();
+    QObject::connect(m_btnSurvey, &QToolButton::pressed, this, [this] { OpenNavigator(); });
+    QObject::connect(m_btnSurvey, &QToolButton::released, this, [this] { CloseNavigator(); });
     ApplySchemeColours();
     OnSize(width(), height());
     return TRUE;
@@ -107,14 +128,71 @@ void CViewModeToolbar::OnSize(int cx, int cy)
     m_wndZoomToolBar->setGeometry(zoomX, (cy - zoom.height()) / 2, zoom.width(), zoom.height());
     const int sliderX = std::max(0, zoomX - kSliderWidth);
     m_wndZoomSlider->setGeometry(sliderX, (cy - kSliderHeight) / 2, kSliderWidth, kSliderHeight);
-    m_wndMainToolBar->setGeometry(0, (cy - main.height()) / 2, std::min(main.width(), std::max(0, sliderX - 20)),
+    // The navigator keeps its place whether it shows or not, so the buttons never jump.
+    const int navigatorX = std::max(0, sliderX - kNavigatorSide - 5);
+    if (m_btnSurvey)
+        m_btnSurvey->setGeometry(navigatorX, (cy - kNavigatorSide) / 2, kNavigatorSide, kNavigatorSide);
+    m_wndMainToolBar->setGeometry(0, (cy - main.height()) / 2, std::min(main.width(), std::max(0, navigatorX - 5)),
                                   main.height());
+}
+
+void CViewModeToolbar::SetView(ImageView* view)
+{
+    if (m_pView == view)
+        return;
+    if (m_pView)
+        m_pView->removeEventFilter(this);
+    m_pView = view;
+    if (m_pView)
+        m_pView->installEventFilter(this);
+    UpdateNavigatorButton();
+}
+
+void CViewModeToolbar::UpdateNavigatorButton()
+{
+    if (!m_btnSurvey)
+        return;
+    const bool larger = m_pView && m_pView->GetImage() && m_pView->IsScrollable();
+    // A held button stays until it is let go.
+    if (larger || !m_hSurveyWnd)
+        m_btnSurvey->setVisible(larger);
+}
+
+void CViewModeToolbar::OpenNavigator()
+{
+    if (m_hSurveyWnd || !m_pView || !m_pView->GetImage())
+        return;
+    const CDIBPtr picture = m_pView->GetImage()->GetPageDIB(-1);
+    if (!picture.IsValid())
+        return;
+    m_hSurveyWnd = OpenSurveyPopup(this, picture, m_pView->GetSafeHwnd(), m_pView->GetZoom(),
+                                   m_pView->GetScrollPosition(), m_pView->GetMaxScroll());
+}
+
+void CViewModeToolbar::CloseNavigator()
+{
+    CloseSurveyPopup(m_hSurveyWnd, this, m_btnSurvey);
+    UpdateNavigatorButton();
+}
+
+bool CViewModeToolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    // The overview holds the mouse while it is dragged: its button coming up ends it.
+    if (m_hSurveyWnd && watched == m_hSurveyWnd && event->type() == QEvent::MouseButtonRelease)
+        QMetaObject::invokeMethod(
+            this, [this] { CloseNavigator(); }, Qt::QueuedConnection);
+    // The view's scroll range follows its size only once the size has been taken in.
+    if (watched == m_pView && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateNavigatorButton(); }, Qt::QueuedConnection);
+    return CWnd::eventFilter(watched, event);
 }
 
 void CViewModeToolbar::SetZoomDisplay(double zoom)
 {
     if (!m_wndZoomSlider)
         return;
+    UpdateNavigatorButton();
     const int position = m_wndZoomSlider->ZoomToPosition(static_cast<int>(zoom * 100 + 0.5));
     if (position == m_wndZoomSlider->GetPos())
         return;

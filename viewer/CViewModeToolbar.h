@@ -1,7 +1,9 @@
 #pragma once
-// The viewer's tool bar: the main command buttons on the left, then the zoom slider and the short
-// zoom tool bar on the right. It tells the frame the zoom chosen on the slider (WM_USER+194 with the
-// percentage) and follows the frame's zoom without telling it back.
+// The viewer's tool bar: the main command buttons on the left, then the navigator button, the zoom
+// slider and the short zoom tool bar on the right. It tells the frame the zoom chosen on the slider
+// (WM_USER+194 with the percentage) and follows the frame's zoom without telling it back. Held
+// down, the navigator button shows the whole picture with the frame of the part in view under the
+// mouse; dragging moves the view.
 
 #include "platform/widgets/CWnd.h"
 
@@ -10,7 +12,10 @@
 
 class COrquilToolBar;
 class CZoomSlider;
+class ImageView;
 class QAction;
+class QToolButton;
+class SurveyWindow;
 
 inline constexpr UINT WM_VIEWER_TOOLBAR_ZOOM = 0x0400 + 194;
 
@@ -19,6 +24,7 @@ public:
     inline static constexpr int kMainToolBarId = 59407;
     inline static constexpr int kZoomToolBarId = 59409;
     inline static constexpr int kZoomSliderId = 21970;
+    inline static constexpr int kNavigatorButtonId = 16998;
 
     struct Button {
         WORD command;
@@ -38,21 +44,34 @@ public:
     CZoomSlider* GetZoomSlider() const { return m_wndZoomSlider; }
     COrquilToolBar* GetMainToolBar() const { return m_wndMainToolBar; }
     QAction* FindButton(WORD command) const;
+    /// The frame's view, whose picture the navigator shows.
+    void SetView(ImageView* view);
+    /// The navigator button shows while the picture is larger than the view.
+    void UpdateNavigatorButton();
+    QToolButton* GetNavigatorButton() const { return m_btnSurvey; }
+    /// The overview while the navigator button is held; null otherwise.
+    SurveyWindow* GetNavigatorWindow() const { return m_hSurveyWnd; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     QSize sizeHint() const override;
 
 protected:
     void OnSize(int cx, int cy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /// The slider and its zoom box in the colour scheme's tool bar colours.
     void ApplySchemeColours();
     void AddButtons(COrquilToolBar* bar, const std::vector<Button>& buttons, const std::function<void(WORD)>& run);
+    void OpenNavigator();
+    void CloseNavigator();
 
     COrquilToolBar* m_wndMainToolBar = nullptr;
     COrquilToolBar* m_wndZoomToolBar = nullptr;
     CZoomSlider* m_wndZoomSlider = nullptr;
+    QToolButton* m_btnSurvey = nullptr;
     HWND m_frameWindow = nullptr;
     int m_nLastZoomPercent = -1;
+    SurveyWindow* m_hSurveyWnd = nullptr;
+    ImageView* m_pView = nullptr;
 };

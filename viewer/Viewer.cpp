@@ -521,6 +521,7 @@ void Viewer::CreateBars()
         {VIEWER_ZOOM_100, QStringLiteral("1:1"), QKeySequence(Qt::CTRL | Qt::Key_0)},
     };
     m_wndToolBar->Create(m_bottomBar, GetSafeHwnd(), main, zoom, [this](WORD command) { OnFrameCommand(command); });
+    m_wndToolBar->SetView(m_wndImageView->GetView());
     m_wndToolBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // A narrow window squeezes the bar rather than being held wide by it.
     m_wndToolBar->setMinimumWidth(100);

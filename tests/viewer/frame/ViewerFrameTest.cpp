@@ -61,6 +61,7 @@
 #include <QMimeData>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -863,6 +864,48 @@ TEST_F(ViewerFrameTest, TheSliderZoomsAndFollowsTheZoomWithoutAnEcho)
     ASSERT_NE(bar->GetMainToolBar(), nullptr);
     const COLORREF barColour = bar->GetMainToolBar()->GetBarSchemeColor();
     EXPECT_EQ(drawn.pixel(0, 0), qRgb(GetRValue(barColour), GetGValue(barColour), GetBValue(barColour)));
+}
+
+TEST_F(ViewerFrameTest, TheNavigatorButtonShowsTheWholePictureWhileHeldAndItsFrameMovesTheView)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    CViewModeToolbar* bar = m_viewer->GetToolBar();
+    QToolButton* button = bar->GetNavigatorButton();
+    ASSERT_NE(button, nullptr);
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    // The fitted picture shows whole: nothing to navigate.
+    ASSERT_FALSE(view->IsScrollable());
+    EXPECT_FALSE(button->isVisibleTo(bar));
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    ASSERT_TRUE(view->IsScrollable());
+    EXPECT_TRUE(button->isVisibleTo(bar));
+
+    // Held down: the whole picture in its own shape within 200 pixels, over the other windows.
+    const POINT before = view->GetScrollPosition();
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    SurveyWindow* survey = bar->GetNavigatorWindow();
+    ASSERT_NE(survey, nullptr);
+    EXPECT_TRUE(survey->isVisible());
+    EXPECT_TRUE(survey->isWindow());
+    EXPECT_NEAR(survey->width(), 200, 1);
+    EXPECT_NEAR(survey->height(), 150, 1);
+    // Its frame dragged to the top left moves the view to the picture's top left.
+    ASSERT_GT(before.x, 0);
+    ASSERT_GT(before.y, 0);
+    SendMessage(survey->GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, 0));
+    EXPECT_EQ(view->GetScrollPosition().x, 0);
+    EXPECT_EQ(view->GetScrollPosition().y, 0);
+    // Let go: the overview goes and the view stays where it was moved.
+    QTest::mouseRelease(survey, Qt::LeftButton, {}, QPoint(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetNavigatorWindow(), nullptr);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_EQ(view->GetScrollPosition().x, 0);
+
+    // Back to the fit, the button goes.
+    m_viewer->RunCommand(VIEWER_ZOOM_AUTO);
+    EXPECT_FALSE(button->isVisibleTo(bar));
 }
 
 TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
