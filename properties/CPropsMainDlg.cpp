@@ -1,5 +1,6 @@
 #include "properties/CPropsMainDlg.h"
 
+#include "browser/FileListAssignmentHost.h"
 #include "browser/IBrowser.h"
 #include "core/RegistrySettings.h"
 #include "core/ReplaceFileSafely.h"
@@ -1106,12 +1107,11 @@ void CPropsMainDlg::OnRatingChanged(int rating)
         return;
     }
     m_rating = rating;
-    for (int i = 0; i < m_entries.GetCount(); ++i)
-        if (CAsset* asset = m_entries.GetAt(i).IsNull() ? nullptr : m_entries.GetAt(i)->GetAssetOrNull())
-            asset->SetRating(rating, 0, false);
     m_ratingMixed = FALSE;
-    if (m_frame)
-        m_frame->OnDirEntriesChanged(m_entries);
+    // The trees' own assignment: folders asked about, shortcuts to their targets, the progress
+    // dialog for many pictures, and the frame told of what changed.
+    CFileListAssignmentHost host(m_frame, this);
+    SetRatingOnEntries(host, rating, m_entries);
 }
 
 void CPropsMainDlg::OnLabelChanged(int label)
@@ -1123,13 +1123,9 @@ void CPropsMainDlg::OnLabelChanged(int label)
         return;
     }
     m_label = label;
-    const std::u16string name = GetColorLabelMapper().GetLabelName(label);
-    for (int i = 0; i < m_entries.GetCount(); ++i)
-        if (CAsset* asset = m_entries.GetAt(i).IsNull() ? nullptr : m_entries.GetAt(i)->GetAssetOrNull())
-            asset->SetLabel(name, 0, false);
     m_labelMixed = FALSE;
-    if (m_frame)
-        m_frame->OnDirEntriesChanged(m_entries);
+    CFileListAssignmentHost host(m_frame, this);
+    SetLabelOnEntries(host, label, m_entries);
 }
 
 void CPropsMainDlg::OnTaggingChanged(int state)

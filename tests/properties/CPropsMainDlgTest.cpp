@@ -15,8 +15,10 @@
 #include "tests/properties/PropsMergeTestSupport.h"
 #include "tests/properties/PropsUiTestSupport.h"
 #include "ui/edits/CFlatComboBox.h"
-#include "ui/edits/CZELEdit.h"
+#include "ui/edits/CZELMultiLineEdit.h"
+#include "browser/CGenericProgressDlg.h"
 #include "properties/CApplyingMetadataChangesDlg.h"
+#include "ui/bars/CColorLabelMapper.h"
 #include "properties/CMetadataPropsPickerDlg.h"
 #include "properties/CPropsGroupContainer.h"
 #include "properties/CPropsDB.h"
@@ -823,6 +825,58 @@ TEST_F(CPropsMainDlgTest, ARatingForAMixedSelectionAsksFirst)
         EXPECT_EQ(a->GetAssetOrNull()->GetRating(0), expectedA);
         EXPECT_EQ(b->GetAssetOrNull()->GetRating(0), expectedB);
     }
+}
+
+TEST_F(CPropsMainDlgTest, RatingsAndLabelsOfManyPicturesOrOfFoldersRunAsTheTreesAssignmentsDo)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    int dialogs = 0;
+    CGenericProgressDlg::SetShowHook([&](CGenericProgressDlg&) { ++dialogs; });
+    CDirRefTable many;
+    for (int i = 0; i < 51; ++i)
+        many.Add(Jpeg("many" + std::to_string(i) + ".jpg"));
+    const auto show = [&](const CDirRefTable& entries) {
+        tab.ShowEntries(entries);
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    };
+    const auto labelOf = [](const DirEntryRefCountPtr& entry) {
+        std::u16string name;
+        entry->GetAssetOrNull()->GetLabel(name, 0);
+        return GetColorLabelMapper().GetLabelIndex(name);
+    };
+
+    // More than fifty pictures are changed behind the progress dialog.
+    show(many);
+    tab.OnRatingChanged(4);
+    EXPECT_EQ(dialogs, 1);
+    tab.OnLabelChanged(2);
+    EXPECT_EQ(dialogs, 2);
+    for (int i = 0; i < many.GetCount(); ++i) {
+        EXPECT_EQ(many.GetAt(i)->GetAssetOrNull()->GetRating(0), 4);
+        EXPECT_EQ(labelOf(many.GetAt(i)), 2);
+    }
+
+    // A folder among them is asked about: No leaves it out, Yes takes every picture inside.
+    const DirEntryRefCountPtr single = many.GetAt(0);
+    const DirEntryRefCountPtr folder = m_files.Data().GetDirEntryFromPath(m_files.Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    show(Table({single, folder}));
+    ASSERT_EQ(tab.GetRating(), -1) << "the pictures and the folder differ";
+    prompts.QueueAnswer(IDYES);
+    prompts.QueueAnswer(IDNO);
+    tab.OnRatingChanged(1);
+    ASSERT_FALSE(prompts.Questions().empty());
+    EXPECT_EQ(prompts.Questions().back().text, Text(1068));
+    EXPECT_EQ(single->GetAssetOrNull()->GetRating(0), 1);
+    EXPECT_EQ(many.GetAt(1)->GetAssetOrNull()->GetRating(0), 4);
+    prompts.QueueAnswer(IDYES);
+    tab.OnRatingChanged(5);
+    for (int i = 0; i < many.GetCount(); ++i)
+        EXPECT_EQ(many.GetAt(i)->GetAssetOrNull()->GetRating(0), 5);
+    CGenericProgressDlg::SetShowHook({});
 }
 
 TEST_F(CPropsMainDlgTest, APresetForFilesThatCannotTakeItWarnsAndKeepsTheEdits)
