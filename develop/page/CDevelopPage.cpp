@@ -119,6 +119,21 @@ DevelopGroupMask AllButMasks()
     return mask;
 }
 
+/// The six selective-mask groups: their member, their flag in a group mask and their mask key.
+struct MaskGroupOf {
+    AdjustmentLayers CDevelopParams::*member;
+    std::int32_t DevelopGroupMask::*flag;
+    DevelopMaskKey key;
+};
+constexpr MaskGroupOf kMaskGroups[] = {
+    {&CDevelopParams::TuningBrushes, &DevelopGroupMask::TuningBrushes, {2, 2, 3}},
+    {&CDevelopParams::TuningGradients, &DevelopGroupMask::TuningGradients, {3, 2, 3}},
+    {&CDevelopParams::TuningRadialGradients, &DevelopGroupMask::TuningRadialGradients, {4, 2, 3}},
+    {&CDevelopParams::DetailBrushes, &DevelopGroupMask::DetailBrushes, {2, 3, 3}},
+    {&CDevelopParams::DetailGradients, &DevelopGroupMask::DetailGradients, {3, 3, 3}},
+    {&CDevelopParams::DetailRadialGradients, &DevelopGroupMask::DetailRadialGradients, {4, 3, 3}},
+};
+
 void ClearActiveFlags(CDevelopParams& p)
 {
     p.Exposure.Active = p.WhiteBalance.Active = p.ToneCurves.Active = p.BrightnessContrastCurves.Active = 0;
@@ -1195,9 +1210,7 @@ void CDevelopPage::UpdateTabStates(BOOL clear)
     for (const int tab : {kTune, kDetail}) {
         const int category = tab == kTune ? CDevelopSAGroup::kTuneCategory : CDevelopSAGroup::kDetailCategory;
         for (int kind = CDevelopSAGroup::kBrushes; kind <= CDevelopSAGroup::kRadialGradients; ++kind) {
-            const AdjustmentLayers& list = m_masks->GetList(DevelopMaskKey{kind, category, 3});
-            const bool painted = std::any_of(list.entries.begin(), list.entries.end(),
-                                             [](const AdjustmentLayer& entry) { return !entry.strokes.empty(); });
+            const bool painted = !IsMaskEmpty(DevelopMaskKey{kind, category, 3});
             m_tabs[static_cast<std::size_t>(tab)]->SetModeIndicator(kind, !clear && painted);
         }
     }
@@ -1707,17 +1720,61 @@ BOOL CDevelopPage::IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive)
     CDevelopParams candidate = defaults;
     DevelopGroupMask all;
     all.SetAll();
-    CopyDevelopGroups(m_current, candidate, mask ? *mask : all);
+    const DevelopGroupMask& groups = mask ? *mask : all;
+    CopyDevelopGroups(m_current, candidate, groups);
     if (ignoreActive) {
         ClearActiveFlags(candidate);
         ClearActiveFlags(defaults);
     }
-    // The bookkeeping fields never make a group differ from its defaults.
-    candidate.Crop.ProportionConstrained = defaults.Crop.ProportionConstrained;
-    candidate.Crop.ProportionConstrainedOriginal = defaults.Crop.ProportionConstrainedOriginal;
-    candidate.Crop.ProportionNum = defaults.Crop.ProportionNum;
-    candidate.Crop.ProportionDen = defaults.Crop.ProportionDen;
-    return candidate.IsSameDevelop(defaults) ? TRUE : FALSE;
+    // The bookkeeping fields never make a group differ from its defaults: the versions the
+    // settings were written in, the lighting curves' validity, the crop's proportion, split tone's
+    // switch and the mask groups' own fields (their entries count).
+    CDevelopParams& c = candidate;
+    const CDevelopParams& d = defaults;
+    c.Exposure.Version = d.Exposure.Version;
+    c.WhiteBalance.Version = d.WhiteBalance.Version;
+    c.ToneCurves.Version = d.ToneCurves.Version;
+    c.BrightnessContrastCurves.Version = d.BrightnessContrastCurves.Version;
+    c.AdvancedHSL.Version = d.AdvancedHSL.Version;
+    c.AdvancedBlackAndWhite.Version = d.AdvancedBlackAndWhite.Version;
+    c.ColorProfile.Version = d.ColorProfile.Version;
+    c.Lighting.Version = d.Lighting.Version;
+    c.Lighting.curvesValid = d.Lighting.curvesValid;
+    c.Sharpening.Version = d.Sharpening.Version;
+    c.NoiseReduction.Version = d.NoiseReduction.Version;
+    c.ChromaticAberration.Version = d.ChromaticAberration.Version;
+    c.LensDistortion.Version = d.LensDistortion.Version;
+    c.Rotation.Version = d.Rotation.Version;
+    c.Perspective.Version = d.Perspective.Version;
+    c.Vignette.Version = d.Vignette.Version;
+    c.Crop.Version = d.Crop.Version;
+    c.SplitTone.Version = d.SplitTone.Version;
+    c.RedEye.Version = d.RedEye.Version;
+    c.CloneHeal.Version = d.CloneHeal.Version;
+    c.Crop.ProportionConstrained = d.Crop.ProportionConstrained;
+    c.Crop.ProportionConstrainedOriginal = d.Crop.ProportionConstrainedOriginal;
+    c.Crop.ProportionNum = d.Crop.ProportionNum;
+    c.Crop.ProportionDen = d.Crop.ProportionDen;
+    c.SplitTone.Active = d.SplitTone.Active;
+    bool masksEmpty = true;
+    for (const MaskGroupOf& group : kMaskGroups) {
+        AdjustmentLayers& own = c.*group.member;
+        std::vector<AdjustmentLayer> entries = std::move(own.entries);
+        own = d.*group.member;
+        own.entries = std::move(entries);
+        if (groups.*group.flag && !IsMaskEmpty(group.key))
+            masksEmpty = false;
+    }
+    return masksEmpty && candidate.IsSameDevelop(defaults) ? TRUE : FALSE;
+}
+
+bool CDevelopPage::IsMaskEmpty(const DevelopMaskKey& key) const
+{
+    if (!m_masks)
+        return true;
+    const AdjustmentLayers& list = m_masks->GetList(key);
+    return std::none_of(list.entries.begin(), list.entries.end(),
+                        [](const AdjustmentLayer& entry) { return !entry.strokes.empty(); });
 }
 
 // ---- History and commands ----

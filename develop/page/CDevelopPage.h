@@ -410,6 +410,8 @@ private:
     IDevelopPageHost* m_host = nullptr;
     ProcessorMaker m_maker;
     CDevelopMaskStore* m_masks = nullptr;
+    /// Whether nothing is painted or placed in the key's masks.
+    bool IsMaskEmpty(const DevelopMaskKey& key) const;
     /// The selective group of the key (category 0: the tab shown, Tune or Detail).
     class CDevelopSAGroup* SelectiveGroupOf(const DevelopMaskKey& key) const;
     QToolButton* m_undo = nullptr;

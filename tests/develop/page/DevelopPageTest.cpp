@@ -354,6 +354,44 @@ TEST_F(DevelopPageTest, TheResetButtonAndTabMarksFollowTheDefaults)
     EXPECT_FALSE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
 }
 
+TEST_F(DevelopPageTest, OnlyWhatDevelopsDifferentlyMovesTheTabsFromTheirDefaults)
+{
+    m_host.image = MakeImage(40, 30, 24);
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    CDevelopParams defaults = m_page->GetCurrentSettings();
+    // Settings written by another version, a lighting curve to rebuild, a split tone switched on
+    // with nothing to tone: all still the defaults.
+    CDevelopParams settings = defaults;
+    settings.Exposure.Version = 5;
+    settings.Sharpening.Version = 6;
+    settings.Crop.Version = 4;
+    settings.Lighting.curvesValid = 0;
+    settings.SplitTone.Active = 1;
+    settings.TuningBrushes.overlayColor = 0x00FF00;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_TRUE(m_page->IsAtDefaults(nullptr, FALSE));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kTune), 0);
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 0);
+    EXPECT_FALSE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
+
+    // A brush stroke painted on the Tune tab moves that tab from its defaults, though its sliders
+    // stand at zero.
+    settings = defaults;
+    settings.TuningBrushes.entries[0].strokes = {u"0,0.5,0.5,0.6,0.5"};
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_FALSE(m_page->IsAtDefaults(nullptr, FALSE));
+    DevelopGroupMask brushes;
+    brushes.TuningBrushes = 1;
+    EXPECT_FALSE(m_page->IsAtDefaults(&brushes, FALSE));
+    DevelopGroupMask detailBrushes;
+    detailBrushes.DetailBrushes = 1;
+    EXPECT_TRUE(m_page->IsAtDefaults(&detailBrushes, FALSE));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kTune), 1);
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 0);
+    EXPECT_TRUE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
+}
+
 TEST_F(DevelopPageTest, AGroupSwitchedToItsOwnStateRecordsNothing)
 {
     CDevelopGroup* split = Group(CDevelopPage::kTune, u"Split Tone");
