@@ -3,6 +3,8 @@
 #include "manage/CBrowser.h"
 
 #include "browser/CFileListController.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/data/CDataManager.h"
 #include "manage/MetadataCommandSteps.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -161,20 +163,19 @@ void CBrowser::OnExportDescriptions()
             return;
         path = chosen.toStdU16String();
     }
-    // The captions of the listed items of the chosen file's folder.
+    // The captions of the items of the chosen file's folder, listed afresh: that folder need not
+    // be the one on view, and the list may hide some of its items.
     const std::filesystem::path target(path);
-    const std::string folderPath = target.parent_path().string();
     CDirRefTable all;
-    if (m_fileList)
-        m_fileList->GetEntries(all, true, false);
+    if (CDataManager* data = GetDataManager())
+        orquil::browse::ListFolderByPath(data, orquil::text::Utf8ToUtf16(target.parent_path().string()), all, {},
+                                         false, false, 0, false, {}, 0, false, {});
     std::vector<orquil::browser::DescribedFile> files;
     for (int i = 0; i < all.GetCount(); ++i) {
         const DirEntryRefCountPtr entry = all.GetAt(i);
         if (entry.IsNull() || !entry->IsFile())
             continue;
         const std::filesystem::path file(entry->GetPath());
-        if (file.parent_path().string() != folderPath)
-            continue;
         std::u16string caption;
         if (!entry->GetCaption(caption, 1) || caption.empty())
             continue;

@@ -247,4 +247,55 @@ TEST_F(BrowserMetadataCommandsTest, DescriptionExportReplacesOldLinesAndQuotesNa
     EXPECT_EQ(written.find("b.jpg"), std::string::npos) << written;
 }
 
+TEST_F(BrowserMetadataCommandsTest, DescriptionExportTakesEveryItemOfTheChosenFolder)
+{
+    // Items the list does not show, and a folder other than the one on view, are described too.
+    orquil::test::WriteFile(Photos() / "hidden.jpg", "picture");
+    fs::create_directories(Photos() / "other");
+    orquil::test::WriteFile(Photos() / "other" / "inner.jpg", "picture");
+    // The captions as a catalogue read leaves them, in entries the data manager keeps while they
+    // are held.
+    std::vector<DirEntryRefCountPtr> held;
+    const auto setCaption = [&](const fs::path& file, const std::u16string& caption) {
+        const DirEntryRefCountPtr folder =
+            m_manager->GetDirEntryFromPath(orquil::text::Utf8ToUtf16(file.parent_path().string()), {});
+        ASSERT_FALSE(folder.IsNull()) << file;
+        const DirEntryRefCountPtr entry =
+            m_manager->GetDirEntryFromPath(orquil::text::Utf8ToUtf16(file.string()), folder);
+        ASSERT_FALSE(entry.IsNull()) << file;
+        AssetRecord* record = entry->GetAsset()->LockRecord();
+        record->CAPTION = caption;
+        record->MarkLoaded(kFieldCaption);
+        entry->GetAsset()->UnlockRecord();
+        held.insert(held.end(), {folder, entry});
+    };
+    setCaption(Photos() / "hidden.jpg", u"not in the list");
+    setCaption(Photos() / "other" / "inner.jpg", u"one level down");
+    SetRecordText("a.jpg", &AssetRecord::CAPTION, kFieldCaption, u"listed");
+    struct Case {
+        fs::path folder;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {Photos(), {"a.jpg listed\r\n", "hidden.jpg not in the list\r\n"}, {"inner.jpg"}},
+        {Photos() / "other", {"inner.jpg one level down\r\n"}, {"a.jpg", "hidden.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        CBrowser::SetDescriptionFileChooser([&](QWidget*, std::u16string& path) {
+            path = orquil::text::Utf8ToUtf16((c.folder / "descript.ion").string());
+            return true;
+        });
+        m_browser->OnExportDescriptions();
+        const auto shown = Messages();
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        const std::string written = ReadWholeFile(c.folder / "descript.ion");
+        for (const std::string& line : c.lines)
+            EXPECT_NE(written.find(line), std::string::npos) << written;
+        for (const std::string& name : c.absent)
+            EXPECT_EQ(written.find(name), std::string::npos) << written;
+    }
+}
+
 } // namespace
