@@ -471,18 +471,30 @@ void CInfoPalette::paintEvent(QPaintEvent*)
 
 // ---- The field list ----
 
-void CInfoPalette::contextMenuEvent(QContextMenuEvent* event)
+std::unique_ptr<QMenu> CInfoPalette::CreateContextMenu()
 {
     std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(IDR_PALETTE_MENU, this);
-    auto* commands = menu ? qobject_cast<QMenu*>(orquil::ui::GetSubMenu(menu.get(), 0)) : nullptr;
-    if (!commands)
-        return;
+    auto* popup = menu ? qobject_cast<QMenu*>(orquil::ui::GetSubMenu(menu.get(), 0)) : nullptr;
+    if (!popup)
+        return nullptr;
+    // The pop-up outlives the menu that held it.
+    popup->setParent(this, popup->windowFlags());
+    std::unique_ptr<QMenu> commands(popup);
+    // The histogram's curve commands share the menu; they are the preview pane's.
     for (QAction* action : commands->actions()) {
         const int id = orquil::ui::GetActionCommand(action);
         if (id == 21294 || id == 21295 || id == 21293)
             commands->removeAction(action);
     }
-    RemoveRedundantMenuSeparators(commands);
+    RemoveRedundantMenuSeparators(commands.get());
+    return commands;
+}
+
+void CInfoPalette::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> commands = CreateContextMenu();
+    if (!commands || commands->actions().isEmpty())
+        return;
     QAction* chosen = commands->exec(event->globalPos());
     if (chosen && orquil::ui::GetActionCommand(chosen) == kChooseFieldsCommand)
         ChooseBottomFields();

@@ -10,11 +10,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CMetadataHandler;
 class IBrowser;
+class QMenu;
 class CPreviewOwner;
 
 /// Control id of the palette in the viewer.
@@ -47,6 +49,8 @@ public:
     /// The context menu's field command: the program's picker chooses the bottom line's fields,
     /// which replace the option's list when it ends with OK.
     void ChooseBottomFields();
+    /// The context menu: its only command chooses the bottom line's fields.
+    std::unique_ptr<QMenu> CreateContextMenu();
     /// Every field the palette shows: what a host has loaded for an entry before it hands it, as
     /// the palette itself only reads values already loaded.
     std::vector<METADATA_TAG> ShownFields() const;

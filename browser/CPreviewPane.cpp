@@ -2,6 +2,7 @@
 
 #include "browser/UpdateTypes.h"
 #include "core/CMultiMonitorColorManager.h"
+#include "core/ui/MenuFunctions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/CAsset.h"
@@ -42,6 +43,7 @@ constexpr int kHistogramMenu = 21288;
 constexpr DWORD kHistogramAllCurves = 21295;
 constexpr DWORD kHistogramColours = 21294;
 constexpr DWORD kHistogramGrey = 21293;
+constexpr int kPaletteFieldsCommand = 21296;
 
 QColor ToQColor(COLORREF color)
 {
@@ -434,12 +436,20 @@ void CPreviewInfoCtrl::OnPaint(CDC* dc)
     painter->fillRect(rect(), gradient);
 }
 
-void CPreviewInfoCtrl::contextMenuEvent(QContextMenuEvent* event)
+std::unique_ptr<QMenu> CPreviewInfoCtrl::CreateCurvesMenu()
 {
-    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(kHistogramMenu);
-    if (!menu || menu->actions().isEmpty() || !menu->actions().front()->menu())
-        return;
-    QMenu* popup = menu->actions().front()->menu();
+    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(kHistogramMenu, this);
+    auto* shared = menu ? qobject_cast<QMenu*>(orquil::ui::GetSubMenu(menu.get(), 0)) : nullptr;
+    if (!shared)
+        return nullptr;
+    // The pop-up outlives the menu that held it.
+    shared->setParent(this, shared->windowFlags());
+    std::unique_ptr<QMenu> popup(shared);
+    // The info palette's field command shares the menu; it is the palette's.
+    for (QAction* action : popup->actions())
+        if (orquil::ui::GetActionCommand(action) == kPaletteFieldsCommand)
+            popup->removeAction(action);
+    RemoveRedundantMenuSeparators(popup.get());
     const bool red = ReadBrowserOption(
         m_browser, [](const CBrowserOptions& o) { return o.PreviewHistRed; }, 1);
     const bool green = ReadBrowserOption(
@@ -455,6 +465,14 @@ void CPreviewInfoCtrl::contextMenuEvent(QContextMenuEvent* event)
                            (command == kHistogramColours && red && green && blue && !grey) ||
                            (command == kHistogramGrey && !red && !green && !blue && grey));
     }
+    return popup;
+}
+
+void CPreviewInfoCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> popup = CreateCurvesMenu();
+    if (!popup)
+        return;
     QAction* chosen = popup->exec(event->globalPos());
     if (!chosen || !m_browser || !m_browser->GetOptions())
         return;

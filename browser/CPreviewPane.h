@@ -14,6 +14,7 @@
 class CImageProfileResolver;
 class CMultiMonitorColorManager;
 class HistogramDisplay;
+class QMenu;
 class Image;
 class ImageView;
 
@@ -92,6 +93,8 @@ public:
     bool HasData() const { return m_hasData; }
     Source GetSource() const { return m_source; }
     HistogramDisplay* GetHistogram() const { return m_histogram; }
+    /// The context menu: the curves the histogram draws, the current choice ticked.
+    std::unique_ptr<QMenu> CreateCurvesMenu();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

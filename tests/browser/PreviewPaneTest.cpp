@@ -17,16 +17,20 @@
 #include "options/BrowserOptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/ModeOptions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CTreeCtrl.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "imageview/ImageView.h"
 
 #include <QElapsedTimer>
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 
 #include <cstdlib>
@@ -378,6 +382,31 @@ TEST_F(PreviewPaneTest, ASmallPicturesHistogramComesFromItsThumbnail)
         ASSERT_TRUE(FireTimer(pane->GetInfoCtrl()->GetSafeHwnd(), CPreviewInfoCtrl::kShowTimer));
         EXPECT_TRUE(pane->GetInfoCtrl()->GetHistogram()->isVisible());
     }
+}
+
+// The histogram strip and the info palette share one menu resource: the strip offers the curves
+// it draws, the palette the choice of its bottom line's fields, neither a stray separator.
+TEST_F(PreviewPaneTest, TheHistogramAndThePaletteEachOfferTheirOwnMenuCommands)
+{
+    const auto commandsOf = [](QMenu* menu) {
+        std::vector<int> commands;
+        for (QAction* action : menu->actions())
+            commands.push_back(action->isSeparator() ? 0 : orquil::ui::GetActionCommand(action));
+        return commands;
+    };
+    const bool loaded = orquil::lang::IsBundleLoaded();
+    if (!loaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
+    ASSERT_TRUE(pane->GetInfoCtrl());
+    std::unique_ptr<QMenu> curves = pane->GetInfoCtrl()->CreateCurvesMenu();
+    ASSERT_TRUE(curves);
+    EXPECT_EQ(commandsOf(curves.get()), (std::vector<int>{21295, 21294, 21293}));
+    CInfoPalette palette(nullptr, nullptr);
+    std::unique_ptr<QMenu> fields = palette.CreateContextMenu();
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(commandsOf(fields.get()), (std::vector<int>{21296}));
+    if (!loaded)
+        orquil::lang::UnloadBundle();
 }
 
 TEST_F(PreviewPaneTest, TheViewDrawsThroughTheColourManagerOfItsScreen)
