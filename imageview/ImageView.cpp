@@ -253,6 +253,23 @@ double ImageView::WidthDecodeScale()
     return m_image ? m_image->GetScaleX(-1) : 1.0;
 }
 
+bool ImageView::DecodedBelowZoom(double zoom, double margin)
+{
+    if (!m_image || m_image->GetNativeWidth(-1) == 0)
+        return false;
+    Image::Page* page = m_image->GetPage(m_image->GetCurrentPage());
+    const bool decodedSmaller = page && (page->flags & PAGE_DECODED) &&
+                                (page->decodedWidth < page->pageInfo.width || page->decodedHeight < page->pageInfo.height);
+    return decodedSmaller && zoom - DecodeScale() > margin;
+}
+
+bool ImageView::NeedsDecodeForZoom()
+{
+    if (!m_image || m_image->GetNativeWidth(-1) == 0)
+        return false;
+    return !m_image->IsPageDecoded(-1) || DecodedBelowZoom(m_zoom, 0.000001);
+}
+
 void ImageView::SetZoom(double zoom, bool force)
 {
     if (!force && zoom == m_zoom)
@@ -262,11 +279,7 @@ void ImageView::SetZoom(double zoom, bool force)
     m_zoom = zoom;
     if (!m_image || m_image->GetNativeWidth(-1) == 0)
         return;
-    Image::Page* page = m_image->GetPage(m_image->GetCurrentPage());
-    const bool decodedSmaller = page && (page->flags & PAGE_DECODED) &&
-                                (page->decodedWidth < page->pageInfo.width || page->decodedHeight < page->pageInfo.height);
-    const double margin = force ? 0.000001 : 0.01;
-    if (decodedSmaller && zoom - DecodeScale() > margin) {
+    if (DecodedBelowZoom(zoom, force ? 0.000001 : 0.01)) {
         if (m_image->IsPageDecoded(-1) && !m_previewDIB.IsNull())
             m_previewDIB = m_image->GetPageDIB(-1);
         InvalidateView(nullptr);

@@ -219,6 +219,8 @@ public:
     bool DecodeRows(int steps, bool invalidate);
     bool DecodeTimed(int milliseconds, bool invalidate);
     bool IsDecodeRunning() const { return m_decodeRunning.load() != 0; }
+    /// The page is not decoded yet, or decoded smaller than the present zoom shows it.
+    bool NeedsDecodeForZoom();
     int GetDecodeStep() const { return m_decodeStep.load(); }
     /// The generation that the decode messages carry; stale ones are ignored.
     DWORD GetDecodeGeneration() const { return m_decodeGeneration.load(); }
@@ -290,6 +292,8 @@ protected:
     bool PaintDisplayFilterResult(CDC* dc, const RECT& destination, const RECT& source, const CDIBPtr& dib,
                                   const RECT& paint);
     double DecodeScale();
+    /// The decoded page is smaller than the zoom shows it, by more than the margin.
+    bool DecodedBelowZoom(double zoom, double margin);
     double WidthDecodeScale();
     static DWORD DecodeThreadMain(void* view);
     static std::int32_t ContinueDecode(void* context, std::int32_t, std::int32_t);

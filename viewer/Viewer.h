@@ -459,7 +459,7 @@ public:
     LRESULT OnOriginalDecoded(Image* image);
     /// Forgets the original and stops its decode (another picture, a mode change).
     void ResetShowOriginal();
-    /// The button shows for an entry with a kept original.
+    /// The button shows for an entry with a kept original or an XMP sidecar.
     void UpdateShowOriginalButton();
     double GetOriginalFitZoom() const;
     bool IsShowingOriginal() const { return m_bShowingOriginal != 0; }
@@ -588,6 +588,8 @@ private:
     void RestoreViewScroll();
     void ShowWaitForOriginal(bool show);
     void RefreshNavigatorSoon();
+    bool CurrentEntryHasOriginal(bool refresh) const;
+    std::unique_ptr<Image> OpenOriginalOf(const DirEntryRefCountPtr& entry);
 
     IViewerShell* m_shell = nullptr;
     ImageOpener m_openImage;

@@ -1,12 +1,18 @@
-// Show original: while the button is held the view shows the copy of the file kept before it was
-// first overwritten, decoded once on a worker thread and kept until another picture is shown.
+// Show original: while the button is held the view shows the file as it was before it was edited
+// or developed: the copy kept before a file in its own format was first overwritten, or a camera
+// RAW file rendered with neutral settings. Decoded once on a worker thread and kept until another
+// picture is shown.
 
 #include "viewer/Viewer.h"
 #include "viewer/input/ViewerTimers.h"
 
 #include "browser/ScreenMessage.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/COriginalsController.h"
+#include "imaging/DevelopSettingsText.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "imageview/BackgroundDecoder.h"
@@ -40,6 +46,15 @@ void ShowWaitText(int id, QWidget* owner, const char16_t* fallback, int millisec
     painter.drawText(image.rect(), Qt::AlignCenter, text);
     painter.end();
     ShowScreenMessageImage(id, owner, image, milliseconds, 0);
+}
+
+// The develop settings a RAW file's original is rendered with: every setting at its default, and
+// the output space the camera recorded, so that it reads as the file did before it was developed.
+std::u16string NeutralDevelopSettings(const SaverEntryPtr& entry)
+{
+    std::u16string text;
+    MakeColorProfileSettingsText(text, DefaultProfileForEntry(entry));
+    return text;
 }
 
 } // namespace
@@ -84,14 +99,42 @@ void Viewer::RestoreViewScroll()
                    static_cast<int>(shown.cy * m_dSavedScrollY - now.y));
 }
 
+// A kept copy, or settings beside the file that make it differ from how it was shot.
+bool Viewer::CurrentEntryHasOriginal(bool refresh) const
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull())
+        return false;
+    if (HasOriginal(entry->GetPath(), nullptr))
+        return true;
+    const AssetPtr asset = entry->GetAsset();
+    return asset && asset->HasXmpSidecar(refresh);
+}
+
 void Viewer::UpdateShowOriginalButton()
 {
-    if (!m_showOriginalAction)
-        return;
-    bool has = false;
-    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
-        has = HasOriginal(m_entries.GetAt(m_nCurrent)->GetPath(), nullptr);
-    m_showOriginalAction->setVisible(has);
+    // The sidecar is looked for again: a develop session may have written it since.
+    if (m_showOriginalAction)
+        m_showOriginalAction->setVisible(CurrentEntryHasOriginal(true));
+}
+
+std::unique_ptr<Image> Viewer::OpenOriginalOf(const DirEntryRefCountPtr& entry)
+{
+    const std::u16string path = entry->GetPath();
+    std::unique_ptr<Image> original;
+    if (CanEncodeFile(path)) {
+        original = std::make_unique<Image>(GetOriginalsPath(path).c_str(), 0);
+    } else {
+        // A file never written over is its own original: the develop road renders it with
+        // neutral settings, as it renders every RAW picture the program shows.
+        original = std::make_unique<Image>(path.c_str(), 0);
+        const std::u16string settings =
+            NeutralDevelopSettings(orquil::viewer::SaverEntryFor(entry, orquil::viewer::SaverDataOr(GetDataManager())));
+        original->SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    }
+    if (!original->CanOpen() || original->GetNativeWidth(-1) <= 0)
+        return nullptr;
+    return original;
 }
 
 void Viewer::ResetShowOriginal()
@@ -130,8 +173,8 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
 {
     if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
         return 1;
-    const std::u16string path = m_entries.GetAt(m_nCurrent)->GetPath();
-    if (!HasOriginal(path, nullptr))
+    const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
+    if (!CurrentEntryHasOriginal(false))
         return 1;
     m_nOriginalButtonState = pressed;
     if (m_btnShowOriginal)
@@ -181,8 +224,9 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
                 view->SetZoom(m_dOriginalSavedZoom, true);
                 view->CentreInOwner(0);
                 RestoreViewScroll();
-                if (m_pSavedViewImage && !m_pSavedViewImage->IsDecodeComplete())
-                    view->StartDecodeThread(0, kDecodeTimedRounds);
+                // The picture back in view may be decoded only as far as the original's zoom needed.
+                if (!m_pSavedViewImage || !m_pSavedViewImage->IsDecodeComplete() || view->NeedsDecodeForZoom())
+                    SetTimer(GetSafeHwnd(), orquil::viewer::kDecodeBoostTimer, 0);
                 RefreshNavigatorSoon();
                 m_pSavedViewImage = nullptr;
                 m_bSavedImageOwned = 0;
@@ -195,13 +239,12 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
             m_wndToolBar->SetZoomDisplay(view->GetZoom());
         return 1;
     }
-    // Nothing decoded yet: a press starts on the kept copy.
+    // Nothing decoded yet: a press starts on the original.
     if (!pressed)
         return 1;
-    auto original = std::make_unique<Image>(GetOriginalsPath(path).c_str(), 0);
-    if (!original->CanOpen() || original->GetNativeWidth(-1) <= 0) {
-        if (pressed)
-            ShowWaitText(kNoOriginalMessage, m_wndImageView, u"The original cannot be shown.", 2000);
+    const std::unique_ptr<Image> original = OpenOriginalOf(entry);
+    if (!original) {
+        ShowWaitText(kNoOriginalMessage, m_wndImageView, u"The original cannot be shown.", 2000);
         return 1;
     }
     ShowWaitForOriginal(true);

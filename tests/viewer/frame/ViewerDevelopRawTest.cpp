@@ -5,8 +5,11 @@
 
 #include "viewer/Viewer.h"
 
+#include "browser/ScreenMessage.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "filemodel/data/CDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
@@ -20,6 +23,7 @@
 #include "imageio/SaveAsRequest.h"
 #include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
@@ -32,6 +36,8 @@
 #include "imageview/ImageView.h"
 
 #include <gtest/gtest.h>
+
+#include <QToolButton>
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +75,20 @@ int GreenByteAt(const CDIBPtr& picture, int x, int y)
     default: return row[3 * x + 1];
     }
 }
+
+/// The data side of a frame that knows its files through a catalogue, as the program's frames do.
+class CatalogueDataSide final : public IShellDataManager {
+public:
+    explicit CatalogueDataSide(CDataManager* manager) : m_manager(manager) {}
+    CDataManager* GetDataManager() override { return m_manager; }
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return m_manager->GetDirEntryFromPath(path, {});
+    }
+
+private:
+    CDataManager* m_manager;
+};
 
 class ViewerDevelopRawTest : public ::testing::Test {
 protected:
@@ -269,6 +289,77 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsShownAndSavedAsDoneDevelopedIt)
     ASSERT_EQ(written.size(), 1u);
     SCOPED_TRACE("saved as");
     near(written[0]);
+}
+
+TEST_F(ViewerDevelopRawTest, ADevelopedRawFileShowsItselfWithNeutralSettingsAsItsOriginal)
+{
+    // A developed shot (settings beside it) has no kept copy: its original is the file itself
+    // rendered by the same develop road with every setting at its default, in sRGB (the shot
+    // records no colour space). The shot from SetUp, never developed, has nothing to show.
+    const std::u16string path = orquil::text::Utf8ToUtf16((m_dir.path() / "developed.dng").string());
+    ASSERT_TRUE(WriteCfaDng(m_dir.path() / "developed.dng", kShotWidth, kShotHeight, true));
+    ASSERT_TRUE(StoreDevelopSettingsInXmp(path, DevelopedShotSettings(true)));
+    DevelopedPictureJob job;
+    MakeColorProfileSettingsText(job.settings, u"sRGB Color Space Profile.icm");
+    ASSERT_TRUE(DecodeCameraData(path, job.raw));
+    CDIBPtr neutral = RenderDevelopedPicture(job);
+    ASSERT_TRUE(neutral.IsValid());
+    neutral = Convert48To24(neutral, nullptr, nullptr);
+    ASSERT_TRUE(neutral.IsValid());
+    ASSERT_EQ(neutral->GetWidth(), kShotWidth);
+
+    CDataManager manager(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()), u"ORQVTAG", 0);
+    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
+    manager.InitRootsAndOnline();
+    CatalogueDataSide data(&manager);
+    m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), &data, nullptr, nullptr, &m_secondMonitor);
+    ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+    m_viewer->resize(800, 600);
+    m_viewer->show();
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    const std::vector<std::u16string> paths = {path, orquil::text::Utf8ToUtf16((m_dir.path() / "shot.dng").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_TRUE(PumpUntil([&] {
+        Image* image = m_viewer->GetCurrentImage();
+        return image && image->IsDecodeComplete() && !view->IsDecodeRunning();
+    }));
+    Image* developed = m_viewer->GetCurrentImage();
+    ASSERT_LT(developed->GetNativeWidth(-1), kShotWidth) << "shown cropped, as developed";
+    EXPECT_TRUE(PumpUntil([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+
+    m_viewer->OnShowOriginal(1);
+    EXPECT_TRUE(IsScreenMessageShown(kOriginalWaitMessage));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->IsShowingOriginal(); }));
+    EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
+    ASSERT_EQ(view->GetImage(), m_viewer->GetOriginalImage());
+    CDIBPtr shown = view->GetImage()->GetPageBestDIB(-1);
+    ASSERT_TRUE(shown.IsValid());
+    if (shown->GetBitCount() > 32)
+        shown = Convert48To24(shown, nullptr, nullptr);
+    ASSERT_EQ(shown->GetWidth(), kShotWidth);
+    ASSERT_EQ(shown->GetHeight(), kShotHeight);
+    EXPECT_LE(MeanByteDifference(shown, neutral), 1.0);
+    // Another size than the developed picture: fitted into the view.
+    EXPECT_DOUBLE_EQ(view->GetZoom(), m_viewer->GetOriginalFitZoom());
+
+    m_viewer->OnShowOriginal(0);
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
+    EXPECT_EQ(view->GetImage(), developed);
+
+    m_viewer->OnNext();
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage() != developed; }));
+    EXPECT_TRUE(PumpUntil([&] { return !m_viewer->GetShowOriginalButton()->isVisible(); }));
+    m_viewer->OnShowOriginal(1);
+    EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
+    EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
+    SetPictureDeveloper(nullptr);
+    m_viewer.reset();
 }
 
 } // namespace

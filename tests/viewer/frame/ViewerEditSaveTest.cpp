@@ -3,6 +3,7 @@
 // runner, or the real saver on pictures in a temporary folder).
 
 #include "viewer/Viewer.h"
+#include "viewer/input/ViewerTimers.h"
 
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -18,6 +19,7 @@
 #include "options/FileOperationOptions.h"
 #include "panes/CSurveyBar.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -446,6 +448,39 @@ TEST_F(ViewerEditSaveTest, TheNavigatorFollowsTheOriginalWhileItIsShown)
     EXPECT_TRUE(PumpUntilDone([&] { return survey->GetSurveyWindow()->GetImageSize().cx == 128; }));
     m_viewer->OnShowOriginal(0);
     EXPECT_TRUE(PumpUntilDone([&] { return survey->GetSurveyWindow()->GetImageSize().cx == 64; }));
+}
+
+TEST_F(ViewerEditSaveTest, ReleasingTheOriginalHurriesTheDecodeOfAPictureNotWhollyDecoded)
+{
+    // The shown picture may lose its pixels while the original stands in for it (memory wanted
+    // elsewhere): on release its decode is hurried at once, not left to the next paint.
+    const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 128, 96, 50));
+    struct Case {
+        const char* what;
+        bool pixelsLetGo, hurried;
+    };
+    for (const Case& c : {Case{"wholly decoded", false, false}, Case{"pixels let go", true, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open({In("p1.jpg"), In("p2.jpg")}, 0));
+        ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+        ASSERT_TRUE(PumpUntilDone([&] { return !view->IsDecodeRunning(); }));
+        m_viewer->OnShowOriginal(1);
+        ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->IsShowingOriginal(); }));
+        Image* picture = m_viewer->GetCurrentImage();
+        if (c.pixelsLetGo)
+            picture->ReleasePages(false);
+        orquil::window::HoldTimers(true);
+        m_viewer->OnShowOriginal(0);
+        const HWND frame = m_viewer->GetSafeHwnd();
+        const bool hurried = orquil::window::FireTimer(frame, orquil::viewer::kDecodeBoostTimer) != FALSE;
+        orquil::window::HoldTimers(false);
+        EXPECT_EQ(hurried, c.hurried);
+        EXPECT_EQ(view->GetImage(), picture);
+        EXPECT_TRUE(PumpUntilDone([&] { return picture->IsDecodeComplete() && !view->IsDecodeRunning(); }));
+        EXPECT_EQ(ShownSize().cx, 64);
+    }
 }
 
 } // namespace
