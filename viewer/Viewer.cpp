@@ -63,8 +63,6 @@
 #include "panes/CMagnifyBar.h"
 #include "panes/CSurveyBar.h"
 #include "imageview/BackgroundDecoder.h"
-#include "imageview/audio/AudioAnnotationFiles.h"
-#include "imageview/audio/CDlgAudioEditor.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -2276,7 +2274,6 @@ bool Viewer::OnFrameCommand(WORD command)
         }
         return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
-    case VIEWER_AUDIO_ANNOTATION: OnEditAudioAnnotation(); return true;
     case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
     case VIEWER_VIEW_HISTOGRAM: TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram); return true;
     case VIEWER_VIEW_SURVEYWINDOW: TogglePane(m_wndSurveyBar, &CViewerOptions::ViewerShowSurvey); return true;
@@ -2506,18 +2503,6 @@ void Viewer::OnViewContextMenu(POINT point)
     if (m_periphery)
         m_periphery->AddMenuItems(menu);
     menu.exec(QPoint(point.x, point.y));
-}
-
-void Viewer::OnEditAudioAnnotation()
-{
-    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
-        return;
-    const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
-    if (entry.IsNull())
-        return;
-    if (EditAudioAnnotation(entry, orquil::audio::MakeAnnotationTempPath(), this))
-        if (const AssetPtr asset = entry->GetAsset())
-            asset->RefreshAudioState(true);
 }
 
 void Viewer::SwitchToManageMode()

@@ -247,8 +247,6 @@ public:
     void AnimateZoomTo(double zoom);
     /// The zoom-to dialog: a fit mode or a percentage, kept for the following pictures or not.
     void OnZoomTo();
-    /// Records or edits the current image's audio annotation.
-    void OnEditAudioAnnotation();
     /// What the zoom-to dialog chose: a fit mode, or a percentage (mode 5).
     void ApplyZoomTo(int mode, double percent, bool keep);
     /// Moves the progress pane with the decode of the shown picture.

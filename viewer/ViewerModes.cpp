@@ -349,8 +349,7 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
         checked = paneShown(m_wndPageView);
         return;
     case VIEWER_IMAGEFLIPPER: checked = m_bSlideShow; return;
-    case VIEWER_ZOOM_TO:
-    case VIEWER_AUDIO_ANNOTATION: enabled = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount(); return;
+    case VIEWER_ZOOM_TO: enabled = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount(); return;
     default: return;
     }
 }

@@ -32,6 +32,7 @@
 #include "viewer/IViewerShell.h"
 #include "viewer/Viewer.h"
 #include "imageview/audio/AudioAnnotationFiles.h"
+#include "imageview/audio/CDlgAudioEditor.h"
 #include "imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
@@ -40,6 +41,7 @@
 #include "viewer/periphery/ViewerSharing.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -282,6 +284,7 @@ bool ViewerPeriphery::OnCommand(WORD command)
     case VIEWER_AUDIO_PLAY: PlayAudioAnnotation(1); return true;
     case VIEWER_AUDIO_STOP: PlayAudioAnnotation(0); return true;
     case VIEWER_AUDIO_DELETE: OnDeleteAudioAnnotation(); return true;
+    case VIEWER_AUDIO_ANNOTATION: OnEditAudioAnnotation(); return true;
     case VIEWER_ONE_CLICK_EXPOSURE: {
         bool enabled = false, checked = false;
         GetCommandState(command, enabled, checked);
@@ -387,10 +390,17 @@ bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked
     }
     case VIEWER_AUDIO_PLAY:
     case VIEWER_AUDIO_STOP:
-    case VIEWER_AUDIO_DELETE: {
+    case VIEWER_AUDIO_DELETE:
+    case VIEWER_AUDIO_ANNOTATION: {
         if (!IsFeatureEnabled(kFeatureAudio))
             return true;
         const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        if (command == VIEWER_AUDIO_ANNOTATION) {
+            // A note is recorded for a picture, and only where its folder takes the new file.
+            const DirEntryRefCountPtr parent = entry.IsNull() ? DirEntryRefCountPtr() : entry->GetParent();
+            enabled = !parent.IsNull() && entry->IsImage() && !parent->IsReadOnly() && pixels;
+            return true;
+        }
         const bool annotated = !entry.IsNull() && orquil::audio::HasAudioAnnotation(entry);
         const bool playing = m_audioPlayer->IsPlaying();
         if (command == VIEWER_AUDIO_PLAY) {
@@ -943,6 +953,26 @@ void ViewerPeriphery::OnDeleteAudioAnnotation()
     PlayAudioAnnotation(0);
     const AssetPtr asset = entry->GetAsset();
     if (asset && asset->DeleteAudioAnnotation())
+        asset->RefreshAudioState(true);
+}
+
+void ViewerPeriphery::OnEditAudioAnnotation()
+{
+    bool enabled = false, checked = false;
+    GetCommandState(VIEWER_AUDIO_ANNOTATION, enabled, checked);
+    if (!enabled)
+        return;
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The note being played is the one the editor opens: it stops first.
+    PlayAudioAnnotation(0);
+    const std::u16string working = orquil::audio::MakeAnnotationTempPath();
+    QApplication::restoreOverrideCursor();
+    const auto& edit = GetViewerPeripheryHooks().editAudioAnnotation;
+    const bool ok = edit ? edit(m_viewer, entry, working) : EditAudioAnnotation(entry, working, &m_viewer);
+    if (!ok)
+        return;
+    if (const AssetPtr asset = entry->GetAsset())
         asset->RefreshAudioState(true);
 }
 

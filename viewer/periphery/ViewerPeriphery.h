@@ -158,6 +158,9 @@ struct ViewerPeripheryHooks {
     std::function<bool(Viewer& viewer, DevelopGroupMask& mask)> chooseDevelopGroups;
     /// The plug-ins of a help kind (0 decoders, 1 encoders, 2 panes, 3 commands, 4 cameras, 5 archives).
     std::function<std::vector<PlugInHelpRow>(int kindIndex)> listPlugIns;
+    /// The audio annotation editor on the entry with its working file: true for OK; empty: the editor.
+    std::function<bool(Viewer& viewer, const DirEntryRefCountPtr& entry, const std::u16string& workingFile)>
+        editAudioAnnotation;
 };
 
 /// The program-wide hooks (tests set and clear them).
@@ -217,6 +220,8 @@ public:
     /// Answers nonzero when playing (or nothing was to be done for 0 and -1).
     int PlayAudioAnnotation(int mode);
     void OnDeleteAudioAnnotation();
+    /// Records or edits the current picture's annotation in the audio annotation editor.
+    void OnEditAudioAnnotation();
     CMciWndPlayer& GetAudioPlayer() { return *m_audioPlayer; }
     const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
 

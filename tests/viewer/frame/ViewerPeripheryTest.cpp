@@ -1343,6 +1343,52 @@ TEST_F(ViewerAudioTest, DeletingAsksAndIsNotOfferedInAReadOnlyFolder)
     fs::permissions(locked, fs::perms::owner_all);
 }
 
+TEST_F(ViewerAudioTest, RecordingStopsTheNoteThatPlaysAndIsOfferedOnlyForAPictureInAFolderThatTakesIt)
+{
+    int edits = 0;
+    bool playedDuringEdit = true;
+    std::u16string working;
+    pv::GetViewerPeripheryHooks().editAudioAnnotation = [&](Viewer&, const DirEntryRefCountPtr& entry,
+                                                            const std::u16string& file) {
+        ++edits;
+        playedDuringEdit = m_sink.playing;
+        working = file;
+        EXPECT_FALSE(entry.IsNull());
+        return true;
+    };
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    ASSERT_TRUE(Enabled(VIEWER_AUDIO_ANNOTATION));
+    ASSERT_EQ(Periphery().PlayAudioAnnotation(1), 1);
+    ASSERT_TRUE(m_sink.playing);
+    m_viewer->RunCommand(VIEWER_AUDIO_ANNOTATION);
+    EXPECT_EQ(edits, 1);
+    EXPECT_FALSE(playedDuringEdit) << "the editor opens the note that was playing";
+    EXPECT_FALSE(working.empty());
+
+    // A picture without a note can get one.
+    ASSERT_TRUE(Open(Folder() / "silent.jpg"));
+    EXPECT_TRUE(Enabled(VIEWER_AUDIO_ANNOTATION));
+
+    // A folder that takes no new file: not offered, and the editor never opens.
+    const fs::path locked = m_dir.path() / "locked";
+    fs::create_directories(locked);
+    WriteTestJpeg(locked / "kept.jpg", 64, 48, 3);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_TRUE(Open(locked / "kept.jpg"));
+    EXPECT_FALSE(Enabled(VIEWER_AUDIO_ANNOTATION));
+    m_viewer->RunCommand(VIEWER_AUDIO_ANNOTATION);
+    EXPECT_EQ(edits, 1);
+    fs::permissions(locked, fs::perms::owner_all);
+
+    // Without the audio feature it is off.
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    SetFeatureEnabled(20, FALSE);
+    EXPECT_FALSE(Enabled(VIEWER_AUDIO_ANNOTATION));
+    m_viewer->RunCommand(VIEWER_AUDIO_ANNOTATION);
+    EXPECT_EQ(edits, 1);
+    pv::GetViewerPeripheryHooks().editAudioAnnotation = {};
+}
+
 } // namespace periphery_audio_test
 } // namespace orquil::test
 
