@@ -2,14 +2,17 @@
 
 #include "browser/CFileListCtrl.h"
 #include "browser/CViewFilter.h"
+#include "browser/OverlaySlots.h"
 #include "browser/ReadOptionGroup.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/browse/BrowseParams.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "imageio/CFileOperation.h"
+#include "imageio/FileListViewSettings.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "options/BrowserOptions.h"
@@ -1254,6 +1257,22 @@ BOOL CFileListControllerBase::IsItemTagged(int item)
 {
     (void)item;
     return FALSE;
+}
+
+void CFileListControllerBase::AddRequiredMetadataFields(FileListViewSettings& selection)
+{
+    FileListDisplaySettings shown;
+    FillDisplaySettings(shown);
+    for (const FileListColumnInfo& column : shown.columns)
+        orquil::browse::AddSelectionTag(selection, column.tag);
+    for (const std::vector<CTilesInfo>* lines : {&shown.thumbsFields, &shown.tilesFields, &shown.infoTipFields})
+        for (const CTilesInfo& line : *lines)
+            orquil::browse::AddSelectionTag(selection, line.tag);
+    if (COptions* options = GetFrameOptions()) {
+        auto thumbnails = options->GetThumbnailOptions();
+        if (auto guard = thumbnails.GetGuard(); const CThumbnailOptions* values = guard.Lock())
+            AddOverlayFields(OverlaySwitches::FromOptions(*values, 0), selection);
+    }
 }
 
 void CFileListControllerBase::FillDisplaySettings(FileListDisplaySettings& settings)

@@ -32,6 +32,7 @@ class CFileListCtrl;
 class IAssignmentHost;
 struct AssignmentRow;
 struct FileListDisplaySettings;
+class FileListViewSettings;
 class CMetadataHandler;
 class QWidget;
 class CThumbnailInfoTips;
@@ -225,6 +226,10 @@ public:
     /// What the list shows in its view style: the overlay switches and field lists of the
     /// thumbnails and tiles views, the columns of the details views, and the info-tip fields.
     virtual void FillDisplaySettings(FileListDisplaySettings& settings);
+    /// Puts what the list shows on a job's field selection: the overlays' flags and every field
+    /// of its columns, thumbnail and tile lines and info tips in the current view, so that the job
+    /// reads them (the list itself only shows what the entries' records hold).
+    void AddRequiredMetadataFields(FileListViewSettings& selection);
     /// The attached list's type-ahead search over the typed text: the row it moved to, -1 for none.
     virtual int FindTypedText();
     /// Scrolls the attached list so that the row's centre meets the centre of its client area.

@@ -734,12 +734,22 @@ void CViewFilter::BrowseFolders(const orquil::scope::RequestOptions& options, in
     StartRequest(param);
 }
 
-bool CViewFilter::StartRequest(const orquil::browse::CBrowseParam& param)
+void CViewFilter::AddRequiredMetadataFields(FileListViewSettings& selection) const
+{
+    if (CFileListController* list = m_browser ? m_browser->GetFileListController() : nullptr)
+        list->AddRequiredMetadataFields(selection);
+    for (const CMetadataValueNode& node : m_metadataValues)
+        orquil::browse::AddSelectionTag(selection, node.fieldTag);
+}
+
+bool CViewFilter::StartRequest(const orquil::browse::CBrowseParam& request)
 {
     orquil::browse::CBrowseAndScanManager* manager = m_browser ? m_browser->GetBrowseAndScanManager() : nullptr;
     const HWND window = m_browser ? m_browser->GetFrameWindow() : nullptr;
     if (!manager || !window)
         return false;
+    orquil::browse::CBrowseParam param = request;
+    AddRequiredMetadataFields(param.fieldSelection);
     m_browsePending = true;
     if (manager->StartBrowse(param, &window))
         return true;

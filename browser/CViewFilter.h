@@ -267,6 +267,10 @@ public:
     orquil::scope::StoredScope ReadFrom(CRegistrySettings& settings, bool startInLastDir,
                                         const orquil::scope::ScopeStoreServices& services);
 
+    /// Puts on a job's field selection what the frame's file list shows and the field of every
+    /// metadata value the selective browsing asks for, so that the job reads them.
+    void AddRequiredMetadataFields(FileListViewSettings& selection) const;
+
     /// Null before Restore and after the bar's window went.
     CViewFilterCtrl* GetFilterCtrl() const;
     /// Another bar to show the scope in (not owned).

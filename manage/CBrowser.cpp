@@ -1176,6 +1176,7 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int firs
     params.kind = orquil::browse::kBrowseFolders;
     params.folders = entries;
     params.refresh = refresh ? 1 : 0;
+    AddRequiredMetadataFields(params.fieldSelection);
     if (manager->StartBrowse(params, &window))
         ShowProgress();
 }

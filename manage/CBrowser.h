@@ -403,6 +403,7 @@ public:
     void GetCurrentFolder(DirEntryRefCountPtr& folder) override { folder = m_currentFolder; }
     void SetCurrentFolder(DirEntryRefCountPtr folder) override;
     void IsCalendarScope(int& calendar) override;
+    void GetSortField(ScopeSortField& sort) override;
     void NotifyFoldersRefresh(int value) override;
     void NotifyCategoriesRefresh(int value) override;
     void NotifyLabelsRefresh(int value) override;
@@ -903,6 +904,8 @@ private:
     void OnStatusImageText(LPARAM lParam);
     /// The scan options of the frame's scans.
     orquil::browse::CScanParam MakeScanParam(bool forScope);
+    /// What the list shows and the selective browsing asks for, on a job's field selection.
+    void AddRequiredMetadataFields(ScanFieldSelection& selection);
 
     QWidget* m_busyIndicator = nullptr;
     int m_importQuestions = 0;

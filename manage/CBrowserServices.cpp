@@ -195,8 +195,6 @@ orquil::browse::CScanParam CBrowser::MakeScanParam(bool forScope)
             if (forScope)
                 scan.folderThumbnails = values->ShowThumbOnFolder != 0 ? 1 : 0;
             scan.largeThumbnailSize = static_cast<std::int32_t>(values->MaxDisplayThumbSize);
-            // The scan reads what the list's overlays show (stars, labels, tags...).
-            AddOverlayFields(OverlaySwitches::FromOptions(*values, 0), scan.fieldSelection);
         }
         auto list = options->GetFileListOptions();
         if (auto guard = list.GetGuard(); const CFileListOptions* values = guard.Lock()) {
@@ -204,7 +202,22 @@ orquil::browse::CScanParam CBrowser::MakeScanParam(bool forScope)
             scan.dateOption = static_cast<std::int32_t>(values->DBDateMode);
         }
     }
+    // The scan reads what the list shows (overlays, columns, lines) and sorts by into the
+    // entries' records.
+    AddRequiredMetadataFields(scan.fieldSelection);
+    ScopeSortField sort;
+    GetSortField(sort);
+    scan.fieldSelection.requestValues[2] = sort.field;
+    scan.fieldSelection.requestValues[3] = sort.descending ? 1 : 0;
     return scan;
+}
+
+void CBrowser::AddRequiredMetadataFields(ScanFieldSelection& selection)
+{
+    if (m_viewFilter)
+        m_viewFilter->AddRequiredMetadataFields(selection);
+    else if (m_fileList)
+        m_fileList->AddRequiredMetadataFields(selection);
 }
 
 void CBrowser::ScanScope()
@@ -283,6 +296,14 @@ void CBrowser::SetCurrentFolder(DirEntryRefCountPtr folder)
 void CBrowser::IsCalendarScope(int& calendar)
 {
     calendar = m_viewFilter ? static_cast<int>(m_viewFilter->GetKind() & kCalendarScope) : 0;
+}
+
+void CBrowser::GetSortField(ScopeSortField& sort)
+{
+    if (!m_viewFilter)
+        return;
+    sort.field = m_viewFilter->GetSortKey();
+    sort.descending = m_viewFilter->IsSortDescending();
 }
 
 void CBrowser::NotifyFoldersRefresh(int value)

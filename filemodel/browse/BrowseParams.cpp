@@ -90,6 +90,16 @@ void AddFieldToMask(METADATA_TAG field, IBrowseDataManager* dataManager, std::ui
         fieldSetIds.push_back(id);
 }
 
+void AddSelectionTag(ScanFieldSelection& selection, METADATA_TAG field)
+{
+    if (field <= 0)
+        return;
+    for (const METADATA_TAG* tag : selection.tags)
+        if (tag && *tag == field)
+            return;
+    selection.tags.Add(new METADATA_TAG(field));
+}
+
 void BuildFieldMask(const ScanFieldSelection* selection, std::uint64_t& mask, std::vector<std::int64_t>& fieldSetIds,
                     IBrowseDataManager* dataManager)
 {

@@ -40,6 +40,9 @@ std::uint64_t CatalogMaskOfField(METADATA_TAG field);
 void AddFieldToMask(METADATA_TAG field, IBrowseDataManager* dataManager, std::uint64_t& mask,
                     std::vector<std::int64_t>& fieldSetIds);
 
+/// Puts a field on the selection's list of fields to load, once (fields of 0 and below are none).
+void AddSelectionTag(ScanFieldSelection& selection, METADATA_TAG field);
+
 /// The catalogue field mask of a selection: every field it shows, sorts or groups by (field-set
 /// fields through the data manager, when given), its flags and its two switches.
 void BuildFieldMask(const ScanFieldSelection* selection, std::uint64_t& mask, std::vector<std::int64_t>& fieldSetIds,

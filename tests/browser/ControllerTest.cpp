@@ -12,6 +12,9 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/CGroupTable.h"
+#include "filemodel/AssetRecord.h"
+#include "filemodel/browse/BrowseParams.h"
+#include "imageio/FileListViewSettings.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
 #include "metadata/CMetadataHandler.h"
@@ -1067,6 +1070,56 @@ TEST_F(ControllerTest, AFreshProfileShowsTheDefaultDetailsColumns)
     EXPECT_EQ(text, u"picture.jpg");
     EXPECT_FALSE(controller.GetItemText(0, 7, text));
     EXPECT_TRUE(text.empty());
+}
+
+TEST_F(ControllerTest, AJobIsToldToReadEveryFieldTheListShowsInItsView)
+{
+    // The list shows only what the entries' records hold, so each field it shows goes on the
+    // job's selection: the columns in the details views, the lines in thumbnails and tiles, the
+    // info-tip fields in every view, and the overlays' flags.
+    {
+        auto list = m_frame.GetOptions()->GetFileListOptions();
+        auto guard = list.GetGuard();
+        CFileListOptions* o = guard.Lock();
+        o->SetColumns({{4, 0}, {19, 0}, {17, 0}});
+        o->SetFields(CFileListOptions::kThumbsList, {{83, 0, 1}});
+        o->SetFields(CFileListOptions::kTilesList, {{20, 0, 1}, {83, 0, 1}});
+        o->SetFields(CFileListOptions::kInfoTipsList, {{45, 0, 1}});
+        auto thumbs = m_frame.GetOptions()->GetThumbnailOptions();
+        auto thumbsGuard = thumbs.GetGuard();
+        thumbsGuard.Lock()->SetOverlay(kOverlayRating, TRUE);
+    }
+    struct Case {
+        DWORD style;
+        std::vector<METADATA_TAG> tags;
+    };
+    const Case cases[] = {{1, {4, 19, 17, 45}}, {5, {4, 19, 17, 45}}, {0, {83, 45}}, {4, {20, 83, 45}}};
+    CtlTestController controller(&m_frame, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        {
+            auto list = m_frame.GetOptions()->GetFileListOptions();
+            auto guard = list.GetGuard();
+            guard.Lock()->FLStyle = c.style;
+        }
+        ScanFieldSelection selection;
+        orquil::browse::AddSelectionTag(selection, 45); // already asked for: listed once
+        controller.AddRequiredMetadataFields(selection);
+        std::vector<METADATA_TAG> tags;
+        for (const METADATA_TAG* tag : selection.tags)
+            tags.push_back(*tag);
+        std::vector<METADATA_TAG> expected = c.tags;
+        expected.erase(std::find(expected.begin(), expected.end(), 45));
+        expected.insert(expected.begin(), 45);
+        EXPECT_EQ(tags, expected);
+        EXPECT_EQ(selection.viewValues[3], 1) << "the rating overlay reads the rating";
+        std::uint64_t mask = 0;
+        std::vector<std::int64_t> fieldSets;
+        orquil::browse::BuildFieldMask(&selection, mask, fieldSets);
+        EXPECT_EQ((mask & kFieldCaption) != 0, c.style == 1 || c.style == 5);
+        EXPECT_EQ((mask & kFieldNotes) != 0, c.style == 4);
+        EXPECT_NE(mask & kFieldRating, 0u);
+    }
 }
 
 TEST_F(ControllerTest, AFolderRowShowsItsDateAndNoSize)

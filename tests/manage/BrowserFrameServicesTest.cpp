@@ -294,6 +294,21 @@ TEST_F(BrowserServicesFixture, ScansAndTotalsUseTheFramesWindow)
     EXPECT_TRUE(browser->GetTotalSizeText(1).empty());
 }
 
+TEST_F(BrowserServicesFixture, TheSortFieldIsTheScopes)
+{
+    struct Case {
+        int field;
+        bool descending;
+    };
+    for (const Case& c : {Case{21, true}, Case{4, false}}) {
+        browser->GetViewFilter()->SetSortKey(c.field, c.descending);
+        ScopeSortField sort;
+        browser->GetSortField(sort);
+        EXPECT_EQ(sort.field, c.field);
+        EXPECT_EQ(sort.descending, c.descending);
+    }
+}
+
 namespace {
 
 bool HoldsFocus(const QWidget* widget)
