@@ -2,7 +2,7 @@
 
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
-#include "ui/edits/CZELEdit.h"
+#include "ui/edits/CZELMultiLineEdit.h"
 #include "properties/editors/CDBDateTimeCtrl.h"
 #include "properties/editors/CMultiValueOwner.h"
 
@@ -58,6 +58,18 @@ void CPropsEditControl::ResetModified(BOOL resetValue)
         text.clear();
     modified = FALSE;
     mixed = FALSE;
+}
+
+BOOL CPropsEditControl::FitHeight()
+{
+    if (!edit)
+        return FALSE;
+    const int wanted = std::max(lineHeight, edit->GetTextHeight()) + 4;
+    if (wanted == edit->height())
+        return FALSE;
+    edit->resize(edit->width(), wanted);
+    edit->verticalScrollBar()->setValue(0);
+    return TRUE;
 }
 
 void CPropsEditControl::SetBorderColor(COLORREF color)

@@ -20,7 +20,7 @@ class CDBDateTimeCtrl;
 class CFlatComboBox;
 class CMultiValueOwner;
 class CZELButtonST;
-class CZELEdit;
+class CZELMultiLineEdit;
 
 /// Row kinds, as GetKind answers them.
 enum PropsRowKind : int {
@@ -91,9 +91,11 @@ public:
     int GetKind() const override { return kRowEdit; }
     QWidget* GetValueWnd() const override;
     void ResetModified(BOOL resetValue) override;
+    /// Grows or shrinks the edit to show every line of its text at its width, one line at least.
+    BOOL FitHeight() override;
     void SetBorderColor(COLORREF color) override;
 
-    CZELEdit* edit = nullptr;
+    CZELMultiLineEdit* edit = nullptr;
     std::u16string text;
     /// Only for a lookup-list field edited as plain text (value type 11).
     std::unique_ptr<CMultiValueOwner> owner;

@@ -18,7 +18,7 @@
 #include "ui/CtlColor.h"
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
-#include "ui/edits/CZELEdit.h"
+#include "ui/edits/CZELMultiLineEdit.h"
 #include "properties/editors/CDBDateTimeCtrl.h"
 #include "properties/editors/CMultiValueOwner.h"
 #include "properties/editors/CMultiValuePickerDialog.h"
@@ -49,6 +49,7 @@ constexpr UINT kListKeepValuesString = 349;
 constexpr UINT kListNoValueString = 110;
 constexpr METADATA_TAG kGroupIptcKeywordsTag = 488;
 constexpr int kGroupPickerWidth = 19;
+constexpr int kMinimumFittedValueWidth = 40;
 
 using RoleColour = std::pair<QPalette::ColorRole, QColor>;
 
@@ -320,15 +321,20 @@ void CPropsDynamicGroup::BuildRowWindows(CPropsValueControl& row, const Metadata
     switch (row.GetKind()) {
     case kRowEdit: {
         auto& edit = static_cast<CPropsEditControl&>(row);
-        edit.edit = new CZELEdit(this, record.controlId);
+        edit.edit = new CZELMultiLineEdit(this, record.controlId);
         edit.edit->SetBorderColor(fieldColour);
         if (record.maxLength > 0)
-            edit.edit->setMaxLength(record.maxLength);
+            edit.edit->SetLimitText(record.maxLength);
         edit.edit->setReadOnly(row.fieldReadOnly);
-        edit.edit->SetNotifyOnSetText(TRUE);
+        // The row grows to its lines (FitHeight), so there is nothing to scroll; the frame is the
+        // whole inset, as line height x lines + 4 counts it.
+        edit.edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit.edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit.edit->document()->setDocumentMargin(0);
+        edit.edit->setTabChangesFocus(true);
         if (edit.owner)
             edit.owner->ReloadLookupList(m_data);
-        connect(edit.edit, &QLineEdit::textEdited, this, [this, id = record.controlId] { OnValueChanged(id); });
+        edit.edit->onUserChange = [this, id = record.controlId] { OnValueChanged(id); };
         value = edit.edit;
         break;
     }
@@ -509,10 +515,17 @@ bool CPropsDynamicGroup::FitRowWidths()
             PlacePicker(static_cast<CPropsRichEditControl&>(*row));
         else
             value->resize(std::max(0, clientWidth - value->x()), value->height());
-        if (m_autoLayout && !m_notAvailableShown && row->FitHeight())
+        if (m_autoLayout && !m_notAvailableShown && ValuesHaveRoom() && row->FitHeight())
             changed = true;
     }
     return changed;
+}
+
+bool CPropsDynamicGroup::ValuesHaveRoom() const
+{
+    // A value column of a few pixels is a pane being laid out: text wrapped there would make the
+    // rows, and the group's first height, many times what they are once the pane has its width.
+    return width() - m_shownLabelSpace - 10 >= kMinimumFittedValueWidth;
 }
 
 void CPropsDynamicGroup::LayoutRows()
@@ -540,13 +553,13 @@ void CPropsDynamicGroup::LayoutRows()
     }
 }
 
-void CPropsDynamicGroup::RefitRowHeights()
+void CPropsDynamicGroup::RefitRowHeights(CPropsControl* only)
 {
-    if (!m_autoLayout || m_notAvailableShown)
+    if (!m_autoLayout || m_notAvailableShown || !ValuesHaveRoom())
         return;
     bool changed = false;
     for (const auto& row : RowsIfMade().list)
-        if (row->GetKind() == kRowRichEdit && row->FitHeight())
+        if ((!only || row.get() == only) && row->FitHeight())
             changed = true;
     if (!changed)
         return;
@@ -1053,7 +1066,7 @@ void CPropsDynamicGroup::DoDataExchange(bool save)
             } else {
                 QSignalBlocker blocker(edit.edit);
                 edit.edit->SetWindowText(edit.text);
-                edit.edit->setCursorPosition(0);
+                edit.edit->moveCursor(QTextCursor::Start);
             }
         } else if (row.GetKind() == kRowRichEdit) {
             auto& rich = static_cast<CPropsRichEditControl&>(row);
@@ -1126,7 +1139,10 @@ BOOL CPropsDynamicGroup::OnValueChanged(int controlId)
         return FALSE;
     auto& value = static_cast<CPropsValueControl&>(*row);
     switch (row->GetKind()) {
-    case kRowEdit: value.modified = TRUE; break;
+    case kRowEdit:
+        value.modified = TRUE;
+        RefitRowHeights(row);
+        break;
     case kRowRichEdit: {
         auto& rich = static_cast<CPropsRichEditControl&>(value);
         RefitRowHeights();

@@ -252,10 +252,13 @@ private:
     void FillListRow(CPropsComboBoxControl& row, const MetadataField& field);
     void PlacePicker(CPropsRichEditControl& row);
     bool FitRowWidths();
+    /// Whether the value column is wide enough for the rows to fit their heights to their text.
+    bool ValuesHaveRoom() const;
     int ShownLabelSpace() const;
     void LayoutRows();
-    /// Lays the rows out again when a row changed its height to fit its text.
-    void RefitRowHeights();
+    /// Lays the rows out again when a row (every row, or only the one given) changed its height
+    /// to fit its text.
+    void RefitRowHeights(CPropsControl* only = nullptr);
     void ShowText(CPropsValueControl& row, std::u16string text, bool mixed, bool rich);
     void ShowDate(CPropsDateTimeControl& row, const MetadataValue& value, bool onlyWhenFormatDiffers);
     void ShowListValue(CPropsComboBoxControl& row, const MetadataValue& value);

@@ -611,7 +611,7 @@ TEST_F(CPropsMainDlgTest, AResultOfAnOlderRequestIsDropped)
     DrainEvents();
     auto* caption = static_cast<CPropsEditControl*>(tab.GetIptcGroup()->FindRowByTag(506));
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->edit->text(), QStringLiteral("Harbour"));
+    EXPECT_EQ(caption->edit->toPlainText(), QStringLiteral("Harbour"));
     EXPECT_FALSE(caption->mixed);
 }
 
@@ -719,6 +719,27 @@ TEST_F(CPropsMainDlgTest, EnterInARowWritesTheEditAndEscapeDropsIt)
         EXPECT_FALSE(tab.GetCatalogueGroup()->HasChanges());
         EXPECT_FALSE(tab.IsChangesPending());
     }
+}
+
+// A caption of several lines: Ctrl+Enter or Shift+Enter breaks the line where plain Enter writes.
+TEST_F(CPropsMainDlgTest, CtrlEnterBreaksTheLineAndEnterWritesEveryLine)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr entry = Jpeg("a.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    ShowActive(tab, {19}, entry);
+    QWidget* row = tab.GetCatalogueGroup()->FindRowByTag(19)->GetValueWnd();
+    row->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), row);
+    QTest::keyClicks(row, QStringLiteral("Dawn"));
+    QTest::keyClick(row, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(row, QStringLiteral("Tide"));
+    QTest::keyClick(row, Qt::Key_Enter, Qt::ShiftModifier);
+    QTest::keyClicks(row, QStringLiteral("Fog"));
+    EXPECT_TRUE(tab.GetCatalogueGroup()->HasChanges()) << "nothing written yet";
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(CatalogueText(entry, 19), u"Dawn\nTide\nFog");
+    EXPECT_FALSE(tab.GetCatalogueGroup()->HasChanges());
 }
 
 TEST_F(CPropsMainDlgTest, TabGoesRoundTheTabsControlsAndShowsEachOne)

@@ -20,7 +20,7 @@
 #include "ui/ColorSchemes.h"
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
-#include "ui/edits/CZELEdit.h"
+#include "ui/edits/CZELMultiLineEdit.h"
 #include "ui/edits/EditsCommon.h"
 #include "properties/editors/CDBDateTimeCtrl.h"
 #include "properties/editors/CMultiValuePickerDialog.h"
@@ -38,6 +38,7 @@
 #include <QDateTime>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
@@ -203,7 +204,7 @@ TEST_F(PropsGroupsTest, RowKindsLimitsAndFocusByGroup)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->GetKind(), r.kind);
         if (row->GetKind() == kRowEdit && r.maxLength > 0) {
-            EXPECT_EQ(static_cast<CPropsEditControl*>(row)->edit->maxLength(), r.maxLength);
+            EXPECT_EQ(static_cast<CPropsEditControl*>(row)->edit->GetLimitText(), r.maxLength);
         }
     }
     EXPECT_TRUE(iptc.HasField(506));
@@ -287,7 +288,7 @@ TEST_F(PropsGroupsTest, APresetStarSparesUneditedFieldsAndFieldsWithoutRowsArePe
     group.SyncWithView(0);
     auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
     auto* writer = static_cast<CPropsEditControl*>(group.FindRowByTag(507));
-    writer->edit->setText(QStringLiteral("typed"));
+    writer->edit->SetWindowText(u"typed");
     group.OnValueChanged(writer->edit->GetDlgCtrlID());
     ASSERT_TRUE(writer->IsModified());
 
@@ -297,7 +298,7 @@ TEST_F(PropsGroupsTest, APresetStarSparesUneditedFieldsAndFieldsWithoutRowsArePe
                       {u"BatchSetMetadataIptcHeadline", u"Storm"}};
     group.ApplyPreset(preset);
     EXPECT_FALSE(caption->IsModified()) << "a star leaves an unedited field alone";
-    EXPECT_EQ(writer->edit->text(), QStringLiteral("*")) << "but overwrites an edited one";
+    EXPECT_EQ(writer->edit->toPlainText(), QStringLiteral("*")) << "but overwrites an edited one";
     ASSERT_EQ(group.GetPendingValues().count(502), 1u);
     EXPECT_EQ(group.GetPendingValues().at(502).text, u"Storm");
     EXPECT_TRUE(group.HasPendingValues());
@@ -346,10 +347,10 @@ TEST_F(PropsGroupsTest, AStoredPresetReachesTheGroupsThroughItsKey)
         group.SyncWithView(0);
         auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
         auto* writer = static_cast<CPropsEditControl*>(group.FindRowByTag(507));
-        caption->edit->setText(QStringLiteral("Old"));
+        caption->edit->SetWindowText(u"Old");
         CMetadataPresetValues values(c.preset);
         group.ApplyPreset(values);
-        EXPECT_EQ(caption->edit->text().toStdU16String(), c.caption);
+        EXPECT_EQ(caption->edit->toPlainText().toStdU16String(), c.caption);
         EXPECT_EQ(caption->IsModified() != FALSE, c.modified);
         EXPECT_FALSE(writer->IsModified()) << "the stored star spares the unedited writer";
         EXPECT_EQ(group.GetPendingValues().count(502), c.headlinePending ? 1u : 0u);
@@ -416,6 +417,63 @@ TEST_F(PropsGroupsTest, AKeywordListLongerThanItsBoxGrowsTheRowToShowEveryLine)
 
     group.SetFieldValue(488, u"Sea", none, -1, FALSE);
     EXPECT_EQ(keywords->richEdit->height(), oneLine) << "and shrinks again";
+}
+
+// A caption of several lines, set or typed, shows every line: its row grows with them and the
+// rows below move down; an empty caption and one of a single line are one line high.
+TEST_F(PropsGroupsTest, ACaptionOfSeveralLinesGrowsItsRowToShowEveryLine)
+{
+    m_owner.SetView({506, 507});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(300, 10);
+    group.SyncWithView(0);
+    group.show();
+    QApplication::processEvents();
+    auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+    auto* writer = static_cast<CPropsEditControl*>(group.FindRowByTag(507));
+    ASSERT_TRUE(caption != nullptr && caption->edit != nullptr && writer != nullptr);
+    const int oneLine = caption->lineHeight + 4;
+    EXPECT_EQ(caption->edit->height(), oneLine) << "empty";
+    const auto allInView = [&] {
+        QApplication::processEvents();
+        QTextCursor start(caption->edit->document()), end(caption->edit->document());
+        end.movePosition(QTextCursor::End);
+        return caption->edit->verticalScrollBar()->maximum() == 0 && caption->edit->cursorRect(start).top() >= 0 &&
+               caption->edit->cursorRect(end).bottom() < caption->edit->viewport()->height();
+    };
+    struct Case {
+        const char16_t* text;
+        int lines;
+    };
+    SYSTEMTIME none{};
+    for (const Case c : {Case{u"Harbour", 1}, Case{u"Harbour\n", 2}, Case{u"Harbour\nat dawn\nwith fog", 3},
+                         Case{u"A harbour at dawn, the boats still moored and the fog lying low over the water", 2}}) {
+        SCOPED_TRACE(QString::fromStdU16String(c.text).toStdString());
+        group.SetFieldValue(506, c.text, none, -1, FALSE);
+        const int height = caption->edit->height();
+        if (c.lines == 1)
+            EXPECT_EQ(height, oneLine);
+        else
+            EXPECT_GE(height, oneLine + (c.lines - 1) * (caption->lineHeight - 2)) << "every line is in view";
+        EXPECT_TRUE(allInView()) << "the last line is shown whole and nothing is left to scroll to";
+        EXPECT_GE(writer->GetValueWnd()->y(), caption->edit->y() + height) << "the next row moves down";
+        EXPECT_GE(writer->label->y(), caption->edit->y() + height);
+    }
+
+    // Typing a line break grows the row at once, taking it away shrinks it.
+    group.SetFieldValue(506, u"Harbour", none, -1, FALSE);
+    ASSERT_EQ(caption->edit->height(), oneLine);
+    caption->edit->setFocus();
+    caption->edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(caption->edit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(caption->edit, QStringLiteral("at dawn"));
+    EXPECT_GT(caption->edit->height(), oneLine);
+    EXPECT_TRUE(allInView());
+    EXPECT_TRUE(caption->IsModified());
+    caption->edit->selectAll();
+    QTest::keyClicks(caption->edit, QStringLiteral("Quay"));
+    EXPECT_EQ(caption->edit->height(), oneLine) << "and shrinks again";
 }
 
 TEST_F(PropsGroupsTest, TheKeywordSeparatorAloneIsNoEditAndBackgroundsFollowTheScheme)
@@ -819,20 +877,20 @@ TEST_F(PropsGroupsTest, MergedCaptionsShowPlaceholdersAndAStarOnFocus)
         group.ShowMergedValues(&merged);
     };
     show({one, two});
-    EXPECT_EQ(row->edit->text(), QStringLiteral("Harbour"));
+    EXPECT_EQ(row->edit->toPlainText(), QStringLiteral("Harbour"));
     EXPECT_FALSE(row->edit->font().italic());
 
     show({one, three});
     const QString placeholder = QString::fromStdU16String(orquil::lang::LoadString(748));
-    EXPECT_EQ(row->edit->text(), placeholder);
+    EXPECT_EQ(row->edit->toPlainText(), placeholder);
     EXPECT_TRUE(row->edit->font().italic());
     row->edit->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(row->edit->text(), QStringLiteral("*"));
+    EXPECT_EQ(row->edit->toPlainText(), QStringLiteral("*"));
     EXPECT_FALSE(row->IsModified());
     static_cast<CPropsEditControl*>(group.FindRowByTag(507))->edit->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(row->edit->text(), placeholder) << "an untouched star goes";
+    EXPECT_EQ(row->edit->toPlainText(), placeholder) << "an untouched star goes";
     EXPECT_FALSE(group.HasChanges());
 }
 
@@ -1019,7 +1077,7 @@ TEST_F(PropsGroupsTest, AShownPartnerRowTakesTheEditedCaptionWhenTheFocusLeaves)
         CPropsEditControl* partner = row(c.partner);
         ASSERT_NE(edited, nullptr);
         ASSERT_NE(partner, nullptr);
-        EXPECT_EQ(partner->edit->text(), QStringLiteral("Harbour"));
+        EXPECT_EQ(partner->edit->toPlainText(), QStringLiteral("Harbour"));
         edited->edit->setFocus();
         ASSERT_TRUE(PumpEventsUntil([&] { return edited->edit->hasFocus(); }));
         edited->edit->selectAll();
@@ -1027,7 +1085,7 @@ TEST_F(PropsGroupsTest, AShownPartnerRowTakesTheEditedCaptionWhenTheFocusLeaves)
         EXPECT_FALSE(partner->IsModified()) << "nothing follows while the row is being typed in";
         partner->edit->setFocus();
         ASSERT_TRUE(PumpEventsUntil([&] { return partner->edit->hasFocus(); }));
-        EXPECT_EQ(partner->edit->text(), QStringLiteral("Dunes"));
+        EXPECT_EQ(partner->edit->toPlainText(), QStringLiteral("Dunes"));
         EXPECT_TRUE(partner->IsModified());
         EXPECT_EQ(tab.ApplyChanges(), 1);
         const fs::path path = m_files.Pictures() / name;

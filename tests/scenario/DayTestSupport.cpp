@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
@@ -189,17 +190,26 @@ std::optional<ShownProgress> FindShownProgress(const QWidget* window)
 
 } // namespace
 
-QLineEdit* LineBeside(QWidget* window, QWidget* named)
+namespace {
+
+/// The nearest visible, enabled box of text right of the widget on its row: a line whose middle
+/// is beside the widget, or a box of several lines the widget's middle is beside (its label sits
+/// at its top however many lines it shows).
+QWidget* TextBeside(QWidget* window, QWidget* named, bool severalLines)
 {
     const QRect at(named->mapTo(window, QPoint()), named->size());
-    QLineEdit* nearest = nullptr;
+    QWidget* nearest = nullptr;
     int distance = 0;
-    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
-        if (!edit->isVisible() || !edit->isEnabled())
+    for (QWidget* edit : window->findChildren<QWidget*>()) {
+        const bool line = qobject_cast<QLineEdit*>(edit) != nullptr;
+        const bool lines = qobject_cast<QTextEdit*>(edit) || qobject_cast<QPlainTextEdit*>(edit);
+        if (!(line || (severalLines && lines)) || !edit->isVisible() || !edit->isEnabled())
             continue;
         const QRect box(edit->mapTo(window, QPoint()), edit->size());
         const int middle = box.center().y();
-        if (middle < at.top() || middle > at.bottom() || box.left() < at.right() - 4)
+        const bool beside = line ? middle >= at.top() && middle <= at.bottom()
+                                 : at.center().y() >= box.top() && at.center().y() <= box.bottom();
+        if (!beside || box.left() < at.right() - 4)
             continue;
         if (!nearest || box.left() - at.right() < distance) {
             nearest = edit;
@@ -207,6 +217,18 @@ QLineEdit* LineBeside(QWidget* window, QWidget* named)
         }
     }
     return nearest;
+}
+
+} // namespace
+
+QLineEdit* LineBeside(QWidget* window, QWidget* named)
+{
+    return qobject_cast<QLineEdit*>(TextBeside(window, named, false));
+}
+
+QWidget* TextBoxBeside(QWidget* window, QWidget* named)
+{
+    return TextBeside(window, named, true);
 }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)

@@ -32,6 +32,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = k
 
 /// The visible, enabled line of text on the same row as the widget and right of it, the nearest.
 QLineEdit* LineBeside(QWidget* window, QWidget* named);
+/// The same for a text field of one line or of several.
+QWidget* TextBoxBeside(QWidget* window, QWidget* named);
 
 /// Files directly in the folder (also hidden ones and names that are not UTF-8), by raw name.
 std::vector<std::string> FileNames(const std::filesystem::path& folder);

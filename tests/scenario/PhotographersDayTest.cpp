@@ -25,6 +25,7 @@
 #include "ui/sliders/CFancySlider.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -1421,7 +1422,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         Step("write a caption for one picture in the properties pane");
         {
             // The pane beside the list shows the picture's fields; the user types into the caption's
-            // line and presses the pane's Apply, and the file holds the caption.
+            // box and presses the pane's Apply, and the file holds the caption.
             const std::size_t missed = answers.MissedChoices().size();
             const QString caption = QStringLiteral("Evening on the beach");
             [&] {
@@ -1437,13 +1438,15 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     for (QLabel* shown : pane->findChildren<QLabel*>())
                         if (shown->isVisible() && shown->text() == QStringLiteral("Caption or abstract"))
                             label = shown;
-                    return label && LineBeside(frame, label);
+                    return label && TextBoxBeside(frame, label);
                 }, std::chrono::seconds(30)))
-                    << "the properties pane shows no caption line";
-                QLineEdit* line = LineBeside(frame, label);
+                    << "the properties pane shows no caption box";
+                QWidget* box = TextBoxBeside(frame, label);
                 Activate(frame);
-                QTest::mouseClick(line, Qt::LeftButton);
-                QTest::keyClicks(line, caption);
+                // A box of several lines takes the click in its viewport.
+                auto* area = qobject_cast<QAbstractScrollArea*>(box);
+                QTest::mouseClick(area ? area->viewport() : box, Qt::LeftButton);
+                QTest::keyClicks(box, caption);
                 QPushButton* apply = nullptr;
                 for (QPushButton* button : pane->findChildren<QPushButton*>())
                     if (button->isVisible() && button->text().remove(QLatin1Char('&')) == QStringLiteral("Apply"))

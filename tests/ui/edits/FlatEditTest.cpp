@@ -16,9 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -219,6 +222,68 @@ TEST(FlatMultiLineEdit, FlatBorderAndSelectAll)
     EXPECT_FALSE(edit.textCursor().hasSelection());
     QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(edit.textCursor().selectedText(), QStringLiteral("abc"));
+}
+
+// Typing and pasting stop at the limit, beeping; text the program sets is never cut, and the
+// user's changes alone are reported as the user's.
+TEST(FlatMultiLineEdit, TheLimitHoldsTheUserButNotTheProgram)
+{
+    ColorParent parent;
+    CZELMultiLineEdit edit(&parent, 1050);
+    int userChanges = 0;
+    edit.onUserChange = [&] { ++userChanges; };
+    edit.SetLimitText(5);
+    edit.SetWindowText(u"abcdefgh");
+    EXPECT_EQ(edit.GetWindowText(), u"abcdefgh") << "a longer stored value stays whole";
+    EXPECT_EQ(userChanges, 0);
+    parent.show();
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&edit, QStringLiteral("123456"));
+    EXPECT_EQ(edit.GetWindowText(), u"12345");
+    EXPECT_EQ(userChanges, 5);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(edit.GetWindowText(), u"12345") << "a line break is a character too";
+
+    edit.SetWindowText(u"ab");
+    edit.moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral("cdefg"));
+    edit.paste();
+    EXPECT_EQ(edit.GetWindowText(), u"abcde") << "a paste is cut to the room left";
+}
+
+// Where a dialog takes plain Enter, Ctrl+Enter and Shift+Enter still break the line; the height
+// of the text counts every line, the empty one after a closing line break too.
+TEST(FlatMultiLineEdit, CtrlOrShiftEnterBreaksTheLineAndTheTextHeightCountsEveryLine)
+{
+    ColorParent parent;
+    CZELMultiLineEdit edit(&parent, 1050);
+    edit.setGeometry(10, 10, 200, 60);
+    edit.document()->setDocumentMargin(0);
+    parent.show();
+    edit.setFocus();
+    QTest::keyClicks(&edit, QStringLiteral("one"));
+    QTest::keyClick(&edit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(&edit, QStringLiteral("two"));
+    QTest::keyClick(&edit, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&edit, QStringLiteral("three"));
+    EXPECT_EQ(edit.GetWindowText(), u"one\ntwo\nthree");
+    EXPECT_EQ(edit.document()->blockCount(), 3) << "paragraphs, not soft line separators";
+
+    const int line = edit.GetTextHeight() / 3;
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(edit.GetTextHeight(), 3 * line);
+    struct Case {
+        const char16_t* text;
+        int lines;
+    };
+    for (const Case c : {Case{u"", 1}, Case{u"one", 1}, Case{u"one\n", 2}, Case{u"\n\n", 3}}) {
+        edit.SetWindowText(c.text);
+        EXPECT_EQ(edit.GetTextHeight(), c.lines * line) << QString::fromStdU16String(c.text).toStdString();
+    }
+    // A paragraph wider than the edit wraps onto more lines.
+    edit.SetWindowText(u"a long caption that cannot fit in two hundred pixels of one line");
+    EXPECT_GE(edit.GetTextHeight(), 2 * line);
 }
 
 // --- up-down ---
