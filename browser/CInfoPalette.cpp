@@ -473,13 +473,9 @@ void CInfoPalette::paintEvent(QPaintEvent*)
 
 std::unique_ptr<QMenu> CInfoPalette::CreateContextMenu()
 {
-    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(IDR_PALETTE_MENU, this);
-    auto* popup = menu ? qobject_cast<QMenu*>(orquil::ui::GetSubMenu(menu.get(), 0)) : nullptr;
-    if (!popup)
+    std::unique_ptr<QMenu> commands = orquil::ui::LoadSubMenuResource(IDR_PALETTE_MENU, 0, this);
+    if (!commands)
         return nullptr;
-    // The pop-up outlives the menu that held it.
-    popup->setParent(this, popup->windowFlags());
-    std::unique_ptr<QMenu> commands(popup);
     // The histogram's curve commands share the menu; they are the preview pane's.
     for (QAction* action : commands->actions()) {
         const int id = orquil::ui::GetActionCommand(action);

@@ -438,13 +438,9 @@ void CPreviewInfoCtrl::OnPaint(CDC* dc)
 
 std::unique_ptr<QMenu> CPreviewInfoCtrl::CreateCurvesMenu()
 {
-    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(kHistogramMenu, this);
-    auto* shared = menu ? qobject_cast<QMenu*>(orquil::ui::GetSubMenu(menu.get(), 0)) : nullptr;
-    if (!shared)
+    std::unique_ptr<QMenu> popup = orquil::ui::LoadSubMenuResource(kHistogramMenu, 0, this);
+    if (!popup)
         return nullptr;
-    // The pop-up outlives the menu that held it.
-    shared->setParent(this, shared->windowFlags());
-    std::unique_ptr<QMenu> popup(shared);
     // The info palette's field command shares the menu; it is the palette's.
     for (QAction* action : popup->actions())
         if (orquil::ui::GetActionCommand(action) == kPaletteFieldsCommand)

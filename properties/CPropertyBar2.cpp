@@ -26,7 +26,6 @@
 #include "properties/CPropsScrollingWnd.h"
 #include "properties/PaneColours.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -539,8 +538,7 @@ BOOL CPropertyBar2::ShowHeaderMenu(const QPoint& screenPoint)
     const QRect panel(9, 9, m_body->width() - 18, m_headerHeight);
     if (!panel.contains(m_body->mapFromGlobal(screenPoint)))
         return FALSE;
-    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(IDR_HEADER_MENU, this);
-    QMenu* popup = menu ? orquil::ui::GetSubMenu(menu.get(), 0) : nullptr;
+    std::unique_ptr<QMenu> popup = orquil::ui::LoadSubMenuResource(IDR_HEADER_MENU, 0, this);
     if (!popup)
         return TRUE;
     UINT chosen = 0;
@@ -727,27 +725,6 @@ void CPropertyBar2::OpenMetadataPresets()
 {
     if (ShowMainTab())
         m_mainTab->SelectLastPreset();
-}
-
-BOOL CPropertyBar2::IsFocusInPropertyEditor() const
-{
-    if (!isVisible())
-        return FALSE;
-    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
-        for (QObject* child : widget->children())
-            if (child->property("controlId").toInt() == 3315)
-                return TRUE;
-    return FALSE;
-}
-
-BOOL CPropertyBar2::AllSelectedEntriesPass()
-{
-    for (int i = 0; i < m_selection.GetCount(); ++i) {
-        DirEntryRefCountPtr entry = m_selection.GetAt(i);
-        if (!entry.IsNull() && entry->CannotOrganize(0, true))
-            return FALSE;
-    }
-    return TRUE;
 }
 
 bool CPropertyBar2::Update(Observable*, void* hint)

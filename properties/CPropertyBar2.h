@@ -73,8 +73,6 @@ public:
     /// then, so the preferred tab is written whenever the user chooses a tab, and nothing here.
     void SaveState() {}
     BOOL HandleShortcutKey(QKeyEvent* event);
-    BOOL IsFocusInPropertyEditor() const;
-    BOOL AllSelectedEntriesPass();
 
     const CDirRefTable& GetSelection() const { return m_selection; }
     CDataManager* GetDataManager() const;

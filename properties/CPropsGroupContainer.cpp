@@ -314,13 +314,9 @@ void CPropsGroupContainer::CollapseAllGroups()
 
 std::unique_ptr<QMenu> CPropsGroupContainer::CreateContextMenu()
 {
-    std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(IDR_GROUPS_MENU, this);
-    QMenu* popup = menu ? orquil::ui::GetSubMenu(menu.get(), 0) : nullptr;
-    if (!popup)
+    std::unique_ptr<QMenu> result = orquil::ui::LoadSubMenuResource(IDR_GROUPS_MENU, 0, this);
+    if (!result)
         return nullptr;
-    // The pop-up outlives the menu that held it.
-    popup->setParent(this, popup->windowFlags());
-    std::unique_ptr<QMenu> result(popup);
     for (QAction* action : result->actions())
         if (orquil::ui::GetActionCommand(action) == kMenuAutoCollapse) {
             action->setCheckable(true);

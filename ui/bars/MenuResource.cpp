@@ -93,6 +93,17 @@ QMenu* GetSubMenu(const QWidget* menu, int position)
     return actions[position]->menu();
 }
 
+std::unique_ptr<QMenu> LoadSubMenuResource(UINT id, int position, QWidget* parent)
+{
+    std::unique_ptr<QMenu> menu = LoadMenuResource(id, parent);
+    QMenu* popup = GetSubMenu(menu.get(), position);
+    if (!popup)
+        return nullptr;
+    // The pop-up outlives the menu that held it.
+    popup->setParent(parent, popup->windowFlags());
+    return std::unique_ptr<QMenu>(popup);
+}
+
 int GetActionCommand(const QObject* action)
 {
     if (!action)

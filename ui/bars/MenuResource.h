@@ -23,6 +23,9 @@ std::unique_ptr<QMenu> ParseMenuResource(const QByteArray& xml, QWidget* parent 
 std::unique_ptr<QMenu> LoadMenuResource(UINT id, QWidget* parent = nullptr);
 /// The pop-up at the position of the menu; null when there is no pop-up there.
 QMenu* GetSubMenu(const QWidget* menu, int position);
+/// The pop-up at the position of the bundle's menu `id`, on its own with the parent, for a
+/// context menu; null when the bundle has no such menu or pop-up.
+std::unique_ptr<QMenu> LoadSubMenuResource(UINT id, int position, QWidget* parent);
 /// The command id of an action; 0 for separators, pop-ups and actions without one.
 int GetActionCommand(const QObject* action);
 
