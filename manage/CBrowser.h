@@ -404,6 +404,10 @@ public:
     void SetCurrentFolder(DirEntryRefCountPtr folder) override;
     void IsCalendarScope(int& calendar) override;
     void GetSortField(ScopeSortField& sort) override;
+    void GetScopeFolders(CDirRefTable& folders, int force) override;
+    bool CanUseUserSortOrder() override;
+    bool IsUserSortOrderActive() override;
+    void UseUserSortOrder() override;
     void NotifyFoldersRefresh(int value) override;
     void NotifyCategoriesRefresh(int value) override;
     void NotifyLabelsRefresh(int value) override;

@@ -8,7 +8,6 @@
 #include "browser/CSelectionProperties.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
-#include "browser/OverlaySlots.h"
 #include "browser/UpdateTypes.h"
 #include "manage/CBrowserEntrySources.h"
 #include "manage/CBrowserPaneView.h"
@@ -304,6 +303,16 @@ void CBrowser::GetSortField(ScopeSortField& sort)
         return;
     sort.field = m_viewFilter->GetSortKey();
     sort.descending = m_viewFilter->IsSortDescending();
+}
+
+void CBrowser::GetScopeFolders(CDirRefTable& folders, int force)
+{
+    // Only a scope of folders, or a selective browsing over folders, has folders of its own.
+    if (!m_viewFilter)
+        return;
+    const DWORD kind = m_viewFilter->GetKind();
+    if (force || (kind & orquil::scope::kModeFolders) || (kind & orquil::scope::kModeSelective))
+        folders = m_viewFilter->GetFolders();
 }
 
 void CBrowser::NotifyFoldersRefresh(int value)

@@ -245,27 +245,12 @@ void CBrowser::RegisterSortCommands()
     // The header menu's Choose Columns.
     OnCommand(kChooseColumns, [this] { ChooseColumns(); });
 
-    auto customSortAllowed = [this] {
-        const std::int32_t grouping =
-            WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1);
-        return m_viewFilter && m_viewFilter->HasUserSortCapability() && grouping == -1 && m_viewFilter->IsSingleFolder();
-    };
+    auto customSortAllowed = [this] { return m_viewFilter && m_viewFilter->HasUserSortCapability() && CanUseUserSortOrder(); };
     OnUpdateCommandUI(VIEW_CUSTOMSORT, [this, customSortAllowed, userOrderShown](CCmdUI* state) {
         state->Enable(customSortAllowed() ? TRUE : FALSE);
         state->SetRadio(m_viewFilter && m_viewFilter->HasUserSortCapability() && userOrderShown() ? TRUE : FALSE);
     });
-    OnCommand(VIEW_CUSTOMSORT, [this] {
-        const bool remember = WithListOptions(
-            GetFrameOptions(),
-            [](CFileListOptions& o) {
-                o.SetNoColumnSort(true);
-                return o.RememberFolderSort != 0;
-            },
-            false);
-        if (remember && m_viewFilter)
-            m_viewFilter->SetFolderSort(kSortKeyCustomPosition, 0);
-        ResortScope(1);
-    });
+    OnCommand(VIEW_CUSTOMSORT, [this] { UseUserSortOrder(); });
     OnUpdateCommandUI(VIEW_DELETECUSTOMSORT,
                       [customSortAllowed](CCmdUI* state) { state->Enable(customSortAllowed() ? TRUE : FALSE); });
     OnCommand(VIEW_DELETECUSTOMSORT, [this, customSortAllowed] {
@@ -477,6 +462,38 @@ void CBrowser::ApplyListOptionsToScope()
     m_viewFilter->SetGroupTag(values.groupTag, values.groupReverse);
     m_viewFilter->SetGroupDateMode(values.groupTag == kDateTakenTag ? values.groupBy : 0);
     m_viewFilter->SetViewFilter(values.filter, values.category);
+}
+
+bool CBrowser::CanUseUserSortOrder()
+{
+    // A user order belongs to one plain folder, and groups would split it.
+    const std::int32_t grouping =
+        WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1);
+    return m_viewFilter && grouping == -1 && m_viewFilter->IsSingleFolder();
+}
+
+bool CBrowser::IsUserSortOrderActive()
+{
+    return m_viewFilter && m_viewFilter->HasUserSortCapability() && CanUseUserSortOrder() &&
+           WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetNoColumnSort(); }, false);
+}
+
+void CBrowser::UseUserSortOrder()
+{
+    // Custom Order, and the list's own reordering by drag and drop, both end here.
+    const bool remember = WithListOptions(
+        GetFrameOptions(),
+        [](CFileListOptions& o) {
+            o.SetNoColumnSort(true);
+            return o.RememberFolderSort != 0;
+        },
+        false);
+    if (!m_viewFilter)
+        return;
+    m_viewFilter->SetUserSortCapability(true);
+    if (remember)
+        m_viewFilter->SetFolderSort(kSortKeyCustomPosition, 0);
+    ResortScope(1);
 }
 
 void CBrowser::ResortScope(int userSort)

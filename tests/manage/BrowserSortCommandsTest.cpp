@@ -394,6 +394,63 @@ TEST_F(SortCommandsTest, FilteringASearchResultKeepsWhatPassesWithoutListingAgai
     }
 }
 
+TEST_F(SortCommandsTest, AHandMadeOrderNeedsOnePlainFolderWithoutGroupsAndThenShows)
+{
+    CViewFilter* scope = m_browser->GetViewFilter();
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"one folder, no groups", [] {}, true},
+        {"grouped", [this] { ChangeListOptions(*m_browser, [](CFileListOptions& o) { o.SetGroupingFieldTag(21); }); },
+         false},
+        {"categories", [scope] { scope->SetKind(kScopeCategories); }, false},
+        {"two folders",
+         [this, scope] {
+             fs::create_directories(m_dir.path() / "more");
+             CDirRefTable two = scope->GetFolders();
+             two.Add(m_manager->GetDirEntryFromPath(U16(m_dir.path() / "more"), {}));
+             scope->SetFolders(two);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetState();
+        c.set();
+        EXPECT_EQ(m_browser->CanUseUserSortOrder(), c.allowed);
+        EXPECT_FALSE(m_browser->IsUserSortOrderActive());
+    }
+
+    // Dropping rows in a new place (or Custom Order) switches the folder to its user order.
+    ResetState();
+    Show([this] {
+        CDirRefTable made;
+        for (const char* name : {"a.jpg", "b.jpg"})
+            made.Add(Picture(name, 10));
+        return made;
+    }());
+    m_browser->UseUserSortOrder();
+    EXPECT_TRUE(scope->HasUserSortCapability());
+    bool userOrder = false;
+    ChangeListOptions(*m_browser, [&userOrder](CFileListOptions& o) { userOrder = o.GetNoColumnSort(); });
+    EXPECT_TRUE(userOrder);
+    EXPECT_TRUE(m_browser->IsUserSortOrderActive());
+
+    // The scope's folders go to whoever asks, unless the scope is not one of folders.
+    CDirRefTable folders;
+    m_browser->GetScopeFolders(folders, 0);
+    EXPECT_EQ(folders.GetCount(), 1);
+    scope->SetKind(kScopeCategories);
+    folders.RemoveAll();
+    m_browser->GetScopeFolders(folders, 0);
+    EXPECT_EQ(folders.GetCount(), 0);
+    m_browser->GetScopeFolders(folders, 1);
+    EXPECT_EQ(folders.GetCount(), 1);
+}
+
 TEST_F(SortCommandsTest, AFieldThatIsAColumnIsRefusedAsTheUserSortField)
 {
     orquil::window::CScriptedPromptService prompts;
