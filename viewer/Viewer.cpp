@@ -41,6 +41,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
@@ -95,6 +96,9 @@ namespace {
 
 /// The program's name in the window title.
 constexpr UINT kProgramTitleString = 1034;
+/// The caption of the frame's own message boxes, and what a drop that shows nothing says.
+constexpr UINT kApplicationTitleText = 2;
+constexpr UINT kDropNotOpenedText = 656;
 
 /// Right clicks on the tool bar, which the main window would answer with its own list of bars.
 class ToolbarMenuFilter final : public QObject {
@@ -895,7 +899,15 @@ BOOL Viewer::OnDropFiles(const std::vector<std::u16string>& paths)
     request.startIndex = 0;
     request.listMode = mode == 1 ? ViewerOpenRequest::Replace : ViewerOpenRequest::InsertAfterCurrent;
     m_openedPaths = paths;
-    return OnOpenRequest(request);
+    const BOOL shown = OnOpenRequest(request);
+    if (!shown) {
+        // A drop that shows nothing is said so, not passed over in silence.
+        const QString text = Text(kDropNotOpenedText, u"The dropped files could not be opened.");
+        const QString caption = Text(kApplicationTitleText, u"Orquil Vantor 7");
+        MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.utf16()), reinterpret_cast<LPCWSTR>(caption.utf16()),
+                    MB_OK);
+    }
+    return shown;
 }
 
 void Viewer::ClearList()

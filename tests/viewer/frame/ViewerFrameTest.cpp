@@ -17,6 +17,7 @@
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/viewer/MultiPageTiff.h"
@@ -308,6 +309,31 @@ TEST_F(ViewerFrameTest, DroppedFilesInsertAfterTheCurrentOrReplace)
         EXPECT_EQ(CurrentName(), "q1.jpg");
     }
     EXPECT_FALSE(m_viewer->OnDropFiles({}));
+}
+
+TEST_F(ViewerFrameTest, ADropThatShowsNothingSaysSo)
+{
+    // A dropped file no decoder reads is not passed over in silence; a picture dropped asks nothing.
+    const fs::path notes = m_folder.Other() / "notes.txt";
+    WriteFile(notes, "not a picture");
+    struct Case {
+        const char* what;
+        std::u16string path;
+        BOOL shown;
+        std::size_t told;
+    };
+    for (const Case& c : {Case{"a text file", U16Path(notes), FALSE, 1}, Case{"a picture", U16Path(m_folder.Other() / "q1.jpg"), TRUE, 0}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        EXPECT_EQ(m_viewer->OnDropFiles({c.path}), c.shown);
+        ASSERT_EQ(prompts.Questions().size(), c.told);
+        if (c.told > 0) {
+            EXPECT_EQ(prompts.Questions()[0].text, u"The dropped files could not be opened.");
+            EXPECT_EQ(prompts.Questions()[0].caption, u"Orquil Vantor 7");
+        }
+    }
 }
 
 TEST_F(ViewerFrameTest, SteppingKeepsTheImageBehindAndReadsAhead)

@@ -803,10 +803,11 @@ TEST_F(ViewerViewToolsTest, AFailedTurnSaysSoAndLeavesTheFileAsItWas)
     const std::string whole = ReadFile(Folder() / "third.jpg");
     ASSERT_TRUE(Open({ToolsPath(Folder() / "third.jpg")}, 0));
     WriteFile(broken, whole.substr(0, 200));
+    // The drop's own word that nothing could be shown is not the turn's.
+    m_viewer->OnDropFiles({ToolsPath(broken)});
     orquil::window::CScriptedPromptService prompts;
     prompts.QueueAnswer(IDOK);
     orquil::window::CScopedPromptService scope(&prompts);
-    m_viewer->OnDropFiles({ToolsPath(broken)});
     const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
     if (entry.IsNull() || entry->GetPath() != ToolsPath(broken))
         GTEST_SKIP() << "the broken file did not make it into the list";
