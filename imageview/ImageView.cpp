@@ -270,6 +270,28 @@ bool ImageView::NeedsDecodeForZoom()
     return !m_image->IsPageDecoded(-1) || DecodedBelowZoom(m_zoom, 0.000001);
 }
 
+void ImageView::DecodePageAgain()
+{
+    // The smaller page stays on screen until the new one is there.
+    if (m_image->IsPageDecoded(-1) && !m_previewDIB.IsNull())
+        m_previewDIB = m_image->GetPageDIB(-1);
+    InvalidateView(nullptr);
+    SetImage(m_image, kSetImageReleaseNewPages | (m_ownsImage ? kSetImageTakeOwnership : 0), -1);
+    UpdateWindow();
+    if (m_image->SupportsStepwiseDecode())
+        DecodeRows(0, false);
+    StartDecodeThread(0, kDecodeTimedRounds);
+}
+
+void ImageView::KeepPagesAtNativeSize(bool on)
+{
+    m_decodeAtNativeSize = on ? 1 : 0;
+    if (!on || !m_image || m_image->GetNativeWidth(-1) == 0 || m_decodeRunning.load() ||
+        !m_image->IsPageDecoded(-1) || m_image->IsPageDecodedFullSize(-1))
+        return;
+    DecodePageAgain();
+}
+
 void ImageView::SetZoom(double zoom, bool force)
 {
     if (!force && zoom == m_zoom)
@@ -279,16 +301,8 @@ void ImageView::SetZoom(double zoom, bool force)
     m_zoom = zoom;
     if (!m_image || m_image->GetNativeWidth(-1) == 0)
         return;
-    if (DecodedBelowZoom(zoom, force ? 0.000001 : 0.01)) {
-        if (m_image->IsPageDecoded(-1) && !m_previewDIB.IsNull())
-            m_previewDIB = m_image->GetPageDIB(-1);
-        InvalidateView(nullptr);
-        SetImage(m_image, kSetImageReleaseNewPages | (m_ownsImage ? kSetImageTakeOwnership : 0), -1);
-        UpdateWindow();
-        if (m_image->SupportsStepwiseDecode())
-            DecodeRows(0, false);
-        StartDecodeThread(0, kDecodeTimedRounds);
-    }
+    if (DecodedBelowZoom(zoom, force ? 0.000001 : 0.01))
+        DecodePageAgain();
     const int w = width();
     const int h = height();
     if (old > 0) {

@@ -136,6 +136,9 @@ public:
     void SetQualityOptions(int a, int b, int c);
     void SetFullQuality(int on) { m_fullQuality = on; }
     void SetDecodeAtNativeSize(int on) { m_decodeAtNativeSize = on; }
+    /// Pages at the picture's own size from now on (the magnifier reads them); on, a page decoded
+    /// smaller is decoded again.
+    void KeepPagesAtNativeSize(bool on);
     /// Decodes to the screen's own depth (on by default): 8 and 16 bits per pixel with the given
     /// dither modes, every deeper screen as 24 bits.
     void SetMatchScreenDepth(int on) { m_matchScreenDepth = on; }
@@ -292,6 +295,8 @@ protected:
     bool PaintDisplayFilterResult(CDC* dc, const RECT& destination, const RECT& source, const CDIBPtr& dib,
                                   const RECT& paint);
     double DecodeScale();
+    /// Drops the shown page's pixels and decodes it again with the present request.
+    void DecodePageAgain();
     /// The decoded page is smaller than the zoom shows it, by more than the margin.
     bool DecodedBelowZoom(double zoom, double margin);
     double WidthDecodeScale();

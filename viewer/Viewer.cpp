@@ -373,13 +373,17 @@ void Viewer::CreatePanes()
 
 void Viewer::UpdatePixelPanes()
 {
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    // The magnifier reads the page's own pixels: while it shows, a picture read ahead at the
+    // window's size is decoded again at its full size.
+    if (view)
+        view->KeepPagesAtNativeSize(m_wndMagnifyBar && m_wndMagnifyBar->isVisible() && !m_inEditMode);
     if (m_wndSurveyBar && m_wndSurveyBar->isVisible())
         m_wndSurveyBar->Update();
     if (m_wndMagnifyBar && m_wndMagnifyBar->isVisible())
         m_wndMagnifyBar->Update();
     if (!m_wndHistogramBar || !m_wndHistogramBar->isVisible())
         return;
-    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     Image* image = view ? view->GetImage() : nullptr;
     m_wndHistogramBar->SetDIB(image ? image->GetPageDIB(-1) : CDIBPtr());
 }

@@ -1240,6 +1240,37 @@ TEST_F(ViewerFrameTest, TheSurveyAndMagnifierPanesFollowThePictureOnView)
     EXPECT_FALSE(magnifier->isVisible());
 }
 
+TEST_F(ViewerFrameTest, WhileTheMagnifierShowsThePictureIsDecodedAtItsFullSize)
+{
+    for (const char* name : {"big1.jpg", "big2.jpg"})
+        WriteTestJpeg(m_folder.Other() / name, 2400, 1800, name[3]);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "big1.jpg"), U16Path(m_folder.Other() / "big2.jpg")}, 0,
+                     ViewerOpenRequest::Replace, 0));
+    auto fullSize = [&] {
+        Image* image = m_viewer->GetCurrentImage();
+        return image && image->IsDecodeComplete() && image->IsPageDecodedFullSize(-1);
+    };
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+    // Fitted into the window, the picture is decoded at the window's size.
+    ASSERT_FALSE(m_viewer->GetCurrentImage()->IsPageDecodedFullSize(-1));
+
+    // The magnifier reads the picture's own pixels: turned on, it has them decoded.
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    ASSERT_TRUE(m_viewer->GetMagnifyBar()->isVisible());
+    EXPECT_TRUE(PumpFor(fullSize));
+
+    // The next picture was read ahead at the window's size: stepping onto it decodes it again.
+    Image* ahead = m_viewer->GetNextImage();
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+    ASSERT_FALSE(ahead->IsPageDecodedFullSize(-1));
+    m_viewer->OnNext();
+    ASSERT_EQ(m_viewer->GetCurrentImage(), ahead);
+    EXPECT_TRUE(PumpFor(fullSize));
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+}
+
 TEST_F(ViewerFrameTest, TheSessionsExportReachesTheFramesExport)
 {
     ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
