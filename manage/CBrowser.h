@@ -441,6 +441,9 @@ public:
     }
     /// The list thumbnails' box from the thumbnail options ("ThumbWidth", "ThumbAspect").
     SIZE GetThumbnailBox() const { return m_thumbnailBox; }
+    /// The scan options of the frame's scans; the scan after a finished browse also reads the
+    /// pictures' own metadata into the catalogue when "ImportExifMetadata" is on.
+    orquil::browse::CScanParam MakeScanParam(bool forScope, bool afterBrowse = false);
     /// The latest total-size text of the scope (0), the image basket (1) or the burn basket (2).
     const std::u16string& GetTotalSizeText(int which) const
     {
@@ -906,8 +909,6 @@ private:
     /// Reads the picture's text from its file on a thread of its own, for WM_STATUS_IMAGE_TEXT.
     void StartStatusImageRead(const DirEntryRefCountPtr& entry);
     void OnStatusImageText(LPARAM lParam);
-    /// The scan options of the frame's scans.
-    orquil::browse::CScanParam MakeScanParam(bool forScope);
     /// What the list shows and the selective browsing asks for, on a job's field selection.
     void AddRequiredMetadataFields(ScanFieldSelection& selection);
 

@@ -382,7 +382,7 @@ void CBrowser::OnBrowseFinished(WPARAM wParam, LPARAM lParam)
                 m_fileList->GetGroups().CollectAllEntries(shown);
                 job->Get()->OrderEntriesAs(shown);
             }
-            const orquil::browse::CScanParam scan = MakeScanParam(true);
+            const orquil::browse::CScanParam scan = MakeScanParam(true, true);
             GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
         } else if (!job) {
             ScanScope();

@@ -181,7 +181,7 @@ void CBrowser::ApplyThumbnailBox(bool clearCache)
         cache->SetThumbnailSize(m_thumbnailBox, clearCache);
 }
 
-orquil::browse::CScanParam CBrowser::MakeScanParam(bool forScope)
+orquil::browse::CScanParam CBrowser::MakeScanParam(bool forScope, bool afterBrowse)
 {
     orquil::browse::CScanParam scan;
     scan.thumbnails = 1;
@@ -199,6 +199,8 @@ orquil::browse::CScanParam CBrowser::MakeScanParam(bool forScope)
         if (auto guard = list.GetGuard(); const CFileListOptions* values = guard.Lock()) {
             scan.previewOption = values->UseEmbeddedThumbnails != 0 ? 1 : 0;
             scan.dateOption = static_cast<std::int32_t>(values->DBDateMode);
+            if (afterBrowse)
+                scan.firstMetadataOption = values->ImportExifMetadata != 0 ? 1 : 0;
         }
     }
     // The scan reads what the list shows (overlays, columns, lines) and sorts by into the

@@ -9,6 +9,10 @@
 #include "browser/CViewFilterCtrl.h"
 #include "browser/UpdateTypes.h"
 #include "filemodel/CAsset.h"
+#include "filemodel/browse/BrowseParams.h"
+#include "imageio/FileListViewSettings.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
 #include "platform/widgets/CWnd.h"
 
 #include <QDockWidget>
@@ -292,6 +296,39 @@ TEST_F(BrowserServicesFixture, ScansAndTotalsUseTheFramesWindow)
     browser->UpdateTotalSize(kSourceFileList);
     ProcessEvents();
     EXPECT_TRUE(browser->GetTotalSizeText(1).empty());
+}
+
+TEST_F(BrowserServicesFixture, TheScanAfterABrowseReadsThePicturesMetadataAndEveryFieldTheListShows)
+{
+    auto listOptions = [this](auto change) {
+        auto group = browser->GetOptions()->GetFileListOptions();
+        auto guard = group.GetGuard();
+        change(*guard.Lock());
+    };
+    listOptions([](CFileListOptions& o) {
+        o.FLStyle = 1;
+        o.SetColumns({{4, 0}, {19, 0}});
+    });
+    browser->GetViewFilter()->SetSortKey(21, true);
+    for (const DWORD import : {1u, 0u}) {
+        SCOPED_TRACE(import);
+        listOptions([import](CFileListOptions& o) { o.ImportExifMetadata = import; });
+        const orquil::browse::CScanParam afterBrowse = browser->MakeScanParam(true, true);
+        EXPECT_EQ(afterBrowse.firstMetadataOption, static_cast<std::int32_t>(import));
+        // Other scans leave the pictures' metadata as the catalogue has it.
+        const orquil::browse::CScanParam scope = browser->MakeScanParam(true);
+        EXPECT_EQ(scope.firstMetadataOption, 0);
+        std::vector<METADATA_TAG> tags;
+        for (const METADATA_TAG* tag : scope.fieldSelection.tags)
+            tags.push_back(*tag);
+        EXPECT_NE(std::find(tags.begin(), tags.end(), 19), tags.end()) << "the caption column is read";
+        EXPECT_EQ(orquil::browse::SortField(scope.fieldSelection), 21);
+        EXPECT_EQ(scope.fieldSelection.requestValues[3], 1);
+    }
+    listOptions([](CFileListOptions& o) {
+        o.FLStyle = 0;
+        o.ImportExifMetadata = 1;
+    });
 }
 
 TEST_F(BrowserServicesFixture, TheSortFieldIsTheScopes)
