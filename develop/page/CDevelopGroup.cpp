@@ -244,6 +244,8 @@ LRESULT CDevelopGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             }
         return 0;
     }
+    if (message == WM_LBUTTONUP && onActivated)
+        onActivated(this);
     if (message == kFancySliderAlt) {
         // Alt down or up on a probe slider: the preview shows what it acts on, or the picture again.
         if (m_recordHistory)
@@ -339,6 +341,8 @@ void CDevelopGroup::NotifyChanged(int reason)
 {
     if (!m_callback)
         return;
+    if (m_recordHistory && onActivated)
+        onActivated(this);
     if (m_recordHistory)
         m_callback->OnSettingsChangedWithHistory(m_name, reason);
     else

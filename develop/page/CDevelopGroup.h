@@ -147,6 +147,9 @@ public:
     CFancySlider* GetSlider(int id) const;
     /// Told when the group's height changed (the tab resizes its section).
     std::function<void(int height)> onHeightChanged;
+    /// Told when the user touches the group (a click on it, a change recorded with its name): it
+    /// becomes its column's active group.
+    std::function<void(CDevelopGroup* group)> onActivated;
     QCheckBox* GetSwitch() const { return m_switch; }
     QToolButton* GetResetButton() const { return m_reset; }
     /// Sets a slider as a user's move would (tests and the keyboard).

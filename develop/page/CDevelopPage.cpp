@@ -326,21 +326,14 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
             if (const int at = SectionOf(group); at >= 0)
                 m_pane->SetGroupWindowHeight(at, height);
         };
+        group->onActivated = [this](CDevelopGroup* touched) { ActivateGroup(touched); };
     }
     if (m_groups.empty()) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(TabName(index)));
         m_pane->AddTask(section, QStringLiteral("Nothing to set for this picture"), 0);
     }
-    m_pane->onCaptionClicked = [this](int group, Qt::KeyboardModifiers modifiers) {
-        // Opening one section with auto collapse closes the others; Shift turns that round.
-        const bool collapse = (m_autoCollapse != 0) != ((modifiers & Qt::ShiftModifier) != 0);
-        const bool opening = m_pane->IsGroupCollapsed(group);
-        if (collapse && opening)
-            for (int i = m_pane->GetGroupCount() - 1; i >= 0; --i)
-                if (i != group)
-                    m_pane->SetGroupExpanded(i, false);
-        m_pane->SetGroupExpanded(group, opening);
-        SaveExpandStates();
+    m_pane->onCaptionClicked = [this](int section, Qt::KeyboardModifiers modifiers) {
+        OnCaptionClicked(section, modifiers);
         return true;
     };
     LoadExpandStates();
@@ -562,18 +555,60 @@ CDevelopGroup* CDevelopTab::FindGroup(const std::u16string& name) const
 void CDevelopTab::SetAutoCollapse(BOOL on, BOOL apply)
 {
     m_autoCollapse = on;
-    if (!on || !apply)
+    if (on && apply)
+        AutoCollapse(SectionOf(m_activeGroup), 0);
+}
+
+void CDevelopTab::AutoCollapse(int section, int extra)
+{
+    if (!m_pane || !isVisible())
         return;
-    // Keep the first open section, close the rest from the bottom up.
-    int keep = -1;
-    for (int i = 0; i < m_pane->GetGroupCount(); ++i)
-        if (!m_pane->IsGroupCollapsed(i)) {
-            keep = i;
-            break;
-        }
-    for (int i = m_pane->GetGroupCount() - 1; i >= 0; --i)
-        if (i != keep)
+    // The column's height as the pane lays it out: margins, captions, open bodies, gaps.
+    const int count = m_pane->GetGroupCount();
+    auto body = [this](int i) { return m_pane->GetGroupWindowHeight(i) + 2; };
+    int total = extra + m_pane->GetPaneMargin();
+    for (int i = 0; i < count; ++i)
+        total += m_pane->GetCaptionHeight() + (m_pane->IsGroupCollapsed(i) ? 0 : body(i)) + m_pane->GetGroupSpacing();
+    for (int i = count - 1; i >= 0 && total > m_pane->GetClientHeight(); --i)
+        if (i != section && !m_pane->IsGroupCollapsed(i)) {
+            total -= body(i);
             m_pane->SetGroupExpanded(i, false);
+        }
+}
+
+void CDevelopTab::ActivateGroup(CDevelopGroup* group)
+{
+    if (group == m_activeGroup)
+        return;
+    m_activeGroup = group;
+    ShowActiveGroup();
+}
+
+void CDevelopTab::ShowActiveGroup()
+{
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i)
+        m_pane->SetGroupSpecial(i, m_activeGroup && m_pane->GetGroupWindow(i) == m_activeGroup);
+}
+
+void CDevelopTab::OnCaptionClicked(int section, Qt::KeyboardModifiers modifiers)
+{
+    auto* group = dynamic_cast<CDevelopGroup*>(m_pane->GetGroupWindow(section));
+    if (!group) {
+        m_pane->SetGroupExpanded(section, m_pane->IsGroupCollapsed(section));
+        return;
+    }
+    if (m_pane->IsGroupCollapsed(section)) {
+        ActivateGroup(group);
+        // Shift turns auto collapse round for this click.
+        if ((m_autoCollapse != 0) != ((modifiers & Qt::ShiftModifier) != 0))
+            AutoCollapse(section, m_pane->GetGroupWindowHeight(section) + 2);
+        m_pane->SetGroupExpanded(section, true);
+    } else if (group == m_activeGroup) {
+        m_pane->SetGroupExpanded(section, false);
+    } else {
+        ActivateGroup(group);
+    }
+    SaveExpandStates();
 }
 
 void CDevelopTab::ExpandAll()
@@ -676,17 +711,39 @@ void CDevelopTab::SaveExpandStates() const
         const std::u16string name = m_pane->GetGroupCaption(i).toStdU16String();
         key.WriteInt(name.c_str(), m_pane->IsGroupCollapsed(i) ? 0 : 1);
     }
+    // The default value names the last active group; every tab shares the key.
+    if (m_activeGroup && SectionOf(m_activeGroup) >= 0)
+        key.WriteString(u"", m_activeGroup->GetGroupName().c_str());
 }
 
 void CDevelopTab::LoadExpandStates()
 {
     CRegistrySettings key;
-    if (key.SetReadKey(HKEY_CURRENT_USER, kExpandStatesKey) != ERROR_SUCCESS)
-        return;
+    std::u16string activeName;
+    const bool stored = key.SetReadKey(HKEY_CURRENT_USER, kExpandStatesKey) == ERROR_SUCCESS;
+    if (stored) {
+        DWORD size = 0;
+        if (char16_t* text = key.ReadString(u"", &size)) {
+            activeName = text;
+            delete[] text;
+        }
+    }
+    CDevelopGroup* active = nullptr;
     for (int i = 0; i < m_pane->GetGroupCount(); ++i) {
         const std::u16string name = m_pane->GetGroupCaption(i).toStdU16String();
-        m_pane->SetGroupExpanded(i, key.ReadInt(name.c_str(), 1) != 0);
+        m_pane->SetGroupExpanded(i, !stored || key.ReadInt(name.c_str(), 1) != 0);
+        auto* group = dynamic_cast<CDevelopGroup*>(m_pane->GetGroupWindow(i));
+        if (group && !active && !activeName.empty() &&
+            QString::fromStdU16String(group->GetGroupName())
+                    .compare(QString::fromStdU16String(activeName), Qt::CaseInsensitive) == 0)
+            active = group;
     }
+    // Without the named group here, the first open one.
+    for (int i = 0; !active && i < m_pane->GetGroupCount(); ++i)
+        if (!m_pane->IsGroupCollapsed(i))
+            active = dynamic_cast<CDevelopGroup*>(m_pane->GetGroupWindow(i));
+    m_activeGroup = active;
+    ShowActiveGroup();
 }
 
 // ---- The page ----

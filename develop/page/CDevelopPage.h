@@ -96,8 +96,16 @@ public:
     const std::vector<CDevelopGroup*>& GetGroups() const { return m_groups; }
     CDevelopGroup* FindGroup(const std::u16string& name) const;
     CTasksPane* GetPane() const { return m_pane; }
-    /// With auto collapse on, opening a section closes the others.
+    /// With auto collapse on, opening a section closes others, from the bottom up, until the
+    /// column fits; with apply, at once for the active group's section.
     void SetAutoCollapse(BOOL on, BOOL apply);
+    /// The group the user last touched, drawn highlighted; null before any.
+    CDevelopGroup* GetActiveGroup() const { return m_activeGroup; }
+    void ActivateGroup(CDevelopGroup* group);
+    /// A click on a section's caption: a collapsed one opens and its group becomes the active one
+    /// (closing others as auto collapse, turned round by Shift, says); an open one of another
+    /// group only becomes active; the active group's closes.
+    void OnCaptionClicked(int section, Qt::KeyboardModifiers modifiers);
     void ExpandAll();
     void CollapseAll();
     void OnImageLoaded();
@@ -149,6 +157,10 @@ public:
 
 private:
     int SectionOf(const CDevelopGroup* group) const;
+    /// Closes open sections other than the one given, from the last up, while the column with
+    /// extra more pixels would not fit.
+    void AutoCollapse(int section, int extra);
+    void ShowActiveGroup();
     void ShowSelectiveGroups();
     std::array<QToolButton*, 3> m_modeButtons{};
     std::array<QWidget*, 3> m_indicators{};
@@ -164,6 +176,7 @@ private:
     CTasksPane* m_pane = nullptr;
     std::vector<CDevelopGroup*> m_groups;
     std::vector<CDevelopGroup*> m_stacked;
+    CDevelopGroup* m_activeGroup = nullptr;
     BOOL m_autoCollapse = TRUE;
 };
 

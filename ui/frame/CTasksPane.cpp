@@ -255,6 +255,19 @@ void CTasksPane::SetGroupExpanded(int group, bool expanded)
     m_content->Relayout();
 }
 
+void CTasksPane::SetGroupSpecial(int group, bool special)
+{
+    if (group < 0 || group >= GetGroupCount() || m_content->groups[group].info.special == special)
+        return;
+    m_content->groups[group].info.special = special;
+    m_content->update();
+}
+
+bool CTasksPane::IsGroupSpecial(int group) const
+{
+    return group >= 0 && group < GetGroupCount() && m_content->groups[group].info.special;
+}
+
 bool CTasksPane::IsGroupExpanded(int group) const
 {
     return group >= 0 && group < GetGroupCount() && m_content->groups[group].info.expanded;

@@ -25,6 +25,9 @@ public:
     int AddSeparator(int group);
     void EnableTask(int group, int task, bool enable);
     void SetGroupExpanded(int group, bool expanded);
+    /// A special group's caption is drawn in the second caption colours (the highlight).
+    void SetGroupSpecial(int group, bool special);
+    bool IsGroupSpecial(int group) const;
     bool IsGroupExpanded(int group) const;
     void SetWrapTasks(bool wrap);
     int GetGroupCount() const;

@@ -549,26 +549,132 @@ TEST_F(DevelopPageTest, ThePreviousImagesSettingsAreKeptOnlyWhenChanged)
     EXPECT_EQ(Group(CDevelopPage::kTune, u"Exposure")->GetSliderPosition(27289), 45);
 }
 
-TEST_F(DevelopPageTest, ExpandStatesSurviveARebuildAndAutoCollapseClosesTheOthers)
+TEST_F(DevelopPageTest, ExpandStatesSurviveARebuild)
 {
     CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
     ASSERT_GE(pane->GetGroupCount(), 3);
     m_page->SetAutoCollapse(FALSE, FALSE);
-    pane->onCaptionClicked(1, Qt::NoModifier); // close the second
+    pane->onCaptionClicked(1, Qt::NoModifier); // the second becomes the active group
+    pane->onCaptionClicked(1, Qt::NoModifier); // and closes
     EXPECT_TRUE(pane->IsGroupCollapsed(1));
     MakePage(false);
     pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
     EXPECT_TRUE(pane->IsGroupCollapsed(1));
     EXPECT_FALSE(pane->IsGroupCollapsed(0));
+}
 
-    m_page->SetAutoCollapse(TRUE, FALSE);
-    pane->onCaptionClicked(1, Qt::NoModifier); // opening one closes the rest
-    EXPECT_FALSE(pane->IsGroupCollapsed(1));
-    EXPECT_TRUE(pane->IsGroupCollapsed(0));
-    EXPECT_TRUE(pane->IsGroupCollapsed(2));
-    pane->onCaptionClicked(0, Qt::ShiftModifier); // Shift keeps the others open
+TEST_F(DevelopPageTest, TheActiveGroupIsTheOneLastTouchedAndComesBackByName)
+{
+    CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    ASSERT_GE(pane->GetGroupCount(), 4);
+    const QString second = pane->GetGroupCaption(1);
+    {
+        // The last active group is named in any letter case.
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Develop\\GroupExpandStates");
+        for (int i = 0; i < pane->GetGroupCount(); ++i)
+            key.WriteInt(pane->GetGroupCaption(i).toStdU16String().c_str(), 1);
+        key.WriteString(u"", second.toLower().toStdU16String().c_str());
+    }
+    MakePage(false);
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    pane = tune->GetPane();
+    auto groupOf = [&](int section) { return dynamic_cast<CDevelopGroup*>(pane->GetGroupWindow(section)); };
+    auto highlighted = [&] {
+        std::vector<int> sections;
+        for (int i = 0; i < pane->GetGroupCount(); ++i)
+            if (pane->IsGroupSpecial(i))
+                sections.push_back(i);
+        return sections;
+    };
+    EXPECT_EQ(tune->GetActiveGroup(), groupOf(1));
+    EXPECT_EQ(highlighted(), std::vector<int>{1});
+
+    // A first click on an open group that is not the active one only activates it; a second
+    // click closes it; a click on a closed one opens and activates it.
+    pane->onCaptionClicked(0, Qt::NoModifier);
     EXPECT_FALSE(pane->IsGroupCollapsed(0));
-    EXPECT_FALSE(pane->IsGroupCollapsed(1));
+    EXPECT_EQ(tune->GetActiveGroup(), groupOf(0));
+    EXPECT_EQ(highlighted(), std::vector<int>{0});
+    pane->onCaptionClicked(0, Qt::NoModifier);
+    EXPECT_TRUE(pane->IsGroupCollapsed(0));
+    EXPECT_EQ(tune->GetActiveGroup(), groupOf(0));
+    pane->onCaptionClicked(0, Qt::NoModifier);
+    EXPECT_FALSE(pane->IsGroupCollapsed(0));
+
+    // A change made in a group activates it, and the key names it for the next page.
+    CDevelopGroup* exposure = tune->FindGroup(u"Exposure");
+    ASSERT_NE(exposure, nullptr);
+    const int exposureSection = [&] {
+        for (int i = 0; i < pane->GetGroupCount(); ++i)
+            if (groupOf(i) == exposure)
+                return i;
+        return -1;
+    }();
+    pane->onCaptionClicked(1, Qt::NoModifier);
+    exposure->MoveSlider(27289, 20);
+    EXPECT_EQ(tune->GetActiveGroup(), exposure);
+    EXPECT_EQ(highlighted(), std::vector<int>{exposureSection});
+    MakePage(false);
+    tune = m_page->GetTab(CDevelopPage::kTune);
+    pane = tune->GetPane();
+    EXPECT_EQ(tune->GetActiveGroup(), tune->FindGroup(u"Exposure"));
+
+    // Without the named group, the first open one.
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Develop\\GroupExpandStates");
+        key.WriteString(u"", u"No Such Group");
+        key.WriteInt(pane->GetGroupCaption(0).toStdU16String().c_str(), 0);
+    }
+    MakePage(false);
+    tune = m_page->GetTab(CDevelopPage::kTune);
+    pane = tune->GetPane();
+    EXPECT_TRUE(pane->IsGroupCollapsed(0));
+    EXPECT_EQ(tune->GetActiveGroup(), groupOf(1));
+}
+
+TEST_F(DevelopPageTest, AutoCollapseClosesOnlyWhatNoLongerFitsFromTheBottomUp)
+{
+    m_page->SetAutoCollapse(TRUE, FALSE);
+    m_page->resize(300, 4000);
+    m_page->show();
+    QApplication::processEvents();
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CTasksPane* pane = tune->GetPane();
+    const int count = pane->GetGroupCount();
+    ASSERT_GE(count, 4);
+    tune->CollapseAll();
+    // A tall column holds them all: opening one closes nothing.
+    for (int i = 0; i < 3; ++i)
+        pane->onCaptionClicked(i, Qt::NoModifier);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(pane->IsGroupCollapsed(i)) << i;
+
+    // In a short one the open sections close from the bottom up until the new one fits; the one
+    // being opened stays.
+    int needed = pane->GetPaneMargin();
+    for (int i = 0; i < count; ++i)
+        needed += pane->GetCaptionHeight() + pane->GetGroupSpacing() +
+                  (i == 0 || i == 3 ? pane->GetGroupWindowHeight(i) + 2 : 0);
+    const int around = m_page->height() - pane->GetClientHeight();
+    m_page->resize(300, around + needed + 4); // room for the first and the fourth, no more
+    QApplication::processEvents();
+    ASSERT_LE(needed, pane->GetClientHeight());
+    pane->onCaptionClicked(3, Qt::NoModifier);
+    EXPECT_FALSE(pane->IsGroupCollapsed(3));
+    EXPECT_TRUE(pane->IsGroupCollapsed(2));
+    EXPECT_TRUE(pane->IsGroupCollapsed(1));
+    EXPECT_FALSE(pane->IsGroupCollapsed(0)) << "the top one still fits";
+    // Shift turns it round: nothing closes.
+    tune->CollapseAll();
+    pane->onCaptionClicked(0, Qt::NoModifier);
+    pane->onCaptionClicked(1, Qt::ShiftModifier);
+    pane->onCaptionClicked(2, Qt::ShiftModifier);
+    pane->onCaptionClicked(3, Qt::ShiftModifier);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(pane->IsGroupCollapsed(i)) << i;
+    m_page->hide();
 }
 
 TEST_F(DevelopPageTest, TheHistogramGroupShowsTheClippedShares)
@@ -1253,12 +1359,26 @@ TEST_F(DevelopPageTest, TheContextMenuExpandsCollapsesAndSwitchesAutoCollapse)
     EXPECT_FALSE(m_page->GetAutoCollapse());
     std::unique_ptr<QMenu> menu = m_page->BuildContextMenu();
     EXPECT_FALSE(menu->actions().at(1)->isChecked());
-    m_page->RunContextCommand(27384); // auto collapse on again, applied: one section stays open
+    // Auto collapse on again, applied: sections close from the bottom until the column fits, the
+    // active group's staying open.
+    m_page->resize(300, 900);
+    m_page->show();
+    QApplication::processEvents();
+    m_page->RunContextCommand(27384);
     EXPECT_TRUE(m_page->GetAutoCollapse());
-    int open = 0;
-    for (int i = 0; i < pane->GetGroupCount(); ++i)
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    int open = 0, column = pane->GetPaneMargin();
+    for (int i = 0; i < pane->GetGroupCount(); ++i) {
         open += pane->IsGroupCollapsed(i) ? 0 : 1;
-    EXPECT_EQ(open, 1);
+        column += pane->GetCaptionHeight() + pane->GetGroupSpacing() +
+                  (pane->IsGroupCollapsed(i) ? 0 : pane->GetGroupWindowHeight(i) + 2);
+        if (pane->GetGroupWindow(i) == tune->GetActiveGroup())
+            EXPECT_FALSE(pane->IsGroupCollapsed(i));
+    }
+    EXPECT_GE(open, 1);
+    EXPECT_LT(open, pane->GetGroupCount());
+    EXPECT_TRUE(column <= pane->GetClientHeight() || open == 1) << column << " in " << pane->GetClientHeight();
+    m_page->hide();
 }
 
 TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhereTheyApply)
