@@ -37,9 +37,11 @@
 
 namespace {
 
-/// The message that a file of several pages cannot be developed, and the program's title.
+/// The messages that a file of several pages cannot be developed and that there is nothing to
+/// develop, and the program's title.
 constexpr UINT kSeveralPagesString = 22107;
-constexpr UINT kSeveralPagesCaption = 1034;
+constexpr UINT kNothingToDevelopString = 293;
+constexpr UINT kProgramNameString = 1034;
 
 std::u16string DevelopText(UINT id, const char16_t* fallback)
 {
@@ -160,7 +162,15 @@ BOOL Viewer::StartDevelopMode()
     SyncDevelopMode();
     if (m_inDevelopMode)
         return FALSE;
-    if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull() && EnsureEntryReachable(entry, 0, 1) != 0)
+    const DirEntryRefCountPtr current = GetCurrentEntry();
+    if (current.IsNull()) {
+        // The mode bar offers Develop over an empty viewer too: the user is told why nothing opens.
+        const std::u16string text = DevelopText(kNothingToDevelopString, u"There is nothing to open.");
+        const std::u16string caption = DevelopText(kProgramNameString, u"Orquil Vantor 7");
+        MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    if (EnsureEntryReachable(current, 0, 1) != 0)
         return FALSE;
     // Developing works on one picture: a file of several pages is edited, never developed. In a
     // session the user is told why the switch did not happen.
@@ -168,7 +178,7 @@ BOOL Viewer::StartDevelopMode()
         if (m_inEditMode) {
             const std::u16string text = DevelopText(
                 kSeveralPagesString, u"This file holds several pages. Only a single picture can be developed.");
-            const std::u16string caption = DevelopText(kSeveralPagesCaption, u"Orquil Vantor 7");
+            const std::u16string caption = DevelopText(kProgramNameString, u"Orquil Vantor 7");
             MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK);
         }
         return FALSE;

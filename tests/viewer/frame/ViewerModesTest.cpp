@@ -625,6 +625,26 @@ TEST_F(ViewerModesTest, ManagePressedWhileAToolRendersSwitchesOnceTheToolIsDone)
     EXPECT_FALSE(m_viewer->isVisible());
 }
 
+TEST_F(ViewerModesTest, DevelopOverAnEmptyViewerSaysThereIsNothingToOpen)
+{
+    // The mode bar offers Develop with no picture listed: the press says why nothing opens.
+    m_viewer->ClearList();
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService installed(&prompts);
+    ClickMode(CModeBar::Develop);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, u"There is nothing to open.");
+    EXPECT_NE(prompts.Questions()[0].type & MB_ICONWARNING, 0u);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+
+    // With a picture the same press develops it and asks nothing.
+    Open();
+    ClickMode(CModeBar::Develop);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+}
+
 TEST_F(ViewerModesTest, ThePropertiesPaneShowsTheCurrentEntryOnly)
 {
     CPropertyBar2* pane = m_viewer->GetPropertiesPane();
