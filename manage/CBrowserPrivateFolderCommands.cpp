@@ -44,6 +44,19 @@ bool InPrivateFolder(const DirEntryRefCountPtr& entry, const DirEntryRefCountPtr
     return false;
 }
 
+/// Whether a folder of the folder tree can be moved into the private folder: no computer,
+/// network, offline media or library root, nothing of a catalogued disc, nothing of a library.
+bool FolderGoesIntoPrivateFolder(const DirEntryRefCountPtr& folder)
+{
+    const std::int32_t kind = folder->GetKind();
+    if (kind == kEntryComputer || kind == kEntryNetwork || kind == kEntryOfflineMedia || kind == kEntryLibraries)
+        return false;
+    if (folder->GetFolderKind() == kFolderOfflineDisc || folder->IsShellLibrary())
+        return false;
+    const DirEntryRefCountPtr parent = folder->IsFolder(0) ? folder->GetParent(false) : DirEntryRefCountPtr();
+    return parent.IsNull() || !parent->IsShellLibrary();
+}
+
 DirEntryRefCountPtr PrivateRoot(CBrowser& frame)
 {
     CDataManager* data = frame.GetDataManager();
@@ -83,11 +96,13 @@ void CBrowser::RegisterPrivateFolderCommands()
     OnUpdateCommandUI(FILE_RESTOREFROMPRIVATE,
                       [this](CCmdUI* state) { state->Enable(PrivateRestoreSources().GetCount() > 0 ? TRUE : FALSE); });
     OnUpdateCommandUI(FILE_ADDTOPRIVATE, [this](CCmdUI* state) {
-        const CDirRefTable entries = FileCommandEntries(kPaneFileList);
+        const int pane = GetFileCommandPane();
+        const CDirRefTable entries = FileCommandEntries(pane);
         const DirEntryRefCountPtr root = PrivateRoot(*this);
         bool enabled = entries.GetCount() > 0;
         for (const DirEntryRefCountPtr& entry : entries)
-            enabled = enabled && !entry.IsNull() && !InPrivateFolder(entry, root) && !entry->IsSpecialRoot();
+            enabled = enabled && !entry.IsNull() && !InPrivateFolder(entry, root) && !entry->IsSpecialRoot() &&
+                      (pane != kPaneFolderTree || FolderGoesIntoPrivateFolder(entry));
         state->Enable(enabled ? TRUE : FALSE);
     });
 }
@@ -155,7 +170,13 @@ void CBrowser::OnFileRestoreFromPrivate()
 
 void CBrowser::OnFileAddToPrivate()
 {
-    const CDirRefTable entries = FileCommandEntries(kPaneFileList);
+    // The focused pane's selection: a folder tree's current folder, else the list's items.
+    const int pane = GetFileCommandPane();
+    const CDirRefTable entries = FileCommandEntries(pane);
+    if (pane == kPaneFolderTree)
+        for (const DirEntryRefCountPtr& entry : entries)
+            if (entry.IsNull() || entry->IsSpecialRoot() || !FolderGoesIntoPrivateFolder(entry))
+                return;
     DirEntryRefCountPtr root = PrivateRoot(*this);
     if (entries.GetCount() == 0 || root.IsNull() || !m_privateFolders)
         return;

@@ -3,6 +3,7 @@
 
 #include "BrowserFrameTestSupport.h"
 #include "browser/CFavoritesTreeCtrl.h"
+#include "browser/CFolderTreeCtrl.h"
 #include "browser/CFileListController.h"
 #include "browser/CPrivateFolderDialogs.h"
 #include "browser/CViewPane2.h"
@@ -330,6 +331,54 @@ TEST_F(BrowserAddToPrivate, TheSelectionMovesIntoThePrivateFolderWhileTheRestSta
         if (item.path().extension() == ".zip" && item.path().filename() != "Restore.zip")
             ++containers;
     EXPECT_EQ(containers, 1);
+}
+
+TEST_F(BrowserAddToPrivate, TheFolderTreeGivesItsFolderNotTheListsSelection)
+{
+    constexpr UINT FILE_ADDTOPRIVATE = 21261;
+    {
+        auto guard = m_browser->GetFrameOptions()->GetFileOperationOptions().GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetShowMoveToPrivateFolderWarning(0);
+    }
+    DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
+    ASSERT_FALSE(root.IsNull());
+    root->CreatePrivateFolder();
+    ASSERT_TRUE(root->IsPrivateFolderUnlocked());
+    const std::vector<fs::path> containers = Containers();
+    QApplication::setActiveWindow(m_browser);
+    CFolderTreeBar* folders = m_browser->GetFolderTreeBar();
+    ASSERT_NE(folders, nullptr);
+    folders->show();
+    folders->ShowFolderTree(m_browser, m_manager.get());
+    ProcessEvents();
+    CFolderTreeCtrl* tree = folders->GetFolderTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    const auto topItem = [&](std::int32_t kind) -> HTREEITEM {
+        for (HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextSiblingItem(item))
+            if (DirEntryRefCountPtr entry = tree->GetItemEntry(item); !entry.IsNull() && entry->GetKind() == kind)
+                return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(PumpFor([&] { return topItem(kEntryOfflineMedia) != nullptr; }));
+    ASSERT_FALSE(ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "b.jpg"}).IsNull());
+    Select("a.jpg");
+    ASSERT_EQ(m_browser->GetFileListController()->GetSelectedCount(), 1);
+    // A right click on the offline media root while the list shows the photos: that root
+    // cannot go into the private folder, so the command is off, and run anyway it leaves the
+    // list's selected picture where it is.
+    tree->SelectDropTarget(topItem(kEntryOfflineMedia));
+    tree->setFocus(Qt::OtherFocusReason);
+    ProcessEvents();
+    ASSERT_EQ(m_browser->GetFileCommandPane(), kPaneFolderTree);
+    bool enabled = true;
+    ASSERT_TRUE(m_browser->UpdateCommandState(static_cast<int>(FILE_ADDTOPRIVATE), enabled));
+    EXPECT_FALSE(enabled);
+    m_browser->OnCmdMsg(FILE_ADDTOPRIVATE, CN_COMMAND, nullptr, nullptr);
+    ProcessEvents();
+    EXPECT_TRUE(fs::exists(Photos() / "a.jpg"));
+    EXPECT_EQ(Containers(), containers);
+    tree->SelectDropTarget(nullptr);
 }
 
 TEST_F(BrowserAddToPrivate, ClosingThePrivateFolderTakesItsPicturesOutOfTheBasketAndThePreviews)
