@@ -495,8 +495,10 @@ void Viewer::OnImageFlipper()
         StopSlideShow();
         return;
     }
+    bool enabled = false, checked = false;
+    GetMenuCommandState(VIEWER_IMAGEFLIPPER, enabled, checked);
     COptions* options = GetFrameOptions();
-    if (!options)
+    if (!options || !enabled)
         return;
     CImageFlipperDlg dialog(options->GetViewerOptions(), this);
     dialog.OnInitDialog();

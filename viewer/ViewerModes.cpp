@@ -348,7 +348,11 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
         enabled = m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown;
         checked = paneShown(m_wndPageView);
         return;
-    case VIEWER_IMAGEFLIPPER: checked = m_bSlideShow; return;
+    case VIEWER_IMAGEFLIPPER:
+        // A show needs two pictures, or the pages of one; a running show is always there to stop.
+        enabled = m_bSlideShow || m_entries.GetCount() >= 2 || (m_pCurImage && m_pCurImage->GetPageCount() > 1);
+        checked = m_bSlideShow;
+        return;
     case VIEWER_ZOOM_TO: enabled = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount(); return;
     default: return;
     }

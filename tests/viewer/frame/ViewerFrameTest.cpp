@@ -786,6 +786,37 @@ TEST_F(ViewerFrameTest, TheSlideShowStepsOnItsTimerAndStopsAtTheEndWithoutWrap)
     orquil::window::HoldTimers(false);
 }
 
+TEST_F(ViewerFrameTest, TheSlideShowSettingsNeedTwoPicturesOrThePagesOfOne)
+{
+    int asked = 0;
+    Viewer::SetFlipperDialogRunner([&](CImageFlipperDlg&) {
+        ++asked;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    auto offered = [&] {
+        bool enabled = false, checked = false;
+        m_viewer->GetMenuCommandState(VIEWER_IMAGEFLIPPER, enabled, checked);
+        return enabled;
+    };
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_FALSE(offered());
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+
+    const fs::path pages = m_folder.Other() / "pages.tif";
+    ASSERT_TRUE(WriteMultiPageTiff(pages, 3));
+    ASSERT_TRUE(Open({U16Path(pages)}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_GT(m_viewer->GetCurrentImage()->GetPageCount(), 1);
+    EXPECT_TRUE(offered());
+
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_TRUE(offered());
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    EXPECT_EQ(asked, 1);
+    Viewer::SetFlipperDialogRunner([](CImageFlipperDlg&) { return static_cast<int>(QDialog::Accepted); });
+}
+
 TEST_F(ViewerFrameTest, TheDecodeProgressTimerEndsWithTheDecode)
 {
     orquil::window::HoldTimers(true);
