@@ -834,6 +834,11 @@ LRESULT CPropertyBar2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PROPS_SYNC_SCROLLBAR:
         SyncScrollBar(wParam != 0);
         return 0;
+    case WM_SYSCOLORCHANGE:
+        // The header controls keep the colours they were given: they take the new scheme's.
+        COrquilDockingControlBar::WindowProc(message, wParam, lParam);
+        ApplyPaneColours();
+        return 0;
     case WM_PROPS_NOTIFICATION:
         m_notificationQueued = false;
         OnNotification(m_queuedCode);

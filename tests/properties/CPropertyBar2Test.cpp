@@ -10,6 +10,7 @@
 #include "metadata/MetadataValue.h"
 #include "options/GeneralOptions.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "ui/edits/CFlatComboBox.h"
@@ -338,6 +339,29 @@ TEST_F(PropertyBarTest, TheHeaderMenuHandsItsCommandToTheFrame)
     EXPECT_EQ(offered.size(), 2u);
     EXPECT_EQ(frameWindow.commands.size(), 2u);
     CPropertyBar2::SetMenuRunner(nullptr);
+}
+
+// A change of colour scheme reaches the header: its controls and its line take the new scheme's
+// panel face.
+TEST_F(PropertyBarTest, TheHeaderTakesTheColoursOfANewScheme)
+{
+    const int previous = GetColorScheme();
+    const COLORREF startFace = GetSchemeColor(132);
+    const int other = previous == SchemeDark ? SchemeLight : SchemeDark;
+    for (const int scheme : {other, previous}) {
+        SCOPED_TRACE(scheme);
+        SetColorScheme(scheme);
+        if (scheme == other)
+            ASSERT_NE(GetSchemeColor(132), startFace) << "the schemes differ in their panel face";
+        SendMessageW(m_bar->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+        const COLORREF face = GetSchemeColor(132);
+        EXPECT_EQ(m_bar->GetTaggingCtrl()->GetBackgroundColor(), face);
+        EXPECT_EQ(m_bar->GetRatingCtrl()->GetBackgroundColor(), face);
+        EXPECT_EQ(m_bar->GetLabelCtrl()->GetBackgroundColor(), face);
+        const QColor line = m_bar->GetRow2Line()->palette().color(QPalette::Base);
+        EXPECT_EQ(RGB(line.red(), line.green(), line.blue()), face);
+    }
+    SetColorScheme(previous);
 }
 
 // The metadata and organize tabs are made when a selection first needs them: a bar first shown
