@@ -212,6 +212,12 @@ void CDevelopDlg::AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> 
         view->update();
 }
 
+void CDevelopDlg::SetToolCaption(const std::u16string& caption)
+{
+    if (m_session && m_session->GetHost())
+        m_session->GetHost()->SetToolTitle(caption, 0);
+}
+
 void CDevelopDlg::HostCommand(int command, int value)
 {
     if (m_session && m_session->GetHost())

@@ -66,6 +66,7 @@ public:
     void HostCommand(int command, int value) override;
     BOOL GetShotWhiteBalance(int* preset) override;
     void AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> manager, bool redraw) override;
+    void SetToolCaption(const std::u16string& caption) override;
 
 private:
     /// Asks for the shown picture's RAW data and hands it to the page, before its settings load.

@@ -94,6 +94,8 @@ constexpr int kPreviousCommand = 27234;
 
 constexpr const char16_t* kExpandStatesKey = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Develop\\GroupExpandStates";
 
+constexpr UINT kRetouchBrushCaption = 27738;
+
 std::u16string PageText(UINT id, const char16_t* fallback)
 {
     std::u16string text = orquil::lang::LoadString(id);
@@ -1352,7 +1354,9 @@ void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveA
     if (on) {
         // The mask tool and the other on-picture tools never share the view.
         ReleaseViewTool();
+        const bool brushWasOn = m_masks->GetRepairMode() != 0;
         m_masks->SetRepairBrush(false, 0, nullptr);
+        ShowRepairBrushCaption(brushWasOn);
     }
     m_masks->SetActive(key, on != FALSE, tool);
     // Mask painting over on the Detail tab: the preview's box comes back.
@@ -1371,7 +1375,17 @@ void CDevelopPage::SetRepairBrushTool(BOOL on, int mode, CDevelopGroup* owner, I
             if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)])
                 t->SetSelectiveAdjustmentMode(0, false);
     }
+    const bool wasOn = m_masks->GetRepairMode() != 0;
     m_masks->SetRepairBrush(on != FALSE, mode, observer, owner);
+    ShowRepairBrushCaption(wasOn);
+}
+
+void CDevelopPage::ShowRepairBrushCaption(bool wasOn)
+{
+    // The view names the brush while it paints, and the sheet again after it.
+    const bool on = m_masks && m_masks->GetRepairMode() != 0;
+    if (m_host && on != wasOn)
+        m_host->SetToolCaption(on ? PageText(kRetouchBrushCaption, u"Retouch Brush") : GetPageTitle());
 }
 
 BOOL CDevelopPage::SampleToneEQMaps(double x, double y, int& first, int& second)

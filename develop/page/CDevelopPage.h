@@ -78,6 +78,9 @@ public:
     virtual void HostCommand(int /*command*/, int /*value*/) {}
     /// The frame's camera white-balance preset of the picture; FALSE without a frame to ask.
     virtual BOOL GetShotWhiteBalance(int* /*preset*/) { return FALSE; }
+    /// The caption of the edit view's tool (the retouch brush's while it paints, the sheet's again
+    /// after it).
+    virtual void SetToolCaption(const std::u16string& /*caption*/) {}
     /// The edit view shows the picture through these monitors' colour managers (null: none).
     virtual void AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> /*manager*/, bool /*redraw*/) {}
 };
@@ -423,6 +426,8 @@ private:
     IDevelopPageHost* m_host = nullptr;
     ProcessorMaker m_maker;
     CDevelopMaskStore* m_masks = nullptr;
+    /// The edit view's tool caption after the retouch brush went on or off.
+    void ShowRepairBrushCaption(bool wasOn);
     /// Whether nothing is painted or placed in the key's masks.
     bool IsMaskEmpty(const DevelopMaskKey& key) const;
     /// The selective group of the key (category 0: the tab shown, Tune or Detail).

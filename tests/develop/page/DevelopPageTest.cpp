@@ -9,6 +9,7 @@
 #include "develop/LightingValues.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
+#include "develop/page/CDevelopMaskStore.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
@@ -127,7 +128,9 @@ public:
     }
     CEditViewTool* GetViewTool() override { return tool.get(); }
     void ClearViewTool() override { tool.reset(); }
+    void SetToolCaption(const std::u16string& caption) override { captions.push_back(caption); }
     std::unique_ptr<CEditViewTool> tool;
+    std::vector<std::u16string> captions;
     int escapes = 0;
     bool takesEscape = false;
     int fullScreens = 0;
@@ -675,6 +678,27 @@ TEST_F(DevelopPageTest, AutoCollapseClosesOnlyWhatNoLongerFitsFromTheBottomUp)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(pane->IsGroupCollapsed(i)) << i;
     m_page->hide();
+}
+
+TEST_F(DevelopPageTest, TheViewNamesTheRetouchBrushWhileItPaints)
+{
+    const std::u16string brush = orquil::lang::LoadString(27738).empty() ? u"Retouch Brush"
+                                                                          : orquil::lang::LoadString(27738);
+    const std::u16string sheet = CDevelopPage::GetPageTitle();
+    m_page->SetRepairBrushTool(TRUE, CDevelopMaskStore::kHealKind, nullptr, nullptr);
+    EXPECT_EQ(m_host.captions, std::vector<std::u16string>{brush});
+    // Clone after heal is the same brush: no new caption.
+    m_page->SetRepairBrushTool(TRUE, CDevelopMaskStore::kCloneKind, nullptr, nullptr);
+    EXPECT_EQ(m_host.captions.size(), 1u);
+    m_page->SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
+    EXPECT_EQ(m_host.captions, (std::vector<std::u16string>{brush, sheet}));
+    m_page->SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
+    EXPECT_EQ(m_host.captions.size(), 2u) << "off again changes nothing";
+    // A mask taken up ends the brush, and its caption.
+    m_page->SetRepairBrushTool(TRUE, CDevelopMaskStore::kHealKind, nullptr, nullptr);
+    m_page->SetActiveMask(DevelopMaskKey{2, 2, 3}, TRUE, nullptr);
+    EXPECT_EQ(m_host.captions, (std::vector<std::u16string>{brush, sheet, brush, sheet}));
+    m_page->SetActiveMask(DevelopMaskKey{2, 2, 3}, FALSE, nullptr);
 }
 
 TEST_F(DevelopPageTest, TheHistogramGroupShowsTheClippedShares)
