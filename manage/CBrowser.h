@@ -408,6 +408,8 @@ public:
     bool CanUseUserSortOrder() override;
     bool IsUserSortOrderActive() override;
     void UseUserSortOrder() override;
+    void SortScope(int userSort) override;
+    void SelectEntries(const CDirRefTable& entries) override;
     void NotifyFoldersRefresh(int value) override;
     void NotifyCategoriesRefresh(int value) override;
     void NotifyLabelsRefresh(int value) override;

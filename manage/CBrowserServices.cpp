@@ -160,6 +160,19 @@ CSelectionProperties* CBrowser::GetSelectionProperties(int noTree)
     return orquil::browser::CBrowserEntrySources(*m_paneView).GetSelectionProperties(noTree != 0);
 }
 
+void CBrowser::SelectEntries(const CDirRefTable& entries)
+{
+    if (!m_fileList)
+        return;
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < entries.GetCount(); ++i)
+        if (const DirEntryRefCountPtr entry = entries.GetAt(i); !entry.IsNull())
+            ids.push_back(entry->GetUniqueID());
+    // The first found is focused and scrolled to; the panes then hear of the new selection.
+    m_fileList->SelectEntries(ids);
+    m_fileList->NotifySelection();
+}
+
 void CBrowser::ComputeSelectionProperties(const CDirRefTable& entries, int, int)
 {
     if (CSelectionProperties* properties = GetSelectionProperties(0))

@@ -496,6 +496,12 @@ void CBrowser::UseUserSortOrder()
     ResortScope(1);
 }
 
+void CBrowser::SortScope(int userSort)
+{
+    // A click on a column header of the list: its sort is in the options already.
+    ResortScope(userSort);
+}
+
 void CBrowser::ResortScope(int userSort)
 {
     if (!m_viewFilter || !m_fileList)

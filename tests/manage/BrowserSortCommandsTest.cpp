@@ -451,6 +451,38 @@ TEST_F(SortCommandsTest, AHandMadeOrderNeedsOnePlainFolderWithoutGroupsAndThenSh
     EXPECT_EQ(folders.GetCount(), 1);
 }
 
+TEST_F(SortCommandsTest, AClickOnAColumnHeaderSortsTheListAndTheMapSelectsInIt)
+{
+    CDirRefTable pictures;
+    for (const auto& [name, size] : {std::pair{"a.jpg", 30}, std::pair{"b.jpg", 10}, std::pair{"c.jpg", 20}})
+        pictures.Add(Picture(name, static_cast<std::size_t>(size)));
+    Show(pictures);
+    ASSERT_EQ(Listed(), "a.jpg,b.jpg,c.jpg");
+    CFileListController* list = m_browser->GetFileListController();
+    // Column 1 is the name the list is sorted by: a click turns the order round, a second one
+    // turns it back.
+    list->OnColumnClick(1);
+    EXPECT_EQ(Listed(), "c.jpg,b.jpg,a.jpg");
+    list->OnColumnClick(1);
+    EXPECT_EQ(Listed(), "a.jpg,b.jpg,c.jpg");
+
+    // Entries chosen elsewhere (the map's pins, the comparator's kept pictures) become the
+    // list's selection, the first of them focused.
+    CDirRefTable chosen;
+    chosen.Add(pictures.GetAt(2));
+    chosen.Add(pictures.GetAt(1));
+    m_browser->SelectEntries(chosen);
+    ProcessEvents();
+    CDirRefTable selected;
+    m_browser->GetEntries(kSourceFileList, selected, 1);
+    std::vector<std::string> names;
+    for (int i = 0; i < selected.GetCount(); ++i)
+        names.push_back(fs::path(selected.GetAt(i)->GetPath()).filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(list->GetFocusedEntry(), pictures.GetAt(2));
+}
+
 TEST_F(SortCommandsTest, AFieldThatIsAColumnIsRefusedAsTheUserSortField)
 {
     orquil::window::CScriptedPromptService prompts;
