@@ -5,6 +5,7 @@
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
+#include "edit/CViewTabManager.h"
 #include "edit/develop/CDevelopSession.h"
 #include "imaging/CDIB.h"
 
@@ -214,8 +215,12 @@ void CDevelopDlg::AttachColorManager(std::shared_ptr<CMultiMonitorColorManager> 
 
 void CDevelopDlg::SetToolCaption(const std::u16string& caption)
 {
-    if (m_session && m_session->GetHost())
-        m_session->GetHost()->SetToolTitle(caption, 0);
+    // The caption only: the view in front stays the one the brush paints on.
+    CViewTabManager* tabs = m_session && m_session->GetHost() ? m_session->GetHost()->GetViewTabs() : nullptr;
+    if (!tabs)
+        return;
+    tabs->SetPreviewTabText(caption);
+    tabs->SetToolInfo(QString::fromStdU16String(caption), QString());
 }
 
 void CDevelopDlg::HostCommand(int command, int value)
