@@ -119,6 +119,8 @@ BOOL CPropsSetGroup::CreateGroup(QWidget* container)
         return FALSE;
     }
     m_tree = new CCategoryTreeCtrl(m_frame, categories, keywords, nullptr, 0, m_traits.treeStyle, m_bar, this);
+    // While the pane has the focus, its tree works on the pictures the pane shows.
+    m_tree->SetOwnerPaneEntries([this] { return m_bar ? m_bar->GetSelection() : CDirRefTable(); });
     m_tree->CreateCategoryTree(RECT{10, 100, 200, 400}, this, kTreeId);
     m_tree->Populate();
     m_tree->show();

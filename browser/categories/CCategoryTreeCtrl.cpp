@@ -17,6 +17,7 @@
 #include "options/TreeOptions.h"
 #include "platform/base/Text.h"
 #include "platform/gdi/CDC.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "platform/window/PromptService.h"
@@ -334,8 +335,17 @@ void CCategoryTreeCtrl::GetTargetEntries(int kind, CDirRefTable& entries, int fl
     if (!m_frame)
         return;
     // While the frame is hidden behind a comparison, the tree works on the comparison's picture.
-    if (m_frame->IsComparatorActive())
-        kind = kSourceComparator;
+    if (m_frame->IsComparatorActive()) {
+        m_frame->GetEntries(kSourceComparator, entries, flag);
+        return;
+    }
+    // Inside a pane that has the focus (the properties pane), the pictures that pane shows.
+    if (m_ownerPane && m_ownerPaneEntries)
+        if (QWidget* focused = orquil::widgets::WidgetFromHandle(m_frame->GetFocusedPaneWindow());
+            focused && (focused == m_ownerPane || focused->isAncestorOf(m_ownerPane))) {
+            entries = m_ownerPaneEntries();
+            return;
+        }
     m_frame->GetEntries(kind, entries, flag);
 }
 

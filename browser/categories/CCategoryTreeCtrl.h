@@ -64,8 +64,11 @@ public:
     BOOL CanSelectItem(HTREEITEM row) override { return CanAddToSelection(row); }
     bool Update(Observable* observable, void* hint) override;
 
-    /// The images commands act on (IBrowser::GetEntries kinds).
+    /// The images commands act on (IBrowser::GetEntries kinds); while the pane that holds the
+    /// tree has the focus, the pictures that pane shows.
     void GetTargetEntries(int kind, CDirRefTable& entries, int flag);
+    /// What the owner pane shows (the properties pane's selection); unset, the frame decides.
+    void SetOwnerPaneEntries(std::function<CDirRefTable()> entries) { m_ownerPaneEntries = std::move(entries); }
     void RefreshAssignmentStates(BOOL preferCurrent);
     void RefreshFromCatalogue();
     /// 0 none, 1 some, 2 all of the targets carry the node.
@@ -269,6 +272,7 @@ private:
     DWORD m_lastKeyState = 0;
 
     QWidget* m_ownerPane;
+    std::function<CDirRefTable()> m_ownerPaneEntries;
     LockedSharedRef<CCategoryTreeOptions> m_options;
     std::int32_t m_categoryMatchAll = 0;
     std::int32_t m_includeSubCategories = 0;

@@ -77,7 +77,9 @@ public:
         ++categoryRefreshes;
     }
     void NotifyCategoryAssignmentsChanged() override { ++assignmentNotices; }
+    HWND GetFocusedPaneWindow() override { return focusedPane; }
     CDirRefTable selection;
+    HWND focusedPane = nullptr;
     int categoryRefreshes = 0;
     int assignmentNotices = 0;
 };
@@ -314,6 +316,28 @@ TEST_F(OrganizeTest, AButtonTogglesItsKeywordAndADeletedOneIsMadeAgainOnlyOnYes)
     EXPECT_EQ(KeywordsOf(a), std::set<std::int64_t>{CKeywordTree::GetItem(beach)->GetID()});
     EXPECT_EQ(group.GetSetButton(1)->text(), QString("Beach"));
     EXPECT_NE(group.GetButtonNode(1), nullptr) << "the relabelled button finds the new keyword";
+}
+
+TEST_F(OrganizeTest, WithThePaneFocusedItsButtonsWorkOnThePicturesThePaneShows)
+{
+    m_files.Keyword(u"Dog");
+    StoreSet(kPropsKeywordSetsKey, u"Mine", {u"Dog"});
+    CItemSets(kPropsKeywordSetsKey).WriteCurrentName(u"Mine");
+    DirEntryRefCountPtr shown = m_files.File("shown.jpg");
+    DirEntryRefCountPtr other = m_files.File("other.jpg");
+    Select({shown});
+    CPropsKeywordsDlg& group = Keywords();
+    const std::int64_t dog = CKeywordTree::GetItem(group.GetButtonNode(0))->GetID();
+    // The frame's own choice has moved on (another pane's pick) while the pane still shows the
+    // picture it showed, and the pane has the focus.
+    m_frame.selection.RemoveAll();
+    m_frame.selection.Add(other);
+    m_frame.focusedPane = static_cast<CWindowBase&>(Bar()).GetSafeHwnd();
+    ASSERT_NE(m_frame.focusedPane, nullptr);
+    group.ClickButton(0);
+    DrainEvents();
+    EXPECT_EQ(KeywordsOf(shown), std::set<std::int64_t>{dog});
+    EXPECT_TRUE(KeywordsOf(other).empty());
 }
 
 TEST_F(OrganizeTest, APartlyAssignedKeywordsButtonIsItalic)

@@ -171,6 +171,7 @@ public:
     explicit CategoryFrame(CDataManager* manager) : m_manager(manager) {}
     CDataManager* GetDataManager() override { return m_manager; }
     void GetEntries(int kind, CDirRefTable& entries, int) override { entries = kind == 3 ? current : targets; }
+    HWND GetFocusedPaneWindow() override { return focusedPane; }
     CViewFilter* GetViewFilter() override { return &scope; }
     /// The busy mark an assignment sets while it runs.
     int GetCustomValue() override { return custom; }
@@ -210,6 +211,8 @@ public:
 
     CDirRefTable targets;
     CDirRefTable current;
+    /// The pane window that had the keyboard focus last.
+    HWND focusedPane = nullptr;
     CViewFilter scope;
     int custom = 0;
     /// What left the scope through RemoveFromScope, in call order.

@@ -13,6 +13,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "options/TreeOptions.h"
+#include "platform/window/CWindowBase.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestApplication.h"
 
@@ -230,6 +231,49 @@ TEST_F(CategoryTreeCtrlTest, TheAssignmentDisplayFollowsTheTargets)
     UpdateType selection(UpdateCode::SelectionChanged);
     tree.Update(m_frame.get(), &selection);
     ASSERT_TRUE(Pump([&] { return tree.GetStateImage(Row(categories, u"Places")) == C::StateBoxEmpty; }));
+}
+
+TEST_F(CategoryTreeCtrlTest, ATreeInsideAPaneThatHasTheFocusWorksOnThePicturesThatPaneShows)
+{
+    const DirEntryRefCountPtr listed = File("listed.jpg");
+    const DirEntryRefCountPtr shown = File("shown.jpg");
+    Rate(listed, 4);
+    Rate(shown, 3);
+    // The pane that holds the tree, as the properties pane holds its tabs' trees.
+    struct Pane : QWidget, CWindowBase {
+        Pane() { CreateHandle({}, {}, this); }
+        ~Pane() override { DestroyHandle(); }
+    } pane;
+    m_tree.reset();
+    m_tree = std::make_unique<RecordingTree>(m_frame.get(), CCategoryTree::Build(m_data->GetCategoryManager()).release(),
+                                             nullptr, nullptr, 0, 0x1FFF & ~kCatStyleKeywords, &pane);
+    m_tree->CreateCategoryTree(RECT{0, 0, 320, 900}, nullptr, 1);
+    ASSERT_TRUE(m_tree->Populate());
+    RecordingTree& tree = *m_tree;
+    tree.SetOwnerPaneEntries([&] {
+        CDirRefTable entries;
+        entries.Add(shown);
+        return entries;
+    });
+    m_frame->targets.Add(listed);
+    HTREEITEM ratings = tree.GetHeadRow(kCatStyleRatings);
+    using C = CCategoryTreeCtrl;
+    struct Case {
+        const char* what;
+        HWND focused;
+        std::vector<UINT> ratingStates; // 1..5, then not rated
+    };
+    for (const Case& c : {Case{"another pane has the focus", nullptr, {4, 4, 4, C::StateCircleFull, 4, 4}},
+                          Case{"the tree's own pane has it", pane.GetSafeHwnd(), {4, 4, C::StateCircleFull, 4, 4, 4}}}) {
+        SCOPED_TRACE(c.what);
+        m_frame->focusedPane = c.focused;
+        tree.RefreshAssignmentStates(FALSE);
+        EXPECT_EQ(States(ratings), c.ratingStates);
+    }
+    // A click on a rating row rates what the pane shows, not the list's selection.
+    tree.ToggleAssignment(tree.GetNextSiblingItem(tree.GetChildItem(ratings)));
+    EXPECT_EQ(shown->GetAsset()->GetRating(0), 2);
+    EXPECT_EQ(listed->GetAsset()->GetRating(0), 4);
 }
 
 TEST_F(CategoryTreeCtrlTest, TheExpandedHeadsAreKeptBetweenRuns)
