@@ -2322,14 +2322,24 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGEPREV:
     case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
     case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
-    case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
+    case VIEWER_VIEW_INFOPALETTE:
+    case VIEWER_VIEW_FILMSTRIP: {
+        bool enabled = false, checked = false;
+        GetMenuCommandState(command, enabled, checked);
+        if (enabled) {
+            if (command == VIEWER_VIEW_FILMSTRIP)
+                OnViewFilmstrip();
+            else
+                OnViewInfoPalette();
+        }
+        return true;
+    }
     case VIEWER_VIEW_PROPERTIES: OnViewProperties(); return true;
     case PROPERTYTAB_RIGHT:
     case PROPERTYTAB_LEFT:
     case EDIT_SETKEYWORDS:
     case VIEWER_ORGANIZE_KEYWORDS: OnPropertiesPaneCommand(command); return true;
     case VIEWER_FILE_EXIT: close(); return true;
-    case VIEWER_VIEW_FILMSTRIP: OnViewFilmstrip(); return true;
     case ID_VIEWER_MODE_MANAGE:
         if (m_fullScreen)
             SetFullScreen(false, false);
@@ -2480,13 +2490,12 @@ void Viewer::OnViewContextMenu(POINT point)
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
-        if (command == VIEWER_VIEW_INFOPALETTE) {
+        if (command == VIEWER_VIEW_INFOPALETTE || command == VIEWER_VIEW_FILMSTRIP) {
+            bool enabled = false, checked = false;
+            GetMenuCommandState(command, enabled, checked);
+            action->setEnabled(enabled);
             action->setCheckable(true);
-            action->setChecked(IsInfoPaletteShown());
-        }
-        if (command == VIEWER_VIEW_FILMSTRIP) {
-            action->setCheckable(true);
-            action->setChecked(m_wndFilmstrip && m_wndFilmstrip->isVisible());
+            action->setChecked(checked);
         }
         if (command == VIEWER_VIEW_PAGEVIEW) {
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown);

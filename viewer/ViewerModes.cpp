@@ -343,7 +343,15 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
         checked = paneShown(m_wndMagnifyBar);
         return;
     case VIEWER_VIEW_PROPERTIES: checked = paneShown(m_pPropertyBar); return;
-    case VIEWER_VIEW_INFOPALETTE: checked = IsInfoPaletteShown(); return;
+    // An open Edit tool keeps the strip as it is; the palette lives in the strip while it shows.
+    case VIEWER_VIEW_FILMSTRIP:
+        enabled = m_wndFilmstrip && !IsEditToolPageOpen();
+        checked = paneShown(m_wndFilmstrip);
+        return;
+    case VIEWER_VIEW_INFOPALETTE:
+        enabled = !m_wndFilmstrip || (!IsEditToolPageOpen() && m_wndFilmstrip->isVisible());
+        checked = IsInfoPaletteShown();
+        return;
     case VIEWER_VIEW_PAGEVIEW:
         enabled = m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown;
         checked = paneShown(m_wndPageView);

@@ -3,6 +3,7 @@
 // a close asked for while a preview renders.
 
 #include "viewer/Viewer.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
@@ -474,6 +475,28 @@ TEST_F(ViewerEditModeTest, FileSaveInEditModeSavesOnceAStepIsAppliedAndNotWhileA
     session->UndoStep(0);
     m_viewer->ExitEditMode(0);
     m_viewer->SetSaveRunner({});
+}
+
+TEST_F(ViewerEditModeTest, AnOpenToolKeepsTheFilmstripAndItsPaletteAsTheyAre)
+{
+    auto enabled = [&](WORD command) {
+        bool on = false, checked = false;
+        m_viewer->GetMenuCommandState(command, on, checked);
+        return on;
+    };
+    CEditMgr* session = EnterWithTool();
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    const bool shown = m_viewer->GetFilmstrip()->isVisible();
+    EXPECT_TRUE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    EXPECT_FALSE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
+    EXPECT_FALSE(enabled(VIEWER_VIEW_INFOPALETTE));
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+    EXPECT_EQ(m_viewer->GetFilmstrip()->isVisible(), shown);
+    session->Apply(0, 0);
+    EXPECT_TRUE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
+    session->UndoStep(0);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerEditModeTest, TheEditCommandEntersEditModeOnTheShownPicture)

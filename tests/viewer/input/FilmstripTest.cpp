@@ -230,6 +230,13 @@ TEST_F(FilmstripTest, TheCaptionButtonsFollowThePositionAndFoldingHidesThePalett
     EXPECT_FALSE(Strip()->isVisible());
     Options([&](CViewerOptions& viewer) { kept = viewer.ViewerShowFilmstrip; });
     EXPECT_EQ(kept, 0u);
+    // With the strip hidden its palette has nowhere to show: the command is off and keeps the choice.
+    bool enabled = true, checked = false;
+    m_viewer->GetMenuCommandState(VIEWER_VIEW_INFOPALETTE, enabled, checked);
+    EXPECT_FALSE(enabled);
+    m_viewer->RunCommand(VIEWER_VIEW_INFOPALETTE);
+    Options([&](CViewerOptions& viewer) { kept = viewer.ViewerShowInfoPalette; });
+    EXPECT_EQ(kept, 0u);
 }
 
 TEST_F(FilmstripTest, TheWheelScrollsTheStripWithoutFocusAndTheScrollBarFollowsAndLeads)
