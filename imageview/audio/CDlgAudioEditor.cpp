@@ -970,9 +970,12 @@ void CDlgAudioEditor::OnFormatChange()
 void CDlgAudioEditor::OnDeviceChange()
 {
     const int index = m_deviceList->currentIndex();
-    if (index < 0 || index >= static_cast<int>(m_devices.size()) || !m_devices[static_cast<std::size_t>(index)].hasId)
+    if (index < 0 || index >= static_cast<int>(m_devices.size()))
         return;
-    m_captureDevice = m_devices[static_cast<std::size_t>(index)].id;
+    // The system's default device comes without an identifier: the all-zero one stands for it, so
+    // that choosing it again after another device records from it and not from the other.
+    const orquil::sound::CaptureDeviceInfo& chosen = m_devices[static_cast<std::size_t>(index)];
+    m_captureDevice = chosen.hasId ? chosen.id : orquil::sound::CaptureDeviceId{};
     ReleaseAudio();
     if (!InitAudio()) {
         Ask(IDS_SOUND_START_FAILED, MB_OK | MB_ICONERROR);

@@ -201,6 +201,7 @@ HRESULT FakeSoundSystem::CreateCaptureBuffer(const CaptureDeviceId& device, cons
 {
     if (bytes == 0 || !SupportsCaptureFormat(device, format))
         return DSERR_BADFORMAT;
+    lastCaptureDevice = device;
     buffer = std::make_unique<Capture>(*this, format, bytes);
     return S_OK;
 }

@@ -36,6 +36,8 @@ public:
     /// Table indexes of the capture formats the devices accept (all by default).
     std::set<int> supportedFormats;
     int restoresCalled = 0;
+    /// The device the last capture ring was made on.
+    CaptureDeviceId lastCaptureDevice{};
 
     class Playback;
     class Capture;

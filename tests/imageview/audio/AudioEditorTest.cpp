@@ -159,6 +159,31 @@ TEST_F(AudioEditorTest, NoDeviceOrNoFormatRefusesToOpen)
     EXPECT_TRUE(WasAsked(1265));
 }
 
+// The device list names the system's default device without an identifier; choosing it after
+// another device records from the default again.
+TEST_F(AudioEditorTest, ChoosingTheDefaultDeviceAgainRecordsFromIt)
+{
+    orquil::sound::CaptureDeviceInfo standard, usb;
+    standard.description = u"Default device";
+    usb.description = u"USB microphone";
+    usb.hasId = true;
+    usb.id.fill(7);
+    m_sound.system.devices = {standard, usb};
+    auto editor = MakeEditor();
+    ASSERT_TRUE(editor->Initialise());
+    auto* list = static_cast<QComboBox*>(editor->Control(CDlgAudioEditor::kDevice));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(m_sound.system.lastCaptureDevice, orquil::sound::CaptureDeviceId{});
+    list->setCurrentIndex(1);
+    editor->OnDeviceChange();
+    EXPECT_EQ(m_sound.system.lastCaptureDevice, usb.id);
+    EXPECT_EQ(list->currentIndex(), 1) << "the list still shows the choice";
+    list->setCurrentIndex(0);
+    editor->OnDeviceChange();
+    EXPECT_EQ(m_sound.system.lastCaptureDevice, orquil::sound::CaptureDeviceId{}) << "back on the default device";
+    EXPECT_EQ(list->currentIndex(), 0);
+}
+
 TEST_F(AudioEditorTest, RecordingThenAppendingBuildsTheSound)
 {
     auto editor = MakeEditor();
