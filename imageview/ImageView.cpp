@@ -173,6 +173,9 @@ int ImageView::SetImage(IImage* image, int flags, int page)
 
 int ImageView::SetImage(Image* image, int flags, int page)
 {
+    // The filter's result is known by its rectangles alone: kept, it would be shown over the next
+    // picture of the same size.
+    m_displayFilter.Stop();
     StopDecodeThread();
     if (image && (flags & kSetImageReleaseNewPages)) {
         image->ReleasePages(false);

@@ -374,6 +374,50 @@ TEST_F(ImageViewPaintTest, APartialRepaintDrawsWithoutTheFilterAndAWholeRepaintB
     RegisterDisplayFilter(2, {});
 }
 
+class CopyDisplayFilter : public CImageFilter {
+public:
+    CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams&) override
+    {
+        return CDIBFactory::Acquire()->CopyDIB(input);
+    }
+};
+
+// The next picture of a folder is often as large as the one before and fitted the same way: the
+// filter's result for the one before must not be shown over it.
+TEST_F(ImageViewPaintTest, AnotherPictureOfTheSameSizeNeverShowsTheFilteredPictureBefore)
+{
+    RegisterDisplayFilter(2, [] {
+        return DisplayFilter{std::make_unique<CopyDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+    });
+    ShowDecoded();
+    view->SetZoom(0.5, true);
+    view->SetDisplayFilter(true);
+    Render();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    Pump();
+    const QImage filtered = Render();
+    ASSERT_TRUE(view->IsDisplayFilterShown());
+
+    QImage green(picture.size(), QImage::Format_RGB888);
+    green.fill(QColor(0, 200, 0));
+    // Colours enough at the far edge for the file to stay true colour.
+    for (int x = 0; x < green.width(); ++x)
+        green.setPixelColor(x, green.height() - 1, QColor(x, 255 - x, x / 2));
+    path = folder.path() / "green.png";
+    ASSERT_TRUE(green.save(QString::fromStdString(path.string()), "PNG"));
+    ShowDecoded();
+    view->SetZoom(0.5, true);
+    const QImage shown = Render();
+    EXPECT_NE(shown.pixel(10, 10), filtered.pixel(10, 10)) << "the picture before is gone";
+    EXPECT_EQ(shown.pixel(10, 10), qRgb(0, 200, 0));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    Pump();
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 200, 0)) << "and the new picture's own result follows";
+    EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 2);
+    view->SetDisplayFilter(false);
+    RegisterDisplayFilter(2, {});
+}
+
 } // namespace
 } // namespace orquil::test
 
