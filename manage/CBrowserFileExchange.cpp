@@ -3,20 +3,24 @@
 #include "manage/CBrowser.h"
 
 #include "browser/CFileListController.h"
-#include "filemodel/browse/CBrowseAndScanManager.h"
-#include "filemodel/data/CDataManager.h"
-#include "manage/MetadataCommandSteps.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/DevelopSettingsExchange.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/data/CDataManager.h"
+#include "manage/MetadataCommandSteps.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "ui/workspaces/CRPPImportExportSummaryDlg.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -39,6 +43,14 @@ constexpr UINT kDescriptionFilter = 696;
 constexpr UINT kNoCaptions = 1492;
 constexpr UINT kDescriptionNameSkipped = 1493;
 constexpr UINT kExchangeProgramTitle = 57344;
+constexpr UINT kRppImportProgressTitle = 12000;
+constexpr UINT kRppExportProgressTitle = 12001;
+constexpr UINT kRppImportCounter = 12002;
+constexpr UINT kRppExportingFile = 12003;
+constexpr UINT kRppImportCancelled = 12004;
+constexpr UINT kRppExportCancelled = 12005;
+constexpr UINT kRppImportingFile = 12018;
+constexpr int kProgressDelayMs = 500;
 
 /// The string with %1, %2, ... replaced by the arguments.
 std::u16string FillExchangeString(UINT id, std::initializer_list<std::u16string> arguments)
@@ -54,9 +66,49 @@ std::u16string FillExchangeString(UINT id, std::initializer_list<std::u16string>
     return text;
 }
 
-std::u16string ExchangeNumber(int value) { return orquil::text::Utf8ToUtf16(std::to_string(value)); }
+std::u16string ExchangeNumber(int value)
+{
+    return orquil::text::Utf8ToUtf16(std::to_string(value));
+}
 
-bool IsEditableImageEntry(const DirEntryRefCountPtr& entry) { return !entry->IsRAW() && entry->HasEncoderPlugIn(); }
+bool IsEditableImageEntry(const DirEntryRefCountPtr& entry)
+{
+    return !entry->IsRAW() && entry->HasEncoderPlugIn();
+}
+
+/// The progress of an exchange over many files: it shows after a moment, keeps the frame from
+/// other input while the files are done, and its Cancel ends the run after the current file.
+class ExchangeProgress {
+public:
+    ExchangeProgress(QWidget* owner, UINT title, int count) : m_dialog(owner)
+    {
+        m_dialog.setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(title)));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setMinimumDuration(kProgressDelayMs);
+        m_dialog.setRange(0, std::max(count, 1));
+        m_dialog.setValue(0);
+    }
+    ~ExchangeProgress() { m_dialog.hide(); }
+    ExchangeProgress(const ExchangeProgress&) = delete;
+    ExchangeProgress& operator=(const ExchangeProgress&) = delete;
+
+    void Say(const std::u16string& text)
+    {
+        m_dialog.setLabelText(QString::fromStdU16String(text));
+        QCoreApplication::processEvents();
+    }
+    void Step(int done)
+    {
+        m_dialog.setValue(done);
+        QCoreApplication::processEvents();
+    }
+    bool Cancelled() const { return m_dialog.wasCanceled(); }
+
+private:
+    QProgressDialog m_dialog;
+};
 
 CBrowser::DescriptionFileChooser& DescriptionFileChooserSlot()
 {
@@ -82,19 +134,26 @@ void CBrowser::ShowExchangeSummary(const std::u16string& log, UINT title)
 
 void CBrowser::OnExportRppFiles()
 {
+    const bool stopped = StopBrowsing();
     const CDirRefTable entries = SelectedEntries();
     std::u16string log;
     const auto line = [&log](const std::u16string& text) { log += text + u"\n"; };
     int exported = 0;
-    for (int i = 0; i < entries.GetCount(); ++i) {
+    std::optional<ExchangeProgress> progress(std::in_place, this, kRppExportProgressTitle, entries.GetCount());
+    for (int i = 0; i < entries.GetCount(); progress->Step(++i)) {
         const DirEntryRefCountPtr entry = entries.GetAt(i);
         AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
         if (!asset)
             continue;
         const std::u16string name = entry->GetName();
+        progress->Say(FillExchangeString(kRppExportingFile, {name}));
+        if (progress->Cancelled()) {
+            line(orquil::lang::LoadString(kRppExportCancelled));
+            break;
+        }
         std::u16string text;
         const bool read = IsEditableImageEntry(entry) ? asset->GetOriginalDevelopSettings(text)
-                                                 : asset->GetDevelopSettings(text, kReadCatalogThenFile, 0);
+                                                      : asset->GetDevelopSettings(text, kReadCatalogThenFile, 0);
         if (!read || text.empty()) {
             line(FillExchangeString(kRppNoSettings, {name}));
             continue;
@@ -106,7 +165,10 @@ void CBrowser::OnExportRppFiles()
         line(FillExchangeString(kRppExported, {name, name + u".rpp"}));
         ++exported;
     }
+    progress.reset();
     line(FillExchangeString(kRppExportSummary, {ExchangeNumber(exported), ExchangeNumber(entries.GetCount())}));
+    if (stopped)
+        ScanScope();
     ShowExchangeSummary(log, kRppExportTitle);
 }
 
@@ -117,7 +179,11 @@ void CBrowser::OnImportRppFiles()
     const auto line = [&log](const std::u16string& text) { log += text + u"\n"; };
     int imported = 0;
     CDirRefTable changed;
-    for (int i = 0; i < entries.GetCount(); ++i) {
+    const bool stopped = StopBrowsing();
+    std::optional<ExchangeProgress> progress(std::in_place, this, kRppImportProgressTitle, entries.GetCount());
+    for (int i = 0; i < entries.GetCount(); progress->Step(++i)) {
+        progress->Say(
+            FillExchangeString(kRppImportCounter, {ExchangeNumber(i + 1), ExchangeNumber(entries.GetCount())}));
         const DirEntryRefCountPtr entry = entries.GetAt(i);
         AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
         // An editable image's settings live with its kept original: a file from outside never
@@ -125,6 +191,11 @@ void CBrowser::OnImportRppFiles()
         if (!asset || IsEditableImageEntry(entry))
             continue;
         const std::u16string name = entry->GetName();
+        progress->Say(FillExchangeString(kRppImportingFile, {name}));
+        if (progress->Cancelled()) {
+            line(orquil::lang::LoadString(kRppImportCancelled));
+            break;
+        }
         std::u16string text;
         switch (orquil::develop::ReadRppFile(orquil::develop::RppPathFor(entry->GetPath()), text)) {
         case orquil::develop::RppReadResult::CannotOpen: line(FillExchangeString(kRppCannotOpen, {name})); continue;
@@ -139,11 +210,14 @@ void CBrowser::OnImportRppFiles()
         changed.Add(entry);
         ++imported;
     }
+    progress.reset();
     line(FillExchangeString(kRppImportSummary, {ExchangeNumber(imported), ExchangeNumber(entries.GetCount())}));
     if (changed.GetCount() > 0) {
         OnDirEntriesUpdated(changed);
         RescanEntries(changed, 1);
     }
+    if (stopped)
+        ScanScope();
     ShowExchangeSummary(log, kRppImportTitle);
 }
 
@@ -168,8 +242,8 @@ void CBrowser::OnExportDescriptions()
     const std::filesystem::path target(path);
     CDirRefTable all;
     if (CDataManager* data = GetDataManager())
-        orquil::browse::ListFolderByPath(data, orquil::text::Utf8ToUtf16(target.parent_path().string()), all, {},
-                                         false, false, 0, false, {}, 0, false, {});
+        orquil::browse::ListFolderByPath(data, orquil::text::Utf8ToUtf16(target.parent_path().string()), all, {}, false,
+                                         false, 0, false, {}, 0, false, {});
     std::vector<orquil::browser::DescribedFile> files;
     for (int i = 0; i < all.GetCount(); ++i) {
         const DirEntryRefCountPtr entry = all.GetAt(i);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QGuiApplication>
 
@@ -223,6 +224,47 @@ TEST_F(BrowserMetadataCommandsTest, RppImportRefusesBadFilesAndStoresNothing)
         EXPECT_NE(shown[0].find(std::string("b.jpg: the .rpp file ") + c.line), std::string::npos) << shown[0];
         EXPECT_NE(shown[0].find("0 of 1 files imported"), std::string::npos) << shown[0];
     }
+}
+
+TEST_F(BrowserMetadataCommandsTest, RppExchangeShowsItsProgressAndStopsAtCancel)
+{
+    // Cancel as soon as the progress pumps its first message: nothing is written or stored, and
+    // the summary says the run was cancelled.
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        SetRecordText(name, &AssetRecord::RPP, kFieldRpp, kSettings);
+    orquil::test::WriteFile(Photos() / "b.jpg.rpp", orquil::text::Utf16ToUtf8(kSettings));
+    SetRecordText("b.jpg", &AssetRecord::RPP, kFieldRpp, u"earlier");
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        const char* cancelled;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"export", [&] { m_browser->OnExportRppFiles(); }, "the remaining files were not exported",
+         "0 of 3 files exported"},
+        {"import", [&] { m_browser->OnImportRppFiles(); }, "the remaining files were not imported",
+         "0 of 3 files imported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({"a.jpg", "b.jpg", "c.jpg"});
+        QString title;
+        QTimer::singleShot(0, m_browser, [&] {
+            if (auto* progress = m_browser->findChild<QProgressDialog*>()) {
+                title = progress->windowTitle();
+                progress->cancel();
+            }
+        });
+        const auto shown = Summaries(c.command);
+        EXPECT_FALSE(title.isEmpty()) << "a progress dialog with its title";
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(c.cancelled), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(c.summary), std::string::npos) << shown[0];
+        EXPECT_EQ(m_browser->findChild<QProgressDialog*>(), nullptr) << "the progress is gone with the run";
+    }
+    EXPECT_FALSE(fs::exists(Photos() / "a.jpg.rpp"));
+    EXPECT_EQ(Entry("b.jpg")->GetAsset()->GetRecord().RPP, u"earlier");
 }
 
 TEST_F(BrowserMetadataCommandsTest, DescriptionExportReplacesOldLinesAndQuotesNamesWithSpaces)
