@@ -563,19 +563,13 @@ void CDevelopTab::SetAutoCollapse(BOOL on, BOOL apply)
 
 void CDevelopTab::AutoCollapse(int section, int extra)
 {
-    if (!m_pane || !isVisible())
+    if (!m_pane || !isVisible() || !m_pane->widget())
         return;
-    // The column's height as the pane lays it out: margins, captions, open bodies, gaps.
-    const int count = m_pane->GetGroupCount();
-    auto body = [this](int i) { return m_pane->GetGroupWindowHeight(i) + 2; };
-    int total = extra + m_pane->GetPaneMargin();
-    for (int i = 0; i < count; ++i)
-        total += m_pane->GetCaptionHeight() + (m_pane->IsGroupCollapsed(i) ? 0 : body(i)) + m_pane->GetGroupSpacing();
-    for (int i = count - 1; i >= 0 && total > m_pane->GetClientHeight(); --i)
-        if (i != section && !m_pane->IsGroupCollapsed(i)) {
-            total -= body(i);
+    // The column as the pane lays it out, with extra more for a section about to open.
+    auto tooTall = [&] { return m_pane->widget()->height() + extra > m_pane->GetClientHeight(); };
+    for (int i = m_pane->GetGroupCount() - 1; i >= 0 && tooTall(); --i)
+        if (i != section && !m_pane->IsGroupCollapsed(i))
             m_pane->SetGroupExpanded(i, false);
-        }
 }
 
 void CDevelopTab::ActivateGroup(CDevelopGroup* group)
