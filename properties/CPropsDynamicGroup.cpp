@@ -743,6 +743,12 @@ LRESULT CPropsDynamicGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
             return orquil::ui::MakeCtlColorBrush(answer->backColor);
         }
     }
+    if (message == WM_SYSCOLORCHANGE) {
+        // The boxes keep the colours they were given until told: they take the new scheme's now.
+        const LRESULT result = CWindowBase::WindowProc(message, wParam, lParam);
+        RefreshColours();
+        return result;
+    }
     if (message == WM_NOTIFY && lParam != 0) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (static_cast<int>(header->code) == DTN_DATETIMECHANGE && OnValueChanged(static_cast<int>(header->idFrom)))

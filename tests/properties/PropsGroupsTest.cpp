@@ -594,6 +594,46 @@ TEST_F(PropsGroupsTest, ValueRowsPaintTheColoursOfTheirGroup)
     SetColorScheme(previousScheme);
 }
 
+// A change of colour scheme while the group is shown: every value box takes the new scheme's
+// colours at once, not at the next selection.
+TEST_F(PropsGroupsTest, AChangeOfSchemeRecoloursTheShownRows)
+{
+    const int previousScheme = GetColorScheme();
+    const int other = previousScheme == SchemeDark ? SchemeLight : SchemeDark;
+    m_owner.SetView({506, 488, 491});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    group.show();
+    QApplication::processEvents();
+    // No box has the focus: each shows the plain value field colour.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    const auto backOf = [](QWidget* value) {
+        const QImage image = value->grab().toImage().copy(QRect(2, 2, value->width() * 6 / 10, value->height() - 4));
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y) | 0xFF000000u];
+        const QRgb back = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        return RGB(qRed(back), qGreen(back), qBlue(back));
+    };
+    for (const int scheme : {other, previousScheme}) {
+        SCOPED_TRACE(scheme);
+        SetColorScheme(scheme);
+        SendMessageW(group.GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+        QApplication::processEvents();
+        for (const METADATA_TAG tag : {506, 488, 491}) {
+            SCOPED_TRACE(tag);
+            EXPECT_EQ(backOf(group.FindRowByTag(tag)->GetValueWnd()), GetSchemeColor(137));
+        }
+    }
+    SetColorScheme(previousScheme);
+}
+
 // A date changed in its box reaches the group: the row and the pane hold a change. (The box's
 // change signal is the one the user's typing and calendar clicks fire.)
 TEST_F(PropsGroupsTest, AChangedDateMarksItsRowAndThePane)
