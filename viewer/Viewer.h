@@ -580,6 +580,8 @@ private:
     bool OnEditCommand(WORD command);
     void UndoViewEdit();
     void RedoViewEdit();
+    /// Takes one step back or forward: through the session in Edit mode, else in the frame.
+    void StepEdit(bool redo);
     void ShowEditedDIB(const CDIBPtr& dib);
     void DropViewEdits();
     void AddEditMenuItems(QMenu& menu);

@@ -186,6 +186,20 @@ void Viewer::RedoViewEdit()
     m_bModifiedInView = 1;
 }
 
+void Viewer::StepEdit(bool redo)
+{
+    // In Edit mode the session takes the step: its picture, its page and the frame's buffer move
+    // together.
+    if (m_inEditMode && !m_inDevelopMode && m_editMgr) {
+        m_editMgr->UndoStep(redo ? 1 : 0);
+        return;
+    }
+    if (redo)
+        RedoViewEdit();
+    else
+        UndoViewEdit();
+}
+
 bool Viewer::IsEditCommandEnabled(WORD command) const
 {
     if (m_bSaving)
@@ -193,11 +207,14 @@ bool Viewer::IsEditCommandEnabled(WORD command) const
     // Develop mode undoes and redoes the develop page's steps.
     if ((command == VIEWER_EDIT_UNDO || command == VIEWER_EDIT_REDO) && GetDevelopSheet())
         return m_editMgr->DevelopCommand(command == VIEWER_EDIT_UNDO ? kDevelopCanUndo : kDevelopCanRedo, nullptr) != 0;
+    // The effects browser shows its own previews of the picture: the steps wait until it closes.
+    const bool effectsOpen = m_inEditMode && m_editMgr && m_editMgr->GetSheet() &&
+                             m_editMgr->GetSheet()->GetKey() == u"EFFECTS";
     switch (command) {
     case VIEWER_EDIT_UNDO:
     case VIEWER_EDIT_UNDOALL:
-        return (m_inEditMode || m_bModifiedInView) && m_undoBuffer.CountImageUndoSteps() > 0;
-    case VIEWER_EDIT_REDO: return m_undoBuffer.HasImageRedoStep();
+        return (m_inEditMode || m_bModifiedInView) && m_undoBuffer.CountImageUndoSteps() > 0 && !effectsOpen;
+    case VIEWER_EDIT_REDO: return m_undoBuffer.HasImageRedoStep() && !effectsOpen;
     case VIEWER_FILE_SAVE:
     case VIEWER_FILE_SAVEAS: {
         const bool current = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount();
@@ -229,18 +246,15 @@ bool Viewer::OnEditCommand(WORD command)
 {
     switch (command) {
     case VIEWER_EDIT_UNDO:
-        if (IsEditCommandEnabled(command))
-            UndoViewEdit();
-        return true;
     case VIEWER_EDIT_REDO:
         if (IsEditCommandEnabled(command))
-            RedoViewEdit();
+            StepEdit(command == VIEWER_EDIT_REDO);
         return true;
     case VIEWER_EDIT_UNDOALL:
         // Each step must move the history back, or the loop ends.
         while (IsEditCommandEnabled(command) && m_undoBuffer.GetPosition() > 0) {
             const int before = m_undoBuffer.GetPosition();
-            UndoViewEdit();
+            StepEdit(false);
             if (m_undoBuffer.GetPosition() >= before)
                 break;
         }

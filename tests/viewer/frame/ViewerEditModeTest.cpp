@@ -499,6 +499,47 @@ TEST_F(ViewerEditModeTest, AnOpenToolKeepsTheFilmstripAndItsPaletteAsTheyAre)
     m_viewer->ExitEditMode(0);
 }
 
+TEST_F(ViewerEditModeTest, TheUndoAndRedoCommandsStepTheSessionsPictureToo)
+{
+    CEditMgr* session = EnterWithTool();
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    const BYTE before = session->GetImage()->GetBits()[0];
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    session->Apply(0, 0);
+    session->CloseTool(0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const BYTE edited = session->GetImage()->GetBits()[0];
+    ASSERT_NE(edited, before);
+
+    // The frame's undo takes the step back in the session: its picture is the one before the step.
+    ASSERT_TRUE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_UNDO));
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_EQ(session->GetImage()->GetBits()[0], before);
+    ASSERT_TRUE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_REDO));
+    m_viewer->RunCommand(VIEWER_EDIT_REDO);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_EQ(session->GetImage()->GetBits()[0], edited);
+    // While the effects browser is open the steps wait for it.
+    class EffectsSheet : public InvertSheet {
+    public:
+        std::u16string GetKey() const override { return u"EFFECTS"; }
+    };
+    session->SetSheetMaker(
+        [](const std::u16string&, int, int, int, CEditMgr&) { return std::make_unique<EffectsSheet>(); });
+    ASSERT_EQ(session->OpenTool(u"EFFECTS", 6, 0, 0), 1);
+    EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_UNDO));
+    EXPECT_FALSE(m_viewer->IsEditCommandEnabled(VIEWER_EDIT_UNDOALL));
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    session->CloseTool(0);
+    // Undo all, as well.
+    m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_EQ(session->GetImage()->GetBits()[0], before);
+    m_viewer->ExitEditMode(0);
+}
+
 TEST_F(ViewerEditModeTest, TheEditCommandEntersEditModeOnTheShownPicture)
 {
     m_viewer->RunCommand(VIEWER_EDITMODE);
