@@ -1012,6 +1012,33 @@ void Viewer::GetSelectedEntries(CDirRefTable& entries)
         entries.Add(m_entries.GetAt(m_nCurrent));
 }
 
+void Viewer::OnDirEntriesChanged(const CDirRefTable& entries)
+{
+    DirEntriesChangedUT update(UpdateCode::EntriesUpdated, entries);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void Viewer::OnDirEntriesUpdated(const CDirRefTable& entries)
+{
+    DirEntriesChangedUT update(UpdateCode::EntriesChanged, entries);
+    GetNotificationHub().NotifyObservers(&update);
+    const DirEntryRefCountPtr current = GetCurrentEntry();
+    if (current.IsNull())
+        return;
+    bool listed = false;
+    for (int i = 0; i < entries.GetCount() && !listed; ++i)
+        listed = entries.GetAt(i) == current;
+    if (!listed)
+        return;
+    // A new rating, name or caption of the shown picture is read again where it shows.
+    if (m_pStatusBar && m_pStatusBar->isVisible()) {
+        RefreshStatusTexts();
+        UpdateStatusBar();
+    } else {
+        ApplyTextOverlays();
+    }
+}
+
 void Viewer::ScheduleCategoryRefresh()
 {
     if (m_categoryRefreshPending) {

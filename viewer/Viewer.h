@@ -476,8 +476,12 @@ public:
     /// The frame's own notifications: code 44 schedules a category refresh.
     bool Update(Observable* observable, void* hint) override;
 
+    /// Tells the frame's panes that the entries changed (15) or were updated (17); an update of the
+    /// current entry refreshes its texts on the status bar, or on the picture when the bar is hidden.
+    void OnDirEntriesChanged(const CDirRefTable& entries) override;
+    void OnDirEntriesUpdated(const CDirRefTable& entries) override;
+
     // Frame services the viewer does not offer yet.
-    void OnDirEntriesUpdated(const CDirRefTable&) override {}
     void NotifyUpdate39() override {}
     void NotifyCategoryTreeReload() override {}
     void ComputeSelectionProperties(const CDirRefTable&, int, int) override {}

@@ -612,6 +612,43 @@ struct Observed : Observer {
     std::vector<int> codes;
 };
 
+TEST_F(ViewerFrameTest, ChangedAndUpdatedEntriesReachThePanesWithTheirEntries)
+{
+    // The properties pane, the filmstrip and the others act on what the frame tells them: a change
+    // made through the frame (a rating, settings, a pane's own edit) is passed on with its entries.
+    struct Heard : Observer {
+        bool Update(Observable*, void* hint) override
+        {
+            const auto* changed = dynamic_cast<const DirEntriesChangedUT*>(static_cast<UpdateType*>(hint));
+            if (changed)
+                heard.emplace_back(changed->GetCode(), changed->GetEntries().GetCount() > 0
+                                                           ? changed->GetEntries().GetAt(0)
+                                                           : DirEntryRefCountPtr());
+            return true;
+        }
+        std::vector<std::pair<int, DirEntryRefCountPtr>> heard;
+    } observer;
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 1, ViewerOpenRequest::Replace, 0));
+    m_viewer->GetNotificationHub().AddObserver(&observer);
+    CDirRefTable listed;
+    listed.Add(m_viewer->GetEntries().GetAt(0));
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int code;
+    };
+    for (const Case& c : {Case{"changed", [&] { m_viewer->OnDirEntriesChanged(listed); }, UpdateCode::EntriesUpdated},
+                          Case{"updated", [&] { m_viewer->OnDirEntriesUpdated(listed); }, UpdateCode::EntriesChanged}}) {
+        SCOPED_TRACE(c.what);
+        observer.heard.clear();
+        c.call();
+        ASSERT_EQ(observer.heard.size(), 1u);
+        EXPECT_EQ(observer.heard[0].first, c.code);
+        EXPECT_EQ(observer.heard[0].second, listed.GetAt(0));
+    }
+    m_viewer->GetNotificationHub().RemoveObserver(&observer);
+}
+
 TEST_F(ViewerFrameTest, OpeningAReadyListNotifiesOnce)
 {
     Observed observer;
