@@ -24,6 +24,7 @@
 
 #include <QDockWidget>
 #include <QProcess>
+#include <QThread>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -45,7 +46,9 @@ const char16_t kOnlineSubKey[] = u"\\ZELOnline";
 // The desktop display program and the key the two programs exchange the folder through.
 constexpr char kDisplayProgramName[] = "OrquilVL";
 constexpr char16_t kDisplayWindowClass[] = u"OrquilVLVantor7";
-const char16_t kDisplayExchangeSubKey[] = u"\\Vitrelle";
+const char16_t kDisplayExchangeSubKey[] = u"\\VitrelleExchange";
+// How long the display program is given to answer with the window it brought up.
+constexpr int kDisplayAnswerMs = 200;
 constexpr DWORD kDisplayShowFolder = WM_USER + 11;
 constexpr DWORD kDisplayShowFolderCode = 9;
 constexpr DWORD kEntryKindPortable = 8;
@@ -328,6 +331,7 @@ bool CBrowser::DisplayProgramTakesScope()
 void CBrowser::ShowInDisplayProgram()
 {
     HWND window = FindWindowW(kDisplayWindowClass, nullptr);
+    const bool started = !window;
     if (!window) {
         const std::filesystem::path program = HelpProgramFolder() / kDisplayProgramName;
         if (!QProcess::startDetached(QString::fromStdString(program.string()), {QStringLiteral("/nodefaultfolder")},
@@ -348,6 +352,25 @@ void CBrowser::ShowInDisplayProgram()
     WriteHelpUserValue(exchange, u"Folder", REG_SZ, folder.c_str(),
                        static_cast<DWORD>((folder.size() + 1) * sizeof(char16_t)));
     PostMessageW(window, kDisplayShowFolder, kDisplayShowFolderCode, 0);
+    if (started)
+        return;
+    // A running program writes the window it brought up; the value is spent once read, so that
+    // a stale one never raises a window the next time.
+    QThread::msleep(kDisplayAnswerMs);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, exchange.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    DWORD shown = 0;
+    DWORD type = 0;
+    DWORD size = sizeof shown;
+    const bool answered = RegQueryValueExW(key, u"HWND", nullptr, &type, reinterpret_cast<BYTE*>(&shown), &size) ==
+                              ERROR_SUCCESS &&
+                          type == REG_DWORD && shown != 0;
+    RegCloseKey(key);
+    if (!answered)
+        return;
+    const DWORD none = 0;
+    WriteHelpUserValue(exchange, u"HWND", REG_DWORD, &none, sizeof none);
 }
 
 namespace {

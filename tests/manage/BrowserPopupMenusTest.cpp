@@ -2,6 +2,8 @@
 // columns, synchronisation records), the map commands and help by the focused pane, over fake
 // services and offscreen windows.
 #include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
+#include "tests/platform/window/WindowTestSupport.h"
 
 #include "shell/options/OptionsPageServices.h"
 #include "browser/categories/CCategoryTree.h"
@@ -769,3 +771,54 @@ TEST_F(BrowserPopupMenus, ImportCommandsRunTheApplicationsImport)
     EXPECT_EQ(ran, std::vector<UINT>(std::begin(kImportCommands), std::end(kImportCommands)));
     CBrowser::SetImportCommand({});
 }
+
+namespace {
+
+class BrowserDisplayProgram : public orquil::test::FrameCommandFixture {
+protected:
+    void SetUp() override
+    {
+        FrameCommandFixture::SetUp();
+        OpenListFrame();
+        Show({});
+    }
+};
+
+TEST_F(BrowserDisplayProgram, TheRunningProgramGetsTheFolderThroughItsExchangeKeyAndTheSpentWindowIsCleared)
+{
+    constexpr UINT kShowInDisplayProgram = 21079;
+    constexpr UINT kShowFolder = WM_USER + 11;
+    const std::u16string exchange = std::u16string(kProgramRegistryKey) + u"\\VitrelleExchange";
+    RegDeleteTreeW(HKEY_CURRENT_USER, exchange.c_str());
+    // The display program's window, already running, and the window it answered with last time.
+    orquil::test::RecordingWindow program;
+    ASSERT_NE(program.CreateHandle(u"OrquilVLVantor7", u"OrquilVLVantor7"), nullptr);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, exchange.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    const DWORD answered = 0x1234;
+    RegSetValueExW(key, u"HWND", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answered), sizeof answered);
+    RegCloseKey(key);
+
+    ASSERT_TRUE(Enabled(kShowInDisplayProgram)) << "the scope is one ordinary folder";
+    Run(kShowInDisplayProgram);
+    ProcessEvents();
+
+    EXPECT_EQ(program.CountOf(kShowFolder, 9), 1u);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, exchange.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    char16_t folder[1024] = {};
+    DWORD type = 0;
+    DWORD size = sizeof folder;
+    EXPECT_EQ(RegQueryValueExW(key, u"Folder", nullptr, &type, reinterpret_cast<BYTE*>(folder), &size), ERROR_SUCCESS);
+    DWORD window = 0xFFFF;
+    DWORD windowSize = sizeof window;
+    EXPECT_EQ(RegQueryValueExW(key, u"HWND", nullptr, &type, reinterpret_cast<BYTE*>(&window), &windowSize),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::u16string(folder), Photos().u16string());
+    EXPECT_EQ(window, 0u) << "the answer is spent once read";
+    RegDeleteTreeW(HKEY_CURRENT_USER, exchange.c_str());
+}
+
+} // namespace
