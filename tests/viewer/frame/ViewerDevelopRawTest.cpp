@@ -15,6 +15,7 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopedPicture.h"
+#include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/IEditImageView.h"
 #include "edit/develop/CDevelopSession.h"
@@ -188,6 +189,26 @@ TEST_F(ViewerDevelopRawTest, DevelopModeDevelopsTheCameraMosaicDemosaicsItInTheB
     const int x = kShotWidth / 4, y = kShotHeight / 2;
     EXPECT_GT(GreenByteAt(saved[0], x, y), GreenByteAt(demosaiced, x, y) + 30);
     EXPECT_TRUE(m_viewer->m_inDevelopMode);
+}
+
+TEST_F(ViewerDevelopRawTest, DevelopModeShowsTheRawPreviewsThroughColourManagersOfItsOwnUntilItEnds)
+{
+    ASSERT_NE(m_viewer->GetColorManager(), nullptr);
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    auto* view = dynamic_cast<CEditDIBView*>(m_viewer->GetEditManager()->GetView());
+    ASSERT_NE(view, nullptr);
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    ASSERT_NE(page, nullptr);
+    // The previews are in the output space: the view shows them through the page's managers,
+    // not through the frame's, which hold the file's own profile.
+    ASSERT_TRUE(page->GetDisplayColorManager());
+    EXPECT_EQ(view->GetColorManagerRef(), page->GetDisplayColorManager());
+    EXPECT_NE(view->GetColorManagerRef().get(), m_viewer->GetColorManager());
+
+    // Develop mode ends, the session goes on in Edit: the view has the frame's managers again.
+    EXPECT_EQ(m_viewer->OnModeEdit(), 1);
+    EXPECT_FALSE(m_viewer->GetDevelopSheet());
+    EXPECT_EQ(view->GetColorManagerRef().get(), m_viewer->GetColorManager());
 }
 
 TEST_F(ViewerDevelopRawTest, TheExposureSliderBrightensOrDarkensTheViewAndTheSavedPicture)
