@@ -1,6 +1,7 @@
 #pragma once
 // A horizontal slider drawn raised and rounded: a left click or drag puts the thumb where the
-// mouse is, a right drag marks a selection; the wheel and the middle button do nothing.
+// mouse is, a right drag marks a selection; the wheel and the middle button do nothing. The thumb
+// is a rounded block with ticks on both sides, else it points to the ticks (down without any).
 
 #include <QColor>
 #include <QSlider>
@@ -20,6 +21,8 @@ public:
     int RoundedPositionFromX(int x) const;
 
     void SetSelection(int start, int end);
+    /// Where the thumb is drawn, its point included.
+    QRect ThumbRect() const;
     int GetSelStart() const { return m_trackStart; }
     int GetSelEnd() const { return m_trackEnd; }
 
@@ -31,6 +34,9 @@ public:
     std::function<void()> onReleased;
 
     QColor faceColour, lightColour, lighterColour, darkColour, darkerColour, channelColour, selectionColour;
+    /// The system's shades between face and shadow and between shadow and the darkest shadow, and
+    /// its highlight: the channel's edges.
+    QColor faceShadowColour, shadowMidColour, highlightColour;
     /// The lighter and darker shades of the face colour.
     void DeriveShades();
     static QColor Lighter(const QColor& colour);
@@ -45,7 +51,8 @@ protected:
 
 private:
     void Notify(int code);
-    QRect ThumbRect() const;
+    void PaintChannel(QPainter& painter) const;
+    void PaintThumb(QPainter& painter);
 
     int m_anchor = 0;
     int m_selectionEnd = 1;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -459,6 +460,62 @@ TEST(MacSliderTest, ClicksJumpAndRightClicksSelect)
     EXPECT_EQ(slider.GetSelEnd(), 29);
     EXPECT_EQ(slider.PositionFromX(0), 0);
     EXPECT_EQ(slider.RoundedPositionFromX(255), 25);
+}
+
+// The thumb points to the ticks (down without any) and is a block with ticks on both sides; a wide
+// thumb carries four light and three dark grip lines; the pressed thumb is a shade darker.
+TEST(MacSliderTest, TheThumbPointsToItsTicksAndCarriesItsGripLines)
+{
+    EnsureApplication();
+    struct Case {
+        QSlider::TickPosition ticks;
+        bool pointsDown, pointsUp;
+    };
+    for (const Case c : {Case{QSlider::NoTicks, true, false}, Case{QSlider::TicksBelow, true, false},
+                         Case{QSlider::TicksAbove, false, true}, Case{QSlider::TicksBothSides, false, false}}) {
+        SCOPED_TRACE(c.ticks);
+        CMyMacSliderCtrl slider;
+        slider.setRange(0, 49);
+        slider.setTickPosition(c.ticks);
+        slider.resize(200, 30);
+        slider.setValue(25);
+        slider.faceColour = QColor(160, 160, 160);
+        slider.DeriveShades();
+        const QRect thumb = slider.ThumbRect();
+        QImage shown(slider.size(), QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        slider.render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+        const auto at = [&](int x, int y) { return QColor(shown.pixel(x, y)); };
+        // The corners beside a point are left as they were.
+        const QColor untouched(Qt::magenta);
+        EXPECT_EQ(at(thumb.left() + 1, thumb.bottom() - 1) == untouched, c.pointsDown);
+        EXPECT_EQ(at(thumb.left() + 1, thumb.top() + 1) == untouched, c.pointsUp);
+        EXPECT_EQ(at(thumb.center().x(), thumb.center().y()) == untouched, false);
+        int lights = 0, darks = 0;
+        const int y = thumb.center().y();
+        for (int x = thumb.left() + 2; x <= thumb.right() - 2; ++x) {
+            lights += at(x, y) == slider.lightColour;
+            darks += at(x, y) == slider.darkerColour;
+        }
+        EXPECT_EQ(lights, 4);
+        EXPECT_EQ(darks, 3);
+    }
+
+    CMyMacSliderCtrl slider;
+    slider.setRange(0, 49);
+    slider.setTickPosition(QSlider::TicksBothSides);
+    slider.resize(200, 30);
+    slider.faceColour = QColor(160, 160, 160);
+    slider.DeriveShades();
+    slider.show();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(100, 15));
+    const QRect thumb = slider.ThumbRect();
+    QImage pressed(slider.size(), QImage::Format_RGB32);
+    slider.render(&pressed);
+    // Between the top edge and the grip lines the face shows.
+    EXPECT_EQ(QColor(pressed.pixel(thumb.center().x(), thumb.top() + 2)), CMyMacSliderCtrl::Darker(QColor(160, 160, 160)));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(100, 15));
+    EXPECT_EQ(slider.faceColour, QColor(160, 160, 160)) << "only that drawing is darker";
 }
 
 TEST(MacSliderTest, ShadesStopAtTheirLimits)
