@@ -1039,6 +1039,18 @@ void Viewer::OnDirEntriesUpdated(const CDirRefTable& entries)
     }
 }
 
+void Viewer::NotifyCategoriesRefresh(int value)
+{
+    CategoriesRefreshUT update(value);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void Viewer::NotifyCategoriesMerged(std::int64_t merged, std::int64_t into)
+{
+    CategoriesMergedUT update(merged, into);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
 void Viewer::ScheduleCategoryRefresh()
 {
     if (m_categoryRefreshPending) {

@@ -480,6 +480,10 @@ public:
     /// current entry refreshes its texts on the status bar, or on the picture when the bar is hidden.
     void OnDirEntriesChanged(const CDirRefTable& entries) override;
     void OnDirEntriesUpdated(const CDirRefTable& entries) override;
+    /// A category made, renamed, moved or deleted (44), or merged into another (45), in one of the
+    /// frame's panes: the panes and the frame's own category keys follow.
+    void NotifyCategoriesRefresh(int value) override;
+    void NotifyCategoriesMerged(std::int64_t merged, std::int64_t into) override;
 
     // Frame services the viewer does not offer yet.
     void NotifyUpdate39() override {}

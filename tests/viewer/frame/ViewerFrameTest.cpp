@@ -1109,6 +1109,17 @@ TEST_F(ViewerFrameTest, CategoryRefreshesCoalesceAndTheSelectionIsTheCurrentEntr
     EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 2);
     EXPECT_FALSE(clock.Fire(window, kCategoryRefreshTimer)) << "nothing more was asked";
     EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 2);
+
+    // A category changed in one of the frame's panes: the panes hear it, and the frame's category
+    // keys are refreshed once more.
+    Observed observer;
+    m_viewer->GetNotificationHub().AddObserver(&observer);
+    m_viewer->NotifyCategoriesRefresh(1);
+    m_viewer->NotifyCategoriesMerged(7, 3);
+    m_viewer->GetNotificationHub().RemoveObserver(&observer);
+    EXPECT_EQ(observer.codes, (std::vector<int>{UpdateCode::CategoriesRefresh, UpdateCode::CategoriesMerged}));
+    ASSERT_TRUE(clock.Fire(window, kCategoryRefreshTimer));
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 3);
 }
 
 // ---- Without the fixture's frame ----
