@@ -251,6 +251,20 @@ protected:
         ProcessEvents();
     }
 
+    /// A new, open store, and no warning before a move (the option is off).
+    void OpenStoreWithoutWarning()
+    {
+        {
+            auto guard = m_browser->GetFrameOptions()->GetFileOperationOptions().GetGuard();
+            ASSERT_NE(guard.Lock(), nullptr);
+            guard.Lock()->SetShowMoveToPrivateFolderWarning(0);
+        }
+        DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
+        ASSERT_FALSE(root.IsNull());
+        root->CreatePrivateFolder();
+        ASSERT_TRUE(root->IsPrivateFolderUnlocked());
+    }
+
     /// The private folder's containers (not the password's proof).
     static std::vector<fs::path> Containers()
     {
@@ -306,16 +320,7 @@ protected:
 TEST_F(BrowserAddToPrivate, TheSelectionMovesIntoThePrivateFolderWhileTheRestStays)
 {
     constexpr UINT FILE_ADDTOPRIVATE = 21261;
-    // No warning: the option is off.
-    {
-        auto guard = m_browser->GetFrameOptions()->GetFileOperationOptions().GetGuard();
-        ASSERT_NE(guard.Lock(), nullptr);
-        guard.Lock()->SetShowMoveToPrivateFolderWarning(0);
-    }
-    DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
-    ASSERT_FALSE(root.IsNull());
-    root->CreatePrivateFolder();
-    ASSERT_TRUE(root->IsPrivateFolderUnlocked());
+    ASSERT_NO_FATAL_FAILURE(OpenStoreWithoutWarning());
     Select("a.jpg");
     bool enabled = false;
     ASSERT_TRUE(m_browser->UpdateCommandState(static_cast<int>(FILE_ADDTOPRIVATE), enabled));
@@ -336,15 +341,7 @@ TEST_F(BrowserAddToPrivate, TheSelectionMovesIntoThePrivateFolderWhileTheRestSta
 TEST_F(BrowserAddToPrivate, TheFolderTreeGivesItsFolderNotTheListsSelection)
 {
     constexpr UINT FILE_ADDTOPRIVATE = 21261;
-    {
-        auto guard = m_browser->GetFrameOptions()->GetFileOperationOptions().GetGuard();
-        ASSERT_NE(guard.Lock(), nullptr);
-        guard.Lock()->SetShowMoveToPrivateFolderWarning(0);
-    }
-    DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
-    ASSERT_FALSE(root.IsNull());
-    root->CreatePrivateFolder();
-    ASSERT_TRUE(root->IsPrivateFolderUnlocked());
+    ASSERT_NO_FATAL_FAILURE(OpenStoreWithoutWarning());
     const std::vector<fs::path> containers = Containers();
     QApplication::setActiveWindow(m_browser);
     CFolderTreeBar* folders = m_browser->GetFolderTreeBar();
