@@ -641,6 +641,9 @@ void CPropertyBar2::ApplyPaneColours()
         m_row2->setPalette(palette);
         m_row2->setReadOnly(true);
     }
+    // The tab dialogs keep the palette they were given: they take the current scheme's again.
+    for (const std::unique_ptr<CPropertyDialog>& tab : m_ownedTabs)
+        tab->ApplyPaneColours();
     m_body->update();
 }
 

@@ -27,12 +27,13 @@ public:
     virtual int GetPreferredHeight();
 
     CPropertyBar2* GetBar() const { return m_bar; }
+    /// Pane background and text for the dialog, edit colours for its edits, from the current
+    /// colour scheme; the pane runs it again when the scheme changes.
+    void ApplyPaneColours();
 
 protected:
     /// Offers keys to the pane's shortcut handler first (Page Up and Down, Alt+K, Ctrl+K).
     void keyPressEvent(QKeyEvent* event) override;
-    /// Pane background and text for the dialog, edit colours for its edits.
-    void ApplyPaneColours();
 
 private:
     CPropertyBar2* m_bar;

@@ -19,6 +19,7 @@
 #include "properties/CPropsFileDlg.h"
 #include "properties/CPropsGroupContainer.h"
 #include "properties/CPropsMainDlg.h"
+#include "properties/CPropsNoSel.h"
 #include "properties/CPropsImageDlg.h"
 #include "properties/CPropsOrganizeDlg.h"
 #include "properties/CPropsScrollingWnd.h"
@@ -341,8 +342,8 @@ TEST_F(PropertyBarTest, TheHeaderMenuHandsItsCommandToTheFrame)
     CPropertyBar2::SetMenuRunner(nullptr);
 }
 
-// A change of colour scheme reaches the header: its controls and its line take the new scheme's
-// panel face.
+// A change of colour scheme reaches the header and the tabs: the header's controls and its line
+// take the new scheme's panel face, the tab dialogs its pane background.
 TEST_F(PropertyBarTest, TheHeaderTakesTheColoursOfANewScheme)
 {
     const int previous = GetColorScheme();
@@ -360,6 +361,12 @@ TEST_F(PropertyBarTest, TheHeaderTakesTheColoursOfANewScheme)
         EXPECT_EQ(m_bar->GetLabelCtrl()->GetBackgroundColor(), face);
         const QColor line = m_bar->GetRow2Line()->palette().color(QPalette::Base);
         EXPECT_EQ(RGB(line.red(), line.green(), line.blue()), face);
+        // The tab dialogs too: the image panel, the first selection's tabs, the no-selection tab.
+        for (CPropertyDialog* tab : {static_cast<CPropertyDialog*>(m_bar->GetImageTab()),
+                                     static_cast<CPropertyDialog*>(m_bar->GetNoSelectionTab())}) {
+            const QColor back = tab->palette().color(QPalette::Window);
+            EXPECT_EQ(RGB(back.red(), back.green(), back.blue()), GetSchemeColor(21));
+        }
     }
     SetColorScheme(previous);
 }
