@@ -3071,7 +3071,9 @@ TEST(DevelopPageColourTest, ARawPicturesPreviewsAreShownThroughTheProfileTheyAre
     auto sourceProfile = [](const std::shared_ptr<CMultiMonitorColorManager>& managers) {
         return orquil::text::Utf16ToUtf8(managers->GetManagers().front()->GetSourceProfile().Str());
     };
-    auto path = [](const char16_t* name) { return orquil::text::Utf16ToUtf8(FindColorProfilePath(CString(name)).Str()); };
+    auto path = [](const char16_t* name) {
+        return orquil::text::Utf16ToUtf8(FindColorProfilePath(CString(name)).Str());
+    };
     const std::string adobe = path(u"AdobeRGB1998.icc"), srgb = path(kSRGBProfileName);
     ASSERT_FALSE(adobe.empty());
     // The frame's managers hold the picture's own profile.
