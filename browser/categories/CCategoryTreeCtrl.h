@@ -177,7 +177,9 @@ public:
     void AddFieldToCommonlyUsed();
     /// The current commonly used field row leaves the set, with its values and their selection.
     void RemoveFieldFromCommonlyUsed();
-    /// Assigns the row to the targets, or takes it away when all of them carry it.
+    /// Assigns the row to the targets (IBrowser::GetEntries kind source; without it, the
+    /// selection of the pane that had the focus), or takes it away when all of them carry it.
+    void ToggleAssignment(HTREEITEM row, int source);
     void ToggleAssignment(HTREEITEM row);
     void RemoveAssignmentCommand();
     CTree::Node* AddCategory(CTree::Node* parent, const std::u16string& name);
@@ -240,6 +242,9 @@ public:
 protected:
     BOOL OnNotify(NMHDR* header, LRESULT* result) override;
     BOOL OnTreeKeyDown(int virtualKey) override;
+    /// A press on a row's check box or circle assigns the row to the pictures the display shows
+    /// for; it neither selects nor browses the row.
+    BOOL OnTreeLButtonDown(UINT flags, POINT point) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -315,7 +315,7 @@ BOOL CCategoryTreeCtrl::OnTreeKeyDown(int virtualKey)
     case VK_SPACE: {
         HTREEITEM caret = GetSelectedItem();
         if (caret && IsSelectableItem(caret) && !IsHeaderItem(caret))
-            ToggleAssignment(caret);
+            ToggleAssignment(caret, kSourceActiveViewNoTree);
         return TRUE;
     }
     case VK_INSERT: {
@@ -662,7 +662,28 @@ bool CCategoryTreeCtrl::AssignmentTargetOf(HTREEITEM row, AssignmentRow& target)
     return true;
 }
 
+BOOL CCategoryTreeCtrl::OnTreeLButtonDown(UINT flags, POINT point)
+{
+    if (CBaseCategoryTreeCtrl::OnTreeLButtonDown(flags, point))
+        return TRUE;
+    if (!m_showStateImages || !(m_style & kCatStyleStateImages))
+        return FALSE;
+    UINT where = 0;
+    HTREEITEM row = HitTest(point, &where);
+    if (!row || !(where & TVHT_ONITEMSTATEICON) || !IsSelectableItem(row))
+        return FALSE;
+    // The press has given the tree the keyboard already. The same pictures the check boxes and
+    // circles are shown for.
+    ToggleAssignment(row, kSourceActiveViewNoTree);
+    return TRUE;
+}
+
 void CCategoryTreeCtrl::ToggleAssignment(HTREEITEM row)
+{
+    ToggleAssignment(row, kSourceActiveView);
+}
+
+void CCategoryTreeCtrl::ToggleAssignment(HTREEITEM row, int source)
 {
     AssignmentRow target;
     if (!AssignmentTargetOf(row, target))
@@ -674,7 +695,7 @@ void CCategoryTreeCtrl::ToggleAssignment(HTREEITEM row)
         target.state = image == StateCircleFull ? 2 : image == StateCircleHalf ? 1 : 0;
     }
     CDirRefTable entries;
-    GetTargetEntries(kSourceActiveView, entries, 1);
+    GetTargetEntries(source, entries, 1);
     if (entries.GetCount() == 0)
         return;
     CFileListAssignmentHost host(m_frame, this);

@@ -276,6 +276,49 @@ TEST_F(CategoryTreeCtrlTest, ATreeInsideAPaneThatHasTheFocusWorksOnThePicturesTh
     EXPECT_EQ(listed->GetAsset()->GetRating(0), 4);
 }
 
+TEST_F(CategoryTreeCtrlTest, AClickOnARowsCheckBoxOrCircleGivesItToTheTargetsWithoutBrowsingIt)
+{
+    const DirEntryRefCountPtr a = File("a.jpg");
+    const DirEntryRefCountPtr b = File("b.jpg");
+    Rate(a, 1);
+    Rate(b, 1);
+    m_frame->targets.Add(a);
+    m_frame->targets.Add(b);
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM places = Row(tree.GetHeadRow(kCatStyleCategories), u"Places");
+    HTREEITEM third = tree.GetChildItem(tree.GetHeadRow(kCatStyleRatings));
+    third = tree.GetNextSiblingItem(tree.GetNextSiblingItem(third));
+    const auto clickStateImage = [&](HTREEITEM row) {
+        RECT text{};
+        ASSERT_TRUE(tree.GetItemRect(row, &text, TRUE));
+        const int y = (text.top + text.bottom) / 2;
+        int x = -1;
+        for (int at = 0; at < text.left && x < 0; ++at) {
+            UINT flags = 0;
+            if (tree.HitTest(POINT{at, y}, &flags) == row && (flags & TVHT_ONITEMSTATEICON))
+                x = at + 4;
+        }
+        ASSERT_GE(x, 0) << "the row shows its state image";
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, QPoint(x, y));
+        QCoreApplication::processEvents();
+    };
+    const auto carriesPlaces = [&](const DirEntryRefCountPtr& entry) {
+        std::vector<MetadataIDEntry> status;
+        EXPECT_TRUE(m_data->GetCategoryManager()->GetCategoryStatusList({entry}, status));
+        return status.size() == 1;
+    };
+
+    clickStateImage(places);
+    EXPECT_TRUE(carriesPlaces(a));
+    EXPECT_TRUE(carriesPlaces(b));
+    EXPECT_FALSE(tree.IsItemSelected(places)) << "the click assigns; it does not browse the category";
+    EXPECT_TRUE(tree.GetView()->hasFocus());
+    clickStateImage(third);
+    EXPECT_EQ(a->GetAsset()->GetRating(0), 3);
+    EXPECT_EQ(b->GetAsset()->GetRating(0), 3);
+    EXPECT_FALSE(tree.IsItemSelected(third));
+}
+
 TEST_F(CategoryTreeCtrlTest, TheExpandedHeadsAreKeptBetweenRuns)
 {
     std::int64_t keyword = 0;
