@@ -590,7 +590,7 @@ void ViewerPeriphery::CopyDevelopSettings(const DirEntryRefCountPtr& entry)
 bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
 {
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
-    if (entry.IsNull() || text.size() > orquil::develop::kMaxRppFileSize)
+    if (entry.IsNull() || text.size() > orquil::develop::kMaxRppFileSize || RefusesDevelopSettings(entry))
         return false;
     CDevelopParams given(0);
     DevelopGroupMask groups;
@@ -663,21 +663,33 @@ bool ViewerPeriphery::RenderFromOriginal(const DirEntryRefCountPtr& entry, const
     return done;
 }
 
+bool ViewerPeriphery::DevelopOpens(const DirEntryRefCountPtr& entry)
+{
+    if (const auto& supports = GetViewerPeripheryHooks().supportsDevelop)
+        return supports(entry);
+    // As the develop filmstrip lists them: one picture, RAW or in a format the program writes.
+    return CRawProcessFileList::IsEntryShownInMode(entry, 1) && PageCountOf(entry) == 1;
+}
+
+bool ViewerPeriphery::RefusesDevelopSettings(const DirEntryRefCountPtr& entry)
+{
+    if (IsFeatureEnabled(kFeatureDevelopSettings) && DevelopOpens(entry) && entry->GetAsset())
+        return false;
+    const std::u16string text = IsFeatureEnabled(kFeatureDevelopSettings)
+                                    ? DevelopText(kNotForDevelopText, u"Develop settings cannot be applied to this file.")
+                                    : DevelopText(kNoDevelopText, u"Developing is not available.");
+    const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
+    MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    return true;
+}
+
 bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
 {
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
     if (entry.IsNull())
         return false;
-    const auto& supports = GetViewerPeripheryHooks().supportsDevelop;
-    if (!IsFeatureEnabled(kFeatureDevelopSettings) || (supports && !supports(entry)) || !entry->GetAsset()) {
-        const std::u16string text =
-            IsFeatureEnabled(kFeatureDevelopSettings)
-                ? DevelopText(kNotForDevelopText, u"Develop settings cannot be applied to this file.")
-                : DevelopText(kNoDevelopText, u"Developing is not available.");
-        const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
-        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    if (RefusesDevelopSettings(entry))
         return false;
-    }
     // Settings beside the file are shared with other programs: the change is confirmed first.
     if (entry->GetAsset()->HasXmpSidecar(true)) {
         const std::u16string question = DevelopText(

@@ -820,8 +820,7 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
         if (editor.internal) {
             if (!inSession)
                 enterEdit();
-        } else if (IsFeatureEnabled(kFeatureDevelop) && !inSession &&
-                   (!hooks.supportsDevelop || hooks.supportsDevelop(entry))) {
+        } else if (IsFeatureEnabled(kFeatureDevelop) && !inSession && DevelopOpens(entry)) {
             enterDevelop();
         }
         return;

@@ -239,6 +239,10 @@ public:
     void FillDevelopPresetMenu(QMenu& menu);
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
+    /// Develop mode opens the entry: a single picture, RAW or in a format the program writes.
+    static bool DevelopOpens(const DirEntryRefCountPtr& entry);
+    /// Warns and answers true when develop settings cannot go to the entry.
+    bool RefusesDevelopSettings(const DirEntryRefCountPtr& entry);
     /// Merges the groups a settings text holds into the current file's settings and stores them.
     bool ApplyDevelopGroupsText(const std::u16string& text);
     /// Makes a file rewritten in its own format again from its kept original with the settings,

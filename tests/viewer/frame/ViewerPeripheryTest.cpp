@@ -1696,6 +1696,27 @@ TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheCl
     EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
 }
 
+TEST_F(ViewerDevelopCommandsTest, PasteOnAFileDevelopDoesNotOpenWarnsAndStoresNothing)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(u"[Exposure]\nActive=1\n"));
+    // A file of pages is edited, never developed: its settings are not touched.
+    ASSERT_TRUE(Open(m_dir.path() / "pages.tif"));
+    const DirEntryRefCountPtr pages = m_viewer->GetCurrentEntry();
+    ASSERT_TRUE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+    m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].type & MB_ICONWARNING, 0u);
+    EXPECT_FALSE(pages->GetAsset()->HasXmpSidecar(true));
+    EXPECT_FALSE(fs::exists(m_dir.path() / "pages.xmp"));
+
+    // A single picture takes them without a warning.
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
 TEST_F(ViewerDevelopCommandsTest, SeventyPresetsAtMostTakeCommands)
 {
     pv::GetViewerPeripheryHooks().developPresets = [] {
