@@ -16,6 +16,7 @@
 #include "manage/FolderChangeWatcher.h"
 #include "manage/IBrowserFrameHost.h"
 #include "core/Volumes.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
@@ -622,12 +623,37 @@ void CBrowser::ShowAcquiredFiles(const std::u16string& destination, const std::v
 
 int CBrowser::OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag)
 {
-    if (entry.IsNull() || (kind != kOverlayRating && kind != kOverlayLabel))
-        return IBrowser::OnOverlayIconClicked(entry, screenPoint, kind, flag);
-    // A selected row's spot sets the whole selection; an unselected row's only that item.
-    OpenValueStrip(kind == kOverlayLabel, entry, mapFromGlobal(QPoint(screenPoint.x, screenPoint.y)),
-                   flag != 0);
-    return 1;
+    constexpr UINT kToggleTagCommand = 12021;
+    if (entry.IsNull())
+        return 0;
+    switch (kind) {
+    case kOverlayRating:
+    case kOverlayLabel:
+        // A selected row's spot sets the whole selection; an unselected row's only that item.
+        OpenValueStrip(kind == kOverlayLabel, entry, mapFromGlobal(QPoint(screenPoint.x, screenPoint.y)),
+                       flag != 0);
+        return 1;
+    case kOverlayTagged: {
+        // On a selected row the tag box tags the selection; elsewhere only that picture.
+        if (flag != 0) {
+            ExecuteCommand(kToggleTagCommand);
+            return 1;
+        }
+        AssetPtr asset = entry->IsFolder(0, true, true) ? AssetPtr() : entry->GetAsset();
+        if (!asset)
+            return 1;
+        asset->SetTagged(!asset->IsTagged(0), 0, false, false);
+        CDirRefTable one;
+        one.Add(entry);
+        OnDirEntriesChanged(one);
+        return 1;
+    }
+    case kOverlayGeotagged:
+        if (ReadOverlayFacts(entry, 0).geotagged)
+            ExecuteCommand(ID_MAP_SHOW_SELECTION);
+        return 1;
+    default: return IBrowser::OnOverlayIconClicked(entry, screenPoint, kind, flag);
+    }
 }
 
 void CBrowser::OpenValueStrip(bool label, const DirEntryRefCountPtr& entry, QPoint framePoint, bool forSelection)

@@ -7,6 +7,7 @@
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
 #include "manage/IBrowserFrameHost.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
@@ -693,6 +694,36 @@ TEST_F(BrowserResultsTest, ArrivedDrivesAndDevicesGoToTheImportOrTheWizardOnThei
     }
     CBrowser::SetDeviceServices({});
     CloseFrame(browser);
+}
+
+TEST_F(BrowserResultsTest, TheTagAndGeotagIconsAnswerAClick)
+{
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    std::vector<UINT> ran;
+    for (const UINT command : {12021u, ID_MAP_SHOW_SELECTION})
+        browser->OnCommand(command, [&ran, command] { ran.push_back(command); });
+    const DirEntryRefCountPtr picture = Entry("a.jpg");
+    ASSERT_FALSE(picture.IsNull());
+    const bool before = picture->GetAsset()->IsTagged(0);
+    // On a row that is not selected the box tags that picture alone, and again untags it.
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayTagged, 0), 1);
+    EXPECT_NE(picture->GetAsset()->IsTagged(0), before);
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayTagged, 0), 1);
+    EXPECT_EQ(picture->GetAsset()->IsTagged(0), before);
+    EXPECT_TRUE(ran.empty());
+    // On a selected row it tags the selection through the command.
+    std::map<int, int> ids;
+    ids[picture->GetUniqueID()] = picture->GetUniqueID();
+    browser->GetFileListController()->SelectByIDs(ids, picture->GetUniqueID(), false);
+    ProcessEvents();
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayTagged, 1), 1);
+    EXPECT_EQ(ran, (std::vector<UINT>{12021u}));
+    // The geotag icon shows the selection on the map only for a picture with a position.
+    ran.clear();
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayGeotagged, 1), 1);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(browser->OnOverlayIconClicked(DirEntryRefCountPtr(), POINT{10, 10}, kOverlayTagged, 0), 0);
 }
 
 TEST_F(BrowserResultsTest, TheRatingPopupRatesTheSelectionWhenItHasNoEntry)
