@@ -290,10 +290,13 @@ protected:
     void PaintBitmapPage(CDC* dc, const RECT& paintRect, const CDIBPtr& dib);
     void DrawPreview(CDC* dc, QRegion& clip, const RECT& available, const RECT& availableWindow);
     void FillRegion(CDC* dc, const QRegion& region);
-    /// Draws the worker's result for a whole reduced page painted whole, or starts the worker on
-    /// it; false when the page is to be drawn as usual.
+    /// Draws the worker's result for a whole reduced page painted whole; false when the page is to
+    /// be drawn as usual, feedWorker then telling whether the worker wants the rows drawn.
     bool PaintDisplayFilterResult(CDC* dc, const RECT& destination, const RECT& source, const CDIBPtr& dib,
-                                  const RECT& paint);
+                                  const RECT& paint, bool* feedWorker);
+    /// Starts the worker on the rows just drawn (24-bit, top row first), so that it sharpens
+    /// what the screen shows: colour-managed, with gamma and the exposure warning.
+    void FeedDisplayFilter(const std::vector<BYTE>& rows, const RECT& destination, const RECT& source);
     double DecodeScale();
     /// Drops the shown page's pixels and decodes it again with the present request.
     void DecodePageAgain();

@@ -6,6 +6,7 @@
 #include "imageview/ViewGeometry.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/ScaledDrawing.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiPaint.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace orquil::imageview;
 
@@ -265,8 +268,12 @@ void ImageView::PaintBitmapPage(CDC* dc, const RECT& r, const CDIBPtr& dib)
                     DrawScaledFast(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
             } else if (m_fastDraw) {
                 DrawScaledFast(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
-            } else if (!PaintDisplayFilterResult(dc, destination, source, dib, r)) {
-                DrawScaledAreaAverage(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
+            } else if (bool feed = false; !PaintDisplayFilterResult(dc, destination, source, dib, r, &feed)) {
+                std::vector<BYTE> rows;
+                const int lines = DrawScaledAreaAverage(dc, destination, source, m_rowOrder, dib, gamma, transform,
+                                                        warning, feed ? &rows : nullptr);
+                if (feed && lines == h)
+                    FeedDisplayFilter(rows, destination, source);
             }
             rest -= drawn;
         }
@@ -276,8 +283,9 @@ void ImageView::PaintBitmapPage(CDC* dc, const RECT& r, const CDIBPtr& dib)
 }
 
 bool ImageView::PaintDisplayFilterResult(CDC* dc, const RECT& destination, const RECT& source, const CDIBPtr& dib,
-                                         const RECT& paint)
+                                         const RECT& paint, bool* feedWorker)
 {
+    *feedWorker = false;
     m_displayFilterShown = 0;
     if (!m_displayFilter.IsEnabled() || m_zoom >= 1.0 || !m_image || !m_image->IsPageDecoded(-1) || !dib.IsValid())
         return false;
@@ -297,12 +305,33 @@ bool ImageView::PaintDisplayFilterResult(CDC* dc, const RECT& destination, const
     request.rows = h;
     const CDIBPtr result = m_displayFilter.IsLastRequest(request) ? m_displayFilter.GetResult() : CDIBPtr();
     if (result.IsValid() && result->GetWidth() == w && result->GetHeight() == h) {
+        // Made from the drawn pixels: transform, gamma and warning are in it already.
         DrawScaledFast(dc, destination, RECT{0, 0, w, h}, m_rowOrder, result, nullptr, nullptr, {});
         m_displayFilterShown = 1;
         return true;
     }
-    m_displayFilter.Start(dib, request, false, SIZE{w, h});
+    *feedWorker = !m_displayFilter.IsLastRequest(request);
     return false;
+}
+
+void ImageView::FeedDisplayFilter(const std::vector<BYTE>& rows, const RECT& destination, const RECT& source)
+{
+    const int w = destination.right - destination.left;
+    const int h = destination.bottom - destination.top;
+    CDIBFactory::CreateInstance();
+    CDIBPtr drawn = CDIBFactory::Acquire()->GetDIB(w, h, 24);
+    CDIB* bits = drawn.IsValid();
+    if (!bits || rows.size() < bits->GetStride() * static_cast<std::size_t>(h))
+        return;
+    // The rows come top first; the bitmap keeps its bottom row first.
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bits->GetScanLine(h - 1 - y), rows.data() + static_cast<std::size_t>(y) * bits->GetStride(),
+                    bits->GetStride());
+    DisplayFilterWorker::Request request;
+    request.source = source;
+    request.destination = destination;
+    request.rows = h;
+    m_displayFilter.Start(drawn, request, false);
 }
 
 void ImageView::DrawPreview(CDC* dc, QRegion& clip, const RECT& available, const RECT&)

@@ -418,6 +418,29 @@ TEST_F(ImageViewPaintTest, AnotherPictureOfTheSameSizeNeverShowsTheFilteredPictu
     RegisterDisplayFilter(2, {});
 }
 
+// Sharpening works on the pixels as drawn: the gamma (and so the colour transform and the
+// exposure warning) and the picture's orientation stay as they are without it.
+TEST_F(ImageViewPaintTest, TheSharpenedPictureKeepsTheGammaAndTheOrientationOfTheDrawnOne)
+{
+    RegisterDisplayFilter(2, [] {
+        return DisplayFilter{std::make_unique<CopyDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+    });
+    ShowDecoded();
+    view->SetGamma(2.2);
+    view->SetZoom(0.5, true);
+    const QImage plain = Render();
+    view->SetDisplayFilter(true);
+    Render();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    Pump();
+    const QImage sharpened = Render();
+    ASSERT_TRUE(view->IsDisplayFilterShown());
+    for (const QPoint p : {QPoint(5, 5), QPoint(70, 8), QPoint(8, 52), QPoint(70, 55), QPoint(40, 30)})
+        EXPECT_EQ(QColor(sharpened.pixel(p)), QColor(plain.pixel(p))) << p.x() << ", " << p.y();
+    view->SetDisplayFilter(false);
+    RegisterDisplayFilter(2, {});
+}
+
 } // namespace
 } // namespace orquil::test
 
