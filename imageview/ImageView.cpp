@@ -950,10 +950,13 @@ void ImageView::OnMouseMove(POINT p, WPARAM keys)
         m_cursorHidden = true;
     } else
         setCursor(m_image && m_image->IsDecoding() ? Qt::BusyCursor : Qt::ArrowCursor);
+    // On another monitor the picture takes that monitor's colour profile, a sharpened one too.
     const void* monitor = screen();
     if (monitor != m_monitor) {
+        const bool moved = m_monitor != nullptr;
         m_monitor = monitor;
-        InvalidateView(nullptr);
+        if (moved)
+            RefreshDisplay();
     }
     m_lastMouse = p;
 }

@@ -441,6 +441,34 @@ TEST_F(ImageViewPaintTest, TheSharpenedPictureKeepsTheGammaAndTheOrientationOfTh
     RegisterDisplayFilter(2, {});
 }
 
+// The sharpened picture carries the colour profile of the monitor it was drawn for: moved to
+// another monitor, the view drops it and sharpens what it draws there.
+TEST_F(ImageViewPaintTest, OnAnotherMonitorTheSharpenedPictureIsMadeAgain)
+{
+    RegisterDisplayFilter(2, [] {
+        return DisplayFilter{std::make_unique<CopyDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+    });
+    ShowDecoded();
+    view->SetZoom(0.5, true);
+    view->SetDisplayFilter(true);
+    Render();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    view->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 1) << "the first move only notes the monitor";
+    EXPECT_TRUE(view->GetDisplayFilter().GetResult().IsValid());
+
+    static const int otherMonitor = 0;
+    view->m_monitor = &otherMonitor;
+    view->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
+    EXPECT_EQ(view->m_monitor, static_cast<const void*>(view->screen()));
+    Render();
+    EXPECT_FALSE(view->IsDisplayFilterShown()) << "the old result is gone";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 2) << "and made again for this monitor";
+    view->SetDisplayFilter(false);
+    RegisterDisplayFilter(2, {});
+}
+
 } // namespace
 } // namespace orquil::test
 
