@@ -3,12 +3,14 @@
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
+#include "browser/FolderTreeEntries.h"
 #include "browser/IBrowser.h"
 #include "browser/UpdateTypes.h"
 #include "browser/scope/SelectiveBrowsingTree.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -428,8 +430,9 @@ QIcon CSelectiveBrowsingPane::RowIcon(const orquil::scope::SelectiveBrowsingRow&
 {
     using namespace orquil::scope;
     // Folder and date rows always show theirs; the organize rows follow the option.
+    // A folder shows the icon the folder trees give it (a shortcut its own).
     if (row.kind == kSbFolder)
-        return m_pTree ? m_pTree->style()->standardIcon(QStyle::SP_DirIcon) : QIcon();
+        return CTreeCtrl::IconForIndex(orquil::trees::GetTreeIconIndex(row.folder));
     if (row.kind == kSbDateRange)
         return m_dateIcon;
     if (!m_icons.icon || !showIcons)

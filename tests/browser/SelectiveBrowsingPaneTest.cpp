@@ -10,6 +10,7 @@
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewPane2.h"
 #include "browser/CWrapperWnd.h"
+#include "browser/FolderTreeEntries.h"
 #include "browser/UpdateTypes.h"
 #include "core/Observable.h"
 #include "filemodel/CDirEntry.h"
@@ -17,6 +18,7 @@
 #include "imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
@@ -303,6 +305,39 @@ TEST_F(SelectiveBrowsingPaneTest, ItsTreeShowsTheScopesSectionsAndFollowsItsChan
     // The calendar is outside the scope and says so.
     EXPECT_TRUE(tree->topLevelItem(2)->text(0).contains(QStringLiteral("not part of the scope")));
     EXPECT_FALSE(tree->topLevelItem(2)->font(0).bold());
+}
+
+TEST_F(SelectiveBrowsingPaneTest, AFolderRowShowsTheFolderTreesIconOfItsFolder)
+{
+    // Icons told apart by their colour: the tree's icon of each index.
+    CTreeCtrl::SetIconProvider([](int index) {
+        QPixmap picture(16, 16);
+        picture.fill(QColor::fromHsv((index * 37) % 360, 255, 255));
+        return QIcon(picture);
+    });
+    ScopedTempDir dir;
+    FakeDataManager manager;
+    const DirEntryRefCountPtr folder = manager.Folder(U16(dir.path()));
+    ASSERT_FALSE(folder.IsNull());
+    browser.scope.ApplySelection([&] {
+        orquil::scope::ScopeSelection selection;
+        selection.mode = kScopeSelectiveBrowsing | kScopeFolders;
+        selection.folders.Add(folder);
+        return selection;
+    }());
+    MakePanes();
+    const QTreeWidgetItem* row = pane->GetTree()->topLevelItem(0)->child(0);
+    ASSERT_NE(row, nullptr);
+    const QImage shown = row->icon(0).pixmap(16, 16).toImage();
+    const QImage expected = CTreeCtrl::IconForIndex(orquil::trees::GetTreeIconIndex(folder)).pixmap(16, 16).toImage();
+    CTreeCtrl::SetIconProvider({});
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, expected);
+    // The entry goes before its data manager does.
+    orquil::scope::ScopeSelection none;
+    none.mode = kScopeSelectiveBrowsing;
+    browser.scope.ApplySelection(none);
+    pane->RefreshTree();
 }
 
 TEST_F(SelectiveBrowsingPaneTest, PinSwitchesTheModeOfItsOwnPaneOnly)
