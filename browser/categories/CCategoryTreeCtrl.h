@@ -190,6 +190,9 @@ public:
     /// Command 2225: asks for the file; false when the file dialog was cancelled.
     BOOL ImportImageListFile();
     /// Asks for an image list file (tests put their own in place); empty when cancelled.
+    /// Where the image-list file dialog opens: the user's pictures folder (the home folder
+    /// without one).
+    static std::u16string ImageListStartFolder();
     using ImageListChooser = std::function<std::u16string(QWidget* parent)>;
     static void SetImageListChooser(ImageListChooser chooser);
     /// The saved-search commands: the search pane opens a new or the current row's search, renames

@@ -14,6 +14,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/folders/SpecialShellFolders.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 #include "platform/base/Text.h"
@@ -784,6 +785,17 @@ CTree::Node* CCategoryTreeCtrl::ImportImageList(const std::u16string& file)
     return node;
 }
 
+std::u16string CCategoryTreeCtrl::ImageListStartFolder()
+{
+    EnsureShellSpecialFolders();
+    const std::u16string pictures = GetPicturesFolder().parsingPath;
+    std::error_code error;
+    if (!pictures.empty() &&
+        std::filesystem::is_directory(std::filesystem::path(QString::fromStdU16String(pictures).toStdString()), error))
+        return pictures;
+    return QDir::homePath().toStdU16String();
+}
+
 BOOL CCategoryTreeCtrl::ImportImageListFile()
 {
     std::u16string file;
@@ -791,7 +803,8 @@ BOOL CCategoryTreeCtrl::ImportImageListFile()
         file = chooser(this);
     } else {
         const QString filter = QString::fromStdU16String(orquil::lang::LoadString(kImageListFilterText));
-        file = QFileDialog::getOpenFileName(this, QString(), QDir::homePath() + QStringLiteral("/Pictures/*.jxq"),
+        file = QFileDialog::getOpenFileName(this, QString(),
+                                            QString::fromStdU16String(ImageListStartFolder()) + QStringLiteral("/*.jxq"),
                                             filter.isEmpty() ? QStringLiteral("Image lists (*.jxq)") : filter)
                    .toStdU16String();
     }

@@ -16,6 +16,7 @@
 #include "ui/bars/CColorLabelMapper.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/folders/SpecialShellFolders.h"
 #include "options/TreeOptions.h"
 #include "platform/dataxfer/OleDragDrop.h"
 #include "platform/window/PromptService.h"
@@ -1104,6 +1105,22 @@ TEST_F(CategoryCommandsTest, TheChooserTakesOnlyACategory)
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     ASSERT_NE(chooser.GetResult(), nullptr);
     EXPECT_EQ(chooser.GetResult()->GetName(), u"Paris");
+}
+
+TEST_F(CategoryCommandsTest, TheImageListDialogOpensInTheUsersPicturesFolder)
+{
+    ScopedTempDir home;
+    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv config("XDG_CONFIG_HOME", (home.path() / ".config").string());
+    std::filesystem::create_directories(home.path() / ".config");
+    WriteFile(home.path() / ".config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    std::filesystem::create_directory(home.path() / "Bilder");
+    InitShellSpecialFolders();
+    EXPECT_EQ(CCategoryTreeCtrl::ImageListStartFolder(), (home.path() / "Bilder").u16string());
+    // Without its folder on disc, the home folder.
+    std::filesystem::remove(home.path() / "Bilder");
+    EXPECT_EQ(CCategoryTreeCtrl::ImageListStartFolder(), home.path().u16string());
+    ForgetShellSpecialFolders();
 }
 
 TEST_F(CategoryCommandsTest, AnImageListBecomesACategoryOfItsImages)
