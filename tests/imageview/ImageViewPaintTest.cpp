@@ -382,22 +382,43 @@ public:
     }
 };
 
+/// The shown picture sharpened by a filter that copies what it is given, so that what the screen
+/// shows sharpened can be compared with what it shows without.
+class SharpenedViewTest : public ImageViewPaintTest {
+protected:
+    void SetUp() override
+    {
+        ImageViewPaintTest::SetUp();
+        RegisterDisplayFilter(2, [] {
+            return DisplayFilter{std::make_unique<CopyDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+        });
+    }
+    void TearDown() override
+    {
+        view->SetDisplayFilter(false);
+        RegisterDisplayFilter(2, {});
+        ImageViewPaintTest::TearDown();
+    }
+    /// Halves the shown picture, turns sharpening on and answers the screen once its result shows.
+    QImage Sharpened()
+    {
+        view->SetZoom(0.5, true);
+        view->SetDisplayFilter(true);
+        Render();
+        EXPECT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+        Pump();
+        const QImage shown = Render();
+        EXPECT_TRUE(view->IsDisplayFilterShown());
+        return shown;
+    }
+};
+
 // The next picture of a folder is often as large as the one before and fitted the same way: the
 // filter's result for the one before must not be shown over it.
-TEST_F(ImageViewPaintTest, AnotherPictureOfTheSameSizeNeverShowsTheFilteredPictureBefore)
+TEST_F(SharpenedViewTest, AnotherPictureOfTheSameSizeNeverShowsTheFilteredPictureBefore)
 {
-    RegisterDisplayFilter(2, [] {
-        return DisplayFilter{std::make_unique<CopyDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
-    });
     ShowDecoded();
-    view->SetZoom(0.5, true);
-    view->SetDisplayFilter(true);
-    Render();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
-    Pump();
-    const QImage filtered = Render();
-    ASSERT_TRUE(view->IsDisplayFilterShown());
-
+    const QImage filtered = Sharpened();
     QImage green(picture.size(), QImage::Format_RGB888);
     green.fill(QColor(0, 200, 0));
     // Colours enough at the far edge for the file to stay true colour.
@@ -414,45 +435,27 @@ TEST_F(ImageViewPaintTest, AnotherPictureOfTheSameSizeNeverShowsTheFilteredPictu
     Pump();
     EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 200, 0)) << "and the new picture's own result follows";
     EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 2);
-    view->SetDisplayFilter(false);
-    RegisterDisplayFilter(2, {});
 }
 
 // Sharpening works on the pixels as drawn: the gamma (and so the colour transform and the
 // exposure warning) and the picture's orientation stay as they are without it.
-TEST_F(ImageViewPaintTest, TheSharpenedPictureKeepsTheGammaAndTheOrientationOfTheDrawnOne)
+TEST_F(SharpenedViewTest, TheSharpenedPictureKeepsTheGammaAndTheOrientationOfTheDrawnOne)
 {
-    RegisterDisplayFilter(2, [] {
-        return DisplayFilter{std::make_unique<CopyDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
-    });
     ShowDecoded();
     view->SetGamma(2.2);
     view->SetZoom(0.5, true);
     const QImage plain = Render();
-    view->SetDisplayFilter(true);
-    Render();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
-    Pump();
-    const QImage sharpened = Render();
-    ASSERT_TRUE(view->IsDisplayFilterShown());
+    const QImage sharpened = Sharpened();
     for (const QPoint p : {QPoint(5, 5), QPoint(70, 8), QPoint(8, 52), QPoint(70, 55), QPoint(40, 30)})
         EXPECT_EQ(QColor(sharpened.pixel(p)), QColor(plain.pixel(p))) << p.x() << ", " << p.y();
-    view->SetDisplayFilter(false);
-    RegisterDisplayFilter(2, {});
 }
 
 // The sharpened picture carries the colour profile of the monitor it was drawn for: moved to
 // another monitor, the view drops it and sharpens what it draws there.
-TEST_F(ImageViewPaintTest, OnAnotherMonitorTheSharpenedPictureIsMadeAgain)
+TEST_F(SharpenedViewTest, OnAnotherMonitorTheSharpenedPictureIsMadeAgain)
 {
-    RegisterDisplayFilter(2, [] {
-        return DisplayFilter{std::make_unique<CopyDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
-    });
     ShowDecoded();
-    view->SetZoom(0.5, true);
-    view->SetDisplayFilter(true);
-    Render();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    Sharpened();
     view->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 1) << "the first move only notes the monitor";
     EXPECT_TRUE(view->GetDisplayFilter().GetResult().IsValid());
@@ -465,8 +468,6 @@ TEST_F(ImageViewPaintTest, OnAnotherMonitorTheSharpenedPictureIsMadeAgain)
     EXPECT_FALSE(view->IsDisplayFilterShown()) << "the old result is gone";
     ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
     EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 2) << "and made again for this monitor";
-    view->SetDisplayFilter(false);
-    RegisterDisplayFilter(2, {});
 }
 
 } // namespace
