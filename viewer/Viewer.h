@@ -503,7 +503,9 @@ public:
     int OnComparatorClosed() override { return 1; }
 
     // IImageViewWndFrame
-    void OnViewDoubleClick() override { OnViewFullScreen(); }
+    /// A double click on the picture goes back to the browser (nothing in a session or with the
+    /// zoom tool).
+    void OnViewDoubleClick() override;
     void ToggleFullScreen() override { OnViewFullScreen(); }
     void OnViewContextMenu(POINT point) override;
     /// The bars and panes, ticked as shown, for a right click on the tool bar; none while the bars

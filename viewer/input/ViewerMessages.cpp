@@ -147,6 +147,15 @@ void Viewer::LeaveToBrowser()
     SwitchToManageMode();
 }
 
+void Viewer::OnViewDoubleClick()
+{
+    // The zoom tool takes its clicks as zoom steps.
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view && view->IsZoomTool())
+        return;
+    LeaveToBrowser();
+}
+
 void Viewer::ToggleAlwaysOnTop()
 {
     WithViewerOptions([&](CViewerOptions& viewer) {

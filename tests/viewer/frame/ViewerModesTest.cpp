@@ -492,6 +492,32 @@ TEST_F(ViewerModesTest, ThePanesAsTheyShowAreRememberedOnFullScreenAndOnLeaving)
         EXPECT_EQ(option(c.option), 0u) << c.name << " closed before Manage";
 }
 
+TEST_F(ViewerModesTest, ADoubleClickOnThePictureGoesBackToTheBrowser)
+{
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetImage(), nullptr);
+    const QPoint at(view->width() / 2, view->height() / 2);
+    // The zoom tool takes its clicks as zoom steps.
+    view->SetZoomTool();
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(m_shell.returns, 0);
+    EXPECT_TRUE(m_viewer->isVisible());
+    view->SetPanTool();
+    // A session keeps the frame.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    m_viewer->OnViewDoubleClick();
+    EXPECT_EQ(m_shell.returns, 0);
+    m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+    ASSERT_FALSE(m_viewer->m_inEditMode);
+
+    const DirEntryRefCountPtr shown = m_viewer->GetCurrentEntry();
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(m_shell.returns, 1);
+    EXPECT_EQ(m_shell.returned, shown);
+    EXPECT_FALSE(m_viewer->isVisible());
+}
+
 TEST_F(ViewerModesTest, TheToolBarsManageInASessionEndsItBeforeTheFrameGoes)
 {
     ASSERT_TRUE(m_viewer->StartEditMode());
