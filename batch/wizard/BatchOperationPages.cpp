@@ -9,6 +9,8 @@
 #include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
 #include "imaging/params/ToneParams.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -939,4 +941,30 @@ std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
     case BatchProfile::IMAGE_OVERLAY: return std::make_unique<CDialogBatchProcessWaterMarkMain>();
     default: return nullptr;
     }
+}
+
+int BatchOperationHelpTopic(int operation)
+{
+    switch (operation) {
+    case BatchProfile::ROTATE: return 1550;
+    case BatchProfile::CROP: return 1600;
+    case BatchProfile::RESIZE: return 1620;
+    case BatchProfile::COLOR: return 1640;
+    case BatchProfile::CHANNEL_MIXER: return 1648;
+    case BatchProfile::SEPIA: return 1649;
+    case BatchProfile::EXPOSURE: return 1650;
+    case BatchProfile::LCE: return 1680;
+    case BatchProfile::NOISE_REMOVAL: return 1700;
+    case BatchProfile::SHARPNESS: return 1730;
+    case BatchProfile::VIGNETTE: return 1750;
+    case BatchProfile::TEXT_OVERLAY: return 1770;
+    case BatchProfile::IMAGE_OVERLAY: return 1850;
+    default: return kBatchWizardHelpTopic;
+    }
+}
+
+void ShowBatchWizardHelp(QWidget* owner, int topic)
+{
+    orquil::dialogs::ShowHelpTopic(owner != nullptr ? orquil::widgets::HandleFromWidget(owner) : nullptr,
+                                   QString::number(topic).toStdU16String());
 }

@@ -52,6 +52,13 @@ private:
 /// The page of an operation index (table order), or none for an operation without a page yet.
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation);
 
+/// The wizard's own help topic, opened where no operation's page is shown.
+inline constexpr int kBatchWizardHelpTopic = 1500;
+/// The help topic of an operation's page (table order); the wizard's topic for any other index.
+int BatchOperationHelpTopic(int operation);
+/// Opens the help page of the topic over the window.
+void ShowBatchWizardHelp(QWidget* owner, int topic);
+
 /// The rotate page: a fixed turn or a free angle, the background of the uncovered corners and
 /// automatic cropping.
 class CDialogBatchRotate : public CTabFilterPageEx {

@@ -1,5 +1,6 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -129,6 +130,8 @@ bool CBatchProcessFinish::OnSetActive()
     }
     return true;
 }
+
+void CBatchProcessFinish::OnHelp() { ShowBatchWizardHelp(this, kBatchWizardHelpTopic); }
 
 bool CBatchProcessFinish::OnWizardFinish()
 {

@@ -847,6 +847,12 @@ bool CBatchProcessMainPage::OnQueryCancel()
     return true;
 }
 
+void CBatchProcessMainPage::OnHelp()
+{
+    ShowBatchWizardHelp(this, CurrentSettingsPage() != nullptr ? BatchOperationHelpTopic(m_currentPage)
+                                                               : kBatchWizardHelpTopic);
+}
+
 CTabFilterPageEx* CBatchProcessMainPage::CurrentSettingsPage() const
 {
     const auto found = m_pageMap.find(m_currentPage);

@@ -4,6 +4,7 @@
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/wizard/BatchEncoderControls.h"
 #include "batch/wizard/BatchFieldPicker.h"
+#include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -450,6 +451,8 @@ int CBatchProcessOption::OnWizardBack()
     StoreSettings();
     return kWizardDefaultPage;
 }
+
+void CBatchProcessOption::OnHelp() { ShowBatchWizardHelp(this, kBatchWizardHelpTopic); }
 
 int CBatchProcessOption::OnWizardNext()
 {

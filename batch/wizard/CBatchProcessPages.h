@@ -50,6 +50,8 @@ public:
     int OnWizardNext() override;
     /// A running render ends first.
     bool OnQueryCancel() override;
+    /// The help of the operation whose page is shown, else the wizard's.
+    void OnHelp() override;
 
     /// Renders the preview file again with the settings as they are now.
     void RequestRender();
@@ -170,6 +172,7 @@ public:
     bool OnKillActive() override;
     int OnWizardBack() override;
     int OnWizardNext() override;
+    void OnHelp() override;
 
     /// Appends the sequence placeholder to the template.
     void InsertSequencePlaceholder();
@@ -257,6 +260,7 @@ public:
     int OnWizardBack() override;
     /// Cancel asks whether to stop a run; true lets the sheet close.
     bool OnQueryCancel() override;
+    void OnHelp() override;
 
     /// Stops a run and waits for its worker; the page then leaves the engine alone.
     void Shutdown();
@@ -329,6 +333,7 @@ public:
     bool OnSetActive() override;
     bool OnWizardFinish() override;
     int OnWizardBack() override { return orquil::ui::kWizardStay; }
+    void OnHelp() override;
 
     /// Whether an output file lies in the host's browsed folder.
     bool OutputsInBrowsedFolder() const;

@@ -2,6 +2,7 @@
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchCatalogueInfo.h"
 #include "batch/tools/CImageOperationHelper.h"
+#include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -453,6 +454,8 @@ int CBatchProcessProgress2::OnWizardBack()
         sheet->SetWizardButtons(0);
     return kWizardDefaultPage;
 }
+
+void CBatchProcessProgress2::OnHelp() { ShowBatchWizardHelp(this, kBatchWizardHelpTopic); }
 
 bool CBatchProcessProgress2::OnQueryCancel()
 {

@@ -13,6 +13,8 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestClock.h"
 #include "ui/controls/OwnerDrawnButtons.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -226,6 +228,48 @@ TEST_F(BatchWizardSheetTest, ClosingKeepsThePlacementAndTheSheetCannotShrinkBelo
     RegCloseKey(key);
     EXPECT_EQ(size, 44u);
     EXPECT_EQ(stored.rcNormalPosition.right - stored.rcNormalPosition.left, first.width() + 120);
+}
+
+TEST_F(BatchWizardSheetTest, HelpOpensTheTopicOfTheOperationShownElseTheWizards)
+{
+    AddFiles(1);
+    const auto help = Folder() / "help";
+    std::filesystem::create_directories(help);
+    for (const char* page : {"1500.html", "1620.html", "1850.html"})
+        std::ofstream(help / page) << "<p>help</p>";
+    orquil::dialogs::SetHelpFolder(help);
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    auto& sheet = Prepare();
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    auto pressHelp = [&] {
+        opened.clear();
+        EXPECT_TRUE(sheet.PressButton(orquil::ui::PSBTN_HELP));
+        return opened.size() == 1 ? std::filesystem::path(opened[0]).filename().string() : std::string();
+    };
+    // The result row shows no operation's page: the wizard's own topic.
+    EXPECT_EQ(pressHelp(), "1500.html");
+    page.SelectRow(BatchProfile::RESIZE + 1);
+    ASSERT_NE(page.CurrentSettingsPage(), nullptr);
+    EXPECT_EQ(pressHelp(), "1620.html");
+    page.SelectRow(BatchProfile::IMAGE_OVERLAY + 1);
+    EXPECT_EQ(pressHelp(), "1850.html");
+    page.SelectRow(CBatchProcessMainPage::kSourceRow);
+    EXPECT_EQ(pressHelp(), "1500.html");
+    // The output, progress and finish pages open the wizard's topic.
+    for (orquil::ui::CPropertyPage* other :
+         std::initializer_list<orquil::ui::CPropertyPage*>{sheet.OptionPage(), sheet.ProgressPage(), sheet.FinishPage()}) {
+        opened.clear();
+        other->OnHelp();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(opened[0]).filename(), "1500.html");
+    }
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
 }
 
 /// Selects the operation's row; its settings page as the page's own type (null when it is not).
