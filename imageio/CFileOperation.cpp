@@ -226,6 +226,23 @@ void ExpandGroupCompanions(std::vector<FileOperationGroup>& groups, bool skipEnc
     }
 }
 
+namespace {
+
+/// The clip's thumbnail file as it stands on the disk: cameras write "MVI_0001.THM", other tools
+/// the lower case, and a file system that tells case apart finds only the name as written.
+std::u16string ThumbnailFileOf(std::u16string_view path)
+{
+    const std::u16string extension = ExtensionOf(path);
+    const bool upper = !extension.empty() && extension != orquil::text::ToLower(extension);
+    const std::u16string first = ReplaceExtensionOf(path, upper ? u".THM" : u".thm");
+    if (PathExists(first))
+        return first;
+    std::u16string other = ReplaceExtensionOf(path, upper ? u".thm" : u".THM");
+    return PathExists(other) ? other : first;
+}
+
+} // namespace
+
 std::vector<std::u16string> SameFolderCompanionPaths(std::u16string_view path, bool isRawFile)
 {
     std::vector<std::u16string> paths;
@@ -233,7 +250,7 @@ std::vector<std::u16string> SameFolderCompanionPaths(std::u16string_view path, b
     if (path.empty() || extension == u"xmp")
         return paths;
     if (extension == u"crw" || extension == u"avi" || extension == u"mov" || extension == u"mp4")
-        paths.push_back(ReplaceExtensionOf(path, u".thm"));
+        paths.push_back(ThumbnailFileOf(path));
     paths.push_back(GetSidecarPath(path, isRawFile));
     return paths;
 }

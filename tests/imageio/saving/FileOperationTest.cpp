@@ -55,7 +55,7 @@ TEST_F(FileOperationTest, CompanionsFollowTheRulesOfTheirImage)
     for (const char* name :
          {"IMG_1.CR2", "IMG_1.xmp", "IMG_1.CR2.xmp", "[Originals]/IMG_1.CR2", "[Originals]/IMG_1.xmp",
           "[Developed]/IMG_1.CR2.jpg", "photo.jpg", "photo.jpg.xmp", "photo.xmp", "[Originals]/photo.jpg",
-          "[Originals]/photo.jpg.xmp", "clip.mov", "clip.thm", "note.xmp", "note.xmp.xmp"})
+          "[Originals]/photo.jpg.xmp", "clip.mov", "clip.thm", "MVI_0001.MOV", "MVI_0001.THM", "note.xmp", "note.xmp.xmp"})
         Make(name);
     struct Case {
         std::string selected;
@@ -66,6 +66,8 @@ TEST_F(FileOperationTest, CompanionsFollowTheRulesOfTheirImage)
         {"IMG_1.CR2", {"IMG_1.xmp", "[Originals]/IMG_1.CR2", "[Originals]/IMG_1.xmp", "[Developed]/IMG_1.CR2.jpg"}},
         {"photo.jpg", {"photo.jpg.xmp", "[Originals]/photo.jpg", "[Originals]/photo.jpg.xmp"}},
         {"clip.mov", {"clip.thm"}},
+        // A camera's clip: its thumbnail file is found as the camera wrote it.
+        {"MVI_0001.MOV", {"MVI_0001.THM"}},
         {"note.xmp", {}},
     };
     for (const Case& c : cases)
