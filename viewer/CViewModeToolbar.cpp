@@ -31,7 +31,7 @@ CViewModeToolbar::CViewModeToolbar(QWidget* parent) : CWnd(parent) {}
 
 CViewModeToolbar::~CViewModeToolbar()
 {
-    CloseNavigator();
+    CloseSurveyPopup(m_hSurveyWnd, this, m_btnSurvey);
     DestroyHandle();
 }
 

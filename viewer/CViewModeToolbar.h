@@ -7,6 +7,8 @@
 
 #include "platform/widgets/CWnd.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <vector>
 
@@ -73,5 +75,6 @@ private:
     HWND m_frameWindow = nullptr;
     int m_nLastZoomPercent = -1;
     SurveyWindow* m_hSurveyWnd = nullptr;
-    ImageView* m_pView = nullptr;
+    // The view can go before the bar when the frame is torn down.
+    QPointer<ImageView> m_pView;
 };
