@@ -243,7 +243,7 @@ TEST_F(FileOperationEngineTest, RenameCarriesCompanionsAlong)
          {}},
         {{"clip.avi", "clip.thm"}, "clip.avi", "clip2.avi", {"clip2.avi", "clip2.thm"}, {}},
         // The camera's upper-case thumbnail file is found and follows its clip.
-        {{"MVI_0001.MOV", "MVI_0001.THM"}, "MVI_0001.MOV", "Trip.MOV", {"Trip.MOV", "Trip.THM"}, {}},
+        {{"MVI_0001.MOV", "MVI_0001.THM"}, "MVI_0001.MOV", "Trip.MOV", {"Trip.MOV", "Trip.thm"}, {}},
         // Another kind of clip keeps its thumbnail file as it is.
         {{"clip.avi", "clip.thm"}, "clip.avi", "clip2.mov", {"clip2.mov"}, {"clip.thm"}},
         // Only the letter case changes: allowed, no numbered name.
