@@ -80,12 +80,14 @@ int CColorManager::IsGamutWarning()
 CString CColorManager::GetSourceProfile()
 {
     {
+        // The picture's own profile, handed over by its holder, wins over the input profile:
+        // that one only stands for pictures that carry none.
         std::lock_guard lock(m_lock);
         if (!m_sourceOverride.IsEmpty())
             return m_sourceOverride;
+        if (!m_defaultSourceProfile.IsEmpty() || !HasOptions())
+            return m_defaultSourceProfile;
     }
-    if (!HasOptions())
-        return GetDefaultSourceProfile();
     return WithOptions([](IColorManagementOptions* o) { return o->GetInputProfile(); }, CString());
 }
 

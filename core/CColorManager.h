@@ -43,14 +43,15 @@ public:
     virtual int IsSoftProofing();
     virtual int IsGamutWarning();
 
-    /// The override when set; else the default source profile without options, the options'
-    /// input profile with them.
+    /// The override when set; else the default source profile (the picture's own) when set or
+    /// without options; else the options' input profile.
     CString GetSourceProfile();
     int GetEngine();
     CString GetDeviceName() const { return m_deviceName; }
     int IsPreviewEnabled();
 
-    /// Sets the default source profile and the Little CMS pixel layout; marks the transform stale.
+    /// Sets the default source profile (the picture's own; empty for one that carries none) and
+    /// the Little CMS pixel layout; marks the transform stale.
     int SetSourceProfile(const CString& path, int pixelFormat);
     /// Sets the Little CMS pixel layout; marks the transform stale.
     int SetPixelFormat(int pixelFormat);

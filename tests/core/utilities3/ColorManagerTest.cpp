@@ -172,6 +172,62 @@ TEST_F(ColorManagerTest, SourceProfileRulesAndDisabledManagers)
     EXPECT_EQ(preview.IsEnabled(), 1);
 }
 
+TEST_F(ColorManagerTest, APicturesOwnProfileReachesTheScreenAndUntaggedPicturesKeepTheInputProfile)
+{
+    auto displays = std::make_shared<CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    fs::copy_file(folder / "sRGB Color Space Profile.icm", folder / "sRGB copy.icm");
+    const CString adobe = PathText(folder / "AdobeRGB1998.icc");
+    const CString copy = PathText(folder / "sRGB copy.icm");
+
+    // Saturated green through the one screen (Adobe RGB), with the given picture profile handed
+    // over as the holders do; "none" leaves the manager as made.
+    auto shownGreen = [&](const CString* profile, int engine) {
+        options.engine = engine;
+        CMultiMonitorColorManager multi(holder, CMultiMonitorColorManager::Display, nullptr);
+        if (profile)
+            EXPECT_EQ(multi.ApplyToAll(*profile, kColorFormatBGR8), 1);
+        std::vector<BYTE> pixel = {0, 255, 0};
+        EXPECT_EQ(multi.GetManagerForWindow(nullptr)->TransformRowsInPlace(pixel.data(), 1, 1, 3), 1);
+        return pixel;
+    };
+    const CString untagged;
+    for (int engine : {kColorEngineLittleCms, kColorEngineSystem}) {
+        SCOPED_TRACE(engine);
+        const std::vector<BYTE> input = shownGreen(nullptr, engine);
+        // sRGB green is well inside Adobe RGB: its red and blue are no longer zero there.
+        EXPECT_GT(input[2], 60);
+        const std::vector<BYTE> tagged = shownGreen(&adobe, engine);
+        EXPECT_NE(tagged, input) << "an Adobe RGB picture is not shown as if it were sRGB";
+        EXPECT_LE(tagged[0], 2);
+        EXPECT_GE(tagged[1], 253);
+        EXPECT_LE(tagged[2], 2);
+        EXPECT_EQ(shownGreen(&untagged, engine), input) << "a picture without a profile is in the input profile";
+    }
+    options.engine = kColorEngineLittleCms;
+
+    CMultiMonitorColorManager multi(holder, CMultiMonitorColorManager::Display, nullptr);
+    const ColorManagerPtr screen = multi.GetManagerForWindow(nullptr);
+    multi.ApplyToAll(adobe, kColorFormatBGR8);
+    EXPECT_EQ(screen->GetSourceProfile(), adobe);
+    // The next picture carries none: the input profile again, not the last picture's.
+    multi.ApplyToAll(untagged, kColorFormatBGR8);
+    EXPECT_EQ(screen->GetSourceProfile(), options.input);
+    ASSERT_EQ(screen->UpdateTransform(), 1);
+    const int builds = screen->GetBuildCount();
+    // The input profile's copy under another name is no change.
+    multi.ApplyToAll(copy, kColorFormatBGR8);
+    EXPECT_EQ(screen->GetSourceProfile(), copy);
+    EXPECT_EQ(screen->UpdateTransform(), 1);
+    EXPECT_EQ(screen->GetBuildCount(), builds);
+    // The override stays first.
+    screen->SetSourceProfileOverride(PathText(folder / "Printer.icc"));
+    multi.ApplyToAll(adobe, kColorFormatBGR8);
+    EXPECT_EQ(screen->GetSourceProfile(), PathText(folder / "Printer.icc"));
+}
+
 TEST_F(ColorManagerTest, MultiMonitorManagersFollowTheAttachedDisplays)
 {
     auto displays = std::make_shared<CTestDisplays>();
