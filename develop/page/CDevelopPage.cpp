@@ -1633,12 +1633,9 @@ void CDevelopPage::ApplyOutputProfileToDisplay()
 {
     if (!m_displayColorManager)
         return;
-    // The same answer the render gives: the profile its pixels come out in. The managers' options
-    // name the profile of untagged pictures, so the previews' own goes in as the override.
-    const CString path = FindColorProfilePath(CString(RawOutputProfileName(m_current)));
-    for (const ColorManagerPtr& manager : m_displayColorManager->GetManagers())
-        manager->SetSourceProfileOverride(path);
-    m_displayColorManager->ApplyToAll(path, kColorFormatBGR8);
+    // The same answer the render gives: the profile its pixels come out in.
+    m_displayColorManager->ApplyToAll(FindColorProfilePath(CString(RawOutputProfileName(m_current))),
+                                      kColorFormatBGR8);
 }
 
 void CDevelopPage::AttachColorManagers(bool redraw)
