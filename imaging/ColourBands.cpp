@@ -1,6 +1,6 @@
 #include "imaging/ColourBands.h"
 
-#include <lcms2.h>
+#include "imaging/develop/tune/Cam02Model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,23 +49,18 @@ double Linearise(BYTE value)
 
 double HueFractionOfPixel(BYTE red, BYTE green, BYTE blue)
 {
-    const double r = Linearise(red), g = Linearise(green), b = Linearise(blue);
-    // The XYZ values stay on the 0-1 scale against a 0-100 white: the band centres are placed for it.
-    const cmsCIEXYZ xyz{0.4124 * r + 0.3576 * g + 0.1805 * b, 0.2126 * r + 0.7152 * g + 0.0722 * b,
-                        0.0193 * r + 0.1192 * g + 0.9505 * b};
-    cmsViewingConditions conditions{};
-    conditions.whitePoint = cmsCIEXYZ{95.047, 100.0, 108.883};
-    conditions.Yb = 20.0;
-    conditions.La = 4.0;
-    conditions.surround = AVG_SURROUND;
-    conditions.D_value = D_CALCULATE;
-    cmsHANDLE model = cmsCIECAM02Init(nullptr, &conditions);
+    // One model for every pick: the viewing conditions never change, and a targeted drag asks on
+    // every pointer move.
+    static const Cam02Model* const model =
+        Cam02Init(Cam02ViewingConditions{95.047, 100.0, 108.883, 20.0, 4.0, 1, -1.0});
     if (!model)
         return 0.0;
-    cmsJCh jch{};
-    cmsCIECAM02Forward(model, &xyz, &jch);
-    cmsCIECAM02Done(model);
-    const double turned = (jch.h + 328.0) / 360.0;
+    const double r = Linearise(red), g = Linearise(green), b = Linearise(blue);
+    // The XYZ values stay on the 0-1 scale against a 0-100 white: the band centres are placed for it.
+    const Cam02Appearance appearance = Cam02Forward(*model, 0.4124 * r + 0.3576 * g + 0.1805 * b,
+                                                    0.2126 * r + 0.7152 * g + 0.0722 * b,
+                                                    0.0193 * r + 0.1192 * g + 0.9505 * b);
+    const double turned = (appearance.h + 328.0) / 360.0;
     return turned - std::floor(turned);
 }
 

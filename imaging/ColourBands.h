@@ -21,7 +21,7 @@ struct HueBands {
 /// a number) none.
 HueBands FindHueBands(double x);
 
-/// The hue fraction of an sRGB pixel: the CIECAM02 hue angle, turned by 328 degrees so that the
+/// The hue fraction of an sRGB pixel: the hue angle of the program's own CIECAM02 model, turned by 328 degrees so that the
 /// band centres fall on the band colours, as a fraction of the full turn.
 double HueFractionOfPixel(BYTE red, BYTE green, BYTE blue);
 

@@ -5,10 +5,12 @@
 #include "develop/LightingValues.h"
 #include "develop/SelectiveAdjustmentEntries.h"
 #include "imaging/ColourBands.h"
+#include "imaging/develop/tune/Cam02Model.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -173,6 +175,36 @@ TEST(DevelopColourBands, PickedColoursFallIntoTheirBands)
         EXPECT_GE(hue, 0.0);
         EXPECT_LT(hue, 1.0);
         EXPECT_EQ(FindHueBands(hue).primary, c.band);
+    }
+}
+
+TEST(DevelopColourBands, ThePickedHueIsTheHueOfTheProgramsOwnColourModel)
+{
+    const Cam02ViewingConditions conditions{95.047, 100.0, 108.883, 20.0, 4.0, 1, -1.0};
+    std::unique_ptr<Cam02Model, void (*)(Cam02Model*)> model(Cam02Init(conditions), Cam02Done);
+    ASSERT_TRUE(model);
+    const auto linear = [](BYTE v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    // The dark browns and the blue-greens sit close to band edges, where another CIECAM02 model
+    // puts them into the neighbouring band.
+    struct Case {
+        BYTE r, g, b;
+        int band;
+    };
+    const Case cases[] = {{55, 20, 5, 0}, {35, 20, 0, 1}, {5, 165, 205, 4}, {50, 15, 150, 6}, {128, 128, 128, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.r) << ' ' << int(c.g) << ' ' << int(c.b));
+        const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+        const Cam02Appearance expected = Cam02Forward(*model, 0.4124 * r + 0.3576 * g + 0.1805 * b,
+                                                      0.2126 * r + 0.7152 * g + 0.0722 * b,
+                                                      0.0193 * r + 0.1192 * g + 0.9505 * b);
+        const double turned = (expected.h + 328.0) / 360.0;
+        const double hue = HueFractionOfPixel(c.r, c.g, c.b);
+        EXPECT_NEAR(hue, turned - std::floor(turned), 1e-12);
+        if (c.band >= 0)
+            EXPECT_EQ(FindHueBands(hue).primary, c.band);
     }
 }
 
