@@ -141,8 +141,10 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CDataMa
 {
     AcquireWizardServices services =
         MakeProgramAcquireServices(std::move(keyPath), data != nullptr ? data->GetMetadataHandler() : nullptr);
-    if (data != nullptr)
+    if (data != nullptr) {
         services.session.tokens = MakeFileNameTokens(*data, formats);
+        services.files = data;
+    }
     return services;
 }
 

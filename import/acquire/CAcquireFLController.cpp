@@ -3,6 +3,8 @@
 #include "import/ImportFileCopy.h"
 #include "import/ImportNaming.h"
 #include "import/acquire/AcquireNaming.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/CFileSystemDataManager.h"
 
 #include <sys/statvfs.h>
 
@@ -16,6 +18,10 @@ namespace fs = std::filesystem;
 namespace orquil::acquire {
 
 namespace {
+
+/// The card's files go for good, without questions, and the views hear of it from the wizard.
+constexpr std::uint32_t kCardDeleteFlags = CFileOperation::kNoUndo | CFileOperation::kNoFileConfirmation |
+                                           CFileOperation::kNoReadOnlyConfirmation | CFileOperation::kNoBroadcast;
 
 std::uint64_t AcquireTicksOf(const fs::file_time_type& time)
 {
@@ -85,7 +91,8 @@ void CAcquireFLController::TakeChecks(const std::vector<SyncItem>& items)
 
 // ---------------------------------------------------------------------------------------------
 
-CAcquireFLControllerMSD::CAcquireFLControllerMSD(std::u16string root) : m_root(std::move(root))
+CAcquireFLControllerMSD::CAcquireFLControllerMSD(std::u16string root, ISaverDataManager* files)
+    : m_root(std::move(root)), m_dataManager(files)
 {
     std::error_code ec;
     // Symbolic links are not followed: a card's files are its own.
@@ -170,20 +177,36 @@ bool CAcquireFLControllerMSD::DeleteItems(const std::vector<int>& rows)
     for (int row : rows)
         if (row >= 0 && row < GetCount())
             listed.insert(m_files[static_cast<std::size_t>(row)].path);
-    bool all = true;
-    std::error_code ec;
+    // The program's delete: the files' companions, catalogue records and queued tasks go with them.
+    CFileSystemDataManager plainFiles;
+    ISaverDataManager* manager = m_dataManager != nullptr ? m_dataManager : &plainFiles;
+    CFileOperation set(manager);
+    set.kind = FileOperationKind::Delete;
+    set.flags = kCardDeleteFlags;
+    std::set<std::u16string> added;
+    const auto add = [&](const std::u16string& path) {
+        if (!added.insert(path).second)
+            return;
+        if (SaverEntryPtr entry = manager->GetDirEntryFromPath(path); entry && entry->Exists())
+            set.AddEntry(entry);
+    };
     for (const std::u16string& path : listed) {
-        if (!fs::remove(fs::path(path), ec))
-            all = false;
+        add(path);
         // A camera's picture takes its thumbnail companion with it.
         if (IsDcfImagePath(m_root, path)) {
             fs::path companion(path);
             companion.replace_extension(u".THM");
-            if (!listed.count(companion.u16string()) && fs::is_regular_file(companion, ec))
-                fs::remove(companion, ec);
+            std::error_code ec;
+            if (!listed.contains(companion.u16string()) && fs::is_regular_file(companion, ec))
+                add(companion.u16string());
         }
     }
-    return all;
+    StopThumbnailFetch();
+    if (set.GetGroupCount() == 0 || set.Delete(true) != 0)
+        return false;
+    std::error_code ec;
+    return std::none_of(listed.begin(), listed.end(),
+                        [&](const std::u16string& path) { return fs::exists(fs::symlink_status(fs::path(path), ec)); });
 }
 
 bool IsDcfImagePath(std::u16string_view root, std::u16string_view path)

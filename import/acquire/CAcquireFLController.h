@@ -12,6 +12,7 @@
 #include <vector>
 
 class QWidget;
+class ISaverDataManager;
 
 namespace orquil::acquire {
 
@@ -73,7 +74,9 @@ private:
 /// A mounted card or drive: its regular files with those of its sub-folders, in path order.
 class CAcquireFLControllerMSD : public CAcquireFLController {
 public:
-    explicit CAcquireFLControllerMSD(std::u16string root);
+    /// files runs the deletions as file operations, so that the catalogue and the background
+    /// tasks follow; null: the plain file system's.
+    explicit CAcquireFLControllerMSD(std::u16string root, ISaverDataManager* files = nullptr);
 
     int GetCount() const override { return static_cast<int>(m_files.size()); }
     std::u16string GetItemFileName(int row) const override;
@@ -93,6 +96,7 @@ private:
         std::uint64_t time = 0;
     };
     std::u16string m_root;
+    ISaverDataManager* m_dataManager = nullptr;
     std::vector<File> m_files;
 };
 

@@ -1020,7 +1020,7 @@ void CAcquireWizard::BuildDevicePages(const AcquireDeviceRequest& request)
     std::optional<VolumeInfo> volume;
     // A camera or phone (its controller opened already) has no card rules.
     if (request.kind != 1) {
-        m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot);
+        m_controller = std::make_unique<CAcquireFLControllerMSD>(m_deviceRoot, m_services.files);
         volume = m_services.volume ? m_services.volume(m_deviceRoot) : FindVolumeForPath(m_deviceRoot);
     }
     // A removable card with a serial number is known again by it.

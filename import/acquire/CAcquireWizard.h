@@ -118,6 +118,8 @@ struct AcquireWizardServices {
     // Device requests only (a card or drive): the catalogue of the sync devices, the volume of
     // a root (FindVolumeForPath when empty) and the services of the copy.
     CCatalogAccess* catalog = nullptr;
+    /// Runs the deletions from a card as the program's file operations; null: the file system.
+    ISaverDataManager* files = nullptr;
     std::function<std::optional<VolumeInfo>(const std::u16string& root)> volume;
     AcquireTransferServices transfer;
     /// The card's delete settings after its first transfer; false when cancelled. Empty: the

@@ -4,10 +4,13 @@
 #include "AcquireTestSupport.h"
 
 #include "import/acquire/CAcquireDevicePages.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imageio/FileOperationHost.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -122,6 +125,48 @@ TEST_F(AcquireDeviceTest, ACopyIsWholeOrAbsentAndDeletionTakesTheCompanion)
     EXPECT_FALSE(fs::exists(card.Path() / "MISC/notes.txt"));
     EXPECT_TRUE(fs::exists(card.Path() / "DCIM/100CANON/IMG_0001.JPG"));
     EXPECT_FALSE(controller.DeleteItems({1})) << "a file already gone";
+}
+
+/// The program's side of a deletion: what its catalogue was told.
+class RecordingFiles : public CFileSystemDataManager, public IFileOperationHost {
+public:
+    SaverEntryPtr FindKnownEntry(const std::u16string&) override { return nullptr; }
+    void OnEntryDeleted(const SaverEntryPtr& entry, bool catalog, bool) override
+    {
+        if (catalog)
+            forgotten.insert(fs::path(entry->GetPath()).filename().string());
+    }
+    void OnEntryRenamed(const SaverEntryPtr&, const std::u16string&, const std::u16string&, const std::u16string&,
+                        bool) override
+    {
+    }
+    void CopyCatalogRecord(const SaverEntryPtr&, const std::u16string&) override {}
+    void MoveCatalogRecord(const SaverEntryPtr&, const std::u16string&) override {}
+
+    std::set<std::string> forgotten;
+};
+
+TEST_F(AcquireDeviceTest, DeletionIsTheProgramsFileOperationAndTakesEveryCompanionAlong)
+{
+    WriteFile(card.Path() / "DCIM/100CANON/IMG_0001.JPG.xmp", "<x/>");
+    WriteFile(card.Path() / "MISC/MVI_0003.MOV", "clip");
+    WriteFile(card.Path() / "MISC/MVI_0003.THM", "t");
+    RecordingFiles files;
+    CAcquireFLControllerMSD controller(card.U16(), &files);
+    std::vector<int> rows;
+    for (int row = 0; row < controller.GetCount(); ++row)
+        if (controller.GetItemFileName(row) == u"IMG_0001.JPG" || controller.GetItemFileName(row) == u"MVI_0003.MOV")
+            rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+
+    EXPECT_TRUE(controller.DeleteItems(rows));
+    // The sidecar and the clip's thumbnail file go with their files, as in the browser's delete.
+    for (const char* gone : {"DCIM/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0001.JPG.xmp", "MISC/MVI_0003.MOV",
+                             "MISC/MVI_0003.THM"})
+        EXPECT_FALSE(fs::exists(card.Path() / gone)) << gone;
+    EXPECT_TRUE(fs::exists(card.Path() / "DCIM/100CANON/IMG_0002.JPG"));
+    EXPECT_EQ(files.forgotten,
+              (std::set<std::string>{"IMG_0001.JPG", "IMG_0001.JPG.xmp", "MVI_0003.MOV", "MVI_0003.THM"}));
 }
 
 // A wizard in miniature: a sheet with the device pages and a card.
