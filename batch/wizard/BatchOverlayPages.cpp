@@ -1234,6 +1234,31 @@ void CDialogBatchProcessWaterMarkMain::CenterBox()
                                                         m_input.cy, m_verticalValue->value()));
 }
 
+void CDialogBatchProcessWaterMarkMain::PlaceBox(RECT box)
+{
+    if (m_input.cx <= 0 || m_input.cy <= 0)
+        return;
+    // Shifted, not shrunk: a box larger than the picture ends spanning it from its near edge.
+    auto keepInside = [](LONG& low, LONG& high, LONG extent) {
+        const LONG size = high - low;
+        if (low < 0) {
+            low = 0;
+            high = size;
+        }
+        if (high > extent) {
+            high = extent;
+            low = std::max<LONG>(0, extent - size);
+        }
+    };
+    keepInside(box.left, box.right, m_input.cx);
+    keepInside(box.top, box.bottom, m_input.cy);
+    SetQuietly(m_horizontalValue, bw::WriteHorizontalOffset(m_horizontal->currentData().toInt(), box.left, box.right,
+                                                            m_input.cx, m_horizontalValue->value()));
+    SetQuietly(m_verticalValue, bw::WriteVerticalOffset(m_vertical->currentData().toInt(), box.top, box.bottom,
+                                                        m_input.cy, m_verticalValue->value()));
+    Changed();
+}
+
 void CDialogBatchProcessWaterMarkMain::Reset()
 {
     m_alpha->setChecked(true);

@@ -208,6 +208,10 @@ public:
     void SetOperationInputSize(SIZE size) { m_input = size; }
     /// Writes both offsets so that the watermark stands in the middle of the picture.
     void CenterBox();
+    /// Moves the watermark to the box (picture pixels; its size is kept), shifted back inside
+    /// the picture, and writes both offsets for it in the anchors chosen; a centred direction
+    /// stays centred. Reports the change.
+    void PlaceBox(RECT box);
     /// The watermark's box in the picture as the settings now place it.
     RECT Box() const;
 

@@ -745,7 +745,47 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         m_textTool.Draw(framed);
         return framed;
     }
+    if (m_currentPage == BatchProfile::IMAGE_OVERLAY) {
+        auto* mark = dynamic_cast<CDialogBatchProcessWaterMarkMain*>(CurrentSettingsPage());
+        const double scale = WatermarkPreviewScale(image.size());
+        if (mark == nullptr || scale <= 0.0)
+            return image;
+        if (!m_watermarkTool.Dragging()) {
+            // The page places the box in the picture as this render saw it reach the watermark.
+            HandOperationInputSize();
+            const RECT box = mark->Box();
+            auto shown = [scale](LONG v) { return static_cast<LONG>(std::floor(v * scale + 0.5)); };
+            m_watermarkTool.SetBox(RECT{shown(box.left), shown(box.top), shown(box.right), shown(box.bottom)});
+        }
+        QImage framed = image;
+        m_watermarkTool.Draw(framed);
+        return framed;
+    }
     return image;
+}
+
+double CBatchProcessMainPage::WatermarkPreviewScale(QSize preview) const
+{
+    // The longer side of the picture as it reaches the watermark decides the preview's scale.
+    SIZE input = m_preview->OperationInputSize(BatchProfile::IMAGE_OVERLAY);
+    if (input.cx <= 0 || input.cy <= 0)
+        input = m_preview->SourceSize();
+    if (input.cx <= 0 || input.cy <= 0 || preview.isEmpty())
+        return 0.0;
+    return input.cx > input.cy ? double(preview.width()) / input.cx : double(preview.height()) / input.cy;
+}
+
+void CBatchProcessMainPage::OnWatermarkBoxMoved(const RECT& now)
+{
+    auto* mark = dynamic_cast<CDialogBatchProcessWaterMarkMain*>(CurrentSettingsPage());
+    const double scale = WatermarkPreviewScale(m_preview->ResultView().size());
+    if (mark == nullptr || scale <= 0.0)
+        return;
+    // The box keeps its size in the picture; only its place comes from the preview.
+    const RECT before = mark->Box();
+    const LONG left = static_cast<LONG>(std::floor(now.left / scale + 0.5));
+    const LONG top = static_cast<LONG>(std::floor(now.top / scale + 0.5));
+    mark->PlaceBox(RECT{left, top, left + (before.right - before.left), top + (before.bottom - before.top)});
 }
 
 void CBatchProcessMainPage::ShowPickCursor(bool picking)
@@ -774,24 +814,29 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
             return true;
         }
     }
-    // The text overlay's box is dragged on the result.
-    if (view != 1 || m_currentPage != BatchProfile::TEXT_OVERLAY)
+    // The text overlay's box and the watermark are dragged on the result.
+    const bool text = m_currentPage == BatchProfile::TEXT_OVERLAY;
+    if (view != 1 || (!text && m_currentPage != BatchProfile::IMAGE_OVERLAY))
         return false;
+    CBatchTextTool& tool = text ? m_textTool : m_watermarkTool;
     const QImage& image = m_preview->ResultView();
     const bool inside =
         !image.isNull() && point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
     switch (message) {
-    case WM_LBUTTONDOWN: return inside && m_textTool.Press(point);
+    case WM_LBUTTONDOWN: return inside && tool.Press(point);
     case WM_MOUSEMOVE:
-        if (!m_textTool.Move(point))
+        if (!tool.Move(point))
             return false;
         ShowViews();
         return true;
     case WM_LBUTTONUP: {
         RECT now{}, before{};
-        if (!m_textTool.Release(point, now, before))
+        if (!tool.Release(point, now, before))
             return false;
-        OnTextBoxMoved(now, before);
+        if (text)
+            OnTextBoxMoved(now, before);
+        else
+            OnWatermarkBoxMoved(now);
         return true;
     }
     default: return false;

@@ -144,12 +144,19 @@ public:
     void ShowPickCursor(bool picking);
     /// Ends a drag of the text box: its new place goes into the text overlay's settings.
     void OnTextBoxMoved(const RECT& now, const RECT& before);
+    /// The watermark's box on the preview, which the result view lets the user drag.
+    CBatchTextTool& WatermarkTool() { return m_watermarkTool; }
+    /// Ends a drag of the watermark: the box (preview pixels) is its new place in the picture.
+    void OnWatermarkBoxMoved(const RECT& now);
 
 private:
     /// The pictures shown, with the crop shade, the resize comparison or the text box drawn in.
     QImage DecorateInput(const QImage& image) const;
     QImage DecorateResult(const QImage& image);
+    /// Preview pixels per pixel of the picture as it reaches the watermark; 0 without a picture.
+    double WatermarkPreviewScale(QSize preview) const;
     CBatchTextTool m_textTool;
+    CBatchTextTool m_watermarkTool;
     /// Keeps the dragged text's pixels while only its place changes.
     std::unique_ptr<TextLayerRenderer> m_dragText;
     std::u16string m_lastPreviewPath;

@@ -2,7 +2,9 @@
 // text box with its drag, turned back into location settings.
 
 #include "batch/runners/TextLayer.h"
+#include "batch/settings/CBatchImageOverlay.h"
 #include "batch/settings/CBatchTextOverlay.h"
+#include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchPreviewTools.h"
 #include "edit/CBatchViewTabManager.h"
@@ -430,6 +432,63 @@ TEST_F(PreviewToolsTest, ASettingsPageIsNeverSqueezedAndTheWizardStaysOnTheScree
     const QRect scrollRect(scroll->mapTo(&sheet, QPoint()), scroll->size());
     const QRect previewRect(preview->mapTo(&sheet, QPoint()), preview->size());
     EXPECT_FALSE(scrollRect.intersects(previewRect)) << "the page runs under the preview";
+    sheet.hide();
+}
+
+// The watermark's box is dragged on the result tab: its new place is said in the anchors chosen,
+// and a drag past a border stops the box at it.
+TEST_F(PreviewToolsTest, TheWatermarkIsDraggedOnTheResultTabAndStaysInsideThePicture)
+{
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchImageOverlay& overlay = sheet.Context().Profile().ImageOverlay;
+    overlay.Misc.HorizontalOption = 3; // pixels from the right
+    overlay.Misc.HorizontalValue = 100;
+    overlay.Misc.VerticalOption = 6; // pixels from the top
+    overlay.Misc.VerticalValue = 20;
+    overlay.Misc.Width = 80;
+    overlay.Misc.Height = 40;
+    const int row = ShowOperation(page, BatchProfile::IMAGE_OVERLAY);
+    ASSERT_GT(row, 0);
+    ASSERT_FALSE(page.Preview().ResultView().isNull());
+    auto* mark = dynamic_cast<CDialogBatchProcessWaterMarkMain*>(page.CurrentSettingsPage());
+    ASSERT_NE(mark, nullptr);
+    const RECT placed = mark->Box();
+    ASSERT_EQ(placed.left, 400 - 100 - 80);
+    ASSERT_EQ(placed.top, 20);
+    const double scale = double(page.Preview().ResultView().width()) / 400;
+    const RECT box = page.WatermarkTool().Box();
+    EXPECT_NEAR(box.left, placed.left * scale, 1.0) << "the tool frames the watermark on the preview";
+    EXPECT_NEAR(box.bottom, placed.bottom * scale, 1.0);
+    CEditDIBView* view = page.ViewStrip()->GetView(1);
+    ASSERT_EQ(page.ViewStrip()->GetCurrentView(), view) << "the result's tab in front";
+    const POINT grab{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    // Left by a quarter of the preview and down by ten picture pixels.
+    const int dx = -page.Preview().ResultView().width() / 4;
+    const int dy = static_cast<int>(std::lround(10 * scale));
+    const POINT drop{grab.x + dx, grab.y + dy};
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    ASSERT_TRUE(page.WatermarkTool().Dragging());
+    batchtest::SendViewMouse(*view, QEvent::MouseMove, drop, Qt::LeftButton);
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, drop, Qt::NoButton);
+    EXPECT_FALSE(page.WatermarkTool().Dragging());
+    EXPECT_EQ(overlay.Activated, 1) << "the drag is the user's edit";
+    EXPECT_TRUE(page.IsRowChecked(row));
+    EXPECT_EQ(overlay.Misc.HorizontalOption, 3) << "the anchor stays";
+    EXPECT_NEAR(overlay.Misc.HorizontalValue, 100 + 100, 2) << "a quarter of the width further from the right";
+    EXPECT_NEAR(overlay.Misc.VerticalValue, 30, 2);
+    EXPECT_EQ(overlay.Misc.Width, 80) << "the size is kept";
+
+    // Past the top-left corner: the box stops at both borders.
+    mark->PlaceBox(RECT{-50, -30, 30, 10});
+    EXPECT_EQ(overlay.Misc.HorizontalValue, 400 - 80);
+    EXPECT_EQ(overlay.Misc.VerticalValue, 0);
+    // Past the bottom-right corner.
+    mark->PlaceBox(RECT{390, 190, 470, 230});
+    EXPECT_EQ(overlay.Misc.HorizontalValue, 0);
+    EXPECT_EQ(overlay.Misc.VerticalValue, 200 - 40);
     sheet.hide();
 }
 
