@@ -69,6 +69,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <functional>
 #include <map>
@@ -441,6 +442,75 @@ TEST_F(ViewerPeripheryTest, PicturesAreDrawnThroughTheMonitorsColourManagersWhil
     EXPECT_FALSE(m_viewer->IsMonitorColorManagementActive());
     view->grab();
     EXPECT_FALSE(view->IsColourManaged());
+}
+
+TEST_F(ViewerPeripheryTest, APictureWithItsOwnProfileIsShownThroughItNotThroughTheInputProfile)
+{
+    // One wide-gamut screen whose profile is Adobe RGB; pictures without a profile are sRGB.
+    const fs::path profiles = m_dir.path() / "profiles";
+    fs::create_directories(profiles);
+    const fs::path sRGB = profiles / "sRGB Color Space Profile.icm", adobe = profiles / "AdobeRGB1998.icc";
+    ASSERT_TRUE(WriteSRGBProfile(sRGB));
+    ASSERT_TRUE(WriteRgbProfile(adobe, kAdobeRGB));
+    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{profiles}, {}});
+    auto monitors = std::make_shared<CTestMonitorProfiles>();
+    monitors->profiles[u"DP-1"] = U16(adobe);
+    orquil::color::SetMonitorProfileProvider(monitors);
+    auto displays = std::make_shared<CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    struct ProviderReset {
+        ~ProviderReset()
+        {
+            orquil::display::SetDisplayDeviceProvider(nullptr);
+            orquil::color::SetMonitorProfileProvider(nullptr);
+            orquil::color::SetColorProfileFolders(std::nullopt);
+        }
+    } reset;
+    // The same pixels as colour.jpg, tagged Adobe RGB.
+    std::ifstream in(adobe, std::ios::binary);
+    const std::string adobeBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WriteTestJpeg(Folder() / "tagged.jpg", 64, 48, 1, adobeBytes));
+    MakeViewer();
+    auto colour = [&](int enabled) {
+        WithGroup(m_options->GetColorMgtOptions(), [&](CColorMgtOptions& options) {
+            options.SetEnabled(enabled);
+            options.SetInputProfile(CString(U16(sRGB)));
+        });
+    };
+    auto shown = [&](const char* name, int enabled) {
+        colour(enabled);
+        EXPECT_TRUE(Open(Folder() / name));
+        EXPECT_TRUE(PumpPeriphery(
+            [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+        ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+        QImage picture = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(view->IsColourManaged(), enabled != 0) << name;
+        return picture;
+    };
+    // Mean difference of the channels over the middle of the view, where the picture is.
+    auto difference = [](const QImage& a, const QImage& b) {
+        double sum = 0;
+        int count = 0;
+        for (int y = a.height() / 4; y < a.height() * 3 / 4; ++y)
+            for (int x = a.width() / 4; x < a.width() * 3 / 4; ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+                count += 3;
+            }
+        return count ? sum / count : 0.0;
+    };
+    const QImage raw = shown("colour.jpg", 0);
+    const QImage untagged = shown("colour.jpg", 1);
+    const QImage tagged = shown("tagged.jpg", 1);
+    ASSERT_EQ(raw.size(), tagged.size());
+    ASSERT_EQ(raw.size(), untagged.size());
+    // An sRGB picture changes on the wide screen; an Adobe RGB one is shown as its values are.
+    EXPECT_GT(difference(untagged, raw), 4.0);
+    EXPECT_LT(difference(tagged, raw), 1.0);
+    // Back to a picture without a profile: the input profile again, not the last picture's.
+    EXPECT_LT(difference(shown("colour.jpg", 1), untagged), 1.0);
 }
 
 TEST_F(ViewerPeripheryTest, ColourDepthTicksConvertsAndSavesAtOnce)
