@@ -112,6 +112,8 @@ struct AdjustmentLayer {
     std::int32_t maskValid = 0;
     std::int32_t spare = 0;
     CDIBPtr mask;
+    /// What the mask was painted from (StrokesKey of the strokes then); 0 when not known.
+    std::uint64_t maskStrokesKey = 0;
     std::int32_t Enabled = 0;
     std::int32_t Active = 0;
     std::vector<std::u16string> strokes;

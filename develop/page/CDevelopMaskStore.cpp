@@ -212,6 +212,7 @@ void CDevelopMaskStore::WriteEntries(CDevelopParams& out, const DevelopMaskKey& 
             entry.Active = into.entries[e].Active;
         }
         entry.mask = PaintedMask(list, static_cast<int>(e), size);
+        entry.maskStrokesKey = entry.mask.IsValid() ? StrokesKey(entry.strokes) : 0;
         // The entries of the list being edited show their masks in the overlay colour on page
         // previews while their overlay is on.
         const bool shown = list == m_activeList && IsOverlayShown(key, static_cast<int>(e));

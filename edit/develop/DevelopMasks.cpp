@@ -136,6 +136,24 @@ CDIBPtr RenderDevelopMask(IDevelopStrokeReplayer& replayer, int index, const CDe
     return replayed;
 }
 
+std::uint64_t StrokesKey(const std::vector<std::u16string>& strokes)
+{
+    // FNV-1a over every stroke with its length, so that moving text between strokes changes it.
+    std::uint64_t key = 14695981039346656037ull;
+    const auto add = [&key](std::uint64_t value) {
+        for (int i = 0; i < 8; ++i, value >>= 8) {
+            key ^= value & 0xff;
+            key *= 1099511628211ull;
+        }
+    };
+    for (const std::u16string& stroke : strokes) {
+        add(stroke.size());
+        for (char16_t c : stroke)
+            add(c);
+    }
+    return key == 0 ? 1 : key;
+}
+
 bool RebuildDevelopMask(IDevelopStrokeReplayer& replayer, int index, CDevelopParams& settings, SIZE size,
                         const MaskTarget& key)
 {
@@ -145,10 +163,16 @@ bool RebuildDevelopMask(IDevelopStrokeReplayer& replayer, int index, CDevelopPar
     bool success = true;
     CDIBPtr mask = RenderDevelopMask(replayer, index, settings, size, key, success);
     AdjustmentLayer& entry = list->entries[static_cast<std::size_t>(index)];
-    if (success)
+    const std::uint64_t strokesKey = StrokesKey(entry.strokes);
+    if (success) {
         entry.mask = mask;
-    else if (entry.mask.IsValid() && (entry.mask->GetWidth() != size.cx || entry.mask->GetHeight() != size.cy))
+        entry.maskStrokesKey = mask.IsValid() ? strokesKey : 0;
+    } else if (entry.mask.IsValid() &&
+               (entry.mask->GetWidth() != size.cx || entry.mask->GetHeight() != size.cy ||
+                (entry.maskStrokesKey != 0 && entry.maskStrokesKey != strokesKey))) {
         entry.mask = CDIBPtr();
+        entry.maskStrokesKey = 0;
+    }
     return success;
 }
 

@@ -84,8 +84,11 @@ public:
 /// null with success false when the replay failed.
 CDIBPtr RenderDevelopMask(IDevelopStrokeReplayer& replayer, int index, const CDevelopParams& settings, SIZE size,
                           const MaskTarget& key, bool& success);
+/// A key of the strokes, to tell whether a mask was painted from the strokes an entry holds now.
+std::uint64_t StrokesKey(const std::vector<std::u16string>& strokes);
 /// Rebuilds the entry's mask in place. A failed rebuild leaves the mask the entry had when that one
-/// is of the size asked for (one of another size would not fit the picture) and answers false.
+/// is of the size asked for and was painted from the same strokes (one of another size would not
+/// fit the picture, one of other strokes would paint the wrong area) and answers false.
 bool RebuildDevelopMask(IDevelopStrokeReplayer& replayer, int index, CDevelopParams& settings, SIZE size,
                         const MaskTarget& key);
 /// Rebuilds every entry's mask; after all entries, one error box (owned by owner) when any failed.

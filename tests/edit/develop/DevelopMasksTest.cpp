@@ -240,4 +240,36 @@ TEST_F(DevelopMasks, AFailedRebuildKeepsTheMaskThatStillFitsAndASuccessReplacesI
     EXPECT_FALSE(RebuildDevelopMask(replayer, 0, settings, SIZE{16, 8}, MaskTarget{9, 2, 3}));
 }
 
+TEST_F(DevelopMasks, AFailedRebuildDropsAMaskPaintedFromOtherStrokes)
+{
+    auto factory = edit_test::Factory();
+    FakeReplayer replayer;
+    const MaskTarget tuneBrushes{2, 2, 3};
+    CDevelopParams settings;
+    AdjustmentLayer& entry = settings.TuningBrushes.entries[1];
+    entry.strokes = {u"good"};
+    ASSERT_TRUE(RebuildDevelopMask(replayer, 1, settings, SIZE{16, 8}, tuneBrushes));
+    const CDIBPtr painted = entry.mask;
+    ASSERT_TRUE(painted.IsValid());
+    EXPECT_EQ(entry.maskStrokesKey, StrokesKey(entry.strokes));
+
+    // The same strokes failing (no memory, say) keep the mask: it still shows what they paint.
+    entry.strokes = {u"good", u"bad"};
+    const std::uint64_t sameKey = StrokesKey(entry.strokes);
+    entry.maskStrokesKey = sameKey;
+    EXPECT_FALSE(RebuildDevelopMask(replayer, 1, settings, SIZE{16, 8}, tuneBrushes));
+    EXPECT_EQ(entry.mask.IsValid(), painted.IsValid());
+    EXPECT_EQ(entry.maskStrokesKey, sameKey);
+
+    // A stroke added since the mask was painted, that does not replay: the old mask would paint the
+    // adjustment where the strokes no longer say.
+    entry.maskStrokesKey = StrokesKey({u"good"});
+    EXPECT_FALSE(RebuildDevelopMask(replayer, 1, settings, SIZE{16, 8}, tuneBrushes));
+    EXPECT_FALSE(entry.mask.IsValid());
+    EXPECT_EQ(entry.maskStrokesKey, 0u);
+
+    EXPECT_NE(StrokesKey({u"ab", u"c"}), StrokesKey({u"a", u"bc"}));
+    EXPECT_NE(StrokesKey({}), StrokesKey({u""}));
+}
+
 } // namespace
