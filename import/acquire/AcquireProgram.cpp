@@ -9,11 +9,13 @@
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/registry/Registry.h"
+#include "plugins/DC_PlugIn.h"
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 #include "plugins/PlugInManager.h"
 #include "properties/editors/CSinglePropertyPickerDialog.h"
 #include "platform/qxm/GlobalMemory.h"
+#include "platform/widgets/CWnd.h"
 #include "ui/dialogs/HelpPages.h"
 
 #include <QDir>
@@ -56,6 +58,12 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath, CMetada
             const std::vector<int> tags(picker.GetTags().begin(), picker.GetTags().end());
             return JoinMetadataDisplayPairs(*handler, picker.GetGroups(), tags);
         };
+    services.cameraSettings = [](const std::u16string& source) -> std::function<void(QWidget*)> {
+        DC_PlugIn* camera = ThePlugInManager().FindCameraPlugIn(source);
+        if (camera == nullptr)
+            return {};
+        return [camera](QWidget* owner) { camera->ShowSettingsDialog(orquil::widgets::HandleFromWidget(owner)); };
+    };
     services.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdU16String();
     // The wizard's Help button: the page of the context, among the program's help pages.
     services.help = [](int context) {

@@ -49,6 +49,7 @@ constexpr UINT kCaption = 608;
 constexpr UINT kSyncCaption = 31;
 constexpr UINT kSourceSubtitle = 610;
 constexpr UINT kSourceColumn = 677;
+constexpr UINT kSourceCameraSettings = 3349;
 constexpr UINT kSourceOpenFailed = 679;
 constexpr UINT kModeTitle = 883;
 constexpr UINT kModeSubtitle = 884;
@@ -208,6 +209,21 @@ CAcquireSource::CAcquireSource(CAcquireWizard& wizard, int sourceFlag) : m_wizar
         if (m_wizard.Session().SourceCount() > 0)
             m_wizard.PressButton(orquil::ui::PSBTN_NEXT);
     });
+    // A camera that a plug-in of the program also drives is set up in that plug-in's dialog.
+    m_cameraSettings = new QPushButton(Text(kSourceCameraSettings), this);
+    m_cameraSettings->setObjectName(QStringLiteral("c3349"));
+    m_cameraSettings->setEnabled(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_cameraSettings);
+    layout->addLayout(row);
+    QObject::connect(m_cameraSettings, &QPushButton::clicked, this, [this] {
+        const QList<QListWidgetItem*> selected = m_list->selectedItems();
+        if (selected.isEmpty() || !m_wizard.Services().cameraSettings)
+            return;
+        if (const auto show = m_wizard.Services().cameraSettings(U(selected.front()->text())))
+            show(&m_wizard);
+    });
 }
 
 void CAcquireSource::ListTwainSources()
@@ -242,9 +258,12 @@ void CAcquireSource::UpdateButtons()
     unsigned flags = 0;
     if (Sheet() && Sheet()->GetActiveIndex() > 0)
         flags |= orquil::ui::PSWIZB_BACK;
-    if (m_list->count() > 0 && !m_list->selectedItems().isEmpty())
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (m_list->count() > 0 && !selected.isEmpty())
         flags |= orquil::ui::PSWIZB_NEXT;
     m_wizard.SetWizardButtons(flags);
+    const auto& settings = m_wizard.Services().cameraSettings;
+    m_cameraSettings->setEnabled(!selected.isEmpty() && settings && settings(U(selected.front()->text())));
 }
 
 bool CAcquireSource::OnSetActive()

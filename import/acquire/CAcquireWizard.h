@@ -108,6 +108,9 @@ struct AcquireWizardServices {
     std::function<std::u16string(QWidget* owner)> pickFields;
     /// Opens help at a context.
     std::function<void(int context)> help;
+    /// The settings dialog of the camera plug-in that lists a scanner source by its name (the
+    /// owner window given); empty when no plug-in lists it.
+    std::function<std::function<void(QWidget* owner)>(const std::u16string& source)> cameraSettings;
     /// The program's picture of a local file at the box size (see IAcquireDeviceHost); empty:
     /// the device pages read pictures themselves.
     AcquirePictureReader pictures;
@@ -145,6 +148,7 @@ public:
     void OnHelp() override;
     void UpdateButtons();
     QListWidget* List() const { return m_list; }
+    QPushButton* CameraSettingsButton() const { return m_cameraSettings; }
     int OpenIndex() const { return m_openIndex; }
 
 private:
@@ -156,6 +160,7 @@ private:
     bool m_listed = false;
     bool m_controller = false; // the source controller of the pages after this one
     QListWidget* m_list = nullptr;
+    QPushButton* m_cameraSettings = nullptr;
 };
 
 class CTwainModePage : public orquil::ui::CPropertyPage {

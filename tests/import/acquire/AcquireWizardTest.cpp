@@ -150,6 +150,38 @@ TEST_F(AcquireWizardTest, LastSourcePreselectedAndNextNeedsOne)
     wizard.close();
 }
 
+TEST_F(AcquireWizardTest, ASourceACameraPlugInListsOpensThatPlugInsSettings)
+{
+    std::vector<std::u16string> shown;
+    // The plug-ins know "camera two" in their own letter case.
+    services.cameraSettings = [&](const std::u16string& source) -> std::function<void(QWidget*)> {
+        if (QString::fromStdU16String(source).compare(QStringLiteral("camera two"), Qt::CaseInsensitive) != 0)
+            return {};
+        return [&, source](QWidget* owner) {
+            EXPECT_NE(owner, nullptr);
+            shown.push_back(source);
+        };
+    };
+    options->AcquireTWAINSource = u"Camera Two";
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    QListWidget* list = wizard.SourcePage().List();
+    QPushButton* settings = wizard.SourcePage().CameraSettingsButton();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->objectName(), QStringLiteral("c3349"));
+    ASSERT_TRUE(settings->isEnabled());
+    settings->click();
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"Camera Two"});
+    // A source no plug-in lists, or none chosen: nothing to set up.
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    EXPECT_FALSE(settings->isEnabled());
+    list->clearSelection();
+    EXPECT_FALSE(settings->isEnabled());
+    EXPECT_EQ(shown.size(), 1u);
+    wizard.close();
+}
+
 TEST_F(AcquireWizardTest, ASourceThatDoesNotOpenKeepsThePage)
 {
     CAcquireWizard wizard(nullptr, options.get(), services, 1);
