@@ -623,7 +623,7 @@ void CBrowser::ShowAcquiredFiles(const std::u16string& destination, const std::v
 
 int CBrowser::OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag)
 {
-    constexpr UINT kToggleTagCommand = 12021;
+    constexpr WORD kToggleTagCommand = 12021;
     if (entry.IsNull())
         return 0;
     switch (kind) {
