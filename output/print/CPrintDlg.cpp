@@ -1331,6 +1331,7 @@ QImage CPrintDlg::RenderPreview(QSize size) const
     }
     RenderContext c;
     c.format = m_format;
+    c.preview = true;
     c.metrics = m_metrics;
     c.full = &m_full;
     c.sheet = &m_sheet;

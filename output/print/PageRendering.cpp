@@ -107,14 +107,43 @@ QColor Shade(COLORREF colour, int delta)
     return QColor(channel(GetRValue(colour)), channel(GetGValue(colour)), channel(GetBValue(colour)));
 }
 
-void DrawItemPicture(QPainter& painter, const RenderContext& c, PrintItem& item, const QRect& target, bool effects)
+/// The dotted grey outline of the printable area that the preview shows.
+void DrawPrintableOutline(QPainter& painter, const QRect& area)
+{
+    QPen pen(QColor(0x7F, 0x7F, 0x7F), 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+    painter.restore();
+}
+
+/// The preview's stand-in for the edge fade: an outline of the fade's width in a darker colour.
+void DrawEdgeFadeOutline(QPainter& painter, const QRect& picture, COLORREF colour)
+{
+    const int n = std::max(2, static_cast<int>(std::floor(std::min(picture.width() - 1, picture.height() - 1) * 0.08)));
+    const QColor dark(static_cast<int>(GetRValue(colour) * 0.6), static_cast<int>(GetGValue(colour) * 0.6),
+                      static_cast<int>(GetBValue(colour) * 0.6));
+    painter.save();
+    painter.setPen(QPen(dark, n));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(picture);
+    painter.restore();
+}
+
+/// Draws an item's picture into its place; false when there was none to draw.
+bool DrawItemPicture(QPainter& painter, const RenderContext& c, PrintItem& item, const QRect& target, bool effects)
 {
     if (!c.decode || target.width() <= 0 || target.height() <= 0)
-        return;
+        return false;
+    // The preview's pictures come at preview size: the pixel effects would run at the printer's.
+    if (effects && c.preview && c.sheet && c.sheet->fUseColorEdgeFrame)
+        DrawEdgeFadeOutline(painter, target, c.sheet->clrEdgeFade);
     QImage picture = c.decode(item, target.size());
     if (picture.isNull())
-        return;
-    if (effects && c.sheet && (c.sheet->fUseBevelEdges || c.sheet->fUseColorEdgeFrame)) {
+        return false;
+    if (effects && !c.preview && c.sheet && (c.sheet->fUseBevelEdges || c.sheet->fUseColorEdgeFrame)) {
         QImage cell = picture.convertToFormat(QImage::Format_RGB32).scaled(target.size(), Qt::IgnoreAspectRatio,
                                                                               Qt::SmoothTransformation);
         if (c.sheet->fUseBevelEdges)
@@ -122,9 +151,10 @@ void DrawItemPicture(QPainter& painter, const RenderContext& c, PrintItem& item,
         if (c.sheet->fUseColorEdgeFrame)
             ApplyEdgeFade(cell, c.sheet->clrEdgeFade);
         painter.drawImage(target.topLeft(), cell);
-        return;
+        return true;
     }
     painter.drawImage(target, picture);
+    return true;
 }
 
 void RenderContactSheet(QPainter& painter, const RenderContext& c, PrintPage* page, int pageNumber)
@@ -137,7 +167,8 @@ void RenderContactSheet(QPainter& painter, const RenderContext& c, PrintPage* pa
         DrawTiles(painter, c, c.backgroundPicture, pageRect);
     else
         painter.fillRect(pageRect, FromColorRef(s.clrBKGND));
-    DrawHeaderFooter(painter, c, s, c.layout ? ToQRect(c.layout->printable) : PrintableRect(c, s), pageNumber);
+    const QRect printable = c.layout ? ToQRect(c.layout->printable) : PrintableRect(c, s);
+    DrawHeaderFooter(painter, c, s, printable, pageNumber);
     const bool pictureFrame = s.fUseFrame && !s.fUseFrameSolidColor && !c.framePicture.isNull();
     const int res = c.format == 3 ? c.metrics.screenY : c.metrics.resY;
     if (page) {
@@ -172,7 +203,7 @@ void RenderContactSheet(QPainter& painter, const RenderContext& c, PrintPage* pa
             const QRect picture(item.x, item.y, item.width, item.height);
             DrawItemPicture(painter, c, item, picture, true);
             if (s.fUseDropShadow)
-                DrawDropShadow(painter, picture, s.clrDropShadow, false);
+                DrawDropShadow(painter, picture, s.clrDropShadow, c.preview);
             if (s.fUseCaption && !item.caption.empty()) {
                 painter.setFont(MakeDeviceFont(s.fntCaption, res));
                 painter.setPen(FromColorRef(s.clrCaption));
@@ -180,6 +211,8 @@ void RenderContactSheet(QPainter& painter, const RenderContext& c, PrintPage* pa
             }
         }
     }
+    if (c.preview)
+        DrawPrintableOutline(painter, printable.adjusted(-1, -1, 1, 1));
     painter.restore();
 }
 
@@ -192,9 +225,15 @@ void RenderFullPage(QPainter& painter, const RenderContext& c, PrintPage* page, 
     DrawHeaderFooter(painter, c, s, area, pageNumber);
     if (page && !page->items.empty()) {
         PrintItem& item = page->items.front();
+        const QRect place(item.x, item.y, item.width, item.height);
+        // The preview shows in red what spills out of the printable area, under the picture.
+        if (c.preview && !area.contains(place))
+            painter.fillRect(place, Qt::red);
         painter.save();
         painter.setClipRect(area);
-        DrawItemPicture(painter, c, item, QRect(item.x, item.y, item.width, item.height), false);
+        const bool drawn = DrawItemPicture(painter, c, item, place, false);
+        if (c.preview && !drawn)
+            painter.fillRect(place, QColor(128, 128, 128));
         painter.restore();
         if (!item.caption.empty()) {
             painter.setFont(MakeDeviceFont(s.fntCaption, c.metrics.resY));
@@ -202,6 +241,8 @@ void RenderFullPage(QPainter& painter, const RenderContext& c, PrintPage* page, 
             DrawFlaggedText(painter, ToQRect(item.captionRect), item.caption, item.captionFlags);
         }
     }
+    if (c.preview)
+        DrawPrintableOutline(painter, area);
     painter.restore();
 }
 

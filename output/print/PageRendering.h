@@ -44,6 +44,9 @@ struct RenderContext {
     ItemDecoder decode;
     QImage backgroundPicture;
     QImage framePicture;
+    /// The on-screen preview: the per-pixel effects are drawn as cheap substitutes (no bevel, an
+    /// outline for the edge fade, flat shadows) and the printable area is outlined.
+    bool preview = false;
     /// The number and count tokens of header and footer texts.
     std::u16string pageNumberToken = u"[Page]";
     std::u16string pageCountToken = u"[Pages]";
@@ -56,7 +59,8 @@ std::u16string ExpandPageTokens(const std::u16string& templ, int pageNumber, int
 /// Draws text into a rectangle with the placement flags.
 void DrawFlaggedText(QPainter& painter, const QRect& rect, const std::u16string& text, UINT flags);
 
-/// Draws one page (1-based number). Items without a picture leave their place empty.
+/// Draws one page (1-based number). Items without a picture leave their place empty (grey in
+/// the full-page preview).
 void RenderPage(QPainter& painter, const RenderContext& context, PrintPage* page, int pageNumber);
 
 // The contact-sheet effects, on an item's own bitmap, edges inclusive.

@@ -556,7 +556,8 @@ QRgb PictureCentre(const QImage& page)
     QRect picture;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
-            if (page.pixel(x, y) != qRgb(255, 255, 255))
+            // Neither the paper nor the preview's dotted outline of the printable area.
+            if (page.pixel(x, y) != qRgb(255, 255, 255) && page.pixel(x, y) != qRgb(0x7F, 0x7F, 0x7F))
                 picture |= QRect(x, y, 1, 1);
     return picture.isEmpty() ? qRgb(255, 255, 255) : page.pixel(picture.center());
 }

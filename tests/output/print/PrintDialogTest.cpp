@@ -909,6 +909,110 @@ TEST(PageEffects, BevelEdgeFadeAndShadowPixels)
     EXPECT_EQ(page.pixel(136, 60), qRgb(255, 255, 255));
 }
 
+/// One grey 100 x 60 picture at (40, 40) on a 200 x 200 page at 40 dpi, margins of a quarter inch.
+QImage RenderOnePicturePage(int format, const ContactSheetSettings& sheet, const FullPageSettings& full,
+                            bool preview, bool decoded, QRect place = QRect(40, 40, 100, 60))
+{
+    CPrintImage image;
+    RenderContext c;
+    c.format = format;
+    c.preview = preview;
+    c.metrics.width = c.metrics.height = 200;
+    c.metrics.resX = c.metrics.resY = 40;
+    c.metrics.screenX = c.metrics.screenY = 96;
+    c.sheet = &sheet;
+    c.full = &full;
+    c.decode = [decoded](PrintItem&, QSize) {
+        if (!decoded)
+            return QImage();
+        QImage picture(100, 60, QImage::Format_RGB32);
+        picture.fill(qRgb(100, 100, 100));
+        return picture;
+    };
+    PrintPage page;
+    PrintItem item;
+    item.image = &image;
+    item.x = item.cellX = place.x();
+    item.y = item.cellY = place.y();
+    item.width = place.width();
+    item.height = place.height();
+    page.items.push_back(item);
+    QImage canvas(200, 200, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        RenderPage(painter, c, &page, 1);
+    }
+    return canvas;
+}
+
+int CountPixels(const QImage& image, int y, QRgb colour)
+{
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x)
+        count += image.pixel(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+TEST(PageEffects, ThePreviewDrawsCheapStandInsForThePixelEffectsAndOutlinesThePrintableArea)
+{
+    orquil::test::EnsureApplication();
+    ContactSheetSettings sheet;
+    sheet.marginLeft = sheet.marginRight = sheet.marginTop = sheet.marginBottom = 0.25f; // 10 pixels
+    sheet.fUseBevelEdges = 1;
+    sheet.fUseDropShadow = 1;
+    sheet.clrDropShadow = RGB(0, 0, 0);
+    FullPageSettings full;
+    const QImage final = RenderOnePicturePage(2, sheet, full, false, true);
+    const QImage preview = RenderOnePicturePage(2, sheet, full, true, true);
+    // The printer gets the bevel; the preview shows the plain picture.
+    EXPECT_EQ(final.pixel(40, 40), qRgb(156, 156, 156));
+    EXPECT_EQ(preview.pixel(40, 40), qRgb(100, 100, 100));
+    // Shadow (e = 6, half = 3) beside the top right corner: a soft fade on paper, flat in the preview.
+    EXPECT_GT(qGray(final.pixel(142, 44)), 100);
+    EXPECT_EQ(preview.pixel(142, 44), qRgb(0, 0, 0));
+    // The dotted grey outline of the printable area, one pixel outside it, only in the preview.
+    const QRgb dotted = qRgb(0x7F, 0x7F, 0x7F);
+    EXPECT_EQ(CountPixels(final, 9, dotted), 0);
+    EXPECT_GT(CountPixels(preview, 9, dotted), 20);
+    EXPECT_LT(CountPixels(preview, 9, dotted), 180);
+
+    // The edge fade is an outline of its width (4) in 60 % of its colour around the preview's picture.
+    sheet.fUseBevelEdges = 0;
+    sheet.fUseDropShadow = 0;
+    sheet.fUseColorEdgeFrame = 1;
+    sheet.clrEdgeFade = RGB(200, 100, 50);
+    EXPECT_EQ(RenderOnePicturePage(2, sheet, full, true, true).pixel(39, 70), qRgb(120, 60, 30));
+    EXPECT_EQ(RenderOnePicturePage(2, sheet, full, false, true).pixel(39, 70), qRgb(255, 255, 255));
+}
+
+TEST(PageEffects, TheFullPagePreviewShowsSpillsInRedAndPicturesNotReadyInGrey)
+{
+    orquil::test::EnsureApplication();
+    ContactSheetSettings sheet;
+    FullPageSettings full;
+    full.marginLeft = full.marginRight = full.marginTop = full.marginBottom = 0.25f; // 10 pixels
+    struct Case {
+        const char* what;
+        bool preview, decoded;
+        QRect place;
+        QPoint probe;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {"a picture not decoded yet", true, false, QRect(40, 40, 100, 60), {60, 60}, qRgb(128, 128, 128)},
+        {"a decoded picture", true, true, QRect(40, 40, 100, 60), {60, 60}, qRgb(100, 100, 100)},
+        {"the part beyond the printable area", true, true, QRect(150, 40, 100, 60), {195, 60}, qRgb(255, 0, 0)},
+        {"the picture inside the printable area", true, true, QRect(150, 40, 100, 60), {170, 60}, qRgb(100, 100, 100)},
+        {"no spill mark on paper", false, true, QRect(150, 40, 100, 60), {195, 60}, qRgb(255, 255, 255)},
+        {"no grey box on paper", false, false, QRect(40, 40, 100, 60), {60, 60}, qRgb(255, 255, 255)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RenderOnePicturePage(1, sheet, full, c.preview, c.decoded, c.place).pixel(c.probe), c.expected)
+            << c.what;
+    EXPECT_GT(CountPixels(RenderOnePicturePage(1, sheet, full, true, true), 10, qRgb(0x7F, 0x7F, 0x7F)), 20);
+}
+
 TEST(PageEffects, ExtremeBackgroundPicturesTileAtLeastOnePixel)
 {
     orquil::test::EnsureApplication();
