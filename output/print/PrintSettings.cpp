@@ -444,7 +444,11 @@ void LoadContactSheetPreset(const std::u16string& settingsKey, int dialogMode, C
     st.ReadText(u"strLastOutputFilePath", s.strLastOutputFilePath, kLongTextLimit);
     st.ReadText(u"strLastOutputImageMap", s.strLastOutputImageMap, kLongTextLimit);
     st.ReadText(u"strPresetName", s.strPresetName, kLongTextLimit);
-    s.captionBelow = s.capAlign / 3 == 0 ? 0 : 7;
+    // The middle row keeps the placement the record already has.
+    if (s.capAlign / 3 == 0)
+        s.captionBelow = 0;
+    else if (s.capAlign / 3 == 2)
+        s.captionBelow = 7;
 }
 
 bool SaveContactSheetPreset(const std::u16string& settingsKey, int dialogMode, const ContactSheetSettings& s,

@@ -239,6 +239,24 @@ TEST_F(PrintSettingsStore, PresetsSaveUnderTheirNameAndRefuseNamesThatClashWithK
     EXPECT_FALSE(DeleteContactSheetPreset(kKey, PresetFamily::PrintContactSheet, u"Default"));
 }
 
+TEST_F(PrintSettingsStore, TheCaptionRowPlacesCaptionsAboveBelowOrAsBefore)
+{
+    struct Case {
+        int capAlign;
+        std::uint8_t before, after;
+    };
+    const Case cases[] = {{1, 7, 0}, {7, 0, 7}, {4, 0, 0}, {4, 7, 7}};
+    for (const Case& c : cases) {
+        ContactSheetSettings stored;
+        stored.capAlign = static_cast<std::uint8_t>(c.capAlign);
+        ASSERT_TRUE(SaveContactSheetPreset(kKey, 2, stored, true));
+        ContactSheetSettings s;
+        s.captionBelow = c.before;
+        LoadContactSheetPreset(kKey, 2, s);
+        EXPECT_EQ(s.captionBelow, c.after) << c.capAlign << " after " << int(c.before);
+    }
+}
+
 TEST_F(PrintSettingsStore, CurrentFormatReadsOnlyThePaperFormats)
 {
     for (const auto& [stored, expected] : std::vector<std::pair<int, int>>{{2, 2}, {4, 4}, {3, 1}, {9, 1}}) {
