@@ -79,14 +79,23 @@ int CColorManager::IsGamutWarning()
 
 CString CColorManager::GetSourceProfile()
 {
+    CString picture;
     {
         // The picture's own profile, handed over by its holder, wins over the input profile:
         // that one only stands for pictures that carry none.
         std::lock_guard lock(m_lock);
         if (!m_sourceOverride.IsEmpty())
             return m_sourceOverride;
-        if (!m_defaultSourceProfile.IsEmpty() || !HasOptions())
+        if (!HasOptions())
             return m_defaultSourceProfile;
+        picture = m_defaultSourceProfile;
+    }
+    if (!picture.IsEmpty()) {
+        // A profile the engine cannot use (a broken embedded one) counts as none.
+        if (HPROFILE usable = OpenValidColorProfile(picture)) {
+            CloseColorProfile(usable);
+            return picture;
+        }
     }
     return WithOptions([](IColorManagementOptions* o) { return o->GetInputProfile(); }, CString());
 }

@@ -43,8 +43,9 @@ public:
     virtual int IsSoftProofing();
     virtual int IsGamutWarning();
 
-    /// The override when set; else the default source profile (the picture's own) when set or
-    /// without options; else the options' input profile.
+    /// The override when set; else, without options, the default source profile; else the
+    /// default source profile (the picture's own) when set and usable, the options' input
+    /// profile otherwise.
     CString GetSourceProfile();
     int GetEngine();
     CString GetDeviceName() const { return m_deviceName; }

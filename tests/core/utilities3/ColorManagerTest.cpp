@@ -194,6 +194,8 @@ TEST_F(ColorManagerTest, APicturesOwnProfileReachesTheScreenAndUntaggedPicturesK
         return pixel;
     };
     const CString untagged;
+    std::ofstream(folder / "broken.icc") << std::string(200, 'x');
+    const CString broken = PathText(folder / "broken.icc");
     for (int engine : {kColorEngineLittleCms, kColorEngineSystem}) {
         SCOPED_TRACE(engine);
         const std::vector<BYTE> input = shownGreen(nullptr, engine);
@@ -205,6 +207,7 @@ TEST_F(ColorManagerTest, APicturesOwnProfileReachesTheScreenAndUntaggedPicturesK
         EXPECT_GE(tagged[1], 253);
         EXPECT_LE(tagged[2], 2);
         EXPECT_EQ(shownGreen(&untagged, engine), input) << "a picture without a profile is in the input profile";
+        EXPECT_EQ(shownGreen(&broken, engine), input) << "a broken profile counts as none";
     }
     options.engine = kColorEngineLittleCms;
 
