@@ -33,6 +33,20 @@ int PreviewZoomOut(int percent)
     return kPreviewZoomSteps.front();
 }
 
+int PreviewFitZoom(QSize available, QSize native, bool shrink, bool enlarge)
+{
+    if (native.width() <= 0 || native.height() <= 0)
+        return 0;
+    const long long across = static_cast<long long>(std::max(available.width(), 0)) * 100 / native.width();
+    const long long down = static_cast<long long>(std::max(available.height(), 0)) * 100 / native.height();
+    int zoom = static_cast<int>(std::clamp<long long>(std::min(across, down), 1, kPreviewZoomSteps.back()));
+    if (!shrink)
+        zoom = std::max(zoom, 100);
+    if (!enlarge)
+        zoom = std::min(zoom, 100);
+    return zoom;
+}
+
 } // namespace orquil::compare
 
 namespace {
@@ -72,6 +86,7 @@ CImageViewFrame::CImageViewFrame(QWidget* owner) : QWidget(nullptr, Qt::Window),
         {23058, [this] { StepPage(-1); }},         {23059, [this] { StepPage(1); }},
         {23060, [this] { ToggleFullScreen(); }},   {23061, [this] { SetZoom(orquil::compare::PreviewZoomIn(m_zoom)); }},
         {23062, [this] { SetZoom(orquil::compare::PreviewZoomOut(m_zoom)); }}, {23063, [this] { SetZoom(100); }},
+        {26242, [this] { ZoomToWorkArea(true, true); }},
     };
     for (std::size_t i = 0; i < std::size(commands); ++i) {
         m_actions[i] = m_toolBar->addAction(PreviewText(commands[i].text));
@@ -174,7 +189,8 @@ void CImageViewFrame::Load()
 
 void CImageViewFrame::SetZoom(int percent)
 {
-    m_zoom = std::clamp(percent, orquil::compare::kPreviewZoomSteps.front(), orquil::compare::kPreviewZoomSteps.back());
+    // Below the smallest step only a fit to the work area goes.
+    m_zoom = std::clamp(percent, 1, orquil::compare::kPreviewZoomSteps.back());
     if (m_view->GetImage()) {
         m_view->SetZoom(m_zoom / 100.0, true);
         FitToPicture();
@@ -209,16 +225,33 @@ void CImageViewFrame::FitToPicture()
     // The window frame's own width and height (none before the window is first shown).
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize client = FittedClientSize(work.size() - frame);
-    const QPoint centre = geometry().center();
-    QRect placed(QPoint(0, 0), client);
-    placed.moveCenter(centre);
-    if (placed.right() + frame.width() > work.right())
-        placed.moveRight(work.right() - frame.width());
-    if (placed.bottom() + frame.height() > work.bottom())
-        placed.moveBottom(work.bottom() - frame.height());
-    placed.moveLeft(std::max(placed.left(), work.left()));
-    placed.moveTop(std::max(placed.top(), work.top()));
+    // The whole window, frame included, goes around the present centre and inside the work area.
+    const QPoint inset = geometry().topLeft() - frameGeometry().topLeft();
+    QRect outer(QPoint(0, 0), client + frame);
+    outer.moveCenter(frameGeometry().center());
+    if (outer.right() > work.right())
+        outer.moveRight(work.right());
+    if (outer.bottom() > work.bottom())
+        outer.moveBottom(work.bottom());
+    outer.moveLeft(std::max(outer.left(), work.left()));
+    outer.moveTop(std::max(outer.top(), work.top()));
+    const QRect placed(outer.topLeft() + inset, client);
     setGeometry(placed);
+}
+
+void CImageViewFrame::ZoomToWorkArea(bool shrink, bool enlarge)
+{
+    Image* image = m_view->GetImage();
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!image || !on)
+        return;
+    // The tool bar is taken off too, so that the whole picture shows below it.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize available = on->availableGeometry().size() - frame - QSize(0, m_toolBar->height());
+    const int zoom = orquil::compare::PreviewFitZoom(
+        available, QSize(image->GetNativeWidth(-1), image->GetNativeHeight(-1)), shrink, enlarge);
+    if (zoom > 0)
+        SetZoom(zoom);
 }
 
 void CImageViewFrame::ToggleFullScreen()

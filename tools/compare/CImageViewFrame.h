@@ -23,6 +23,10 @@ inline constexpr std::array<int, 20> kPreviewZoomSteps = {5,   10,  15,  20,   3
 /// The next step above (below) the percentage; the ends stay.
 int PreviewZoomIn(int percent);
 int PreviewZoomOut(int percent);
+/// The zoom in percent at which a picture of the native size fills the available size (the work
+/// area less the window's frame and tool bar), 1 to 10000; without shrink at least 100, without
+/// enlarge at most 100. 0 for a picture without width or height.
+int PreviewFitZoom(QSize available, QSize native, bool shrink, bool enlarge);
 
 } // namespace orquil::compare
 
@@ -48,6 +52,8 @@ public:
     void StepImage(int step, bool wrap);
     void StepPage(int step);
     void SetZoom(int percent);
+    /// Zooms so that the window with the whole picture fills the work area.
+    void ZoomToWorkArea(bool shrink, bool enlarge);
     void ToggleFullScreen();
 
 protected:
@@ -71,7 +77,7 @@ private:
     QWidget* m_area = nullptr;
     ImageView* m_view = nullptr;
     std::vector<std::u16string> m_paths;
-    std::array<QAction*, 8> m_actions{};
+    std::array<QAction*, 9> m_actions{};
     int m_index = 0;
     int m_zoom = 100;
     double m_gamma = 1.0;

@@ -9,6 +9,7 @@
 #include "platform/dataxfer/OleDragDrop.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <chrono>
@@ -222,6 +225,53 @@ TEST_F(ThumbListPreviewTest, CellsShowTheInformationLinesTheSettingsAskFor)
     const QImage after = drawn();
     ASSERT_EQ(before.size(), after.size());
     EXPECT_NE(before, after);
+}
+
+TEST_F(ThumbListPreviewTest, FitToTheScreenZoomsTheWholePictureIntoTheWorkArea)
+{
+    window->GetFileList().SelectItem(2);
+    CImageViewFrame* preview = window->OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    QAction* fit = nullptr;
+    for (QAction* action : preview->findChildren<QAction*>())
+        if (action->text() == QString::fromStdU16String(orquil::lang::LoadString(26242)))
+            fit = action;
+    ASSERT_NE(fit, nullptr);
+    const QRect work = preview->screen()->availableGeometry();
+    const QSize frame = preview->frameGeometry().size() - preview->geometry().size();
+    const int expected = PreviewFitZoom(work.size() - frame - QSize(0, 30), QSize(280, 150), true, true);
+    ASSERT_GT(expected, 100);
+    fit->trigger();
+    EXPECT_EQ(preview->GetZoom(), expected);
+    EXPECT_TRUE(preview->windowTitle().endsWith(QStringLiteral(" @ %1%").arg(expected)));
+    // The enlarged window still lies inside the work area, the whole picture below the tool bar.
+    const QRect placed = preview->frameGeometry();
+    EXPECT_TRUE(work.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " in " << work.width() << "x" << work.height();
+    EXPECT_EQ(preview->width(), (280 * expected + 50) / 100);
+    // Zooming out from there takes the step below.
+    QTest::keyClick(preview, Qt::Key_Minus);
+    EXPECT_EQ(preview->GetZoom(), PreviewZoomOut(expected));
+    QTest::keyClick(preview, Qt::Key_Escape);
+}
+
+TEST(PreviewZoom, FitToTheWorkArea)
+{
+    const struct {
+        QSize available, native;
+        bool shrink, enlarge;
+        int zoom;
+    } cases[] = {
+        {{1900, 1000}, {10000, 10000}, true, true, 10},  // the narrower side decides
+        {{1900, 1000}, {10000, 10000}, false, true, 100}, // without shrinking a big picture stays at 100 %
+        {{1900, 1000}, {50, 50}, true, true, 2000},
+        {{1900, 1000}, {50, 50}, true, false, 100},       // without enlarging a small one stays at 100 %
+        {{1900, 1000}, {1, 1}, true, true, 10000},        // clamped to the largest zoom
+        {{100, 100}, {100000, 50}, true, true, 1},        // and to the smallest
+        {{1900, 1000}, {0, 50}, true, true, 0},           // an empty picture does nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PreviewFitZoom(c.available, c.native, c.shrink, c.enlarge), c.zoom)
+            << c.native.width() << "x" << c.native.height();
 }
 
 TEST(PreviewZoom, StepsAndEnds)
