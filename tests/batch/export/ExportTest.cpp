@@ -1,6 +1,7 @@
 // The export engine, its presets and the export dialog: sizes, preset texts, registry layout,
 // runs over small JPEGs and the dialog's list and groups.
 
+#include "batch/develop/CBatchDevelopDlg.h"
 #include "batch/export/CExportDlg.h"
 #include "batch/export/ExportJob.h"
 #include "batch/export/ExportPresets.h"
@@ -671,6 +672,60 @@ TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
     const CDIBPtr exported = written.GetPageDIB(-1);
     ASSERT_TRUE(exported.IsValid());
     ASSERT_EQ(exported->GetWidth(), expected->GetWidth()) << "the crop and the straightening";
+    ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
+    ASSERT_EQ(exported->GetBitCount(), 24);
+    EXPECT_LE(orquil::test::MeanByteDifference(exported, expected), 1.0);
+}
+#endif
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+TEST_F(ExportDialogTest, BatchDevelopsExportAfterwardsWritesThePicturesAsTheNewSettingsDevelopThem)
+{
+    // A catalogued RAW file without settings; Batch Develop merges a preset of every group into
+    // it and exports it afterwards: the output is the picture the merged settings make.
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    std::filesystem::create_directories(Pictures());
+    const auto dng = Pictures() / "shot.dng";
+    ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
+    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(dng.u16string(), folder);
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_TRUE(entry->IsImage());
+    CDirRefTable files;
+    files.Add(entry);
+    std::u16string plain;
+    ASSERT_TRUE(WriteAllDevelopSettings(CDevelopParams(1), plain));
+
+    ExportFormatEntry png;
+    png.OutputFolder.DestinationSameAsSource = 0;
+    png.OutputFolder.OutputFolder = (Folder() / "out").u16string();
+    png.OutputFormat.Format = kPng;
+    CDirRefTable added;
+    CBatchDevelopDlg dialog(nullptr, &files, nullptr, nullptr, &added,
+                            {{orquil::test::DevelopedShotSettings(true), u"Warm and cropped"}});
+    dialog.interactive = false;
+    dialog.SetExportPresets({{u"Developed", png}});
+    dialog.ExportBox()->setChecked(true);
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    dialog.Run();
+    SetPictureDeveloper(nullptr);
+
+    std::u16string stored;
+    ASSERT_TRUE(entry->GetAssetOrNull()->GetDevelopSettings(stored, 0, 0));
+    const CDIBPtr expected = DevelopedAsDone(dng, stored);
+    const CDIBPtr before = DevelopedAsDone(dng, plain);
+    ASSERT_TRUE(expected.IsValid());
+    ASSERT_TRUE(before.IsValid());
+    ASSERT_NE(expected->GetWidth(), before->GetWidth()) << "the preset's crop reached the file";
+    Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
+    ASSERT_TRUE(written.Decode(WholePageRequest()));
+    const CDIBPtr exported = written.GetPageDIB(-1);
+    ASSERT_TRUE(exported.IsValid());
+    ASSERT_EQ(exported->GetWidth(), expected->GetWidth());
     ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
     ASSERT_EQ(exported->GetBitCount(), 24);
     EXPECT_LE(orquil::test::MeanByteDifference(exported, expected), 1.0);
