@@ -490,11 +490,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             // Files the scanner writes are not changes of the folders on view.
             const int watching = browser.SuspendFolderWatching();
             const orquil::acquire::AcquireRunResult run =
-                orquil::acquire::RunAcquireWizard(&browser, values, 1,
-                                                  orquil::acquire::MakeProgramAcquireServices(
-                                                      kProgramRegistryKey, browser.GetDataManager(),
-                                                      BrowserDateFormats(browser)),
-                                                  nullptr);
+                orquil::acquire::RunAcquireWizard(&browser, values, 1, BrowserAcquireServices(browser), nullptr);
             if (watching)
                 browser.ResumeFolderWatching();
             if (run.result == orquil::acquire::ID_WIZFINISH && values && values->AcquireBrowseImages &&

@@ -192,13 +192,9 @@ int RunDeviceAcquire(CBrowser& browser, int sourceFlag, const CBrowser::DeviceRe
     LockedSharedRef<CAcquireOptions> group = options->GetAcquireOptions();
     CAcquireOptions* values = group.GetGuard().Lock();
     CDataManager* data = browser.GetDataManager();
-    orquil::acquire::AcquireWizardServices services =
-        orquil::acquire::MakeProgramAcquireServices(kProgramRegistryKey, data, BrowserDateFormats(browser));
+    orquil::acquire::AcquireWizardServices services = BrowserAcquireServices(browser);
     services.catalog = data ? data->GetCatalogGateway() : nullptr;
     services.transfer = ProgramTransferServices(browser);
-    // A card's RAW files show their pictures through the program's decoders.
-    if (data)
-        services.pictures = orquil::importdialog::CacheThumbnails(*data);
     services.openDevice = [](const std::u16string& id) -> std::unique_ptr<orquil::acquire::CAcquireFLController> {
         std::shared_ptr<IImportController> device = orquil::importdialog::OpenImportDevice(id);
         if (!device)
@@ -226,6 +222,19 @@ int RunDeviceAcquire(CBrowser& browser, int sourceFlag, const CBrowser::DeviceRe
 #endif
 
 } // namespace
+
+#if defined(ORQUIL_HAS_ACQUIRE)
+orquil::acquire::AcquireWizardServices BrowserAcquireServices(CBrowser& browser)
+{
+    CDataManager* data = browser.GetDataManager();
+    orquil::acquire::AcquireWizardServices services =
+        orquil::acquire::MakeProgramAcquireServices(kProgramRegistryKey, data, BrowserDateFormats(browser));
+    // A card's RAW files and the scanned pages show their pictures through the program's decoders.
+    if (data)
+        services.pictures = orquil::importdialog::CacheThumbnails(*data);
+    return services;
+}
+#endif
 
 void InstallImportCommands()
 {

@@ -14,3 +14,11 @@ MetadataDateFormats BrowserDateFormats(CBrowser& browser);
 IBrowserFrameHost::ImportTaskState QueryRunningImport();
 /// Stops the running import without asking; the frame closes once it has stopped.
 void StopRunningImport(HWND frame);
+
+#if defined(ORQUIL_HAS_ACQUIRE)
+#include "import/acquire/CAcquireWizard.h"
+
+/// The acquire wizard's services over the frame: naming by the catalogue's fields in the frame's
+/// date formats, and pictures through the frame's thumbnail cache and decoders.
+orquil::acquire::AcquireWizardServices BrowserAcquireServices(CBrowser& browser);
+#endif

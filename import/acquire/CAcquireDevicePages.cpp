@@ -110,8 +110,21 @@ QString DeviceText(UINT id)
 
 /// A picture read to fit the box, from encoded bytes when given, else from the file; null for
 /// what is no picture or claims an absurd size (nothing is decoded then).
-QImage ReadSmallPicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box,
-                        const AcquirePictureReader& program = {})
+QLabel* DeviceTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    title->setWordWrap(true);
+    return title;
+}
+
+} // namespace
+
+QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box,
+                          const AcquirePictureReader& program)
 {
     // A local file is the program's to read first: its decoders read what Qt's readers do not.
     if (encoded.empty() && program && !path.isEmpty())
@@ -136,19 +149,6 @@ QImage ReadSmallPicture(const std::vector<std::uint8_t>& encoded, const QString&
     reader.setScaledSize(size.expandedTo(QSize(1, 1)));
     return reader.read();
 }
-
-QLabel* DeviceTitle(const QString& text, QWidget* parent)
-{
-    auto* title = new QLabel(text, parent);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title->setFont(font);
-    title->setWordWrap(true);
-    return title;
-}
-
-} // namespace
 
 CAcquireWelcome::CAcquireWelcome(IAcquireDeviceHost& host) : m_host(host)
 {
@@ -605,7 +605,7 @@ void CAcquireImages::StartThumbnails()
                     continue;
             }
             // Pictures only, read at the icon's size.
-            const QImage image = ReadSmallPicture(deviceThumbnail, paths[row], box, program);
+            const QImage image = ReadAcquirePicture(deviceThumbnail, paths[row], box, program);
             if (image.isNull())
                 continue;
             QMetaObject::invokeMethod(
@@ -1095,7 +1095,7 @@ void CAcquireProgress::StartTransfer()
     // The picture of each file is read on the worker, at the box's size, and shown here.
     services.preview = [self, program = m_host.PictureReader()](const std::vector<std::uint8_t>& deviceImage,
                                                                  const std::u16string& path) {
-        const QImage image = ReadSmallPicture(deviceImage, QString::fromStdU16String(path), kPreviewBox, program);
+        const QImage image = ReadAcquirePicture(deviceImage, QString::fromStdU16String(path), kPreviewBox, program);
         if (image.isNull())
             return;
         QMetaObject::invokeMethod(

@@ -46,6 +46,12 @@ inline constexpr int IDD_ACQUIRE_DELETE = 1118;
 /// What the device pages ask of their wizard.
 using AcquirePictureReader = std::function<QImage(const std::u16string& path, QSize box)>;
 
+/// A small picture within box: of the encoded image a device gave, or else of the local file at
+/// path, the program's reader asked first. Empty when neither can be read. Safe off the
+/// interface thread.
+QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box,
+                          const AcquirePictureReader& program = {});
+
 class IAcquireDeviceHost {
 public:
     virtual ~IAcquireDeviceHost() = default;

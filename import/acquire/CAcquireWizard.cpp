@@ -23,7 +23,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -650,6 +649,7 @@ CTwainOrganizePage::CTwainOrganizePage(CAcquireWizard& wizard) : m_wizard(wizard
 
 CTwainOrganizePage::~CTwainOrganizePage()
 {
+    StopThumbnails();
     if (!m_tempFolder.empty()) {
         std::error_code ec;
         fs::remove_all(fs::path(m_tempFolder), ec);
@@ -717,16 +717,61 @@ void CTwainOrganizePage::AddPages(const std::vector<std::u16string>& files)
 {
     const bool label = m_wizard.Settings().MultiPage != 0;
     for (const std::u16string& file : files) {
-        QImageReader reader(Q(file));
-        reader.setScaledSize(reader.size().scaled(80, 60, Qt::KeepAspectRatio));
-        const QPixmap thumb = QPixmap::fromImage(reader.read());
-        auto* item = new QListWidgetItem(QIcon(thumb), QString());
+        auto* item = new QListWidgetItem(QString());
         item->setData(Qt::UserRole, Q(file));
         m_list->addItem(item);
     }
     for (int i = 0; i < m_list->count(); ++i)
         m_list->item(i)->setText(label ? Text(kPageLabel).replace(QStringLiteral("%1"), QString::number(i + 1))
                                        : QFileInfo(m_list->item(i)->data(Qt::UserRole).toString()).fileName());
+    if (!files.empty())
+        StartThumbnails();
+}
+
+void CTwainOrganizePage::StopThumbnails()
+{
+    m_stopThumbnails = true;
+    if (m_thumbnails.joinable())
+        m_thumbnails.join();
+    m_stopThumbnails = false;
+}
+
+void CTwainOrganizePage::StartThumbnails()
+{
+    StopThumbnails();
+    std::vector<QString> paths;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (!m_list->item(i)->data(Qt::UserRole + 1).toBool())
+            paths.push_back(m_list->item(i)->data(Qt::UserRole).toString());
+    if (paths.empty())
+        return;
+    // The program's thumbnails and decoders read the formats its encoders write; a large page is
+    // not decoded on the interface thread.
+    QPointer<CTwainOrganizePage> self(this);
+    m_thumbnails = std::thread([this, self, paths = std::move(paths), box = m_list->iconSize(),
+                                program = m_wizard.Services().pictures] {
+        for (const QString& path : paths) {
+            if (m_stopThumbnails)
+                return;
+            const QImage image = ReadAcquirePicture({}, path, box, program);
+            if (image.isNull())
+                continue;
+            QMetaObject::invokeMethod(
+                self.data(), [self, path, image] {
+                    if (!self)
+                        return;
+                    // Rows move and go meanwhile: the picture finds its page by its file.
+                    for (int i = 0; i < self->m_list->count(); ++i) {
+                        QListWidgetItem* item = self->m_list->item(i);
+                        if (item->data(Qt::UserRole).toString() != path)
+                            continue;
+                        item->setIcon(QIcon(QPixmap::fromImage(image)));
+                        item->setData(Qt::UserRole + 1, true);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 void CTwainOrganizePage::OnScanComplete()

@@ -253,6 +253,9 @@ private:
     void AddPages(const std::vector<std::u16string>& files);
     void DeletePages();
     bool AssembleMultiPageFile();
+    /// Reads the pictures of the pages that show none yet, on a worker.
+    void StartThumbnails();
+    void StopThumbnails();
 
     CAcquireWizard& m_wizard;
     std::u16string m_tempFolder;
@@ -264,6 +267,8 @@ private:
     QPushButton* m_down = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_scan = nullptr;
+    std::thread m_thumbnails;
+    std::atomic<bool> m_stopThumbnails{false};
 };
 
 class CAcquireFinish : public orquil::ui::CPropertyPage {

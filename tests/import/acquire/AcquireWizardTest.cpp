@@ -8,6 +8,9 @@
 #include "platform/window/PromptService.h"
 
 #include <QCheckBox>
+#include <thread>
+#include <mutex>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -287,6 +290,49 @@ TEST_F(AcquireWizardTest, SeveralPagesIntoOneFile)
     // The pages' private folder goes with the wizard.
     EXPECT_FALSE(fs::exists(pageFolder));
     EXPECT_TRUE(fs::exists(dest.Path() / "doc_1.tif"));
+}
+
+TEST_F(AcquireWizardTest, ScannedPagesShowThePictureOfTheProgramsReaderReadOffTheInterfaceThread)
+{
+    std::mutex lock;
+    std::vector<std::u16string> asked;
+    bool offThread = true;
+    const std::thread::id ui = std::this_thread::get_id();
+    services.pictures = [&](const std::u16string& path, QSize box) {
+        const std::lock_guard<std::mutex> guard(lock);
+        asked.push_back(path);
+        offThread = offThread && std::this_thread::get_id() != ui;
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    };
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    wizard.SourcePage().List()->item(0)->setSelected(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    wizard.ModePage().MultiScanBox()->setChecked(true);
+    wizard.ModePage().MultiPageFile()->setChecked(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    dsm.images = {NativeImage(2, 2), NativeImage(3, 3)};
+    Raise(wizard, {MSG_XFERREADY, MSG_CLOSEDSREQ});
+    QListWidget* list = wizard.OrganizePage().List();
+    ASSERT_EQ(list->count(), 2);
+    const auto shown = [&] {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->icon().isNull())
+                return false;
+        return true;
+    };
+    for (QDeadlineTimer deadline(5000); !shown() && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(shown());
+    const QImage first = list->item(0)->icon().pixmap(list->iconSize()).toImage();
+    EXPECT_EQ(first.pixelColor(first.width() / 2, first.height() / 2), QColor(Qt::red));
+    const std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(asked, wizard.OrganizePage().Pages());
+    EXPECT_TRUE(offThread);
+    wizard.close();
 }
 
 TEST_F(AcquireWizardTest, OptionsAndFolderHistoriesAreSavedAfterCancel)
