@@ -597,6 +597,46 @@ TEST_F(PrintColor, ThePreviewShowsEachPictureThroughItsOwnProfile)
     dialog.reject();
 }
 
+TEST_F(PrintColor, UntaggedPicturesInAWideInputProfileArePreviewedOnceConverted)
+{
+    // Untagged pictures are in Adobe RGB; the screen is sRGB. The preview brings the picture to
+    // sRGB, and the screen's transform must take it from there, not from the input profile again.
+    m_options.input = C16(m_display);
+    QImage picture(48, 36, QImage::Format_RGB32);
+    picture.fill(qRgb(120, 160, 100));
+    const auto plain = m_folder.path() / "plain.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(plain.string())));
+    std::uint8_t expected[3] = {120, 160, 100};
+    {
+        cmsHPROFILE wide = cmsOpenProfileFromFile(m_display.string().c_str(), "r");
+        cmsHPROFILE srgb = cmsOpenProfileFromFile(m_sRGB.string().c_str(), "r");
+        ASSERT_TRUE(wide && srgb);
+        cmsHTRANSFORM transform =
+            cmsCreateTransform(wide, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_TRUE(transform);
+        cmsDoTransform(transform, expected, expected, 1);
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(wide);
+        cmsCloseProfile(srgb);
+    }
+    CPrintDlg dialog;
+    Prepare(dialog);
+    const std::u16string path = orquil::text::Utf8ToUtf16(plain.string());
+    auto document = OpenPrintDocument(path);
+    ASSERT_TRUE(document);
+    dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+    dialog.Initialise();
+    dialog.SetPrinter(PdfPrinterName());
+    dialog.FireStartTimer();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+    const QColor shown(PictureCentre(dialog.RenderPreview(QSize(255, 330))));
+    EXPECT_GT(std::abs(int(expected[1]) - 160) + std::abs(int(expected[0]) - 120), 10) << "the spaces differ";
+    EXPECT_NEAR(shown.red(), expected[0], 4);
+    EXPECT_NEAR(shown.green(), expected[1], 4);
+    EXPECT_NEAR(shown.blue(), expected[2], 4);
+    dialog.reject();
+}
+
 TEST_F(PrintColor, ASheetFilesPreviewGoesFromSRGBToTheMonitorWithoutAProof)
 {
     // A wide-gamut monitor, and stored choices that would soft-proof a printed preview.
