@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +60,8 @@ constexpr unsigned IDS_CREATE_OUTPUT_FOLDER = 10743;
 constexpr unsigned IDS_OUTPUT_FOLDER_NOT_MADE = 10742;
 // The grid a file or a style may give (see the settings file's reading).
 constexpr int kAlbumMaxGrid = 1000;
+/// The highest number the page's numeric fields take.
+constexpr int kAlbumSpinMaximum = 99999;
 constexpr unsigned IDS_NAME_EXISTS = 10664;
 constexpr unsigned IDS_DELETE_FAILED = 10663;
 constexpr unsigned IDS_OPEN_ALBUM = 10652;
@@ -568,13 +571,20 @@ public:
             e->setObjectName(QString::fromLatin1(name));
             return e;
         };
-        m_rows = edit("rows");
-        m_columns = edit("columns");
-        m_thumbWidth = edit("thumbnailWidth");
-        m_thumbHeight = edit("thumbnailHeight");
-        m_imageWidth = edit("imageWidth");
-        m_imageHeight = edit("imageHeight");
-        m_delay = edit("delay");
+        // The numbers the page's fields take, as their spin buttons go; leaving the page checks the
+        // limits of each.
+        auto number = [&edit](const char* name) {
+            QLineEdit* e = edit(name);
+            e->setValidator(new QIntValidator(0, kAlbumSpinMaximum, e));
+            return e;
+        };
+        m_rows = number("rows");
+        m_columns = number("columns");
+        m_thumbWidth = number("thumbnailWidth");
+        m_thumbHeight = number("thumbnailHeight");
+        m_imageWidth = number("imageWidth");
+        m_imageHeight = number("imageHeight");
+        m_delay = number("delay");
         m_output = edit("output");
         m_format = new QComboBox;
         m_format->setObjectName(QStringLiteral("format"));
@@ -600,7 +610,19 @@ public:
             row->addWidget(b);
             return row;
         };
-        form->addRow(QStringLiteral("Rows and columns:"), pair(m_rows, m_columns));
+        // Each label says whether the style lets the user choose the number.
+        m_rowsLabel = new QLabel;
+        m_rowsLabel->setObjectName(QStringLiteral("rowsLabel"));
+        m_rowsLabel->setBuddy(m_rows);
+        m_columnsLabel = new QLabel;
+        m_columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
+        m_columnsLabel->setBuddy(m_columns);
+        auto* grid = new QHBoxLayout;
+        grid->addWidget(m_rowsLabel);
+        grid->addWidget(m_rows);
+        grid->addWidget(m_columnsLabel);
+        grid->addWidget(m_columns);
+        form->addRow(QStringLiteral("Thumbnails per page:"), grid);
         form->addRow(QStringLiteral("Thumbnail size:"), pair(m_thumbWidth, m_thumbHeight));
         form->addRow(QStringLiteral("Thumbnail format:"), m_format);
         form->addRow(QString(), m_square);
@@ -671,8 +693,13 @@ public:
         const CStyle* style = Controller().GetCurrentStyle();
         m_rows->setText(QString::number(s.Rows));
         m_columns->setText(QString::number(s.Columns));
-        m_rows->setEnabled(style && style->VariableRows);
-        m_columns->setEnabled(style && style->VariableColumns);
+        const bool variableRows = style && style->VariableRows;
+        const bool variableColumns = style && style->VariableColumns;
+        m_rows->setEnabled(variableRows);
+        m_columns->setEnabled(variableColumns);
+        m_rowsLabel->setText(variableRows ? QStringLiteral("&Rows:") : QStringLiteral("Rows (set by the style):"));
+        m_columnsLabel->setText(variableColumns ? QStringLiteral("C&olumns:")
+                                                : QStringLiteral("Columns (set by the style):"));
         m_thumbWidth->setText(QString::number(s.ThumbnailWidth));
         m_thumbHeight->setText(QString::number(s.ThumbnailHeight));
         m_imageWidth->setText(QString::number(s.ImageWidth));
@@ -829,6 +856,7 @@ private:
             block = std::move(edited);
     }
 
+    QLabel *m_rowsLabel = nullptr, *m_columnsLabel = nullptr;
     QLineEdit *m_rows, *m_columns, *m_thumbWidth, *m_thumbHeight, *m_imageWidth, *m_imageHeight, *m_delay, *m_output;
     QComboBox* m_format;
     QCheckBox *m_square, *m_convert, *m_reduce, *m_fullSize;

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -207,6 +208,46 @@ TEST_F(AlbumWizard, AStyleWithoutASlideshowShowsWhyInPlaceOfTheDelay)
             EXPECT_EQ(why->isVisible(), !c.slideshow);
             EXPECT_EQ(why->text().toStdU16String(), orquil::lang::LoadString(10617));
         }
+    });
+}
+
+TEST_F(AlbumWizard, TheGridLabelsSayWhatTheStyleFixesAndTheFieldsTakeOnlyNumbers)
+{
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        struct Case {
+            const char* style;
+            bool rows;
+            bool columns;
+        } const cases[] = {{"Grid", true, true}, {"Frames", false, true}};
+        QString variableRowsLabel;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.style);
+            for (std::size_t i = 0; i < m_controller.Styles().size(); ++i)
+                if (m_controller.Styles()[i]->Folder.filename() == c.style)
+                    m_controller.SelectStyle(static_cast<int>(i));
+            sheet.SetActivePage(0);
+            sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+            ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kImagePage);
+            QLabel* rows = Child<QLabel>(sheet, 2, "rowsLabel");
+            QLabel* columns = Child<QLabel>(sheet, 2, "columnsLabel");
+            ASSERT_TRUE(rows && columns);
+            EXPECT_EQ(Child<QLineEdit>(sheet, 2, "rows")->isEnabled(), c.rows);
+            EXPECT_EQ(rows->buddy(), Child<QLineEdit>(sheet, 2, "rows"));
+            EXPECT_EQ(columns->text().contains(QStringLiteral("style")), !c.columns);
+            EXPECT_EQ(rows->text().contains(QStringLiteral("style")), !c.rows);
+            if (c.rows)
+                variableRowsLabel = rows->text();
+            else
+                EXPECT_NE(rows->text(), variableRowsLabel);
+        }
+        // Typing keeps to the spin buttons' 0 to 99999: no sign, no letters, no sixth digit.
+        QLineEdit* width = Child<QLineEdit>(sheet, 2, "thumbnailWidth");
+        width->clear();
+        for (const QChar typed : QStringLiteral("-1x234567")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(typed));
+            QApplication::sendEvent(width, &press);
+        }
+        EXPECT_EQ(width->text(), QStringLiteral("12345"));
     });
 }
 
