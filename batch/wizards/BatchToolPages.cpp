@@ -1,6 +1,7 @@
 #include "batch/wizards/BatchToolPages.h"
 
 #include "batch/tools/BatchHistory.h"
+#include "batch/wizard/BatchOperationPages.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -8,7 +9,6 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
-#include "ui/dialogs/HelpPages.h"
 #include "platform/widgets/CWnd.h"
 
 #include <QApplication>
@@ -102,11 +102,7 @@ QVBoxLayout* ExteriorPageLayout(CPropertyPage* page, unsigned titleId, unsigned 
 
 } // namespace
 
-void ShowBatchToolHelp(QWidget* owner, int context)
-{
-    orquil::dialogs::ShowHelpTopic(owner != nullptr ? orquil::widgets::HandleFromWidget(owner) : nullptr,
-                                   QString::number(context).toStdU16String());
-}
+void ShowBatchToolHelp(QWidget* owner, int context) { ShowBatchWizardHelp(owner, context); }
 
 bool BrowseOutputFolder(QWidget* owner, QComboBox& box)
 {
