@@ -108,11 +108,13 @@ ImagePanelTexts BuildImagePanelTexts(const ImagePanelFacts& facts)
     ImagePanelTexts texts;
     texts.dimensions = FormatImageText(IDS_DIMENSIONS, facts.width, facts.height,
                               static_cast<double>(facts.width) * facts.height / 1000000.0);
-    if (facts.hasEmbeddedProfile)
-        texts.colourProfile =
-            facts.profileDescription.empty() ? orquil::lang::LoadString(IDS_EMBEDDED_PROFILE) : facts.profileDescription;
-    if (texts.colourProfile.empty())
-        texts.colourProfile = orquil::lang::LoadString(IDS_NOT_AVAILABLE);
+    if (facts.colourManagement) {
+        if (facts.hasEmbeddedProfile)
+            texts.colourProfile = facts.profileDescription.empty() ? orquil::lang::LoadString(IDS_EMBEDDED_PROFILE)
+                                                                   : facts.profileDescription;
+        if (texts.colourProfile.empty())
+            texts.colourProfile = orquil::lang::LoadString(IDS_NOT_AVAILABLE);
+    }
     if (facts.bitsPerPixel == 1 && facts.pageFlag20)
         texts.colourDepth = orquil::lang::LoadString(IDS_BLACK_AND_WHITE);
     else
@@ -224,8 +226,9 @@ void CPropsImageDlg::RefreshContent()
             facts.hasEmbeddedProfile = asset->GetRecord().HASEMCPROF == kTriYes;
         }
         // The catalogue flag is set only for pictures a converted catalogue brought; the document knows.
-        facts.hasEmbeddedProfile = IsFeatureEnabled(kFeatureColorManagement) &&
-                                   (facts.hasEmbeddedProfile || (document && document->HasColorProfile()));
+        facts.colourManagement = IsFeatureEnabled(kFeatureColorManagement) != FALSE;
+        facts.hasEmbeddedProfile =
+            facts.colourManagement && (facts.hasEmbeddedProfile || (document && document->HasColorProfile()));
         if (facts.hasEmbeddedProfile)
             facts.profileDescription = EmbeddedProfileDescription(GetBar()->GetDataManager(), entry->GetPath());
         if (document) {

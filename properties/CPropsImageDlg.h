@@ -21,6 +21,8 @@ struct ImagePanelFacts {
     bool unitCentimetres = false;
     bool hasEmbeddedProfile = false;
     std::u16string profileDescription;
+    // Without colour management the panel names no profile at all.
+    bool colourManagement = true;
     // XResolution and YResolution as numerator and denominator; absent ones are 0/0.
     std::int64_t xNumerator = 0, xDenominator = 0;
     std::int64_t yNumerator = 0, yDenominator = 0;

@@ -4,6 +4,7 @@
 #include "properties/CPropertyBar2.h"
 
 #include "browser/UpdateTypes.h"
+#include "core/CFeatureTable.h"
 #include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
@@ -464,6 +465,25 @@ TEST_F(PropertyBarTest, TheImagePanelNamesTheEmbeddedProfile)
         else
             EXPECT_EQ(shown, c.shown);
     }
+}
+
+TEST_F(PropertyBarTest, WithoutColourManagementTheImagePanelNamesNoProfile)
+{
+    orquil::test::DecoderPlugIns plugIns;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(m_files.Pictures() / "plain.jpg", 64, 48));
+    DirEntryRefCountPtr picture =
+        m_files.Data().GetDirEntryFromPath((m_files.Pictures() / "plain.jpg").u16string(), {});
+    ASSERT_FALSE(picture.IsNull());
+    const BOOL wasOn = IsFeatureEnabled(9);
+    SetFeatureEnabled(9, FALSE);
+    Select({picture});
+    m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabFile);
+    CPropsImageDlg* panel = m_bar->GetImageTab();
+    const QString shown = panel->GetControlText(CPropsImageDlg::kColourProfile);
+    const QString dimensions = panel->GetControlText(CPropsImageDlg::kDimensions);
+    SetFeatureEnabled(9, wasOn);
+    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+    EXPECT_FALSE(dimensions.isEmpty());
 }
 
 TEST_F(PropertyBarTest, TheImagePanelAndTheFileTabsScrollPosition)
