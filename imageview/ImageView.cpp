@@ -299,6 +299,8 @@ void ImageView::SetZoom(double zoom, bool force)
 {
     if (!force && zoom == m_zoom)
         return;
+    // A result sharpened for the old zoom is of no use, and its work would hold up the new one.
+    m_displayFilter.Stop();
     const double old = m_zoom;
     m_zoomExplicit = 1;
     m_zoom = zoom;
@@ -358,6 +360,8 @@ POINT ImageView::ClampScroll(int dx, int dy) const
 
 void ImageView::ScrollBy(POINT* applied, int dx, int dy)
 {
+    if (dx != 0 || dy != 0)
+        m_displayFilter.Stop();
     const POINT move = ClampScroll(dx, dy);
     if (applied)
         *applied = move;
@@ -819,8 +823,13 @@ LRESULT ImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                              static_cast<UINT>(message == WM_LBUTTONDBLCLK ? NM_DBLCLK
                                                : message == WM_RBUTTONDOWN ? NM_RCLICK
                                                                            : NM_CLICK)};
+                // The middle button's owner hears of the click once the view has followed the move.
+                if (message == WM_MBUTTONDOWN)
+                    OnMouseMove(point, wParam);
                 if (message != WM_MBUTTONUP)
                     SendMessage(owner, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+                if (message == WM_MBUTTONDOWN)
+                    return 0;
             }
         }
         if (message != WM_LBUTTONDBLCLK)
@@ -932,8 +941,9 @@ void ImageView::OnMouseMove(POINT p, WPARAM keys)
     if (IsScrollable() && m_selecting && m_autoScrollTimer == 0 &&
         (p.x <= 1 || p.y <= 1 || p.x >= width() - 2 || p.y >= height() - 2) && GetSafeHwnd())
         m_autoScrollTimer = SetTimer(GetSafeHwnd(), kImageViewAutoScrollTimer, kAutoScrollPeriod);
-    // The cursor.
-    if (m_selecting || m_selectionHeld || (m_selectionEnabled && (shift || m_selectMode))) {
+    // The cursor, set only over the view: a drag that left it keeps the cursor of where it is.
+    if (!rect().contains(p.x, p.y)) {
+    } else if (m_selecting || m_selectionHeld || (m_selectionEnabled && (shift || m_selectMode))) {
         const int handle = !m_showHandles ? 0 : m_grabbedHandle ? m_grabbedHandle : HandleAt(p);
         if (handle)
             setCursor(HandleCursor(handle));

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #ifdef ZELSTD_PLUGIN_PATH
@@ -448,6 +449,27 @@ TEST_F(SharpenedViewTest, TheSharpenedPictureKeepsTheGammaAndTheOrientationOfThe
     const QImage sharpened = Sharpened();
     for (const QPoint p : {QPoint(5, 5), QPoint(70, 8), QPoint(8, 52), QPoint(70, 55), QPoint(40, 30)})
         EXPECT_EQ(QColor(sharpened.pixel(p)), QColor(plain.pixel(p))) << p.x() << ", " << p.y();
+}
+
+// A zoom or a scroll asks for another picture: the worker stops sharpening the one before and
+// lets its result go.
+TEST_F(SharpenedViewTest, AZoomOrAScrollStopsTheSharpeningOfThePictureBefore)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {{"a zoom", [&] { view->SetZoom(0.4, false); }},
+                          {"a scroll, even one the edge stops", [&] { view->ScrollBy(nullptr, 7, 0); }}};
+    ShowDecoded();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sharpened();
+        ASSERT_TRUE(view->GetDisplayFilter().GetResult().IsValid());
+        c.change();
+        EXPECT_FALSE(view->GetDisplayFilter().GetResult().IsValid());
+        EXPECT_FALSE(view->GetDisplayFilter().IsRunning());
+    }
 }
 
 // The sharpened picture carries the colour profile of the monitor it was drawn for: moved to

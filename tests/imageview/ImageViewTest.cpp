@@ -11,6 +11,8 @@
 #include "imageview/MagnifyWindow.h"
 #include "imageview/SurveyWindow.h"
 #include "imageview/ImageViewOpenPreview.h"
+#include "platform/widgets/CTreeCtrl.h"
+#include "platform/widgets/CWnd.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #ifdef ZELSTD_PLUGIN_PATH
 
@@ -136,6 +139,60 @@ TEST_F(ImageViewTest, AFloatingMagnifierFollowsTheCursorWhichItHides)
     EXPECT_EQ(view->GetMagnifierWindow(), nullptr) << "switched off, the window goes";
     view->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
     EXPECT_EQ(view->GetMagnifierWindow(), nullptr);
+}
+
+// A drag carried past the view's edge (the mouse is captured) leaves the cursor of where the
+// mouse is: the view sets its own only over itself.
+TEST_F(ImageViewTest, TheViewSetsItsCursorOnlyOverItself)
+{
+    Show(jpeg);
+    ASSERT_TRUE(DecodeHere());
+    view->SetFitBox(200, 100);
+    ASSERT_FALSE(view->IsScrollable());
+    view->SetBlankCursor(1);
+    struct Case {
+        const char* where;
+        POINT p;
+        bool blank;
+    };
+    const Case cases[] = {{"right of the view", {230, 50}, false},
+                          {"above the view", {50, -3}, false},
+                          {"over the view", {50, 50}, true},
+                          {"below the view after it", {50, 120}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        view->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(c.p.x), static_cast<WORD>(c.p.y)));
+        EXPECT_EQ(view->cursor().shape() == Qt::BlankCursor, c.blank);
+    }
+}
+
+// The middle button's click reaches the owner after the view has followed the mouse there.
+TEST_F(ImageViewTest, TheMiddleButtonNotifiesTheOwnerAfterTheMove)
+{
+    class ClickOwner : public CWnd {
+    public:
+        ClickOwner() { Create(u"", RECT{0, 0, 200, 100}, nullptr, 0); }
+        ~ClickOwner() override { DestroyHandle(); }
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == NM_CLICK)
+                seen.push_back(view->m_lastMouse);
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        ImageView* view = nullptr;
+        std::vector<POINT> seen;
+    };
+    ClickOwner clickOwner;
+    auto* clicked = new ImageView(nullptr, &clickOwner);
+    clickOwner.view = clicked;
+    clicked->resize(200, 100);
+    clicked->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    clicked->WindowProc(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(60, 40));
+    clicked->WindowProc(WM_MBUTTONUP, 0, MAKELPARAM(61, 40));
+    ASSERT_EQ(clickOwner.seen.size(), 1u) << "one click, on the press";
+    EXPECT_EQ(clickOwner.seen[0].x, 60);
+    EXPECT_EQ(clickOwner.seen[0].y, 40);
+    clicked->Release();
 }
 
 TEST_F(ImageViewTest, ADockedMagnifierStaysInItsPaneAndGoesWithTheView)
