@@ -3,21 +3,13 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "output/burn/BurnDirEntries.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
 
 namespace {
-
-char16_t FoldCase(char16_t ch)
-{
-    if (ch >= u'A' && ch <= u'Z')
-        return static_cast<char16_t>(ch - u'A' + u'a');
-    if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7)
-        return static_cast<char16_t>(ch + 0x20);
-    return ch;
-}
 
 bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {
@@ -28,8 +20,8 @@ bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 
 bool SameBasketName(std::u16string_view a, std::u16string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+    // Every script's capitals, not only Latin ones: a disc's file system tells no case apart.
+    return orquil::text::EqualsNoCase(a, b);
 }
 
 CBurnFile::CBurnFile(DirEntryRefCountPtr diskEntry, std::u16string name) : m_name(std::move(name))

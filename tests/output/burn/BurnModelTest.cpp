@@ -5,6 +5,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "output/burn/BurnDirEntries.h"
 #include "output/burn/BurnModel.h"
+#include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,32 @@ TEST_F(BurnModel, LookupsAndRemovalsByEntry)
     EXPECT_FALSE(root->RenameFile(stranger.GetFiles().front()->GetEntry(), u"y"));
     EXPECT_TRUE(handler.log.empty());
     EXPECT_EQ(root->GetFiles().size(), 2u);
+}
+
+TEST_F(BurnModel, NamesMatchWithoutRegardToCaseInEveryScript)
+{
+    CTree tree(std::make_unique<CBurnFolder>(u"Disc", nullptr));
+    auto* root = static_cast<CBurnFolder*>(tree.GetRoot());
+    const struct {
+        const char16_t* stored;
+        const char16_t* asked;
+    } cases[] = {
+        {u"Harbour.JPG", u"harbour.jpg"},
+        {u"\u00c4rger.jpg", u"\u00e4RGER.jpg"},          // Latin-1
+        {u"\u041c\u043e\u0441\u0442.jpg", u"\u043c\u043e\u0441\u0442.JPG"}, // Cyrillic
+        {u"\u03a3\u03a0\u0399\u03a4\u0399.jpg", u"\u03c3\u03c0\u03b9\u03c4\u03b9.jpg"}, // Greek
+        {u"\u0150r.jpg", u"\u0151r.jpg"},               // Latin Extended-A
+    };
+    for (const auto& c : cases) {
+        root->AddFile(File("a.jpg", c.stored));
+        auto* folder = Sub(tree, root, c.stored, nullptr);
+        const CBurnFile* found = root->FindFileByName(c.asked);
+        ASSERT_NE(found, nullptr) << orquil::text::Utf16ToUtf8(c.asked);
+        EXPECT_EQ(found->GetName(), c.stored);
+        EXPECT_EQ(root->FindSubfolderByName(c.asked), folder);
+        EXPECT_TRUE(root->ContainsName(c.asked));
+    }
+    EXPECT_EQ(root->FindFileByName(u"\u041c\u043e\u0441\u0442\u044b.jpg"), nullptr);
 }
 
 TEST_F(BurnModel, FolderWithoutHandlerAnnouncesNothing)
