@@ -262,7 +262,7 @@ void RenderLayoutPage(QPainter& painter, const RenderContext& c, PrintPage* page
             font.setPixelSize(std::max(1, MulDiv(8, c.metrics.resY, 72)));
             painter.setFont(font);
             painter.setPen(Qt::black);
-            DrawFlaggedText(painter, ToQRect(item.captionRect), item.caption, item.captionFlags);
+            DrawFittedText(painter, ToQRect(item.captionRect), item.caption, 30);
         }
     }
     painter.restore();
@@ -309,6 +309,43 @@ void DrawFlaggedText(QPainter& painter, const QRect& rect, const std::u16string&
     if (flags & kTextSingleLine)
         qtFlags |= Qt::TextSingleLine;
     painter.drawText(rect, qtFlags, QString::fromStdU16String(text));
+}
+
+std::vector<FittedLine> FitTextLines(const QFontMetrics& metrics, const QRect& rect, const std::u16string& text,
+                                     int margin)
+{
+    std::vector<FittedLine> lines;
+    const int limit = rect.width() - margin;
+    const int height = metrics.height();
+    if (height <= 0)
+        return lines;
+    std::u16string rest = text;
+    int top = rect.top();
+    while (!rest.empty()) {
+        // The shortest prefix that reaches the limit; the whole text when none does.
+        std::size_t cut = rest.size();
+        for (std::size_t k = 1; k < rest.size(); ++k) {
+            if (QChar::isLowSurrogate(rest[k]))
+                continue; // never split a character
+            if (metrics.horizontalAdvance(QString::fromStdU16String(rest.substr(0, k))) >= limit) {
+                cut = k;
+                break;
+            }
+        }
+        lines.push_back({rest.substr(0, cut), QRect(rect.left(), top, rect.width(), height)});
+        rest.erase(0, cut);
+        top += height;
+        if (top + height - 1 > rect.bottom())
+            break;
+    }
+    return lines;
+}
+
+void DrawFittedText(QPainter& painter, const QRect& rect, const std::u16string& text, int margin)
+{
+    for (const FittedLine& line : FitTextLines(QFontMetrics(painter.font()), rect, text, margin))
+        painter.drawText(line.rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                         QString::fromStdU16String(line.text));
 }
 
 void RenderPage(QPainter& painter, const RenderContext& context, PrintPage* page, int pageNumber)

@@ -6,11 +6,14 @@
 #include "output/print/PrintColorManagement.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace orquil::print {
 
@@ -58,6 +61,18 @@ std::u16string ExpandPageTokens(const std::u16string& templ, int pageNumber, int
                                 const std::u16string& numberToken, const std::u16string& countToken);
 /// Draws text into a rectangle with the placement flags.
 void DrawFlaggedText(QPainter& painter, const QRect& rect, const std::u16string& text, UINT flags);
+
+/// One line of a fitted text and the rectangle it is drawn centred in.
+struct FittedLine {
+    std::u16string text;
+    QRect rect;
+};
+/// Breaks a text into lines no wider than the rectangle less the margin, wherever the width runs
+/// out (also inside words), and stops at the rectangle's bottom.
+std::vector<FittedLine> FitTextLines(const QFontMetrics& metrics, const QRect& rect, const std::u16string& text,
+                                     int margin);
+/// Draws the fitted lines of a text, each centred on one line, in the painter's font.
+void DrawFittedText(QPainter& painter, const QRect& rect, const std::u16string& text, int margin);
 
 /// Draws one page (1-based number). Items without a picture leave their place empty (grey in
 /// the full-page preview).

@@ -1013,6 +1013,73 @@ TEST(PageEffects, TheFullPagePreviewShowsSpillsInRedAndPicturesNotReadyInGrey)
     EXPECT_GT(CountPixels(RenderOnePicturePage(1, sheet, full, true, true), 10, qRgb(0x7F, 0x7F, 0x7F)), 20);
 }
 
+TEST(FittedText, NamesBreakWhereTheWidthRunsOutAndStopAtTheBottom)
+{
+    orquil::test::EnsureApplication();
+    QFont font;
+    font.setPixelSize(20);
+    const QFontMetrics metrics(font);
+    const int h = metrics.height();
+    // One word, far wider than three lines of 130 pixels.
+    const std::u16string name = u"Harbourlighthouseatdusk_0042_Harbourlighthouseatdusk_0042_Harbourlighthouseatdusk.jpg";
+    const QRect rect(0, 0, 160, 3 * h);
+    const std::vector<FittedLine> lines = FitTextLines(metrics, rect, name, 30);
+    ASSERT_EQ(lines.size(), 3u);
+    std::u16string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString text = QString::fromStdU16String(lines[i].text);
+        EXPECT_EQ(lines[i].rect, QRect(0, static_cast<int>(i) * h, 160, h));
+        // Each line is the shortest start that reaches the 130 pixel limit.
+        EXPECT_GE(metrics.horizontalAdvance(text), 130) << i;
+        EXPECT_LT(metrics.horizontalAdvance(text.left(text.size() - 1)), 130) << i;
+        joined += lines[i].text;
+    }
+    EXPECT_EQ(name.rfind(joined, 0), 0u); // what fits, in order; the rest is not drawn
+    EXPECT_LT(joined.size(), name.size());
+    // A short name is one line, and a one-letter name is drawn too.
+    EXPECT_EQ(FitTextLines(metrics, rect, u"Pier", 30).size(), 1u);
+    ASSERT_EQ(FitTextLines(metrics, rect, u"A", 30).size(), 1u);
+    EXPECT_EQ(FitTextLines(metrics, rect, u"A", 30).front().rect.height(), h);
+}
+
+TEST(FittedText, LayoutPagesBreakLongNamesOntoSeveralLines)
+{
+    orquil::test::EnsureApplication();
+    CPrintImage image;
+    RenderContext c;
+    c.format = 4;
+    c.metrics.width = c.metrics.height = 400;
+    c.metrics.resX = c.metrics.resY = 72; // names are 8 points: 8 pixels
+    PrintPage page;
+    PrintItem item;
+    item.image = &image;
+    item.x = 20;
+    item.y = 20;
+    item.width = 100;
+    item.height = 50;
+    item.caption = u"Harbourlighthouseatdusk_0042_final_print.jpg";
+    item.captionFlags = kTextCenter | kTextNoPrefix | kTextWordBreak; // as the layout sets them
+    item.captionRect = RECT{20, 80, 120, 180};
+    page.items.push_back(item);
+    QImage canvas(400, 400, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        RenderPage(painter, c, &page, 1);
+    }
+    // Ink below the first line and nothing right of the name's place.
+    bool secondLine = false, beyond = false;
+    for (int y = 80; y < 180; ++y)
+        for (int x = 0; x < 400; ++x) {
+            if (canvas.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
+            secondLine |= y >= 80 + QFontMetrics(MakeDeviceFont(PrintLogFont{}, 72)).height() + 2;
+            beyond |= x >= 120;
+        }
+    EXPECT_TRUE(secondLine);
+    EXPECT_FALSE(beyond);
+}
+
 TEST(PageEffects, ExtremeBackgroundPicturesTileAtLeastOnePixel)
 {
     orquil::test::EnsureApplication();
