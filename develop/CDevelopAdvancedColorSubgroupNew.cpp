@@ -5,6 +5,7 @@
 #include "imaging/CDevelopParams.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/ColourBandBitmap.h"
 
 #include <algorithm>
 
@@ -52,6 +53,8 @@ BOOL CDevelopAdvancedColorSubgroupNew::CreateSubgroup(QWidget* parent)
             slider->SetLabelAndRange(orquil::lang::LoadString(kBandsFirstBandCaption + static_cast<UINT>(band)), -100.0f,
                                      100.0f, 0.0f, 0);
             slider->ApplyStyle(kBandsSliderStyle);
+            const QImage track = CreateBandSliderTrack(property, band);
+            slider->GetBitmapSlider()->SetBitmapChannel(&track, &track, FALSE, 0, QPoint());
             slider->setGeometry(0, y, kBandsSliderWidth, kBandsSliderHeight);
             m_sliders[static_cast<std::size_t>(property)][static_cast<std::size_t>(band)] = slider;
         }

@@ -8,14 +8,12 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ColourBands.h"
 #include "imaging/FastScaling.h"
-#include "imaging/HslConversion.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
 #include "imaging/filters/effects/CColorCube.h"
 #include "imaging/filters/effects/CVibrance.h"
 #include "imaging/params/ToneParams.h"
+#include "ui/sliders/ColourBandBitmap.h"
 
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTabBar>
 
 #include <algorithm>
@@ -69,35 +67,6 @@ void InstallBandDragTool(IFilterCB* host, IObserver* page)
             drag->SetCursor(&cursor);
         }
     }
-}
-
-/// A band slider's track: the band's colour running through the set's quantity over grey.
-QImage BandTrack(int set, int band)
-{
-    constexpr int kWidth = 210, kHeight = 24, kInset = 4, kBar = 8;
-    const double h = kColourBandCentres[static_cast<std::size_t>(std::clamp(band, 0, 7))];
-    struct Hsl {
-        double hue, saturation, lightness;
-    };
-    std::array<Hsl, 3> stops;
-    if (set == CAdvancedColorNewDlg::SaturationSet)
-        stops = {Hsl{h, 0, 0.5}, Hsl{h, 0.5, 0.5}, Hsl{h, 1, 0.5}};
-    else if (set == CAdvancedColorNewDlg::BrightnessSet)
-        stops = {Hsl{h, 0.5, 0.2}, Hsl{h, 0.5, 0.5}, Hsl{h, 0.5, 0.8}};
-    else
-        stops = {Hsl{std::fmod(h + 315, 360), 0.5, 0.5}, Hsl{h, 0.5, 0.5}, Hsl{std::fmod(h + 45, 360), 0.5, 0.5}};
-    QLinearGradient gradient(kInset, 0, kWidth - kInset, 0);
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        BYTE r = 0, g = 0, b = 0;
-        HSLToRGB(static_cast<float>(stops[i].hue / 360), static_cast<float>(stops[i].saturation),
-                 static_cast<float>(stops[i].lightness), &r, &g, &b);
-        gradient.setColorAt(static_cast<double>(i) / 2, QColor(r, g, b));
-    }
-    QImage track(kWidth, kHeight, QImage::Format_RGB32);
-    track.fill(QColor(147, 147, 147));
-    QPainter painter(&track);
-    painter.fillRect(QRect(kInset, (kHeight - kBar) / 2, kWidth - 2 * kInset, kBar), gradient);
-    return track;
 }
 
 } // namespace
@@ -193,7 +162,7 @@ int CAdvancedColorNewDlg::BuildControls(QWidget* surface)
             CFancySlider* control = orquil::pages::MakeCaptionedSlider(
                 slider, surface, kFirstBandId + set * kBands + band, y + band * 27, kBandNameIds[band], -100, 100, 36);
             slider.SetValue(value);
-            const QImage track = BandTrack(set, band);
+            const QImage track = CreateBandSliderTrack(set, band);
             control->GetBitmapSlider()->SetBitmapChannel(&track, &track, FALSE, 0, QPoint());
             control->setVisible(set == m_set);
         }

@@ -96,6 +96,28 @@ TEST_F(ColourBandSubgroup, LoadsOnlyUnderItsGroupAndSavesWhatItShows)
     EXPECT_EQ(saved.AdvancedHSL.HueSliders[7], -100);
 }
 
+TEST_F(ColourBandSubgroup, EveryBandSliderShowsItsBandAsTrack)
+{
+    for (int property = 0; property < CDevelopAdvancedColorSubgroupNew::kProperties; ++property)
+        for (int band = 0; band < CDevelopAdvancedColorSubgroupNew::kBands; ++band) {
+            SCOPED_TRACE(testing::Message() << property << ' ' << band);
+            CBitmapSlider* slider = subgroup.Slider(property, band)->GetBitmapSlider();
+            ASSERT_TRUE(slider);
+            EXPECT_TRUE(slider->IsChannelLoaded());
+        }
+    // The saturation track of red ends in full red at its right end.
+    CBitmapSlider* red = subgroup.Slider(0, 0)->GetBitmapSlider();
+    red->resize(210, 24);
+    const QImage drawn = red->Render();
+    bool fullRed = false;
+    for (int x = drawn.width() / 2; x < drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y) {
+            const QColor c = drawn.pixelColor(x, y);
+            fullRed = fullRed || (c.red() > 230 && c.green() < 30 && c.blue() < 30);
+        }
+    EXPECT_TRUE(fullRed);
+}
+
 TEST_F(ColourBandSubgroup, ADragMovesTheTwoBandsOfThePickedColour)
 {
     // Without a picture nothing happens at all.

@@ -3,6 +3,7 @@
 // indices and messages the layer does not name yet, and the parent notification.
 
 #include "platform/base/WinTypes.h"
+#include "platform/window/WindowMessages.h"
 
 #include <QColor>
 

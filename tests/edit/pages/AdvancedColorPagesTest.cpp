@@ -170,9 +170,11 @@ TEST_F(AdvancedColor, BandSlidersShowTheirBandsColoursAndAHoverLightsOne)
         const QImage atLeft = inner->Render();
         ASSERT_EQ(atLeft.size(), QSize(210, 24));
         EXPECT_EQ(atLeft.pixel(105, 4), qRgb(147, 147, 147));
-        EXPECT_TRUE(near(atLeft.pixel(205, 12), c.right)) << std::hex << atLeft.pixel(205, 12);
-        EXPECT_TRUE(near(atLeft.pixel(105, 12), c.middle)) << std::hex << atLeft.pixel(105, 12);
-        EXPECT_TRUE(near(atRight.pixel(4, 12), c.left)) << std::hex << atRight.pixel(4, 12);
+        // The band runs along the lower third of the track, as on every colour-band slider.
+        EXPECT_EQ(atLeft.pixel(105, 15), qRgb(147, 147, 147));
+        EXPECT_TRUE(near(atLeft.pixel(209, 20), c.right)) << std::hex << atLeft.pixel(209, 20);
+        EXPECT_TRUE(near(atLeft.pixel(105, 20), c.middle)) << std::hex << atLeft.pixel(105, 20);
+        EXPECT_TRUE(near(atRight.pixel(1, 20), c.left)) << std::hex << atRight.pixel(1, 20);
     }
 
     // A hover lights the slider of the nearest band in the shown set only.
