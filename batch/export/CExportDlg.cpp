@@ -834,11 +834,21 @@ void CExportDlg::OnSaveAsNew()
 {
     if (!ValidateOutputSettings())
         return;
-    const std::u16string name = askPresetName ? askPresetName() : std::u16string();
-    if (name.empty())
-        return;
-    if (exportpresets::PresetExists(name) && ExWarn(this, IDS_EX_REPLACE_ASK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
+    // Declining to replace a preset asks the name again; only cancelling the name ends it.
+    std::u16string name;
+    for (;;) {
+        name = askPresetName ? askPresetName() : std::u16string();
+        if (name.empty())
+            return;
+        const std::u16string stored = exportpresets::StoredNameOf(name);
+        if (stored.empty())
+            break;
+        // A preset replaced keeps its own spelling: one value, one list entry.
+        if (ExWarn(this, IDS_EX_REPLACE_ASK, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+            name = stored;
+            break;
+        }
+    }
     if (!exportpresets::WritePreset(name, m_currentPreset))
         return;
     // The list is in name order: the new item goes where its name belongs.

@@ -119,13 +119,15 @@ std::vector<std::u16string> StoredNames()
     return names;
 }
 
-bool PresetExists(const std::u16string& name)
+std::u16string StoredNameOf(const std::u16string& name)
 {
     for (const std::u16string& stored : StoredNames())
-        if (stored == name)
-            return true;
-    return false;
+        if (SameName(stored, name))
+            return stored;
+    return {};
 }
+
+bool PresetExists(const std::u16string& name) { return !StoredNameOf(name).empty(); }
 
 bool ReadPreset(const std::u16string& name, ExportFormatEntry& entry)
 {

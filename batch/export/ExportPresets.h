@@ -22,7 +22,10 @@ std::vector<std::u16string> StoredNames();
 bool ReadPreset(const std::u16string& name, ExportFormatEntry& entry);
 bool WritePreset(const std::u16string& name, const ExportFormatEntry& entry);
 bool DeletePreset(const std::u16string& name);
+/// Whether a preset of the name is stored, the name compared whole regardless of letter case.
 bool PresetExists(const std::u16string& name);
+/// The stored preset's own spelling of the name; empty when none is stored.
+std::u16string StoredNameOf(const std::u16string& name);
 
 /// The list of a "LastUsed" text; empty when it is no settings document.
 std::vector<ListedPreset> ParseLastUsedText(std::u16string_view text);

@@ -813,6 +813,49 @@ TEST_F(ExportDialogTest, SaveAsNewAndDeleteKeepTheListInOrder)
     EXPECT_EQ(NameAt(dialog, dialog.CurrentIndex()), QStringLiteral("Beta"));
 }
 
+TEST_F(ExportDialogTest, DecliningToReplaceAPresetAsksTheNameAgain)
+{
+    Store(u"Beta", 1);
+    CExportDlg dialog(nullptr, nullptr, 1, false);
+    dialog.CurrentPreset().Resize.Mode = 3;
+    std::vector<std::u16string> names{u"beta", u"Gamma"};
+    int asked = 0;
+    dialog.askPresetName = [&] { return asked < 2 ? names[static_cast<std::size_t>(asked++)] : std::u16string(); };
+    prompts.QueueAnswer(IDCANCEL); // keep the stored Beta
+    dialog.OnSaveAsNew();
+    EXPECT_EQ(asked, 2) << "the name is asked again after the replace question is declined";
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    ExportFormatEntry beta, gamma;
+    ASSERT_TRUE(exportpresets::ReadPreset(u"Beta", beta));
+    EXPECT_EQ(beta.Resize.Mode, 1);
+    ASSERT_TRUE(exportpresets::ReadPreset(u"Gamma", gamma));
+    EXPECT_EQ(gamma.Resize.Mode, 3);
+    ASSERT_EQ(dialog.PresetList()->topLevelItemCount(), 2);
+    EXPECT_EQ(NameAt(dialog, dialog.CurrentIndex()), QStringLiteral("Gamma"));
+
+    // Replacing "GAMMA" writes the stored Gamma, in its own spelling.
+    asked = 0;
+    names = {u"GAMMA"};
+    dialog.CurrentPreset().Resize.Mode = 4;
+    prompts.QueueAnswer(IDOK);
+    dialog.OnSaveAsNew();
+    ASSERT_TRUE(exportpresets::ReadPreset(u"Gamma", gamma));
+    EXPECT_EQ(gamma.Resize.Mode, 4);
+    const std::vector<std::u16string> stored = exportpresets::StoredNames();
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), u"GAMMA"), 0);
+    EXPECT_EQ(dialog.PresetList()->topLevelItemCount(), 2);
+
+    // Cancelling the name after a declined replace writes nothing.
+    asked = 0;
+    names = {u"Gamma", u""};
+    dialog.CurrentPreset().Resize.Mode = 2;
+    prompts.QueueAnswer(IDCANCEL);
+    dialog.OnSaveAsNew();
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(exportpresets::ReadPreset(u"Gamma", gamma));
+    EXPECT_EQ(gamma.Resize.Mode, 4);
+}
+
 TEST_F(ExportDialogTest, TheGroupsClampAndCount)
 {
     Store(u"One", 1);
