@@ -86,9 +86,9 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     m_thicknessY = new QLineEdit(this);
     form->addRow(PrintText(IDS_THICKNESS_ACROSS, "Frame across"), m_thicknessX);
     form->addRow(PrintText(IDS_THICKNESS_DOWN, "Frame down"), m_thicknessY);
-    for (QLineEdit* edit : {m_thicknessX, m_thicknessY})
+    for (QLineEdit* edit : {m_spacingX, m_spacingY, m_thicknessX, m_thicknessY})
         connect(edit, &QLineEdit::textEdited, this, [this, edit] {
-            // A thickness that is no number, or a negative one, becomes 0 at once.
+            // A spacing or thickness that is no number, or a negative one, becomes 0 at once.
             const auto value = ParsePrintNumber(edit->text().toStdU16String(), DecimalSeparator());
             if (!value || *value < 0) {
                 edit->setText(QString::fromStdU16String(FormatPrintNumber(0.0)));
@@ -132,8 +132,6 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
         connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
         form->addRow(box, choose);
     }
-    for (QLineEdit* edit : {m_spacingX, m_spacingY})
-        connect(edit, &QLineEdit::textEdited, this, [this] { Changed(); });
     connect(m_presets, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             SelectPreset(index == 0 ? u"Default" : m_presets->itemText(index).toStdU16String());

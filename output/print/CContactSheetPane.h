@@ -41,6 +41,7 @@ public:
     QCheckBox* BackgroundPictureBox() const { return m_backgroundPicture; }
     /// The frame thickness across (0) and down (1); usable while the frame is on.
     QLineEdit* FrameThicknessEdit(int axis) const { return axis == 0 ? m_thicknessX : m_thicknessY; }
+    QLineEdit* SpacingEdit(int axis) const { return axis == 0 ? m_spacingX : m_spacingY; }
 
 private:
     void FillPresets(const std::u16string& selected);

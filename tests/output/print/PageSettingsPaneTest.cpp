@@ -334,7 +334,7 @@ TEST(SheetPresets, TheButtonsAskBeforeReplacingOrDeleting)
     RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetQuestionsTest");
 }
 
-TEST(SheetPresets, FrameThicknessInTheShownUnitOrWholePixels)
+TEST(SheetPresets, FrameThicknessAndSpacingInTheShownUnitOrWholePixels)
 {
     orquil::test::EnsureApplication();
     const std::u16string key = u"Software\\SheetThicknessTest\\PrintOptions";
@@ -361,6 +361,12 @@ TEST(SheetPresets, FrameThicknessInTheShownUnitOrWholePixels)
         EXPECT_EQ(dialog.ContactSheet().yFrameThickness, 0.0f);
         EXPECT_EQ(down->text(), QStringLiteral("0.00"));
         EXPECT_TRUE(down->hasSelectedText());
+        // The gaps between the thumbnails follow the same rule.
+        QLineEdit* gap = pane->SpacingEdit(1);
+        gap->selectAll();
+        QTest::keyClicks(gap, "x");
+        EXPECT_EQ(dialog.ContactSheet().yThumbSpacing, 0.0f);
+        EXPECT_EQ(gap->text(), QStringLiteral("0.00"));
         pane->FrameBox()->setChecked(false);
         EXPECT_FALSE(across->isEnabled());
         EXPECT_FALSE(down->isEnabled());
