@@ -7,6 +7,7 @@
 #include "edit/CFilterGrid.h"
 #include "edit/CFullScreenPreview.h"
 #include "edit/CScreenMessageThingee.h"
+#include "edit/CViewTabManager.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
 #include "edit/canvas/CLayerManager.h"
@@ -569,6 +570,9 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
 void CEditMgr::DestroySheet()
 {
     m_pSheet.reset();
+    if (m_outlineBeforeTool >= 0)
+        SwapOutlineAnimation(m_outlineBeforeTool);
+    m_outlineBeforeTool = -1;
     // The view tool was the sheet's: it goes with it (after the sheet, which detaches from it), so
     // no frame, point or overlay layer stays on the picture.
     CloseViewTool();
@@ -1533,6 +1537,35 @@ void CEditMgr::ShowPageMapView(bool show)
         m_pHost->ShowPreviewView();
     else
         m_pHost->ShowResultView();
+}
+
+void CEditMgr::ShowEditedPicture()
+{
+    CViewTabManager* tabs = m_pHost ? m_pHost->GetViewTabs() : nullptr;
+    if (!tabs)
+        return;
+    tabs->SelectViewTab(ViewTabIndices::edited);
+    if (CEditDIBView* view = tabs->GetCurrentView())
+        view->SetSecondaryImage(CDIBPtr());
+}
+
+int CEditMgr::SwapOutlineAnimation(int on)
+{
+    CViewTabManager* tabs = m_pHost ? m_pHost->GetViewTabs() : nullptr;
+    CEditDIBView* view = tabs ? tabs->GetCurrentView() : nullptr;
+    if (!view)
+        return -1;
+    LayerViewOptions options;
+    view->GetDisplayOptions(&options);
+    const int previous = options.animateOutline;
+    // The setting from before the tool comes back when the sheet goes, whichever way it closes.
+    if (m_outlineBeforeTool < 0)
+        m_outlineBeforeTool = previous;
+    else if (on == m_outlineBeforeTool)
+        m_outlineBeforeTool = -1;
+    options.animateOutline = on;
+    view->SetDisplayOptions(&options);
+    return previous;
 }
 
 void CEditMgr::ShowViewMessage(int id, const std::u16string& text, double seconds)

@@ -240,6 +240,8 @@ public:
     bool IsShiftDown() override;
     void SetBrushSize(double width, double feather) override;
     void ShowPageMapView(bool show) override;
+    void ShowEditedPicture() override;
+    int SwapOutlineAnimation(int on) override;
     void ShowViewMessage(int id, const std::u16string& text, double seconds) override;
     void DismissViewMessage(int id) override;
     bool GetMetadataText(int pick, std::u16string& text, int expand) override;
@@ -305,6 +307,7 @@ private:
     IEditImageView* m_pView = nullptr;
     IEditTimerWindow* m_pTimers = nullptr;
     IHostAppCB* m_pHost = nullptr;
+    int m_outlineBeforeTool = -1; ///< outline animation a page switched off, -1 none
     std::unique_ptr<IFilterBase> m_pSheet;
     SheetCaps m_Caps;
     int m_bPreviewEnabled = 1;

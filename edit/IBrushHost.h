@@ -24,6 +24,12 @@ public:
     /// True brings the preview view (where a page's map is shown) to the front; false the edited
     /// picture the brush paints on.
     virtual void ShowPageMapView(bool /*show*/) {}
+    /// Brings the edited picture to the front (even when it is already shown) and clears the
+    /// secondary image left on it by a page before.
+    virtual void ShowEditedPicture() {}
+    /// Sets the current view's animation of the selection outline; answers the setting it had,
+    /// or -1 when there is no current view (nothing was changed).
+    virtual int SwapOutlineAnimation(int /*on*/) { return -1; }
 
 protected:
     ~IBrushHost() = default;

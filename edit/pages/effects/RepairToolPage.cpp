@@ -81,10 +81,24 @@ void CRepairToolDlg::Initialise()
     SetHeal(true);
     ApplyBrushSettings();
     SetStatusText(PageString(28958));
+    if (IBrushHost* host = Host()) {
+        // The brush paints on the edited picture, the selection outline held still meanwhile.
+        host->ShowEditedPicture();
+        m_savedOutlineAnimation = host->SwapOutlineAnimation(0);
+    }
     RefreshPreview();
     if (IBrushHost* host = Host())
         m_openPosition = host->GetUndoPosition();
     SelectBrushTool();
+}
+
+void CRepairToolDlg::OnPageDeactivate()
+{
+    if (IBrushHost* host = Host(); host && m_savedOutlineAnimation >= 0) {
+        host->SwapOutlineAnimation(m_savedOutlineAnimation);
+        m_savedOutlineAnimation = -1;
+    }
+    CTabFilterPage::OnPageDeactivate();
 }
 
 void CRepairToolDlg::SetHeal(bool heal)
@@ -105,7 +119,9 @@ void CRepairToolDlg::RevertToolEdits()
     IBrushHost* host = Host();
     if (!host || host->GetUndoPosition() <= m_openPosition)
         return;
+    GetHost()->ShowViewMessage(kUndoMessageId, PageString(26197), 30);
     host->SetUndoPosition(m_openPosition, 1);
+    GetHost()->DismissViewMessage(kUndoMessageId);
 }
 
 void CRepairToolDlg::ResetToDefaults()

@@ -18,6 +18,8 @@ public:
     static constexpr int kCloneId = 26917;
     static constexpr int kHealMode = 9;
     static constexpr int kCloneMode = 8;
+    /// The on-screen message while closing without applying takes the strokes back.
+    static constexpr int kUndoMessageId = 456;
 
     explicit CRepairToolDlg(QWidget* parent = nullptr);
     BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
@@ -32,6 +34,7 @@ public:
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet&) override { return TRUE; }
     BOOL CanApply() override { return FALSE; }
+    void OnPageDeactivate() override;
     void ResetToDefaults() override;
     int GetTopicId() const override { return 13050; }
     int GetPageKind() const override { return 79; }
@@ -60,6 +63,7 @@ private:
     CSafeFancySlider m_feathering;
     bool m_heal = true;
     int m_openPosition = 0;
+    int m_savedOutlineAnimation = -1; ///< the view's outline animation at opening, -1 none saved
     std::u16string m_status;
     QPointer<QAbstractButton> m_healButton;
     QPointer<QAbstractButton> m_cloneButton;

@@ -825,6 +825,30 @@ TEST_F(ViewerEditModeTest, TheRepairPagesBrushHealsFromARightClickedSource)
     EXPECT_EQ(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
 }
 
+TEST_F(ViewerEditModeTest, TheRepairPageOpensOnTheEditedPictureAndGivesTheOutlineAnimationBack)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    CEditDIBView* view = tabs->GetEditedView();
+    LayerViewOptions options;
+    view->GetDisplayOptions(&options);
+    options.animateOutline = 1;
+    view->SetDisplayOptions(&options);
+    view->SetSecondaryImage(m_viewer->GetShownDIB());
+    tabs->SelectViewTab(ViewTabIndices::original);
+
+    ASSERT_EQ(session->OpenTool(u"HEALING_BRUSH", -1, 0, 0), 1);
+    EXPECT_EQ(tabs->GetCurrentView(), view);
+    EXPECT_FALSE(view->GetSecondaryImage().IsValid());
+    view->GetDisplayOptions(&options);
+    EXPECT_EQ(options.animateOutline, 0) << "held still while the brush paints";
+
+    session->CloseTool(0);
+    view->GetDisplayOptions(&options);
+    EXPECT_EQ(options.animateOutline, 1) << "closing the tool gives the animation back";
+}
+
 TEST_F(ViewerEditModeTest, TheCropFrameTextAndWatermarkAreDraggedOnThePicture)
 {
     OpenPicture("large.jpg", 400, 300);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 class RepairHost : public orquil::test::RecordingBrushHost {
@@ -21,9 +23,21 @@ public:
         settings.Feather = static_cast<int>(feather * settings.Width);
     }
     void SetToolObserver(IObserver* o) override { observer = o; }
+    void ShowEditedPicture() override { ++editedShown; }
+    int SwapOutlineAnimation(int on) override
+    {
+        if (!hasView)
+            return -1;
+        swaps.push_back(on);
+        return std::exchange(outline, on);
+    }
 
     std::vector<std::pair<double, double>> sizes;
     IObserver* observer = nullptr;
+    int editedShown = 0;
+    bool hasView = true;
+    int outline = 1;
+    std::vector<int> swaps;
 };
 
 class RepairTool : public ::testing::Test {
@@ -74,14 +88,41 @@ TEST_F(RepairTool, TheWheelAndClosingWithoutApplying)
     page.OnPageMessage(CDetailBrushDlg::kWheel, 120, 0);
     EXPECT_EQ(page.GetFeathering(), 21);
 
+    page.RevertToolEdits(); // no stroke yet: nothing undone, nothing said
+    EXPECT_TRUE(host.undoneTo.empty());
+    EXPECT_TRUE(host.messages.empty());
     host.position = 6; // three strokes
     page.RevertToolEdits();
     ASSERT_EQ(host.undoneTo.size(), 1u);
     EXPECT_EQ(host.undoneTo[0], (std::pair<int, int>{3, 1}));
+    // The taking-back message stands while the strokes are undone.
+    EXPECT_EQ(host.messages, (std::vector<int>{CRepairToolDlg::kUndoMessageId, -CRepairToolDlg::kUndoMessageId}));
 
     auto sheet = MakeToolSheet(u"HEALING_BRUSH", -1, 40, &host);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->GetPage(0)->GetPageKind(), 79);
+}
+
+TEST_F(RepairTool, OpeningShowsTheEditedPictureWithTheOutlineStillUntilLeft)
+{
+    EXPECT_EQ(host.editedShown, 1);
+    EXPECT_EQ(host.outline, 0);
+    page.OnPageDeactivate();
+    EXPECT_EQ(host.outline, 1);
+    page.OnPageDeactivate(); // put back once only
+    EXPECT_EQ(host.swaps, (std::vector<int>{0, 1}));
+
+    // Without a view nothing is saved and leaving puts nothing back.
+    RepairHost bare;
+    bare.hasView = false;
+    CRepairToolDlg other;
+    PageInfo info;
+    other.AttachManager(info, &bare);
+    other.Initialise();
+    bare.hasView = true;
+    other.OnPageDeactivate();
+    EXPECT_TRUE(bare.swaps.empty());
+    EXPECT_EQ(bare.outline, 1);
 }
 
 } // namespace
