@@ -91,6 +91,7 @@ constexpr UINT IDS_SHEET_RADIO = 13472;
 constexpr UINT IDS_LAYOUT_RADIO = 13473;
 constexpr UINT IDS_PRINT_BUTTON = 13474;
 constexpr UINT IDS_CLOSE_BUTTON = 13475;
+constexpr UINT IDS_RESET_BUTTON = 13639;
 constexpr UINT IDS_COPIES_LABEL = 13476;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
 constexpr UINT IDS_ITEM_FAILED_CAPTION = 13333;
@@ -638,6 +639,10 @@ void CPrintDlg::BuildWindow()
     top->addWidget(ScrollingColumn(right));
 
     auto* bottom = new QHBoxLayout;
+    auto* resetButton = new QPushButton(Text(IDS_RESET_BUTTON, "Reset"), this);
+    resetButton->setObjectName(QStringLiteral("ResetButton"));
+    connect(resetButton, &QPushButton::clicked, this, [this] { ResetToDefaults(); });
+    bottom->addWidget(resetButton);
     bottom->addStretch(1);
     m_printButton = new QPushButton(m_mode == 3 ? Text(IDS_CREATE_BUTTON, "C&reate") : Text(IDS_PRINT_BUTTON, "&Print"), this);
     auto* closeButton = new QPushButton(Text(IDS_CLOSE_BUTTON, "Close"), this);
@@ -1011,6 +1016,44 @@ void CPrintDlg::SetPdfOutputPath(std::u16string path)
     m_pdfPath = std::move(path);
     if (m_pdfPathEdit)
         m_pdfPathEdit->setText(FromU16(m_pdfPath));
+}
+
+void CPrintDlg::ResetToDefaults()
+{
+    if (m_format == 4)
+        return;
+    auto keepDevice = [](CommonPrintSettings& fresh, const CommonPrintSettings& old) {
+        fresh.lastPrinter = old.lastPrinter;
+        fresh.lastDevMode = old.lastDevMode;
+    };
+    if (m_format == 1) {
+        FullPageSettings fresh;
+        keepDevice(fresh, m_full);
+        fresh.customFormats = m_full.customFormats;
+        m_full = fresh;
+        SaveFullPageSettings(m_settingsKey, m_full);
+    } else {
+        ContactSheetSettings fresh;
+        keepDevice(fresh, m_sheet);
+        if (m_format == 3) {
+            // A sheet file measures in pixels.
+            fresh.xFrameThickness = fresh.yFrameThickness = 10;
+            fresh.xThumbSpacing = fresh.yThumbSpacing = 10;
+        }
+        m_sheet = fresh;
+        SaveContactSheetPreset(m_settingsKey, m_mode, m_sheet, true);
+    }
+    if (m_format != 3)
+        SetCopies(1);
+    if (m_sizeBox) {
+        m_building = true;
+        m_sizeBox->setCurrentIndex(std::max(0, m_sizeBox->findData(static_cast<int>(m_full.nSize))));
+        m_columnsSpin->setValue(std::max<int>(1, m_sheet.thumbColumns));
+        m_rowsSpin->setValue(std::max<int>(1, m_sheet.thumbRows));
+        m_building = false;
+    }
+    // Shows the format's panes with the new values and lays the pages out again.
+    SelectFormat(m_format);
 }
 
 void CPrintDlg::SetCopies(int copies)

@@ -115,6 +115,9 @@ public:
     void SetPaperSize(const QPageSize& size);
     void SetPdfOutputPath(std::u16string path);
     void SetCopies(int copies);
+    /// Puts the current format's settings back to their defaults and stores them; the printer,
+    /// its page setup and the user's own sizes stay. The layout format has nothing to reset.
+    void ResetToDefaults();
     int GetCopies() const { return m_copies; }
     /// Pages first..last (1-based) of the next print; false (range kept) for a range that is
     /// reversed or outside 1..9999.

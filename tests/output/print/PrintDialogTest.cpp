@@ -573,6 +573,53 @@ TEST_F(PrintDialogRun, AContactSheetPrintedOnPaperKeepsItsSettingsAsTheDefault)
     EXPECT_EQ(stored.thumbRows, 5);
 }
 
+// Reset puts the shown format's settings back and stores them; the printer and the user's own sizes stay.
+TEST_F(PrintDialogRun, ResetPutsTheFormatsSettingsBackAndStoresThem)
+{
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PrintDialogTest");
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.SetPrinter(PdfPrinterName());
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            dialog.FullPage().marginLeft = 2.5f;
+            dialog.FullPage().customFormats = u"4.00x6.00";
+            dialog.ContactSheet().thumbColumns = 3;
+            dialog.ContactSheet().marginTop = 0.2f;
+            dialog.SetCopies(3);
+            auto* reset = dialog.findChild<QPushButton*>(QStringLiteral("ResetButton"));
+            EXPECT_NE(reset, nullptr);
+            if (reset)
+                reset->click();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            EXPECT_EQ(dialog.GetCopies(), 1);
+            if (mode == 1) {
+                EXPECT_EQ(dialog.FullPage().marginLeft, 1.0f);
+                EXPECT_EQ(dialog.FullPage().nSize, 6);
+                EXPECT_EQ(dialog.FullPage().customFormats, u"4.00x6.00");
+                EXPECT_EQ(dialog.ContactSheet().thumbColumns, 3); // the other format is left alone
+            } else {
+                EXPECT_EQ(dialog.ContactSheet().thumbColumns, 5);
+                EXPECT_EQ(dialog.ContactSheet().marginTop, 1.0f);
+                EXPECT_EQ(dialog.FullPage().marginLeft, 2.5f);
+            }
+            return 0;
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, mode));
+        if (mode == 1) {
+            FullPageSettings stored;
+            LoadFullPageSettings(kKey, stored);
+            EXPECT_EQ(stored.marginLeft, 1.0f);
+        } else {
+            ContactSheetSettings stored;
+            LoadContactSheetPreset(kKey, 2, stored);
+            EXPECT_EQ(stored.thumbColumns, 5);
+        }
+    }
+}
+
 // Closing keeps the dialog's place and size; a place on a monitor that is gone opens at the origin.
 TEST_F(PrintDialogRun, TheDialogKeepsItsPlaceWhenClosed)
 {
