@@ -561,10 +561,7 @@ void CPropertyBar2::PaintHeader(QPainter& painter)
         return;
     const QRect panel = PanelRect();
     painter.fillRect(panel, SchemeQColor(kPanelFace));
-    painter.setPen(SchemeQColor(kPanelLightEdge));
-    painter.drawRect(panel);
-    painter.setPen(SchemeQColor(kPanelDarkEdge));
-    painter.drawRect(panel.adjusted(1, 1, -1, -1));
+    DrawPanelOutline(painter, panel);
 }
 
 void CPropertyBar2::PlaceHeaderControls()

@@ -8,6 +8,8 @@
 #include "platform/window/PromptService.h"
 #include "ui/bars/MenuResource.h"
 #include "properties/CPropertyDialog.h"
+#include "properties/PaneColours.h"
+#include "ui/ColorSchemes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +17,9 @@
 #include <QMenu>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -83,6 +87,41 @@ CPropsGroupContainer::CPropsGroupContainer(QWidget* parent) : CTasksPane(parent)
 }
 
 CPropsGroupContainer::~CPropsGroupContainer() = default;
+
+bool CPropsGroupContainer::PaintGroupFrame(QPainter& painter, int group, const QRect& caption, const QRect& body)
+{
+    using namespace orquil::props;
+    if (m_captionIcons[0].isNull()) {
+        m_captionFont = QFont(QStringLiteral("MS Shell Dlg"));
+        m_captionFont.setPixelSize(std::max(1, (10 * logicalDpiY() + 36) / 72));
+        m_captionFont.setWeight(QFont::Normal);
+        for (int i = 0; i < 4; ++i)
+            m_captionIcons[i] =
+                QIcon(orquil::lang::BundleFilePath(QStringLiteral("icons/%1.ico").arg(22168 + i))).pixmap(16, 16);
+    }
+    const bool collapsed = body.isEmpty();
+    painter.fillRect(caption, SchemeQColor(kPanelFace));
+    // An open group's caption runs on into its body.
+    DrawPanelOutline(painter, caption.adjusted(0, 0, -1, -1), false, !collapsed);
+    int textLeft = caption.left() + 4;
+    CPropsGroup* window = GetGroupWindowAt(group);
+    if (window && window->HasCaptionIcon()) {
+        const int set = GetColorScheme() == SchemeDark ? 0 : 2;
+        painter.drawPixmap(caption.left() + 1, caption.top() + caption.height() / 2 - 8,
+                           m_captionIcons[set + (collapsed ? 0 : 1)]);
+        textLeft += 16;
+    }
+    painter.setFont(m_captionFont);
+    painter.setPen(SchemeQColor(kEditText));
+    const QRect text(textLeft, caption.top(), std::max(0, caption.right() - 7 - textLeft), caption.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, GetGroupCaption(group));
+    if (!collapsed) {
+        painter.fillRect(body, SchemeQColor(kPanelFace));
+        if (GetPaneMargin() >= 1)
+            DrawPanelOutline(painter, body.adjusted(0, 0, -1, -1), true, false);
+    }
+    return true;
+}
 
 BOOL CPropsGroupContainer::CreateContainer(QWidget* parentTab)
 {

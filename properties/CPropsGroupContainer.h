@@ -10,6 +10,8 @@
 #include "properties/CPropsMetadataView.h"
 
 #include <QDialog>
+#include <QFont>
+#include <QPixmap>
 
 #include <memory>
 #include <string>
@@ -73,6 +75,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    /// The container's own look: panel-faced captions and bodies with etched edges, and the
+    /// scheme's open or closed icon before the title of a group that wants one.
+    bool PaintGroupFrame(QPainter& painter, int group, const QRect& caption, const QRect& body) override;
 
 private:
     int BodyHeight(int group) const;
@@ -89,6 +94,9 @@ private:
     bool m_pendingAutoCollapse = false;
     CPropsGroup* m_pendingKeep = nullptr;
     int m_pendingExtra = 0;
+    QFont m_captionFont;
+    // Icons 22168 to 22171: closed and open for the dark scheme, then for every other one.
+    QPixmap m_captionIcons[4];
 };
 
 /// Asks a name for a metadata view.

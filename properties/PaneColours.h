@@ -4,6 +4,8 @@
 #include "ui/ColorSchemes.h"
 
 #include <QColor>
+#include <QPainter>
+#include <QRect>
 
 namespace orquil::props {
 
@@ -25,6 +27,26 @@ inline QColor SchemeQColor(int entry)
 {
     const COLORREF c = GetSchemeColor(entry);
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+/// The etched outline of a panel: the light edge along the rectangle (as QPainter::drawRect draws
+/// it, so one pixel past its right and bottom), the dark edge one pixel inside; an open side is
+/// left out where the panel joins the one next to it.
+inline void DrawPanelOutline(QPainter& painter, const QRect& rect, bool openTop = false, bool openBottom = false)
+{
+    const auto outline = [&](const QRect& r, int entry) {
+        const int right = r.x() + r.width();
+        const int bottom = r.y() + r.height();
+        painter.setPen(SchemeQColor(entry));
+        painter.drawLine(r.x(), r.y(), r.x(), bottom);
+        painter.drawLine(right, r.y(), right, bottom);
+        if (!openTop)
+            painter.drawLine(r.x(), r.y(), right, r.y());
+        if (!openBottom)
+            painter.drawLine(r.x(), bottom, right, bottom);
+    };
+    outline(rect, kPanelLightEdge);
+    outline(rect.adjusted(1, 1, -1, -1), kPanelDarkEdge);
 }
 
 } // namespace orquil::props

@@ -10,12 +10,17 @@
 #include "platform/window/PromptService.h"
 #include "ui/bars/MenuResource.h"
 #include "properties/CPropertyDialog.h"
+#include "properties/PaneColours.h"
+#include "platform/lang/LanguageBundle.h"
+#include "ui/ColorSchemes.h"
 
 #include "tests/properties/PropsUiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -130,6 +135,50 @@ TEST_F(GroupContainerTest, WithoutSavedStateEveryGroupIsOpenAndTheFirstActive)
     EXPECT_EQ(m_container->GetViewKeyPath(), std::u16string(kProgramKey) + u"\\PropertiesPane\\Metadata\\Views\\Mine");
     m_container->SetViewName(u"");
     EXPECT_EQ(m_container->GetViewKeyPath(), std::u16string(kProgramKey) + u"\\PropertiesPane\\Metadata\\Views\\");
+}
+
+// The captions have the pane's panel face with etched edges, joined to the body of an open group,
+// and the scheme's own open or closed icon before the title.
+TEST_F(GroupContainerTest, CaptionsHaveThePanelFaceEtchedEdgesAndTheSchemesIcon)
+{
+    using namespace orquil::props;
+    const int scheme = GetColorScheme();
+    m_container->SetGroupExpanded(1, false);
+    struct Case {
+        int scheme;
+        int group;
+        int icon;
+    };
+    const Case cases[] = {{SchemeDark, 0, 22169}, {SchemeDark, 1, 22168}, {SchemeLight, 0, 22171},
+                          {SchemeLight, 1, 22170}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        SetColorScheme(c.scheme);
+        const QImage shown = m_container->widget()->grab().toImage();
+        const QRect caption = m_container->GetGroupCaptionRect(c.group);
+        ASSERT_FALSE(caption.isEmpty());
+        const auto at = [&](int x, int y) { return QColor(shown.pixel(x, y)); };
+        EXPECT_EQ(at(caption.left(), caption.center().y()), SchemeQColor(kPanelLightEdge));
+        EXPECT_EQ(at(caption.left() + 1, caption.center().y()), SchemeQColor(kPanelDarkEdge));
+        EXPECT_EQ(at(caption.right() - 3, caption.top() + 4), SchemeQColor(kPanelFace));
+        const bool open = c.group == 0;
+        EXPECT_EQ(at(caption.center().x(), caption.bottom()),
+                  open ? SchemeQColor(kPanelFace) : SchemeQColor(kPanelLightEdge))
+            << "an open group's caption joins its body";
+        const QImage icon =
+            QIcon(orquil::lang::BundleFilePath(QStringLiteral("icons/%1.ico").arg(c.icon))).pixmap(16, 16).toImage();
+        ASSERT_FALSE(icon.isNull()) << "the bundle carries the icon";
+        const QPoint origin(caption.left() + 1, caption.top() + caption.height() / 2 - 8);
+        int opaque = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (qAlpha(icon.pixel(x, y)) == 255) {
+                    ++opaque;
+                    EXPECT_EQ(at(origin.x() + x, origin.y() + y), QColor(icon.pixel(x, y))) << x << ", " << y;
+                }
+        EXPECT_GT(opaque, 0);
+    }
+    SetColorScheme(scheme);
 }
 
 TEST_F(GroupContainerTest, ExpandingCollapsesTheLowestOthersAndShiftInvertsIt)

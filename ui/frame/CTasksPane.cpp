@@ -100,14 +100,17 @@ protected:
         CDC dc(&painter);
         FillSolidRect(&dc, PaneRect(rect()), GetSchemeColor(21));
         COrquilVisualStyle* style = COrquilVisualStyle::Active();
-        if (!style)
-            return;
         for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
             const PaneGroup& group = groups[g];
-            style->OnDrawTasksGroupCaption(&painter, PaneRect(group.captionRect), group.info, group.caption, font());
+            const bool ownFrame = m_pane->PaintGroupFrame(painter, g, group.captionRect, group.bodyRect);
+            if (!style)
+                continue;
+            if (!ownFrame)
+                style->OnDrawTasksGroupCaption(&painter, PaneRect(group.captionRect), group.info, group.caption, font());
             if (group.bodyRect.isEmpty())
                 continue;
-            style->OnDrawTasksGroupBorder(&dc, PaneRect(group.bodyRect));
+            if (!ownFrame)
+                style->OnDrawTasksGroupBorder(&dc, PaneRect(group.bodyRect));
             for (int t = 0; t < static_cast<int>(group.tasks.size()); ++t) {
                 TasksTaskInfo info = group.tasks[t].info;
                 info.wrapText = wrap;
@@ -179,6 +182,11 @@ private:
     int m_hotGroup = -1;
     int m_hotTask = -1;
 };
+
+bool CTasksPane::PaintGroupFrame(QPainter&, int, const QRect&, const QRect&)
+{
+    return false;
+}
 
 CTasksPane::CTasksPane(QWidget* parent) : QScrollArea(parent), m_content(new Content(this))
 {

@@ -6,10 +6,13 @@
 #include "platform/base/WinTypes.h"
 #include "ui/frame/COrquilVisualStyle.h"
 
+#include <QRect>
 #include <QScrollArea>
 
 #include <functional>
 #include <vector>
+
+class QPainter;
 
 class CTasksPane : public QScrollArea {
 public:
@@ -71,6 +74,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// A pane with a look of its own draws a group's caption and body border here and answers
+    /// true; otherwise the visual style draws them. The rectangles are in content coordinates,
+    /// the body one empty for a collapsed group.
+    virtual bool PaintGroupFrame(QPainter& painter, int group, const QRect& caption, const QRect& body);
 
 private:
     class Content;
