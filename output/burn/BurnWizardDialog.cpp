@@ -1,6 +1,7 @@
 #include "output/burn/BurnWizardDialog.h"
 
 #include "output/burn/BurnController.h"
+#include "core/LocaleFormat.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
@@ -214,6 +215,17 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
     m_speeds = new QComboBox(writer);
     m_speeds->addItem(WizardText(10571));
     form->addRow(WizardText(10561), m_speeds);
+    // The basket's size beside what the disc in the writer has room for, so that a disc too
+    // small is seen before the run.
+    m_basketSize = new QLabel(writer);
+    m_basketSize->setObjectName(QStringLiteral("basketSize"));
+    m_basketSize->setText(QStringLiteral("Basket size: %1")
+                              .arg(WizardQ(FormatFileSizeShort(nullptr, static_cast<std::uint64_t>(
+                                                                             std::max(controller.GetUsedBytes(), 0.0))))));
+    form->addRow(m_basketSize);
+    m_discText = new QLabel(writer);
+    m_discText->setObjectName(QStringLiteral("discText"));
+    form->addRow(m_discText);
     m_label = new QLineEdit(WizardQ(controller.GetRoot() ? controller.GetRoot()->GetName() : std::u16string()), writer);
     m_label->setMaxLength(16);
     form->addRow(WizardText(10562), m_label);
@@ -319,11 +331,23 @@ void CBurnWizardDialog::StartProbe()
         }
         std::vector<WriteSpeed> speeds;
         std::int32_t attention = 0;
-        if (m_openedDrive == drive && m_engine->ReadDiscInfo(attention))
+        DiscInfo disc;
+        bool present = false;
+        if (m_openedDrive == drive && m_engine->ReadDiscInfo(attention)) {
             m_engine->GetWriteSpeeds(speeds);
+            present = m_engine->GetDiscInfo(disc);
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, speeds] {
+            [this, speeds, disc, present] {
+                if (!present)
+                    m_discText->setText(QStringLiteral("Disc: none in the writer"));
+                else if (disc.IsBlank && disc.IsAppendable)
+                    m_discText->setText(QStringLiteral("Disc: blank, %1 free")
+                                            .arg(WizardQ(FormatFileSizeShort(
+                                                nullptr, static_cast<std::uint64_t>(std::max<std::int64_t>(disc.FreeBytes, 0))))));
+                else
+                    m_discText->setText(QStringLiteral("Disc: not blank"));
                 QStringList labels{WizardText(10571)};
                 for (const WriteSpeed& speed : speeds)
                     labels << WizardQ(speed.label);

@@ -83,6 +83,9 @@ public:
     void StartProbe();
     bool IsProbing() const { return m_probing; }
     QComboBox* SpeedBox() const { return m_speeds; }
+    /// What the basket holds and what the chosen writer's disc offers, under the writer box.
+    QLabel* BasketSizeText() const { return m_basketSize; }
+    QLabel* DiscText() const { return m_discText; }
 
 protected:
     void reject() override;
@@ -116,6 +119,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     QComboBox* m_writers = nullptr;
     QComboBox* m_speeds = nullptr;
+    QLabel* m_basketSize = nullptr;
+    QLabel* m_discText = nullptr;
     QLineEdit* m_label = nullptr;
     QSpinBox* m_copies = nullptr;
     QCheckBox* m_optionOpen = nullptr;

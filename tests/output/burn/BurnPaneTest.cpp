@@ -3,6 +3,7 @@
 
 #include "BurnTestSupport.h"
 #include "FakeBurnBackend.h"
+#include "core/LocaleFormat.h"
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "output/burn/BurnRun.h"
@@ -868,6 +869,29 @@ TEST_F(BurnWizard, TheWriterPageListsTheDiscsSpeeds)
     EXPECT_EQ(wizard.GetResult(), kBurnSucceeded);
     ASSERT_FALSE(script.speedsSet.empty());
     EXPECT_EQ(script.speedsSet.back(), 11080u);
+}
+
+TEST_F(BurnWizard, TheWriterPageShowsTheBasketsSizeAndWhatTheDiscOffers)
+{
+    const struct {
+        BackendDisc::Status status;
+        QString shown;
+    } cases[] = {
+        {BackendDisc::kBlank, QStringLiteral("blank, %1 free").arg(QString::fromStdU16String(FormatFileSizeShort(nullptr, 4'700'000'000)))},
+        {BackendDisc::kEmpty, QStringLiteral("none in the writer")},
+        {BackendDisc::kFull, QStringLiteral("not blank")},
+    };
+    for (const auto& c : cases) {
+        script.disc.status = c.status;
+        CBurnWizardDialog wizard(controller);
+        ASSERT_NE(wizard.BasketSizeText(), nullptr);
+        EXPECT_TRUE(wizard.BasketSizeText()->text().endsWith(QString::fromStdU16String(
+            FormatFileSizeShort(nullptr, static_cast<std::uint64_t>(controller.GetUsedBytes())))))
+            << wizard.BasketSizeText()->text().toStdString();
+        wizard.StartProbe();
+        Pump([&] { return !wizard.IsProbing(); });
+        EXPECT_TRUE(wizard.DiscText()->text().endsWith(c.shown)) << c.status << ": " << wizard.DiscText()->text().toStdString();
+    }
 }
 
 TEST_F(BurnWizard, OptionsAndTheLabelFollowTheirRules)
