@@ -94,6 +94,7 @@ constexpr UINT IDS_CLOSE_BUTTON = 13475;
 constexpr UINT IDS_RESET_BUTTON = 13639;
 constexpr UINT IDS_COPIES_LABEL = 13476;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
+constexpr UINT IDS_READING_PICTURES = 13391;
 constexpr UINT IDS_ITEM_FAILED_CAPTION = 13333;
 constexpr UINT IDS_DECODE_FAILED = 13335;   ///< the file title as %1
 constexpr UINT IDS_ITEM_NOT_PRINTED = 13336;
@@ -1363,12 +1364,15 @@ QImage CPrintDlg::RenderPreview(QSize size) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(static_cast<double>(size.width()) / m_metrics.width,
                   static_cast<double>(size.height()) / m_metrics.height);
-    if (m_doesNotFit || (m_pagesReady && m_pages.empty())) {
+    // Until the first pages are laid out there is nothing to show but that they are coming.
+    const bool waiting = !m_pagesReady && m_pagesReadyCount == 0;
+    if (m_doesNotFit || waiting || (m_pagesReady && m_pages.empty())) {
         QFont font = painter.font();
         font.setPixelSize(std::max(1, m_metrics.height / 30));
         painter.setFont(font);
         painter.drawText(QRect(0, 0, m_metrics.width, m_metrics.height), Qt::AlignCenter | Qt::TextWordWrap,
                          m_doesNotFit ? Text(IDS_DOES_NOT_FIT, "The contact sheet does not fit on the page.")
+                         : waiting    ? Text(IDS_READING_PICTURES, "Reading the pictures to print")
                                       : QString());
         return canvas;
     }

@@ -874,9 +874,10 @@ TEST_F(PrintDialogRun, ClosingWhileTheWorkersRunJoinsThem)
 
 TEST_F(PrintDialogRun, PreviewShowsTheCurrentPage)
 {
-    QImage shot;
+    QImage shot, before;
     PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
         dialog.SetPrinter(PdfPrinterName());
+        before = dialog.RenderPreview(QSize(255, 330));
         dialog.FireStartTimer();
         EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
         EXPECT_EQ(dialog.GetCurrentPage(), 1);
@@ -889,6 +890,14 @@ TEST_F(PrintDialogRun, PreviewShowsTheCurrentPage)
     // The picture sits inside the 1 inch margins (25 preview pixels); the corners stay white.
     EXPECT_EQ(shot.pixel(5, 5), qRgb(255, 255, 255));
     EXPECT_NE(shot.pixel(127, 100), qRgb(255, 255, 255));
+    // Before the first layout the page says that the pictures are being read, across its middle.
+    ASSERT_FALSE(before.isNull());
+    int ink = 0;
+    for (int y = 150; y < 180; ++y)
+        for (int x = 0; x < before.width(); ++x)
+            ink += qGray(before.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(before.pixel(127, 20), qRgb(255, 255, 255));
 }
 
 TEST(JpegPassThrough, OnlyTheUntouchedFileOnADeviceThatTakesIt)
