@@ -502,6 +502,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             orquil::acquire::CMobilePhoneWizard wizard(&browser, model, [&browser](const std::u16string& folder) {
                 browser.BrowseFolderPath(folder, 0);
             });
+            wizard.pictures = BrowserAcquireServices(browser).pictures;
             wizard.DoModal();
         };
         acquire.descriptions = [](CBrowser& browser) {

@@ -150,6 +150,54 @@ QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QStrin
     return reader.read();
 }
 
+void CAcquirePictureFiller::Stop()
+{
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_stop = false;
+}
+
+void CAcquirePictureFiller::Start(const AcquirePictureReader& program)
+{
+    // The pictures asked for before are read to the end first; each item is read once.
+    if (m_worker.joinable())
+        m_worker.join();
+    std::vector<QString> paths;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        if (item->data(Qt::UserRole + 1).toBool())
+            continue;
+        item->setData(Qt::UserRole + 1, true);
+        paths.push_back(item->data(Qt::UserRole).toString());
+    }
+    if (paths.empty())
+        return;
+    QPointer<QListWidget> list(m_list);
+    m_worker = std::thread([this, list, paths = std::move(paths), box = m_list->iconSize(), program] {
+        for (const QString& path : paths) {
+            if (m_stop)
+                return;
+            const QImage image = ReadAcquirePicture({}, path, box, program);
+            if (image.isNull())
+                continue;
+            QMetaObject::invokeMethod(
+                list.data(), [list, path, image] {
+                    if (!list)
+                        return;
+                    // Rows move and go meanwhile: the picture finds its item by its file.
+                    for (int i = 0; i < list->count(); ++i) {
+                        QListWidgetItem* item = list->item(i);
+                        if (item->data(Qt::UserRole).toString() != path)
+                            continue;
+                        item->setIcon(QIcon(QPixmap::fromImage(image)));
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
 CAcquireWelcome::CAcquireWelcome(IAcquireDeviceHost& host) : m_host(host)
 {
     SetExterior(true);

@@ -52,6 +52,24 @@ using AcquirePictureReader = std::function<QImage(const std::u16string& path, QS
 QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box,
                           const AcquirePictureReader& program = {});
 
+/// Gives a list's items the pictures of their files (the path in Qt::UserRole), read on a worker
+/// at the list's icon size; each item is read once (Qt::UserRole + 1 marks it).
+class CAcquirePictureFiller {
+public:
+    explicit CAcquirePictureFiller(QListWidget* list) : m_list(list) {}
+    ~CAcquirePictureFiller() { Stop(); }
+    CAcquirePictureFiller(const CAcquirePictureFiller&) = delete;
+    CAcquirePictureFiller& operator=(const CAcquirePictureFiller&) = delete;
+
+    void Start(const AcquirePictureReader& program);
+    void Stop();
+
+private:
+    QListWidget* m_list;
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+};
+
 class IAcquireDeviceHost {
 public:
     virtual ~IAcquireDeviceHost() = default;

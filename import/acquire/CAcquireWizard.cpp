@@ -614,6 +614,7 @@ CTwainOrganizePage::CTwainOrganizePage(CAcquireWizard& wizard) : m_wizard(wizard
     m_list->setSpacing(5);
     m_list->setMovement(QListView::Static);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pictures = std::make_unique<CAcquirePictureFiller>(m_list);
     row->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     m_up = new QPushButton(Text(kUp), this);
@@ -649,7 +650,7 @@ CTwainOrganizePage::CTwainOrganizePage(CAcquireWizard& wizard) : m_wizard(wizard
 
 CTwainOrganizePage::~CTwainOrganizePage()
 {
-    StopThumbnails();
+    m_pictures.reset();
     if (!m_tempFolder.empty()) {
         std::error_code ec;
         fs::remove_all(fs::path(m_tempFolder), ec);
@@ -724,54 +725,10 @@ void CTwainOrganizePage::AddPages(const std::vector<std::u16string>& files)
     for (int i = 0; i < m_list->count(); ++i)
         m_list->item(i)->setText(label ? Text(kPageLabel).replace(QStringLiteral("%1"), QString::number(i + 1))
                                        : QFileInfo(m_list->item(i)->data(Qt::UserRole).toString()).fileName());
-    if (!files.empty())
-        StartThumbnails();
-}
-
-void CTwainOrganizePage::StopThumbnails()
-{
-    m_stopThumbnails = true;
-    if (m_thumbnails.joinable())
-        m_thumbnails.join();
-    m_stopThumbnails = false;
-}
-
-void CTwainOrganizePage::StartThumbnails()
-{
-    StopThumbnails();
-    std::vector<QString> paths;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (!m_list->item(i)->data(Qt::UserRole + 1).toBool())
-            paths.push_back(m_list->item(i)->data(Qt::UserRole).toString());
-    if (paths.empty())
-        return;
     // The program's thumbnails and decoders read the formats its encoders write; a large page is
     // not decoded on the interface thread.
-    QPointer<CTwainOrganizePage> self(this);
-    m_thumbnails = std::thread([this, self, paths = std::move(paths), box = m_list->iconSize(),
-                                program = m_wizard.Services().pictures] {
-        for (const QString& path : paths) {
-            if (m_stopThumbnails)
-                return;
-            const QImage image = ReadAcquirePicture({}, path, box, program);
-            if (image.isNull())
-                continue;
-            QMetaObject::invokeMethod(
-                self.data(), [self, path, image] {
-                    if (!self)
-                        return;
-                    // Rows move and go meanwhile: the picture finds its page by its file.
-                    for (int i = 0; i < self->m_list->count(); ++i) {
-                        QListWidgetItem* item = self->m_list->item(i);
-                        if (item->data(Qt::UserRole).toString() != path)
-                            continue;
-                        item->setIcon(QIcon(QPixmap::fromImage(image)));
-                        item->setData(Qt::UserRole + 1, true);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    });
+    if (!files.empty())
+        m_pictures->Start(m_wizard.Services().pictures);
 }
 
 void CTwainOrganizePage::OnScanComplete()

@@ -253,9 +253,6 @@ private:
     void AddPages(const std::vector<std::u16string>& files);
     void DeletePages();
     bool AssembleMultiPageFile();
-    /// Reads the pictures of the pages that show none yet, on a worker.
-    void StartThumbnails();
-    void StopThumbnails();
 
     CAcquireWizard& m_wizard;
     std::u16string m_tempFolder;
@@ -267,8 +264,7 @@ private:
     QPushButton* m_down = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_scan = nullptr;
-    std::thread m_thumbnails;
-    std::atomic<bool> m_stopThumbnails{false};
+    std::unique_ptr<CAcquirePictureFiller> m_pictures;
 };
 
 class CAcquireFinish : public orquil::ui::CPropertyPage {

@@ -207,6 +207,13 @@ CMobilePhoneCopyPhotosPage::CMobilePhoneCopyPhotosPage(CMobilePhoneWizard& wizar
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("c3710"));
     m_list->setToolTip(PhoneText(kNothingCopied));
+    // The copied photos as thumbnails, as scanned pages are shown.
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setIconSize(QSize(80, 60));
+    m_list->setSpacing(5);
+    m_list->setMovement(QListView::Static);
+    m_list->setResizeMode(QListView::Adjust);
+    m_pictures = std::make_unique<CAcquirePictureFiller>(m_list);
     layout->addWidget(m_list, 1);
     QObject::connect(m_pause, &QPushButton::clicked, this, [this] { OnPauseResume(); });
 }
@@ -287,7 +294,10 @@ bool CMobilePhoneCopyPhotosPage::OnSetActive()
 
 void CMobilePhoneCopyPhotosPage::OnFileCopied(int copied, const std::u16string& path)
 {
-    m_list->addItem(QFileInfo(QString::fromStdU16String(path)).fileName());
+    auto* item = new QListWidgetItem(QFileInfo(QString::fromStdU16String(path)).fileName());
+    item->setData(Qt::UserRole, QString::fromStdU16String(path));
+    m_list->addItem(item);
+    m_pictures->Start(m_wizard.pictures);
     m_progress->setValue(std::min(m_progress->maximum(), copied));
 }
 

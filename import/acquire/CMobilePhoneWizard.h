@@ -2,6 +2,7 @@
 // The phone wizard: a welcome page with the phone's folder and the destination, a copy page that
 // copies on a worker thread with pause and resume, and a finish page that can show the folder.
 
+#include "import/acquire/CAcquireDevicePages.h"
 #include "import/acquire/MobilePhoneSync.h"
 #include "ui/CPropertySheet.h"
 
@@ -71,6 +72,7 @@ private:
 
     CMobilePhoneWizard& m_wizard;
     std::thread m_worker;
+    std::unique_ptr<CAcquirePictureFiller> m_pictures;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_done{true};
     std::atomic<bool> m_complete{false};
@@ -104,6 +106,9 @@ public:
     ~CMobilePhoneWizard() override;
 
     CMobilePhoneSync& Model() { return m_model; }
+    /// The program's picture of a copied photo (see AcquireWizardServices::pictures); empty: the
+    /// copy page reads pictures itself.
+    AcquirePictureReader pictures;
     /// 3 full scan, 2 new files only, 1 none.
     int ScanMode = 3;
     void Browse(const std::u16string& folder) const

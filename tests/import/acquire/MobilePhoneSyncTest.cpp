@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QListWidget>
 
 using namespace orquil::acquire;
 namespace fs = std::filesystem;
@@ -202,6 +207,16 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
     {
         CMobilePhoneSync model(programKey);
         CMobilePhoneWizard wizard(nullptr, model, [&browsed](const std::u16string& f) { browsed.push_back(f); });
+        // The copied photos show the program's pictures of them.
+        std::mutex lock;
+        std::vector<std::u16string> pictured;
+        wizard.pictures = [&](const std::u16string& path, QSize box) {
+            const std::lock_guard<std::mutex> guard(lock);
+            pictured.push_back(path);
+            QImage image(box, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            return image;
+        };
         wizard.SetActivePage(0);
         wizard.show();
         EXPECT_FALSE(wizard.NextButton()->isEnabled()); // first use: no folders
@@ -217,7 +232,22 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
         ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
         EXPECT_EQ(wizard.GetActivePage(), &wizard.CopyPage());
         ASSERT_TRUE(wizard.CopyPage().WaitForPass(60000));
-        EXPECT_EQ(wizard.CopyPage().List()->count(), 3);
+        QListWidget* copied = wizard.CopyPage().List();
+        EXPECT_EQ(copied->count(), 3);
+        const auto pictures = [&] {
+            for (int i = 0; i < copied->count(); ++i)
+                if (copied->item(i)->icon().isNull())
+                    return false;
+            return true;
+        };
+        for (QDeadlineTimer deadline(5000); !pictures() && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(pictures());
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            EXPECT_EQ(pictured.size(), 3u);
+            EXPECT_TRUE(std::count(pictured.begin(), pictured.end(), (dest.Path() / "DCIM/Camera/IMG_1.jpg").u16string()));
+        }
         EXPECT_FALSE(wizard.CopyPage().PauseButton()->isEnabled());
         ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
         EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
