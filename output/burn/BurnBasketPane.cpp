@@ -1572,9 +1572,16 @@ void CBurnBasketPane::Paste()
     }
     DWORD effect = 3;
     dataxfer::ParseEffectBlock(data->data(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect)), effect);
-    m_controller.TransferItems(m_controller.GetCurrentFolder(),
-                               DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size()))),
-                               static_cast<int>(effect));
+    const std::vector<std::int32_t> ids =
+        DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())));
+    // A cut folder pasted into itself or below itself is refused in words, and the cut stays on
+    // the clipboard for a paste elsewhere.
+    if (effect != 3 && !m_controller.CanMoveInto(m_controller.GetCurrentFolder(), ids)) {
+        MessageBoxW(GetMainWindow(), reinterpret_cast<LPCWSTR>(orquil::lang::LoadString(625).c_str()),
+                    reinterpret_cast<LPCWSTR>(orquil::lang::LoadString(647).c_str()), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    m_controller.TransferItems(m_controller.GetCurrentFolder(), ids, static_cast<int>(effect));
     // A cut is pasted once.
     if (effect == 2) {
         QApplication::clipboard()->clear();

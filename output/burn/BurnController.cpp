@@ -1301,6 +1301,43 @@ CBurnFolder* CBurnController::CopyFolder(CBurnFolder* target, const CBurnFolder&
     return copy;
 }
 
+void CBurnController::FindItemByUniqueID(std::int32_t id, CBurnFolder*& folder, CBurnFolder*& holder,
+                                         CBurnFile*& file) const
+{
+    folder = nullptr;
+    holder = nullptr;
+    file = nullptr;
+    if (!GetRoot())
+        return;
+    // Folders first, then files, searched from the root depth first.
+    std::vector<CBurnFolder*> pending{GetRoot()};
+    while (!pending.empty() && !folder && !file) {
+        CBurnFolder* at = pending.back();
+        pending.pop_back();
+        if (at->GetEntry()->GetUniqueID() == id)
+            folder = at;
+        else if ((file = at->FindFileByUniqueID(id)) != nullptr)
+            holder = at;
+        for (CBurnFolder* child = at->GetFirstSubfolder(); child; child = child->GetNextFolder())
+            pending.push_back(child);
+    }
+}
+
+bool CBurnController::CanMoveInto(const CBurnFolder* target, const std::vector<std::int32_t>& uniqueIds) const
+{
+    if (!target)
+        return false;
+    for (std::int32_t id : uniqueIds) {
+        CBurnFolder* folder = nullptr;
+        CBurnFolder* holder = nullptr;
+        CBurnFile* file = nullptr;
+        FindItemByUniqueID(id, folder, holder, file);
+        if (folder && (!folder->GetParentFolder() || folder == target || folder->HasDescendant(target)))
+            return false;
+    }
+    return true;
+}
+
 int CBurnController::TransferItems(CBurnFolder* target, const std::vector<std::int32_t>& uniqueIds, int effect)
 {
     if (!target || !GetRoot())
@@ -1309,21 +1346,10 @@ int CBurnController::TransferItems(CBurnFolder* target, const std::vector<std::i
     int arrived = 0;
     std::vector<const CBurnFolder*> made;
     for (std::int32_t id : uniqueIds) {
-        // Folders first, then files, searched from the root depth first.
         CBurnFolder* folder = nullptr;
         CBurnFolder* holder = nullptr;
         CBurnFile* file = nullptr;
-        std::vector<CBurnFolder*> pending{GetRoot()};
-        while (!pending.empty() && !folder && !file) {
-            CBurnFolder* at = pending.back();
-            pending.pop_back();
-            if (at->GetEntry()->GetUniqueID() == id)
-                folder = at;
-            else if ((file = at->FindFileByUniqueID(id)) != nullptr)
-                holder = at;
-            for (CBurnFolder* child = at->GetFirstSubfolder(); child; child = child->GetNextFolder())
-                pending.push_back(child);
-        }
+        FindItemByUniqueID(id, folder, holder, file);
         if (folder) {
             if (!folder->GetParentFolder() || folder == target || folder->HasDescendant(target))
                 if (!copy || !folder->GetParentFolder())

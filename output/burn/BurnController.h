@@ -235,7 +235,13 @@ public:
     /// into the folder. A folder never goes into itself or below itself; a copy into its own
     /// subfolder copies the folder once, not its new copy. Answers the items that arrived.
     int TransferItems(CBurnFolder* target, const std::vector<std::int32_t>& uniqueIds, int effect);
+    /// Whether the items can be moved into the folder: no folder among them is the folder itself
+    /// or holds it, and none is the root.
+    bool CanMoveInto(const CBurnFolder* target, const std::vector<std::int32_t>& uniqueIds) const;
 
+    /// The basket folder, or the file with the folder holding it, whose entry has the number;
+    /// searched from the root, depth first.
+    void FindItemByUniqueID(std::int32_t id, CBurnFolder*& folder, CBurnFolder*& holder, CBurnFile*& file) const;
     // Disc usage.
     void QueueUsage(const DirEntryRefCountPtr& entry);
     void CommitPendingUsage();

@@ -981,6 +981,39 @@ TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
     EXPECT_EQ(trip->GetFiles().size(), 2u);
 }
 
+TEST_F(BurnPane, ACutFolderPastedIntoItselfOrBelowItselfIsRefusedInWords)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CBurnFolder* day = controller.CreateFolder(trip, u"Day 1");
+    CBurnFolder* other = controller.CreateFolder(controller.GetRoot(), u"Other");
+    const struct {
+        CBurnFolder* target;
+        bool refused;
+    } cases[] = {{trip, true}, {day, true}, {other, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.target->GetName()));
+        controller.ShowFolder(trip);
+        pane.CopySelection(2, true);
+        ASSERT_TRUE(pane.IsCutGreyed(trip));
+        controller.ShowFolder(c.target);
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        pane.Paste();
+        if (c.refused) {
+            ASSERT_EQ(prompts.Questions().size(), 1u);
+            EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(625));
+            EXPECT_EQ(trip->GetParentFolder(), controller.GetRoot());
+            // The cut is still there for a paste elsewhere.
+            EXPECT_TRUE(pane.IsCutGreyed(trip));
+        } else {
+            EXPECT_TRUE(prompts.Questions().empty());
+            EXPECT_EQ(trip->GetParentFolder(), other);
+        }
+    }
+}
+
 TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
 {
     InstallBurnBasket();
