@@ -6,19 +6,24 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/HistogramSet.h"
+#include "imaging/HslConversion.h"
 #include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/adjust/CColorCast.h"
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/filters/effects/CAutoColor.h"
 #include "imaging/filters/effects/CVibrance.h"
+#include "platform/gdi/CDC.h"
 #include "imaging/params/ToneParams.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygon>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -358,6 +363,37 @@ BOOL CSplitToneDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, 
 
 // ---- hue, saturation and lightness ----
 
+namespace orquil::pages {
+
+CDIBPtr CreateHueStrip(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    CDIBFactory::CreateInstance();
+    CDIBPtr strip = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    if (!strip.IsValid())
+        return {};
+    std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        BYTE* p = &row[static_cast<std::size_t>(x) * 3];
+        HSLToRGB(static_cast<float>(x) / static_cast<float>(width), 1.0f, 0.5f, &p[2], &p[1], &p[0]);
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(strip->GetScanLine(y), row.data(), row.size());
+    return strip;
+}
+
+} // namespace orquil::pages
+
+namespace {
+
+QPixmap StripPixmap(const CDIBPtr& strip)
+{
+    return strip.IsValid() ? QPixmap::fromImage(DibToQImage(strip->GetBitmapInfo(), strip->GetBits())) : QPixmap();
+}
+
+} // namespace
+
 CColorHSLDlg::CColorHSLDlg(QWidget* parent)
     : CSliderParamsPage(kTemplateId, u"Hue",
                         {{u"Vibrance", 28922, -100, 100, 0, 36},
@@ -368,11 +404,50 @@ CColorHSLDlg::CColorHSLDlg(QWidget* parent)
                          {u"Green", 26698, -100, 100, 0, 36},
                          {u"Blue", 26699, -100, 100, 0, 36}},
                         parent),
-      m_vibrance(std::make_unique<CVibrance>())
+      m_vibrance(std::make_unique<CVibrance>()), m_stripVibrance(std::make_unique<CVibrance>())
 {
 }
 
 CColorHSLDlg::~CColorHSLDlg() = default;
+
+int CColorHSLDlg::BuildControls(QWidget* surface)
+{
+    int y = CSliderParamsPage::BuildControls(surface);
+    m_strip = orquil::pages::CreateHueStrip(kStripWidth, kStripHeight);
+    m_beforeView = new QLabel(surface);
+    m_beforeView->setGeometry(7, y, kStripWidth, kStripHeight);
+    m_beforeView->setPixmap(StripPixmap(m_strip));
+    y += kStripHeight + 3;
+    m_afterView = new QLabel(surface);
+    m_afterView->setGeometry(7, y, kStripWidth, kStripHeight);
+    UpdateAfterStrip();
+    return y + kStripHeight + 6;
+}
+
+void CColorHSLDlg::OnSliderChanged()
+{
+    RefreshPreview();
+    UpdateAfterStrip();
+}
+
+void CColorHSLDlg::SetXMLParameterString(const PresetEntry& entry, int flag)
+{
+    CSliderParamsPage::SetXMLParameterString(entry, flag);
+    UpdateAfterStrip();
+}
+
+void CColorHSLDlg::UpdateAfterStrip()
+{
+    m_adjustedStrip = {};
+    if (m_afterView)
+        m_afterView->clear();
+    if (!m_strip.IsValid())
+        return;
+    m_stripVibrance->SetKeepCache(1);
+    m_adjustedStrip = Adjust(*m_stripVibrance, m_strip, false, nullptr, nullptr);
+    if (m_afterView && m_adjustedStrip.IsValid())
+        m_afterView->setPixmap(StripPixmap(m_adjustedStrip));
+}
 
 BOOL CColorHSLDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
@@ -404,6 +479,7 @@ void CColorHSLDlg::ResetAfterApply()
     for (int i = 0; i < 7; ++i)
         SetSliderValue(i, 0);
     RefreshPreview();
+    UpdateAfterStrip();
 }
 
 BOOL CColorHSLDlg::CanApply()
@@ -423,6 +499,18 @@ BOOL CColorHSLDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, c
     const bool same = m_keepCache && IsSameRenderKey(numerator, denominator, rect, source->GetPixelFormat());
     const bool final = request.highQuality == 2;
     m_vibrance->SetKeepCache(same && !final ? 1 : 0);
+    CDIBPtr result = Adjust(*m_vibrance, source, final, progress, context);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
+    m_keepCache = true;
+    return TRUE;
+}
+
+CDIBPtr CColorHSLDlg::Adjust(CVibrance& filter, const CDIBPtr& source, bool final, ImagingProgress progress,
+                             void* context)
+{
     std::array<std::int32_t, 256> saturation, hue, lightness;
     saturation.fill(TableValue(GetSliderValue(2)));
     hue.fill(TableValue(GetSliderValue(1)));
@@ -437,9 +525,9 @@ BOOL CColorHSLDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, c
     params.progress = progress;
     params.progressUser = context;
     CDIBPtr out;
-    CDIBPtr result = m_vibrance->Apply(out, source, params);
+    CDIBPtr result = filter.Apply(out, source, params);
     if (!result.IsValid())
-        return FALSE;
+        return {};
     m_lastPasses = 1;
     const int red = GetSliderValue(4), green = GetSliderValue(5), blue = GetSliderValue(6);
     if (red != 0 || green != 0 || blue != 0) {
@@ -453,13 +541,10 @@ BOOL CColorHSLDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, c
         CDIBPtr scaledOut;
         result = scale.Apply(scaledOut, result, channels);
         if (!result.IsValid())
-            return FALSE;
+            return {};
         m_lastPasses = 2;
     }
-    output = result;
-    RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
-    m_keepCache = true;
-    return TRUE;
+    return result;
 }
 
 // ---- colour cast ----

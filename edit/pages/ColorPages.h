@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+
 class CVibrance;
 
 class CColorAutoDlg : public CTabFilterPage {
@@ -116,6 +118,12 @@ public:
     std::u16string GetPageClassName() const override { return u"CSplitToneDlg"; }
 };
 
+namespace orquil::pages {
+/// A 24-bit strip whose column x has the colour of hue x / width at full saturation and lightness
+/// 0.5, the same in every row; empty for a size of zero or when it cannot be had.
+CDIBPtr CreateHueStrip(int width, int height);
+} // namespace orquil::pages
+
 class CColorHSLDlg : public CSliderParamsPage {
 public:
     static constexpr int kTemplateId = 26040;
@@ -139,11 +147,31 @@ public:
     std::u16string GetPageClassName() const override { return u"CColorHSLDlg"; }
     /// How many filter passes the last render took: 1 without channel scales, 2 with them.
     int GetLastPasses() const { return m_lastPasses; }
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    /// The hue spectrum before and after the page's adjustment, as the two strips show them.
+    const CDIBPtr& GetSpectrumStrip() const { return m_strip; }
+    const CDIBPtr& GetAdjustedStrip() const { return m_adjustedStrip; }
+    static constexpr int kStripWidth = 220;
+    static constexpr int kStripHeight = 12;
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    void OnSliderChanged() override;
 
 private:
+    /// The page's adjustment of a picture: the vibrance pass, then the channel scales when any is
+    /// set. The preview and the after-strip both go through it.
+    CDIBPtr Adjust(CVibrance& filter, const CDIBPtr& source, bool final, ImagingProgress progress, void* context);
+    void UpdateAfterStrip();
+
     bool m_keepCache = false;
     int m_lastPasses = 0;
     std::unique_ptr<CVibrance> m_vibrance;
+    std::unique_ptr<CVibrance> m_stripVibrance;
+    CDIBPtr m_strip;
+    CDIBPtr m_adjustedStrip;
+    QPointer<QLabel> m_beforeView;
+    QPointer<QLabel> m_afterView;
 };
 
 class CColorCastDlg : public CTabFilterPage {

@@ -213,6 +213,45 @@ TEST(ColorHSL, SlidersBecomeFilterTablesAndChannelScalesAddAPass)
 
 namespace {
 
+TEST(ColorHSL, TheStripsShowTheHueSpectrumBeforeAndAfterTheAdjustment)
+{
+    const CDIBPtr spectrum = orquil::pages::CreateHueStrip(360, 1);
+    ASSERT_TRUE(spectrum.IsValid());
+    EXPECT_EQ(spectrum->GetBitCount(), 24);
+    struct Case {
+        int column;
+        BYTE blue, green, red;
+    } cases[] = {{0, 0, 0, 255}, {120, 0, 255, 0}, {240, 255, 0, 0}};
+    for (const Case& c : cases) {
+        const BYTE* p = spectrum->GetScanLine(0) + 3 * c.column;
+        EXPECT_EQ(p[0], c.blue) << c.column;
+        EXPECT_EQ(p[1], c.green) << c.column;
+        EXPECT_EQ(p[2], c.red) << c.column;
+    }
+    EXPECT_FALSE(orquil::pages::CreateHueStrip(0, 4).IsValid());
+
+    orquil::test::EnsurePagesBundle();
+    orquil::test::FakeHost host;
+    CColorHSLDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.Create(nullptr);
+    ASSERT_TRUE(page.GetSpectrumStrip().IsValid());
+    EXPECT_EQ(page.GetSpectrumStrip()->GetWidth(), CColorHSLDlg::kStripWidth);
+    ASSERT_TRUE(page.GetAdjustedStrip().IsValid());
+    const CDIBPtr untouched = page.GetAdjustedStrip();
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>Hue</name><parameters>"
+                                           u"<int id=\"Hue\">50</int></parameters></command>",
+                                           u""},
+                               0);
+    ASSERT_TRUE(page.GetAdjustedStrip().IsValid());
+    EXPECT_FALSE(SameBytes(page.GetAdjustedStrip(), untouched)) << "the after-strip follows the hue shift";
+    EXPECT_TRUE(SameBytes(page.GetSpectrumStrip(), orquil::pages::CreateHueStrip(CColorHSLDlg::kStripWidth,
+                                                                                 CColorHSLDlg::kStripHeight)));
+    page.ResetAfterApply();
+    EXPECT_TRUE(SameBytes(page.GetAdjustedStrip(), untouched));
+}
+
 TEST(ColorCast, APickedNeutralTurnsGreyAndWhiteOrStrengthZeroChangeNothing)
 {
     orquil::test::EnsurePagesBundle();
