@@ -4,6 +4,7 @@
 #include "output/print/CPrintDlg.h"
 #include "output/print/PrintStrings.h"
 
+#include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
@@ -36,6 +37,8 @@ constexpr UINT IDS_PRESET_REPLACE = 13227; ///< the preset name as %1
 constexpr UINT IDS_PRESET_REPLACE_CAPTION = 13228;
 constexpr UINT IDS_PRESET_DELETE = 13229; ///< the preset name as %1
 constexpr UINT IDS_PRESET_DELETE_CAPTION = 13230;
+constexpr UINT IDS_PICTURE_UNUSABLE = 13397;
+constexpr UINT IDS_PICTURE_UNUSABLE_CAPTION = 13373;
 
 int Ask(UINT text, UINT caption, const char* fallback, const std::u16string& name, UINT type)
 {
@@ -228,14 +231,31 @@ void CContactSheetPane::Changed()
 
 void CContactSheetPane::ChoosePicture(bool background)
 {
+    const ContactSheetSettings& s = m_dialog.ContactSheet();
+    const std::u16string& path = background ? s.strBkgndImageFN : s.strFrameImageFN;
+    const QString chosen = QFileDialog::getOpenFileName(this, PrintText(IDS_PRINT_CHOOSE_A_PICTURE, "Choose a Picture"), QString::fromStdU16String(path));
+    UsePicture(background, chosen.toStdU16String());
+}
+
+bool CContactSheetPane::UsePicture(bool background, const std::u16string& chosen)
+{
     ContactSheetSettings& s = m_dialog.ContactSheet();
     std::u16string& path = background ? s.strBkgndImageFN : s.strFrameImageFN;
-    const QString chosen = QFileDialog::getOpenFileName(this, PrintText(IDS_PRINT_CHOOSE_A_PICTURE, "Choose a Picture"), QString::fromStdU16String(path));
-    if (chosen.isEmpty())
-        return;
-    path = chosen.toStdU16String();
-    (background ? m_backgroundPicture : m_framePicture)->setChecked(true);
+    QCheckBox* box = background ? m_backgroundPicture : m_framePicture;
+    bool usable = false;
+    if (!chosen.empty()) {
+        Image document(chosen.c_str(), 0);
+        usable = document.CanOpen();
+        if (!usable)
+            Ask(IDS_PICTURE_UNUSABLE, IDS_PICTURE_UNUSABLE_CAPTION, "%1 cannot be read as a picture. The colour is used instead.", chosen,
+                MB_OK | MB_ICONWARNING);
+    }
+    // Without a picture the option shows its colour again; the stored path stays as it was.
+    if (usable)
+        path = chosen;
+    box->setChecked(usable);
     Changed();
+    return usable;
 }
 
 std::vector<std::u16string> CContactSheetPane::PresetNames() const

@@ -42,6 +42,10 @@ public:
     /// The frame thickness across (0) and down (1); usable while the frame is on.
     QLineEdit* FrameThicknessEdit(int axis) const { return axis == 0 ? m_thicknessX : m_thicknessY; }
     QLineEdit* SpacingEdit(int axis) const { return axis == 0 ? m_spacingX : m_spacingY; }
+    /// Takes the file chosen for the frame or background picture (empty: the choice was
+    /// cancelled). Without a file the decoders accept, the option goes back to its colour, with a
+    /// warning when a file was chosen. True when the picture is used.
+    bool UsePicture(bool background, const std::u16string& chosen);
 
 private:
     void FillPresets(const std::u16string& selected);

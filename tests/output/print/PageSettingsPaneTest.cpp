@@ -2,11 +2,15 @@
 #include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/CPrintDlg.h"
+#include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
 #include "core/RegistrySettings.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace page_settings_pane_test {
@@ -332,6 +338,51 @@ TEST(SheetPresets, TheButtonsAskBeforeReplacingOrDeleting)
     }
     dialog.reject();
     RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetQuestionsTest");
+}
+
+TEST(SheetPresets, AFramePictureThatCannotBeReadWarnsAndTheColourComesBack)
+{
+    orquil::test::EnsureApplication();
+    orquil::test::DecoderPlugIns plugIns;
+    orquil::test::ScopedTempDir folder;
+    const std::filesystem::path jpeg = folder.path() / "linen.jpg";
+    const std::filesystem::path text = folder.path() / "notes.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(jpeg, 64, 48, 1));
+    std::ofstream(text) << "not a picture";
+    const std::u16string key = u"Software\\SheetPictureTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPictureTest");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    CPrintDlg dialog;
+    dialog.SetMode(2);
+    dialog.SetSettingsKey(key);
+    dialog.Initialise();
+    CContactSheetPane* pane = dialog.SheetPane();
+    ASSERT_NE(pane, nullptr);
+    pane->FrameBox()->setChecked(true);
+    const std::u16string good = orquil::text::Utf8ToUtf16(jpeg.string());
+    const std::u16string bad = orquil::text::Utf8ToUtf16(text.string());
+    ContactSheetSettings& s = dialog.ContactSheet();
+
+    EXPECT_TRUE(pane->UsePicture(false, good));
+    EXPECT_EQ(s.strFrameImageFN, good);
+    EXPECT_EQ(s.fUseFrameSolidColor, 0);
+    EXPECT_TRUE(prompts.Questions().empty());
+    // A file the decoders refuse: a warning, the colour again, the chosen picture kept on record.
+    EXPECT_FALSE(pane->UsePicture(false, bad));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions().back().type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+    EXPECT_NE(prompts.Questions().back().text.find(u"notes.jpg"), std::u16string::npos);
+    EXPECT_EQ(s.fUseFrameSolidColor, 1);
+    EXPECT_EQ(s.strFrameImageFN, good);
+    // Cancelling the choice of a background picture leaves the page colour, without a word.
+    pane->BackgroundPictureBox()->setChecked(true);
+    EXPECT_FALSE(pane->UsePicture(true, u""));
+    EXPECT_EQ(s.fUseBkgndSolidColor, 1);
+    EXPECT_FALSE(pane->BackgroundPictureBox()->isChecked());
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    dialog.reject();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPictureTest");
 }
 
 TEST(SheetPresets, FrameThicknessAndSpacingInTheShownUnitOrWholePixels)
