@@ -108,8 +108,6 @@ QString DeviceText(UINT id)
     return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
-/// A picture read to fit the box, from encoded bytes when given, else from the file; null for
-/// what is no picture or claims an absurd size (nothing is decoded then).
 QLabel* DeviceTitle(const QString& text, QWidget* parent)
 {
     auto* title = new QLabel(text, parent);
@@ -148,6 +146,16 @@ QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QStrin
     size.scale(box, Qt::KeepAspectRatio);
     reader.setScaledSize(size.expandedTo(QSize(1, 1)));
     return reader.read();
+}
+
+CAcquirePictureFiller::CAcquirePictureFiller(QListWidget* list) : m_list(list)
+{
+    // The thumbnails of scanned pages and copied photos: 80 by 60, five pixels apart.
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setIconSize(QSize(80, 60));
+    m_list->setSpacing(5);
+    m_list->setMovement(QListView::Static);
+    m_list->setResizeMode(QListView::Adjust);
 }
 
 void CAcquirePictureFiller::Stop()

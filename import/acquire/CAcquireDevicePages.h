@@ -56,7 +56,8 @@ QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QStrin
 /// at the list's icon size; each item is read once (Qt::UserRole + 1 marks it).
 class CAcquirePictureFiller {
 public:
-    explicit CAcquirePictureFiller(QListWidget* list) : m_list(list) {}
+    /// Sets the list up as a thumbnail view.
+    explicit CAcquirePictureFiller(QListWidget* list);
     ~CAcquirePictureFiller() { Stop(); }
     CAcquirePictureFiller(const CAcquirePictureFiller&) = delete;
     CAcquirePictureFiller& operator=(const CAcquirePictureFiller&) = delete;

@@ -609,10 +609,6 @@ CTwainOrganizePage::CTwainOrganizePage(CAcquireWizard& wizard) : m_wizard(wizard
     auto* row = new QHBoxLayout;
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("c100"));
-    m_list->setViewMode(QListView::IconMode);
-    m_list->setIconSize(QSize(80, 60));
-    m_list->setSpacing(5);
-    m_list->setMovement(QListView::Static);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pictures = std::make_unique<CAcquirePictureFiller>(m_list);
     row->addWidget(m_list, 1);

@@ -208,11 +208,6 @@ CMobilePhoneCopyPhotosPage::CMobilePhoneCopyPhotosPage(CMobilePhoneWizard& wizar
     m_list->setObjectName(QStringLiteral("c3710"));
     m_list->setToolTip(PhoneText(kNothingCopied));
     // The copied photos as thumbnails, as scanned pages are shown.
-    m_list->setViewMode(QListView::IconMode);
-    m_list->setIconSize(QSize(80, 60));
-    m_list->setSpacing(5);
-    m_list->setMovement(QListView::Static);
-    m_list->setResizeMode(QListView::Adjust);
     m_pictures = std::make_unique<CAcquirePictureFiller>(m_list);
     layout->addWidget(m_list, 1);
     QObject::connect(m_pause, &QPushButton::clicked, this, [this] { OnPauseResume(); });
