@@ -697,6 +697,12 @@ void CImageBar::SetColorManagement(COptions* options)
     }
 }
 
+void CImageBar::SetQualityRender(bool on)
+{
+    for (int i = 0; i < kMaxPanes; ++i)
+        m_slots[static_cast<std::size_t>(i)]->view->SetDisplayFilter(on);
+}
+
 void CImageBar::ApplyProfile(int pane, const std::u16string& path)
 {
     if (pane < 0 || pane >= kMaxPanes)
@@ -994,6 +1000,17 @@ CImageComparator::CImageComparator(const CDirRefTable& entries, CDataManager* da
     RestorePlacement();
     m_imageBar->SetColorManagement(m_options);
     m_imageBar->ApplyColors(m_options);
+    {
+        // The viewer's option decides; without options the view's own default stands.
+        bool sharpen = false;
+        if (m_options) {
+            auto group = m_options->GetViewerOptions();
+            auto guard = group.GetGuard();
+            if (const CViewerOptions* viewer = guard.Lock())
+                sharpen = viewer->ViewerSharpen != 0;
+        }
+        m_imageBar->SetQualityRender(sharpen);
+    }
     if (m_options) {
         auto group = m_options->GetDisplayOptions();
         auto guard = group.GetGuard();

@@ -183,6 +183,9 @@ public:
     void SetResampleMode(int mode);
     /// One display colour manager per pane and the resolver of the pictures' profiles.
     void SetColorManagement(COptions* options);
+    /// Every pane's view sharpens a picture shown reduced once it is drawn, as the viewer does
+    /// when its option asks for it.
+    void SetQualityRender(bool on);
     /// Gives the pane's colour manager the profile of the picture at the path ("" for none).
     void ApplyProfile(int pane, const std::u16string& path);
     /// Entries dropped on a pane: a single one shows there when it is compared.

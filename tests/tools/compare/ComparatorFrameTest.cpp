@@ -10,6 +10,7 @@
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
 #include "options/COptions.h"
+#include "options/ViewerOptions.h"
 #include "options/CompareOptions.h"
 #include "core/ui/DialogTemplates.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
@@ -506,6 +507,24 @@ TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
     frame.GetImageBar().SetZoom(700, 0);
     EXPECT_NEAR(centre().first, x, 1.0);
     EXPECT_NEAR(centre().second, y, 1.0);
+}
+
+TEST_F(ComparatorFrameTest, PanesSharpenReducedPicturesAsTheViewerOptionAsks)
+{
+    for (const DWORD sharpen : {0u, 1u}) {
+        SCOPED_TRACE(sharpen);
+        {
+            auto group = options.GetViewerOptions();
+            auto guard = group.GetGuard();
+            CViewerOptions* values = guard.Lock();
+            ASSERT_NE(values, nullptr);
+            values->ViewerSharpen = sharpen;
+        }
+        CImageComparator& frame = Open(entries);
+        for (int pane = 0; pane < 4; ++pane)
+            EXPECT_EQ(frame.GetImageBar().GetView(pane)->IsDisplayFilterOn(), sharpen != 0) << pane;
+        window.reset();
+    }
 }
 
 TEST_F(ComparatorFrameTest, AHistogramSwitchIsStoredAtOnce)
