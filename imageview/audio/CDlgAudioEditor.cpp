@@ -1,5 +1,6 @@
 #include "imageview/audio/CDlgAudioEditor.h"
 
+#include "core/ui/CWaitCursor.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/FileMetadataWriter.h"
@@ -315,6 +316,8 @@ void CDlgAudioEditor::ReleaseAudio()
 
 void CDlgAudioEditor::ProbeCaptureFormats()
 {
+    // Each probe opens the device, which can take a moment on some hardware.
+    CWaitCursor wait;
     m_formatList->clear();
     for (int i = 0; i < orquil::sound::kCaptureFormatCount; ++i) {
         const WaveFormat format = orquil::sound::FormatFromIndex(i);

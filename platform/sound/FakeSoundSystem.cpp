@@ -179,6 +179,13 @@ FakeSoundSystem::~FakeSoundSystem() = default;
 
 bool FakeSoundSystem::SupportsCaptureFormat(const CaptureDeviceId&, const WaveFormat& format)
 {
+    if (onFormatProbe)
+        onFormatProbe();
+    return Accepts(format);
+}
+
+bool FakeSoundSystem::Accepts(const WaveFormat& format) const
+{
     if (m_disconnected)
         return false;
     for (int index : supportedFormats)
@@ -199,7 +206,7 @@ HRESULT FakeSoundSystem::CreatePlaybackBuffer(const WaveFormat& format, std::uin
 HRESULT FakeSoundSystem::CreateCaptureBuffer(const CaptureDeviceId& device, const WaveFormat& format,
                                              std::uint32_t bytes, std::unique_ptr<ICaptureBuffer>& buffer)
 {
-    if (bytes == 0 || !SupportsCaptureFormat(device, format))
+    if (bytes == 0 || !Accepts(format))
         return DSERR_BADFORMAT;
     lastCaptureDevice = device;
     buffer = std::make_unique<Capture>(*this, format, bytes);

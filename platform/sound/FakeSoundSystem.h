@@ -36,6 +36,8 @@ public:
     /// Table indexes of the capture formats the devices accept (all by default).
     std::set<int> supportedFormats;
     int restoresCalled = 0;
+    /// Called at every format probe, before its answer.
+    std::function<void()> onFormatProbe;
     /// The device the last capture ring was made on.
     CaptureDeviceId lastCaptureDevice{};
 
@@ -46,6 +48,7 @@ private:
     friend class Playback;
     friend class Capture;
     void Notify();
+    bool Accepts(const WaveFormat& format) const;
 
     std::function<void()> m_handler;
     std::set<Playback*> m_playbacks;

@@ -12,8 +12,10 @@
 #include "imageview/audio/CDlgAudioEditor.h"
 #include "imageview/audio/CMyMacSliderCtrl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -127,6 +129,24 @@ TEST(AudioSidecarTest, OnlyTheFileNamesExtensionChanges)
     };
     for (const Case& c : cases)
         EXPECT_EQ(orquil::audio::AnnotationSidecarPath(c.image), c.sidecar);
+}
+
+// Probing the sixteen capture formats opens the device each time: the user sees the wait cursor.
+TEST_F(AudioEditorTest, TheFormatProbeShowsTheWaitCursor)
+{
+    int probes = 0;
+    int waiting = 0;
+    m_sound.system.onFormatProbe = [&] {
+        ++probes;
+        const QCursor* cursor = QApplication::overrideCursor();
+        waiting += cursor && cursor->shape() == Qt::WaitCursor;
+    };
+    auto editor = MakeEditor();
+    ASSERT_TRUE(editor->Initialise());
+    m_sound.system.onFormatProbe = {};
+    EXPECT_EQ(probes, 16);
+    EXPECT_EQ(waiting, probes);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "and it goes when the probe is done";
 }
 
 TEST_F(AudioEditorTest, WithoutAnnotationTheSoundControlsWait)
