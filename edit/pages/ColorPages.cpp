@@ -238,6 +238,61 @@ bool CSliderParamsPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM)
 
 // ---- channel mixer ----
 
+namespace orquil::pages {
+
+CDIBPtr CreateHueStrip(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    CDIBFactory::CreateInstance();
+    CDIBPtr strip = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    if (!strip.IsValid())
+        return {};
+    std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        BYTE* p = &row[static_cast<std::size_t>(x) * 3];
+        HSLToRGB(static_cast<float>(x) / static_cast<float>(width), 1.0f, 0.5f, &p[2], &p[1], &p[0]);
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(strip->GetScanLine(y), row.data(), row.size());
+    return strip;
+}
+
+namespace {
+
+QPixmap StripPixmap(const CDIBPtr& strip)
+{
+    return strip.IsValid() ? QPixmap::fromImage(DibToQImage(strip->GetBitmapInfo(), strip->GetBits())) : QPixmap();
+}
+
+} // namespace
+
+int HueStripPair::Build(QWidget* surface, int y)
+{
+    m_strip = CreateHueStrip(kWidth, kHeight);
+    m_before = new QLabel(surface);
+    m_before->setGeometry(7, y, kWidth, kHeight);
+    m_before->setPixmap(StripPixmap(m_strip));
+    y += kHeight + 3;
+    m_after = new QLabel(surface);
+    m_after->setGeometry(7, y, kWidth, kHeight);
+    return y + kHeight + 6;
+}
+
+void HueStripPair::Update(const std::function<CDIBPtr(const CDIBPtr&)>& adjust)
+{
+    m_adjusted = {};
+    if (m_after)
+        m_after->clear();
+    if (!m_strip.IsValid())
+        return;
+    m_adjusted = adjust(m_strip);
+    if (m_after && m_adjusted.IsValid())
+        m_after->setPixmap(StripPixmap(m_adjusted));
+}
+
+} // namespace orquil::pages
+
 CChannelMixerDlg::CChannelMixerDlg(QWidget* parent)
     : CSliderParamsPage(kTemplateId, u"ChannelMixer",
                         {{u"Red", 26697, 0, 100, 30, 44},
@@ -280,6 +335,7 @@ void CChannelMixerDlg::ResetToDefaults()
     SetSliderValue(1, 59);
     SetSliderValue(2, 11);
     SetSliderValue(3, 0);
+    UpdateAfterStrip();
 }
 
 BOOL CChannelMixerDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
@@ -287,6 +343,15 @@ BOOL CChannelMixerDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& outpu
 {
     if (!source.IsValid())
         return FALSE;
+    CDIBPtr result = Mix(source);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    return TRUE;
+}
+
+CDIBPtr CChannelMixerDlg::Mix(const CDIBPtr& source)
+{
     CChannelMixerParams params;
     params.Red = GetSliderValue(0);
     params.Green = GetSliderValue(1);
@@ -294,11 +359,31 @@ BOOL CChannelMixerDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& outpu
     params.Constant = GetSliderValue(3);
     CChannelMixer filter;
     CDIBPtr out;
-    CDIBPtr result = filter.Apply(out, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return filter.Apply(out, source, params);
+}
+
+int CChannelMixerDlg::BuildControls(QWidget* surface)
+{
+    const int y = m_strips.Build(surface, CSliderParamsPage::BuildControls(surface));
+    UpdateAfterStrip();
+    return y;
+}
+
+void CChannelMixerDlg::OnSliderChanged()
+{
+    RefreshPreview();
+    UpdateAfterStrip();
+}
+
+void CChannelMixerDlg::SetXMLParameterString(const PresetEntry& entry, int flag)
+{
+    CSliderParamsPage::SetXMLParameterString(entry, flag);
+    UpdateAfterStrip();
+}
+
+void CChannelMixerDlg::UpdateAfterStrip()
+{
+    m_strips.Update([this](const CDIBPtr& strip) { return Mix(strip); });
 }
 
 // ---- split tone ----
@@ -363,36 +448,6 @@ BOOL CSplitToneDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, 
 
 // ---- hue, saturation and lightness ----
 
-namespace orquil::pages {
-
-CDIBPtr CreateHueStrip(int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return {};
-    CDIBFactory::CreateInstance();
-    CDIBPtr strip = CDIBFactory::Acquire()->GetDIB(width, height, 24);
-    if (!strip.IsValid())
-        return {};
-    std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        BYTE* p = &row[static_cast<std::size_t>(x) * 3];
-        HSLToRGB(static_cast<float>(x) / static_cast<float>(width), 1.0f, 0.5f, &p[2], &p[1], &p[0]);
-    }
-    for (int y = 0; y < height; ++y)
-        std::memcpy(strip->GetScanLine(y), row.data(), row.size());
-    return strip;
-}
-
-} // namespace orquil::pages
-
-namespace {
-
-QPixmap StripPixmap(const CDIBPtr& strip)
-{
-    return strip.IsValid() ? QPixmap::fromImage(DibToQImage(strip->GetBitmapInfo(), strip->GetBits())) : QPixmap();
-}
-
-} // namespace
 
 CColorHSLDlg::CColorHSLDlg(QWidget* parent)
     : CSliderParamsPage(kTemplateId, u"Hue",
@@ -412,16 +467,9 @@ CColorHSLDlg::~CColorHSLDlg() = default;
 
 int CColorHSLDlg::BuildControls(QWidget* surface)
 {
-    int y = CSliderParamsPage::BuildControls(surface);
-    m_strip = orquil::pages::CreateHueStrip(kStripWidth, kStripHeight);
-    m_beforeView = new QLabel(surface);
-    m_beforeView->setGeometry(7, y, kStripWidth, kStripHeight);
-    m_beforeView->setPixmap(StripPixmap(m_strip));
-    y += kStripHeight + 3;
-    m_afterView = new QLabel(surface);
-    m_afterView->setGeometry(7, y, kStripWidth, kStripHeight);
+    const int y = m_strips.Build(surface, CSliderParamsPage::BuildControls(surface));
     UpdateAfterStrip();
-    return y + kStripHeight + 6;
+    return y;
 }
 
 void CColorHSLDlg::OnSliderChanged()
@@ -438,15 +486,8 @@ void CColorHSLDlg::SetXMLParameterString(const PresetEntry& entry, int flag)
 
 void CColorHSLDlg::UpdateAfterStrip()
 {
-    m_adjustedStrip = {};
-    if (m_afterView)
-        m_afterView->clear();
-    if (!m_strip.IsValid())
-        return;
     m_stripVibrance->SetKeepCache(1);
-    m_adjustedStrip = Adjust(*m_stripVibrance, m_strip, false, nullptr, nullptr);
-    if (m_afterView && m_adjustedStrip.IsValid())
-        m_afterView->setPixmap(StripPixmap(m_adjustedStrip));
+    m_strips.Update([this](const CDIBPtr& strip) { return Adjust(*m_stripVibrance, strip, false, nullptr, nullptr); });
 }
 
 BOOL CColorHSLDlg::AttachManager(PageInfo& info, IFilterCB* host)

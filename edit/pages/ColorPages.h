@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,32 @@ private:
     std::vector<CSafeFancySlider> m_sliders;
 };
 
+namespace orquil::pages {
+/// A 24-bit strip whose column x has the colour of hue x / width at full saturation and lightness
+/// 0.5, the same in every row; empty for a size of zero or when it cannot be had.
+CDIBPtr CreateHueStrip(int width, int height);
+
+/// The two strips of a colour page: the hue spectrum, and under it the same spectrum through the
+/// page's adjustment.
+class HueStripPair {
+public:
+    static constexpr int kWidth = 220;
+    static constexpr int kHeight = 12;
+    /// Makes both strips on the surface from y down; answers the y under them.
+    int Build(QWidget* surface, int y);
+    /// The after-strip again: the spectrum through the adjustment (nothing shown when it fails).
+    void Update(const std::function<CDIBPtr(const CDIBPtr&)>& adjust);
+    const CDIBPtr& GetSpectrum() const { return m_strip; }
+    const CDIBPtr& GetAdjusted() const { return m_adjusted; }
+
+private:
+    CDIBPtr m_strip;
+    CDIBPtr m_adjusted;
+    QPointer<QLabel> m_before;
+    QPointer<QLabel> m_after;
+};
+} // namespace orquil::pages
+
 class CChannelMixerDlg : public CSliderParamsPage {
 public:
     static constexpr int kTemplateId = 26043;
@@ -98,6 +125,18 @@ public:
     int GetTopicId() const override { return 12160; }
     int GetPageKind() const override { return 11; }
     std::u16string GetPageClassName() const override { return u"CChannelMixerDlg"; }
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    const orquil::pages::HueStripPair& GetStrips() const { return m_strips; }
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    void OnSliderChanged() override;
+
+private:
+    CDIBPtr Mix(const CDIBPtr& source);
+    void UpdateAfterStrip();
+
+    orquil::pages::HueStripPair m_strips;
 };
 
 class CSplitToneDlg : public CSliderParamsPage {
@@ -118,11 +157,6 @@ public:
     std::u16string GetPageClassName() const override { return u"CSplitToneDlg"; }
 };
 
-namespace orquil::pages {
-/// A 24-bit strip whose column x has the colour of hue x / width at full saturation and lightness
-/// 0.5, the same in every row; empty for a size of zero or when it cannot be had.
-CDIBPtr CreateHueStrip(int width, int height);
-} // namespace orquil::pages
 
 class CColorHSLDlg : public CSliderParamsPage {
 public:
@@ -149,10 +183,7 @@ public:
     int GetLastPasses() const { return m_lastPasses; }
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     /// The hue spectrum before and after the page's adjustment, as the two strips show them.
-    const CDIBPtr& GetSpectrumStrip() const { return m_strip; }
-    const CDIBPtr& GetAdjustedStrip() const { return m_adjustedStrip; }
-    static constexpr int kStripWidth = 220;
-    static constexpr int kStripHeight = 12;
+    const orquil::pages::HueStripPair& GetStrips() const { return m_strips; }
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -168,10 +199,7 @@ private:
     int m_lastPasses = 0;
     std::unique_ptr<CVibrance> m_vibrance;
     std::unique_ptr<CVibrance> m_stripVibrance;
-    CDIBPtr m_strip;
-    CDIBPtr m_adjustedStrip;
-    QPointer<QLabel> m_beforeView;
-    QPointer<QLabel> m_afterView;
+    orquil::pages::HueStripPair m_strips;
 };
 
 class CColorCastDlg : public CTabFilterPage {

@@ -236,20 +236,36 @@ TEST(ColorHSL, TheStripsShowTheHueSpectrumBeforeAndAfterTheAdjustment)
     PageInfo info;
     page.AttachManager(info, &host);
     page.Create(nullptr);
-    ASSERT_TRUE(page.GetSpectrumStrip().IsValid());
-    EXPECT_EQ(page.GetSpectrumStrip()->GetWidth(), CColorHSLDlg::kStripWidth);
-    ASSERT_TRUE(page.GetAdjustedStrip().IsValid());
-    const CDIBPtr untouched = page.GetAdjustedStrip();
+    ASSERT_TRUE(page.GetStrips().GetSpectrum().IsValid());
+    EXPECT_EQ(page.GetStrips().GetSpectrum()->GetWidth(), orquil::pages::HueStripPair::kWidth);
+    ASSERT_TRUE(page.GetStrips().GetAdjusted().IsValid());
+    const CDIBPtr untouched = page.GetStrips().GetAdjusted();
     page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>Hue</name><parameters>"
                                            u"<int id=\"Hue\">50</int></parameters></command>",
                                            u""},
                                0);
-    ASSERT_TRUE(page.GetAdjustedStrip().IsValid());
-    EXPECT_FALSE(SameBytes(page.GetAdjustedStrip(), untouched)) << "the after-strip follows the hue shift";
-    EXPECT_TRUE(SameBytes(page.GetSpectrumStrip(), orquil::pages::CreateHueStrip(CColorHSLDlg::kStripWidth,
-                                                                                 CColorHSLDlg::kStripHeight)));
+    ASSERT_TRUE(page.GetStrips().GetAdjusted().IsValid());
+    EXPECT_FALSE(SameBytes(page.GetStrips().GetAdjusted(), untouched)) << "the after-strip follows the hue shift";
+    EXPECT_TRUE(SameBytes(page.GetStrips().GetSpectrum(), orquil::pages::CreateHueStrip(orquil::pages::HueStripPair::kWidth,
+                                                                                 orquil::pages::HueStripPair::kHeight)));
     page.ResetAfterApply();
-    EXPECT_TRUE(SameBytes(page.GetAdjustedStrip(), untouched));
+    EXPECT_TRUE(SameBytes(page.GetStrips().GetAdjusted(), untouched));
+
+    // The channel mixer's after-strip is the spectrum in grey through the same mix as the picture.
+    CChannelMixerDlg mixer;
+    mixer.AttachManager(info, &host);
+    mixer.Create(nullptr);
+    const CDIBPtr& mixed = mixer.GetStrips().GetSpectrum();
+    ASSERT_TRUE(mixed.IsValid());
+    CDIBPtr rendered;
+    RenderRequest request;
+    ASSERT_TRUE(mixer.RenderFilteredImage(mixed, rendered, mixed->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_TRUE(SameBytes(mixer.GetStrips().GetAdjusted(), rendered));
+    const BYTE* red = mixer.GetStrips().GetAdjusted()->GetScanLine(0);
+    EXPECT_TRUE(red[0] == red[1] && red[1] == red[2]) << "grey";
+    mixer.SetSliderValue(0, 100);
+    mixer.SetXMLParameterString(PresetEntry{mixer.TextOf(u"ChannelMixer", {100, 0, 0, 0}), u""}, 0);
+    EXPECT_FALSE(SameBytes(mixer.GetStrips().GetAdjusted(), rendered)) << "the after-strip follows the mix";
 }
 
 TEST(ColorCast, APickedNeutralTurnsGreyAndWhiteOrStrengthZeroChangeNothing)
