@@ -4,6 +4,7 @@
 #include "batch/runners/CBatchFilterExposure.h"
 #include "batch/runners/CBatchFilterLCE.h"
 #include "batch/runners/CBatchFilterOverlay.h"
+#include "batch/runners/TextLayer.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
@@ -701,9 +702,14 @@ bool BatchEngine::BuildOutputPath(int fileIndex, const CString& sourcePath, std:
             name = WithoutExtension(sourceName);
         }
     } else {
-        BuildOutputFileName(nullptr, WithoutExtension(sourceName), output.Template.Str(),
+        // Metadata fields the output page put into the template are filled in for the file.
+        OutputNameContext context;
+        context.expandTokens = [this](const std::u16string& text, const DirEntryRefCountPtr& entry) {
+            return ExpandEntryMetadata(text, entry, m_options);
+        };
+        BuildOutputFileName(&context, WithoutExtension(sourceName), output.Template.Str(),
                             static_cast<std::int64_t>(output.TemplateStart) + fileIndex, NAME_CASE_NONE, name,
-                            output.TemplateNumbers != 0);
+                            output.TemplateNumbers != 0, false, {}, {}, false, GetEntry(fileIndex));
         name = ReplaceInvalidNameCharacters(name);
     }
     if (name.empty())

@@ -395,6 +395,29 @@ RECT ComputeTextBoxRect(const CBatchTextOverlayText& settings, const TextLayerDe
     return r;
 }
 
+std::u16string ExpandEntryMetadata(const std::u16string& text, const DirEntryRefCountPtr& entry, COptions* options)
+{
+    if (!entry)
+        return text;
+    IEntryDataManager* manager = entry->GetDataManager();
+    CMetadataHandler* handler = manager != nullptr ? manager->GetMetadataHandler() : nullptr;
+    if (handler == nullptr)
+        return text;
+    MetadataTemplateOptions expand;
+    if (options != nullptr) {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* browser = guard.Lock()) {
+            expand.customFormats = browser->OutputCustomFormatSelected != 0;
+            expand.datePicture = browser->OutputCustomDateFormat;
+            expand.timePicture = browser->OutputCustomTimeFormat;
+        }
+    }
+    std::u16string out;
+    FormatMetadataTemplate(*handler, text, out, entry, expand);
+    return out;
+}
+
 void FillTextLayerDesc(const CBatchTextOverlay& settings, TextLayerDesc& desc, SIZE reference, SIZE input,
                        const DirEntryRefCountPtr& entry, COptions* options)
 {
@@ -411,26 +434,7 @@ void FillTextLayerDesc(const CBatchTextOverlay& settings, TextLayerDesc& desc, S
     }
     desc.fontHeight = height;
 
-    desc.text = text.value.Str();
-    if (entry) {
-        IEntryDataManager* manager = entry->GetDataManager();
-        CMetadataHandler* handler = manager != nullptr ? manager->GetMetadataHandler() : nullptr;
-        if (handler != nullptr) {
-            MetadataTemplateOptions expand;
-            if (options != nullptr) {
-                auto group = options->GetBrowserOptions();
-                auto guard = group.GetGuard();
-                if (const CBrowserOptions* browser = guard.Lock()) {
-                    expand.customFormats = browser->OutputCustomFormatSelected != 0;
-                    expand.datePicture = browser->OutputCustomDateFormat;
-                    expand.timePicture = browser->OutputCustomTimeFormat;
-                }
-            }
-            std::u16string out;
-            FormatMetadataTemplate(*handler, desc.text, out, entry, expand);
-            desc.text = std::move(out);
-        }
-    }
+    desc.text = ExpandEntryMetadata(text.value.Str(), entry, options);
 
     desc.faceName = font.facename.Str();
     desc.fontWidth = 0;

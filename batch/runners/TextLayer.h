@@ -93,6 +93,11 @@ void InitTextLayerDesc(TextLayerDesc& desc);
 
 /// The settings as a description for one image of the input size, placed in the reference
 /// size. With an entry the text is expanded as a metadata template.
+/// The text with its metadata tokens ("<group:field>") filled in for the entry through its data
+/// manager's metadata handler, dates and times in the browser's output formats when options are
+/// given; the text as it stands without an entry or a handler.
+std::u16string ExpandEntryMetadata(const std::u16string& text, const DirEntryRefCountPtr& entry, COptions* options);
+
 void FillTextLayerDesc(const CBatchTextOverlay& settings, TextLayerDesc& desc, SIZE reference, SIZE input,
                        const DirEntryRefCountPtr& entry, COptions* options);
 /// The box in reference pixels; automatic edges are fitted to the text.

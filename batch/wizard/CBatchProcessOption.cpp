@@ -1,6 +1,7 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/CBatchConvert.h"
+#include "batch/runners/TextLayer.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/wizard/BatchEncoderControls.h"
 #include "batch/wizard/BatchFieldPicker.h"
@@ -366,7 +367,12 @@ void CBatchProcessOption::RefreshSample()
     const std::size_t slash = path.find_last_of(u"/\\");
     const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     std::u16string output;
-    BuildOutputFileName(nullptr, name, (nameTemplate + QLatin1Char('.') + extension).toStdU16String(), m_start,
+    // The sample fills in the first file's metadata fields as the run will.
+    OutputNameContext context;
+    context.expandTokens = [this](const std::u16string& text, const DirEntryRefCountPtr& entry) {
+        return ExpandEntryMetadata(text, entry, m_context.host.options);
+    };
+    BuildOutputFileName(&context, name, (nameTemplate + QLatin1Char('.') + extension).toStdU16String(), m_start,
                         NAME_CASE_NONE, output, m_numbers != 0, false, {}, {}, false, m_entries->GetAt(0));
     m_sample->setText(QString::fromStdU16String(output));
 }

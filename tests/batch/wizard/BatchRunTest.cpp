@@ -1,7 +1,9 @@
 // The batch-process wizard's run: the real engine over small JPEGs from the first page to the
 // finish page, the progress page's answers to the engine and the finish page's counts.
 
+#include "batch/runners/TextLayer.h"
 #include "batch/tools/BatchCatalogueInfo.h"
+#include "batch/tools/BatchOutputNames.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -174,6 +176,61 @@ TEST_F(BatchRunTest, OutputsTakeTheCatalogueInformationOfTheirSourcesWhenAsked)
         entries.RemoveAll();
         host.dataManager = nullptr;
     }
+}
+
+TEST_F(BatchRunTest, MetadataFieldsInTheTemplateAreFilledInForEachFileAndInTheSample)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    const auto pictures = Folder() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    const std::u16string token = u"<File:Name>";
+    std::vector<std::u16string> expected;
+    for (const char* name : {"harbour.jpg", "pier.jpg"}) {
+        ASSERT_TRUE(WriteImage(pictures / name, batchtest::kJpg, 24, 16));
+        const DirEntryRefCountPtr entry = data.GetDirEntryFromPath((pictures / name).u16string(), folder);
+        ASSERT_FALSE(entry.IsNull());
+        entries.Add(entry);
+        const std::u16string filled = ExpandEntryMetadata(token, entry, nullptr);
+        ASSERT_NE(filled, token) << "the field is known to the catalogue's metadata";
+        expected.push_back(filled);
+    }
+    host.dataManager = &data;
+    Prepare();
+    QString sample;
+    const int answer = Drive([&](int page) {
+        if (page == 1) {
+            CBatchProcessOption& output = *wizard->OptionPage();
+            output.BesideSource()->setChecked(true);
+            output.CreateSubFolder()->setChecked(false);
+            output.ByTemplate()->setChecked(true);
+            output.TemplateBox()->setEditText(QStringLiteral("out_") + QString::fromStdU16String(token));
+            sample = output.Sample();
+        }
+        if (page == 0 || page == 1)
+            wizard->PressButton(orquil::ui::PSBTN_NEXT);
+        if (page == 3) {
+            wizard->PressButton(orquil::ui::PSBTN_FINISH);
+            return false;
+        }
+        return true;
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(sample.startsWith(QStringLiteral("out_") + QString::fromStdU16String(expected[0])))
+        << sample.toStdString();
+    for (const std::u16string& filled : expected) {
+        // The field's value as a file name: characters a name cannot hold are replaced.
+        const std::u16string name = u"out_" + ReplaceInvalidNameCharacters(filled) + u".jpg";
+        EXPECT_TRUE(std::filesystem::exists(pictures / std::filesystem::path(name)))
+            << std::filesystem::path(name).string();
+    }
+    EXPECT_FALSE(std::filesystem::exists(pictures / "out__File_Name_.jpg"));
+    wizard.reset();
+    entries.RemoveAll();
+    host.dataManager = nullptr;
 }
 
 TEST_F(BatchRunTest, ExistingOutputsAreAskedAboutOnTheProgressPage)
