@@ -293,8 +293,32 @@ void HueStripPair::Update(const std::function<CDIBPtr(const CDIBPtr&)>& adjust)
 
 } // namespace orquil::pages
 
+int CHueStripSliderPage::BuildControls(QWidget* surface)
+{
+    const int y = m_strips.Build(surface, CSliderParamsPage::BuildControls(surface));
+    UpdateAfterStrip();
+    return y;
+}
+
+void CHueStripSliderPage::OnSliderChanged()
+{
+    RefreshPreview();
+    UpdateAfterStrip();
+}
+
+void CHueStripSliderPage::SetXMLParameterString(const PresetEntry& entry, int flag)
+{
+    CSliderParamsPage::SetXMLParameterString(entry, flag);
+    UpdateAfterStrip();
+}
+
+void CHueStripSliderPage::UpdateAfterStrip()
+{
+    m_strips.Update([this](const CDIBPtr& strip) { return AdjustStrip(strip); });
+}
+
 CChannelMixerDlg::CChannelMixerDlg(QWidget* parent)
-    : CSliderParamsPage(kTemplateId, u"ChannelMixer",
+    : CHueStripSliderPage(kTemplateId, u"ChannelMixer",
                         {{u"Red", 26697, 0, 100, 30, 44},
                          {u"Green", 26698, 0, 100, 59, 45},
                          {u"Blue", 26699, 0, 100, 11, 46},
@@ -362,30 +386,6 @@ CDIBPtr CChannelMixerDlg::Mix(const CDIBPtr& source)
     return filter.Apply(out, source, params);
 }
 
-int CChannelMixerDlg::BuildControls(QWidget* surface)
-{
-    const int y = m_strips.Build(surface, CSliderParamsPage::BuildControls(surface));
-    UpdateAfterStrip();
-    return y;
-}
-
-void CChannelMixerDlg::OnSliderChanged()
-{
-    RefreshPreview();
-    UpdateAfterStrip();
-}
-
-void CChannelMixerDlg::SetXMLParameterString(const PresetEntry& entry, int flag)
-{
-    CSliderParamsPage::SetXMLParameterString(entry, flag);
-    UpdateAfterStrip();
-}
-
-void CChannelMixerDlg::UpdateAfterStrip()
-{
-    m_strips.Update([this](const CDIBPtr& strip) { return Mix(strip); });
-}
-
 // ---- split tone ----
 
 CSplitToneDlg::CSplitToneDlg(QWidget* parent)
@@ -450,7 +450,7 @@ BOOL CSplitToneDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, 
 
 
 CColorHSLDlg::CColorHSLDlg(QWidget* parent)
-    : CSliderParamsPage(kTemplateId, u"Hue",
+    : CHueStripSliderPage(kTemplateId, u"Hue",
                         {{u"Vibrance", 28922, -100, 100, 0, 36},
                          {u"Hue", 28923, -100, 100, 0, 36},
                          {u"Saturation", 28924, -100, 100, 0, 36},
@@ -465,29 +465,10 @@ CColorHSLDlg::CColorHSLDlg(QWidget* parent)
 
 CColorHSLDlg::~CColorHSLDlg() = default;
 
-int CColorHSLDlg::BuildControls(QWidget* surface)
-{
-    const int y = m_strips.Build(surface, CSliderParamsPage::BuildControls(surface));
-    UpdateAfterStrip();
-    return y;
-}
-
-void CColorHSLDlg::OnSliderChanged()
-{
-    RefreshPreview();
-    UpdateAfterStrip();
-}
-
-void CColorHSLDlg::SetXMLParameterString(const PresetEntry& entry, int flag)
-{
-    CSliderParamsPage::SetXMLParameterString(entry, flag);
-    UpdateAfterStrip();
-}
-
-void CColorHSLDlg::UpdateAfterStrip()
+CDIBPtr CColorHSLDlg::AdjustStrip(const CDIBPtr& strip)
 {
     m_stripVibrance->SetKeepCache(1);
-    m_strips.Update([this](const CDIBPtr& strip) { return Adjust(*m_stripVibrance, strip, false, nullptr, nullptr); });
+    return Adjust(*m_stripVibrance, strip, false, nullptr, nullptr);
 }
 
 BOOL CColorHSLDlg::AttachManager(PageInfo& info, IFilterCB* host)

@@ -109,7 +109,26 @@ private:
 };
 } // namespace orquil::pages
 
-class CChannelMixerDlg : public CSliderParamsPage {
+/// A slider page with the hue strips under its sliders: every change of its values shows the
+/// spectrum through the page's adjustment again.
+class CHueStripSliderPage : public CSliderParamsPage {
+public:
+    using CSliderParamsPage::CSliderParamsPage;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    const orquil::pages::HueStripPair& GetStrips() const { return m_strips; }
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    void OnSliderChanged() override;
+    void UpdateAfterStrip();
+    /// The spectrum strip through the page's current adjustment.
+    virtual CDIBPtr AdjustStrip(const CDIBPtr& strip) = 0;
+
+private:
+    orquil::pages::HueStripPair m_strips;
+};
+
+class CChannelMixerDlg : public CHueStripSliderPage {
 public:
     static constexpr int kTemplateId = 26043;
     explicit CChannelMixerDlg(QWidget* parent = nullptr);
@@ -125,18 +144,12 @@ public:
     int GetTopicId() const override { return 12160; }
     int GetPageKind() const override { return 11; }
     std::u16string GetPageClassName() const override { return u"CChannelMixerDlg"; }
-    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
-    const orquil::pages::HueStripPair& GetStrips() const { return m_strips; }
 
 protected:
-    int BuildControls(QWidget* surface) override;
-    void OnSliderChanged() override;
+    CDIBPtr AdjustStrip(const CDIBPtr& strip) override { return Mix(strip); }
 
 private:
     CDIBPtr Mix(const CDIBPtr& source);
-    void UpdateAfterStrip();
-
-    orquil::pages::HueStripPair m_strips;
 };
 
 class CSplitToneDlg : public CSliderParamsPage {
@@ -158,7 +171,7 @@ public:
 };
 
 
-class CColorHSLDlg : public CSliderParamsPage {
+class CColorHSLDlg : public CHueStripSliderPage {
 public:
     static constexpr int kTemplateId = 26040;
     explicit CColorHSLDlg(QWidget* parent = nullptr);
@@ -181,25 +194,19 @@ public:
     std::u16string GetPageClassName() const override { return u"CColorHSLDlg"; }
     /// How many filter passes the last render took: 1 without channel scales, 2 with them.
     int GetLastPasses() const { return m_lastPasses; }
-    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
-    /// The hue spectrum before and after the page's adjustment, as the two strips show them.
-    const orquil::pages::HueStripPair& GetStrips() const { return m_strips; }
 
 protected:
-    int BuildControls(QWidget* surface) override;
-    void OnSliderChanged() override;
+    CDIBPtr AdjustStrip(const CDIBPtr& strip) override;
 
 private:
     /// The page's adjustment of a picture: the vibrance pass, then the channel scales when any is
     /// set. The preview and the after-strip both go through it.
     CDIBPtr Adjust(CVibrance& filter, const CDIBPtr& source, bool final, ImagingProgress progress, void* context);
-    void UpdateAfterStrip();
 
     bool m_keepCache = false;
     int m_lastPasses = 0;
     std::unique_ptr<CVibrance> m_vibrance;
     std::unique_ptr<CVibrance> m_stripVibrance;
-    orquil::pages::HueStripPair m_strips;
 };
 
 class CColorCastDlg : public CTabFilterPage {
