@@ -529,11 +529,21 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
         }
     }
     CDIBPtr dib = image->GetPageDIB(item.page);
-    if (ownResolution && resolution.filter >= 0 && resolution.filter <= 6 && dib.IsValid() && !item.rotated &&
-        item.cropX <= 0.0001 && item.cropY <= 0.0001 && source.width() == nativeW && source.height() == nativeH) {
+    if (ownResolution && resolution.filter >= 0 && resolution.filter <= 6 && dib.IsValid()) {
+        // The whole bitmap is resampled to the size at which its printed part, once cut and
+        // turned, comes out at the drawn size.
+        double w = drawn.width(), h = drawn.height();
+        if (item.cropX > 0.0001)
+            w /= 1 - 2 * item.cropX;
+        if (item.cropY > 0.0001)
+            h /= 1 - 2 * item.cropY;
+        if (item.rotated)
+            std::swap(w, h);
+        w *= static_cast<double>(nativeW) / std::max(1, source.width());
+        h *= static_cast<double>(nativeH) / std::max(1, source.height());
+        const SIZE size{std::max(1, static_cast<int>(w + 0.5)), std::max(1, static_cast<int>(h + 0.5))};
         CDIBPtr resampled;
-        if (ResampleDIBWithFilter(dib, resampled, SIZE{drawn.width(), drawn.height()}, resolution.filter, nullptr,
-                                  nullptr) == 0 &&
+        if (ResampleDIBWithFilter(dib, resampled, size, resolution.filter, nullptr, nullptr) == 0 &&
             resampled.IsValid())
             dib = resampled;
     }

@@ -699,22 +699,37 @@ TEST_F(PrintDialogRun, ADecodeResolutionDecodesSmallerAndTheFilterResamplesToThe
         DecodeResolution resolution;
         bool smallerThanDrawn;
         bool drawnSize;
+        int rotated = 0;
+        double crop = 0;
+        RECT source{0, 0, 0, 0};
     };
     const Case cases[] = {
         {"the device's resolution", {0, 600, 600, -1}, false, false},
         {"75 dpi on a 600 dpi device", {75, 600, 600, -1}, true, false},
         {"75 dpi with a filter", {75, 600, 600, 2}, false, true},
         {"a filter alone does nothing", {0, 600, 600, 2}, false, false},
+        // The filter serves turned, cropped and partly shown pictures too.
+        {"a turned picture with a filter", {75, 600, 600, 2}, false, true, 1},
+        {"a cropped picture with a filter", {75, 600, 600, 2}, false, true, 0, 0.1},
+        {"a part of the picture with a filter", {75, 600, 600, 2}, false, true, 0, 0, RECT{0, 0, 1200, 900}},
     };
     for (const Case& c : cases) {
         PrintItem item;
         item.image = &image;
-        item.width = 1000;
-        item.height = 750;
-        const QImage picture = DecodeItem(item, QSize(1000, 750), RECT{0, 0, 0, 0}, 1.0, false, c.resolution);
+        item.rotated = c.rotated;
+        item.cropX = item.cropY = c.crop;
+        const QSize drawn = c.rotated ? QSize(750, 1000) : QSize(1000, 750);
+        item.width = drawn.width();
+        item.height = drawn.height();
+        const QImage picture = DecodeItem(item, drawn, c.source, 1.0, false, c.resolution);
         ASSERT_FALSE(picture.isNull()) << c.what;
-        EXPECT_EQ(picture.width() < 1000, c.smallerThanDrawn) << c.what << ": " << picture.width();
-        EXPECT_EQ(picture.size() == QSize(1000, 750), c.drawnSize) << c.what << ": " << picture.width();
+        EXPECT_EQ(picture.width() < drawn.width(), c.smallerThanDrawn) << c.what << ": " << picture.width();
+        // A crop's cut truncates: within two pixels there.
+        const int slack = c.crop > 0 ? 2 : 0;
+        EXPECT_EQ(std::abs(picture.width() - drawn.width()) <= slack &&
+                      std::abs(picture.height() - drawn.height()) <= slack,
+                  c.drawnSize)
+            << c.what << ": " << picture.width() << " x " << picture.height();
         EXPECT_FALSE(image.IsPageDecoded(0)) << "decoded pages go after each picture";
     }
 }
