@@ -91,7 +91,8 @@ CPropsGroupContainer::~CPropsGroupContainer() = default;
 bool CPropsGroupContainer::PaintGroupFrame(QPainter& painter, int group, const QRect& caption, const QRect& body)
 {
     using namespace orquil::props;
-    if (m_captionIcons[0].isNull()) {
+    if (!m_captionLookLoaded) {
+        m_captionLookLoaded = true;
         m_captionFont = QFont(QStringLiteral("MS Shell Dlg"));
         m_captionFont.setPixelSize(std::max(1, (10 * logicalDpiY() + 36) / 72));
         m_captionFont.setWeight(QFont::Normal);

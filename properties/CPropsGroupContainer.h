@@ -97,6 +97,7 @@ private:
     QFont m_captionFont;
     // Icons 22168 to 22171: closed and open for the dark scheme, then for every other one.
     QPixmap m_captionIcons[4];
+    bool m_captionLookLoaded = false;
 };
 
 /// Asks a name for a metadata view.
