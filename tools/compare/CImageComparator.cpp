@@ -56,6 +56,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
@@ -88,6 +89,8 @@ using namespace orquil::compare;
 
 namespace {
 
+/// The help topic of a part of the window, on the widget that holds that part.
+constexpr char kHelpTopicProperty[] = "orquilHelpTopic";
 constexpr WPARAM kPreviewCommand = 23066;
 constexpr UINT kTextCannotOpen = 1511;
 /// The workspace section of the window's docking state and the panel's splitter and tab.
@@ -1430,6 +1433,10 @@ void CImageComparator::BuildWindow()
     // The stored active tab counts in this order: histogram, survey, magnifier.
     m_panelTabs->addTab(surveyPage, T(1001));
     m_panelTabs->addTab(magnifierPage, T(999));
+    // F1 in a tab opens the tab's own help topic.
+    m_panelHistogram->setProperty(kHelpTopicProperty, QStringLiteral("11510"));
+    magnifierPage->setProperty(kHelpTopicProperty, QStringLiteral("11520"));
+    surveyPage->setProperty(kHelpTopicProperty, QStringLiteral("11530"));
     m_panelSplitter->addWidget(m_panelTabs);
     m_propertiesDock->setWidget(m_panelSplitter);
     m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);
@@ -1742,6 +1749,15 @@ void CImageComparator::RefreshPropertiesPanel(int entry)
     Image* image = m_imageBar->GetView(0)->GetImage();
     m_panelHistogram->SetImage(image && image->IsPageDecoded(-1) ? image->GetPageDIB(-1) : CDIBPtr());
     m_panelHistogram->update();
+}
+
+std::u16string CImageComparator::GetHelpTopic() const
+{
+    // The part holding the keyboard focus decides; the window's own page otherwise.
+    for (const QWidget* at = QApplication::focusWidget(); at && at != this; at = at->parentWidget())
+        if (const QVariant topic = at->property(kHelpTopicProperty); topic.isValid())
+            return topic.toString().toStdU16String();
+    return u"9000";
 }
 
 void CImageComparator::UpdateTitle()
@@ -2215,7 +2231,7 @@ bool CImageComparator::RunCommand(int command)
     case kCmdFitImage: ApplyZoomMode(3); break;
     case kCmdZoomTo: RunZoomDialog(); break;
     case kCmdPropertiesToShow: RunPropertiesDialog(); break;
-    case kCmdHelp: orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), u"9000.html"); break;
+    case kCmdHelp: orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), GetHelpTopic()); break;
     case kCmdZoomIn:
         m_imageBar->ZoomIn(m_zoomLock);
         m_manualZoom = true;

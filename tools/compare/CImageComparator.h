@@ -243,6 +243,8 @@ public:
     QDockWidget* GetFilePaneDock() const { return m_filePaneDock; }
     QSplitter* GetPanelSplitter() const { return m_panelSplitter; }
     QTabWidget* GetPanelTabs() const { return m_panelTabs; }
+    /// The help topic F1 opens: that of the panel's tab holding the focus, else the window's.
+    std::u16string GetHelpTopic() const;
     bool OpensMaximized() const { return m_openMaximized; }
 
     /// The preview window over the list's images (the selected one first), the comparison

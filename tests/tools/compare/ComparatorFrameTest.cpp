@@ -10,6 +10,7 @@
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
 #include "options/COptions.h"
+#include "ui/dialogs/HelpPages.h"
 #include "options/ViewerOptions.h"
 #include "options/CompareOptions.h"
 #include "core/ui/DialogTemplates.h"
@@ -525,6 +526,40 @@ TEST_F(ComparatorFrameTest, PanesSharpenReducedPicturesAsTheViewerOptionAsks)
             EXPECT_EQ(frame.GetImageBar().GetView(pane)->IsDisplayFilterOn(), sharpen != 0) << pane;
         window.reset();
     }
+}
+
+TEST_F(ComparatorFrameTest, HelpOpensThePageOfThePanelTabHoldingTheFocus)
+{
+    CImageComparator& frame = Open(entries);
+    QTabWidget* tabs = frame.GetPanelTabs();
+    ASSERT_NE(tabs, nullptr);
+    frame.activateWindow();
+    frame.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.GetHelpTopic(), u"9000");
+    // Histogram, survey and magnifier, each with its own topic.
+    const std::u16string topics[] = {u"11510", u"11530", u"11520"};
+    ASSERT_EQ(tabs->count(), 3);
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs->setCurrentIndex(tab);
+        QWidget* page = tabs->widget(tab);
+        QWidget* focus = page;
+        if (QWidget* inner = page->findChild<QWidget*>())
+            focus = inner;
+        focus->setFocusPolicy(Qt::StrongFocus);
+        focus->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), focus) << tab;
+        EXPECT_EQ(frame.GetHelpTopic(), topics[tab]) << tab;
+    }
+    // The help beside the programs sends each to the comparison's page, not the viewer's.
+    const fs::path help = fs::path(ORQUIL_LANGUAGE_BUNDLE).parent_path().parent_path().parent_path() / "help";
+    if (!fs::exists(help / "topics.map"))
+        GTEST_SKIP() << "no help pages beside the programs";
+    orquil::dialogs::SetHelpFolder(help);
+    for (const std::u16string& topic : topics)
+        EXPECT_EQ(orquil::dialogs::HelpPageOf(topic).filename(), "compare.html");
+    orquil::dialogs::SetHelpFolder({});
 }
 
 TEST_F(ComparatorFrameTest, AHistogramSwitchIsStoredAtOnce)
