@@ -3,6 +3,9 @@
 #include "batch/export/ExportStrings.h"
 #include "batch/settings/CBatchOutputOption.h"
 #include "batch/wizard/BatchEncoderControls.h"
+#include "batch/wizard/BatchFieldPicker.h"
+#include "batch/wizard/BatchWizardText.h"
+#include "batch/wizard/CBatchProcessSequenceNumberOptions.h"
 #include "core/ColorProfiles.h"
 #include "core/ProgramKey.h"
 #include "platform/base/SpecialFolders.h"
@@ -202,9 +205,19 @@ bool CExportOutputFolderGroupDlg::Differs(const ExportFormatEntry& a, const Expo
 
 // ---- rename ----
 
-CExportRenameGroupDlg::CExportRenameGroupDlg(CExportDlg& owner, int fileCount)
+CExportRenameGroupDlg::CExportRenameGroupDlg(CExportDlg& owner, int fileCount, CDataManager* dataManager)
     : CExportBaseGroupDlg(owner), m_fileCount(fileCount)
 {
+    if (dataManager != nullptr)
+        pickFields = [dataManager](QWidget* parent) { return batchwizard::PickMetadataTokens(dataManager, parent); };
+    askSequence = [this](int& start, int& numbers) {
+        CBatchProcessSequenceNumberOptions options(this, start, numbers);
+        if (options.exec() != QDialog::Accepted)
+            return false;
+        start = options.start;
+        numbers = options.numbers;
+        return true;
+    };
     auto* layout = new QVBoxLayout(this);
     m_use = new QCheckBox(ExText(IDS_EX_USE_TEMPLATE));
     auto* row = new QHBoxLayout;
@@ -217,7 +230,12 @@ CExportRenameGroupDlg::CExportRenameGroupDlg(CExportDlg& owner, int fileCount)
     layout->addLayout(row);
     layout->addStretch();
     auto* menu = new QMenu(m_menu);
+    QAction* fields = menu->addAction(batchwizard::Text(IDS_BW_INSERT_METADATA).remove(QLatin1Char('&')), this,
+                                      [this] { InsertMetadataFields(); });
+    fields->setObjectName(QStringLiteral("insertFields"));
+    connect(menu, &QMenu::aboutToShow, this, [this, fields] { fields->setEnabled(static_cast<bool>(pickFields)); });
     menu->addAction(ExText(IDS_EX_INSERT_NAME), this, [this] { InsertSourceName(); });
+    menu->addAction(batchwizard::Text(IDS_BW_SEQUENCE_TITLE), this, [this] { ChooseSequenceOptions(); });
     menu->addAction(ExText(IDS_EX_INSERT_SEQUENCE), this, [this] { InsertNumberSigns(); });
     m_menu->setMenu(menu);
     connect(m_use, &QCheckBox::toggled, this, [this] { Store(); });
@@ -242,6 +260,30 @@ void CExportRenameGroupDlg::InsertNumberSigns()
     const long long n = static_cast<long long>(m_fileCount) + m_current->Rename.NumberToStartRenaming;
     const int signs = n > 0 ? static_cast<int>(std::floor(std::log10(static_cast<double>(n)) + 1)) + 1 : 0;
     SelectOrInsert(m_template, m_template->currentText() + QString(signs, QLatin1Char('#')));
+    Store();
+}
+
+void CExportRenameGroupDlg::InsertMetadataFields()
+{
+    if (!m_current || !pickFields)
+        return;
+    const std::optional<std::u16string> tokens = pickFields(this);
+    if (!tokens || tokens->empty())
+        return;
+    SelectOrInsert(m_template, m_template->currentText() + ExQ(*tokens));
+    Store();
+}
+
+void CExportRenameGroupDlg::ChooseSequenceOptions()
+{
+    if (!m_current || !askSequence)
+        return;
+    int start = m_current->Rename.NumberToStartRenaming;
+    int numbers = m_current->Rename.UseNumbersToReplaceNumberSign;
+    if (!askSequence(start, numbers))
+        return;
+    m_current->Rename.NumberToStartRenaming = start;
+    m_current->Rename.UseNumbersToReplaceNumberSign = numbers;
     Store();
 }
 
@@ -684,7 +726,7 @@ CExportDlg::CExportDlg(QWidget* parent, CDataManager* dataManager, int fileCount
     m_groups = new QToolBox;
     m_groups->setObjectName(QStringLiteral("groupContainer"));
     m_folder = new CExportOutputFolderGroupDlg(*this);
-    m_rename = new CExportRenameGroupDlg(*this, fileCount);
+    m_rename = new CExportRenameGroupDlg(*this, fileCount, dataManager);
     m_format = new CExportOutputFormatGroupDlg(*this);
     m_resize = new CExportResizeGroupDlg(*this);
     m_metadata = new CExportMetadataGroupDlg(*this);

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,11 +151,20 @@ private:
 
 class CExportRenameGroupDlg : public CExportBaseGroupDlg {
 public:
-    CExportRenameGroupDlg(CExportDlg& owner, int fileCount);
+    CExportRenameGroupDlg(CExportDlg& owner, int fileCount, CDataManager* dataManager);
     void UpdateControls() override;
     /// Appends one "#" more than the digits of files + start.
     void InsertNumberSigns();
     void InsertSourceName();
+    /// Appends the tokens of the fields the user picks, filled in for each file by the export.
+    void InsertMetadataFields();
+    /// Asks how the "#" runs count (numbers or letters, from which start) and keeps the answer.
+    void ChooseSequenceOptions();
+    /// The field picker: the chosen fields as "<group:field>" tokens, nothing when cancelled;
+    /// unset (the command disabled) without a data manager.
+    std::function<std::optional<std::u16string>(QWidget* owner)> pickFields;
+    /// The sequence options dialog on (start, numbers); false when cancelled. Tests answer it.
+    std::function<bool(int& start, int& numbers)> askSequence;
     QCheckBox* UseTemplate() const { return m_use; }
     QComboBox* TemplateCombo() const { return m_template; }
 

@@ -1,6 +1,7 @@
 #include "batch/export/ExportJob.h"
 
 #include "batch/export/ExportStrings.h"
+#include "batch/runners/TextLayer.h"
 #include "batch/settings/CBatchOutputOption.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "batch/tools/BatchPageEncode.h"
@@ -269,14 +270,19 @@ void ExportJob::LogError(const std::u16string& file, unsigned operation, unsigne
 }
 
 std::u16string ExportJob::MakeOutputName(const std::u16string& sourceName, int fileIndex,
-                                         const ExportFormatEntry& preset, bool formatDiffers) const
+                                         const ExportFormatEntry& preset, bool formatDiffers,
+                                         const DirEntryRefCountPtr& entry) const
 {
     std::u16string name = sourceName;
     if (preset.Rename.UseTemplateToRenameFiles) {
+        OutputNameContext context;
+        context.expandTokens = [](const std::u16string& text, const DirEntryRefCountPtr& source) {
+            return ExpandEntryMetadata(text, source, nullptr);
+        };
         std::u16string built;
-        BuildOutputFileName(nullptr, sourceName, preset.Rename.Template,
+        BuildOutputFileName(&context, sourceName, preset.Rename.Template,
                             static_cast<std::int64_t>(fileIndex) + preset.Rename.NumberToStartRenaming, NAME_CASE_NONE,
-                            built, preset.Rename.UseNumbersToReplaceNumberSign != 0);
+                            built, preset.Rename.UseNumbersToReplaceNumberSign != 0, false, {}, {}, false, entry);
         name = built;
     }
     if (formatDiffers) {
@@ -390,7 +396,8 @@ bool ExportJob::ExportOne(Pictures& pictures, const DirEntryRefCountPtr& sourceE
             return false;
         }
     }
-    const std::u16string name = MakeOutputName(fileName, fileIndex, preset, preset.OutputFormat.Format != sourceFormat);
+    const std::u16string name =
+        MakeOutputName(fileName, fileIndex, preset, preset.OutputFormat.Format != sourceFormat, sourceEntry);
     if (name.empty()) {
         LogError(fileName, IDS_EX_STEP_NAME, IDS_EX_INVALID_NAME);
         return false;

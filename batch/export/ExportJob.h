@@ -42,9 +42,10 @@ public:
     /// The paths written, in order.
     const std::vector<std::u16string>& Written() const { return m_written; }
 
-    /// The name of the output of a source (its file name), without the folder.
+    /// The name of the output of a source (its file name), without the folder; metadata fields
+    /// of the template are filled in from the entry.
     std::u16string MakeOutputName(const std::u16string& sourceName, int fileIndex, const ExportFormatEntry& preset,
-                                  bool formatDiffers) const;
+                                  bool formatDiffers, const DirEntryRefCountPtr& entry = {}) const;
     /// The folder of the output; empty when it cannot be made.
     std::u16string GetOutputFolder(const std::u16string& sourcePath, const ExportFormatEntry& preset,
                                    CDirRefTable* outputs) const;

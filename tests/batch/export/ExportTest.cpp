@@ -3,6 +3,8 @@
 
 #include "batch/develop/CBatchDevelopDlg.h"
 #include "batch/export/CExportDlg.h"
+#include "batch/runners/TextLayer.h"
+#include "batch/tools/BatchOutputNames.h"
 #include "batch/export/ExportJob.h"
 #include "batch/export/ExportPresets.h"
 #include "batch/export/ExportStrings.h"
@@ -884,6 +886,60 @@ TEST_F(ExportDialogTest, TheGroupsClampAndCount)
     fewer.RenameGroup()->UpdateControls();
     fewer.RenameGroup()->InsertNumberSigns();
     EXPECT_EQ(fewer.CurrentPreset().Rename.Template, u"###");
+}
+
+TEST_F(ExportDialogTest, TheRenameMenuInsertsMetadataFieldsAndTakesTheSequenceOptions)
+{
+    CExportDlg dialog(nullptr, nullptr, 3, false);
+    CExportRenameGroupDlg& rename = *dialog.RenameGroup();
+    EXPECT_FALSE(rename.pickFields) << "no fields to pick without a data manager";
+    dialog.CurrentPreset().Rename.UseTemplateToRenameFiles = 1;
+    dialog.CurrentPreset().Rename.Template = u"trip_";
+    rename.UpdateControls();
+    rename.pickFields = [](QWidget*) { return std::optional<std::u16string>(u"<File:Name>"); };
+    rename.InsertMetadataFields();
+    EXPECT_EQ(dialog.CurrentPreset().Rename.Template, u"trip_<File:Name>");
+    rename.pickFields = [](QWidget*) { return std::optional<std::u16string>(); };
+    rename.InsertMetadataFields();
+    EXPECT_EQ(dialog.CurrentPreset().Rename.Template, u"trip_<File:Name>") << "a cancelled pick changes nothing";
+
+    rename.askSequence = [](int& start, int& numbers) {
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(numbers, 1);
+        start = 7;
+        numbers = 0;
+        return true;
+    };
+    rename.ChooseSequenceOptions();
+    EXPECT_EQ(dialog.CurrentPreset().Rename.NumberToStartRenaming, 7);
+    EXPECT_EQ(dialog.CurrentPreset().Rename.UseNumbersToReplaceNumberSign, 0);
+    rename.askSequence = [](int& start, int&) {
+        start = 99;
+        return false;
+    };
+    rename.ChooseSequenceOptions();
+    EXPECT_EQ(dialog.CurrentPreset().Rename.NumberToStartRenaming, 7) << "a cancelled dialog changes nothing";
+}
+
+TEST_F(ExportJobTest, MetadataFieldsOfTheTemplateAreFilledInForEachFile)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    std::filesystem::create_directories(Pictures());
+    ASSERT_TRUE(WriteImage(Pictures() / "harbour.jpg", kJpg, 8, 8));
+    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath((Pictures() / "harbour.jpg").u16string(), folder);
+    ASSERT_FALSE(entry.IsNull());
+    const std::u16string filled = ExpandEntryMetadata(u"<File:Name>", entry, nullptr);
+    ASSERT_NE(filled, u"<File:Name>");
+    ExportFormatEntry e;
+    e.Rename.UseTemplateToRenameFiles = 1;
+    e.Rename.Template = u"x_<File:Name>";
+    e.OutputFormat.Format = kJpg;
+    ExportJob job;
+    EXPECT_EQ(job.MakeOutputName(u"harbour.jpg", 0, e, false, entry),
+              u"x_" + ReplaceInvalidNameCharacters(filled) + u".jpg");
 }
 
 TEST_F(ExportDialogTest, OutputFolderNamesAreChecked)
