@@ -265,6 +265,11 @@ LRESULT SurveyWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (parentWidget())
             SendMessage(orquil::widgets::HandleFromWidget(parentWidget()), message, wParam, lParam);
         return 0;
+    case WM_KEYDOWN:
+        // Keys are the view's: the window hands the focus back instead of keeping it.
+        if (parentWidget())
+            parentWidget()->setFocus(Qt::OtherFocusReason);
+        return 0;
     case WM_TIMER:
         if (wParam == kSurveyResultTimer) {
             TakeResult();

@@ -118,6 +118,19 @@ TEST_F(SurveyWindowTest, ANewSourceReplacesTheRunningReductionWhoseResultNeverSh
     EXPECT_FALSE(survey->GetSource().IsValid());
 }
 
+TEST_F(SurveyWindowTest, AKeyGivesTheFocusBackToTheWindowThatHoldsIt)
+{
+    SurveyWindow* survey = Make();
+    survey->show();
+    m_parent->setFocusPolicy(Qt::StrongFocus);
+    survey->setFocusPolicy(Qt::StrongFocus);
+    survey->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return survey->hasFocus(); }));
+    SendMessage(survey->GetSafeHwnd(), WM_KEYDOWN, VK_RIGHT, 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_parent->hasFocus(); }));
+    EXPECT_FALSE(survey->hasFocus());
+}
+
 TEST_F(SurveyWindowTest, TheFrameFollowsTheViewAndADragScrollsItOnlyWhenAsked)
 {
     SurveyWindow* survey = Make();
