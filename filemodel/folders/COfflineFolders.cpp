@@ -130,6 +130,21 @@ bool FindVaultrineNameForDrive(IVaultrineCatalog& catalog, const std::u16string&
     return false;
 }
 
+IVaultrineCatalog* VaultrineCatalogOf(IFolderDataManager* dataManager)
+{
+    return dataManager != nullptr ? dynamic_cast<IVaultrineCatalog*>(dataManager->GetFolderRootCatalog()) : nullptr;
+}
+
+IVaultrineCatalog* CVaultrine::Catalog() const
+{
+    return m_catalog != nullptr ? m_catalog : VaultrineCatalogOf(m_dataManager);
+}
+
+IVaultrineCatalog* COfflineFolder::Catalog() const
+{
+    return m_catalog != nullptr ? m_catalog : VaultrineCatalogOf(m_dataManager);
+}
+
 CVaultrine::CVaultrine(bool topOfRoot, IFolderDataManager* dataManager, IVaultrineCatalog* catalog,
                        std::u16string offlineRootPath)
     : CVirtualFolder(dataManager, kFolderOfflineDisc, topOfRoot), m_catalog(catalog),
@@ -141,7 +156,7 @@ CVaultrine::CVaultrine(bool topOfRoot, IFolderDataManager* dataManager, IVaultri
 
 bool CVaultrine::Locate(const std::u16string& path, VaultrineRoot& root, std::u16string& location)
 {
-    if (m_catalog == nullptr)
+    if (Catalog() == nullptr)
         return false;
     std::u16string relative = path;
     if (!m_offlineRoot.empty()) {
@@ -156,7 +171,7 @@ bool CVaultrine::Locate(const std::u16string& path, VaultrineRoot& root, std::u1
     const std::u16string name = relative.substr(0, cut);
     location = cut == std::u16string::npos ? u"/" : relative.substr(cut);
     std::vector<VaultrineRoot> roots;
-    if (name.empty() || !m_catalog->GetVaultrineRoots(roots))
+    if (name.empty() || !Catalog()->GetVaultrineRoots(roots))
         return false;
     for (const VaultrineRoot& candidate : roots) {
         // Names are unique among Vaultrines and compared as stored.
@@ -173,7 +188,7 @@ std::int64_t CVaultrine::FolderIdOf(const std::u16string& path)
     VaultrineRoot root;
     std::u16string location;
     std::int64_t folderId = 0;
-    if (!Locate(path, root, location) || !m_catalog->GetFolderID(root.rootId, location, folderId))
+    if (!Locate(path, root, location) || !Catalog()->GetFolderID(root.rootId, location, folderId))
         return 0;
     return folderId;
 }
@@ -188,7 +203,7 @@ bool CVaultrine::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& t
         return true;
     std::vector<std::u16string> children;
     std::vector<VaultrineAsset> assets;
-    if (!m_catalog->GetChildFolders(folderId, children) || !m_catalog->GetFolderAssets(folderId, assets))
+    if (!Catalog()->GetChildFolders(folderId, children) || !Catalog()->GetFolderAssets(folderId, assets))
         return false;
     for (const std::u16string& child : children) {
         if (job != nullptr && job->IsCancelled())
@@ -219,7 +234,7 @@ bool CVaultrine::HasSubfolders(const DirEntryRefCountPtr& entry, bool, bool, boo
         return false;
     const std::int64_t folderId = FolderIdOf(entry->GetPath(false));
     std::vector<std::u16string> children;
-    return folderId != 0 && m_catalog->GetChildFolders(folderId, children) && !children.empty();
+    return folderId != 0 && Catalog()->GetChildFolders(folderId, children) && !children.empty();
 }
 
 namespace {
@@ -267,7 +282,7 @@ bool CVaultrine::GetCatalogPath(const std::u16string& path, std::u16string& loca
     if (!Locate(path, root, location))
         return false;
     if ((flags & kVaultrineNoBinding) == 0) {
-        if (!WaitForVaultrineDisc(*m_catalog, flags, root.name))
+        if (!WaitForVaultrineDisc(*Catalog(), flags, root.name))
             return false;
         if (!Locate(path, root, location)) // rebound: the disc's keys changed
             return false;
@@ -283,7 +298,7 @@ bool COfflineFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
                                   BrowseJob* job)
 {
     std::vector<VaultrineRoot> roots;
-    if (folder.IsNull() || m_dataManager == nullptr || m_catalog == nullptr || !m_catalog->GetVaultrineRoots(roots))
+    if (folder.IsNull() || m_dataManager == nullptr || Catalog() == nullptr || !Catalog()->GetVaultrineRoots(roots))
         return true;
     for (const VaultrineRoot& root : roots) {
         if (job != nullptr && job->IsCancelled())
@@ -299,7 +314,7 @@ bool COfflineFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
 bool COfflineFolder::HasSubfolders(const DirEntryRefCountPtr&, bool, bool, bool)
 {
     std::vector<VaultrineRoot> roots;
-    return m_catalog != nullptr && m_catalog->GetVaultrineRoots(roots) && !roots.empty();
+    return Catalog() != nullptr && Catalog()->GetVaultrineRoots(roots) && !roots.empty();
 }
 
 bool CRootFolder::ListContents(const DirEntryRefCountPtr&, CDirRefTable& table, const ListOptions&, BrowseJob*)
@@ -332,7 +347,7 @@ int COfflineFolder::DeleteVaultrines(const std::vector<std::u16string>& paths, H
     for (const std::u16string& path : paths) {
         const std::size_t cut = path.find_last_of(u'/');
         const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
-        if (m_catalog == nullptr || !RemoveVaultrine(name, path, *m_catalog, m_notices))
+        if (Catalog() == nullptr || !RemoveVaultrine(name, path, *Catalog(), m_notices))
             return -1;
     }
     return 0;
@@ -351,7 +366,7 @@ int COfflineFolder::PerformFileOperation(CFileOperation& operation, const std::u
 
 int COfflineFolder::RenameItem(const std::u16string& oldPath, const std::u16string& newName)
 {
-    if (m_catalog == nullptr || !RenameVaultrine(oldPath, newName, *m_catalog, m_notices, true, nullptr))
+    if (Catalog() == nullptr || !RenameVaultrine(oldPath, newName, *Catalog(), m_notices, true, nullptr))
         return -11;
     return 0;
 }

@@ -134,9 +134,13 @@ inline constexpr int kVaultrineNoBinding = 4;
 /// gives up. Without a prompt nothing is asked.
 bool WaitForVaultrineDisc(IVaultrineCatalog& catalog, int flags, const std::u16string& name);
 
+/// The open catalogue's offline discs, as the data manager gives them; null while none is open.
+IVaultrineCatalog* VaultrineCatalogOf(IFolderDataManager* dataManager);
+
 class CVaultrine : public CVirtualFolder {
 public:
-    /// offlineRootPath: the path of the "Offline Media" node the entries hang below.
+    /// offlineRootPath: the path of the "Offline Media" node the entries hang below. A null
+    /// catalog reads the discs of whatever catalogue the data manager has open at the time.
     CVaultrine(bool topOfRoot, IFolderDataManager* dataManager, IVaultrineCatalog* catalog,
                std::u16string offlineRootPath);
 
@@ -162,6 +166,7 @@ private:
     bool Locate(const std::u16string& path, VaultrineRoot& root, std::u16string& location);
     /// The folder row of a location, or 0.
     std::int64_t FolderIdOf(const std::u16string& path);
+    IVaultrineCatalog* Catalog() const;
 
     IVaultrineCatalog* m_catalog;
     std::u16string m_offlineRoot;
@@ -170,6 +175,7 @@ private:
 
 class COfflineFolder : public CVirtualFolder {
 public:
+    /// A null catalog reads the discs of whatever catalogue the data manager has open at the time.
     COfflineFolder(IFolderDataManager* dataManager, IVaultrineCatalog* catalog)
         : CVirtualFolder(dataManager, kFolderOffline), m_catalog(catalog)
     {
@@ -196,6 +202,8 @@ public:
     int DeleteVaultrines(const std::vector<std::u16string>& paths, HWND owner);
 
 private:
+    IVaultrineCatalog* Catalog() const;
+
     IVaultrineCatalog* m_catalog;
     IVaultrineEntryNotices* m_notices = nullptr;
     std::atomic<std::int32_t> m_iconIndex{-1};

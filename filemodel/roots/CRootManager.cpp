@@ -714,6 +714,13 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
         folder = std::make_shared<CRootFolder>(m_dataManager, this);
     if (!folder && entryKind == kEntryPrivateRoot)
         folder = std::make_shared<CPrivateFolderRoot>(m_dataManager);
+    // "Offline Media" lists the catalogued discs; everything below it is a disc's folder, read
+    // from the catalogue with the disc absent.
+    if (!folder && entryKind == kEntryOfflineMedia)
+        folder = std::make_shared<COfflineFolder>(m_dataManager, nullptr);
+    if (!folder && record.special && record.path == kOfflineMediaText && !relativePath.empty())
+        folder = std::make_shared<CVaultrine>(relativePath.find(u'/') == std::u16string::npos, m_dataManager, nullptr,
+                                              kOfflineMediaText);
     if (!folder && entryKind != kEntryOnline)
         folder = MakeArchiveFolder(record, rootPath, relativePath, std::move(parentEntry));
     if (!folder)

@@ -284,8 +284,17 @@ bool CSearchBasicDlg::FillRequest(SearchUpdatedUT& request)
         request.m_flags |= 0x0001;
     for (CCategory& category : m_categories)
         request.m_categories.Add(&category);
-    for (const DirEntryRefCountPtr& folder : m_folders)
+    for (const DirEntryRefCountPtr& folder : m_folders) {
+        // "Offline Media" holds no pictures of its own: searching it searches its discs.
+        if (folder->HasFolderObject() && folder->GetFolderKind() == kFolderOffline) {
+            CDirRefTable discs;
+            orquil::trees::ListFolderContents(folder, discs);
+            for (const DirEntryRefCountPtr& disc : discs)
+                request.m_folders.Add(disc);
+            continue;
+        }
         request.m_folders.Add(folder);
+    }
     return !m_categories.empty() || !m_folders.empty();
 }
 

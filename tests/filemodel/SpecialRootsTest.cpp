@@ -3,6 +3,7 @@
 // private folder; online paths resolve below the online root, every entry of the online kind.
 
 #include "FakeFolderServices.h"
+#include "filemodel/folders/COfflineFolders.h"
 #include "filemodel/folders/SpecialShellFolders.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/SpecialFolders.h"
@@ -308,6 +309,92 @@ TEST_F(SpecialRootsTest, OnlinePathsResolveBelowTheOnlineRoot)
             EXPECT_EQ(entry->GetKind(), kEntryOnline);
         }
     }
+}
+
+/// Two catalogued discs as the open catalogue keeps them: Holiday with a DCIM folder, Work with
+/// nothing catalogued yet.
+class TwoDiscCatalogue final : public IFolderRootCatalog, public IVaultrineCatalog {
+public:
+    bool GetFolderRootRec(std::int64_t, FolderRootRecord&) override { return false; }
+    bool GetFolderRootByDBPath(const std::u16string&, FolderRootRecord&) override { return false; }
+    bool GetVaultrineRootByName(const std::u16string&, FolderRootRecord&) override { return false; }
+    bool AddFolderRoot(FolderRootRecord&) override { return false; }
+    bool EditFolderRoot(const FolderRootRecord&) override { return false; }
+
+    bool GetVaultrineRoots(std::vector<VaultrineRoot>& roots) override
+    {
+        roots = {{11, u"Holiday", u"00AB-12CD", u"HOLIDAY"}, {12, u"Work", u"0000-0001", u"WORK"}};
+        return true;
+    }
+    bool GetFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) override
+    {
+        folderId = location == u"/" ? rootId * 10 : 0;
+        return true;
+    }
+    bool GetChildFolders(std::int64_t folderId, std::vector<std::u16string>& names) override
+    {
+        names.clear();
+        if (folderId == 110)
+            names.push_back(u"DCIM");
+        return true;
+    }
+    bool GetFolderAssets(std::int64_t, std::vector<VaultrineAsset>& assets) override
+    {
+        assets.clear();
+        return true;
+    }
+};
+
+class DiscCatalogueDataManager final : public CRootDataManager {
+public:
+    IFolderRootCatalog* GetFolderRootCatalog() override { return &m_catalogue; }
+
+private:
+    TwoDiscCatalogue m_catalogue;
+};
+
+/// The folder object the roots manager gives an entry, as the trees and lists ask for it.
+std::shared_ptr<CVirtualFolder> FolderOf(CRootManager& roots, const DirEntryRefCountPtr& entry)
+{
+    const AssetPtr& asset = entry->GetAsset();
+    return std::dynamic_pointer_cast<CVirtualFolder>(
+        roots.GetFolder(asset->GetSourcePath(), asset->GetStoredPath(), entry->GetKind()));
+}
+
+std::vector<std::u16string> ListedPaths(CRootManager& roots, const DirEntryRefCountPtr& folder)
+{
+    std::vector<std::u16string> paths;
+    auto object = FolderOf(roots, folder);
+    CDirRefTable table;
+    if (!object || !object->ListContents(folder, table, {}, nullptr))
+        return paths;
+    for (const DirEntryRefCountPtr& entry : table)
+        paths.push_back(entry->GetPath(false));
+    return paths;
+}
+
+// "Offline Media" lists one entry per disc the catalogue keeps, and each disc lists what was
+// catalogued of it, all with no disc in a drive.
+TEST_F(SpecialRootsTest, OfflineMediaListsTheCataloguedDiscsAndEachDiscItsFolders)
+{
+    m_manager = std::make_unique<DiscCatalogueDataManager>();
+    Roots().Init();
+    const DirEntryRefCountPtr offline = Roots().GetOfflineMediaRoot();
+    ASSERT_FALSE(offline.IsNull());
+    ASSERT_TRUE(offline->HasFolderObject());
+    EXPECT_EQ(offline->GetFolderKind(), kFolderOffline);
+    const std::u16string node = offline->GetPath(false);
+    EXPECT_EQ(ListedPaths(Roots(), offline), (std::vector<std::u16string>{node + u"/Holiday", node + u"/Work"}));
+
+    CDirRefTable discs;
+    auto object = FolderOf(Roots(), offline);
+    ASSERT_TRUE(object && object->ListContents(offline, discs, {}, nullptr));
+    ASSERT_EQ(discs.GetCount(), 2);
+    const DirEntryRefCountPtr holiday = discs.GetAt(0);
+    ASSERT_TRUE(holiday->HasFolderObject());
+    EXPECT_EQ(holiday->GetFolderKind(), kFolderOfflineDisc);
+    EXPECT_EQ(ListedPaths(Roots(), holiday), (std::vector<std::u16string>{node + u"/Holiday/DCIM"}));
+    EXPECT_TRUE(ListedPaths(Roots(), discs.GetAt(1)).empty());
 }
 
 } // namespace

@@ -68,6 +68,7 @@ struct SentRequest {
     std::vector<std::string> phraseFields;
     std::u16string fileName;
     int folders = 0;
+    std::vector<std::u16string> folderPaths;
 };
 
 class RecordingFrame : public orquil::test::FakeBrowserFrame {
@@ -84,6 +85,8 @@ public:
         sent.flags = request.m_flags;
         sent.fileName = request.m_fileNamePattern.Str();
         sent.folders = request.m_folders.GetCount();
+        for (const DirEntryRefCountPtr& folder : request.m_folders)
+            sent.folderPaths.push_back(folder->GetPath(false));
         requests.push_back(sent);
     }
     int EndSearch() override
@@ -504,6 +507,35 @@ TEST_F(SearchWindowTest, BasicFormKeepsTheSearchToItsFolders)
     window.StartSearch();
     ASSERT_EQ(frame.requests.size(), 1u);
     EXPECT_EQ(frame.requests[0].flags & 0x0203, 0x0002) << "sub-categories only, and no quick-only flag";
+}
+
+// "Offline Media" holds no pictures of its own: searching it searches every disc the catalogue
+// keeps, with no disc in a drive.
+TEST_F(SearchWindowTest, TheBasicFormSearchesOfflineMediaAsTheCataloguedDiscs)
+{
+    orquil::test::TestCatalogVolume volume(temp.File("catalogue"));
+    CDataManager& data = volume.Manager();
+    frame.SetDataManager(&data);
+    CCatalogAccess* gateway = data.GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    for (const auto& [name, id] : {std::pair{u"Holiday", u"00AB-12CD"}, std::pair{u"Work", u"0000-0001"}}) {
+        VaultrineRoot disc{0, name, id, name};
+        ASSERT_TRUE(gateway->AddVaultrineRoot(disc));
+    }
+    frame.SetSearchOptions(0, 1);
+    {
+        CSearchMainWnd window(&frame, nullptr, temp.Folder());
+        const DirEntryRefCountPtr offline = data.GetOfflineMediaRoot();
+        ASSERT_FALSE(offline.IsNull());
+        ASSERT_EQ(window.GetBasicForm()->AddFolder(offline, true), 0);
+        EXPECT_EQ(window.GetBasicForm()->GetFolderCount(), 1) << "the form lists the node itself";
+        window.GetBasicForm()->SetOptionFlags(kBasicSubFolders | kBasicCatalogueOnly);
+        window.StartSearch();
+        ASSERT_EQ(frame.requests.size(), 1u);
+        const std::u16string node = offline->GetPath(false);
+        EXPECT_EQ(frame.requests[0].folderPaths, (std::vector<std::u16string>{node + u"/Holiday", node + u"/Work"}));
+    }
+    frame.SetDataManager(nullptr);
 }
 
 TEST_F(SearchWindowTest, HistoriesKeepAHundredEntriesNewestFirst)
