@@ -132,8 +132,7 @@ CPageSettingsPane::CPageSettingsPane(CPrintDlg& dialog, QWidget* parent) : QWidg
         if (m_loading)
             return;
         m_dialog.FullPage().fMaintainAspect = on ? 1 : 0;
-        m_crop->setEnabled(on);
-        m_fit->setEnabled(on);
+        EnableAspectControls(m_keepAspect->isEnabled());
         m_dialog.Repaginate();
     });
     connect(m_crop, &QRadioButton::toggled, this, [this](bool on) {
@@ -178,11 +177,17 @@ void CPageSettingsPane::LoadControls()
     m_crop->setChecked(full.fIsCropToFit != 0);
     m_fit->setChecked(full.fIsCropToFit == 0);
     const bool fullPage = format == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_position, m_autoRotate, m_keepAspect})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_position, m_autoRotate})
         w->setEnabled(fullPage);
-    m_crop->setEnabled(fullPage && full.fMaintainAspect);
-    m_fit->setEnabled(fullPage && full.fMaintainAspect);
+    EnableAspectControls(fullPage && full.nSize != 1);
     m_loading = false;
+}
+
+void CPageSettingsPane::EnableAspectControls(bool enable)
+{
+    m_keepAspect->setEnabled(enable);
+    m_crop->setEnabled(enable && m_keepAspect->isChecked());
+    m_fit->setEnabled(enable && m_keepAspect->isChecked());
 }
 
 void CPageSettingsPane::OnMarginEdited(int side)

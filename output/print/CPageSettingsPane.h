@@ -46,6 +46,10 @@ public:
     void SetDecimalSeparator(char16_t separator) { m_separator = separator; }
 
     QLineEdit* MarginEdit(int side) const { return m_margins[side]; } ///< 0 top, 1 bottom, 2 left, 3 right
+    /// Keep-the-proportions and, while it is on, crop or fit; a picture printed at its own size
+    /// has no proportions to keep.
+    void EnableAspectControls(bool enable);
+    QCheckBox* KeepAspectBox() const { return m_keepAspect; }
 
 private:
     void OnMarginEdited(int side);

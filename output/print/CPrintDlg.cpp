@@ -1216,6 +1216,8 @@ bool CPrintDlg::Repaginate()
         return false;
     if (!StopPagination() || !StopPreview())
         return false;
+    if (m_format == 1 && m_pagePane)
+        m_pagePane->EnableAspectControls(m_full.nSize != 1);
     m_started = true;
     m_stopPagination = false;
     m_pagesReady = false;

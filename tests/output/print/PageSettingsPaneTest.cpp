@@ -107,6 +107,36 @@ TEST(PageSettingsPane, ShowsMetricMarginsAndStoresInches)
 
 namespace page_settings_pane_test {
 
+TEST(PageSettingsPane, APictureAtItsOwnSizeHasNoProportionsToKeep)
+{
+    orquil::test::EnsureApplication();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PageAspectTest");
+    CPrintDlg dialog;
+    dialog.SetMode(1);
+    dialog.SetSettingsKey(u"Software\\PageAspectTest\\PrintOptions");
+    dialog.Initialise();
+    CPageSettingsPane* pane = dialog.PagePane();
+    ASSERT_NE(pane, nullptr);
+    dialog.FireStartTimer();
+    struct Case {
+        int size;
+        bool keepAspect, enabled;
+    };
+    const Case cases[] = {{1, true, false}, {6, true, true}, {1, false, false}, {6, false, true}};
+    for (const Case& c : cases) {
+        dialog.FullPage().nSize = static_cast<std::uint8_t>(c.size);
+        dialog.FullPage().fMaintainAspect = c.keepAspect ? 1 : 0;
+        pane->LoadControls();
+        EXPECT_EQ(pane->KeepAspectBox()->isEnabled(), c.enabled) << c.size;
+        // The size is chosen in the dialog, which lays out again and tells the pane.
+        dialog.FullPage().nSize = static_cast<std::uint8_t>(c.size == 1 ? 6 : 1);
+        dialog.Repaginate();
+        EXPECT_EQ(pane->KeepAspectBox()->isEnabled(), !c.enabled) << c.size;
+    }
+    dialog.reject();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PageAspectTest");
+}
+
 TEST(PrintDialogSettings, CopiesRangesAndPrinters)
 {
     orquil::test::EnsureApplication();
