@@ -386,6 +386,37 @@ void CCompareMenu::paintEvent(QPaintEvent*)
     m_document.drawContents(&painter, rect());
 }
 
+namespace {
+
+/// A pane's button bar: a vertical gradient of the scheme's bar colours behind its buttons.
+class CCompareButtonBar final : public QWidget {
+public:
+    explicit CCompareButtonBar(QWidget* parent) : QWidget(parent)
+    {
+        // The buttons' texts in the captions' colour, which the scheme sets off against the bar.
+        const COLORREF c = GetSchemeColor(143);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::ButtonText, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        palette.setColor(QPalette::WindowText, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto colour = [](int entry) {
+            const COLORREF c = GetSchemeColor(entry);
+            return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+        };
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, colour(145));
+        gradient.setColorAt(1, colour(146));
+        QPainter(this).fillRect(rect(), gradient);
+    }
+};
+
+} // namespace
+
 struct CImageBar::Slot {
     std::shared_ptr<CMultiMonitorColorManager> colours;
     CComparatorViewWnd* window = nullptr;
@@ -416,7 +447,8 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
         slot->histogram = new HistogramDisplay(this);
         slot->histogram->Create({}, RECT{0, 0, 0, 0}, this, 0);
         slot->histogram->SetMargins(5, 5, 5, 5);
-        slot->buttons = new QWidget(this);
+        slot->buttons = new CCompareButtonBar(this);
+        slot->buttons->setObjectName(QStringLiteral("PaneButtonBar%1").arg(i));
         auto* layout = new QHBoxLayout(slot->buttons);
         layout->setContentsMargins(2, 0, 2, 0);
         slot->previous = new QToolButton(slot->buttons);

@@ -528,6 +528,28 @@ TEST_F(ComparatorFrameTest, PanesSharpenReducedPicturesAsTheViewerOptionAsks)
     }
 }
 
+TEST_F(ComparatorFrameTest, APanesButtonBarRunsFromTheSchemesTopColourToItsBottomColour)
+{
+    CImageComparator& frame = Open(entries);
+    auto* bar = frame.findChild<QWidget*>(QStringLiteral("PaneButtonBar0"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->height(), 2);
+    const QImage drawn = bar->grab().toImage();
+    const auto colour = [](int entry) {
+        const COLORREF c = GetSchemeColor(entry);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    // The left margin holds no button.
+    const QColor top = drawn.pixelColor(0, 0);
+    const QColor bottom = drawn.pixelColor(0, drawn.height() - 1);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
+               std::abs(a.blue() - b.blue()) <= 12;
+    };
+    EXPECT_TRUE(near(top, colour(145))) << top.name().toStdString() << " " << colour(145).name().toStdString();
+    EXPECT_TRUE(near(bottom, colour(146))) << bottom.name().toStdString() << " " << colour(146).name().toStdString();
+}
+
 TEST_F(ComparatorFrameTest, HelpOpensThePageOfThePanelTabHoldingTheFocus)
 {
     CImageComparator& frame = Open(entries);
