@@ -687,13 +687,10 @@ TEST_F(ExportDialogTest, BatchDevelopsExportAfterwardsWritesThePicturesAsTheNewS
     // it and exports it afterwards: the output is the picture the merged settings make.
     orquil::test::TestCatalogVolume volume(Folder());
     CDataManager& data = volume.Manager();
-    std::filesystem::create_directories(Pictures());
+    const DirEntryRefCountPtr folder = CataloguePictures(data);
+    ASSERT_FALSE(folder.IsNull());
     const auto dng = Pictures() / "shot.dng";
     ASSERT_TRUE(orquil::test::WriteCfaDng(dng, 192, 128, true));
-    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(Pictures().u16string(), {});
-    ASSERT_FALSE(folder.IsNull());
-    std::int64_t folderId = 0;
-    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
     const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(dng.u16string(), folder);
     ASSERT_FALSE(entry.IsNull());
     ASSERT_TRUE(entry->IsImage());
@@ -925,10 +922,9 @@ TEST_F(ExportJobTest, MetadataFieldsOfTheTemplateAreFilledInForEachFile)
 {
     orquil::test::TestCatalogVolume volume(Folder());
     CDataManager& data = volume.Manager();
-    std::filesystem::create_directories(Pictures());
-    ASSERT_TRUE(WriteImage(Pictures() / "harbour.jpg", kJpg, 8, 8));
-    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(Pictures().u16string(), {});
+    const DirEntryRefCountPtr folder = CataloguePictures(data);
     ASSERT_FALSE(folder.IsNull());
+    ASSERT_TRUE(WriteImage(Pictures() / "harbour.jpg", kJpg, 8, 8));
     const DirEntryRefCountPtr entry = data.GetDirEntryFromPath((Pictures() / "harbour.jpg").u16string(), folder);
     ASSERT_FALSE(entry.IsNull());
     const std::u16string filled = ExpandEntryMetadata(u"<File:Name>", entry, nullptr);

@@ -182,11 +182,9 @@ TEST_F(BatchRunTest, MetadataFieldsInTheTemplateAreFilledInForEachFileAndInTheSa
 {
     orquil::test::TestCatalogVolume volume(Folder());
     CDataManager& data = volume.Manager();
-    const auto pictures = Folder() / "volume" / "pics";
-    std::filesystem::create_directories(pictures);
-    const DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
-    std::int64_t folderId = 0;
-    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+    const auto pictures = Pictures();
+    const DirEntryRefCountPtr folder = CataloguePictures(data);
+    ASSERT_FALSE(folder.IsNull());
     const std::u16string token = u"<File:Name>";
     std::vector<std::u16string> expected;
     for (const char* name : {"harbour.jpg", "pier.jpg"}) {
