@@ -11,6 +11,7 @@
 #include "imageio/EncodeParams.h"
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInManager.h"
+#include "platform/base/SpecialFolders.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -83,6 +84,35 @@ AlbumSettingsNamePrompt& NamePrompt()
 {
     static AlbumSettingsNamePrompt prompt;
     return prompt;
+}
+
+AlbumImageChooser& ImageChooser()
+{
+    static AlbumImageChooser chooser;
+    return chooser;
+}
+
+/// The logo's new path, chosen starting in the folder of the present one, or in the pictures
+/// folder when that folder is not there; none when the user cancels.
+std::optional<std::u16string> ChooseLogo(QWidget* owner, const std::u16string& current)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(current).parent_path();
+    if (current.empty() || !std::filesystem::is_directory(folder, error))
+        folder = orquil::SpecialFolderPath(orquil::SpecialFolder::MyPictures);
+    AlbumImageChooser chooser;
+    {
+        std::lock_guard lock(PromptLock());
+        chooser = ImageChooser();
+    }
+    if (chooser)
+        return chooser(owner, folder.u16string());
+    const QString chosen = QFileDialog::getOpenFileName(
+        owner, Text(1035), QString::fromStdU16String(folder.u16string()),
+        QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.webp);;All files (*)"));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.toStdU16String();
 }
 
 AlbumFieldPicker& FieldPicker()
@@ -327,7 +357,17 @@ public:
             auto* blockForm = new QFormLayout(group);
             block.useImage = new QCheckBox(QStringLiteral("Logo:"));
             block.image = Edit(QStringLiteral("logo"));
-            blockForm->addRow(block.useImage, block.image);
+            auto* browse = new QPushButton(QStringLiteral("B&rowse..."));
+            browse->setObjectName(QStringLiteral("browseLogo"));
+            auto* logoRow = new QHBoxLayout;
+            logoRow->addWidget(block.image, 1);
+            logoRow->addWidget(browse);
+            blockForm->addRow(block.useImage, logoRow);
+            QLineEdit* logo = block.image;
+            connect(browse, &QPushButton::clicked, this, [this, logo] {
+                if (const auto chosen = ChooseLogo(this, logo->text().toStdU16String()))
+                    logo->setText(QString::fromStdU16String(*chosen));
+            });
             block.text = Edit(QStringLiteral("text"));
             block.author = Edit(QStringLiteral("author"));
             block.email = Edit(QStringLiteral("email"));
@@ -1015,6 +1055,12 @@ void SetAlbumFieldPicker(AlbumFieldPicker picker)
 {
     std::lock_guard lock(PromptLock());
     FieldPicker() = std::move(picker);
+}
+
+void SetAlbumImageChooser(AlbumImageChooser chooser)
+{
+    std::lock_guard lock(PromptLock());
+    ImageChooser() = std::move(chooser);
 }
 
 void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt)

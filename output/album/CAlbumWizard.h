@@ -21,6 +21,10 @@ void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt);
 /// user cancels. The program's is the generic field picker; tests give their own.
 using AlbumFieldPicker = std::function<bool(QWidget* owner, std::vector<std::int32_t>& tags)>;
 void SetAlbumFieldPicker(AlbumFieldPicker picker);
+/// Chooses a header or footer logo, opening in the folder given; none when the user cancels.
+/// The program's is the file dialog; tests give their own.
+using AlbumImageChooser = std::function<std::optional<std::u16string>(QWidget* owner, const std::u16string& folder)>;
+void SetAlbumImageChooser(AlbumImageChooser chooser);
 
 class CAlbumGeneratorPropertySheet : public orquil::ui::CPropertySheet {
 public:

@@ -78,6 +78,7 @@ protected:
         SetAlbumPageOpener(nullptr);
         SetAlbumSettingsNamePrompt(nullptr);
         SetAlbumFieldPicker(nullptr);
+        SetAlbumImageChooser(nullptr);
         CAlbumGeneratorController::SetWizardRunner(nullptr);
         SetAlbumFolder({});
     }
@@ -209,6 +210,42 @@ TEST_F(AlbumWizard, AStyleWithoutASlideshowShowsWhyInPlaceOfTheDelay)
             EXPECT_EQ(why->text().toStdU16String(), orquil::lang::LoadString(10617));
         }
     });
+}
+
+TEST_F(AlbumWizard, TheLogoBrowseButtonsStartInTheLogosFolderAndTakeTheChosenFile)
+{
+    const std::filesystem::path logos = Folder() / "logos";
+    std::filesystem::create_directories(logos);
+    std::vector<std::u16string> startedIn;
+    std::optional<std::u16string> answer = (logos / "new.png").u16string();
+    SetAlbumImageChooser([&](QWidget*, const std::u16string& folder) {
+        startedIn.push_back(folder);
+        return answer;
+    });
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        ASSERT_EQ(sheet.GetActiveIndex(), 1);
+        const QList<QPushButton*> buttons =
+            sheet.GetPage(1)->findChildren<QPushButton*>(QStringLiteral("browseLogo"));
+        const QList<QLineEdit*> edits = sheet.GetPage(1)->findChildren<QLineEdit*>(QStringLiteral("logo"));
+        ASSERT_EQ(buttons.size(), 2); // header and footer
+        ASSERT_EQ(edits.size(), 2);
+        Child<QCheckBox>(sheet, 1, "includeHeader")->setChecked(true);
+        edits[0]->setText(QString::fromStdU16String((logos / "old.png").u16string()));
+        buttons[0]->click();
+        ASSERT_EQ(startedIn.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(startedIn[0]), logos);
+        EXPECT_EQ(edits[0]->text().toStdU16String(), (logos / "new.png").u16string());
+        // A cancelled choice leaves the path as it was.
+        answer.reset();
+        Child<QCheckBox>(sheet, 1, "includeFooter")->setChecked(true);
+        edits[1]->setText(QStringLiteral("/no/such/folder/x.png"));
+        buttons[1]->click();
+        ASSERT_EQ(startedIn.size(), 2u);
+        EXPECT_NE(std::filesystem::path(startedIn[1]), std::filesystem::path("/no/such/folder"));
+        EXPECT_EQ(edits[1]->text(), QStringLiteral("/no/such/folder/x.png"));
+    });
+    SetAlbumImageChooser(nullptr);
 }
 
 TEST_F(AlbumWizard, TheGridLabelsSayWhatTheStyleFixesAndTheFieldsTakeOnlyNumbers)
