@@ -6,6 +6,9 @@
 #include "shell/services/OptionGroupAccess.h"
 #include "browser/ScreenMessage.h"
 #include "edit/CEditMgr.h"
+#include "edit/CEditDIBView.h"
+#include "edit/CScreenMessageThingee.h"
+#include "edit/CViewTabManager.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CFileSystemDataManager.h"
@@ -22,6 +25,9 @@
 #include <QPainter>
 
 namespace {
+
+constexpr int kUndoAllMessage = 456;
+constexpr UINT kUndoAllText = 26197;
 
 QString LangText(UINT id, const char16_t* fallback)
 {
@@ -250,7 +256,18 @@ bool Viewer::OnEditCommand(WORD command)
         if (IsEditCommandEnabled(command))
             StepEdit(command == VIEWER_EDIT_REDO);
         return true;
-    case VIEWER_EDIT_UNDOALL:
+    case VIEWER_EDIT_UNDOALL: {
+        if (!IsEditCommandEnabled(command))
+            return true;
+        // A long history takes a while in Edit mode: say so, and paint the picture once at the end
+        // instead of after every step.
+        const bool session = m_inEditMode && !m_inDevelopMode && m_editMgr && m_viewTabs;
+        CEditDIBView* edited = session ? m_viewTabs->GetEditedView() : nullptr;
+        if (session)
+            orquil::edit::ShowScreenMessage(kUndoAllMessage, m_viewTabs,
+                                            LangText(kUndoAllText, u"Taking back all changes..."), 30, true);
+        if (edited)
+            edited->setUpdatesEnabled(false);
         // Each step must move the history back, or the loop ends.
         while (IsEditCommandEnabled(command) && m_undoBuffer.GetPosition() > 0) {
             const int before = m_undoBuffer.GetPosition();
@@ -258,7 +275,14 @@ bool Viewer::OnEditCommand(WORD command)
             if (m_undoBuffer.GetPosition() >= before)
                 break;
         }
+        if (edited) {
+            edited->setUpdatesEnabled(true);
+            edited->update();
+        }
+        if (session)
+            orquil::edit::DismissScreenMessage(kUndoAllMessage, true, true);
         return true;
+    }
     case VIEWER_FILE_SAVEAS:
         if (!IsEditCommandEnabled(command))
             return true;

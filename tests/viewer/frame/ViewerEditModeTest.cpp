@@ -10,6 +10,7 @@
 #include "core/ThreadLib.h"
 #include "edit/CBlendRow.h"
 #include "edit/CEditMgr.h"
+#include "edit/CScreenMessageThingee.h"
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CEditDIBView.h"
@@ -58,6 +59,7 @@
 #include <tiffio.h>
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -537,6 +539,44 @@ TEST_F(ViewerEditModeTest, TheUndoAndRedoCommandsStepTheSessionsPictureToo)
     m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
     EXPECT_EQ(session->GetImage()->GetBits()[0], before);
+    m_viewer->ExitEditMode(0);
+}
+
+TEST_F(ViewerEditModeTest, UndoAllSaysSoOverTheViewTabsAndPaintsTheEditedViewOnceAtTheEnd)
+{
+    CEditMgr* session = EnterWithTool();
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    const BYTE before = session->GetImage()->GetBits()[0];
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+        session->Apply(0, 0);
+        session->CloseTool(0);
+    }
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 2);
+
+    // Watches the view tabs for the message shown over them while the steps are taken back.
+    class Watch : public QObject {
+    public:
+        std::vector<int> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildAdded)
+                static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+            else if (event->type() == QEvent::Show && watched->parent() != nullptr &&
+                     orquil::edit::CurrentScreenMessage() == watched)
+                shown.push_back(orquil::edit::CurrentScreenMessage()->GetId());
+            return false;
+        }
+    } watch;
+    m_viewer->GetViewTabs()->installEventFilter(&watch);
+    m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+    m_viewer->GetViewTabs()->removeEventFilter(&watch);
+
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_EQ(session->GetImage()->GetBits()[0], before);
+    EXPECT_EQ(watch.shown, std::vector<int>{456});
+    EXPECT_FALSE(orquil::edit::IsScreenMessageShown(456));
+    EXPECT_TRUE(m_viewer->GetViewTabs()->GetEditedView()->updatesEnabled());
     m_viewer->ExitEditMode(0);
 }
 
