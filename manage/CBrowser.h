@@ -804,6 +804,11 @@ private:
     void OnRestoreDeveloped();
     void OnRebuildPreviews();
     void OnAutoRotate();
+    /// Turns the entry upright by its EXIF orientation; with confirm, asks first (a box whose check
+    /// turns the question off).
+    void AutoRotateEntry(DirEntryRefCountPtr entry, bool confirm, bool force);
+    /// Shows the properties pane on the tab (CPropertyBar2 ids) with the focus in it.
+    void ShowPropertiesTab(int tab);
 
 private:
     int OnCreate();
@@ -1389,8 +1394,6 @@ private:
     /// those two, FALSE for any other command.
     BOOL OnAppCommand(int command);
     QWidget* PaneOfKind(int kind) const;
-    /// WM_SYSCOLORCHANGE goes on to the frame's windows.
-    void ForwardSysColorChange();
     void OnScopeChanged();
     /// The scope took an organize selection (code 43): its own request lists it.
     void OnOrganizeScopeSet();

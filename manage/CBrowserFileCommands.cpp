@@ -684,6 +684,12 @@ void CBrowser::OnFileProperties()
     m_properties->raise();
 }
 
+void CBrowser::ShowPropertiesTab(int tab)
+{
+    if (m_properties)
+        m_properties->ShowTab(tab, true);
+}
+
 void CBrowser::OnEditDelete()
 {
     FileCommandWatchPause pause(*this);

@@ -36,7 +36,9 @@
 #include "properties/CPropsMainDlg.h"
 #include "properties/presets/CMetadataPresetsDlg.h"
 #include "shell/options/OptionsPageServices.h"
+#include "options/GeneralOptions.h"
 #include "options/GlobalOptions.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,10 +247,13 @@ bool MeReadOrientation(const DirEntryRefCountPtr& entry, int& orientation)
     return true;
 }
 
+/// The question icon of the message boxes.
+constexpr int kQuestionIcon = 32514;
+
 /// The frame as AutoRotateEntry sees it.
 class FrameAutoRotateHost final : public orquil::browser::IAutoRotateHost {
 public:
-    explicit FrameAutoRotateHost(CBrowser& frame) : m_frame(frame) {}
+    explicit FrameAutoRotateHost(CBrowser& frame, bool confirm = false) : m_frame(frame), m_confirm(confirm) {}
     bool ReadOrientation(const DirEntryRefCountPtr& entry, int& orientation) override
     {
         if (!MeReadOrientation(entry, orientation))
@@ -258,7 +263,22 @@ public:
     }
     bool IsHeldBack(const DirEntryRefCountPtr&) override { return false; }
     bool IsExifRotateOn() override { return orquil::ReadExifRotateSetting() != 0; }
-    bool ConfirmRotate() override { return true; }
+    bool ConfirmRotate() override
+    {
+        if (!m_confirm)
+            return true;
+        COkCancelNoShowMessageBox box(11005, 165, 1034, kQuestionIcon, FALSE, &m_frame, 0, 0, FALSE);
+        if (box.DoModal() != IDOK)
+            return false;
+        if (box.IsDontShowChecked())
+            if (COptions* options = m_frame.GetFrameOptions()) {
+                auto group = options->GetGenericOptions();
+                auto guard = group.GetGuard();
+                if (CGenericOptions* values = guard.Lock())
+                    values->AutoRotateBrowserWarning = 0;
+            }
+        return true;
+    }
     bool Transform(const DirEntryRefCountPtr& file, int angle) override
     {
         m_frame.SuspendFolderWatching();
@@ -294,6 +314,7 @@ public:
 
 private:
     CBrowser& m_frame;
+    bool m_confirm;
     int m_orientation = 0;
 };
 
@@ -672,8 +693,13 @@ void CBrowser::OnAutoRotate()
     const CDirRefTable selected = SelectedEntries();
     if (selected.GetCount() != 1 || selected.GetAt(0).IsNull())
         return;
-    FrameAutoRotateHost host(*this);
-    orquil::browser::AutoRotateEntry(host, selected.GetAt(0), false, false);
+    AutoRotateEntry(selected.GetAt(0), false, false);
+}
+
+void CBrowser::AutoRotateEntry(DirEntryRefCountPtr entry, bool confirm, bool force)
+{
+    FrameAutoRotateHost host(*this, confirm);
+    orquil::browser::AutoRotateEntry(host, entry, confirm, force);
 }
 
 void CBrowser::RegisterMetadataEditCommands()

@@ -15,11 +15,15 @@
 #include "manage/CFramePaneBar.h"
 #include "manage/FolderChangeWatcher.h"
 #include "manage/IBrowserFrameHost.h"
+#include "core/CFeatureTable.h"
 #include "core/Volumes.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "properties/CPropertyBar2.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -624,9 +628,55 @@ void CBrowser::ShowAcquiredFiles(const std::u16string& destination, const std::v
 int CBrowser::OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag)
 {
     constexpr WORD kToggleTagCommand = 12021;
+    constexpr UINT kRotateFlipCommand = 2044;
+    constexpr int kAudioAnnotationFeature = 20;
+    constexpr WORD kAudioToggleCommand = 2171;
     if (entry.IsNull())
         return 0;
+    if (m_fileList) {
+        if (QWidget* list = m_fileList->GetListWidget())
+            list->setFocus(Qt::MouseFocusReason);
+        m_fileList->NotifySelection();
+    }
+    const bool folder = entry->IsFolder(0, true, true);
     switch (kind) {
+    case kOverlayMetadata:
+        if (ReadOverlayFacts(entry, 0).metadataFlag)
+            ShowPropertiesTab(CPropertyBar2::kTabMain);
+        return 1;
+    case kOverlayCategory:
+        if (ReadOverlayFacts(entry, 0).hasCategories)
+            ShowPropertiesTab(CPropertyBar2::kTabOrganize);
+        return 1;
+    case kOverlayIcon:
+        if (!folder)
+            ShowPropertiesTab(CPropertyBar2::kTabFile);
+        return 1;
+    case kOverlayAudio:
+        // The toggle plays or stops the focused item's annotation, as its command does.
+        if (IsFeatureEnabled(kAudioAnnotationFeature) && GetItemAudio(entry, nullptr))
+            ExecuteCommand(kAudioToggleCommand);
+        return 1;
+    case kOverlayAutoRotate: {
+        // Only a picture that may be written in place turns; a disc or an offline copy does not.
+        const AssetPtr asset = folder ? AssetPtr() : entry->GetAsset();
+        if (folder || !entry->IsImage() || !asset || asset->IsReadOnly() || entry->IsInOfflineFolder())
+            return 0;
+        const int selected = flag != 0 ? SelectedEntries().GetCount() : 1;
+        if (selected == 1) {
+            bool confirm = true;
+            if (COptions* options = GetFrameOptions()) {
+                auto group = options->GetGenericOptions();
+                auto guard = group.GetGuard();
+                if (const CGenericOptions* values = guard.Lock())
+                    confirm = values->AutoRotateBrowserWarning != 0;
+            }
+            AutoRotateEntry(entry, confirm, true);
+        } else if (selected > 1) {
+            PostMessage(GetSafeHwnd(), WM_COMMAND, kRotateFlipCommand, 0);
+        }
+        return 1;
+    }
     case kOverlayRating:
     case kOverlayLabel:
         // A selected row's spot sets the whole selection; an unselected row's only that item.
@@ -639,7 +689,7 @@ int CBrowser::OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint,
             ExecuteCommand(kToggleTagCommand);
             return 1;
         }
-        AssetPtr asset = entry->IsFolder(0, true, true) ? AssetPtr() : entry->GetAsset();
+        AssetPtr asset = folder ? AssetPtr() : entry->GetAsset();
         if (!asset)
             return 1;
         asset->SetTagged(!asset->IsTagged(0), 0, false, false);

@@ -703,8 +703,15 @@ void CPropertyBar2::FocusOrganizeKeywords()
 
 bool CPropertyBar2::ShowMainTab()
 {
+    return ShowTab(kTabMain, false);
+}
+
+bool CPropertyBar2::ShowTab(int tab, bool focus)
+{
     CreateContents();
     MakeSelectionTabs();
+    if (tab == kTabOrganize)
+        MakeOrganizeTab();
     if (!m_mainTab || !m_tabs)
         return false;
     show();
@@ -712,8 +719,12 @@ bool CPropertyBar2::ShowMainTab()
     // A hidden bar follows no selection notices: the selection is read afresh.
     RefetchSelection(0);
     RefreshAll(TRUE);
-    m_tabs->SelectTabById(kTabMain);
-    return m_currentTab == kTabMain;
+    m_tabs->SelectTabById(tab);
+    if (m_currentTab != tab)
+        return false;
+    if (focus)
+        setFocus();
+    return true;
 }
 
 BOOL CPropertyBar2::ApplyMetadataPreset(const std::u16string& name)

@@ -101,6 +101,9 @@ public:
     CCategoryTreeCtrl* GetCategoryTreeOfOrganizeTab();
     /// Shows the organize tab and puts the focus in its keyword text (Ctrl+K, command 22298).
     void FocusOrganizeKeywords();
+    /// Shows the bar on a tab for the current selection, the focus in it when asked; false when
+    /// that tab cannot show.
+    bool ShowTab(int tab, bool focus);
     /// Shows the main tab and writes the stored preset into the selected entries through it.
     /// FALSE when the tab cannot show or no such preset is stored.
     BOOL ApplyMetadataPreset(const std::u16string& name);

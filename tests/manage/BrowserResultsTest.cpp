@@ -11,6 +11,12 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
+#include "core/CFeatureTable.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "properties/CPropertyBar2.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestJpeg.h"
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
@@ -18,6 +24,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include "tests/platform/window/WindowTestSupport.h"
@@ -987,3 +994,87 @@ TEST_F(BrowserResultsTest, ComponentsAskByTheIdentifiersTheyKnow)
 }
 
 } // namespace
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(BrowserResultsTest, ThePropertiesAudioAndUprightIconsAnswerAClick)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool turns the picture";
+    // The decoders tell which items are pictures.
+    orquil::test::DecoderPlugIns decoders;
+    // Real pictures: a.jpg lies on its side (orientation 6).
+    for (const char* name : {"a.jpg", "b.jpg"})
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / name, 40, 24));
+    orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-EXIF:Orientation=6",
+                              (Photos() / "a.jpg").string()});
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    std::vector<UINT> ran;
+    for (const UINT command : {2171u, 2044u})
+        browser->OnCommand(command, [&ran, command] { ran.push_back(command); });
+    const DirEntryRefCountPtr picture = Entry("a.jpg");
+    const DirEntryRefCountPtr other = Entry("b.jpg");
+    ASSERT_FALSE(picture.IsNull());
+    ASSERT_FALSE(other.IsNull());
+    if (COptions* options = browser->GetFrameOptions()) {
+        auto group = options->GetGenericOptions();
+        auto guard = group.GetGuard();
+        if (CGenericOptions* values = guard.Lock())
+            values->AutoRotateBrowserWarning = 0;
+    }
+    const auto select = [&](std::initializer_list<DirEntryRefCountPtr> entries) {
+        std::map<int, int> ids;
+        for (const DirEntryRefCountPtr& entry : entries)
+            ids[entry->GetUniqueID()] = entry->GetUniqueID();
+        browser->GetFileListController()->SelectByIDs(ids, (*entries.begin())->GetUniqueID(), false);
+        ProcessEvents();
+    };
+    select({picture});
+
+    // The file-type icon opens the properties pane on its file tab.
+    CPropertyBar2* properties = browser->GetPropertyBar();
+    ASSERT_NE(properties, nullptr);
+    properties->hide();
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayIcon, 1), 1);
+    ProcessEvents();
+    EXPECT_TRUE(properties->isVisible());
+    EXPECT_EQ(properties->GetCurrentTab(), CPropertyBar2::kTabFile);
+    // The metadata icon of a picture the catalogue holds nothing for leaves the pane as it is.
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayMetadata, 1), 1);
+    EXPECT_EQ(properties->GetCurrentTab(), CPropertyBar2::kTabFile);
+
+    // The audio icon toggles the playback, as its command does, for a picture with a sound.
+    const BOOL audioWas = IsFeatureEnabled(20);
+    SetFeatureEnabled(20, TRUE);
+    CBrowser::SetAudioSource([&](const DirEntryRefCountPtr& entry, std::u16string& path) {
+        path = u"/nowhere/a.wav";
+        return entry->GetUniqueID() == picture->GetUniqueID();
+    });
+    EXPECT_EQ(browser->OnOverlayIconClicked(other, POINT{10, 10}, kOverlayAudio, 1), 1);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayAudio, 1), 1);
+    EXPECT_EQ(ran, (std::vector<UINT>{2171u}));
+    CBrowser::SetAudioSource({});
+    SetFeatureEnabled(20, audioWas);
+
+    // The upright icon on one picture turns it: the stored size swaps.
+    ran.clear();
+    const auto storedSize = [](const fs::path& path) {
+        QImageReader reader(QString::fromStdString(path.string()));
+        reader.setAutoTransform(false);
+        return reader.size();
+    };
+    ASSERT_EQ(storedSize(Photos() / "a.jpg"), QSize(40, 24));
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayAutoRotate, 1), 1);
+    EXPECT_EQ(storedSize(Photos() / "a.jpg"), QSize(24, 40));
+    // On a selected row of several it hands over to the rotate command.
+    select({picture, other});
+    EXPECT_EQ(browser->OnOverlayIconClicked(picture, POINT{10, 10}, kOverlayAutoRotate, 1), 1);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !ran.empty(); }));
+    EXPECT_EQ(ran, (std::vector<UINT>{2044u}));
+    // A folder does not qualify.
+    const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(PhotosPath(), {});
+    EXPECT_EQ(browser->OnOverlayIconClicked(folder, POINT{10, 10}, kOverlayAutoRotate, 0), 0);
+    CloseFrame(browser);
+}
+#endif
