@@ -7,12 +7,14 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/HslConversion.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/adjust/CColorCast.h"
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/filters/effects/CAutoColor.h"
 #include "imaging/filters/effects/CVibrance.h"
 #include "platform/gdi/CDC.h"
+#include "ui/buttons/CZELGroupBox.h"
 #include "imaging/params/ToneParams.h"
 
 #include <QLabel>
@@ -367,6 +369,8 @@ BOOL CChannelMixerDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& outpu
 {
     if (!source.IsValid())
         return FALSE;
+    if (m_channelBox && (!m_previews[0].IsValid() || !m_previews[1].IsValid() || !m_previews[2].IsValid()))
+        BuildChannelPreviews(source);
     CDIBPtr result = Mix(source);
     if (!result.IsValid())
         return FALSE;
@@ -374,16 +378,130 @@ BOOL CChannelMixerDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& outpu
     return TRUE;
 }
 
-CDIBPtr CChannelMixerDlg::Mix(const CDIBPtr& source)
+CDIBPtr CChannelMixerDlg::Mix(const CDIBPtr& source, int red, int green, int blue, int brightness)
 {
     CChannelMixerParams params;
-    params.Red = GetSliderValue(0);
-    params.Green = GetSliderValue(1);
-    params.Blue = GetSliderValue(2);
-    params.Constant = GetSliderValue(3);
+    params.Red = red;
+    params.Green = green;
+    params.Blue = blue;
+    params.Constant = brightness;
     CChannelMixer filter;
     CDIBPtr out;
     return filter.Apply(out, source, params);
+}
+
+CDIBPtr CChannelMixerDlg::Mix(const CDIBPtr& source)
+{
+    return Mix(source, GetSliderValue(0), GetSliderValue(1), GetSliderValue(2), GetSliderValue(3));
+}
+
+int CChannelMixerDlg::BuildControls(QWidget* surface)
+{
+    int y = CHueStripSliderPage::BuildControls(surface);
+    // Resting the pointer on a colour slider shows what that channel alone gives.
+    for (int i = 0; i < 3; ++i)
+        if (CFancySlider* slider = SliderAt(i).GetSlider())
+            slider->SetReportMouseMoves(1, i + 1);
+    auto* box = new CZELGroupBox(surface);
+    box->setGeometry(7, y, orquil::pages::HueStripPair::kWidth, 130);
+    m_channelBox = box;
+    m_channelView = new QLabel(surface);
+    m_channelView->setScaledContents(true);
+    m_channelView->hide();
+    return y + 136;
+}
+
+QRect CChannelMixerDlg::GetPreviewRect() const
+{
+    const CDIBPtr& any = m_previews[0];
+    return PreviewRectFor(any.IsValid() && any->GetHeight() > 0
+                              ? static_cast<double>(any->GetWidth()) / any->GetHeight()
+                              : 1.0);
+}
+
+QRect CChannelMixerDlg::PreviewRectFor(double q) const
+{
+    if (!m_channelBox)
+        return {};
+    const QRect box = m_channelBox->geometry();
+    const int l = box.left(), t = box.top(), r = box.left() + box.width(), b = box.top() + box.height();
+    const int available = b - t - 25;
+    const int cx = l + (r - l) / 2;
+    if (q > 1) {
+        const int fullWidth = r - l - 10;
+        const int heightAtFull = static_cast<int>(fullWidth / q);
+        int w = fullWidth, h = heightAtFull;
+        if (heightAtFull > available) {
+            const double shrink = static_cast<double>(available) / heightAtFull;
+            w = static_cast<int>(fullWidth * shrink);
+            h = static_cast<int>(heightAtFull * shrink);
+        }
+        const int cy = t + 20 + (b - t - 25) / 2;
+        return QRect(QPoint(cx - w / 2, cy - h / 2), QPoint(cx + w / 2, cy + h / 2));
+    }
+    const int bottom = b - 5, top = bottom - available;
+    const int w = static_cast<int>(available * q);
+    return QRect(QPoint(cx - w / 2, top), QPoint(cx + w / 2, bottom));
+}
+
+void CChannelMixerDlg::BuildChannelPreviews(const CDIBPtr& source)
+{
+    if (!source.IsValid() || source->GetHeight() <= 0)
+        return;
+    const QRect rect = PreviewRectFor(static_cast<double>(source->GetWidth()) / source->GetHeight());
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const CDIBPtr small = ResampleDIBToSize(source, SIZE{rect.width(), rect.height()}, 1);
+    if (!small.IsValid())
+        return;
+    for (CDIBPtr& preview : m_previews)
+        preview = {};
+    m_previews[0] = Mix(small, 100, 0, 0, 0);
+    m_previews[1] = Mix(small, 0, 100, 0, 0);
+    m_previews[2] = Mix(small, 0, 0, 100, 0);
+}
+
+const CDIBPtr& CChannelMixerDlg::GetChannelPreview(int channel) const
+{
+    static const CDIBPtr none;
+    return channel >= 1 && channel <= 3 ? m_previews[channel - 1] : none;
+}
+
+QString CChannelMixerDlg::GetChannelCaption() const
+{
+    return m_channelBox ? m_channelBox->title() : QString();
+}
+
+void CChannelMixerDlg::ShowChannel(int channel)
+{
+    if (!m_previews[0].IsValid() || channel == m_lastShown || channel < 1 || channel > 3)
+        return;
+    m_current = channel;
+    const CDIBPtr& preview = m_previews[channel - 1];
+    if (m_channelView && preview.IsValid()) {
+        m_channelView->setGeometry(GetPreviewRect());
+        m_channelView->setPixmap(orquil::pages::StripPixmap(preview));
+        m_channelView->raise();
+        m_channelView->show();
+    }
+    if (m_channelBox)
+        m_channelBox->setTitle(QString::fromStdU16String(orquil::pages::PageString(26696 + channel)));
+    m_lastShown = channel;
+}
+
+bool CChannelMixerDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kFancySliderMouseMove) {
+        ShowChannel(static_cast<int>(lParam));
+        return true;
+    }
+    return CHueStripSliderPage::OnPageMessage(message, wParam, lParam);
+}
+
+void CChannelMixerDlg::OnImageChanged()
+{
+    for (CDIBPtr& preview : m_previews)
+        preview = {};
 }
 
 // ---- split tone ----

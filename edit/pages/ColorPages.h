@@ -7,6 +7,9 @@
 #include "edit/pages/PageControls.h"
 #include "platform/gdi/WinGdi.h"
 
+#include <QRect>
+#include <QString>
+
 #include <algorithm>
 
 #include <functional>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QGroupBox;
 class QLabel;
 
 class CVibrance;
@@ -76,6 +80,7 @@ protected:
     int BuildControls(QWidget* surface) override;
     /// A slider changed; the page asks for a new preview.
     virtual void OnSliderChanged() { RefreshPreview(); }
+    CSafeFancySlider& SliderAt(int index) { return m_sliders[static_cast<std::size_t>(index)]; }
 
 private:
     std::u16string m_command;
@@ -144,12 +149,34 @@ public:
     int GetTopicId() const override { return 12160; }
     int GetPageKind() const override { return 11; }
     std::u16string GetPageClassName() const override { return u"CChannelMixerDlg"; }
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnImageChanged() override;
+    /// The channel shown alone in the channel box: 0 none yet, 1 red, 2 green, 3 blue.
+    int GetShownChannel() const { return m_current; }
+    /// The grey preview of one channel (1 red, 2 green, 3 blue), made from the picture at its first
+    /// render; empty before.
+    const CDIBPtr& GetChannelPreview(int channel) const;
+    /// The box's caption and the preview's place inside it, as drawn.
+    QString GetChannelCaption() const;
+    QRect GetPreviewRect() const;
 
 protected:
     CDIBPtr AdjustStrip(const CDIBPtr& strip) override { return Mix(strip); }
+    int BuildControls(QWidget* surface) override;
 
 private:
+    CDIBPtr Mix(const CDIBPtr& source, int red, int green, int blue, int brightness);
     CDIBPtr Mix(const CDIBPtr& source);
+    /// The preview's place in the channel box for a picture of that width-to-height ratio.
+    QRect PreviewRectFor(double aspect) const;
+    void BuildChannelPreviews(const CDIBPtr& source);
+    void ShowChannel(int channel);
+
+    QPointer<QGroupBox> m_channelBox;
+    QPointer<QLabel> m_channelView;
+    CDIBPtr m_previews[3]; // red, green, blue alone
+    int m_lastShown = 0;
+    int m_current = 0;
 };
 
 class CSplitToneDlg : public CSliderParamsPage {

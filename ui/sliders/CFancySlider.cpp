@@ -484,6 +484,11 @@ bool CFancySlider::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::ContextMenu: message.message = WM_CONTEXTMENU; break;
+    case QEvent::MouseMove:
+        // The parts take their own moves; resting on any of them is resting on the slider.
+        if (watched != this && m_reportMouseMoves)
+            SendToParent(kFancySliderMouseMove, m_mouseMoveValue);
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         // A key a part leaves unused travels on to this window: it was seen at the part already.

@@ -3,8 +3,12 @@
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ToolSheets.h"
 #include "imaging/filters/adjust/CColorCast.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include "PagesTestSupport.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +270,66 @@ TEST(ColorHSL, TheStripsShowTheHueSpectrumBeforeAndAfterTheAdjustment)
     mixer.SetSliderValue(0, 100);
     mixer.SetXMLParameterString(PresetEntry{mixer.TextOf(u"ChannelMixer", {100, 0, 0, 0}), u""}, 0);
     EXPECT_FALSE(SameBytes(mixer.GetStrips().GetAdjusted(), rendered)) << "the after-strip follows the mix";
+}
+
+TEST(ChannelMixer, RestingOnAColourSliderShowsThatChannelAloneInTheBox)
+{
+    orquil::test::EnsurePagesBundle();
+    orquil::test::FakeHost host;
+    CChannelMixerDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.Create(nullptr);
+    const CDIBPtr picture = MakePicture(40, 20, [](int x, int, BYTE* p) {
+        p[0] = 10;                              // blue
+        p[1] = 120;                             // green
+        p[2] = static_cast<BYTE>(100 + x * 3); // red
+    });
+    // Nothing to show before the first render.
+    page.OnPageMessage(kFancySliderMouseMove, 0, 1);
+    EXPECT_EQ(page.GetShownChannel(), 0);
+
+    CDIBPtr out;
+    RenderRequest request;
+    ASSERT_TRUE(page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+    const QRect rect = page.GetPreviewRect();
+    ASSERT_TRUE(rect.isValid());
+    EXPECT_GT(rect.width(), rect.height()) << "a wide picture gives a wide preview";
+    struct Case {
+        int channel;
+        BYTE grey; // of the preview's middle, the channel's value there
+        std::u16string caption;
+    } cases[] = {{2, 120, u"Green"}, {3, 10, u"Blue"}};
+    for (const Case& c : cases) {
+        page.OnPageMessage(kFancySliderMouseMove, 0, c.channel);
+        EXPECT_EQ(page.GetShownChannel(), c.channel);
+        EXPECT_EQ(page.GetChannelCaption().toStdU16String(), c.caption);
+        const CDIBPtr& preview = page.GetChannelPreview(c.channel);
+        ASSERT_TRUE(preview.IsValid());
+        EXPECT_EQ(preview->GetWidth(), rect.width());
+        const BYTE* p = preview->GetScanLine(preview->GetHeight() / 2) + 3 * (preview->GetWidth() / 2);
+        EXPECT_NEAR(p[0], c.grey, 2) << c.channel;
+        EXPECT_EQ(p[0], p[1]);
+        EXPECT_EQ(p[1], p[2]);
+    }
+    // The pointer moving over the red slider's track shows red.
+    CFancySlider* redSlider = nullptr;
+    for (QWidget* child : page.findChildren<QWidget*>())
+        if (child->property("controlId").toInt() == 26351)
+            redSlider = dynamic_cast<CFancySlider*>(child);
+    ASSERT_NE(redSlider, nullptr);
+    QWidget* track = redSlider->GetBitmapSlider();
+    ASSERT_NE(track, nullptr);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), track->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(track, &move);
+    EXPECT_EQ(page.GetShownChannel(), 1);
+    EXPECT_EQ(page.GetChannelCaption().toStdU16String(), u"Red");
+    // A new picture drops the previews; the next render makes them again.
+    page.OnImageChanged();
+    EXPECT_FALSE(page.GetChannelPreview(1).IsValid());
+    ASSERT_TRUE(page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_TRUE(page.GetChannelPreview(1).IsValid());
 }
 
 TEST(ColorCast, APickedNeutralTurnsGreyAndWhiteOrStrengthZeroChangeNothing)
