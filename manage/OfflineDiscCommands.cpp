@@ -49,21 +49,7 @@ DirEntryRefCountPtr OfflineEntry(CDataManager* dataManager, const std::u16string
         return entry;
     if (path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 || path[root.size()] != u'/')
         return dataManager->GetDirEntryFromPath(path, {});
-    // Entries below "Offline Media" are made one level at a time below their parent, as the
-    // offline folders list them.
-    for (std::size_t at = root.size() + 1; !entry.IsNull() && at <= path.size();) {
-        std::size_t end = path.find(u'/', at);
-        const bool last = end == std::u16string::npos;
-        if (last)
-            end = path.size();
-        WIN32_FIND_DATAW record{};
-        record.dwFileAttributes = FILE_ATTRIBUTE_READONLY | (!last || isFolder ? FILE_ATTRIBUTE_DIRECTORY : 0);
-        const std::u16string name = path.substr(at, end - at);
-        std::copy_n(name.begin(), std::min(name.size(), std::size(record.cFileName) - 1), record.cFileName);
-        entry = dataManager->GetDirEntryForFindRecord(record, entry);
-        at = end + 1;
-    }
-    return entry;
+    return dataManager->Roots().GetOfflineMediaEntry(path, isFolder);
 }
 
 CVaultrineDataManagerSide::CVaultrineDataManagerSide(CDataManager* dataManager, CThumbnailCache* cache, SIZE box,

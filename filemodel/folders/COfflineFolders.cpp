@@ -193,6 +193,13 @@ std::int64_t CVaultrine::FolderIdOf(const std::u16string& path)
     return folderId;
 }
 
+bool CVaultrine::LoadCatalogFolder(const std::u16string& location, const std::u16string& name, LPCITEMIDLIST,
+                                   const DirEntryRefCountPtr&, std::int64_t& id, bool)
+{
+    id = FolderIdOf(name.empty() ? location : location + u'/' + name);
+    return id != 0;
+}
+
 bool CVaultrine::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
                               BrowseJob* job)
 {

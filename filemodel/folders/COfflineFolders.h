@@ -160,6 +160,10 @@ public:
     /// The same, asking for the disc when it is absent (unless flags hold kVaultrineNoPrompt);
     /// with kVaultrineNoBinding only a disc already in a drive serves.
     bool GetCatalogPath(const std::u16string& path, std::u16string& localPath, int flags);
+    /// The disc folder's row as cataloguing wrote it; never made here, since only cataloguing
+    /// the disc knows what is on it.
+    bool LoadCatalogFolder(const std::u16string& location, const std::u16string& name, LPCITEMIDLIST list,
+                           const DirEntryRefCountPtr& entry, std::int64_t& id, bool create) override;
 
 private:
     /// The Vaultrine and the catalogue location of an entry path; false outside "Offline Media".

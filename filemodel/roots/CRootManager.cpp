@@ -458,6 +458,8 @@ DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path
                         return EntryOfPath(item, parent, {});
             return privateRoot;
         }
+        if (first == kOfflineMediaText)
+            return GetOfflineMediaEntry(path);
         std::u16string parsing;
         CPidlHolder list;
         if (LookupSpecialFolder(first, parsing, list) && !parsing.empty() && parsing.front() == u'/') {
@@ -466,6 +468,40 @@ DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path
         }
     }
     return EntryOfPath(path, parent, {});
+}
+
+DirEntryRefCountPtr CRootManager::GetOfflineMediaEntry(const std::u16string& path, std::optional<bool> folder)
+{
+    DirEntryRefCountPtr entry = GetOfflineMediaRoot();
+    const std::u16string_view root(kOfflineMediaText);
+    if (entry.IsNull() || path.compare(0, root.size(), root) != 0 ||
+        (path.size() > root.size() && path[root.size()] != u'/'))
+        return {};
+    std::u16string relative = path.substr(std::min(path.size(), root.size() + 1));
+    while (!relative.empty() && relative.back() == u'/')
+        relative.pop_back();
+    for (std::size_t at = 0; !entry.IsNull() && !relative.empty() && at <= relative.size();) {
+        std::size_t end = relative.find(u'/', at);
+        const bool last = end == std::u16string::npos;
+        if (last)
+            end = relative.size();
+        const std::u16string name = relative.substr(at, end - at);
+        const bool disc = at == 0;
+        at = end + 1;
+        if (name.empty())
+            continue;
+        bool isFolder = !last || disc;
+        if (last && folder)
+            isFolder = *folder;
+        else if (!isFolder)
+            isFolder = CVaultrine(false, m_dataManager, nullptr, kOfflineMediaText)
+                           .IsContainerItem(nullptr, nullptr, std::u16string(root) + u'/' + relative);
+        WIN32_FIND_DATAW record{};
+        record.dwFileAttributes = FILE_ATTRIBUTE_READONLY | (isFolder ? FILE_ATTRIBUTE_DIRECTORY : 0);
+        std::copy_n(name.begin(), std::min(name.size(), std::size(record.cFileName) - 1), record.cFileName);
+        entry = GetDirEntryInRoot(record, entry);
+    }
+    return entry;
 }
 
 DirEntryRefCountPtr CRootManager::GetDirEntryFromPidl(LPCITEMIDLIST list, const DirEntryRefCountPtr& parent)

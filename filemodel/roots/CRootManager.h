@@ -26,6 +26,7 @@
 #include <mutex>
 #include <set>
 #include <span>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -173,6 +174,10 @@ public:
     /// every one is of the online kind. folder: the path was written with a final '/'. Null
     /// before Init and for a longer or foreign path.
     DirEntryRefCountPtr GetOnlineDirEntry(const std::u16string& path, const DirEntryRefCountPtr& parent, bool folder);
+    /// The entry of a path below "Offline Media", made one level at a time below its parent as
+    /// the offline folders list them. The last item is a folder when folder says so, or, without
+    /// it, when it is a disc or the catalogue keeps a folder row for it. Null outside the node.
+    DirEntryRefCountPtr GetOfflineMediaEntry(const std::u16string& path, std::optional<bool> folder = std::nullopt);
     /// The favourites folder (made when missing): the folder named by string 17159 in the
     /// per-user application-data folder; empty when it cannot be made.
     static std::u16string FavoritesFolderPath();

@@ -395,6 +395,15 @@ TEST_F(SpecialRootsTest, OfflineMediaListsTheCataloguedDiscsAndEachDiscItsFolder
     EXPECT_EQ(holiday->GetFolderKind(), kFolderOfflineDisc);
     EXPECT_EQ(ListedPaths(Roots(), holiday), (std::vector<std::u16string>{node + u"/Holiday/DCIM"}));
     EXPECT_TRUE(ListedPaths(Roots(), discs.GetAt(1)).empty());
+
+    // What a search over the disc asks: its entry again from its path, and its catalogue row.
+    const DirEntryRefCountPtr again = m_manager->GetDirEntryFromPathString(node + u"/Holiday", {});
+    ASSERT_FALSE(again.IsNull());
+    std::int64_t folderId = 0;
+    EXPECT_TRUE(again->EnsureFolderCatalogID(folderId, false));
+    EXPECT_EQ(folderId, 110);
+    EXPECT_TRUE(discs.GetAt(1)->EnsureFolderCatalogID(folderId, true));
+    EXPECT_EQ(folderId, 120);
 }
 
 } // namespace
