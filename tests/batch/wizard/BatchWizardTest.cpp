@@ -538,8 +538,7 @@ TEST_F(BatchOutputPageTest, TheInsertButtonShowsItsIconAndDropsThePlaceholderMen
         });
     });
     QTest::mouseClick(insert, Qt::LeftButton);
-    for (int i = 0; i < 200 && (!dropped || menu->isVisible()); ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dropped && !menu->isVisible(); }, 2000));
     EXPECT_TRUE(dropped);
     EXPECT_EQ(page.TemplateBox()->currentText(), QStringLiteral("*trip_"));
 }
