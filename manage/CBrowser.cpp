@@ -1206,8 +1206,9 @@ void CBrowser::NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh)
         m_startInLastDir = ReadStartInLastDir();
     OptionsUpdatedUT update(updateFlags);
     GetNotificationHub().NotifyObservers(&update);
+    // The pictures are read again where they are: a new browse would lose the list's selection.
     if (refresh)
-        Refresh();
+        ScanScope();
 }
 
 namespace {

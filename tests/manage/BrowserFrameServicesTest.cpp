@@ -298,6 +298,34 @@ TEST_F(BrowserServicesFixture, ScansAndTotalsUseTheFramesWindow)
     EXPECT_TRUE(browser->GetTotalSizeText(1).empty());
 }
 
+TEST_F(BrowserServicesFixture, ChangedOptionsThatAskForItScanTheScopeWithoutBrowsingItAgain)
+{
+    CDirRefTable list;
+    list.Add(MakeNamedEntry("a"));
+    list.Add(MakeNamedEntry("b"));
+    FillList(list);
+    std::map<int, int> ids;
+    ids[list.GetAt(1)->GetUniqueID()] = list.GetAt(1)->GetUniqueID();
+    browser->GetFileListController()->SelectByIDs(ids, list.GetAt(1)->GetUniqueID(), false);
+    ProcessEvents();
+    const int scans = browser->GetServiceCalls().scans;
+    // Without the flag the observers hear of it and nothing is read again.
+    browser->NotifyOptionsUpdated(1, FALSE);
+    ProcessEvents();
+    EXPECT_EQ(browser->GetServiceCalls().scans, scans);
+    // With it the pictures are scanned where they are: the list and its selection stay.
+    browser->NotifyOptionsUpdated(1, TRUE);
+    ProcessEvents();
+    EXPECT_EQ(browser->GetServiceCalls().scans, scans + 1);
+    CDirRefTable shown;
+    browser->GetFileListController()->GetEntries(shown, true, false);
+    EXPECT_EQ(shown.GetCount(), 2);
+    CDirRefTable selected;
+    browser->GetFileListController()->GetSelectedEntries(selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected.GetAt(0)->GetUniqueID(), list.GetAt(1)->GetUniqueID());
+}
+
 TEST_F(BrowserServicesFixture, TheScanAfterABrowseReadsThePicturesMetadataAndEveryFieldTheListShows)
 {
     auto listOptions = [this](auto change) {
