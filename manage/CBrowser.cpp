@@ -560,27 +560,6 @@ void CBrowser::changeEvent(QEvent* event)
         }
 }
 
-void CBrowser::ForwardSysColorChange()
-{
-    // Each window of the frame hears it once: from the frame when the frame is the nearest window
-    // above it, else from that window (a docking pane passes it on to what it holds).
-    std::vector<HWND> children;
-    for (QWidget* child : findChildren<QWidget*>()) {
-        const HWND hwnd = orquil::widgets::HandleFromWidget(child);
-        if (!hwnd || orquil::widgets::WidgetFromHandle(hwnd) != child)
-            continue;
-        QWidget* above = child->parentWidget();
-        while (above && above != this && !orquil::widgets::HandleFromWidget(above))
-            above = above->parentWidget();
-        if (above == this)
-            children.push_back(hwnd);
-    }
-    // A child may close another while it repaints: each handle is looked up again as it is sent.
-    for (HWND hwnd : children)
-        if (orquil::widgets::WidgetFromHandle(hwnd))
-            SendMessageW(hwnd, WM_SYSCOLORCHANGE, 0, 0);
-}
-
 void CBrowser::hideEvent(QHideEvent* event)
 {
     RecordFocusPane();
@@ -696,10 +675,6 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEFERRED_STARTUP: return OnDeferredStartup();
     case WM_COLOR_OPTIONS_CHANGED: return OnColorOptionsChanged();
     case WM_APPCOMMAND: return OnAppCommand(GET_APPCOMMAND_LPARAM(lParam));
-    case WM_SYSCOLORCHANGE:
-        CShellFrame::WindowProc(message, wParam, lParam);
-        ForwardSysColorChange();
-        return 0;
     default: break;
     }
     // The cut's end shares its number with an entry update that carries a payload; the cut's

@@ -8,6 +8,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
@@ -213,6 +214,27 @@ void CShellFrame::closeEvent(QCloseEvent* event)
         SendMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0);
 }
 
+void CShellFrame::ForwardSysColorChange()
+{
+    // Each window of the frame hears it once: from the frame when the frame is the nearest window
+    // above it, else from that window (a docking pane passes it on to what it holds).
+    std::vector<HWND> children;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        const HWND hwnd = orquil::widgets::HandleFromWidget(child);
+        if (!hwnd || orquil::widgets::WidgetFromHandle(hwnd) != child)
+            continue;
+        QWidget* above = child->parentWidget();
+        while (above && above != this && !orquil::widgets::HandleFromWidget(above))
+            above = above->parentWidget();
+        if (above == this)
+            children.push_back(hwnd);
+    }
+    // A child may close another while it repaints: each handle is looked up again as it is sent.
+    for (HWND hwnd : children)
+        if (orquil::widgets::WidgetFromHandle(hwnd))
+            SendMessageW(hwnd, WM_SYSCOLORCHANGE, 0, 0);
+}
+
 LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -222,7 +244,10 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_allowClose)
             OnClose();
         return 0;
-    case WM_SYSCOLORCHANGE: ++m_calls.sysColorChanges; return 0;
+    case WM_SYSCOLORCHANGE:
+        ++m_calls.sysColorChanges;
+        ForwardSysColorChange();
+        return 0;
     case WM_COMMAND: return OnFrameCommand(LOWORD(wParam)) ? 0 : CWindowBase::WindowProc(message, wParam, lParam);
     case WM_DIR_ENTRIES_CHANGED:
     case WM_DIR_ENTRY_CHANGED:

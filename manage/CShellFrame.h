@@ -176,6 +176,8 @@ protected:
 
 private:
     void DetachFromBackgroundEngine();
+    /// WM_SYSCOLORCHANGE goes on to the frame's windows.
+    void ForwardSysColorChange();
 
     /// The frame's side of its status bar: a click on the pane of the background tasks opens their
     /// window; item tips draw in the frame's thumbnail options over its thumbnail cache.

@@ -18,6 +18,7 @@
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/viewer/MultiPageTiff.h"
@@ -216,6 +217,34 @@ TEST_F(ViewerFrameTest, AnimationFollowsTheDisplayOptionFromTheStart)
     }
     auto guard = m_options->GetDisplayOptions().GetGuard();
     guard.Lock()->UseImageAnimation = 1;
+}
+
+TEST_F(ViewerFrameTest, AColourChangeReachesEachWindowOfTheFrameOnce)
+{
+    struct Counting : CWnd {
+        using CWnd::CWnd;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_SYSCOLORCHANGE)
+                ++heard;
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        int heard = 0;
+    };
+    // A window right under the frame, one inside a plain container, and one under another window.
+    auto* direct = new Counting(m_viewer.get());
+    direct->Create(u"", RECT{0, 0, 10, 10}, m_viewer.get(), 0);
+    auto* container = new QWidget(m_viewer.get());
+    auto* contained = new Counting(container);
+    contained->Create(u"", RECT{0, 0, 10, 10}, container, 0);
+    auto* nested = new Counting(direct);
+    nested->Create(u"", RECT{0, 0, 5, 5}, direct, 0);
+    SendMessageW(m_viewer->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(direct->heard, 1);
+    EXPECT_EQ(contained->heard, 1);
+    EXPECT_EQ(nested->heard, 0) << "its own window above it decides";
+    delete container;
+    delete direct;
 }
 
 TEST_F(ViewerFrameTest, OpenRequestsListAndPositionAsAsked)
