@@ -1394,8 +1394,6 @@ private:
     /// those two, FALSE for any other command.
     BOOL OnAppCommand(int command);
     QWidget* PaneOfKind(int kind) const;
-    /// WM_SYSCOLORCHANGE goes on to the frame's windows.
-    void ForwardSysColorChange();
     void OnScopeChanged();
     /// The scope took an organize selection (code 43): its own request lists it.
     void OnOrganizeScopeSet();
