@@ -520,6 +520,10 @@ void ViewerPeriphery::ApplyDevelopPreset(int index)
     GetDevelopCommandState(static_cast<WORD>(kFirstDevelopPreset + index), enabled, checked);
     if (!enabled)
         return;
+    // A file gone or on a volume that is out: the user is asked about it before anything is read.
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull() || m_viewer.EnsureEntryReachable(entry, 0, 1) != 0)
+        return;
     const std::vector<DevelopPresetItem>& presets = GetDevelopPresets();
     if (index < 0 || index >= static_cast<int>(presets.size()))
         return;

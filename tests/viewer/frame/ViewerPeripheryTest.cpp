@@ -1787,6 +1787,24 @@ TEST_F(ViewerDevelopCommandsTest, PasteOnAFileDevelopDoesNotOpenWarnsAndStoresNo
     EXPECT_EQ(prompts.Questions().size(), 1u);
 }
 
+TEST_F(ViewerDevelopCommandsTest, APresetOnAFileThatWentAsksAboutItAndStoresNothing)
+{
+    OfferSquareCropPreset();
+    const fs::path file = m_dir.path() / "gone.jpg";
+    fs::copy_file(m_dir.path() / "single.jpg", file);
+    ASSERT_TRUE(Open(file));
+    ASSERT_TRUE(State(pv::kFirstDevelopPreset).first);
+    fs::remove(file);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->RunCommand(pv::kFirstDevelopPreset);
+    // The question whether the catalogue should forget the file, and nothing written beside it.
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].type & 0xFu, MB_YESNO);
+    EXPECT_FALSE(fs::exists(m_dir.path() / "gone.xmp"));
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(ViewerDevelopCommandsTest, SeventyPresetsAtMostTakeCommands)
 {
     pv::GetViewerPeripheryHooks().developPresets = [] {
