@@ -4,9 +4,11 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CAnimateControl.h"
+#include "ui/bars/StatusTaskPanes.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -58,6 +60,16 @@ OnlineStatusBar::OnlineStatusBar(QWidget* parent, COnlineModel& model, std::func
         pane = new QLabel(this);
         addWidget(pane);
         pane->hide();
+    }
+    const QPixmap busy = style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16);
+    const int taskIds[2] = {COrquilStatusBar::kSecondTaskPane, COrquilStatusBar::kTaskPane};
+    for (int i = 0; i < 2; ++i) {
+        m_taskPanes[i] = new QLabel(this);
+        m_taskPanes[i]->setObjectName(QStringLiteral("Task Pane %1").arg(taskIds[i]));
+        m_taskPanes[i]->setPixmap(busy);
+        m_taskPanes[i]->setFixedWidth(16);
+        addWidget(m_taskPanes[i]);
+        m_taskPanes[i]->hide();
     }
     m_progressBar = new QProgressBar(this);
     m_progressBar->setFixedWidth(200);
@@ -118,6 +130,23 @@ void OnlineStatusBar::PlaceBusyAnimation()
                              std::max(0, width - 10), CAnimateControl::kFrameSize);
 }
 
+void OnlineStatusBar::ShowTaskPanes(bool fileView)
+{
+    const PendingTaskPanes pending =
+        fileView ? ReadPendingTaskPanes(COrquilStatusBar::GetDefaultTasks()) : PendingTaskPanes{};
+    m_taskPanes[0]->setVisible(pending.typeTwo);
+    m_taskPanes[1]->setVisible(pending.others);
+}
+
+bool OnlineStatusBar::IsTaskPaneShown(int identifier) const
+{
+    if (identifier == COrquilStatusBar::kSecondTaskPane)
+        return !m_taskPanes[0]->isHidden();
+    if (identifier == COrquilStatusBar::kTaskPane)
+        return !m_taskPanes[1]->isHidden();
+    return false;
+}
+
 QStringList OnlineStatusBar::GetPaneTexts() const
 {
     QStringList texts;
@@ -138,6 +167,7 @@ void OnlineStatusBar::UpdateAccountInfo()
         texts << account.Free << account.Quota << account.Files;
     }
     ShowTexts(texts);
+    ShowTaskPanes(false);
     m_progressBar->setVisible(m_progress.On);
 }
 
@@ -159,6 +189,7 @@ void OnlineStatusBar::UpdateSelectionInfo(const QStringList& texts)
         return;
     m_progressBar->hide();
     ShowTexts(texts);
+    ShowTaskPanes(true);
 }
 
 bool OnlineStatusBar::Update(Observable*, void* hint)

@@ -57,6 +57,8 @@ public:
     CAnimateControl* GetBusyAnimation() const { return m_animation; }
 
     QStringList GetPaneTexts() const;
+    /// Whether the background-task pane (1028 or 1010) shows.
+    bool IsTaskPaneShown(int identifier) const;
     OnlinePageProgress GetProgress() const { return m_progress; }
 
     bool Update(Observable* observable, void* hint) override;
@@ -64,11 +66,15 @@ public:
 
 private:
     void ShowTexts(const QStringList& texts);
+    /// File view only: a pane for each kind of background work that waits.
+    void ShowTaskPanes(bool fileView);
 
     COnlineModel& m_model;
     std::function<int()> m_viewMode;
     QLabel* m_panes[5] = {};
     QProgressBar* m_progressBar = nullptr;
+    // Panes 1028 and 1010, in that order.
+    QLabel* m_taskPanes[2] = {};
     OnlinePageProgress m_progress;
     QPointer<CAnimateControl> m_animation;
 };

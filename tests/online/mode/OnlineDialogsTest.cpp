@@ -5,6 +5,7 @@
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "ui/bars/CAnimateControl.h"
+#include "ui/bars/COrquilStatusBar.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <vector>
 #include <thread>
 
 namespace online_dialogs_test {
@@ -312,6 +315,54 @@ TEST(OnlineStatusBar, TextsAndProgress)
     EXPECT_FALSE(bar.GetProgress().On) << "an update in the other view mode changes nothing";
     bar.UpdateSelectionInfo({QStringLiteral("3 items")});
     EXPECT_EQ(bar.GetPaneTexts(), QStringList{QStringLiteral("3 items")});
+}
+
+namespace {
+
+// The engine's pending tasks by the kind the bar asks for.
+class PendingTasks : public IStatusBarTasks {
+public:
+    std::map<int, std::vector<int>> byKind;
+    void GetTaskDescription(int, DirEntryRefCountPtr&, std::u16string&) override {}
+    void ListTasks(int kind, std::vector<int>& ids) override
+    {
+        if (auto found = byKind.find(kind); found != byKind.end())
+            ids = found->second;
+    }
+    void ActivateTask(int) override {}
+};
+
+} // namespace
+
+TEST(OnlineStatusBar, TheFileViewShowsAPaneForEachKindOfWaitingBackgroundWork)
+{
+    orquil::test::EnsureApplication();
+    AccountModel model;
+    int mode = 1;
+    PendingTasks tasks;
+    IStatusBarTasks* const before = COrquilStatusBar::GetDefaultTasks();
+    COrquilStatusBar::SetDefaultTasks(&tasks);
+    OnlineStatusBar bar(nullptr, model, [&] { return mode; });
+    struct Case {
+        std::vector<int> typeTwo, others;
+        bool first, second;
+    } const cases[] = {{{}, {}, false, false}, {{4}, {}, true, false}, {{}, {7, 8}, false, true}, {{1}, {2}, true, true}};
+    for (const Case& c : cases) {
+        tasks.byKind = {{2, c.typeTwo}, {-3, c.others}};
+        bar.UpdateSelectionInfo({QStringLiteral("1 items")});
+        EXPECT_EQ(bar.IsTaskPaneShown(COrquilStatusBar::kSecondTaskPane), c.first) << c.typeTwo.size();
+        EXPECT_EQ(bar.IsTaskPaneShown(COrquilStatusBar::kTaskPane), c.second) << c.others.size();
+    }
+    // The web view shows the account instead.
+    mode = 0;
+    bar.UpdateAccountInfo();
+    EXPECT_FALSE(bar.IsTaskPaneShown(COrquilStatusBar::kSecondTaskPane));
+    EXPECT_FALSE(bar.IsTaskPaneShown(COrquilStatusBar::kTaskPane));
+    COrquilStatusBar::SetDefaultTasks(nullptr);
+    mode = 1;
+    bar.UpdateSelectionInfo({QStringLiteral("1 items")});
+    EXPECT_FALSE(bar.IsTaskPaneShown(COrquilStatusBar::kTaskPane)) << "no engine, nothing waits";
+    COrquilStatusBar::SetDefaultTasks(before);
 }
 
 TEST(OnlineStatusBar, TheBusyAnimationShowsOverTheFileViewWhileItRunsAndStaysWithTheViewThatMadeIt)
