@@ -1399,6 +1399,8 @@ private:
     void OnOrganizeScopeSet();
     /// The scope answers a search notice; the frame leaves the folders and records the step.
     void AnswerSearch(UpdateType* notification);
+    /// The list's message while it is empty or filling: the scope's, by its mode and whether it browses.
+    void ShowBrowsingMessage();
     /// Deleted folders leave the scope (which is listed again) and every history snapshot.
     void DropDeletedScopeFolders(const CDirRefTable& entries);
     bool ReadStartInLastDir();

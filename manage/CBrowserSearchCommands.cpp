@@ -2,6 +2,7 @@
 // the work to the scope, the trees, the baskets and the calendar; what is decided here is which of
 // them acts, when, and which option is written.
 #include "manage/CBrowser.h"
+#include "browser/CAdvancedFileListCtrl.h"
 
 #include "browser/calendar/CCalendarView.h"
 #include "manage/search/SavedSearchRun.h"
@@ -429,10 +430,23 @@ void CBrowser::NotifyScopeChanging(UpdateType* notification)
 {
     if (!notification)
         return;
+    // The scope's folders change under the watchers: the browse that follows starts them again.
+    SuspendFolderWatching();
     GetNotificationHub().NotifyObservers(notification);
     // The scope answers a search once the others have heard of it.
     if (notification->GetCode() == UpdateCode::SearchUpdated)
         AnswerSearch(notification);
+    ShowBrowsingMessage();
+}
+
+void CBrowser::ShowBrowsingMessage()
+{
+    if (!m_fileList || !m_viewFilter)
+        return;
+    if (auto* list = dynamic_cast<CAdvancedFileListCtrl*>(m_fileList->GetListWidget())) {
+        list->SetEmptyText(static_cast<int>(m_viewFilter->GetEmptyTextId()), -1, FALSE);
+        list->RedrawAll();
+    }
 }
 
 void CBrowser::AnswerSearch(UpdateType* notification)

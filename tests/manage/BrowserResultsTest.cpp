@@ -1078,3 +1078,20 @@ TEST_F(BrowserResultsTest, ThePropertiesAudioAndUprightIconsAnswerAClick)
     CloseFrame(browser);
 }
 #endif
+
+TEST_F(BrowserResultsTest, AScopeAboutToChangeShowsTheScopesMessageInTheList)
+{
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    auto* list = dynamic_cast<CAdvancedFileListCtrl*>(browser->GetFileListController()->GetListWidget());
+    ASSERT_NE(list, nullptr);
+    list->SetEmptyText(static_cast<int>(browser->GetViewFilter()->GetEmptyTextId()), -1, FALSE);
+    const std::u16string expected = list->GetEmptyText();
+    // Another message was up (a rating filter's): the change brings back the scope's own.
+    list->SetEmptyText(208, 1, TRUE);
+    ASSERT_NE(list->GetEmptyText(), expected);
+    UpdateType changing(UpdateCode::CalendarCacheRefresh);
+    browser->NotifyScopeChanging(&changing);
+    EXPECT_EQ(list->GetEmptyText(), expected);
+    CloseFrame(browser);
+}
