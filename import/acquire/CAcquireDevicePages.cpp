@@ -108,17 +108,6 @@ QString DeviceText(UINT id)
     return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
-QLabel* DeviceTitle(const QString& text, QWidget* parent)
-{
-    auto* title = new QLabel(text, parent);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title->setFont(font);
-    title->setWordWrap(true);
-    return title;
-}
-
 } // namespace
 
 QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box,
@@ -146,6 +135,17 @@ QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QStrin
     size.scale(box, Qt::KeepAspectRatio);
     reader.setScaledSize(size.expandedTo(QSize(1, 1)));
     return reader.read();
+}
+
+QLabel* AcquirePageTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    title->setWordWrap(true);
+    return title;
 }
 
 CAcquirePictureFiller::CAcquirePictureFiller(QListWidget* list) : m_list(list)
@@ -210,7 +210,7 @@ CAcquireWelcome::CAcquireWelcome(IAcquireDeviceHost& host) : m_host(host)
 {
     SetExterior(true);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    QLabel* title = DeviceTitle(DeviceText(kDeviceWelcomeTitle), this);
+    QLabel* title = AcquirePageTitle(DeviceText(kDeviceWelcomeTitle), this);
     title->setObjectName(QStringLiteral("c3037"));
     layout->addWidget(title);
     auto* text = new QLabel(DeviceText(kDeviceWelcomeText), this);
@@ -242,7 +242,7 @@ CAcquireWelcomeSync::CAcquireWelcomeSync(IAcquireDeviceHost& host, CAcquireSyncD
 {
     SetExterior(true);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    QLabel* title = DeviceTitle(DeviceText(kSyncWelcomeTitle), this);
+    QLabel* title = AcquirePageTitle(DeviceText(kSyncWelcomeTitle), this);
     title->setObjectName(QStringLiteral("c3581"));
     layout->addWidget(title);
     layout->addWidget(new QLabel(DeviceText(kSyncNameLabel), this));

@@ -52,6 +52,9 @@ using AcquirePictureReader = std::function<QImage(const std::u16string& path, QS
 QImage ReadAcquirePicture(const std::vector<std::uint8_t>& encoded, const QString& path, const QSize& box,
                           const AcquirePictureReader& program = {});
 
+/// The large bold title of a wizard's welcome and finish pages.
+QLabel* AcquirePageTitle(const QString& text, QWidget* parent);
+
 /// Gives a list's items the pictures of their files (the path in Qt::UserRole), read on a worker
 /// at the list's icon size; each item is read once (Qt::UserRole + 1 marks it).
 class CAcquirePictureFiller {

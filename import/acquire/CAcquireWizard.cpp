@@ -876,13 +876,7 @@ CAcquireFinish::CAcquireFinish(CAcquireWizard& wizard) : m_wizard(wizard)
 {
     SetExterior(true);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    auto* title = new QLabel(Text(kFinishText), this);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title->setFont(font);
-    title->setWordWrap(true);
-    layout->addWidget(title);
+    layout->addWidget(AcquirePageTitle(Text(kFinishText), this));
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     layout->addWidget(m_text);

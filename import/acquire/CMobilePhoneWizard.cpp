@@ -69,17 +69,6 @@ bool SameFolder(const QString& a, const QString& b)
     return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
 }
 
-QLabel* TitleLabel(const QString& text, QWidget* parent)
-{
-    auto* title = new QLabel(text, parent);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title->setFont(font);
-    title->setWordWrap(true);
-    return title;
-}
-
 /// The phone wizard's help page.
 constexpr const char16_t* kPhoneHelpTopic = u"13300.html";
 
@@ -96,7 +85,7 @@ CMobilePhoneWelcomePage::CMobilePhoneWelcomePage(CMobilePhoneWizard& wizard) : m
 {
     SetExterior(true);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    layout->addWidget(TitleLabel(PhoneText(kWelcomeTitle), this));
+    layout->addWidget(AcquirePageTitle(PhoneText(kWelcomeTitle), this));
     auto* form = new QFormLayout;
     const auto row = [this, form](UINT label, QLineEdit*& edit, const char* name, UINT pickTitle, bool isSource) {
         auto* line = new QHBoxLayout;
@@ -362,7 +351,7 @@ CMobilePhoneFinishPage::CMobilePhoneFinishPage(CMobilePhoneWizard& wizard) : m_w
 {
     SetExterior(true);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    layout->addWidget(TitleLabel(PhoneText(kFinishTitle), this));
+    layout->addWidget(AcquirePageTitle(PhoneText(kFinishTitle), this));
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("c3718"));
     layout->addWidget(m_summary);
