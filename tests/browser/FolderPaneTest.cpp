@@ -18,6 +18,8 @@
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestCatalogManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "ui/MouseWheelForwarding.h"
 #include "ui/bars/MenuResource.h"
 
@@ -322,6 +324,31 @@ TEST_F(FolderPane, TheTopOfTheTreeAndTheMenuOfEachItem)
     tree.SelectDropTarget(nullptr);
     // The tree takes the wheel of the pointer over it.
     EXPECT_TRUE(tree.IsWheelRegistered());
+    m_tree.reset(); // before its model
+}
+
+// The discs the catalogue keeps hang below "Offline Media", each under its own name, with no
+// disc in a drive.
+TEST_F(FolderPane, OfflineMediaHoldsTheCataloguedDiscs)
+{
+    orquil::test::TestCatalogVolume volume(m_dir.path() / "discs");
+    CDataManager& data = volume.Manager();
+    CCatalogAccess* gateway = data.GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    for (const auto& [name, id] : {std::pair{u"Holiday", u"00AB-12CD"}, std::pair{u"Work", u"0000-0001"}}) {
+        VaultrineRoot disc{0, name, id, name};
+        ASSERT_TRUE(gateway->AddVaultrineRoot(disc));
+    }
+    CFolderTree model(data.GetRootEntry(), 0, 1, 0, 0);
+    CFolderTreeCtrl& tree = Tree(model, m_frame);
+    HTREEITEM media = WaitItem(tree, nullptr, "Offline Media");
+    ASSERT_NE(media, nullptr);
+    tree.Expand(media, TVE_EXPAND);
+    ASSERT_TRUE(PumpTree([&] { return tree.GetChildItem(media) != nullptr && tree.GetBusyCount() == 0; }));
+    std::vector<std::string> discs;
+    for (HTREEITEM child = tree.GetChildItem(media); child; child = tree.GetNextSiblingItem(child))
+        discs.push_back(Utf8(tree.GetItemText(child)));
+    EXPECT_EQ(discs, (std::vector<std::string>{"Holiday", "Work"}));
     m_tree.reset(); // before its model
 }
 
