@@ -23,6 +23,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/CAlphaBitmap.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "ui/bars/StatusTaskPanes.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -50,9 +51,6 @@ constexpr std::size_t kPendingNameCut = 55;
 constexpr std::size_t kPropertyTextMax = 259;
 constexpr int kPaneTextMargin = 10;
 constexpr int kTaskPaneWidth = 16;
-/// The task panes' kinds: every task type but 2, and type 2.
-constexpr int kOtherTasks = -3;
-constexpr int kTypeTwoTasks = 2;
 constexpr int kBadgeWidth = 32;
 constexpr int kBadgeHeight = 16;
 
@@ -335,18 +333,13 @@ void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCoun
         panes.push_back(
             {kStatusTextPane, 0, metrics.horizontalAdvance(text) + kPaneTextMargin + iconRoom, text, std::move(icon)});
     }
-    if (IStatusBarTasks* tasks = COrquilStatusBar::GetDefaultTasks()) {
-        std::vector<int> typeTwo;
-        tasks->ListTasks(kTypeTwoTasks, typeTwo);
-        std::vector<int> others;
-        tasks->ListTasks(kOtherTasks, others);
-        if (!typeTwo.empty() || !others.empty()) {
-            const QIcon busy = style()->standardIcon(QStyle::SP_BrowserReload);
-            if (!typeTwo.empty())
-                panes.push_back({COrquilStatusBar::kSecondTaskPane, SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
-            if (!others.empty())
-                panes.push_back({COrquilStatusBar::kTaskPane, SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
-        }
+    if (const PendingTaskPanes pending = ReadPendingTaskPanes(COrquilStatusBar::GetDefaultTasks());
+        pending.typeTwo || pending.others) {
+        const QIcon busy = style()->standardIcon(QStyle::SP_BrowserReload);
+        if (pending.typeTwo)
+            panes.push_back({COrquilStatusBar::kSecondTaskPane, SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
+        if (pending.others)
+            panes.push_back({COrquilStatusBar::kTaskPane, SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
     }
     // The last pane takes the room that is left; the busy indicator shows in it.
     panes.push_back({0, SBPS_STRETCH | SBPS_NOBORDERS, 0, {}, {}});
