@@ -652,6 +652,14 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return handled;
     switch (message) {
     case WM_CREATE: return OnCreate();
+    case WM_CONTEXTMENU: {
+        // The menu key (-1, -1) opens the menu at the cursor.
+        const short x = static_cast<short>(LOWORD(lParam));
+        const short y = static_cast<short>(HIWORD(lParam));
+        const QPoint point = x == -1 && y == -1 ? QCursor::pos() : QPoint(x, y);
+        OnViewContextMenu(POINT{point.x(), point.y()});
+        return 0;
+    }
     case orquil::viewer::WM_VIEWER_COLOR_SETTINGS_CHANGED:
         return m_periphery ? m_periphery->OnColorSettingsChanged() : 1;
     case WM_VIEWER_OPEN_REQUEST: {

@@ -11,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -460,6 +461,20 @@ void CViewerThumbnailListWrapper::hideEvent(QHideEvent* event)
 {
     COrquilDockingControlBar::hideEvent(event);
     UpdateInfoPalette();
+}
+
+bool CViewerThumbnailListWrapper::event(QEvent* event)
+{
+    // The bar offers no docking menu; the menu key over the strip is the frame's.
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && m_pFrame &&
+        m_pFrame->GetSafeHwnd()) {
+        event->accept();
+        SendMessageW(m_pFrame->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()),
+                     MAKELPARAM(0xFFFF, 0xFFFF));
+        return true;
+    }
+    return COrquilDockingControlBar::event(event);
 }
 
 LRESULT CViewerThumbnailListWrapper::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

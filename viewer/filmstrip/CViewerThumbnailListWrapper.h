@@ -84,6 +84,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    /// The menu key over the strip opens the frame's menu.
+    bool event(QEvent* event) override;
 
 private:
     friend class FilmstripCaption;

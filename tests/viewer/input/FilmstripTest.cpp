@@ -14,11 +14,14 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace orquil::test {
@@ -237,6 +240,35 @@ TEST_F(FilmstripTest, TheCaptionButtonsFollowThePositionAndFoldingHidesThePalett
     m_viewer->RunCommand(VIEWER_VIEW_INFOPALETTE);
     Options([&](CViewerOptions& viewer) { kept = viewer.ViewerShowInfoPalette; });
     EXPECT_EQ(kept, 0u);
+}
+
+TEST_F(FilmstripTest, TheMenuKeyOverTheStripOpensTheFramesMenuAndTheBarOffersNoDockingMenu)
+{
+    ASSERT_TRUE(Open(MakePictures(3), 0));
+    auto menuOf = [](QWidget* target, QContextMenuEvent::Reason reason) {
+        QStringList items;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    items << action->text();
+                menu->close();
+            }
+        });
+        reader.start(5);
+        QContextMenuEvent event(reason, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(target, &event);
+        QTest::qWait(50);
+        reader.stop();
+        return items;
+    };
+    // The list hands the menu key to the window it sits in; from there it reaches the frame.
+    QWidget* around = List()->GetParentWnd();
+    ASSERT_NE(around, nullptr);
+    const QStringList keyed = menuOf(around, QContextMenuEvent::Keyboard);
+    EXPECT_TRUE(keyed.contains(QStringLiteral("&Next Image"))) << keyed.join(QLatin1Char('|')).toStdString();
+    // A right click on the bar's caption shows nothing of the docking kind.
+    EXPECT_TRUE(menuOf(Strip(), QContextMenuEvent::Mouse).isEmpty());
 }
 
 TEST_F(FilmstripTest, TheWheelScrollsTheStripWithoutFocusAndTheScrollBarFollowsAndLeads)
