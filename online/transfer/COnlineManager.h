@@ -446,7 +446,8 @@ private:
         OnlineNodePtr node;
         int uploadType;
     };
-    int SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType);
+    int SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType,
+                      const std::function<bool()>& quitRequested);
     int RestartBehindProgress(UINT textId, const std::function<int(const std::function<bool()>&)>& restart);
     OnlineNodePtr AddUploadItem(const std::u16string& localPath, int uploadType, const OnlineNodePtr& target,
                                 std::vector<UploadPair>& pairs, std::vector<OnlineNodePtr>* emptyFolders, int depth);

@@ -35,6 +35,7 @@ constexpr UINT kProblemNoEntryText = 279;
 constexpr UINT kProblemNoNodeText = 281;
 constexpr UINT kStorageNearlyFullText = 291;
 constexpr UINT kResumingTransfersText = 383;
+constexpr UINT kUploadWalkText = 21768;
 constexpr UINT kBlockRefusedText = 292;
 constexpr std::int32_t kBlockRefusedError = 7;
 
@@ -206,7 +207,15 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
     std::vector<std::u16string> selection = localPaths;
     if (!ResolveCollisions(selection, target, uploadType == 3 || uploadType == 4 || uploadType == 5, silent))
         return 0;
-    const int result = SubmitUploads(selection, target, uploadType);
+    // The walk of a large selection takes a while: it runs behind the progress dialog, on its
+    // worker, so the locks it takes are held by that thread and never by the dialog's event loop.
+    int result = 0;
+    if (!silent && m_prompts.waitBehindProgress)
+        m_prompts.waitBehindProgress(kUploadWalkText, [&](const std::function<bool()>& quitRequested) {
+            result = SubmitUploads(selection, target, uploadType, quitRequested);
+        });
+    else
+        result = SubmitUploads(selection, target, uploadType, [] { return false; });
     if (!silent) {
         ShowUploadProblems();
         if (nearlyFull)
@@ -295,7 +304,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
 }
 
 int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target,
-                                             int uploadType)
+                                             int uploadType, const std::function<bool()>& quitRequested)
 {
     COnlineContext* context = m_context;
     COnlineTransferManager* transfers = UploadTransfersOf(context);
@@ -310,6 +319,11 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
         std::vector<std::int32_t> linkedItem; // per job: the item it replaces, 0 for none
         std::vector<int> jobTypes;
         for (const std::u16string& localPath : localPaths) {
+            // A cancel hands nothing over: what the walk put in the tree goes again below.
+            if (quitRequested()) {
+                result = 0;
+                break;
+            }
             std::u16string name = FileNameOf(localPath);
             std::error_code error;
             const bool file = !std::filesystem::is_directory(Native(localPath), error);
@@ -355,7 +369,7 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
                 jobs.push_back(std::move(job));
             }
         }
-        if (!jobs.empty() && (!transfers || !transfers->AddUploadJobs(jobs))) {
+        if (result != 0 && !jobs.empty() && (!transfers || !transfers->AddUploadJobs(jobs))) {
             result = 0;
             // Jobs taken before the refusal would run with nobody following them: they are
             // cancelled, and their end call-backs free their contexts without counting them.

@@ -2150,6 +2150,38 @@ TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeR
     EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
 }
 
+// The walk of an upload runs behind its progress dialog; a cancel there hands nothing over and
+// leaves no half-made items in the tree.
+TEST_F(OnlineListingTest, UploadWalkRunsBehindItsDialogAndCancelSendsNothing)
+{
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
+    std::filesystem::create_directories(local.path() / "Trip");
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "Trip" / "b.jpg", 64, 48));
+    const std::vector<std::u16string> selection = {CString::FromUtf8((local.path() / "a.jpg").string()).Str(),
+                                                   CString::FromUtf8((local.path() / "Trip").string()).Str()};
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "let run");
+        std::vector<UINT> shown;
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            worker([&] { return cancel && textId == 21768; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        const int result = m_manager->StartUploads(selection, root, 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 21768u), 1);
+        EXPECT_EQ(result != 0, !cancel);
+        EXPECT_EQ(m_manager->GetUploadList().Snapshot().size(), cancel ? 0u : 2u);
+        if (cancel) {
+            EXPECT_TRUE(ChildNames(root).empty());
+            EXPECT_EQ(m_manager->GetContext()->uploadsOutstanding.load(), 0);
+        }
+    }
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
 // Stopping and cancelling listed items is one rule for uploads and downloads: a pause asks a failed
 // item to stop too (the queue file then stores it as stopped), a cancel ends a stopped one at once,
 // and over 100 items the status window hears one reset instead of a change per row.
