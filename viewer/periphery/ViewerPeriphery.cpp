@@ -553,7 +553,14 @@ void ViewerPeriphery::ConvertAndSave(int targetFormat)
         entry->GetAsset()->GetBitDepth(recordedDepth, 0);
     if (working->GetPixelFormat() == targetFormat && (recordedDepth == 0 || working->GetBitCount() == recordedDepth))
         return;
-    const CDIBPtr converted = ConvertDIBPixelFormat(working, targetFormat, nullptr, nullptr, nullptr, 0);
+    // A large picture takes a while: the conversion runs under a progress dialog the user can cancel.
+    m_viewer.BeginProgress(1, {});
+    const ImagingProgress report = [](void* viewer, int done, int total) {
+        return static_cast<Viewer*>(viewer)->SetProgress(done, total);
+    };
+    const CDIBPtr converted = ConvertDIBPixelFormat(working, targetFormat, report, &m_viewer, nullptr, 0);
+    if (m_viewer.GetProgressDialog())
+        m_viewer.EndProgress(0);
     if (converted.IsNull() || converted.Get() == working.Get())
         return;
     m_viewer.ApplyViewEdit(converted, CString(Text(kViewEditName, u"Colour Depth").c_str()));

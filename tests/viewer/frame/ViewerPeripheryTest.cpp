@@ -64,6 +64,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 
 #include <cstdio>
 #include <cstdlib>
@@ -576,6 +577,37 @@ TEST_F(ViewerPeripheryTest, ConversionsToTheSameFormatDoNothingAndSixtyFourBitsG
     m_viewer->m_inEditMode = 1;
     EXPECT_FALSE(State(2319).first);
     m_viewer->m_inEditMode = 0;
+}
+
+TEST_F(ViewerPeripheryTest, AColourDepthConversionRunsUnderAProgressDialogWhoseCancelKeepsThePicture)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    // Cancels the progress dialog as soon as it shows.
+    class Canceller : public QObject {
+    public:
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto* dialog = qobject_cast<QProgressDialog*>(watched)) {
+                    ++shown;
+                    dialog->cancel();
+                }
+            return false;
+        }
+    } canceller;
+    qApp->installEventFilter(&canceller);
+    m_viewer->RunCommand(pv::VIEWER_COLOR_64_BIT);
+    qApp->removeEventFilter(&canceller);
+    EXPECT_EQ(canceller.shown, 1);
+    EXPECT_EQ(m_saves, 0) << "nothing converted, nothing offered for saving";
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+    EXPECT_FALSE(m_viewer->IsModifiedInView());
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+    // Left alone, the dialog closes when the conversion is done.
+    m_viewer->RunCommand(pv::VIEWER_COLOR_64_BIT);
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
 }
 
 TEST_F(ViewerPeripheryTest, OneClickExposureStretchesTheLevelsAsAnEdit)
