@@ -47,6 +47,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QToolBar>
 
@@ -67,6 +68,7 @@ constexpr UINT kAudioCaption = 596;
 constexpr int kColorOnMessage = 22622;
 constexpr int kColorOffMessage = 22624;
 constexpr UINT kViewEditName = 601;
+constexpr UINT kGreyProgressTitle = 1058;
 constexpr UINT kExposureEditName = 1524;
 constexpr UINT kEditorFailedCaption = 1034;
 /// How often the started editors are looked at, to tell of one that crashed.
@@ -541,6 +543,15 @@ void ViewerPeriphery::OnColorDepth(WORD command, int targetFormat)
     ConvertAndSave(targetFormat);
 }
 
+namespace {
+
+int ReportToViewer(void* viewer, int done, int total)
+{
+    return static_cast<Viewer*>(viewer)->SetProgress(done, total);
+}
+
+} // namespace
+
 void ViewerPeriphery::ConvertAndSave(int targetFormat)
 {
     // A conversion to 16 bits per channel starts from the file's own depth, not 8 bits of it.
@@ -555,10 +566,7 @@ void ViewerPeriphery::ConvertAndSave(int targetFormat)
         return;
     // A large picture takes a while: the conversion runs under a progress dialog the user can cancel.
     m_viewer.BeginProgress(1, {});
-    const ImagingProgress report = [](void* viewer, int done, int total) {
-        return static_cast<Viewer*>(viewer)->SetProgress(done, total);
-    };
-    const CDIBPtr converted = ConvertDIBPixelFormat(working, targetFormat, report, &m_viewer, nullptr, 0);
+    const CDIBPtr converted = ConvertDIBPixelFormat(working, targetFormat, ReportToViewer, &m_viewer, nullptr, 0);
     if (m_viewer.GetProgressDialog())
         m_viewer.EndProgress(0);
     if (converted.IsNull() || converted.Get() == working.Get())
@@ -575,7 +583,7 @@ void ViewerPeriphery::ConvertAndSave(int targetFormat)
     m_viewer.UpdateShowOriginalButton();
 }
 
-CDIBPtr ViewerPeriphery::Desaturate(const CDIBPtr& source)
+CDIBPtr ViewerPeriphery::Desaturate(const CDIBPtr& source, ImagingProgress progress, void* user)
 {
     if (source.IsNull() || (source->GetBitCount() != 24 && source->GetBitCount() != 32))
         return {};
@@ -586,6 +594,8 @@ CDIBPtr ViewerPeriphery::Desaturate(const CDIBPtr& source)
     if (result.IsNull())
         return {};
     for (int row = 0; row < height; ++row) {
+        if (progress && !progress(user, row, height))
+            return {};
         const BYTE* in = source->GetScanLine(row);
         BYTE* out = result->GetScanLine(row);
         if (!in || !out)
@@ -621,7 +631,13 @@ void ViewerPeriphery::OnMakeGrey()
     CDIBPtr working = m_viewer.GetEditSource();
     if (working.IsValid() && working->GetPixelFormat() == PF_RGB64)
         working = Convert48To24(working, nullptr, nullptr);
-    const CDIBPtr grey = Desaturate(working);
+    m_viewer.BeginProgress(1, {});
+    if (QProgressDialog* dialog = m_viewer.GetProgressDialog())
+        dialog->setWindowTitle(QString::fromStdU16String(Text(kGreyProgressTitle, u"%d bits per pixel"))
+                                   .replace(QStringLiteral("%d"), QStringLiteral("24")));
+    const CDIBPtr grey = Desaturate(working, ReportToViewer, &m_viewer);
+    if (m_viewer.GetProgressDialog())
+        m_viewer.EndProgress(0);
     if (grey.IsNull())
         return;
     // Recorded and left pending until the picture is left.

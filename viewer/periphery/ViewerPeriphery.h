@@ -7,6 +7,7 @@
 #include "manage/DevelopPresetList.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "imaging/CDIBPtr.h"
+#include "imaging/Progress.h"
 #include "platform/base/WinTypes.h"
 
 #include <functional>
@@ -269,7 +270,7 @@ public:
     /// Automatic levels with 0.1 % clipped at both ends: 24-bit and 16-bit-per-channel pictures.
     static CDIBPtr OneClickExposure(const CDIBPtr& source);
     /// The desaturated copy of a 24 or 32-bit picture (each pixel at its HSL lightness).
-    static CDIBPtr Desaturate(const CDIBPtr& source);
+    static CDIBPtr Desaturate(const CDIBPtr& source, ImagingProgress progress = nullptr, void* user = nullptr);
 
 private:
     /// The kind of a help command and the position in its list; false outside the ranges.

@@ -579,7 +579,7 @@ TEST_F(ViewerPeripheryTest, ConversionsToTheSameFormatDoNothingAndSixtyFourBitsG
     m_viewer->m_inEditMode = 0;
 }
 
-TEST_F(ViewerPeripheryTest, AColourDepthConversionRunsUnderAProgressDialogWhoseCancelKeepsThePicture)
+TEST_F(ViewerPeripheryTest, AColourConversionRunsUnderAProgressDialogWhoseCancelKeepsThePicture)
 {
     ASSERT_TRUE(Open(Folder() / "colour.jpg"));
     // Cancels the progress dialog as soon as it shows.
@@ -601,6 +601,14 @@ TEST_F(ViewerPeripheryTest, AColourDepthConversionRunsUnderAProgressDialogWhoseC
     qApp->removeEventFilter(&canceller);
     EXPECT_EQ(canceller.shown, 1);
     EXPECT_EQ(m_saves, 0) << "nothing converted, nothing offered for saving";
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+    EXPECT_FALSE(m_viewer->IsModifiedInView());
+    EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
+    // Making grey too; it records nothing when cancelled.
+    qApp->installEventFilter(&canceller);
+    m_viewer->RunCommand(pv::VIEWER_MAKE_GREY);
+    qApp->removeEventFilter(&canceller);
+    EXPECT_EQ(canceller.shown, 2);
     EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
     EXPECT_FALSE(m_viewer->IsModifiedInView());
     EXPECT_EQ(m_viewer->GetProgressDialog(), nullptr);
