@@ -20,6 +20,7 @@ constexpr int kMaxDownloadRetries = 1;
 constexpr int kMaxPlanDepth = 64;
 constexpr UINT kDownloadsNotAllowedText = 238;
 constexpr UINT kDestinationUnusableText = 290;
+constexpr UINT kDownloadJobsText = 21770;
 
 struct DownloadCallbackContext {
     COnlineTransferController* controller;
@@ -119,7 +120,15 @@ int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& 
     }
     if (plan.empty())
         return 0;
-    return SubmitDownloads(plan);
+    // Building the jobs of a large folder takes a while: it runs behind the progress dialog, on its
+    // worker, so the locks it takes are held by that thread and never by the dialog's event loop.
+    if (silent || !m_prompts.waitBehindProgress)
+        return SubmitDownloads(plan);
+    int result = 0;
+    m_prompts.waitBehindProgress(kDownloadJobsText, [&](const std::function<bool()>& quitRequested) {
+        result = SubmitDownloads(plan, quitRequested);
+    });
+    return result;
 }
 
 bool COnlineTransferController::PlanDownloads(const OnlineNodePtr& node, const std::u16string& destination,
@@ -157,7 +166,8 @@ bool COnlineTransferController::PlanDownloads(const OnlineNodePtr& node, const s
     return true;
 }
 
-int COnlineTransferController::SubmitDownloads(const std::vector<DownloadPlanItem>& plan)
+int COnlineTransferController::SubmitDownloads(const std::vector<DownloadPlanItem>& plan,
+                                               const std::function<bool()>& quitRequested)
 {
     COnlineContext* context = m_context;
     COnlineTransferManager* transfers = DownloadTransfersOf(context);
@@ -196,6 +206,12 @@ int COnlineTransferController::SubmitDownloads(const std::vector<DownloadPlanIte
         }
         if (onItsWay)
             continue;
+        // A cancel hands nothing over.
+        if (quitRequested && quitRequested()) {
+            for (CDownloadJob& built : jobs)
+                delete reinterpret_cast<DownloadCallbackContext*>(built.callbackContext);
+            return 0;
+        }
         job.callbackContext = reinterpret_cast<std::uintptr_t>(new DownloadCallbackContext{this, planned.node});
         ++nextId;
         linked.push_back(link);

@@ -459,7 +459,7 @@ private:
         std::u16string cachePath;
     };
     bool PlanDownloads(const OnlineNodePtr& node, const std::u16string& destination, std::vector<DownloadPlanItem>& plan);
-    int SubmitDownloads(const std::vector<DownloadPlanItem>& plan);
+    int SubmitDownloads(const std::vector<DownloadPlanItem>& plan, const std::function<bool()>& quitRequested = {});
     void OnDownloadDone(CDownloadJob& job);
 
     TransferItemList m_uploads{TransferItemList::kUploads};

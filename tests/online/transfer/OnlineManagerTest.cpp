@@ -1580,7 +1580,8 @@ TEST_F(OnlineListingTest, AFolderListedSlowlyIsWaitedForAndACancelledListingDown
             EXPECT_NE(started, 0);
         }
     }
-    EXPECT_EQ(shown, (std::vector<UINT>{21764, 21764}));
+    // Both listings waited behind their dialog; only the drop that was let through built its jobs.
+    EXPECT_EQ(shown, (std::vector<UINT>{21764, 21764, 21770}));
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
     EXPECT_EQ(orquil::test::ReadFile(dest / "Trip" / "a.jpg"), "AAAA");
 }
@@ -2180,6 +2181,33 @@ TEST_F(OnlineListingTest, UploadWalkRunsBehindItsDialogAndCancelSendsNothing)
         }
     }
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
+// Building the download jobs runs behind their progress dialog; a cancel there hands nothing over.
+TEST_F(OnlineListingTest, DownloadJobsAreBuiltBehindTheirDialogAndCancelFetchesNothing)
+{
+    const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {"a.jpg", "b.jpg"})) + "]");
+    ScopedTempDir work;
+    m_service->SetContent("/a.jpg", PackageBytes(work.path(), "a.jpg", "AAAA"));
+    m_service->SetContent("/b.jpg", PackageBytes(work.path(), "b.jpg", "BBBB"));
+    const std::vector<OnlineNodePtr> nodes = {m_manager->GetDataTree().FindChildByName(root, u"a.jpg"),
+                                              m_manager->GetDataTree().FindChildByName(root, u"b.jpg")};
+    const std::u16string dest = CString::FromUtf8((work.path() / "dest").string()).Str();
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "let run");
+        std::vector<UINT> shown;
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+            shown.push_back(textId);
+            worker([&] { return cancel && textId == 21770; });
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        const int result = m_manager->StartDownloads(nodes, dest);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 21770u), 1);
+        EXPECT_EQ(result != 0, !cancel);
+        EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), cancel ? 0u : 2u);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    }
 }
 
 // Stopping and cancelling listed items is one rule for uploads and downloads: a pause asks a failed
