@@ -19,7 +19,9 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -92,6 +94,10 @@ constexpr UINT IDS_LAYOUT_RADIO = 13473;
 constexpr UINT IDS_PRINT_BUTTON = 13474;
 constexpr UINT IDS_CLOSE_BUTTON = 13475;
 constexpr UINT IDS_RESET_BUTTON = 13639;
+constexpr UINT IDS_HELP_BUTTON = 13640;
+constexpr int kSheetFileHelpContext = 17000;
+constexpr int kFullPageHelpContext = 2700;
+constexpr int kPrintHelpContext = 2000;
 constexpr UINT IDS_COPIES_LABEL = 13476;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
 constexpr UINT IDS_READING_PICTURES = 13391;
@@ -644,6 +650,10 @@ void CPrintDlg::BuildWindow()
     resetButton->setObjectName(QStringLiteral("ResetButton"));
     connect(resetButton, &QPushButton::clicked, this, [this] { ResetToDefaults(); });
     bottom->addWidget(resetButton);
+    auto* helpButton = new QPushButton(Text(IDS_HELP_BUTTON, "Help"), this);
+    helpButton->setObjectName(QStringLiteral("HelpButton"));
+    connect(helpButton, &QPushButton::clicked, this, [this] { ShowHelp(); });
+    bottom->addWidget(helpButton);
     bottom->addStretch(1);
     m_printButton = new QPushButton(m_mode == 3 ? Text(IDS_CREATE_BUTTON, "C&reate") : Text(IDS_PRINT_BUTTON, "&Print"), this);
     auto* closeButton = new QPushButton(Text(IDS_CLOSE_BUTTON, "Close"), this);
@@ -1772,6 +1782,19 @@ void CPrintDlg::reject()
     StopWorkers();
     SavePosition();
     QDialog::reject();
+}
+
+int CPrintDlg::HelpContext() const
+{
+    if (m_format == 3)
+        return kSheetFileHelpContext;
+    return m_mode == 1 ? kFullPageHelpContext : kPrintHelpContext;
+}
+
+void CPrintDlg::ShowHelp()
+{
+    orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(this),
+                                   QString::number(HelpContext()).toStdU16String());
 }
 
 } // namespace orquil::print

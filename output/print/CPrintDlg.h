@@ -118,6 +118,11 @@ public:
     /// Puts the current format's settings back to their defaults and stores them; the printer,
     /// its page setup and the user's own sizes stay. The layout format has nothing to reset.
     void ResetToDefaults();
+    /// The help topic of the dialog: the contact-sheet file's own page, the full-page page when
+    /// the dialog was opened for full pages only, else the print dialog's page.
+    int HelpContext() const;
+    /// Opens the help page of the current format.
+    void ShowHelp();
     int GetCopies() const { return m_copies; }
     /// Pages first..last (1-based) of the next print; false (range kept) for a range that is
     /// reversed or outside 1..9999.

@@ -620,6 +620,29 @@ TEST_F(PrintDialogRun, ResetPutsTheFormatsSettingsBackAndStoresThem)
     }
 }
 
+// Help opens the page of what the dialog was opened for: the sheet file's, the full page's when
+// opened for full pages only, else the print dialog's.
+TEST_F(PrintDialogRun, HelpOpensThePageOfWhatTheDialogWasOpenedFor)
+{
+    struct Case {
+        int mode;
+        int context;
+    };
+    int runs = 0;
+    for (const Case c : {Case{1, 2700}, Case{2, 2000}, Case{4, 2000}, Case{3, 17000}}) {
+        SCOPED_TRACE(c.mode);
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            ++runs;
+            EXPECT_NE(dialog.findChild<QPushButton*>(QStringLiteral("HelpButton")), nullptr);
+            EXPECT_EQ(dialog.HelpContext(), c.context);
+            return 0;
+        });
+        PrintRequest request = Request();
+        request.PrintPaths({U16(m_jpegA)}, c.mode);
+    }
+    EXPECT_EQ(runs, 4);
+}
+
 // Closing keeps the dialog's place and size; a place on a monitor that is gone opens at the origin.
 TEST_F(PrintDialogRun, TheDialogKeepsItsPlaceWhenClosed)
 {
