@@ -8,9 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,6 +57,12 @@ std::u16string FormatPrintNumber(double value)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     return result.ec == std::errc() ? std::u16string(buffer, result.ptr) : u"0.00";
+}
+
+std::u16string StepMargin(const std::u16string& text, char16_t decimalSeparator, int tenths)
+{
+    const double value = ParsePrintNumber(text, decimalSeparator).value_or(0.0);
+    return FormatPrintNumber(std::max(0.0, std::round((value + 0.1 * tenths) * 100.0) / 100.0));
 }
 
 MarginEntry CheckMargin(const std::u16string& text, char16_t decimalSeparator, double unitFactor, double paperInches,
@@ -106,7 +115,19 @@ CPageSettingsPane::CPageSettingsPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     for (int side = 0; side < 4; ++side) {
         m_margins[side] = new QLineEdit(this);
         connect(m_margins[side], &QLineEdit::textEdited, this, [this, side] { OnMarginEdited(side); });
-        form->addRow(PrintText(IDS_MARGIN_LABELS[side], kMarginFallbacks[side]), m_margins[side]);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(m_margins[side], 1);
+        for (const int tenths : {1, -1}) {
+            auto* arrow = new QToolButton(this);
+            arrow->setArrowType(tenths > 0 ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setAutoRepeat(true);
+            arrow->setObjectName((tenths > 0 ? QStringLiteral("MarginUp") : QStringLiteral("MarginDown")) + QString::number(side));
+            connect(arrow, &QToolButton::clicked, this, [this, side, tenths] { StepMarginOf(side, tenths); });
+            row->addWidget(arrow);
+        }
+        m_margins[side]->installEventFilter(this);
+        form->addRow(PrintText(IDS_MARGIN_LABELS[side], kMarginFallbacks[side]), row);
     }
     m_position = new QComboBox(this);
     for (int i = 0; i < 9; ++i)
@@ -213,6 +234,29 @@ void CPageSettingsPane::OnMarginEdited(int side)
         *field = static_cast<float>(entry.shown / m_unitFactor);
         m_dialog.Repaginate();
     }
+}
+
+void CPageSettingsPane::StepMarginOf(int side, int tenths)
+{
+    QLineEdit* edit = m_margins[side];
+    if (!edit || !edit->isEnabled())
+        return;
+    edit->setText(QString::fromStdU16String(StepMargin(edit->text().toStdU16String(), m_separator, tenths)));
+    OnMarginEdited(side);
+}
+
+bool CPageSettingsPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        for (int side = 0; side < 4; ++side) {
+            if (watched == m_margins[side] && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+                StepMarginOf(side, key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace orquil::print

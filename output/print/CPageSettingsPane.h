@@ -33,6 +33,10 @@ MarginEntry CheckMargin(const std::u16string& text, char16_t decimalSeparator, d
                         double oppositeInches);
 
 /// A typed gamma: 0.1 to 3.0; unreadable, empty or below 0.1 gives 0.1.
+/// A margin moved by the given number of tenths in the shown unit, as the edit shows it; an
+/// unreadable text counts as 0 and the result never goes below 0.
+std::u16string StepMargin(const std::u16string& text, char16_t decimalSeparator, int tenths);
+
 MarginEntry CheckGamma(const std::u16string& text, char16_t decimalSeparator);
 
 class CPageSettingsPane : public QWidget {
@@ -46,10 +50,16 @@ public:
     void SetDecimalSeparator(char16_t separator) { m_separator = separator; }
 
     QLineEdit* MarginEdit(int side) const { return m_margins[side]; } ///< 0 top, 1 bottom, 2 left, 3 right
+    /// Moves a margin by tenths, as its arrows and the Up and Down keys do; the edit's own check
+    /// then stores it.
+    void StepMarginOf(int side, int tenths);
     /// Keep-the-proportions and, while it is on, crop or fit; a picture printed at its own size
     /// has no proportions to keep.
     void EnableAspectControls(bool enable);
     QCheckBox* KeepAspectBox() const { return m_keepAspect; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnMarginEdited(int side);

@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,47 @@ TEST(PageSettingsPane, ShowsMetricMarginsAndStoresInches)
 } // namespace page_settings_pane_test
 
 namespace page_settings_pane_test {
+
+// The arrows and the Up and Down keys move a margin by a tenth of the shown unit, and the edit's
+// check stores it.
+TEST(PrintNumbers, MarginStepsMoveByATenthAndStopAtZero)
+{
+    struct Case {
+        std::u16string text;
+        char16_t separator;
+        int tenths;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {u"0.25", u'.', 1, u"0.35"}, {u"0.25", u'.', -1, u"0.15"}, {u"0.05", u'.', -1, u"0.00"},
+        {u"abc", u'.', 1, u"0.10"},  {u"1,5", u',', 1, u"1.60"},   {u"", u'.', -1, u"0.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepMargin(c.text, c.separator, c.tenths), c.shown) << std::string(c.text.begin(), c.text.end());
+}
+
+TEST(PageSettingsPane, MarginArrowsAndKeysStepTheMargin)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(1);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.Initialise();
+    CPageSettingsPane* pane = dialog.PagePane();
+    ASSERT_NE(pane, nullptr);
+    pane->SetUnitFactor(1.0);
+    dialog.FullPage().marginTop = 0.25f;
+    pane->LoadControls();
+    auto* up = pane->findChild<QToolButton*>(QStringLiteral("MarginUp0"));
+    ASSERT_NE(up, nullptr);
+    up->click();
+    EXPECT_EQ(pane->MarginEdit(0)->text(), QStringLiteral("0.35"));
+    EXPECT_NEAR(dialog.FullPage().marginTop, 0.35, 1e-6);
+    QTest::keyClick(pane->MarginEdit(0), Qt::Key_Down);
+    QTest::keyClick(pane->MarginEdit(0), Qt::Key_Down);
+    EXPECT_EQ(pane->MarginEdit(0)->text(), QStringLiteral("0.15"));
+    EXPECT_NEAR(dialog.FullPage().marginTop, 0.15, 1e-6);
+}
 
 TEST(PageSettingsPane, APictureAtItsOwnSizeHasNoProportionsToKeep)
 {
