@@ -138,13 +138,14 @@ void CViewModeToolbar::OnSize(int cx, int cy)
 
 void CViewModeToolbar::SetView(ImageView* view)
 {
-    if (m_pView == view)
+    if (m_viewWidget && m_pView == view)
         return;
-    if (m_pView)
-        m_pView->removeEventFilter(this);
+    if (m_viewWidget)
+        m_viewWidget->removeEventFilter(this);
     m_pView = view;
-    if (m_pView)
-        m_pView->installEventFilter(this);
+    m_viewWidget = view;
+    if (m_viewWidget)
+        m_viewWidget->installEventFilter(this);
     UpdateNavigatorButton();
 }
 
@@ -152,7 +153,7 @@ void CViewModeToolbar::UpdateNavigatorButton()
 {
     if (!m_btnSurvey)
         return;
-    const bool larger = m_pView && m_pView->GetImage() && m_pView->IsScrollable();
+    const bool larger = m_viewWidget && m_pView->GetImage() && m_pView->IsScrollable();
     // A held button stays until it is let go.
     if (larger || !m_hSurveyWnd)
         m_btnSurvey->setVisible(larger);
@@ -160,7 +161,7 @@ void CViewModeToolbar::UpdateNavigatorButton()
 
 void CViewModeToolbar::OpenNavigator()
 {
-    if (m_hSurveyWnd || !m_pView || !m_pView->GetImage())
+    if (m_hSurveyWnd || !m_viewWidget || !m_pView->GetImage())
         return;
     const CDIBPtr picture = m_pView->GetImage()->GetPageDIB(-1);
     if (!picture.IsValid())
@@ -182,7 +183,8 @@ bool CViewModeToolbar::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(
             this, [this] { CloseNavigator(); }, Qt::QueuedConnection);
     // The view's scroll range follows its size only once the size has been taken in.
-    if (watched == m_pView && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    const bool sized = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+    if (sized && m_viewWidget && watched == m_viewWidget.data())
         QMetaObject::invokeMethod(
             this, [this] { UpdateNavigatorButton(); }, Qt::QueuedConnection);
     return CWnd::eventFilter(watched, event);

@@ -75,6 +75,8 @@ private:
     HWND m_frameWindow = nullptr;
     int m_nLastZoomPercent = -1;
     SurveyWindow* m_hSurveyWnd = nullptr;
-    // The view can go before the bar when the frame is torn down.
-    QPointer<ImageView> m_pView;
+    // The view can go before the bar when the frame is torn down. Held as a widget, so that the
+    // events of a view being destroyed can be matched without treating it as a view any more.
+    QPointer<QWidget> m_viewWidget;
+    ImageView* m_pView = nullptr;
 };
