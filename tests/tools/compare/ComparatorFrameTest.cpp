@@ -574,13 +574,13 @@ TEST_F(ComparatorFrameTest, HelpOpensThePageOfThePanelTabHoldingTheFocus)
         ASSERT_EQ(QApplication::focusWidget(), focus) << tab;
         EXPECT_EQ(frame.GetHelpTopic(), topics[tab]) << tab;
     }
-    // The help beside the programs sends each to the comparison's page, not the viewer's.
+    // The three bars are the viewer's own, so their topics open the page that describes them there.
     const fs::path help = fs::path(ORQUIL_LANGUAGE_BUNDLE).parent_path().parent_path().parent_path() / "help";
     if (!fs::exists(help / "topics.map"))
         GTEST_SKIP() << "no help pages beside the programs";
     orquil::dialogs::SetHelpFolder(help);
     for (const std::u16string& topic : topics)
-        EXPECT_EQ(orquil::dialogs::HelpPageOf(topic).filename(), "compare.html");
+        EXPECT_EQ(orquil::dialogs::HelpPageOf(topic).filename(), "view.html");
     orquil::dialogs::SetHelpFolder({});
 }
 
