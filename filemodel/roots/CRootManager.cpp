@@ -1195,6 +1195,12 @@ DirEntryRefCountPtr CRootManager::GetDirEntryForAssetRec(AssetRecord assetRecord
     if (!parent.IsNull()) {
         rootText = parent->GetSourcePath();
     } else {
+        // A catalogued disc's item is the one its "Offline Media" listing gives.
+        if (IFolderRootCatalog* catalog = m_dataManager != nullptr ? m_dataManager->GetFolderRootCatalog() : nullptr) {
+            FolderRootRecord row;
+            if (catalog->GetFolderRootRec(rootId, row) && row.ROOT_TYPE == u"Vaultrine" && !row.NAME.empty())
+                return GetOfflineMediaEntry(std::u16string(kOfflineMediaText) + u"/" + row.NAME + u"/" + relative, false);
+        }
         {
             std::lock_guard guard(RootsLock());
             if (auto it = m_idMap.find(rootId); it != m_idMap.end())

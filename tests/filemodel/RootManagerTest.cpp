@@ -818,6 +818,14 @@ TEST_F(RootManagerTest, CatalogueAssetRecordsBecomeTheEntriesOfTheirLocations)
     EXPECT_TRUE(away->GetParent()->IsUnmountedRoot());
     EXPECT_TRUE(away->GetParent()->GetParent() == m_manager->roots.GetComputerRoot());
 
+    // A catalogued disc's item: the entry its "Offline Media" listing gives.
+    m_manager->roots.Init();
+    m_manager->rootCatalog.Put(11, u"Vaultrine", u"D1", u"Holiday");
+    DirEntryRefCountPtr onDisc = m_manager->roots.GetDirEntryForAssetRec(record(u"DCIM/e.jpg", 45), 11, {});
+    ASSERT_FALSE(onDisc.IsNull());
+    EXPECT_EQ(onDisc->GetPath(), std::u16string(kOfflineMediaText) + u"/Holiday/DCIM/e.jpg");
+    EXPECT_TRUE(onDisc == m_manager->roots.GetOfflineMediaEntry(std::u16string(kOfflineMediaText) + u"/Holiday/DCIM/e.jpg", false));
+
     // Below a given parent, in that parent's root.
     fs::create_directory(m_dir.path() / "other");
     DirEntryRefCountPtr other = Get(u"other");
