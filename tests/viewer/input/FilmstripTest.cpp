@@ -258,7 +258,8 @@ TEST_F(FilmstripTest, TheMenuKeyOverTheStripOpensTheFramesMenuAndTheBarOffersNoD
         reader.start(5);
         QContextMenuEvent event(reason, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(target, &event);
-        QTest::qWait(50);
+        // A menu run by exec() is over by now; one merely popped up is read and closed by the timer.
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
         reader.stop();
         return items;
     };
