@@ -4,12 +4,26 @@
 #include "core/MimeTypeNames.h"
 #include "core/ui/BitmapFunctions.h"
 #include "filemodel/CDirEntry.h"
+#include "metadata/MetadataValue.h"
 #include "platform/base/Text.h"
 
 namespace {
 
 // Annotations and embedded audio are a command feature of their own.
 constexpr int kAudioFeature = 20;
+// The catalogue field of the EXIF orientation tag.
+constexpr int kOrientationField = 57;
+
+// Whether the catalogue's EXIF orientation asks for a turn or a flip (2-8). This runs on every
+// paint, so the file is never opened for it; the catalogue is asked once per entry, and what it
+// answers, nothing included, stays on the record.
+bool HasTurnedOrientation(CDirEntry& entry)
+{
+    MetadataValue value;
+    std::int32_t orientation = 0;
+    return entry.GetMetadata(kOrientationField, value, kReadCatalogOnly, true) && value.IsSet() &&
+           value.GetInt(orientation) && orientation >= 2 && orientation <= 8;
+}
 
 } // namespace
 
@@ -48,6 +62,7 @@ OverlayFacts ReadOverlayFacts(const DirEntryRefCountPtr& entryPtr, std::int32_t 
         facts.developed = asset->IsDeveloped(mode);
         facts.edited = asset->IsImageEdited(mode);
         facts.geotagged = asset->HasGPSLocation(true);
+        facts.autoRotate = HasTurnedOrientation(entry);
         std::uint32_t code = 0;
         if (asset->GetImageFormatCode(code, mode))
             facts.formatCode = code;

@@ -9,9 +9,12 @@
 #include "browser/OverlayPainter.h"
 #include "browser/OverlaySlots.h"
 #include "filemodel/CDirEntry.h"
+#include "metadata/CMetadataHandler.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
+#include "tests/metadata/fields/FakeMetadataCatalog.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CThumbnailInfoTips.h"
@@ -22,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace orquil::test {
 namespace {
@@ -101,6 +105,8 @@ protected:
     }
 
     ScopedTempDir m_dir;
+    FakeMetadataCatalog m_fields;
+    CMetadataHandler m_handler{&m_fields};
     FakeDataManager m_manager;
     DirEntryRefCountPtr m_folder;
     OverlayClickFrame m_frame;
@@ -232,6 +238,70 @@ TEST_F(OverlayControllerTest, DrawsTheCellOfAnEntryAndNothingForOneThatIsGone)
         white.fill(Qt::white);
         EXPECT_EQ(blank, white);
     }
+}
+
+TEST_F(OverlayControllerTest, AStoredTurnedOrientationClaimsTheAutoRotateSlotAndDrawsItsIcon)
+{
+    // The EXIF orientation as the catalogue keeps it.
+    constexpr int kOrientation = 57;
+    m_fields.Bind(kOrientation, kFieldTypeInteger);
+    m_handler.Build();
+    m_manager.metadataHandler = &m_handler;
+    m_manager.metadataCatalog = &m_fields;
+    const auto picture = [&](const std::string& name, std::optional<std::int64_t> orientation) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.IMAGE_TYPE = kJpegTypeId;
+        row.HASEXIFSCN = kTriYes;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        if (orientation) {
+            AssetFieldValue& value =
+                row.fieldValues.Ensure().Add(1000 + kOrientation, m_handler.GetFieldType(kOrientation));
+            value.content = *orientation;
+            value.status = 1;
+        }
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        return AddFile(name);
+    };
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> orientation;
+        bool badge;
+    } cases[] = {{"upright.jpg", 1, false}, {"flipped.jpg", 2, true},   {"turned.jpg", 6, true},
+                 {"left.jpg", 8, true},     {"unknown.jpg", {}, false}, {"bad.jpg", 9, false}};
+    std::vector<DirEntryRefCountPtr> files;
+    for (const auto& c : cases)
+        files.push_back(picture(c.name, c.orientation));
+
+    m_controller->LoadOverlayBitmaps();
+    m_controller->LayoutHotSpots();
+    const RECT cell{0, 0, 180, 200};
+    const auto& slots = m_controller->GetOverlaySlots();
+    const auto drawn = [&](int item, int slot) {
+        QImage image(200, 220, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            CDC dc(&image);
+            m_controller->DrawOverlays(0, item, &dc, &cell, false, false);
+        }
+        const RECT& r = slots[static_cast<std::size_t>(slot)];
+        return image.copy(cell.left + r.left, cell.top + r.top, r.right - r.left, r.bottom - r.top);
+    };
+    QImage white(16, 16, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int slot = m_controller->GetOverlaySlot(files[i], kOverlayAutoRotate);
+        ASSERT_EQ(slot >= 0, cases[i].badge) << slot;
+        if (slot >= 0) {
+            EXPECT_EQ(m_controller->GetOverlayKindAt(files[i], slot), kOverlayAutoRotate);
+            EXPECT_NE(drawn(static_cast<int>(i), slot), white);
+        }
+    }
+
+    // The switch off hides it.
+    SetThumbnails([](CThumbnailOptions& o) { o.SetOverlay(kOverlayAutoRotate, FALSE); });
+    EXPECT_EQ(m_controller->GetOverlaySlot(files[2], kOverlayAutoRotate), -1);
 }
 
 TEST_F(OverlayControllerTest, HitsOnTheRatingSlotByViewAndUnsetSwitch)
