@@ -338,6 +338,9 @@ public:
     bool CopyAudioAnnotation(const std::u16string& newFileName);
     bool DeleteAudioAnnotation();
     bool RefreshAudioState(bool force);
+    /// Stores the file's own info flags (the embedded-sound flag among them) after something
+    /// rewrote the file; false when the file cannot be read, the record then stays as it was.
+    bool TakeInfoFlagsFromFile();
 
 private:
     /// Opens the file once and runs the import on it: -1 when it could not be opened, else 1

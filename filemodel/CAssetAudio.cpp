@@ -91,6 +91,12 @@ bool CAsset::RefreshAudioState(bool force)
     return HasEmbeddedAudio(kReadCatalogThenFile);
 }
 
+bool CAsset::TakeInfoFlagsFromFile()
+{
+    AssetImageInfo info;
+    return ReadOwnImageInfo({}, info) && SetAttributes(info.infoFlags, kUpdateStore);
+}
+
 bool CAsset::CopyAudioAnnotation(const std::u16string& newFileName)
 {
     std::unique_ptr<Image> image = OpenImage(2, true);
@@ -117,9 +123,7 @@ bool CAsset::DeleteAudioAnnotation()
     if (SupportsAudioMetadata(embedded, kReadCatalogThenFile) && embedded) {
         if (WriteFileContentMetadata(GetPath().c_str(), 0, nullptr, nullptr, nullptr) != 0)
             return false;
-        AssetImageInfo info;
-        if (ReadOwnImageInfo({}, info))
-            SetAttributes(info.infoFlags, kUpdateStore);
+        TakeInfoFlagsFromFile();
         return true;
     }
     std::u16string annotation;

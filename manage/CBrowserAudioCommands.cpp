@@ -183,8 +183,10 @@ void CBrowser::EditAudioAnnotationOfFocused()
     ControlAudioAnnotation(0);
     if (!EditAudioAnnotation(item, orquil::audio::MakeAnnotationTempPath(), this))
         return;
-    if (const AssetPtr asset = item->GetAsset())
+    if (const AssetPtr asset = item->GetAsset()) {
+        asset->TakeInfoFlagsFromFile();
         asset->RefreshAudioState(true);
+    }
     RepaintAudioRow(item->GetUniqueID());
 }
 

@@ -994,8 +994,11 @@ void ViewerPeriphery::OnEditAudioAnnotation()
     const bool ok = edit ? edit(m_viewer, entry, working) : EditAudioAnnotation(entry, working, &m_viewer);
     if (!ok)
         return;
-    if (const AssetPtr asset = entry->GetAsset())
+    // The editor may have embedded the note in the file: the entry takes the file's flags anew.
+    if (const AssetPtr asset = entry->GetAsset()) {
+        asset->TakeInfoFlagsFromFile();
         asset->RefreshAudioState(true);
+    }
 }
 
 // ---- Background ----

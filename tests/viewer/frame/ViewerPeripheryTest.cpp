@@ -1499,6 +1499,30 @@ TEST_F(ViewerAudioTest, RecordingStopsTheNoteThatPlaysAndIsOfferedOnlyForAPictur
     pv::GetViewerPeripheryHooks().editAudioAnnotation = {};
 }
 
+TEST_F(ViewerAudioTest, AfterRecordingTheEntryTakesTheFilesOwnInfoFlagsAndItsNewNote)
+{
+    pv::GetViewerPeripheryHooks().editAudioAnnotation = [&](Viewer&, const DirEntryRefCountPtr&,
+                                                            const std::u16string&) {
+        WriteWave(Folder() / "silent.wav");
+        return true;
+    };
+    ASSERT_TRUE(Open(Folder() / "silent.jpg"));
+    const AssetPtr asset = m_viewer->GetCurrentEntry()->GetAsset();
+    ASSERT_TRUE(asset);
+    // A scanned record still tells of a sound inside the file, which the file no longer holds.
+    asset->SetAttributes(4, kUpdateRecordOnly);
+    asset->SetModifiedTime(FILETIME{1, 1}, kUpdateRecordOnly);
+    asset->StampScanTime();
+    ASSERT_TRUE(asset->IsMetadataScanned());
+    ASSERT_TRUE(asset->HasEmbeddedAudio(kReadCatalogThenFile));
+    ASSERT_FALSE(asset->HasAudioAnnotation(true, false));
+    m_viewer->RunCommand(VIEWER_AUDIO_ANNOTATION);
+    EXPECT_FALSE(asset->HasEmbeddedAudio(kReadCatalogThenFile)) << "the flags are the file's, not the stale record's";
+    EXPECT_TRUE(asset->HasAudioAnnotation(true, false)) << "the recorded note beside the file is known";
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    pv::GetViewerPeripheryHooks().editAudioAnnotation = {};
+}
+
 } // namespace periphery_audio_test
 } // namespace orquil::test
 
