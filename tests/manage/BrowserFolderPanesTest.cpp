@@ -418,15 +418,8 @@ TEST_F(BrowserAddToPrivate, RestoreTakesItemsOutOfThePrivateFolderToTheChosenFol
 {
     constexpr UINT FILE_ADDTOPRIVATE = 21261;
     constexpr UINT FILE_RESTOREFROMPRIVATE = 21260;
-    {
-        auto guard = m_browser->GetFrameOptions()->GetFileOperationOptions().GetGuard();
-        ASSERT_NE(guard.Lock(), nullptr);
-        guard.Lock()->SetShowMoveToPrivateFolderWarning(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenStoreWithoutWarning());
     DirEntryRefCountPtr root = m_manager->GetPrivateFolderRoot();
-    ASSERT_FALSE(root.IsNull());
-    root->CreatePrivateFolder();
-    ASSERT_TRUE(root->IsPrivateFolderUnlocked());
     bool enabled = true;
     // Items outside the private folder have nothing to restore.
     Select("a.jpg");
