@@ -2,13 +2,21 @@
 # each running the suite's tests in one process (the program's start-up is paid once per suite, not once
 # per test). Inputs: PROGRAM, EXECUTABLE, WORKING_DIR, OUTPUT, PROPERTIES (a ;-list, may be empty),
 # FULL_STACK_SUITES (suites, separated by spaces, whose allocations the leak checker records with full stacks).
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${EXECUTABLE} --gtest_list_tests
-    WORKING_DIRECTORY ${WORKING_DIR}
-    TIMEOUT 60
-    RESULT_VARIABLE result
-    OUTPUT_VARIABLE listing
-    ERROR_VARIABLE errors)
+# A program just linked can still be open for writing in a process forked meanwhile by a parallel
+# step; running it then fails with "Text file busy" for a moment, so that case is retried.
+foreach(attempt RANGE 1 20)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${EXECUTABLE} --gtest_list_tests
+        WORKING_DIRECTORY ${WORKING_DIR}
+        TIMEOUT 60
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE listing
+        ERROR_VARIABLE errors)
+    if(result EQUAL 0 OR NOT "${result}${errors}" MATCHES "Text file busy")
+        break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.5)
+endforeach()
 if(NOT result EQUAL 0)
     file(REMOVE ${OUTPUT})
     message(FATAL_ERROR "${EXECUTABLE} could not list its tests (${result}):\n${listing}${errors}")
