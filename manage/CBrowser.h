@@ -278,6 +278,7 @@ public:
     void OnTimer(UINT_PTR id);
     /// Starts watching the clipboard for the text of a cut (timer 6).
     void WatchCutClipboard(const std::u16string& text, const DirEntryRefCountPtr& entry);
+    using CShellFrame::WatchCutClipboard;
     /// Queues a changed folder for timer 8.
     void QueueChangedPath(const std::u16string& path, bool delay);
     /// Schedules a refresh of the category shortcut keys (timer 16), once for a burst.
