@@ -4,6 +4,7 @@
 #include "output/print/PrintStrings.h"
 
 #include "platform/lang/LanguageBundle.h"
+#include "ui/dialogs/DialogServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,18 +20,116 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace orquil::print {
 
 namespace {
 
 constexpr UINT IDS_MARGIN_LABELS[4] = {13477, 13478, 13479, 13480};
+constexpr UINT IDS_COPIES_LABEL = 13476;
 const char* const kMarginFallbacks[4] = {"Top", "Bottom", "Left", "Right"};
 const char* const kPositionFallbacks[9] = {"Top left",    "Top centre",    "Top right",
                                            "Middle left", "Centre",        "Middle right",
                                            "Bottom left", "Bottom centre", "Bottom right"};
 
+/// Sends the Up and Down keys of an edit to its step, and greys its arrows with it.
+class CStepKeys : public QObject {
+public:
+    CStepKeys(QLineEdit* edit, std::function<void(int)> step, std::initializer_list<QWidget*> arrows)
+        : QObject(edit), m_step(std::move(step)), m_arrows(arrows)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                m_step(key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        } else if (event->type() == QEvent::EnabledChange) {
+            for (QWidget* arrow : m_arrows)
+                arrow->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> m_step;
+    std::vector<QWidget*> m_arrows;
+};
+
+/// A whole number of decimal digits only; none for anything else or past the int range.
+std::optional<int> ParseCount(const std::u16string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
 } // namespace
+
+QLayout* EditWithStepArrows(QLineEdit* edit, std::function<void(int)> step, const QString& name)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(edit, 1);
+    QToolButton* arrows[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int direction = i == 0 ? 1 : -1;
+        auto* arrow = new QToolButton(edit->parentWidget());
+        arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setAutoRepeat(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setObjectName(name + (direction > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
+        arrow->setEnabled(edit->isEnabled());
+        QObject::connect(arrow, &QToolButton::clicked, edit, [edit, step, direction] {
+            if (edit->isEnabled())
+                step(direction);
+        });
+        row->addWidget(arrow);
+        arrows[i] = arrow;
+    }
+    new CStepKeys(edit, std::move(step), {arrows[0], arrows[1]});
+    return row;
+}
+
+CountEntry CheckCopies(const std::u16string& text)
+{
+    CountEntry entry;
+    const std::optional<int> value = ParseCount(text);
+    if (value && *value >= 1 && *value <= 9999)
+        entry.count = *value;
+    else
+        entry.replacement = u"1";
+    return entry;
+}
+
+CountEntry CheckLayoutCopies(const std::u16string& text, char16_t decimalSeparator)
+{
+    CountEntry entry;
+    const std::optional<double> value = ParsePrintNumber(text, decimalSeparator);
+    const double whole = value ? std::trunc(*value) : 0.0;
+    if (whole < 1) {
+        entry.replacement = u"1";
+    } else if (whole >= 1000) {
+        entry.count = 999;
+        entry.replacement = u"999";
+    } else {
+        entry.count = static_cast<int>(whole);
+    }
+    return entry;
+}
 
 std::optional<double> ParsePrintNumber(const std::u16string& text, char16_t decimalSeparator)
 {
@@ -115,19 +214,9 @@ CPageSettingsPane::CPageSettingsPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     for (int side = 0; side < 4; ++side) {
         m_margins[side] = new QLineEdit(this);
         connect(m_margins[side], &QLineEdit::textEdited, this, [this, side] { OnMarginEdited(side); });
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        row->addWidget(m_margins[side], 1);
-        for (const int tenths : {1, -1}) {
-            auto* arrow = new QToolButton(this);
-            arrow->setArrowType(tenths > 0 ? Qt::UpArrow : Qt::DownArrow);
-            arrow->setAutoRepeat(true);
-            arrow->setObjectName((tenths > 0 ? QStringLiteral("MarginUp") : QStringLiteral("MarginDown")) + QString::number(side));
-            connect(arrow, &QToolButton::clicked, this, [this, side, tenths] { StepMarginOf(side, tenths); });
-            row->addWidget(arrow);
-        }
-        m_margins[side]->installEventFilter(this);
-        form->addRow(PrintText(IDS_MARGIN_LABELS[side], kMarginFallbacks[side]), row);
+        form->addRow(PrintText(IDS_MARGIN_LABELS[side], kMarginFallbacks[side]),
+                     EditWithStepArrows(m_margins[side], [this, side](int tenths) { StepMarginOf(side, tenths); },
+                                        QStringLiteral("Margin%1").arg(side)));
     }
     m_position = new QComboBox(this);
     for (int i = 0; i < 9; ++i)
@@ -139,6 +228,11 @@ CPageSettingsPane::CPageSettingsPane(CPrintDlg& dialog, QWidget* parent) : QWidg
         m_dialog.Repaginate();
     });
     form->addRow(m_position);
+    m_copies = new QLineEdit(this);
+    m_copies->setObjectName(QStringLiteral("CopiesEdit"));
+    connect(m_copies, &QLineEdit::textEdited, this, [this] { OnCopiesEdited(); });
+    form->addRow(PrintText(IDS_COPIES_LABEL, "Copies of each image:"),
+                 EditWithStepArrows(m_copies, [this](int step) { StepCopies(step); }, QStringLiteral("Copies")));
     m_autoRotate = new QCheckBox(PrintText(IDS_PRINT_ROTATE_TO_FIT_THE_PAGE, "Rotate to fit the page"), this);
     m_keepAspect = new QCheckBox(PrintText(IDS_PRINT_KEEP_THE_PROPORTIONS, "Keep the proportions"), this);
     m_crop = new QRadioButton(PrintText(IDS_PRINT_CROP_TO_FILL, "Crop to fill"), this);
@@ -202,6 +296,43 @@ void CPageSettingsPane::LoadControls()
         w->setEnabled(fullPage);
     EnableAspectControls(fullPage && full.nSize != 1);
     m_loading = false;
+    ShowCopies();
+}
+
+void CPageSettingsPane::ShowCopies()
+{
+    m_loading = true;
+    m_copies->setText(QString::number(m_dialog.GetCopies()));
+    // A layout counts its own copies.
+    m_copies->setEnabled(m_dialog.GetFormat() != 4);
+    m_loading = false;
+}
+
+void CPageSettingsPane::OnCopiesEdited()
+{
+    if (m_loading)
+        return;
+    const CountEntry entry = CheckCopies(m_copies->text().toStdU16String());
+    if (!entry.replacement.empty()) {
+        orquil::dialogs::Beep();
+        m_loading = true;
+        m_copies->setText(QString::fromStdU16String(entry.replacement));
+        m_copies->selectAll();
+        m_loading = false;
+    }
+    m_dialog.SetCopies(entry.count);
+}
+
+void CPageSettingsPane::StepCopies(int step)
+{
+    const int next = ParseCount(m_copies->text().toStdU16String()).value_or(m_dialog.GetCopies()) + step;
+    // Past either end the count stays where it is.
+    if (next < 1 || next > 9999) {
+        orquil::dialogs::Beep();
+        return;
+    }
+    m_copies->setText(QString::number(next));
+    OnCopiesEdited();
 }
 
 void CPageSettingsPane::EnableAspectControls(bool enable)
@@ -243,20 +374,6 @@ void CPageSettingsPane::StepMarginOf(int side, int tenths)
         return;
     edit->setText(QString::fromStdU16String(StepMargin(edit->text().toStdU16String(), m_separator, tenths)));
     OnMarginEdited(side);
-}
-
-bool CPageSettingsPane::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        for (int side = 0; side < 4; ++side) {
-            if (watched == m_margins[side] && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-                StepMarginOf(side, key == Qt::Key_Up ? 1 : -1);
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace orquil::print

@@ -21,6 +21,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
@@ -56,10 +57,12 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QThread>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orquil::print {
 
@@ -98,7 +101,7 @@ constexpr UINT IDS_HELP_BUTTON = 13640;
 constexpr int kSheetFileHelpContext = 17000;
 constexpr int kFullPageHelpContext = 2700;
 constexpr int kPrintHelpContext = 2000;
-constexpr UINT IDS_COPIES_LABEL = 13476;
+constexpr UINT IDS_LAYOUT_COPIES_LABEL = 13641;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
 constexpr UINT IDS_READING_PICTURES = 13391;
 constexpr UINT IDS_ITEM_FAILED_CAPTION = 13333;
@@ -448,19 +451,19 @@ void CPrintDlg::BuildWindow()
     texts->setCurrentIndex(2);
     left->addWidget(texts, 1);
     auto* copiesRow = new QHBoxLayout;
-    auto* copiesLabel = new QLabel(Text(IDS_COPIES_LABEL, "Copies of each image:"), this);
-    copiesLabel->setVisible(m_mode != 3);
-    copiesRow->addWidget(copiesLabel);
-    m_copiesSpin = new QSpinBox(this);
-    m_copiesSpin->setRange(1, 999);
-    m_copiesSpin->setValue(m_copies);
-    connect(m_copiesSpin, &QSpinBox::valueChanged, this, [this](int v) {
-        if (!m_building && v != m_copies) {
-            m_copies = v;
-            Repaginate();
-        }
-    });
-    copiesRow->addWidget(m_copiesSpin);
+    m_layoutCopiesLabel = new QLabel(Text(IDS_LAYOUT_COPIES_LABEL, "Copies of the layout:"), this);
+    copiesRow->addWidget(m_layoutCopiesLabel);
+    m_layoutCopiesEdit = new QLineEdit(QString::number(m_layoutCopies), this);
+    m_layoutCopiesEdit->setObjectName(QStringLiteral("LayoutCopiesEdit"));
+    connect(m_layoutCopiesEdit, &QLineEdit::textEdited, this, [this] { OnLayoutCopiesEdited(); });
+    copiesRow->addLayout(EditWithStepArrows(m_layoutCopiesEdit, [this](int step) {
+        // The edit's number, cut to a whole one, moved by the arrow; the edit's rule then holds.
+        const QString point = QLocale().decimalPoint();
+        const double shown = ParsePrintNumber(m_layoutCopiesEdit->text().toStdU16String(),
+                                              point.isEmpty() ? u'.' : point.at(0).unicode()).value_or(0.0);
+        m_layoutCopiesEdit->setText(QString::number(static_cast<long long>(std::trunc(std::min(shown, 1e9))) + step));
+        OnLayoutCopiesEdited();
+    }, QStringLiteral("LayoutCopies")));
     left->addLayout(copiesRow);
     top->addWidget(ScrollingColumn(left));
 
@@ -640,8 +643,6 @@ void CPrintDlg::BuildWindow()
         pageLayout->addWidget(m_pagePane);
         right->addWidget(pageBox);
     }
-    if (m_mode == 3)
-        m_copiesSpin->setVisible(false);
     right->addStretch(1);
     top->addWidget(ScrollingColumn(right));
 
@@ -882,6 +883,13 @@ void CPrintDlg::SelectFormat(int format)
         m_layoutBox->setEnabled(format == 4);
         m_columnsSpin->setEnabled(format == 2 || format == 3);
         m_rowsSpin->setEnabled(format == 2 || format == 3);
+        // The layout's own copies count, beside its list.
+        m_layoutCopiesLabel->setVisible(format == 4);
+        m_layoutCopiesEdit->setVisible(format == 4);
+        for (QToolButton* arrow : {findChild<QToolButton*>(QStringLiteral("LayoutCopiesUp")),
+                                   findChild<QToolButton*>(QStringLiteral("LayoutCopiesDown"))})
+            if (arrow)
+                arrow->setVisible(format == 4);
     }
     if (m_formatButtons && m_formatButtons->button(format))
         m_formatButtons->button(format)->setChecked(true);
@@ -1069,14 +1077,45 @@ void CPrintDlg::ResetToDefaults()
 
 void CPrintDlg::SetCopies(int copies)
 {
-    m_copies = std::clamp(copies, 1, 999);
-    if (m_copiesSpin) {
+    const int kept = copies >= 1 && copies <= 9999 ? copies : 1;
+    const bool changed = kept != m_copies;
+    m_copies = kept;
+    if (m_pagePane && m_pagePane->CopiesEdit()->text() != QString::number(m_copies))
+        m_pagePane->ShowCopies();
+    if (m_started && changed && m_format != 4)
+        Repaginate();
+}
+
+void CPrintDlg::SetLayoutCopies(int copies)
+{
+    const int kept = std::clamp(copies, 1, 999);
+    const bool changed = kept != m_layoutCopies;
+    m_layoutCopies = kept;
+    if (m_layoutCopiesEdit && m_layoutCopiesEdit->text() != QString::number(m_layoutCopies)) {
         m_building = true;
-        m_copiesSpin->setValue(m_copies);
+        m_layoutCopiesEdit->setText(QString::number(m_layoutCopies));
         m_building = false;
     }
-    if (m_started)
+    if (m_started && changed && m_format == 4)
         Repaginate();
+}
+
+void CPrintDlg::OnLayoutCopiesEdited()
+{
+    if (m_building)
+        return;
+    const QString point = QLocale().decimalPoint();
+    const CountEntry entry = CheckLayoutCopies(m_layoutCopiesEdit->text().toStdU16String(),
+                                               point.isEmpty() ? u'.' : point.at(0).unicode());
+    if (!entry.replacement.empty()) {
+        orquil::dialogs::Beep();
+        m_building = true;
+        m_layoutCopiesEdit->setText(QString::fromStdU16String(entry.replacement));
+        m_building = false;
+        m_layoutCopiesEdit->setFocus();
+        m_layoutCopiesEdit->selectAll();
+    }
+    SetLayoutCopies(entry.count);
 }
 
 bool CPrintDlg::SetPrintRange(int first, int last)
@@ -1158,7 +1197,7 @@ PaginationInput CPrintDlg::MakeInput()
     in.sheet = &m_sheet;
     for (const auto& image : m_images)
         in.images.push_back(image.get());
-    in.copies = m_copies;
+    in.copies = m_format == 4 ? m_layoutCopies : m_copies;
     in.sourceRect = m_sourceRect;
     in.zoom = m_zoom;
     if (m_full.nSize == 7 && m_sizeBox) {

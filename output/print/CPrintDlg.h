@@ -114,7 +114,13 @@ public:
     /// The paper of the chosen printer.
     void SetPaperSize(const QPageSize& size);
     void SetPdfOutputPath(std::u16string path);
+    /// Copies of each picture in the full-page and contact-sheet formats: 1 to 9999; any other
+    /// count gives 1.
     void SetCopies(int copies);
+    /// Copies of the layout: 1 to 999, kept within them.
+    void SetLayoutCopies(int copies);
+    int GetLayoutCopies() const { return m_layoutCopies; }
+    QLineEdit* LayoutCopiesEdit() const { return m_layoutCopiesEdit; }
     /// Puts the current format's settings back to their defaults and stores them; the printer,
     /// its page setup and the user's own sizes stay. The layout format has nothing to reset.
     void ResetToDefaults();
@@ -244,6 +250,8 @@ private:
     void OnPagesReady(unsigned generation);
     void StartPreview();
     void StopWorkers();
+    /// The layout's copies edit: a count out of range beeps and is replaced at once.
+    void OnLayoutCopiesEdited();
     void FinishPrint(bool started, bool cancelled, int pages, int format);
     bool WriteSheetFiles();
     int AskOverwrite(const std::u16string& path, bool map);
@@ -283,6 +291,7 @@ private:
     std::u16string m_pdfPath;
     PageMetrics m_metrics;
     int m_copies = 1;
+    int m_layoutCopies = 1;
     int m_rangeFirst = 1;
     int m_rangeLast = 9999;
 
@@ -337,7 +346,8 @@ private:
     QComboBox* m_resolutionBox = nullptr;
     QComboBox* m_filterBox = nullptr;
     QLineEdit* m_gammaEdit = nullptr;
-    QSpinBox* m_copiesSpin = nullptr;
+    QLabel* m_layoutCopiesLabel = nullptr;
+    QLineEdit* m_layoutCopiesEdit = nullptr;
     QComboBox* m_sizeBox = nullptr;
     QComboBox* m_layoutBox = nullptr;
     QSpinBox* m_columnsSpin = nullptr;

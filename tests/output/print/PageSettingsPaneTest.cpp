@@ -2,10 +2,12 @@
 #include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/CPrintDlg.h"
+#include "output/print/PrintRequest.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
 #include "core/RegistrySettings.h"
+#include "ui/dialogs/DialogServices.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -138,7 +140,7 @@ TEST(PageSettingsPane, MarginArrowsAndKeysStepTheMargin)
     pane->SetUnitFactor(1.0);
     dialog.FullPage().marginTop = 0.25f;
     pane->LoadControls();
-    auto* up = pane->findChild<QToolButton*>(QStringLiteral("MarginUp0"));
+    auto* up = pane->findChild<QToolButton*>(QStringLiteral("Margin0Up"));
     ASSERT_NE(up, nullptr);
     up->click();
     EXPECT_EQ(pane->MarginEdit(0)->text(), QStringLiteral("0.35"));
@@ -147,6 +149,148 @@ TEST(PageSettingsPane, MarginArrowsAndKeysStepTheMargin)
     QTest::keyClick(pane->MarginEdit(0), Qt::Key_Down);
     EXPECT_EQ(pane->MarginEdit(0)->text(), QStringLiteral("0.15"));
     EXPECT_NEAR(dialog.FullPage().marginTop, 0.15, 1e-6);
+}
+
+TEST(PrintNumbers, CopiesTextsFollowTheirCountsRules)
+{
+    struct Case {
+        std::u16string text;
+        int count;
+        std::u16string replacement;
+    };
+    const Case pictures[] = {{u"1", 1, u""},   {u"9999", 9999, u""}, {u"10000", 1, u"1"}, {u"0", 1, u"1"},
+                             {u"-2", 1, u"1"}, {u"2.5", 1, u"1"},    {u"", 1, u"1"},      {u"x", 1, u"1"}};
+    for (const Case& c : pictures) {
+        const CountEntry entry = CheckCopies(c.text);
+        EXPECT_EQ(entry.count, c.count) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(entry.replacement, c.replacement) << std::string(c.text.begin(), c.text.end());
+    }
+    const Case layouts[] = {{u"1", 1, u""},        {u"999", 999, u""},   {u"1500", 999, u"999"}, {u"1000", 999, u"999"},
+                            {u"0", 1, u"1"},       {u"", 1, u"1"},       {u"-4", 1, u"1"},       {u"abc", 1, u"1"},
+                            {u"12,7", 12, u""}};
+    for (const Case& c : layouts) {
+        const CountEntry entry = CheckLayoutCopies(c.text, u',');
+        EXPECT_EQ(entry.count, c.count) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(entry.replacement, c.replacement) << std::string(c.text.begin(), c.text.end());
+    }
+}
+
+// Copies of each picture are typed in the page pane; a count out of range beeps and shows 1,
+// and an arrow that would pass either end beeps and leaves the count.
+TEST(PageSettingsPane, CopiesOfEachPictureBeepOutsideOneToNineThousandNineHundredNinetyNine)
+{
+    orquil::test::EnsureApplication();
+    int beeps = 0;
+    orquil::dialogs::SetBeepHookForTest([&] { ++beeps; });
+    CPrintDlg dialog;
+    dialog.SetMode(1);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.Initialise();
+    CPageSettingsPane* pane = dialog.PagePane();
+    ASSERT_NE(pane, nullptr);
+    QLineEdit* copies = pane->CopiesEdit();
+    ASSERT_NE(copies, nullptr);
+    EXPECT_EQ(copies->text(), QStringLiteral("1"));
+    copies->selectAll();
+    QTest::keyClicks(copies, QStringLiteral("1500"));
+    EXPECT_EQ(dialog.GetCopies(), 1500);
+    EXPECT_EQ(beeps, 0);
+    copies->selectAll();
+    QTest::keyClicks(copies, QStringLiteral("10000"));
+    EXPECT_EQ(copies->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.GetCopies(), 1);
+    EXPECT_EQ(beeps, 1);
+    auto* down = pane->findChild<QToolButton*>(QStringLiteral("CopiesDown"));
+    auto* up = pane->findChild<QToolButton*>(QStringLiteral("CopiesUp"));
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(up, nullptr);
+    down->click();
+    EXPECT_EQ(copies->text(), QStringLiteral("1"));
+    EXPECT_EQ(beeps, 2);
+    up->click();
+    QTest::keyClick(copies, Qt::Key_Up);
+    EXPECT_EQ(copies->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog.GetCopies(), 3);
+    dialog.SetCopies(9999);
+    EXPECT_EQ(copies->text(), QStringLiteral("9999"));
+    up->click();
+    EXPECT_EQ(copies->text(), QStringLiteral("9999"));
+    EXPECT_EQ(beeps, 3);
+    orquil::dialogs::SetBeepHookForTest({});
+    dialog.reject();
+}
+
+// The layout format counts copies of the whole layout, 1 to 999, in its own edit beside the
+// layout list; the page pane's count of each picture waits for the other formats.
+TEST(PrintDialogSettings, TheLayoutCountsItsOwnCopiesFromOneTo999)
+{
+    orquil::test::EnsureApplication();
+    orquil::test::DecoderPlugIns plugIns;
+    orquil::test::ScopedTempDir folder;
+    const std::filesystem::path jpeg = folder.path() / "dunes.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(jpeg, 64, 48, 1));
+    int beeps = 0;
+    orquil::dialogs::SetBeepHookForTest([&] { ++beeps; });
+    CPrintDlg dialog;
+    dialog.SetMode(0);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    const std::u16string path = orquil::text::Utf8ToUtf16(jpeg.string());
+    auto document = OpenPrintDocument(path);
+    ASSERT_TRUE(document);
+    dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+    dialog.Initialise();
+    dialog.SetPrinter(PdfPrinterName());
+    dialog.FireStartTimer();
+    dialog.show();
+    QLineEdit* layoutCopies = dialog.LayoutCopiesEdit();
+    ASSERT_NE(layoutCopies, nullptr);
+    EXPECT_FALSE(layoutCopies->isVisible()) << "only the layout format counts layouts";
+    dialog.SelectFormat(4);
+    EXPECT_TRUE(layoutCopies->isVisible());
+    EXPECT_FALSE(dialog.PagePane()->CopiesEdit()->isEnabled());
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int count;
+        int beeps;
+    };
+    const Case cases[] = {{"7", "7", 7, 0}, {"0", "1", 1, 1}, {"1500", "999", 999, 1}, {"x", "1", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        beeps = 0;
+        layoutCopies->selectAll();
+        QTest::keyClicks(layoutCopies, QString::fromLatin1(c.typed));
+        EXPECT_EQ(layoutCopies->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(dialog.GetLayoutCopies(), c.count);
+        EXPECT_EQ(beeps, c.beeps);
+        if (c.beeps)
+            EXPECT_EQ(layoutCopies->selectedText(), layoutCopies->text());
+    }
+    EXPECT_EQ(dialog.GetCopies(), 1) << "the copies of each picture stay as they were";
+    // The arrows move the count, and below 1 the edit's rule brings it back.
+    auto* up = dialog.findChild<QToolButton*>(QStringLiteral("LayoutCopiesUp"));
+    auto* down = dialog.findChild<QToolButton*>(QStringLiteral("LayoutCopiesDown"));
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    dialog.SetLayoutCopies(1);
+    up->click();
+    EXPECT_EQ(dialog.GetLayoutCopies(), 2);
+    beeps = 0;
+    down->click();
+    down->click();
+    EXPECT_EQ(layoutCopies->text(), QStringLiteral("1"));
+    EXPECT_EQ(beeps, 1);
+    // The layout's pages come as many times as it is asked for.
+    dialog.SetLayoutId(1);
+    dialog.SetLayoutCopies(3);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return dialog.ArePagesReady(); }));
+    const int threeCopies = dialog.GetPageCount();
+    dialog.SetLayoutCopies(1);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return dialog.ArePagesReady(); }));
+    EXPECT_EQ(dialog.GetPageCount(), 1);
+    EXPECT_EQ(threeCopies, 3);
+    orquil::dialogs::SetBeepHookForTest({});
+    dialog.reject();
 }
 
 TEST(PageSettingsPane, APictureAtItsOwnSizeHasNoProportionsToKeep)
@@ -191,10 +335,18 @@ TEST(PrintDialogSettings, CopiesRangesAndPrinters)
     const QString fallback = QPrinterInfo::defaultPrinterName();
     EXPECT_EQ(QString::fromStdU16String(dialog.GetPrinterName()),
               fallback.isEmpty() ? QString::fromStdU16String(PdfPrinterName()) : fallback);
-    for (const auto& [asked, kept] : std::vector<std::pair<int, int>>{{0, 1}, {1500, 999}, {-3, 1}, {12, 12}}) {
+    // Copies of each picture go up to 9999, and a count outside gives 1; a layout's own count
+    // is kept within 1 to 999.
+    for (const auto& [asked, kept] :
+         std::vector<std::pair<int, int>>{{0, 1}, {1500, 1500}, {9999, 9999}, {10000, 1}, {-3, 1}, {12, 12}}) {
         dialog.SetCopies(asked);
         EXPECT_EQ(dialog.GetCopies(), kept) << asked;
     }
+    for (const auto& [asked, kept] : std::vector<std::pair<int, int>>{{0, 1}, {1500, 999}, {-3, 1}, {12, 12}}) {
+        dialog.SetLayoutCopies(asked);
+        EXPECT_EQ(dialog.GetLayoutCopies(), kept) << asked;
+    }
+    EXPECT_EQ(dialog.GetCopies(), 12) << "the two counts are apart";
     EXPECT_FALSE(dialog.SetPrintRange(3, 2));
     EXPECT_FALSE(dialog.SetPrintRange(0, 2));
     EXPECT_TRUE(dialog.SetPrintRange(2, 2));
