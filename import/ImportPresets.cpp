@@ -1,6 +1,7 @@
 #include "import/ImportPresets.h"
 
 #include "core/RegistrySettings.h"
+#include "platform/base/Text.h"
 #include "platform/base/WinError.h"
 
 #include <algorithm>
@@ -448,15 +449,8 @@ void CImportSettingsBase::Add(std::unique_ptr<ImportSettingsBase> record, int in
 
 int CImportSettingsBase::FindByName(const std::u16string& name) const
 {
-    const auto lower = [](std::u16string text) {
-        for (char16_t& c : text)
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c + 32);
-        return text;
-    };
-    const std::u16string wanted = lower(name);
     for (int i = 0; i < GetCount(); ++i)
-        if (lower(m_presets[i]->name) == wanted)
+        if (orquil::text::EqualsNoCase(m_presets[i]->name, name))
             return i;
     return -1;
 }

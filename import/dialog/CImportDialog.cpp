@@ -1074,14 +1074,17 @@ void CImportDialog::FillPresetCombo()
 {
     QSignalBlocker block(m_presetCombo);
     m_presetCombo->clear();
-    m_presetCombo->addItem(Text(IDS_NO_TEMPLATE), kDefaultsEntry);
+    // The last used settings stand at the top, right under the defaults, wherever they are stored.
     for (int index = 0; index < m_presets.GetCount(); ++index) {
         const ImportSettingsBase* record = m_presets.GetAt(index);
         if (record == nullptr)
             continue;
-        m_presetCombo->addItem(record->name.empty() ? Text(IDS_LAST_USED) : QString::fromStdU16String(record->name),
-                               index);
+        if (record->name.empty())
+            m_presetCombo->insertItem(0, Text(IDS_LAST_USED), index);
+        else
+            m_presetCombo->addItem(QString::fromStdU16String(record->name), index);
     }
+    m_presetCombo->insertItem(0, Text(IDS_NO_TEMPLATE), kDefaultsEntry);
 }
 
 void CImportDialog::FlagPresetsChanged()
@@ -1234,8 +1237,7 @@ void CImportDialog::SavePreset(const std::u16string& name)
     // Saving under the shown preset's own name (in any letter case) keeps its place.
     int place = -1;
     if (const ImportSettingsBase* shown = m_presets.GetAt(m_presetCombo->currentData().toInt());
-        shown != nullptr && !shown->name.empty() &&
-        QString::fromStdU16String(shown->name).compare(QString::fromStdU16String(name), Qt::CaseInsensitive) == 0) {
+        shown != nullptr && !shown->name.empty() && orquil::text::EqualsNoCase(shown->name, name)) {
         place = m_presets.FindByName(shown->name);
         m_presets.RemoveAt(place);
     }

@@ -209,6 +209,18 @@ TEST(ImportPresets, ListsRoundTripAndSkipWhatTheyCannotRead)
     EXPECT_EQ(read.GetAt(1)->name, u"");
     EXPECT_EQ(read.GetAt(2)->name, u"Last");
     EXPECT_EQ(read.FindByName(u"cards"), 0);
+    {
+        // Letter case aside in every script: saving "été" over "Été" replaces it.
+        CImportSettings accented;
+        accented.Add(Settings(u"Été à Paris"));
+        accented.Add(Settings(u"Ölfeld"));
+        EXPECT_EQ(accented.FindByName(u"été À PARIS"), 0);
+        EXPECT_EQ(accented.FindByName(u"ÖLFELD"), 1);
+        EXPECT_EQ(accented.FindByName(u"Olfeld"), -1);
+        accented.DeleteByName(u"öLFELD");
+        EXPECT_EQ(accented.GetCount(), 1);
+        EXPECT_FALSE(accented.GetAt(0)->IsEqual(*Settings(u"été à paris"), false)); // equality minds case
+    }
     EXPECT_EQ(read.FindSame(read.GetAt(0)), -1);
     EXPECT_EQ(read.GetDefaultIndex(), 1);
 

@@ -715,7 +715,12 @@ TEST_F(ImportDialogTest, ThePresetsBarShowsChangesAndTheNextDialogOpensWithWhatW
         // Used as it stood: the next dialog opens with it, the last used record beside it.
         CImportDialog dialog(session, context);
         EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("CARD"));
-        EXPECT_GE(dialog.PresetCombo()->findText(QStringLiteral("Last used settings")), 0);
+        // From the top: the defaults, the last used settings, then the named presets.
+        QComboBox* presets = dialog.PresetCombo();
+        ASSERT_EQ(presets->count(), 3);
+        EXPECT_EQ(presets->itemData(0).toInt(), -1);
+        EXPECT_EQ(presets->itemText(1), QStringLiteral("Last used settings"));
+        EXPECT_EQ(presets->itemText(2), QStringLiteral("CARD"));
         EXPECT_FALSE(dialog.RotateCheck()->isChecked());
         dialog.DeleteCheck()->setChecked(true);
         runImport(dialog);
