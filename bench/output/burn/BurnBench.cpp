@@ -1,7 +1,11 @@
 // A basket of small files in nested folders written to a disc image through libburn's file
-// pseudo-drive, beside "xorriso -as mkisofs -J -o" on the same folder tree.
+// pseudo-drive, beside "xorriso -as mkisofs -J -o" on the same folder tree; both images must hold
+// every file. Adding and loading a basket of 20,000 files is set beside ten baskets of 2,000 made
+// from the same entries: the same files counted, so linear growth reads 1.0 and anything above it
+// is what the larger basket's indexes cost beyond their size.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnBackend.h"
@@ -17,9 +21,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,14 +37,17 @@ namespace fs = std::filesystem;
 using orquil::text::Utf16ToUtf8;
 using orquil::text::Utf8ToUtf16;
 
-/// A disk file as the basket sees it: its path, name and size.
+/// A disk file as the basket sees it: its path, name and size. Given a size, it answers that, as an
+/// entry from a folder listing holds its size; else it asks the disk.
 class DiskFile final : public CDirEntry {
 public:
-    explicit DiskFile(std::u16string path)
+    explicit DiskFile(std::u16string path, std::int64_t size = -1)
         : CDirEntry(nullptr, nullptr, DirEntryRefCountPtr(), nullptr, 0, kEntryOrdinary, nullptr),
-          m_path(std::move(path))
+          m_path(std::move(path)), m_size(size), m_asset(++s_assets)
     {
     }
+    // One number per disk file, as each file's asset has: the basket counts a file's bytes by it.
+    std::uint32_t GetAssetUniqueID() override { return m_asset; }
     std::u16string GetPath(bool = false) override { return m_path; }
     std::u16string GetName(bool = false) override
     {
@@ -49,6 +58,10 @@ public:
     bool Exists(bool = false) override { return true; }
     bool GetFileSize(std::uint64_t& size, int) override
     {
+        if (m_size >= 0) {
+            size = static_cast<std::uint64_t>(m_size);
+            return true;
+        }
         std::error_code error;
         size = fs::file_size(Utf16ToUtf8(m_path), error);
         return !error;
@@ -63,12 +76,16 @@ public:
 
 private:
     std::u16string m_path;
+    std::int64_t m_size;
+    std::uint32_t m_asset;
+    static inline std::uint32_t s_assets = 0;
 };
 
 struct Fixture {
     fs::path folder;
     fs::path tree;
     std::unique_ptr<CBurnModel> model;
+    int files = 0;
 };
 
 Fixture& Data()
@@ -82,6 +99,7 @@ Fixture& Data()
             fs::remove_all(Data().folder, ignored);
         });
         const int files = orquil::bench::FullSize() ? 5000 : 500;
+        f->files = files;
         f->model = std::make_unique<CBurnModel>(MakeBurnTree(u"BENCH", nullptr), 0, 0);
         CBurnFolder* root = f->model->GetRoot();
         CBurnFolder* folder = nullptr;
@@ -110,30 +128,65 @@ Fixture& Data()
     return *fixture;
 }
 
+/// The files an image holds, as xorriso lists them; -1 when it cannot be read.
+long long ImageFileCount(const fs::path& image)
+{
+    const std::string command = "/usr/bin/xorriso -indev '" + image.string() + "' -find / -type f 2>/dev/null";
+    FILE* listing = ::popen(command.c_str(), "r");
+    if (!listing)
+        return -1;
+    long long files = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, listing))
+        if (line[0] == '\'' && line[1] == '/')
+            ++files;
+    return ::pclose(listing) == 0 ? files : -1;
+}
+
+/// Checked once after the first image of a side, before its time counts: every basket file is on it.
+bool ImageHoldsEveryFile(benchmark::State& state, const char* side, const fs::path& image)
+{
+    if (::access("/usr/bin/xorriso", X_OK) != 0)
+        return true; // nothing to read the image with; the reference side stops for the same reason
+    return orquil::bench::SidesAgree(state, orquil::bench::CompareCounts(std::string("files on ") + side + " image",
+                                                                         ImageFileCount(image), Data().files));
+}
+
+bool WriteOurImage(const fs::path& image)
+{
+    Fixture& f = Data();
+    std::error_code ignored;
+    fs::remove(image, ignored);
+    LibBurnOptions options;
+    options.scanSystemDrives = false;
+    options.extraDrives = {"stdio:" + image.string()};
+    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
+    auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
+    std::int32_t attention = 0;
+    BurnLayoutResult layout;
+    const bool written = engine && engine->EnumerateDrives() && engine->OpenDrive(0) &&
+                         engine->ReadDiscInfo(attention) && BuildDiscTree(*engine, *f.model, false, {}, layout) &&
+                         engine->PrepareWrite(u"BENCH", -1, "Orquil Vantor 7", false) &&
+                         engine->WriteTree(nullptr, nullptr);
+    if (engine) {
+        engine->ResetDrive();
+        engine->Shutdown();
+    }
+    return written;
+}
+
 void BM_BurnBasketImage_Ours(benchmark::State& state)
 {
     Fixture& f = Data();
     const fs::path image = f.folder / "ours.iso";
+    if (!WriteOurImage(image)) {
+        state.SkipWithError("the image was not written");
+        return;
+    }
+    if (!ImageHoldsEveryFile(state, "our", image))
+        return;
     for (auto _ : state) {
-        std::error_code ignored;
-        fs::remove(image, ignored);
-        LibBurnOptions options;
-        options.scanSystemDrives = false;
-        options.extraDrives = {"stdio:" + image.string()};
-        SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
-        auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
-        std::int32_t attention = 0;
-        BurnLayoutResult layout;
-        const bool written = engine && engine->EnumerateDrives() && engine->OpenDrive(0) &&
-                             engine->ReadDiscInfo(attention) &&
-                             BuildDiscTree(*engine, *f.model, false, {}, layout) &&
-                             engine->PrepareWrite(u"BENCH", -1, "Orquil Vantor 7", false) &&
-                             engine->WriteTree(nullptr, nullptr);
-        if (engine) {
-            engine->ResetDrive();
-            engine->Shutdown();
-        }
-        if (!written) {
+        if (!WriteOurImage(image)) {
             state.SkipWithError("the image was not written");
             break;
         }
@@ -151,10 +204,19 @@ void BM_BurnBasketImage_Xorriso(benchmark::State& state)
     const fs::path image = f.folder / "xorriso.iso";
     const std::string command = "/usr/bin/xorriso -as mkisofs -quiet -J -V BENCH -o '" + image.string() + "' '" +
                                 f.tree.string() + "' >/dev/null 2>&1";
-    for (auto _ : state) {
+    const auto write = [&] {
         std::error_code ignored;
         fs::remove(image, ignored);
-        if (std::system(command.c_str()) != 0) {
+        return std::system(command.c_str()) == 0;
+    };
+    if (!write()) {
+        state.SkipWithError("xorriso failed");
+        return;
+    }
+    if (!ImageHoldsEveryFile(state, "xorriso's", image))
+        return;
+    for (auto _ : state) {
+        if (!write()) {
             state.SkipWithError("xorriso failed");
             break;
         }
@@ -169,35 +231,97 @@ public:
     bool BrowseForBasketFile(bool, std::u16string&) override { return false; }
 };
 
-void BM_BurnBasketAdd(benchmark::State& state)
+constexpr int kLargeBasket = 20000;
+constexpr int kSmallBaskets = 10;
+constexpr std::int64_t kAddedFileSize = 4096;
+
+/// The files a basket holds, in every folder.
+long long BasketFiles(const CBurnFolder* folder)
 {
-    Fixture& f = Data();
-    // Names that exist nowhere on disk, all different, into one folder: the folder's name index
-    // and the usage records are what is measured.
-    CDirRefTable entries;
-    const auto count = static_cast<int>(state.range(0));
-    std::vector<DirEntryRefCountPtr> disk;
-    for (auto it = fs::recursive_directory_iterator(f.tree); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file()) {
+    long long files = static_cast<long long>(folder->GetFiles().size());
+    for (const CBurnFolder* sub = folder->GetFirstSubfolder(); sub; sub = sub->GetNextFolder())
+        files += BasketFiles(sub);
+    return files;
+}
+
+/// What a side's baskets held together, checked once against the files it was given.
+struct BasketTotals {
+    long long files = 0;
+    long long bytes = 0;
+};
+
+bool BasketsHold(benchmark::State& state, const BasketTotals& ours, const BasketTotals& other)
+{
+    return orquil::bench::SidesAgree(state,
+                                     orquil::bench::CompareCounts("files in the baskets", ours.files, kLargeBasket)) &&
+           orquil::bench::SidesAgree(
+               state, orquil::bench::CompareCounts("files in the other baskets", other.files, kLargeBasket)) &&
+           orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("bytes counted", ours.bytes, other.bytes));
+}
+
+/// The other side of a tenfold pair: ten baskets for one, one for ten.
+int OtherBaskets(int baskets)
+{
+    return baskets == 1 ? kSmallBaskets : 1;
+}
+
+/// kLargeBasket new names (none exists on disk, all different), spread over the fixture's folders,
+/// the same entries for either side. Each holds its size, as an entry from a folder listing does, so
+/// the disk is not asked.
+const std::vector<CDirRefTable>& AddedEntries(int baskets)
+{
+    static const std::vector<DirEntryRefCountPtr> entries = [] {
+        std::vector<fs::path> folders;
+        for (auto it = fs::recursive_directory_iterator(Data().tree); it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file())
+                folders.push_back(it->path().parent_path());
+        std::vector<DirEntryRefCountPtr> made;
+        for (int i = 0; i < kLargeBasket; ++i) {
+            const fs::path& folder = folders[static_cast<std::size_t>(i) % folders.size()];
             DirEntryRefCountPtr entry;
-            entry.AttachNew(new DiskFile(Utf8ToUtf16(it->path().string())));
-            disk.push_back(entry);
+            entry.AttachNew(
+                new DiskFile(Utf8ToUtf16((folder / ("copy " + std::to_string(i) + ".jpg")).string()), kAddedFileSize));
+            made.push_back(entry);
         }
-    for (int i = 0; i < count; ++i) {
-        DirEntryRefCountPtr entry;
-        const fs::path path = fs::path(Utf16ToUtf8(disk[static_cast<std::size_t>(i) % disk.size()]->GetPath()));
-        entry.AttachNew(new DiskFile(Utf8ToUtf16((path.parent_path() / ("copy " + std::to_string(i) + ".jpg")).string())));
-        entries.Add(entry);
-    }
+        return made;
+    }();
+    static std::map<int, std::vector<CDirRefTable>> split;
+    auto found = split.find(baskets);
+    if (found != split.end())
+        return found->second;
+    std::vector<CDirRefTable> tables(static_cast<std::size_t>(baskets));
+    const std::size_t each = entries.size() / static_cast<std::size_t>(baskets);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        tables[i / each].Add(entries[i]);
+    return split.emplace(baskets, std::move(tables)).first->second;
+}
+
+BasketTotals AddBaskets(const std::vector<CDirRefTable>& tables)
+{
     QuietHost host;
-    for (auto _ : state) {
+    BasketTotals totals;
+    for (const CDirRefTable& entries : tables) {
         CBurnController controller;
         controller.Initialize(&host, nullptr);
         controller.AddEntries(controller.GetRoot(), entries);
-        benchmark::DoNotOptimize(controller.GetRoot()->GetFiles().size());
+        totals.files += BasketFiles(controller.GetRoot());
+        totals.bytes += static_cast<long long>(controller.GetUsedBytes());
     }
+    return totals;
 }
-BENCHMARK(BM_BurnBasketAdd)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Adding 20,000 files to one basket (range 1) or 2,000 to each of ten (range 10): the folder's
+// name index and the usage records are what is measured.
+void BM_BurnBasketAdd(benchmark::State& state)
+{
+    const int baskets = static_cast<int>(state.range(0));
+    const std::vector<CDirRefTable>& tables = AddedEntries(baskets);
+    if (!BasketsHold(state, AddBaskets(tables), AddBaskets(AddedEntries(OtherBaskets(baskets)))))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AddBaskets(tables).files);
+}
+BENCHMARK(BM_BurnBasketAdd)->Arg(1)->Arg(kSmallBaskets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Resolves a path to one entry object per disk file, as the program's data manager hands out
 /// the entry it already holds.
@@ -233,50 +357,107 @@ public:
     PathData data;
 };
 
-void BM_BurnBasketLoad(benchmark::State& state)
+/// The fixture's disk files in path order, with the bytes they hold.
+const std::vector<std::pair<std::u16string, long long>>& DiskFiles()
 {
-    Fixture& f = Data();
-    // A basket file of that many files in folders of 1,000, each disk file under several basket
-    // names: reading the file, finding every file again and counting its size are measured.
-    const auto count = static_cast<int>(state.range(0));
-    std::vector<std::u16string> disk;
-    for (auto it = fs::recursive_directory_iterator(f.tree); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file())
-            disk.push_back(Utf8ToUtf16(it->path().string()));
-    std::sort(disk.begin(), disk.end());
-    CBurnModel model(MakeBurnTree(u"BENCH", nullptr), 0, 0);
-    PathData names;
-    CBurnFolder* folder = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (i % 1000 == 0) {
-            folder = new CBurnFolder(Utf8ToUtf16("folder " + std::to_string(i / 1000)), nullptr);
-            model.GetTree()->AppendChild(model.GetRoot(), folder);
+    static const auto* files = [] {
+        auto* list = new std::vector<std::pair<std::u16string, long long>>;
+        for (auto it = fs::recursive_directory_iterator(Data().tree); it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file())
+                list->emplace_back(Utf8ToUtf16(it->path().string()), static_cast<long long>(it->file_size()));
+        std::sort(list->begin(), list->end());
+        return list;
+    }();
+    return *files;
+}
+
+/// Basket files of kLargeBasket files in all, in folders of 1,000, each disk file under several basket
+/// names; empty when one could not be written.
+const std::vector<fs::path>& BasketFilesOnDisk(int baskets)
+{
+    static std::map<int, std::vector<fs::path>> made;
+    auto found = made.find(baskets);
+    if (found != made.end())
+        return found->second;
+    const auto& disk = DiskFiles();
+    const int each = kLargeBasket / baskets;
+    std::vector<fs::path> written;
+    for (int b = 0; b < baskets; ++b) {
+        CBurnModel model(MakeBurnTree(u"BENCH", nullptr), 0, 0);
+        PathData names;
+        CBurnFolder* folder = nullptr;
+        for (int i = b * each; i < (b + 1) * each; ++i) {
+            if (i % 1000 == 0 || !folder) {
+                folder = new CBurnFolder(Utf8ToUtf16("folder " + std::to_string(i / 1000)), nullptr);
+                model.GetTree()->AppendChild(model.GetRoot(), folder);
+            }
+            DirEntryRefCountPtr entry =
+                names.GetDirEntryFromPathString(disk[static_cast<std::size_t>(i) % disk.size()].first, {});
+            folder->AddFile(std::make_unique<CBurnFile>(entry, Utf8ToUtf16("picture " + std::to_string(i) + ".jpg")));
         }
-        DirEntryRefCountPtr entry =
-            names.GetDirEntryFromPathString(disk[static_cast<std::size_t>(i) % disk.size()], {});
-        folder->AddFile(std::make_unique<CBurnFile>(entry, Utf8ToUtf16("picture " + std::to_string(i) + ".jpg")));
+        const fs::path file = Data().folder / ("basket-" + std::to_string(baskets) + "-" + std::to_string(b) + ".xml");
+        if (!CBurnPersistenceEngine(nullptr).Save(u"1.0", model, Utf8ToUtf16(file.string()))) {
+            written.clear();
+            break;
+        }
+        written.push_back(file);
     }
-    const fs::path file = f.folder / ("basket-" + std::to_string(count) + ".xml");
-    if (!CBurnPersistenceEngine(nullptr).Save(u"1.0", model, Utf8ToUtf16(file.string()))) {
-        state.SkipWithError("the basket file was not written");
-        return;
-    }
-    for (auto _ : state) {
+    return made.emplace(baskets, std::move(written)).first->second;
+}
+
+/// Loads every basket file; files -1 when one was not read.
+BasketTotals LoadBaskets(const std::vector<fs::path>& files)
+{
+    BasketTotals totals;
+    for (const fs::path& file : files) {
         LoadHost host;
         CBurnController controller;
         controller.Initialize(&host, nullptr);
-        if (controller.LoadBasketFrom(Utf8ToUtf16(file.string())) != CBurnPersistenceEngine::kLoadDone) {
+        if (controller.LoadBasketFrom(Utf8ToUtf16(file.string())) != CBurnPersistenceEngine::kLoadDone)
+            return {-1, 0};
+        totals.files += BasketFiles(controller.GetRoot());
+        totals.bytes += static_cast<long long>(controller.GetUsedBytes());
+    }
+    return totals;
+}
+
+/// The bytes the baskets count: each basket name its disk file's size, however many names share it.
+long long LoadedBytes()
+{
+    const auto& disk = DiskFiles();
+    long long bytes = 0;
+    for (int i = 0; i < kLargeBasket; ++i)
+        bytes += disk[static_cast<std::size_t>(i) % disk.size()].second;
+    return bytes;
+}
+
+// Reading one basket file of 20,000 files (range 1) or ten of 2,000 (range 10): reading the file,
+// finding every file again and counting its size are measured.
+void BM_BurnBasketLoad(benchmark::State& state)
+{
+    const int baskets = static_cast<int>(state.range(0));
+    const std::vector<fs::path>& files = BasketFilesOnDisk(baskets);
+    if (files.empty()) {
+        state.SkipWithError("the basket file was not written");
+        return;
+    }
+    const BasketTotals ours = LoadBaskets(files);
+    if (!BasketsHold(state, ours, LoadBaskets(BasketFilesOnDisk(OtherBaskets(baskets)))) ||
+        !orquil::bench::SidesAgree(state,
+                                   orquil::bench::CompareCounts("bytes of the disk files", ours.bytes, LoadedBytes())))
+        return;
+    for (auto _ : state) {
+        if (LoadBaskets(files).files < 0) {
             state.SkipWithError("the basket file was not read");
             break;
         }
-        benchmark::DoNotOptimize(controller.GetUsedBytes());
     }
 }
-BENCHMARK(BM_BurnBasketLoad)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BurnBasketLoad)->Arg(1)->Arg(kSmallBaskets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 ORQUIL_BENCH_RATIO("burn-basket-image", "BM_BurnBasketImage_Ours", "BM_BurnBasketImage_Xorriso", Wall);
-// Ten times the files: linear growth gives 10, the target is at most 12.
-ORQUIL_BENCH_RATIO("burn-basket-add-tenfold", "BM_BurnBasketAdd/20000", "BM_BurnBasketAdd/2000", Wall);
-ORQUIL_BENCH_RATIO("burn-basket-load-tenfold", "BM_BurnBasketLoad/20000", "BM_BurnBasketLoad/2000", Wall);
+// One basket of 20,000 files against ten of 2,000 holding the same files: linear growth reads 1.0.
+ORQUIL_BENCH_RATIO("burn-basket-add-tenfold", "BM_BurnBasketAdd/1", "BM_BurnBasketAdd/10", Wall);
+ORQUIL_BENCH_RATIO("burn-basket-load-tenfold", "BM_BurnBasketLoad/1", "BM_BurnBasketLoad/10", Wall);
