@@ -19,8 +19,11 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -72,8 +75,11 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     form->addRow(presetRow);
     m_spacingX = new QLineEdit(this);
     m_spacingY = new QLineEdit(this);
-    form->addRow(PrintText(IDS_PRINT_GAP_ACROSS, "Gap across"), m_spacingX);
-    form->addRow(PrintText(IDS_PRINT_GAP_DOWN, "Gap down"), m_spacingY);
+    auto lengthRow = [this](QLineEdit* edit, const QString& name) {
+        return EditWithStepArrows(edit, [this, edit](int step) { StepLength(edit, step); }, name);
+    };
+    form->addRow(PrintText(IDS_PRINT_GAP_ACROSS, "Gap across"), lengthRow(m_spacingX, QStringLiteral("GapAcross")));
+    form->addRow(PrintText(IDS_PRINT_GAP_DOWN, "Gap down"), lengthRow(m_spacingY, QStringLiteral("GapDown")));
     m_frame = new QCheckBox(PrintText(IDS_PRINT_FRAME, "Frame"), this);
     m_bevel = new QCheckBox(PrintText(IDS_PRINT_BEVELLED_EDGES, "Bevelled edges"), this);
     m_edgeFade = new QCheckBox(PrintText(IDS_PRINT_FADED_EDGE, "Faded edge"), this);
@@ -87,14 +93,15 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     }
     m_thicknessX = new QLineEdit(this);
     m_thicknessY = new QLineEdit(this);
-    form->addRow(PrintText(IDS_THICKNESS_ACROSS, "Frame across"), m_thicknessX);
-    form->addRow(PrintText(IDS_THICKNESS_DOWN, "Frame down"), m_thicknessY);
+    form->addRow(PrintText(IDS_THICKNESS_ACROSS, "Frame across"), lengthRow(m_thicknessX, QStringLiteral("FrameAcross")));
+    form->addRow(PrintText(IDS_THICKNESS_DOWN, "Frame down"), lengthRow(m_thicknessY, QStringLiteral("FrameDown")));
     for (QLineEdit* edit : {m_spacingX, m_spacingY, m_thicknessX, m_thicknessY})
         connect(edit, &QLineEdit::textEdited, this, [this, edit] {
             // A spacing or thickness that is no number, or a negative one, becomes 0 at once.
             const auto value = ParsePrintNumber(edit->text().toStdU16String(), DecimalSeparator());
             if (!value || *value < 0) {
-                edit->setText(QString::fromStdU16String(FormatPrintNumber(0.0)));
+                edit->setText(InPixels() ? QStringLiteral("0") : QString::fromStdU16String(FormatPrintNumber(0.0)));
+                edit->setFocus();
                 edit->selectAll();
             }
             Changed();
@@ -113,6 +120,8 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     int slot = 0;
     for (const ColourField& colour : colours) {
         auto* button = new QPushButton(tr(colour.label), this);
+        button->setObjectName(QStringLiteral("Colour%1").arg(slot));
+        m_colours[slot] = button;
         const auto field = colour.field;
         connect(button, &QPushButton::clicked, this, [this, field] {
             COLORREF& value = m_dialog.ContactSheet().*field;
@@ -120,8 +129,11 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
                                                          this);
             if (!chosen.isValid())
                 return;
-            value = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()),
-                        static_cast<BYTE>(chosen.blue()));
+            const COLORREF picked = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()),
+                                        static_cast<BYTE>(chosen.blue()));
+            if (picked == value)
+                return;
+            value = picked;
             Changed();
         });
         colourRow->addWidget(button, slot / 2, slot % 2);
@@ -131,6 +143,7 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     for (QCheckBox* box : {m_framePicture, m_backgroundPicture}) {
         auto* choose = new QPushButton(PrintText(IDS_PRINT_CHOOSE, "Choose..."), this);
         const bool background = box == m_backgroundPicture;
+        (background ? m_chooseBackground : m_chooseFrame) = choose;
         connect(choose, &QPushButton::clicked, this, [this, background] { ChoosePicture(background); });
         connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
         form->addRow(box, choose);
@@ -167,15 +180,15 @@ void CContactSheetPane::LoadControls()
     FillPresets(s.strPresetName);
     m_loading = true;
     const double factor = m_dialog.GetFormat() == 3 || !m_dialog.PagePane() ? 1.0 : m_dialog.PagePane()->UnitFactor();
-    m_spacingX->setText(QString::fromStdU16String(FormatPrintNumber(s.xThumbSpacing * factor)));
-    m_spacingY->setText(QString::fromStdU16String(FormatPrintNumber(s.yThumbSpacing * factor)));
-    const bool pixels = m_dialog.GetFormat() == 3;
-    auto thickness = [&](float value) {
-        return QString::fromStdU16String(pixels ? std::u16string(orquil::text::Utf8ToUtf16(std::to_string(static_cast<int>(value))))
-                                                : FormatPrintNumber(value * factor));
+    // Sheet files measure in whole pixels, paper in the shown unit.
+    const bool pixels = InPixels();
+    auto length = [&](float value) {
+        return pixels ? QString::number(static_cast<int>(value)) : QString::fromStdU16String(FormatPrintNumber(value * factor));
     };
-    m_thicknessX->setText(thickness(s.xFrameThickness));
-    m_thicknessY->setText(thickness(s.yFrameThickness));
+    m_spacingX->setText(length(s.xThumbSpacing));
+    m_spacingY->setText(length(s.yThumbSpacing));
+    m_thicknessX->setText(length(s.xFrameThickness));
+    m_thicknessY->setText(length(s.yFrameThickness));
     m_frame->setChecked(s.fUseFrame != 0);
     m_bevel->setChecked(s.fUseBevelEdges != 0);
     m_edgeFade->setChecked(s.fUseColorEdgeFrame != 0);
@@ -193,6 +206,58 @@ void CContactSheetPane::EnableFrameControls()
     for (QWidget* widget : {static_cast<QWidget*>(m_thicknessX), static_cast<QWidget*>(m_thicknessY),
                             static_cast<QWidget*>(m_framePicture)})
         widget->setEnabled(on);
+    ShowColourButtons();
+}
+
+bool CContactSheetPane::InPixels() const
+{
+    return m_dialog.GetFormat() == 3;
+}
+
+void CContactSheetPane::ShowColourButtons()
+{
+    const bool frame = m_frame->isChecked();
+    const bool framePicture = m_framePicture->isChecked();
+    const bool backgroundPicture = m_backgroundPicture->isChecked();
+    const ContactSheetSettings& s = m_dialog.ContactSheet();
+    const std::pair<bool, COLORREF> shown[5] = {{frame && !framePicture, s.clrFrame},
+                                                {m_matte->isChecked(), s.clrColorMatte},
+                                                {m_edgeFade->isChecked(), s.clrEdgeFade},
+                                                {m_shadow->isChecked(), s.clrDropShadow},
+                                                {!backgroundPicture, s.clrBKGND}};
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* button = m_colours[i];
+        if (!button)
+            continue;
+        const auto [active, colour] = shown[i];
+        button->setEnabled(active);
+        // The swatch shows the colour in use; an option that is off shows the button face.
+        QPixmap swatch(button->iconSize());
+        swatch.fill(active ? QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour))
+                           : button->palette().color(QPalette::Button));
+        QPainter frameLine(&swatch);
+        frameLine.setPen(button->palette().color(QPalette::Mid));
+        frameLine.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+        frameLine.end();
+        button->setIcon(QIcon(swatch));
+    }
+    if (m_chooseFrame)
+        m_chooseFrame->setEnabled(frame && framePicture);
+    if (m_chooseBackground)
+        m_chooseBackground->setEnabled(backgroundPicture);
+}
+
+void CContactSheetPane::StepLength(QLineEdit* edit, int step)
+{
+    if (!edit->isEnabled())
+        return;
+    if (InPixels()) {
+        const double value = ParsePrintNumber(edit->text().toStdU16String(), DecimalSeparator()).value_or(0.0);
+        edit->setText(QString::number(std::max(0.0, std::trunc(std::min(value, 1e6)) + step), 'f', 0));
+    } else {
+        edit->setText(QString::fromStdU16String(StepMargin(edit->text().toStdU16String(), DecimalSeparator(), step)));
+    }
+    Changed();
 }
 
 void CContactSheetPane::Changed()

@@ -42,6 +42,11 @@ public:
     /// The frame thickness across (0) and down (1); usable while the frame is on.
     QLineEdit* FrameThicknessEdit(int axis) const { return axis == 0 ? m_thicknessX : m_thicknessY; }
     QLineEdit* SpacingEdit(int axis) const { return axis == 0 ? m_spacingX : m_spacingY; }
+    /// The colour buttons of the frame, matte, edge, shadow and page, in that order: each shows
+    /// its colour while its option is on, else the button face, and is greyed with its option.
+    QPushButton* ColourButton(int which) const { return which >= 0 && which < 5 ? m_colours[which] : nullptr; }
+    /// The Choose buttons of the frame (false) and background (true) pictures.
+    QPushButton* ChooseButton(bool background) const { return background ? m_chooseBackground : m_chooseFrame; }
     /// Takes the file chosen for the frame or background picture (empty: the choice was
     /// cancelled). Without a file the decoders accept, the option goes back to its colour, with a
     /// warning when a file was chosen. True when the picture is used.
@@ -52,6 +57,12 @@ private:
     void Changed();
     void ChoosePicture(bool background);
     void EnableFrameControls();
+    /// Greys the colour and picture buttons with their options and paints the swatches.
+    void ShowColourButtons();
+    /// A gap or thickness moved by its arrows: a tenth of the shown unit, or a whole pixel in a
+    /// sheet file; never below 0.
+    void StepLength(QLineEdit* edit, int step);
+    bool InPixels() const;
 
     CPrintDlg& m_dialog;
     bool m_loading = false;
@@ -69,6 +80,9 @@ private:
     QCheckBox* m_shadow = nullptr;
     QCheckBox* m_framePicture = nullptr;
     QCheckBox* m_backgroundPicture = nullptr;
+    QPushButton* m_colours[5] = {};
+    QPushButton* m_chooseFrame = nullptr;
+    QPushButton* m_chooseBackground = nullptr;
 };
 
 } // namespace orquil::print

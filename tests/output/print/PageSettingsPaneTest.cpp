@@ -3,6 +3,7 @@
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/CPrintDlg.h"
 #include "output/print/PrintRequest.h"
+#include "output/print/PrintStrings.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
@@ -15,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -631,23 +633,118 @@ TEST(SheetPresets, FrameThicknessAndSpacingInTheShownUnitOrWholePixels)
         QTest::keyClicks(across, "4.5");
         EXPECT_NEAR(dialog.ContactSheet().xFrameThickness, mode == 3 ? 4.0 : 4.5 / factor, 1e-4);
         // Anything but a number that is not negative turns into 0 at once.
+        // A sheet file shows the 0 as a whole number of pixels.
+        const QString zero = mode == 3 ? QStringLiteral("0") : QStringLiteral("0.00");
         down->selectAll();
         QTest::keyClicks(down, "-");
         EXPECT_EQ(dialog.ContactSheet().yFrameThickness, 0.0f);
-        EXPECT_EQ(down->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(down->text(), zero);
         EXPECT_TRUE(down->hasSelectedText());
         // The gaps between the thumbnails follow the same rule.
         QLineEdit* gap = pane->SpacingEdit(1);
         gap->selectAll();
         QTest::keyClicks(gap, "x");
         EXPECT_EQ(dialog.ContactSheet().yThumbSpacing, 0.0f);
-        EXPECT_EQ(gap->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(gap->text(), zero);
         pane->FrameBox()->setChecked(false);
         EXPECT_FALSE(across->isEnabled());
         EXPECT_FALSE(down->isEnabled());
         dialog.reject();
     }
     RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetThicknessTest");
+}
+
+// The arrows beside the gaps and the frame thickness move them by a tenth of the shown unit on
+// paper and by a whole pixel in a sheet file, never below 0.
+TEST(SheetPresets, GapAndFrameArrowsStepATenthOrAWholePixel)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\SheetStepTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetStepTest");
+    struct Case {
+        int mode;
+        const char* start;
+        const char* arrow;
+        int clicks;
+        const char* shown;
+    };
+    const Case cases[] = {{2, "0.50", "GapAcrossUp", 1, "0.60"},  {2, "0.10", "GapAcrossDown", 2, "0.00"},
+                          {2, "0.25", "FrameAcrossUp", 1, "0.35"}, {3, "30", "GapAcrossUp", 1, "31"},
+                          {3, "1", "FrameAcrossDown", 3, "0"},     {3, "4", "FrameAcrossUp", 2, "6"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.arrow) + " in mode " + std::to_string(c.mode));
+        CPrintDlg dialog;
+        dialog.SetMode(c.mode);
+        dialog.SetSettingsKey(key);
+        dialog.Initialise();
+        CContactSheetPane* pane = dialog.SheetPane();
+        ASSERT_NE(pane, nullptr);
+        if (dialog.PagePane())
+            dialog.PagePane()->SetUnitFactor(1.0);
+        pane->FrameBox()->setChecked(true);
+        const bool frame = std::string(c.arrow).rfind("Frame", 0) == 0;
+        QLineEdit* edit = frame ? pane->FrameThicknessEdit(0) : pane->SpacingEdit(0);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.start));
+        auto* arrow = pane->findChild<QToolButton*>(QString::fromLatin1(c.arrow));
+        ASSERT_NE(arrow, nullptr);
+        for (int i = 0; i < c.clicks; ++i)
+            arrow->click();
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        const float stored = frame ? dialog.ContactSheet().xFrameThickness : dialog.ContactSheet().xThumbSpacing;
+        EXPECT_NEAR(stored, QString::fromLatin1(c.shown).toDouble(), 1e-4);
+        dialog.reject();
+    }
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetStepTest");
+}
+
+// Each colour button shows its colour while its option is on and is greyed, showing the button
+// face, while it is off; the picture buttons follow their picture options.
+TEST(SheetPresets, ColourButtonsShowTheirColourWhileTheirOptionIsOn)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\SheetSwatchTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetSwatchTest");
+    CPrintDlg dialog;
+    dialog.SetMode(2);
+    dialog.SetSettingsKey(key);
+    dialog.ContactSheet().clrColorMatte = RGB(174, 174, 255);
+    dialog.ContactSheet().clrBKGND = RGB(10, 200, 30);
+    dialog.Initialise();
+    CContactSheetPane* pane = dialog.SheetPane();
+    ASSERT_NE(pane, nullptr);
+    auto swatch = [](QPushButton* button) {
+        const QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    QPushButton* matte = pane->ColourButton(1);
+    QPushButton* page = pane->ColourButton(4);
+    QPushButton* frame = pane->ColourButton(0);
+    ASSERT_NE(matte, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(frame, nullptr);
+    const QColor face = matte->palette().color(QPalette::Button);
+    EXPECT_FALSE(matte->isEnabled()) << "the matte is off";
+    EXPECT_EQ(swatch(matte), face);
+    EXPECT_TRUE(page->isEnabled()) << "the page is a colour";
+    EXPECT_EQ(swatch(page), QColor(10, 200, 30));
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_FALSE(pane->ChooseButton(false)->isEnabled());
+    EXPECT_FALSE(pane->ChooseButton(true)->isEnabled());
+
+    auto* matteBox = pane->findChildren<QCheckBox*>().at(3);
+    ASSERT_EQ(matteBox->text(), PrintText(IDS_PRINT_MATTE, "Matte"));
+    matteBox->setChecked(true);
+    EXPECT_TRUE(matte->isEnabled());
+    EXPECT_EQ(swatch(matte), QColor(174, 174, 255));
+    pane->FrameBox()->setChecked(true);
+    EXPECT_TRUE(frame->isEnabled());
+    pane->BackgroundPictureBox()->setChecked(true);
+    EXPECT_FALSE(page->isEnabled()) << "a background picture has no colour";
+    EXPECT_EQ(swatch(page), face);
+    EXPECT_TRUE(pane->ChooseButton(true)->isEnabled());
+    dialog.reject();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetSwatchTest");
 }
 
 } // namespace page_settings_pane_test
