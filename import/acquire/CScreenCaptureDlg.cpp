@@ -966,9 +966,16 @@ void CScreenCaptureDlg::accept()
         std::uint16_t modifiers = 0;
         std::uint16_t key = 0;
         ReadHotKey(modifiers, key);
-        if (modifiers == 0 && key == 0) {
+        if (modifiers == 0 && key == 0 && m_hotKey->keySequence().isEmpty()) {
             Tell(this, IDS_NO_HOT_KEY);
             done(0);
+            return;
+        }
+        // A key the capture cannot take as its hot key would be stored as no key, and the
+        // capture would start at once: the user picks another one.
+        if (key == 0) {
+            Tell(this, IDS_NO_HOT_KEY);
+            m_hotKey->setFocus();
             return;
         }
         // Without a display that lends its keys the capture would never start: the user picks

@@ -455,6 +455,23 @@ TEST_F(ScreenCaptureTest, AHotKeyStartWithoutAKeyStartsNothingAndSavesNothing)
     ASSERT_EQ(prompts.Questions().size(), 1u);
     EXPECT_EQ(prompts.Questions()[0].text, Str(4552));
     EXPECT_FALSE(RawValue(u"Source").has_value());
+
+    // A key the capture cannot take is refused too, and the dialog stays for another one:
+    // stored, it would read back as no key and the capture would start at once.
+    for (const QKeySequence& refused : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left),
+                                        QKeySequence(Qt::ALT | Qt::Key_Comma)}) {
+        CScreenCaptureDlg dialog(nullptr);
+        dialog.SetFrameWindows(frames);
+        dialog.show();
+        dialog.HotKeyBox()->setKeySequence(refused);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << refused.toString().toStdString();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(started.empty());
+        EXPECT_EQ(prompts.Questions().back().text, Str(4552));
+        EXPECT_FALSE(RawValue(u"Source").has_value());
+    }
+    EXPECT_EQ(prompts.Questions().size(), 3u);
 }
 
 TEST_F(ScreenCaptureTest, BitmapFilesAreWrittenWholeOrNotAtAll)
