@@ -12,6 +12,16 @@ if(ORQUIL_MOLD)
     add_link_options(-fuse-ld=mold)
 endif()
 
+# A static library of a thin archive names its objects where they lie instead of holding a second copy
+# of each: about a seventh less disk per tree. ld, mold and lld read them alike.
+option(ORQUIL_THIN_ARCHIVES "Static libraries refer to their objects in place of copying them" ON)
+if(ORQUIL_THIN_ARCHIVES)
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+        set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endforeach()
+endif()
+
 # ORQUIL_COMPACT_BINARIES: for a tree that must fit a small disk (CI's sanitized one, where some four
 # hundred test programs, benchmarks and fuzz targets each link most of the libraries). Each function and
 # datum gets its own section, so that a link keeps only what the program reaches, and the line tables
