@@ -1,9 +1,12 @@
 // Disc burning: a basket of small files written as an ISO 9660 and Joliet image through libburn's
-// file pseudo-drive beside xorriso's mkisofs emulation on the same tree, and adding then saving
-// and loading a basket ten times the size, which should take about ten times as long.
+// file pseudo-drive beside xorriso's mkisofs emulation on the same tree, both images checked to hold
+// every file; and adding, saving and loading one basket of 20,000 files beside ten baskets of 2,000
+// of the same files, so that linear growth reads 1.0.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
+#include "bench/support/DiscImageFiles.h"
 #include "bench/support/QuietTool.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
@@ -15,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,7 +37,10 @@ public:
     {
     }
     std::u16string GetPath(bool = false) override { return m_path; }
-    std::u16string GetName(bool = false) override { return Utf8ToUtf16(fs::path(Utf16ToUtf8(m_path)).filename().string()); }
+    std::u16string GetName(bool = false) override
+    {
+        return Utf8ToUtf16(fs::path(Utf16ToUtf8(m_path)).filename().string());
+    }
     std::uint32_t GetAssetUniqueID() override { return m_asset; }
     const CPidlHolder& GetPIDL(bool = false) override { return m_list; }
     bool IsFolder(int, bool = false, bool = true) override { return false; }
@@ -115,36 +122,59 @@ int WriteFiles()
     return orquil::bench::FullSize() ? 5000 : 500;
 }
 
+bool WriteFilesOnImage(benchmark::State& state, const char* side, const fs::path& image)
+{
+    if (!orquil::bench::HasXorriso())
+        return true; // nothing to read the image with; the reference side stops for the same reason
+    return orquil::bench::SidesAgree(state, orquil::bench::CompareCounts(std::string("files on ") + side + " image",
+                                                                         orquil::bench::DiscImageFileCount(image),
+                                                                         WriteFiles()));
+}
+
+bool WriteOurImage(const fs::path& tree, const fs::path& image, PathData& data)
+{
+    fs::remove(image);
+    CBurnModel model(MakeBurnTree(u"BENCH", nullptr), 0, 0);
+    for (const auto& folder : fs::directory_iterator(tree)) {
+        auto* sub = new CBurnFolder(Utf8ToUtf16(folder.path().filename().string()), nullptr);
+        model.GetTree()->AppendChild(model.GetRoot(), sub);
+        for (const auto& file : fs::directory_iterator(folder.path()))
+            sub->AddFile(
+                std::make_unique<CBurnFile>(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}),
+                                            Utf8ToUtf16(file.path().filename().string())));
+    }
+    LibBurnOptions options;
+    options.scanSystemDrives = false;
+    options.extraDrives = {"stdio:" + image.string()};
+    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
+    auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
+    std::int32_t attention = 0;
+    BurnLayoutResult layout;
+    if (!engine || !engine->EnumerateDrives() || !engine->OpenDrive(0) || !engine->ReadDiscInfo(attention) ||
+        !BuildDiscTree(*engine, model, false, {}, layout) || !engine->PrepareWrite(u"BENCH", -1, "bench", false) ||
+        !engine->WriteTree(nullptr, nullptr))
+        return false;
+    engine->ResetDrive();
+    engine->Shutdown();
+    return true;
+}
+
 void BM_WriteImage_Ours(benchmark::State& state)
 {
     const fs::path& tree = Tree(WriteFiles());
     const fs::path image = orquil::bench::ScratchFolder("burn") / "ours.iso";
     PathData data;
+    if (!WriteOurImage(tree, image, data)) {
+        state.SkipWithError("the write failed");
+        return;
+    }
+    if (!WriteFilesOnImage(state, "our", image))
+        return;
     for (auto _ : state) {
-        fs::remove(image);
-        CBurnModel model(MakeBurnTree(u"BENCH", nullptr), 0, 0);
-        for (const auto& folder : fs::directory_iterator(tree)) {
-            auto* sub = new CBurnFolder(Utf8ToUtf16(folder.path().filename().string()), nullptr);
-            model.GetTree()->AppendChild(model.GetRoot(), sub);
-            for (const auto& file : fs::directory_iterator(folder.path()))
-                sub->AddFile(std::make_unique<CBurnFile>(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}),
-                                                         Utf8ToUtf16(file.path().filename().string())));
-        }
-        LibBurnOptions options;
-        options.scanSystemDrives = false;
-        options.extraDrives = {"stdio:" + image.string()};
-        SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
-        auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
-        std::int32_t attention = 0;
-        BurnLayoutResult layout;
-        if (!engine || !engine->EnumerateDrives() || !engine->OpenDrive(0) || !engine->ReadDiscInfo(attention) ||
-            !BuildDiscTree(*engine, model, false, {}, layout) || !engine->PrepareWrite(u"BENCH", -1, "bench", false) ||
-            !engine->WriteTree(nullptr, nullptr)) {
+        if (!WriteOurImage(tree, image, data)) {
             state.SkipWithError("the write failed");
             return;
         }
-        engine->ResetDrive();
-        engine->Shutdown();
     }
     fs::remove(image);
 }
@@ -154,11 +184,20 @@ void BM_WriteImage_Xorriso(benchmark::State& state)
 {
     const fs::path& tree = Tree(WriteFiles());
     const fs::path image = orquil::bench::ScratchFolder("burn") / "xorriso.iso";
-    for (auto _ : state) {
+    const auto write = [&] {
         fs::remove(image);
-        orquil::bench::QuietTool tool({"/usr/bin/xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "BENCH", "-o",
+        orquil::bench::QuietTool tool({orquil::bench::kXorriso, "-as", "mkisofs", "-quiet", "-J", "-V", "BENCH", "-o",
                                        image.string(), tree.string()});
-        if (!tool.Run().succeeded) {
+        return tool.Run().succeeded;
+    };
+    if (!write()) {
+        state.SkipWithError("xorriso failed");
+        return;
+    }
+    if (!WriteFilesOnImage(state, "xorriso's", image))
+        return;
+    for (auto _ : state) {
+        if (!write()) {
             state.SkipWithError("xorriso failed");
             return;
         }
@@ -167,17 +206,52 @@ void BM_WriteImage_Xorriso(benchmark::State& state)
 }
 BENCHMARK(BM_WriteImage_Xorriso)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_AddSaveLoad(benchmark::State& state)
+constexpr int kLargeBasket = 20000;
+constexpr int kSmallBaskets = 10;
+
+/// The files a basket holds, in every folder.
+long long BasketFiles(const CBurnFolder* folder)
 {
-    const int files = static_cast<int>(state.range(0));
-    const fs::path& tree = Tree(files);
-    const fs::path basket = orquil::bench::ScratchFolder("burn") / ("basket-" + std::to_string(files) + ".xml");
-    PathData data;
-    CDirRefTable entries;
-    for (const auto& folder : fs::directory_iterator(tree))
-        for (const auto& file : fs::directory_iterator(folder.path()))
-            entries.Add(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}));
-    for (auto _ : state) {
+    long long files = static_cast<long long>(folder->GetFiles().size());
+    for (const CBurnFolder* sub = folder->GetFirstSubfolder(); sub; sub = sub->GetNextFolder())
+        files += BasketFiles(sub);
+    return files;
+}
+
+/// What a side's baskets held together after loading them back; files -1 when a load failed.
+struct BasketTotals {
+    long long files = 0;
+    long long bytes = 0;
+};
+
+/// The kLargeBasket files of one tree, the same entries split into that many baskets.
+const std::vector<CDirRefTable>& Baskets(int baskets)
+{
+    static PathData data;
+    static const std::vector<DirEntryRefCountPtr> entries = [] {
+        std::vector<DirEntryRefCountPtr> made;
+        for (const auto& folder : fs::directory_iterator(Tree(kLargeBasket)))
+            for (const auto& file : fs::directory_iterator(folder.path()))
+                made.push_back(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}));
+        return made;
+    }();
+    static std::map<int, std::vector<CDirRefTable>> split;
+    auto found = split.find(baskets);
+    if (found != split.end())
+        return found->second;
+    std::vector<CDirRefTable> tables(static_cast<std::size_t>(baskets));
+    const std::size_t each = entries.size() / static_cast<std::size_t>(baskets);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        tables[std::min(i / each, tables.size() - 1)].Add(entries[i]);
+    return split.emplace(baskets, std::move(tables)).first->second;
+}
+
+/// Adds each basket's files, saves the basket and loads it back, as a user does across a restart.
+BasketTotals AddSaveLoad(const std::vector<CDirRefTable>& baskets, PathData& data)
+{
+    const fs::path basket = orquil::bench::ScratchFolder("burn") / "basket.xml";
+    BasketTotals totals;
+    for (const CDirRefTable& entries : baskets) {
         Host host;
         host.data = &data;
         host.path = Utf8ToUtf16(basket.string());
@@ -186,17 +260,40 @@ void BM_AddSaveLoad(benchmark::State& state)
         controller.AddEntries(controller.GetRoot(), entries);
         controller.SaveBasket();
         controller.WaitForSaves();
-        if (controller.LoadBasketFrom(host.path) != CBurnPersistenceEngine::kLoadDone) {
+        if (controller.LoadBasketFrom(host.path) != CBurnPersistenceEngine::kLoadDone)
+            return {-1, 0};
+        totals.files += BasketFiles(controller.GetRoot());
+        totals.bytes += static_cast<long long>(controller.GetUsedBytes());
+    }
+    fs::remove(basket);
+    return totals;
+}
+
+// One basket of 20,000 files (range 1) or ten of 2,000 (range 10), the same files either way.
+void BM_AddSaveLoad(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<CDirRefTable>& baskets = Baskets(count);
+    PathData data;
+    const BasketTotals ours = AddSaveLoad(baskets, data);
+    const BasketTotals other = AddSaveLoad(Baskets(count == 1 ? kSmallBaskets : 1), data);
+    using orquil::bench::CompareCounts;
+    if (!orquil::bench::SidesAgree(state, CompareCounts("files loaded back", ours.files, kLargeBasket)) ||
+        !orquil::bench::SidesAgree(state,
+                                   CompareCounts("files loaded back by the other side", other.files, kLargeBasket)) ||
+        !orquil::bench::SidesAgree(state, CompareCounts("bytes counted", ours.bytes, other.bytes)))
+        return;
+    for (auto _ : state) {
+        if (AddSaveLoad(baskets, data).files < 0) {
             state.SkipWithError("the load failed");
             return;
         }
     }
-    fs::remove(basket);
 }
-BENCHMARK(BM_AddSaveLoad)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddSaveLoad)->Arg(1)->Arg(kSmallBaskets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("write-basket-image", "BM_WriteImage_Ours", "BM_WriteImage_Xorriso", Wall);
-// Ten times the files: about ten times the time (a square step would show as 100).
-ORQUIL_BENCH_RATIO("add-save-load-10x", "BM_AddSaveLoad/20000", "BM_AddSaveLoad/2000", Wall);
+// One basket of 20,000 files against ten of 2,000 of the same files: linear growth reads 1.0.
+ORQUIL_BENCH_RATIO("add-save-load-10x", "BM_AddSaveLoad/1", "BM_AddSaveLoad/10", Wall);
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
+#include "bench/support/DiscImageFiles.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnBackend.h"
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,28 +128,14 @@ Fixture& Data()
     return *fixture;
 }
 
-/// The files an image holds, as xorriso lists them; -1 when it cannot be read.
-long long ImageFileCount(const fs::path& image)
-{
-    const std::string command = "/usr/bin/xorriso -indev '" + image.string() + "' -find / -type f 2>/dev/null";
-    FILE* listing = ::popen(command.c_str(), "r");
-    if (!listing)
-        return -1;
-    long long files = 0;
-    char line[4096];
-    while (std::fgets(line, sizeof line, listing))
-        if (line[0] == '\'' && line[1] == '/')
-            ++files;
-    return ::pclose(listing) == 0 ? files : -1;
-}
-
 /// Checked once after the first image of a side, before its time counts: every basket file is on it.
 bool ImageHoldsEveryFile(benchmark::State& state, const char* side, const fs::path& image)
 {
-    if (::access("/usr/bin/xorriso", X_OK) != 0)
+    if (!orquil::bench::HasXorriso())
         return true; // nothing to read the image with; the reference side stops for the same reason
     return orquil::bench::SidesAgree(state, orquil::bench::CompareCounts(std::string("files on ") + side + " image",
-                                                                         ImageFileCount(image), Data().files));
+                                                                         orquil::bench::DiscImageFileCount(image),
+                                                                         Data().files));
 }
 
 bool WriteOurImage(const fs::path& image)
