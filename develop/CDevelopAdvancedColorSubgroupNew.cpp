@@ -2,12 +2,15 @@
 
 #include "edit/CTabCtrlSetColors.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/PixelFormatConverters.h"
 #include "imaging/CDevelopParams.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/ColourBandBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -106,23 +109,52 @@ void CDevelopAdvancedColorSubgroupNew::LoadFromSettings(const CDevelopParams& se
     m_host.NotifyGroupChange(1);
 }
 
-int ReadDraggedPixel(const CDIBPtr& image, const DevelopDragRecord& record, const BYTE*& pixel)
+int ReadDraggedPixel(const CDIBPtr& image, const DevelopDragRecord& record, BYTE bgr[3])
 {
     if (!image.IsValid())
         return -1;
     const bool inside =
         record.currentX >= 0.0 && record.currentX <= 1.0 && record.currentY >= 0.0 && record.currentY <= 1.0;
-    if (!inside || image->GetBitCount() != 24)
+    if (!inside)
         return 0;
     // Fraction 1 lies on the far edge: the last column or row is read, never one past it.
     const POINT at = PickedPixel(image->GetWidth(), image->GetHeight(), record.currentX, record.currentY);
-    pixel = image->GetScanLine(image->GetHeight() - 1 - at.y) + 3 * at.x;
-    return 1;
+    const int bytes = image->GetBitCount() / 8;
+    const BYTE* source = image->GetScanLine(image->GetHeight() - 1 - at.y) + static_cast<std::ptrdiff_t>(bytes) * at.x;
+    CDIBPtr pixel = image;
+    const int format = image->GetPixelFormat();
+    if (format == PF_RGB64 || format == PF_GREY16) {
+        // A picture of 16 bits a channel: its pixel is brought to 8 bits as the develop
+        // processor brings a picture it hands out in 8 bits.
+        if (!CDIBFactory::Acquire())
+            CDIBFactory::CreateInstance();
+        pixel = CDIBFactory::Acquire()->GetDIB(1, 1, image->GetBitCount(), 0, nullptr, nullptr, format == PF_GREY16);
+        if (!pixel.IsValid())
+            return 0;
+        std::memcpy(pixel->GetScanLine(0), source, static_cast<std::size_t>(bytes));
+        if (!ReduceTo8BitsPerChannel(pixel, nullptr, nullptr))
+            return 0;
+        source = pixel->GetScanLine(0);
+    }
+    switch (pixel->GetBitCount()) {
+    case 24:
+    case 32: std::copy_n(source, 3, bgr); return 1;
+    case 8: {
+        const RGBQUAD* palette = pixel->GetPalette();
+        if (palette && pixel->GetNumColors() > *source) {
+            bgr[0] = palette[*source].rgbBlue, bgr[1] = palette[*source].rgbGreen, bgr[2] = palette[*source].rgbRed;
+        } else {
+            bgr[0] = bgr[1] = bgr[2] = *source;
+        }
+        return 1;
+    }
+    default: return 0;
+    }
 }
 
 bool CDevelopAdvancedColorSubgroupNew::PickHue(const DevelopDragRecord& record, double& hue)
 {
-    const BYTE* pixel = nullptr;
+    BYTE pixel[3] = {};
     const int read = ReadDraggedPixel(m_host.GetViewImage(), record, pixel);
     if (read < 0)
         return false;

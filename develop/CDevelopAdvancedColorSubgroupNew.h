@@ -28,9 +28,10 @@ struct DevelopDragRecord {
 };
 inline constexpr int kDevelopDragHint = 10;
 
-/// The pixel under the record's current point (blue, green, red of a 24-bit image): 1 when read,
-/// 0 outside the image or for another pixel format, -1 without an image.
-int ReadDraggedPixel(const CDIBPtr& image, const DevelopDragRecord& record, const BYTE*& pixel);
+/// The pixel under the record's current point as 8-bit blue, green, red: 1 when read, 0 outside the
+/// image or for a pixel format it cannot read, -1 without an image. A picture of 16 bits a channel
+/// is read through the develop processor's reduction to 8 bits; a grey one gives three equal values.
+int ReadDraggedPixel(const CDIBPtr& image, const DevelopDragRecord& record, BYTE bgr[3]);
 
 /// What a subgroup needs of its group and of the develop page.
 class IDevelopSubgroupHost {
@@ -41,7 +42,8 @@ public:
     /// Whether the group is loading settings (a change then does not switch it on).
     virtual bool IsLoading() const = 0;
     virtual void SetGroupOn(bool on) = 0;
-    /// The image the page shows (24-bit); null without one.
+    /// The image whose colours a targeted drag picks: the picture, or for a RAW development the
+    /// page's developed preview; null without one.
     virtual CDIBPtr GetViewImage() = 0;
 };
 

@@ -320,7 +320,7 @@ void CDevelopAdvancedColorSubgroupOld::Changed()
 
 bool CDevelopAdvancedColorSubgroupOld::PickHue(const DevelopDragRecord& record, float& hue)
 {
-    const BYTE* pixel = nullptr;
+    BYTE pixel[3] = {};
     const int read = ReadDraggedPixel(m_host.GetViewImage(), record, pixel);
     if (read < 0)
         return false;

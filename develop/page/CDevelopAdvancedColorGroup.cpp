@@ -173,7 +173,13 @@ void CDevelopAdvancedColorGroup::NotifyGroupChange(int phase)
 
 CDIBPtr CDevelopAdvancedColorGroup::GetViewImage()
 {
-    return m_callback ? m_callback->GetOriginalImage() : CDIBPtr();
+    if (!m_callback)
+        return CDIBPtr();
+    // A RAW picture's colours are those its development gives it: the preview, which is the
+    // develop source through the develop processor, not the undeveloped working picture.
+    if (m_callback->IsRawImage())
+        return m_callback->GetDevelopedPreview();
+    return m_callback->GetOriginalImage();
 }
 
 CEditViewTool* CDevelopAdvancedColorGroup::ActivateTool(bool on)

@@ -1311,6 +1311,7 @@ void CDevelopPage::OnImageUnloaded()
     m_cameraMosaic = CDIBPtr();
     m_lastPreviewInput = CDIBPtr();
     m_lastPreviewSize = SIZE{};
+    m_lastPreview = CDIBPtr();
     m_proof.Cancel();
     m_proof.ClearCaches();
     if (m_renderProcessor)
@@ -2355,6 +2356,7 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_renderStatus = processor ? processor->GetStatus() : (output.IsValid() ? 1 : 0);
     m_lastPreviewInput = output.IsValid() ? input : CDIBPtr();
     m_lastPreviewSize = output.IsValid() ? output->GetSize() : SIZE{};
+    m_lastPreview = output;
     if (!output.IsValid() && m_renderStatus != 2)
         return FALSE;
     // The idle proof follows once the preview is shown, unless the picture changed meanwhile.
@@ -2450,6 +2452,7 @@ bool CDevelopPage::RenderLivePaint(const RECT& rect)
     if (!composed.IsValid())
         return false;
     view->SetSecondaryImage(composed);
+    m_lastPreview = composed;
     m_proofUpToDate = 0;
     return true;
 }

@@ -345,6 +345,7 @@ public:
     BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) override;
     BOOL GetAutoCollapse() override { return m_autoCollapse; }
     CDIBPtr GetOriginalImage() override { return m_host ? m_host->GetWorkingImage() : CDIBPtr(); }
+    CDIBPtr GetDevelopedPreview() override { return m_lastPreview; }
     BOOL HasSourceForPreview() override { return m_host && m_host->HasSourceForPreview() ? TRUE : FALSE; }
     SIZE GetFullImageSize() override;
     SIZE GetDevelopedImageSize() override;
@@ -479,6 +480,8 @@ private:
     /// The picture the last preview was rendered from, and the preview's size.
     CDIBPtr m_lastPreviewInput;
     SIZE m_lastPreviewSize{};
+    /// That preview, as the view shows it (live paint lays its parts in).
+    CDIBPtr m_lastPreview;
     std::shared_ptr<CMultiMonitorColorManager> m_displayColorManager;
     std::shared_ptr<CMultiMonitorColorManager> m_secondColorManager;
     /// 1 while a RAW picture's output profile waits to be applied to the display manager.

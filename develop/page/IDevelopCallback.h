@@ -57,6 +57,9 @@ public:
     virtual BOOL GetAutoCollapse() = 0;
     /// The picture as the session holds it, before any develop step; null without one.
     virtual CDIBPtr GetOriginalImage() { return CDIBPtr(); }
+    /// The preview the page last rendered: its develop source through the develop processor, in
+    /// output colour; null before one or after the picture went.
+    virtual CDIBPtr GetDevelopedPreview() { return CDIBPtr(); }
     /// The undeveloped picture's size (a RAW picture's mosaic); 0 x 0 without a picture.
     virtual SIZE GetFullImageSize() { return SIZE{}; }
     /// The developed picture's size with the current settings.

@@ -34,6 +34,8 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/RawDefaults.h"
+#include "imaging/ColourBands.h"
+#include "imaging/PixelFormatConverters.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/base/Text.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
@@ -2851,6 +2853,63 @@ TEST_F(DevelopPageTest, TheColourBandsTakeTheTargetedDragAndOnlyOneTargetIsOn)
     EXPECT_EQ(after.AdvancedHSL.Active, 1);
     EXPECT_EQ(after.AdvancedHSL.Mode, 1);
     m_host.image = CDIBPtr();
+}
+
+TEST(DevelopColourBandsDepthTest, ATargetedDragPicksTheColourOfPicturesOfSixteenBitsAndOfRawDevelopments)
+{
+    orquil::test::EnsureApplication();
+#ifdef ORQUIL_LANGUAGE_BUNDLE
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+#endif
+    // A blue sky of 16 bits a channel: band 5, never the band of hue 0 a failed read gives.
+    CDIBPtr sky = MakeImage(24, 16, 24);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            BYTE* p = sky->GetScanLine(y) + 3 * x;
+            p[0] = 220, p[1] = 120, p[2] = 40;
+        }
+    const CDIBPtr deep = Convert24To48(sky, nullptr, nullptr);
+    ASSERT_TRUE(deep.IsValid());
+    ASSERT_EQ(FindHueBands(HueFractionOfPixel(40, 120, 220)).primary, 5);
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "RAW development" : "picture of 16 bits a channel");
+        orquil::test::FakeDevelopPageHost host;
+        host.raw = raw;
+        host.image = deep;
+        CDevelopPage page;
+        page.AttachHost(&host);
+        page.SetXMLParameterString({});
+        page.OnImageLoaded();
+        auto* colour =
+            dynamic_cast<CDevelopAdvancedColorGroup*>(page.GetTab(CDevelopPage::kTune)->FindGroup(u"Advanced Color"));
+        ASSERT_NE(colour, nullptr);
+        colour->ChooseMode(1);
+        CDevelopAdvancedColorSubgroupNew* bands = colour->GetBandSubgroup();
+        ASSERT_NE(bands, nullptr);
+        DevelopDragRecord drag;
+        drag.event = DevelopDragRecord::Started;
+        drag.startView = drag.currentView = POINT{5, 100};
+        drag.currentX = drag.currentY = 0.5;
+        if (raw) {
+            // Before its first preview a RAW picture has no colours to pick: the drag is ignored.
+            bands->OnNotify(kDevelopDragHint, &drag);
+            EXPECT_EQ(bands->GetBands().primary, -1);
+            CDIBPtr preview;
+            ASSERT_TRUE(page.RenderFilteredImage(deep, preview, nullptr, nullptr));
+            ASSERT_TRUE(preview.IsValid());
+            ASSERT_TRUE(page.GetDevelopedPreview() == preview);
+            // The hue is that of the developed preview's pixel in 8 bits.
+            CDIBPtr shown = preview;
+            ASSERT_TRUE(ReduceTo8BitsPerChannel(shown, nullptr, nullptr));
+            const BYTE* p = shown->GetScanLine(shown->GetHeight() - 1 - 8) + 3 * 12;
+            EXPECT_EQ(FindHueBands(HueFractionOfPixel(p[2], p[1], p[0])).primary, 5);
+        }
+        bands->OnNotify(kDevelopDragHint, &drag);
+        EXPECT_EQ(bands->GetBands().primary, 5);
+        page.OnImageUnloaded();
+        EXPECT_FALSE(page.GetDevelopedPreview().IsValid());
+    }
 }
 
 // ---- The output colour profile group ----
