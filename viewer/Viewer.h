@@ -600,6 +600,7 @@ private:
     void RefreshNavigatorSoon();
     bool CurrentEntryHasOriginal(bool refresh) const;
     std::unique_ptr<Image> OpenOriginalOf(const DirEntryRefCountPtr& entry);
+    std::u16string OriginalProfilePath(const DirEntryRefCountPtr& entry);
 
     IViewerShell* m_shell = nullptr;
     ImageOpener m_openImage;

@@ -12,6 +12,7 @@
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/CImageProfileResolver.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/DevelopSettingsText.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
@@ -58,6 +59,21 @@ std::u16string NeutralDevelopSettings(const SaverEntryPtr& entry)
 }
 
 } // namespace
+
+// The profile the original's pixels are in: the kept copy's own, or for a file rendered with
+// neutral settings the space those settings render into.
+std::u16string Viewer::OriginalProfilePath(const DirEntryRefCountPtr& entry)
+{
+    if (!m_pProfileCache || entry.IsNull())
+        return {};
+    const std::u16string path = entry->GetPath();
+    if (CanEncodeFile(path)) {
+        const std::unique_ptr<ISaverDocument> document = OpenSaverDocument(GetOriginalsPath(path));
+        return document ? m_pProfileCache->GetProfilePath(document.get()) : std::u16string();
+    }
+    const auto saverEntry = orquil::viewer::SaverEntryFor(entry, orquil::viewer::SaverDataOr(GetDataManager()));
+    return RawPictureProfilePath(NeutralDevelopSettings(saverEntry), saverEntry);
+}
 
 void Viewer::ShowWaitForOriginal(bool show)
 {
@@ -209,6 +225,9 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
                 m_dOriginalZoom = m_dOriginalSavedZoom;
             else if (m_dOriginalZoom == 0)
                 m_dOriginalZoom = GetOriginalFitZoom();
+            // The original is drawn through its own profile, as every picture shown is.
+            if (IsMonitorColorManagementActive())
+                m_pColorManager->ApplyToAll(CString(OriginalProfilePath(entry)), kColorFormatBGR8);
             view->SetZoom(m_dOriginalZoom, true);
             view->CentreInOwner(0);
             RefreshNavigatorSoon();
@@ -221,6 +240,7 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
             if (m_bShowingOriginal && view) {
                 view->SetImage(m_pSavedViewImage, kSetImageKeepOldPages | kSetImageNoRepaint |
                                                       (m_bSavedImageOwned ? kSetImageTakeOwnership : 0), -1);
+                ApplyCurrentImageProfile();
                 view->SetZoom(m_dOriginalSavedZoom, true);
                 view->CentreInOwner(0);
                 RestoreViewScroll();

@@ -121,6 +121,20 @@ std::string Quote(const fs::path& path)
     return "'" + path.string() + "'";
 }
 
+// Mean difference of the channels over the middle of the view, where the picture is.
+double MiddleDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = a.height() / 4; y < a.height() * 3 / 4; ++y)
+        for (int x = a.width() / 4; x < a.width() * 3 / 4; ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            count += 3;
+        }
+    return count ? sum / count : 0.0;
+}
+
 // ---- The rules on given values ----
 
 TEST(ViewerPeripheryRules, PixelClassesOfEveryDepth)
@@ -490,18 +504,7 @@ TEST_F(ViewerPeripheryTest, APictureWithItsOwnProfileIsShownThroughItNotThroughT
         EXPECT_EQ(view->IsColourManaged(), enabled != 0) << name;
         return picture;
     };
-    // Mean difference of the channels over the middle of the view, where the picture is.
-    auto difference = [](const QImage& a, const QImage& b) {
-        double sum = 0;
-        int count = 0;
-        for (int y = a.height() / 4; y < a.height() * 3 / 4; ++y)
-            for (int x = a.width() / 4; x < a.width() * 3 / 4; ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-                count += 3;
-            }
-        return count ? sum / count : 0.0;
-    };
+    const auto difference = MiddleDifference;
     const QImage raw = shown("colour.jpg", 0);
     const QImage untagged = shown("colour.jpg", 1);
     const QImage tagged = shown("tagged.jpg", 1);
@@ -512,6 +515,50 @@ TEST_F(ViewerPeripheryTest, APictureWithItsOwnProfileIsShownThroughItNotThroughT
     EXPECT_LT(difference(tagged, raw), 1.0);
     // Back to a picture without a profile: the input profile again, not the last picture's.
     EXPECT_LT(difference(shown("colour.jpg", 1), untagged), 1.0);
+}
+
+TEST_F(ViewerPeripheryTest, TheOriginalIsDrawnThroughItsOwnProfileAndThePictureThroughItsOnRelease)
+{
+    // An untagged picture (sRGB by the input profile) whose kept copy holds the same pixels
+    // tagged Adobe RGB, on a screen whose profile is Adobe RGB.
+    const fs::path profiles = m_dir.path() / "profiles";
+    fs::create_directories(profiles);
+    WideGamutScreen screen(profiles);
+    ASSERT_TRUE(screen.Screen());
+    std::ifstream in(screen.wide, std::ios::binary);
+    const std::string adobeBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path picture = Folder() / "colour.jpg";
+    const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(U16(picture))));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 64, 48, 1, adobeBytes));
+    MakeViewer();
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    auto shown = [&](int enabled) {
+        WithGroup(m_options->GetColorMgtOptions(), [&](CColorMgtOptions& options) {
+            options.SetEnabled(enabled);
+            options.SetInputProfile(CString(U16(screen.sRGB)));
+        });
+        EXPECT_TRUE(Open(picture));
+        EXPECT_TRUE(PumpPeriphery([&] {
+            return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete() &&
+                   m_viewer->GetShowOriginalButton()->isVisible();
+        }));
+        return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage asStored = shown(0);
+    const QImage picturesOwn = shown(1);
+    ASSERT_GT(MiddleDifference(picturesOwn, asStored), 4.0) << "the sRGB picture is converted for the screen";
+
+    m_viewer->OnShowOriginal(1);
+    ASSERT_TRUE(PumpPeriphery([&] { return m_viewer->IsShowingOriginal(); }));
+    const QImage originalShown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(originalShown.size(), asStored.size());
+    EXPECT_LT(MiddleDifference(originalShown, asStored), 1.0) << "the Adobe RGB original is shown as its values are";
+
+    m_viewer->OnShowOriginal(0);
+    ASSERT_FALSE(m_viewer->IsShowingOriginal());
+    const QImage back = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(MiddleDifference(back, picturesOwn), 1.0) << "the picture through its own profile again";
 }
 
 TEST_F(ViewerPeripheryTest, ColourDepthTicksConvertsAndSavesAtOnce)
