@@ -2,9 +2,14 @@
 // its entry made and cached), side by side with find and ls over the same folder; and entry
 // handle copies on eight threads against std::shared_ptr copies. The listing reports the process's
 // peak resident memory.
+// Each side must list every file of the folder before any is timed. The file list shows each file's
+// size and date, so each reference reads every file's status as ours does: find prints them, and ls
+// lists long and unsorted (-f -l). A bare "ls -f" reads the names alone, one getdents call per batch
+// and no status, which is no listing a file list can show.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/Text.h"
@@ -26,7 +31,7 @@ public:
 
 double PeakResidentMiB()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
@@ -57,7 +62,16 @@ void BM_Listing_Ours(benchmark::State& state)
         state.SkipWithError("the folder has no entry");
         return;
     }
-    auto* files = dynamic_cast<CFileFolder*>(manager.roots.GetFolder(folder->GetSourcePath(), folder->GetStoredPath()).get());
+    auto* files =
+        dynamic_cast<CFileFolder*>(manager.roots.GetFolder(folder->GetSourcePath(), folder->GetStoredPath()).get());
+    {
+        CDirRefTable table(FileCount());
+        if (!orquil::bench::SidesAgree(
+                state, orquil::bench::CompareCounts(
+                           "files listed by ours",
+                           files->ListContents(folder, table, {}, nullptr) ? table.GetCount() : -1, FileCount())))
+            return;
+    }
     for (auto _ : state) {
         CDirRefTable table(FileCount());
         if (!files->ListContents(folder, table, {}, nullptr) || table.GetCount() != FileCount()) {
@@ -72,8 +86,13 @@ void BM_Listing_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_Listing_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Runs the tool once for its output first: it must name every file of the folder.
 void RunTool(benchmark::State& state, std::vector<std::string> args)
 {
+    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files listed by " + args.front(),
+                                                                       orquil::bench::ToolLinesWith(args, "IMG_"),
+                                                                       FileCount())))
+        return;
     orquil::bench::QuietTool tool(std::move(args));
     for (auto _ : state) {
         if (!tool.Run().started) {
@@ -86,13 +105,14 @@ void RunTool(benchmark::State& state, std::vector<std::string> args)
 
 void BM_Listing_Find(benchmark::State& state)
 {
-    RunTool(state, {"/usr/bin/find", Folder().string(), "-maxdepth", "1", "-printf", "%s %T@ %m %f\\n"});
+    RunTool(state,
+            {"/usr/bin/find", Folder().string(), "-mindepth", "1", "-maxdepth", "1", "-printf", "%s %T@ %m %f\\n"});
 }
 BENCHMARK(BM_Listing_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Listing_Ls(benchmark::State& state)
 {
-    RunTool(state, {"/bin/ls", "-f", Folder().string()});
+    RunTool(state, {"/bin/ls", "-f", "-l", Folder().string()});
 }
 BENCHMARK(BM_Listing_Ls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -141,7 +161,6 @@ BENCHMARK(BM_HandleCopies_SharedPtr)->Threads(8)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("folder_listing_vs_find", "BM_Listing_Ours", "BM_Listing_Find", Wall);
 ORQUIL_BENCH_RATIO("folder_listing_vs_ls", "BM_Listing_Ours", "BM_Listing_Ls", Wall);
-ORQUIL_BENCH_RATIO("entry_handle_copies_8_threads", "BM_HandleCopies_Ours", "BM_HandleCopies_SharedPtr",
-                   Wall);
+ORQUIL_BENCH_RATIO("entry_handle_copies_8_threads", "BM_HandleCopies_Ours", "BM_HandleCopies_SharedPtr", Wall);
 
 } // namespace
