@@ -94,8 +94,9 @@ CDeviceFileList::CDeviceFileList(CImportSession* session, std::shared_ptr<IImpor
     std::vector<DeviceObject> objects;
     if (m_controller)
         m_controller->ListObjects(objects);
+    // The same order as a card's files: the counter of a rename template follows it.
     std::stable_sort(objects.begin(), objects.end(), [](const DeviceObject& a, const DeviceObject& b) {
-        return orquil::import::LowerAscii(U16(a.name)) < orquil::import::LowerAscii(U16(b.name));
+        return ImportNameBefore(U16(a.name), U16(b.name));
     });
     for (DeviceObject& object : objects) {
         // Only files the import knows, with names that are safe as local names.

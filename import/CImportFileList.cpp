@@ -107,6 +107,13 @@ ImportFileClass ClassifyImportFile(std::u16string_view name, IAssetFormatHost& f
 
 ImportFileClass ClassifyImportFile(std::u16string_view name) { return ClassifyImportFile(name, ThePlugInFormatHost()); }
 
+bool ImportNameBefore(const std::u16string& first, const std::u16string& second, bool logical)
+{
+    if (logical)
+        return CompareNamesLogical(first.c_str(), second.c_str()) < 0;
+    return orquil::import::LowerAscii(first) < orquil::import::LowerAscii(second);
+}
+
 bool CImportFileList::ReadRow(const std::u16string& path, Row& row) { return ReadRow(path, row, ThePlugInFormatHost()); }
 
 bool CImportFileList::ReadRow(const std::u16string& path, Row& row, IAssetFormatHost& formats)
@@ -166,11 +173,8 @@ void CImportFileList::Init(std::vector<Row> rows)
 {
     // The browser's name order: IMG_9.JPG before IMG_10.JPG when the sort setting asks for it.
     std::stable_sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) {
-        const std::u16string first = orquil::import::FileNameOf(a.path);
-        const std::u16string second = orquil::import::FileNameOf(b.path);
-        if (m_logicalOrder)
-            return CompareNamesLogical(first.c_str(), second.c_str()) < 0;
-        return orquil::import::LowerAscii(first) < orquil::import::LowerAscii(second);
+        return ImportNameBefore(orquil::import::FileNameOf(a.path), orquil::import::FileNameOf(b.path),
+                                m_logicalOrder);
     });
     m_rows = std::move(rows);
     if (m_session->IsCancelled())

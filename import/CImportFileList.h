@@ -27,6 +27,9 @@ enum class ImportFileClass { None, Jpeg, Image, Raw, Video, Audio };
 ImportFileClass ClassifyImportFile(std::u16string_view name, IAssetFormatHost& formats);
 /// The same with the program's plug-ins.
 ImportFileClass ClassifyImportFile(std::u16string_view name);
+/// The order in which the import lists a source's files, a card's and a camera's alike: the
+/// browser's name order (IMG_9.JPG before IMG_10.JPG), or letter case aside alone when not logical.
+bool ImportNameBefore(const std::u16string& first, const std::u16string& second, bool logical = true);
 
 class CImportFileList final : public IImportItems, public Observable {
 public:

@@ -170,6 +170,20 @@ TEST(DeviceImport, RefusedAndCutTransfersAndRefusedDeletionsKeepTheDevicesCopy)
     EXPECT_EQ(session->GetBytesDone(), session->GetBytesTotal());
 }
 
+TEST(DeviceImport, ADevicesFilesComeInTheBrowsersNameOrderAsACardsDo)
+{
+    // The run's counter follows the rows: IMG_9 must come before IMG_10 on a phone too.
+    auto controller = std::make_shared<FakeController>();
+    controller->objects = {Object("IMG_10.JPG", 100), Object("img_100.JPG", 100), Object("IMG_9.JPG", 100),
+                           Object("DSC_2.JPG", 100)};
+    auto session = std::make_shared<CImportSession>(u"Fake", kImportSourceDevice);
+    CDeviceFileList list(session.get(), controller);
+    std::vector<std::u16string> names;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        names.push_back(list.GetItemFileName(row));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"DSC_2.JPG", u"IMG_9.JPG", u"IMG_10.JPG", u"img_100.JPG"}));
+}
+
 TEST(DeviceImport, APhonesListingLeavesOutUnsafeNamesFoldersMetTwiceAndWhatLiesTooDeep)
 {
     using orquil::devices::MtpListedObject;
