@@ -91,6 +91,7 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, Style sty
     layout->addLayout(body, 1);
 
     auto* buttons = new QHBoxLayout;
+    m_buttonRow = buttons;
     buttons->addStretch(1);
     const auto addButton = [&](const QString& text, auto handler) {
         auto* button = new QPushButton(text, this);
@@ -115,6 +116,14 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, Style sty
 }
 
 CPropertySheet::~CPropertySheet() = default;
+
+QPushButton* CPropertySheet::AddLeadingButton(const QString& text)
+{
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    m_buttonRow->insertWidget(m_leadingButtons++, button);
+    return button;
+}
 
 void CPropertySheet::AddPage(CPropertyPage* page, const QString& title, int pageId)
 {

@@ -12,6 +12,7 @@
 
 class QDialogButtonBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPixmap;
 class QPushButton;
@@ -115,6 +116,9 @@ public:
     QPushButton* NextButton() const { return m_next; }
     QPushButton* FinishButton() const { return m_finish; }
     QPushButton* CancelButton() const { return m_cancel; }
+    /// A button of the sheet's own at the left end of its button row, after those added before
+    /// it; the caller connects it.
+    QPushButton* AddLeadingButton(const QString& text);
 
     /// The picture shown beside exterior wizard pages.
     void SetWatermark(const QPixmap& picture);
@@ -149,6 +153,8 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_finish = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
+    int m_leadingButtons = 0;
     QWidget* m_header = nullptr;
     QFrame* m_headerRule = nullptr;
     QLabel* m_headerTitle = nullptr;

@@ -12,6 +12,7 @@
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "platform/base/SpecialFolders.h"
+#include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -20,6 +21,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -65,6 +68,13 @@ constexpr int kAlbumMaxGrid = 1000;
 constexpr int kAlbumSpinMaximum = 99999;
 constexpr unsigned IDS_NAME_EXISTS = 10664;
 constexpr unsigned IDS_DELETE_FAILED = 10663;
+constexpr unsigned IDS_NO_SAVED_SETTINGS = 2127;
+constexpr unsigned IDS_SAVED_SETTINGS = 2128;
+constexpr unsigned IDS_PREVIEW = 2125;
+constexpr unsigned IDS_GENERATE_NOW = 10605;
+constexpr unsigned IDS_SAVE_SETTINGS = 10740;
+constexpr unsigned IDS_HEADER_INFORMATION = 10607;
+constexpr unsigned IDS_FOOTER_INFORMATION = 10608;
 constexpr unsigned IDS_OPEN_ALBUM = 10652;
 constexpr unsigned IDS_OPEN_OUTPUT_FOLDER = 10658;
 constexpr unsigned IDS_ANOTHER_ALBUM = 10926;
@@ -201,26 +211,6 @@ public:
 protected:
     CAlbumGeneratorController& Controller() { return m_sheet->Controller(); }
     CSettings& Settings() { return *Controller().GetSettings(); }
-    /// The three buttons the editing pages share.
-    void AddCommandRow(QVBoxLayout* layout)
-    {
-        auto* row = new QHBoxLayout;
-        auto* preview = new QPushButton(QStringLiteral("&Preview"));
-        auto* generate = new QPushButton(QStringLiteral("&Generate now"));
-        auto* save = new QPushButton(QStringLiteral("&Save settings..."));
-        preview->setObjectName(QStringLiteral("preview"));
-        generate->setObjectName(QStringLiteral("generate"));
-        save->setObjectName(QStringLiteral("save"));
-        row->addWidget(preview);
-        row->addWidget(generate);
-        row->addStretch();
-        row->addWidget(save);
-        layout->addLayout(row);
-        QObject::connect(preview, &QPushButton::clicked, this, [this] { m_sheet->OnPreview(); });
-        QObject::connect(generate, &QPushButton::clicked, this, [this] { m_sheet->OnGenerateNow(); });
-        QObject::connect(save, &QPushButton::clicked, this, [this] { m_sheet->OnSaveSettings(); });
-    }
-
     CAlbumGeneratorPropertySheet* m_sheet;
 };
 
@@ -255,7 +245,6 @@ public:
         m_delete = remove;
         saved->addWidget(reset);
         layout->addLayout(saved);
-        AddCommandRow(layout);
         connect(m_styles, &QListWidget::currentRowChanged, this, [this](int row) {
             if (m_filling || row < 0)
                 return;
@@ -286,6 +275,7 @@ public:
 
     bool OnSetActive() override
     {
+        m_sheet->UpdateButtons();
         m_filling = true;
         m_styles->clear();
         for (const auto& style : Controller().Styles()) {
@@ -295,7 +285,6 @@ public:
         m_styles->setCurrentRow(Controller().GetCurrentStyleIndex());
         m_filling = false;
         FillSaved();
-        Sheet()->SetWizardButtons(PSWIZB_NEXT);
         return true;
     }
     bool ApplyPage(bool) override
@@ -327,8 +316,7 @@ private:
         m_delete->setEnabled(chosen);
         const CStyle* style = Controller().GetCurrentStyle();
         const QString name = style ? QString::fromStdU16String(style->Name) : QString();
-        m_savedLabel->setText(any ? QStringLiteral("Saved settings of \"%1\":").arg(name)
-                                  : QStringLiteral("No saved settings of \"%1\"").arg(name));
+        m_savedLabel->setText(QStringLiteral("%1 \"%2\"").arg(Text(any ? IDS_SAVED_SETTINGS : IDS_NO_SAVED_SETTINGS), name));
     }
 
     QListWidget* m_styles;
@@ -356,27 +344,35 @@ public:
             auto* group = new QGroupBox;
             auto* blockForm = new QFormLayout(group);
             block.useImage = new QCheckBox(QStringLiteral("Logo:"));
+            block.useImage->setObjectName(QStringLiteral("useImage"));
             block.image = Edit(QStringLiteral("logo"));
-            auto* browse = new QPushButton(QStringLiteral("B&rowse..."));
-            browse->setObjectName(QStringLiteral("browseLogo"));
+            block.browse = new QPushButton(QStringLiteral("B&rowse..."));
+            block.browse->setObjectName(QStringLiteral("browseLogo"));
             auto* logoRow = new QHBoxLayout;
             logoRow->addWidget(block.image, 1);
-            logoRow->addWidget(browse);
+            logoRow->addWidget(block.browse);
             blockForm->addRow(block.useImage, logoRow);
             QLineEdit* logo = block.image;
-            connect(browse, &QPushButton::clicked, this, [this, logo] {
+            connect(block.browse, &QPushButton::clicked, this, [this, logo] {
                 if (const auto chosen = ChooseLogo(this, logo->text().toStdU16String()))
                     logo->setText(QString::fromStdU16String(*chosen));
             });
-            block.text = Edit(QStringLiteral("text"));
-            block.author = Edit(QStringLiteral("author"));
-            block.email = Edit(QStringLiteral("email"));
-            blockForm->addRow(QStringLiteral("Text:"), block.text);
-            blockForm->addRow(QStringLiteral("Author:"), block.author);
-            blockForm->addRow(QStringLiteral("E-mail:"), block.email);
+            block.useInfo = new QCheckBox(QStringLiteral("Text, author, e-mail and date:"));
+            block.useInfo->setObjectName(QStringLiteral("useInfo"));
+            block.information = new QPushButton(QStringLiteral("&Information..."));
+            block.information->setObjectName(QStringLiteral("information"));
+            auto* infoRow = new QHBoxLayout;
+            infoRow->addWidget(block.information);
+            infoRow->addStretch();
+            blockForm->addRow(block.useInfo, infoRow);
             layout->addWidget(group);
-            block.group = group;
-            connect(block.include, &QCheckBox::toggled, group, &QWidget::setEnabled);
+            const int mode = i == 0 ? 1 : 0;
+            connect(block.information, &QPushButton::clicked, this, [this, mode] {
+                CHeaderFooterDialog dialog(mode, mode == 1 ? Settings().Header : Settings().Footer, this);
+                dialog.exec();
+            });
+            for (QCheckBox* box : {block.include, block.useImage, block.useInfo})
+                connect(box, &QCheckBox::toggled, this, [this, i] { ApplyEnableRule(m_blocks[i]); });
         }
         auto* looks = new QGroupBox(QStringLiteral("Colours and fonts"));
         auto* looksForm = new QFormLayout(looks);
@@ -399,7 +395,6 @@ public:
         looksForm->addRow(QStringLiteral("Size:"), m_size);
         layout->addWidget(looks);
         layout->addStretch();
-        AddCommandRow(layout);
         connect(m_looks, &QComboBox::currentIndexChanged, this, [this](int index) {
             // A font left with a size out of range keeps the list on it.
             if (index != m_shown && !FontSizeAccepted()) {
@@ -419,6 +414,7 @@ public:
     }
     bool OnSetActive() override
     {
+        m_sheet->UpdateButtons();
         const CSettings& s = Settings();
         m_shown = -1;
         m_looks->blockSignals(true);
@@ -437,14 +433,11 @@ public:
         for (int i = 0; i < 2; ++i) {
             Block& block = m_blocks[i];
             block.include->setChecked(includes[i] != 0);
-            block.group->setEnabled(includes[i] != 0);
             block.useImage->setChecked(sources[i]->UseImage != 0);
+            block.useInfo->setChecked(sources[i]->UseInfo != 0);
             block.image->setText(QString::fromStdU16String(sources[i]->ImagePath));
-            block.text->setText(QString::fromStdU16String(sources[i]->Text));
-            block.author->setText(QString::fromStdU16String(sources[i]->Author));
-            block.email->setText(QString::fromStdU16String(sources[i]->Email));
+            ApplyEnableRule(block);
         }
-        Sheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
         return true;
     }
     bool ApplyPage(bool validate) override
@@ -473,13 +466,10 @@ public:
             Block& block = m_blocks[i];
             *includes[i] = block.include->isChecked() ? 1 : 0;
             targets[i]->UseImage = block.useImage->isChecked() ? 1 : 0;
+            targets[i]->UseInfo = block.useInfo->isChecked() ? 1 : 0;
             targets[i]->ImagePath = block.image->text().toStdU16String();
-            targets[i]->Text = block.text->text().toStdU16String();
-            targets[i]->Author = block.author->text().toStdU16String();
-            targets[i]->Email = block.email->text().toStdU16String();
-            targets[i]->IncludeText = targets[i]->Text.empty() ? 0 : 1;
-            targets[i]->IncludeAuthor = targets[i]->Author.empty() ? 0 : 1;
-            targets[i]->IncludeEmail = targets[i]->Email.empty() ? 0 : 1;
+            // The texts and the date are the information dialog's.
+            targets[i]->UpdateIncludeFlags();
         }
         StoreLook();
         return true;
@@ -551,13 +541,24 @@ private:
 
     struct Block {
         QCheckBox* include = nullptr;
-        QGroupBox* group = nullptr;
         QCheckBox* useImage = nullptr;
         QLineEdit* image = nullptr;
-        QLineEdit* text = nullptr;
-        QLineEdit* author = nullptr;
-        QLineEdit* email = nullptr;
+        QPushButton* browse = nullptr;
+        QCheckBox* useInfo = nullptr;
+        QPushButton* information = nullptr;
     };
+    /// Without the header (footer) nothing of it can be edited; the logo's path wants its
+    /// image used and the information button its information.
+    static void ApplyEnableRule(const Block& block)
+    {
+        const bool include = block.include->isChecked();
+        block.useImage->setEnabled(include);
+        block.useInfo->setEnabled(include);
+        const bool image = include && block.useImage->isChecked();
+        block.image->setEnabled(image);
+        block.browse->setEnabled(image);
+        block.information->setEnabled(include && block.useInfo->isChecked());
+    }
     QLineEdit* Edit(const QString& name)
     {
         auto* edit = new QLineEdit;
@@ -720,7 +721,6 @@ public:
         form->addRow(QStringLiteral("Output folder:"), outputRow);
         layout->addLayout(form);
         layout->addStretch();
-        AddCommandRow(layout);
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_output->text());
             if (!folder.isEmpty())
@@ -729,6 +729,7 @@ public:
     }
     bool OnSetActive() override
     {
+        m_sheet->UpdateButtons();
         const CSettings& s = Settings();
         const CStyle* style = Controller().GetCurrentStyle();
         m_rows->setText(QString::number(s.Rows));
@@ -768,7 +769,6 @@ public:
         m_reduce->setChecked(s.Reduce != 0);
         m_fullSize->setChecked(s.IncludeFullSizeImages != 0);
         ApplyImageEnableRule();
-        Sheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
         return true;
     }
     bool ApplyPage(bool validate) override
@@ -923,7 +923,7 @@ public:
     {
         m_cancelled = false;
         m_bar->setValue(0);
-        Sheet()->SetWizardButtons(0);
+        m_sheet->UpdateButtons();
         // The progress page is the one page without Help.
         if (QPushButton* help = Sheet()->HelpButton())
             help->setEnabled(false);
@@ -1000,11 +1000,6 @@ public:
         layout->addWidget(folder);
         layout->addWidget(again);
         layout->addStretch();
-        // The finished album's settings can still be saved; previewing or writing it again
-        // starts from the first page.
-        AddCommandRow(layout);
-        for (const char* name : {"preview", "generate"})
-            findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(false);
         connect(open, &QLabel::linkActivated, this, [this] { OpenLink(Controller().GetStartPagePath()); });
         connect(folder, &QLabel::linkActivated, this, [this] {
             // The folder itself, without the separator a typed path may end with.
@@ -1031,15 +1026,8 @@ public:
     }
     bool OnSetActive() override
     {
-        Sheet()->SetWizardButtons(PSWIZB_FINISH);
-        // The album is written: there is nothing left to cancel.
-        Sheet()->CancelButton()->setEnabled(false);
+        m_sheet->UpdateButtons();
         return true;
-    }
-    bool OnKillActive() override
-    {
-        Sheet()->CancelButton()->setEnabled(true);
-        return CAlbumGeneratorPropertyPage::OnKillActive();
     }
     bool ApplyPage(bool) override { return true; }
 };
@@ -1069,9 +1057,115 @@ void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt)
     NamePrompt() = std::move(prompt);
 }
 
+CHeaderFooterDialog::CHeaderFooterDialog(int mode, CHeaderFooterSetting& block, QWidget* parent)
+    : QDialog(parent), m_block(block)
+{
+    setWindowTitle(Text(mode == 1 ? IDS_HEADER_INFORMATION : IDS_FOOTER_INFORMATION));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    const auto edit = [this](const char* name, const std::u16string& value) {
+        auto* line = new QLineEdit(QString::fromStdU16String(value), this);
+        line->setObjectName(QString::fromLatin1(name));
+        return line;
+    };
+    m_text = edit("text", block.Text);
+    m_author = edit("author", block.Author);
+    m_email = edit("email", block.Email);
+    form->addRow(QStringLiteral("&Text:"), m_text);
+    form->addRow(QStringLiteral("&Author:"), m_author);
+    form->addRow(QStringLiteral("&E-mail:"), m_email);
+    // The box beside the date is the picker's "no date".
+    m_hasDate = new QCheckBox(QStringLiteral("&Date:"), this);
+    m_hasDate->setObjectName(QStringLiteral("hasDate"));
+    m_date = new QDateEdit(this);
+    m_date->setObjectName(QStringLiteral("date"));
+    m_date->setCalendarPopup(true);
+    form->addRow(m_hasDate, m_date);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_hasDate, &QCheckBox::toggled, m_date, &QWidget::setEnabled);
+
+    // The stored time is local wall-clock time and is shown as it stands.
+    SYSTEMTIME shown{};
+    const FILETIME time{static_cast<DWORD>(block.Date & 0xFFFFFFFFu), static_cast<DWORD>(block.Date >> 32)};
+    const bool dated = block.Date != 0 && FileTimeToSystemTime(&time, &shown);
+    if (dated) {
+        m_date->setDate(QDate(shown.wYear, shown.wMonth, shown.wDay));
+        m_timeOfDay = QTime(shown.wHour, shown.wMinute, shown.wSecond, shown.wMilliseconds);
+    } else {
+        m_date->setDate(QDate::currentDate());
+        m_timeOfDay = QTime(0, 0);
+    }
+    m_hasDate->setChecked(dated);
+    m_date->setEnabled(dated);
+}
+
+void CHeaderFooterDialog::accept()
+{
+    m_block.Text = m_text->text().toStdU16String();
+    m_block.Author = m_author->text().toStdU16String();
+    m_block.Email = m_email->text().toStdU16String();
+    m_block.Date = 0;
+    if (m_hasDate->isChecked()) {
+        const QDate day = m_date->date();
+        SYSTEMTIME chosen{};
+        chosen.wYear = static_cast<WORD>(day.year());
+        chosen.wMonth = static_cast<WORD>(day.month());
+        chosen.wDayOfWeek = static_cast<WORD>(day.dayOfWeek() % 7);
+        chosen.wDay = static_cast<WORD>(day.day());
+        chosen.wHour = static_cast<WORD>(m_timeOfDay.hour());
+        chosen.wMinute = static_cast<WORD>(m_timeOfDay.minute());
+        chosen.wSecond = static_cast<WORD>(m_timeOfDay.second());
+        chosen.wMilliseconds = static_cast<WORD>(m_timeOfDay.msec());
+        FILETIME time{};
+        if (SystemTimeToFileTime(&chosen, &time))
+            m_block.Date = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    }
+    m_block.UpdateIncludeFlags();
+    QDialog::accept();
+}
+
 CAlbumGeneratorPropertySheet::CAlbumGeneratorPropertySheet(CAlbumGeneratorController& controller, QWidget* owner)
     : CPropertySheet(Text(IDS_CAPTION), owner, Style{true, true}), m_controller(controller)
 {
+    m_preview = AddLeadingButton(Text(IDS_PREVIEW));
+    m_generate = AddLeadingButton(Text(IDS_GENERATE_NOW));
+    m_save = AddLeadingButton(Text(IDS_SAVE_SETTINGS));
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_generate->setObjectName(QStringLiteral("generate"));
+    m_save->setObjectName(QStringLiteral("save"));
+    connect(m_preview, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(m_generate, &QPushButton::clicked, this, [this] { OnGenerateNow(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { OnSaveSettings(); });
+}
+
+void CAlbumGeneratorPropertySheet::UpdateButtons()
+{
+    const int page = GetActiveIndex();
+    CancelButton()->setEnabled(page != kFinishPage);
+    switch (page) {
+    case kStylePage: SetWizardButtons(PSWIZB_NEXT); break;
+    case kProgressPage: SetWizardButtons(PSWIZB_DISABLEDFINISH); break;
+    case kFinishPage: SetWizardButtons(PSWIZB_FINISH); break;
+    default: SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT); break;
+    }
+    // Nothing can be previewed, written or saved while the album is written; once it is, only
+    // its settings can still be saved.
+    m_preview->setEnabled(page != kProgressPage && page != kFinishPage);
+    m_generate->setEnabled(page != kProgressPage && page != kFinishPage);
+    m_save->setEnabled(page != kProgressPage);
+    // The page's controls first, then the sheet's buttons from left to right.
+    if (QWidget* active = GetActivePage())
+        setTabOrder(active, m_preview);
+    setTabOrder(m_preview, m_generate);
+    setTabOrder(m_generate, m_save);
+    setTabOrder(m_save, BackButton());
+    setTabOrder(BackButton(), NextButton());
+    setTabOrder(NextButton(), FinishButton());
+    setTabOrder(FinishButton(), CancelButton());
 }
 
 bool CAlbumGeneratorPropertySheet::ApplyActivePage(bool validate)

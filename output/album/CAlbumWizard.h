@@ -6,12 +6,19 @@
 
 #include "ui/CPropertySheet.h"
 
+#include <QDialog>
+#include <QTime>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 /// Asks for the name of settings to save; none when the user cancels. Tests give their own.
@@ -26,6 +33,26 @@ void SetAlbumFieldPicker(AlbumFieldPicker picker);
 using AlbumImageChooser = std::function<std::optional<std::u16string>(QWidget* owner, const std::u16string& folder)>;
 void SetAlbumImageChooser(AlbumImageChooser chooser);
 
+struct CHeaderFooterSetting;
+
+/// The text, author, e-mail address and date of the header (mode 1) or the footer (mode 0).
+/// OK stores them into the block and works its Include flags out again; Cancel changes nothing.
+class CHeaderFooterDialog : public QDialog {
+public:
+    CHeaderFooterDialog(int mode, CHeaderFooterSetting& block, QWidget* parent);
+    void accept() override;
+
+private:
+    CHeaderFooterSetting& m_block;
+    QLineEdit* m_text;
+    QLineEdit* m_author;
+    QLineEdit* m_email;
+    QCheckBox* m_hasDate;
+    QDateEdit* m_date;
+    /// The time of day of the date shown, kept when only the day is changed.
+    QTime m_timeOfDay;
+};
+
 class CAlbumGeneratorPropertySheet : public orquil::ui::CPropertySheet {
 public:
     CAlbumGeneratorPropertySheet(CAlbumGeneratorController& controller, QWidget* owner);
@@ -36,6 +63,13 @@ public:
     void OnPreview();
     void OnGenerateNow();
     void OnSaveSettings();
+    /// What every page does first when shown: the wizard buttons of the page, Cancel, and the
+    /// sheet's Preview, Generate now and Save settings (none while the album is written, only
+    /// Save settings once it is).
+    void UpdateButtons();
+    QPushButton* PreviewButton() const { return m_preview; }
+    QPushButton* GenerateButton() const { return m_generate; }
+    QPushButton* SaveSettingsButton() const { return m_save; }
 
     /// Page indexes.
     static constexpr int kStylePage = 0;
@@ -46,6 +80,9 @@ public:
 
 private:
     CAlbumGeneratorController& m_controller;
+    QPushButton* m_preview = nullptr;
+    QPushButton* m_generate = nullptr;
+    QPushButton* m_save = nullptr;
 };
 
 /// Builds the sheet with its pages (not shown).

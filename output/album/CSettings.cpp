@@ -214,11 +214,16 @@ CHeaderFooterSetting& CHeaderFooterSetting::operator=(const CHeaderFooterSetting
     Author = other.Author;
     Email = other.Email;
     Date = other.Date;
+    UpdateIncludeFlags();
+    return *this;
+}
+
+void CHeaderFooterSetting::UpdateIncludeFlags()
+{
     IncludeText = Text.empty() ? 0 : 1;
     IncludeAuthor = Author.empty() ? 0 : 1;
     IncludeEmail = Email.empty() ? 0 : 1;
     IncludeDate = ((Date & 0xFFFFFFFFull) != 0 && (Date >> 32) != 0) ? 1 : 0;
-    return *this;
 }
 
 CSettings::~CSettings() = default;

@@ -36,6 +36,9 @@ struct CHeaderFooterSetting {
     /// Copies the values and works the four Include flags out of them.
     CHeaderFooterSetting(const CHeaderFooterSetting& other);
     CHeaderFooterSetting& operator=(const CHeaderFooterSetting& other);
+    /// The four Include flags from the values: set for a text, author or address that is not
+    /// empty, and for a date whose two 32-bit halves are both non-zero.
+    void UpdateIncludeFlags();
 
     std::int32_t UseImage = 0;
     std::int32_t UseInfo = 0;

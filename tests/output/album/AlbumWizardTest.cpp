@@ -6,6 +6,7 @@
 #include "platform/window/PromptService.h"
 #include "plugins/IE_PlugIn.h"
 #include "plugins/PlugInManager.h"
+#include "platform/base/TimeConv.h"
 #include "tests/support/TestApplication.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -317,14 +319,14 @@ TEST_F(AlbumWizard, PreviewOpensATemporaryAlbumAndTheFinishPageLinks)
     std::filesystem::create_directories(Folder() / "out");
     Drive([&](CAlbumGeneratorPropertySheet& sheet) {
         sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
-        Child<QPushButton>(sheet, 2, "preview")->click();
+        sheet.PreviewButton()->click();
         ASSERT_EQ(m_opened.size(), 1u);
         EXPECT_EQ(m_opened[0].filename(), "index.html");
         EXPECT_TRUE(std::filesystem::exists(m_opened[0]));
         EXPECT_NE(m_opened[0].parent_path(), Folder() / "out");
         EXPECT_EQ(m_controller.GetTempFolders().size(), 1u);
 
-        Child<QPushButton>(sheet, 2, "generate")->click();
+        sheet.GenerateButton()->click();
         ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
         EXPECT_TRUE(std::filesystem::exists(Folder() / "out" / "index.html"));
         Q_EMIT Child<QLabel>(sheet, 4, "openAlbum")->linkActivated(QStringLiteral("open"));
@@ -369,7 +371,7 @@ TEST_F(AlbumWizard, CancelWhileWritingStopsTheRunAndClosesTheWizard)
         QTimer::singleShot(0, &sheet, [&sheet] {
             QTimer::singleShot(0, &sheet, [&sheet] { sheet.CancelButton()->click(); });
         });
-        Child<QPushButton>(sheet, 2, "generate")->click();
+        sheet.GenerateButton()->click();
         ASSERT_TRUE(WaitFor([&] { return !sheet.isVisible(); }));
         EXPECT_NE(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kFinishPage);
         EXPECT_FALSE(std::filesystem::exists(Folder() / "out" / "index.html"));
@@ -381,7 +383,7 @@ TEST_F(AlbumWizard, KeepingTheEarlierAlbumGoesBackToThePageLeft)
     std::filesystem::create_directories(Folder() / "out");
     Drive([&](CAlbumGeneratorPropertySheet& sheet) {
         sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
-        Child<QPushButton>(sheet, 2, "generate")->click();
+        sheet.GenerateButton()->click();
         ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
         const std::string index = ReadBytes(Folder() / "out" / "index.html");
 
@@ -389,7 +391,7 @@ TEST_F(AlbumWizard, KeepingTheEarlierAlbumGoesBackToThePageLeft)
         CScriptedPromptService prompts;
         CScopedPromptService scope(&prompts);
         prompts.QueueAnswer(IDNO);
-        Child<QPushButton>(sheet, 2, "generate")->click();
+        sheet.GenerateButton()->click();
         ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kImagePage; }));
         ASSERT_EQ(prompts.Questions().size(), 1u);
         EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(10729));
@@ -535,7 +537,7 @@ TEST_F(AlbumWizard, EveryPageButTheProgressOpensTheAlbumHelpTopic)
                     EXPECT_FALSE(sheet.HelpButton()->isEnabled());
                     sheet.PressButton(orquil::ui::PSBTN_HELP);
                 });
-                Child<QPushButton>(sheet, 2, "generate")->click();
+                sheet.GenerateButton()->click();
                 ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
                 EXPECT_TRUE(seen);
                 EXPECT_TRUE(opened.empty());
@@ -613,12 +615,12 @@ TEST_F(AlbumWizard, TheFinishPageOffersOnlySavingTheSettings)
     Drive([&](CAlbumGeneratorPropertySheet& sheet) {
         sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
         EXPECT_TRUE(sheet.CancelButton()->isEnabled());
-        Child<QPushButton>(sheet, 2, "generate")->click();
+        sheet.GenerateButton()->click();
         ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
         EXPECT_FALSE(sheet.CancelButton()->isEnabled());
-        EXPECT_FALSE(Child<QPushButton>(sheet, 4, "preview")->isEnabled());
-        EXPECT_FALSE(Child<QPushButton>(sheet, 4, "generate")->isEnabled());
-        EXPECT_TRUE(Child<QPushButton>(sheet, 4, "save")->isEnabled());
+        EXPECT_FALSE(sheet.PreviewButton()->isEnabled());
+        EXPECT_FALSE(sheet.GenerateButton()->isEnabled());
+        EXPECT_TRUE(sheet.SaveSettingsButton()->isEnabled());
         // The album's folder opens as well as its start page.
         m_opened.clear();
         Q_EMIT Child<QLabel>(sheet, 4, "openFolder")->linkActivated(QStringLiteral("folder"));
@@ -769,4 +771,211 @@ TEST_F(AlbumWizard, TheCustomizationPageRefusesMissingLogosAndFontSizesOutOfRang
         ASSERT_TRUE(sheet.ApplyActivePage(true));
         EXPECT_EQ(m_controller.GetSettings()->Fonts[0].Size, 999);
     });
+}
+
+TEST_F(AlbumWizard, PreviewGenerateAndSaveStandInTheSheetsButtonRowAndFollowThePage)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        QPushButton* const own[] = {sheet.PreviewButton(), sheet.GenerateButton(), sheet.SaveSettingsButton()};
+        const UINT captions[] = {2125, 10605, 10740};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(own[i], nullptr);
+            EXPECT_EQ(own[i]->text().toStdU16String(), orquil::lang::LoadString(captions[i]));
+            // One row with Back, Next, Cancel and Help, left of them; no page has buttons of its own.
+            EXPECT_EQ(own[i]->parentWidget(), &sheet);
+            EXPECT_EQ(own[i]->geometry().center().y(), sheet.HelpButton()->geometry().center().y());
+            EXPECT_LT(own[i]->x(), sheet.BackButton()->x());
+            if (i > 0) {
+                EXPECT_LT(own[i - 1]->x(), own[i]->x());
+            }
+        }
+        for (int page = 0; page < sheet.GetPageCount(); ++page)
+            EXPECT_TRUE(sheet.GetPage(page)->findChildren<QPushButton*>(QStringLiteral("generate")).isEmpty());
+        // Tabbing leaves the page for Preview, Generate now and Save settings, then Back and Next.
+        EXPECT_EQ(sheet.PreviewButton()->nextInFocusChain(), sheet.GenerateButton());
+        EXPECT_EQ(sheet.GenerateButton()->nextInFocusChain(), sheet.SaveSettingsButton());
+        EXPECT_EQ(sheet.SaveSettingsButton()->nextInFocusChain(), sheet.BackButton());
+
+        struct State {
+            bool preview, generate, save, back, next, finish, cancel;
+        };
+        const auto expectState = [&](const State& s) {
+            EXPECT_EQ(sheet.PreviewButton()->isEnabled(), s.preview);
+            EXPECT_EQ(sheet.GenerateButton()->isEnabled(), s.generate);
+            EXPECT_EQ(sheet.SaveSettingsButton()->isEnabled(), s.save);
+            EXPECT_EQ(sheet.BackButton()->isEnabled(), s.back);
+            EXPECT_EQ(sheet.NextButton()->isEnabled() && sheet.NextButton()->isVisible(), s.next);
+            EXPECT_EQ(sheet.FinishButton()->isEnabled() && sheet.FinishButton()->isVisible(), s.finish);
+            EXPECT_EQ(sheet.CancelButton()->isEnabled(), s.cancel);
+        };
+        const State editing{true, true, true, true, true, false, true};
+        for (int page : {CAlbumGeneratorPropertySheet::kStylePage, CAlbumGeneratorPropertySheet::kCustomizationPage,
+                         CAlbumGeneratorPropertySheet::kImagePage}) {
+            SCOPED_TRACE(page);
+            ASSERT_TRUE(sheet.SetActivePage(page));
+            State expected = editing;
+            expected.back = page != CAlbumGeneratorPropertySheet::kStylePage;
+            expectState(expected);
+        }
+        // Generate now from the first page writes the album with the settings as they stand:
+        // the pages not visited are not checked on the way.
+        ASSERT_TRUE(sheet.SetActivePage(CAlbumGeneratorPropertySheet::kStylePage));
+        m_controller.GetSettings()->Rows = 0;
+        bool seen = false;
+        QTimer::singleShot(0, &sheet, [&] {
+            seen = true;
+            SCOPED_TRACE("progress");
+            EXPECT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kProgressPage);
+            expectState({false, false, false, false, false, false, true});
+        });
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        sheet.GenerateButton()->click();
+        ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(prompts.Questions().empty());
+        {
+            SCOPED_TRACE("finish");
+            expectState({false, false, true, false, false, true, false});
+        }
+        m_controller.GetSettings()->Rows = 3;
+    });
+}
+
+TEST_F(AlbumWizard, TheHeaderAndFooterControlsFollowTheirIncludeImageAndInformationBoxes)
+{
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(CAlbumGeneratorPropertySheet::kCustomizationPage));
+        QWidget* page = sheet.GetPage(CAlbumGeneratorPropertySheet::kCustomizationPage);
+        const auto all = [page](const char* name) {
+            return page->findChildren<QWidget*>(QString::fromLatin1(name));
+        };
+        const auto includes = all("includeHeader") + all("includeFooter");
+        const auto useImage = all("useImage"), useInfo = all("useInfo"), logo = all("logo"),
+                   browse = all("browseLogo"), information = all("information");
+        ASSERT_EQ(includes.size(), 2);
+        ASSERT_EQ(useInfo.size(), 2);
+        ASSERT_EQ(information.size(), 2);
+        struct Case {
+            bool include, image, info;
+        } const cases[] = {{true, true, true}, {true, false, true}, {true, true, false}, {false, true, true}};
+        for (int block = 0; block < 2; ++block) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "block " << block << " include " << c.include << " image "
+                                                << c.image << " info " << c.info);
+                static_cast<QCheckBox*>(useImage[block])->setChecked(c.image);
+                static_cast<QCheckBox*>(useInfo[block])->setChecked(c.info);
+                static_cast<QCheckBox*>(includes[block])->setChecked(c.include);
+                EXPECT_TRUE(includes[block]->isEnabled());
+                EXPECT_EQ(useImage[block]->isEnabled(), c.include);
+                EXPECT_EQ(useInfo[block]->isEnabled(), c.include);
+                EXPECT_EQ(logo[block]->isEnabled(), c.include && c.image);
+                EXPECT_EQ(browse[block]->isEnabled(), c.include && c.image);
+                EXPECT_EQ(information[block]->isEnabled(), c.include && c.info);
+                ASSERT_TRUE(sheet.ApplyActivePage(false));
+                const CSettings& s = *m_controller.GetSettings();
+                const CHeaderFooterSetting& stored = block == 0 ? s.Header : s.Footer;
+                EXPECT_EQ(stored.UseInfo, c.info ? 1 : 0);
+                EXPECT_EQ(stored.UseImage, c.image ? 1 : 0);
+            }
+        }
+        // The information button opens the block's own dialog, which stores what it says.
+        static_cast<QCheckBox*>(includes[1])->setChecked(true);
+        static_cast<QCheckBox*>(useInfo[1])->setChecked(true);
+        QString caption;
+        QTimer::singleShot(0, &sheet, [&] {
+            auto* dialog = dynamic_cast<CHeaderFooterDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->windowTitle();
+            dialog->findChild<QLineEdit*>(QStringLiteral("text"))->setText(QStringLiteral("Taken in June"));
+            dialog->accept();
+        });
+        static_cast<QPushButton*>(information[1])->click();
+        EXPECT_EQ(caption.toStdU16String(), orquil::lang::LoadString(10608));
+        EXPECT_EQ(m_controller.GetSettings()->Footer.Text, u"Taken in June");
+        EXPECT_NE(m_controller.GetSettings()->Header.Text, u"Taken in June");
+    });
+}
+
+TEST(AlbumHeaderFooterDialog, StoresTextsAndADateOrNoneAndWorksTheFlagsOut)
+{
+    orquil::test::EnsureApplication();
+    // 6 May 2024, 14:30:15 wall-clock time.
+    SYSTEMTIME stamp{};
+    stamp.wYear = 2024;
+    stamp.wMonth = 5;
+    stamp.wDay = 6;
+    stamp.wHour = 14;
+    stamp.wMinute = 30;
+    stamp.wSecond = 15;
+    FILETIME time{};
+    ASSERT_TRUE(SystemTimeToFileTime(&stamp, &time));
+    const std::uint64_t may6 = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    struct Case {
+        const char* what;
+        int mode;
+        std::uint64_t dateIn;
+        const char* text;   ///< typed into the text box
+        bool keepDate;      ///< leave the date box ticked
+        QDate pick;         ///< a day chosen, or none
+        bool accept;
+        bool dateShown;     ///< the date box ticked on opening
+        std::u16string textOut;
+        bool dated;         ///< a date stored
+    } const cases[] = {
+        {"no date clears the date and its flag", 1, may6, "", false, {}, true, true, u"", false},
+        {"a day chosen keeps the time of day", 0, may6, "Spring", true, QDate(2025, 1, 31), true, true, u"Spring", true},
+        {"a date given where there was none", 1, 0, "x", true, QDate(2023, 12, 24), true, false, u"x", true},
+        {"cancel changes nothing", 0, may6, "changed", false, {}, false, true, u"old", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHeaderFooterSetting block;
+        block.Text = u"old";
+        block.Author = u"Ann";
+        block.Date = c.dateIn;
+        block.UseImage = 1;
+        block.ImagePath = u"logo.gif";
+        CHeaderFooterDialog dialog(c.mode, block, nullptr);
+        EXPECT_EQ(dialog.windowTitle().toStdU16String(), orquil::lang::LoadString(c.mode == 1 ? 10607 : 10608));
+        auto* text = dialog.findChild<QLineEdit*>(QStringLiteral("text"));
+        auto* hasDate = dialog.findChild<QCheckBox*>(QStringLiteral("hasDate"));
+        auto* date = dialog.findChild<QDateEdit*>(QStringLiteral("date"));
+        ASSERT_TRUE(text && hasDate && date);
+        EXPECT_EQ(text->text(), QStringLiteral("old"));
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("author"))->text(), QStringLiteral("Ann"));
+        EXPECT_EQ(hasDate->isChecked(), c.dateShown);
+        EXPECT_EQ(date->isEnabled(), c.dateShown);
+        if (c.dateShown) {
+            EXPECT_EQ(date->date(), QDate(2024, 5, 6));
+        }
+        text->setText(QString::fromLatin1(c.text));
+        hasDate->setChecked(c.keepDate);
+        if (c.pick.isValid())
+            date->setDate(c.pick);
+        if (c.accept)
+            dialog.accept();
+        else
+            dialog.reject();
+        EXPECT_EQ(block.Text, c.textOut);
+        EXPECT_EQ(block.Author, u"Ann");
+        EXPECT_EQ(block.IncludeText, c.accept && !c.textOut.empty() ? 1 : 0);
+        EXPECT_EQ(block.IncludeAuthor, c.accept ? 1 : 0); // the flags are worked out on OK only
+        EXPECT_EQ(block.IncludeDate, c.accept && c.dated ? 1 : 0);
+        EXPECT_EQ(block.UseImage, 1);
+        EXPECT_EQ(block.ImagePath, u"logo.gif");
+        if (!c.dated) {
+            EXPECT_EQ(block.Date, 0u);
+            continue;
+        }
+        const FILETIME stored{static_cast<DWORD>(block.Date & 0xFFFFFFFFu), static_cast<DWORD>(block.Date >> 32)};
+        SYSTEMTIME back{};
+        ASSERT_TRUE(FileTimeToSystemTime(&stored, &back));
+        const QDate day = c.pick.isValid() ? c.pick : QDate(2024, 5, 6);
+        EXPECT_EQ(QDate(back.wYear, back.wMonth, back.wDay), day);
+        const bool hadTime = c.dateIn != 0;
+        EXPECT_EQ(back.wHour, hadTime ? 14 : 0);
+        EXPECT_EQ(back.wMinute, hadTime ? 30 : 0);
+    }
 }
