@@ -1,9 +1,17 @@
 // Removing the EXIF, IPTC and the program's own XMP from a folder of JPEGs made from the sample
 // camera files, beside "exiv2 rm" on copies of the same files. The quick run takes 40 files,
 // ORQUIL_BENCH_FULL=1 400. Without the samples or without exiv2 the benchmarks say so and stop.
+// Before either is timed, each side strips one set of fresh copies, and exiv2 reads back which files
+// still hold EXIF or IPTC: none may on either side. exiv2 rm also drops all XMP and the comment where
+// ours keeps XMP other than its own, so exiv2 does a little more work per file than ours.
+// Ours replaces each file safely: a new file beside it, flushed to disk (fsync) before it is renamed
+// over the original, and the folder flushed after. exiv2 leaves its writes in the page cache. The
+// flushes are the floor of a write that cannot lose the photo, so the ratio is set beside exiv2 with
+// its files and folder flushed after it by sync(1); exiv2 alone is timed beside it for the record.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
 #include "imageio/MetadataLibWriter.h"
@@ -15,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,12 +90,49 @@ std::vector<fs::path> FreshCopies(const Environment& env, const std::string& sid
     return files;
 }
 
+/// The files that still hold EXIF or IPTC, as exiv2 reads them (one "file key" a line); -1 when exiv2
+/// cannot be run.
+long long FilesWithExifOrIptc(const std::vector<fs::path>& files)
+{
+    std::vector<std::string> args{kExiv2, "-q", "-PEIk"};
+    for (const fs::path& file : files)
+        args.push_back(file.string());
+    const std::optional<std::string> out = orquil::bench::ToolOutput(std::move(args), true);
+    if (!out)
+        return -1;
+    std::set<std::string> holding;
+    for (std::size_t at = 0; at < out->size();) {
+        std::size_t end = out->find('\n', at);
+        if (end == std::string::npos)
+            end = out->size();
+        const std::string line = out->substr(at, end - at);
+        for (const fs::path& file : files)
+            if (line.starts_with(file.string() + ' ')) {
+                holding.insert(file.string());
+                break;
+            }
+        at = end + 1;
+    }
+    return static_cast<long long>(holding.size());
+}
+
 template <typename Remove> void RunOnFreshCopies(benchmark::State& state, const std::string& side, Remove remove)
 {
     Environment& env = Env();
     if (env.samples.empty()) {
         state.SkipWithError("the sample camera JPEGs are not there");
         return;
+    }
+    if (fs::exists(kExiv2)) {
+        const std::vector<fs::path> files = FreshCopies(env, side);
+        if (!remove(files)) {
+            state.SkipWithError("removing the metadata failed");
+            return;
+        }
+        if (!orquil::bench::SidesAgree(state,
+                                       orquil::bench::CompareCounts("files still holding EXIF or IPTC after " + side,
+                                                                    FilesWithExifOrIptc(files), 0)))
+            return;
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -127,6 +173,27 @@ void BM_RemoveMetadata_Exiv2(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveMetadata_Exiv2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-ORQUIL_BENCH_RATIO("remove-metadata-vs-exiv2", "BM_RemoveMetadata_Ours", "BM_RemoveMetadata_Exiv2", Wall);
+void BM_RemoveMetadata_Exiv2Flushed(benchmark::State& state)
+{
+    if (!fs::exists(kExiv2)) {
+        state.SkipWithError("exiv2 is not installed");
+        return;
+    }
+    RunOnFreshCopies(state, "exiv2-flushed", [](const std::vector<fs::path>& files) {
+        std::vector<std::string> args{kExiv2, "-q", "rm"};
+        std::vector<std::string> flush{"/bin/sync"};
+        for (const fs::path& file : files) {
+            args.push_back(file.string());
+            flush.push_back(file.string());
+        }
+        flush.push_back(files.front().parent_path().string());
+        return orquil::bench::QuietTool(std::move(args)).Run().started &&
+               orquil::bench::QuietTool(std::move(flush)).Run().succeeded;
+    });
+}
+BENCHMARK(BM_RemoveMetadata_Exiv2Flushed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("remove-metadata-vs-exiv2-flushed", "BM_RemoveMetadata_Ours", "BM_RemoveMetadata_Exiv2Flushed",
+                   Wall);
 
 } // namespace

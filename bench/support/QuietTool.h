@@ -54,9 +54,10 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
-/// The standard output of a command line run without a shell; nothing when it cannot be started or
-/// does not end with exit code 0.
-inline std::optional<std::string> ToolOutput(std::vector<std::string> args)
+/// The standard output of a command line run without a shell; nothing when it cannot be started or,
+/// unless anyExit, does not end with exit code 0 (a tool that reports on many files may end with 1 for
+/// one it found nothing in).
+inline std::optional<std::string> ToolOutput(std::vector<std::string> args, bool anyExit = false)
 {
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -84,7 +85,7 @@ inline std::optional<std::string> ToolOutput(std::vector<std::string> args)
     }
     ::close(ends[0]);
     int status = 0;
-    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || (!anyExit && WEXITSTATUS(status) != 0))
         return std::nullopt;
     return out;
 }
