@@ -105,6 +105,8 @@ constexpr UINT IDS_LAYOUT_COPIES_LABEL = 13641;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
 constexpr UINT IDS_READING_PICTURES = 13391;
 constexpr UINT IDS_ITEM_FAILED_CAPTION = 13333;
+constexpr UINT IDS_READING_ITEM = 13334;  ///< before a picture is decoded for printing
+constexpr UINT IDS_PRINTING_ITEM = 13331; ///< once it is decoded
 constexpr UINT IDS_DECODE_FAILED = 13335;   ///< the file title as %1
 constexpr UINT IDS_ITEM_NOT_PRINTED = 13336;
 constexpr UINT IDS_NO_BITMAP = 13337;
@@ -1541,7 +1543,7 @@ bool CPrintDlg::Print()
     const CommonPrintSettings& active = m_format == 2 ? static_cast<const CommonPrintSettings&>(m_sheet) : m_full;
     const double gamma = active.fGamma ? active.gamma : 1.0;
     const bool inMemory = m_inMemory;
-    const DecodeResolution resolution{active.netDPI, m_metrics.resX, m_metrics.resY, active.nFilter};
+    const DecodeResolution resolution{active.netDPI, m_metrics.resX, m_metrics.resY, active.nFilter, m_format == 4};
     PrintColorConversion colour;
     {
         auto guard = m_appColorOptions.GetGuard();
@@ -1549,9 +1551,13 @@ bool CPrintDlg::Print()
     }
     if (!colour.target.IsEmpty())
         colour.imageSources = ImageProfiles();
-    c.decode = [this, source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
+    const std::u16string reading = Text(IDS_READING_ITEM, "Reading").toStdU16String();
+    const std::u16string printing = Text(IDS_PRINTING_ITEM, "Printing").toStdU16String();
+    c.decode = [this, source, gamma, inMemory, resolution, colour, reading, printing](PrintItem& item, QSize target) {
+        ShowItemProgress(ItemProgressText(reading, item.name, item.page));
         ItemDecodeFailure why = ItemDecodeFailure::None;
         QImage picture = DecodeItem(item, target, source, gamma, inMemory, resolution, &colour, &why);
+        ShowItemProgress(ItemProgressText(printing, item.name, item.page));
         if (why != ItemDecodeFailure::None)
             ReportItemFailure(item, why);
         return picture;
@@ -1671,6 +1677,15 @@ int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
         return m_overwritePrompt(path, map);
     QString text = Text(IDS_OVERWRITE, "%1 already exists. Do you want to replace it?");
     return COverwriteWarning(this).Ask(text.arg(FromU16(path)));
+}
+
+void CPrintDlg::ShowItemProgress(const std::u16string& text)
+{
+    // The job draws on its own thread; the window belongs to the dialog's.
+    QMetaObject::invokeMethod(this, [this, text = FromU16(text)] {
+        if (m_progress)
+            m_progress->setLabelText(text);
+    }, Qt::QueuedConnection);
 }
 
 void CPrintDlg::ReportItemFailure(const PrintItem& item, ItemDecodeFailure why)

@@ -262,6 +262,8 @@ private:
     /// Tells the user why an item of a running job is not printed; on Cancel the job stops.
     /// Asks on the dialog's thread whatever thread the job draws on.
     void ReportItemFailure(const PrintItem& item, ItemDecodeFailure why);
+    /// Puts the text in the running job's progress window, from any thread.
+    void ShowItemProgress(const std::u16string& text);
     PaginationInput MakeInput();
     QString Text(UINT id, const char* fallback) const;
 

@@ -476,6 +476,14 @@ void DrawDropShadow(QPainter& painter, const QRect& picture, COLORREF colour, bo
             paint(QRect(x, y, 1, 1), std::min(1.0, nearest(std::hypot(L + e - x, B + s - y)) * step));
 }
 
+std::u16string ItemProgressText(const std::u16string& text, const std::u16string& path, int page)
+{
+    const std::size_t slash = path.find_last_of(u"/\\");
+    const std::u16string title = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    const std::string number = std::to_string(std::max(0, page) + 1);
+    return text + u" " + title + u" [" + std::u16string(number.begin(), number.end()) + u"]";
+}
+
 QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
                   const DecodeResolution& resolution, const PrintColorConversion* colour, ItemDecodeFailure* failure)
 {
@@ -489,7 +497,11 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
     const QSize drawn = target;
     // Pictures are decoded for the chosen resolution, not the device's, and resampled to the
     // drawn size with the chosen filter.
-    const bool ownResolution = resolution.netDPI > 0 && resolution.deviceX > 0 && resolution.deviceY > 0;
+    const bool knownDevice = resolution.deviceX > 0 && resolution.deviceY > 0;
+    const bool ownResolution = !resolution.enlargeOnly && resolution.netDPI > 0 && knownDevice;
+    const int listed[] = {75, 150, 200, 300, 600};
+    const bool enlarge = resolution.enlargeOnly && knownDevice &&
+                         std::find(std::begin(listed), std::end(listed), resolution.netDPI) != std::end(listed);
     if (ownResolution)
         target = QSize(std::max(1, MulDiv(target.width(), resolution.netDPI, resolution.deviceX)),
                        std::max(1, MulDiv(target.height(), resolution.netDPI, resolution.deviceY)));
@@ -529,7 +541,7 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
         }
     }
     CDIBPtr dib = image->GetPageDIB(item.page);
-    if (ownResolution && resolution.filter >= 0 && resolution.filter <= 6 && dib.IsValid()) {
+    if ((ownResolution || enlarge) && resolution.filter >= 0 && resolution.filter <= 6 && dib.IsValid()) {
         // The whole bitmap is resampled to the size at which its printed part, once cut and
         // turned, comes out at the drawn size.
         double w = drawn.width(), h = drawn.height();
@@ -541,9 +553,17 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
             std::swap(w, h);
         w *= static_cast<double>(nativeW) / std::max(1, source.width());
         h *= static_cast<double>(nativeH) / std::max(1, source.height());
-        const SIZE size{std::max(1, static_cast<int>(w + 0.5)), std::max(1, static_cast<int>(h + 0.5))};
+        SIZE size{std::max(1, static_cast<int>(w + 0.5)), std::max(1, static_cast<int>(h + 0.5))};
+        bool resample = ownResolution;
+        if (enlarge && dib.IsValid()->GetWidth() < size.cx - 1) {
+            // A layout picture smaller than its place gets the pixels of the finer resolution.
+            const SIZE finer{MulDiv(size.cx, resolution.netDPI, resolution.deviceX),
+                             MulDiv(size.cy, resolution.netDPI, resolution.deviceY)};
+            resample = finer.cx > size.cx + 1 && finer.cy > 0;
+            size = finer;
+        }
         CDIBPtr resampled;
-        if (ResampleDIBWithFilter(dib, resampled, size, resolution.filter, nullptr, nullptr) == 0 &&
+        if (resample && ResampleDIBWithFilter(dib, resampled, size, resolution.filter, nullptr, nullptr) == 0 &&
             resampled.IsValid())
             dib = resampled;
     }

@@ -25,7 +25,14 @@ struct DecodeResolution {
     int netDPI = 0;
     int deviceX = 0, deviceY = 0;
     int filter = -1;
+    /// The layout format's rule: pictures are decoded for the device and only a picture that
+    /// comes out smaller than its place is enlarged, to one of the listed resolutions (75, 150,
+    /// 200, 300 or 600 dpi) when that is finer than the device's.
+    bool enlargeOnly = false;
 };
+/// A print job's progress text for an item: the text, the file's name and its page (0-based)
+/// counted from 1, as "text name [page]".
+std::u16string ItemProgressText(const std::u16string& text, const std::u16string& path, int page);
 /// Why an item has no picture to draw.
 enum class ItemDecodeFailure { None, Decode, NoBitmap, Crop };
 /// The decoder over the print images: decodes under the image's lock, converts the colours

@@ -757,6 +757,93 @@ TEST_F(PrintDialogRun, ADecodeResolutionDecodesSmallerAndTheFilterResamplesToThe
     }
 }
 
+// The layout format decodes for the device and enlarges only a picture smaller than its place,
+// and only to a listed resolution finer than the device's.
+TEST_F(PrintDialogRun, LayoutPicturesAreOnlyEnlargedToAListedFinerResolution)
+{
+    const auto small = m_folder.path() / "small.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(small, 200, 150, 4));
+    const auto big = m_folder.path() / "large.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(big, 2400, 1800, 5));
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        int netDPI;
+        int width; ///< of the picture handed to the page
+    };
+    const QSize drawn(1000, 750); // on a 300 dpi device
+    const Case cases[] = {
+        {"600 dpi enlarges a small picture", small, 600, 2000},
+        {"150 dpi is coarser than the device", small, 150, 200},
+        {"250 dpi is not a listed resolution", small, 250, 200},
+        {"the device's resolution", small, 0, 200},
+        // Not decoded for 75 dpi first, as the full-page format is: it fits its place.
+        {"a large picture is decoded for the device", big, 75, 1000},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = U16(c.file);
+        CPrintImage image(path, new Image(path.c_str(), 0), true);
+        PrintItem item;
+        item.image = &image;
+        item.width = drawn.width();
+        item.height = drawn.height();
+        const DecodeResolution layout{c.netDPI, 300, 300, 2, true};
+        const QImage picture = DecodeItem(item, drawn, RECT{0, 0, 0, 0}, 1.0, false, layout);
+        ASSERT_FALSE(picture.isNull()) << c.what;
+        EXPECT_NEAR(picture.width(), c.width, 1) << c.what;
+    }
+}
+
+TEST(PrintProgress, TextsNameTheFileAndItsPage)
+{
+    EXPECT_EQ(ItemProgressText(u"Reading", u"/pictures/2026/harbour.jpg", 0), u"Reading harbour.jpg [1]");
+    EXPECT_EQ(ItemProgressText(u"Printing", u"scan.tif", 2), u"Printing scan.tif [3]");
+}
+
+// While a job runs, its progress window names the picture it is at.
+TEST_F(PrintDialogRun, TheProgressWindowNamesThePictureBeingPrinted)
+{
+    QWidget frame;
+    QString shown;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(m_folder.path() / "progress.pdf"));
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        std::mutex gate;
+        std::condition_variable changed;
+        bool reached = false, looked = false;
+        // The job waits before its second page until the window has been read.
+        dialog.SetPrintProgressHook([&](int page) {
+            if (page != 2)
+                return;
+            std::unique_lock lock(gate);
+            reached = true;
+            changed.notify_all();
+            changed.wait_for(lock, orquil::test::kHungTestLimit, [&] { return looked; });
+        });
+        EXPECT_TRUE(dialog.Print());
+        EXPECT_TRUE(PumpUntil([&] {
+            std::lock_guard lock(gate);
+            return reached && dialog.ProgressWindow() &&
+                   dialog.ProgressWindow()->labelText().endsWith(QStringLiteral("a.jpg [1]"));
+        }));
+        if (dialog.ProgressWindow())
+            shown = dialog.ProgressWindow()->labelText();
+        {
+            std::lock_guard lock(gate);
+            looked = true;
+        }
+        changed.notify_all();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting(); }));
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    request.parentFrame = &frame;
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 1));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("a.jpg [1]"))) << shown.toStdString();
+}
+
 TEST_F(PrintDialogRun, BackgroundPicturesTileTheSheetAndMissingOnesLeaveTheColour)
 {
     const auto backdrop = m_folder.path() / "backdrop.png";
