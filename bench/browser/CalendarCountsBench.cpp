@@ -7,6 +7,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarRange.h"
 #include "catalog/interface/CDBConnection.h"
@@ -40,7 +41,10 @@ long Assets()
     return orquil::bench::FullSize() ? 100'000 : 2'000;
 }
 
-const fs::path& Folder() { return orquil::bench::ScratchFolder("calendar-counts"); }
+const fs::path& Folder()
+{
+    return orquil::bench::ScratchFolder("calendar-counts");
+}
 
 /// The i-th asset's date: spread over 2013, a few hours apart, at varying times of day.
 CalendarDateTime DateOf(long i)
@@ -88,8 +92,8 @@ bool Fill(const std::u16string& path)
         record.FILE_TP_ID = 2;
         record.ZELDATE = ToCatalogTime(DateOf(i));
         record.FTMODIFIED = record.ZELDATE;
-        for (int bit : {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID, assetbits::ZELDATE,
-                        assetbits::FTMODIFIED})
+        for (int bit :
+             {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID, assetbits::ZELDATE, assetbits::FTMODIFIED})
             record.SetBit(bit);
         batch.push_back(&record);
     }
@@ -158,8 +162,8 @@ constexpr int kModifiedDateTag = 10;
 std::vector<std::size_t> OurDayCounts(Catalogue& catalogue, bool& ok)
 {
     std::vector<CDBDateCountRec> records;
-    ok = catalogue.source->GetDateCount(kModifiedDateTag, true, ToCatalogTime(kYearStart), ToCatalogTime(kYearEnd),
-                                        2, records);
+    ok = catalogue.source->GetDateCount(kModifiedDateTag, true, ToCatalogTime(kYearStart), ToCatalogTime(kYearEnd), 2,
+                                        records);
     std::vector<std::size_t> counts;
     for (const CDBDateCountRec& record : records)
         counts.push_back(static_cast<std::size_t>(record.AssetIds.GetCount()));
@@ -182,44 +186,36 @@ constexpr const char* kDayCountQuery = "SELECT zeldate / 864000000000, count(*) 
                                        " WHERE zeldate BETWEEN ?1 AND ?2 GROUP BY zeldate / 864000000000"
                                        " ORDER BY 1";
 
-/// Whether both sides count the same assets on the same number of days; checked once, untimed.
-bool SidesAgree(std::string& why)
+/// Why the sides differ, or nothing when both count the same assets on the same days; checked once,
+/// untimed.
+std::string Difference()
 {
     Catalogue* catalogue = TheCatalogue();
     sqlite3* db = TheSqlite();
-    if (!catalogue || !db) {
-        why = "a catalogue could not be made";
-        return false;
-    }
+    if (!catalogue || !db)
+        return "a catalogue could not be made";
     bool ok = false;
     const std::vector<std::size_t> ours = OurDayCounts(*catalogue, ok);
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, kDayCountQuery, -1, &query, nullptr);
     const std::vector<std::size_t> theirs = SqliteDayCounts(query);
     sqlite3_finalize(query);
-    if (!ok) {
-        why = "the calendar's count failed";
-        return false;
-    }
-    if (ours != theirs) {
-        why = "the sides differ: " + std::to_string(ours.size()) + " days counted against SQLite's " +
-              std::to_string(theirs.size());
-        return false;
-    }
-    if (ours.empty()) {
-        why = "neither side counted a day";
-        return false;
-    }
-    return true;
+    if (!ok)
+        return "the calendar's count failed";
+    if (ours.empty() && theirs.empty())
+        return "neither side counted a day";
+    std::string difference = orquil::bench::CompareCounts("days counted", static_cast<long long>(ours.size()),
+                                                          static_cast<long long>(theirs.size()));
+    if (difference.empty())
+        difference = orquil::bench::CompareBytes("assets per day", ours.data(), ours.size() * sizeof(std::size_t),
+                                                 theirs.data(), theirs.size() * sizeof(std::size_t));
+    return difference;
 }
 
 bool CheckedOnce(benchmark::State& state)
 {
-    static std::string why;
-    static const bool agree = SidesAgree(why);
-    if (!agree)
-        state.SkipWithError(why.c_str());
-    return agree;
+    static const std::string difference = Difference();
+    return orquil::bench::SidesAgree(state, difference);
 }
 
 void BM_CalendarDayCounts(benchmark::State& state)
