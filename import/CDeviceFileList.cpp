@@ -88,6 +88,23 @@ bool CMtpImportController::GetThumbnail(const DeviceObject& object, std::vector<
 
 // ---- The list ----
 
+bool CDeviceFileList::IsOffered(const DeviceObject& object)
+{
+    // Only files the import knows, with names that are safe as local names.
+    if (!orquil::devices::IsSafeObjectName(object.name) || ClassOf(object) == ImportFileClass::None)
+        return false;
+    // A size no card or phone holds is a garbled answer: the object is left out.
+    return !(object.hasSize && object.size > kMaxDeviceObjectBytes);
+}
+
+int CDeviceFileList::CountOffered(IImportController& controller)
+{
+    std::vector<DeviceObject> objects;
+    if (!controller.ListObjects(objects))
+        return 0;
+    return static_cast<int>(std::count_if(objects.begin(), objects.end(), &IsOffered));
+}
+
 CDeviceFileList::CDeviceFileList(CImportSession* session, std::shared_ptr<IImportController> controller)
     : m_session(session), m_controller(std::move(controller))
 {
@@ -99,11 +116,7 @@ CDeviceFileList::CDeviceFileList(CImportSession* session, std::shared_ptr<IImpor
         return ImportNameBefore(U16(a.name), U16(b.name));
     });
     for (DeviceObject& object : objects) {
-        // Only files the import knows, with names that are safe as local names.
-        if (!orquil::devices::IsSafeObjectName(object.name) || ClassOf(object) == ImportFileClass::None)
-            continue;
-        // A size no card or phone holds is a garbled answer: the object is left out.
-        if (object.hasSize && object.size > kMaxDeviceObjectBytes)
+        if (!IsOffered(object))
             continue;
         Row row;
         const std::uint64_t ticks =

@@ -75,6 +75,13 @@ public:
     /// Lists the controller's objects (a device that fails keeps what it listed).
     CDeviceFileList(CImportSession* session, std::shared_ptr<IImportController> controller);
 
+    /// Whether the list offers the object: a picture, clip or sound the import knows, under a
+    /// name safe as a local name, of a size a device can hold.
+    static bool IsOffered(const orquil::devices::DeviceObject& object);
+    /// How many of the device's objects the list would offer (0 when it does not answer): a
+    /// phone holding only contacts and documents has nothing to import.
+    static int CountOffered(IImportController& controller);
+
     int GetItemCount() override { return static_cast<int>(m_rows.size()); }
     bool IsItemChecked(int row) override { return InRange(row) && m_rows[row].checked; }
     /// The object's place on the device, or the downloaded copy once the run replaced it.

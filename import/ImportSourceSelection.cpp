@@ -3,7 +3,9 @@
 #include "core/Volumes.h"
 #include "import/CImportFileList.h"
 #include "import/ImportNaming.h"
+#include "platform/base/Text.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -119,9 +121,15 @@ int SelectImportSource(std::uint32_t& kind, std::u16string& path, std::u16string
             devices->EnumerateDevices(volumeNames);
             const std::vector<ImportDeviceInfo> found = devices->GetDevices();
             sawDevices = !found.empty();
-            for (const ImportDeviceInfo& device : found)
-                if (devices->CountObjects(device) > 0)
+            for (const ImportDeviceInfo& device : found) {
+                // A device that shows itself under the name of a volume listed above is that
+                // volume: it is offered once.
+                const bool listed = std::any_of(volumeNames.begin(), volumeNames.end(), [&](const std::u16string& volume) {
+                    return !volume.empty() && orquil::text::EqualsNoCase(volume, device.description);
+                });
+                if (!listed && devices->CountObjects(device) > 0)
                     candidates.push_back({device.objectId, kImportSourceDevice, device.description});
+            }
             if (!sawDevices)
                 devices->Release();
         }

@@ -19,7 +19,8 @@ struct ImportDeviceInfo {
 class IImportDeviceSource {
 public:
     virtual ~IImportDeviceSource() = default;
-    /// Rebuilds the device list, leaving out devices already seen as these volumes.
+    /// Rebuilds the device list, leaving out devices already seen as these volumes (the
+    /// selection leaves out a device named as one of them, letter case aside, in any case).
     virtual void EnumerateDevices(const std::vector<std::u16string>& volumeNames) = 0;
     virtual std::vector<ImportDeviceInfo> GetDevices() = 0;
     /// The number of importable objects on the device.

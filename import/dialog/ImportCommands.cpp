@@ -68,11 +68,9 @@ public:
     std::vector<ImportDeviceInfo> GetDevices() override { return m_devices; }
     int CountObjects(const ImportDeviceInfo& device) override
     {
+        // What the import would list, not every object: contacts and documents are not offered.
         std::shared_ptr<IImportController> controller = OpenController(device.objectId);
-        std::vector<orquil::devices::DeviceObject> objects;
-        if (controller == nullptr || !controller->ListObjects(objects))
-            return 0;
-        return static_cast<int>(objects.size());
+        return controller != nullptr ? CDeviceFileList::CountOffered(*controller) : 0;
     }
 
     /// The controller of the device the identifier names; null when it does not answer.

@@ -184,6 +184,20 @@ TEST(DeviceImport, ADevicesFilesComeInTheBrowsersNameOrderAsACardsDo)
     EXPECT_EQ(names, (std::vector<std::u16string>{u"DSC_2.JPG", u"IMG_9.JPG", u"IMG_10.JPG", u"img_100.JPG"}));
 }
 
+TEST(DeviceImport, APhoneIsCountedByWhatTheImportWouldOfferNotByEveryObject)
+{
+    // Contacts, documents, unsafe names and garbled sizes are no reason to offer the phone.
+    FakeController phone;
+    phone.objects = {Object("contacts.vcf", 100), Object("notes.txt", 100), Object("../IMG_1.JPG", 100),
+                     Object("IMG_2.JPG", UINT64_MAX)};
+    EXPECT_EQ(CDeviceFileList::CountOffered(phone), 0);
+    phone.objects.push_back(Object("IMG_3.JPG", 100));
+    phone.objects.push_back(Object("MVI_4.MOV", 100));
+    EXPECT_EQ(CDeviceFileList::CountOffered(phone), 2);
+    auto session = std::make_shared<CImportSession>(u"Fake", kImportSourceDevice);
+    EXPECT_EQ(CDeviceFileList(session.get(), std::make_shared<FakeController>(phone)).GetItemCount(), 2);
+}
+
 TEST(DeviceImport, APhonesListingLeavesOutUnsafeNamesFoldersMetTwiceAndWhatLiesTooDeep)
 {
     using orquil::devices::MtpListedObject;

@@ -88,6 +88,26 @@ TEST_F(SourceSelection, OneCardAndNoCameraIsTakenWithoutAsking)
     EXPECT_EQ(devices.volumeNames, (std::vector<std::u16string>{u"CANON_DC"}));
 }
 
+TEST_F(SourceSelection, ADeviceNamedAsAListedVolumeIsThatVolumeAndOfferedOnce)
+{
+    volumes->volumes = {Volume("card", u"EOS_DIGITAL", true, false, true)};
+    devices.devices = {{u"usb:001,005", u"eos_digital"}, {u"usb:001,006", u"Phone"}};
+    devices.objects[u"usb:001,005"] = 7;
+    std::uint32_t kind = kImportSourceRemovable;
+    std::u16string path;
+    std::u16string name;
+    ASSERT_EQ(Select(kind, path, name, 0), 1);
+    EXPECT_TRUE(offered.empty()); // the card alone: the phone holds nothing
+    EXPECT_EQ(kind, kImportSourceRemovable);
+    EXPECT_EQ(path, volumes->volumes[0].root);
+
+    // A device of another name stands beside the card.
+    devices.objects[u"usb:001,006"] = 3;
+    ASSERT_EQ(Select(kind, path, name, 1), 1);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1].name, u"Phone");
+}
+
 TEST_F(SourceSelection, AnEmptyCardGivesWayToAPhoneWithPictures)
 {
     volumes->volumes = {Volume("card", u"", true, false, false)};
