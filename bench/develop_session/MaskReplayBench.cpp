@@ -4,8 +4,13 @@
 // For an outside reference, QPainter draws the same dabs as antialiased discs and the same
 // gradients with its own gradient fills onto 8-bit images. 1920 x 1280 (ORQUIL_BENCH_FULL=1:
 // 6000 x 4000, 24 MP). After the table: "ratio mask-replay-vs-qpainter VALUE" (information).
+// The two do not paint the same pixels: ours lays soft dabs (softness 0.5) and feathers its gradients,
+// QPainter draws hard antialiased discs and plain two-stop gradients. Each paints the same 42 masks at
+// the picture's size, every pixel written once per dab or gradient, so the work per mask is alike;
+// before timing, each side must have made all 42 at that size and painted something on each.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 
 #include "edit/develop/DevelopMaskPainter.h"
 #include "imaging/CDIB.h"
@@ -58,8 +63,8 @@ std::vector<InstructionPoint> StrokePoints(int e, int s)
     std::vector<InstructionPoint> points;
     for (int i = 0; i < kDabs; ++i) {
         const float x = 0.1f + 0.8f * static_cast<float>(i) / (kDabs - 1);
-        const float y = 0.1f + 0.8f * static_cast<float>((e * 3 + s) % 20) / 19.0f +
-                        0.03f * std::sin(static_cast<float>(i) * 0.4f);
+        const float y =
+            0.1f + 0.8f * static_cast<float>((e * 3 + s) % 20) / 19.0f + 0.03f * std::sin(static_cast<float>(i) * 0.4f);
         points.push_back({x, y});
     }
     return points;
@@ -106,11 +111,50 @@ CDevelopParams EveryEntryInUse()
     return settings;
 }
 
+constexpr int kMasks = 42;
+
+/// Whether the mask holds a painted (non-zero) sample; row hands out its rows.
+bool HasPaint(const BYTE* (*row)(const void*, int), const void* mask, int height, int bytesPerRow)
+{
+    for (int y = 0; y < height; ++y) {
+        const BYTE* line = row(mask, y);
+        for (int x = 0; x < bytesPerRow; ++x)
+            if (line[x] != 0)
+                return true;
+    }
+    return false;
+}
+
+/// The masks of the entries that are of the picture's size with something painted on them.
+long long PaintedMasks(CDevelopParams& settings)
+{
+    long long painted = 0;
+    for (AdjustmentLayers* list :
+         {&settings.TuningBrushes, &settings.DetailBrushes, &settings.TuningGradients, &settings.DetailGradients,
+          &settings.TuningRadialGradients, &settings.DetailRadialGradients})
+        for (AdjustmentLayer& entry : list->entries) {
+            const CDIBPtr& mask = entry.mask;
+            if (!mask.IsValid() || mask->GetWidth() != Width() || mask->GetHeight() != Height())
+                continue;
+            const auto row = [](const void* dib, int y) -> const BYTE* {
+                return static_cast<const CDIB*>(dib)->GetScanLine(y);
+            };
+            painted += HasPaint(row, mask.Get(), Height(), Width() * mask->GetBitCount() / 8) ? 1 : 0;
+        }
+    return painted;
+}
+
 void BM_MaskReplay_Ours(benchmark::State& state)
 {
     EnsureGui();
     CDIBFactory::CreateInstance();
     const CDevelopParams settings = EveryEntryInUse();
+    {
+        CDevelopParams s = settings;
+        RenderAllDevelopMasks(s, Width(), Height());
+        if (!SidesAgree(state, CompareCounts("masks painted by ours", PaintedMasks(s), kMasks)))
+            return;
+    }
     for (auto _ : state) {
         CDevelopParams s = settings;
         if (RenderAllDevelopMasks(s, Width(), Height()) != 0) {
@@ -126,7 +170,7 @@ void BM_MaskReplay_QPainter(benchmark::State& state)
     EnsureGui();
     const int w = Width(), h = Height();
     const double nib = (w + h) * static_cast<double>(kSize);
-    for (auto _ : state) {
+    const auto paint = [&] {
         std::vector<QImage> masks;
         for (int e = 0; e < 14; ++e) {
             QImage mask(w, h, QImage::Format_Grayscale8);
@@ -160,6 +204,22 @@ void BM_MaskReplay_QPainter(benchmark::State& state)
                 painter.end();
                 masks.push_back(std::move(mask));
             }
+        return masks;
+    };
+    {
+        const std::vector<QImage> masks = paint();
+        long long painted = 0;
+        for (const QImage& mask : masks) {
+            const auto row = [](const void* image, int y) -> const BYTE* {
+                return static_cast<const QImage*>(image)->constScanLine(y);
+            };
+            painted += mask.width() == w && mask.height() == h && HasPaint(row, &mask, h, w) ? 1 : 0;
+        }
+        if (!SidesAgree(state, CompareCounts("masks painted by QPainter", painted, kMasks)))
+            return;
+    }
+    for (auto _ : state) {
+        const std::vector<QImage> masks = paint();
         benchmark::DoNotOptimize(masks.data());
     }
 }
