@@ -2,6 +2,7 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/CFileSystemDataManager.h"
 #include "imageio/SaverPaths.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
@@ -115,8 +116,11 @@ void CAsset::ReadFormatCapabilities()
     IAssetFormatHost* host = m_dataManager ? &m_dataManager->GetFormatHost() : nullptr;
     const std::uint32_t code = host ? host->CheckFileExtension(m_record.NAME) : 1;
     if (host == nullptr || code <= 1 || !host->GetFormatFlags(code, flags)) {
-        for (AtomicTri* cache : {&m_videoOrAudio, &m_video, &m_audio, &m_raw})
+        for (AtomicTri* cache : {&m_videoOrAudio, &m_video, &m_audio})
             cache->store(kTriNo);
+        // Without a catalogue a camera RAW file is still known by its extension, as the develop
+        // settings store knows it, so both name its sidecar alike.
+        m_raw.store(ToTri(host == nullptr && IsRawFileByExtension(m_record.NAME)));
         return;
     }
     m_video.store(ToTri(flags & 4));

@@ -8,6 +8,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/ApplyDevelopProcessing.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imageio/CFileSystemDataManager.h"
 #include "imageio/COriginalsController.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
@@ -93,6 +94,30 @@ TEST_F(DevelopState, SidecarNamesFollowTheKindOfFile)
             EXPECT_EQ(sidecar, U16(m_dir.path() / c.sidecar));
         }
         EXPECT_EQ(entry->GetAsset()->IsXmpFile(), c.name == "photo.xmp");
+    }
+}
+
+TEST_F(DevelopState, WithoutADataManagerTheSidecarIsLookedForWhereTheSettingsAreWritten)
+{
+    // An asset on its own (a file opened outside any catalogue) still knows a camera RAW file by
+    // its extension, so it finds the sidecar its develop settings were stored in. A file written
+    // in its own format keeps its settings with its kept original instead.
+    const struct {
+        std::string name;
+        std::string sidecar;
+        bool settingsBeside;
+    } cases[] = {{"IMG.dng", "IMG.xmp", true}, {"DSC.NEF", "DSC.xmp", true}, {"IMG.jpg", "IMG.jpg.xmp", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir.path() / c.name;
+        WriteFile(file, "x");
+        auto asset = std::make_shared<CAsset>(U16(file), DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false);
+        EXPECT_EQ(asset->GetXmpSidecarPath(), U16(m_dir.path() / c.sidecar));
+        if (!c.settingsBeside)
+            continue;
+        EXPECT_FALSE(asset->HasXmpSidecar(true));
+        ASSERT_TRUE(StoreDevelopSettingsInXmp(U16(file), kCropSettings));
+        EXPECT_TRUE(asset->HasXmpSidecar(true));
     }
 }
 
