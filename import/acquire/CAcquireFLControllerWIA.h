@@ -23,8 +23,9 @@ public:
     std::uint64_t GetItemSize(int row) const override;
     std::uint64_t GetItemTime(int row) const override;
     bool TransferItem(int row, const std::u16string& destination) override;
-    /// Offered while the device lists a file.
-    bool CanDeleteFromDevice() const override { return !m_files.empty(); }
+    /// Offered while the device lists a file and lets its first one be deleted: a camera whose
+    /// pictures are protected is not offered a clean-up that would stop at once.
+    bool CanDeleteFromDevice() const override { return !m_files.empty() && m_files.front().deletable; }
     /// Stops at the first file the device refuses to delete.
     bool DeleteItems(const std::vector<int>& rows) override;
     std::vector<std::uint8_t> ReadItemThumbnail(int row) override;

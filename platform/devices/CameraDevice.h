@@ -23,6 +23,9 @@ struct DeviceObject {
     std::uint64_t size = 0;
     bool hasSize = false;
     std::int64_t mtime = 0; ///< seconds since 1970, UTC; 0 when unknown
+    /// False when the device says the file may not be deleted (a picture protected in the
+    /// camera); true when it says nothing.
+    bool deletable = true;
 };
 
 /// The largest thumbnail taken from a device; a larger answer is refused before any copy.

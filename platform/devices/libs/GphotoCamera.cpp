@@ -138,6 +138,8 @@ bool GphotoCamera::ListFolder(const std::string& folder, std::vector<DeviceObjec
             }
             if (info.file.fields & GP_FILE_INFO_MTIME)
                 object.mtime = static_cast<std::int64_t>(info.file.mtime);
+            if (info.file.fields & GP_FILE_INFO_PERMISSIONS)
+                object.deletable = (info.file.permissions & GP_FILE_PERM_DELETE) != 0;
         }
         objects.push_back(std::move(object));
     }

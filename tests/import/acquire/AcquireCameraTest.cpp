@@ -134,6 +134,17 @@ TEST(AcquireCameraControllerTest, ListsEveryFolderLevelAndLeavesOutGarbledAnswer
     EXPECT_TRUE(controller.CanDeleteFromDevice());
     EXPECT_EQ(controller.GetItemFileName(5), u"");
 
+    // A camera whose first picture is protected is not offered a clean-up.
+    {
+        auto protectedCamera = std::make_shared<FakeCamera>();
+        protectedCamera->Add("/store/DCIM", "IMG_0001.JPG", "first");
+        protectedCamera->Add("/store/DCIM", "IMG_0002.JPG", "second");
+        protectedCamera->listed[0].deletable = false;
+        EXPECT_FALSE(CAcquireFLControllerWIA(protectedCamera).CanDeleteFromDevice());
+        std::swap(protectedCamera->listed[0], protectedCamera->listed[1]);
+        EXPECT_TRUE(CAcquireFLControllerWIA(protectedCamera).CanDeleteFromDevice());
+    }
+
     CAcquireFLControllerWIA empty(std::make_shared<FakeCamera>());
     EXPECT_EQ(empty.GetCount(), 0);
     EXPECT_FALSE(empty.CanDeleteFromDevice()) << "nothing to delete is never offered";
