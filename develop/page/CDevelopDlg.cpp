@@ -188,6 +188,19 @@ void CDevelopDlg::DismissScreenMessage(int id, bool now)
     orquil::edit::DismissScreenMessage(id, now, false);
 }
 
+bool CDevelopDlg::ShowWorkingMessage(int id, const std::u16string& text)
+{
+    if (!m_session || text.empty() || orquil::edit::CurrentScreenMessage())
+        return false;
+    m_session->ShowViewMessage(id, text, 0.0);
+    CScreenMessageThingee* shown = orquil::edit::CurrentScreenMessage();
+    if (!shown || shown->GetId() != id)
+        return false;
+    // The work that follows holds the event loop: the message is painted now.
+    shown->repaint();
+    return true;
+}
+
 void CDevelopDlg::ShowFullScreenPreview()
 {
     if (m_session && m_page)

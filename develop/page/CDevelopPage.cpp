@@ -812,6 +812,20 @@ public:
     bool m_settlingForProof = false;
     /// While set, the preview under way asks for its view source.
     bool m_makingPreviewSource = false;
+    bool ShowRenderingMessage() override
+    {
+        if (!m_page.m_host)
+            return false;
+        std::u16string text = orquil::lang::LoadString(kRenderingMessageId);
+        if (text.empty())
+            text = u"Rendering...";
+        return m_page.m_host->ShowWorkingMessage(kRenderingMessageId, text);
+    }
+    void DismissRenderingMessage() override
+    {
+        if (m_page.m_host)
+            m_page.m_host->DismissScreenMessage(kRenderingMessageId, true);
+    }
     void ShowDemosaicCompleted() override
     {
         if (m_page.m_host)

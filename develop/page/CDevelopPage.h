@@ -60,6 +60,9 @@ public:
     virtual void ShowScreenMessage(int id, const std::u16string& text, double seconds) = 0;
     /// Takes the on-screen message away when it is the one of that id: at once, or fading out.
     virtual void DismissScreenMessage(int /*id*/, bool /*now*/) {}
+    /// The message over the picture shown at once, for work that holds the user-interface thread;
+    /// false when another on-screen message is shown (it stays) or there is no picture to show it on.
+    virtual bool ShowWorkingMessage(int /*id*/, const std::u16string& /*text*/) { return false; }
     /// The monitor the edit view is on.
     virtual QRect GetMonitorRect() = 0;
     /// Esc: true when the session took it (a tool or a pending step to end).
@@ -200,6 +203,8 @@ public:
     /// demosaic has completed.
     static constexpr int kPageMessageId = 1;
     static constexpr int kDemosaicCompletedMessageId = 451;
+    /// "Rendering..." while the develop view sources are made.
+    static constexpr int kRenderingMessageId = 27284;
     /// A tab the user picks is switched to this long after the pick.
     static constexpr int kTabSwitchDelayMs = 50;
 

@@ -187,8 +187,13 @@ CDIBPtr CDevelopSession::GetViewSource(SIZE target)
     if (!m_sourceBeforeTransform.IsValid() || target.cx < 1 || target.cy < 1)
         return CDIBPtr();
     // The first view of a source, or of a view of another size, is the render of the view sources.
-    if (!KeepsViewSource(target))
+    // It holds this thread (a RAW picture's demosaic), so the user is told while it runs.
+    if (!KeepsViewSource(target)) {
+        const bool told = m_host->ShowRenderingMessage();
         RenderDevelopSources();
+        if (told)
+            m_host->DismissRenderingMessage();
+    }
     return KeepsViewSource(target) ? m_viewSource : CDIBPtr();
 }
 

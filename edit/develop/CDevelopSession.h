@@ -88,6 +88,10 @@ public:
     virtual void ShowDemosaicCompleted() = 0;
     /// Runs the call on the user-interface thread later; may be called from any thread.
     virtual void PostToUiThread(std::function<void()> call) = 0;
+    /// "Rendering..." (string 27284) over the picture at once, while the view sources are made on
+    /// this thread; false when another on-screen message is shown (it stays) or none can be.
+    virtual bool ShowRenderingMessage() { return false; }
+    virtual void DismissRenderingMessage() {}
 };
 
 /// Shows nothing and renders nothing: what a session has while no page is attached, and the
@@ -164,8 +168,8 @@ public:
     void SetSourceImage(const CDIBPtr& image);
     CDIBPtr GetSourceBeforeTransform() const { return m_sourceBeforeTransform; }
     /// The processed-tab source of the view of that size: the last one installed while the source
-    /// and the size hold, else the one RenderDevelopSources installs now. Null without a source or
-    /// when that render gives none of that size.
+    /// and the size hold, else the one RenderDevelopSources installs now, with "Rendering..." shown
+    /// meanwhile. Null without a source or when that render gives none of that size.
     CDIBPtr GetViewSource(SIZE target);
     /// GetViewSource answers a view source of that size without rendering one.
     bool KeepsViewSource(SIZE target) const;

@@ -851,6 +851,19 @@ private:
 
 struct RawHost : orquil::test::FakeDevelopPageHost {
     RawHost() { raw = true; }
+    bool ShowWorkingMessage(int id, const std::u16string& text) override
+    {
+        working.emplace_back(id, text);
+        return true;
+    }
+    void DismissScreenMessage(int id, bool now) override
+    {
+        if (now)
+            dismissed.push_back(id);
+    }
+    /// The messages shown at once over the picture, and those taken away at once.
+    std::vector<std::pair<int, std::u16string>> working;
+    std::vector<int> dismissed;
 };
 
 class DevelopPageRawTest : public ::testing::Test {
@@ -888,6 +901,23 @@ protected:
     CDIBPtr m_mosaic;
     std::unique_ptr<CDevelopPage> m_page;
 };
+
+TEST_F(DevelopPageRawTest, RenderingIsShownOverThePictureWhileAPreviewsSourceIsMadeFromTheMosaic)
+{
+    MakePage(false);
+    m_host.image = MakeImage(40, 30, 24);
+    GiveRawData(0);
+    const CDIBPtr input = MakeImage(40, 30, 24);
+    CDIBPtr output;
+    ASSERT_TRUE(m_page->RenderFilteredImage(input, output, nullptr, nullptr));
+    using Shown = std::pair<int, std::u16string>;
+    EXPECT_EQ(m_host.working, (std::vector<Shown>{{CDevelopPage::kRenderingMessageId, u"Rendering..."}}));
+    EXPECT_EQ(m_host.dismissed, (std::vector<int>{CDevelopPage::kRenderingMessageId}));
+    // The next preview of that size develops the source it keeps: nothing to tell.
+    ASSERT_TRUE(m_page->RenderFilteredImage(input, output, nullptr, nullptr));
+    EXPECT_EQ(m_host.working.size(), 1u);
+    m_page.reset();
+}
 
 TEST_F(DevelopPageRawTest, PreviewsDevelopALinearCopyOfTheMosaicAndTheProofTheMosaicItself)
 {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,6 +35,12 @@ public:
     void ShowPreviewControls(int show) override { previewControls.push_back(show); }
     void ShowLowMemoryNotice() override { ++notices; }
     void ShowDemosaicCompleted() override { ++demosaicMessages; }
+    bool ShowRenderingMessage() override
+    {
+        messages.push_back(otherMessageShown ? "other stays" : "rendering");
+        return !otherMessageShown;
+    }
+    void DismissRenderingMessage() override { messages.push_back("dismissed"); }
     void PostToUiThread(std::function<void()> call) override
     {
         std::lock_guard lock(m_mutex);
@@ -64,6 +71,9 @@ public:
     std::vector<int> previewControls;
     int notices = 0;
     int demosaicMessages = 0;
+    /// What the user was shown around the renders of the view sources.
+    std::vector<std::string> messages;
+    bool otherMessageShown = false;
 
 private:
     std::mutex m_mutex;
@@ -552,6 +562,25 @@ TEST_F(DevelopSession, AViewSourceMadeElsewhereIsKeptForItsSourceAndSize)
     session.KeepViewSource(made);
     session.SetSourceImage(MakeImage(64, 48, 0));
     EXPECT_NE(session.GetViewSource({32, 24}), made);
+    EXPECT_EQ(renderer.builds.size(), 2u);
+}
+
+TEST_F(DevelopSession, RenderingIsShownWhileAViewSourceIsMadeAndAnotherMessageIsLeftAlone)
+{
+    Start(u"", MakeImage(64, 48, 0));
+    renderer.viewSize = SIZE{32, 24};
+    ASSERT_TRUE(session.GetViewSource({32, 24}).IsValid());
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"rendering", "dismissed"}));
+    ASSERT_EQ(renderer.builds.size(), 1u);
+    // A kept view source is answered at once: nothing to tell.
+    host.messages.clear();
+    ASSERT_TRUE(session.GetViewSource({32, 24}).IsValid());
+    EXPECT_TRUE(host.messages.empty());
+    // Over a message already shown the render runs without taking it away.
+    host.otherMessageShown = true;
+    renderer.viewSize = SIZE{16, 12};
+    ASSERT_TRUE(session.GetViewSource({16, 12}).IsValid());
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"other stays"}));
     EXPECT_EQ(renderer.builds.size(), 2u);
 }
 
