@@ -20,6 +20,7 @@
 #include "metadata/CMetadataList.h"
 #include "metadata/TimeDigits.h"
 #include "online/model/COnlineMetadataXml.h"
+#include "online/model/OnlineNames.h"
 #include "online/model/OnlinePackages.h"
 #include "online/transfer/PackageManifest.h"
 #include "options/COptions.h"
@@ -210,24 +211,8 @@ bool ResizeAndEncodeJpeg(Image* document, const CDIBPtr& decoded, PackageBox& bo
     const bool unlimited = box.width < 0 || box.height < 0;
     if (!unlimited && !(w <= box.width && h <= box.height)) {
         if (!crop) {
-            SIZE fitted{0, 0};
-            if (w > h) {
-                fitted.cy = static_cast<LONG>(static_cast<double>(box.width) / w * h);
-                fitted.cx = box.width;
-                if (fitted.cy > box.height) {
-                    fitted.cx = static_cast<LONG>(static_cast<double>(box.height) / h * w);
-                    fitted.cy = box.height;
-                }
-            } else {
-                fitted.cx = static_cast<LONG>(static_cast<double>(box.height) / h * w);
-                fitted.cy = box.height;
-                if (fitted.cx > box.width) {
-                    fitted.cy = static_cast<LONG>(static_cast<double>(box.width) / w * h);
-                    fitted.cx = box.width;
-                }
-            }
-            fitted.cx = std::max<LONG>(fitted.cx, 1);
-            fitted.cy = std::max<LONG>(fitted.cy, 1);
+            const OnlineSize fit = FitSizeInBox({w, h}, {box.width, box.height});
+            const SIZE fitted{fit.cx, fit.cy};
             image = ResizeDIB(decoded, fitted, RESIZE_RESAMPLE, nullptr, nullptr);
             fittedWidth = fitted.cx;
             fittedHeight = fitted.cy;

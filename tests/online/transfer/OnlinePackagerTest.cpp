@@ -161,6 +161,8 @@ TEST_F(PackagerTest, RenditionsFitTheirBoxesAndTheSquareIsCutFromTheMiddle)
         {4000, 3000, {1024, 768}, {640, 480}, {240, 180}, {150, 112}, {75, 75}},
         // The boxes are not turned for portrait pictures.
         {3000, 4000, {576, 768}, {360, 480}, {180, 240}, {84, 112}, {75, 75}},
+        // Exactly half as high as wide: the fit is exact, not a pixel short.
+        {1122, 561, {1024, 512}, {640, 320}, {240, 120}, {150, 75}, {75, 75}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
