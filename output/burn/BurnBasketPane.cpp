@@ -754,6 +754,25 @@ void CBurnBasketPane::ListShow(CBurnFolder* shown, const CDirRefTable& entries)
     m_fileList->ShowFolder(shown, entries);
 }
 
+int CBurnBasketPane::ListFocusedRow()
+{
+    return m_list->GetFocusedItem();
+}
+
+void CBurnBasketPane::ListFocusRow(int row)
+{
+    const int count = m_list->GetItemCount();
+    if (row < 0 || count == 0)
+        return;
+    m_list->DeselectAll();
+    m_list->SetCurrentItem(std::min(row, count - 1), TRUE);
+}
+
+void CBurnBasketPane::ListFocusEntry(const DirEntryRefCountPtr& entry)
+{
+    ListFocusRow(m_fileList->FindRow(entry));
+}
+
 CDirRefTable CBurnBasketPane::ListedEntries() const
 {
     CDirRefTable rows;
@@ -780,8 +799,13 @@ void CBurnBasketPane::BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTr
 {
     if (inTree) {
         if (CBurnFolder* folder = m_controller.FindFolderByEntry(m_controller.GetRoot(), entry))
-            if (QTreeWidgetItem* item = ItemOf(folder))
+            if (QTreeWidgetItem* item = ItemOf(folder)) {
+                // A new folder under a closed one is edited where it can be seen.
+                if (item->parent())
+                    item->parent()->setExpanded(true);
+                m_tree->scrollToItem(item);
                 m_tree->editItem(item, 0);
+            }
         return;
     }
     const int row = m_fileList->FindRow(entry);

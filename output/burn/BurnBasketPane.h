@@ -299,6 +299,9 @@ private:
     void TreeFolderRenamed(CBurnFolder* folder) override;
     void TreeSelect(CBurnFolder* folder) override;
     void ListShow(CBurnFolder* folder, const CDirRefTable& entries) override;
+    int ListFocusedRow() override;
+    void ListFocusRow(int row) override;
+    void ListFocusEntry(const DirEntryRefCountPtr& entry) override;
     bool TreeHasFocus() override;
     /// A new folder's name is edited at once: in the tree when it has the focus, else in the list.
     void BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTree) override;

@@ -376,6 +376,9 @@ void CBurnController::GoUp()
     if (!m_current || !m_current->GetParentFolder())
         return;
     ShowFolder(m_current->GetParentFolder());
+    // The folder just left is the one chosen in its parent's list.
+    if (m_view && m_previous)
+        m_view->ListFocusEntry(m_previous->GetEntry());
     m_previous = nullptr;
 }
 
@@ -465,6 +468,7 @@ void CBurnController::RemoveEntries(CBurnFolder* folder, const CDirRefTable& ent
 {
     if (!folder)
         return;
+    const int focus = m_view && folder == m_current ? m_view->ListFocusedRow() : -1;
     for (const DirEntryRefCountPtr& entry : entries) {
         if (IsFolderEntry(entry)) {
             CBurnFolder* found = FindFolderByEntry(GetRoot(), entry);
@@ -475,8 +479,12 @@ void CBurnController::RemoveEntries(CBurnFolder* folder, const CDirRefTable& ent
             folder->DeleteFile(entry);
         }
     }
-    if (folder == m_current)
+    if (folder == m_current) {
         RefillList();
+        // The next item takes the removed one's place, so Delete can go on down the list.
+        if (m_view && focus >= 0)
+            m_view->ListFocusRow(focus);
+    }
     if (m_host)
         m_host->UpdatePaneTotalSize();
 }

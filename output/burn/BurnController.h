@@ -93,6 +93,12 @@ public:
     virtual void ListShow(CBurnFolder* /*folder*/, const CDirRefTable& /*entries*/) {}
     /// The order the list shows its items in, for a basket in custom order; null for none.
     virtual const CDirRefTable* ListOrder() { return nullptr; }
+    /// The list's focused row; -1 for none.
+    virtual int ListFocusedRow() { return -1; }
+    /// Selects, focuses and shows the row alone (the last row when the list is shorter).
+    virtual void ListFocusRow(int /*row*/) {}
+    /// Selects, focuses and shows the entry's row alone.
+    virtual void ListFocusEntry(const DirEntryRefCountPtr& /*entry*/) {}
     virtual void BeginLabelEdit(const DirEntryRefCountPtr& /*entry*/, bool /*inTree*/) {}
     virtual bool TreeHasFocus() { return false; }
     virtual void GaugeUsed(double /*bytes*/) {}

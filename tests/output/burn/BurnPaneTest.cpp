@@ -1939,3 +1939,60 @@ TEST_F(BurnPane, TheFramesNoticesRefreshUsageRestyleAndShowTheFolderAgain)
 }
 
 } // namespace
+
+TEST_F(BurnPane, ARemovalLeavesTheNextRowChosenAndUpChoosesTheFolderLeft)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        WriteFile(dir.path() / name, "x");
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CDirRefTable entries;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        entries.Add(data.Entry(dir.path() / name));
+    controller.AddEntries(controller.GetRoot(), entries);
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    CBurnFolder* day = controller.CreateFolder(trip, u"Day 1");
+    controller.ShowFolder(controller.GetRoot());
+    ASSERT_EQ(RowCount(pane), 4); // Trip, a, b, c
+    CFileListCtrl* list = pane.FileListWindow();
+    struct Case {
+        int focused;   ///< the row removed, focused and selected
+        int rowsLeft;
+        int chosen;    ///< the row focused and selected afterwards
+        const char* name;
+    } const cases[] = {{2, 3, 2, "c.jpg"}, {2, 2, 1, "a.jpg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focused);
+        list->DeselectAll();
+        list->SetCurrentItem(c.focused, TRUE);
+        pane.RemoveSelected();
+        ASSERT_EQ(RowCount(pane), c.rowsLeft);
+        EXPECT_EQ(list->GetFocusedItem(), c.chosen);
+        EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{c.chosen});
+        EXPECT_EQ(RowText(pane, c.chosen), QString::fromLatin1(c.name));
+    }
+    // Up from a folder chooses that folder in its parent's list.
+    controller.ShowFolder(day);
+    controller.GoUp();
+    ASSERT_EQ(controller.GetCurrentFolder(), trip);
+    ASSERT_EQ(RowCount(pane), 1);
+    EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{0});
+    controller.GoUp();
+    const int tripRow = pane.FileList()->FindRow(trip->GetEntry());
+    ASSERT_GE(tripRow, 0);
+    EXPECT_EQ(list->GetFocusedItem(), tripRow);
+    EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{tripRow});
+    // A folder made under a closed one is edited with its parent opened.
+    QTreeWidgetItem* tripItem = pane.FolderTree()->topLevelItem(0)->child(0);
+    ASSERT_TRUE(tripItem);
+    tripItem->setExpanded(false);
+    pane.resize(600, 300);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    pane.FolderTree()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pane.FolderTree()->hasFocus());
+    CBurnFolder* made = controller.NewFolder(trip);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(tripItem->isExpanded());
+}
