@@ -55,6 +55,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStandardPaths>
 #include <QThread>
 #include <QToolButton>
@@ -169,6 +172,63 @@ std::u16string PdfPrinterName()
 }
 
 /// The preview area: the current page scaled into the largest rectangle of the paper's shape.
+constexpr int kLayoutDescriptionRole = Qt::UserRole + 1;
+constexpr int kLayoutHeadingRole = Qt::UserRole + 2;
+
+/// The layout list's rows: bold group headings over a line, and layouts with their picture, their
+/// title and a grey description.
+class CLayoutRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int width = QStyledItemDelegate::sizeHint(option, index).width() + 74;
+        if (index.data(kLayoutHeadingRole).toBool())
+            return QSize(width, index.row() == 0 ? 30 : 40);
+        return QSize(std::max(width, 260), 70);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        painter->save();
+        if (index.data(kLayoutHeadingRole).toBool()) {
+            QFont bold = option.font;
+            bold.setBold(true);
+            painter->setFont(bold);
+            // Shown as text, though it cannot be chosen.
+            painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
+            const int top = r.top() + (index.row() == 0 ? 5 : 10);
+            painter->drawText(QRect(r.left() + 10, top, r.width() - 20, r.bottom() - 12 - top), Qt::AlignLeft | Qt::AlignTop,
+                              index.data(Qt::DisplayRole).toString());
+            painter->setPen(QColor(50, 50, 225));
+            painter->drawLine(r.left(), r.bottom() - 12, r.right(), r.bottom() - 12);
+            painter->restore();
+            return;
+        }
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        if (!icon.isNull())
+            icon.paint(painter, QRect(r.left() + 10, r.top() + 3, 48, 64));
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(QRect(r.left() + 64, r.top() + 8, r.width() - 74, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                 : option.palette.color(QPalette::Disabled, QPalette::Text));
+        painter->drawText(QRect(QPoint(r.left() + 64, r.top() + 35), QPoint(r.right() - 10, r.bottom())),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(kLayoutDescriptionRole).toString());
+        painter->restore();
+    }
+};
+
 class CPrintPreview : public QWidget {
 public:
     explicit CPrintPreview(CPrintDlg& dialog) : QWidget(&dialog), m_dialog(dialog)
@@ -201,6 +261,7 @@ CPrintDlg::CPrintDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("PrintDialog"));
     setSizeGripEnabled(true);
     m_layouts = BuildStandardLayouts();
+    m_metric = QLocale().measurementSystem() == QLocale::MetricSystem;
 }
 
 CPrintDlg::~CPrintDlg()
@@ -413,7 +474,8 @@ void CPrintDlg::BuildWindow()
     });
     form->addRow(PrintText(IDS_PRINT_SIZE, "Size"), m_sizeBox);
     m_layoutBox = new QComboBox(this);
-    m_layoutBox->setIconSize(QSize(36, 48));
+    m_layoutBox->setIconSize(QSize(18, 24));
+    m_layoutBox->setItemDelegate(new CLayoutRowDelegate(m_layoutBox));
     connect(m_layoutBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_building && index >= 0)
             SetLayoutId(m_layoutBox->itemData(index).toInt());
@@ -1144,7 +1206,8 @@ std::vector<int> CPrintDlg::OfferedLayouts() const
     std::vector<int> ids;
     if (m_layoutBox)
         for (int i = 0; i < m_layoutBox->count(); ++i)
-            ids.push_back(m_layoutBox->itemData(i).toInt());
+            if (m_layoutBox->itemData(i).toInt() > 0)
+                ids.push_back(m_layoutBox->itemData(i).toInt());
     return ids;
 }
 
@@ -1158,17 +1221,39 @@ void CPrintDlg::FillLayoutList()
     const bool building = m_building;
     m_building = true;
     m_layoutBox->clear();
-    for (const CLayout* layout : LayoutsForPaper(m_layouts, paperW, paperH))
-        m_layoutBox->addItem(QIcon(QPixmap::fromImage(LayoutPreview(*layout, QSize(36, 48)))),
-                             QString::number(layout->Id), layout->Id);
-    int index = m_layoutBox->findData(m_layoutId);
-    if (index < 0) {
-        index = 0;
-        m_layoutId = m_layoutBox->count() > 0 ? m_layoutBox->itemData(0).toInt() : 1;
-        m_full.iLastUsedLayout = m_layoutId;
+    auto* model = qobject_cast<QStandardItemModel*>(m_layoutBox->model());
+    for (const LayoutListRow& row : LayoutListForPaper(m_layouts, paperW, paperH, m_metric)) {
+        const QString title = m_metric ? Text(row.titleMetric, row.fallbackMetric) : Text(row.title, row.fallback);
+        const CLayout* layout = FindLayout(m_layouts, row.layoutId);
+        if (!layout) {
+            m_layoutBox->addItem(title, 0);
+            // Headings only group the layouts: they cannot be chosen.
+            if (model)
+                model->item(m_layoutBox->count() - 1)->setFlags(Qt::NoItemFlags);
+            m_layoutBox->setItemData(m_layoutBox->count() - 1, true, kLayoutHeadingRole);
+            continue;
+        }
+        m_layoutBox->addItem(QIcon(QPixmap::fromImage(LayoutPreview(*layout, QSize(48, 64)))), title, layout->Id);
+        m_layoutBox->setItemData(m_layoutBox->count() - 1, Text(row.description, row.fallbackDescription),
+                                 kLayoutDescriptionRole);
     }
+    // The user's layout when this paper offers it; else the first one, while the stored choice
+    // stays for a larger paper.
+    int index = m_full.iLastUsedLayout > 0 ? m_layoutBox->findData(m_full.iLastUsedLayout) : -1;
+    if (index < 0)
+        index = m_layoutBox->findData(m_layoutId);
+    for (int i = 0; index < 0 && i < m_layoutBox->count(); ++i)
+        if (m_layoutBox->itemData(i).toInt() > 0)
+            index = i;
+    m_layoutId = index >= 0 ? m_layoutBox->itemData(index).toInt() : 1;
     m_layoutBox->setCurrentIndex(index);
     m_building = building;
+}
+
+void CPrintDlg::SetMetricUnits(bool metric)
+{
+    m_metric = metric;
+    FillLayoutList();
 }
 
 void CPrintDlg::UpdateMetrics()

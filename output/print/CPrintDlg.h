@@ -103,6 +103,10 @@ public:
     /// The layouts offered for the current paper, in list order.
     std::vector<int> OfferedLayouts() const;
     int GetLayoutId() const { return m_layoutId; }
+    /// Metric units offer the metric-only layout and the metric titles (the user's locale by
+    /// default).
+    void SetMetricUnits(bool metric);
+    QComboBox* LayoutBox() const { return m_layoutBox; }
     /// Chooses a printer by name: unknown names take the default queue.
     void SetPrinter(const std::u16string& name);
     std::u16string GetPrinterName() const;
@@ -286,6 +290,7 @@ private:
     ContactSheetSettings m_sheet;
     std::vector<CLayout> m_layouts;
     int m_layoutId = 1;
+    bool m_metric = false;
     std::vector<std::unique_ptr<CPrintImage>> m_images;
 
     std::unique_ptr<QPrinter> m_printer;

@@ -88,12 +88,57 @@ bool LayoutFitsPaper(const CLayout& layout, int paperWidth, int paperHeight)
     return layout.PageWidth <= shortSide && layout.PageHeight <= longSide;
 }
 
-std::vector<const CLayout*> LayoutsForPaper(const std::vector<CLayout>& layouts, int paperWidth, int paperHeight)
+const std::vector<LayoutListRow>& LayoutListRows()
 {
-    std::vector<const CLayout*> offered;
-    for (const CLayout& layout : layouts)
-        if (LayoutFitsPaper(layout, paperWidth, paperHeight))
-            offered.push_back(&layout);
+    constexpr const char* kCropped = "Cropped to fill each place";
+    static const std::vector<LayoutListRow> rows = {
+        {0, 0, 0, 13405, 13405, 0, false, "Full page", "Full page", ""},
+        {0, 0, 1, 13406, 13406, 13408, false, "Fit the page", "Fit the page", "The whole picture, as large as it goes"},
+        {0, 0, 2, 13407, 13407, 13409, false, "Fill the page", "Fill the page", kCropped},
+        {2000, 2500, 0, 13411, 13411, 0, false, "Index prints", "Index prints", ""},
+        {2000, 2500, 3, 13412, 13412, 13410, false, "35 pictures with names", "35 pictures with names",
+         "Whole pictures, each with its name below"},
+        {2000, 2500, 0, 13418, 13419, 0, false, "8 x 10 in", "20 x 25 cm", ""},
+        {2000, 2500, 4, 13420, 13421, 13409, false, "One 8 x 10 in picture", "One 20 x 25 cm picture", kCropped},
+        {2000, 2500, 0, 13413, 13414, 0, false, "5 x 7 in", "13 x 18 cm", ""},
+        {2000, 2500, 5, 13415, 13416, 13409, false, "Two 5 x 7 in pictures", "Two 13 x 18 cm pictures", kCropped},
+        {2000, 2500, 0, 13422, 13423, 0, false, "4 x 6 in", "10 x 15 cm", ""},
+        {2000, 2500, 6, 13424, 13425, 13409, false, "Three 4 x 6 in pictures", "Three 10 x 15 cm pictures", kCropped},
+        {2000, 2500, 7, 13426, 13427, 13417, false, "Two 4 x 6 in pictures", "Two 10 x 15 cm pictures",
+         "Cropped to fill each place, never turned"},
+        {2000, 2500, 0, 13445, 13445, 0, true, "11 x 15 cm", "11 x 15 cm", ""},
+        {2000, 2500, 10, 13446, 13446, 13409, true, "Two 11 x 15 cm pictures", "Two 11 x 15 cm pictures", kCropped},
+        {2000, 2500, 0, 13428, 13429, 0, false, "3.5 x 5 in", "9 x 13 cm", ""},
+        {2000, 2500, 8, 13430, 13431, 13409, false, "Four 3.5 x 5 in pictures", "Four 9 x 13 cm pictures", kCropped},
+        {2000, 2500, 0, 13432, 13433, 0, false, "Wallet size", "Wallet size", ""},
+        {2000, 2500, 9, 13434, 13435, 13409, false, "Nine 2.5 x 3.25 in pictures", "Nine 6.5 x 8.5 cm pictures", kCropped},
+    };
+    return rows;
+}
+
+std::vector<LayoutListRow> LayoutListForPaper(const std::vector<CLayout>& layouts, int paperWidth, int paperHeight,
+                                              bool metric)
+{
+    const int shortSide = std::min(paperWidth, paperHeight), longSide = std::max(paperWidth, paperHeight);
+    std::vector<LayoutListRow> offered;
+    std::optional<LayoutListRow> heading;
+    for (const LayoutListRow& row : LayoutListRows()) {
+        if (shortSide < row.minShortSide || longSide < row.minLongSide || (row.metricOnly && !metric))
+            continue;
+        if (row.layoutId == 0) {
+            heading = row;
+            continue;
+        }
+        const CLayout* layout = FindLayout(layouts, row.layoutId);
+        if (!layout || !LayoutFitsPaper(*layout, paperWidth, paperHeight))
+            continue;
+        // A heading without a layout under it is left out.
+        if (heading) {
+            offered.push_back(*heading);
+            heading.reset();
+        }
+        offered.push_back(row);
+    }
     return offered;
 }
 

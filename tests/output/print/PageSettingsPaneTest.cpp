@@ -23,6 +23,7 @@
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -418,12 +419,36 @@ TEST(LayoutList, OffersTheLayoutsThatFitThePaper)
     dialog.FullPage().iLastUsedLayout = 8;
     dialog.Initialise();
     dialog.SetPrinter(PdfPrinterName());
+    dialog.SetMetricUnits(true);
     dialog.SetPaperSize(QPageSize(QPageSize::Letter));
     EXPECT_EQ(dialog.OfferedLayouts().size(), 10u);
     EXPECT_EQ(dialog.GetLayoutId(), 8);
+    dialog.SetMetricUnits(false);
+    EXPECT_EQ(dialog.OfferedLayouts().size(), 9u) << "the 11 x 15 cm layout is a metric size";
     dialog.SetPaperSize(QPageSize(QSizeF(4, 6), QPageSize::Inch));
     EXPECT_EQ(dialog.OfferedLayouts(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(dialog.GetLayoutId(), 1) << "a layout that runs off the paper is not kept";
+    EXPECT_EQ(dialog.GetLayoutId(), 1) << "a layout that runs off the paper is not used";
+    EXPECT_EQ(dialog.FullPage().iLastUsedLayout, 8) << "the user's choice stays for a larger paper";
+    dialog.SetPaperSize(QPageSize(QPageSize::Letter));
+    EXPECT_EQ(dialog.GetLayoutId(), 8);
+    // The rows: headings in bold that cannot be chosen, layouts by their titles.
+    QComboBox* list = dialog.LayoutBox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 16);
+    const auto* model = qobject_cast<const QStandardItemModel*>(list->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(0)->flags() & Qt::ItemIsSelectable) << "a heading";
+    EXPECT_TRUE(model->item(1)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(list->itemData(1).toInt(), 1);
+    EXPECT_FALSE(list->itemText(1).isEmpty());
+    EXPECT_NE(list->itemText(1), QStringLiteral("1")) << "a layout is shown by its title";
+    // The keys step over the headings.
+    list->setCurrentIndex(list->findData(2));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentData().toInt(), 3);
+    EXPECT_EQ(dialog.GetLayoutId(), 3);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(dialog.GetLayoutId(), 2);
     const QImage preview = LayoutPreview(BuildStandardLayouts()[8], QSize(36, 48));
     EXPECT_NE(preview.pixel(10, 12), qRgb(255, 255, 255)) << "a cell is drawn";
 }

@@ -337,10 +337,11 @@ TEST(PrintFormatText, CustomFormatsAndSizeTexts)
 TEST(PrintLayouts, PaperFiltersByTheLayoutsOwnBlock)
 {
     const std::vector<CLayout> layouts = BuildStandardLayouts();
-    auto ids = [&layouts](int w, int h) {
+    auto ids = [&layouts](int w, int h, bool metric = true) {
         std::vector<int> found;
-        for (const CLayout* layout : LayoutsForPaper(layouts, w, h))
-            found.push_back(layout->Id);
+        for (const LayoutListRow& row : LayoutListForPaper(layouts, w, h, metric))
+            if (row.layoutId > 0)
+                found.push_back(row.layoutId);
         return found;
     };
     // 8 x 10 in: the 256.5 mm blocks of layouts 5, 6 and 8 run off it.
@@ -350,6 +351,30 @@ TEST(PrintLayouts, PaperFiltersByTheLayoutsOwnBlock)
     EXPECT_EQ(ids(2100, 2970).size(), 10u);
     EXPECT_EQ(ids(1016, 1524), (std::vector<int>{1, 2}));
     EXPECT_EQ(ids(2794, 2159).size(), 10u) << "landscape paper turns the block";
+    // The 11 x 15 cm layout is a metric size.
+    EXPECT_EQ(ids(2159, 2794, false), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The list groups the layouts under headings: Letter in inches has 16 rows (no metric group),
+// A4 in metric all 18, small photo paper the first heading and the two full-page layouts, and a
+// heading whose layouts all run off the paper is left out.
+TEST(PrintLayouts, TheListGroupsLayoutsUnderHeadings)
+{
+    const std::vector<CLayout> layouts = BuildStandardLayouts();
+    EXPECT_EQ(LayoutListRows().size(), 18u);
+    EXPECT_EQ(LayoutListForPaper(layouts, 2159, 2794, false).size(), 16u);
+    EXPECT_EQ(LayoutListForPaper(layouts, 2100, 2970, true).size(), 18u);
+    const std::vector<LayoutListRow> photo = LayoutListForPaper(layouts, 1016, 1524, true);
+    ASSERT_EQ(photo.size(), 3u);
+    EXPECT_EQ(photo[0].layoutId, 0);
+    EXPECT_EQ(photo[1].layoutId, 1);
+    EXPECT_EQ(photo[2].layoutId, 2);
+    // On 8 x 10 in the 5 x 7 in and 3.5 x 5 in groups have nothing left.
+    std::vector<UINT> headings;
+    for (const LayoutListRow& row : LayoutListForPaper(layouts, 2032, 2540, false))
+        if (row.layoutId == 0)
+            headings.push_back(row.title);
+    EXPECT_EQ(headings, (std::vector<UINT>{13405, 13411, 13418, 13422, 13432}));
 }
 
 } // namespace print_settings_test
