@@ -5,6 +5,7 @@
 
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,6 +79,64 @@ VipsImage* WarpMap(int width, int height, double k1)
     return vips_image_new_from_memory_copy(xy.data(), xy.size() * sizeof(float), width, height, 2, VIPS_FORMAT_FLOAT);
 }
 
+/// libvips's bicubic remap of the source through the map, top-down RGB; empty when it fails.
+std::vector<std::uint8_t> MapimBytes(VipsImage* map)
+{
+    VipsImage* image = orquil::bench::ToVips(Source());
+    VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+    VipsImage* out = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (vips_mapim(image, &out, map, "interpolate", bicubic, nullptr) == 0) {
+        std::size_t length = 0;
+        auto* data = static_cast<std::uint8_t*>(vips_image_write_to_memory(out, &length));
+        bytes.assign(data, data + length);
+        g_free(data);
+        g_object_unref(out);
+    }
+    g_object_unref(bicubic);
+    g_object_unref(image);
+    return bytes;
+}
+
+// Checked once, before either side is timed: ours against libvips's through the same map, over the
+// pixels whose source lies kInside pixels within the picture (what maps from outside or onto the
+// edge each side fills its own way). The test pattern steps from 255 to 0 within a pixel, where two
+// bicubic kernels (libvips's is Catmull-Rom's) part by a large step on a few pixels, so the measure
+// is the PSNR over the picture.
+constexpr double kInside = 3.0;
+constexpr int kAnyStep = 255;
+constexpr double kPsnr = 38.0;
+
+/// Why ours differs from libvips's remap through the map; empty when they agree.
+std::string RemapDifference(const char* what, const CDIBPtr& ours, VipsImage* map)
+{
+    if (!ours.IsValid())
+        return std::string("the sides differ: ours made no ") + what;
+    const Picture& p = Source();
+    std::string difference = orquil::bench::CompareSizes(what, ours->GetWidth(), ours->GetHeight(), p.width, p.height);
+    if (!difference.empty())
+        return difference;
+    const std::vector<std::uint8_t> theirs = MapimBytes(map);
+    const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
+    difference =
+        orquil::bench::CompareCounts(what, static_cast<long long>(mine.size()), static_cast<long long>(theirs.size()));
+    if (!difference.empty())
+        return difference;
+    std::size_t length = 0;
+    auto* xy = static_cast<float*>(vips_image_write_to_memory(map, &length));
+    std::vector<std::uint8_t> a, b;
+    for (std::size_t i = 0; i < length / (2 * sizeof(float)); ++i) {
+        const float x = xy[2 * i], y = xy[2 * i + 1];
+        if (x < kInside || y < kInside || x > p.width - 1 - kInside || y > p.height - 1 - kInside)
+            continue;
+        a.insert(a.end(), &mine[3 * i], &mine[3 * i] + 3);
+        b.insert(b.end(), &theirs[3 * i], &theirs[3 * i] + 3);
+    }
+    g_free(xy);
+    return orquil::bench::ComparePictures(what, orquil::bench::MeasurePixels(a.data(), b.data(), a.size()), kAnyStep,
+                                          kPsnr);
+}
+
 void RunMapim(benchmark::State& state, VipsImage* map)
 {
     const Picture& p = Source();
@@ -107,6 +167,16 @@ void BM_LensRemap_Ours(benchmark::State& state)
     CDistortionCorrectionParams params;
     params.Amount = kAmount;
     params.Interpolation = 2;
+    // Checked on the first run only.
+    static const std::string difference = [&] {
+        CDIBPtr out;
+        VipsImage* map = LensMap(p.width, p.height);
+        std::string found = RemapDifference("lens-corrected picture", filter.Apply(out, p.dib, params), map);
+        g_object_unref(map);
+        return found;
+    }();
+    if (!orquil::bench::SidesAgree(state, difference))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CDIBPtr out;
@@ -132,6 +202,16 @@ void BM_DngWarp_Ours(benchmark::State& state)
     CDNGLensCorrection filter;
     CDNGLensCorrectionParams params;
     params.Warp.radial[0] = {1.0, 0.05, 0.0, 0.0};
+    // Checked on the first run only.
+    static const std::string difference = [&] {
+        CDIBPtr out;
+        VipsImage* map = WarpMap(p.width, p.height, 0.05);
+        std::string found = RemapDifference("warped picture", filter.Apply(out, p.dib, params), map);
+        g_object_unref(map);
+        return found;
+    }();
+    if (!orquil::bench::SidesAgree(state, difference))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CDIBPtr out;

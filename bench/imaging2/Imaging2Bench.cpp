@@ -2,6 +2,7 @@
 // (vips_rot) and libimagequant (256 colours, dithered). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the
 // default is small so a once-through run stays quick. The ratio lines compare ours with the peer.
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "imaging/CDIBFactory.h"
@@ -55,23 +56,6 @@ CDIBPtr MakeDIB(const std::vector<BYTE>& rgb, int width, int height)
     return dib;
 }
 
-// A 24-bit DIB (bottom-up BGR) as top-down RGB bytes, the layout of libvips's result.
-std::vector<BYTE> TopDownRgb(const CDIBPtr& dib)
-{
-    const int width = dib->GetWidth(), height = dib->GetHeight();
-    std::vector<BYTE> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = dib->GetScanLine(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            BYTE* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            p[0] = row[3 * x + 2];
-            p[1] = row[3 * x + 1];
-            p[2] = row[3 * x];
-        }
-    }
-    return rgb;
-}
-
 // Checked once before the timing: both turn the picture to the same pixels.
 bool SameTurn(benchmark::State& state, const CDIBPtr& turned, const std::vector<BYTE>& rgb, SIZE size)
 {
@@ -82,7 +66,7 @@ bool SameTurn(benchmark::State& state, const CDIBPtr& turned, const std::vector<
     vips_rot(image, &theirs, VIPS_ANGLE_D90, nullptr);
     std::size_t length = 0;
     void* bytes = vips_image_write_to_memory(theirs, &length);
-    const std::vector<BYTE> ours = TopDownRgb(turned);
+    const std::vector<std::uint8_t> ours = orquil::bench::TopDownRgb(turned);
     const std::string difference = orquil::bench::CompareBytes("turned picture", ours.data(), ours.size(), bytes, length);
     g_free(bytes);
     g_object_unref(theirs);
