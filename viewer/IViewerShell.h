@@ -25,6 +25,9 @@ public:
     /// The family's online frame comes up in the viewer's place; false when it cannot (the viewer
     /// then stays as it is).
     virtual bool ShowOnline(Viewer* /*viewer*/) { return false; }
+    /// Whether the family's pictures were opened from the online frame's file view, so that going
+    /// back leads there rather than to the Manage frame.
+    virtual bool CameFromOnline(Viewer* /*viewer*/) { return false; }
     /// A long operation of the viewer begins (true) or ends (false); meanwhile the requests that a
     /// second start of the program hands over are refused.
     virtual void SetForwardingBlocked(bool /*blocked*/) {}

@@ -127,6 +127,18 @@ bool ViewerShellAdapter::ShowOnline(Viewer* viewer)
     return family && family->m_browser && app->ShowOnlineFrame(family->m_browser);
 }
 
+bool ViewerShellAdapter::CameFromOnline(Viewer* viewer)
+{
+    // The online frame's file view recorded itself as the origin when it handed over.
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfViewer(viewer) : nullptr;
+    if (!family || !family->m_onlineFrame)
+        return false;
+    const orquil::browser::ModeHandOverState& state = family->m_modeHandOver;
+    return (state.flags & orquil::browser::ModeHandOverState::kFlagCaptured) != 0 &&
+           state.origin == orquil::browser::ModeHandOverState::kHostedOrigin;
+}
+
 void ViewerShellAdapter::SetForwardingBlocked(bool blocked)
 {
     if (COrquilAppFrames* app = COrquilAppFrames::Get())

@@ -37,6 +37,7 @@ public:
     void RefreshCategoryAccelerators(Viewer* viewer) override;
     CShellFrame* GetPairedBrowser(Viewer* viewer) override;
     bool ShowOnline(Viewer* viewer) override;
+    bool CameFromOnline(Viewer* viewer) override;
     void SetForwardingBlocked(bool blocked) override;
 };
 

@@ -2,6 +2,7 @@
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "FramesTestSupport.h"
 #include "app/frames/CIdleDriver.h"
+#include "app/frames/StandInFrames.h"
 
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
@@ -129,6 +130,24 @@ TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
     // A frame in no family has no partners.
     EXPECT_EQ(app->GetViewerOfBrowser(nullptr, true, &created), nullptr);
     EXPECT_EQ(created, 0);
+}
+
+TEST_F(FramesFixture, AViewerGoesBackToTheOnlineFrameWhenItsFileViewHandedThePicturesOver)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    ASSERT_NE(viewer, nullptr);
+    IViewerShell& shell = ViewerShellAdapter::Instance();
+    EXPECT_FALSE(shell.CameFromOnline(viewer)) << "nothing handed over yet";
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_NE(online, nullptr);
+    online->LoadFrame();
+    // Each hand-over records where the pictures came from; the last one counts.
+    online->GetOnlineBrowser()->PrepareModeHandOver(true);
+    EXPECT_TRUE(shell.CameFromOnline(viewer));
+    browser->PrepareModeHandOver(true);
+    EXPECT_FALSE(shell.CameFromOnline(viewer));
 }
 
 TEST_F(FramesFixture, BrowserFrameNeedsACatalogue)

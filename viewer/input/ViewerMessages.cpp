@@ -144,7 +144,10 @@ void Viewer::LeaveToBrowser()
 {
     if (m_inEditMode || m_inDevelopMode)
         return;
-    SwitchToManageMode();
+    if (m_shell && m_shell->CameFromOnline(this))
+        SwitchToOnlineMode();
+    else
+        SwitchToManageMode();
 }
 
 void Viewer::OnViewDoubleClick()

@@ -79,9 +79,11 @@ public:
         ++onlines;
         return onlineAvailable;
     }
+    bool CameFromOnline(Viewer*) override { return cameFromOnline; }
     int returns = 0;
     int onlines = 0;
     bool onlineAvailable = true;
+    bool cameFromOnline = false;
     DirEntryRefCountPtr returned;
 };
 
@@ -515,6 +517,18 @@ TEST_F(ViewerModesTest, ADoubleClickOnThePictureGoesBackToTheBrowser)
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(m_shell.returns, 1);
     EXPECT_EQ(m_shell.returned, shown);
+    EXPECT_EQ(m_shell.onlines, 0);
+    EXPECT_FALSE(m_viewer->isVisible());
+}
+
+TEST_F(ViewerModesTest, ADoubleClickGoesBackToTheOnlineFrameWhenThePicturesCameFromIt)
+{
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_NE(view, nullptr);
+    m_shell.cameFromOnline = true;
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() / 2, view->height() / 2));
+    EXPECT_EQ(m_shell.onlines, 1);
+    EXPECT_EQ(m_shell.returns, 0);
     EXPECT_FALSE(m_viewer->isVisible());
 }
 
