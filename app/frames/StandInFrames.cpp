@@ -205,6 +205,7 @@ namespace {
 constexpr DWORD kOnlineFrameMenu = 128;
 /// The keys of the web and starting views, beside that menu.
 constexpr DWORD kOnlineFrameKeys = 21800;
+constexpr UINT kProgramNameText = 2;
 
 // The online manager's questions, asked over this frame.
 OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
@@ -225,16 +226,22 @@ OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
         COnlineCollisionDlg dialog(frame, side(existing), side(incoming));
         return dialog.DoModal();
     };
-    prompts.waitBehindProgress = [frame](UINT textId, const auto& worker) {
+    prompts.waitBehindProgress = [frame](const OnlineProgressDialog& look, const auto& worker) {
         // The manager waits on transfer and request threads too: there only the wait itself runs.
         if (QThread::currentThread() != frame->thread()) {
-            worker([] { return false; });
+            worker(OnlineProgress{});
             return;
         }
         CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
-        CGenericProgressDlg dialog(frame, orquil::lang::LoadString(2), orquil::lang::LoadString(textId), quit);
+        // Without a caption of its own the dialog bears the program's name.
+        UINT caption = kProgramNameText;
+        if (look.captionId)
+            caption = look.captionId;
+        CGenericProgressDlg dialog(frame, orquil::lang::LoadString(caption), orquil::lang::LoadString(look.textId), quit,
+                                   look.range);
         dialog.Run([&](CGenericProgressDlg& progress) {
-            worker([quit] { return quit->IsQuitRequested() != 0; });
+            worker(OnlineProgress{[quit] { return quit->IsQuitRequested() != 0; },
+                                  [&progress](int steps) { PostProgressStep(&progress, steps); }});
             progress.PostDone();
         });
     };

@@ -21,6 +21,7 @@ constexpr int kMaxPlanDepth = 64;
 constexpr UINT kDownloadsNotAllowedText = 238;
 constexpr UINT kDestinationUnusableText = 290;
 constexpr UINT kDownloadJobsText = 21770;
+constexpr UINT kDownloadJobsCaption = 21769;
 
 struct DownloadCallbackContext {
     COnlineTransferController* controller;
@@ -125,9 +126,10 @@ int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& 
     if (silent || !m_prompts.waitBehindProgress)
         return SubmitDownloads(plan);
     int result = 0;
-    m_prompts.waitBehindProgress(kDownloadJobsText, [&](const std::function<bool()>& quitRequested) {
-        result = SubmitDownloads(plan, quitRequested);
-    });
+    // One step per planned file as its job is built, and one for the hand-over.
+    const int range = static_cast<int>(plan.size()) + 1;
+    m_prompts.waitBehindProgress({kDownloadJobsText, kDownloadJobsCaption, range},
+                                 [&](const OnlineProgress& progress) { result = SubmitDownloads(plan, progress); });
     return result;
 }
 
@@ -167,7 +169,7 @@ bool COnlineTransferController::PlanDownloads(const OnlineNodePtr& node, const s
 }
 
 int COnlineTransferController::SubmitDownloads(const std::vector<DownloadPlanItem>& plan,
-                                               const std::function<bool()>& quitRequested)
+                                               const OnlineProgress& progress)
 {
     COnlineContext* context = m_context;
     COnlineTransferManager* transfers = DownloadTransfersOf(context);
@@ -204,10 +206,12 @@ int COnlineTransferController::SubmitDownloads(const std::vector<DownloadPlanIte
             }
             break;
         }
-        if (onItsWay)
+        if (onItsWay) {
+            progress.Advance();
             continue;
+        }
         // A cancel hands nothing over.
-        if (quitRequested && quitRequested()) {
+        if (progress.QuitRequested()) {
             for (CDownloadJob& built : jobs)
                 delete reinterpret_cast<DownloadCallbackContext*>(built.callbackContext);
             return 0;
@@ -217,10 +221,15 @@ int COnlineTransferController::SubmitDownloads(const std::vector<DownloadPlanIte
         linked.push_back(link);
         itemNodes.push_back(planned.node);
         jobs.push_back(std::move(job));
+        progress.Advance();
     }
-    if (jobs.empty())
+    if (jobs.empty()) {
+        progress.Advance();
         return 1;
-    if (!transfers->AddDownloadJobs(jobs)) {
+    }
+    const bool handedOver = transfers->AddDownloadJobs(jobs);
+    progress.Advance();
+    if (!handedOver) {
         std::vector<std::int32_t> accepted;
         for (const CDownloadJob& job : jobs)
             if (job.jobId != 0) {

@@ -1,6 +1,7 @@
 #include "onlineclient/COnlineServices.h"
 #include "onlineclient/COnlineStorageManager.h"
 #include "online/model/COnlineEntry.h"
+#include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
@@ -31,11 +32,29 @@ COnlineStorageManager* StorageOf(COnlineContext* context)
     return context->services ? context->services->GetStorageManager() : nullptr;
 }
 
+// The entry of an item at another path: what is known of its file (size, picture) goes with it,
+// so that the views show it whole before the service lists the folder again.
+DirEntryRefCountPtr EntryLike(COnlineDataTree& tree, const OnlineNodePtr& node, const std::u16string& path, bool folder)
+{
+    DirEntryRefCountPtr entry = COnlineEntry::Make(path, folder);
+    DirEntryRefCountPtr from;
+    {
+        std::lock_guard treeGuard(tree.TreeLock());
+        from = node->Entry;
+    }
+    auto* known = dynamic_cast<COnlineEntry*>(from.GetEntryOrNull());
+    auto* made = dynamic_cast<COnlineEntry*>(entry.GetEntryOrNull());
+    if (known && made)
+        if (const std::optional<OnlineEntryFigures> figures = known->GetKnownFigures())
+            made->SetKnownFigures(*figures);
+    return entry;
+}
+
 // A renamed folder's children carry paths below the old name: they are listed again instead.
 void GiveNodeName(COnlineDataTree& tree, const OnlineNodePtr& node, const std::u16string& path)
 {
     const bool folder = node->IsFolder();
-    tree.ReplaceNodeEntry(node, COnlineEntry::Make(path, folder));
+    tree.ReplaceNodeEntry(node, EntryLike(tree, node, path, folder));
     if (folder) {
         tree.RemoveChildren(node);
         node->SubfolderState = 0;
@@ -349,6 +368,7 @@ void COnlineFileOperations::OnCreateFolderReply(COSAccessResults* results)
 namespace {
 
 enum : int { kCopyFailed = 1, kMoveFailed = 2 };
+constexpr UINT kMovedPathTooLongText = 295;
 
 /// A copy or move on its way: the items, their new nodes (copy) and their names before (move).
 struct TransferOperationRecord {
@@ -379,7 +399,21 @@ void PlaceNode(COnlineDataTree& tree, const OnlineNodePtr& node, const OnlineNod
         node->SubfolderState = 0;
         node->FileState = 0;
     }
-    tree.ReplaceNodeEntry(node, COnlineEntry::Make(folder->GetPath() + u"/" + name, isFolder));
+    tree.ReplaceNodeEntry(node, EntryLike(tree, node, folder->GetPath() + u"/" + name, isFolder));
+}
+
+// Whether an item moved below a folder of that path would get a path of the longest the service
+// keeps or more; what is listed below a moved folder is measured at its new place too.
+bool PathTooLongBelow(COnlineDataTree& tree, const std::vector<OnlineNodePtr>& items, std::size_t folderPathLength)
+{
+    for (const OnlineNodePtr& item : items) {
+        const std::size_t length = folderPathLength + 1 + item->GetName().size();
+        if (length >= kOnlinePathLimit)
+            return true;
+        if (item->IsFolder() && PathTooLongBelow(tree, tree.GetChildren(item), length))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -419,18 +453,33 @@ bool COnlineFileOperations::ReadyForTransfer(const std::vector<OnlineNodePtr>& s
         return false;
     if (context->folderLoader && !context->folderLoader->LoadFolderAndWait(destination, true))
         return false;
-    std::lock_guard guard(context->contextLock);
-    if (destination->BusyKind == 3)
-        return false;
-    for (const OnlineNodePtr& source : sources) {
-        if (!source || source->BusyKind != 0 || source->IsRoot() || !source->Parent || source->Parent != sources.front()->Parent)
-            return false;
-        // A folder never goes into itself or below itself.
-        for (OnlineNodePtr up = destination; up; up = up->Parent)
-            if (up == source)
+    bool busy = false;
+    {
+        std::lock_guard guard(context->contextLock);
+        busy = destination->BusyKind == 3;
+        for (const OnlineNodePtr& source : sources) {
+            if (!source || source->IsRoot() || !source->Parent || source->Parent != sources.front()->Parent)
                 return false;
+            // A folder never goes into itself or below itself.
+            for (OnlineNodePtr up = destination; up; up = up->Parent)
+                if (up == source)
+                    return false;
+            busy = busy || source->BusyKind != 0;
+        }
+    }
+    if (busy) {
+        // Said outside the lock: the box runs its own event loop.
+        ReportTargetFolderNotReady();
+        return false;
     }
     return true;
+}
+
+bool COnlineFileOperations::IsMovedPathTooLong(const std::vector<OnlineNodePtr>& sources,
+                                               const OnlineNodePtr& destination) const
+{
+    std::lock_guard guard(m_context->contextLock);
+    return PathTooLongBelow(m_context->tree, sources, destination->GetPath().size());
 }
 
 bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& selection, const OnlineNodePtr& destination)
@@ -458,7 +507,7 @@ bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& selectio
             }
         }
         OnlineNodePtr copy = context->tree.AddChild(
-            destination, COnlineEntry::Make(destination->GetPath() + u"/" + name, source->IsFolder()), -1);
+            destination, EntryLike(context->tree, source, destination->GetPath() + u"/" + name, source->IsFolder()), -1);
         if (!copy)
             continue;
         copy->SetFolderId(-1);
@@ -553,10 +602,10 @@ bool COnlineFileOperations::MoveNodes(const std::vector<OnlineNodePtr>& selectio
     std::vector<OnlineNodePtr> sources;
     if (!ResolveCollisionsLocked(selection, destination, uploadType >= 3 && uploadType <= 5, sources))
         return false;
-    const std::size_t base = destination->GetPath().size() + 1;
-    for (const OnlineNodePtr& source : sources)
-        if (base + source->GetName().size() >= 2048)
-            return false;
+    if (IsMovedPathTooLong(sources, destination)) {
+        TellUser(kMovedPathTooLongText, MB_ICONERROR);
+        return false;
+    }
     COnlineStorageManager* storage = StorageOf(context);
     std::lock_guard guard(context->contextLock);
     const OnlineNodePtr sourceFolder = sources.front()->Parent;

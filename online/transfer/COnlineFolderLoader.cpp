@@ -17,9 +17,11 @@ namespace {
 
 /// "Getting the folder list" of the wait behind a progress dialog.
 constexpr UINT kListingProgressText = 21764;
+constexpr UINT kListingProgressCaption = 21765;
 constexpr int kMaxSubtreeDepth = 64;
 /// "This online item is still being changed" of the wait for a busy item.
 constexpr UINT kItemBusyProgressText = 235;
+constexpr UINT kItemBusyProgressCaption = 236;
 
 /// What a listing request carries to its reply.
 struct ListingRequest {
@@ -158,8 +160,8 @@ bool COnlineFolderLoader::WaitForRequestsWithProgress()
         return true;
     if (!m_prompts.waitBehindProgress)
         return WaitForRequests();
-    m_prompts.waitBehindProgress(kListingProgressText, [this](const std::function<bool()>& quitRequested) {
-        while (!quitRequested() && !WaitForRequests(500)) {
+    m_prompts.waitBehindProgress({kListingProgressText, kListingProgressCaption}, [this](const OnlineProgress& progress) {
+        while (!progress.QuitRequested() && !WaitForRequests(500)) {
         }
     });
     return m_context->listingRequests.load() == 0;
@@ -196,10 +198,10 @@ bool COnlineFolderLoader::WaitForNodeIdle(const OnlineNodePtr& node, bool untilN
         Sleep(100);
     }
     if (m_prompts.waitBehindProgress)
-        m_prompts.waitBehindProgress(kItemBusyProgressText, [&](const std::function<bool()>& quitRequested) {
+        m_prompts.waitBehindProgress({kItemBusyProgressText, kItemBusyProgressCaption}, [&](const OnlineProgress& progress) {
             // Off the UI thread nobody can press Cancel: the wait ends after a minute there.
             const DWORD start = GetTickCount();
-            while (state() != 0 && !quitRequested() && GetTickCount() - start < 60000)
+            while (state() != 0 && !progress.QuitRequested() && GetTickCount() - start < 60000)
                 Sleep(500);
         });
     return state() == 0;

@@ -15,7 +15,9 @@ namespace {
 constexpr std::size_t kCancelBatch = 1000;
 constexpr std::size_t kQuietAbove = 100;
 constexpr UINT kRestartingUploadsText = 21768;
+constexpr UINT kRestartingUploadsCaption = 21767;
 constexpr UINT kRestartingDownloadsText = 21770;
+constexpr UINT kRestartingDownloadsCaption = 21769;
 
 COnlineTransferManager* ControlTransfersOf(COnlineContext* context)
 {
@@ -215,7 +217,7 @@ int COnlineTransferController::RestartDownloads(const std::vector<std::int32_t>&
     return 1;
 }
 
-int COnlineTransferController::RestartBehindProgress(UINT textId,
+int COnlineTransferController::RestartBehindProgress(const OnlineProgressDialog& dialog,
                                                      const std::function<int(const std::function<bool()>&)>& restart)
 {
     // The restarts open folders and wait for their listings before any lock is taken; behind the
@@ -223,22 +225,20 @@ int COnlineTransferController::RestartBehindProgress(UINT textId,
     if (!m_prompts.waitBehindProgress)
         return restart({});
     int result = 0;
-    m_prompts.waitBehindProgress(textId, [&](const std::function<bool()>& quitRequested) {
-        result = restart(quitRequested);
-    });
+    m_prompts.waitBehindProgress(dialog, [&](const OnlineProgress& progress) { result = restart(progress.quitRequested); });
     return result;
 }
 
 int COnlineTransferController::RestartUploadsWithProgress(const std::vector<std::int32_t>& itemIds, bool fromScratch)
 {
-    return RestartBehindProgress(kRestartingUploadsText, [&](const std::function<bool()>& quitRequested) {
+    return RestartBehindProgress({kRestartingUploadsText, kRestartingUploadsCaption}, [&](const std::function<bool()>& quitRequested) {
         return RestartUploads(itemIds, fromScratch, quitRequested);
     });
 }
 
 int COnlineTransferController::RestartDownloadsWithProgress(const std::vector<std::int32_t>& itemIds, bool fromScratch)
 {
-    return RestartBehindProgress(kRestartingDownloadsText, [&](const std::function<bool()>& quitRequested) {
+    return RestartBehindProgress({kRestartingDownloadsText, kRestartingDownloadsCaption}, [&](const std::function<bool()>& quitRequested) {
         return RestartDownloads(itemIds, fromScratch, quitRequested);
     });
 }

@@ -700,10 +700,10 @@ int COnlineManager::WaitForTransfersToStop(HWND)
         Sleep(100);
     }
     std::atomic<bool> timedOut{false};
-    auto worker = [&](const std::function<bool()>& quitRequested) {
+    auto worker = [&](const OnlineProgress& progress) {
         const DWORD start = GetTickCount();
         // Requests that never come back are given up after 30 s; the sign-out then goes on.
-        while (!quitRequested() && !idle()) {
+        while (!progress.QuitRequested() && !idle()) {
             if (GetTickCount() - start > 30000) {
                 timedOut = true;
                 break;
@@ -714,9 +714,9 @@ int COnlineManager::WaitForTransfersToStop(HWND)
             transfers->WaitForRemoveThreads(75000);
     };
     if (m_prompts.waitBehindProgress)
-        m_prompts.waitBehindProgress(260, worker);
+        m_prompts.waitBehindProgress({260, 2}, worker);
     else
-        worker([] { return false; });
+        worker({});
     if (timedOut.load())
         return 2;
     return idle() ? 1 : 0;

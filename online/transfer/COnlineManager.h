@@ -82,6 +82,28 @@ struct OnlineAccountProfileRecord {
 /// one found last, so an element standing before that one is not seen.
 void ParseAccountProfile(const CString& text, OnlineAccountProfileRecord& record);
 
+/// The look of a progress dialog: its text, its caption (0: the program's name) and the range of
+/// its bar (0: the running animation of a wait whose length is not known).
+struct OnlineProgressDialog {
+    UINT textId = 0;
+    UINT captionId = 0;
+    int range = 0;
+};
+
+/// What a job behind a progress dialog is handed: whether the user cancelled, and the bar's steps.
+struct OnlineProgress {
+    std::function<bool()> quitRequested;
+    /// Moves the bar on by that many steps; empty for a dialog without a bar.
+    std::function<void(int steps)> advance;
+
+    bool QuitRequested() const { return quitRequested && quitRequested(); }
+    void Advance(int steps = 1) const
+    {
+        if (advance)
+            advance(steps);
+    }
+};
+
 /// What the manager asks of the user; tests replace it.
 struct OnlineManagerPrompts {
     /// The stop-the-transfers question (message 249 closing, 273 signing out): true for OK;
@@ -92,10 +114,10 @@ struct OnlineManagerPrompts {
     std::function<int(const std::u16string& existingPath, const std::u16string& newPath)> resolveCollision;
     /// An item still busy on the service (message 233).
     std::function<void()> reportItemBusy;
-    /// Runs a long wait behind a progress dialog with the text; the worker runs on another thread
-    /// and returns when done or once quitRequested() says the user cancelled. Without it the wait
-    /// runs on the calling thread.
-    std::function<void(UINT textId, const std::function<void(const std::function<bool()>& quitRequested)>& worker)>
+    /// Runs a long job behind a progress dialog of that look; the worker runs on another thread and
+    /// returns when done or once its progress says the user cancelled. Without it the job runs on
+    /// the calling thread.
+    std::function<void(const OnlineProgressDialog& dialog, const std::function<void(const OnlineProgress& progress)>& worker)>
         waitBehindProgress;
 };
 
@@ -303,7 +325,9 @@ public:
     bool CreateFolder(const std::u16string& name, const OnlineNodePtr& parent);
 
     /// Online items into another online folder: a folder met there takes the next free name, a file
-    /// replaces the one there. Items the service refuses go back (move) or go away (copy).
+    /// replaces the one there. Items the service refuses go back (move) or go away (copy). A busy
+    /// item or a folder still being made is refused with message 254, a move to paths too long for
+    /// the service with 295. Copies and moved items keep what is known of their files.
     bool MoveNodes(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination);
     bool CopyNodes(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination);
     /// The same for entries of the tree, as the folder tree hands them over; flags is not used yet.
@@ -336,6 +360,9 @@ public:
 private:
     void FinishOperation();
     bool ReadyForTransfer(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination);
+    /// Whether a moved item, or one listed below a moved folder, would get an online path too long
+    /// for the service at its new place.
+    bool IsMovedPathTooLong(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination) const;
     std::vector<OnlineNodePtr> NodesOf(const CDirRefTable& items);
 };
 
@@ -387,6 +414,12 @@ public:
     void AddUploadProblem(int reason, const std::u16string& name);
     /// A video goes up only within the account's size limit (MiB; 0 none, -1 any size).
     bool VideoFitsAccount(std::uintmax_t size) const;
+    /// Whether the service takes the local file: a picture, or an .mp4 video within the account's
+    /// limit; any file when the options allow every type.
+    bool IsUploadableFile(const std::u16string& localPath) const;
+    /// How many files the selection would send, folders counted through the same filter as the
+    /// walk (links not followed); it sizes the progress bar.
+    int CountUploadFiles(const std::vector<std::u16string>& localPaths, int depth = 0) const;
     /// Hands the item to the transfer manager again, from its block table or, from scratch (or when
     /// its file changed), from the first block; false when it cannot go.
     bool RetryUpload(std::int32_t itemId, bool fromScratch = true);
@@ -447,10 +480,12 @@ private:
         int uploadType;
     };
     int SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType,
-                      const std::function<bool()>& quitRequested);
-    int RestartBehindProgress(UINT textId, const std::function<int(const std::function<bool()>&)>& restart);
+                      const OnlineProgress& progress);
+    int RestartBehindProgress(const OnlineProgressDialog& dialog,
+                              const std::function<int(const std::function<bool()>&)>& restart);
     OnlineNodePtr AddUploadItem(const std::u16string& localPath, int uploadType, const OnlineNodePtr& target,
-                                std::vector<UploadPair>& pairs, std::vector<OnlineNodePtr>* emptyFolders, int depth);
+                                std::vector<UploadPair>& pairs, std::vector<OnlineNodePtr>* emptyFolders,
+                                const OnlineProgress& progress, int depth);
     bool PrepareUploadPackage(CUploadJob& job);
     void OnUploadDone(CUploadJob& job);
     struct DownloadPlanItem {
@@ -459,7 +494,7 @@ private:
         std::u16string cachePath;
     };
     bool PlanDownloads(const OnlineNodePtr& node, const std::u16string& destination, std::vector<DownloadPlanItem>& plan);
-    int SubmitDownloads(const std::vector<DownloadPlanItem>& plan, const std::function<bool()>& quitRequested = {});
+    int SubmitDownloads(const std::vector<DownloadPlanItem>& plan, const OnlineProgress& progress = {});
     void OnDownloadDone(CDownloadJob& job);
 
     TransferItemList m_uploads{TransferItemList::kUploads};

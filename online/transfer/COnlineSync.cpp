@@ -1,3 +1,4 @@
+#include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "options/COptions.h"
@@ -15,11 +16,12 @@ constexpr std::uint64_t kOneSecond = 10'000'000;
 constexpr int kMaxSyncDepth = 64;
 
 struct SyncItem {
-    std::u16string path; // local: '/' paths; online: tree paths
-    std::u16string key;  // relative to the root, lower case, '/' separated
+    std::u16string path;     // local: '/' paths; online: tree paths
+    std::u16string key;      // relative to the root under the online name, lower case, '/' separated
+    std::u16string relative; // relative to the root as the item's own side writes it
     bool folder = false;
     std::uint64_t time = 0;
-    OnlineNodePtr node;  // online items
+    OnlineNodePtr node;      // online items
 };
 
 std::u16string SyncLower(const std::u16string& text)
@@ -33,16 +35,9 @@ std::u16string Ext(const std::u16string& name)
     return dot == std::u16string::npos ? std::u16string() : SyncLower(name.substr(dot + 1));
 }
 
-bool IsSyncedFile(const std::u16string& name)
-{
-    static const char16_t* kinds[] = {u"jpg", u"jpeg", u"png", u"tif", u"tiff", u"bmp", u"gif", u"webp", u"dng",
-                                      u"cr2", u"nef", u"arw", u"raf", u"orf", u"rw2", u"heic", u"psd", u"mp4"};
-    const std::u16string ext = Ext(name);
-    return std::any_of(std::begin(kinds), std::end(kinds), [&](const char16_t* kind) { return ext == kind; });
-}
-
-bool ListLocal(const std::filesystem::path& root, const std::filesystem::path& folder, bool subfolders, bool addJpg,
-               std::vector<SyncItem>& out, int depth)
+// The files are those an upload would send, keyed by the names they take online.
+bool ListLocal(const COnlineTransferController& transfers, const std::filesystem::path& root,
+               const std::filesystem::path& folder, bool subfolders, bool addJpg, std::vector<SyncItem>& out, int depth)
 {
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error);
@@ -52,26 +47,27 @@ bool ListLocal(const std::filesystem::path& root, const std::filesystem::path& f
         const std::u16string name = CString::FromUtf8(child.path().filename().string()).Str();
         if (!AcceptFoundItem(name) || child.is_symlink(error))
             continue;
+        const std::u16string path = CString::FromUtf8(child.path().string()).Str();
         const std::u16string relative = CString::FromUtf8(std::filesystem::relative(child.path(), root, error).string()).Str();
         if (child.is_directory(error)) {
             if (!subfolders)
                 continue;
-            out.push_back({CString::FromUtf8(child.path().string()).Str(), SyncLower(relative), true, 0, {}});
-            if (!ListLocal(root, child.path(), subfolders, addJpg, out, depth + 1))
+            out.push_back({path, SyncLower(relative), relative, true, 0, {}});
+            if (!ListLocal(transfers, root, child.path(), subfolders, addJpg, out, depth + 1))
                 return false;
             continue;
         }
-        if (!IsSyncedFile(name))
+        if (Ext(name) == u"lnk" || !transfers.IsUploadableFile(path))
             continue;
-        std::u16string key = SyncLower(relative);
-        if (addJpg && Ext(name) != u"jpg" && Ext(name) != u"mp4")
-            key += u".jpg";
+        const std::size_t slash = relative.find_last_of(u'/');
+        const std::u16string folderPart = slash == std::u16string::npos ? std::u16string() : relative.substr(0, slash + 1);
+        const std::u16string key = SyncLower(folderPart + OnlineUploadName(name, addJpg));
         FILETIME time{};
         const auto stamp = std::filesystem::last_write_time(child.path(), error);
         std::uint64_t ticks = 0;
         if (!error && orquil::time::FileTimeTypeToFileTime(stamp, time))
             ticks = orquil::time::ToTicks(time);
-        out.push_back({CString::FromUtf8(child.path().string()).Str(), key, false, ticks, {}});
+        out.push_back({path, key, relative, false, ticks, {}});
     }
     return true;
 }
@@ -100,7 +96,7 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
     const bool addJpg = definition.direction == 1 &&
                         (definition.uploadType == 3 || definition.uploadType == 4 || definition.uploadType == 5);
     std::vector<SyncItem> local, online;
-    if (!ListLocal(localRoot, localRoot, definition.subfolders, addJpg, local, 0))
+    if (!ListLocal(*transfers, localRoot, localRoot, definition.subfolders, addJpg, local, 0))
         return false;
     // An online folder that cannot be opened is not an empty one: comparing against it would
     // plan the removal of every local file.
@@ -123,10 +119,10 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
             if (child->IsFolder()) {
                 if (!definition.subfolders)
                     continue;
-                online.push_back({path, SyncLower(relative), true, 0, child});
+                online.push_back({path, SyncLower(relative), relative, true, 0, child});
                 pending.push_back(child);
             } else {
-                online.push_back({path, SyncLower(relative), false, loader->GetItemTime(path), child});
+                online.push_back({path, SyncLower(relative), relative, false, loader->GetItemTime(path), child});
             }
         }
     }
@@ -168,10 +164,10 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
             }
             if (!skipBelow.empty() && item.key.compare(0, skipBelow.size(), skipBelow) == 0)
                 continue;
-            // New on the source side: a folder goes whole with its first file's walk.
-            std::u16string relative = item.key;
-            const std::size_t slash = relative.find_last_of(u'/');
-            const std::u16string parentKey = slash == std::u16string::npos ? std::u16string() : relative.substr(0, slash);
+            // New on the source side: a folder goes whole with its first file's walk. It lands in
+            // the folder of the name its own side writes: on a local disk a name's case matters.
+            const std::size_t slash = item.relative.find_last_of(u'/');
+            const std::u16string parentKey = slash == std::u16string::npos ? std::u16string() : item.relative.substr(0, slash);
             if (uploading) {
                 std::u16string parent = onlinePath;
                 if (!parentKey.empty()) {
@@ -194,7 +190,9 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
     } else if (definition.direction == 2) {
         merge(false, online, local, definition.removeExtra, false);
     } else {
-        merge(true, local, online, false, true);
+        // Each side takes only what is newer on the other: an older local copy never replaces a
+        // newer online one.
+        merge(true, local, online, false, force);
         merge(false, online, local, false, false);
     }
 

@@ -35,7 +35,12 @@ constexpr UINT kProblemNoEntryText = 279;
 constexpr UINT kProblemNoNodeText = 281;
 constexpr UINT kStorageNearlyFullText = 291;
 constexpr UINT kResumingTransfersText = 383;
+constexpr UINT kResumingTransfersCaption = 384;
 constexpr UINT kUploadWalkText = 21768;
+constexpr UINT kUploadWalkCaption = 21767;
+// The bar's steps for each file: five as the walk finds it, one as its job is built, one as it is
+// handed over; one more at the start and one at the end.
+constexpr int kWalkStepsPerFile = 5;
 constexpr UINT kBlockRefusedText = 292;
 constexpr std::int32_t kBlockRefusedError = 7;
 
@@ -210,12 +215,14 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
     // The walk of a large selection takes a while: it runs behind the progress dialog, on its
     // worker, so the locks it takes are held by that thread and never by the dialog's event loop.
     int result = 0;
-    if (!silent && m_prompts.waitBehindProgress)
-        m_prompts.waitBehindProgress(kUploadWalkText, [&](const std::function<bool()>& quitRequested) {
-            result = SubmitUploads(selection, target, uploadType, quitRequested);
+    if (!silent && m_prompts.waitBehindProgress) {
+        const int range = (kWalkStepsPerFile + 2) * CountUploadFiles(selection) + 2;
+        m_prompts.waitBehindProgress({kUploadWalkText, kUploadWalkCaption, range}, [&](const OnlineProgress& progress) {
+            result = SubmitUploads(selection, target, uploadType, progress);
         });
-    else
-        result = SubmitUploads(selection, target, uploadType, [] { return false; });
+    } else {
+        result = SubmitUploads(selection, target, uploadType, {});
+    }
     if (!silent) {
         ShowUploadProblems();
         if (nearlyFull)
@@ -224,9 +231,47 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
     return result;
 }
 
+bool COnlineTransferController::IsUploadableFile(const std::u16string& localPath) const
+{
+    const std::u16string name = FileNameOf(localPath);
+    const bool video = IsOnlineVideoName(name);
+    if (!(IsImageName(name) || (video && ExtensionOf(name) == u"mp4")) && !AllowAllFileTypes(m_context))
+        return false;
+    if (!video)
+        return true;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Native(localPath), error);
+    return !error && VideoFitsAccount(size);
+}
+
+int COnlineTransferController::CountUploadFiles(const std::vector<std::u16string>& localPaths, int depth) const
+{
+    int count = 0;
+    for (const std::u16string& localPath : localPaths) {
+        std::error_code error;
+        const std::filesystem::path native = Native(localPath);
+        if (!std::filesystem::is_directory(native, error)) {
+            count += IsUploadableFile(localPath) ? 1 : 0;
+            continue;
+        }
+        if (depth >= kMaxWalkDepth)
+            continue;
+        // Links are not followed: the count only sizes the progress bar.
+        std::vector<std::u16string> children;
+        for (const auto& child : std::filesystem::directory_iterator(native, error)) {
+            const std::u16string childName = CString::FromUtf8(child.path().filename().string()).Str();
+            if (AcceptFoundItem(childName) && !child.is_symlink(error))
+                children.push_back(CString::FromUtf8(child.path().string()).Str());
+        }
+        count += CountUploadFiles(children, depth + 1);
+    }
+    return count;
+}
+
 OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& localPath, int uploadType,
                                                        const OnlineNodePtr& target, std::vector<UploadPair>& pairs,
-                                                       std::vector<OnlineNodePtr>* emptyFolders, int depth)
+                                                       std::vector<OnlineNodePtr>* emptyFolders,
+                                                       const OnlineProgress& progress, int depth)
 {
     COnlineContext* context = m_context;
     std::error_code error;
@@ -236,16 +281,13 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
     if (!IsSafeOnlineComponent(name))
         return {};
     if (!folder) {
-        const bool video = IsOnlineVideoName(name);
-        if (!(IsImageName(name) || (video && ExtensionOf(name) == u"mp4")) && !AllowAllFileTypes(context))
+        if (!IsUploadableFile(localPath))
             return {};
         std::uintmax_t size = std::filesystem::file_size(native, error);
         if (error || size > kLargestUpload) {
             AddUploadProblem(0, name);
             return {};
         }
-        if (video && !VideoFitsAccount(size))
-            return {};
         name = OnlineUploadName(name, uploadType == 3 || uploadType == 4 || uploadType == 5);
     } else {
         // A selected folder whose name is taken goes up as the next free "name N".
@@ -268,6 +310,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
     if (!folder) {
         node->ThumbnailReady = 1;
         pairs.push_back({localPath, node, IsOnlineVideoName(name) ? 1 : uploadType});
+        progress.Advance(kWalkStepsPerFile);
         return node;
     }
     int added = 0;
@@ -278,6 +321,9 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
         std::sort(children.begin(), children.end());
         m_walkedFolders.push_back(std::filesystem::canonical(native, error));
         for (const std::filesystem::path& child : children) {
+            // A cancel ends the listing; what was walked goes again with the rest of the submission.
+            if (progress.QuitRequested())
+                break;
             const std::u16string childName = CString::FromUtf8(child.filename().string()).Str();
             if (!AcceptFoundItem(childName))
                 continue;
@@ -289,7 +335,8 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
                 if (error || std::find(m_walkedFolders.begin(), m_walkedFolders.end(), source) != m_walkedFolders.end())
                     continue;
             }
-            if (AddUploadItem(CString::FromUtf8(source.string()).Str(), uploadType, node, pairs, nullptr, depth + 1))
+            if (AddUploadItem(CString::FromUtf8(source.string()).Str(), uploadType, node, pairs, nullptr, progress,
+                              depth + 1))
                 ++added;
         }
         m_walkedFolders.pop_back();
@@ -304,7 +351,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
 }
 
 int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target,
-                                             int uploadType, const std::function<bool()>& quitRequested)
+                                             int uploadType, const OnlineProgress& progress)
 {
     COnlineContext* context = m_context;
     COnlineTransferManager* transfers = UploadTransfersOf(context);
@@ -318,9 +365,10 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
         std::vector<CUploadJob> jobs;
         std::vector<std::int32_t> linkedItem; // per job: the item it replaces, 0 for none
         std::vector<int> jobTypes;
+        progress.Advance();
         for (const std::u16string& localPath : localPaths) {
             // A cancel hands nothing over: what the walk put in the tree goes again below.
-            if (quitRequested()) {
+            if (result == 0 || progress.QuitRequested()) {
                 result = 0;
                 break;
             }
@@ -335,7 +383,7 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
                     context->tree.RemoveNode(old, false);
                 }
             std::vector<UploadPair> pairs;
-            OnlineNodePtr top = AddUploadItem(localPath, uploadType, target, pairs, &emptyFolders, 0);
+            OnlineNodePtr top = AddUploadItem(localPath, uploadType, target, pairs, &emptyFolders, progress, 0);
             if (!top)
                 continue;
             created.push_back(top);
@@ -367,6 +415,11 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
                 linkedItem.push_back(link);
                 jobTypes.push_back(pair.uploadType);
                 jobs.push_back(std::move(job));
+                if (progress.QuitRequested()) {
+                    result = 0;
+                    break;
+                }
+                progress.Advance();
             }
         }
         if (result != 0 && !jobs.empty() && (!transfers || !transfers->AddUploadJobs(jobs))) {
@@ -382,6 +435,7 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
             if (transfers && !accepted.empty())
                 transfers->CancelUploads(accepted.data(), static_cast<int>(accepted.size()));
         }
+        progress.Advance();
         if (result == 0) {
             for (CUploadJob& job : jobs)
                 if (job.jobId == 0)
@@ -399,6 +453,7 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
                 callback->item->Parent->BeginBusy(2, false, true);
             context->notifier.NotifyNodeChanged(callback->item, false, true, true);
             context->notifier.NotifyNodeChanged(target, false, true, true);
+            progress.Advance();
         }
         if (!replaced.empty())
             context->notifier.NotifyChildrenRemoved(target, replaced, 0);
@@ -773,13 +828,13 @@ int COnlineTransferController::ResumeSavedTransfers()
         m_uploads.CountInState(TRANSFER_ITEM_FAILED) == 0 && m_downloads.CountInState(TRANSFER_ITEM_FAILED) == 0)
         return 1;
     int result = 1;
-    const auto resume = [this, &result](const std::function<bool()>& quitRequested) {
+    const auto resume = [this, &result](const OnlineProgress& progress) {
         std::vector<std::int32_t> ids;
         // Each phase stops after its current item once Cancel is pressed; the items not taken keep
         // their states.
         const auto each = [&](auto&& restart) {
             for (std::int32_t id : ids) {
-                if (quitRequested())
+                if (progress.QuitRequested())
                     return;
                 restart(id);
             }
@@ -799,13 +854,13 @@ int COnlineTransferController::ResumeSavedTransfers()
         each([this](std::int32_t id) { RetryDownload(id, false); });
         m_downloads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
         each([this](std::int32_t id) { RetryDownload(id, true); });
-        if (quitRequested())
+        if (progress.QuitRequested())
             result = 0;
     };
     if (m_prompts.waitBehindProgress)
-        m_prompts.waitBehindProgress(kResumingTransfersText, resume);
+        m_prompts.waitBehindProgress({kResumingTransfersText, kResumingTransfersCaption}, resume);
     else
-        resume([] { return false; });
+        resume({});
     return result;
 }
 

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -393,11 +394,11 @@ protected:
     void WaitBehindProgress(std::vector<UINT>& shown, bool cancel)
     {
         OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [this, &shown, cancel](UINT textId, const auto& worker) {
-            shown.push_back(textId);
+        prompts.waitBehindProgress = [this, &shown, cancel](const OnlineProgressDialog& dialog, const auto& worker) {
+            shown.push_back(dialog.textId);
             if (!cancel)
                 m_service->Release();
-            worker([cancel] { return cancel; });
+            worker({[cancel] { return cancel; }});
         };
         m_manager->SetPrompts(std::move(prompts));
     }
@@ -1192,9 +1193,9 @@ TEST_F(OnlineListingTest, ResumeRunsBehindItsDialogAndCancelLeavesTheItemsAsThey
         m_manager->GetUploadList().Add(item);
         std::vector<UINT> shown;
         OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
-            shown.push_back(textId);
-            worker([&] { return c.cancel; });
+        prompts.waitBehindProgress = [&](const OnlineProgressDialog& dialog, const auto& worker) {
+            shown.push_back(dialog.textId);
+            worker({[&] { return c.cancel; }});
         };
         m_manager->SetPrompts(std::move(prompts));
         EXPECT_EQ(m_manager->ResumeSavedTransfers(), c.result);
@@ -1443,6 +1444,86 @@ TEST_F(OnlineListingTest, MovesAndCopiesUndoWhatTheServiceRefused)
     EXPECT_EQ(tree.FindChildByName(src, u"x.jpg")->BusyKind, 0);
 }
 
+// A copy or move that cannot go is told, never silent: a busy item or a folder still being made
+// (254), and paths too long at the new place (295), also for what is listed below a moved folder.
+TEST_F(OnlineListingTest, CopiesAndMovesThatCannotGoSaySo)
+{
+    const auto [src, dest] = ListSourceAndDestination(*m_manager, *m_service, Listing({"Trip"}, {"x.jpg"}), Listing({}, {}));
+    ASSERT_TRUE(src && dest);
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    const OnlineNodePtr trip = tree.FindChildByName(src, u"Trip");
+    const OnlineNodePtr x = tree.FindChildByName(src, u"x.jpg");
+    ASSERT_TRUE(trip && x);
+    // A file below Trip whose path is one short of the limit now, and reaches it in Dest.
+    const std::size_t nameLength = kOnlinePathLimit - (dest->GetPath().size() + std::u16string(u"/Trip/").size());
+    ASSERT_EQ(src->GetPath().size() + 1, dest->GetPath().size());
+    trip->SubfolderState = 2;
+    trip->FileState = 2;
+    ASSERT_TRUE(tree.AddChild(trip, COnlineEntry::Make(trip->GetPath() + u"/" + std::u16string(nameLength, u'n'), false), -1));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<bool()> operation;
+        UINT text;
+    } const cases[] = {
+        {"copy of a busy item", [&] { x->BusyKind = 1; }, [&] { return m_manager->CopyNodes({x}, dest); }, 254},
+        {"move of a busy item", [&] { x->BusyKind = 1; }, [&] { return m_manager->MoveNodes({x}, dest); }, 254},
+        {"copy into a folder being made", [&] { dest->BusyKind = 3; }, [&] { return m_manager->CopyNodes({x}, dest); }, 254},
+        {"move too deep", [] {}, [&] { return m_manager->MoveNodes({trip}, dest); }, 295},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope{&prompts};
+        const int requestsBefore = static_cast<int>(m_service->Log().size());
+        c.arrange();
+        EXPECT_FALSE(c.operation());
+        x->BusyKind = 0;
+        dest->BusyKind = 0;
+        ASSERT_EQ(prompts.Questions().size(), 1u) << "the refusal is told, not silent";
+        EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(c.text));
+        EXPECT_EQ(prompts.Questions()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(static_cast<int>(m_service->Log().size()), requestsBefore) << "nothing was asked of the service";
+        EXPECT_EQ(x->Parent, src);
+        EXPECT_EQ(trip->Parent, src);
+        EXPECT_TRUE(ChildNames(dest).empty());
+    }
+}
+
+// A copy, a moved item and a renamed one show their file's size and picture size at once, as the
+// service listed them, not blank until the folder is listed again.
+TEST_F(OnlineListingTest, CopiedMovedAndRenamedItemsKeepWhatIsKnownOfTheirFiles)
+{
+    const auto [src, dest] =
+        ListSourceAndDestination(*m_manager, *m_service, Listing({}, {"x.jpg", "y.jpg", "z.jpg"}), Listing({}, {}));
+    ASSERT_TRUE(src && dest);
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+    const std::string done = R"(<asset-list><asset><assetpath>a</assetpath><action-result>1</action-result></asset></asset-list>)";
+    m_service->Script(R"([{"kind": "CopyMultiOnlineAssets", "results": ")" + done + R"("},)"
+                      R"( {"kind": "MoveMultiOnlineAssets", "results": ")" + done + R"("}])");
+    ASSERT_TRUE(m_manager->CopyNodes({tree.FindChildByName(src, u"x.jpg")}, dest));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    ASSERT_TRUE(m_manager->MoveNodes({tree.FindChildByName(src, u"y.jpg")}, dest));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    ASSERT_TRUE(m_manager->RenameItem(tree.FindChildByName(src, u"z.jpg"), u"w.jpg"));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    for (const auto& [folder, name] : {std::pair{dest, u"x.jpg"}, std::pair{dest, u"y.jpg"}, std::pair{src, u"w.jpg"}}) {
+        SCOPED_TRACE(CString(name).ToUtf8());
+        const OnlineNodePtr node = tree.FindChildByName(folder, name);
+        ASSERT_TRUE(node && node->Entry);
+        std::uint64_t size = 0;
+        std::int32_t width = 0, height = 0;
+        EXPECT_TRUE(node->Entry->GetFileSize(size, 0));
+        EXPECT_EQ(size, 1000u);
+        EXPECT_TRUE(node->Entry->GetWidth(width, 0));
+        EXPECT_TRUE(node->Entry->GetHeight(height, 0));
+        EXPECT_EQ(width, 64);
+        EXPECT_EQ(height, 48);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -1686,9 +1767,9 @@ TEST_F(OnlineListingTest, RestartsAskedForRunBehindTheirDialogAndCancelLeavesThe
         }
         std::vector<UINT> shown;
         OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
-            shown.push_back(textId);
-            worker([&] { return c.cancel; });
+        prompts.waitBehindProgress = [&](const OnlineProgressDialog& dialog, const auto& worker) {
+            shown.push_back(dialog.textId);
+            worker({[&] { return c.cancel; }});
         };
         m_manager->SetPrompts(std::move(prompts));
         if (c.upload)
@@ -1931,15 +2012,15 @@ TEST_F(OnlineListingTest, APreviewOfABusyItemWaitsUntilTheItemIsIdle)
         std::vector<UINT> shown;
         std::thread finisher;
         OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
-            shown.push_back(textId);
+        prompts.waitBehindProgress = [&](const OnlineProgressDialog& dialog, const auto& worker) {
+            shown.push_back(dialog.textId);
             if (!cancel)
                 finisher = std::thread([&] {
                     Sleep(300);
                     std::lock_guard guard(m_manager->GetContext()->contextLock);
                     item->BusyKind = 0;
                 });
-            worker([cancel] { return cancel; });
+            worker({[cancel] { return cancel; }});
         };
         m_manager->SetPrompts(std::move(prompts));
         PreviewSink sink;
@@ -2015,10 +2096,12 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
     const std::string future = "29991231000000";
     const std::string sync = "<folder-list>" + Folder("Sync", 5) + "</folder-list><asset-list></asset-list>";
     const std::string inside = "<folder-list></folder-list><asset-list>" + TimedAsset("photo.png.jpg", future) +
-                               TimedAsset("only-online.jpg", future) + "</asset-list>";
+                               TimedAsset("only-online.jpg", future) + TimedAsset("shared.jpg", future) +
+                               "</asset-list>";
     m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
     ScopedTempDir local;
     ASSERT_TRUE(WritePng(local.path() / "photo.png", 40, 30));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "shared.jpg", 40, 30));
     ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "only-local.jpg", 40, 30));
     orquil::test::WriteFile(local.path() / "song.mp3", "mp3");
     COnlineFileOperations::SyncDefinition pair;
@@ -2028,6 +2111,7 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
     ScopedTempDir work;
     m_service->SetContent("/Sync/photo.png.jpg", PackageBytes(work.path(), "photo.png.jpg", "P"));
     m_service->SetContent("/Sync/only-online.jpg", PackageBytes(work.path(), "only-online.jpg", "O"));
+    m_service->SetContent("/Sync/shared.jpg", PackageBytes(work.path(), "shared.jpg", "S"));
 
     struct Case {
         const char* name;
@@ -2038,8 +2122,9 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
     } const cases[] = {
         // photo.png is photo.png.jpg online, and that one is newer: only only-local.jpg goes up.
         {"up with removal", 1, true, 1, 0, 1, true},
-        // Both ways never removes, whatever the flag says; names are compared as they are.
-        {"both ways", 3, true, 2, 2, 0, true},
+        // Both ways never removes, whatever the flag says; names are compared as they are, and
+        // shared.jpg, newer online, only comes down: the older local copy does not replace it.
+        {"both ways", 3, true, 2, 3, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2113,6 +2198,54 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
     EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
 }
 
+// A synchronised folder sends what an upload of it would send, and compares each file under the
+// name it takes online: a raw file goes up, a name cut to its online length is found online.
+TEST_F(OnlineListingTest, SyncSendsWhatAnUploadSendsUnderTheNamesFilesTakeOnline)
+{
+    const std::string future = "29991231000000";
+    const std::string longName(120, 'n');
+    const std::string sync = "<folder-list>" + Folder("Sync", 5) + "</folder-list><asset-list></asset-list>";
+    const std::string inside = "<folder-list></folder-list><asset-list>" +
+                               TimedAsset(longName.substr(0, 100) + ".jpg", future) + "</asset-list>";
+    m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / (longName + ".jpg"), 40, 30));
+    orquil::test::WriteFile(local.path() / "raw.cr3", "raw");
+    COnlineFileOperations::SyncDefinition pair;
+    pair.localFolder = CString::FromUtf8(local.path().string()).Str();
+    pair.onlineFolder = u"Sync";
+    pair.uploadType = 1;
+    pair.direction = 1;
+    EXPECT_TRUE(m_manager->SyncFolderPair(pair, nullptr));
+    const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].sourcePath.Str(), CString::FromUtf8((local.path() / "raw.cr3").string()).Str());
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
+// What is new online lands in the local folder of the same name as it is written on the disk,
+// whose case matters there.
+TEST_F(OnlineListingTest, SyncDownloadsIntoTheLocalFoldersAsTheyAreWritten)
+{
+    const std::string sync = "<folder-list>" + Folder("Sync", 5) + "</folder-list><asset-list></asset-list>";
+    const std::string inside = "<folder-list>" + Folder("Trip", 6) + "</folder-list><asset-list></asset-list>";
+    const std::string trip = "<folder-list></folder-list><asset-list>" + TimedAsset("new.jpg", "20200101000000") +
+                             "</asset-list>";
+    m_service->Script("[" + Rule(sync) + "," + Rule(inside) + "," + Rule(trip, 20) + "]");
+    ScopedTempDir local;
+    std::filesystem::create_directories(local.path() / "Trip");
+    COnlineFileOperations::SyncDefinition pair;
+    pair.localFolder = CString::FromUtf8(local.path().string()).Str();
+    pair.onlineFolder = u"Sync";
+    pair.direction = 2;
+    pair.subfolders = true;
+    EXPECT_TRUE(m_manager->SyncFolderPair(pair, nullptr));
+    const std::vector<TransferItem> items = m_manager->GetDownloadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].destinationPath.Str(), CString::FromUtf8((local.path() / "Trip" / "new.jpg").string()).Str());
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
 } // namespace
 
 namespace {
@@ -2151,8 +2284,9 @@ TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeR
     EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
 }
 
-// The walk of an upload runs behind its progress dialog; a cancel there hands nothing over and
-// leaves no half-made items in the tree.
+// The walk of an upload runs behind its progress dialog, whose bar has seven steps per file that
+// goes (five as the walk finds it, one as its job is built, one as it is handed over) and one at
+// each end; a cancel there hands nothing over and leaves no half-made items in the tree.
 TEST_F(OnlineListingTest, UploadWalkRunsBehindItsDialogAndCancelSendsNothing)
 {
     const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
@@ -2160,19 +2294,29 @@ TEST_F(OnlineListingTest, UploadWalkRunsBehindItsDialogAndCancelSendsNothing)
     ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
     std::filesystem::create_directories(local.path() / "Trip");
     ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "Trip" / "b.jpg", 64, 48));
+    // Neither counts: the service does not take the one, the walk skips the other.
+    std::ofstream(local.path() / "Trip" / "notes.txt") << "not a picture";
+    std::filesystem::create_directories(local.path() / "Trip" / ".cache");
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "Trip" / ".cache" / "c.jpg", 64, 48));
     const std::vector<std::u16string> selection = {CString::FromUtf8((local.path() / "a.jpg").string()).Str(),
                                                    CString::FromUtf8((local.path() / "Trip").string()).Str()};
+    EXPECT_EQ(m_manager->CountUploadFiles(selection), 2);
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "let run");
-        std::vector<UINT> shown;
+        std::vector<OnlineProgressDialog> shown;
+        int steps = 0;
         OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
-            shown.push_back(textId);
-            worker([&] { return cancel && textId == 21768; });
+        prompts.waitBehindProgress = [&](const OnlineProgressDialog& dialog, const auto& worker) {
+            shown.push_back(dialog);
+            worker({[&] { return cancel && dialog.textId == 21768; }, [&](int by) { steps += by; }});
         };
         m_manager->SetPrompts(std::move(prompts));
         const int result = m_manager->StartUploads(selection, root, 1);
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), 21768u), 1);
+        const auto walk = std::find_if(shown.begin(), shown.end(), [](const auto& d) { return d.textId == 21768; });
+        ASSERT_NE(walk, shown.end());
+        EXPECT_EQ(walk->captionId, 21767u);
+        EXPECT_EQ(walk->range, 7 * 2 + 2);
+        EXPECT_EQ(steps, cancel ? 2 : 7 * 2 + 2);
         EXPECT_EQ(result != 0, !cancel);
         EXPECT_EQ(m_manager->GetUploadList().Snapshot().size(), cancel ? 0u : 2u);
         if (cancel) {
@@ -2183,7 +2327,8 @@ TEST_F(OnlineListingTest, UploadWalkRunsBehindItsDialogAndCancelSendsNothing)
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
 }
 
-// Building the download jobs runs behind their progress dialog; a cancel there hands nothing over.
+// Building the download jobs runs behind their progress dialog, one step per planned file and one
+// for the hand-over; a cancel there hands nothing over.
 TEST_F(OnlineListingTest, DownloadJobsAreBuiltBehindTheirDialogAndCancelFetchesNothing)
 {
     const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {"a.jpg", "b.jpg"})) + "]");
@@ -2195,15 +2340,21 @@ TEST_F(OnlineListingTest, DownloadJobsAreBuiltBehindTheirDialogAndCancelFetchesN
     const std::u16string dest = CString::FromUtf8((work.path() / "dest").string()).Str();
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "let run");
-        std::vector<UINT> shown;
+        std::vector<OnlineProgressDialog> shown;
+        int steps = 0;
         OnlineManagerPrompts prompts;
-        prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
-            shown.push_back(textId);
-            worker([&] { return cancel && textId == 21770; });
+        prompts.waitBehindProgress = [&](const OnlineProgressDialog& dialog, const auto& worker) {
+            shown.push_back(dialog);
+            worker({[&] { return cancel && dialog.textId == 21770; }, [&](int by) { steps += by; }});
         };
         m_manager->SetPrompts(std::move(prompts));
         const int result = m_manager->StartDownloads(nodes, dest);
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), 21770u), 1);
+        const auto jobs = std::find_if(shown.begin(), shown.end(), [](const auto& d) { return d.textId == 21770; });
+        ASSERT_NE(jobs, shown.end());
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const auto& d) { return d.textId == 21770; }), 1);
+        EXPECT_EQ(jobs->captionId, 21769u);
+        EXPECT_EQ(jobs->range, 2 + 1);
+        EXPECT_EQ(steps, cancel ? 0 : 2 + 1);
         EXPECT_EQ(result != 0, !cancel);
         EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), cancel ? 0u : 2u);
         ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
@@ -2356,9 +2507,9 @@ TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
     };
     // The held upload is let go only once the sign-out has stopped it and waits for it to end:
     // let go earlier, it could finish before the stop and leave nothing to save.
-    prompts.waitBehindProgress = [&](UINT, const std::function<void(const std::function<bool()>&)>& wait) {
+    prompts.waitBehindProgress = [&](const OnlineProgressDialog&, const std::function<void(const OnlineProgress&)>& wait) {
         m_service->Release();
-        wait([] { return false; });
+        wait({});
     };
     m_manager->SetPrompts(prompts);
     EXPECT_FALSE(m_manager->SignOut(0, nullptr)); // kept running
@@ -2398,14 +2549,14 @@ TEST_F(OnlineManagerTest, ACancelledWaitKeepsTheSessionAndAnsweredRequestsLetItG
     int waits = 0;
     bool cancel = true;
     OnlineManagerPrompts prompts;
-    prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+    prompts.waitBehindProgress = [&](const OnlineProgressDialog& dialog, const auto& worker) {
         ++waits;
-        EXPECT_EQ(textId, 260u);
-        worker([&] {
+        EXPECT_EQ(dialog.textId, 260u);
+        worker({[&] {
             if (!cancel)
                 context.operationsOutstanding = 0; // the reply came
             return cancel;
-        });
+        }});
     };
     m_manager->SetPrompts(prompts);
     EXPECT_EQ(m_manager->SignOut(0, nullptr), FALSE);
