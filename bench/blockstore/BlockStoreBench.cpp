@@ -1,12 +1,16 @@
 // Both block stores beside LMDB: writing a run of blocks of 1-64 KB into a new file, then reading
 // every block back. ORQUIL_BENCH_BLOCKS sets the number of blocks (default small so a once-through
-// run stays quick; 100000 for the real figure). Nothing is synced to disk on either side. At exit
-// one line "ratio NAME VALUE" per pair: our time over LMDB's (below 1 is faster).
+// run stays quick; 100000 for the real figure, and with ORQUIL_BENCH_FULL=1). Nothing is synced to
+// disk on either side. Before a store's time counts, every block is read back from what it wrote and
+// checksummed against the blocks written; a store that differs stops with the reason and has no
+// ratio. At exit one line "ratio NAME VALUE" per pair: our time over LMDB's (below 1 is faster).
 
 #include "core/CCachedBlockStore.h"
 #include "core/CMappedBlockStore.h"
 
 #include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
@@ -29,9 +33,10 @@ constexpr std::size_t kLargestBlock = 64 * 1024;
 
 int Blocks()
 {
+    const int fallback = orquil::bench::FullSize() ? 100000 : 2000;
     const char* env = std::getenv("ORQUIL_BENCH_BLOCKS");
-    const int n = env ? std::atoi(env) : 2000;
-    return n > 0 ? n : 2000;
+    const int n = env ? std::atoi(env) : fallback;
+    return n > 0 ? n : fallback;
 }
 
 struct Workload {
@@ -61,6 +66,44 @@ const Workload& Blocks1To64K()
 const void* PayloadOf(int i)
 {
     return Blocks1To64K().bytes.data() + i % 4096;
+}
+
+/// Folds a block, its length first, into a running checksum, eight bytes at a time.
+void Fold(std::uint64_t& sum, const void* data, std::size_t length)
+{
+    const auto mix = [&sum](std::uint64_t word) { sum = (sum ^ word) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull; };
+    mix(length);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes + at, length - at);
+    mix(tail);
+}
+
+/// The checksum of every block as written.
+std::uint64_t WrittenSum()
+{
+    static const std::uint64_t sum = [] {
+        std::uint64_t s = 0;
+        const auto& work = Blocks1To64K();
+        for (int i = 0; i < int(work.lengths.size()); ++i)
+            Fold(s, PayloadOf(i), work.lengths[std::size_t(i)]);
+        return s;
+    }();
+    return sum;
+}
+
+/// Checked once per side, outside the timing: every block read back from what it wrote.
+bool ReadsBack(benchmark::State& state, const char* side, std::uint64_t sum)
+{
+    return orquil::bench::SidesAgree(
+        state, orquil::bench::CompareCounts(std::string("checksum of every block in ") + side,
+                                            static_cast<long long>(sum), static_cast<long long>(WrittenSum())));
 }
 
 const std::filesystem::path& Folder()
@@ -113,7 +156,8 @@ template <typename Store> void WriteStore(const std::string& path)
     store.Close();
 }
 
-template <typename Store> void ReadStore(const std::string& path, std::vector<unsigned char>& out)
+template <typename Store>
+void ReadStore(const std::string& path, std::vector<unsigned char>& out, std::uint64_t* sum = nullptr)
 {
     Store store;
     if (store.Open(path.c_str(), 1) != 0)
@@ -125,6 +169,8 @@ template <typename Store> void ReadStore(const std::string& path, std::vector<un
         if (store.GetBlock(i, &payload, &value, &length) != 0)
             std::abort();
         std::memcpy(out.data(), payload, length);
+        if (sum)
+            Fold(*sum, out.data(), length);
         if constexpr (std::is_same_v<Store, CCachedBlockStore>)
             store.ReleaseBlock(i, false);
     }
@@ -165,7 +211,7 @@ void WriteLmdb(const std::filesystem::path& dir)
     mdb_env_close(env);
 }
 
-void ReadLmdb(const std::filesystem::path& dir, std::vector<unsigned char>& out)
+void ReadLmdb(const std::filesystem::path& dir, std::vector<unsigned char>& out, std::uint64_t* sum = nullptr)
 {
     MDB_env* env = OpenLmdb(dir, false);
     MDB_txn* txn = nullptr;
@@ -178,6 +224,8 @@ void ReadLmdb(const std::filesystem::path& dir, std::vector<unsigned char>& out)
         if (mdb_get(txn, dbi, &key, &value) != 0)
             std::abort();
         std::memcpy(out.data(), value.mv_data, value.mv_size);
+        if (sum)
+            Fold(*sum, out.data(), value.mv_size);
     }
     mdb_txn_abort(txn);
     mdb_env_close(env);
@@ -187,6 +235,14 @@ void ReadLmdb(const std::filesystem::path& dir, std::vector<unsigned char>& out)
 void BM_WriteMapped(benchmark::State& state)
 {
     const std::string path = (Folder() / "write-mapped.bin").string();
+    {
+        WriteStore<CMappedBlockStore>(path);
+        std::vector<unsigned char> out(kLargestBlock);
+        std::uint64_t sum = 0;
+        ReadStore<CMappedBlockStore>(path, out, &sum);
+        if (!ReadsBack(state, "the mapped store written", sum))
+            return;
+    }
     Timed(state, "write/mapped", [&] { WriteStore<CMappedBlockStore>(path); });
     std::filesystem::remove(path);
 }
@@ -195,6 +251,14 @@ BENCHMARK(BM_WriteMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WriteCached(benchmark::State& state)
 {
     const std::string path = (Folder() / "write-cached.bin").string();
+    {
+        WriteStore<CCachedBlockStore>(path);
+        std::vector<unsigned char> out(kLargestBlock);
+        std::uint64_t sum = 0;
+        ReadStore<CCachedBlockStore>(path, out, &sum);
+        if (!ReadsBack(state, "the cached store written", sum))
+            return;
+    }
     Timed(state, "write/cached", [&] { WriteStore<CCachedBlockStore>(path); });
     std::filesystem::remove(path);
 }
@@ -203,6 +267,14 @@ BENCHMARK(BM_WriteCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WriteLmdb(benchmark::State& state)
 {
     const auto dir = Folder() / "write-lmdb";
+    {
+        WriteLmdb(dir);
+        std::vector<unsigned char> out(kLargestBlock);
+        std::uint64_t sum = 0;
+        ReadLmdb(dir, out, &sum);
+        if (!ReadsBack(state, "the LMDB written", sum))
+            return;
+    }
     Timed(state, "write/lmdb", [&] { WriteLmdb(dir); });
     std::filesystem::remove_all(dir);
 }
@@ -213,6 +285,10 @@ void BM_ReadMapped(benchmark::State& state)
     const std::string path = (Folder() / "read-mapped.bin").string();
     WriteStore<CMappedBlockStore>(path);
     std::vector<unsigned char> out(kLargestBlock);
+    std::uint64_t sum = 0;
+    ReadStore<CMappedBlockStore>(path, out, &sum);
+    if (!ReadsBack(state, "the mapped store read", sum))
+        return;
     Timed(state, "read/mapped", [&] { ReadStore<CMappedBlockStore>(path, out); });
     std::filesystem::remove(path);
 }
@@ -223,6 +299,10 @@ void BM_ReadCached(benchmark::State& state)
     const std::string path = (Folder() / "read-cached.bin").string();
     WriteStore<CCachedBlockStore>(path);
     std::vector<unsigned char> out(kLargestBlock);
+    std::uint64_t sum = 0;
+    ReadStore<CCachedBlockStore>(path, out, &sum);
+    if (!ReadsBack(state, "the cached store read", sum))
+        return;
     Timed(state, "read/cached", [&] { ReadStore<CCachedBlockStore>(path, out); });
     std::filesystem::remove(path);
 }
@@ -233,6 +313,10 @@ void BM_ReadLmdb(benchmark::State& state)
     const auto dir = Folder() / "read-lmdb";
     WriteLmdb(dir);
     std::vector<unsigned char> out(kLargestBlock);
+    std::uint64_t sum = 0;
+    ReadLmdb(dir, out, &sum);
+    if (!ReadsBack(state, "the LMDB read", sum))
+        return;
     Timed(state, "read/lmdb", [&] { ReadLmdb(dir, out); });
     std::filesystem::remove_all(dir);
 }
