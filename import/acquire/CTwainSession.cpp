@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "imaging/filters/adjust/RowConverters.h"
+#include "platform/gdi/WinGdi.h"
 #include "platform/scan/SaneSourceManager.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,9 @@ PackedDib MakeDibHeader(std::int32_t width, std::int32_t height, int bitsPerPixe
     PutLE32(b + 8, static_cast<std::uint32_t>(height));
     PutLE16(b + 12, 1);
     PutLE16(b + 14, static_cast<std::uint16_t>(bitsPerPixel));
-    PutLE32(b + 16, 0);
+    // Sixteen bits come only as one grey sample (the memory road): marked as such, or the pixel
+    // buffer would read the samples as 5-5-5 colour.
+    PutLE32(b + 16, bitsPerPixel == 16 ? BI_GREY16 : 0);
     PutLE32(b + 20, imageBytes);
     PutLE32(b + 24, 72);
     PutLE32(b + 28, 72);

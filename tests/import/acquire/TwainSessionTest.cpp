@@ -2,6 +2,7 @@
 
 #include "FakeSourceManager.h"
 #include "import/acquire/CTwainSession.h"
+#include "imaging/CDIB.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,6 +233,11 @@ TEST_F(TwainSessionTest, SixteenBitGreyAndFortyEightBitColourComeByMemory)
     std::uint16_t bpp = 0;
     std::memcpy(&bpp, &grey[14], 2);
     EXPECT_EQ(bpp, 16);
+    // Marked as grey: a plain 16-bit buffer is 5-5-5 colour, and the saved scan would be noise.
+    BITMAPINFOHEADER greyHeader{};
+    std::memcpy(&greyHeader, grey.data(), sizeof greyHeader);
+    EXPECT_EQ(greyHeader.biCompression, BI_GREY16);
+    EXPECT_EQ(GetPixelFormatOfHeader(&greyHeader), PF_GREY16);
     const std::size_t greyRow = 12; // (16*5+31)/32*4
     ASSERT_EQ(grey.size(), 40 + greyRow * 7);
     EXPECT_EQ(grey[40], 7);
