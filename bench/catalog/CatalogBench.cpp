@@ -1,11 +1,14 @@
 // Catalogue maintenance beside SQLite: packing and reindexing an Asset table (its fields, 16 tags
 // and the two identifier tags) against the same rows and indexes in SQLite (DELETE + VACUUM,
 // REINDEX). Every tenth row is deleted before the pack. ORQUIL_BENCH_ROWS sets the row count
-// (default small for CI runs; 100000 for the figures in the notes).
+// (default small for CI runs; 100000 for the figures in the notes, and with ORQUIL_BENCH_FULL=1).
+// Before either side is timed, each runs once on its own copy: the pack must leave as many rows as
+// the vacuum, and the reindex every row the table holds on both sides.
 
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
@@ -28,9 +31,10 @@ namespace {
 
 long Rows()
 {
+    const long fallback = orquil::bench::FullSize() ? 100000 : 2000;
     const char* env = std::getenv("ORQUIL_BENCH_ROWS");
-    const long n = env ? std::atol(env) : 2000;
-    return n > 0 ? n : 2000;
+    const long n = env ? std::atol(env) : fallback;
+    return n > 0 ? n : fallback;
 }
 
 struct AssetRow {
@@ -152,6 +156,66 @@ const fs::path& TemplateSqlite()
     return path;
 }
 
+/// The rows the Asset table holds after the operation on a fresh copy, -1 when it fails; untimed.
+template <class Operation> long CatalogRowsAfter(Operation operation)
+{
+    const fs::path copy = Folder() / "check";
+    fs::remove_all(copy);
+    fs::copy(TemplateCatalog(), copy);
+    CDBConnection connection;
+    connection.Connect(orquil::text::Utf8ToUtf16(copy.string()), kDBAccessExclusive);
+    CDBAssetTable& assets = connection.GetCore().GetTableManager()->GetAssetTable();
+    const long rows = operation(assets) == kDBSuccess ? long(assets.GetDataHandle()->RecCount()) : -1;
+    connection.Disconnect();
+    fs::remove_all(copy);
+    return rows;
+}
+
+/// The rows SQLite's asset table counts after the statement on a fresh copy, -1 when it fails.
+long CountAssets(sqlite3* db);
+long SqliteRowsAfter(const char* sql)
+{
+    const fs::path copy = Folder() / "check.sqlite";
+    fs::copy_file(TemplateSqlite(), copy, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    sqlite3_open(copy.c_str(), &db);
+    const long rows = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? CountAssets(db) : -1;
+    sqlite3_close(db);
+    fs::remove(copy);
+    return rows;
+}
+
+/// Checked on the first run of either side of a pair, then kept.
+std::string PackDifference()
+{
+    static const std::string difference = [] {
+        const long live = Rows() - Rows() / 10;
+        std::string found = orquil::bench::CompareCounts(
+            "rows after the pack against the live rows",
+            CatalogRowsAfter([](CDBAssetTable& assets) { return assets.PackTable(0, nullptr); }), live);
+        if (found.empty())
+            found = orquil::bench::CompareCounts("rows after SQLite's vacuum against the live rows",
+                                                 SqliteRowsAfter("VACUUM"), live);
+        return found;
+    }();
+    return difference;
+}
+
+std::string ReindexDifference()
+{
+    static const std::string difference = [] {
+        // The catalogue's table still holds its deleted rows until packed, SQLite's only the live ones.
+        std::string found = orquil::bench::CompareCounts(
+            "rows after the reindex against the rows written",
+            CatalogRowsAfter([](CDBAssetTable& assets) { return assets.ReindexTable(0, nullptr); }), Rows());
+        if (found.empty())
+            found = orquil::bench::CompareCounts("rows after SQLite's reindex against the live rows",
+                                                 SqliteRowsAfter("REINDEX"), Rows() - Rows() / 10);
+        return found;
+    }();
+    return difference;
+}
+
 /// Runs operation on a fresh copy of the template catalogue's Asset table; copying and connecting are
 /// not timed.
 template <class Operation> void RunCatalog(benchmark::State& state, Operation operation)
@@ -208,24 +272,32 @@ long CountAssets(sqlite3* db)
 
 void BM_CatalogPack(benchmark::State& state)
 {
+    if (!orquil::bench::SidesAgree(state, PackDifference()))
+        return;
     RunCatalog(state, [](CDBAssetTable& assets) { return assets.PackTable(0, nullptr); });
 }
 BENCHMARK(BM_CatalogPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SqliteVacuum(benchmark::State& state)
 {
+    if (!orquil::bench::SidesAgree(state, PackDifference()))
+        return;
     RunSqlite(state, "VACUUM", CountAssets);
 }
 BENCHMARK(BM_SqliteVacuum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CatalogReindex(benchmark::State& state)
 {
+    if (!orquil::bench::SidesAgree(state, ReindexDifference()))
+        return;
     RunCatalog(state, [](CDBAssetTable& assets) { return assets.ReindexTable(0, nullptr); });
 }
 BENCHMARK(BM_CatalogReindex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SqliteReindex(benchmark::State& state)
 {
+    if (!orquil::bench::SidesAgree(state, ReindexDifference()))
+        return;
     // Live rows on both sides: the catalogue's table still holds its deleted rows until packed.
     RunSqlite(state, "REINDEX", [](sqlite3* db) { return CountAssets(db) + CountAssets(db) / 9; });
 }
