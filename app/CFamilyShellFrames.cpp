@@ -152,8 +152,15 @@ bool CFamilyShellFrames::ShowInFolder(HWND browser, const std::u16string& file)
         return false;
     if (file.empty())
         return true;
-    const std::u16string folder = std::filesystem::path(file).parent_path().u16string();
-    return BrowseEntryOf(browser, folder.empty() ? file : folder);
+    auto* frame = dynamic_cast<CBrowser*>(FrameOf(browser));
+    IShellDataManager* dataManager = frame ? frame->GetFrameDataManager() : nullptr;
+    const DirEntryRefCountPtr entry = dataManager ? dataManager->GetEntryFromPath(file) : DirEntryRefCountPtr();
+    if (entry.IsNull() || !frame->BrowseToEntryAndSelect(entry)) {
+        // A file the program cannot reach: its folder at least.
+        const std::u16string folder = std::filesystem::path(file).parent_path().u16string();
+        return BrowseEntryOf(browser, folder.empty() ? file : folder);
+    }
+    return true;
 }
 
 bool CFamilyShellFrames::PostDeviceRequest(HWND browser, std::unique_ptr<DeviceRequest> request, UINT message)
@@ -161,11 +168,13 @@ bool CFamilyShellFrames::PostDeviceRequest(HWND browser, std::unique_ptr<DeviceR
     if (!FrameOf(browser))
         return false;
     // The Manage frame reads an arrived drive or device as its own record.
-    if (message == WM_DEVICE_REQUEST && request) {
+    if ((message == WM_DEVICE_REQUEST || message == WM_CREATE_OFFLINE_DISC) && request) {
         auto record = std::make_unique<CBrowser::DeviceRecord>();
         record->kind = request->kind;
         record->root = request->name;
-        return orquil::window::PostOwnedMessage(browser, CBrowser::WM_DEVICE_ARRIVED, 0, std::move(record)) != FALSE;
+        const UINT frameMessage =
+            message == WM_DEVICE_REQUEST ? CBrowser::WM_DEVICE_ARRIVED : CBrowser::WM_CREATE_OFFLINE_DISC;
+        return orquil::window::PostOwnedMessage(browser, frameMessage, 0, std::move(record)) != FALSE;
     }
     return orquil::window::PostOwnedMessage(browser, message, 0, std::move(request)) != FALSE;
 }

@@ -500,7 +500,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         acquire.phone = [](CBrowser& browser) {
             orquil::acquire::CMobilePhoneSync model(kProgramRegistryKey);
             orquil::acquire::CMobilePhoneWizard wizard(&browser, model, [&browser](const std::u16string& folder) {
-                browser.BrowseFolderPath(folder, 0);
+                browser.BrowseFolderAtPath(folder);
             });
             wizard.pictures = BrowserAcquireServices(browser).pictures;
             wizard.DoModal();

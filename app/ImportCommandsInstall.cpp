@@ -116,7 +116,7 @@ ImportDialogContext MakeContext(CBrowser& browser)
             return;
         CDataManager* data = frame->GetDataManager();
         if (folders.size() == 1 || data == nullptr) {
-            frame->BrowseFolderPath(folders.front(), 0);
+            frame->BrowseFolderAtPath(folders.front());
             return;
         }
         // Several folders (dated subfolders) are shown together.

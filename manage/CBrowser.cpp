@@ -20,6 +20,8 @@
 #include "browser/CViewPane2.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
+#include "browser/CVaultrineMultisessionDlg.h"
+#include "browser/CFolderTreeCtrl.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CalendarViewState.h"
@@ -1106,15 +1108,39 @@ void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
 
 int CBrowser::BrowseFolderPath(const std::u16string& path, int flags)
 {
-    (void)flags;
+    ShowMultisessionWarning(this, this);
+    // Shown first, without taking the focus: a pane shown for the first time makes its tree then.
+    if (m_folderTree && !m_folderTree->isVisible()) {
+        m_folderTree->show();
+        m_folderTree->raise();
+    }
+    if (path.empty())
+        return m_folderTree && m_folderTree->CreateOfflineDisc({}, flags) ? 1 : 0;
+    CDataManager* data = GetDataManager();
+    const DirEntryRefCountPtr folder = data ? data->GetDirEntryFromPathString(path, {}) : DirEntryRefCountPtr();
+    if (folder.IsNull())
+        return 0;
+    // The tree browses what it selects; without its tree the frame browses.
+    if (CFolderTreeCtrl* tree = m_folderTree ? m_folderTree->GetFolderTreeCtrl() : nullptr) {
+        tree->RevealAndBrowse(folder);
+    } else {
+        CDirRefTable folders;
+        folders.Add(folder);
+        BrowseFolders(folders, 0, 0);
+    }
+    return 1;
+}
+
+bool CBrowser::BrowseFolderAtPath(const std::u16string& path)
+{
     CDataManager* data = GetDataManager();
     const DirEntryRefCountPtr folder = data && !path.empty() ? data->GetDirEntryFromPathString(path, {}) : DirEntryRefCountPtr();
     if (folder.IsNull())
-        return 0;
+        return false;
     CDirRefTable folders;
     folders.Add(folder);
     BrowseFolders(folders, 0, 0);
-    return 1;
+    return true;
 }
 
 void CBrowser::BrowseCalendarDates(const Table<CCalendarDateRange>& ranges)

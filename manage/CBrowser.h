@@ -342,8 +342,16 @@ public:
     void BrowseEntries(const CDirRefTable& entries, bool refresh = false, int first = 0, int second = 0);
     /// A tree's browse request: the folders become the scope.
     void BrowseFolders(const CDirRefTable& folders, int multi, int second) override;
-    /// Browses the folder at the path; 0 when the data manager knows no folder there.
+    /// After the notice on discs that are not offline discs (while it is wanted), the folder pane
+    /// selects the folder at the path and browses it, or, with no path, catalogues a disc as a new
+    /// offline disc; the pane is shown without taking the focus. 0 when nothing was selected or made.
     int BrowseFolderPath(const std::u16string& path, int flags) override;
+    /// Browses the folder at the path, without the disc notice; false when the data manager knows
+    /// no folder there.
+    bool BrowseFolderAtPath(const std::u16string& path);
+    /// Browses the entry's folder and, once listed, selects the entry (a shortcut's target);
+    /// false when the entry has no folder.
+    bool BrowseToEntryAndSelect(const DirEntryRefCountPtr& entry);
     /// Shows the folder an acquire wrote to and, once listed, selects the files it made.
     void ShowAcquiredFiles(const std::u16string& folder, const std::vector<std::u16string>& files);
     /// The calendar's selected dates become the scope (within selective browsing, one part of it).
@@ -1889,6 +1897,8 @@ public:
     /// The frame's messages of this group beside the browse jobs' ones.
     static constexpr UINT WM_DEVICE_ARRIVED = WM_APP + 7;
     static constexpr UINT WM_SHELL_CHANGE = WM_APP + 11;
+    /// A disc to show or catalogue as an offline disc (a DeviceRecord of kind 0 with its root).
+    static constexpr UINT WM_CREATE_OFFLINE_DISC = WM_APP + 13;
     /// A partner's list settings, applied after the notification that brought them has returned.
     static constexpr UINT WM_APPLY_FILELIST_SYNC = WM_APP + 405;
     /// The busy indicator's step timer.
@@ -1976,6 +1986,7 @@ private:
     void OnBrowseFinishedQuiet();
     void OnShellChange(LPARAM lParam);
     void OnDeviceArrived(WPARAM wParam, LPARAM lParam);
+    void OnDiscToCatalogue(LPARAM lParam);
     void OnPopupValue(bool label, WPARAM wParam, LPARAM lParam);
     void ApplyFileListSync(int flags);
     void StartProgress();

@@ -650,12 +650,18 @@ void CBrowser::OnFileAddToFavourites()
 void CBrowser::OnFileGoToFile()
 {
     const CDirRefTable selected = FileCommandEntries(GetFileCommandPane());
-    if (selected.GetCount() != 1 || selected.GetAt(0).IsNull())
+    if (selected.GetCount() != 1)
         return;
-    const DirEntryRefCountPtr entry = selected.GetAt(0);
+    BrowseToEntryAndSelect(selected.GetAt(0));
+}
+
+bool CBrowser::BrowseToEntryAndSelect(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return false;
     const DirEntryRefCountPtr parent = entry->GetParent(true);
     if (parent.IsNull())
-        return;
+        return false;
     std::int32_t id = entry->GetUniqueID();
     if (entry->IsShortcut())
         if (const DirEntryRefCountPtr target = entry->GetShortcutTarget(); !target.IsNull())
@@ -669,6 +675,7 @@ void CBrowser::OnFileGoToFile()
     CDirRefTable folders;
     folders.Add(parent);
     BrowseEntries(folders);
+    return true;
 }
 
 void CBrowser::OnFileProperties()

@@ -155,7 +155,7 @@ void CBrowser::RegisterOfflineDiscCommands()
     OnUpdateCommandUI(FT_UPDATEVAULTRINE, [this](CCmdUI* state) {
         state->Enable(m_folderTree && GetDataManager() ? TRUE : FALSE);
     });
-    OnCommand(FT_NEWVAULTRINE, [this] { CreateOfflineDisc(); });
+    OnCommand(FT_NEWVAULTRINE, [this] { BrowseFolderPath({}, 0); });
     OnUpdateCommandUI(FT_NEWVAULTRINE,
                       [this](CCmdUI* state) { state->Enable(m_folderTree && GetDataManager() ? TRUE : FALSE); });
 }

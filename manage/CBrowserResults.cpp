@@ -321,6 +321,7 @@ bool CBrowser::OnResultsMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case orquil::browse::WM_BROWSE_REFINE_COUNT: OnScanRunning(lParam); return true;
     case WM_DEVICE_ARRIVED: OnDeviceArrived(wParam, lParam); return true;
     case WM_SHELL_CHANGE: OnShellChange(lParam); return true;
+    case WM_CREATE_OFFLINE_DISC: OnDiscToCatalogue(lParam); return true;
     case WM_APPLY_FILELIST_SYNC: ApplyFileListSync(static_cast<int>(wParam)); return true;
     default: break;
     }
@@ -561,6 +562,27 @@ void CBrowser::OnShellChange(LPARAM lParam)
     // A medium came or went: what the scope shows of it is listed again.
     if (concerned)
         Refresh();
+}
+
+void CBrowser::OnDiscToCatalogue(LPARAM lParam)
+{
+    const std::unique_ptr<DeviceRecord> record = orquil::window::TakeOwnedPayload<DeviceRecord>(lParam);
+    if (!record || record->kind != 0 || record->root.empty())
+        return;
+    const std::optional<VolumeInfo> volume = FindVolumeForPath(record->root);
+    if (!volume || !volume->optical)
+        return;
+    // A disc the catalogue holds as an offline disc is shown as such; any other is selected in
+    // the folder pane.
+    IShellDataManager* data = GetFrameDataManager();
+    const DirEntryRefCountPtr disc = data ? data->GetEntryFromPath(volume->root) : DirEntryRefCountPtr();
+    if (!disc.IsNull() && disc->IsOfflineDiscFolder()) {
+        CDirRefTable folders;
+        folders.Add(disc);
+        BrowseFolders(folders, 0, 0);
+        return;
+    }
+    BrowseFolderPath(volume->root, 0);
 }
 
 void CBrowser::OnDeviceArrived(WPARAM wParam, LPARAM lParam)

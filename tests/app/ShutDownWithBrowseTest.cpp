@@ -109,4 +109,42 @@ TEST(ShutDownWithBrowse, AFileOnTheCommandLineReachesAViewerOfTheFamilies)
     EXPECT_EQ(app.GetFamilies().GetCount(), 0);
 }
 
+TEST(ShutDownWithBrowse, ShowInBrowserListsTheFilesFolderWithTheFileSelected)
+{
+    ShutDownTestApp();
+    orquil::test::ScopedTempDir dir;
+    const fs::path pictures = dir.path() / "Holiday pictures";
+    fs::create_directories(pictures);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(pictures / name, 64, 48));
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Main.dbin").string());
+        key.WriteString(u"DBFile", dbin.c_str());
+    }
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    COrquilApp app;
+    app.SetExecutablePath(fs::path(ORQUIL_BIN_DIR) / "OrquilVantor7");
+    const std::u16string picked = orquil::text::Utf8ToUtf16((pictures / "b.jpg").string());
+    ASSERT_TRUE(app.InitInstance(u"/si \"" + picked + u"\""));
+    ASSERT_EQ(app.CountBrowserFrames(), 1);
+    CBrowser* browser = app.GetBrowserList().front();
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(browser->GetScope().GetAt(0)->GetPath(), orquil::text::Utf8ToUtf16(pictures.string()));
+    const auto selectedPaths = [&] {
+        CDirRefTable selected;
+        browser->GetEntries(kSourceFileList, selected, 1);
+        std::vector<std::u16string> paths;
+        for (int i = 0; i < selected.GetCount(); ++i)
+            paths.push_back(selected.GetAt(i)->GetPath());
+        return paths;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return selectedPaths() == std::vector<std::u16string>{picked}; }))
+        << "the file shown in its folder is the one selected";
+    app.ExitInstance();
+    EXPECT_EQ(app.GetFamilies().GetCount(), 0);
+}
+
 } // namespace

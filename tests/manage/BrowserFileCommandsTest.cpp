@@ -2,6 +2,7 @@
 // what the list's menu offers of them, delete to the Trash with its question, a delete that fails,
 // and the clipboard that copy and cut write and paste reads.
 #include "FrameCommandFixture.h"
+#include "FakeFolderServices.h"
 
 #include "browser/CCopyPaste.h"
 #include "browser/CFileListController.h"
@@ -26,6 +27,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestTiff.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/MenuResource.h"
@@ -1335,13 +1337,106 @@ TEST_F(BrowserFileCommandsTest, BrowsingAFolderByItsPathMakesItTheScopeAndAnUnkn
     const fs::path imported = Photos() / "imported";
     fs::create_directories(imported);
     orquil::test::WriteFile(imported / "a.jpg", "picture");
-    ASSERT_EQ(m_browser->BrowseFolderPath(imported.u16string(), 0), 1);
+    ASSERT_TRUE(m_browser->BrowseFolderAtPath(imported.u16string()));
     ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
     EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), imported.u16string());
-    EXPECT_EQ(m_browser->BrowseFolderPath(u"", 0), 0);
+    EXPECT_FALSE(m_browser->BrowseFolderAtPath(u""));
+    EXPECT_FALSE(m_browser->BrowseFolderAtPath((Photos() / "missing").u16string()));
+    ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), imported.u16string());
+}
+
+// The disc road: a disc path, or no path (catalogue a disc), through the folder pane.
+TEST_F(BrowserFileCommandsTest, BrowsingADiscPathGivesTheNoticeFirstThenSelectsTheFolderInItsShownPane)
+{
+    const fs::path disc = Photos() / "disc";
+    fs::create_directories(disc);
+    orquil::test::WriteFile(disc / "a.jpg", "picture");
+    const auto setNotice = [&](DWORD on) {
+        auto group = m_browser->GetFrameOptions()->GetBurnBasketOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->ShowMultiSessionWarning = on;
+    };
+    CFolderTreeBar* pane = m_browser->GetFolderTreeBar();
+    ASSERT_NE(pane, nullptr);
+    pane->show();
+    pane->ShowFolderTree(m_browser, m_manager.get());
+    ProcessEvents();
+    struct Case {
+        const char* name;
+        DWORD notice;
+        std::vector<std::string> seen;
+    };
+    for (const Case& c : {Case{"notice wanted", 1, {"dialog \"Multisession Disc\""}}, Case{"notice off", 0, {}}}) {
+        SCOPED_TRACE(c.name);
+        setNotice(c.notice);
+        pane->hide();
+        ShowPhotos();
+        std::vector<std::string> seen;
+        {
+            orquil::test::ModalCloser closer(seen);
+            EXPECT_EQ(m_browser->BrowseFolderPath(disc.u16string(), 0), 1);
+        }
+        EXPECT_EQ(seen, c.seen);
+        ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+        EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), disc.u16string());
+        EXPECT_TRUE(pane->isVisible()) << "the folder pane shows what it selected";
+        ASSERT_NE(pane->GetFolderTreeCtrl(), nullptr);
+        EXPECT_TRUE(orquil::test::PumpUntil([&] {
+            const DirEntryRefCountPtr current = pane->GetCurrentEntry();
+            return !current.IsNull() && current->GetPath() == disc.u16string();
+        })) << "the tree selects the folder";
+    }
+    // An unknown path selects nothing, but the notice and the pane come all the same.
+    pane->hide();
     EXPECT_EQ(m_browser->BrowseFolderPath((Photos() / "missing").u16string(), 0), 0);
-    ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
-    EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), imported.u16string());
+    EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), disc.u16string());
+    EXPECT_TRUE(pane->isVisible());
+}
+
+// "/createvaultrine:" reaches the frame as a disc to show: only a disc in an optical drive is.
+TEST_F(BrowserFileCommandsTest, ADiscToCatalogueIsShownOnlyFromAnOpticalDrive)
+{
+    const fs::path disc = Photos() / "disc";
+    fs::create_directories(disc);
+    orquil::test::WriteFile(disc / "a.jpg", "picture");
+    {
+        auto group = m_browser->GetFrameOptions()->GetBurnBasketOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->ShowMultiSessionWarning = 0;
+    }
+    {
+        // Discs are browsed here, not offered for the catalogue.
+        auto group = m_browser->GetFrameOptions()->GetFileListOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->AlwaysExcludeCDDrives = 0;
+    }
+    const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
+    struct Case {
+        const char* name;
+        bool optical;
+        int kind;
+        bool shown;
+    };
+    for (const Case& c : {Case{"a disc in an optical drive", true, 0, true}, Case{"a card", false, 0, false},
+                          Case{"a device", true, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        ShowPhotos();
+        VolumeInfo volume;
+        volume.root = disc.u16string();
+        volume.optical = c.optical;
+        volume.removable = true;
+        SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{volume}));
+        auto record = std::make_unique<CBrowser::DeviceRecord>();
+        record->kind = c.kind;
+        record->root = disc.u16string();
+        ASSERT_TRUE(orquil::window::PostOwnedMessage(m_browser->GetSafeHwnd(), CBrowser::WM_CREATE_OFFLINE_DISC, 0,
+                                                     std::move(record)));
+        ProcessEvents();
+        ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+        EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), c.shown ? disc.u16string() : Photos().u16string());
+    }
+    SetVolumeProvider(previous);
 }
 
 namespace {
