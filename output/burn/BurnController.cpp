@@ -368,7 +368,14 @@ void CBurnController::ActivateItem(const DirEntryRefCountPtr& entry, const CDirR
         return;
     if (!m_host || !m_host->ConfirmOpenInViewer())
         return;
-    m_host->OpenViewer(listEntries, index);
+    // The viewer works on the files themselves, with their catalogue information, not on the
+    // basket's stand-ins for them.
+    CDirRefTable shown;
+    for (const DirEntryRefCountPtr& listed : listEntries) {
+        const auto* proxy = listed ? dynamic_cast<const CBurnFileDirEntry*>(&listed.GetEntry()) : nullptr;
+        shown.Add(proxy && proxy->GetDiskEntry() ? proxy->GetDiskEntry() : listed);
+    }
+    m_host->OpenViewer(shown, index);
 }
 
 void CBurnController::GoUp()

@@ -119,7 +119,9 @@ struct FakeHost final : IBurnControllerHost {
     {
         viewed = entries.GetCount();
         viewedAt = index;
+        viewedEntries = entries;
     }
+    CDirRefTable viewedEntries;
     IEntryDataManager* data = nullptr;
     FakeCatalog catalog;
     bool openViewer = true;
@@ -682,6 +684,17 @@ TEST_F(BurnController, ActivatingAnItemShowsAFolderOrOpensTheViewer)
     controller->ActivateItem(picture, listed, 1);
     EXPECT_EQ(host.viewed, 3);
     EXPECT_EQ(host.viewedAt, 1);
+    // The viewer gets the files themselves in the list's order: a basket folder stays as it is.
+    ASSERT_EQ(host.viewedEntries.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto* proxy = dynamic_cast<const CBurnFileDirEntry*>(&listed.GetAt(i).GetEntry());
+        const DirEntryRefCountPtr expected = proxy ? proxy->GetDiskEntry() : listed.GetAt(i);
+        EXPECT_TRUE(host.viewedEntries.GetAt(i) == expected);
+        if (proxy) {
+            EXPECT_EQ(dynamic_cast<const CBurnFileDirEntry*>(&host.viewedEntries.GetAt(i).GetEntry()), nullptr);
+        }
+    }
 }
 
 TEST_F(BurnController, TheCatalogueCopyRecordsEachCataloguedFileWithItsDiscPath)
