@@ -269,7 +269,8 @@ void CDevelopMaskStore::OnToolWheel(int delta)
 
 void CDevelopMaskStore::AbandonLiveStroke()
 {
-    if (!IsLivePainting())
+    const bool repair = DropLiveRepair();
+    if (!IsLivePainting() && !repair)
         return;
     // The preview shows dabs that no stroke keeps: it is rendered again without them.
     EndLiveStroke();
@@ -545,6 +546,7 @@ void CDevelopMaskStore::OnToolLiveStroke(const std::vector<POINT>& points, bool 
 
 void CDevelopMaskStore::EndLiveStroke()
 {
+    m_liveRepair.clear();
     m_liveEntry = -1;
     m_liveSegments.clear();
     m_liveDabs = 0;
@@ -622,10 +624,9 @@ void CDevelopMaskStore::SetCloneSource(POINT point, SIZE view)
     m_cloneAnchored = false;
 }
 
-void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view)
+std::u16string CDevelopMaskStore::RepairStrokeText(int kind, const std::vector<POINT>& points, SIZE view,
+                                                   bool keepAnchor)
 {
-    if (kind != m_repairMode)
-        return;
     const ViewMapping mapping(*m_page, view);
     const int nib = RepairNibPixels(view);
     const int feather = static_cast<int>(m_repairFeather / 100.0 * nib);
@@ -642,12 +643,13 @@ void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& point
     std::pair<double, double> source, start;
     if (m_cloneSourceSet) {
         // The source keeps its distance to where the first stroke after it began.
-        if (!m_cloneAnchored) {
-            m_cloneAnchor = mapping.ToSource(points.front());
+        const std::pair<double, double> anchor = m_cloneAnchored ? m_cloneAnchor : mapping.ToSource(points.front());
+        if (keepAnchor && !m_cloneAnchored) {
+            m_cloneAnchor = anchor;
             m_cloneAnchored = true;
         }
         source = m_cloneSource;
-        start = m_cloneAnchor;
+        start = anchor;
     } else {
         // No source picked: the pixels one and a half nibs beside the stroke, on the side that
         // stays on the picture.
@@ -659,7 +661,44 @@ void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& point
     }
     record.source = InstructionPoint{MaskFraction(source.first), MaskFraction(source.second)};
     record.start = InstructionPoint{MaskFraction(start.first), MaskFraction(start.second)};
-    StoreRepairStroke(kind, record.ToText());
+    return record.ToText();
+}
+
+void CDevelopMaskStore::OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view)
+{
+    // The finished stroke takes the live one's place, in the same render.
+    m_liveRepair.clear();
+    if (kind != m_repairMode || points.empty() || view.cx < 1 || view.cy < 1)
+        return;
+    StoreRepairStroke(kind, RepairStrokeText(kind, points, view, true));
+}
+
+void CDevelopMaskStore::OnToolLiveRepairStroke(int kind, const std::vector<POINT>& points, SIZE view)
+{
+    if (kind != m_repairMode || points.empty() || view.cx < 1 || view.cy < 1 || !m_page)
+        return;
+    std::u16string text = RepairStrokeText(kind, points, view, false);
+    if (text == m_liveRepair)
+        return;
+    m_liveRepair = std::move(text);
+    if (onLiveRepair)
+        onLiveRepair();
+}
+
+bool CDevelopMaskStore::DropLiveRepair()
+{
+    if (m_liveRepair.empty())
+        return false;
+    m_liveRepair.clear();
+    return true;
+}
+
+std::vector<std::u16string> CDevelopMaskStore::GetShownRepairStrokes() const
+{
+    std::vector<std::u16string> strokes = m_repairStrokes;
+    if (!m_liveRepair.empty())
+        strokes.push_back(m_liveRepair);
+    return strokes;
 }
 
 bool CDevelopMaskStore::AddRepairStroke(const CRepairToolInstructions& stroke, SIZE view)

@@ -116,6 +116,15 @@ public:
     HWND GetRepairValuesWindow() const;
     const std::vector<std::u16string>& GetRepairStrokes() const { return m_repairStrokes; }
     void SetRepairStrokes(const std::vector<std::u16string>& strokes) { m_repairStrokes = strokes; }
+    /// The clone or heal stroke so far while the button is down: the previews show it (the
+    /// settings the page writes carry it, the retouch switched on) until it is finished or
+    /// abandoned; the page's own settings and history take only the finished stroke.
+    void OnToolLiveRepairStroke(int kind, const std::vector<POINT>& points, SIZE view) override;
+    /// The repair strokes the previews show: the finished ones and the one being painted.
+    std::vector<std::u16string> GetShownRepairStrokes() const;
+    bool IsPaintingRepairLive() const { return !m_liveRepair.empty(); }
+    /// A live repair stroke changed: the preview is rendered again.
+    std::function<void()> onLiveRepair;
     /// A develop clone or heal stroke painted elsewhere (the airbrush), its points fractions of a
     /// view picture of that size: into the repair list as the brush's own strokes go. False for
     /// a stroke of another kind or without points.
@@ -171,6 +180,11 @@ private:
     /// The list being edited when it holds gradients, its selected entry and that entry's gradient.
     bool SelectedGradient(DevelopMaskKey& key, int& entry, CGradientInstructions& record) const;
     void OnRepairStroke(int kind, const std::vector<POINT>& points, SIZE view);
+    /// The recording of a repair stroke through the path; keepAnchor fixes the clone anchor of
+    /// the first stroke after a new source, a live stroke only borrows it.
+    std::u16string RepairStrokeText(int kind, const std::vector<POINT>& points, SIZE view, bool keepAnchor);
+    /// The live repair stroke goes; true when there was one.
+    bool DropLiveRepair();
     void StoreRepairStroke(int kind, const std::u16string& text);
     /// A brush stroke through the dabs (view picture pixels) on the undeveloped picture.
     MaskStrokeShape BrushShape(const ViewMapping& mapping, const std::vector<POINT>& dabs, bool erase) const;
@@ -189,6 +203,8 @@ private:
     std::array<AdjustmentLayers, 6> m_lists{};
     std::array<std::array<Painted, AdjustmentLayers::kEntries>, 6> m_painted{};
     int m_activeList = -1;
+    /// The recording of the repair stroke being painted; empty while none is.
+    std::u16string m_liveRepair;
     std::unique_ptr<CDevelopMaskTool> m_tool;
     QPointer<CEditDIBView> m_toolView;
     QPointer<QWidget> m_wheelTarget;

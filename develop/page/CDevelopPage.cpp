@@ -946,6 +946,10 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker, CDevelopSessio
             group->SetSliderEntry(group->GetCurrentEntry());
     };
     m_masks->onLivePaint = [this](const RECT& rect) { RenderLivePaint(rect); };
+    m_masks->onLiveRepair = [this] {
+        if (m_host)
+            m_host->RequestPreview();
+    };
     m_masks->setOverlayCheck = [this](const DevelopMaskKey& key, bool on) {
         if (CDevelopSAGroup* group = SelectiveGroupOf(key))
             if (CSelectiveAdjustmentControlsDlg* controls = group->GetToolControls())
@@ -1429,8 +1433,12 @@ BOOL CDevelopPage::SampleToneEQMaps(const CDIBPtr& firstMap, const CDIBPtr& seco
 
 void CDevelopPage::WriteRepairSettings(CDevelopParams& out)
 {
-    if (m_masks)
-        out.CloneHeal.strokes = m_masks->GetRepairStrokes();
+    if (!m_masks)
+        return;
+    out.CloneHeal.strokes = m_masks->GetShownRepairStrokes();
+    // A stroke being painted shows as the retouch its finish switches on.
+    if (m_masks->IsPaintingRepairLive())
+        out.CloneHeal.Active = 1;
 }
 
 void CDevelopPage::LoadRepairSettings(const CDevelopParams& in)

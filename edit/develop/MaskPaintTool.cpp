@@ -248,8 +248,12 @@ int CMaskPaintTool::OnMouseMove(UINT, POINT point)
     } else if (m_kind == 2 || m_kind == kCloneKind || m_kind == kHealKind) {
         if (m_points.back().x != p.x || m_points.back().y != p.y) {
             m_points.push_back(p);
-            if (m_kind == 2 && m_view && m_view->GetImage().IsValid())
-                m_store.OnToolLiveStroke(m_points, m_erase, m_view->GetImage()->GetSize());
+            if (m_view && m_view->GetImage().IsValid()) {
+                if (m_kind == 2)
+                    m_store.OnToolLiveStroke(m_points, m_erase, m_view->GetImage()->GetSize());
+                else
+                    m_store.OnToolLiveRepairStroke(m_kind, m_points, m_view->GetImage()->GetSize());
+            }
         }
     } else {
         m_points.resize(1);

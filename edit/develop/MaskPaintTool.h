@@ -71,6 +71,8 @@ public:
     virtual bool GetSelectedGradientDrag(SIZE view, POINT& from, POINT& to) const = 0;
     /// Handle 0 (start or centre) or 1 (end or the circle's point) of that gradient moved.
     virtual void MoveSelectedGradientHandle(int handle, POINT point, SIZE view) = 0;
+    /// A repair stroke so far while the button is down (its kind and path).
+    virtual void OnToolLiveRepairStroke(int, const std::vector<POINT>&, SIZE) {}
     /// The right button of a repair stroke picks its source.
     virtual void SetCloneSource(POINT, SIZE) {}
     /// A wheel turn over the picture while the brush is on.

@@ -596,6 +596,61 @@ TEST_F(DevelopMaskBrush, HealAndCloneStrokesOnTheRepairTabRetouchThePicture)
     m_host.image = GreyPicture();
 }
 
+TEST_F(DevelopMaskBrush, ACloneStrokeShowsInThePreviewWhileItIsDraggedAndOnlyTheFinishedOneIsKept)
+{
+    // A bright patch around (20, 40) on the grey; the stroke at (58 ... 62, 40) clones it.
+    CDIBPtr picture = GreyPicture();
+    for (int y = 30; y <= 50; ++y)
+        for (int x = 10; x <= 30; ++x) {
+            BYTE* p = picture->GetScanLine(kHeight - 1 - y) + 3 * x;
+            p[0] = p[1] = p[2] = 240;
+        }
+    m_host.image = picture;
+    m_view->SetImage(picture);
+    m_page = MakePage(m_host);
+    const CDIBPtr before = Render();
+    ASSERT_LT(Level(before, 60, 40), 200);
+    m_page->SwitchToTab(CDevelopPage::kRepair);
+    auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(m_page->GetTab(CDevelopPage::kRepair)->FindGroup(u"Spot Heal"));
+    ASSERT_NE(spot, nullptr);
+    spot->GetCloneButton()->click();
+    spot->GetSlider(CDevelopSpotHealGroup::kSizeSlider)->SetValue(50);
+    spot->SendBrushValues();
+    auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(tool, nullptr);
+    tool->OnRButtonDown(MK_RBUTTON, m_view->ImageToView(POINT{20, 40}));
+    const std::size_t steps = m_page->GetHistory().Count();
+
+    // The button is still down: the preview is asked for and shows the clone so far.
+    const int previews = m_host.previews;
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{58, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{62, 40}));
+    EXPECT_GT(m_host.previews, previews);
+    EXPECT_GE(Level(Render(), 60, 40), 200) << "the live preview shows the cloned patch";
+    EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty()) << "nothing is kept before the release";
+    EXPECT_EQ(m_page->GetHistory().Count(), steps);
+
+    // The release keeps one stroke, one history step, and the picture shows it as before.
+    tool->OnLButtonUp(0, m_view->ImageToView(POINT{62, 40}));
+    ASSERT_EQ(m_page->GetCurrentSettings().CloneHeal.strokes.size(), 1u);
+    EXPECT_EQ(m_page->GetHistory().Count(), steps + 1);
+    EXPECT_GE(Level(Render(), 60, 40), 200);
+
+    // A stroke abandoned mid-drag (the brush switched off) leaves nothing in the preview.
+    m_page->Undo();
+    ASSERT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+    tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(tool, nullptr);
+    tool->OnLButtonDown(MK_LBUTTON, m_view->ImageToView(POINT{58, 40}));
+    tool->OnMouseMove(MK_LBUTTON, m_view->ImageToView(POINT{62, 40}));
+    EXPECT_GE(Level(Render(), 60, 40), 200);
+    m_page->SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
+    EXPECT_LT(Level(Render(), 60, 40), 200);
+    EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    m_host.image = GreyPicture();
+}
+
 TEST_F(DevelopMaskBrush, AnAirbrushCloneStrokeHandedOverRetouchesThePictureAsARepairStroke)
 {
     CDIBPtr picture = GreyPicture();
