@@ -523,6 +523,7 @@ void CImportDialog::BuildLayout()
     connect(m_backupBrowse, &QPushButton::clicked, this,
             [this] { BrowseFolder(m_backup, kBackupValue, IDS_CHOOSE_BACKUP); });
     connect(m_backupFlag, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+    connect(m_backupFlag, &QCheckBox::clicked, this, [this](bool checked) { OnBackupClicked(checked); });
     connect(m_subfolderFlag, &QCheckBox::toggled, this, [this] { UpdateSubfolderControls(); });
     connect(m_subfolderMode, &QComboBox::currentIndexChanged, this, [this] { OnSubfolderModeChanged(); });
     connect(m_subfolderText, &QComboBox::editTextChanged, this, [this] { UpdateDatePreview(); });
@@ -561,7 +562,8 @@ void CImportDialog::BuildLayout()
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { FlagPresetsChanged(); });
     for (QComboBox* combo : {m_destination, m_backup})
         connect(combo, &QComboBox::editTextChanged, this, [this] { FlagPresetsChanged(); });
-    for (QCheckBox* box : {m_backupFlag, m_subfolderFlag, m_renameFlag, m_rotate, m_delete})
+    // The backup box flags its change itself: a picker cancelled on it changes nothing.
+    for (QCheckBox* box : {m_subfolderFlag, m_renameFlag, m_rotate, m_delete})
         connect(box, &QCheckBox::toggled, this, [this] { FlagPresetsChanged(); });
     connect(m_presetSave, &QPushButton::clicked, this, [this] {
         bool ok = false;
@@ -929,11 +931,35 @@ void CImportDialog::AddFolderToList(QComboBox* combo, const char16_t* valueName,
     combo->setCurrentIndex(0);
 }
 
-void CImportDialog::BrowseFolder(QComboBox* combo, const char16_t* valueName, UINT titleId)
+bool CImportDialog::BrowseFolder(QComboBox* combo, const char16_t* valueName, UINT titleId)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, Text(titleId), combo->currentText());
-    if (!chosen.isEmpty())
-        AddFolderToList(combo, valueName, QDir::toNativeSeparators(chosen).toStdU16String());
+    const QString chosen =
+        m_context.chooseFolder
+            ? QString::fromStdU16String(m_context.chooseFolder(this, Text(titleId), combo->currentText()))
+            : QFileDialog::getExistingDirectory(this, Text(titleId), combo->currentText());
+    if (chosen.isEmpty())
+        return false;
+    AddFolderToList(combo, valueName, QDir::toNativeSeparators(chosen).toStdU16String());
+    return true;
+}
+
+void CImportDialog::OnBackupClicked(bool checked)
+{
+    if (checked) {
+        // A backup without a folder would silently make no copies: the folder is asked for at
+        // once, and without one the box goes back off.
+        if (m_backup->count() == 0 && m_backup->currentText().trimmed().isEmpty() &&
+            !BrowseFolder(m_backup, kBackupValue, IDS_CHOOSE_BACKUP)) {
+            QSignalBlocker block(m_backupFlag);
+            m_backupFlag->setChecked(false);
+            UpdateEnabling();
+            return;
+        }
+        if (m_backup->currentIndex() < 0 && m_backup->currentText().trimmed().isEmpty() && m_backup->count() > 0)
+            m_backup->setCurrentIndex(0);
+    }
+    FlagPresetsChanged();
+    UpdateEnabling();
 }
 
 std::uint32_t CImportDialog::CurrentSubfolderMode() const

@@ -139,7 +139,9 @@ private:
     void UpdateEnabling();
     void FillFolderCombo(QComboBox* combo, const char16_t* valueName, bool addDefault);
     void AddFolderToList(QComboBox* combo, const char16_t* valueName, const std::u16string& folder);
-    void BrowseFolder(QComboBox* combo, const char16_t* valueName, UINT titleId);
+    /// True when a folder was chosen (it is then on top of the combo, selected and kept).
+    bool BrowseFolder(QComboBox* combo, const char16_t* valueName, UINT titleId);
+    void OnBackupClicked(bool checked);
     void LoadSubfolderHistory();
     void SaveSubfolderHistory();
     void FillPresetCombo();

@@ -59,6 +59,9 @@ struct ImportDialogContext {
     std::function<void()> refresh;
     /// The set-metadata templates dialog over the parent: the template it ends on (empty: none).
     std::function<std::u16string(QWidget* parent)> editMetadataTemplates;
+    /// The folder picker over the parent, opened at the start folder: the folder chosen (empty:
+    /// cancelled). Empty: the toolkit's folder dialog.
+    std::function<std::u16string(QWidget* parent, const QString& title, const QString& start)> chooseFolder;
 };
 
 /// The program's thumbnails of files at a box size, through a thumbnail cache of its own on data

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDate>
 #include <QGuiApplication>
 #include <QImage>
@@ -747,6 +748,37 @@ TEST_F(ImportDialogTest, ThePresetsBarShowsChangesAndTheNextDialogOpensWithWhatW
 } // namespace
 
 namespace {
+
+TEST_F(ImportDialogTest, TickingBackupWithoutAFolderAsksForOneAndACancelLeavesItOff)
+{
+    // Ticked without a folder, the import made no copies and said nothing.
+    ImportSessionPtr session = MakeSession();
+    const QString chosenFolder = QString::fromStdU16String(scratch.U16("copies"));
+    std::vector<QString> answers{QString(), chosenFolder};
+    int asked = 0;
+    context.chooseFolder = [&](QWidget*, const QString&, const QString&) {
+        return answers[static_cast<std::size_t>(asked++)].toStdU16String();
+    };
+    CImportDialog dialog(session, context);
+    ASSERT_EQ(dialog.BackupCombo()->count(), 0);
+    dialog.BackupCheck()->click(); // cancelled: off again, nothing flagged
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(dialog.BackupCheck()->isChecked());
+    EXPECT_FALSE(dialog.BackupCombo()->isEnabled());
+    EXPECT_EQ(dialog.PresetCombo()->findText(QStringLiteral("(Changed)")), -1);
+    dialog.BackupCheck()->click(); // chosen: on, with that folder
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(dialog.BackupCheck()->isChecked());
+    EXPECT_TRUE(dialog.BackupCombo()->isEnabled());
+    EXPECT_EQ(dialog.BackupCombo()->currentText(), QDir::toNativeSeparators(chosenFolder));
+    EXPECT_EQ(dialog.PresetCombo()->findText(QStringLiteral("(Changed)")), 0);
+    // With a folder in the list the box asks nothing more.
+    dialog.BackupCheck()->click();
+    dialog.BackupCheck()->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(dialog.BackupCheck()->isChecked());
+    context.chooseFolder = {};
+}
 
 TEST_F(ImportDialogTest, HelpOpensThePageOfTheSourceKind)
 {
