@@ -4,6 +4,7 @@
 #include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"
 #include "output/print/COverwriteWarning.h"
+#include "output/print/CAddCustomFormat.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/ContactSheetFiles.h"
 #include "output/print/PageRendering.h"
@@ -78,6 +79,8 @@ constexpr UINT IDS_PAGE_INDICATOR = 13319;
 constexpr UINT IDS_ACTUAL_SIZE = 13329;
 constexpr UINT IDS_FIT_TO_PAGE = 13330;
 constexpr UINT IDS_PRINT_CAPTION = 13354;
+constexpr UINT IDS_SIZE_LISTED = 13362;
+constexpr UINT IDS_ADD_SIZE_BUTTON = 13643;
 constexpr UINT IDS_PRINTER_FAILED = 13357;
 constexpr UINT IDS_OVERWRITE = 13368;
 constexpr UINT IDS_CANNOT_WRITE = 13369;
@@ -172,6 +175,15 @@ std::u16string PdfPrinterName()
 }
 
 /// The preview area: the current page scaled into the largest rectangle of the paper's shape.
+/// The first size of the list with exactly these sides, -1 for none.
+int IndexOfSize(const std::vector<FullPageFormat>& formats, float height, float width)
+{
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].Height == height && formats[i].Width == width)
+            return static_cast<int>(i);
+    return -1;
+}
+
 constexpr int kLayoutDescriptionRole = Qt::UserRole + 1;
 constexpr int kLayoutHeadingRole = Qt::UserRole + 2;
 
@@ -462,17 +474,47 @@ void CPrintDlg::BuildWindow()
                                            : FromU16(FullPageFormatText(format));
         m_sizeBox->addItem(label, format.Type);
     }
-    for (const FullPageFormat& format : ParseCustomFormats(m_full.customFormats))
-        m_sizeBox->addItem(FromU16(FullPageFormatText(format)), 7);
-    m_sizeBox->setCurrentIndex(std::max(0, m_sizeBox->findData(static_cast<int>(m_full.nSize))));
+    {
+        // A stored size that is already listed is left out.
+        std::vector<FullPageFormat> listed = BuiltInFullPageFormats();
+        for (const FullPageFormat& format : ParseCustomFormats(m_full.customFormats))
+            if (IndexOfSize(listed, format.Height, format.Width) < 0) {
+                m_sizeBox->addItem(FromU16(FullPageFormatText(format)), 7);
+                listed.push_back(format);
+            }
+        m_full.customFormats = FormatCustomFormats(listed);
+    }
+    const int stored = m_full.iLastUsedFormat;
+    m_sizeBox->setCurrentIndex(stored >= 0 && stored < m_sizeBox->count() &&
+                                       m_sizeBox->itemData(stored).toInt() == m_full.nSize
+                                   ? stored
+                                   : std::max(0, m_sizeBox->findData(static_cast<int>(m_full.nSize))));
     connect(m_sizeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_deleteSizeButton)
+            m_deleteSizeButton->setEnabled(index >= 0 && m_sizeBox->itemData(index).toInt() == 7);
         if (m_building || index < 0)
             return;
         m_full.nSize = static_cast<std::uint8_t>(m_sizeBox->itemData(index).toInt());
         m_full.iLastUsedFormat = index;
         Repaginate();
     });
-    form->addRow(PrintText(IDS_PRINT_SIZE, "Size"), m_sizeBox);
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(m_sizeBox, 1);
+    m_addSizeButton = new QPushButton(Text(IDS_ADD_SIZE_BUTTON, "Add..."), this);
+    m_addSizeButton->setObjectName(QStringLiteral("AddSizeButton"));
+    m_deleteSizeButton = new QPushButton(PrintText(IDS_PRINT_DELETE, "Delete"), this);
+    m_deleteSizeButton->setObjectName(QStringLiteral("DeleteSizeButton"));
+    m_deleteSizeButton->setEnabled(m_sizeBox->currentData().toInt() == 7);
+    connect(m_addSizeButton, &QPushButton::clicked, this, [this] {
+        CAddCustomFormat add(m_metric, this);
+        float width = 0, height = 0;
+        if (add.exec() == QDialog::Accepted && add.GetSize(width, height))
+            AddCustomFormat(height, width);
+    });
+    connect(m_deleteSizeButton, &QPushButton::clicked, this, [this] { DeleteCustomFormat(); });
+    sizeRow->addWidget(m_addSizeButton);
+    sizeRow->addWidget(m_deleteSizeButton);
+    form->addRow(PrintText(IDS_PRINT_SIZE, "Size"), sizeRow);
     m_layoutBox = new QComboBox(this);
     m_layoutBox->setIconSize(QSize(18, 24));
     m_layoutBox->setItemDelegate(new CLayoutRowDelegate(m_layoutBox));
@@ -1250,6 +1292,64 @@ void CPrintDlg::FillLayoutList()
     m_building = building;
 }
 
+int CPrintDlg::FindFullPageFormat(float height, float width) const
+{
+    std::vector<FullPageFormat> formats = BuiltInFullPageFormats();
+    for (const FullPageFormat& format : ParseCustomFormats(m_full.customFormats))
+        formats.push_back(format);
+    return IndexOfSize(formats, height, width);
+}
+
+bool CPrintDlg::AddCustomFormat(float height, float width)
+{
+    if (height <= 0 || width <= 0)
+        return false;
+    if (FindFullPageFormat(height, width) >= 0) {
+        const std::u16string text = Text(IDS_SIZE_LISTED, "This size is already in the list.").toStdU16String();
+        const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
+        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    std::vector<FullPageFormat> custom = ParseCustomFormats(m_full.customFormats);
+    FullPageFormat added;
+    added.Type = 7;
+    added.Height = height;
+    added.Width = width;
+    custom.push_back(added);
+    m_full.customFormats = FormatCustomFormats(custom);
+    if (m_sizeBox) {
+        // Offered, not chosen.
+        const bool building = m_building;
+        m_building = true;
+        m_sizeBox->addItem(FromU16(FullPageFormatText(added)), 7);
+        m_building = building;
+    }
+    return true;
+}
+
+bool CPrintDlg::DeleteCustomFormat()
+{
+    if (!m_sizeBox)
+        return false;
+    const int index = m_sizeBox->currentIndex();
+    const int builtIn = static_cast<int>(BuiltInFullPageFormats().size());
+    std::vector<FullPageFormat> custom = ParseCustomFormats(m_full.customFormats);
+    const int at = index - builtIn;
+    if (index < 0 || m_sizeBox->itemData(index).toInt() != 7 || at < 0 || at >= static_cast<int>(custom.size()))
+        return false;
+    custom.erase(custom.begin() + at);
+    m_full.customFormats = FormatCustomFormats(custom);
+    const bool building = m_building;
+    m_building = true;
+    m_sizeBox->removeItem(index);
+    m_building = building;
+    // The size that takes its place, or the last one, is chosen with everything a choice does.
+    const int next = std::min(index, m_sizeBox->count() - 1);
+    m_sizeBox->setCurrentIndex(-1);
+    m_sizeBox->setCurrentIndex(next);
+    return true;
+}
+
 void CPrintDlg::SetMetricUnits(bool metric)
 {
     m_metric = metric;
@@ -1920,6 +2020,10 @@ void CPrintDlg::reject()
 {
     StopWorkers();
     SavePosition();
+    // The sizes of the user's own are kept also when nothing is printed (only where the
+    // full-page settings were read, so none are lost).
+    if (m_initialised && (m_mode == 0 || m_mode == 1 || m_mode == 4))
+        SaveCustomFormats(m_settingsKey, FormatCustomFormats(ParseCustomFormats(m_full.customFormats)));
     QDialog::reject();
 }
 

@@ -117,6 +117,12 @@ public:
     QComboBox* FilterBox() const { return m_filterBox; }
     /// The paper of the chosen printer.
     void SetPaperSize(const QPageSize& size);
+    /// Adds a full-page size of the user's own (inches) at the end of the size list without
+    /// choosing it; a size already listed is refused with a message.
+    bool AddCustomFormat(float height, float width);
+    /// Removes the chosen size of the user's own; the size after it (or the last) is chosen.
+    bool DeleteCustomFormat();
+    QComboBox* SizeBox() const { return m_sizeBox; }
     void SetPdfOutputPath(std::u16string path);
     /// Copies of each picture in the full-page and contact-sheet formats: 1 to 9999; any other
     /// count gives 1.
@@ -269,6 +275,8 @@ private:
     /// Puts the text in the running job's progress window, from any thread.
     void ShowItemProgress(const std::u16string& text);
     PaginationInput MakeInput();
+    /// The index in the size list of a size (inches), -1 when it is not listed.
+    int FindFullPageFormat(float height, float width) const;
     QString Text(UINT id, const char* fallback) const;
 
     int m_mode = 0;
@@ -356,6 +364,8 @@ private:
     QLabel* m_layoutCopiesLabel = nullptr;
     QLineEdit* m_layoutCopiesEdit = nullptr;
     QComboBox* m_sizeBox = nullptr;
+    QPushButton* m_addSizeButton = nullptr;
+    QPushButton* m_deleteSizeButton = nullptr;
     QComboBox* m_layoutBox = nullptr;
     QSpinBox* m_columnsSpin = nullptr;
     QSpinBox* m_rowsSpin = nullptr;

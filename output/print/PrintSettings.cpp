@@ -388,6 +388,12 @@ void SaveFullPageSettings(const std::u16string& settingsKey, const FullPageSetti
     st.WriteInt(u"iLastUsedLayout", settings.iLastUsedLayout);
 }
 
+void SaveCustomFormats(const std::u16string& settingsKey, const std::u16string& customFormats)
+{
+    Store st(settingsKey + u"\\FullPage");
+    st.WriteText(u"CustomFormats", customFormats);
+}
+
 void LoadContactSheetPreset(const std::u16string& settingsKey, int dialogMode, ContactSheetSettings& s)
 {
     const PresetFamily family = PresetFamilyForMode(dialogMode);

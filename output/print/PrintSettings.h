@@ -144,6 +144,8 @@ bool IsValidPresetName(const std::u16string& name);
 
 void LoadFullPageSettings(const std::u16string& settingsKey, FullPageSettings& settings);
 void SaveFullPageSettings(const std::u16string& settingsKey, const FullPageSettings& settings);
+/// Writes only the full-page sizes of the user's own ("CustomFormats").
+void SaveCustomFormats(const std::u16string& settingsKey, const std::u16string& customFormats);
 /// Reads the preset the record names ("Default" when unnamed) of the mode's family.
 void LoadContactSheetPreset(const std::u16string& settingsKey, int dialogMode, ContactSheetSettings& settings);
 /// Saves as "Default" or under the record's own name; false when that name may not be used.

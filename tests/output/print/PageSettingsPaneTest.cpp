@@ -1,3 +1,4 @@
+#include "output/print/CAddCustomFormat.h"
 #include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
@@ -770,6 +771,126 @@ TEST(SheetPresets, ColourButtonsShowTheirColourWhileTheirOptionIsOn)
     EXPECT_TRUE(pane->ChooseButton(true)->isEnabled());
     dialog.reject();
     RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetSwatchTest");
+}
+
+// A side of a size of one's own: no number gives 1 inch (10 mm), past the largest the largest
+// with a beep; the units convert as the dialog shows them.
+TEST(PrintNumbers, CustomSidesFallBackToOneAndStopAtTheLargest)
+{
+    struct Case {
+        std::u16string text;
+        bool inches;
+        double value;
+        bool replaced;
+        bool beep;
+    };
+    const Case cases[] = {{u"4.5", true, 4.5, false, false},   {u"200", true, 120, true, true},
+                          {u"", true, 1, true, false},         {u"abc", false, 10, true, false},
+                          {u"3049", false, 3048, true, true},  {u"0", true, 0, false, false}};
+    for (const Case& c : cases) {
+        const CustomSideEntry entry = CheckCustomSide(c.text, u'.', c.inches);
+        const std::string what(c.text.begin(), c.text.end());
+        EXPECT_DOUBLE_EQ(entry.value, c.value) << what;
+        EXPECT_EQ(entry.replaced, c.replaced) << what;
+        EXPECT_EQ(entry.beep, c.beep) << what;
+    }
+    EXPECT_DOUBLE_EQ(ToShownMillimetres(1.0), 26.0) << "rounded up";
+    EXPECT_DOUBLE_EQ(ToShownMillimetres(5.0), 127.0);
+    EXPECT_DOUBLE_EQ(ToShownInches(127.0), 5.0);
+    EXPECT_DOUBLE_EQ(ToShownInches(100.0), 3.9);
+}
+
+TEST(CustomSizes, TheAddDialogChecksItsSidesAndGivesInches)
+{
+    orquil::test::EnsureApplication();
+    int beeps = 0;
+    orquil::dialogs::SetBeepHookForTest([&] { ++beeps; });
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    CAddCustomFormat add(false);
+    EXPECT_TRUE(add.InInches());
+    EXPECT_EQ(add.WidthEdit()->text(), QStringLiteral("1.0"));
+    add.WidthEdit()->selectAll();
+    QTest::keyClicks(add.WidthEdit(), QStringLiteral("200"));
+    EXPECT_EQ(add.WidthEdit()->text(), QStringLiteral("120.0"));
+    EXPECT_EQ(beeps, 1);
+    add.UnitBox()->setCurrentIndex(1);
+    EXPECT_FALSE(add.InInches());
+    EXPECT_EQ(add.WidthEdit()->text(), QStringLiteral("3048"));
+    EXPECT_EQ(add.HeightEdit()->text(), QStringLiteral("26"));
+    // A side of 0 is refused at OK and becomes the largest.
+    add.HeightEdit()->selectAll();
+    QTest::keyClicks(add.HeightEdit(), QStringLiteral("0"));
+    prompts.QueueAnswer(IDOK);
+    add.OnOk();
+    float width = 0, height = 0;
+    EXPECT_FALSE(add.GetSize(width, height));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(add.HeightEdit()->text(), QStringLiteral("3048"));
+    add.HeightEdit()->selectAll();
+    QTest::keyClicks(add.HeightEdit(), QStringLiteral("127"));
+    add.OnOk();
+    ASSERT_TRUE(add.GetSize(width, height));
+    EXPECT_FLOAT_EQ(width, 120.0f);
+    EXPECT_FLOAT_EQ(height, 5.0f);
+    orquil::dialogs::SetBeepHookForTest({});
+}
+
+// Sizes of one's own join the list without being chosen, a listed size is refused, closing keeps
+// them, and deleting the chosen one chooses the size in its place.
+TEST(CustomSizes, AddedSizesAreOfferedKeptOnCloseAndDeleted)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\CustomSizeTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\CustomSizeTest");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    {
+        CPrintDlg dialog;
+        dialog.SetMode(1);
+        dialog.SetSettingsKey(key);
+        dialog.Initialise();
+        QComboBox* sizes = dialog.SizeBox();
+        ASSERT_NE(sizes, nullptr);
+        const int builtIn = sizes->count();
+        const int current = sizes->currentIndex();
+        prompts.QueueAnswer(IDOK);
+        EXPECT_FALSE(dialog.AddCustomFormat(4.0f, 6.0f)) << "4 x 6 in is listed";
+        EXPECT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_TRUE(dialog.AddCustomFormat(5.0f, 5.0f));
+        EXPECT_EQ(sizes->count(), builtIn + 1);
+        EXPECT_EQ(sizes->currentIndex(), current) << "a new size is offered, not chosen";
+        auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("DeleteSizeButton"));
+        ASSERT_NE(remove, nullptr);
+        EXPECT_FALSE(remove->isEnabled());
+        dialog.reject();
+    }
+    FullPageSettings stored;
+    LoadFullPageSettings(key, stored);
+    EXPECT_EQ(stored.customFormats, u"5.000000 5.000000") << "closing keeps the sizes";
+    {
+        CPrintDlg dialog;
+        dialog.SetMode(1);
+        dialog.SetSettingsKey(key);
+        dialog.Initialise();
+        QComboBox* sizes = dialog.SizeBox();
+        const int last = sizes->count() - 1;
+        EXPECT_EQ(sizes->itemData(last).toInt(), 7);
+        sizes->setCurrentIndex(last);
+        EXPECT_EQ(dialog.FullPage().nSize, 7);
+        auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("DeleteSizeButton"));
+        ASSERT_TRUE(remove->isEnabled());
+        remove->click();
+        EXPECT_EQ(sizes->count(), last);
+        EXPECT_EQ(sizes->currentIndex(), last - 1);
+        EXPECT_EQ(dialog.FullPage().nSize, sizes->itemData(last - 1).toInt());
+        EXPECT_EQ(dialog.FullPage().customFormats, u"");
+        EXPECT_FALSE(remove->isEnabled());
+        dialog.reject();
+    }
+    LoadFullPageSettings(key, stored);
+    EXPECT_EQ(stored.customFormats, u"");
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\CustomSizeTest");
 }
 
 } // namespace page_settings_pane_test
