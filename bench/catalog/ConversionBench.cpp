@@ -1,14 +1,19 @@
 // Converting a catalogue of schema 1.11 (5,000 assets quick, 100,000 with ORQUIL_BENCH_FULL=1)
 // beside what the same rows cost elsewhere: pgdbf reading the old asset table out as SQL, plus a
 // SQLite bulk insert of as many rows with the same columns.
+// The two cannot do the same work: ours converts every table of the catalogue and rebuilds its
+// indexes, the reference only reads the asset rows out and writes them with two indexes, so it is
+// the least a conversion of these rows costs. Before timing, ours must have converted every asset,
+// pgdbf must have read out every row and SQLite must hold every one.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "catalog/conversion/CDBConverter.h"
 #include "catalog/interface/CDBAssetRec.h"
-#include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/interface/CDBConnection.h"
+#include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
@@ -23,6 +28,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,11 +110,22 @@ const fs::path& OldCatalogue()
     return folder;
 }
 
+/// The live asset rows of the photos (named IMG_...) in the connected catalogue.
+long long PhotosIn(CDBConnection& connection)
+{
+    Data4* data = connection.GetCore().GetTableManager()->GetAssetTable().GetDataHandle();
+    long long photos = 0;
+    for (data->Top(); !data->Eof(); data->Skip())
+        photos += !data->Deleted() && data->Field("NAME").Str().starts_with("IMG_") ? 1 : 0;
+    return photos;
+}
+
 void BM_Convert111_Ours(benchmark::State& state)
 {
     const fs::path old = OldCatalogue();
     const fs::path target = orquil::bench::ScratchFolder("conversion") / "Target";
     InstallCatalogConverters();
+    bool checked = false;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(target);
@@ -122,7 +139,13 @@ void BM_Convert111_Ours(benchmark::State& state)
             break;
         }
         state.PauseTiming();
+        // The first conversion's photos are counted (the folder has an asset row of its own); a run
+        // that lost some stops here, its time unkept.
+        const long long converted = checked ? Assets() : PhotosIn(connection);
         connection.Disconnect();
+        checked = true;
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("assets converted", converted, Assets())))
+            break;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * Assets());
@@ -136,8 +159,14 @@ void BM_Convert111_PgdbfAndSqlite(benchmark::State& state)
         state.SkipWithError("pgdbf is not installed");
         return;
     }
-    orquil::bench::QuietTool pgdbf({"/usr/bin/pgdbf", (old.parent_path() / "Plain.dbf").string()});
+    const std::vector<std::string> args{"/usr/bin/pgdbf", (old.parent_path() / "Plain.dbf").string()};
+    if (!orquil::bench::SidesAgree(
+            state,
+            orquil::bench::CompareCounts("rows pgdbf read out", orquil::bench::ToolLinesWith(args, "IMG_"), Assets())))
+        return;
+    orquil::bench::QuietTool pgdbf(args);
     const fs::path file = orquil::bench::ScratchFolder("conversion") / "assets.sqlite";
+    long long stored = -1;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(file);
@@ -173,7 +202,17 @@ void BM_Convert111_PgdbfAndSqlite(benchmark::State& state)
         }
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (stored < 0) {
+            state.PauseTiming();
+            sqlite3_stmt* count = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM asset", -1, &count, nullptr);
+            stored = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+            sqlite3_finalize(count);
+            state.ResumeTiming();
+        }
         sqlite3_close(db);
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows SQLite holds", stored, Assets())))
+            break;
     }
     state.SetItemsProcessed(state.iterations() * Assets());
 }
