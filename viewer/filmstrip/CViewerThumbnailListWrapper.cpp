@@ -337,6 +337,13 @@ void CViewerThumbnailListWrapper::LayoutCaption()
         m_caption->update();
 }
 
+void CViewerThumbnailListWrapper::SetCaptionText(const QString& text)
+{
+    setWindowTitle(text.isEmpty() ? QStringLiteral("Filmstrip") : text);
+    if (m_caption)
+        m_caption->update();
+}
+
 void CViewerThumbnailListWrapper::PaintCaption(QPainter& painter, const QRect& rect)
 {
     const QPalette& colours = palette();
@@ -348,8 +355,11 @@ void CViewerThumbnailListWrapper::PaintCaption(QPainter& painter, const QRect& r
         painter.fillRect(QRect(rect.width() - m_nPaletteWidth, 0, m_nPaletteWidth, rect.height()),
                          colours.color(QPalette::Button));
     painter.setPen(colours.color(QPalette::ButtonText));
-    painter.drawText(QRect(4, 0, rect.width() - m_nPaletteWidth - 8, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     windowTitle());
+    // The text ends before the previous button: a long hint in a narrow strip is shortened.
+    const int textRight = m_rcPrev.isValid() ? m_rcPrev.left() - 4 : rect.width() - m_nPaletteWidth - 4;
+    const QRect textRect(4, 0, std::max(0, textRight - 4), rect.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, textRect.width()));
     QStyle* style = QApplication::style();
     const bool prev = IsPrevEnabled();
     const bool next = IsNextEnabled();

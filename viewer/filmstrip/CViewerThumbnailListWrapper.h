@@ -64,6 +64,8 @@ public:
     void SyncScrollBar(bool force);
     /// The height the frame docks the bar at.
     int FixedHeight() const;
+    /// The text drawn at the left of the caption (a session's hint); empty brings back the bar's name.
+    void SetCaptionText(const QString& text);
     /// A click on the caption at a point (bar coordinates).
     void OnCaptionClick(QPoint point);
     /// The hover state at a caption point; an outside point clears it.

@@ -15,6 +15,8 @@
 #include "edit/CFilterDlg.h"
 #include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
+#include "edit/EditPanelStrings.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/ColorTargetingControls.h"
@@ -370,6 +372,8 @@ void Viewer::LeaveEditSession()
     }
     SaveSessionLayout();
     ShowEditPanel(false);
+    if (m_wndFilmstrip)
+        m_wndFilmstrip->SetCaptionText(QString());
     m_inEditMode = 0;
     m_inDevelopMode = 0;
     while (m_editBusy > 0)
@@ -719,6 +723,11 @@ void Viewer::ExecuteHostAction(int type, int arg, int)
             m_viewTabs->SetZoom(1, 1);
         break;
     case 8: close(); break;
+    // The session's hint (a text of the language bundle) in the filmstrip's caption.
+    case 20:
+        if (m_wndFilmstrip)
+            m_wndFilmstrip->SetCaptionText(EditPanelText(arg));
+        break;
     // Mode requests the session put off while its tool was busy.
     case 10: OnModeManage(); break;
     case 11: OnModeView(); break;

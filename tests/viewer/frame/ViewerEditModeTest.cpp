@@ -4,6 +4,7 @@
 
 #include "viewer/Viewer.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "edit/EditPanelStrings.h"
 
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
@@ -499,6 +500,19 @@ TEST_F(ViewerEditModeTest, AnOpenToolKeepsTheFilmstripAndItsPaletteAsTheyAre)
     EXPECT_TRUE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
     session->UndoStep(0);
     m_viewer->ExitEditMode(0);
+}
+
+TEST_F(ViewerEditModeTest, TheFilmstripsCaptionAsksForAToolWhileTheSessionRunsAndNotAfter)
+{
+    CViewerThumbnailListWrapper* strip = m_viewer->GetFilmstrip();
+    ASSERT_NE(strip, nullptr);
+    const QString viewCaption = strip->windowTitle();
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_EQ(strip->windowTitle(), EditPanelText(kPanelStatusText));
+    EXPECT_FALSE(strip->windowTitle().isEmpty());
+    m_viewer->ExitEditMode(0);
+    ASSERT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_EQ(strip->windowTitle(), viewCaption);
 }
 
 TEST_F(ViewerEditModeTest, TheUndoAndRedoCommandsStepTheSessionsPictureToo)
