@@ -1006,12 +1006,17 @@ QMenu* CBurnBasketPane::ListMenu()
     view->addSeparator();
     view->addAction(Text(10411), this, [this] { ListCommand(10411); });
     QMenu* sort = menu->addMenu(Text(11004));
-    const int sortColumn = SortColumn();
-    for (int column = 0; column < 3; ++column) {
-        QAction* by = sort->addAction(Text(10465 + static_cast<UINT>(column)), this,
+    // One item for each column the list shows, under the column's title.
+    const int columns = std::min(m_fileList->GetColumnCount(), 10515 - 10465 + 1);
+    for (int column = 0; column < columns; ++column) {
+        std::u16string title;
+        if (!m_fileList->GetColumnTitle(column, title) || title.empty())
+            title = FieldTitle(m_fileList->ColumnTag(column));
+        QAction* by = sort->addAction(Q(title), this,
                                       [this, column] { ListCommand(10465 + static_cast<UINT>(column)); });
+        by->setObjectName(QStringLiteral("sortByColumn"));
         by->setCheckable(true);
-        by->setChecked(column == sortColumn);
+        by->setChecked(m_fileList->ColumnTag(column) == m_fileList->GetSortTag());
     }
     sort->addSeparator();
     const bool descendingNow = SortDescending();
@@ -1023,12 +1028,7 @@ QMenu* CBurnBasketPane::ListMenu()
     }
     sort->addSeparator();
     if (m_pickedSort >= 0) {
-        std::u16string name;
-        if (CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr)
-            handler->GetFieldName(m_pickedSort, name);
-        if (name.empty())
-            name = u"#" + Utf8ToUtf16(std::to_string(m_pickedSort));
-        QAction* picked = sort->addAction(Q(name), this, [this] { ListCommand(10516); });
+        QAction* picked = sort->addAction(Q(FieldTitle(m_pickedSort)), this, [this] { ListCommand(10516); });
         picked->setObjectName(QStringLiteral("pickedSortProperty"));
         picked->setCheckable(true);
         picked->setChecked(m_fileList->GetSortTag() == m_pickedSort);
@@ -1040,6 +1040,16 @@ QMenu* CBurnBasketPane::ListMenu()
     menu->addSeparator();
     menu->addAction(Text(11171), this, [this] { ListCommand(10528); })->setEnabled(m_list->GetItemCount() > 0);
     return menu;
+}
+
+std::u16string CBurnBasketPane::FieldTitle(METADATA_TAG tag) const
+{
+    std::u16string name;
+    if (CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr)
+        handler->GetFieldName(tag, name);
+    if (name.empty())
+        name = u"#" + Utf8ToUtf16(std::to_string(tag));
+    return name;
 }
 
 void CBurnBasketPane::ListCommand(UINT id)

@@ -241,6 +241,8 @@ public:
     /// Sorts by a field: a change of field starts ascending.
     void SortByField(METADATA_TAG tag);
     int SortColumn() const;
+    /// The field's name in menus, its number where no name is at hand.
+    std::u16string FieldTitle(METADATA_TAG tag) const;
     bool SortDescending() const;
     /// Sets the direction and sorts again; the basket's own order is dropped.
     void SetSortDescending(bool descending);

@@ -1712,6 +1712,24 @@ TEST_F(BurnPane, TheListsPickersChooseColumnsTilesAndTheSortProperty)
     pane.ListCommand(10410);
     EXPECT_EQ(pane.FileList()->GetColumnCount(), 2) << "the chosen columns are shown";
     EXPECT_EQ(pane.FileListWindow()->GetColumnCount(), 2);
+    {
+        // The Sort By menu offers the columns shown, under their titles.
+        QMenu* menu = pane.ListMenu();
+        const QList<QAction*> byColumn = menu->findChildren<QAction*>(QStringLiteral("sortByColumn"));
+        std::vector<QString> titles;
+        for (QAction* action : byColumn)
+            titles.push_back(action->text());
+        std::u16string name;
+        ASSERT_TRUE(pane.FileList()->GetColumnTitle(0, name));
+        // Field 10 has no name without a metadata handler: its number stands in.
+        EXPECT_EQ(titles, (std::vector<QString>{QString::fromStdU16String(name), QStringLiteral("#10")}));
+        ASSERT_EQ(byColumn.size(), 2);
+        EXPECT_TRUE(byColumn[0]->isChecked());
+        byColumn[1]->trigger();
+        delete menu;
+        EXPECT_EQ(pane.FileList()->GetSortTag(), 10);
+        pane.SortBy(0);
+    }
 
     // A cancelled sort picker changes nothing; a chosen property sorts the rows.
     confirm = false;
