@@ -12,6 +12,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
@@ -358,14 +359,19 @@ template <class Bind> void RunSqlite(benchmark::State& state, const char* sql, B
         return;
     }
     static std::int64_t n = 0;
+    long long changed = 0;
     for (auto _ : state) {
         bind(statement, std::int64_t(Pick(n)) + 1, n);
         if (sqlite3_step(statement) != SQLITE_DONE)
             state.SkipWithError("the change failed");
+        changed += sqlite3_changes(db);
         sqlite3_reset(statement);
         ++n;
     }
     sqlite3_finalize(statement);
+    // Each change must have met its asset's row, as each of ours is read back from the catalogue.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows SQLite changed", changed,
+                                                                  static_cast<long long>(state.iterations())));
     state.counters["assets"] = double(Assets());
 }
 
