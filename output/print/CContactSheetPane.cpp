@@ -31,7 +31,6 @@ namespace orquil::print {
 
 namespace {
 
-constexpr UINT IDS_DEFAULT_PRESET = 13481;
 constexpr UINT IDS_THICKNESS_ACROSS = 13215;
 constexpr UINT IDS_THICKNESS_DOWN = 13216;
 constexpr UINT IDS_PRESET_NAME_NEEDED = 13225;
@@ -150,7 +149,7 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     }
     connect(m_presets, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
-            SelectPreset(index == 0 ? u"Default" : m_presets->itemText(index).toStdU16String());
+            SelectPreset(m_presets->itemText(index).toStdU16String());
     });
     connect(m_saveAs, &QPushButton::clicked, this, [this] {
         bool ok = false;
@@ -165,12 +164,13 @@ void CContactSheetPane::FillPresets(const std::u16string& selected)
 {
     m_loading = true;
     m_presets->clear();
-    m_presets->addItem(PrintText(IDS_DEFAULT_PRESET, "Default"));
+    // "Default" holds the current settings and is never offered as a preset of its own.
     for (const std::u16string& name : PresetNames())
         m_presets->addItem(QString::fromStdU16String(name));
-    const int index = selected.empty() ? 0 : m_presets->findText(QString::fromStdU16String(selected));
-    m_presets->setCurrentIndex(std::max(0, index));
-    m_delete->setEnabled(m_presets->currentIndex() > 0);
+    const int index = selected.empty() ? -1 : m_presets->findText(QString::fromStdU16String(selected));
+    m_presets->setCurrentIndex(index);
+    m_presets->setEnabled(m_presets->count() > 0);
+    m_delete->setEnabled(m_presets->currentIndex() >= 0);
     m_loading = false;
 }
 
@@ -363,7 +363,7 @@ bool CContactSheetPane::SavePresetCommand(const std::u16string& name)
 
 bool CContactSheetPane::DeletePresetCommand()
 {
-    if (m_presets->currentIndex() <= 0)
+    if (m_presets->currentIndex() < 0)
         return false;
     const std::u16string name = m_presets->currentText().toStdU16String();
     if (Ask(IDS_PRESET_DELETE, IDS_PRESET_DELETE_CAPTION, "Delete the preset %1?", name, MB_YESNO | MB_ICONQUESTION) !=
@@ -388,6 +388,13 @@ bool CContactSheetPane::DeletePreset(const std::u16string& name)
     if (orquil::text::EqualsNoCase(m_dialog.ContactSheet().strPresetName, name))
         m_dialog.ContactSheet().strPresetName.clear();
     FillPresets(m_dialog.ContactSheet().strPresetName);
+    // The first preset left is shown chosen, without its values being applied.
+    if (m_presets->currentIndex() < 0 && m_presets->count() > 0) {
+        m_loading = true;
+        m_presets->setCurrentIndex(0);
+        m_delete->setEnabled(true);
+        m_loading = false;
+    }
     return true;
 }
 

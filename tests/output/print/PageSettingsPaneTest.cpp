@@ -893,4 +893,39 @@ TEST(CustomSizes, AddedSizesAreOfferedKeptOnCloseAndDeleted)
     RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\CustomSizeTest");
 }
 
+// "Default" holds the current settings and is never listed; an empty list is greyed, and deleting
+// a preset shows the first one left without applying it.
+TEST(SheetPresets, DefaultIsNeverListedAndDeletingShowsTheFirstLeft)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\SheetPresetListTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetListTest");
+    CPrintDlg dialog;
+    dialog.SetMode(2);
+    dialog.SetSettingsKey(key);
+    dialog.Initialise();
+    CContactSheetPane* pane = dialog.SheetPane();
+    ASSERT_NE(pane, nullptr);
+    QComboBox* list = pane->PresetList();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(list->isEnabled()) << "no presets yet";
+    dialog.ContactSheet().thumbColumns = 2;
+    ASSERT_TRUE(pane->SavePresetAs(u"Beach"));
+    dialog.ContactSheet().thumbColumns = 6;
+    ASSERT_TRUE(pane->SavePresetAs(u"Holiday"));
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_NE(list->itemText(i).compare(QStringLiteral("Default"), Qt::CaseInsensitive), 0);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(list->currentText(), QStringLiteral("Holiday"));
+    EXPECT_TRUE(pane->DeletePreset(u"Holiday"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Beach"));
+    EXPECT_EQ(dialog.ContactSheet().thumbColumns, 6) << "the first one left is not applied";
+    EXPECT_TRUE(pane->DeletePreset(u"Beach"));
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(list->isEnabled());
+    dialog.reject();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetListTest");
+}
+
 } // namespace page_settings_pane_test
