@@ -223,8 +223,17 @@ OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
             item.Name = QString::fromStdU16String(path.substr(path.find_last_of(u"/\\") + 1));
             return item;
         };
-        COnlineCollisionDlg dialog(frame, side(existing), side(incoming));
-        return dialog.DoModal();
+        int answer = 0;
+        const auto ask = [&] {
+            COnlineCollisionDlg dialog(frame, side(existing), side(incoming));
+            answer = dialog.DoModal();
+        };
+        // Folder sync asks from the worker of its progress dialog, whose loop the window thread runs.
+        if (QThread::currentThread() == frame->thread())
+            ask();
+        else
+            QMetaObject::invokeMethod(frame, ask, Qt::BlockingQueuedConnection);
+        return answer;
     };
     prompts.waitBehindProgress = [frame](const OnlineProgressDialog& look, const auto& worker) {
         // The manager waits on transfer and request threads too: there only the wait itself runs.

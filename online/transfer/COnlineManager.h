@@ -346,7 +346,13 @@ public:
         int uploadType = 3;
         int previousUploadType = 0;
     };
-    bool SyncFolderPair(const SyncDefinition& definition, const std::atomic<bool>* quit);
+    bool SyncFolderPair(const SyncDefinition& definition, const std::function<bool()>& quitRequested);
+    /// Whether uploads waiting or on their way come from the pair's local folder or go into its
+    /// online folder.
+    bool IsSyncPairBusy(const SyncDefinition& definition) const;
+    /// The pairs, each in turn, behind the progress dialog (316) whose Cancel stops the run; false
+    /// at once, with nothing started, when any pair is busy, and when any pair failed.
+    bool SyncFolders(const std::vector<SyncDefinition>& definitions);
     /// The sync list's records, each a pair that the local side leads; the runner of its dialogs.
     bool RunSyncRecords(const std::vector<SyncFolderRec>& records);
 
@@ -364,6 +370,8 @@ private:
     /// for the service at its new place.
     bool IsMovedPathTooLong(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination) const;
     std::vector<OnlineNodePtr> NodesOf(const CDirRefTable& items);
+    /// The online folder of a pair: the account's root, then the pair's folder.
+    std::u16string SyncOnlinePath(const SyncDefinition& definition) const;
 };
 
 class COnlineTransferController : public virtual COnlineContextHolder {

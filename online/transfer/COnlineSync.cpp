@@ -1,5 +1,6 @@
 #include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr std::uint64_t kOneSecond = 10'000'000;
+constexpr UINT kSyncProgressText = 316;
+constexpr UINT kSyncProgressCaption = 315;
 constexpr int kMaxSyncDepth = 64;
 
 struct SyncItem {
@@ -74,24 +77,74 @@ bool ListLocal(const COnlineTransferController& transfers, const std::filesystem
 
 } // namespace
 
-bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, const std::atomic<bool>* quit)
+std::u16string COnlineFileOperations::SyncOnlinePath(const SyncDefinition& definition) const
+{
+    const OnlineNodePtr root = m_context->tree.GetRoot();
+    std::u16string onlinePath = root ? root->GetPath() : std::u16string();
+    if (definition.onlineFolder.empty() || definition.onlineFolder.front() != u'/')
+        onlinePath += u'/';
+    onlinePath += definition.onlineFolder;
+    while (onlinePath.size() > 1 && onlinePath.back() == u'/')
+        onlinePath.pop_back();
+    return onlinePath;
+}
+
+bool COnlineFileOperations::IsSyncPairBusy(const SyncDefinition& definition) const
+{
+    COnlineTransferController* transfers = m_context->transferController;
+    if (!transfers)
+        return false;
+    // A path is in the pair when it is one of its folders or lies below one (case as written).
+    const auto within = [](const std::u16string& path, std::u16string folder) {
+        while (folder.size() > 1 && folder.back() == u'/')
+            folder.pop_back();
+        return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == u'/');
+    };
+    const std::u16string onlinePath = SyncOnlinePath(definition);
+    for (const TransferItem& item : transfers->GetUploadList().Snapshot()) {
+        if (item.state != TRANSFER_ITEM_WAITING && item.state != TRANSFER_ITEM_RUNNING)
+            continue;
+        if (within(item.sourcePath.Str(), definition.localFolder) || within(TreePath(item.destinationPath), onlinePath))
+            return true;
+    }
+    return false;
+}
+
+bool COnlineFileOperations::SyncFolders(const std::vector<SyncDefinition>& definitions)
+{
+    // Uploads of a pair still on their way would be sent a second time: the run is refused.
+    for (const SyncDefinition& definition : definitions)
+        if (IsSyncPairBusy(definition))
+            return false;
+    const auto run = [&](const std::function<bool()>& quitRequested) {
+        bool result = true;
+        for (const SyncDefinition& definition : definitions)
+            result = SyncFolderPair(definition, quitRequested) && result;
+        return result;
+    };
+    if (!m_prompts.waitBehindProgress)
+        return run({});
+    // The comparing and the starting of the transfers run on the dialog's worker; its Cancel stops
+    // the pair between two batches.
+    bool result = false;
+    m_prompts.waitBehindProgress({kSyncProgressText, kSyncProgressCaption},
+                                 [&](const OnlineProgress& progress) { result = run(progress.quitRequested); });
+    return result;
+}
+
+bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, const std::function<bool()>& quitRequested)
 {
     COnlineContext* context = m_context;
     COnlineFolderLoader* loader = context->folderLoader;
     COnlineTransferController* transfers = context->transferController;
     if (context->signedIn.load() == 0 || !loader || !transfers || definition.direction < 1 || definition.direction > 3)
         return false;
-    auto quitting = [&] { return quit && quit->load(); };
+    auto quitting = [&] { return quitRequested && quitRequested(); };
     std::error_code error;
     const std::filesystem::path localRoot(CString(definition.localFolder).ToUtf8());
     if (!std::filesystem::is_directory(localRoot, error))
         return false;
-    std::u16string onlinePath = context->tree.GetRoot()->GetPath();
-    if (definition.onlineFolder.empty() || definition.onlineFolder.front() != u'/')
-        onlinePath += u'/';
-    onlinePath += definition.onlineFolder;
-    while (onlinePath.size() > 1 && onlinePath.back() == u'/')
-        onlinePath.pop_back();
+    const std::u16string onlinePath = SyncOnlinePath(definition);
 
     const bool addJpg = definition.direction == 1 &&
                         (definition.uploadType == 3 || definition.uploadType == 4 || definition.uploadType == 5);
@@ -234,7 +287,7 @@ bool COnlineFileOperations::RunSyncRecords(const std::vector<SyncFolderRec>& rec
         if (COnlineOptions* online = guard.Lock())
             optionType = static_cast<int>(online->OnlineUploadType2);
     }
-    bool result = true;
+    std::vector<SyncDefinition> definitions;
     for (const SyncFolderRec& record : records) {
         SyncDefinition definition;
         definition.localFolder = record.LocalPath;
@@ -242,7 +295,7 @@ bool COnlineFileOperations::RunSyncRecords(const std::vector<SyncFolderRec>& rec
         definition.direction = 1;
         definition.uploadType = record.SyncMode != 0 ? record.SyncMode : optionType;
         definition.previousUploadType = record.LastSyncMode;
-        result = SyncFolderPair(definition, nullptr) && result;
+        definitions.push_back(std::move(definition));
     }
-    return result;
+    return SyncFolders(definitions);
 }

@@ -2194,7 +2194,7 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
     std::atomic<bool> quit{true};
     pair.onlineFolder = u"Sync";
     m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
-    EXPECT_FALSE(m_manager->SyncFolderPair(pair, &quit));
+    EXPECT_FALSE(m_manager->SyncFolderPair(pair, [&] { return quit.load(); }));
     EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
 }
 
@@ -2221,6 +2221,68 @@ TEST_F(OnlineListingTest, SyncSendsWhatAnUploadSendsUnderTheNamesFilesTakeOnline
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].sourcePath.Str(), CString::FromUtf8((local.path() / "raw.cr3").string()).Str());
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+}
+
+// The sync list's run compares and starts its transfers behind its progress dialog, whose Cancel
+// starts nothing more; a pair whose uploads are still waiting or on their way runs nothing at all,
+// for they would go a second time.
+TEST_F(OnlineListingTest, SyncRunsBehindItsDialogAndABusyPairRunsNothing)
+{
+    const std::string sync = "<folder-list>" + Folder("Sync", 5) + "</folder-list><asset-list></asset-list>";
+    const std::string empty = "<folder-list></folder-list><asset-list></asset-list>";
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 40, 30));
+    SyncFolderRec record;
+    record.LocalPath = CString::FromUtf8(local.path().string()).Str();
+    record.OnlinePath = u"Sync";
+    record.SyncMode = 1;
+
+    struct Case {
+        const char* name;
+        bool busy, cancel;
+        bool result;
+        std::vector<UINT> shown;
+        int uploads;
+    } const cases[] = {
+        {"busy", true, false, false, {}, 0},
+        {"cancelled", false, true, false, {316}, 0},
+        {"run", false, false, true, {316}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager->GetDataTree().ClearBelowRoot();
+        m_manager->GetDataTree().GetRoot()->SubfolderState = 0;
+        m_manager->GetDataTree().GetRoot()->FileState = 0;
+        m_service->Script("[" + Rule(sync) + "," + Rule(empty, 20) + "]");
+        m_manager->GetUploadList().Clear();
+        if (c.busy) {
+            TransferItem waiting;
+            waiting.itemId = 1;
+            waiting.state = TRANSFER_ITEM_WAITING;
+            waiting.sourcePath = CString::FromUtf8((local.path() / "a.jpg").string());
+            waiting.destinationPath = CString(m_manager->GetDataTree().GetRoot()->GetPath() + u"/Sync/a.jpg");
+            m_manager->GetUploadList().Add(waiting);
+        }
+        std::vector<UINT> shown;
+        OnlineManagerPrompts prompts;
+        prompts.waitBehindProgress = [&](const OnlineProgressDialog& dialog, const auto& worker) {
+            if (dialog.textId == 316) {
+                EXPECT_EQ(dialog.captionId, 315u);
+                shown.push_back(dialog.textId);
+            }
+            worker({[&] { return c.cancel && dialog.textId == 316; }});
+        };
+        m_manager->SetPrompts(std::move(prompts));
+        const int requestsBefore = static_cast<int>(m_service->Log().size());
+        const int uploadsBefore = Requests("CreateUpload");
+        EXPECT_EQ(m_manager->RunSyncRecords({record}), c.result);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Requests("CreateUpload") - uploadsBefore, c.uploads);
+        if (c.busy)
+            EXPECT_EQ(static_cast<int>(m_service->Log().size()), requestsBefore) << "nothing was asked of the service";
+    }
+    m_manager->SetPrompts({});
 }
 
 // What is new online lands in the local folder of the same name as it is written on the disk,
