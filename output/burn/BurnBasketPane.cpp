@@ -598,9 +598,11 @@ void CBurnBasketPane::BuildWidgets()
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QTreeWidgetItem* item = m_tree->itemAt(at);
-        if (item)
-            TreeMenu(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()))
-                ->popup(m_tree->viewport()->mapToGlobal(at));
+        QMenu* menu = TreeMenu(item ? static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr);
+        if (menu->isEmpty())
+            delete menu;
+        else
+            menu->popup(m_tree->viewport()->mapToGlobal(at));
     });
     m_tree->viewport()->installEventFilter(this);
     splitter->SetPane(0, m_treeWrapper);
@@ -918,22 +920,33 @@ QMenu* CBurnBasketPane::TreeMenu(CBurnFolder* folder)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (!folder)
+    const bool anyFolder = m_controller.GetRoot() && m_controller.GetRoot()->GetFirstSubfolder();
+    // Removing every folder is offered over the root and over empty space only: over a folder it
+    // would read as removing that folder's subfolders.
+    const auto addRemoveAll = [this, menu] {
+        menu->addAction(Text(11172), this, [this] { m_controller.RemoveAllSubfolders(); });
+    };
+    if (!folder) {
+        if (anyFolder)
+            addRemoveAll();
         return menu;
+    }
     const bool root = !folder->GetParentFolder();
     menu->addAction(Text(3881), this, [this, folder] {
         if (QTreeWidgetItem* item = ItemOf(folder))
             item->setExpanded(true);
         m_controller.NewFolder(folder);
     });
-    menu->addAction(Text(3882), this, [this, folder] { m_controller.RemoveFolderCommand(folder); })->setEnabled(!root);
+    if (!root)
+        menu->addAction(Text(3882), this, [this, folder] { m_controller.RemoveFolderCommand(folder); });
     menu->addAction(Text(3883), this, [this, folder] {
         if (QTreeWidgetItem* item = ItemOf(folder))
             m_tree->editItem(item, 0);
     });
-    menu->addSeparator();
-    menu->addAction(Text(11172), this, [this] { m_controller.RemoveAllSubfolders(); })
-        ->setEnabled(m_controller.GetRoot() && m_controller.GetRoot()->GetFirstSubfolder());
+    if (root && anyFolder) {
+        menu->addSeparator();
+        addRemoveAll();
+    }
     return menu;
 }
 

@@ -1538,6 +1538,20 @@ TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
     };
 
     EXPECT_FALSE(enabled(pane.TreeMenu(root), 3882)) << "the root stays";
+    {
+        // The root, a folder and the empty space below the folders each offer their own commands.
+        const auto offered = [](QMenu* menu) {
+            std::vector<QString> texts;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    texts.push_back(action->text());
+            delete menu;
+            return texts;
+        };
+        EXPECT_EQ(offered(pane.TreeMenu(root)), (std::vector<QString>{Text(3881), Text(3883), Text(11172)}));
+        EXPECT_EQ(offered(pane.TreeMenu(trip)), (std::vector<QString>{Text(3881), Text(3882), Text(3883)}));
+        EXPECT_EQ(offered(pane.TreeMenu(nullptr)), (std::vector<QString>{Text(11172)}));
+    }
     trigger(pane.TreeMenu(trip), 3881);
     ASSERT_TRUE(trip->GetFirstSubfolder()) << "a new folder inside the folder";
     trigger(pane.TreeMenu(trip), 3882);
@@ -1546,6 +1560,7 @@ TEST_F(BurnPane, TheContextMenusCarryTheTreeAndListCommands)
     EXPECT_FALSE(root->GetFirstSubfolder()) << "every folder goes";
     EXPECT_EQ(root->GetFiles().size(), 1u) << "the root's files stay";
     EXPECT_FALSE(enabled(pane.TreeMenu(root), 11172));
+    EXPECT_TRUE(pane.TreeMenu(nullptr)->isEmpty()) << "no folders: no menu over the empty space";
 
     trigger(pane.ListMenu(), 3881);
     ASSERT_EQ(RowCount(pane), 2) << "a new folder in the folder shown";
