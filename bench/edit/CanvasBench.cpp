@@ -3,8 +3,12 @@
 // vips_gamma at 1:1); one recomposition of a 1000 × 1000 overlay over the picture against
 // vips_composite2; and the variable blur at its largest radius on 8 and 16 bits a channel against
 // vips_gaussblur of the same spread.
+// The recomposition is checked once before timing: ours' canvas against libvips's composite within a
+// step of rounding. libvips is handed the picture's rows as they lie in memory (bottom row first), so
+// it places the overlay at the mirrored row, and the watermark's mask as the overlay's alpha at 60 %.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "edit/canvas/CLayerManager.h"
 #include "edit/canvas/CLayerView.h"
 #include "edit/canvas/LayerContent.h"
@@ -21,6 +25,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +172,95 @@ OverlayCase Overlay(const benchmark::State& state, SIZE picture)
     return OverlayCase{SIZE{picture.cx / 6, picture.cx / 6}, POINT{picture.cx / 3, picture.cy / 3}, false};
 }
 
+// Ours blends in integers, libvips in floats: a step of rounding apart.
+constexpr int kCompositeStep = 1;
+constexpr double kCompositePsnr = 50.0;
+
+/// The overlay's pixels: one grey.
+CDIBPtr OverlayImage(const OverlayCase& c)
+{
+    CDIBPtr image = CDIBFactory::Acquire()->GetDIB(c.size.cx, c.size.cy, 24);
+    std::memset(image->GetBits(), 200, image->GetImageSize());
+    return image;
+}
+
+/// The watermark's mask: every fourth row transparent, as a mark with a keyed background.
+CDIBPtr OverlayMask(const OverlayCase& c)
+{
+    CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(c.size.cx, c.size.cy);
+    for (int y = 0; y < c.size.cy; ++y)
+        std::memset(mask->GetScanLine(y), y % 4 == 0 ? 0 : 255, static_cast<std::size_t>(c.size.cx));
+    return mask;
+}
+
+/// libvips's composite of the overlay at 60 % (through the mask where there is one); 0 when it worked.
+int VipsComposite(const OverlayCase& c, const CDIBPtr& overlayImage, const CDIBPtr& mask, VipsImage** out)
+{
+    const SIZE picture = PictureSize();
+    VipsImage* base = Wrap(Photo(24), 1);
+    VipsImage* layer = Wrap(overlayImage, 1);
+    VipsImage* alpha = nullptr;
+    int failed = 0;
+    if (mask.IsValid()) {
+        VipsImage* grey = vips_image_new_from_memory(mask->GetBits(), mask->GetImageSize(), mask->GetWidth(),
+                                                     mask->GetHeight(), 1, VIPS_FORMAT_UCHAR);
+        VipsImage* scaled = nullptr;
+        failed = vips_linear1(grey, &scaled, 0.6, 0.0, "uchar", TRUE, nullptr);
+        if (!failed) {
+            failed = vips_bandjoin2(layer, scaled, &alpha, nullptr);
+            g_object_unref(scaled);
+        }
+        g_object_unref(grey);
+    } else {
+        failed = vips_bandjoin_const1(layer, &alpha, 153.0, nullptr);
+    }
+    if (!failed) {
+        // Rows counted from the bottom, as the bits lie.
+        const int y = static_cast<int>(picture.cy - c.at.y - c.size.cy);
+        failed = vips_composite2(base, alpha, out, VIPS_BLEND_MODE_OVER, "x", static_cast<int>(c.at.x), "y", y,
+                                 nullptr);
+        g_object_unref(alpha);
+    }
+    g_object_unref(layer);
+    g_object_unref(base);
+    return failed;
+}
+
+/// Why ours' canvas differs from libvips's composite; empty when they agree within a step.
+std::string CompositeDifference(const CDIBPtr& canvas, const OverlayCase& c, const CDIBPtr& overlayImage,
+                                const CDIBPtr& mask)
+{
+    const SIZE picture = PictureSize();
+    if (!canvas.IsValid() || canvas->GetBitCount() != 24)
+        return "the sides differ: ours has no 24-bit canvas";
+    std::string difference = orquil::bench::CompareSizes("canvas", canvas->GetWidth(), canvas->GetHeight(),
+                                                         picture.cx, picture.cy);
+    if (!difference.empty())
+        return difference;
+    VipsImage* out = nullptr;
+    if (VipsComposite(c, overlayImage, mask, &out))
+        return "libvips failed";
+    VipsImage* rgb = nullptr;
+    vips_extract_band(out, &rgb, 0, "n", 3, nullptr);
+    VipsImage* bytes = nullptr;
+    vips_cast(rgb, &bytes, VIPS_FORMAT_UCHAR, nullptr);
+    std::size_t length = 0;
+    auto* theirs = static_cast<std::uint8_t*>(vips_image_write_to_memory(bytes, &length));
+    g_object_unref(bytes);
+    g_object_unref(rgb);
+    g_object_unref(out);
+    const std::size_t row = static_cast<std::size_t>(picture.cx) * 3;
+    std::vector<std::uint8_t> a, b;
+    for (int y = 0; y < picture.cy; ++y) {
+        const std::uint8_t* mine = canvas->GetBits() + canvas->GetStride() * static_cast<std::size_t>(y);
+        a.insert(a.end(), mine, mine + row);
+        b.insert(b.end(), theirs + row * y, theirs + row * (y + 1));
+    }
+    g_free(theirs);
+    return orquil::bench::ComparePictures("recomposed picture", orquil::bench::MeasurePixels(a.data(), b.data(), a.size()),
+                                          kCompositeStep, kCompositePsnr);
+}
+
 void CompositeOurs(benchmark::State& state)
 {
     EnsureApplication();
@@ -174,18 +269,19 @@ void CompositeOurs(benchmark::State& state)
     CLayerManager manager(nullptr);
     manager.CreateCanvas(picture.cx, picture.cy);
     manager.AddLayer(new CImageLayerContent(Photo(24), CDIBPtr()), nullptr, TRUE);
-    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(c.size.cx, c.size.cy, 24);
-    std::memset(overlayImage->GetBits(), 200, overlayImage->GetImageSize());
-    CDIBPtr mask;
-    if (c.masked) {
-        // Every fourth row transparent, as a mark with a keyed background.
-        mask = CDIBFactory::Acquire()->GetGreyDIB(c.size.cx, c.size.cy);
-        for (int y = 0; y < c.size.cy; ++y)
-            std::memset(mask->GetScanLine(y), y % 4 == 0 ? 0 : 255, static_cast<std::size_t>(c.size.cx));
-    }
+    const CDIBPtr overlayImage = OverlayImage(c);
+    const CDIBPtr mask = c.masked ? OverlayMask(c) : CDIBPtr();
     CLayer* overlay = manager.AddLayer(new CImageLayerContent(overlayImage, mask), nullptr, TRUE);
     overlay->SetOpacity(60, TRUE);
     overlay->SetPosition(c.at);
+    {
+        InitVips();
+        const RECT all{0, 0, picture.cx, picture.cy};
+        manager.InvalidateArea(&all);
+        manager.UpdateComposite();
+        if (!orquil::bench::SidesAgree(state, CompositeDifference(manager.GetCanvas(), c, overlayImage, mask)))
+            return;
+    }
     for (auto _ : state) {
         const RECT all{0, 0, picture.cx, picture.cy};
         manager.InvalidateArea(&all);
@@ -199,22 +295,12 @@ void CompositeVips(benchmark::State& state)
     InitVips();
     const SIZE picture = PictureSize();
     const OverlayCase c = Overlay(state, picture);
-    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(c.size.cx, c.size.cy, 24);
-    std::memset(overlayImage->GetBits(), 200, overlayImage->GetImageSize());
+    const CDIBPtr overlayImage = OverlayImage(c);
+    const CDIBPtr mask = c.masked ? OverlayMask(c) : CDIBPtr();
     for (auto _ : state) {
-        VipsImage* base = Wrap(Photo(24), 1);
-        VipsImage* layer = Wrap(overlayImage, 1);
-        VipsImage* alpha = nullptr;
         VipsImage* out = nullptr;
-        int failed = vips_bandjoin_const1(layer, &alpha, 153.0, nullptr);
-        if (!failed) {
-            failed = vips_composite2(base, alpha, &out, VIPS_BLEND_MODE_OVER, "x", static_cast<int>(c.at.x), "y",
-                                     static_cast<int>(c.at.y), nullptr);
-            g_object_unref(alpha);
-        }
+        const int failed = VipsComposite(c, overlayImage, mask, &out);
         Finish(state, failed, out);
-        g_object_unref(layer);
-        g_object_unref(base);
     }
 }
 
