@@ -1179,6 +1179,7 @@ void CImportDialog::OnPresetSelected(int index)
 void CImportDialog::ResetToDefaults()
 {
     m_applyingPreset = true;
+    m_appliedSubfolder = {};
     m_backupFlag->setChecked(false);
     m_subfolderFlag->setChecked(false);
     m_renameFlag->setChecked(false);
@@ -1242,11 +1243,17 @@ void CImportDialog::ApplyPreset(const ImportSettings& preset)
     m_renameFlag->setChecked(preset.renameFlag);
     m_rotate->setChecked(preset.autoRotate);
     m_delete->setChecked(preset.deleteSources && m_session->sourceKind != kImportSourceOptical);
-    const int mode = m_subfolderMode->findData(static_cast<uint>(preset.subfolderMode));
-    m_subfolderMode->setCurrentIndex(mode >= 0 ? mode : 0);
-    m_subfolderFlag->setChecked(preset.subfolderFlag);
-    if (!preset.subfolderText.empty())
-        m_subfolderText->setEditText(QString::fromStdU16String(preset.subfolderText));
+    m_appliedSubfolder = {true, preset.subfolderFlag, preset.subfolderMode, preset.subfolderText};
+    if (preset.subfolderMode == kSubfolderBySource && m_session->sourceKind == kImportSourceDevice) {
+        // A camera has no folders of its own to follow: no subfolder, the mode left as it is.
+        m_subfolderFlag->setChecked(false);
+    } else {
+        const int mode = m_subfolderMode->findData(static_cast<uint>(preset.subfolderMode));
+        m_subfolderMode->setCurrentIndex(mode >= 0 ? mode : 0);
+        m_subfolderFlag->setChecked(preset.subfolderFlag);
+        if (!preset.subfolderText.empty())
+            m_subfolderText->setEditText(QString::fromStdU16String(preset.subfolderText));
+    }
     const int rename = m_rename->findData(QString::fromStdU16String(preset.templateName));
     if (rename >= 0)
         m_rename->setCurrentIndex(rename);
@@ -1549,6 +1556,13 @@ bool CImportDialog::StartImport()
     const std::u16string kept = shown != nullptr && !shown->name.empty() && shown->IsEqual(*last, true)
                                     ? shown->name
                                     : std::u16string();
+    // A camera import could not follow the source's folders, but what is used next keeps them.
+    if (m_session->sourceKind == kImportSourceDevice && !last->subfolderFlag && m_appliedSubfolder.applied &&
+        m_appliedSubfolder.mode == kSubfolderBySource) {
+        last->subfolderFlag = m_appliedSubfolder.flag;
+        last->subfolderMode = m_appliedSubfolder.mode;
+        last->subfolderText = m_appliedSubfolder.text;
+    }
     m_presets.RemoveUnnamed();
     if (!kept.empty()) {
         const int index = m_presets.FindByName(kept);

@@ -175,6 +175,14 @@ private:
     bool m_applyingPreset = false;
     /// The preset combo's entry shown before the current change.
     int m_shownPreset = 0;
+    /// The subfolder choice of the preset last applied: a camera cannot use mode 5 (the source's
+    /// folders), but its last used record keeps it.
+    struct AppliedSubfolder {
+        bool applied = false;
+        bool flag = false;
+        std::uint16_t mode = 0;
+        std::u16string text;
+    } m_appliedSubfolder;
     int m_taskId = -1;
     CImportSmallDlg* m_statusWindow = nullptr;
     CImportSettings m_presets;

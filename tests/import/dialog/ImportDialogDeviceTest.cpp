@@ -4,6 +4,8 @@
 #include "core/ThreadLib.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/CDeviceFileList.h"
+#include "import/ImportPresets.h"
+#include "core/ShellItemList.h"
 #include "import/dialog/CImportDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "platform/base/Text.h"
@@ -117,6 +119,68 @@ TEST(ImportDialogDevice, ACamerasFilesAreGroupedCheckedAndImported)
     window->close();
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return window.isNull(); }));
     engine.reset();
+}
+
+TEST(ImportDialogDevice, APresetThatFollowsTheSourcesFoldersLeavesACameraWithoutASubfolderAndKeepsItsMode)
+{
+    orquil::test::LoadImportStrings();
+    orquil::test::EnsureApplication();
+    ThreadLib::Initialize(31, 0);
+    orquil::test::ScratchFolder scratch("import-dialog-device-preset");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService promptScope(&prompts);
+    auto engine = std::make_unique<CBackgroundEngine>();
+    orquil::test::RecordingHost host;
+    ImportDialogContext context;
+    context.keyPath = u"Software\\ImportDialogDevicePresetTest";
+    context.engine = engine.get();
+    context.host = &host;
+    RegDeleteTreeW(HKEY_CURRENT_USER, context.keyPath.c_str());
+    fs::create_directories(scratch.Path() / "pictures");
+    {
+        // A preset made on a card: a subfolder per folder of the source (mode 5).
+        CImportSettings presets;
+        presets.Init(HKEY_CURRENT_USER, context.keyPath);
+        auto preset = std::make_unique<ImportSettings>();
+        preset->name = u"As on the card";
+        preset->destination = PathToPidl(scratch.U16("pictures"), nullptr);
+        preset->subfolderFlag = true;
+        preset->subfolderMode = 5;
+        preset->isDefault = true;
+        presets.Add(std::move(preset));
+        ASSERT_TRUE(presets.Save());
+    }
+    auto camera = std::make_shared<PictureCamera>();
+    auto session = std::make_shared<CImportSession>(u"Camera", kImportSourceDevice);
+    session->SetFileList(std::make_unique<CDeviceFileList>(session.get(), camera));
+    QPointer<CImportSmallDlg> window;
+    {
+        CImportDialog dialog(session, context);
+        EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("As on the card"));
+        // No subfolder of a mode the camera does not offer, which would stop the import.
+        EXPECT_FALSE(dialog.SubfolderCheck()->isChecked());
+        ASSERT_TRUE(dialog.StartImport());
+        EXPECT_TRUE(prompts.Questions().empty());
+        window = dialog.GetStatusWindow();
+    }
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window && window->IsFinished(); }));
+    EXPECT_EQ(orquil::test::FilesBelow(scratch.Path() / "pictures"),
+              (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+    window->close();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window.isNull(); }));
+    // The last used record still follows the source's folders for the next card.
+    CImportSettings stored;
+    stored.Init(HKEY_CURRENT_USER, context.keyPath);
+    stored.Load();
+    const ImportSettings* last = nullptr;
+    for (int index = 0; index < stored.GetCount(); ++index)
+        if (stored.GetAt(index)->name.empty())
+            last = dynamic_cast<const ImportSettings*>(stored.GetAt(index));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->subfolderMode, 5u);
+    EXPECT_TRUE(last->subfolderFlag);
+    engine.reset();
+    RegDeleteTreeW(HKEY_CURRENT_USER, context.keyPath.c_str());
 }
 
 } // namespace
