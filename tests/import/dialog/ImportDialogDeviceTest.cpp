@@ -79,20 +79,36 @@ public:
     std::set<std::string> deleted;
 };
 
-TEST(ImportDialogDevice, ACamerasFilesAreGroupedCheckedAndImported)
-{
-    orquil::test::LoadImportStrings();
-    orquil::test::EnsureApplication();
-    ThreadLib::Initialize(31, 0);
-    orquil::test::ScratchFolder scratch("import-dialog-device");
+/// The dialog's context over a run engine and a recording catalogue, with answers scripted.
+class ImportDialogDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::LoadImportStrings();
+        orquil::test::EnsureApplication();
+        ThreadLib::Initialize(31, 0);
+        engine = std::make_unique<CBackgroundEngine>();
+        context.keyPath = u"Software\\ImportDialogDeviceTest";
+        context.engine = engine.get();
+        context.host = &host;
+        RegDeleteTreeW(HKEY_CURRENT_USER, context.keyPath.c_str());
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, context.keyPath.c_str());
+    }
+
+    orquil::test::ScratchFolder scratch{"import-dialog-device"};
     orquil::window::CScriptedPromptService prompts;
-    orquil::window::CScopedPromptService promptScope(&prompts);
-    auto engine = std::make_unique<CBackgroundEngine>();
+    orquil::window::CScopedPromptService promptScope{&prompts};
+    std::unique_ptr<CBackgroundEngine> engine;
     orquil::test::RecordingHost host;
     ImportDialogContext context;
-    context.keyPath = u"Software\\ImportDialogDeviceTest";
-    context.engine = engine.get();
-    context.host = &host;
+};
+
+TEST_F(ImportDialogDevice, ACamerasFilesAreGroupedCheckedAndImported)
+{
     auto camera = std::make_shared<PictureCamera>();
     auto session = std::make_shared<CImportSession>(u"Camera", kImportSourceDevice);
     session->SetFileList(std::make_unique<CDeviceFileList>(session.get(), camera));
@@ -121,21 +137,8 @@ TEST(ImportDialogDevice, ACamerasFilesAreGroupedCheckedAndImported)
     engine.reset();
 }
 
-TEST(ImportDialogDevice, APresetThatFollowsTheSourcesFoldersLeavesACameraWithoutASubfolderAndKeepsItsMode)
+TEST_F(ImportDialogDevice, APresetThatFollowsTheSourcesFoldersLeavesACameraWithoutASubfolderAndKeepsItsMode)
 {
-    orquil::test::LoadImportStrings();
-    orquil::test::EnsureApplication();
-    ThreadLib::Initialize(31, 0);
-    orquil::test::ScratchFolder scratch("import-dialog-device-preset");
-    orquil::window::CScriptedPromptService prompts;
-    orquil::window::CScopedPromptService promptScope(&prompts);
-    auto engine = std::make_unique<CBackgroundEngine>();
-    orquil::test::RecordingHost host;
-    ImportDialogContext context;
-    context.keyPath = u"Software\\ImportDialogDevicePresetTest";
-    context.engine = engine.get();
-    context.host = &host;
-    RegDeleteTreeW(HKEY_CURRENT_USER, context.keyPath.c_str());
     fs::create_directories(scratch.Path() / "pictures");
     {
         // A preset made on a card: a subfolder per folder of the source (mode 5).
@@ -179,8 +182,6 @@ TEST(ImportDialogDevice, APresetThatFollowsTheSourcesFoldersLeavesACameraWithout
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->subfolderMode, 5u);
     EXPECT_TRUE(last->subfolderFlag);
-    engine.reset();
-    RegDeleteTreeW(HKEY_CURRENT_USER, context.keyPath.c_str());
 }
 
 } // namespace
