@@ -80,6 +80,9 @@ constexpr UINT IDS_ACTUAL_SIZE = 13329;
 constexpr UINT IDS_FIT_TO_PAGE = 13330;
 constexpr UINT IDS_PRINT_CAPTION = 13354;
 constexpr UINT IDS_SIZE_LISTED = 13362;
+constexpr UINT IDS_BAD_PAGE_RANGE = 13353; ///< the page count as %1
+constexpr UINT IDS_ALL_PAGES = 13644;
+constexpr UINT IDS_PAGE_RANGE = 13645;
 constexpr UINT IDS_ADD_SIZE_BUTTON = 13643;
 constexpr UINT IDS_PRINTER_FAILED = 13357;
 constexpr UINT IDS_OVERWRITE = 13368;
@@ -691,6 +694,31 @@ void CPrintDlg::BuildWindow()
     setupRow->addWidget(setup);
     setupRow->addWidget(addPrinter);
     printerForm->addRow(setupRow);
+    m_allPagesRadio = new QRadioButton(Text(IDS_ALL_PAGES, "&All pages"), printerBox);
+    m_rangeRadio = new QRadioButton(Text(IDS_PAGE_RANGE, "Pa&ges"), printerBox);
+    m_allPagesRadio->setChecked(true);
+    m_firstPageEdit = new QLineEdit(QStringLiteral("1"), printerBox);
+    m_lastPageEdit = new QLineEdit(QStringLiteral("1"), printerBox);
+    m_firstPageEdit->setObjectName(QStringLiteral("FirstPageEdit"));
+    m_lastPageEdit->setObjectName(QStringLiteral("LastPageEdit"));
+    for (QLineEdit* edit : {m_firstPageEdit, m_lastPageEdit}) {
+        edit->setEnabled(false);
+        edit->setMaximumWidth(64);
+    }
+    connect(m_rangeRadio, &QRadioButton::toggled, this, [this](bool range) {
+        m_firstPageEdit->setEnabled(range);
+        m_lastPageEdit->setEnabled(range);
+        if (!range)
+            ShowPageRange();
+    });
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(m_allPagesRadio);
+    rangeRow->addWidget(m_rangeRadio);
+    rangeRow->addWidget(m_firstPageEdit);
+    rangeRow->addWidget(new QLabel(QStringLiteral("-"), printerBox));
+    rangeRow->addWidget(m_lastPageEdit);
+    rangeRow->addStretch(1);
+    printerForm->addRow(rangeRow);
     m_pdfPathEdit = new QLineEdit(printerBox);
     connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
     printerForm->addRow(Text(IDS_PDF_FILE_LABEL, "PDF file"), m_pdfPathEdit);
@@ -1230,7 +1258,52 @@ bool CPrintDlg::SetPrintRange(int first, int last)
         return false;
     m_rangeFirst = first;
     m_rangeLast = last;
+    if (m_rangeRadio) {
+        m_rangeRadio->setChecked(true);
+        m_firstPageEdit->setText(QString::number(first));
+        m_lastPageEdit->setText(QString::number(last));
+    }
     return true;
+}
+
+void CPrintDlg::ShowPageRange()
+{
+    // A range the user chose stays; all pages follow the page count.
+    if (!m_allPagesRadio || !m_allPagesRadio->isChecked())
+        return;
+    m_firstPageEdit->setText(QStringLiteral("1"));
+    m_lastPageEdit->setText(QString::number(std::max(1, GetPageCount())));
+}
+
+bool CPrintDlg::TakePageRange()
+{
+    if (!m_rangeRadio || !m_rangeRadio->isChecked()) {
+        m_rangeFirst = 1;
+        m_rangeLast = 9999;
+        return true;
+    }
+    const int count = GetPageCount();
+    const auto number = [](const QLineEdit* edit) {
+        bool ok = false;
+        const int value = edit->text().trimmed().toInt(&ok);
+        return ok ? value : 0;
+    };
+    const int first = number(m_firstPageEdit), last = number(m_lastPageEdit);
+    if (first > 0 && last >= first && last <= count) {
+        m_rangeFirst = first;
+        m_rangeLast = last;
+        return true;
+    }
+    if (m_visibleRun) {
+        const std::u16string text =
+            Text(IDS_BAD_PAGE_RANGE, "Type pages from 1 to %1.").arg(count).toStdU16String();
+        const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
+        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    }
+    QLineEdit* wrong = first <= 0 || last < first ? m_firstPageEdit : m_lastPageEdit;
+    wrong->setFocus();
+    wrong->selectAll();
+    return false;
 }
 
 void CPrintDlg::SetLayoutId(int id)
@@ -1520,6 +1593,7 @@ void CPrintDlg::OnPagesReady(unsigned generation)
     m_pagesReady = true;
     ++m_pagesReadyCount;
     UpdateNavigation();
+    ShowPageRange();
     StartPreview();
     if (m_preview)
         m_preview->update();
@@ -1670,6 +1744,8 @@ bool CPrintDlg::Print()
         return false;
     if (m_format == 3)
         return WriteSheetFiles();
+    if (!TakePageRange())
+        return false;
     StopWorkers();
     if (!m_printer) {
         SetPrinter(m_printerName);

@@ -37,6 +37,7 @@ class QPrinter;
 class QEventLoop;
 class QProgressDialog;
 class QPushButton;
+class QRadioButton;
 class QScrollArea;
 class QSpinBox;
 class QLayout;
@@ -140,9 +141,12 @@ public:
     /// Opens the help page of the current format.
     void ShowHelp();
     int GetCopies() const { return m_copies; }
-    /// Pages first..last (1-based) of the next print; false (range kept) for a range that is
-    /// reversed or outside 1..9999.
+    /// Chooses to print pages first..last (1-based); false (range kept) for a range that is
+    /// reversed or outside 1..9999. Print checks the range against the pages.
     bool SetPrintRange(int first, int last);
+    QRadioButton* AllPagesRadio() const { return m_allPagesRadio; }
+    QLineEdit* FirstPageEdit() const { return m_firstPageEdit; }
+    QLineEdit* LastPageEdit() const { return m_lastPageEdit; }
     void SetLayoutId(int id);
 
     /// Starts a new layout of the pages after stopping both workers; false when a worker did
@@ -275,6 +279,11 @@ private:
     /// Puts the text in the running job's progress window, from any thread.
     void ShowItemProgress(const std::u16string& text);
     PaginationInput MakeInput();
+    /// Shows the pages 1 to the page count while all pages are to print.
+    void ShowPageRange();
+    /// The pages to print: all, or the typed range when it lies within the pages; a range that
+    /// does not is refused with a warning and its wrong edit selected.
+    bool TakePageRange();
     /// The index in the size list of a size (inches), -1 when it is not listed.
     int FindFullPageFormat(float height, float width) const;
     QString Text(UINT id, const char* fallback) const;
@@ -357,6 +366,10 @@ private:
     QButtonGroup* m_formatButtons = nullptr;
     QComboBox* m_printerBox = nullptr;
     QLineEdit* m_pdfPathEdit = nullptr;
+    QRadioButton* m_allPagesRadio = nullptr;
+    QRadioButton* m_rangeRadio = nullptr;
+    QLineEdit* m_firstPageEdit = nullptr;
+    QLineEdit* m_lastPageEdit = nullptr;
     QCheckBox* m_gammaBox = nullptr;
     QComboBox* m_resolutionBox = nullptr;
     QComboBox* m_filterBox = nullptr;

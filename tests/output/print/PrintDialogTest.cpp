@@ -20,6 +20,8 @@
 #include "tests/viewer/MultiPageTiff.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -202,26 +204,80 @@ TEST_F(PrintDialogRun, FitToPagePicturesLandWhereTheLayoutPutsThem)
     EXPECT_NEAR((bottom + 1) * 4, placed.bottom, 8);
 }
 
-TEST_F(PrintDialogRun, AReversedOrEmptyRangePrintsNothingButEndsTheRun)
+// A range of pages typed in the printer group prints those pages; one that does not lie within
+// the pages is refused with a warning naming the page count, its wrong edit selected, and the
+// dialog stays open with nothing printed.
+TEST_F(PrintDialogRun, APageRangeOutsideThePagesIsRefusedAndTheDialogStays)
 {
-    const std::filesystem::path pdf = m_folder.path() / "none.pdf";
-    bool refused = false, printed = false;
-    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
-        dialog.SetPrinter(PdfPrinterName());
-        dialog.SetPdfOutputPath(U16(pdf));
-        dialog.FireStartTimer();
-        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
-        refused = !dialog.SetPrintRange(3, 2);
-        EXPECT_TRUE(dialog.SetPrintRange(3, 3));
-        printed = dialog.Print();
-        return dialog.result();
-    });
-    PrintRequest request = Request();
-    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 1));
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(printed) << "the run ends and the settings are saved";
-    EXPECT_FALSE(std::filesystem::exists(pdf)) << "page 3 of 2 pages: no blank sheet";
-    EXPECT_EQ(LoadCurrentPrintFormat(kKey), 1);
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* last;
+        bool printed;
+        const char* selected; ///< the edit selected after a refusal
+        int pages;            ///< in the document, -1 for none
+    };
+    const Case cases[] = {
+        {"3 to 2 is reversed", "3", "2", false, "FirstPageEdit", -1},
+        {"2 to 7 passes the last page", "2", "7", false, "LastPageEdit", -1},
+        {"0 is before the first page", "0", "1", false, "FirstPageEdit", -1},
+        {"2 to 2 prints the second page", "2", "2", true, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path pdf = m_folder.path() / "range.pdf";
+        std::filesystem::remove(pdf);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        bool printed = false, stillOpen = false;
+        QString selected;
+        std::vector<orquil::window::CScriptedPromptService::Question> questions;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.SetPrinter(PdfPrinterName());
+            dialog.SetPdfOutputPath(U16(pdf));
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            // With all pages chosen the edits follow the page count.
+            EXPECT_EQ(dialog.LastPageEdit()->text(), QStringLiteral("2"));
+            EXPECT_FALSE(dialog.SetPrintRange(3, 2)) << "the programme's own range is checked too";
+            EXPECT_TRUE(dialog.SetPrintRange(1, 1));
+            EXPECT_FALSE(dialog.AllPagesRadio()->isChecked());
+            dialog.FirstPageEdit()->setText(QString::fromLatin1(c.first));
+            dialog.LastPageEdit()->setText(QString::fromLatin1(c.last));
+            if (!c.printed)
+                prompts.QueueAnswer(IDOK);
+            printed = dialog.Print();
+            questions = prompts.Questions();
+            stillOpen = dialog.result() == 0 && !dialog.IsPrinting();
+            for (QLineEdit* edit : {dialog.FirstPageEdit(), dialog.LastPageEdit()})
+                if (edit->hasSelectedText() && edit->selectedText() == edit->text())
+                    selected = edit->objectName();
+            if (!printed) {
+                // A new layout keeps the range the user typed.
+                dialog.Repaginate();
+                EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+                EXPECT_EQ(dialog.LastPageEdit()->text(), QString::fromLatin1(c.last));
+                dialog.reject();
+            }
+            return dialog.result();
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 1));
+        EXPECT_EQ(printed, c.printed);
+        if (!c.printed) {
+            EXPECT_TRUE(stillOpen);
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_NE(questions[0].text.find(u"2"), std::u16string::npos) << "names the page count";
+            EXPECT_EQ(questions[0].type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+            EXPECT_FALSE(std::filesystem::exists(pdf));
+            EXPECT_EQ(selected, QString::fromLatin1(c.selected));
+        } else {
+            EXPECT_TRUE(questions.empty());
+            const PdfFacts facts = ReadPdf(pdf);
+            if (facts.pages >= 0)
+                EXPECT_EQ(facts.pages, c.pages);
+        }
+    }
 }
 
 TEST_F(PrintDialogRun, ContactSheetAndLayoutJobsRunOnTheWorkerAndStopWhenCancelled)
