@@ -1404,6 +1404,12 @@ int CEditMgr::ShowFullScreenPreview(QWidget* owner)
     if (!image.IsValid())
         return 0;
     CFullScreenPreview preview(owner);
+    // Shown as the edit view shows the picture: its background and its monitor's transform.
+    if (auto* view = dynamic_cast<CEditDIBView*>(m_pView)) {
+        const COLORREF background = view->GetBackgroundColor();
+        preview.SetBackgroundColor(QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+        preview.SetDisplayTransform(view->GetDisplayColorManager());
+    }
     const int suspended = m_bSuspended;
     m_bSuspended = 1;
     preview.ShowModal(image);

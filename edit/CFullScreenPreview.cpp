@@ -50,6 +50,13 @@ bool CFullScreenPreview::Prepare(const CDIBPtr& image)
     CDIBPtr shown = image;
     if (shown.IsValid() && (shown->GetBitCount() == 64 || shown->GetPixelFormat() == 80))
         shown = ConvertDIBPixelFormat(shown, 40, nullptr, nullptr, nullptr, 0);
+    // The same colours as the view: the picture's profile to the monitor's.
+    if (shown.IsValid() && m_transform && m_transform->IsEnabled()) {
+        CDIBPtr transformed;
+        m_transform->TransformDIB(transformed, shown, FALSE);
+        if (transformed.IsValid())
+            shown = transformed;
+    }
     m_image = shown.IsValid() && shown->GetBits() ? DibToQImage(shown->GetBitmapInfo(), shown->GetBits()) : QImage();
     m_screen = m_parent && m_parent->screen() ? m_parent->screen() : QGuiApplication::primaryScreen();
     if (m_screen)

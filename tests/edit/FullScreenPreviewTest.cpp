@@ -1,8 +1,11 @@
 #include "edit/CFullScreenPreview.h"
 
 #include "EditTestSupport.h"
+#include "imaging/CDIB.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTest>
 
@@ -53,4 +56,34 @@ TEST_F(FullScreenPreview, AHeldKeyClosesOnce)
     EXPECT_EQ(finished, 1);
     QTest::mouseClick(&preview, Qt::LeftButton);
     EXPECT_EQ(finished, 1);
+}
+
+TEST_F(FullScreenPreview, ThePictureIsShownThroughTheMonitorsTransform)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    const ColorManagerPtr display = screen.Screen();
+    ASSERT_TRUE(display.Get());
+    // A saturated red, which a wide-gamut monitor shows with other values.
+    const CDIBPtr picture = edit_test::MakeImage(8, 6, 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            BYTE* p = picture->GetScanLine(y) + 3 * x;
+            p[0] = 30, p[1] = 60, p[2] = 200;
+        }
+    QWidget owner;
+    CFullScreenPreview plain(&owner);
+    ASSERT_TRUE(plain.Prepare(picture));
+    EXPECT_EQ(plain.GetShownImage().pixel(3, 2) & 0xFFFFFFu, 0xC83C1Eu);
+
+    CFullScreenPreview managed(&owner);
+    managed.SetDisplayTransform(display);
+    ASSERT_TRUE(managed.Prepare(picture));
+    BYTE pixel[3] = {30, 60, 200};
+    ASSERT_TRUE(display.Get()->TransformRowsInPlace(pixel, 1, 1, 3));
+    ASSERT_NE(qRgb(pixel[2], pixel[1], pixel[0]) & 0xFFFFFFu, 0xC83C1Eu);
+    EXPECT_EQ(managed.GetShownImage().pixel(3, 2) & 0xFFFFFFu,
+              static_cast<unsigned>(qRgb(pixel[2], pixel[1], pixel[0]) & 0xFFFFFF));
+    // The picture itself is left as it was.
+    EXPECT_EQ(picture->GetScanLine(2)[3 * 3 + 2], 200);
 }
