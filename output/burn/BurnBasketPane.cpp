@@ -41,6 +41,7 @@
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QDropEvent>
 #include <QShowEvent>
@@ -605,6 +606,7 @@ void CBurnBasketPane::BuildWidgets()
             menu->popup(m_tree->viewport()->mapToGlobal(at));
     });
     m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
     splitter->SetPane(0, m_treeWrapper);
     splitter->SetPane(1, m_listWrapper);
     splitter->SetProportions(m_ratio.data());
@@ -1567,6 +1569,17 @@ bool CBurnBasketPane::DropBasketItems(const QMimeData* data, CBurnFolder* target
 
 bool CBurnBasketPane::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter on a folder with subfolders opens or closes it (an open edit box's delegate takes its
+    // Enter before the tree sees it).
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTreeWidgetItem* item = m_tree->currentItem();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && item && item->childCount() > 0) {
+            item->setExpanded(!item->isExpanded());
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     // Basket folders leave the folder tree as a drag of the basket's own format; the file list
     // starts its drags itself.
     if (watched != m_tree->viewport())

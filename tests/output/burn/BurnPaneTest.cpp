@@ -2029,3 +2029,38 @@ TEST_F(BurnPane, ARemovalLeavesTheNextRowChosenAndUpChoosesTheFolderLeft)
     ASSERT_TRUE(made);
     EXPECT_TRUE(tripItem->isExpanded());
 }
+
+TEST_F(BurnPane, EnterOnATreeFolderWithSubfoldersOpensAndClosesIt)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    controller.CreateFolder(trip, u"Day 1");
+    controller.CreateFolder(controller.GetRoot(), u"Empty");
+    pane.resize(500, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    QTreeWidget* tree = pane.FolderTree();
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_TRUE(root);
+    QTreeWidgetItem* tripItem = nullptr;
+    QTreeWidgetItem* emptyItem = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        (root->child(i)->text(0) == QStringLiteral("Trip") ? tripItem : emptyItem) = root->child(i);
+    ASSERT_TRUE(tripItem && emptyItem);
+    const auto pressEnter = [tree] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(tree, &press);
+    };
+    tree->setCurrentItem(tripItem);
+    tripItem->setExpanded(false);
+    pressEnter();
+    EXPECT_TRUE(tripItem->isExpanded());
+    pressEnter();
+    EXPECT_FALSE(tripItem->isExpanded());
+    // A folder without subfolders has nothing to open; Enter leaves the basket as it was.
+    tree->setCurrentItem(emptyItem);
+    pressEnter();
+    EXPECT_FALSE(emptyItem->isExpanded());
+    EXPECT_EQ(controller.GetCurrentFolder()->GetName(), u"Empty");
+}
