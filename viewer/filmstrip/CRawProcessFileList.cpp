@@ -1,5 +1,6 @@
 #include "viewer/filmstrip/CRawProcessFileList.h"
 
+#include "browser/UpdateTypes.h"
 #include "core/vocabulary/DevelopSettingsClipboard.h"
 #include "manage/CBrowser.h"
 #include "manage/DevelopPresetList.h"
@@ -27,6 +28,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QThread>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -279,9 +282,36 @@ CRawProcessFileList::CRawProcessFileList(Viewer* frame, QWidget* parent, const R
 CSecondMonitorFLController::CSecondMonitorFLController(Viewer* frame, QWidget* parent, const RECT& rect)
     : CRawProcessFileList(frame, parent, rect)
 {
-    // The base laid out a single row before this list's own answer counted.
-    if (m_pListCtrl)
+    // The base laid out a single row at the strip's sizes before this list's own answers counted.
+    if (m_pListCtrl) {
+        m_pListCtrl->ApplyViewMode();
         m_pListCtrl->SetSingleRow();
+    }
+    if (m_pFrame)
+        m_pFrame->GetNotificationHub().AddObserver(this);
+}
+
+CSecondMonitorFLController::~CSecondMonitorFLController()
+{
+    if (m_pFrame)
+        m_pFrame->GetNotificationHub().RemoveObserver(this);
+}
+
+bool CSecondMonitorFLController::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update || update->GetCode() != UpdateCode::OptionsUpdated || !m_pListCtrl)
+        return false;
+    // Relayed notices may come from another thread: the grid is laid out on its own.
+    QPointer<CRawProcessFileListCtrl> list(m_pListCtrl);
+    QMetaObject::invokeMethod(m_pListCtrl, [this, list] {
+        if (!list)
+            return;
+        list->ApplyViewMode();
+        list->SetSingleRow();
+        ApplyMode(m_nMode);
+    }, QThread::currentThread() == m_pListCtrl->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    return true;
 }
 
 CRawProcessFileList::~CRawProcessFileList()

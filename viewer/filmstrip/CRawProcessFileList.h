@@ -7,6 +7,7 @@
 
 #include "browser/CFileListControllerBase.h"
 #include "browser/CFileListCtrl.h"
+#include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"
 
 #include <QTimer>
@@ -172,12 +173,20 @@ private:
 };
 
 /// The thumbnail list of the second-monitor window: a grid over the whole window, whose double
-/// click belongs to that window.
-class CSecondMonitorFLController : public CRawProcessFileList {
+/// click belongs to that window. With room to spare its thumbnails are as the Manage file list's
+/// options make them (size, spacing, names and information lines), and they follow those options
+/// when they change.
+class CSecondMonitorFLController : public CRawProcessFileList, public Observer {
 public:
     CSecondMonitorFLController(Viewer* frame, QWidget* parent, const RECT& rect);
+    ~CSecondMonitorFLController() override;
     /// The window has room: the thumbnails take the size the thumbnail options give the file list.
     void GetThumbnailSize(SIZE& size) override { CFileListControllerBase::GetThumbnailSize(size); }
+    BOOL AreLabelsShown() override { return CFileListControllerBase::AreLabelsShown(); }
+    int GetThumbsFieldCount() override { return CFileListControllerBase::GetThumbsFieldCount(); }
+    int GetThumbsLineTotal() override { return CFileListControllerBase::GetThumbsLineTotal(); }
+    /// Changed options (code 37): the grid is laid out again at the new sizes.
+    bool Update(Observable* observable, void* hint) override;
 
 protected:
     bool IsInSecondMonitorWindow() const override { return true; }

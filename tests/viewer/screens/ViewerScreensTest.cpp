@@ -10,6 +10,9 @@
 #include "platform/registry/Registry.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "browser/UpdateTypes.h"
+#include "platform/widgets/CListViewControl.h"
 
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
@@ -224,6 +227,32 @@ TEST_F(ViewerScreensTest, TheSecondMonitorWindowListsTheFramesPicturesOrPreviews
     m_viewer->RunCommand(VIEWER_SECONDMONITOR_LIST);
     m_viewer->RunCommand(VIEWER_VIEW_LAST);
     ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetSecondMonitorList()->GetCurrentIndex() == 2; }));
+
+    // It follows the thumbnail options as the file list does: names under the thumbnails and the
+    // spacing between them, laid out again when the options change.
+    CRawProcessFileList* list = m_viewer->GetSecondMonitorList();
+    const auto* grid = static_cast<const CListViewControl*>(list->GetList());
+    const auto setOptions = [&](DWORD labels, DWORD spacing) {
+        auto group = m_options->GetThumbnailOptions();
+        if (auto guard = group.GetGuard(); CThumbnailOptions* values = guard.Lock()) {
+            values->ShowLabels = labels;
+            values->ThumbSpacingX = spacing;
+        }
+        OptionsUpdatedUT update(0x40, m_options.get(), nullptr);
+        m_viewer->GetNotificationHub().NotifyObservers(&update);
+        QApplication::processEvents();
+    };
+    setOptions(1, 4);
+    EXPECT_TRUE(list->AreLabelsShown());
+    const LONG narrow = grid->GetIconSpacing().cx;
+    setOptions(0, 24);
+    EXPECT_FALSE(list->AreLabelsShown());
+    EXPECT_EQ(grid->GetIconSpacing().cx, narrow + 20);
+    EXPECT_EQ(list->GetItemCount(FALSE), 3);
+    EXPECT_EQ(list->GetCurrentIndex(), 2);
+    // The frame's own strip keeps its bare thumbnails.
+    if (CRawProcessFileList* strip = m_viewer->GetFilmstrip() ? m_viewer->GetFilmstrip()->GetListController() : nullptr)
+        EXPECT_FALSE(strip->AreLabelsShown());
 
     // The mode is kept for the next window; the frame going takes its list with it.
     EXPECT_EQ(CSecondMonitorBar().GetMode(), CSecondMonitorBar::kFileListMode);
