@@ -1928,6 +1928,13 @@ public:
     };
     /// A click on an item's rating or label spot opens the floating strip for it.
     int OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag) override;
+    /// The kit's message for a right click on a bar (lParam: the screen point).
+    static UINT ToolBarPopupMessage();
+    /// The menu of the panes and bars, at a screen point: Customize only over the frame while
+    /// the main tool bar shows; panes whose feature is off are left out.
+    void ShowToolBarPopupMenu(QPoint globalPoint);
+    /// A right click on the bar asks the frame for that menu.
+    void WatchBarMenuRequests(QWidget* bar);
     /// Opens the rating (or label) strip at a point of the frame with the entry's value. With
     /// forSelection the strip has no target, so a pick applies to the selection through the
     /// rating or label command; otherwise to the entry alone.

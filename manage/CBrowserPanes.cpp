@@ -228,6 +228,7 @@ BOOL CBrowser::CreateMenuAndToolBars(const std::u16string& sectionPath)
         LoadBarState(sectionPath);
     orquil::widgets::AttachCommandTarget(m_menuBar, this);
     orquil::widgets::AttachCommandTarget(m_mainToolBar, this);
+    WatchBarMenuRequests(m_mainToolBar);
     if (!ArePrivateFoldersAllowed()) {
         for (UINT command : {ID_PRIVATE_ADD, ID_PRIVATE_OPEN, ID_PANE_PRIVATEFOLDERS}) {
             while (QAction* button = m_mainToolBar->FindButton(static_cast<int>(command)))

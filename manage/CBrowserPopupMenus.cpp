@@ -19,11 +19,17 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
+#include "browser/ShellContextMenu.h"
+#include "ui/bars/COrquilToolBar.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPixmap>
 #include <QPolygonF>
 
@@ -592,4 +598,77 @@ void CBrowser::RegisterPopupMenuCommands()
         OnUpdateCommandUI(command, [](CCmdUI* state) { state->Enable(FALSE); });
     RegisterHelpCommands();
     RebuildCategoryCommandMap();
+}
+
+// ---- The tool bar's menu ----
+
+namespace {
+
+constexpr UINT kFrameBarsMenu = 551;
+
+/// The panes whose feature may be switched off, and their commands.
+constexpr std::pair<int, UINT> kFrameBarFeatures[] = {
+    {28, VIEW_PREVIEW},       {33, ID_PANE_PRIVATEFOLDERS}, {34, VIEW_IMAGEBASKETBAR}, {35, 1999},
+    {32, VIEW_BURNBASKETBAR}, {36, VIEW_CALENDAR},          {1, VIEW_MAP},
+};
+
+/// Hands a right click on one of the frame's bars to the frame as the kit's tool-bar message.
+class BarMenuRequests final : public QObject {
+public:
+    BarMenuRequests(QObject* parent, CBrowser* frame) : QObject(parent), m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu)
+            return QObject::eventFilter(watched, event);
+        const QPoint point = static_cast<QContextMenuEvent*>(event)->globalPos();
+        if (!m_frame)
+            return QObject::eventFilter(watched, event);
+        SendMessageW(m_frame->GetSafeHwnd(), CBrowser::ToolBarPopupMessage(), 0,
+                     MAKELPARAM(static_cast<WORD>(point.x()), static_cast<WORD>(point.y())));
+        return true;
+    }
+
+private:
+    QPointer<CBrowser> m_frame;
+};
+
+} // namespace
+
+UINT CBrowser::ToolBarPopupMessage()
+{
+    static const UINT message = RegisterWindowMessageW(u"BCGTOOLBAR_POPUPMENU");
+    return message;
+}
+
+void CBrowser::WatchBarMenuRequests(QWidget* bar)
+{
+    if (bar)
+        bar->installEventFilter(new BarMenuRequests(bar, this));
+}
+
+void CBrowser::ShowToolBarPopupMenu(QPoint globalPoint)
+{
+    if (COrquilToolBar::IsCustomizing()) {
+        QApplication::beep();
+        return;
+    }
+    const std::unique_ptr<QMenu> resource = orquil::ui::LoadMenuResource(kFrameBarsMenu);
+    QMenu* bars = orquil::ui::GetSubMenu(resource.get(), 0);
+    if (!bars)
+        return;
+    // The last two items (a separator and Customize) belong to the main tool bar.
+    if (!m_mainToolBar || m_mainToolBar->isHidden() || !frameGeometry().contains(globalPoint)) {
+        QList<QAction*> items = bars->actions();
+        for (int i = 0; i < 2 && !items.isEmpty(); ++i)
+            bars->removeAction(items.takeLast());
+    }
+    for (const auto& [feature, command] : kFrameBarFeatures)
+        if (!IsFeatureEnabled(feature))
+            HidePopupCommand(bars, command);
+    if (!ArePrivateFoldersAllowed())
+        HidePopupCommand(bars, ID_PANE_PRIVATEFOLDERS);
+    orquil::widgets::AttachCommandTarget(bars, this);
+    RunContextMenu(*bars, globalPoint);
 }

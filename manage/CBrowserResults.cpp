@@ -325,6 +325,10 @@ bool CBrowser::OnResultsMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_APPLY_FILELIST_SYNC: ApplyFileListSync(static_cast<int>(wParam)); return true;
     default: break;
     }
+    if (message == ToolBarPopupMessage()) {
+        ShowToolBarPopupMenu(QPoint(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))));
+        return true;
+    }
     if (message == RatingChangedMessage() || message == LabelChangedMessage()) {
         OnPopupValue(message == LabelChangedMessage(), wParam, lParam);
         return true;

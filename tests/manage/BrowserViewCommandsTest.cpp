@@ -3,6 +3,9 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListController.h"
+#include "browser/ShellContextMenu.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "platform/lang/LanguageBundle.h"
 #include "properties/CPropertyBar2.h"
 #include "properties/CPropertyTabCtrl.h"
 #include "shell/options/COptionsDlg.h"
@@ -19,6 +22,8 @@
 #include "ui/bars/COrquilToolBar.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -211,6 +216,75 @@ TEST_F(BrowserViewCommands, PaneTogglesTickOpenPanesAndGoToShowsWithoutToggling)
         ASSERT_TRUE(browser->ExecuteCommand(CBrowser::GOTO_FOLDERSPANE));
         EXPECT_FALSE(folders->isHidden()) << "go-to shows, it never hides";
     }
+}
+
+TEST_F(BrowserViewCommands, ARightClickOnTheToolBarOffersThePanesAndBarsAndCustomizeOnlyWhileTheBarShows)
+{
+    COrquilToolBar* bar = browser->GetMainToolBar();
+    ASSERT_NE(bar, nullptr);
+    // The menu comes from the English bundle.
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    struct Shown {
+        std::vector<int> commands; // visible items, 0 for a separator
+    };
+    Shown shown;
+    int toTrigger = 0;
+    SetContextMenuRunner([&](QMenu& menu, QPoint) -> QAction* {
+        shown.commands.clear();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu.actions()) {
+            if (!action->isVisible())
+                continue;
+            const int command = action->isSeparator() ? 0 : orquil::widgets::GetActionCommandId(action);
+            shown.commands.push_back(command);
+            if (command != 0 && command == toTrigger)
+                chosen = action;
+        }
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    });
+    const auto rightClick = [&](QPoint global) {
+        shown.commands = {-1};
+        QContextMenuEvent event(QContextMenuEvent::Mouse, bar->mapFromGlobal(global), global);
+        QApplication::sendEvent(bar, &event);
+    };
+    const auto has = [&](int command) {
+        return std::find(shown.commands.begin(), shown.commands.end(), command) != shown.commands.end();
+    };
+    const QPoint inside = browser->frameGeometry().center();
+    rightClick(inside);
+    EXPECT_TRUE(has(VIEW_FOLDERTREE));
+    EXPECT_TRUE(has(VIEW_PREVIEW));
+    EXPECT_TRUE(has(CBrowser::VIEW_STATUSBAR1));
+    ASSERT_FALSE(shown.commands.empty());
+    EXPECT_EQ(shown.commands.back(), static_cast<int>(VIEW_CUSTOMIZE));
+    EXPECT_FALSE(has(ID_PANE_PRIVATEFOLDERS)) << "private folders are not allowed here";
+
+    // Outside the frame, or with the main tool bar hidden: no Customize and no separator before it.
+    rightClick(browser->frameGeometry().bottomRight() + QPoint(50, 50));
+    EXPECT_FALSE(has(VIEW_CUSTOMIZE));
+    EXPECT_NE(shown.commands.back(), 0);
+    bar->hide();
+    rightClick(inside);
+    EXPECT_FALSE(has(VIEW_CUSTOMIZE));
+    bar->show();
+    SetFeatureEnabled(28, FALSE);
+    rightClick(inside);
+    EXPECT_FALSE(has(VIEW_PREVIEW)) << "the preview's feature is off";
+    SetFeatureEnabled(28, TRUE);
+
+    // An item chosen runs its command on the frame.
+    QDockWidget* folders = browser->GetPane(VIEW_FOLDERTREE);
+    ASSERT_NE(folders, nullptr);
+    const bool open = !folders->isHidden();
+    toTrigger = VIEW_FOLDERTREE;
+    rightClick(inside);
+    EXPECT_EQ(!folders->isHidden(), !open);
+    SetContextMenuRunner({});
 }
 
 TEST_F(BrowserViewCommands, MaximisedListHidesPanesAndToolBarAndRestoresThemAsTheyWere)
