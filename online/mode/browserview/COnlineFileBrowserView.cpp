@@ -708,7 +708,12 @@ bool COnlineFileBrowserView::IsUploadableFile(const DirEntryRefCountPtr& entry)
 {
     if (m_uploadFilter)
         return m_uploadFilter(entry);
-    return entry && (entry->IsImage() || entry->IsVideo());
+    if (!entry)
+        return false;
+    // The command offers what the upload then sends: the manager's own filter decides.
+    if (auto* manager = dynamic_cast<COnlineManager*>(&m_model))
+        return !entry->IsFolder(0) && manager->IsUploadableFile(entry->GetPath());
+    return entry->IsImage() || entry->IsVideo();
 }
 
 bool COnlineFileBrowserView::CanReceiveFiles(const DirEntryRefCountPtr& folder)

@@ -5,6 +5,7 @@
 #include "online/mode/browserview/CLocalHeaderBar.h"
 #include "online/mode/OnlineSyncDialogs.h"
 #include "online/mode/browserview/COnlineFileBrowserView.h"
+#include "online/transfer/COnlineManager.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "online/model/COnlineEntry.h"
@@ -235,6 +236,23 @@ TEST_F(OnlineFileBrowserViewTest, KeypadDigitsGoIntoTheOpenQuickSearchBox)
     key.wParam = 'A';
     box.show();
     EXPECT_FALSE(view->PreTranslateMessage(&key)); // not a keypad key
+}
+
+// Over the online manager the upload command is offered for what the upload then sends, never for
+// a file it would leave out without a word: a video beyond the account's limit (none by default),
+// a clip in another format.
+TEST_F(OnlineFileBrowserViewTest, UploadIsOfferedForWhatTheUploadSends)
+{
+    COnlineManager manager(std::make_unique<COnlineContext>(nullptr, options.get(), nullptr));
+    COnlineFileBrowserView real(nullptr, options.get(), manager, nullptr, nullptr, nullptr);
+    const struct {
+        const char16_t* name;
+        bool uploadable;
+    } cases[] = {{u"beach.jpg", true}, {u"scan.tif", true}, {u"clip.mp4", false}, {u"clip.mov", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.name).ToUtf8());
+        EXPECT_EQ(real.IsUploadableFile(LocalEntry(std::u16string(u"/photos/") + c.name, false)), c.uploadable);
+    }
 }
 
 TEST_F(OnlineFileBrowserViewTest, TheLocalSyncCommandsWantOneSyncFolder)
