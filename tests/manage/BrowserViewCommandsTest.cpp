@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QtTest/QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -233,6 +234,12 @@ TEST_F(BrowserViewCommands, ARightClickOnTheToolBarOffersThePanesAndBarsAndCusto
     Shown shown;
     int toTrigger = 0;
     SetContextMenuRunner([&](QMenu& menu, QPoint) -> QAction* {
+        // A picture of the menu when ORQUIL_DIALOG_SCREENSHOTS names a folder.
+        if (const char* folder = std::getenv("ORQUIL_DIALOG_SCREENSHOTS"); folder && shown.commands == std::vector<int>{-1}) {
+            menu.ensurePolished();
+            menu.adjustSize();
+            menu.grab().save(QString::fromUtf8(folder) + QStringLiteral("/toolbar-menu.png"));
+        }
         shown.commands.clear();
         QAction* chosen = nullptr;
         for (QAction* action : menu.actions()) {
