@@ -4,11 +4,14 @@
 // screen composite), pixelate (vips_shrink to one pixel a cell, then vips_zoom back) and the vignette
 // with an outside colour (vips_composite2 through a blurred ellipse mask). Set ORQUIL_BENCH_FULL=1
 // for 6000 x 4000; the default is small so a once-through run stays quick. The ratio lines compare
-// ours with the peer (below 1: ours is faster).
+// ours with the peer (below 1: ours is faster). Each pair is checked once before its timing: ours
+// against libvips's picture within the tolerance stated beside it, or, for the emboss, both files of
+// the source's size.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -23,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +68,74 @@ template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Pa
     return filter.Apply(output, input, params);
 }
 
+/// How far ours lies from libvips's result (consumed; its colour bands only), over the picture but a
+/// border of that many pixels; largest -1 when either side made nothing. Pictures of other sizes are
+/// compared over the area both cover, from the top left.
+orquil::bench::PixelDistance DistanceToVips(const CDIBPtr& ours, VipsImage* theirs, int border)
+{
+    orquil::bench::PixelDistance distance{-1, 0};
+    if (!ours.IsValid() || !theirs)
+        return distance;
+    VipsImage* colour = nullptr;
+    if (vips_image_get_bands(theirs) > 3)
+        vips_extract_band(theirs, &colour, 0, "n", 3, nullptr);
+    else
+        vips_copy(theirs, &colour, nullptr);
+    g_object_unref(theirs);
+    VipsImage* bytes = nullptr;
+    if (colour) {
+        vips_cast(colour, &bytes, VIPS_FORMAT_UCHAR, nullptr);
+        g_object_unref(colour);
+    }
+    if (!bytes)
+        return distance;
+    std::size_t length = 0;
+    auto* rendered = static_cast<std::uint8_t*>(vips_image_write_to_memory(bytes, &length));
+    const int width = vips_image_get_width(bytes), height = vips_image_get_height(bytes);
+    g_object_unref(bytes);
+    const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
+    if (length == static_cast<std::size_t>(width) * height * 3) {
+        // The area both cover, from the top left.
+        const int w = std::min(width, ours->GetWidth()), h = std::min(height, ours->GetHeight());
+        std::vector<std::uint8_t> mineArea, theirArea;
+        for (int y = 0; y < h; ++y) {
+            const auto* mineRow = mine.data() + std::size_t(ours->GetWidth()) * 3 * y;
+            const auto* theirRow = rendered + std::size_t(width) * 3 * y;
+            mineArea.insert(mineArea.end(), mineRow, mineRow + std::size_t(w) * 3);
+            theirArea.insert(theirArea.end(), theirRow, theirRow + std::size_t(w) * 3);
+        }
+        std::vector<std::uint8_t> a, b;
+        orquil::bench::InnerSamples(mineArea.data(), theirArea.data(), w, h, 3, border, a, b);
+        distance = orquil::bench::MeasurePixels(a.data(), b.data(), a.size());
+    }
+    g_free(rendered);
+    return distance;
+}
+
+/// Checked on a benchmark's first run: ours within the stated tolerance of libvips's picture.
+bool CloseToVips(benchmark::State& state, const char* what, const orquil::bench::PixelDistance& distance, int largest,
+                 double psnr)
+{
+    if (distance.largest < 0)
+        return orquil::bench::SidesAgree(state, std::string("the sides differ: no ") + what + " of the same size");
+    return orquil::bench::SidesAgree(state, orquil::bench::ComparePictures(what, distance, largest, psnr));
+}
+
+// The stated tolerances where the two do the same thing in other ways. The glow blurs with a tent
+// where libvips blurs with a Gaussian of the same spread; the vignette's falloff is a smooth step
+// where libvips's is a blurred ellipse. Either may part by a large step on a few pixels, so PSNR is
+// the measure.
+constexpr int kAnyStep = 255;
+constexpr double kGlowPsnr = 30.0;
+constexpr double kVignettePsnr = 38.0;
+
+// libvips's side of each pair, for its timing and for the check.
+VipsImage* GaussMask();
+VipsImage* GlowVips(VipsImage* image, double sigma);
+double GlowSigma(const Picture& p);
+VipsImage* VignetteVips(const Picture& p, VipsImage* base);
+
+
 // The Gauss 5x5 kernel through CConvolve.
 void BM_Gauss5_Ours(benchmark::State& state)
 {
@@ -73,15 +145,26 @@ void BM_Gauss5_Ours(benchmark::State& state)
         state.SkipWithError("the convolution failed");
         return;
     }
+    {
+        VipsImage* image = ToVips(p);
+        VipsImage* mask = GaussMask();
+        VipsImage* theirs = nullptr;
+        vips_conv(image, &theirs, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
+        g_object_unref(mask);
+        g_object_unref(image);
+        // The edges: each side extends the picture its own way under the 5 x 5 kernel.
+        if (!CloseToVips(state, "convolved picture", DistanceToVips(ConvolveWithKernel(p.dib, kernel), theirs, 2), 2,
+                         50.0))
+            return;
+    }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(ConvolveWithKernel(p.dib, kernel).IsValid());
     cpu.Report(state);
 }
 
-void BM_Gauss5_Vips(benchmark::State& state)
+VipsImage* GaussMask()
 {
-    VipsImage* image = ToVips(Source());
     const ConvolutionKernel kernel = NamedKernel(23);
     VipsImage* mask = vips_image_new_matrix(5, 5);
     int sum = 0;
@@ -90,6 +173,13 @@ void BM_Gauss5_Vips(benchmark::State& state)
         sum += kernel.Coefficients[i];
     }
     vips_image_set_double(mask, "scale", sum);
+    return mask;
+}
+
+void BM_Gauss5_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(Source());
+    VipsImage* mask = GaussMask();
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         VipsImage* out = nullptr;
@@ -103,12 +193,54 @@ void BM_Gauss5_Vips(benchmark::State& state)
 
 // Pixelate at its default cell size: vips averages each cell by an integer shrink and spreads the
 // means back by an integer zoom.
+VipsImage* PixelateVips(VipsImage* image)
+{
+    const SIZE cell = GetPixelateCellSize(Source().width, Source().height, CPixelateParams{});
+    VipsImage *shrunk = nullptr, *out = nullptr;
+    vips_shrink(image, &shrunk, static_cast<double>(cell.cx), static_cast<double>(cell.cy), nullptr);
+    if (shrunk) {
+        vips_zoom(shrunk, &out, static_cast<int>(cell.cx), static_cast<int>(cell.cy), nullptr);
+        g_object_unref(shrunk);
+    }
+    return out;
+}
+
 void BM_Pixelate_Ours(benchmark::State& state)
 {
     const Picture& p = Source();
     if (!RunFilter<CPixelate>(p.dib, CPixelateParams{})) {
         state.SkipWithError("pixelate failed");
         return;
+    }
+    {
+        // Ours lays its cells from the first row in memory, the bottom one; libvips from its first row.
+        // libvips is handed the rows as they lie in memory for the check, and the cells both make
+        // whole are compared.
+        const CDIBPtr ours = RunFilter<CPixelate>(p.dib, CPixelateParams{});
+        VipsImage* image = vips_image_new_from_memory(p.dib->GetBits(), p.dib->GetImageSize(), p.width, p.height, 3,
+                                                      VIPS_FORMAT_UCHAR);
+        VipsImage* theirs = PixelateVips(image);
+        g_object_unref(image);
+        const SIZE cell = GetPixelateCellSize(p.width, p.height, CPixelateParams{});
+        const int w = p.width / cell.cx * cell.cx, h = p.height / cell.cy * cell.cy;
+        std::size_t length = 0;
+        auto* rendered = theirs ? static_cast<std::uint8_t*>(vips_image_write_to_memory(theirs, &length)) : nullptr;
+        orquil::bench::PixelDistance distance{-1, 0};
+        if (rendered && ours.IsValid() && vips_image_get_width(theirs) >= w && vips_image_get_height(theirs) >= h) {
+            std::vector<std::uint8_t> a, b;
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* mine = ours->GetBits() + ours->GetStride() * std::size_t(y);
+                const std::uint8_t* other = rendered + std::size_t(vips_image_get_width(theirs)) * 3 * y;
+                a.insert(a.end(), mine, mine + std::size_t(w) * 3);
+                b.insert(b.end(), other, other + std::size_t(w) * 3);
+            }
+            distance = orquil::bench::MeasurePixels(a.data(), b.data(), a.size());
+        }
+        g_free(rendered);
+        if (theirs)
+            g_object_unref(theirs);
+        if (!CloseToVips(state, "pixelated picture", distance, 1, 50.0))
+            return;
     }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
@@ -119,15 +251,9 @@ void BM_Pixelate_Ours(benchmark::State& state)
 void BM_Pixelate_Vips(benchmark::State& state)
 {
     VipsImage* image = ToVips(Source());
-    const SIZE cell = GetPixelateCellSize(Source().width, Source().height, CPixelateParams{});
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
-        VipsImage *shrunk = nullptr, *out = nullptr;
-        vips_shrink(image, &shrunk, static_cast<double>(cell.cx), static_cast<double>(cell.cy), nullptr);
-        if (shrunk)
-            vips_zoom(shrunk, &out, static_cast<int>(cell.cx), static_cast<int>(cell.cy), nullptr);
-        if (shrunk)
-            g_object_unref(shrunk);
+        VipsImage* out = PixelateVips(image);
         if (!out) {
             state.SkipWithError(vips_error_buffer());
             break;
@@ -154,10 +280,24 @@ fs::path PpmSource()
 }
 
 
+// ImageMagick's emboss weighs its neighbours its own way, so the pictures differ: each side must have
+// written a picture of the source's size before either is timed.
+bool EmbossWritten(benchmark::State& state, const char* side, const fs::path& target)
+{
+    const CDIBPtr written = orquil::bench::ReadPpmDib(target);
+    return orquil::bench::SidesAgree(
+        state, orquil::bench::CompareSizes(std::string("embossed picture ") + side + " wrote",
+                                           written.IsValid() ? written->GetWidth() : 0,
+                                           written.IsValid() ? written->GetHeight() : 0, Source().width, Source().height));
+}
+
 void BM_Emboss_Ours(benchmark::State& state)
 {
     const fs::path source = PpmSource();
     const fs::path target = source.string() + ".ours.ppm";
+    orquil::bench::WritePpmDib(RunFilter<CEmboss>(orquil::bench::ReadPpmDib(source), CEmbossParams{}), target);
+    if (!EmbossWritten(state, "ours", target))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
         orquil::bench::WritePpmDib(RunFilter<CEmboss>(orquil::bench::ReadPpmDib(source), CEmbossParams{}), target);
@@ -174,6 +314,8 @@ void BM_Emboss_Convert(benchmark::State& state)
         return;
     }
     orquil::bench::QuietTool tool({kConvert, source.string(), "-emboss", "1", target.string()});
+    if (!tool.Run().succeeded || !EmbossWritten(state, "convert's", target))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
         if (!tool.Run().succeeded) {
@@ -187,28 +329,45 @@ void BM_Emboss_Convert(benchmark::State& state)
 void BM_DiffuseGlow_Ours(benchmark::State& state)
 {
     const Picture& p = Source();
+    {
+        VipsImage* image = ToVips(p);
+        VipsImage* theirs = GlowVips(image, GlowSigma(p));
+        g_object_unref(image);
+        if (!CloseToVips(state, "glowing picture", DistanceToVips(RunFilter<CDiffuseGlow>(p.dib, CDiffuseGlowParams{}), theirs, 0),
+                         kAnyStep, kGlowPsnr))
+            return;
+    }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(RunFilter<CDiffuseGlow>(p.dib, CDiffuseGlowParams{}).IsValid());
     cpu.Report(state);
 }
 
+VipsImage* GlowVips(VipsImage* image, double sigma)
+{
+    VipsImage* blurred = nullptr;
+    VipsImage* out = nullptr;
+    vips_gaussblur(image, &blurred, sigma, nullptr);
+    vips_composite2(image, blurred, &out, VIPS_BLEND_MODE_SCREEN, nullptr);
+    g_object_unref(blurred);
+    return out;
+}
+
+// Our radius 15 % of a fifth of the shorter side as a tent; its spread as a Gaussian sigma.
+double GlowSigma(const Picture& p)
+{
+    const double radius = std::min(240.0, std::max(1.0, 0.15 * std::min(p.width, p.height) * 0.2));
+    return std::sqrt(0.75 * radius * 0.75 * radius + 1.0) / std::sqrt(6.0);
+}
+
 void BM_DiffuseGlow_Vips(benchmark::State& state)
 {
     const Picture& p = Source();
     VipsImage* image = ToVips(p);
-    // Our radius 15 % of a fifth of the shorter side as a tent; its spread as a Gaussian sigma.
-    const double radius = std::min(240.0, std::max(1.0, 0.15 * std::min(p.width, p.height) * 0.2));
-    const double sigma = std::sqrt(0.75 * radius * 0.75 * radius + 1.0) / std::sqrt(6.0);
+    const double sigma = GlowSigma(p);
     const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage* blurred = nullptr;
-        VipsImage* out = nullptr;
-        vips_gaussblur(image, &blurred, sigma, nullptr);
-        vips_composite2(image, blurred, &out, VIPS_BLEND_MODE_SCREEN, nullptr);
-        g_object_unref(blurred);
-        Render(out);
-    }
+    for (auto _ : state)
+        Render(GlowVips(image, sigma));
     cpu.Report(state);
     g_object_unref(image);
 }
@@ -219,6 +378,19 @@ void BM_Vignette_Ours(benchmark::State& state)
     CVignetteParams params;
     params.Clear = 600;
     params.Color = 0x00203040;
+    {
+        VipsImage* image = ToVips(p);
+        VipsImage* base = nullptr;
+        vips_copy(image, &base, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+        VipsImage* theirs = VignetteVips(p, base);
+        g_object_unref(base);
+        g_object_unref(image);
+        CVignette filter;
+        CDIBPtr output;
+        if (!CloseToVips(state, "vignetted picture", DistanceToVips(filter.Apply(output, p.dib, params), theirs, 0), kAnyStep,
+                         kVignettePsnr))
+            return;
+    }
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         // A new filter each time: the mask is built in every run, as the reference builds its own.
@@ -229,47 +401,54 @@ void BM_Vignette_Ours(benchmark::State& state)
     cpu.Report(state);
 }
 
+/// libvips's vignette: the ellipse mask, blurred over the band, placed at the centre as the alpha
+/// of the outside colour over the picture; null when it failed.
+VipsImage* VignetteVips(const Picture& p, VipsImage* base)
+{
+    const double d = std::sqrt(double(p.width) * p.width + double(p.height) * p.height);
+    const int diameter = static_cast<int>(0.6 * d + 0.5), band = static_cast<int>(0.2 * d * 0.5);
+    const int side = diameter + 2 * band;
+    VipsImage *xy = nullptr, *dx = nullptr, *dist = nullptr, *inside = nullptr, *blurred = nullptr;
+    VipsImage *placed = nullptr, *alpha = nullptr, *colour = nullptr, *overlay = nullptr, *out = nullptr;
+    VipsImage* squares = nullptr;
+    vips_xyz(&xy, side, side, nullptr);
+    vips_linear1(xy, &dx, 1.0, -side / 2.0, nullptr);
+    vips_multiply(dx, dx, &squares, nullptr);
+    vips_bandmean(squares, &dist, nullptr); // (x^2 + y^2) / 2
+    g_object_unref(squares);
+    const double radius = diameter / 2.0;
+    vips_relational_const1(dist, &inside, VIPS_OPERATION_RELATIONAL_LESS, radius * radius / 2.0, nullptr);
+    vips_gaussblur(inside, &blurred, band / 2.45, nullptr);
+    vips_embed(blurred, &placed, p.width / 2 - side / 2, p.height / 2 - side / 2, p.width, p.height, nullptr);
+    vips_invert(placed, &alpha, nullptr);
+    const double rgb[3] = {0x40, 0x30, 0x20};
+    vips_black(&colour, p.width, p.height, "bands", 3, nullptr);
+    VipsImage* tinted = nullptr;
+    vips_linear(colour, &tinted, const_cast<double*>(rgb), const_cast<double*>(rgb), 3, nullptr);
+    VipsImage* tintedBytes = nullptr;
+    vips_cast(tinted, &tintedBytes, VIPS_FORMAT_UCHAR, nullptr);
+    VipsImage* joined = nullptr;
+    vips_bandjoin2(tintedBytes, alpha, &joined, nullptr);
+    if (joined)
+        vips_copy(joined, &overlay, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    vips_composite2(base, overlay, &out, VIPS_BLEND_MODE_OVER, nullptr);
+    if (joined)
+        g_object_unref(joined);
+    for (VipsImage* step : {xy, dx, dist, inside, blurred, placed, alpha, colour, tinted, tintedBytes, overlay})
+        if (step)
+            g_object_unref(step);
+    return out;
+}
+
 void BM_Vignette_Vips(benchmark::State& state)
 {
     const Picture& p = Source();
     VipsImage* image = ToVips(p);
-    const double d = std::sqrt(double(p.width) * p.width + double(p.height) * p.height);
-    const int diameter = static_cast<int>(0.6 * d + 0.5), band = static_cast<int>(0.2 * d * 0.5);
-    const int side = diameter + 2 * band;
     VipsImage* base = nullptr;
     vips_copy(image, &base, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
-        // The ellipse mask, blurred over the band, placed at the centre as the overlay's alpha.
-        VipsImage *xy = nullptr, *dx = nullptr, *dist = nullptr, *inside = nullptr, *blurred = nullptr;
-        VipsImage *placed = nullptr, *alpha = nullptr, *colour = nullptr, *overlay = nullptr, *out = nullptr;
-        VipsImage* squares = nullptr;
-        vips_xyz(&xy, side, side, nullptr);
-        vips_linear1(xy, &dx, 1.0, -side / 2.0, nullptr);
-        vips_multiply(dx, dx, &squares, nullptr);
-        vips_bandmean(squares, &dist, nullptr); // (x^2 + y^2) / 2
-        g_object_unref(squares);
-        const double radius = diameter / 2.0;
-        vips_relational_const1(dist, &inside, VIPS_OPERATION_RELATIONAL_LESS, radius * radius / 2.0, nullptr);
-        vips_gaussblur(inside, &blurred, band / 2.45, nullptr);
-        vips_embed(blurred, &placed, p.width / 2 - side / 2, p.height / 2 - side / 2, p.width, p.height, nullptr);
-        vips_invert(placed, &alpha, nullptr);
-        const double rgb[3] = {0x40, 0x30, 0x20};
-        vips_black(&colour, p.width, p.height, "bands", 3, nullptr);
-        VipsImage* tinted = nullptr;
-        vips_linear(colour, &tinted, const_cast<double*>(rgb), const_cast<double*>(rgb), 3, nullptr);
-        VipsImage* tintedBytes = nullptr;
-        vips_cast(tinted, &tintedBytes, VIPS_FORMAT_UCHAR, nullptr);
-        VipsImage* joined = nullptr;
-        vips_bandjoin2(tintedBytes, alpha, &joined, nullptr);
-        if (joined)
-            vips_copy(joined, &overlay, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
-        vips_composite2(base, overlay, &out, VIPS_BLEND_MODE_OVER, nullptr);
-        if (joined)
-            g_object_unref(joined);
-        for (VipsImage* step : {xy, dx, dist, inside, blurred, placed, alpha, colour, tinted, tintedBytes, overlay})
-            if (step)
-                g_object_unref(step);
+        VipsImage* out = VignetteVips(p, base);
         if (!out) {
             state.SkipWithError(vips_error_buffer());
             break;
