@@ -1,3 +1,4 @@
+#include "imageio/CFileSystemDataManager.h"
 #include "metadata/TimeDigits.h"
 #include "onlineclient/COnlineServices.h"
 #include "onlineclient/COnlineTransferManager.h"
@@ -235,7 +236,9 @@ bool COnlineTransferController::IsUploadableFile(const std::u16string& localPath
 {
     const std::u16string name = FileNameOf(localPath);
     const bool video = IsOnlineVideoName(name);
-    if (!(IsImageName(name) || (video && ExtensionOf(name) == u"mp4")) && !AllowAllFileTypes(m_context))
+    // A picture: a common picture type, or any camera raw file the program knows.
+    const bool picture = !video && (IsImageName(name) || IsRawFileByExtension(localPath));
+    if (!(picture || (video && ExtensionOf(name) == u"mp4")) && !AllowAllFileTypes(m_context))
         return false;
     if (!video)
         return true;

@@ -2781,6 +2781,28 @@ TEST_F(OnlineListingTest, AFileTheServiceRefusesIsToldSoInItsRow)
 }
 
 // A video goes up only within the account's limit, in MiB: 0 takes none, -1 any size.
+// What the service takes: pictures, camera raw files of every kind the program knows, .mp4 clips
+// within the account's limit; not sounds, other clips or other files.
+TEST_F(OnlineListingTest, TheServiceTakesPicturesRawFilesAndClipsWithinTheLimit)
+{
+    ScopedTempDir local;
+    OnlineAccountProfileRecord record = m_manager->GetProfileRecord();
+    record.maxVideoUploadFileSize = -1;
+    m_manager->SetProfileRecord(record);
+    const struct {
+        const char* file;
+        bool uploadable;
+    } cases[] = {
+        {"beach.jpg", true}, {"scan.TIF", true}, {"old.crw", true}, {"sigma.x3f", true}, {"small.nrw", true},
+        {"clip.mp4", true},  {"clip.mov", false}, {"song.mp3", false}, {"notes.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        orquil::test::WriteFile(local.path() / c.file, "x");
+        EXPECT_EQ(m_manager->IsUploadableFile(CString::FromUtf8((local.path() / c.file).string()).Str()), c.uploadable);
+    }
+}
+
 TEST_F(OnlineListingTest, VideosGoUpOnlyWithinTheAccountsLimit)
 {
     const OnlineNodePtr root = ListRoot("[" + Rule(Listing({}, {})) + "]");
