@@ -1933,6 +1933,8 @@ public:
     /// The menu of the panes and bars, at a screen point: Customize only over the frame while
     /// the main tool bar shows; panes whose feature is off are left out.
     void ShowToolBarPopupMenu(QPoint globalPoint);
+    /// Help of the tool bar customisation sheet, on its page (0 bars, 1 commands, 2 keyboard).
+    void OnCustomizeHelp(int page);
     /// A right click on the bar asks the frame for that menu.
     void WatchBarMenuRequests(QWidget* bar);
     /// Opens the rating (or label) strip at a point of the frame with the entry's value. With

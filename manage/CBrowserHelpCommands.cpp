@@ -381,3 +381,12 @@ CBrowser::PopupMenuServices& HelpServices()
 }
 
 } // namespace
+
+void CBrowser::OnCustomizeHelp(int page)
+{
+    // The keyboard page has a page of its own; the bars and commands share the customising page.
+    constexpr int kKeyboardPage = 2;
+    constexpr int kKeyboardTopic = 18500;
+    constexpr int kCustomizeTopic = 29;
+    OpenHelpTopic(GetSafeHwnd(), page == kKeyboardPage ? kKeyboardTopic : kCustomizeTopic);
+}

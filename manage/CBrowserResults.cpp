@@ -10,6 +10,7 @@
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/OverlaySlots.h"
 #include "browser/CVaultrineMultisessionDlg.h"
+#include "ui/bars/COrquilToolbarCustomize.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "manage/CFramePaneBar.h"
@@ -324,6 +325,10 @@ bool CBrowser::OnResultsMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_CREATE_OFFLINE_DISC: OnDiscToCatalogue(lParam); return true;
     case WM_APPLY_FILELIST_SYNC: ApplyFileListSync(static_cast<int>(wParam)); return true;
     default: break;
+    }
+    if (message == COrquilToolbarCustomize::HelpMessage()) {
+        OnCustomizeHelp(static_cast<int>(wParam));
+        return true;
     }
     if (message == ToolBarPopupMessage()) {
         ShowToolBarPopupMenu(QPoint(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))));

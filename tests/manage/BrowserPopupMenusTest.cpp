@@ -2,6 +2,7 @@
 // columns, synchronisation records), the map commands and help by the focused pane, over fake
 // services and offscreen windows.
 #include "BrowserFrameTestSupport.h"
+#include "ui/bars/COrquilToolbarCustomize.h"
 #include "FrameCommandFixture.h"
 #include "tests/platform/window/WindowTestSupport.h"
 
@@ -24,6 +25,8 @@
 #include "shell/services/ShellConstants.h"
 
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -570,6 +573,29 @@ TEST_F(BrowserPopupMenus, HelpOpensTheTopicOfTheFocusedPane)
     opened.clear();
     EXPECT_TRUE(browser->ExecuteCommand(CBrowser::HELP_TABLEOFCONTENTS));
     EXPECT_EQ(opened, std::vector<int>{0});
+}
+
+TEST_F(BrowserPopupMenus, HelpOfTheCustomizeSheetOpensTheKeyboardPageOrTheCustomizingPage)
+{
+    std::vector<int> opened;
+    CBrowser::PopupMenuServices services;
+    services.openHelp = [&opened](int topic) { opened.push_back(topic); };
+    CBrowser::SetPopupMenuServices(services);
+    auto* sheet = new COrquilToolbarCustomize(browser, 0, browser);
+    QPushButton* help = nullptr;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Help"))
+            help = button;
+    ASSERT_NE(help, nullptr);
+    for (int page = 0; page < sheet->GetPages()->count(); ++page) {
+        SCOPED_TRACE(page);
+        sheet->GetPages()->setCurrentIndex(page);
+        opened.clear();
+        help->click();
+        EXPECT_EQ(opened, std::vector<int>{page == 2 ? 18500 : 29});
+    }
+    delete sheet;
+    CBrowser::SetPopupMenuServices({});
 }
 
 TEST_F(BrowserPopupMenus, TheMapCommandsFollowTheGpsPositionsOfTheSelection)

@@ -4,6 +4,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "ui/bars/BarDrawing.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "platform/window/CWindowBase.h"
+#include "platform/window/WindowFunctions.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -15,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kCaptionString = 46040;
@@ -22,6 +26,7 @@ constexpr UINT kToolBarsPageString = 46041;
 constexpr UINT kCommandsPageString = 46042;
 constexpr UINT kKeyboardPageString = 46043;
 constexpr UINT kCloseString = 46044;
+constexpr UINT kHelpString = 46045;
 
 COrquilToolbarCustomize::ClosedHook& Hook()
 {
@@ -58,6 +63,12 @@ COrquilToolbarCustomize::COrquilToolbarCustomize(QWidget* frame, int frameKind, 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(orquil::ui::bars::BundleText(kCloseString), QDialogButtonBox::RejectRole);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    // The frame knows its help pages.
+    QPushButton* help = buttons->addButton(orquil::ui::bars::BundleText(kHelpString), QDialogButtonBox::HelpRole);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (auto* window = dynamic_cast<CWindowBase*>(m_frame))
+            SendMessageW(window->GetSafeHwnd(), HelpMessage(), static_cast<WPARAM>(std::max(m_pages->currentIndex(), 0)), 0);
+    });
     layout->addWidget(buttons);
 }
 
@@ -66,6 +77,12 @@ COrquilToolbarCustomize::~COrquilToolbarCustomize()
     COrquilToolBar::SetCustomizing(false);
     if (Hook())
         Hook()(m_frame, m_frameKind);
+}
+
+UINT COrquilToolbarCustomize::HelpMessage()
+{
+    static const UINT message = RegisterWindowMessageW(u"BCGTOOLBAR_CUSTOMIZEHELP");
+    return message;
 }
 
 void COrquilToolbarCustomize::SetClosedHook(ClosedHook hook)

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "platform/base/WinTypes.h"
+
 #include <functional>
 
 class QTabWidget;
@@ -20,6 +22,9 @@ public:
     QWidget* GetFrame() const { return m_frame; }
     int GetFrameKind() const { return m_frameKind; }
     QTabWidget* GetPages() const { return m_pages; }
+
+    /// Sent to the frame by Help, with the page shown (0 bars, 1 commands, 2 keyboard) as wParam.
+    static UINT HelpMessage();
 
     /// Called with the frame and the frame kind when a sheet is destroyed; the application sets it.
     using ClosedHook = std::function<void(QWidget* frame, int frameKind)>;
