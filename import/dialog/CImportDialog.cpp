@@ -41,7 +41,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -566,15 +565,12 @@ void CImportDialog::BuildLayout()
     for (QCheckBox* box : {m_subfolderFlag, m_renameFlag, m_rotate, m_delete})
         connect(box, &QCheckBox::toggled, this, [this] { FlagPresetsChanged(); });
     connect(m_presetSave, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, Text(IDS_PRESET_SAVE), Text(IDS_PRESET), QLineEdit::Normal,
-                                                   m_presets.GetAt(m_presetCombo->currentData().toInt()) != nullptr
-                                                       ? m_presetCombo->currentText()
-                                                       : QString(),
-                                                   &ok)
-                                 .trimmed();
-        if (ok && !name.isEmpty())
-            SavePreset(name.toStdU16String());
+        // The shown preset's own name is offered; the last used record and the defaults have none.
+        const ImportSettingsBase* shown =
+            m_presetCombo->currentIndex() >= 0 ? m_presets.GetAt(m_presetCombo->currentData().toInt()) : nullptr;
+        CSettingNameDlg ask(this, IDS_PRESET_SAVE, 0, {}, shown != nullptr ? shown->name : std::u16string());
+        if (ask.Run() == QDialog::Accepted && !ask.GetName().empty())
+            SavePreset(ask.GetName());
     });
     connect(m_presetDelete, &QPushButton::clicked, this, [this] {
         const ImportSettingsBase* record = m_presets.GetAt(m_presetCombo->currentData().toInt());

@@ -94,6 +94,7 @@ public:
     QComboBox* MetadataCombo() const { return m_metadataCombo; }
     QLabel* RenamePreview() const { return m_renamePreview; }
     QPushButton* RenameEditButton() const { return m_renameEdit; }
+    QPushButton* PresetSaveButton() const { return m_presetSave; }
     /// Runs the rename template editor; on OK its templates are kept and the one it ended on chosen.
     void EditRenameTemplates();
     /// The file whose new name is previewed: the selected one, else the first checked, else the

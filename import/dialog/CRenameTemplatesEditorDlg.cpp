@@ -85,6 +85,10 @@ CSettingNameDlg::CSettingNameDlg(QWidget* parent, UINT captionId, UINT noteId, s
     connect(buttons, &QDialogButtonBox::accepted, this, &CSettingNameDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    const auto enableOk = [this] { m_ok->setEnabled(!GetName().empty()); };
+    connect(m_name, &QLineEdit::textChanged, this, enableOk);
+    enableOk();
 }
 
 std::u16string CSettingNameDlg::GetName() const

@@ -29,6 +29,8 @@ public:
     /// The trimmed name after OK.
     std::u16string GetName() const;
     QLineEdit* NameEdit() const { return m_name; }
+    /// Enabled only while the name holds more than blanks.
+    QPushButton* OkButton() const { return m_ok; }
     void accept() override;
 
     /// Replaces the modal run (tests); empty restores exec.
@@ -38,6 +40,7 @@ public:
 private:
     std::vector<std::u16string> m_taken;
     QLineEdit* m_name = nullptr;
+    QPushButton* m_ok = nullptr;
 };
 
 class CRenameTemplatesEditorDlg final : public QDialog {

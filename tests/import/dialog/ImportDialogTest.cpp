@@ -730,6 +730,24 @@ TEST_F(ImportDialogTest, ThePresetsBarShowsChangesAndTheNextDialogOpensWithWhatW
         // Used with changes: the last used record opens.
         CImportDialog dialog(session, context);
         EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("Last used settings"));
+        // Saving it offers no name: the record has none, and its entry's text is not one.
+        std::vector<QString> offered;
+        orquil::importdialog::CSettingNameDlg::SetRunner([&offered](orquil::importdialog::CSettingNameDlg& name) {
+            offered.push_back(name.NameEdit()->text());
+            const bool okWhileEmpty = name.OkButton()->isEnabled();
+            name.NameEdit()->setText(QStringLiteral("   "));
+            EXPECT_FALSE(okWhileEmpty || name.OkButton()->isEnabled()) << "only blanks: no OK";
+            name.NameEdit()->setText(QStringLiteral("  Evening  "));
+            EXPECT_TRUE(name.OkButton()->isEnabled());
+            name.accept();
+            return name.result();
+        });
+        dialog.PresetSaveButton()->click();
+        orquil::importdialog::CSettingNameDlg::SetRunner({});
+        EXPECT_EQ(offered, std::vector<QString>{QString()});
+        EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("Evening")); // trimmed
+        dialog.PresetCombo()->setCurrentIndex(dialog.PresetCombo()->findText(QStringLiteral("Last used settings")));
+        Q_EMIT dialog.PresetCombo()->activated(dialog.PresetCombo()->currentIndex());
         EXPECT_TRUE(dialog.DeleteCheck()->isChecked());
         // The defaults entry asks first; No keeps everything.
         prompts.QueueAnswer(IDNO);
