@@ -65,6 +65,18 @@ CDIBPtr GreyPicture()
     return dib;
 }
 
+/// The grey picture with a bright patch around (20, 40), a clone source.
+CDIBPtr BrightPatchPicture()
+{
+    CDIBPtr picture = GreyPicture();
+    for (int y = 30; y <= 50; ++y)
+        for (int x = 10; x <= 30; ++x) {
+            BYTE* p = picture->GetScanLine(kHeight - 1 - y) + 3 * x;
+            p[0] = p[1] = p[2] = 240;
+        }
+    return picture;
+}
+
 /// The blue, green, red bytes at (x, y) counted from the top.
 int Level(const CDIBPtr& image, int x, int y)
 {
@@ -120,6 +132,13 @@ protected:
     {
         m_page.reset();
         m_view.reset();
+    }
+    /// The picture on the view and a page made over it.
+    void ShowPicture(const CDIBPtr& picture)
+    {
+        m_host.image = picture;
+        m_view->SetImage(picture);
+        m_page = MakePage(m_host);
     }
     CDIBPtr Render()
     {
@@ -599,15 +618,7 @@ TEST_F(DevelopMaskBrush, HealAndCloneStrokesOnTheRepairTabRetouchThePicture)
 TEST_F(DevelopMaskBrush, ACloneStrokeShowsInThePreviewWhileItIsDraggedAndOnlyTheFinishedOneIsKept)
 {
     // A bright patch around (20, 40) on the grey; the stroke at (58 ... 62, 40) clones it.
-    CDIBPtr picture = GreyPicture();
-    for (int y = 30; y <= 50; ++y)
-        for (int x = 10; x <= 30; ++x) {
-            BYTE* p = picture->GetScanLine(kHeight - 1 - y) + 3 * x;
-            p[0] = p[1] = p[2] = 240;
-        }
-    m_host.image = picture;
-    m_view->SetImage(picture);
-    m_page = MakePage(m_host);
+    ShowPicture(BrightPatchPicture());
     const CDIBPtr before = Render();
     ASSERT_LT(Level(before, 60, 40), 200);
     m_page->SwitchToTab(CDevelopPage::kRepair);
@@ -653,15 +664,7 @@ TEST_F(DevelopMaskBrush, ACloneStrokeShowsInThePreviewWhileItIsDraggedAndOnlyThe
 
 TEST_F(DevelopMaskBrush, AnAirbrushCloneStrokeHandedOverRetouchesThePictureAsARepairStroke)
 {
-    CDIBPtr picture = GreyPicture();
-    for (int y = 30; y <= 50; ++y)
-        for (int x = 10; x <= 30; ++x) {
-            BYTE* p = picture->GetScanLine(kHeight - 1 - y) + 3 * x;
-            p[0] = p[1] = p[2] = 240;
-        }
-    m_host.image = picture;
-    m_view->SetImage(picture);
-    m_page = MakePage(m_host);
+    ShowPicture(BrightPatchPicture());
     const CDIBPtr before = Render();
     CDevelopMaskStore* store = m_page->GetMaskStore();
 
