@@ -777,6 +777,11 @@ void CBurnBasketPane::ListFocusEntry(const DirEntryRefCountPtr& entry)
     ListFocusRow(m_fileList->FindRow(entry));
 }
 
+void CBurnBasketPane::ListSelect(const std::vector<std::int32_t>& uniqueIds)
+{
+    m_fileList->SelectRows(uniqueIds);
+}
+
 CDirRefTable CBurnBasketPane::ListedEntries() const
 {
     CDirRefTable rows;

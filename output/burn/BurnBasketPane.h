@@ -304,6 +304,7 @@ private:
     int ListFocusedRow() override;
     void ListFocusRow(int row) override;
     void ListFocusEntry(const DirEntryRefCountPtr& entry) override;
+    void ListSelect(const std::vector<std::int32_t>& uniqueIds) override;
     bool TreeHasFocus() override;
     /// A new folder's name is edited at once: in the tree when it has the focus, else in the list.
     void BeginLabelEdit(const DirEntryRefCountPtr& entry, bool inTree) override;

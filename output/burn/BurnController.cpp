@@ -719,7 +719,8 @@ int CBurnController::AskNameConflict(CBurnFolder* folder, const DirEntryRefCount
 }
 
 int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer,
-                             CBurnOperationSteps& steps, std::vector<std::u16string>& tooLong)
+                             CBurnOperationSteps& steps, std::vector<std::u16string>& tooLong,
+                             std::vector<std::int32_t>& added)
 {
     // The folder's names, folded once: asking the folder for every candidate would make a large
     // addition quadratic.
@@ -796,10 +797,14 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
                 taken.Insert(folded);
         }
         if (!isFolder) {
-            folder->AddFile(std::make_unique<CBurnFile>(disk, name));
+            auto file = std::make_unique<CBurnFile>(disk, name);
+            added.push_back(file->GetEntry()->GetUniqueID());
+            folder->AddFile(std::move(file));
             continue;
         }
         CBurnFolder* sub = into ? into : CreateFolder(folder, name);
+        if (sub)
+            added.push_back(sub->GetEntry()->GetUniqueID());
         if (!sub || !data)
             continue;
         CDirRefTable children;
@@ -812,7 +817,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         children = CDirRefTable(static_cast<int>(items.size()));
         for (const auto& item : items)
             children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
-        if (AddInto(sub, children, storedAnswer, steps, tooLong) == 1)
+        if (AddInto(sub, children, storedAnswer, steps, tooLong, added) == 1)
             return 1;
     }
     return 3;
@@ -822,12 +827,21 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
 {
     if (!folder)
         return 1;
+    // "Catalog" in the root is the catalogue copy's folder: such an add adds nothing at all.
+    if (!folder->GetParentFolder() && m_model->GetIncludeCatalog()) {
+        for (const DirEntryRefCountPtr& disk : diskEntries)
+            if (disk && SameBasketName(disk->GetName(), u"Catalog")) {
+                Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
+                return 1;
+            }
+    }
     int storedAnswer = -1;
     int result = 0;
     std::vector<std::u16string> tooLong;
+    std::vector<std::int32_t> added;
     {
         CBurnOperationSteps steps(m_host);
-        result = AddInto(folder, diskEntries, storedAnswer, steps, tooLong);
+        result = AddInto(folder, diskEntries, storedAnswer, steps, tooLong, added);
     }
     if (!tooLong.empty()) {
         // The rule, then the items left out (the first few of a long list).
@@ -843,8 +857,12 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
     }
     // What was added before a Cancel stays added and is counted.
     CommitPendingUsage();
-    if (folder == m_current)
+    if (folder == m_current) {
         RefillList();
+        // What was added is chosen, so it can be renamed, moved or removed at once.
+        if (m_view && !added.empty())
+            m_view->ListSelect(added);
+    }
     return result;
 }
 

@@ -99,6 +99,8 @@ public:
     virtual void ListFocusRow(int /*row*/) {}
     /// Selects, focuses and shows the entry's row alone.
     virtual void ListFocusEntry(const DirEntryRefCountPtr& /*entry*/) {}
+    /// Selects the rows of these entries (unique numbers) alone.
+    virtual void ListSelect(const std::vector<std::int32_t>& /*uniqueIds*/) {}
     virtual void BeginLabelEdit(const DirEntryRefCountPtr& /*entry*/, bool /*inTree*/) {}
     virtual bool TreeHasFocus() { return false; }
     virtual void GaugeUsed(double /*bytes*/) {}
@@ -280,8 +282,9 @@ public:
 private:
     void SetDirtyAfterRemoval();
     /// Items whose names the disc cannot take are left out and their paths gathered in tooLong.
+    /// The unique numbers of the basket entries made (or merged into) go into added.
     int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer, CBurnOperationSteps& steps,
-                std::vector<std::u16string>& tooLong);
+                std::vector<std::u16string>& tooLong, std::vector<std::int32_t>& added);
     /// The answer for a clash of the disk entry's name in the folder; name may come back typed.
     int AskNameConflict(CBurnFolder* folder, const DirEntryRefCountPtr& disk, std::u16string& name,
                         int& storedAnswer);

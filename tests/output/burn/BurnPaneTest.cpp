@@ -617,6 +617,8 @@ TEST_F(BurnPane, BasketItemsDraggedOntoAFolderMoveOrCopyWithControl)
     pane.show();
     QCoreApplication::processEvents();
     ASSERT_EQ(RowCount(pane), 3);
+    // The add chose what it added; with nothing chosen a drag carries nothing.
+    pane.FileListWindow()->DeselectAll();
     EXPECT_EQ(pane.SelectionData(1, false), nullptr);
 
     // What a drag of the selection carries, dropped on "Trip" in the folder tree with Control:
@@ -2063,4 +2065,44 @@ TEST_F(BurnPane, EnterOnATreeFolderWithSubfoldersOpensAndClosesIt)
     pressEnter();
     EXPECT_FALSE(emptyItem->isExpanded());
     EXPECT_EQ(controller.GetCurrentFolder()->GetName(), u"Empty");
+}
+
+TEST_F(BurnPane, AnAddChoosesWhatItAddedAndCatalogInTheRootAddsNothing)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "trip/x.jpg", "catalog/y.jpg"}) {
+        std::filesystem::create_directories((dir.path() / name).parent_path());
+        WriteFile(dir.path() / name, "x");
+    }
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    const auto add = [&](std::initializer_list<const char*> names) {
+        CDirRefTable entries;
+        for (const char* name : names)
+            entries.Add(data.Entry(dir.path() / name));
+        return controller.AddEntries(controller.GetRoot(), entries);
+    };
+    const auto chosen = [&] {
+        std::vector<QString> names;
+        for (int row : pane.FileListWindow()->GetSelectedItems())
+            names.push_back(RowText(pane, row));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    add({"a.jpg", "b.jpg"});
+    EXPECT_EQ(chosen(), (std::vector<QString>{"a.jpg", "b.jpg"}));
+    // Only what went straight into the folder shown is chosen; the earlier items are let go.
+    add({"trip", "c.jpg"});
+    EXPECT_EQ(chosen(), (std::vector<QString>{"c.jpg", "trip"}));
+    ASSERT_TRUE(controller.GetRoot()->FindSubfolderByName(u"trip"));
+    EXPECT_EQ(controller.GetRoot()->FindSubfolderByName(u"trip")->GetFiles().size(), 1u);
+
+    // A "Catalog" among the items, while the catalogue copy goes on the disc, stops the whole add.
+    controller.GetModel()->SetIncludeCatalog(1);
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    EXPECT_EQ(add({"d.jpg", "catalog"}), 1);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(115));
+    EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"d.jpg")) << "nothing of the table is added";
+    EXPECT_EQ(RowCount(pane), 4);
 }
