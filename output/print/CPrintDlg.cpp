@@ -81,6 +81,12 @@ constexpr UINT IDS_FIT_TO_PAGE = 13330;
 constexpr UINT IDS_PRINT_CAPTION = 13354;
 constexpr UINT IDS_SIZE_LISTED = 13362;
 constexpr UINT IDS_BAD_PAGE_RANGE = 13353; ///< the page count as %1
+constexpr UINT IDS_WRITE_IMAGE_MAP = 13646;
+constexpr UINT IDS_IMAGE_MAP_FILE = 13647;
+constexpr UINT IDS_SHEET_MARGIN_DOWN = 13648;
+constexpr UINT IDS_SHEET_MARGIN_ACROSS = 13649;
+constexpr UINT IDS_HTML_FILTER = 13650;
+constexpr UINT IDS_ALL_FILES_FILTER = 13651;
 constexpr UINT IDS_ALL_PAGES = 13644;
 constexpr UINT IDS_PAGE_RANGE = 13645;
 constexpr UINT IDS_ADD_SIZE_BUTTON = 13643;
@@ -339,6 +345,12 @@ void CPrintDlg::Initialise()
             m_sheetImagePath = folder + u"ContactSheet." + ContactSheetExtension(m_sheet.dwFormatID);
             if (m_sheetMapPath.empty())
                 m_sheetMapPath = folder + u"ContactSheet.html";
+        }
+        // The image map goes beside the sheet unless it was named before.
+        if (m_sheetMapPath.empty() && !m_sheetImagePath.empty()) {
+            const std::size_t slash = m_sheetImagePath.find_last_of(u"/\\");
+            m_sheetMapPath = (slash == std::u16string::npos ? u"" : m_sheetImagePath.substr(0, slash + 1)) +
+                             u"ContactSheet.html";
         }
         break;
     case 4:
@@ -602,9 +614,41 @@ void CPrintDlg::BuildWindow()
         auto* outputBox = new QGroupBox(Text(IDS_OUTPUT_TAB, "Output"), this);
         auto* outputForm = new QFormLayout(outputBox);
         m_sheetPathEdit = new QLineEdit(FromU16(m_sheetImagePath), outputBox);
-        connect(m_sheetPathEdit, &QLineEdit::textEdited, this,
-                [this](const QString& text) { m_sheetImagePath = text.toStdU16String(); });
-        outputForm->addRow(PrintText(IDS_PRINT_FILE, "File"), m_sheetPathEdit);
+        m_sheetPathEdit->setObjectName(QStringLiteral("SheetPathEdit"));
+        connect(m_sheetPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_sheetImagePath = text.toStdU16String();
+            UpdateNavigation();
+        });
+        auto* browseSheet = new QPushButton(QStringLiteral("..."), outputBox);
+        browseSheet->setMaximumWidth(browseSheet->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+        connect(browseSheet, &QPushButton::clicked, this, [this] { BrowseSheetPath(false); });
+        auto* sheetRow = new QHBoxLayout;
+        sheetRow->addWidget(m_sheetPathEdit, 1);
+        sheetRow->addWidget(browseSheet);
+        outputForm->addRow(PrintText(IDS_PRINT_FILE, "File"), sheetRow);
+        m_imageMapBox = new QCheckBox(Text(IDS_WRITE_IMAGE_MAP, "Write an HTML image map"), outputBox);
+        m_imageMapBox->setChecked(m_sheet.fImageMap != 0);
+        m_mapPathEdit = new QLineEdit(FromU16(m_sheetMapPath), outputBox);
+        m_mapPathEdit->setObjectName(QStringLiteral("MapPathEdit"));
+        m_browseMapButton = new QPushButton(QStringLiteral("..."), outputBox);
+        m_browseMapButton->setMaximumWidth(browseSheet->maximumWidth());
+        connect(m_mapPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_sheetMapPath = text.toStdU16String();
+            UpdateNavigation();
+        });
+        connect(m_browseMapButton, &QPushButton::clicked, this, [this] { BrowseSheetPath(true); });
+        connect(m_imageMapBox, &QCheckBox::toggled, this, [this](bool on) {
+            m_sheet.fImageMap = on ? 1 : 0;
+            m_mapPathEdit->setEnabled(on);
+            m_browseMapButton->setEnabled(on);
+        });
+        m_mapPathEdit->setEnabled(m_imageMapBox->isChecked());
+        m_browseMapButton->setEnabled(m_imageMapBox->isChecked());
+        outputForm->addRow(m_imageMapBox);
+        auto* mapRow = new QHBoxLayout;
+        mapRow->addWidget(m_mapPathEdit, 1);
+        mapRow->addWidget(m_browseMapButton);
+        outputForm->addRow(Text(IDS_IMAGE_MAP_FILE, "Image map"), mapRow);
         m_sheetFormatBox = new QComboBox(outputBox);
         // The encoder plug-ins' formats; the toolkit's four when no plug-in is loaded.
         m_sheetFormats = ListSheetFormats();
@@ -651,6 +695,23 @@ void CPrintDlg::BuildWindow()
         connect(m_outputHeightSpin, &QSpinBox::valueChanged, this, changed);
         outputForm->addRow(PrintText(IDS_PRINT_WIDTH, "Width"), m_outputWidthSpin);
         outputForm->addRow(PrintText(IDS_PRINT_HEIGHT, "Height"), m_outputHeightSpin);
+        // Margins in pixels: one for top and bottom, one for left and right.
+        const std::pair<UINT, const char*> marginLabels[2] = {{IDS_SHEET_MARGIN_DOWN, "Top and bottom margin"},
+                                                             {IDS_SHEET_MARGIN_ACROSS, "Left and right margin"}};
+        for (int axis = 0; axis < 2; ++axis) {
+            QLineEdit* edit = new QLineEdit(outputBox);
+            edit->setObjectName(axis == 0 ? QStringLiteral("SheetMarginDown") : QStringLiteral("SheetMarginAcross"));
+            m_sheetMarginEdits[axis] = edit;
+            connect(edit, &QLineEdit::textEdited, this, [this, axis] { OnSheetMarginEdited(axis); });
+            outputForm->addRow(Text(marginLabels[axis].first, marginLabels[axis].second),
+                               EditWithStepArrows(edit, [this, axis, edit](int step) {
+                                   bool ok = false;
+                                   const int value = edit->text().toInt(&ok);
+                                   edit->setText(QString::number((ok ? value : 0) + step));
+                                   OnSheetMarginEdited(axis);
+                               }, axis == 0 ? QStringLiteral("SheetMarginDown") : QStringLiteral("SheetMarginAcross")));
+        }
+        ShowSheetMargins();
         right->addWidget(outputBox);
     }
     auto* printerBox = new QGroupBox(Text(IDS_PRINTER_TAB, "Printer"), this);
@@ -1049,6 +1110,7 @@ void CPrintDlg::SelectFormat(int format)
         m_sheetPane->setEnabled(format == 2 || format == 3);
         m_sheetPane->LoadControls();
     }
+    ShowSheetMargins();
     // The first layout waits for the start timer, when every pane has its settings.
     if (m_started && !m_building)
         Repaginate();
@@ -1721,6 +1783,84 @@ void CPrintDlg::GoToPage(int page)
         m_preview->update();
 }
 
+std::optional<int> CheckSheetMargin(const std::u16string& text, int outputSide)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    if (value > outputSide / 2)
+        return std::nullopt;
+    return value;
+}
+
+void CPrintDlg::ShowSheetMargins()
+{
+    const float values[2] = {m_sheet.marginTop, m_sheet.marginLeft};
+    for (int axis = 0; axis < 2; ++axis)
+        if (QLineEdit* edit = m_sheetMarginEdits[axis])
+            edit->setText(QString::number(static_cast<int>(values[axis])));
+}
+
+void CPrintDlg::OnSheetMarginEdited(int axis)
+{
+    QLineEdit* edit = m_sheetMarginEdits[axis];
+    if (!edit)
+        return;
+    const int side = axis == 0 ? m_sheet.siOutputPage.cy : m_sheet.siOutputPage.cx;
+    const std::optional<int> value = CheckSheetMargin(edit->text().toStdU16String(), side);
+    if (!value) {
+        // The last margin that was taken comes back.
+        orquil::dialogs::Beep();
+        edit->setText(QString::number(static_cast<int>(axis == 0 ? m_sheet.marginTop : m_sheet.marginLeft)));
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
+    float& first = axis == 0 ? m_sheet.marginTop : m_sheet.marginLeft;
+    float& second = axis == 0 ? m_sheet.marginBottom : m_sheet.marginRight;
+    first = second = static_cast<float>(*value);
+    if (m_started)
+        Repaginate();
+}
+
+void CPrintDlg::BrowseSheetPath(bool map)
+{
+    QLineEdit* edit = map ? m_mapPathEdit : m_sheetPathEdit;
+    if (!edit)
+        return;
+    const QString folder = QFileInfo(FromU16(m_sheetImagePath)).absolutePath();
+    QString filters;
+    QString selected;
+    if (map) {
+        filters = Text(IDS_HTML_FILTER, "HTML file") + QStringLiteral(" (*.htm *.html);;") +
+                  Text(IDS_ALL_FILES_FILTER, "All files") + QStringLiteral(" (*)");
+    } else {
+        std::vector<SheetFormat> formats = m_sheetFormats;
+        std::sort(formats.begin(), formats.end(), [](const SheetFormat& a, const SheetFormat& b) { return a.text < b.text; });
+        QStringList parts;
+        for (const SheetFormat& format : formats) {
+            const QString extension = FromU16(FormatExtension(format.id)).toLower();
+            const QString part = FromU16(format.text) + QStringLiteral(" (*.") + extension + QStringLiteral(")");
+            parts << part;
+            if (extension == QStringLiteral("jpg") && selected.isEmpty())
+                selected = part;
+        }
+        filters = parts.join(QStringLiteral(";;"));
+    }
+    QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), folder, filters, &selected);
+    if (chosen.isEmpty())
+        return;
+    // A name typed without an extension gets the usual one.
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += map ? QStringLiteral(".htm") : QStringLiteral(".jpg");
+    edit->setText(chosen);
+}
+
 void CPrintDlg::UpdateNavigation()
 {
     const int count = m_doesNotFit ? 0 : GetPageCount();
@@ -1733,7 +1873,9 @@ void CPrintDlg::UpdateNavigation()
         m_prevButton->setEnabled(count > 0 && m_currentPage > 1);
         m_nextButton->setEnabled(count > 0 && m_currentPage < count);
         m_lastButton->setEnabled(count > 0 && m_currentPage < count);
-        m_printButton->setEnabled(count > 0 && m_pagesReady);
+        // A sheet file needs both names, the image map's also when none is written.
+        const bool named = m_format != 3 || (!m_sheetImagePath.empty() && !m_sheetMapPath.empty());
+        m_printButton->setEnabled(count > 0 && m_pagesReady && named);
         m_pageLabel->setText(Text(IDS_PAGE_INDICATOR, "Page %1 of %2").arg(m_currentPage).arg(count));
     }
 }
@@ -1915,6 +2057,10 @@ void CPrintDlg::SetSheetOutput(std::u16string imagePath, std::u16string mapPath,
     m_sheet.dwFormatID = formatCode;
     if (m_sheetPathEdit)
         m_sheetPathEdit->setText(FromU16(m_sheetImagePath));
+    if (m_mapPathEdit)
+        m_mapPathEdit->setText(FromU16(m_sheetMapPath));
+    if (m_imageMapBox)
+        m_imageMapBox->setChecked(imageMap);
     if (m_sheetFormatBox)
         m_sheetFormatBox->setCurrentIndex(std::max(0, m_sheetFormatBox->findData(static_cast<uint>(formatCode))));
 }

@@ -49,6 +49,9 @@ class CHeaderFooterPane;
 class CPageSettingsPane;
 class CPrintPreview;
 
+/// A sheet file's margin typed in pixels: a whole number from 0 to half the output side; none
+/// for anything else.
+std::optional<int> CheckSheetMargin(const std::u16string& text, int outputSide);
 /// A small drawing of a layout's cells on portrait paper, for the layout list.
 QImage LayoutPreview(const CLayout& layout, QSize size);
 /// The name under which the PDF queue is listed; printing there needs no print system.
@@ -198,6 +201,12 @@ public:
     /// The sheet file formats offered (the encoder plug-ins' formats).
     const std::vector<SheetFormat>& SheetFormats() const { return m_sheetFormats; }
     QComboBox* SheetFormatBox() const { return m_sheetFormatBox; }
+    QCheckBox* ImageMapBox() const { return m_imageMapBox; }
+    QLineEdit* SheetPathEdit() const { return m_sheetPathEdit; }
+    QLineEdit* MapPathEdit() const { return m_mapPathEdit; }
+    /// The sheet file's margins in pixels: top and bottom (0), left and right (1).
+    QLineEdit* SheetMarginEdit(int axis) const { return axis == 0 || axis == 1 ? m_sheetMarginEdits[axis] : nullptr; }
+    QPushButton* PrintButton() const { return m_printButton; }
     QPushButton* SheetOptionsButton() const { return m_sheetOptionsButton; }
     /// The encoder options of the chosen format: kept for the next sheet and stored on OK.
     bool ShowSheetOptions();
@@ -279,6 +288,11 @@ private:
     /// Puts the text in the running job's progress window, from any thread.
     void ShowItemProgress(const std::u16string& text);
     PaginationInput MakeInput();
+    void ShowSheetMargins();
+    /// A sheet file's margin typed: out of range beeps and the last one comes back.
+    void OnSheetMarginEdited(int axis);
+    /// The save dialog for the sheet file (false) or its image map (true).
+    void BrowseSheetPath(bool map);
     /// Shows the pages 1 to the page count while all pages are to print.
     void ShowPageRange();
     /// The pages to print: all, or the typed range when it lies within the pages; a range that
@@ -351,6 +365,10 @@ private:
     std::function<int(const std::u16string&, bool)> m_overwritePrompt;
     std::function<bool(const QImage&, const std::u16string&, DWORD, int)> m_sheetEncoder;
     QLineEdit* m_sheetPathEdit = nullptr;
+    QCheckBox* m_imageMapBox = nullptr;
+    QLineEdit* m_mapPathEdit = nullptr;
+    QPushButton* m_browseMapButton = nullptr;
+    QLineEdit* m_sheetMarginEdits[2] = {};
     QComboBox* m_sheetFormatBox = nullptr;
     QPushButton* m_sheetOptionsButton = nullptr;
     std::vector<SheetFormat> m_sheetFormats;

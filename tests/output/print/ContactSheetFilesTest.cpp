@@ -1,4 +1,5 @@
 #include "output/print/CPrintDlg.h"
+#include "ui/dialogs/DialogServices.h"
 #include "output/print/COverwriteWarning.h"
 #include "output/print/ContactSheetFiles.h"
 #include "output/print/PrintRequest.h"
@@ -15,7 +16,9 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QMessageBox>
 #include <QTest>
@@ -173,6 +176,59 @@ TEST_F(SheetFileRun, WritesOnePictureAndOneMapPerPage)
     for (std::size_t at = firstMap.find("<area"); at != std::string::npos; at = firstMap.find("<area", at + 1))
         ++areas;
     EXPECT_EQ(areas, 4u);
+}
+
+TEST(SheetFileNames, MarginsAreWholePixelsUpToHalfTheSide)
+{
+    EXPECT_EQ(CheckSheetMargin(u"500", 1001), 500);
+    EXPECT_EQ(CheckSheetMargin(u"0", 400), 0);
+    EXPECT_EQ(CheckSheetMargin(u"501", 1001), std::nullopt);
+    EXPECT_EQ(CheckSheetMargin(u"", 400), std::nullopt);
+    EXPECT_EQ(CheckSheetMargin(u"-1", 400), std::nullopt);
+    EXPECT_EQ(CheckSheetMargin(u"2.5", 400), std::nullopt);
+}
+
+// The output pane turns the image map on, takes the margins in pixels (refusing more than half
+// the page with a beep) and needs both file names before Create is offered.
+TEST_F(SheetFileRun, TheOutputPaneWritesTheImageMapAndTakesMarginsInPixels)
+{
+    int beeps = 0;
+    orquil::dialogs::SetBeepHookForTest([&] { ++beeps; });
+    bool printed = false;
+    float top = -1, bottom = -1, left = -1;
+    bool createWithoutMap = true, createWithBoth = false;
+    ASSERT_TRUE(Run([&](CPrintDlg& dialog) {
+        dialog.SetSheetOutput(U16(m_out / "sheet.jpg"), U16(m_out / "sheet.html"), false, 0x47504A);
+        ASSERT_NE(dialog.ImageMapBox(), nullptr);
+        EXPECT_FALSE(dialog.MapPathEdit()->isEnabled());
+        dialog.ImageMapBox()->setChecked(true);
+        EXPECT_TRUE(dialog.MapPathEdit()->isEnabled());
+        QLineEdit* down = dialog.SheetMarginEdit(0);
+        ASSERT_NE(down, nullptr);
+        down->selectAll();
+        QTest::keyClicks(down, "300");
+        EXPECT_EQ(beeps, 1) << "more than half of 400 pixels";
+        EXPECT_EQ(down->text(), QStringLiteral("30")) << "the last margin taken, as typed key by key";
+        down->selectAll();
+        QTest::keyClicks(down, "20");
+        top = dialog.ContactSheet().marginTop;
+        bottom = dialog.ContactSheet().marginBottom;
+        left = dialog.ContactSheet().marginLeft;
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        dialog.MapPathEdit()->clear();
+        createWithoutMap = dialog.PrintButton()->isEnabled();
+        dialog.MapPathEdit()->setText(QString::fromStdString((m_out / "sheet.html").string()));
+        createWithBoth = dialog.PrintButton()->isEnabled();
+    }, printed));
+    orquil::dialogs::SetBeepHookForTest({});
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(top, 20.0f);
+    EXPECT_EQ(bottom, 20.0f);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_FALSE(createWithoutMap) << "an empty image-map name keeps Create off";
+    EXPECT_TRUE(createWithBoth);
+    EXPECT_TRUE(std::filesystem::exists(m_out / "sheet.html")) << "the image map the user turned on";
 }
 
 TEST_F(SheetFileRun, YesToAllForPicturesLeavesTheMapsAsked)
