@@ -264,7 +264,7 @@ bool CDrawingToolController::OnMouse(UINT message, UINT flags, POINT point)
     case WM_MOUSEMOVE:
         m_last = point;
         tool->OnMouseMove(point);
-        if (m_kind == kAirBrushTool || m_kind == kDodgeAndBurnTool) {
+        if (IsBrushKind(m_kind)) {
             m_hover = point;
             m_hovering = true;
             Repaint(); // the brush outline follows the pointer
@@ -416,10 +416,12 @@ void CDrawingToolController::FinishSelection(UINT flags)
 
 void CDrawingToolController::DrawOverlay(QPainter& painter)
 {
-    if (m_view && m_hovering && m_tool && (m_kind == kAirBrushTool || m_kind == kDodgeAndBurnTool)) {
-        // The brush's nib as a circle around the pointer, in both colours so it shows on any picture.
-        int numerator = 1, denominator = 1;
+    int numerator = 1, denominator = 1;
+    if (m_view)
         m_view->GetZoom(numerator, denominator);
+    if (m_view && m_hovering && m_tool && IsBrushKind(m_kind) &&
+        IsOutlineLarge(m_settings.Width, numerator, denominator)) {
+        // The brush's nib as a circle around the pointer, in both colours so it shows on any picture.
         const double radius = std::max(1.0, m_settings.Width / 2.0 * numerator / std::max(1, denominator));
         const POINT c = m_view->ImageToView(m_hover);
         const QPointF centre(c.x + 0.5 * numerator / std::max(1, denominator), c.y + 0.5 * numerator / std::max(1, denominator));

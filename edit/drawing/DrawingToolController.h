@@ -49,6 +49,18 @@ public:
     /// A tool that paints on the edited picture (not a selection) is chosen: it draws its strokes
     /// in the edited view, so that one should show.
     bool PaintsOnPicture() const { return m_tool && !IsSelectionKind(m_kind); }
+    /// The tools that paint with a round nib, shown around the pointer.
+    static bool IsBrushKind(int kind)
+    {
+        return kind == kPencilTool || kind == kAirBrushTool || kind == kCloneTool || kind == kDodgeAndBurnTool ||
+               kind == kRepairTool;
+    }
+    /// Whether a nib of that size is larger than 8 screen pixels at the view's zoom: a smaller one
+    /// is left to the cursor, its circle would hide the point it paints.
+    static bool IsOutlineLarge(int size, int numerator, int denominator)
+    {
+        return denominator > 0 && static_cast<long long>(size) * numerator / denominator > 8;
+    }
     static bool IsSelectionKind(int kind)
     {
         return kind == kRectSelectTool || kind == kFreeSelectTool || kind == kMagicWandTool;

@@ -198,6 +198,46 @@ TEST_F(DrawingControllerTest, TheViewHandsItsMouseInputToTheChosenTool)
     EXPECT_EQ(Pixel(after, 25, 25)[0], 200) << "not filled";
 }
 
+TEST_F(DrawingControllerTest, EveryBrushShowsItsNibAroundThePointerOnceItIsLargerThanEightScreenPixels)
+{
+    CEditDIBView& view = host.tabs.view;
+    view.resize(128, 128);
+    // White rim pixels: the picture is mid grey, the view's background dark.
+    auto rimShown = [&] {
+        const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int white = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                white += shot.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+        return white > 0;
+    };
+    const struct {
+        const char* what;
+        int kind, width, numerator, denominator;
+        bool rim;
+    } cases[] = {
+        {"pencil, 16 at 1:2 is 8 on screen", kPencilTool, 16, 1, 2, false},
+        {"pencil, 18 at 1:2 is 9 on screen", kPencilTool, 18, 1, 2, true},
+        {"clone brush", kCloneTool, 20, 1, 1, true},
+        {"repair brush", kRepairTool, 20, 1, 1, true},
+        {"airbrush, 8 at 1:1", kAirBrushTool, 8, 1, 1, false},
+        {"airbrush, 10 at 1:1", kAirBrushTool, 10, 1, 1, true},
+        {"line tool: no nib", kLineTool, 20, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.session->SelectDrawingTool(c.kind, 0);
+        ASSERT_EQ(controller.GetDrawingToolKind(), c.kind);
+        controller.GetSettings().Width = c.width;
+        view.SetZoom(c.numerator, c.denominator);
+        QMouseEvent move(QEvent::MouseMove, QPointF(40.5, 40.5), QPointF(40.5, 40.5), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        EXPECT_EQ(rimShown(), c.rim);
+        controller.OnMouse(WM_MOUSELEAVE, 0, POINT{0, 0});
+    }
+}
+
 TEST_F(DrawingControllerTest, ARecordedShapeReplaysAsItWasDrawn)
 {
     RegisterDrawingReplayers();
