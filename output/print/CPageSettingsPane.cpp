@@ -63,8 +63,9 @@ private:
     std::vector<QWidget*> m_arrows;
 };
 
-/// A whole number of decimal digits only; none for anything else or past the int range.
-std::optional<int> ParseCount(const std::u16string& text)
+} // namespace
+
+std::optional<int> ParseWholeNumber(const std::u16string& text)
 {
     if (text.empty() || text.size() > 9)
         return std::nullopt;
@@ -76,8 +77,6 @@ std::optional<int> ParseCount(const std::u16string& text)
     }
     return value;
 }
-
-} // namespace
 
 QLayout* EditWithStepArrows(QLineEdit* edit, std::function<void(int)> step, const QString& name)
 {
@@ -107,7 +106,7 @@ QLayout* EditWithStepArrows(QLineEdit* edit, std::function<void(int)> step, cons
 CountEntry CheckCopies(const std::u16string& text)
 {
     CountEntry entry;
-    const std::optional<int> value = ParseCount(text);
+    const std::optional<int> value = ParseWholeNumber(text);
     if (value && *value >= 1 && *value <= 9999)
         entry.count = *value;
     else
@@ -325,7 +324,7 @@ void CPageSettingsPane::OnCopiesEdited()
 
 void CPageSettingsPane::StepCopies(int step)
 {
-    const int next = ParseCount(m_copies->text().toStdU16String()).value_or(m_dialog.GetCopies()) + step;
+    const int next = ParseWholeNumber(m_copies->text().toStdU16String()).value_or(m_dialog.GetCopies()) + step;
     // Past either end the count stays where it is.
     if (next < 1 || next > 9999) {
         orquil::dialogs::Beep();

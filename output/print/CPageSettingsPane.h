@@ -22,6 +22,8 @@ class CPrintDlg;
 /// A number as the print panes read it: digits, "." and the user's decimal separator only, read
 /// with either; none for anything else.
 std::optional<double> ParsePrintNumber(const std::u16string& text, char16_t decimalSeparator);
+/// A whole number of decimal digits only (at most nine); none for anything else.
+std::optional<int> ParseWholeNumber(const std::u16string& text);
 /// "%.2f" with a point.
 std::u16string FormatPrintNumber(double value);
 

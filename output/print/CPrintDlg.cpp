@@ -1785,15 +1785,8 @@ void CPrintDlg::GoToPage(int page)
 
 std::optional<int> CheckSheetMargin(const std::u16string& text, int outputSide)
 {
-    if (text.empty() || text.size() > 9)
-        return std::nullopt;
-    int value = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    if (value > outputSide / 2)
+    const std::optional<int> value = ParseWholeNumber(text);
+    if (!value || *value > outputSide / 2)
         return std::nullopt;
     return value;
 }
