@@ -272,10 +272,16 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
     auto* progressLayout = new QVBoxLayout(progress);
     m_status = new QLabel(progress);
     m_status->setObjectName(QStringLiteral("status"));
+    m_secondLine = new QLabel(progress);
+    m_secondLine->setObjectName(QStringLiteral("secondLine"));
     m_progress = new QProgressBar(progress);
     m_progress->setRange(0, 100);
+    m_timeLeft = new QLabel(progress);
+    m_timeLeft->setObjectName(QStringLiteral("timeLeft"));
     progressLayout->addWidget(m_status);
+    progressLayout->addWidget(m_secondLine);
     progressLayout->addWidget(m_progress);
+    progressLayout->addWidget(m_timeLeft);
     progressLayout->addStretch();
     m_pages->addWidget(progress);
 
@@ -667,10 +673,35 @@ void CBurnEraseDiscDlg::accept()
     QDialog::accept();
 }
 
-void CBurnWizardDialog::Progress(std::uint32_t code, std::uint32_t)
+void CBurnWizardDialog::Progress(std::uint32_t code, std::uint32_t seconds)
 {
-    const int percent = static_cast<int>(code & 0xFFFF);
-    QMetaObject::invokeMethod(this, [this, percent] { m_progress->setValue(percent); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, code, seconds] { ShowWriteReport(code, seconds); }, Qt::QueuedConnection);
+}
+
+void CBurnWizardDialog::ShowWriteReport(std::uint32_t code, std::uint32_t seconds)
+{
+    m_progress->setValue(static_cast<int>(code & 0xFFFF));
+    QString left;
+    if (seconds > 0)
+        left = QString::asprintf("%s:  %02u:%02u min", WizardText(700).toUtf8().constData(), seconds / 60, seconds % 60);
+    m_timeLeft->setText(left);
+    switch (code >> 16) {
+    case CBurnEngine::kReportStarted:
+        m_secondLine->clear();
+        m_status->setText(WizardText(630));
+        break;
+    case CBurnEngine::kReportLeadIn:
+        m_status->clear();
+        m_secondLine->setText(WizardText(791));
+        break;
+    case CBurnEngine::kReportWritten:
+        // The data is on the disc; what follows is the session being closed.
+        m_status->setText(WizardText(631));
+        m_secondLine->clear();
+        m_timeLeft->clear();
+        break;
+    default: break;
+    }
 }
 
 void CBurnWizardDialog::Status(int stringId)

@@ -86,6 +86,9 @@ public:
     /// What the basket holds and what the chosen writer's disc offers, under the writer box.
     QLabel* BasketSizeText() const { return m_basketSize; }
     QLabel* DiscText() const { return m_discText; }
+    /// The progress page's report of the write: the bar, the status and second lines and the
+    /// time left. Runs on the window's thread.
+    void ShowWriteReport(std::uint32_t code, std::uint32_t seconds);
 
 protected:
     void reject() override;
@@ -126,6 +129,9 @@ private:
     QCheckBox* m_optionOpen = nullptr;
     QCheckBox* m_optionDelete = nullptr;
     QLabel* m_status = nullptr;
+    /// What the drive does besides writing (the lead-in), under the status.
+    QLabel* m_secondLine = nullptr;
+    QLabel* m_timeLeft = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_finishText = nullptr;
     QPushButton* m_next = nullptr;

@@ -40,6 +40,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -2105,4 +2106,31 @@ TEST_F(BurnPane, AnAddChoosesWhatItAddedAndCatalogInTheRootAddsNothing)
     EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(115));
     EXPECT_FALSE(controller.GetRoot()->FindFileByName(u"d.jpg")) << "nothing of the table is added";
     EXPECT_EQ(RowCount(pane), 4);
+}
+
+TEST_F(BurnWizard, TheProgressPageTellsWhatTheDriveDoesAndTheTimeLeft)
+{
+    CBurnWizardDialog wizard(controller);
+    const QString minutes = Text(700) + QStringLiteral(":  ");
+    struct Case {
+        std::uint32_t type;
+        std::uint32_t percent;
+        std::uint32_t seconds;
+        QString status, second, left;
+    } const cases[] = {
+        {CBurnEngine::kReportStarted, 0, 0, Text(630), QString(), QString()},
+        {CBurnEngine::kReportLeadIn, 0, 0, QString(), Text(791), QString()},
+        {CBurnEngine::kReportProgress, 40, 125, QString(), Text(791), minutes + QStringLiteral("02:05 min")},
+        {CBurnEngine::kReportStarted, 41, 3599, Text(630), QString(), minutes + QStringLiteral("59:59 min")},
+        {CBurnEngine::kReportWritten, 100, 0, Text(631), QString(), QString()},
+        {CBurnEngine::kReportClosing, 100, 0, Text(631), QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.percent);
+        wizard.ShowWriteReport((c.type << 16) | c.percent, c.seconds);
+        EXPECT_EQ(wizard.findChild<QProgressBar*>()->value(), static_cast<int>(c.percent));
+        EXPECT_EQ(wizard.findChild<QLabel*>(QStringLiteral("status"))->text(), c.status);
+        EXPECT_EQ(wizard.findChild<QLabel*>(QStringLiteral("secondLine"))->text(), c.second);
+        EXPECT_EQ(wizard.findChild<QLabel*>(QStringLiteral("timeLeft"))->text(), c.left);
+    }
 }
