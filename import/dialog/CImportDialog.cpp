@@ -126,6 +126,22 @@ constexpr int kThumbsPerTick = 6;
 constexpr int kMaxSubfolderText = 260;
 constexpr int kRowRole = Qt::UserRole + 1;
 
+/// Keeps Enter in the group panel (its grouping and its list) from reaching the dialog, where it
+/// would press Import.
+class KeepEnter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The dialog's own thumbnail cache on the data manager, as the browser's file list gets its
 // thumbnails: stored ones from the catalogue, else a decode by the plug-ins at the box size.
 struct SubfolderMode {
@@ -377,6 +393,9 @@ void CImportDialog::BuildLayout()
     m_groups->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_groups->setFixedWidth(220);
     left->addWidget(m_groups, 1);
+    auto* keepEnter = new KeepEnter(this);
+    m_grouping->installEventFilter(keepEnter);
+    m_groups->installEventFilter(keepEnter);
     m_viewAll = new QRadioButton(Text(IDS_VIEW_ALL), this);
     m_viewChecked = new QRadioButton(Text(IDS_VIEW_CHECKED), this);
     m_viewAll->setChecked(true);

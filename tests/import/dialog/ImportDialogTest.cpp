@@ -767,6 +767,28 @@ TEST_F(ImportDialogTest, ThePresetsBarShowsChangesAndTheNextDialogOpensWithWhatW
 
 namespace {
 
+TEST_F(ImportDialogTest, EnterInTheGroupPanelStartsNoImport)
+{
+    ImportSessionPtr session = MakeSession();
+    CImportDialog dialog(session, context);
+    dialog.show();
+    dialog.DestinationCombo()->setEditText(QString::fromStdU16String(scratch.U16("enter")));
+    for (QWidget* panel : std::initializer_list<QWidget*>{dialog.GroupingCombo(), dialog.GroupList()}) {
+        panel->setFocus();
+        QTest::keyClick(panel, Qt::Key_Return);
+        EXPECT_EQ(dialog.GetStatusWindow(), nullptr);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    // In the file list Enter starts it.
+    dialog.FileList()->setFocus();
+    QTest::keyClick(dialog.FileList(), Qt::Key_Return);
+    ASSERT_NE(dialog.GetStatusWindow(), nullptr);
+    QPointer<CImportSmallDlg> window(dialog.GetStatusWindow());
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window && window->IsFinished(); }));
+    window->close();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window.isNull(); }));
+}
+
 TEST_F(ImportDialogTest, TickingBackupWithoutAFolderAsksForOneAndACancelLeavesItOff)
 {
     // Ticked without a folder, the import made no copies and said nothing.
