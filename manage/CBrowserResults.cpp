@@ -10,6 +10,7 @@
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/OverlaySlots.h"
 #include "browser/CVaultrineMultisessionDlg.h"
+#include "browser/CFolderTreeCtrl.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
@@ -568,9 +569,12 @@ void CBrowser::OnShellChange(LPARAM lParam)
             Refresh();
         return;
     }
-    // A medium came or went: what the scope shows of it is listed again.
+    // A medium came or went: what the scope shows of it is listed again; otherwise the folder
+    // pane lists its drives and folders again.
     if (concerned)
         Refresh();
+    else if (CFolderTreeCtrl* tree = m_folderTree ? m_folderTree->GetFolderTreeCtrl() : nullptr)
+        tree->RefreshFromOptions();
 }
 
 void CBrowser::OnDiscToCatalogue(LPARAM lParam)

@@ -3,6 +3,7 @@
 // and the clipboard that copy and cut write and paste reads.
 #include "FrameCommandFixture.h"
 #include "FakeFolderServices.h"
+#include "browser/CFolderTreeCtrl.h"
 
 #include "browser/CCopyPaste.h"
 #include "browser/CFileListController.h"
@@ -1436,6 +1437,57 @@ TEST_F(BrowserFileCommandsTest, ADiscToCatalogueIsShownOnlyFromAnOpticalDrive)
         ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
         EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), c.shown ? disc.u16string() : Photos().u16string());
     }
+    SetVolumeProvider(previous);
+}
+
+// A card or disc that comes or goes outside the scope: the folder pane lists its folders again.
+TEST_F(BrowserFileCommandsTest, AMediumOutsideTheScopeMakesTheFolderPaneListItsFoldersAgain)
+{
+    CFolderTreeBar* pane = m_browser->GetFolderTreeBar();
+    ASSERT_NE(pane, nullptr);
+    pane->show();
+    pane->ShowFolderTree(m_browser, m_manager.get());
+    ProcessEvents();
+    CFolderTreeCtrl* tree = pane->GetFolderTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    const DirEntryRefCountPtr album = m_manager->GetDirEntryFromPath((Photos() / "album").u16string(), {});
+    ASSERT_FALSE(album.IsNull());
+    tree->RevealAndBrowse(album);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
+        const DirEntryRefCountPtr current = pane->GetCurrentEntry();
+        return !current.IsNull() && current->GetPath() == album->GetPath();
+    }));
+    const std::function<bool(HTREEITEM, const std::u16string&)> holds = [&](HTREEITEM item, const std::u16string& path) {
+        for (; item; item = tree->GetNextSiblingItem(item)) {
+            const DirEntryRefCountPtr entry = tree->GetItemEntry(item);
+            if (!entry.IsNull() && entry->GetPath() == path)
+                return true;
+            if (holds(tree->GetChildItem(item), path))
+                return true;
+        }
+        return false;
+    };
+    // The tree has listed the album's folders once it shows the one made before.
+    const fs::path before = Photos() / "album" / "made before";
+    fs::create_directories(before);
+    ShowPhotos();
+    tree->RefreshFromOptions();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return holds(tree->GetRootItem(), before.u16string()); }, 5000));
+    const fs::path made = Photos() / "album" / "made meanwhile";
+    fs::create_directories(made);
+    orquil::test::PumpUntil([] { return false; }, 300);
+    ASSERT_FALSE(holds(tree->GetRootItem(), made.u16string())) << "the tree has not looked since";
+
+    const std::shared_ptr<VolumeProvider> previous = GetVolumeProvider();
+    VolumeInfo card;
+    card.root = u"/media/card";
+    card.removable = true;
+    SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{card}));
+    auto change = std::make_unique<CBrowser::ShellChangeRecord>();
+    change->path = card.root;
+    change->event = CBrowser::kMediaInserted;
+    ASSERT_TRUE(orquil::window::PostOwnedMessage(m_browser->GetSafeHwnd(), CBrowser::WM_SHELL_CHANGE, 0, std::move(change)));
+    EXPECT_TRUE(orquil::test::PumpUntil([&] { return holds(tree->GetRootItem(), made.u16string()); }, 5000));
     SetVolumeProvider(previous);
 }
 
