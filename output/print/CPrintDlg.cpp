@@ -22,6 +22,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "core/RegistrySettings.h"
+#include "core/ui/WindowState.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
 
@@ -81,6 +83,9 @@ constexpr UINT IDS_FIT_TO_PAGE = 13330;
 constexpr UINT IDS_PRINT_CAPTION = 13354;
 constexpr UINT IDS_SIZE_LISTED = 13362;
 constexpr UINT IDS_BAD_PAGE_RANGE = 13353; ///< the page count as %1
+constexpr const char16_t* kSheetNameHistory = u"ContactSheetFN";
+constexpr const char16_t* kMapNameHistory = u"ImageMapFN";
+constexpr int kNameHistoryBytes = 1024;
 constexpr UINT IDS_WRITE_IMAGE_MAP = 13646;
 constexpr UINT IDS_IMAGE_MAP_FILE = 13647;
 constexpr UINT IDS_SHEET_MARGIN_DOWN = 13648;
@@ -613,7 +618,15 @@ void CPrintDlg::BuildWindow()
     if (m_mode == 3) {
         auto* outputBox = new QGroupBox(Text(IDS_OUTPUT_TAB, "Output"), this);
         auto* outputForm = new QFormLayout(outputBox);
-        m_sheetPathEdit = new QLineEdit(FromU16(m_sheetImagePath), outputBox);
+        // The names typed before are offered again, the latest first.
+        CRegistrySettings history;
+        history.Open(HKEY_CURRENT_USER, (m_settingsKey + u"\\OutputContactSheet").c_str());
+        m_sheetPathBox = new QComboBox(outputBox);
+        m_sheetPathBox->setEditable(true);
+        m_sheetPathBox->setInsertPolicy(QComboBox::NoInsert);
+        FillComboFromSettingsList(history, m_sheetPathBox, kSheetNameHistory);
+        m_sheetPathEdit = m_sheetPathBox->lineEdit();
+        m_sheetPathEdit->setText(FromU16(m_sheetImagePath));
         m_sheetPathEdit->setObjectName(QStringLiteral("SheetPathEdit"));
         connect(m_sheetPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
             m_sheetImagePath = text.toStdU16String();
@@ -623,12 +636,17 @@ void CPrintDlg::BuildWindow()
         browseSheet->setMaximumWidth(browseSheet->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
         connect(browseSheet, &QPushButton::clicked, this, [this] { BrowseSheetPath(false); });
         auto* sheetRow = new QHBoxLayout;
-        sheetRow->addWidget(m_sheetPathEdit, 1);
+        sheetRow->addWidget(m_sheetPathBox, 1);
         sheetRow->addWidget(browseSheet);
         outputForm->addRow(PrintText(IDS_PRINT_FILE, "File"), sheetRow);
         m_imageMapBox = new QCheckBox(Text(IDS_WRITE_IMAGE_MAP, "Write an HTML image map"), outputBox);
         m_imageMapBox->setChecked(m_sheet.fImageMap != 0);
-        m_mapPathEdit = new QLineEdit(FromU16(m_sheetMapPath), outputBox);
+        m_mapPathBox = new QComboBox(outputBox);
+        m_mapPathBox->setEditable(true);
+        m_mapPathBox->setInsertPolicy(QComboBox::NoInsert);
+        FillComboFromSettingsList(history, m_mapPathBox, kMapNameHistory);
+        m_mapPathEdit = m_mapPathBox->lineEdit();
+        m_mapPathEdit->setText(FromU16(m_sheetMapPath));
         m_mapPathEdit->setObjectName(QStringLiteral("MapPathEdit"));
         m_browseMapButton = new QPushButton(QStringLiteral("..."), outputBox);
         m_browseMapButton->setMaximumWidth(browseSheet->maximumWidth());
@@ -639,14 +657,14 @@ void CPrintDlg::BuildWindow()
         connect(m_browseMapButton, &QPushButton::clicked, this, [this] { BrowseSheetPath(true); });
         connect(m_imageMapBox, &QCheckBox::toggled, this, [this](bool on) {
             m_sheet.fImageMap = on ? 1 : 0;
-            m_mapPathEdit->setEnabled(on);
+            m_mapPathBox->setEnabled(on);
             m_browseMapButton->setEnabled(on);
         });
-        m_mapPathEdit->setEnabled(m_imageMapBox->isChecked());
+        m_mapPathBox->setEnabled(m_imageMapBox->isChecked());
         m_browseMapButton->setEnabled(m_imageMapBox->isChecked());
         outputForm->addRow(m_imageMapBox);
         auto* mapRow = new QHBoxLayout;
-        mapRow->addWidget(m_mapPathEdit, 1);
+        mapRow->addWidget(m_mapPathBox, 1);
         mapRow->addWidget(m_browseMapButton);
         outputForm->addRow(Text(IDS_IMAGE_MAP_FILE, "Image map"), mapRow);
         m_sheetFormatBox = new QComboBox(outputBox);
@@ -1821,6 +1839,26 @@ void CPrintDlg::OnSheetMarginEdited(int axis)
         Repaginate();
 }
 
+void CPrintDlg::SaveFileNameHistory()
+{
+    CRegistrySettings history;
+    history.Open(HKEY_CURRENT_USER, (m_settingsKey + u"\\OutputContactSheet").c_str());
+    for (auto [box, name] : {std::pair{m_sheetPathBox, kSheetNameHistory}, std::pair{m_mapPathBox, kMapNameHistory}}) {
+        if (!box)
+            continue;
+        // The name used goes to the top, once, whatever its letter case was before.
+        const QString current = box->lineEdit() ? box->lineEdit()->text() : box->currentText();
+        if (!current.isEmpty()) {
+            for (int i = box->count() - 1; i >= 0; --i)
+                if (box->itemText(i).compare(current, Qt::CaseInsensitive) == 0)
+                    box->removeItem(i);
+            box->insertItem(0, current);
+            box->setCurrentIndex(0);
+        }
+        SaveComboHistoryToSettings(history, box, false, 0, kNameHistoryBytes, name);
+    }
+}
+
 void CPrintDlg::BrowseSheetPath(bool map)
 {
     QLineEdit* edit = map ? m_mapPathEdit : m_sheetPathEdit;
@@ -2219,6 +2257,7 @@ bool CPrintDlg::WriteSheetFiles()
     m_sheet.strLastOutputFilePath = m_sheetImagePath;
     m_sheet.strLastOutputImageMap = m_sheetMapPath;
     SaveContactSheetPreset(m_settingsKey, m_mode, m_sheet, true);
+    SaveFileNameHistory();
     m_pages.clear();
     accept();
     return true;

@@ -204,6 +204,8 @@ public:
     QCheckBox* ImageMapBox() const { return m_imageMapBox; }
     QLineEdit* SheetPathEdit() const { return m_sheetPathEdit; }
     QLineEdit* MapPathEdit() const { return m_mapPathEdit; }
+    /// The names used before, the latest first.
+    QComboBox* SheetPathBox() const { return m_sheetPathBox; }
     /// The sheet file's margins in pixels: top and bottom (0), left and right (1).
     QLineEdit* SheetMarginEdit(int axis) const { return axis == 0 || axis == 1 ? m_sheetMarginEdits[axis] : nullptr; }
     QPushButton* PrintButton() const { return m_printButton; }
@@ -293,6 +295,8 @@ private:
     void OnSheetMarginEdited(int axis);
     /// The save dialog for the sheet file (false) or its image map (true).
     void BrowseSheetPath(bool map);
+    /// Puts the names used at the top of their lists and stores both lists.
+    void SaveFileNameHistory();
     /// Shows the pages 1 to the page count while all pages are to print.
     void ShowPageRange();
     /// The pages to print: all, or the typed range when it lies within the pages; a range that
@@ -365,6 +369,8 @@ private:
     std::function<int(const std::u16string&, bool)> m_overwritePrompt;
     std::function<bool(const QImage&, const std::u16string&, DWORD, int)> m_sheetEncoder;
     QLineEdit* m_sheetPathEdit = nullptr;
+    QComboBox* m_sheetPathBox = nullptr;
+    QComboBox* m_mapPathBox = nullptr;
     QCheckBox* m_imageMapBox = nullptr;
     QLineEdit* m_mapPathEdit = nullptr;
     QPushButton* m_browseMapButton = nullptr;

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QTest>
@@ -229,6 +230,28 @@ TEST_F(SheetFileRun, TheOutputPaneWritesTheImageMapAndTakesMarginsInPixels)
     EXPECT_FALSE(createWithoutMap) << "an empty image-map name keeps Create off";
     EXPECT_TRUE(createWithBoth);
     EXPECT_TRUE(std::filesystem::exists(m_out / "sheet.html")) << "the image map the user turned on";
+}
+
+// The names a sheet was written under are offered again, the latest first and each once.
+TEST_F(SheetFileRun, TheNamesUsedAreOfferedAgainLatestFirst)
+{
+    bool printed = false;
+    ASSERT_TRUE(Run([](CPrintDlg&) {}, printed));
+    ASSERT_TRUE(printed);
+    ASSERT_TRUE(Run([&](CPrintDlg& dialog) {
+        dialog.SetSheetOutput(U16(m_out / "other.jpg"), U16(m_out / "other.html"), true, 0x47504A);
+    }, printed));
+    ASSERT_TRUE(printed);
+    QStringList offered;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        for (int i = 0; i < dialog.SheetPathBox()->count(); ++i)
+            offered << QFileInfo(dialog.SheetPathBox()->itemText(i)).fileName();
+        return 0;
+    });
+    PrintRequest request;
+    request.settingsKey = u"Software\\SheetFileTest\\PrintOptions";
+    ASSERT_TRUE(request.PrintPaths({U16(m_files[0])}, 3));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("other.jpg"), QStringLiteral("sheet.jpg")}));
 }
 
 TEST_F(SheetFileRun, YesToAllForPicturesLeavesTheMapsAsked)
