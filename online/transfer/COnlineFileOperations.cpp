@@ -533,8 +533,10 @@ bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& selectio
         }
         const auto user = reinterpret_cast<std::uintptr_t>(record);
         context->EnterCallback();
-        const DWORD id = folder ? storage->CopyOnlineFolder(paths.front(), ServicePath(record->copies.front()->GetPath()),
-                                                            FALSE, &OnCopyReply, user, timeout)
+        // The request names the folder to copy into, as a move does; the service names the copy.
+        // It never overwrites: a folder of that name there keeps what it holds.
+        const DWORD id = folder ? storage->CopyOnlineFolder(paths.front(), ServicePath(destination->GetPath()), FALSE,
+                                                            &OnCopyReply, user, timeout)
                                 : storage->CopyMultiOnlineAssets(paths, ServicePath(destination->GetPath()), TRUE,
                                                                  &OnCopyReply, user, timeout);
         if (id == 0) {

@@ -1444,6 +1444,27 @@ TEST_F(OnlineListingTest, MovesAndCopiesUndoWhatTheServiceRefused)
     EXPECT_EQ(tree.FindChildByName(src, u"x.jpg")->BusyKind, 0);
 }
 
+// A folder copy asks the service to copy the folder into the destination folder, as the protocol
+// names it, also when a folder of that name is there (the tree shows the copy as Trip 1 meanwhile).
+TEST_F(OnlineListingTest, AFolderIsCopiedIntoTheDestinationFolder)
+{
+    const auto [src, dest] = ListSourceAndDestination(*m_manager, *m_service, Listing({"Trip"}, {}), Listing({"Trip"}, {}));
+    ASSERT_TRUE(src && dest);
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    const int before = static_cast<int>(m_service->Log().size());
+    ASSERT_TRUE(m_manager->CopyNodes({tree.FindChildByName(src, u"Trip")}, dest));
+    EXPECT_TRUE(tree.FindChildByName(dest, u"Trip 1"));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    const QJsonArray log = m_service->Log();
+    std::vector<std::string> copies;
+    for (int i = before; i < log.size(); ++i)
+        if (log[i].toObject()["kind"].toString() == "CopyOnlineFolder")
+            copies.push_back(log[i].toObject()["text"].toString().toStdString());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].find("<src-folderpath>/Src/Trip/</src-folderpath>"), std::string::npos) << copies[0];
+    EXPECT_NE(copies[0].find("<dest-folderpath>/Dest/</dest-folderpath>"), std::string::npos) << copies[0];
+}
+
 // A copy or move that cannot go is told, never silent: a busy item or a folder still being made
 // (254), and paths too long at the new place (295), also for what is listed below a moved folder.
 TEST_F(OnlineListingTest, CopiesAndMovesThatCannotGoSaySo)
