@@ -5,6 +5,7 @@
 // 6000 x 4000 size; the default is small so a once-through run stays quick.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/DevelopSettingsText.h"
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,9 +124,68 @@ void BlurVips(benchmark::State& state)
     });
 }
 
+/// libvips's counts of the picture's samples, per band and bin (bins interleaved), as uint32.
+std::vector<std::uint32_t> VipsHistogram(const CDIBPtr& photo, bool deep, int& bins, int& bands)
+{
+    const SIZE size = SourceSize();
+    VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), size.cx, size.cy, deep ? 4 : 3,
+                                               deep ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    std::vector<std::uint32_t> counts;
+    if (vips_hist_find(in, &out, nullptr) == 0) {
+        std::size_t bytes = 0;
+        auto* data = static_cast<std::uint32_t*>(vips_image_write_to_memory(out, &bytes));
+        counts.assign(data, data + bytes / sizeof(std::uint32_t));
+        bins = vips_image_get_width(out);
+        bands = vips_image_get_bands(out);
+        g_free(data);
+        g_object_unref(out);
+    }
+    g_object_unref(in);
+    return counts;
+}
+
+// Checked once before the timing: ours counts each colour channel's samples into the same bins as
+// libvips. The channels lie in memory blue first in a 24-bit picture, red first in a 64-bit one.
+std::string HistogramDifference(int bitsPerPixel)
+{
+    const bool deep = bitsPerPixel == 64;
+    const CDIBPtr& photo = Photo(bitsPerPixel);
+    HistogramSet set;
+    if (!set.ComputeFromDIB(photo))
+        return "the sides differ: ours counted nothing";
+    InitVips();
+    int bins = 0, bands = 0;
+    const std::vector<std::uint32_t> theirs = VipsHistogram(photo, deep, bins, bands);
+    if (theirs.empty() || bands < 3)
+        return "libvips counted nothing";
+    // Ours folds a 16-bit channel's 65,536 bins into 256 of 256 each; libvips's 16-bit histogram ends
+    // at the largest sample found.
+    const int ourBins = set.GetBinCount();
+    const int fold = deep ? 256 : 1;
+    if (bins > ourBins * fold)
+        return orquil::bench::CompareCounts("histogram bins", bins, ourBins * fold);
+    const std::int32_t* ours[3] = {set.GetRedCounts(), set.GetGreenCounts(), set.GetBlueCounts()};
+    const int bandOf[3] = {deep ? 0 : 2, 1, deep ? 2 : 0};
+    static const char* const names[3] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c) {
+        std::vector<std::int64_t> mine(ours[c], ours[c] + ourBins), other(static_cast<std::size_t>(ourBins), 0);
+        for (int bin = 0; bin < bins; ++bin)
+            other[static_cast<std::size_t>(bin / fold)] += theirs[static_cast<std::size_t>(bin) * bands + bandOf[c]];
+        const std::string difference =
+            orquil::bench::CompareBytes(std::string(names[c]) + " counts", mine.data(), mine.size() * sizeof(std::int64_t),
+                                        other.data(), other.size() * sizeof(std::int64_t));
+        if (!difference.empty())
+            return difference;
+    }
+    return {};
+}
+
 void HistogramOurs(benchmark::State& state)
 {
     const CDIBPtr& photo = Photo(static_cast<int>(state.range(0)));
+    if (!orquil::bench::SidesAgree(state, HistogramDifference(static_cast<int>(state.range(0)))))
+        return;
     Measure(state, [&] {
         HistogramSet set;
         benchmark::DoNotOptimize(set.ComputeFromDIB(photo));
@@ -138,6 +199,8 @@ void HistogramVips(benchmark::State& state)
     const bool deep = state.range(0) == 64;
     const CDIBPtr& photo = Photo(deep ? 64 : 24);
     const SIZE size = SourceSize();
+    if (!orquil::bench::SidesAgree(state, HistogramDifference(deep ? 64 : 24)))
+        return;
     Measure(state, [&] {
         VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), size.cx, size.cy,
                                                    deep ? 4 : 3, deep ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
