@@ -3,6 +3,7 @@
 // switched-off features or missing plug-ins. Qt keeps a menu between showings, so a placeholder
 // stays (hidden) and the items of the last showing go before the new ones come.
 #include "manage/CBrowser.h"
+#include "manage/CategoryMenuImages.h"
 
 #include "shell/options/OptionsPageServices.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
@@ -173,35 +174,34 @@ std::filesystem::path DisplayProgramPath()
     return self.parent_path() / "OrquilVL";
 }
 
-/// The menu images: 1 partly assigned (a filled square), 2 fully assigned (a tick), 3 a new category
-/// (a plus).
-QIcon PaintMenuImage(int kind)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x2E, 0x6B, 0x2E);
-    painter.setPen(QPen(ink, 1.5));
-    if (kind == 3) {
-        painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
-        painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
-        return QIcon(pixmap);
-    }
-    painter.drawRect(QRectF(2.5, 2.5, 11, 11));
-    if (kind == 1)
-        painter.fillRect(QRectF(5, 5, 6, 6), ink);
-    else
-        painter.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 11), QPointF(11.5, 4.5)}));
-    return QIcon(pixmap);
-}
-
 LockedSharedRef<CGlobalOptions> PopupGlobalOptions()
 {
     return orquil::options::GetOptionsGlobalOptions();
 }
 
 } // namespace
+
+QIcon PaintCategoryMenuImage(CategoryMenuImage kind)
+{
+    // Partly: a filled square; fully: a tick; a new category: a plus.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x2E, 0x6B, 0x2E);
+    painter.setPen(QPen(ink, 1.5));
+    if (kind == CategoryMenuImage::NewCategory) {
+        painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+        return QIcon(pixmap);
+    }
+    painter.drawRect(QRectF(2.5, 2.5, 11, 11));
+    if (kind == CategoryMenuImage::Partly)
+        painter.fillRect(QRectF(5, 5, 6, 6), ink);
+    else
+        painter.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 11), QPointF(11.5, 4.5)}));
+    return QIcon(pixmap);
+}
 
 CBrowser::PopupMenuServices& CBrowser::GetPopupMenuServices()
 {
@@ -446,9 +446,9 @@ void CBrowser::FillCategoryMenu(QMenu* popup)
 
 void CBrowser::SetCategoryImages(QMenu* popup)
 {
-    static const QIcon partial = PaintMenuImage(1);
-    static const QIcon full = PaintMenuImage(2);
-    static const QIcon newCategory = PaintMenuImage(3);
+    static const QIcon partial = PaintCategoryMenuImage(CategoryMenuImage::Partly);
+    static const QIcon full = PaintCategoryMenuImage(CategoryMenuImage::Fully);
+    static const QIcon newCategory = PaintCategoryMenuImage(CategoryMenuImage::NewCategory);
     // The pane's states are brought up to date once for the whole menu.
     if (!m_categoryImagesFresh) {
         if (CCategoryTreeCtrl* pane = GetCategoryPaneTree();

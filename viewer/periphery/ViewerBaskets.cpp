@@ -4,6 +4,7 @@
 #include "browser/CFavoritesTreeCtrl.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "manage/CBrowser.h"
+#include "manage/CategoryMenuImages.h"
 #include "manage/CFramePaneBar.h"
 #include "manage/CImageBasketBar.h"
 #include "filemodel/CCategoryManager.h"
@@ -417,8 +418,12 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
     }
     if (!submenu->isEmpty())
         submenu->addSeparator();
-    add(submenu, VIEWER_NEW_CATEGORY, QString::fromStdU16String(CategoryText(kNewCategoryText, u"&New Category...")),
+    QAction* newCategory = add(
+        submenu, VIEWER_NEW_CATEGORY, QString::fromStdU16String(CategoryText(kNewCategoryText, u"&New Category...")),
         false);
+    // The Manage frame's image for it, so both windows' menus read alike.
+    newCategory->setIcon(PaintCategoryMenuImage(CategoryMenuImage::NewCategory));
+    newCategory->setProperty("menuImage", static_cast<int>(CategoryMenuImage::NewCategory));
     submenu->addSeparator();
     add(submenu, VIEWER_UNCATEGORIZE, QObject::tr("&Remove from All Categories"), false);
 }

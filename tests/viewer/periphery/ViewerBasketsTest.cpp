@@ -8,6 +8,7 @@
 #include "browser/CFolderTreeDialogs.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CategoryDialogs.h"
+#include "manage/CategoryMenuImages.h"
 #include "manage/CBrowser.h"
 #include "manage/CFramePaneBar.h"
 #include "manage/CImageBasketBar.h"
@@ -482,6 +483,16 @@ TEST_F(ViewerBasketsTest, TheContextMenuListsTheCategoriesTickedAsThePictureCarr
     }
     EXPECT_EQ(names.join(u'|').toStdString(), "Harbour|Mountains|&New Category...|&Remove from All Categories");
     EXPECT_EQ(ticks, (std::vector<bool>{false, true, false, false}));
+    // New Category carries the Manage frame's new-category image; the category items their ticks.
+    std::vector<int> images;
+    for (QAction* action : categories->actions())
+        if (!action->isSeparator())
+            images.push_back(action->property("menuImage").toInt());
+    EXPECT_EQ(images, (std::vector<int>{0, 0, static_cast<int>(CategoryMenuImage::NewCategory), 0}));
+    EXPECT_FALSE(categories->actions().isEmpty());
+    for (QAction* action : categories->actions())
+        if (action->property("menuImage").toInt() != 0)
+            EXPECT_FALSE(action->icon().isNull());
     ASSERT_NE(harbour, nullptr);
     QStringList inside;
     QAction* quay = nullptr;
