@@ -3,6 +3,7 @@
 #include "browser/DirEntriesDataObject.h"
 #include "browser/IBrowser.h"
 #include "core/FileTrash.h"
+#include "core/LocaleFormat.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
@@ -1636,15 +1637,9 @@ BasicValues CImageComparator::DefaultBasicValues(const DirEntryRefCountPtr& entr
         values.dimensions = U(std::to_string(width) + " x " + std::to_string(height));
     values.type = BareTypeText(entry->GetTypeName(), u"Orquil ", orquil::lang::LoadString(12084));
     FILETIME modified{};
-    if (entry->GetModifiedTime(modified, 3)) {
-        const std::uint64_t ticks = (static_cast<std::uint64_t>(modified.dwHighDateTime) << 32) | modified.dwLowDateTime;
-        if (ticks > 116444736000000000ull) {
-            const std::time_t seconds = static_cast<std::time_t>((ticks - 116444736000000000ull) / 10000000ull);
-            char text[64] = {};
-            if (std::tm local{}; localtime_r(&seconds, &local) && std::strftime(text, sizeof text, "%x %X", &local))
-                values.date = U(text);
-        }
-    }
+    // In the user's date and time formats, as the browser shows the date.
+    if (entry->GetModifiedTime(modified, 3) && (modified.dwHighDateTime != 0 || modified.dwLowDateTime != 0))
+        values.date = FormatFileTimeLocal(modified, true, true);
     return values;
 }
 

@@ -592,6 +592,7 @@ CAddFileView::ItemTexts CAddFileView::GetItemTexts(int index) const
             constexpr std::uint64_t k1970 = 116444736000000000ull;
             if (ticks >= k1900) {
                 texts.hasDate = true;
+                texts.fileTime = time;
                 texts.when = static_cast<std::time_t>((static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(k1970)) /
                                                       10000000);
             }
@@ -615,8 +616,10 @@ std::u16string CAddFileView::GetListInfoTip(int index, POINT)
     ImageInfo* record = nullptr;
     if (m_cache.Lookup(item->path, &record) && record && record->image) {
         const ItemTexts texts = GetItemTexts(index);
+        // The tip gives the date in the user's formats; the cell keeps its short C-library form.
+        const std::u16string date = texts.hasDate ? FormatFileTimeLocal(texts.fileTime, true, true) : std::u16string();
         tip += u"\n" + texts.size + u"\n" + texts.dimensions + u"\n" +
-               (texts.hasDate ? texts.date : orquil::lang::LoadString(23040));
+               (date.empty() ? orquil::lang::LoadString(23040) : date);
     }
     return tip.substr(0, 511);
 }

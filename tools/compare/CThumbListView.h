@@ -154,6 +154,7 @@ public:
         std::u16string type;
         bool hasDate = false;
         std::time_t when = 0;
+        FILETIME fileTime{};
     };
     ItemTexts GetItemTexts(int index) const;
 

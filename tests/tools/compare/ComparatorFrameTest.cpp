@@ -5,6 +5,8 @@
 
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
+#include "core/LocaleFormat.h"
+#include "platform/base/Text.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/Image.h"
@@ -170,6 +172,24 @@ TEST_F(ComparatorFrameTest, FiveEntriesShowFourPanesAndCaptionsBoldOnlyWhatDiffe
     EXPECT_EQ(caption.find(u"\\b 10 KB"), std::u16string::npos);
     EXPECT_EQ(frame.GetImageBar().GetCaption(0)->GetPlainText().trimmed().left(6), QStringLiteral("p0.jpg"));
     EXPECT_TRUE(frame.windowTitle().contains(QStringLiteral("p0.jpg")));
+}
+
+TEST_F(ComparatorFrameTest, TheCaptionsDateIsInTheUsersDateAndTimeFormats)
+{
+    const orquil::locale::LocaleData before = *orquil::locale::UserLocale();
+    struct Restore {
+        const orquil::locale::LocaleData& data;
+        ~Restore() { orquil::locale::SetUserLocale(data); }
+    } restore{before};
+    orquil::locale::SetUserLocale(orquil::locale::LocaleDataFor("de_DE"));
+    FILETIME modified{};
+    ASSERT_TRUE(entries.GetAt(0)->GetModifiedTime(modified, 5)); // the file's date into its record
+    CImageComparator& frame = Open(entries);
+    frame.SetBasicValuesProvider({});
+    const std::u16string expected = FormatFileTimeLocal(modified, true, true);
+    ASSERT_FALSE(expected.empty());
+    const std::u16string text = frame.BuildInfoText(0, true);
+    EXPECT_NE(text.find(u"\t" + expected + u"\t"), std::u16string::npos) << orquil::text::Utf16ToUtf8(text);
 }
 
 TEST_F(ComparatorFrameTest, MarkupInAFilesTextStaysTextInItsCaption)

@@ -3,6 +3,7 @@
 // disabled while it is open.
 
 #include "browser/DirEntriesDataObject.h"
+#include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -225,6 +226,34 @@ TEST_F(ThumbListPreviewTest, CellsShowTheInformationLinesTheSettingsAskFor)
     const QImage after = drawn();
     ASSERT_EQ(before.size(), after.size());
     EXPECT_NE(before, after);
+}
+
+TEST_F(ThumbListPreviewTest, TheTipGivesTheFilesDateInTheUsersFormats)
+{
+    const orquil::locale::LocaleData before = *orquil::locale::UserLocale();
+    struct Restore {
+        const orquil::locale::LocaleData& data;
+        ~Restore() { orquil::locale::SetUserLocale(data); }
+    } restore{before};
+    orquil::locale::SetUserLocale(orquil::locale::LocaleDataFor("de_DE"));
+    CAddFileView& list = window->GetFileList();
+    FILETIME modified{};
+    ASSERT_TRUE(entries.GetAt(0)->GetModifiedTime(modified, 0));
+    const auto lines = [&] {
+        std::vector<std::u16string> parts;
+        const std::u16string tip = list.GetListInfoTip(0, POINT{});
+        for (std::size_t start = 0;;) {
+            const std::size_t end = tip.find(u'\n', start);
+            parts.push_back(tip.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
+            if (end == std::u16string::npos)
+                break;
+            start = end + 1;
+        }
+        return parts;
+    };
+    // The size, the description and the date follow once the thumbnail is decoded.
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return lines().size() == 4; }));
+    EXPECT_EQ(lines()[3], FormatFileTimeLocal(modified, true, true));
 }
 
 TEST_F(ThumbListPreviewTest, FitToTheScreenZoomsTheWholePictureIntoTheWorkArea)
