@@ -1,5 +1,7 @@
 #include "import/acquire/CMobilePhoneWizard.h"
 
+#include "core/FileSystem.h"
+
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
@@ -20,12 +22,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 namespace orquil::acquire {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr UINT kPhoneCaption = 864;
 constexpr UINT kPhoneTitle = 25;
@@ -158,8 +158,11 @@ int CMobilePhoneWelcomePage::OnWizardNext()
         Ask(kSourceMissing, MB_OK | MB_ICONERROR);
         return orquil::ui::kWizardStay;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(destination.toStdU16String()), ec);
+    // A destination that cannot be made says why (under "Create Folder") rather than leaving Next
+    // without an answer.
+    if (!QFileInfo(destination).isDir() &&
+        !CreateFolderPathWithErrorBox(destination.toStdU16String(), orquil::lang::GetResourceHandle(), nullptr))
+        return orquil::ui::kWizardStay;
     if (!QFileInfo(destination).isDir())
         return orquil::ui::kWizardStay;
     CMobilePhoneSync& model = m_wizard.Model();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
 #include <mutex>
 
@@ -227,6 +229,15 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
         wizard.PressButton(orquil::ui::PSBTN_NEXT); // the same folder twice: refused
         EXPECT_EQ(wizard.GetActivePage(), &wizard.WelcomePage());
         EXPECT_EQ(prompts.Questions().size(), 1u);
+        // A destination that cannot be made says why, and the page stays.
+        std::ofstream(dest.Path() / "blocker") << "a file";
+        wizard.WelcomePage().Destination()->setText(QString::fromStdU16String((dest.Path() / "blocker" / "out").u16string()));
+        prompts.QueueAnswer(IDOK);
+        wizard.PressButton(orquil::ui::PSBTN_NEXT);
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.WelcomePage());
+        ASSERT_EQ(prompts.Questions().size(), 2u);
+        EXPECT_EQ(prompts.Questions()[1].caption, orquil::lang::LoadString(3001));
+        fs::remove(dest.Path() / "blocker");
         wizard.WelcomePage().Destination()->setText(QString::fromStdU16String(dest.U16()));
         wizard.WelcomePage().Subfolder()->setChecked(false);
         ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
