@@ -1,7 +1,7 @@
 // The filter base on a camera-sized picture, side by side with libvips and Expat: the Gaussian
 // blur through CImageFilter::Apply on 1 and all threads against vips_gaussblur, the histogram set
-// of 8 and 16 bits a channel against vips_hist_find, and reading and writing a develop settings
-// text of 2,000 keys against a bare Expat parse of the same text. ORQUIL_BENCH_FULL=1 gives the
+// of 8 and 16 bits a channel against vips_hist_find, and reading a develop settings text of 2,000
+// keys against Expat reading the same text into a map of its keys. ORQUIL_BENCH_FULL=1 gives the
 // 6000 x 4000 size; the default is small so a once-through run stays quick.
 
 #include "bench/support/BenchRatios.h"
@@ -16,7 +16,10 @@
 #include <omp.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -218,17 +221,27 @@ void HistogramVips(benchmark::State& state)
     });
 }
 
-// Every group written, then filler keys up to 2,000 parameters.
-const std::u16string& LongSettingsText()
+// The settings text of every group (the part ours reads back whole), and the whole text with filler
+// keys up to 2,000 parameters.
+struct SettingsTexts {
+    std::u16string groups;
+    std::u16string whole;
+    std::size_t keys = 0;
+};
+
+const SettingsTexts& LongSettingsText()
 {
-    static const std::u16string text = [] {
+    static const SettingsTexts texts = [] {
+        SettingsTexts t;
         CDevelopParams params(1);
         params.Exposure.Active = 1;
         params.Exposure.Exposure = 0.5;
-        std::u16string all;
-        WriteAllDevelopSettings(params, all);
+        // A working space in use: a colour profile group without one is dropped when read.
+        params.ColorProfile.Active = 1;
+        params.ColorProfile.ProfileName = u"ProPhoto.icm";
+        WriteAllDevelopSettings(params, t.groups);
         std::size_t keys = 0;
-        for (std::size_t at = all.find(u" id=\""); at != std::u16string::npos; at = all.find(u" id=\"", at + 1))
+        for (std::size_t at = t.groups.find(u" id=\""); at != std::u16string::npos; at = t.groups.find(u" id=\"", at + 1))
             ++keys;
         std::u16string filler;
         for (std::size_t i = keys; i < 2000; ++i) {
@@ -237,35 +250,98 @@ const std::u16string& LongSettingsText()
                 filler.push_back(static_cast<char16_t>(c));
             filler += u"\">7</int>";
         }
-        const std::size_t end = all.rfind(u"</parameters>");
-        return all.substr(0, end) + filler + all.substr(end);
+        t.keys = std::max<std::size_t>(keys, 2000);
+        const std::size_t end = t.groups.rfind(u"</parameters>");
+        t.whole = t.groups.substr(0, end) + filler + t.groups.substr(end);
+        return t;
     }();
-    return text;
+    return texts;
 }
 
+// Ours reads the text into the settings block; the reference is Expat reading it into a map of
+// keys to values, the least a reader of these keys builds. Writing the block back is timed on its
+// own, without a ratio.
 void SettingsOurs(benchmark::State& state)
 {
-    const std::u16string& text = LongSettingsText();
+    const SettingsTexts& texts = LongSettingsText();
+    {
+        // Checked once: what ours read writes back as the very text of every group.
+        CDevelopParams params(0);
+        DevelopGroupMask mask;
+        std::u16string written;
+        if (ParseDevelopSettingsGroups(texts.whole, params, mask))
+            WriteDevelopSettings(params, mask, written);
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareBytes("settings read and written back", written.data(),
+                                                                         written.size() * 2, texts.groups.data(),
+                                                                         texts.groups.size() * 2)))
+            return;
+    }
     Measure(state, [&] {
         CDevelopParams params(0);
         DevelopGroupMask mask;
-        ParseDevelopSettingsGroups(text, params, mask);
+        benchmark::DoNotOptimize(ParseDevelopSettingsGroups(texts.whole, params, mask));
+    });
+}
+
+void SettingsOursWrite(benchmark::State& state)
+{
+    CDevelopParams params(0);
+    DevelopGroupMask mask;
+    ParseDevelopSettingsGroups(LongSettingsText().whole, params, mask);
+    Measure(state, [&] {
         std::u16string written;
         WriteDevelopSettings(params, mask, written);
         benchmark::DoNotOptimize(written.size());
     });
 }
 
+struct ExpatKeys {
+    std::map<std::string, std::string> values;
+    std::string* open = nullptr;
+};
+
+void XMLCALL ExpatStart(void* data, const XML_Char*, const XML_Char** attributes)
+{
+    auto* keys = static_cast<ExpatKeys*>(data);
+    keys->open = nullptr;
+    for (const XML_Char** a = attributes; a[0]; a += 2)
+        if (std::strcmp(a[0], "id") == 0)
+            keys->open = &keys->values[a[1]];
+}
+
+void XMLCALL ExpatEnd(void* data, const XML_Char*)
+{
+    static_cast<ExpatKeys*>(data)->open = nullptr;
+}
+
+void XMLCALL ExpatText(void* data, const XML_Char* text, int length)
+{
+    auto* keys = static_cast<ExpatKeys*>(data);
+    if (keys->open)
+        keys->open->append(text, static_cast<std::size_t>(length));
+}
+
+/// Expat's read of the text: its keys and values; -1 keys when it failed.
+long long ExpatRead(const std::string& text)
+{
+    ExpatKeys keys;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &keys);
+    XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
+    XML_SetCharacterDataHandler(parser, ExpatText);
+    const bool read = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
+    XML_ParserFree(parser);
+    return read ? static_cast<long long>(keys.values.size()) : -1;
+}
+
 void SettingsExpat(benchmark::State& state)
 {
-    const std::u16string& wide = LongSettingsText();
+    const std::u16string& wide = LongSettingsText().whole;
     const std::string text(wide.begin(), wide.end()); // the text is ASCII
-    Measure(state, [&] {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_ERROR)
-            state.SkipWithError("Expat failed");
-        XML_ParserFree(parser);
-    });
+    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("keys Expat read", ExpatRead(text),
+                                                                       static_cast<long long>(LongSettingsText().keys))))
+        return;
+    Measure(state, [&] { benchmark::DoNotOptimize(ExpatRead(text)); });
 }
 
 } // namespace
@@ -275,6 +351,7 @@ BENCHMARK(BlurVips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(HistogramOurs)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HistogramVips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SettingsOurs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SettingsOursWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(SettingsExpat)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("strips_vs_vips_gaussblur", "BlurOurs/1", "BlurVips/1", Wall);
