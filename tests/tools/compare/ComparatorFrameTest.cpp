@@ -899,6 +899,36 @@ TEST_F(ComparatorFrameTest, FinishTagsTheTickedSelectsThemAndShowsTheBrowser)
         EXPECT_EQ(entries.GetAt(i)->GetAsset()->IsTagged(0), i == 1 || i == 4) << i;
 }
 
+TEST_F(ComparatorFrameTest, TheStatusButtonsTickAllUntickAllAndCloseWithoutTheTicks)
+{
+    entries.GetAt(2)->GetAsset()->SetTagged(true, 0, true, false);
+    CImageComparator& frame = Open(entries);
+    CAddFileView& list = frame.GetFileList();
+    const auto button = [&](int id) {
+        auto* found = frame.findChild<QPushButton*>(QStringLiteral("control%1").arg(id));
+        EXPECT_NE(found, nullptr) << id;
+        return found;
+    };
+    const auto ticked = [&] {
+        std::vector<int> items;
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.IsItemTicked(i))
+                items.push_back(i);
+        return items;
+    };
+    button(23079)->click();
+    EXPECT_EQ(ticked(), (std::vector<int>{0, 1, 2, 3, 4}));
+    button(23080)->click();
+    EXPECT_TRUE(ticked().empty());
+    // Close leaves every tag as it was, whatever the ticks say now.
+    list.SetItemTicked(0, true, false);
+    button(23082)->click();
+    ASSERT_TRUE(PumpUntil([&] { return browser.closed == 1; }));
+    EXPECT_EQ(browser.selected.GetCount(), 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(entries.GetAt(i)->GetAsset()->IsTagged(0), i == 2) << i;
+}
+
 TEST_F(ComparatorFrameTest, ARemovedItemKeepsItemsAndEntriesPaired)
 {
     // The same picture twice: the list shows it once, and removing it leaves every other item with
