@@ -237,7 +237,10 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
         const ColorOptionsRef colorOptions(frameOptions->GetColorMgtOptions());
         m_pColorManager =
             std::make_shared<CMultiMonitorColorManager>(colorOptions, CMultiMonitorColorManager::Display, nullptr);
-        m_pProfileCache = std::make_unique<CImageProfileResolver>(colorOptions);
+        // Through the frame's data side the resolver knows a camera RAW file, whose pixels are in the
+        // space its develop settings render into.
+        m_pProfileCache = std::make_unique<CImageProfileResolver>(
+            colorOptions, orquil::viewer::SaverDataOr(GetDataManager()));
         if (ImageView* view = m_wndImageView->GetView())
             view->SetColourManager(m_pColorManager);
     }

@@ -27,6 +27,9 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
 #include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/DevelopedShot.h"
@@ -379,6 +382,67 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileShowsItselfWithNeutralSettingsAsIt
     m_viewer->OnShowOriginal(1);
     EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
     EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
+    SetPictureDeveloper(nullptr);
+    m_viewer.reset();
+}
+
+TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsDrawnThroughTheSpaceItWasDevelopedIntoAndItsOriginalThroughItsOwn)
+{
+    // Developed into Adobe RGB; its original, rendered with neutral settings, is sRGB (the shot
+    // records no colour space). Both are drawn through the profile their pixels are in.
+    ScopedTempDir profiles;
+    WideGamutScreen screen(profiles.path());
+    ASSERT_TRUE(screen.Screen());
+    const std::u16string path = orquil::text::Utf8ToUtf16((m_dir.path() / "wide.dng").string());
+    ASSERT_TRUE(WriteCfaDng(m_dir.path() / "wide.dng", kShotWidth, kShotHeight, true));
+    CDevelopParams settings(1);
+    settings.Exposure.Active = 1;
+    settings.Exposure.Exposure = 0.5;
+    settings.ColorProfile.Active = 1;
+    settings.ColorProfile.ProfileName = u"AdobeRGB1998.icc";
+    DevelopGroupMask all;
+    all.SetAll();
+    std::u16string text;
+    WriteDevelopSettings(settings, all, text);
+    ASSERT_TRUE(StoreDevelopSettingsInXmp(path, text));
+
+    CDataManager manager(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()), u"ORQVTAG", 0);
+    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
+    manager.InitRootsAndOnline();
+    CatalogueDataSide data(&manager);
+    {
+        auto group = m_options->GetColorMgtOptions();
+        if (auto guard = group.GetGuard(); CColorMgtOptions* colour = guard.Lock()) {
+            colour->SetEnabled(1);
+            colour->SetInputProfile(PathText(screen.sRGB));
+        }
+    }
+    m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), &data, nullptr, nullptr, &m_secondMonitor);
+    ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+    m_viewer->resize(800, 600);
+    m_viewer->show();
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    const std::vector<std::u16string> paths = {path};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->IsMonitorColorManagementActive());
+    const auto source = [&] {
+        return orquil::text::Utf16ToUtf8(m_viewer->GetColorManager()->GetManagers().front()->GetSourceProfile().Str());
+    };
+    const std::string adobe = screen.wide.string(), srgb = screen.sRGB.string();
+    EXPECT_EQ(source(), adobe) << "the developed picture";
+
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+    m_viewer->OnShowOriginal(1);
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->IsShowingOriginal(); }));
+    EXPECT_EQ(source(), srgb) << "the original";
+    m_viewer->OnShowOriginal(0);
+    EXPECT_EQ(source(), adobe) << "the developed picture again";
     SetPictureDeveloper(nullptr);
     m_viewer.reset();
 }
