@@ -1790,6 +1790,9 @@ private:
     void FillDevelopPresets(QMenu* popup);
     void FillSyncRecords(QMenu* popup);
     void RemoveSwitchedOffItems(QMenu* popup);
+    /// Hides the fixed commands whose command-extension plug-in is not loaded, and Print Designer
+    /// without its plug-in.
+    void HideUnloadedPlugInCommands(QMenu* popup);
     void OnRecentCatalogue(UINT id);
     void OnCategoryCommand(UINT id);
     void UpdateCategoryCommand(CCmdUI* state);

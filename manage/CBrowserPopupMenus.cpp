@@ -9,6 +9,7 @@
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "manage/CFramePaneBar.h"
+#include "manage/CCmdExtInfoList.h"
 #include "shell/services/ShellConstants.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/data/CDataManager.h"
@@ -266,6 +267,7 @@ std::optional<BOOL> CBrowser::BuildFramePopup(QMenu* popup)
     if (!IsFeatureEnabled(2) && !IsFeatureEnabled(3))
         HidePopupCommand(popup, 12163);
     RemoveSwitchedOffItems(popup);
+    HideUnloadedPlugInCommands(popup);
     if (PopupHas(popup, SYNC_CREATESYNC))
         FillSyncRecords(popup);
     FillPlugInMenus(popup);
@@ -307,6 +309,21 @@ void CBrowser::RemoveSwitchedOffItems(QMenu* popup)
                 HidePopupCommand(popup, row.command);
         }
     }
+}
+
+void CBrowser::HideUnloadedPlugInCommands(QMenu* popup)
+{
+    const CCmdExtInfoList* loaded = GetCmdExtInfoList();
+    if (!loaded)
+        return;
+    // Only its plug-in carries out a fixed command: without it the item could only refuse.
+    for (const KnownCmdExtPlugIn& row : KnownCmdExtPlugIns())
+        if (!loaded->IsLoaded(row.fileName, row.commandIndex))
+            HidePopupCommand(popup, row.commandId);
+    constexpr UINT kPrintDesigner = 2858;
+    if (PopupHas(popup, kPrintDesigner) && !loaded->IsLoaded(u"CX_Printova31.qxm", 0) &&
+        !loaded->IsLoaded(u"CX_Printova3.qxm", 0))
+        HidePopupCommand(popup, kPrintDesigner);
 }
 
 void CBrowser::FillRecentCatalogues(QMenu* popup)

@@ -3,6 +3,7 @@
 // services and offscreen windows.
 #include "BrowserFrameTestSupport.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
+#include "manage/CCmdExtInfoList.h"
 #include "FrameCommandFixture.h"
 #include "tests/platform/window/WindowTestSupport.h"
 
@@ -575,6 +576,37 @@ TEST_F(BrowserPopupMenus, HelpOpensTheTopicOfTheFocusedPane)
     EXPECT_EQ(opened, std::vector<int>{0});
 }
 
+TEST_F(BrowserPopupMenus, FixedPlugInCommandsShowOnlyWhileTheirPlugInIsLoaded)
+{
+    const std::vector<int> items = {2071, 21803, 2070, 2073, 2858, 2106};
+    const auto shown = [&] {
+        QMenu popup;
+        for (int id : items)
+            popup.addAction(QStringLiteral("item"))->setProperty("commandId", id);
+        browser->OnShowPopupMenu(&popup);
+        std::vector<int> visible;
+        for (QAction* action : popup.actions())
+            if (action->isVisible())
+                visible.push_back(orquil::widgets::GetActionCommandId(action));
+        return visible;
+    };
+    const auto load = [&](std::vector<std::u16string> paths) {
+        std::vector<CmdExtSource> plugIns;
+        for (const std::u16string& path : paths) {
+            CmdExtSource source;
+            source.path = path;
+            source.commands.resize(1);
+            plugIns.push_back(source);
+        }
+        browser->GetCmdExtInfoList()->Build(plugIns, [](int) { return true; });
+    };
+    load({});
+    EXPECT_EQ(shown(), std::vector<int>{2106}) << "without their plug-ins only Print stays";
+    load({u"/p/CX_Email.qxm", u"/p/cx_printova3.QXM"});
+    EXPECT_EQ(shown(), (std::vector<int>{2071, 2858, 2106}));
+    load({});
+}
+
 TEST_F(BrowserPopupMenus, HelpOfTheCustomizeSheetOpensTheKeyboardPageOrTheCustomizingPage)
 {
     std::vector<int> opened;
@@ -682,6 +714,13 @@ TEST_F(BrowserPopupMenus, SwitchedOffFeaturesLoseTheirItemsFromThePopups)
         {"develop previews need one of the develop features", {2, 3}, {12163, 2143}, {2143}},
         {"one develop feature is enough", {2}, {12163, 2143}, {12163, 2143}},
     };
+    // The share commands are those of their plug-ins, which are loaded here.
+    std::vector<CmdExtSource> plugIns(2);
+    plugIns[0].path = u"/p/CX_Email.qxm";
+    plugIns[1].path = u"/p/CX_Ftpuploader.qxm";
+    for (CmdExtSource& plugIn : plugIns)
+        plugIn.commands.resize(1);
+    browser->GetCmdExtInfoList()->Build(plugIns, [](int) { return true; });
     for (const FeatureCase& c : cases) {
         SCOPED_TRACE(c.name);
         CFeatureTable::Instance() = CFeatureTable();
@@ -692,6 +731,7 @@ TEST_F(BrowserPopupMenus, SwitchedOffFeaturesLoseTheirItemsFromThePopups)
         EXPECT_EQ(VisibleCommands(*popup), c.shown);
     }
     CFeatureTable::Instance() = CFeatureTable();
+    browser->GetCmdExtInfoList()->Build(std::vector<CmdExtSource>{}, [](int) { return true; });
 }
 
 namespace {

@@ -433,7 +433,8 @@ const Target kTargets[] = {
     {2079, {"4 Stars"}, {}},
     {2080, {"5 Stars"}, {}},
     {2081, {"Not Rated"}, {}},
-    {2082, {"Catalogue a Disc", "Catalogue a disc"}, {}},
+    // The notice on discs that are not offline discs comes first.
+    {2082, {"Catalogue a Disc", "Catalogue a disc"}, {"dialog \"Multisession Disc\""}},
     // The category pane's tree answers them; the frame here has none.
     {2083, {"New category"}, {"greyed"}},
     {2086, {"Remove category"}, {"greyed"}},
