@@ -1,5 +1,8 @@
 #include "tools/compare/ThumbCellGeometry.h"
 
+#include "browser/OverlayPainter.h"
+#include "ui/ColorSchemes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -167,10 +170,9 @@ int PreviousInLayout(int index, int count, int columns)
 
 COLORREF LabelColor(int label)
 {
-    // Red, yellow, green, blue, purple, and grey for a name that is no label.
-    static constexpr COLORREF kColours[6] = {RGB(224, 64, 64),  RGB(232, 200, 40), RGB(80, 176, 72),
-                                             RGB(64, 120, 216), RGB(160, 88, 192), RGB(150, 150, 150)};
-    return label >= 1 && label <= 5 ? kColours[label - 1] : kColours[5];
+    // The colour scheme's label colours, as the browser's cells draw them; the sixth for a name
+    // that is no label.
+    return GetLabelBandColor(GetColorScheme(), label);
 }
 
 } // namespace orquil::compare

@@ -2,6 +2,9 @@
 
 #include "tools/compare/ThumbCellGeometry.h"
 
+#include "browser/OverlayPainter.h"
+#include "ui/ColorSchemes.h"
+
 #include <gtest/gtest.h>
 
 namespace orquil::compare {
@@ -62,6 +65,9 @@ TEST(ThumbCellGeometry, BadgesAndTheLabelBar)
     EXPECT_NE(LabelColor(2), LabelColor(3));
     // A name that is no label, or a number past 5, takes the sixth colour.
     EXPECT_EQ(LabelColor(7), LabelColor(-1));
+    // The same colours as the browser's label bands of the scheme in use.
+    for (int label = -1; label <= 7; ++label)
+        EXPECT_EQ(LabelColor(label), GetLabelBandColor(GetColorScheme(), label)) << label;
     EXPECT_TRUE(FlowsInOneRow(200, 140));
     EXPECT_FALSE(FlowsInOneRow(210, 140));
 }
