@@ -107,19 +107,40 @@ protected:
         m_viewer->resize(800, 600);
         m_viewer->show();
         ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
-        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "shot.dng").string())};
-        ViewerOpenRequest request;
-        request.paths = &paths;
-        request.startIndex = 0;
-        request.listMode = ViewerOpenRequest::Replace;
-        request.flags = 0;
-        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+        ASSERT_TRUE(OpenFiles({orquil::text::Utf8ToUtf16((m_dir.path() / "shot.dng").string())}));
         ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
     }
     void TearDown() override
     {
         m_viewer.reset();
+        m_catalogueData.reset();
+        m_catalogue.reset();
         m_options.reset();
+    }
+    /// A new frame over a catalogue, as the program's frames are, in place of the one of SetUp.
+    void UseCatalogueFrame()
+    {
+        m_viewer.reset();
+        m_catalogue = std::make_unique<CDataManager>(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()),
+                                                     u"ORQVTAG", 0);
+        m_catalogue->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_catalogue->InitRootsAndOnline();
+        m_catalogueData = std::make_unique<CatalogueDataSide>(m_catalogue.get());
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_catalogueData.get(), nullptr, nullptr,
+                                            &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+    }
+    /// The files in place of the list, the first one shown.
+    BOOL OpenFiles(const std::vector<std::u16string>& paths)
+    {
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        return m_viewer->OnOpenRequest(request);
     }
     /// A preview of the page's settings, rendered and shown.
     bool RenderPreview(CDevelopPage& page)
@@ -136,6 +157,8 @@ protected:
     DecoderPlugIns m_plugIns{{DCRAW_PLUGIN_PATH}};
     std::unique_ptr<COptions> m_options;
     CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<CDataManager> m_catalogue;
+    std::unique_ptr<CatalogueDataSide> m_catalogueData;
     std::unique_ptr<Viewer> m_viewer;
 };
 
@@ -274,12 +297,7 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsShownAndSavedAsDoneDevelopedIt)
     ASSERT_TRUE(done.IsValid());
 
     SetPictureDeveloper(&DevelopDecodedPicture);
-    const std::vector<std::u16string> paths = {path};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(OpenFiles({path}));
     ASSERT_TRUE(PumpUntil([&] {
         Image* image = m_viewer->GetCurrentImage();
         ImageView* view = m_viewer->GetImageViewWnd() ? m_viewer->GetImageViewWnd()->GetView() : nullptr;
@@ -332,22 +350,9 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileShowsItselfWithNeutralSettingsAsIt
     ASSERT_TRUE(neutral.IsValid());
     ASSERT_EQ(neutral->GetWidth(), kShotWidth);
 
-    CDataManager manager(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()), u"ORQVTAG", 0);
-    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
-    manager.InitRootsAndOnline();
-    CatalogueDataSide data(&manager);
-    m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), &data, nullptr, nullptr, &m_secondMonitor);
-    ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
-    m_viewer->resize(800, 600);
-    m_viewer->show();
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+    UseCatalogueFrame();
     SetPictureDeveloper(&DevelopDecodedPicture);
-    const std::vector<std::u16string> paths = {path, orquil::text::Utf8ToUtf16((m_dir.path() / "shot.dng").string())};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(OpenFiles({path, orquil::text::Utf8ToUtf16((m_dir.path() / "shot.dng").string())}));
     ImageView* view = m_viewer->GetImageViewWnd()->GetView();
     ASSERT_TRUE(PumpUntil([&] {
         Image* image = m_viewer->GetCurrentImage();
@@ -406,10 +411,6 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsDrawnThroughTheSpaceItWasDevelop
     WriteDevelopSettings(settings, all, text);
     ASSERT_TRUE(StoreDevelopSettingsInXmp(path, text));
 
-    CDataManager manager(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()), u"ORQVTAG", 0);
-    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
-    manager.InitRootsAndOnline();
-    CatalogueDataSide data(&manager);
     {
         auto group = m_options->GetColorMgtOptions();
         if (auto guard = group.GetGuard(); CColorMgtOptions* colour = guard.Lock()) {
@@ -417,18 +418,9 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsDrawnThroughTheSpaceItWasDevelop
             colour->SetInputProfile(PathText(screen.sRGB));
         }
     }
-    m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), &data, nullptr, nullptr, &m_secondMonitor);
-    ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
-    m_viewer->resize(800, 600);
-    m_viewer->show();
-    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+    UseCatalogueFrame();
     SetPictureDeveloper(&DevelopDecodedPicture);
-    const std::vector<std::u16string> paths = {path};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(OpenFiles({path}));
     ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
     ASSERT_TRUE(m_viewer->IsMonitorColorManagementActive());
     const auto source = [&] {
