@@ -502,7 +502,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             orquil::acquire::CMobilePhoneWizard wizard(&browser, model, [&browser](const std::u16string& folder) {
                 browser.BrowseFolderAtPath(folder);
             });
-            wizard.pictures = BrowserAcquireServices(browser).pictures;
+            const orquil::acquire::AcquireWizardServices services = BrowserAcquireServices(browser);
+            wizard.pictures = services.pictures;
+            wizard.thumbAspect = services.thumbAspect;
             wizard.DoModal();
         };
         acquire.descriptions = [](CBrowser& browser) {

@@ -232,6 +232,12 @@ orquil::acquire::AcquireWizardServices BrowserAcquireServices(CBrowser& browser)
     // A card's RAW files and the scanned pages show their pictures through the program's decoders.
     if (data)
         services.pictures = orquil::importdialog::CacheThumbnails(*data);
+    if (COptions* options = browser.GetOptions()) {
+        auto group = options->GetThumbnailOptions();
+        auto guard = group.GetGuard();
+        if (const CThumbnailOptions* values = guard.Lock())
+            services.thumbAspect = values->ThumbAspect;
+    }
     return services;
 }
 #endif

@@ -148,11 +148,20 @@ QLabel* AcquirePageTitle(const QString& text, QWidget* parent)
     return title;
 }
 
+QSize AcquireThumbnailBox(float aspect)
+{
+    // A ratio no thumbnail option holds keeps the default shape.
+    const float r = aspect > 0.0f && aspect < 2.0f ? aspect : 0.75f;
+    if (r > 1.0f)
+        return QSize(std::max(1, static_cast<int>((2.0f - r) * 80.0f)), 80);
+    return QSize(80, std::max(1, static_cast<int>(r * 80.0f)));
+}
+
 CAcquirePictureFiller::CAcquirePictureFiller(QListWidget* list) : m_list(list)
 {
-    // The thumbnails of scanned pages and copied photos: 80 by 60, five pixels apart.
+    // The thumbnails of scanned pages and copied photos, five pixels apart.
     m_list->setViewMode(QListView::IconMode);
-    m_list->setIconSize(QSize(80, 60));
+    m_list->setIconSize(AcquireThumbnailBox(0.75f));
     m_list->setSpacing(5);
     m_list->setMovement(QListView::Static);
     m_list->setResizeMode(QListView::Adjust);
@@ -166,8 +175,10 @@ void CAcquirePictureFiller::Stop()
     m_stop = false;
 }
 
-void CAcquirePictureFiller::Start(const AcquirePictureReader& program)
+void CAcquirePictureFiller::Start(const AcquirePictureReader& program, QSize box)
 {
+    if (box.isValid() && box != m_list->iconSize())
+        m_list->setIconSize(box);
     // The pictures asked for before are read to the end first; each item is read once.
     if (m_worker.joinable())
         m_worker.join();

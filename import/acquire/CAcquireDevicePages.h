@@ -57,6 +57,10 @@ QLabel* AcquirePageTitle(const QString& text, QWidget* parent);
 
 /// Gives a list's items the pictures of their files (the path in Qt::UserRole), read on a worker
 /// at the list's icon size; each item is read once (Qt::UserRole + 1 marks it).
+/// The box of the scanned pages' and copied photos' pictures: 80 pixels shaped by the thumbnail
+/// options' aspect r ("ThumbAspect"): (2 - r) x 80 by 80 when r > 1, else 80 by r x 80.
+QSize AcquireThumbnailBox(float aspect);
+
 class CAcquirePictureFiller {
 public:
     /// Sets the list up as a thumbnail view.
@@ -65,7 +69,8 @@ public:
     CAcquirePictureFiller(const CAcquirePictureFiller&) = delete;
     CAcquirePictureFiller& operator=(const CAcquirePictureFiller&) = delete;
 
-    void Start(const AcquirePictureReader& program);
+    /// Reads the pictures of the items not read yet at the box size (the list's icons take it).
+    void Start(const AcquirePictureReader& program, QSize box);
     void Stop();
 
 private:

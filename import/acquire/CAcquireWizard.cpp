@@ -724,7 +724,7 @@ void CTwainOrganizePage::AddPages(const std::vector<std::u16string>& files)
     // The program's thumbnails and decoders read the formats its encoders write; a large page is
     // not decoded on the interface thread.
     if (!files.empty())
-        m_pictures->Start(m_wizard.Services().pictures);
+        m_pictures->Start(m_wizard.Services().pictures, AcquireThumbnailBox(m_wizard.Services().thumbAspect));
 }
 
 void CTwainOrganizePage::OnScanComplete()

@@ -114,6 +114,8 @@ struct AcquireWizardServices {
     /// The program's picture of a local file at the box size (see IAcquireDeviceHost); empty:
     /// the device pages read pictures themselves.
     AcquirePictureReader pictures;
+    /// The thumbnail options' aspect ("ThumbAspect"): the shape of the scanned pages' pictures.
+    float thumbAspect = 0.75f;
 
     /// Device requests of kind 1 (a camera or phone): the device's controller; null when it
     /// does not answer, and the wizard then starts on the scanner source page.

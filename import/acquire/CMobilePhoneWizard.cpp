@@ -284,7 +284,7 @@ void CMobilePhoneCopyPhotosPage::OnFileCopied(int copied, const std::u16string& 
     auto* item = new QListWidgetItem(QFileInfo(QString::fromStdU16String(path)).fileName());
     item->setData(Qt::UserRole, QString::fromStdU16String(path));
     m_list->addItem(item);
-    m_pictures->Start(m_wizard.pictures);
+    m_pictures->Start(m_wizard.pictures, AcquireThumbnailBox(m_wizard.thumbAspect));
     m_progress->setValue(std::min(m_progress->maximum(), copied));
 }
 

@@ -109,6 +109,8 @@ public:
     /// The program's picture of a copied photo (see AcquireWizardServices::pictures); empty: the
     /// copy page reads pictures itself.
     AcquirePictureReader pictures;
+    /// The thumbnail options' aspect ("ThumbAspect"): the shape of the copied photos' pictures.
+    float thumbAspect = 0.75f;
     /// 3 full scan, 2 new files only, 1 none.
     int ScanMode = 3;
     void Browse(const std::u16string& folder) const

@@ -296,11 +296,15 @@ TEST_F(AcquireWizardTest, ScannedPagesShowThePictureOfTheProgramsReaderReadOffTh
 {
     std::mutex lock;
     std::vector<std::u16string> asked;
+    std::vector<QSize> boxes;
     bool offThread = true;
     const std::thread::id ui = std::this_thread::get_id();
+    // Square thumbnails in the options: the pages are shown in square boxes too.
+    services.thumbAspect = 1.0f;
     services.pictures = [&](const std::u16string& path, QSize box) {
         const std::lock_guard<std::mutex> guard(lock);
         asked.push_back(path);
+        boxes.push_back(box);
         offThread = offThread && std::this_thread::get_id() != ui;
         QImage image(box, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -331,8 +335,24 @@ TEST_F(AcquireWizardTest, ScannedPagesShowThePictureOfTheProgramsReaderReadOffTh
     EXPECT_EQ(first.pixelColor(first.width() / 2, first.height() / 2), QColor(Qt::red));
     const std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(asked, wizard.OrganizePage().Pages());
+    EXPECT_EQ(boxes, std::vector<QSize>(2, QSize(80, 80)));
+    EXPECT_EQ(list->iconSize(), QSize(80, 80));
     EXPECT_TRUE(offThread);
     wizard.close();
+}
+
+TEST(AcquireThumbnailBoxTest, EightyPixelsShapedByTheThumbnailAspect)
+{
+    struct Case {
+        float aspect;
+        QSize box;
+    };
+    const Case cases[] = {
+        {0.75f, QSize(80, 60)}, {1.0f, QSize(80, 80)}, {0.5f, QSize(80, 40)},
+        {1.5f, QSize(40, 80)},  {0.0f, QSize(80, 60)}, {-3.0f, QSize(80, 60)}, // no ratio: the default
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AcquireThumbnailBox(c.aspect), c.box) << c.aspect;
 }
 
 TEST_F(AcquireWizardTest, OptionsAndFolderHistoriesAreSavedAfterCancel)
