@@ -7,6 +7,7 @@
 // "ratio demosaic-vs-libraw-ahd-all-threads" (target 1.0) and "ratio demosaic-vs-libraw-ppg-all-threads".
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/CfaMosaic.h"
 
 #include "imaging/CDIB.h"
@@ -17,7 +18,10 @@
 #include <libraw/libraw.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,19 +37,92 @@ public:
     using LibRaw::scale_colors;
 };
 
-void Ours(benchmark::State& state)
+CDemosaikParams OurBlock()
 {
-    CDIBFactory::CreateInstance();
-    const int threads = state.range(0) == 0 ? omp_get_num_procs() : 1;
-    omp_set_num_threads(threads);
-    CDIBPtr mosaic = MosaicImage();
-    CDIBPtr work = CDIBFactory::Acquire()->GetDIB(MosaicWidth(), MosaicHeight(), 64);
     CDemosaikParams block;
     block.formatSwitch = 0;
     block.Pattern = 0x49494949u; // RGGB from the top is GBRG from the bottom row of an even height
     block.Multipliers = {2.0, 1.0, 1.5, 1.0};
     block.firstRow = 0;
     block.endRow = MosaicHeight();
+    return block;
+}
+
+// Checked once before either side is timed: both interpolate the same picture. The two scale the
+// colours their own ways (ours by its multipliers, LibRaw to its white level with the camera's
+// balance), so each of ours' channels is first brought to LibRaw's by the one gain that fits them
+// best; then PSNR over the picture but a border of kBorder pixels, where each extends the mosaic
+// its own way. The two interpolations differ (ours is not AHD), hence a tolerance of kPsnr.
+constexpr int kBorder = 8;
+constexpr double kPsnr = 38.0;
+
+std::string InterpolationDifference()
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr work = MosaicImage();
+    CDemosaik filter;
+    CDIBPtr out;
+    CDemosaikParams block = OurBlock();
+    const CDIBPtr ours = filter.Apply(out, work, block);
+    SteppedLibRaw raw;
+    const auto& bytes = MosaicDngBytes("demosaic");
+    if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS ||
+        raw.unpack() != LIBRAW_SUCCESS)
+        return "LibRaw does not open the mosaic";
+    raw.imgdata.params.use_camera_wb = 1;
+    raw.raw2image_ex(1);
+    raw.scale_colors();
+    raw.pre_interpolate();
+    raw.ahd_interpolate();
+    const int width = raw.imgdata.sizes.iwidth, height = raw.imgdata.sizes.iheight;
+    if (!ours.IsValid() || ours->GetBitCount() != 64)
+        return "the sides differ: ours made no 64-bit picture";
+    std::string difference =
+        orquil::bench::CompareSizes("interpolated picture", ours->GetWidth(), ours->GetHeight(), width, height);
+    if (!difference.empty())
+        return difference;
+    std::vector<std::uint16_t> mine, theirs;
+    for (int c = 0; c < 3; ++c) {
+        double oo = 0, ol = 0;
+        const auto at = [&](int x, int y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(height - 1 - y));
+            return std::pair<double, double>(row[4 * x + c], raw.imgdata.image[std::size_t(y) * width + x][c]);
+        };
+        for (int y = kBorder; y < height - kBorder; ++y)
+            for (int x = kBorder; x < width - kBorder; ++x) {
+                const auto [o, l] = at(x, y);
+                oo += o * o;
+                ol += o * l;
+            }
+        const double gain = oo > 0 ? ol / oo : 0;
+        for (int y = kBorder; y < height - kBorder; ++y)
+            for (int x = kBorder; x < width - kBorder; ++x) {
+                const auto [o, l] = at(x, y);
+                mine.push_back(static_cast<std::uint16_t>(std::clamp(o * gain + 0.5, 0.0, 65535.0)));
+                theirs.push_back(static_cast<std::uint16_t>(l));
+            }
+    }
+    return orquil::bench::ComparePictures("interpolated picture",
+                                          orquil::bench::MeasurePixels(mine.data(), theirs.data(), mine.size()), 65535,
+                                          kPsnr);
+}
+
+bool SameInterpolation(benchmark::State& state)
+{
+    static const std::string difference = InterpolationDifference();
+    return orquil::bench::SidesAgree(state, difference);
+}
+
+void Ours(benchmark::State& state)
+{
+    CDIBFactory::CreateInstance();
+    if (!SameInterpolation(state))
+        return;
+    const int threads = state.range(0) == 0 ? omp_get_num_procs() : 1;
+    omp_set_num_threads(threads);
+    CDIBPtr mosaic = MosaicImage();
+    CDIBPtr work = CDIBFactory::Acquire()->GetDIB(MosaicWidth(), MosaicHeight(), 64);
+    CDemosaikParams block = OurBlock();
     CDemosaik filter;
     for (auto _ : state) {
         state.PauseTiming();
@@ -62,6 +139,8 @@ void Ours(benchmark::State& state)
 
 void LibRawInterpolation(benchmark::State& state, bool ahd)
 {
+    if (!SameInterpolation(state))
+        return;
     const int threads = state.range(0) == 0 ? omp_get_num_procs() : 1;
     omp_set_num_threads(threads);
     SteppedLibRaw raw;
