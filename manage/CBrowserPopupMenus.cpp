@@ -317,13 +317,26 @@ void CBrowser::HideUnloadedPlugInCommands(QMenu* popup)
     if (!loaded)
         return;
     // Only its plug-in carries out a fixed command: without it the item could only refuse.
+    bool hid = false;
+    const auto hide = [&](UINT command) {
+        if (PopupHas(popup, command)) {
+            HidePopupCommand(popup, command);
+            hid = true;
+        }
+    };
     for (const KnownCmdExtPlugIn& row : KnownCmdExtPlugIns())
         if (!loaded->IsLoaded(row.fileName, row.commandIndex))
-            HidePopupCommand(popup, row.commandId);
+            hide(row.commandId);
     constexpr UINT kPrintDesigner = 2858;
-    if (PopupHas(popup, kPrintDesigner) && !loaded->IsLoaded(u"CX_Printova31.qxm", 0) &&
-        !loaded->IsLoaded(u"CX_Printova3.qxm", 0))
-        HidePopupCommand(popup, kPrintDesigner);
+    if (!loaded->IsLoaded(u"CX_Printova31.qxm", 0) && !loaded->IsLoaded(u"CX_Printova3.qxm", 0))
+        hide(kPrintDesigner);
+    // A submenu of nothing but such commands (Send) goes with them.
+    if (hid) {
+        const QList<QAction*> items = popup->actions();
+        const bool empty = std::none_of(items.begin(), items.end(),
+                                        [](const QAction* item) { return item->isVisible() && !item->isSeparator(); });
+        popup->menuAction()->setVisible(!empty);
+    }
 }
 
 void CBrowser::FillRecentCatalogues(QMenu* popup)

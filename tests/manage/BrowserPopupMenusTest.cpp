@@ -604,6 +604,18 @@ TEST_F(BrowserPopupMenus, FixedPlugInCommandsShowOnlyWhileTheirPlugInIsLoaded)
     EXPECT_EQ(shown(), std::vector<int>{2106}) << "without their plug-ins only Print stays";
     load({u"/p/CX_Email.qxm", u"/p/cx_printova3.QXM"});
     EXPECT_EQ(shown(), (std::vector<int>{2071, 2858, 2106}));
+
+    // A Send submenu of nothing but such commands goes with them; one with a loaded one stays.
+    for (const bool ftp : {false, true}) {
+        SCOPED_TRACE(ftp ? "with the FTP plug-in" : "without the plug-ins");
+        QMenu menu;
+        QMenu* send = menu.addMenu(QStringLiteral("Send"));
+        for (int id : {2071, 21803})
+            send->addAction(QStringLiteral("item"))->setProperty("commandId", id);
+        load(ftp ? std::vector<std::u16string>{u"/p/CX_Ftpuploader.qxm"} : std::vector<std::u16string>{});
+        browser->OnShowPopupMenu(send);
+        EXPECT_EQ(send->menuAction()->isVisible(), ftp);
+    }
     load({});
 }
 
