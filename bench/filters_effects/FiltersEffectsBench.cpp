@@ -215,7 +215,7 @@ void BM_Pixelate_Ours(benchmark::State& state)
     {
         // Ours lays its cells from the first row in memory, the bottom one; libvips from its first row.
         // libvips is handed the rows as they lie in memory for the check, and the cells both make
-        // whole are compared.
+        // whole are compared. The two round a cell's mean their own ways: a step apart at most.
         const CDIBPtr ours = RunFilter<CPixelate>(p.dib, CPixelateParams{});
         VipsImage* image = vips_image_new_from_memory(p.dib->GetBits(), p.dib->GetImageSize(), p.width, p.height, 3,
                                                       VIPS_FORMAT_UCHAR);
@@ -239,7 +239,7 @@ void BM_Pixelate_Ours(benchmark::State& state)
         g_free(rendered);
         if (theirs)
             g_object_unref(theirs);
-        if (!CloseToVips(state, "pixelated picture", distance, 1, 50.0))
+        if (!CloseToVips(state, "pixelated picture", distance, 1, 45.0))
             return;
     }
     const orquil::bench::ProcessCpuTimer cpu;
