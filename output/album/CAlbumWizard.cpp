@@ -6,6 +6,7 @@
 #include "filemodel/CDirEntry.h"
 #include "metadata/CMetadataHandler.h"
 #include "properties/editors/CGenericPropertyPickerDialog.h"
+#include "properties/editors/DateClipboard.h"
 #include "core/ui/ProgressDialog.h"
 #include "ui/dialogs/HelpPages.h"
 #include "imageio/EncodeParams.h"
@@ -1093,8 +1094,9 @@ CHeaderFooterDialog::CHeaderFooterDialog(int mode, CHeaderFooterSetting& block, 
     const FILETIME time{static_cast<DWORD>(block.Date & 0xFFFFFFFFu), static_cast<DWORD>(block.Date >> 32)};
     const bool dated = block.Date != 0 && FileTimeToSystemTime(&time, &shown);
     if (dated) {
-        m_date->setDate(QDate(shown.wYear, shown.wMonth, shown.wDay));
-        m_timeOfDay = QTime(shown.wHour, shown.wMinute, shown.wSecond, shown.wMilliseconds);
+        const QDateTime stored = orquil::editors::ToQDateTime(shown);
+        m_date->setDate(stored.date());
+        m_timeOfDay = stored.time();
     } else {
         m_date->setDate(QDate::currentDate());
         m_timeOfDay = QTime(0, 0);
@@ -1110,16 +1112,7 @@ void CHeaderFooterDialog::accept()
     m_block.Email = m_email->text().toStdU16String();
     m_block.Date = 0;
     if (m_hasDate->isChecked()) {
-        const QDate day = m_date->date();
-        SYSTEMTIME chosen{};
-        chosen.wYear = static_cast<WORD>(day.year());
-        chosen.wMonth = static_cast<WORD>(day.month());
-        chosen.wDayOfWeek = static_cast<WORD>(day.dayOfWeek() % 7);
-        chosen.wDay = static_cast<WORD>(day.day());
-        chosen.wHour = static_cast<WORD>(m_timeOfDay.hour());
-        chosen.wMinute = static_cast<WORD>(m_timeOfDay.minute());
-        chosen.wSecond = static_cast<WORD>(m_timeOfDay.second());
-        chosen.wMilliseconds = static_cast<WORD>(m_timeOfDay.msec());
+        const SYSTEMTIME chosen = orquil::editors::FromQDateTime(QDateTime(m_date->date(), m_timeOfDay));
         FILETIME time{};
         if (SystemTimeToFileTime(&chosen, &time))
             m_block.Date = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;

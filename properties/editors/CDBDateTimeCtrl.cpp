@@ -26,26 +26,6 @@ QColor ToQColor(COLORREF color)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-QDateTime ToQDateTime(const SYSTEMTIME& time)
-{
-    return QDateTime(QDate(time.wYear, time.wMonth, time.wDay),
-                     QTime(time.wHour, time.wMinute, time.wSecond, time.wMilliseconds));
-}
-
-SYSTEMTIME FromQDateTime(const QDateTime& value)
-{
-    SYSTEMTIME time{};
-    time.wYear = static_cast<WORD>(value.date().year());
-    time.wMonth = static_cast<WORD>(value.date().month());
-    time.wDayOfWeek = static_cast<WORD>(value.date().dayOfWeek() % 7);
-    time.wDay = static_cast<WORD>(value.date().day());
-    time.wHour = static_cast<WORD>(value.time().hour());
-    time.wMinute = static_cast<WORD>(value.time().minute());
-    time.wSecond = static_cast<WORD>(value.time().second());
-    time.wMilliseconds = static_cast<WORD>(value.time().msec());
-    return time;
-}
-
 bool StartsWithPlaceholder(std::u16string_view format, const std::u16string& placeholder)
 {
     if (placeholder.empty() || format.size() < 2)
@@ -108,7 +88,7 @@ int CDateTimeCtrlBase::GetSystemTime(SYSTEMTIME& time) const
         time = SYSTEMTIME{};
         return GDT_NONE;
     }
-    time = FromQDateTime(dateTime());
+    time = orquil::editors::FromQDateTime(dateTime());
     return GDT_VALID;
 }
 
@@ -121,7 +101,7 @@ bool CDateTimeCtrlBase::SetSystemTime(int flag, const SYSTEMTIME* time)
     }
     if (flag != GDT_VALID || !time || !orquil::editors::IsCompleteSystemTime(*time))
         return false;
-    const QDateTime value = ToQDateTime(*time);
+    const QDateTime value = orquil::editors::ToQDateTime(*time);
     if (value < minimumDateTime() || value > maximumDateTime())
         return false;
     m_settingValue = true;

@@ -24,6 +24,14 @@ int DaysInMonth(int year, int month)
     return kDays[month - 1];
 }
 
+} // namespace
+
+QDateTime ToQDateTime(const SYSTEMTIME& time)
+{
+    return QDateTime(QDate(time.wYear, time.wMonth, time.wDay),
+                     QTime(time.wHour, time.wMinute, time.wSecond, time.wMilliseconds));
+}
+
 SYSTEMTIME FromQDateTime(const QDateTime& value)
 {
     SYSTEMTIME time{};
@@ -39,8 +47,6 @@ SYSTEMTIME FromQDateTime(const QDateTime& value)
     time.wMilliseconds = static_cast<WORD>(clock.msec());
     return time;
 }
-
-} // namespace
 
 bool IsCompleteSystemTime(const SYSTEMTIME& time)
 {

@@ -9,10 +9,15 @@
 #include <string>
 #include <string_view>
 
+class QDateTime;
 class QMimeData;
 class QString;
 
 namespace orquil::editors {
+
+/// Field by field, with no time-zone conversion either way.
+QDateTime ToQDateTime(const SYSTEMTIME& time);
+SYSTEMTIME FromQDateTime(const QDateTime& value);
 
 /// Year 1701-2399, a month of 1-12, a day that exists in that month, a time of day that exists.
 bool IsCompleteSystemTime(const SYSTEMTIME& time);
