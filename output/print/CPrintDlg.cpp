@@ -2064,6 +2064,7 @@ void CPrintDlg::FinishPrint(bool started, bool cancelled, int pages, int format)
     } else if (format == 2) {
         // The next contact sheet starts from this one.
         SaveContactSheetPreset(m_settingsKey, m_mode, m_sheet, true);
+        KeepCustomFormats();
     }
     SaveCurrentPrintFormat(m_settingsKey, format);
     // The colour choices are kept once a job went out; a new proof pair is the application's.
@@ -2270,14 +2271,18 @@ void CPrintDlg::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void CPrintDlg::KeepCustomFormats()
+{
+    // Only where the full-page settings were read, so that none are lost.
+    if (m_initialised && (m_mode == 0 || m_mode == 1 || m_mode == 4))
+        SaveCustomFormats(m_settingsKey, FormatCustomFormats(ParseCustomFormats(m_full.customFormats)));
+}
+
 void CPrintDlg::reject()
 {
     StopWorkers();
     SavePosition();
-    // The sizes of the user's own are kept also when nothing is printed (only where the
-    // full-page settings were read, so none are lost).
-    if (m_initialised && (m_mode == 0 || m_mode == 1 || m_mode == 4))
-        SaveCustomFormats(m_settingsKey, FormatCustomFormats(ParseCustomFormats(m_full.customFormats)));
+    KeepCustomFormats();
     QDialog::reject();
 }
 

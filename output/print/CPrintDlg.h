@@ -295,6 +295,8 @@ private:
     void OnSheetMarginEdited(int axis);
     /// The save dialog for the sheet file (false) or its image map (true).
     void BrowseSheetPath(bool map);
+    /// Stores the sizes of the user's own, also when no full-page job stored them.
+    void KeepCustomFormats();
     /// Puts the names used at the top of their lists and stores both lists.
     void SaveFileNameHistory();
     /// Shows the pages 1 to the page count while all pages are to print.

@@ -280,6 +280,29 @@ TEST_F(PrintDialogRun, APageRangeOutsideThePagesIsRefusedAndTheDialogStays)
     }
 }
 
+// A size of one's own added while a contact sheet is printed is kept as well.
+TEST_F(PrintDialogRun, SizesOfOnesOwnAreKeptAfterAContactSheetIsPrinted)
+{
+    const std::filesystem::path pdf = m_folder.path() / "sheet.pdf";
+    bool printed = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        EXPECT_TRUE(dialog.AddCustomFormat(5.0f, 5.0f));
+        dialog.SelectFormat(2);
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        printed = dialog.Print();
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 0));
+    EXPECT_TRUE(printed);
+    FullPageSettings stored;
+    LoadFullPageSettings(kKey, stored);
+    EXPECT_EQ(stored.customFormats, u"5.000000 5.000000");
+}
+
 TEST_F(PrintDialogRun, ContactSheetAndLayoutJobsRunOnTheWorkerAndStopWhenCancelled)
 {
     std::vector<std::u16string> paths;
