@@ -198,9 +198,18 @@ void CDevelopLightingSubgroupAdvanced::OnSliderChanged(int id)
         m_autoDarkening = true;
         RebuildDarkening();
     } else if (id == kBrighteningAmplitude) {
-        RebuildBrightening();
+        // A curve shaped by hand keeps its shape: only its strength follows the amplitude.
+        if (m_autoBrightening)
+            RebuildBrightening();
+        else
+            m_curve.CompressBrighteningCurve(1, 1, kBrighteningTolerance,
+                                             StoredBrighteningAmplitude(m_sliders[1]->GetValue()));
     } else if (id == kDarkeningAmplitude) {
-        RebuildDarkening();
+        if (m_autoDarkening)
+            RebuildDarkening();
+        else
+            m_curve.CompressDarkeningCurve(1, 1, kDarkeningTolerance,
+                                           StoredDarkeningAmplitude(m_sliders[3]->GetValue()));
     }
     --m_loading;
     if (!m_host.IsLoading())
@@ -256,11 +265,27 @@ void CDevelopLightingSubgroupAdvanced::OnCurveEvent(const ToneEQEvent& event)
     if (event.type == 3)
         m_curve.ClearSnapshot();
     (darkening ? m_autoDarkening : m_autoBrightening) = false;
+    AmplitudesFromCurves();
     if (!m_host.IsLoading())
         m_host.SetGroupOn(true);
     UpdateCaptions();
     ShowCurves();
     m_host.NotifyGroupChange(0);
+}
+
+void CDevelopLightingSubgroupAdvanced::AmplitudesFromCurves()
+{
+    // The amplitude slider of a curve shaped by hand shows its strength against the fit to the
+    // statistics, so that moving it afterwards scales the shape from where it stands. An automatic
+    // curve is built from its slider and keeps it. Without statistics the sliders stay.
+    ++m_loading;
+    const double brightening = m_autoBrightening ? 0.0 : m_curve.GetBrighteningHeadroom(kBrighteningTolerance);
+    if (brightening > 0)
+        m_sliders[1]->SetValue(std::clamp(BrighteningAmplitudeSlider(brightening), 1, 200));
+    const double darkening = m_autoDarkening ? 0.0 : m_curve.GetDarkeningHeadroom(kDarkeningTolerance);
+    if (darkening > 0)
+        m_sliders[3]->SetValue(std::clamp(DarkeningAmplitudeSlider(darkening), 1, 200));
+    --m_loading;
 }
 
 int CDevelopLightingSubgroupAdvanced::SliderForLevel(bool darkening, int level)
@@ -303,6 +328,7 @@ void CDevelopLightingSubgroupAdvanced::OnLevelPicked(bool darkening, int level, 
                   : m_curve.AddBrighteningBump(level, kBrighteningTolerance);
         m_curve.ClearSnapshot();
         (darkening ? m_autoDarkening : m_autoBrightening) = false;
+        AmplitudesFromCurves();
     } else if (m_curve.StatisticsValid() || m_curve.Total() > 0) {
         // The compression that acts at the level, its curve automatic again.
         const int slider = SliderForLevel(darkening, level);

@@ -57,6 +57,7 @@ private:
     void RebuildDarkening();
     void ShowCurves();
     void UpdateCaptions();
+    void AmplitudesFromCurves();
     int SliderForLevel(bool darkening, int level);
 
     IDevelopSubgroupHost& m_host;

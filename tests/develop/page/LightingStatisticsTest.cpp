@@ -295,6 +295,51 @@ TEST_F(LightingStatisticsTest, DragsInTheAdvancedCurveViewBendOneCurveAtTheirLev
     EXPECT_EQ(settings.Lighting.AdvancedIsAutoBrightenCurve, 0);
 }
 
+TEST_F(LightingStatisticsTest, AnAmplitudeMovedOnACurveShapedByHandScalesThatShape)
+{
+    Render();
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    using A = CDevelopLightingSubgroupAdvanced;
+    struct Case {
+        bool darkening;
+        int amplitudeId;
+    };
+    for (const Case c : {Case{false, A::kBrighteningAmplitude}, Case{true, A::kDarkeningAmplitude}}) {
+        SCOPED_TRACE(c.darkening ? "darkening" : "brightening");
+        auto curve = [&] { return c.darkening ? advanced->Curve().Darkening() : advanced->Curve().Brightening(); };
+        // Bend the curve by hand at level 60.
+        ToneEQEvent event;
+        event.darkening = c.darkening ? 1 : 0;
+        advanced->OnCurveEvent(event);
+        event.type = 1;
+        event.tone = 60;
+        event.delta = 30;
+        advanced->OnCurveEvent(event);
+        event.type = 2;
+        advanced->OnCurveEvent(event);
+        ASSERT_FALSE(c.darkening ? advanced->IsDarkeningAutomatic() : advanced->IsBrighteningAutomatic());
+        const auto bent = curve();
+        ASSERT_GT(bent[60], 1.01);
+        // The amplitude slider shows the bent curve's strength; one step up scales the same shape.
+        CFancySlider* amplitude = advanced->Slider(c.amplitudeId);
+        ASSERT_NE(amplitude, nullptr);
+        amplitude->SetValue(std::min(amplitude->GetValue() + 40, 200));
+        advanced->WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(amplitude->GetSafeHwnd()), 0);
+        const auto scaled = curve();
+        EXPECT_FALSE(c.darkening ? advanced->IsDarkeningAutomatic() : advanced->IsBrighteningAutomatic());
+        EXPECT_GT(scaled[60], bent[60]);
+        // Still most at the bent level, and in the bent shape's proportion elsewhere.
+        for (std::size_t level : {std::size_t{20}, std::size_t{120}, std::size_t{250}}) {
+            EXPECT_LE(scaled[level] - 1.0, scaled[60] - 1.0 + 1e-9) << level;
+            if (bent[level] - 1.0 > 1e-3)
+                EXPECT_NEAR((scaled[level] - 1.0) / (scaled[60] - 1.0), (bent[level] - 1.0) / (bent[60] - 1.0), 1e-6)
+                    << level;
+        }
+    }
+}
+
 TEST_F(LightingStatisticsTest, TheHistogramGroupShowsWhatTheTuningPassCounted)
 {
     // A quarter of the picture pure white: a quarter sits in the top level.
