@@ -6,7 +6,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
-#include "bench/support/DiscImageFiles.h"
+#include "bench/support/BurnBaskets.h"
 #include "bench/support/QuietTool.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
@@ -122,15 +122,6 @@ int WriteFiles()
     return orquil::bench::FullSize() ? 5000 : 500;
 }
 
-bool WriteFilesOnImage(benchmark::State& state, const char* side, const fs::path& image)
-{
-    if (!orquil::bench::HasXorriso())
-        return true; // nothing to read the image with; the reference side stops for the same reason
-    return orquil::bench::SidesAgree(state, orquil::bench::CompareCounts(std::string("files on ") + side + " image",
-                                                                         orquil::bench::DiscImageFileCount(image),
-                                                                         WriteFiles()));
-}
-
 bool WriteOurImage(const fs::path& tree, const fs::path& image, PathData& data)
 {
     fs::remove(image);
@@ -168,7 +159,7 @@ void BM_WriteImage_Ours(benchmark::State& state)
         state.SkipWithError("the write failed");
         return;
     }
-    if (!WriteFilesOnImage(state, "our", image))
+    if (!orquil::bench::ImageHoldsEveryFile(state, "our", image, WriteFiles()))
         return;
     for (auto _ : state) {
         if (!WriteOurImage(tree, image, data)) {
@@ -194,7 +185,7 @@ void BM_WriteImage_Xorriso(benchmark::State& state)
         state.SkipWithError("xorriso failed");
         return;
     }
-    if (!WriteFilesOnImage(state, "xorriso's", image))
+    if (!orquil::bench::ImageHoldsEveryFile(state, "xorriso's", image, WriteFiles()))
         return;
     for (auto _ : state) {
         if (!write()) {
@@ -206,23 +197,10 @@ void BM_WriteImage_Xorriso(benchmark::State& state)
 }
 BENCHMARK(BM_WriteImage_Xorriso)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-constexpr int kLargeBasket = 20000;
-constexpr int kSmallBaskets = 10;
-
-/// The files a basket holds, in every folder.
-long long BasketFiles(const CBurnFolder* folder)
-{
-    long long files = static_cast<long long>(folder->GetFiles().size());
-    for (const CBurnFolder* sub = folder->GetFirstSubfolder(); sub; sub = sub->GetNextFolder())
-        files += BasketFiles(sub);
-    return files;
-}
-
-/// What a side's baskets held together after loading them back; files -1 when a load failed.
-struct BasketTotals {
-    long long files = 0;
-    long long bytes = 0;
-};
+using orquil::bench::BasketFiles;
+using orquil::bench::BasketTotals;
+using orquil::bench::kLargeBasket;
+using orquil::bench::kSmallBaskets;
 
 /// The kLargeBasket files of one tree, the same entries split into that many baskets.
 const std::vector<CDirRefTable>& Baskets(int baskets)
@@ -237,13 +215,9 @@ const std::vector<CDirRefTable>& Baskets(int baskets)
     }();
     static std::map<int, std::vector<CDirRefTable>> split;
     auto found = split.find(baskets);
-    if (found != split.end())
-        return found->second;
-    std::vector<CDirRefTable> tables(static_cast<std::size_t>(baskets));
-    const std::size_t each = entries.size() / static_cast<std::size_t>(baskets);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        tables[std::min(i / each, tables.size() - 1)].Add(entries[i]);
-    return split.emplace(baskets, std::move(tables)).first->second;
+    if (found == split.end())
+        found = split.emplace(baskets, orquil::bench::SplitIntoBaskets(entries, baskets)).first;
+    return found->second;
 }
 
 /// Adds each basket's files, saves the basket and loads it back, as a user does across a restart.
@@ -276,12 +250,8 @@ void BM_AddSaveLoad(benchmark::State& state)
     const std::vector<CDirRefTable>& baskets = Baskets(count);
     PathData data;
     const BasketTotals ours = AddSaveLoad(baskets, data);
-    const BasketTotals other = AddSaveLoad(Baskets(count == 1 ? kSmallBaskets : 1), data);
-    using orquil::bench::CompareCounts;
-    if (!orquil::bench::SidesAgree(state, CompareCounts("files loaded back", ours.files, kLargeBasket)) ||
-        !orquil::bench::SidesAgree(state,
-                                   CompareCounts("files loaded back by the other side", other.files, kLargeBasket)) ||
-        !orquil::bench::SidesAgree(state, CompareCounts("bytes counted", ours.bytes, other.bytes)))
+    const BasketTotals other = AddSaveLoad(Baskets(orquil::bench::OtherBaskets(count)), data);
+    if (!orquil::bench::BasketsHold(state, ours, other))
         return;
     for (auto _ : state) {
         if (AddSaveLoad(baskets, data).files < 0) {

@@ -6,7 +6,7 @@
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
-#include "bench/support/DiscImageFiles.h"
+#include "bench/support/BurnBaskets.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnBackend.h"
@@ -128,16 +128,6 @@ Fixture& Data()
     return *fixture;
 }
 
-/// Checked once after the first image of a side, before its time counts: every basket file is on it.
-bool ImageHoldsEveryFile(benchmark::State& state, const char* side, const fs::path& image)
-{
-    if (!orquil::bench::HasXorriso())
-        return true; // nothing to read the image with; the reference side stops for the same reason
-    return orquil::bench::SidesAgree(state, orquil::bench::CompareCounts(std::string("files on ") + side + " image",
-                                                                         orquil::bench::DiscImageFileCount(image),
-                                                                         Data().files));
-}
-
 bool WriteOurImage(const fs::path& image)
 {
     Fixture& f = Data();
@@ -169,7 +159,7 @@ void BM_BurnBasketImage_Ours(benchmark::State& state)
         state.SkipWithError("the image was not written");
         return;
     }
-    if (!ImageHoldsEveryFile(state, "our", image))
+    if (!orquil::bench::ImageHoldsEveryFile(state, "our", image, f.files))
         return;
     for (auto _ : state) {
         if (!WriteOurImage(image)) {
@@ -199,7 +189,7 @@ void BM_BurnBasketImage_Xorriso(benchmark::State& state)
         state.SkipWithError("xorriso failed");
         return;
     }
-    if (!ImageHoldsEveryFile(state, "xorriso's", image))
+    if (!orquil::bench::ImageHoldsEveryFile(state, "xorriso's", image, f.files))
         return;
     for (auto _ : state) {
         if (!write()) {
@@ -217,39 +207,13 @@ public:
     bool BrowseForBasketFile(bool, std::u16string&) override { return false; }
 };
 
-constexpr int kLargeBasket = 20000;
-constexpr int kSmallBaskets = 10;
+using orquil::bench::BasketFiles;
+using orquil::bench::BasketsHold;
+using orquil::bench::BasketTotals;
+using orquil::bench::kLargeBasket;
+using orquil::bench::kSmallBaskets;
+using orquil::bench::OtherBaskets;
 constexpr std::int64_t kAddedFileSize = 4096;
-
-/// The files a basket holds, in every folder.
-long long BasketFiles(const CBurnFolder* folder)
-{
-    long long files = static_cast<long long>(folder->GetFiles().size());
-    for (const CBurnFolder* sub = folder->GetFirstSubfolder(); sub; sub = sub->GetNextFolder())
-        files += BasketFiles(sub);
-    return files;
-}
-
-/// What a side's baskets held together, checked once against the files it was given.
-struct BasketTotals {
-    long long files = 0;
-    long long bytes = 0;
-};
-
-bool BasketsHold(benchmark::State& state, const BasketTotals& ours, const BasketTotals& other)
-{
-    return orquil::bench::SidesAgree(state,
-                                     orquil::bench::CompareCounts("files in the baskets", ours.files, kLargeBasket)) &&
-           orquil::bench::SidesAgree(
-               state, orquil::bench::CompareCounts("files in the other baskets", other.files, kLargeBasket)) &&
-           orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("bytes counted", ours.bytes, other.bytes));
-}
-
-/// The other side of a tenfold pair: ten baskets for one, one for ten.
-int OtherBaskets(int baskets)
-{
-    return baskets == 1 ? kSmallBaskets : 1;
-}
 
 /// kLargeBasket new names (none exists on disk, all different), spread over the fixture's folders,
 /// the same entries for either side. Each holds its size, as an entry from a folder listing does, so
@@ -273,13 +237,9 @@ const std::vector<CDirRefTable>& AddedEntries(int baskets)
     }();
     static std::map<int, std::vector<CDirRefTable>> split;
     auto found = split.find(baskets);
-    if (found != split.end())
-        return found->second;
-    std::vector<CDirRefTable> tables(static_cast<std::size_t>(baskets));
-    const std::size_t each = entries.size() / static_cast<std::size_t>(baskets);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        tables[i / each].Add(entries[i]);
-    return split.emplace(baskets, std::move(tables)).first->second;
+    if (found == split.end())
+        found = split.emplace(baskets, orquil::bench::SplitIntoBaskets(entries, baskets)).first;
+    return found->second;
 }
 
 BasketTotals AddBaskets(const std::vector<CDirRefTable>& tables)

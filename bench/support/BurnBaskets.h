@@ -1,0 +1,73 @@
+#pragma once
+// What the burn basket benchmarks share: one basket of kLargeBasket files set beside kSmallBaskets
+// baskets of the same files (so that linear growth reads 1.0), the counts both sides are checked
+// by, and the check that a written disc image holds every file.
+
+#include "bench/support/BenchSides.h"
+#include "bench/support/DiscImageFiles.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
+#include "output/burn/BurnModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orquil::bench {
+
+inline constexpr int kLargeBasket = 20000;
+inline constexpr int kSmallBaskets = 10;
+
+/// The other side of a tenfold pair: ten baskets for one, one for ten.
+inline int OtherBaskets(int baskets)
+{
+    return baskets == 1 ? kSmallBaskets : 1;
+}
+
+/// The files a basket holds, in every folder.
+inline long long BasketFiles(const CBurnFolder* folder)
+{
+    long long files = static_cast<long long>(folder->GetFiles().size());
+    for (const CBurnFolder* sub = folder->GetFirstSubfolder(); sub; sub = sub->GetNextFolder())
+        files += BasketFiles(sub);
+    return files;
+}
+
+/// What a side's baskets held together; files -1 when one could not be made or read.
+struct BasketTotals {
+    long long files = 0;
+    long long bytes = 0;
+};
+
+/// Both sides hold every file and count the same bytes.
+inline bool BasketsHold(benchmark::State& state, const BasketTotals& ours, const BasketTotals& other)
+{
+    return SidesAgree(state, CompareCounts("files in the baskets", ours.files, kLargeBasket)) &&
+           SidesAgree(state, CompareCounts("files in the other baskets", other.files, kLargeBasket)) &&
+           SidesAgree(state, CompareCounts("bytes counted", ours.bytes, other.bytes));
+}
+
+/// The same entries split in order into that many baskets.
+inline std::vector<CDirRefTable> SplitIntoBaskets(const std::vector<DirEntryRefCountPtr>& entries, int baskets)
+{
+    std::vector<CDirRefTable> tables(static_cast<std::size_t>(baskets));
+    const std::size_t each = std::max<std::size_t>(1, entries.size() / static_cast<std::size_t>(baskets));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        tables[std::min(i / each, tables.size() - 1)].Add(entries[i]);
+    return tables;
+}
+
+/// Checked once after a side's first image, before its time counts: the image holds every file.
+inline bool ImageHoldsEveryFile(benchmark::State& state, const char* side, const std::filesystem::path& image,
+                                long long files)
+{
+    if (!HasXorriso())
+        return true; // nothing to read the image with; the reference side stops for the same reason
+    return SidesAgree(state,
+                      CompareCounts(std::string("files on ") + side + " image", DiscImageFileCount(image), files));
+}
+
+} // namespace orquil::bench
