@@ -134,20 +134,7 @@ bool WriteOurImage(const fs::path& tree, const fs::path& image, PathData& data)
                 std::make_unique<CBurnFile>(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}),
                                             Utf8ToUtf16(file.path().filename().string())));
     }
-    LibBurnOptions options;
-    options.scanSystemDrives = false;
-    options.extraDrives = {"stdio:" + image.string()};
-    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
-    auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
-    std::int32_t attention = 0;
-    BurnLayoutResult layout;
-    if (!engine || !engine->EnumerateDrives() || !engine->OpenDrive(0) || !engine->ReadDiscInfo(attention) ||
-        !BuildDiscTree(*engine, model, false, {}, layout) || !engine->PrepareWrite(u"BENCH", -1, "bench", false) ||
-        !engine->WriteTree(nullptr, nullptr))
-        return false;
-    engine->ResetDrive();
-    engine->Shutdown();
-    return true;
+    return orquil::bench::WriteDiscImage(model, image);
 }
 
 void BM_WriteImage_Ours(benchmark::State& state)

@@ -1,13 +1,19 @@
 #pragma once
 // What the burn basket benchmarks share: one basket of kLargeBasket files set beside kSmallBaskets
 // baskets of the same files (so that linear growth reads 1.0), the counts both sides are checked
-// by, and the check that a written disc image holds every file.
+// by, writing a basket to a disc image file through libburn's file pseudo-drive, and the check that
+// the image holds every file. The program including it defines ORQUIL_BURN_DISC_MODULE, the disc
+// module's path.
 
 #include "bench/support/BenchSides.h"
 #include "bench/support/DiscImageFiles.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
+#include "output/burn/BurnBackend.h"
+#include "output/burn/BurnDiscLayout.h"
+#include "output/burn/BurnEngine.h"
 #include "output/burn/BurnModel.h"
+#include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +64,30 @@ inline std::vector<CDirRefTable> SplitIntoBaskets(const std::vector<DirEntryRefC
     for (std::size_t i = 0; i < entries.size(); ++i)
         tables[std::min(i / each, tables.size() - 1)].Add(entries[i]);
     return tables;
+}
+
+/// Writes the basket as an image file through libburn's file pseudo-drive, as a burn to a disc
+/// would; false when any step fails.
+inline bool WriteDiscImage(CBurnModel& model, const std::filesystem::path& image)
+{
+    std::error_code ignored;
+    std::filesystem::remove(image, ignored);
+    LibBurnOptions options;
+    options.scanSystemDrives = false;
+    options.extraDrives = {"stdio:" + image.string()};
+    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
+    auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
+    std::int32_t attention = 0;
+    BurnLayoutResult layout;
+    const bool written = engine && engine->EnumerateDrives() && engine->OpenDrive(0) &&
+                         engine->ReadDiscInfo(attention) && BuildDiscTree(*engine, model, false, {}, layout) &&
+                         engine->PrepareWrite(u"BENCH", -1, "Orquil Vantor 7", false) &&
+                         engine->WriteTree(nullptr, nullptr);
+    if (engine) {
+        engine->ResetDrive();
+        engine->Shutdown();
+    }
+    return written;
 }
 
 /// Checked once after a side's first image, before its time counts: the image holds every file.

@@ -130,25 +130,7 @@ Fixture& Data()
 
 bool WriteOurImage(const fs::path& image)
 {
-    Fixture& f = Data();
-    std::error_code ignored;
-    fs::remove(image, ignored);
-    LibBurnOptions options;
-    options.scanSystemDrives = false;
-    options.extraDrives = {"stdio:" + image.string()};
-    SetLibBurnModule(orquil::text::Utf8ToUtf16(ORQUIL_BURN_DISC_MODULE));
-    auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
-    std::int32_t attention = 0;
-    BurnLayoutResult layout;
-    const bool written = engine && engine->EnumerateDrives() && engine->OpenDrive(0) &&
-                         engine->ReadDiscInfo(attention) && BuildDiscTree(*engine, *f.model, false, {}, layout) &&
-                         engine->PrepareWrite(u"BENCH", -1, "Orquil Vantor 7", false) &&
-                         engine->WriteTree(nullptr, nullptr);
-    if (engine) {
-        engine->ResetDrive();
-        engine->Shutdown();
-    }
-    return written;
+    return orquil::bench::WriteDiscImage(*Data().model, image);
 }
 
 void BM_BurnBasketImage_Ours(benchmark::State& state)
