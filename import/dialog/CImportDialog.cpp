@@ -544,7 +544,25 @@ void CImportDialog::BuildLayout()
     connect(m_backupFlag, &QCheckBox::clicked, this, [this](bool checked) { OnBackupClicked(checked); });
     connect(m_subfolderFlag, &QCheckBox::toggled, this, [this] { UpdateSubfolderControls(); });
     connect(m_subfolderMode, &QComboBox::currentIndexChanged, this, [this] { OnSubfolderModeChanged(); });
-    connect(m_subfolderText, &QComboBox::editTextChanged, this, [this] { UpdateDatePreview(); });
+    connect(m_subfolderText, &QComboBox::editTextChanged, this, [this] {
+        FlagPresetsChanged();
+        UpdateDatePreview();
+    });
+    // A text chosen from the history heads it at once, also when no import follows.
+    connect(m_subfolderText, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        const QString chosen = m_subfolderText->itemText(index);
+        if (index > 0) {
+            QSignalBlocker block(m_subfolderText);
+            m_subfolderText->removeItem(index);
+            m_subfolderText->insertItem(0, chosen);
+            m_subfolderText->setCurrentIndex(0);
+        }
+        SaveSubfolderHistory();
+        FlagPresetsChanged();
+        UpdateDatePreview();
+    });
     connect(m_subfolderText->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
         // A name cannot hold what cards and shares refuse: such a character goes at once.
         if (CurrentSubfolderMode() != kSubfolderByName)

@@ -353,6 +353,19 @@ TEST_F(ImportDialogTest, SubfolderTextsAreCheckedAndTidied)
     QComboBox* modes = next.SubfolderModeCombo();
     modes->setCurrentIndex(modes->findData(0u));
     EXPECT_EQ(next.SubfolderTextCombo()->itemText(0), QStringLiteral("Trip/day one"));
+    // A text chosen from the history heads it at once, and the presets bar shows the change.
+    ASSERT_GE(next.SubfolderTextCombo()->count(), 2);
+    const QString older = next.SubfolderTextCombo()->itemText(1);
+    next.SubfolderTextCombo()->setCurrentIndex(1);
+    Q_EMIT next.SubfolderTextCombo()->activated(1);
+    EXPECT_EQ(next.SubfolderTextCombo()->itemText(0), older);
+    EXPECT_EQ(next.SubfolderTextCombo()->currentText(), older);
+    EXPECT_EQ(next.PresetCombo()->findText(QStringLiteral("(Changed)")), 0);
+    next.reject();
+    CImportDialog third(session, context);
+    third.SubfolderCheck()->setChecked(true);
+    third.SubfolderModeCombo()->setCurrentIndex(third.SubfolderModeCombo()->findData(0u));
+    EXPECT_EQ(third.SubfolderTextCombo()->itemText(0), older);
 }
 
 TEST_F(ImportDialogTest, ADiscSourceCannotDeleteItsFilesAndCamerasHaveNoSourceFolders)
