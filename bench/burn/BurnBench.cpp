@@ -200,11 +200,7 @@ const std::vector<CDirRefTable>& Baskets(int baskets)
                 made.push_back(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}));
         return made;
     }();
-    static std::map<int, std::vector<CDirRefTable>> split;
-    auto found = split.find(baskets);
-    if (found == split.end())
-        found = split.emplace(baskets, orquil::bench::SplitIntoBaskets(entries, baskets)).first;
-    return found->second;
+    return orquil::bench::BasketsOf(entries, baskets);
 }
 
 /// Adds each basket's files, saves the basket and loads it back, as a user does across a restart.

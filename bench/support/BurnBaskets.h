@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,16 @@ inline std::vector<CDirRefTable> SplitIntoBaskets(const std::vector<DirEntryRefC
     for (std::size_t i = 0; i < entries.size(); ++i)
         tables[std::min(i / each, tables.size() - 1)].Add(entries[i]);
     return tables;
+}
+
+/// The entries split into that many baskets, made once per list and count.
+inline const std::vector<CDirRefTable>& BasketsOf(const std::vector<DirEntryRefCountPtr>& entries, int baskets)
+{
+    static std::map<std::pair<const void*, int>, std::vector<CDirRefTable>> made;
+    auto found = made.find({&entries, baskets});
+    if (found == made.end())
+        found = made.emplace(std::make_pair(&entries, baskets), SplitIntoBaskets(entries, baskets)).first;
+    return found->second;
 }
 
 /// Writes the basket as an image file through libburn's file pseudo-drive, as a burn to a disc

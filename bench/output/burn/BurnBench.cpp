@@ -217,11 +217,7 @@ const std::vector<CDirRefTable>& AddedEntries(int baskets)
         }
         return made;
     }();
-    static std::map<int, std::vector<CDirRefTable>> split;
-    auto found = split.find(baskets);
-    if (found == split.end())
-        found = split.emplace(baskets, orquil::bench::SplitIntoBaskets(entries, baskets)).first;
-    return found->second;
+    return orquil::bench::BasketsOf(entries, baskets);
 }
 
 BasketTotals AddBaskets(const std::vector<CDirRefTable>& tables)
