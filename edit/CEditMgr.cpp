@@ -979,7 +979,14 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
 
     RECT rect = ComputePreviewRect(view);
     CDIBPtr source;
+    // The feather is made once on the whole mask, before any scaling or crop, so that a preview of
+    // any part at any zoom shows the soft edge the apply gives.
     CDIBPtr sourceMask = m_pMaskDIB;
+    if (sourceMask.IsValid() && m_Blend.selectionEnabled && m_Blend.feather > 0) {
+        sourceMask = GetFeatheredMask();
+        if (!sourceMask.IsValid())
+            return finish(0);
+    }
     bool scaled = false;
     if (n < d && scaledSource) {
         SIZE size{std::max(1, MulDiv(m_pDIB->GetWidth(), n, d) / divisor),
@@ -1070,11 +1077,6 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     CDIBPtr shown = result;
     if (!request.finalResult) {
         CDIBPtr mask = sourceMask;
-        if (mask.IsValid() && m_Blend.selectionEnabled && m_Blend.feather > 0 && !scaled && !sourceCropped) {
-            mask = GetFeatheredMask();
-            if (!mask.IsValid())
-                return finish(0);
-        }
         if (HasLimitMask() && result->GetSize() == source->GetSize()) {
             const CDIBPtr targeting = LimitMaskFor(targetingSize, sourceCropped ? &rect : nullptr);
             if (!targeting.IsValid())

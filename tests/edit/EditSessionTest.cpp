@@ -43,13 +43,19 @@ public:
         n = numerator;
         d = denominator;
     }
-    RECT GetVisibleImageRect() const override { return image.IsValid() ? image->GetRect() : RECT{0, 0, 0, 0}; }
+    RECT GetVisibleImageRect() const override
+    {
+        if (visible.right > visible.left)
+            return visible;
+        return image.IsValid() ? image->GetRect() : RECT{0, 0, 0, 0};
+    }
     bool HasWindow() const override { return true; }
     void SetPreviewPlacement(const RECT& rect) override { placement = rect; }
     void Repaint() override {}
     CDIBPtr image, secondary;
     int numerator = 1, denominator = 1;
     RECT placement{};
+    RECT visible{}; // empty: the whole picture
 };
 
 class FakeHost : public IHostAppCB {
@@ -104,7 +110,10 @@ public:
             return {};
         if (fail)
             return {};
-        return edit_test::Factory()->CopyDIB(source);
+        CDIBPtr result = edit_test::Factory()->CopyDIB(source);
+        if (fill >= 0 && result.IsValid())
+            std::memset(result->GetBits(), fill, result->GetImageSize());
+        return result;
     }
     std::u16string key;
     std::u16string pageClass = u"CCurvesDlg";
@@ -113,6 +122,7 @@ public:
     int renders = 0;
     int page = -2;
     bool fail = false;
+    int fill = -1; // 0 … 255: the result is that grey, else the source
     int milliseconds = 1;
     std::int64_t* clock = nullptr;
     int* destroyed = nullptr;
@@ -725,6 +735,51 @@ TEST_F(EditSession, TheFeatherSoftensOnlyTheSelectionsSurroundings)
             soft += v > 0 && v < 255;
         }
     EXPECT_GT(soft, 0) << "the edge is feathered";
+}
+
+TEST_F(EditSession, TheSelectionsFeatherShowsInZoomedOutAndCroppedPreviews)
+{
+    // The left half selected with a hard edge at x = 100, feathered: a preview of any part at any
+    // zoom shows the soft edge the apply will give.
+    constexpr int kWidth = 200, kHeight = 150;
+    CDIBPtr mask = MakeMask(kWidth, kHeight, 0);
+    for (int y = 0; y < kHeight; ++y)
+        std::memset(mask->GetScanLine(y), 255, kWidth / 2);
+    session.SetImage(MakeImage(kWidth, kHeight, 100), CDIBPtr(), 0, 0);
+    session.SetImage(session.GetImage(), mask, 0, 0x10);
+    session.GetBlend().feather = 50;
+    ASSERT_GT(session.FeatherRadiusFor(kWidth, kHeight), 20);
+    struct Case {
+        const char* name;
+        int n, d;
+        RECT visible;
+        int scale;   // full-size pixels per preview pixel
+        int originX; // the preview's left edge in the picture
+    };
+    const Case cases[] = {
+        {"zoomed out", 1, 2, RECT{}, 2, 0},
+        {"zoomed in on the edge", 1, 1, RECT{60, 40, 140, 110}, 1, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSheet* sheet = Open();
+        sheet->fill = 200;
+        view.numerator = c.n;
+        view.denominator = c.d;
+        view.visible = c.visible;
+        session.RequestPreview(1, 0, 0, 0);
+        Fire(1);
+        const CDIBPtr shown = view.GetSecondaryImage();
+        ASSERT_TRUE(shown.IsValid());
+        const int row = shown->GetHeight() / 2;
+        auto at = [&](int pictureX) { return shown->GetScanLine(row)[3 * ((pictureX - c.originX) / c.scale)]; };
+        // Twelve pixels either side of the edge: softened both ways, not 200 and 100.
+        EXPECT_LT(at(88), 195);
+        EXPECT_GT(at(88), 150);
+        EXPECT_GT(at(112), 105);
+        EXPECT_LT(at(112), 150);
+        session.CloseTool(1);
+    }
 }
 
 TEST_F(EditSession, TheFullScreenPictureHasTheOpenToolsEffect)
