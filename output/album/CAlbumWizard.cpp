@@ -63,6 +63,7 @@ constexpr unsigned IDS_FONT_SIZE = 10939;
 constexpr unsigned IDS_NO_OUTPUT_FOLDER = 11168;
 constexpr unsigned IDS_CREATE_OUTPUT_FOLDER = 10743;
 constexpr unsigned IDS_OUTPUT_FOLDER_NOT_MADE = 10742;
+constexpr unsigned IDS_CHOOSE_OUTPUT_FOLDER = 10624;
 // The grid a file or a style may give (see the settings file's reading).
 constexpr int kAlbumMaxGrid = 1000;
 /// The highest number the page's numeric fields take.
@@ -121,6 +122,34 @@ std::optional<std::u16string> ChooseLogo(QWidget* owner, const std::u16string& c
     const QString chosen = QFileDialog::getOpenFileName(
         owner, Text(1035), QString::fromStdU16String(folder.u16string()),
         QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.webp);;All files (*)"));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.toStdU16String();
+}
+
+AlbumFolderChooser& FolderChooser()
+{
+    static AlbumFolderChooser chooser;
+    return chooser;
+}
+
+/// The output folder chosen starting at the typed one, or at the default output folder when the
+/// typed one is not there; none when the user cancels.
+std::optional<std::u16string> ChooseOutputFolder(QWidget* owner, const std::u16string& typed)
+{
+    std::error_code error;
+    const std::u16string start =
+        !typed.empty() && std::filesystem::is_directory(std::filesystem::path(typed), error) ? typed
+                                                                                             : DefaultAlbumOutputFolder();
+    AlbumFolderChooser chooser;
+    {
+        std::lock_guard lock(PromptLock());
+        chooser = FolderChooser();
+    }
+    if (chooser)
+        return chooser(owner, start);
+    const QString chosen = QFileDialog::getExistingDirectory(owner, Text(IDS_CHOOSE_OUTPUT_FOLDER),
+                                                             QString::fromStdU16String(start));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdU16String();
@@ -718,14 +747,14 @@ public:
         auto* outputRow = new QHBoxLayout;
         outputRow->addWidget(m_output, 1);
         auto* browse = new QPushButton(QStringLiteral("&Browse..."));
+        browse->setObjectName(QStringLiteral("browseOutput"));
         outputRow->addWidget(browse);
         form->addRow(QStringLiteral("Output folder:"), outputRow);
         layout->addLayout(form);
         layout->addStretch();
         connect(browse, &QPushButton::clicked, this, [this] {
-            const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_output->text());
-            if (!folder.isEmpty())
-                m_output->setText(folder);
+            if (const auto folder = ChooseOutputFolder(this, m_output->text().toStdU16String()))
+                m_output->setText(QString::fromStdU16String(*folder));
         });
     }
     bool OnSetActive() override
@@ -1044,6 +1073,12 @@ void SetAlbumFieldPicker(AlbumFieldPicker picker)
 {
     std::lock_guard lock(PromptLock());
     FieldPicker() = std::move(picker);
+}
+
+void SetAlbumFolderChooser(AlbumFolderChooser chooser)
+{
+    std::lock_guard lock(PromptLock());
+    FolderChooser() = std::move(chooser);
 }
 
 void SetAlbumImageChooser(AlbumImageChooser chooser)

@@ -32,6 +32,10 @@ void SetAlbumFieldPicker(AlbumFieldPicker picker);
 /// The program's is the file dialog; tests give their own.
 using AlbumImageChooser = std::function<std::optional<std::u16string>(QWidget* owner, const std::u16string& folder)>;
 void SetAlbumImageChooser(AlbumImageChooser chooser);
+/// Chooses the output folder, opening at the folder given; none when the user cancels. The
+/// program's is the folder dialog; tests give their own.
+using AlbumFolderChooser = std::function<std::optional<std::u16string>(QWidget* owner, const std::u16string& start)>;
+void SetAlbumFolderChooser(AlbumFolderChooser chooser);
 
 struct CHeaderFooterSetting;
 

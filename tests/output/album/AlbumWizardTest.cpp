@@ -979,3 +979,47 @@ TEST(AlbumHeaderFooterDialog, StoresTextsAndADateOrNoneAndWorksTheFlagsOut)
         EXPECT_EQ(back.wMinute, hadTime ? 30 : 0);
     }
 }
+
+TEST_F(AlbumWizard, TheOutputFolderBrowseStartsAtTheTypedFolderOrTheDefaultOne)
+{
+    std::vector<std::u16string> startedAt;
+    std::optional<std::u16string> answer = (Folder() / "chosen").u16string();
+    SetAlbumFolderChooser([&](QWidget*, const std::u16string& start) {
+        startedAt.push_back(start);
+        return answer;
+    });
+    struct Reset {
+        ~Reset() { SetAlbumFolderChooser(nullptr); }
+    } reset;
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage));
+        auto* edit = Child<QLineEdit>(sheet, 2, "output");
+        auto* browse = Child<QPushButton>(sheet, 2, "browseOutput");
+        ASSERT_TRUE(edit && browse);
+        struct Case {
+            std::u16string typed;
+            std::u16string start;
+            bool chosen; ///< the user picks a folder rather than cancelling
+        } const cases[] = {
+            {(Folder() / "out").u16string(), (Folder() / "out").u16string(), true},
+            {(Folder() / "gone").u16string(), DefaultAlbumOutputFolder(), true},
+            {u"", DefaultAlbumOutputFolder(), false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.typed));
+            std::filesystem::create_directories(Folder() / "out");
+            edit->setText(QString::fromStdU16String(c.typed));
+            if (c.chosen)
+                answer = (Folder() / "chosen").u16string();
+            else
+                answer.reset();
+            startedAt.clear();
+            browse->click();
+            ASSERT_EQ(startedAt.size(), 1u);
+            EXPECT_EQ(startedAt[0], c.start);
+            // A cancel leaves the typed text.
+            EXPECT_EQ(edit->text().toStdU16String(), c.chosen ? (Folder() / "chosen").u16string() : c.typed);
+        }
+        edit->setText(QString::fromStdU16String((Folder() / "out").u16string()));
+    });
+}
