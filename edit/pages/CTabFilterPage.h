@@ -60,6 +60,13 @@ public:
     virtual int GetPageKind() const { return 0; }
     virtual void ResetToDefaults() {}
     virtual BOOL FillsSheet() const { return FALSE; }
+    /// Closing the tool without applying: a brush page takes its strokes back. Nothing by default.
+    virtual void RevertToolEdits() {}
+    /// A selection that a drawing tool or the session replaced; the selections page keeps it for
+    /// its restore button, every other page lets it go.
+    virtual void KeepPreviousSelection(const CDIBPtr&) {}
+    /// Undo while the page is open takes its last selection change back; 0 when the page has none.
+    virtual int UndoLastSelection() { return 0; }
     /// The mask the host's mask painting works on (the S key names it).
     virtual int GetActiveMaskIndex() const { return 0; }
     /// The page's class as a recorded step names it ("CCurvesDlg", ...); empty for a page that

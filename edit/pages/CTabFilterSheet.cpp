@@ -492,6 +492,12 @@ bool CTabFilterSheet::OfferViewKey(const QKeyEvent& key)
     return key.type() == QEvent::ShortcutOverride ? page->ClaimsKey(key, nullptr) : page->TakeKey(key, nullptr);
 }
 
+void CTabFilterSheet::OnCancelled()
+{
+    for (CTabFilterPage* page : m_pages)
+        page->RevertToolEdits();
+}
+
 void CTabFilterSheet::ResetActivePage()
 {
     if (CTabFilterPage* page = GetActivePage())

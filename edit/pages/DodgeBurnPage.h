@@ -54,7 +54,7 @@ public:
     /// Ranges from the working picture, the brush chosen, the undo position noted.
     void Initialise();
     /// Closing without applying: the strokes made since the page opened are undone and dropped.
-    void RevertToolEdits();
+    void RevertToolEdits() override;
     /// Pushes the page's settings to the brush (nothing while the page undoes its strokes).
     void ApplySettings();
     /// The pointer moved over the page: the edited picture comes back in front.

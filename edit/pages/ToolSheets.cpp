@@ -65,12 +65,6 @@ CExposureDlg::CExposureDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"
     }
 }
 
-void CExposureDlg::OnCancelled()
-{
-    if (m_dodgeBurn)
-        m_dodgeBurn->RevertToolEdits();
-}
-
 void CExposureDlg::SetSchemeColors(int on)
 {
     CTabFilterSheet::SetSchemeColors(on);

@@ -26,8 +26,6 @@ public:
     CCurvesDlg* GetCurvesPage() const { return m_curves; }
     /// Only when the sheet was opened for the dodge and burn page (kind 86).
     CDodgeAndBurnToolDlg* GetDodgeBurnPage() const { return m_dodgeBurn; }
-    /// Closing without applying undoes the dodge and burn strokes.
-    void OnCancelled() override;
 
 private:
     CDodgeAndBurnToolDlg* m_dodgeBurn = nullptr;

@@ -47,7 +47,7 @@ public:
     /// Ranges from the working picture, the brush tool chosen, the undo position noted.
     void Initialise();
     /// Closing without applying: the strokes made since the page opened are undone and dropped.
-    void RevertToolEdits();
+    void RevertToolEdits() override;
     void PushSettings();
 
     int GetMaxNib() const { return m_maxNib; }

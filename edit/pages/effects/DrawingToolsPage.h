@@ -45,7 +45,7 @@ public:
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void Initialise();
-    void RevertToolEdits();
+    void RevertToolEdits() override;
     void ChooseTool(Tool tool);
     /// The drawing tool kind of the first chosen button (0 for none).
     int GetToolKind() const;

@@ -184,30 +184,21 @@ public:
     }
 };
 
-/// A stroke tool's sheet: closing it without applying undoes the strokes.
-template <class Page> class CStrokeToolSheet : public CSinglePageSheet<Page> {
+// The stroke tools' sheets: closing one without applying undoes its strokes (the sheet's
+// OnCancelled).
+class CDetailBrushSheet : public CSinglePageSheet<CDetailBrushDlg> {
 public:
-    CStrokeToolSheet(std::u16string name, int pixelFormat) : CSinglePageSheet<Page>(std::move(name), pixelFormat) {}
-    void OnCancelled() override
-    {
-        if (auto* page = dynamic_cast<Page*>(this->m_owned.front().get()))
-            page->RevertToolEdits();
-    }
+    explicit CDetailBrushSheet(int pixelFormat) : CSinglePageSheet(u"DetailBrush", pixelFormat) {}
 };
 
-class CDetailBrushSheet : public CStrokeToolSheet<CDetailBrushDlg> {
+class CRepairSheet : public CSinglePageSheet<CRepairToolDlg> {
 public:
-    explicit CDetailBrushSheet(int pixelFormat) : CStrokeToolSheet(u"DetailBrush", pixelFormat) {}
+    explicit CRepairSheet(int pixelFormat) : CSinglePageSheet(u"HealingBrush", pixelFormat) {}
 };
 
-class CRepairSheet : public CStrokeToolSheet<CRepairToolDlg> {
+class CDrawingToolsSheet : public CSinglePageSheet<CDrawingToolsDlg> {
 public:
-    explicit CRepairSheet(int pixelFormat) : CStrokeToolSheet(u"HealingBrush", pixelFormat) {}
-};
-
-class CDrawingToolsSheet : public CStrokeToolSheet<CDrawingToolsDlg> {
-public:
-    explicit CDrawingToolsSheet(int pixelFormat) : CStrokeToolSheet(u"DrawingTools", pixelFormat) {}
+    explicit CDrawingToolsSheet(int pixelFormat) : CSinglePageSheet(u"DrawingTools", pixelFormat) {}
 };
 
 /// The noise sheet: removing and adding noise.

@@ -42,7 +42,7 @@ public:
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void Initialise();
-    void RevertToolEdits();
+    void RevertToolEdits() override;
     void SetHeal(bool heal);
     bool IsHeal() const { return m_heal; }
     int GetNib() const { return m_nib.GetValue(); }

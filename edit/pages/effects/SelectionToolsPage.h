@@ -91,8 +91,8 @@ public:
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     /// The mask a new selection replaced; the restore command brings it back.
-    void KeepPreviousSelection(const CDIBPtr& mask);
-    int UndoLastSelection();
+    void KeepPreviousSelection(const CDIBPtr& mask) override;
+    int UndoLastSelection() override;
 
     /// Reads "ToolType", "MagicWandThreshold" and "MagicWandType" (done when the window is made).
     void LoadSettings();

@@ -230,6 +230,31 @@ TEST_F(ToolSheet, TheSessionSeesTheCurrentPage)
     EXPECT_EQ(sheet->HasChanges(0), 0);
 }
 
+// Closing a tool without applying: each of its pages takes back what it did; the others have
+// nothing to take back.
+TEST_F(ToolSheet, ClosingWithoutApplyingLetsEveryPageTakeItsEditsBack)
+{
+    struct BrushPage : CExposureBrightnessDlg {
+        void RevertToolEdits() override { ++reverts; }
+        int reverts = 0;
+    };
+    struct TwoPageSheet : CTabFilterSheet {
+        TwoPageSheet() : CTabFilterSheet(u"TwoPages", 40)
+        {
+            m_owned.push_back(std::make_unique<CExposureBrightnessDlg>());
+            AddPage(m_owned.back().get());
+            auto brush = std::make_unique<BrushPage>();
+            page = brush.get();
+            m_owned.push_back(std::move(brush));
+            AddPage(page);
+        }
+        BrushPage* page = nullptr;
+    } sheet;
+    ASSERT_EQ(sheet.GetPageCount(), 2);
+    static_cast<IFilterBase&>(sheet).OnCancelled();
+    EXPECT_EQ(sheet.page->reverts, 1);
+}
+
 class PageBase : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }

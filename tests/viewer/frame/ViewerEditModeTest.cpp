@@ -62,7 +62,9 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QAbstractSpinBox>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -1279,6 +1281,41 @@ TEST_F(ViewerEditModeTest, TheZoomCommandsActOnTheEditViews)
     // A page's zoom keys go through the session to the same views.
     m_viewer->GetEditManager()->PostViewCommand(7);
     EXPECT_TRUE(PumpUntilEditReady([&] { return tabs->GetZoomPercent() == 100; }));
+}
+
+// The frame's keys reach it from a tool page's controls; typed into one of the page's edit boxes,
+// a letter stays text.
+TEST_F(ViewerEditModeTest, AFrameKeyPressedOnAToolPageReachesTheFrameButNotFromAnEditBox)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"EXPOSURE", 2, 0, 0), 1);
+    auto* sheet = dynamic_cast<CExposureDlg*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    CTabFilterPage* page = sheet->GetBrightnessPage();
+    m_viewer->show();
+    m_viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_viewer.get()));
+    QWidget* slider = nullptr; // a slider's track, a button: a control that takes no text
+    for (QWidget* child : page->findChildren<QWidget*>())
+        if (!slider && child->focusPolicy() != Qt::NoFocus && child->isVisible() && !qobject_cast<QLineEdit*>(child) &&
+            !qobject_cast<QAbstractSpinBox*>(child))
+            slider = child;
+    ASSERT_NE(slider, nullptr);
+    slider->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), slider);
+    const bool shown = m_viewer->GetHistogramBar()->isVisible();
+    QTest::keyClick(slider, Qt::Key_H);
+    EXPECT_NE(m_viewer->GetHistogramBar()->isVisible(), shown) << "the frame's histogram key";
+
+    auto* box = page->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    const bool now = m_viewer->GetHistogramBar()->isVisible();
+    QTest::keyClick(box, Qt::Key_H);
+    EXPECT_EQ(m_viewer->GetHistogramBar()->isVisible(), now) << "a letter typed into a box";
+    session->CloseTool(0);
 }
 
 TEST_F(ViewerEditModeTest, APictureWithoutMetadataLeavesTheTextPagesPlaceholdersAsTyped)
