@@ -195,6 +195,7 @@ CEditDIBView* CEditMgr::GetEditView() const
 
 int CEditMgr::EndSession()
 {
+    m_pendingOpen.reset();
     if (m_pView) {
         m_pView->SetImage({});
         m_pView->ShowSelection({});
@@ -306,7 +307,14 @@ void CEditMgr::RunTimerAction(int id)
     switch (id) {
     case 2: Apply(0, 0); return;
     case 3: Apply(1, 0); return;
-    case 4: DestroySheet(); return;
+    case 4:
+        if (m_pendingOpen) {
+            const PendingOpen open = *m_pendingOpen;
+            OpenTool(open.key, open.page, open.fromBrowser, open.embedded);
+        } else {
+            DestroySheet();
+        }
+        return;
     case 9: SaveAs(1, 0); return;
     case 10: ExportWithSettings(); return;
     case 21:
@@ -527,6 +535,15 @@ CDIBPtr CEditMgr::ScaledWorkingImage(SIZE size, int convertDeep)
 int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int embedded)
 {
     (void)fromBrowser;
+    if (m_bRendering && m_pSheet) {
+        // The running filter belongs to the open sheet, which must outlive it: the render stops
+        // and the new tool opens from timer 4 once it has unwound.
+        m_pendingOpen = PendingOpen{key, page, fromBrowser, embedded};
+        m_bCancelRender = 1;
+        ArmTimer(4, 100);
+        return 0;
+    }
+    m_pendingOpen.reset();
     m_iRSFDivisor.Reset();
     CloseSheetUi();
     if (!m_pDIB.IsValid() && !embedded) {
@@ -607,6 +624,7 @@ void CEditMgr::CloseSheetUi()
 void CEditMgr::CloseTool(int cancelled)
 {
     m_nCloseArg = cancelled;
+    m_pendingOpen.reset(); // closing is the later wish
     if (m_bRendering) {
         m_bCancelRender = 1;
         ArmTimer(29, 100);

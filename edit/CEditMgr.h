@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CCachedScaledImageFactory;
@@ -369,6 +370,12 @@ private:
     std::u16string m_strReopenKey;
     int m_nReopenPage = -1;
     int m_nCloseArg = 0;
+    /// A tool asked for while a render of the open one ran: opened by timer 4 once it unwound.
+    struct PendingOpen {
+        std::u16string key;
+        int page, fromBrowser, embedded;
+    };
+    std::optional<PendingOpen> m_pendingOpen;
     int m_bForceRender = 0;
     int m_bHoldPreview = 0;
     int m_nViewTool = -1;

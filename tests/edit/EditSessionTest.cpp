@@ -796,6 +796,43 @@ TEST_F(EditSession, TheFullScreenPictureHasTheOpenToolsEffect)
     EXPECT_TRUE(session.GetFullScreenImage().IsSameDIB(view.GetSecondaryImage().IsValid()));
 }
 
+TEST_F(EditSession, AToolOpenedDuringARenderOpensOnceTheRenderHasUnwound)
+{
+    struct Case {
+        const char* name;
+        bool cancelAfter; // the user closes the tool before the render unwinds
+    };
+    for (const Case c : {Case{"another tool", false}, Case{"then cancelled", true}}) {
+        SCOPED_TRACE(c.name);
+        destroyed = 0;
+        FakeSheet* sheet = Open();
+        int destroyedDuringRender = -1;
+        sheet->duringRender = [&] {
+            // A click on another tool while the filter pumps messages.
+            EXPECT_EQ(session.OpenTool(u"EXPOSURE", -1, 0, 0), 0);
+            if (c.cancelAfter)
+                session.CloseTool(1);
+            destroyedDuringRender = destroyed;
+        };
+        session.RequestPreview(1, 0, 0, 0);
+        Fire(1);
+        EXPECT_EQ(destroyedDuringRender, 0) << "the sheet under its own render was deleted";
+        EXPECT_FALSE(session.IsRendering());
+        ASSERT_TRUE(timers.IsArmed(4));
+        session.OnTimer(4);
+        if (timers.IsArmed(29))
+            session.OnTimer(29);
+        EXPECT_EQ(destroyed, 1);
+        if (c.cancelAfter) {
+            EXPECT_EQ(session.GetSheet(), nullptr);
+        } else {
+            ASSERT_NE(session.GetSheet(), nullptr);
+            EXPECT_EQ(session.GetSheet()->GetKey(), u"EXPOSURE");
+            session.CloseTool(1);
+        }
+    }
+}
+
 TEST_F(EditSession, ASheetCallingBackDuringItsRenderNeverNestsOne)
 {
     FakeSheet* sheet = Open();
