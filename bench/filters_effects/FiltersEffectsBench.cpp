@@ -68,50 +68,6 @@ template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Pa
     return filter.Apply(output, input, params);
 }
 
-/// How far ours lies from libvips's result (consumed; its colour bands only), over the picture but a
-/// border of that many pixels; largest -1 when either side made nothing. Pictures of other sizes are
-/// compared over the area both cover, from the top left.
-orquil::bench::PixelDistance DistanceToVips(const CDIBPtr& ours, VipsImage* theirs, int border)
-{
-    orquil::bench::PixelDistance distance{-1, 0};
-    if (!ours.IsValid() || !theirs)
-        return distance;
-    VipsImage* colour = nullptr;
-    if (vips_image_get_bands(theirs) > 3)
-        vips_extract_band(theirs, &colour, 0, "n", 3, nullptr);
-    else
-        vips_copy(theirs, &colour, nullptr);
-    g_object_unref(theirs);
-    VipsImage* bytes = nullptr;
-    if (colour) {
-        vips_cast(colour, &bytes, VIPS_FORMAT_UCHAR, nullptr);
-        g_object_unref(colour);
-    }
-    if (!bytes)
-        return distance;
-    std::size_t length = 0;
-    auto* rendered = static_cast<std::uint8_t*>(vips_image_write_to_memory(bytes, &length));
-    const int width = vips_image_get_width(bytes), height = vips_image_get_height(bytes);
-    g_object_unref(bytes);
-    const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
-    if (length == static_cast<std::size_t>(width) * height * 3) {
-        // The area both cover, from the top left.
-        const int w = std::min(width, ours->GetWidth()), h = std::min(height, ours->GetHeight());
-        std::vector<std::uint8_t> mineArea, theirArea;
-        for (int y = 0; y < h; ++y) {
-            const auto* mineRow = mine.data() + std::size_t(ours->GetWidth()) * 3 * y;
-            const auto* theirRow = rendered + std::size_t(width) * 3 * y;
-            mineArea.insert(mineArea.end(), mineRow, mineRow + std::size_t(w) * 3);
-            theirArea.insert(theirArea.end(), theirRow, theirRow + std::size_t(w) * 3);
-        }
-        std::vector<std::uint8_t> a, b;
-        orquil::bench::InnerSamples(mineArea.data(), theirArea.data(), w, h, 3, border, a, b);
-        distance = orquil::bench::MeasurePixels(a.data(), b.data(), a.size());
-    }
-    g_free(rendered);
-    return distance;
-}
-
 /// Checked on a benchmark's first run: ours within the stated tolerance of libvips's picture.
 bool CloseToVips(benchmark::State& state, const char* what, const orquil::bench::PixelDistance& distance, int largest,
                  double psnr)
@@ -153,7 +109,7 @@ void BM_Gauss5_Ours(benchmark::State& state)
         g_object_unref(mask);
         g_object_unref(image);
         // The edges: each side extends the picture its own way under the 5 x 5 kernel.
-        if (!CloseToVips(state, "convolved picture", DistanceToVips(ConvolveWithKernel(p.dib, kernel), theirs, 2), 2,
+        if (!CloseToVips(state, "convolved picture", orquil::bench::DistanceToVips(ConvolveWithKernel(p.dib, kernel), theirs, 2), 2,
                          50.0))
             return;
     }
@@ -333,7 +289,7 @@ void BM_DiffuseGlow_Ours(benchmark::State& state)
         VipsImage* image = ToVips(p);
         VipsImage* theirs = GlowVips(image, GlowSigma(p));
         g_object_unref(image);
-        if (!CloseToVips(state, "glowing picture", DistanceToVips(RunFilter<CDiffuseGlow>(p.dib, CDiffuseGlowParams{}), theirs, 0),
+        if (!CloseToVips(state, "glowing picture", orquil::bench::DistanceToVips(RunFilter<CDiffuseGlow>(p.dib, CDiffuseGlowParams{}), theirs, 0),
                          kAnyStep, kGlowPsnr))
             return;
     }
@@ -387,7 +343,7 @@ void BM_Vignette_Ours(benchmark::State& state)
         g_object_unref(image);
         CVignette filter;
         CDIBPtr output;
-        if (!CloseToVips(state, "vignetted picture", DistanceToVips(filter.Apply(output, p.dib, params), theirs, 0), kAnyStep,
+        if (!CloseToVips(state, "vignetted picture", orquil::bench::DistanceToVips(filter.Apply(output, p.dib, params), theirs, 0), kAnyStep,
                          kVignettePsnr))
             return;
     }

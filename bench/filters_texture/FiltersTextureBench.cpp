@@ -3,10 +3,12 @@
 // (convert -rotational-blur, on a PPM file), the lens blur at strength 0.5 (vips_conv with a disc
 // of the diameter our kernel has on its working picture) and posterize and threshold (vips_maplut).
 // Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
-// The ratio lines compare ours with the peer (below 1: ours is faster).
+// The ratio lines compare ours with the peer (below 1: ours is faster). The convolution, posterize and
+// threshold are checked once against libvips's pictures before ours is timed.
 
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/blur/CConvolve.h"
@@ -19,6 +21,7 @@
 #include <vips/vips.h>
 
 #include <cmath>
+#include <string>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +65,21 @@ template <class Make> void RunOurs(benchmark::State& state, Make make)
     cpu.Report(state);
 }
 
+/// Checked once before ours is timed: its picture within the stated tolerance of libvips's, but a
+/// border of that many pixels where each extends the picture its own way.
+template <class Ours, class Vips>
+bool SameAsVips(benchmark::State& state, const char* what, Ours ours, Vips vips, int border, int largest, double psnr)
+{
+    VipsImage* image = ToVips(Source());
+    VipsImage* theirs = nullptr;
+    vips(image, &theirs);
+    g_object_unref(image);
+    const orquil::bench::PixelDistance distance = orquil::bench::DistanceToVips(ours(Source().dib), theirs, border);
+    if (distance.largest < 0)
+        return orquil::bench::SidesAgree(state, std::string("the sides differ: no ") + what + " of the same size");
+    return orquil::bench::SidesAgree(state, orquil::bench::ComparePictures(what, distance, largest, psnr));
+}
+
 template <class Make> void RunVips(benchmark::State& state, Make make)
 {
     VipsImage* image = ToVips(Source());
@@ -96,25 +114,34 @@ int LensSide()
     return n % 2 ? n : n + 1;
 }
 
+CDIBPtr ConvolveOurs(const CDIBPtr& dib)
+{
+    CConvolve filter;
+    CConvolveParams params;
+    params.weights = kFiveByFive;
+    params.matrixSize = 5;
+    CDIBPtr out;
+    return filter.Apply(out, dib, params);
+}
+
+void ConvolveVips(VipsImage* in, VipsImage** out)
+{
+    VipsImage* matrix = MatrixImage(5, kFiveByFive, 81.0);
+    vips_conv(in, out, matrix, "precision", VIPS_PRECISION_INTEGER, nullptr);
+    g_object_unref(matrix);
+}
+
 void BM_Convolve_Ours(benchmark::State& state)
 {
-    RunOurs(state, [](const CDIBPtr& dib) {
-        CConvolve filter;
-        CConvolveParams params;
-        params.weights = kFiveByFive;
-        params.matrixSize = 5;
-        CDIBPtr out;
-        return filter.Apply(out, dib, params);
-    });
+    // Each rounds the weighted sum its own way: two steps apart at most.
+    if (!SameAsVips(state, "convolved picture", ConvolveOurs, ConvolveVips, 2, 2, 48.0))
+        return;
+    RunOurs(state, ConvolveOurs);
 }
 
 void BM_Convolve_Vips(benchmark::State& state)
 {
-    VipsImage* matrix = MatrixImage(5, kFiveByFive, 81.0);
-    RunVips(state, [&](VipsImage* in, VipsImage** out) {
-        vips_conv(in, out, matrix, "precision", VIPS_PRECISION_INTEGER, nullptr);
-    });
-    g_object_unref(matrix);
+    RunVips(state, ConvolveVips);
 }
 
 void BM_Sobel_Ours(benchmark::State& state)
@@ -132,24 +159,37 @@ void BM_Sobel_Vips(benchmark::State& state)
     RunVips(state, [](VipsImage* in, VipsImage** out) { vips_sobel(in, out, nullptr); });
 }
 
+CDIBPtr PosterizeOurs(const CDIBPtr& dib)
+{
+    CPosterize filter;
+    CPosterizeParams params;
+    CDIBPtr out;
+    return filter.Apply(out, dib, params);
+}
+
+CDIBPtr ThresholdOurs(const CDIBPtr& dib)
+{
+    CThreshold filter;
+    CThresholdParams params;
+    CDIBPtr out;
+    return filter.Apply(out, dib, params);
+}
+
+void PosterizeVips(VipsImage* in, VipsImage** out);
+void ThresholdVips(VipsImage* in, VipsImage** out);
+
 void BM_Posterize_Ours(benchmark::State& state)
 {
-    RunOurs(state, [](const CDIBPtr& dib) {
-        CPosterize filter;
-        CPosterizeParams params;
-        CDIBPtr out;
-        return filter.Apply(out, dib, params);
-    });
+    if (!SameAsVips(state, "posterized picture", PosterizeOurs, PosterizeVips, 0, 0, 99.0))
+        return;
+    RunOurs(state, PosterizeOurs);
 }
 
 void BM_Threshold_Ours(benchmark::State& state)
 {
-    RunOurs(state, [](const CDIBPtr& dib) {
-        CThreshold filter;
-        CThresholdParams params;
-        CDIBPtr out;
-        return filter.Apply(out, dib, params);
-    });
+    if (!SameAsVips(state, "thresholded picture", ThresholdOurs, ThresholdVips, 0, 0, 99.0))
+        return;
+    RunOurs(state, ThresholdOurs);
 }
 
 // A 256-entry table as vips' one-band look-up image.
@@ -158,29 +198,41 @@ VipsImage* LutImage(const BYTE table[256])
     return vips_image_new_from_memory_copy(table, 256, 256, 1, 1, VIPS_FORMAT_UCHAR);
 }
 
-void BM_Posterize_Vips(benchmark::State& state)
+void PosterizeVips(VipsImage* in, VipsImage** out)
 {
     BYTE table[256];
     BuildPosterizeTable(5, table);
     VipsImage* lut = LutImage(table);
-    RunVips(state, [&](VipsImage* in, VipsImage** out) { vips_maplut(in, out, lut, nullptr); });
+    vips_maplut(in, out, lut, nullptr);
     g_object_unref(lut);
+}
+
+void BM_Posterize_Vips(benchmark::State& state)
+{
+    RunVips(state, PosterizeVips);
+}
+
+// The same work: the channels' sum against the threshold (ours' floor of the mean above 128 is a sum
+// of at least 387), written to the three channels of a colour picture as ours writes it. libvips has
+// no integer mean that floors as ours does, so it sums in floats.
+void ThresholdVips(VipsImage* in, VipsImage** out)
+{
+    VipsImage* ones = vips_image_new_matrixv(3, 1, 1.0, 1.0, 1.0);
+    VipsImage* sum = nullptr;
+    VipsImage* white = nullptr;
+    if (vips_recomb(in, &sum, ones, nullptr) == 0 &&
+        vips_relational_const1(sum, &white, VIPS_OPERATION_RELATIONAL_MOREEQ, 387.0, nullptr) == 0) {
+        VipsImage* bands[3] = {white, white, white};
+        vips_bandjoin(bands, out, 3, nullptr);
+    }
+    for (VipsImage* step : {white, sum, ones})
+        if (step)
+            g_object_unref(step);
 }
 
 void BM_Threshold_Vips(benchmark::State& state)
 {
-    // The same work: the channel mean against the threshold, then one table.
-    BYTE table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = i > 128 ? 255 : 0;
-    VipsImage* lut = LutImage(table);
-    RunVips(state, [&](VipsImage* in, VipsImage** out) {
-        VipsImage* mean = nullptr;
-        vips_bandmean(in, &mean, nullptr);
-        vips_maplut(mean, out, lut, nullptr);
-        g_object_unref(mean);
-    });
-    g_object_unref(lut);
+    RunVips(state, ThresholdVips);
 }
 
 void BM_LensBlur_Ours(benchmark::State& state)

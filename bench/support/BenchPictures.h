@@ -3,6 +3,7 @@
 // pixels top-down, red first, for libvips and the command-line peers (a PPM of them on request).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/PpmFiles.h"
 #include "bench/support/VipsRender.h"
 #include "imaging/CDIBFactory.h"
@@ -101,6 +102,50 @@ void InnerSamples(const Sample* ours, const Sample* reference, int width, int he
         a.insert(a.end(), mine + channels * border, mine + row - channels * border);
         b.insert(b.end(), other + channels * border, other + row - channels * border);
     }
+}
+
+/// How far ours lies from libvips's result (consumed; its colour bands only), over the picture but a
+/// border of that many pixels; largest -1 when either side made nothing. Pictures of other sizes are
+/// compared over the area both cover, from the top left.
+inline PixelDistance DistanceToVips(const CDIBPtr& ours, VipsImage* theirs, int border)
+{
+    PixelDistance distance{-1, 0};
+    if (!ours.IsValid() || !theirs)
+        return distance;
+    VipsImage* colour = nullptr;
+    if (vips_image_get_bands(theirs) > 3)
+        vips_extract_band(theirs, &colour, 0, "n", 3, nullptr);
+    else
+        vips_copy(theirs, &colour, nullptr);
+    g_object_unref(theirs);
+    VipsImage* bytes = nullptr;
+    if (colour) {
+        vips_cast(colour, &bytes, VIPS_FORMAT_UCHAR, nullptr);
+        g_object_unref(colour);
+    }
+    if (!bytes)
+        return distance;
+    std::size_t length = 0;
+    auto* rendered = static_cast<std::uint8_t*>(vips_image_write_to_memory(bytes, &length));
+    const int width = vips_image_get_width(bytes), height = vips_image_get_height(bytes);
+    g_object_unref(bytes);
+    const std::vector<std::uint8_t> mine = TopDownRgb(ours);
+    if (length == static_cast<std::size_t>(width) * height * 3) {
+        // The area both cover, from the top left.
+        const int w = std::min(width, ours->GetWidth()), h = std::min(height, ours->GetHeight());
+        std::vector<std::uint8_t> mineArea, theirArea;
+        for (int y = 0; y < h; ++y) {
+            const auto* mineRow = mine.data() + std::size_t(ours->GetWidth()) * 3 * y;
+            const auto* theirRow = rendered + std::size_t(width) * 3 * y;
+            mineArea.insert(mineArea.end(), mineRow, mineRow + std::size_t(w) * 3);
+            theirArea.insert(theirArea.end(), theirRow, theirRow + std::size_t(w) * 3);
+        }
+        std::vector<std::uint8_t> a, b;
+        InnerSamples(mineArea.data(), theirArea.data(), w, h, 3, border, a, b);
+        distance = MeasurePixels(a.data(), b.data(), a.size());
+    }
+    g_free(rendered);
+    return distance;
 }
 
 /// The picture as a libvips image over its bytes (or words); the picture must outlive it.
