@@ -319,8 +319,9 @@ void CViewFilter::DeleteUserOrder()
 
 UINT CViewFilter::GetEmptyTextId() const
 {
-    // 204 names a scope of metadata values, not any scope that holds categories.
-    return orquil::scope::GetCaptionID(m_kind, m_organizeFlags, m_busy);
+    // 204 names a scope of metadata values, not any scope that holds categories. While a browse
+    // of the scope runs the list says it is loading.
+    return orquil::scope::GetCaptionID(m_kind, m_organizeFlags, m_busy || m_browsePending.load());
 }
 
 orquil::scope::ScopeSelection CViewFilter::GetSelection() const

@@ -1151,7 +1151,9 @@ void CBrowser::BrowseCalendarDates(const Table<CCalendarDateRange>& ranges)
     for (int i = 0; i < ranges.GetCount(); ++i)
         if (const CCalendarDateRange* range = ranges.GetAt(i))
             copies.push_back(*range);
+    m_totalSizeTexts[0].clear();
     m_viewFilter->OnDateRanges(std::move(copies));
+    ShowBrowsingMessage();
 }
 
 void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int first, int second)
@@ -1178,8 +1180,17 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int firs
     params.folders = entries;
     params.refresh = refresh ? 1 : 0;
     AddRequiredMetadataFields(params.fieldSelection);
-    if (manager->StartBrowse(params, &window))
-        ShowProgress();
+    // The scope's browse-started word: the list says it is loading until the listing ends.
+    if (m_viewFilter)
+        m_viewFilter->SetBrowsePending(true);
+    if (!manager->StartBrowse(params, &window)) {
+        if (m_viewFilter)
+            m_viewFilter->SetBrowsePending(false);
+        return;
+    }
+    ShowProgress();
+    m_totalSizeTexts[0].clear();
+    ShowBrowsingMessage();
 }
 
 void CBrowser::Refresh()
@@ -1194,6 +1205,7 @@ void CBrowser::Refresh()
     // A scope without folders (categories, dates, search results) is the scope's own to refresh.
     if (m_viewFilter && m_viewFilter->GetKind() != 0 && !(m_viewFilter->GetKind() & kScopeFolders)) {
         m_viewFilter->Refresh(0);
+        ShowBrowsingMessage();
         return;
     }
     const CDirRefTable scope = m_scope;

@@ -463,6 +463,8 @@ int CBrowser::EndSearch()
     GetNotificationHub().NotifyObservers(&stopped);
     if (m_viewFilter)
         m_viewFilter->Update(&GetNotificationHub(), &stopped);
+    ShowBrowsingMessage();
+    HideProgress();
     return 1;
 }
 

@@ -383,6 +383,7 @@ void CBrowser::ResetScopeView()
 {
     m_totalSizeTexts[0].clear();
     NotifyUpdate(41);
+    ShowBrowsingMessage();
 }
 
 int CBrowser::PostOptimizeCommand()

@@ -4,6 +4,7 @@
 #include "FrameCommandFixture.h"
 #include "FakeFolderServices.h"
 #include "browser/CFolderTreeCtrl.h"
+#include "browser/CAdvancedFileListCtrl.h"
 
 #include "browser/CCopyPaste.h"
 #include "browser/CFileListController.h"
@@ -15,6 +16,7 @@
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "imageio/CDevelopedController.h"
@@ -1345,6 +1347,17 @@ TEST_F(BrowserFileCommandsTest, BrowsingAFolderByItsPathMakesItTheScopeAndAnUnkn
     EXPECT_FALSE(m_browser->BrowseFolderAtPath((Photos() / "missing").u16string()));
     ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
     EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), imported.u16string());
+}
+
+TEST_F(BrowserFileCommandsTest, WhileAFolderIsListedTheEmptyListSaysItIsLoading)
+{
+    auto* list = dynamic_cast<CAdvancedFileListCtrl*>(List().GetListWidget());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(m_browser->BrowseFolderAtPath((Photos() / "album").u16string()));
+    EXPECT_EQ(list->GetEmptyText(), orquil::lang::LoadString(1373)) << "the listing has only begun";
+    // The end of the listing (the fixture's browse finds nothing).
+    SendMessageW(m_browser->GetSafeHwnd(), orquil::browse::WM_BROWSE_FINISHED, 1, 0);
+    EXPECT_EQ(list->GetEmptyText(), orquil::lang::LoadString(1329)) << "an empty folder says so once listed";
 }
 
 // The disc road: a disc path, or no path (catalogue a disc), through the folder pane.
