@@ -537,9 +537,12 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
     (void)fromBrowser;
     if (m_bRendering && m_pSheet) {
         // The running filter belongs to the open sheet, which must outlive it: the render stops
-        // and the new tool opens from timer 4 once it has unwound.
-        m_pendingOpen = PendingOpen{key, page, fromBrowser, embedded};
+        // and the new tool opens from timer 4 once it has unwound. Develop is entered by a caller
+        // that starts its session at once, so that opening is refused and asked for again.
         m_bCancelRender = 1;
+        if (key == u"DEVELOP" || embedded)
+            return 0;
+        m_pendingOpen = PendingOpen{key, page, fromBrowser, embedded};
         ArmTimer(4, 100);
         return 0;
     }
