@@ -3,7 +3,7 @@
 // temporary JPEG and handed to the PDF writers, which embed the JPEG bytes as they are. Three
 // kinds: a slide show PDF, one image PDF, one PDF per picture page in a folder.
 
-#include "output/creators/CPathAnalyzer.h"
+#include "output/presentations/CPathAnalyzer.h"
 #include "output/presentations/PdfExport.h"
 #include "output/presentations/SlidoraWizard.h"
 

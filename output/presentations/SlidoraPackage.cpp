@@ -412,8 +412,13 @@ int CSlidoraWizard::BuildPackage(ISlidoraBuildHost& host)
 
     const fs::path output(m_outputPath);
     std::error_code error;
-    if (output.has_parent_path())
-        fs::create_directories(output.parent_path(), error);
+    // The output page made or refused the folder; one gone since then is reported, not made.
+    try {
+        orquil::creators::CPathAnalyzer analyzer(m_outputPath, host.FreeSpace());
+    } catch (const orquil::creators::CPathAnalyzerException& failure) {
+        host.ShowMessage(orquil::lang::LoadString(orquil::creators::PathErrorStringId(failure.GetCode())));
+        return kBuildStopped;
+    }
 
     // The player must be a program; a copy of anything else would not run.
     const fs::path player(host.BasePlayerPath(host.TestDevice()));
@@ -625,9 +630,6 @@ int CSlidoraWizard::BuildPackage(ISlidoraBuildHost& host)
 
 namespace {
 
-/// The drive of the output folder has less free space than a slide needs.
-struct NoSpace {};
-
 /// One page at its own size, reduced to what the movie shows, as a temporary JPEG.
 FlashImageInfo PrepareFlashImage(Image& image, int page, const FlashMovieBuilder& builder, const std::uint8_t* params,
                                  std::vector<std::unique_ptr<TempFile>>& jpegs, const std::u16string& slidePath)
@@ -682,10 +684,6 @@ bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
     if (host.PumpAndCheckCancel())
         return false;
     m_outputPath = m_flashOutputPath;
-    const fs::path output(m_flashOutputPath);
-    std::error_code error;
-    if (output.has_parent_path())
-        fs::create_directories(output.parent_path(), error);
 
     const SlidoraFlashSettings& f = *m_options.GetFlashSettings();
     FlashMovieBuilder builder(f.flashHeight, f.flashWidth);
@@ -702,6 +700,8 @@ bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
     std::vector<std::unique_ptr<FlashImageTrans>> transitions;
     bool ok = false;
     try {
+        // The Flash output page made the folder or was refused it; the build only checks it.
+        orquil::creators::CPathAnalyzer analyzer(m_flashOutputPath, host.FreeSpace());
         int index = 0;
         for (const auto& slide : m_slides) {
             host.SetProgressPos(++index + 1);
@@ -716,9 +716,7 @@ bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
             for (int page = 0; page < std::max(image->GetPageCount(), 1); ++page) {
                 const FlashImageInfo info =
                     PrepareFlashImage(*image, page, builder, params.get(), jpegs, slide->path);
-                const fs::space_info space = fs::space(output.has_parent_path() ? output.parent_path() : fs::path("."), error);
-                if (!error && space.available < info.size)
-                    throw NoSpace{};
+                analyzer.HasFreeSpace(info.size);
                 transitions.push_back(ChooseFlashTransition(index - 1, slide->transitionName));
                 transitions.back()->SetDurations(slide->transitionDuration, slide->slideDuration);
                 builder.AddImage(info, transitions.back().get());
@@ -727,8 +725,8 @@ bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
         ok = builder.Build(m_flashOutputPath);
     } catch (const FlashBuildErrorException& failure) {
         host.ShowMessage(u"Flash Build Error: " + failure.Name() + u" is invalid.");
-    } catch (const NoSpace&) {
-        host.ShowMessage(orquil::lang::LoadString(IDS_SLIDORA_NO_SPACE));
+    } catch (const orquil::creators::CPathAnalyzerException& failure) {
+        host.ShowMessage(orquil::lang::LoadString(orquil::creators::PathErrorStringId(failure.GetCode())));
     } catch (const std::exception&) {
         host.ShowMessage(orquil::lang::LoadString(IDS_SLIDORA_FLASH_FAILED));
     }

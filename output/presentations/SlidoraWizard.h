@@ -4,6 +4,7 @@
 // The wizard's pages reach it through ISlidoraPages; the build reaches the build page, the
 // machine and the music encoder through ISlidoraBuildHost.
 
+#include "output/presentations/CPathAnalyzer.h"
 #include "output/presentations/SlidoraOptions.h"
 
 #include <cstdint>
@@ -49,7 +50,6 @@ inline constexpr UINT IDS_SLIDORA_ADDING = 1461;
 inline constexpr UINT IDS_SLIDORA_NO_PLAYER = 1087;
 inline constexpr UINT IDS_SLIDORA_SHORT_MUSIC = 52;
 inline constexpr UINT IDS_SLIDORA_NO_PAGES = 1462;
-inline constexpr UINT IDS_SLIDORA_NO_SPACE = 10395;
 inline constexpr UINT IDS_SLIDORA_FLASH_FAILED = 10388;
 
 /// The length of a sound in milliseconds (-1: not a sound), and its encoding to the package's
@@ -75,6 +75,8 @@ public:
     virtual bool AskYesNo(const std::u16string& text) { (void)text; return false; }
     /// Whether the full engine can run on this machine.
     virtual bool TestDevice() { return false; }
+    /// How the output folder's free space is asked; empty: of the system.
+    virtual orquil::creators::FreeSpaceProbe FreeSpace() { return {}; }
     /// The base player file named by the machine-wide value.
     virtual std::u16string BasePlayerPath(bool fullEngine);
     /// A header, footer or caption template expanded for the picture (its metadata fields); as

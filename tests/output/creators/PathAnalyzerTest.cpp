@@ -1,4 +1,4 @@
-#include "output/creators/CPathAnalyzer.h"
+#include "output/presentations/CPathAnalyzer.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"

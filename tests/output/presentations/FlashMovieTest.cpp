@@ -11,6 +11,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+
+#include <unistd.h>
 
 namespace flash_movie_test {
 
@@ -127,10 +130,17 @@ public:
 protected:
     struct Host : ISlidoraBuildHost {
         void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
+        orquil::creators::FreeSpaceProbe FreeSpace() override
+        {
+            if (!freeBytes)
+                return {};
+            return [this](const std::string&) { return freeBytes; };
+        }
         std::vector<std::u16string> messages;
+        std::optional<std::uint64_t> freeBytes;
     };
 
-    fs::path Build(int slides, bool stretch, int pictureWidth, Host& host, bool breakOne = false)
+    fs::path Build(int slides, bool stretch, int pictureWidth, Host& host, bool breakOne = false, fs::path movie = {})
     {
         CSlidoraWizard wizard(kProgramRegistryKey);
         wizard.SetKind(kKindFlash);
@@ -153,7 +163,8 @@ protected:
             slide->slideDuration = 1000;
             wizard.Slides().push_back(std::move(slide));
         }
-        const fs::path movie = m_dir.path() / "show.swf";
+        if (movie.empty())
+            movie = m_dir.path() / "show.swf";
         wizard.SetFlashOutputPath(movie.u16string());
         result = wizard.BuildOutput(host);
         return movie;
@@ -298,6 +309,49 @@ TEST_F(FlashBuild, AnUnreadablePictureStopsTheMovie)
     std::ifstream earlier(movie, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>()),
               "the earlier movie");
+}
+
+TEST_F(FlashBuild, TheOutputFolderIsCheckedAndNeverMade)
+{
+    const fs::path locked = m_dir.path() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool lockHolds = ::access(locked.c_str(), W_OK) != 0; // not for the superuser
+    struct Case {
+        const char* what;
+        fs::path movie;
+        std::optional<std::uint64_t> freeBytes;
+        UINT message; ///< 0: the movie is written
+    };
+    const Case cases[] = {
+        {"a folder that is not there", m_dir.path() / "gone" / "show.swf", {}, orquil::creators::IDS_PATH_NOT_FOLDER},
+        {"a bare file name", "show.swf", {}, orquil::creators::IDS_PATH_NOT_FOLDER},
+        {"a folder nothing can be created in", locked / "show.swf", {}, orquil::creators::IDS_PATH_NOT_WRITABLE},
+        {"a disk with 100 bytes free", m_dir.path() / "full.swf", 100, orquil::creators::IDS_PATH_NO_SPACE},
+        {"a disk with 4 GiB free", m_dir.path() / "roomy.swf", std::uint64_t{4} << 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.message == orquil::creators::IDS_PATH_NOT_WRITABLE && !lockHolds)
+            continue;
+        Host host;
+        host.freeBytes = c.freeBytes;
+        Build(2, false, 64, host, false, c.movie);
+        if (!c.message) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(fs::exists(c.movie));
+            EXPECT_TRUE(host.messages.empty());
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_FALSE(fs::exists(c.movie));
+        EXPECT_FALSE(fs::exists(c.movie.parent_path()) && c.movie.parent_path().filename() == "gone")
+            << "the build never makes the folder";
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], orquil::lang::LoadString(c.message));
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(m_dir.path() / "Test.tst"));
 }
 
 } // namespace flash_movie_test

@@ -164,6 +164,7 @@ public:
         ASSERT_TRUE(orquil::test::WriteMultiPageTiff(tiff, 3));
         std::ofstream(broken, std::ios::binary) << "not a picture";
         output = m_dir.path() / "out" / "show.exe";
+        fs::create_directories(output.parent_path());
         wizard.SetOutputPath(output.u16string());
         wizard.Options().SetDefaults();
     }
@@ -334,6 +335,9 @@ TEST_F(SlidoraPackage, BuildsThatCannotSucceedLeaveNoOutput)
         {"cancel after the music", [](SlidoraPackage& t) {
              t.Add(t.jpegA); t.Add(t.jpegB); t.host.audio.durations[u"/a.mp3"] = 9000;
              t.wizard.Options().SetAudioFiles({u"/a.mp3"}); t.host.cancelAt = 2; }, 0},
+        {"an output folder that is gone", [](SlidoraPackage& t) {
+             t.Add(t.jpegA); t.Add(t.jpegB);
+             t.wizard.SetOutputPath((t.m_dir.path() / "gone" / "show.exe").u16string()); }, orquil::creators::IDS_PATH_NOT_FOLDER},
     };
     for (const Case& c : cases) for (const bool earlier : {false, true}) {
         SCOPED_TRACE(c.what);
@@ -346,6 +350,7 @@ TEST_F(SlidoraPackage, BuildsThatCannotSucceedLeaveNoOutput)
         }
         wizard.Slides().clear();
         wizard.Options().SetDefaults();
+        wizard.SetOutputPath(output.u16string());
         host = FakeHost();
         host.player = player.u16string();
         fs::permissions(player, fs::perms::owner_all);
@@ -356,9 +361,8 @@ TEST_F(SlidoraPackage, BuildsThatCannotSucceedLeaveNoOutput)
         } else {
             EXPECT_FALSE(fs::exists(output));
         }
-        if (fs::exists(output.parent_path())) {
-            EXPECT_TRUE(PartialFiles(output.parent_path()).empty());
-        }
+        EXPECT_TRUE(PartialFiles(output.parent_path()).empty());
+        EXPECT_FALSE(fs::exists(m_dir.path() / "gone")) << "the build never makes the folder";
         if (c.message) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0], orquil::lang::LoadString(c.message));

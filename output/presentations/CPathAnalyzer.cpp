@@ -1,4 +1,4 @@
-#include "output/creators/CPathAnalyzer.h"
+#include "output/presentations/CPathAnalyzer.h"
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
