@@ -39,6 +39,14 @@ QApplication& ShutDownTestApp()
 
 using orquil::test::PumpUntil;
 
+/// The program starts on the catalogue file given.
+void UseCatalogue(const fs::path& dbin)
+{
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    key.WriteString(u"DBFile", orquil::text::Utf8ToUtf16(dbin.string()).c_str());
+}
+
 TEST(ShutDownWithBrowse, ExitWhileTheFamilysWorkersRun)
 {
     ShutDownTestApp();
@@ -48,12 +56,7 @@ TEST(ShutDownWithBrowse, ExitWhileTheFamilysWorkersRun)
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(orquil::test::WriteTestJpeg(pictures / ("img" + std::to_string(i) + ".jpg"), 640, 480, i));
     fs::create_directories(dir.path() / "Catalogs" / "Main");
-    {
-        CRegistrySettings key;
-        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
-        const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Catalogs" / "Main.dbin").string());
-        key.WriteString(u"DBFile", dbin.c_str());
-    }
+    UseCatalogue(dir.path() / "Catalogs" / "Main.dbin");
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
 
@@ -87,12 +90,7 @@ TEST(ShutDownWithBrowse, AFileOnTheCommandLineReachesAViewerOfTheFamilies)
     orquil::test::ScopedTempDir dir;
     const fs::path picture = dir.path() / "one picture.jpg";
     ASSERT_TRUE(orquil::test::WriteTestJpeg(picture, 64, 48));
-    {
-        CRegistrySettings key;
-        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
-        const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Main.dbin").string());
-        key.WriteString(u"DBFile", dbin.c_str());
-    }
+    UseCatalogue(dir.path() / "Main.dbin");
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
     COrquilApp app;
@@ -117,12 +115,7 @@ TEST(ShutDownWithBrowse, ShowInBrowserListsTheFilesFolderWithTheFileSelected)
     fs::create_directories(pictures);
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         ASSERT_TRUE(orquil::test::WriteTestJpeg(pictures / name, 64, 48));
-    {
-        CRegistrySettings key;
-        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
-        const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Main.dbin").string());
-        key.WriteString(u"DBFile", dbin.c_str());
-    }
+    UseCatalogue(dir.path() / "Main.dbin");
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
     COrquilApp app;
