@@ -2237,13 +2237,13 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         Step("make a web album of three pictures");
         {
             // The user picks three pictures, chooses Tools > Create > Web Album..., takes the first
-            // style as it stands with "Generate now", lets it make its output folder, the documents
+            // style as it stands with "Generate Now", lets it make its output folder, the documents
             // folder's "AlbumGeneratorOutput", and closes the wizard with Finish.
             const fs::path album = m_home / "Documents" / "AlbumGeneratorOutput";
             const std::size_t missed = answers.MissedChoices().size();
             [&] {
                 ASSERT_TRUE(PickFirstPictures(frame, 3)) << "fewer than three pictures to pick";
-                answers.AnswerNextDialog(QStringLiteral("Generate now"));
+                answers.AnswerNextDialog(QStringLiteral("Generate Now"));
                 // A first album makes its output folder, after asking.
                 answers.AnswerNextDialog(QStringLiteral("Yes"));
                 answers.AnswerNextDialog(QStringLiteral("Finish"));
