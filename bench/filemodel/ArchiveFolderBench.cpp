@@ -1,9 +1,12 @@
 // A zip of 2,000 members as a folder: opening and listing it into entries, and extracting every
 // member, side by side with bsdtar and unzip doing the same from the command line; and, as a
-// scale run, listing a zip of a million empty members beside bsdtar.
+// scale run, listing a zip of a million empty members beside bsdtar. Before a tool is timed it must
+// have named every member in its listing, or extracted every member into its folder; ours counts
+// its entries and the members it extracted.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "filemodel/folders/CArchiveFolder.h"
 #include "filemodel/roots/CRootDataManager.h"
@@ -133,14 +136,41 @@ void BM_ArchiveExtract_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveExtract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The files a folder holds, in all its subfolders.
+long long FilesIn(const fs::path& folder)
+{
+    long long files = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        files += it->is_regular_file() ? 1 : 0;
+    return files;
+}
+
 /// Runs a tool once per iteration, its output thrown away; before each run (untimed) the
-/// destination folder, when given, is made empty.
+/// destination folder, when given, is made empty. A first, untimed run checks the tool's work: a
+/// listing names every member, an extraction leaves every member in the folder.
 void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::path& destination = {},
              int members = MemberCount())
 {
     if (!fs::exists(args[0])) {
         state.SkipWithError("the tool is not installed");
         return;
+    }
+    if (destination.empty()) {
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("members " + args[0] + " listed",
+                                                                           orquil::bench::ToolLinesWith(args, "IMG_"),
+                                                                           members)))
+            return;
+    } else {
+        fs::remove_all(destination);
+        fs::create_directories(destination);
+        if (!orquil::bench::QuietTool(args).Run().succeeded) {
+            state.SkipWithError("the tool failed");
+            return;
+        }
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("members " + args[0] + " extracted",
+                                                                           FilesIn(destination), members)))
+            return;
     }
     orquil::bench::QuietTool tool(std::move(args));
     for (auto _ : state) {
