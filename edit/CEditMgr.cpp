@@ -265,6 +265,17 @@ void CEditMgr::PostAction(int kind)
     }
 }
 
+int CEditMgr::ShowOriginal(int back)
+{
+    if (m_pHost) {
+        if (back)
+            m_pHost->ShowResultView();
+        else
+            m_pHost->ShowUneditedView();
+    }
+    return m_pSheet && m_pSheet->GetKey() == u"BUBBLETEXT" ? 0 : 1;
+}
+
 void CEditMgr::PostGoToImage(int index)
 {
     m_nGoToIndex = index;

@@ -70,6 +70,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void UpdateButtonVisibility();
@@ -87,4 +88,5 @@ private:
     std::map<int, QTimer*> m_timers;
     QWidget* m_selectiveArea = nullptr;
     SelectiveEditHandler m_selectiveEdit;
+    bool m_showingOriginal = false; // Z is held
 };
