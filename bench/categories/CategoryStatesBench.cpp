@@ -4,6 +4,7 @@
 // rows with GROUP BY over the same selection.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "browser/categories/assign/CategoryAssignment.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/interface/CLocalDatabase.h"
@@ -24,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,13 +187,51 @@ sqlite3* TheSqlite()
     return db;
 }
 
-void BM_CategoryStates_Ours(benchmark::State& state)
+/// Why the two sides' state of each category differ; empty when every category has the same state.
+/// Checked once, untimed: ours by the catalogue's category IDs, SQLite's by the category's number.
+std::string StatesDifference(Program& program)
+{
+    std::vector<MetadataIDEntry> list;
+    if (!program.gateway->GetCategoryStatusList(program.assets, list))
+        return "the status list could not be read";
+    std::map<std::int64_t, std::size_t> numberOf;
+    for (std::size_t c = 0; c < program.categories.size(); ++c)
+        numberOf[program.categories[c]] = c;
+    std::vector<int> ours(static_cast<std::size_t>(kCategories), -1), theirs(static_cast<std::size_t>(kCategories), -1);
+    for (const auto& [id, assigned] : AssignmentStates(list, kTargets, kTargets)) {
+        const auto found = numberOf.find(id);
+        if (found != numberOf.end())
+            ours[found->second] = assigned;
+    }
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(TheSqlite(), "SELECT cat_id, COUNT(*) FROM joins JOIN targets USING(asset_id) GROUP BY cat_id",
+                       -1, &query, nullptr);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const std::int64_t number = sqlite3_column_int64(query, 0) - 1;
+        if (number >= 0 && number < kCategories)
+            theirs[static_cast<std::size_t>(number)] = AssignmentStateOf(sqlite3_column_int64(query, 1), kTargets);
+    }
+    sqlite3_finalize(query);
+    return orquil::bench::CompareBytes("states of the categories", ours.data(), ours.size() * sizeof(int),
+                                       theirs.data(), theirs.size() * sizeof(int));
+}
+
+bool SameStates(benchmark::State& state)
 {
     Program* program = TheProgram();
     if (!program) {
         state.SkipWithError("the catalogue could not be made");
-        return;
+        return false;
     }
+    static const std::string difference = StatesDifference(*program);
+    return orquil::bench::SidesAgree(state, difference);
+}
+
+void BM_CategoryStates_Ours(benchmark::State& state)
+{
+    if (!SameStates(state))
+        return;
+    Program* program = TheProgram();
     for (auto _ : state) {
         std::vector<MetadataIDEntry> list;
         if (!program->gateway->GetCategoryStatusList(program->assets, list)) {
@@ -210,6 +250,8 @@ BENCHMARK(BM_CategoryStates_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_CategoryStates_SqliteGroupBy(benchmark::State& state)
 {
+    if (!SameStates(state))
+        return;
     sqlite3* db = TheSqlite();
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db,
