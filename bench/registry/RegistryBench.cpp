@@ -1,10 +1,13 @@
 // Value read and write throughput of the registry, beside the same work done with SQLite directly
 // (one prepared statement, one transaction per write, WAL mode) as the floor of what the layer costs.
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +64,14 @@ void BM_RegistryWriteDword(benchmark::State& state)
             state.SkipWithError("write failed");
     }
     RegCloseKey(key);
+    // Each side must hold its last value afterwards, read back through a key opened anew.
+    DWORD stored = 0, size = 4;
+    HKEY read = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Bench", 0, KEY_READ, &read) == ERROR_SUCCESS) {
+        RegQueryValueExW(read, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size);
+        RegCloseKey(read);
+    }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("last value the registry holds", stored, value));
 }
 BENCHMARK(BM_RegistryWriteDword);
 
@@ -77,6 +88,7 @@ void BM_RegistryReadDword(benchmark::State& state)
         benchmark::DoNotOptimize(value);
     }
     RegCloseKey(key);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("value the registry read", value, 7));
 }
 BENCHMARK(BM_RegistryReadDword);
 
@@ -137,6 +149,11 @@ void BM_SqliteWriteDword(benchmark::State& state)
         sqlite3_reset(store.write);
         sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
     }
+    DWORD stored = 0;
+    if (sqlite3_step(store.read) == SQLITE_ROW && sqlite3_column_bytes(store.read, 0) == 4)
+        std::memcpy(&stored, sqlite3_column_blob(store.read, 0), 4);
+    sqlite3_reset(store.read);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("last value SQLite holds", stored, value));
 }
 BENCHMARK(BM_SqliteWriteDword);
 
@@ -147,12 +164,16 @@ void BM_SqliteReadDword(benchmark::State& state)
     sqlite3_bind_blob(store.write, 1, &value, 4, SQLITE_STATIC);
     sqlite3_step(store.write);
     sqlite3_reset(store.write);
+    DWORD read = 0;
     for (auto _ : state) {
         if (sqlite3_step(store.read) != SQLITE_ROW)
             state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(sqlite3_column_blob(store.read, 0));
+        else if (sqlite3_column_bytes(store.read, 0) == 4)
+            std::memcpy(&read, sqlite3_column_blob(store.read, 0), 4);
+        benchmark::DoNotOptimize(read);
         sqlite3_reset(store.read);
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("value SQLite read", read, 7));
 }
 BENCHMARK(BM_SqliteReadDword);
 
