@@ -165,6 +165,18 @@ protected:
 
     fs::path TrashFiles() const { return m_dir.path() / "data" / "Trash" / "files"; }
 
+    /// The folder pane shown with its tree over the data manager; null without the pane.
+    CFolderTreeBar* ShowFolderPane()
+    {
+        CFolderTreeBar* pane = m_browser->GetFolderTreeBar();
+        if (!pane)
+            return nullptr;
+        pane->show();
+        pane->ShowFolderTree(m_browser, m_manager.get());
+        ProcessEvents();
+        return pane;
+    }
+
     /// Shows the photos folder as the frame's scope, its four items in the list as a finished
     /// listing leaves them (the fixture's browse finds nothing).
     void ShowPhotos()
@@ -1371,11 +1383,8 @@ TEST_F(BrowserFileCommandsTest, BrowsingADiscPathGivesTheNoticeFirstThenSelectsT
         auto guard = group.GetGuard();
         guard.Lock()->ShowMultiSessionWarning = on;
     };
-    CFolderTreeBar* pane = m_browser->GetFolderTreeBar();
+    CFolderTreeBar* pane = ShowFolderPane();
     ASSERT_NE(pane, nullptr);
-    pane->show();
-    pane->ShowFolderTree(m_browser, m_manager.get());
-    ProcessEvents();
     struct Case {
         const char* name;
         DWORD notice;
@@ -1456,11 +1465,8 @@ TEST_F(BrowserFileCommandsTest, ADiscToCatalogueIsShownOnlyFromAnOpticalDrive)
 // A card or disc that comes or goes outside the scope: the folder pane lists its folders again.
 TEST_F(BrowserFileCommandsTest, AMediumOutsideTheScopeMakesTheFolderPaneListItsFoldersAgain)
 {
-    CFolderTreeBar* pane = m_browser->GetFolderTreeBar();
+    CFolderTreeBar* pane = ShowFolderPane();
     ASSERT_NE(pane, nullptr);
-    pane->show();
-    pane->ShowFolderTree(m_browser, m_manager.get());
-    ProcessEvents();
     CFolderTreeCtrl* tree = pane->GetFolderTreeCtrl();
     ASSERT_NE(tree, nullptr);
     const DirEntryRefCountPtr album = m_manager->GetDirEntryFromPath((Photos() / "album").u16string(), {});
