@@ -9,12 +9,14 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/edits/CUpDownCtrl.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -121,9 +123,21 @@ CSlidoraDurationDlg::CSlidoraDurationDlg(QWidget* parent) : QDialog(parent)
     m_transition = new QLineEdit(this);
     m_transition->setProperty("controlId", 3441);
     m_transitionAll = new QCheckBox(DlgText(IDS_BUILDER_APPLY_ALL), this);
-    layout->addRow(DlgText(IDS_BUILDER_LINK_SLIDE_TIME), m_slide);
+    // Each edit with its spin; the spins write whole seconds into their edits.
+    auto withSpin = [this](QLineEdit* edit, CUpDownCtrl*& spin, int id) {
+        spin = new CUpDownCtrl(this, id, UDS_SETBUDDYINT | UDS_ARROWKEYS);
+        spin->setFixedWidth(16);
+        spin->SetBuddy(edit);
+        edit->installEventFilter(this);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(edit, 1);
+        row->addWidget(spin);
+        return row;
+    };
+    layout->addRow(DlgText(IDS_BUILDER_LINK_SLIDE_TIME), withSpin(m_slide, m_slideSpin, 10346));
     layout->addRow(QString(), m_slideAll);
-    layout->addRow(DlgText(IDS_BUILDER_LINK_TRANSITION_TIME), m_transition);
+    layout->addRow(DlgText(IDS_BUILDER_LINK_TRANSITION_TIME), withSpin(m_transition, m_transitionSpin, 10345));
     layout->addRow(QString(), m_transitionAll);
     layout->addRow(OkCancel(this));
     connect(m_transition, &QLineEdit::textChanged, this, [this] { OnTransitionSecondsChanged(); });
@@ -132,12 +146,26 @@ CSlidoraDurationDlg::CSlidoraDurationDlg(QWidget* parent) : QDialog(parent)
 void CSlidoraDurationDlg::OnInitDialog()
 {
     m_initialised = true;
+    m_transitionSpin->SetRange32(1, 30);
+    m_slideSpin->SetRange32(minimumOneSecond ? 1 : 0, 99);
     m_slide->setText(QString::number(slideSeconds));
     m_transition->setText(QString::number(transitionSeconds));
     m_slideAll->setChecked(applySlideToAll != 0);
     m_transitionAll->setChecked(applyTransitionToAll != 0);
     if (focusTransition)
         QTimer::singleShot(0, m_transition, [edit = m_transition] { edit->setFocus(); });
+}
+
+bool CSlidoraDurationDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_slide || watched == m_transition)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            (watched == m_slide ? m_slideSpin : m_transitionSpin)->Step(key == Qt::Key_Up, 1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int CSlidoraDurationDlg::exec()

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CUpDownCtrl;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -52,11 +53,19 @@ public:
     QLineEdit* TransitionEdit() const { return m_transition; }
     QCheckBox* SlideAll() const { return m_slideAll; }
     QCheckBox* TransitionAll() const { return m_transitionAll; }
+    CUpDownCtrl* SlideSpin() const { return m_slideSpin; }
+    CUpDownCtrl* TransitionSpin() const { return m_transitionSpin; }
     int exec() override;
+
+protected:
+    /// Up and Down in an edit step its spin.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* m_slide = nullptr;
     QLineEdit* m_transition = nullptr;
+    CUpDownCtrl* m_slideSpin = nullptr;
+    CUpDownCtrl* m_transitionSpin = nullptr;
     QCheckBox* m_slideAll = nullptr;
     QCheckBox* m_transitionAll = nullptr;
     bool m_initialised = false;

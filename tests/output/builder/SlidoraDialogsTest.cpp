@@ -4,7 +4,11 @@
 #include "output/builder/CAudioFileDialog.h"
 #include "tests/output/builder/BuilderTestSupport.h"
 
+#include "ui/edits/CUpDownCtrl.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -67,6 +71,59 @@ TEST_F(SlidoraDialogs, TheSlideTimeIsCheckedOnOk)
             EXPECT_EQ(dialog.slideSeconds, std::atoi(c.slide));
         }
     }
+}
+
+TEST_F(SlidoraDialogs, TheDurationSpinsStepWithinTheirRanges)
+{
+    struct Case {
+        const char* what;
+        bool transition;     ///< else the slide time
+        int minimumOneSecond;
+        int start;
+        bool up;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"slide time up", false, 0, 2, true, "3"},
+        {"slide time down to 0", false, 0, 1, false, "0"},
+        {"a Flash slide time stops at 1", false, 1, 1, false, "1"},
+        {"slide time stops at 99", false, 0, 99, true, "99"},
+        {"transition time stops at 30", true, 0, 30, true, "30"},
+        {"transition time stops at 1", true, 0, 1, false, "1"},
+        {"transition time down", true, 0, 5, false, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool byKey : {false, true}) {
+            SCOPED_TRACE(byKey ? "the arrow key in the edit" : "the spin");
+            CSlidoraDurationDlg dialog;
+            dialog.slideSeconds = c.transition ? 2 : c.start;
+            dialog.transitionSeconds = c.transition ? c.start : 2;
+            dialog.minimumOneSecond = c.minimumOneSecond;
+            dialog.OnInitDialog();
+            QLineEdit* edit = c.transition ? dialog.TransitionEdit() : dialog.SlideEdit();
+            CUpDownCtrl* spin = c.transition ? dialog.TransitionSpin() : dialog.SlideSpin();
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->GetBuddy(), edit);
+            EXPECT_EQ(edit->text(), QString::number(c.start)) << "the value as given, before any step";
+            if (byKey) {
+                QKeyEvent press(QEvent::KeyPress, c.up ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(edit, &press);
+            } else {
+                spin->Step(c.up, 1);
+            }
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        }
+    }
+    // A slide time stepped down to 0 is still refused on OK.
+    CSlidoraDurationDlg dialog;
+    dialog.slideSeconds = 1;
+    dialog.transitionSeconds = 2;
+    dialog.OnInitDialog();
+    dialog.SlideSpin()->Step(false, 1);
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(WasAsked(S(IDS_BUILDER_DURATION_RANGE)));
 }
 
 TEST_F(SlidoraDialogs, TheCaptionDialogInsertsTheChosenFieldsAtTheCaret)
