@@ -1,5 +1,6 @@
 #pragma once
-// A scratch folder for a benchmark program's files: made on first use, removed with its files at exit.
+// A scratch folder for a benchmark program's files: made on first use, removed with its files at exit;
+// and the count of the files a folder holds.
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,16 @@ inline const std::filesystem::path& ScratchFolder(const char* name)
         return p;
     }();
     return *dir;
+}
+
+/// The files a folder holds, in all its subfolders: for the check that a side wrote every file.
+inline long long FilesIn(const std::filesystem::path& folder)
+{
+    long long files = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        files += it->is_regular_file() ? 1 : 0;
+    return files;
 }
 
 } // namespace orquil::bench

@@ -136,16 +136,6 @@ void BM_ArchiveExtract_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveExtract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// The files a folder holds, in all its subfolders.
-long long FilesIn(const fs::path& folder)
-{
-    long long files = 0;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        files += it->is_regular_file() ? 1 : 0;
-    return files;
-}
-
 /// Runs a tool once per iteration, its output thrown away; before each run (untimed) the
 /// destination folder, when given, is made empty. A first, untimed run checks the tool's work: a
 /// listing names every member, an extraction leaves every member in the folder.
@@ -169,7 +159,7 @@ void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::p
             return;
         }
         if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("members " + args[0] + " extracted",
-                                                                           FilesIn(destination), members)))
+                                                                           orquil::bench::FilesIn(destination), members)))
             return;
     }
     orquil::bench::QuietTool tool(std::move(args));

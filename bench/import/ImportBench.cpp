@@ -3,6 +3,7 @@
 // importing a folder with backups, beside copying it twice with cp.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "import/CDeviceFileList.h"
 #include "import/CImportFileList.h"
 #include "import/CImporter.h"
@@ -47,9 +48,15 @@ const fs::path& Card()
     return card;
 }
 
+/// Where FreshFolder(name) puts its folder.
+fs::path FreshFolderPath(const char* name)
+{
+    return orquil::bench::ScratchFolder("import") / name;
+}
+
 fs::path FreshFolder(const char* name)
 {
-    const fs::path folder = orquil::bench::ScratchFolder("import") / name;
+    const fs::path folder = FreshFolderPath(name);
     std::error_code error;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
     for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
@@ -116,9 +123,13 @@ void BM_DownloadFolderCamera_Gphoto2(benchmark::State& state)
                          "--get-all-files", "--quiet"},
                         destination)) {
             state.SkipWithError("gphoto2 failed");
-            break;
+            return;
         }
     }
+    // The last run's folder must hold every file, as ours counts every file it imported.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files gphoto2 downloaded",
+                                                                  orquil::bench::FilesIn(FreshFolderPath("reference")),
+                                                                  FileCount()));
 }
 BENCHMARK(BM_DownloadFolderCamera_Gphoto2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -140,6 +151,11 @@ void BM_ImportFolderWithBackup_Ours(benchmark::State& state)
         if (session->GetImportedCount() != static_cast<std::size_t>(FileCount()))
             state.SkipWithError("not every file arrived");
     }
+    // The backup is part of the work: it must hold every file too.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files in ours' folder and backup",
+                                                                  orquil::bench::FilesIn(FreshFolderPath("ours-folder")) +
+                                                                      orquil::bench::FilesIn(FreshFolderPath("ours-backup")),
+                                                                  2 * FileCount()));
 }
 BENCHMARK(BM_ImportFolderWithBackup_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -155,9 +171,13 @@ void BM_ImportFolderWithBackup_Cp(benchmark::State& state)
         if (!RunProgram({"/usr/bin/cp", "-p", "-r", from, destination.string()}, destination) ||
             !RunProgram({"/usr/bin/cp", "-p", "-r", from, backup.string()}, backup)) {
             state.SkipWithError("cp failed");
-            break;
+            return;
         }
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files cp copied to both folders",
+                                                                  orquil::bench::FilesIn(FreshFolderPath("cp-folder")) +
+                                                                      orquil::bench::FilesIn(FreshFolderPath("cp-backup")),
+                                                                  2 * FileCount()));
 }
 BENCHMARK(BM_ImportFolderWithBackup_Cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
