@@ -265,15 +265,17 @@ void CEditMgr::PostAction(int kind)
     }
 }
 
-int CEditMgr::ShowOriginal(int back)
+int CEditMgr::HoldViewTab(int released)
 {
+    if (m_pSheet && m_pSheet->GetKey() == u"BUBBLETEXT")
+        return 0;
     if (m_pHost) {
-        if (back)
+        if (released)
             m_pHost->ShowResultView();
         else
             m_pHost->ShowUneditedView();
     }
-    return m_pSheet && m_pSheet->GetKey() == u"BUBBLETEXT" ? 0 : 1;
+    return 1;
 }
 
 void CEditMgr::PostGoToImage(int index)

@@ -181,9 +181,9 @@ public:
 
     // Deferred actions and timers.
     void PostAction(int kind);
-    /// 0: the host shows the picture without the pending edit; else the result again. Answers 0
-    /// for the text bubble tool, whose result is the picture it edits on.
-    int ShowOriginal(int back);
+    /// Z held over a tool (0) shows the picture without the pending edit, released (1) the result
+    /// again. Answers 0 for the text bubble tool, whose Z is a letter of its text.
+    int HoldViewTab(int released) override;
     void PostGoToImage(int index);
     void PostSwitchToImage(int index, int flag);
     void OnTimer(int id);

@@ -363,43 +363,7 @@ void CFilterDlg::keyPressEvent(QKeyEvent* event)
             ToggleSelectiveEdit(event->key() == Qt::Key_B ? 2 : 3);
         return;
     }
-    if (m_session && !ctrlOnly) {
-        // Z held shows the picture without the tool's edit; the zoom keys act on the views.
-        if (event->key() == Qt::Key_Z) {
-            if (!event->isAutoRepeat() && !m_showingOriginal) {
-                m_showingOriginal = true;
-                m_session->ShowOriginal(0);
-            }
-            return;
-        }
-        const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
-        int action = -1;
-        if (event->key() == Qt::Key_Asterisk && keypad)
-            action = 6; // fit
-        else if (event->key() == Qt::Key_Plus)
-            action = 4; // zoom in
-        else if (event->key() == Qt::Key_Minus)
-            action = 5; // zoom out
-        else if (event->key() == Qt::Key_Slash && keypad)
-            action = 7; // 100 %
-        if (action >= 0) {
-            m_session->PostAction(action);
-            return;
-        }
-    }
     QWidget::keyPressEvent(event);
-}
-
-void CFilterDlg::keyReleaseEvent(QKeyEvent* event)
-{
-    // Back to the result whatever was held with it, so the view never stays on the original.
-    if (event->key() == Qt::Key_Z && !event->isAutoRepeat() && m_showingOriginal) {
-        m_showingOriginal = false;
-        if (m_session)
-            m_session->ShowOriginal(1);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
 }
 
 void CFilterDlg::SetTimer(int id, int milliseconds)

@@ -70,7 +70,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void UpdateButtonVisibility();
@@ -88,5 +87,4 @@ private:
     std::map<int, QTimer*> m_timers;
     QWidget* m_selectiveArea = nullptr;
     SelectiveEditHandler m_selectiveEdit;
-    bool m_showingOriginal = false; // Z is held
 };

@@ -22,7 +22,6 @@
 #include "imageview/SurveyWindow.h"
 
 #include <QComboBox>
-#include <string>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -56,12 +55,9 @@ public:
         exits.push_back(value);
         return 1;
     }
-    void ShowUneditedView() override { views.push_back('o'); }
-    void ShowResultView() override { views.push_back('r'); }
     int undoCount = 0;
     std::u16string undoName;
     std::vector<int> exits;
-    std::string views; // o: the unedited picture shown, r: the result again
 };
 
 class OpenedSheet : public IFilterBase {
@@ -691,40 +687,6 @@ TEST_F(EditPanel, TheFilterHostFollowsTheToolAndTheSteps)
     host->GetButton(CFilterDlg::IDC_CANCEL)->click();
     EXPECT_EQ(session.GetSheet(), nullptr);
     EXPECT_EQ(faces.currentWidget(), faces.GetEditModePage());
-}
-
-TEST_F(EditPanel, WhileAToolIsOpenZHeldShowsTheOriginalAndTheZoomKeysReachTheViews)
-{
-    CFilterDlg* dialog = faces.GetFilterDlg();
-    faces.GetEditModePage()->OnToolCommand(27283);
-    ASSERT_EQ(faces.currentWidget(), dialog);
-    host.views.clear();
-    QTest::keyPress(dialog, Qt::Key_Z);
-    QTest::keyPress(dialog, Qt::Key_Z, Qt::NoModifier, -1); // a repeat while held changes nothing
-    EXPECT_EQ(host.views, "o");
-    QTest::keyRelease(dialog, Qt::Key_Z, Qt::ShiftModifier); // back even with Shift pressed meanwhile
-    EXPECT_EQ(host.views, "or");
-    QTest::keyClick(dialog, Qt::Key_Z, Qt::ControlModifier); // Ctrl+Z undoes instead
-    EXPECT_EQ(host.views, "or");
-
-    struct Case {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        int timer; // the deferred zoom action's
-    };
-    const Case cases[] = {
-        {Qt::Key_Plus, Qt::KeypadModifier, 13},  {Qt::Key_Plus, Qt::NoModifier, 13},
-        {Qt::Key_Minus, Qt::KeypadModifier, 14}, {Qt::Key_Asterisk, Qt::KeypadModifier, 15},
-        {Qt::Key_Slash, Qt::KeypadModifier, 16},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.timer);
-        for (int id : {13, 14, 15, 16})
-            dialog->KillTimer(id);
-        QTest::keyClick(dialog, c.key, c.modifiers);
-        EXPECT_TRUE(dialog->IsTimerArmed(c.timer));
-    }
-    session.CloseTool(1);
 }
 
 TEST_F(EditPanel, TheExposureWarningIsKeptForTheUser)

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 using edit_test::MakeImage;
@@ -71,12 +72,15 @@ public:
         recorded.push_back({before.IsValid() != nullptr, after.IsValid() != nullptr, keepOpen, std::move(operation)});
     }
     void ShowNextImage() override { ++nextImages; }
+    void ShowUneditedView() override { views += 'o'; }
+    void ShowResultView() override { views += 'r'; }
     void SetBusy(int on, int) override { busy += on ? 1 : -1; }
     void ExecuteHostAction(int type, int, int) override { actions.push_back(type); }
     std::vector<Recorded> recorded;
     std::vector<int> actions;
     int nextImages = 0;
     int busy = 0;
+    std::string views; // o: the picture without the edit shown, r: the result again
 };
 
 // A sheet that counts its renders; each render takes the time the test sets on the clock.
@@ -830,6 +834,24 @@ TEST_F(EditSession, AToolOpenedDuringARenderOpensOnceTheRenderHasUnwound)
             EXPECT_EQ(session.GetSheet()->GetKey(), u"EXPOSURE");
             session.CloseTool(1);
         }
+    }
+}
+
+TEST_F(EditSession, ZHeldOverAToolShowsThePictureWithoutTheEditUntilReleased)
+{
+    struct Case {
+        const char16_t* key;
+        int answer;        // the page keeps the key when 0
+        const char* views; // what the host showed for down, then up
+    };
+    for (const Case c : {Case{u"COLOR", 1, "or"}, Case{u"BUBBLETEXT", 0, ""}}) {
+        SCOPED_TRACE(testing::Message() << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+        Open(7, c.key);
+        host.views.clear();
+        EXPECT_EQ(session.HoldViewTab(0), c.answer);
+        EXPECT_EQ(session.HoldViewTab(1), c.answer);
+        EXPECT_EQ(host.views, c.views);
+        session.CloseTool(1);
     }
 }
 
