@@ -6,6 +6,7 @@
 // The pictures are 24 megapixels (6000 x 4000) with ORQUIL_BENCH_FULL=1, else 640 x 480.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/JpegFolder.h"
 #include "bench/support/QuietTool.h"
 #include "imageio/Image.h"
@@ -102,6 +103,19 @@ void UndoStepSpillAndReload(benchmark::State& state)
     buffer.SetMemoryBudget([] { return std::size_t{0}; }); // every step but the first goes to disk
     Step ingredient;
     const CDIBPtr first = CDIBFactory::Acquire()->GetDIB(16, 16, 64);
+    {
+        // Checked once: the step comes back from disk with every byte, as dd's copy must.
+        buffer.Clear();
+        buffer.Push(first, &ingredient, first->GetRect(), FALSE);
+        buffer.Push(ground.step, &ingredient, ground.step->GetRect(), FALSE);
+        const CDIBPtr back = buffer.GetLastUndoImage();
+        if (!back.IsValid())
+            return state.SkipWithError("the step did not come back");
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareBytes("step read back", back->GetBits(),
+                                                                         back->GetImageSize(), ground.step->GetBits(),
+                                                                         ground.step->GetImageSize())))
+            return;
+    }
     for (auto _ : state) {
         buffer.Clear();
         buffer.Push(first, &ingredient, first->GetRect(), FALSE);
@@ -124,10 +138,16 @@ void DdWriteAndRead(benchmark::State& state)
     orquil::bench::QuietTool write({"/usr/bin/dd", "if=" + ground.stepBytes.string(), "of=" + target.string(),
                                     "bs=4M", "status=none"});
     orquil::bench::QuietTool read({"/usr/bin/dd", "if=" + target.string(), "of=/dev/null", "bs=4M", "status=none"});
+    if (!write.Run().succeeded)
+        return state.SkipWithError("dd failed");
+    std::error_code error;
+    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("bytes dd wrote",
+                                                                       static_cast<long long>(fs::file_size(target, error)),
+                                                                       static_cast<long long>(fs::file_size(ground.stepBytes, error)))))
+        return;
     for (auto _ : state) {
         if (!write.Run().succeeded || !read.Run().succeeded)
             return state.SkipWithError("dd failed");
-        std::error_code error;
         fs::remove(target, error);
     }
 }
