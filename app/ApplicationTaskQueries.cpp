@@ -43,6 +43,23 @@ void ApplicationStatusBarTasks::ActivateTask(int id)
     ::ActivateTask(id);
 }
 
+bool ApplicationStatusBarTasks::IsPaused()
+{
+    CBackgroundEngine* engine = GetApplicationBackgroundEngine();
+    return engine && engine->GetState() == BGSTATE_PAUSED;
+}
+
+void ApplicationStatusBarTasks::WatchTasks(HWND window, bool watch)
+{
+    CBackgroundEngine* engine = GetApplicationBackgroundEngine();
+    if (!engine)
+        return;
+    if (watch)
+        engine->AddNotifyWindow(window);
+    else
+        engine->RemoveNotifyWindow(window);
+}
+
 ApplicationStatusBarTasks& GetApplicationStatusBarTasks()
 {
     static ApplicationStatusBarTasks tasks;

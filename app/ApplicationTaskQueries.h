@@ -22,6 +22,8 @@ public:
     void GetTaskDescription(int kind, DirEntryRefCountPtr& entry, std::u16string& text) override;
     void ListTasks(int kind, std::vector<int>& ids) override;
     void ActivateTask(int id) override;
+    bool IsPaused() override;
+    void WatchTasks(HWND window, bool watch) override;
 };
 
 /// The program's one instance, which start-up hands to the status bars.

@@ -12,6 +12,7 @@
 #include "manage/CBrowserEntrySources.h"
 #include "manage/CBrowserPaneView.h"
 #include "manage/CTotalSizeWorker.h"
+#include "manage/StatusEntryIcon.h"
 #include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
@@ -140,9 +141,12 @@ QIcon BadgeIcon(const DirEntryRefCountPtr& entry)
     return QIcon(QPixmap::fromImage(image));
 }
 
-/// The badge, or the icon the desktop shows for the file.
-QIcon EntryIcon(const DirEntryRefCountPtr& entry)
+} // namespace
+
+QIcon StatusEntryIcon(const DirEntryRefCountPtr& entry)
 {
+    if (entry.IsNull())
+        return {};
     QIcon icon = BadgeIcon(entry);
     if (!icon.isNull())
         return icon;
@@ -152,8 +156,6 @@ QIcon EntryIcon(const DirEntryRefCountPtr& entry)
     static QFileIconProvider provider;
     return provider.icon(QFileInfo(QString::fromStdU16String(path)));
 }
-
-} // namespace
 
 // ---- The status texts ----
 
@@ -327,7 +329,7 @@ void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCoun
         if (texts[field].empty())
             continue;
         const QString text = QString::fromStdU16String(texts[field]);
-        QIcon icon = field == 1 && !iconEntry.IsNull() ? EntryIcon(iconEntry) : QIcon();
+        QIcon icon = field == 1 ? StatusEntryIcon(iconEntry) : QIcon();
         // The pane's icon sits before its text.
         const int iconRoom = icon.isNull() ? 0 : 16 + 4;
         panes.push_back(
@@ -335,7 +337,7 @@ void CBrowser::LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCoun
     }
     if (const PendingTaskPanes pending = ReadPendingTaskPanes(COrquilStatusBar::GetDefaultTasks());
         pending.typeTwo || pending.others) {
-        const QIcon busy = style()->standardIcon(QStyle::SP_BrowserReload);
+        const QIcon busy = TaskPaneIcon(pending, style());
         if (pending.typeTwo)
             panes.push_back({COrquilStatusBar::kSecondTaskPane, SBPS_NOBORDERS, kTaskPaneWidth, {}, busy});
         if (pending.others)

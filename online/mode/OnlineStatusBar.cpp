@@ -1,12 +1,16 @@
 #include "online/mode/OnlineStatusBar.h"
 
+#include "filemodel/CDirEntry.h"
+#include "filemodel/tasks/BackgroundTaskServices.h"
 #include "online/mode/OnlineTexts.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CAnimateControl.h"
 #include "ui/bars/StatusTaskPanes.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStyle>
 
@@ -60,14 +64,21 @@ OnlineStatusBar::OnlineStatusBar(QWidget* parent, COnlineModel& model, std::func
         pane = new QLabel(this);
         addWidget(pane);
         pane->hide();
+        // The focused entry's icon sits before its name, the second text.
+        if (&pane == &m_panes[0]) {
+            m_iconPane = new QLabel(this);
+            m_iconPane->setObjectName(QStringLiteral("Entry Icon Pane"));
+            m_iconPane->setFixedWidth(16);
+            addWidget(m_iconPane);
+            m_iconPane->hide();
+        }
     }
-    const QPixmap busy = style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16);
     const int taskIds[2] = {COrquilStatusBar::kSecondTaskPane, COrquilStatusBar::kTaskPane};
     for (int i = 0; i < 2; ++i) {
         m_taskPanes[i] = new QLabel(this);
         m_taskPanes[i]->setObjectName(QStringLiteral("Task Pane %1").arg(taskIds[i]));
-        m_taskPanes[i]->setPixmap(busy);
         m_taskPanes[i]->setFixedWidth(16);
+        m_taskPanes[i]->installEventFilter(this);
         addWidget(m_taskPanes[i]);
         m_taskPanes[i]->hide();
     }
@@ -78,6 +89,10 @@ OnlineStatusBar::OnlineStatusBar(QWidget* parent, COnlineModel& model, std::func
     m_progressBar->hide();
     CreateHandle({}, u"OnlineStatusBar", this);
     m_model.GetNotifier().AddObserver(this);
+    // The task panes follow the engine's queue, not only the selection.
+    m_watchedTasks = COrquilStatusBar::GetDefaultTasks();
+    if (m_watchedTasks)
+        m_watchedTasks->WatchTasks(GetSafeHwnd(), true);
 }
 
 OnlineStatusBar::~OnlineStatusBar()
@@ -88,6 +103,8 @@ OnlineStatusBar::~OnlineStatusBar()
         m_animation->setParent(nullptr);
     }
     m_model.GetNotifier().RemoveObserver(this);
+    if (m_watchedTasks)
+        m_watchedTasks->WatchTasks(GetSafeHwnd(), false);
     DestroyHandle();
 }
 
@@ -132,10 +149,57 @@ void OnlineStatusBar::PlaceBusyAnimation()
 
 void OnlineStatusBar::ShowTaskPanes(bool fileView)
 {
-    const PendingTaskPanes pending =
-        fileView ? ReadPendingTaskPanes(COrquilStatusBar::GetDefaultTasks()) : PendingTaskPanes{};
-    m_taskPanes[0]->setVisible(pending.typeTwo);
-    m_taskPanes[1]->setVisible(pending.others);
+    IStatusBarTasks* const tasks = COrquilStatusBar::GetDefaultTasks();
+    const PendingTaskPanes pending = fileView ? ReadPendingTaskPanes(tasks) : PendingTaskPanes{};
+    const bool shown[2] = {pending.typeTwo, pending.others};
+    const int kinds[2] = {kStatusTypeTwoTasks, kStatusOtherTasks};
+    const QPixmap image = TaskPaneIcon(pending, style()).pixmap(16, 16);
+    for (int i = 0; i < 2; ++i) {
+        QLabel* const pane = m_taskPanes[i];
+        if (shown[i]) {
+            pane->setPixmap(image);
+            // The tip names the work in front and the entry it works on.
+            DirEntryRefCountPtr entry;
+            std::u16string text;
+            tasks->GetTaskDescription(kinds[i], entry, text);
+            QString tip = QString::fromStdU16String(text);
+            if (!entry.IsNull()) {
+                const QString path = QString::fromStdU16String(entry->GetPath(true));
+                if (!path.isEmpty())
+                    tip = tip.isEmpty() ? path : tip + QLatin1Char('\n') + path;
+            }
+            pane->setToolTip(tip);
+        }
+        pane->setVisible(shown[i]);
+    }
+}
+
+QLabel* OnlineStatusBar::GetTaskPane(int identifier) const
+{
+    if (identifier == COrquilStatusBar::kSecondTaskPane)
+        return m_taskPanes[0];
+    if (identifier == COrquilStatusBar::kTaskPane)
+        return m_taskPanes[1];
+    return nullptr;
+}
+
+bool OnlineStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (int i = 0; i < 2; ++i) {
+            if (watched != m_taskPanes[i])
+                continue;
+            if (IStatusBarTasks* tasks = COrquilStatusBar::GetDefaultTasks()) {
+                std::vector<int> ids;
+                tasks->ListTasks(i == 0 ? kStatusTypeTwoTasks : kStatusOtherTasks, ids);
+                if (!ids.empty())
+                    tasks->ActivateTask(ids.front());
+            }
+            return true;
+        }
+    }
+    return QStatusBar::eventFilter(watched, event);
 }
 
 bool OnlineStatusBar::IsTaskPaneShown(int identifier) const
@@ -167,6 +231,7 @@ void OnlineStatusBar::UpdateAccountInfo()
         texts << account.Free << account.Quota << account.Files;
     }
     ShowTexts(texts);
+    m_iconPane->hide();
     ShowTaskPanes(false);
     m_progressBar->setVisible(m_progress.On);
 }
@@ -183,12 +248,15 @@ void OnlineStatusBar::SetPageProgress(int position, int total)
     m_progressBar->setVisible(m_progress.On);
 }
 
-void OnlineStatusBar::UpdateSelectionInfo(const QStringList& texts)
+void OnlineStatusBar::UpdateSelectionInfo(const QStringList& texts, const QIcon& icon)
 {
     if (m_viewMode() != 1)
         return;
     m_progressBar->hide();
     ShowTexts(texts);
+    const bool iconShown = !icon.isNull() && texts.size() > 1 && !texts[1].isEmpty();
+    m_iconPane->setPixmap(iconShown ? icon.pixmap(16, 16) : QPixmap());
+    m_iconPane->setVisible(iconShown);
     ShowTaskPanes(true);
 }
 
@@ -205,6 +273,12 @@ LRESULT OnlineStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_USER + 1) {
         UpdateAccountInfo();
+        return 0;
+    }
+    if (message == WM_BGE_TASK_STATUS) {
+        // The queue changed: the file view's task panes follow it.
+        if (m_viewMode() == 1)
+            ShowTaskPanes(true);
         return 0;
     }
     return CWindowBase::WindowProc(message, wParam, lParam);

@@ -8,12 +8,14 @@
 #include "platform/window/CWindowBase.h"
 #include "ui/bars/CAnimateControl.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QStatusBar>
 #include <QString>
 
 #include <functional>
 
+class IStatusBarTasks;
 class QLabel;
 class QProgressBar;
 
@@ -45,8 +47,9 @@ public:
     void UpdateAccountInfo();
     /// Web view only.
     void SetPageProgress(int position, int total);
-    /// File view only: the selection texts of the focused list.
-    void UpdateSelectionInfo(const QStringList& texts);
+    /// File view only: the selection texts of the focused list; the icon (of the one focused
+    /// entry) shows before the second text.
+    void UpdateSelectionInfo(const QStringList& texts, const QIcon& icon = {});
 
     /// The file browser view's busy animation: a hidden control in this bar that tells the view of
     /// clicks; a previous one is deleted. The view deletes it when it goes; a bar that goes first
@@ -59,10 +62,17 @@ public:
     QStringList GetPaneTexts() const;
     /// Whether the background-task pane (1028 or 1010) shows.
     bool IsTaskPaneShown(int identifier) const;
+    /// The background-task pane's widget (1028 or 1010); null for another identifier.
+    QLabel* GetTaskPane(int identifier) const;
+    QLabel* GetIconPane() const { return m_iconPane; }
     OnlinePageProgress GetProgress() const { return m_progress; }
 
     bool Update(Observable* observable, void* hint) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    /// A click on a task pane brings its work forward: the engine's task window with that task.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowTexts(const QStringList& texts);
@@ -72,9 +82,12 @@ private:
     COnlineModel& m_model;
     std::function<int()> m_viewMode;
     QLabel* m_panes[5] = {};
+    QLabel* m_iconPane = nullptr;
     QProgressBar* m_progressBar = nullptr;
     // Panes 1028 and 1010, in that order.
     QLabel* m_taskPanes[2] = {};
     OnlinePageProgress m_progress;
     QPointer<CAnimateControl> m_animation;
+    // The engine this bar's window hears queue changes from.
+    IStatusBarTasks* m_watchedTasks = nullptr;
 };

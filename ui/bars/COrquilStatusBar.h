@@ -54,6 +54,11 @@ public:
     virtual void GetTaskDescription(int kind, DirEntryRefCountPtr& entry, std::u16string& text) = 0;
     virtual void ListTasks(int kind, std::vector<int>& ids) = 0;
     virtual void ActivateTask(int id) = 0;
+    /// Whether the engine is paused: the task panes then show the paused image.
+    virtual bool IsPaused() { return false; }
+    /// From now on (watch) or no longer the window gets the engine's task status message at every
+    /// change of its queue.
+    virtual void WatchTasks(HWND /*window*/, bool /*watch*/) {}
 };
 
 /// What the icons pane shows of an entry.

@@ -4,11 +4,16 @@
 
 #include "ui/bars/COrquilStatusBar.h"
 
+#include <QIcon>
+#include <QStyle>
+
 #include <vector>
 
 struct PendingTaskPanes {
     bool typeTwo = false;
     bool others = false;
+    /// The engine is paused with work waiting.
+    bool paused = false;
 };
 
 inline constexpr int kStatusTypeTwoTasks = 2;
@@ -27,5 +32,12 @@ inline PendingTaskPanes ReadPendingTaskPanes(IStatusBarTasks* tasks)
     ids.clear();
     tasks->ListTasks(kStatusOtherTasks, ids);
     pending.others = !ids.empty();
+    pending.paused = (pending.typeTwo || pending.others) && tasks->IsPaused();
     return pending;
+}
+
+/// The image of a task pane: still while the engine is paused, the running one otherwise.
+inline QIcon TaskPaneIcon(const PendingTaskPanes& pending, const QStyle* style)
+{
+    return style->standardIcon(pending.paused ? QStyle::SP_MediaPause : QStyle::SP_BrowserReload);
 }

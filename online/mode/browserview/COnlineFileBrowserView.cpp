@@ -3,6 +3,7 @@
 #include "shell/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
 #include "manage/CBrowser.h"
+#include "manage/StatusEntryIcon.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/ImageInfoText.h"
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
@@ -805,7 +806,9 @@ void COnlineFileBrowserView::UpdateSelectionInfo()
         if (const CBrowserOptions* values = guard.Lock())
             dateKind = static_cast<int>(values->StatusbarDateType);
     }
-    m_statusBar->UpdateSelectionInfo(SelectionTexts(info, dateKind));
+    // The icon belongs to the one entry the texts describe.
+    const QIcon icon = info.selected.GetCount() < 2 ? StatusEntryIcon(info.focused) : QIcon();
+    m_statusBar->UpdateSelectionInfo(SelectionTexts(info, dateKind), icon);
 }
 
 bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)

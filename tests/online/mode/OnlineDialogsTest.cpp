@@ -6,8 +6,14 @@
 #include "tests/support/TestApplication.h"
 #include "ui/bars/CAnimateControl.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "filemodel/tasks/BackgroundTaskServices.h"
+#include "platform/window/WindowFunctions.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -323,14 +329,35 @@ namespace {
 class PendingTasks : public IStatusBarTasks {
 public:
     std::map<int, std::vector<int>> byKind;
-    void GetTaskDescription(int, DirEntryRefCountPtr&, std::u16string&) override {}
+    std::map<int, std::u16string> descriptions;
+    bool paused = false;
+    std::vector<int> activated;
+    std::vector<HWND> watching;
+    void GetTaskDescription(int kind, DirEntryRefCountPtr&, std::u16string& text) override
+    {
+        if (auto found = descriptions.find(kind); found != descriptions.end())
+            text = found->second;
+    }
     void ListTasks(int kind, std::vector<int>& ids) override
     {
         if (auto found = byKind.find(kind); found != byKind.end())
             ids = found->second;
     }
-    void ActivateTask(int) override {}
+    void ActivateTask(int id) override { activated.push_back(id); }
+    bool IsPaused() override { return paused; }
+    void WatchTasks(HWND window, bool watch) override
+    {
+        if (watch)
+            watching.push_back(window);
+        else
+            std::erase(watching, window);
+    }
 };
+
+QImage PaneImage(const QLabel* pane)
+{
+    return pane->pixmap().toImage();
+}
 
 } // namespace
 
@@ -363,6 +390,87 @@ TEST(OnlineStatusBar, TheFileViewShowsAPaneForEachKindOfWaitingBackgroundWork)
     bar.UpdateSelectionInfo({QStringLiteral("1 items")});
     EXPECT_FALSE(bar.IsTaskPaneShown(COrquilStatusBar::kTaskPane)) << "no engine, nothing waits";
     COrquilStatusBar::SetDefaultTasks(before);
+}
+
+TEST(OnlineStatusBar, TheTaskPanesFollowTheQueueShowThePausedImageNameTheirWorkAndBringItForward)
+{
+    orquil::test::EnsureApplication();
+    AccountModel model;
+    int mode = 1;
+    PendingTasks tasks;
+    IStatusBarTasks* const before = COrquilStatusBar::GetDefaultTasks();
+    COrquilStatusBar::SetDefaultTasks(&tasks);
+    struct Restore {
+        IStatusBarTasks* tasks;
+        ~Restore() { COrquilStatusBar::SetDefaultTasks(tasks); }
+    } restore{before};
+    HWND window = nullptr;
+    {
+        OnlineStatusBar bar(nullptr, model, [&] { return mode; });
+        window = bar.GetSafeHwnd();
+        ASSERT_EQ(tasks.watching, std::vector<HWND>{window}) << "the bar hears of queue changes";
+        bar.UpdateSelectionInfo({QStringLiteral("1 item")});
+        EXPECT_FALSE(bar.IsTaskPaneShown(COrquilStatusBar::kSecondTaskPane));
+
+        // Work is queued while the selection stays: the engine's message alone brings the panes.
+        tasks.byKind = {{2, {4, 5}}, {-3, {9}}};
+        tasks.descriptions = {{2, u"Making previews"}, {-3, u"Embedding metadata"}};
+        SendMessageW(window, WM_BGE_TASK_STATUS, 0, 0);
+        EXPECT_TRUE(bar.IsTaskPaneShown(COrquilStatusBar::kSecondTaskPane));
+        EXPECT_TRUE(bar.IsTaskPaneShown(COrquilStatusBar::kTaskPane));
+        EXPECT_EQ(bar.GetTaskPane(COrquilStatusBar::kSecondTaskPane)->toolTip(), QStringLiteral("Making previews"));
+        EXPECT_EQ(bar.GetTaskPane(COrquilStatusBar::kTaskPane)->toolTip(), QStringLiteral("Embedding metadata"));
+
+        const QImage running = bar.style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16).toImage();
+        const QImage still = bar.style()->standardIcon(QStyle::SP_MediaPause).pixmap(16, 16).toImage();
+        ASSERT_NE(running, still);
+        EXPECT_EQ(PaneImage(bar.GetTaskPane(COrquilStatusBar::kTaskPane)), running);
+        tasks.paused = true;
+        SendMessageW(window, WM_BGE_TASK_STATUS, 0, 0);
+        EXPECT_EQ(PaneImage(bar.GetTaskPane(COrquilStatusBar::kTaskPane)), still);
+        EXPECT_EQ(PaneImage(bar.GetTaskPane(COrquilStatusBar::kSecondTaskPane)), still);
+
+        // A click brings the first task of the pane's kind forward.
+        for (const int id : {COrquilStatusBar::kSecondTaskPane, COrquilStatusBar::kTaskPane}) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(bar.GetTaskPane(id), &press);
+        }
+        EXPECT_EQ(tasks.activated, (std::vector<int>{4, 9}));
+
+        // The queue empties; the web view never shows the panes.
+        tasks.byKind.clear();
+        SendMessageW(window, WM_BGE_TASK_STATUS, 0, 0);
+        EXPECT_FALSE(bar.IsTaskPaneShown(COrquilStatusBar::kSecondTaskPane));
+        tasks.byKind = {{2, {4}}};
+        mode = 0;
+        SendMessageW(window, WM_BGE_TASK_STATUS, 0, 0);
+        EXPECT_FALSE(bar.IsTaskPaneShown(COrquilStatusBar::kSecondTaskPane));
+    }
+    EXPECT_TRUE(tasks.watching.empty()) << "a bar that goes stops listening";
+}
+
+TEST(OnlineStatusBar, TheFocusedEntrysIconShowsBeforeItsName)
+{
+    orquil::test::EnsureApplication();
+    AccountModel model;
+    int mode = 1;
+    OnlineStatusBar bar(nullptr, model, [&] { return mode; });
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    const QIcon icon(red);
+    bar.UpdateSelectionInfo({QStringLiteral("3 items"), QStringLiteral("a.jpg")}, icon);
+    EXPECT_TRUE(bar.GetIconPane()->isVisibleTo(&bar));
+    EXPECT_EQ(PaneImage(bar.GetIconPane()), red.toImage());
+    // Nothing named (several selected show a sum, not a name's icon), or no icon: no pane.
+    bar.UpdateSelectionInfo({QStringLiteral("3 items")}, icon);
+    EXPECT_FALSE(bar.GetIconPane()->isVisibleTo(&bar));
+    bar.UpdateSelectionInfo({QStringLiteral("3 items"), QStringLiteral("a.jpg")});
+    EXPECT_FALSE(bar.GetIconPane()->isVisibleTo(&bar));
+    bar.UpdateSelectionInfo({QStringLiteral("3 items"), QStringLiteral("a.jpg")}, icon);
+    mode = 0;
+    bar.UpdateAccountInfo();
+    EXPECT_FALSE(bar.GetIconPane()->isVisibleTo(&bar)) << "the web view shows the account only";
 }
 
 TEST(OnlineStatusBar, TheBusyAnimationShowsOverTheFileViewWhileItRunsAndStaysWithTheViewThatMadeIt)
