@@ -69,29 +69,40 @@ bool PrepareWatermark(const WatermarkParams& params, SIZE size, bool fast, CDIBP
     CDIBPtr picture = params.image;
     if (picture->GetBitCount() != 24)
         picture = ConvertDIBPixelFormat(picture, 40, nullptr, nullptr, nullptr, 0);
+    if (!picture.IsValid() || picture->GetBitCount() != 24)
+        return false;
+    if (!CDIBFactory::Acquire())
+        CDIBFactory::CreateInstance();
+    // The mask is cut from the picture as loaded and then scaled with it: scaling blends the key
+    // colour into its neighbours, so matched after scaling it would leave a fringe of near-key
+    // pixels standing, and the cut's edge would be hard.
+    CDIBPtr cut;
+    if (params.useAlpha && params.alphaMask.IsValid()) {
+        cut = params.alphaMask;
+        if (cut->GetBitCount() != 8)
+            cut = ConvertDIBPixelFormat(cut, 72, nullptr, nullptr, nullptr, 0);
+    } else {
+        const int w = picture->GetWidth(), h = picture->GetHeight();
+        cut = CDIBFactory::Acquire()->GetGreyDIB(w, h);
+        if (!cut.IsValid())
+            return false;
+        const COLORREF key = params.transparentColor;
+        const BYTE kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
+        for (int y = 0; y < h; ++y) {
+            const BYTE* c = picture->GetScanLine(y);
+            BYTE* m = cut->GetScanLine(y);
+            for (int x = 0; x < w; ++x)
+                m[x] = params.applyTransparent && c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
+        }
+    }
     colour = ScaleTo(picture, size, fast);
     if (!colour.IsValid() || colour->GetBitCount() != 24)
         return false;
-    if (params.useAlpha && params.alphaMask.IsValid()) {
-        mask = ScaleTo(params.alphaMask, size, fast);
-        if (mask.IsValid() && mask->GetBitCount() != 8)
-            mask = ConvertDIBPixelFormat(mask, 72, nullptr, nullptr, nullptr, 0);
-        return mask.IsValid() && mask->GetWidth() == size.cx && mask->GetHeight() == size.cy;
-    }
-    if (!CDIBFactory::Acquire())
-        CDIBFactory::CreateInstance();
-    mask = CDIBFactory::Acquire()->GetGreyDIB(size.cx, size.cy);
-    if (!mask.IsValid())
-        return false;
-    const COLORREF key = params.transparentColor;
-    const BYTE kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
-    for (int y = 0; y < size.cy; ++y) {
-        const BYTE* c = colour->GetScanLine(y);
-        BYTE* m = mask->GetScanLine(y);
-        for (int x = 0; x < size.cx; ++x)
-            m[x] = params.applyTransparent && c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
-    }
-    return true;
+    mask = cut.IsValid() ? ScaleTo(cut, size, fast) : CDIBPtr();
+    if (mask.IsValid() && mask->GetBitCount() != 8)
+        mask = ConvertDIBPixelFormat(mask, 72, nullptr, nullptr, nullptr, 0);
+    return mask.IsValid() && mask->GetWidth() == size.cx && mask->GetHeight() == size.cy &&
+           colour->GetWidth() == size.cx && colour->GetHeight() == size.cy;
 }
 
 bool CWatermarkTool::Prepare(bool fast, CDIBPtr& colour, CDIBPtr& mask) const

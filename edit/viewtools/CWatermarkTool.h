@@ -29,8 +29,9 @@ struct WatermarkParams {
 };
 
 /// The watermark's picture at the placement's size as 24-bit colour, with its mask as 8-bit grey
-/// (255 opaque): the picture's own alpha when asked for, else opaque but where the transparent
-/// colour is. Fast scales a large placement coarsely, as while a drag runs.
+/// (255 opaque): the picture's own alpha when asked for, else opaque but where the picture as
+/// loaded has the transparent colour; the mask is scaled with the picture. Fast scales a large
+/// placement coarsely, as while a drag runs. The tool's layer and the page's render both make it.
 bool PrepareWatermark(const WatermarkParams& params, SIZE size, bool fast, CDIBPtr& colour, CDIBPtr& mask);
 
 class CWatermarkTool : public COverlayLayerTool {

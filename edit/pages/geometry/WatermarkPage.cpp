@@ -8,7 +8,6 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/CImageFilter.h"
-#include "imaging/CResample.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/registry/Registry.h"
@@ -100,18 +99,6 @@ QImage BuiltInMark()
     painter.setFont(font);
     painter.drawText(QRect(0, 0, 128, 128), Qt::AlignCenter, QStringLiteral("O"));
     return mark;
-}
-
-CDIBPtr ResizeTo(const CDIBPtr& image, int w, int h)
-{
-    if (!image.IsValid() || (image->GetWidth() == w && image->GetHeight() == h))
-        return image;
-    CResample resample;
-    CResampleParams params;
-    params.targetSize = SIZE{w, h};
-    params.filterId = 5;
-    CDIBPtr target;
-    return resample.Apply(target, image, params);
 }
 
 /// The watermark's thumbnail: a click picks the colour under the pointer as the transparent one.
@@ -244,22 +231,8 @@ void CWatermarkDlg::OnToolNotify(int code, void* data)
 void CWatermarkDlg::Refresh()
 {
     if (GetHost())
-        if (auto* tool = dynamic_cast<CWatermarkTool*>(GetHost()->GetViewTool())) {
-            WatermarkParams params;
-            params.opacity = m_opacity.GetValue();
-            params.blendMode = m_blend;
-            params.applyTransparent = m_applyTransparent ? 1 : 0;
-            params.image = m_image;
-            params.alphaMask = m_alpha;
-            params.transparentColor = TransparentColor();
-            params.rect = m_rect;
-            params.fileName = m_fileName;
-            params.useAlpha = m_applyAlpha ? 1 : 0;
-            params.keepAspect = m_aspect ? 1 : 0;
-            if (m_image.IsValid() && m_image->GetWidth() > 0)
-                params.aspectRatio = static_cast<double>(m_image->GetHeight()) / m_image->GetWidth();
-            tool->SetParams(params);
-        }
+        if (auto* tool = dynamic_cast<CWatermarkTool*>(GetHost()->GetViewTool()))
+            tool->SetParams(ToolParams());
     RefreshPreview();
 }
 
@@ -640,31 +613,28 @@ bool CWatermarkDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
 }
 
+WatermarkParams CWatermarkDlg::ToolParams() const
+{
+    WatermarkParams params;
+    params.opacity = m_opacity.GetValue();
+    params.blendMode = m_blend;
+    params.applyTransparent = m_applyTransparent ? 1 : 0;
+    params.image = m_image;
+    params.alphaMask = m_alpha;
+    params.transparentColor = TransparentColor();
+    params.rect = m_rect;
+    params.fileName = m_fileName;
+    params.useAlpha = m_applyAlpha ? 1 : 0;
+    params.keepAspect = m_aspect ? 1 : 0;
+    if (m_image.IsValid() && m_image->GetWidth() > 0)
+        params.aspectRatio = static_cast<double>(m_image->GetHeight()) / m_image->GetWidth();
+    return params;
+}
+
 bool CWatermarkDlg::MakeLayer(int width, int height, CDIBPtr& colour, CDIBPtr& mask) const
 {
-    if (!m_image.IsValid() || width <= 0 || height <= 0 || width > 60000 || height > 60000)
-        return false;
-    colour = ResizeTo(m_image, width, height);
-    if (!colour.IsValid())
-        return false;
-    if (m_applyAlpha && m_alpha.IsValid()) {
-        mask = ResizeTo(m_alpha, width, height);
-    } else {
-        CDIBFactory::CreateInstance();
-        mask = CDIBFactory::Acquire()->GetGreyDIB(width, height);
-        if (!mask.IsValid())
-            return false;
-        const COLORREF key = TransparentColor();
-        const BYTE kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
-        // The transparent colour is matched on the unscaled pixels' resampled copy, exactly.
-        for (int y = 0; y < height; ++y) {
-            const BYTE* c = colour->GetScanLine(y);
-            BYTE* m = mask->GetScanLine(y);
-            for (int x = 0; x < width; ++x)
-                m[x] = m_applyTransparent && c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
-        }
-    }
-    return mask.IsValid();
+    // The same pixels as the layer on the view shows, at full quality.
+    return PrepareWatermark(ToolParams(), SIZE{width, height}, false, colour, mask);
 }
 
 BOOL CWatermarkDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,

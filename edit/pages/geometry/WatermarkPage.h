@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct WatermarkParams;
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -103,6 +105,8 @@ private:
     void ShowError();
     COLORREF TransparentColor() const;
     bool MakeLayer(int width, int height, CDIBPtr& colour, CDIBPtr& mask) const;
+    /// The settings as the view's watermark layer takes them.
+    WatermarkParams ToolParams() const;
     SIZE WorkingSize() const;
     /// Hands the settings to the watermark tool on the picture, then asks for a preview.
     void Refresh();

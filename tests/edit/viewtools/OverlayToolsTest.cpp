@@ -11,6 +11,7 @@
 #include "edit/viewtools/CWatermarkTool.h"
 #include "edit/viewtools/ViewToolFactory.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,55 @@ TEST_F(OverlayTools, WatermarkShowsThePageSettingsAndPreparesOnlyWhatChanged)
     tool->SetParams(params);
     EXPECT_EQ(tool->GetPrepareCount(), 3);
     EXPECT_EQ(CanvasPixel(manager, 450, 320), 0x808080u) << "the transparent colour shows the picture";
+}
+
+// A white-backed mark scaled up with white made transparent: the white is cut from the picture as
+// loaded, so the pixels that scaling blends near the red stay see-through and the cut's edge is
+// soft, not a hard fringe.
+TEST(WatermarkPreparing, TheTransparentColourIsCutBeforeScalingAndTheCutScalesWithThePicture)
+{
+    WatermarkParams params;
+    params.image = MakeColour(24, 24, 255, 255, 255);
+    for (int y = 6; y < 18; ++y)
+        for (int x = 6; x < 18; ++x) {
+            BYTE* pixel = params.image->GetScanLine(y) + 3 * x;
+            pixel[0] = pixel[1] = 0;
+            pixel[2] = 255;
+        }
+    params.applyTransparent = 1;
+    params.transparentColor = RGB(255, 255, 255);
+    CDIBPtr colour, mask;
+    ASSERT_TRUE(PrepareWatermark(params, SIZE{48, 48}, false, colour, mask));
+    ASSERT_EQ(mask->GetWidth(), 48);
+    ASSERT_EQ(mask->GetBitCount(), 8);
+    int soft = 0, fringe = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const BYTE m = mask->GetScanLine(y)[x];
+            const BYTE* c = colour->GetScanLine(y) + 3 * x;
+            soft += m > 0 && m < 255;
+            // Nearly white yet not quite the key: only a cut made after scaling leaves it opaque.
+            fringe += m > 128 && c[1] > 200 && c[1] < 255;
+        }
+    EXPECT_GT(soft, 0) << "the cut's edge is scaled with the picture";
+    EXPECT_EQ(fringe, 0);
+    EXPECT_EQ(mask->GetScanLine(2)[2], 0) << "the white around the mark";
+    EXPECT_EQ(mask->GetScanLine(24)[24], 255) << "the red of the mark";
+    EXPECT_EQ(colour->GetScanLine(24)[3 * 24 + 2], 255);
+
+    // The picture's own alpha, asked for, is scaled the same way; without a cut all is opaque.
+    params.useAlpha = 1;
+    params.alphaMask = CDIBFactory::Acquire()->GetGreyDIB(24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            params.alphaMask->GetScanLine(y)[x] = x < 12 ? 0 : 255;
+    ASSERT_TRUE(PrepareWatermark(params, SIZE{48, 48}, false, colour, mask));
+    EXPECT_EQ(mask->GetScanLine(5)[2], 0);
+    EXPECT_EQ(mask->GetScanLine(5)[45], 255);
+    params.useAlpha = 0;
+    params.applyTransparent = 0;
+    ASSERT_TRUE(PrepareWatermark(params, SIZE{48, 48}, true, colour, mask));
+    EXPECT_EQ(mask->GetScanLine(5)[2], 255);
 }
 
 TEST_F(OverlayTools, WatermarkIsDraggedAndResizedOnThePicture)
