@@ -1,5 +1,6 @@
 #include "online/mode/COnlineWebBrowserView.h"
 
+#include "online/model/COnlineDataTree.h"
 #include "online/mode/OnlineLoadingPage.h"
 #include "online/mode/OnlineServicePages.h"
 #include "options/COptions.h"
@@ -178,9 +179,40 @@ void COnlineWebBrowserView::SetCurrentFolder(const std::u16string& path)
     m_lastWebFolder = folder;
 }
 
-void COnlineWebBrowserView::FolderAction(const std::u16string& first, const std::u16string& second, const std::u16string& third)
+void COnlineWebBrowserView::RefreshCurrentFolder()
 {
-    m_folderActions.push_back(first + u"|" + second + u"|" + third);
+    if (const OnlineNodePtr current = m_model.GetCurrentFolder())
+        m_model.BrowseFolder(current, false, true, true);
+}
+
+void COnlineWebBrowserView::FolderAction(const std::u16string&, const std::u16string&, const std::u16string& third)
+{
+    // The page changed up to two folders ("root" or a folder id, comma-separated): the program
+    // shows them as they now are. A token it cannot place refreshes the current folder.
+    const std::size_t comma = third.find(u',');
+    const std::u16string tokens[2] = {third.substr(0, comma),
+                                      comma == std::u16string::npos ? std::u16string() : third.substr(comma + 1)};
+    const auto folderOf = [this](const std::u16string& token) -> OnlineNodePtr {
+        if (token == u"root")
+            return m_model.GetDataTree().GetRoot();
+        bool number = false;
+        const int id = QString::fromStdU16String(token).toInt(&number);
+        if (!number || id == 0)
+            return {};
+        return m_model.GetDataTree().FindNodeById(id);
+    };
+    if (tokens[0].empty()) {
+        RefreshCurrentFolder();
+        return;
+    }
+    if (const OnlineNodePtr first = folderOf(tokens[0]))
+        m_model.BrowseFolder(first, true, true, true);
+    else
+        RefreshCurrentFolder();
+    if (!tokens[1].empty() && tokens[1] != u"0") {
+        if (const OnlineNodePtr second = folderOf(tokens[1]))
+            m_model.BrowseFolder(second, true, true, true);
+    }
 }
 
 std::u16string COnlineWebBrowserView::UserNameDigest(const std::u16string& userName)

@@ -81,7 +81,6 @@ public:
 
     /// The web folder the page last reported (internal form, "/" between folders).
     const std::u16string& GetLastWebFolder() const { return m_lastWebFolder; }
-    const std::vector<std::u16string>& GetFolderActions() const { return m_folderActions; }
 
     /// The "path=" value of an address, percent-decoded as UTF-8; false without one.
     static bool UploadPathOf(const std::u16string& address, std::u16string& path);
@@ -94,6 +93,8 @@ private:
     CWebViewerCtrl& EnsureControl();
     void AutoSignInDecision();
     std::u16string AccountHomeAddress() const;
+    /// The current folder listed again from the service.
+    void RefreshCurrentFolder();
 
     COnlineModel& m_model;
     COptions* m_options;
@@ -104,7 +105,6 @@ private:
     std::function<void(const std::u16string&)> m_opener;
     std::u16string m_lastAddress;
     std::u16string m_lastWebFolder;
-    std::vector<std::u16string> m_folderActions;
     bool m_pageRequested = false;
     /// The check page finished before its digest call arrived: the decision waits for it a while.
     bool m_decisionPending = false;

@@ -2,6 +2,8 @@
 #include "online/mode/OnlineLoadingPage.h"
 #include "online/mode/OnlineWebHooks.h"
 #include "platform/base/Text.h"
+#include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +217,38 @@ TEST(OnlineWebHooks, PageAddressesAndDigests)
     EXPECT_EQ(address.substr(0, 8), u"file:///");
     const std::u16string tail = u"/Content/online-page-loading.htm?GOTO_URL=http://s.test/clientcheckauth.php?GOTO_AUTOLOGIN=1";
     EXPECT_EQ(address.substr(address.size() - tail.size()), tail);
+}
+
+TEST(OnlineWebHooks, AFolderActionShowsTheFoldersThePageChanged)
+{
+    orquil::test::EnsureApplication();
+    online_test::FakeOnlineModel model;
+    const OnlineNodePtr root = model.GetDataTree().GetRoot();
+    const OnlineNodePtr trips = model.AddFolder(root, u"Trips");
+    const OnlineNodePtr year = model.AddFolder(trips, u"2012");
+    trips->SetFolderId(15);
+    year->SetFolderId(16);
+    const std::u16string top = std::u16string(kOnlineStorageRoot);
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::vector<std::u16string> browsed;
+    } const cases[] = {
+        {"root, then folder 15", u"root,15", {top, top + u"/Trips"}},
+        {"one folder", u"16", {top + u"/Trips/2012"}},
+        {"only a comma refreshes the current folder", u",", {top + u"/Trips/2012"}},
+        {"an empty text refreshes", u"", {top + u"/Trips/2012"}},
+        {"an unknown folder refreshes, the second still shows", u"99,15", {top + u"/Trips/2012", top + u"/Trips"}},
+        {"folder 0 refreshes, a second 0 is nothing", u"0,0", {top + u"/Trips"}},
+        {"not a number refreshes", u"x", {top + u"/Trips"}},
+    };
+    COnlineWebBrowserView view(nullptr, model, nullptr, nullptr);
+    for (const Case& c : cases) {
+        model.browsed.clear();
+        view.FolderAction(u"a", u"b", c.text);
+        EXPECT_EQ(model.browsed, c.browsed) << c.what;
+    }
+    EXPECT_TRUE(model.GetCurrentFolder() == trips);
 }
 
 } // namespace online_web_hooks_test
