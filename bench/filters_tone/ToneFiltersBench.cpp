@@ -3,11 +3,14 @@
 // vips_hist_find, saturation against "convert -modulate 100,150" and the swirl against
 // "convert -swirl 90" (both read a PPM of the picture and write nothing: "null:"). Set
 // ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
-// The ratio lines compare ours with the peer (below 1: ours is faster).
+// The ratio lines compare ours with the peer (below 1: ours is faster). Curves and levels are checked
+// once, sample for sample, against libvips mapping the picture through the same table (for the
+// levels, ours' own table read off a ramp of every level).
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Levels.h"
@@ -115,10 +118,65 @@ int Levels(benchmark::State& state)
     return state.range(0) == 64 ? 65536 : 256;
 }
 
+CDIBPtr CurvesOurs(const Picture& p, const std::vector<std::int32_t>& curve)
+{
+    CCurves curves;
+    CCurvesParams params;
+    params.Master = curve.data();
+    params.MasterLength = static_cast<std::int32_t>(curve.size());
+    CDIBPtr output;
+    return curves.Apply(output, p.dib, params);
+}
+
+// Checked once before the timing: ours maps every sample through the curve to the very level
+// libvips's table gives it.
+std::string CurvesDifference(int bits)
+{
+    const Picture& p = ToneSource(bits);
+    const int levels = bits == 64 ? 65536 : 256;
+    const std::vector<std::int32_t> curve = ToneCurve(levels);
+    const CDIBPtr ours = CurvesOurs(p, curve);
+    VipsImage* image = VipsOf(p);
+    if (!image)
+        return "vips could not start";
+    VipsImage* table = ToneCurveTable(levels, curve);
+    VipsImage* out = nullptr;
+    vips_maplut(image, &out, table, nullptr);
+    g_object_unref(table);
+    g_object_unref(image);
+    if (!out)
+        return "libvips failed";
+    std::size_t length = 0;
+    void* theirs = vips_image_write_to_memory(out, &length);
+    g_object_unref(out);
+    if (!ours.IsValid() || ours->GetWidth() != p.width || ours->GetHeight() != p.height) {
+        g_free(theirs);
+        return "the sides differ: ours made no picture of the source's size";
+    }
+    // Ours as top-down samples, three a pixel, in libvips's layout.
+    std::string difference;
+    if (bits == 24) {
+        const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
+        difference = orquil::bench::CompareBytes("curved picture", mine.data(), mine.size(), theirs, length);
+    } else {
+        std::vector<std::uint16_t> mine;
+        for (int y = 0; y < p.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(p.height - 1 - y));
+            for (int x = 0; x < p.width; ++x)
+                mine.insert(mine.end(), row + 4 * x, row + 4 * x + 3);
+        }
+        difference = orquil::bench::CompareBytes("curved picture", mine.data(), mine.size() * 2, theirs, length);
+    }
+    g_free(theirs);
+    return difference;
+}
+
 void BM_Curves_Ours(benchmark::State& state)
 {
     const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const std::vector<std::int32_t> curve = ToneCurve(Levels(state));
+    if (!orquil::bench::SidesAgree(state, CurvesDifference(static_cast<int>(state.range(0)))))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CCurves curves;
@@ -161,26 +219,94 @@ LevelsSettings BenchLevels(int levels)
     return settings;
 }
 
+std::string LevelsDifference(int bits);
+
 void BM_Levels_Ours(benchmark::State& state)
 {
     const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const CDIBPtr output = CDIBFactory::Acquire()->GetDIB(p.width, p.height, p.bits);
     const LevelsSettings settings = BenchLevels(Levels(state));
+    if (!orquil::bench::SidesAgree(state, LevelsDifference(static_cast<int>(state.range(0)))))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(ApplyLevelsToDIB(p.dib, output, settings, nullptr, nullptr, 0));
     cpu.Report(state);
 }
 
+/// Ours' levels as a table of one entry per level: a ramp of every level run through them (the same
+/// for each channel, as the settings are).
+std::vector<std::int32_t> LevelsTable(int levels)
+{
+    const int bits = levels == 65536 ? 64 : 24;
+    const CDIBPtr ramp = CDIBFactory::Acquire()->GetDIB(levels, 1, bits);
+    const CDIBPtr mapped = CDIBFactory::Acquire()->GetDIB(levels, 1, bits);
+    for (int i = 0; i < levels; ++i) {
+        if (bits == 64) {
+            auto* pixel = reinterpret_cast<std::uint16_t*>(ramp->GetScanLine(0)) + 4 * i;
+            pixel[0] = pixel[1] = pixel[2] = static_cast<std::uint16_t>(i);
+            pixel[3] = 65535;
+        } else {
+            BYTE* pixel = ramp->GetScanLine(0) + 3 * i;
+            pixel[0] = pixel[1] = pixel[2] = static_cast<BYTE>(i);
+        }
+    }
+    ApplyLevelsToDIB(ramp, mapped, BenchLevels(levels), nullptr, nullptr, 0);
+    std::vector<std::int32_t> table(static_cast<std::size_t>(levels));
+    for (int i = 0; i < levels; ++i)
+        table[static_cast<std::size_t>(i)] = bits == 64
+                                                 ? reinterpret_cast<const std::uint16_t*>(mapped->GetScanLine(0))[4 * i]
+                                                 : mapped->GetScanLine(0)[3 * i];
+    return table;
+}
+
+// Checked once before the timing: ours' levels on the picture against libvips mapping it through
+// ours' own table, sample for sample.
+std::string LevelsDifference(int bits)
+{
+    const Picture& p = ToneSource(bits);
+    const int levels = bits == 64 ? 65536 : 256;
+    const CDIBPtr ours = CDIBFactory::Acquire()->GetDIB(p.width, p.height, p.bits);
+    ApplyLevelsToDIB(p.dib, ours, BenchLevels(levels), nullptr, nullptr, 0);
+    VipsImage* image = VipsOf(p);
+    if (!image)
+        return "vips could not start";
+    VipsImage* table = ToneCurveTable(levels, LevelsTable(levels));
+    VipsImage* out = nullptr;
+    vips_maplut(image, &out, table, nullptr);
+    g_object_unref(table);
+    g_object_unref(image);
+    if (!out)
+        return "libvips failed";
+    std::size_t length = 0;
+    void* theirs = vips_image_write_to_memory(out, &length);
+    g_object_unref(out);
+    std::string difference;
+    if (bits == 24) {
+        const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
+        difference = orquil::bench::CompareBytes("levelled picture", mine.data(), mine.size(), theirs, length);
+    } else {
+        std::vector<std::uint16_t> mine;
+        for (int y = 0; y < p.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(p.height - 1 - y));
+            for (int x = 0; x < p.width; ++x)
+                mine.insert(mine.end(), row + 4 * x, row + 4 * x + 3);
+        }
+        difference = orquil::bench::CompareBytes("levelled picture", mine.data(), mine.size() * 2, theirs, length);
+    }
+    g_free(theirs);
+    return difference;
+}
+
 void BM_Levels_Vips(benchmark::State& state)
 {
-    // The levels table is a curve of one entry per level too: vips maps through it the same way.
+    // libvips maps through ours' levels table, one entry per level.
     VipsImage* image = VipsOf(ToneSource(static_cast<int>(state.range(0))));
     if (!image) {
         state.SkipWithError("vips could not start");
         return;
     }
-    VipsImage* table = ToneCurveTable(Levels(state), ToneCurve(Levels(state)));
+    VipsImage* table = ToneCurveTable(Levels(state), LevelsTable(Levels(state)));
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         VipsImage* out = nullptr;
