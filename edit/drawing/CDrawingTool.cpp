@@ -270,8 +270,9 @@ CDIBPtr CDrawingTool::CompositeShape(const CDIBPtr& base, const QImage& layer, c
         return {};
     CDIBPtr baseMask;
     if (CEditMgr* session = m_pHost ? m_pHost->GetEditManager() : nullptr) {
-        const CDIBPtr selection = session->GetMask();
-        if (session->GetBlend().selectionEnabled && selection.IsValid() && selection->GetWidth() == base->GetWidth() &&
+        // The selection as the session renders with it: with its feather, as a filter lands.
+        const CDIBPtr selection = session->GetBlend().selectionEnabled ? session->GetFeatheredMask() : CDIBPtr();
+        if (selection.IsValid() && selection->GetWidth() == base->GetWidth() &&
             selection->GetHeight() == base->GetHeight())
             baseMask = selection;
     }

@@ -523,6 +523,54 @@ TEST_F(DrawingTest, FullCornerRoundingDrawsTheEllipse)
     EXPECT_EQ(Pixel(a, 9, 13)[0], 255) << "a round one is not";
 }
 
+TEST_F(DrawingTest, AShapeLandsInTheSelectionWithItsFeather)
+{
+    // The left half selected with a hard edge at x = 100 and feathered: a shape over the whole
+    // picture fades across that edge as a filter applied there would.
+    constexpr int kWidth = 200, kHeight = 150;
+    FakeDrawingHost host(true);
+    const CDIBPtr image = MakeImage(kWidth, kHeight, 255);
+    host.SetImage(image);
+    CDIBPtr selection = MakeMask(kWidth, kHeight, 0);
+    for (int y = 0; y < kHeight; ++y)
+        std::memset(selection->GetScanLine(y), 255, kWidth / 2);
+    host.session->SetImage(image, selection, 0, 0x10);
+    CRectangleInstructions shape;
+    shape.left = 0;
+    shape.top = 0;
+    shape.right = 1;
+    shape.bottom = 1;
+    shape.outlineWidth = 0;
+    shape.fillColor = 0x0000FF;
+    shape.filled = 1;
+    shape.opacity = 100;
+    CRectangleTool tool(&host);
+    struct Case {
+        int feather;
+        bool soft; // partly painted twelve pixels either side of the edge
+    };
+    for (const Case c : {Case{0, false}, Case{50, true}}) {
+        SCOPED_TRACE(c.feather);
+        host.session->GetBlend().feather = c.feather;
+        CDIBPtr drawn;
+        tool.DrawRecord(drawn, &shape);
+        ASSERT_TRUE(drawn.IsValid());
+        const int inside = Pixel(drawn, 88, kHeight / 2)[0], outside = Pixel(drawn, 112, kHeight / 2)[0];
+        // Painted is 0 (give or take the compositor's rounding), untouched 255.
+        if (c.soft) {
+            EXPECT_GT(inside, 10);
+            EXPECT_LT(inside, 128);
+            EXPECT_GT(outside, 128);
+            EXPECT_LT(outside, 245);
+        } else {
+            EXPECT_LE(inside, 2);
+            EXPECT_GE(outside, 254);
+        }
+        EXPECT_LE(Pixel(drawn, 5, kHeight / 2)[0], 2) << "deep inside: painted";
+        EXPECT_GE(Pixel(drawn, 195, kHeight / 2)[0], 254) << "far outside: untouched";
+    }
+}
+
 TEST_F(DrawingTest, ShapeOutsideThePictureIsNotCommitted)
 {
     FakeDrawingHost host(true);
