@@ -52,7 +52,7 @@ void CMediaPlayer2::SetPlaybackEnabled(bool enabled)
 void CMediaPlayer2::SetFile(const std::u16string& path)
 {
     m_file = path;
-    m_name->setText(path.empty() ? QString() : QStringLiteral("\u266A ") + ToQString(FileNamePart(path)));
+    m_name->setText(path.empty() ? QString() : QStringLiteral("\u266A ") + ToQString(FileNameOfPath(path)));
     if (!PlaybackEnabled())
         return;
     if (path.empty()) {

@@ -93,7 +93,7 @@ void InstallScreensaver(QWidget* owner, const std::u16string& source, const std:
     std::u16string base = folder;
     if (!base.empty() && base.back() != u'/')
         base += u'/';
-    const std::u16string target = base + FileNamePart(source);
+    const std::u16string target = base + FileNameOfPath(source);
     bool copy = true;
     if (FileExists(target))
         copy = SaverSay(owner, orquil::lang::LoadString(IDS_BUILDER_SAVER_EXISTS), MB_YESNO | MB_ICONQUESTION) == IDYES;

@@ -305,7 +305,7 @@ void CSlidoraAudioDlg::OnBrowseAudio()
         return;
     audioPath = *chosen;
     m_path->setText(ToQString(audioPath));
-    lastFolder = FolderPart(audioPath);
+    lastFolder = FolderOfPath(audioPath);
 }
 
 void CSlidoraAudioDlg::accept()

@@ -784,7 +784,7 @@ void CSlidoraGeneralTab::LoadFromOptions(const CSlidoraOptions& options)
     options.GetAudioFiles(m_audioFiles);
     m_music->clear();
     for (const std::u16string& path : m_audioFiles)
-        m_music->addItem(ToQString(FileNamePart(path)));
+        m_music->addItem(ToQString(FileNameOfPath(path)));
     ApplyAdvance();
 }
 
@@ -851,8 +851,8 @@ void CSlidoraGeneralTab::OnAddMusic()
     if (!chosen)
         return;
     m_audioFiles.push_back(*chosen);
-    m_music->addItem(ToQString(FileNamePart(*chosen)));
-    options.SetRecentAudioFolder(FolderPart(*chosen));
+    m_music->addItem(ToQString(FileNameOfPath(*chosen)));
+    options.SetRecentAudioFolder(FolderOfPath(*chosen));
 }
 
 void CSlidoraGeneralTab::OnRemoveMusic()
@@ -1270,7 +1270,7 @@ bool COutputPageBase::SaveProjectIfAsked()
     CSlidoraWizard& wizard = Wizard();
     const std::u16string project = FromQString(m_project->text());
     if (FileExists(project) && project != wizard.GetProjectPath() &&
-        Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNamePart(project)), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNameOfPath(project)), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     if (project.empty() || !PathCharactersValid(project)) {
         Say(IDS_BUILDER_BAD_CHARACTERS, MB_OK | MB_ICONERROR);
@@ -1358,7 +1358,7 @@ int CSlidoraFlashOutputPage::OnWizardNext()
         Say(IDS_BUILDER_BAD_CHARACTERS, MB_OK | MB_ICONERROR);
         return kWizardStay;
     }
-    const std::u16string folder = FolderPart(path);
+    const std::u16string folder = FolderOfPath(path);
     if (!folder.empty() && folder.front() == u'/' && !FolderExists(folder)) {
         if (Say(IDS_BUILDER_CREATE_FOLDER, MB_YESNO) != IDYES)
             return kWizardStay;
@@ -1366,7 +1366,7 @@ int CSlidoraFlashOutputPage::OnWizardNext()
         fs::create_directories(fs::path(orquil::text::Utf16ToUtf8(folder)), error);
     }
     if (FileExists(path))
-        return Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNamePart(path)), MB_YESNO) == IDYES ? NextPage()
+        return Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNameOfPath(path)), MB_YESNO) == IDYES ? NextPage()
                                                                                                 : kWizardStay;
     if (!CanCreate(path)) {
         Say(IDS_BUILDER_CANNOT_CREATE, MB_OK | MB_ICONERROR);
@@ -1474,10 +1474,10 @@ void CSlidoraOutputPage::UpdateSizeEstimate()
 void CSlidoraOutputPage::RememberFolders()
 {
     if (!OutputText().empty())
-        m_outputFolder = FolderPart(OutputText());
+        m_outputFolder = FolderOfPath(OutputText());
     const std::u16string project = FromQString(m_project->text());
     if (m_saveProject->isChecked() && !project.empty())
-        m_projectFolder = FolderPart(project);
+        m_projectFolder = FolderOfPath(project);
 }
 
 int CSlidoraOutputPage::OnWizardBack()
@@ -1497,7 +1497,7 @@ int CSlidoraOutputPage::OnWizardNext()
         return kWizardStay;
     }
     if (FileExists(path))
-        return Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNamePart(path)), MB_YESNO) == IDYES ? NextPage()
+        return Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNameOfPath(path)), MB_YESNO) == IDYES ? NextPage()
                                                                                                 : kWizardStay;
     if (!CanCreate(path)) {
         Say(IDS_BUILDER_CANNOT_CREATE, MB_OK | MB_ICONERROR);

@@ -93,20 +93,6 @@ std::u16string DocumentsFolder()
     return orquil::text::Utf8ToUtf16Lossless(folder.string());
 }
 
-std::u16string FolderPart(const std::u16string& path)
-{
-    const std::size_t slash = path.find_last_of(u'/');
-    if (slash == std::u16string::npos)
-        return {};
-    return slash == 0 ? std::u16string(u"/") : path.substr(0, slash);
-}
-
-std::u16string FileNamePart(const std::u16string& path)
-{
-    const std::size_t slash = path.find_last_of(u'/');
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
 bool FileExists(const std::u16string& path)
 {
     struct stat st {};
@@ -129,7 +115,7 @@ bool PathCharactersValid(const std::u16string& path)
 
 bool HasExtension(const std::u16string& path, const std::u16string& extension)
 {
-    const std::u16string name = FileNamePart(path);
+    const std::u16string name = FileNameOfPath(path);
     const std::size_t dot = name.find_last_of(u'.');
     if (dot == std::u16string::npos)
         return false;
@@ -164,7 +150,7 @@ void SlidoraServices::FillDefaults()
     if (!isAudioFile)
         isAudioFile = [](const std::u16string& path) { return FileExists(path) && HasAudioExtension(path); };
     if (!title)
-        title = [](const std::u16string& path) { return FileNamePart(path); };
+        title = [](const std::u16string& path) { return FileNameOfPath(path); };
     if (!pickFiles)
         pickFiles = [](QWidget* parent) {
             std::vector<std::u16string> paths;

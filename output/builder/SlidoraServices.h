@@ -3,6 +3,8 @@
 // selection and its folders' pictures, facts about files, the pickers and file dialogs. Each has a
 // default that works without a frame; the Manage frame's command and the tests put their own in.
 
+#include "output/presentations/CPathAnalyzer.h"
+
 #include <QString>
 
 #include <functional>
@@ -71,9 +73,9 @@ std::u16string FormatText(unsigned id, const std::u16string& argument);
 bool HasAudioExtension(const std::u16string& path);
 /// The user's documents folder.
 std::u16string DocumentsFolder();
-/// The path without its last component (empty for a bare name).
-std::u16string FolderPart(const std::u16string& path);
-std::u16string FileNamePart(const std::u16string& path);
+/// The path without its last component (empty for a bare name), and that component.
+using orquil::creators::FileNameOfPath;
+using orquil::creators::FolderOfPath;
 bool FileExists(const std::u16string& path);
 bool FolderExists(const std::u16string& path);
 /// Every character may stand in a long file name or is a separator.
