@@ -6,6 +6,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -221,6 +222,8 @@ TEST(OnlineWebHooks, PageAddressesAndDigests)
 
 TEST(OnlineWebHooks, AFolderActionShowsTheFoldersThePageChanged)
 {
+    // The web frame tests after this one need the shared contexts of an application made so.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     orquil::test::EnsureApplication();
     online_test::FakeOnlineModel model;
     const OnlineNodePtr root = model.GetDataTree().GetRoot();
