@@ -257,8 +257,9 @@ std::string CompositeDifference(const CDIBPtr& canvas, const OverlayCase& c, con
         b.insert(b.end(), theirs + row * y, theirs + row * (y + 1));
     }
     g_free(theirs);
-    return orquil::bench::ComparePictures("recomposed picture", orquil::bench::MeasurePixels(a.data(), b.data(), a.size()),
-                                          kCompositeStep, kCompositePsnr);
+    return orquil::bench::ComparePictures("recomposed picture",
+                                          orquil::bench::MeasurePixels(a.data(), b.data(), a.size()), kCompositeStep,
+                                          kCompositePsnr);
 }
 
 void CompositeOurs(benchmark::State& state)

@@ -109,8 +109,8 @@ void BM_Gauss5_Ours(benchmark::State& state)
         g_object_unref(mask);
         g_object_unref(image);
         // The edges: each side extends the picture its own way under the 5 x 5 kernel.
-        if (!CloseToVips(state, "convolved picture", orquil::bench::DistanceToVips(ConvolveWithKernel(p.dib, kernel), theirs, 2), 2,
-                         50.0))
+        if (!CloseToVips(state, "convolved picture",
+                         orquil::bench::DistanceToVips(ConvolveWithKernel(p.dib, kernel), theirs, 2), 2, 50.0))
             return;
     }
     const orquil::bench::ProcessCpuTimer cpu;
@@ -242,9 +242,9 @@ bool EmbossWritten(benchmark::State& state, const char* side, const fs::path& ta
 {
     const CDIBPtr written = orquil::bench::ReadPpmDib(target);
     return orquil::bench::SidesAgree(
-        state, orquil::bench::CompareSizes(std::string("embossed picture ") + side + " wrote",
-                                           written.IsValid() ? written->GetWidth() : 0,
-                                           written.IsValid() ? written->GetHeight() : 0, Source().width, Source().height));
+        state, orquil::bench::CompareSizes(
+                   std::string("embossed picture ") + side + " wrote", written.IsValid() ? written->GetWidth() : 0,
+                   written.IsValid() ? written->GetHeight() : 0, Source().width, Source().height));
 }
 
 void BM_Emboss_Ours(benchmark::State& state)
@@ -289,7 +289,8 @@ void BM_DiffuseGlow_Ours(benchmark::State& state)
         VipsImage* image = ToVips(p);
         VipsImage* theirs = GlowVips(image, GlowSigma(p));
         g_object_unref(image);
-        if (!CloseToVips(state, "glowing picture", orquil::bench::DistanceToVips(RunFilter<CDiffuseGlow>(p.dib, CDiffuseGlowParams{}), theirs, 0),
+        if (!CloseToVips(state, "glowing picture",
+                         orquil::bench::DistanceToVips(RunFilter<CDiffuseGlow>(p.dib, CDiffuseGlowParams{}), theirs, 0),
                          kAnyStep, kGlowPsnr))
             return;
     }
@@ -343,7 +344,8 @@ void BM_Vignette_Ours(benchmark::State& state)
         g_object_unref(image);
         CVignette filter;
         CDIBPtr output;
-        if (!CloseToVips(state, "vignetted picture", orquil::bench::DistanceToVips(filter.Apply(output, p.dib, params), theirs, 0), kAnyStep,
+        if (!CloseToVips(state, "vignetted picture",
+                         orquil::bench::DistanceToVips(filter.Apply(output, p.dib, params), theirs, 0), kAnyStep,
                          kVignettePsnr))
             return;
     }

@@ -128,21 +128,18 @@ CDIBPtr CurvesOurs(const Picture& p, const std::vector<std::int32_t>& curve)
     return curves.Apply(output, p.dib, params);
 }
 
-// Checked once before the timing: ours maps every sample through the curve to the very level
-// libvips's table gives it.
-std::string CurvesDifference(int bits)
+/// Why ours' picture differs from libvips mapping the source through the table; empty when every
+/// sample is the same.
+std::string MappedDifference(const char* what, const Picture& p, const CDIBPtr& ours,
+                             const std::vector<std::int32_t>& table)
 {
-    const Picture& p = ToneSource(bits);
-    const int levels = bits == 64 ? 65536 : 256;
-    const std::vector<std::int32_t> curve = ToneCurve(levels);
-    const CDIBPtr ours = CurvesOurs(p, curve);
     VipsImage* image = VipsOf(p);
     if (!image)
         return "vips could not start";
-    VipsImage* table = ToneCurveTable(levels, curve);
+    VipsImage* lut = ToneCurveTable(static_cast<int>(table.size()), table);
     VipsImage* out = nullptr;
-    vips_maplut(image, &out, table, nullptr);
-    g_object_unref(table);
+    vips_maplut(image, &out, lut, nullptr);
+    g_object_unref(lut);
     g_object_unref(image);
     if (!out)
         return "libvips failed";
@@ -151,13 +148,13 @@ std::string CurvesDifference(int bits)
     g_object_unref(out);
     if (!ours.IsValid() || ours->GetWidth() != p.width || ours->GetHeight() != p.height) {
         g_free(theirs);
-        return "the sides differ: ours made no picture of the source's size";
+        return std::string("the sides differ: ours made no ") + what + " of the source's size";
     }
     // Ours as top-down samples, three a pixel, in libvips's layout.
     std::string difference;
-    if (bits == 24) {
+    if (p.bits == 24) {
         const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
-        difference = orquil::bench::CompareBytes("curved picture", mine.data(), mine.size(), theirs, length);
+        difference = orquil::bench::CompareBytes(what, mine.data(), mine.size(), theirs, length);
     } else {
         std::vector<std::uint16_t> mine;
         for (int y = 0; y < p.height; ++y) {
@@ -165,10 +162,19 @@ std::string CurvesDifference(int bits)
             for (int x = 0; x < p.width; ++x)
                 mine.insert(mine.end(), row + 4 * x, row + 4 * x + 3);
         }
-        difference = orquil::bench::CompareBytes("curved picture", mine.data(), mine.size() * 2, theirs, length);
+        difference = orquil::bench::CompareBytes(what, mine.data(), mine.size() * 2, theirs, length);
     }
     g_free(theirs);
     return difference;
+}
+
+// Checked once before the timing: ours maps every sample through the curve to the very level
+// libvips's table gives it.
+std::string CurvesDifference(int bits)
+{
+    const Picture& p = ToneSource(bits);
+    const std::vector<std::int32_t> curve = ToneCurve(bits == 64 ? 65536 : 256);
+    return MappedDifference("curved picture", p, CurvesOurs(p, curve), curve);
 }
 
 void BM_Curves_Ours(benchmark::State& state)
@@ -268,34 +274,7 @@ std::string LevelsDifference(int bits)
     const int levels = bits == 64 ? 65536 : 256;
     const CDIBPtr ours = CDIBFactory::Acquire()->GetDIB(p.width, p.height, p.bits);
     ApplyLevelsToDIB(p.dib, ours, BenchLevels(levels), nullptr, nullptr, 0);
-    VipsImage* image = VipsOf(p);
-    if (!image)
-        return "vips could not start";
-    VipsImage* table = ToneCurveTable(levels, LevelsTable(levels));
-    VipsImage* out = nullptr;
-    vips_maplut(image, &out, table, nullptr);
-    g_object_unref(table);
-    g_object_unref(image);
-    if (!out)
-        return "libvips failed";
-    std::size_t length = 0;
-    void* theirs = vips_image_write_to_memory(out, &length);
-    g_object_unref(out);
-    std::string difference;
-    if (bits == 24) {
-        const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
-        difference = orquil::bench::CompareBytes("levelled picture", mine.data(), mine.size(), theirs, length);
-    } else {
-        std::vector<std::uint16_t> mine;
-        for (int y = 0; y < p.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(p.height - 1 - y));
-            for (int x = 0; x < p.width; ++x)
-                mine.insert(mine.end(), row + 4 * x, row + 4 * x + 3);
-        }
-        difference = orquil::bench::CompareBytes("levelled picture", mine.data(), mine.size() * 2, theirs, length);
-    }
-    g_free(theirs);
-    return difference;
+    return MappedDifference("levelled picture", p, ours, LevelsTable(levels));
 }
 
 void BM_Levels_Vips(benchmark::State& state)

@@ -175,9 +175,9 @@ std::string HistogramDifference(int bitsPerPixel)
         std::vector<std::int64_t> mine(ours[c], ours[c] + ourBins), other(static_cast<std::size_t>(ourBins), 0);
         for (int bin = 0; bin < bins; ++bin)
             other[static_cast<std::size_t>(bin / fold)] += theirs[static_cast<std::size_t>(bin) * bands + bandOf[c]];
-        const std::string difference =
-            orquil::bench::CompareBytes(std::string(names[c]) + " counts", mine.data(), mine.size() * sizeof(std::int64_t),
-                                        other.data(), other.size() * sizeof(std::int64_t));
+        const std::string difference = orquil::bench::CompareBytes(std::string(names[c]) + " counts", mine.data(),
+                                                                   mine.size() * sizeof(std::int64_t), other.data(),
+                                                                   other.size() * sizeof(std::int64_t));
         if (!difference.empty())
             return difference;
     }
@@ -241,7 +241,8 @@ const SettingsTexts& LongSettingsText()
         params.ColorProfile.ProfileName = u"ProPhoto.icm";
         WriteAllDevelopSettings(params, t.groups);
         std::size_t keys = 0;
-        for (std::size_t at = t.groups.find(u" id=\""); at != std::u16string::npos; at = t.groups.find(u" id=\"", at + 1))
+        for (std::size_t at = t.groups.find(u" id=\""); at != std::u16string::npos;
+             at = t.groups.find(u" id=\"", at + 1))
             ++keys;
         std::u16string filler;
         for (std::size_t i = keys; i < 2000; ++i) {
@@ -271,9 +272,9 @@ void SettingsOurs(benchmark::State& state)
         std::u16string written;
         if (ParseDevelopSettingsGroups(texts.whole, params, mask))
             WriteDevelopSettings(params, mask, written);
-        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareBytes("settings read and written back", written.data(),
-                                                                         written.size() * 2, texts.groups.data(),
-                                                                         texts.groups.size() * 2)))
+        if (!orquil::bench::SidesAgree(
+                state, orquil::bench::CompareBytes("settings read and written back", written.data(), written.size() * 2,
+                                                   texts.groups.data(), texts.groups.size() * 2)))
             return;
     }
     Measure(state, [&] {
@@ -338,8 +339,9 @@ void SettingsExpat(benchmark::State& state)
 {
     const std::u16string& wide = LongSettingsText().whole;
     const std::string text(wide.begin(), wide.end()); // the text is ASCII
-    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("keys Expat read", ExpatRead(text),
-                                                                       static_cast<long long>(LongSettingsText().keys))))
+    if (!orquil::bench::SidesAgree(state,
+                                   orquil::bench::CompareCounts("keys Expat read", ExpatRead(text),
+                                                                static_cast<long long>(LongSettingsText().keys))))
         return;
     Measure(state, [&] { benchmark::DoNotOptimize(ExpatRead(text)); });
 }

@@ -152,10 +152,11 @@ void BM_ImportFolderWithBackup_Ours(benchmark::State& state)
             state.SkipWithError("not every file arrived");
     }
     // The backup is part of the work: it must hold every file too.
-    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files in ours' folder and backup",
-                                                                  orquil::bench::FilesIn(FreshFolderPath("ours-folder")) +
-                                                                      orquil::bench::FilesIn(FreshFolderPath("ours-backup")),
-                                                                  2 * FileCount()));
+    orquil::bench::SidesAgree(state,
+                              orquil::bench::CompareCounts("files in ours' folder and backup",
+                                                           orquil::bench::FilesIn(FreshFolderPath("ours-folder")) +
+                                                               orquil::bench::FilesIn(FreshFolderPath("ours-backup")),
+                                                           2 * FileCount()));
 }
 BENCHMARK(BM_ImportFolderWithBackup_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -174,10 +175,11 @@ void BM_ImportFolderWithBackup_Cp(benchmark::State& state)
             return;
         }
     }
-    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files cp copied to both folders",
-                                                                  orquil::bench::FilesIn(FreshFolderPath("cp-folder")) +
-                                                                      orquil::bench::FilesIn(FreshFolderPath("cp-backup")),
-                                                                  2 * FileCount()));
+    orquil::bench::SidesAgree(state,
+                              orquil::bench::CompareCounts("files cp copied to both folders",
+                                                           orquil::bench::FilesIn(FreshFolderPath("cp-folder")) +
+                                                               orquil::bench::FilesIn(FreshFolderPath("cp-backup")),
+                                                           2 * FileCount()));
 }
 BENCHMARK(BM_ImportFolderWithBackup_Cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 

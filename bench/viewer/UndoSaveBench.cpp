@@ -103,12 +103,15 @@ void UndoStepSpillAndReload(benchmark::State& state)
     buffer.SetMemoryBudget([] { return std::size_t{0}; }); // every step but the first goes to disk
     Step ingredient;
     const CDIBPtr first = CDIBFactory::Acquire()->GetDIB(16, 16, 64);
-    {
-        // Checked once: the step comes back from disk with every byte, as dd's copy must.
+    const auto spillAndReload = [&] {
         buffer.Clear();
         buffer.Push(first, &ingredient, first->GetRect(), FALSE);
         buffer.Push(ground.step, &ingredient, ground.step->GetRect(), FALSE);
-        const CDIBPtr back = buffer.GetLastUndoImage();
+        return buffer.GetLastUndoImage();
+    };
+    {
+        // Checked once: the step comes back from disk with every byte, as dd's copy must.
+        const CDIBPtr back = spillAndReload();
         if (!back.IsValid())
             return state.SkipWithError("the step did not come back");
         if (!orquil::bench::SidesAgree(state, orquil::bench::CompareBytes("step read back", back->GetBits(),
@@ -117,10 +120,7 @@ void UndoStepSpillAndReload(benchmark::State& state)
             return;
     }
     for (auto _ : state) {
-        buffer.Clear();
-        buffer.Push(first, &ingredient, first->GetRect(), FALSE);
-        buffer.Push(ground.step, &ingredient, ground.step->GetRect(), FALSE);
-        const CDIBPtr back = buffer.GetLastUndoImage();
+        const CDIBPtr back = spillAndReload();
         if (!back.IsValid())
             return state.SkipWithError("the step did not come back");
         benchmark::DoNotOptimize(back->GetBitCount());
@@ -141,9 +141,9 @@ void DdWriteAndRead(benchmark::State& state)
     if (!write.Run().succeeded)
         return state.SkipWithError("dd failed");
     std::error_code error;
-    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("bytes dd wrote",
-                                                                       static_cast<long long>(fs::file_size(target, error)),
-                                                                       static_cast<long long>(fs::file_size(ground.stepBytes, error)))))
+    if (!orquil::bench::SidesAgree(
+            state, orquil::bench::CompareCounts("bytes dd wrote", static_cast<long long>(fs::file_size(target, error)),
+                                                static_cast<long long>(fs::file_size(ground.stepBytes, error)))))
         return;
     for (auto _ : state) {
         if (!write.Run().succeeded || !read.Run().succeeded)
