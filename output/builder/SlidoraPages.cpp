@@ -1850,12 +1850,10 @@ int CSlidoraWizard::RunBuild()
     const std::u16string output = m_output->OutputText();
     m_core.SetOutputPath(output);
     m_build->StopButton()->show();
+    // The package is made beside its target and put in place whole: a failed or stopped build
+    // leaves no half-written file, and a show that was there stays as it was.
     const int result = m_core.BuildPackage(*m_build);
     m_build->StopButton()->hide();
-    if (result != orquil::presentations::kBuildWritten && !output.empty()) {
-        std::error_code error;
-        fs::remove(fs::path(orquil::text::Utf16ToUtf8(output)), error);
-    }
     if (result == orquil::presentations::kBuildWritten)
         return 0;
     return result == orquil::presentations::kBuildEntryFailed ? 2 : 1;

@@ -574,7 +574,7 @@ TEST_F(SlidoraWizard, AFlashBuildWritesTheMovieAndOffersToOpenIt)
     EXPECT_FALSE(m_wizard->CancelButton()->isHidden());
 }
 
-TEST_F(SlidoraWizard, AScreensaverBuildOffersItsInstallationAndAStoppedBuildLeavesNothing)
+TEST_F(SlidoraWizard, AScreensaverBuildOffersItsInstallationAndAStoppedBuildLeavesNoHalfWrittenFile)
 {
     fs::create_directories(m_dir.path() / "out");
     const fs::path player = m_dir.path() / "player";
@@ -587,6 +587,14 @@ TEST_F(SlidoraWizard, AScreensaverBuildOffersItsInstallationAndAStoppedBuildLeav
     m_wizard->Output()->OutputPath()->setText(QString::fromStdU16String(Out("show.scr")));
     ASSERT_TRUE(Next());
     CSlidoraBuildPage* build = m_wizard->Build();
+    // A first build stopped at once leaves nothing at all.
+    build->SetPumpHookForTest([build] { build->OnStopBuild(); });
+    RunBuild();
+    EXPECT_EQ(build->Status()->text().toStdU16String(), S(IDS_BUILDER_FAILED));
+    EXPECT_TRUE(fs::is_empty(m_dir.path() / "out"));
+    ASSERT_TRUE(Back());
+    ASSERT_TRUE(Next());
+    build->SetPumpHookForTest({});
     RunBuild();
     EXPECT_EQ(build->Status()->text().toStdU16String(), S(IDS_BUILDER_DONE));
     EXPECT_TRUE(fs::exists(m_dir.path() / "out" / "show.scr"));
@@ -595,14 +603,18 @@ TEST_F(SlidoraWizard, AScreensaverBuildOffersItsInstallationAndAStoppedBuildLeav
     EXPECT_FALSE(build->MakeCurrent()->isHidden());
     EXPECT_TRUE(build->OpenButton()->isHidden());
 
-    // Back and again: a stop during the build fails it and removes the half-written file.
+    // Back and again over it: a stop during the build fails it, leaves no half-written file and
+    // keeps the show that was built before.
+    const std::string built = orquil::test::ReadFile(m_dir.path() / "out" / "show.scr");
+    ASSERT_FALSE(built.empty());
     ASSERT_TRUE(Back());
     m_prompts.QueueAnswer(IDYES);
     ASSERT_TRUE(Next());
     build->SetPumpHookForTest([build] { build->OnStopBuild(); });
     RunBuild();
     EXPECT_EQ(build->Status()->text().toStdU16String(), S(IDS_BUILDER_FAILED));
-    EXPECT_FALSE(fs::exists(m_dir.path() / "out" / "show.scr"));
+    EXPECT_EQ(orquil::test::ReadFile(m_dir.path() / "out" / "show.scr"), built);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path() / "out"), fs::directory_iterator()), 1);
     EXPECT_TRUE(build->InstallButton()->isHidden());
     EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK | PSWIZB_FINISH);
 }
