@@ -12,6 +12,7 @@
 #include "core/ProgramKey.h"
 #include "core/MessageBoxes.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "onlineclient/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
@@ -208,7 +209,7 @@ constexpr DWORD kOnlineFrameKeys = 21800;
 constexpr UINT kProgramNameText = 2;
 
 // The online manager's questions, asked over this frame.
-OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
+OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame, COnlineManager* manager)
 {
     OnlineManagerPrompts prompts;
     prompts.confirmStopTransfers = [frame](HWND, UINT messageId, bool& dontAskAgain) {
@@ -217,11 +218,27 @@ OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
         dontAskAgain = box.IsDontShowChecked() != FALSE;
         return ok;
     };
-    prompts.resolveCollision = [frame](const std::u16string& existing, const std::u16string& incoming) {
-        auto side = [](const std::u16string& path) {
-            OnlineCollisionItem item;
-            item.Name = QString::fromStdU16String(path.substr(path.find_last_of(u"/\\") + 1));
-            return item;
+    prompts.resolveCollision = [frame, manager](const std::u16string& existing, const std::u16string& incoming) {
+        // Each side with its date and picture: an online item as the service listed it, a local
+        // file as the family's files give it. Asked on the window thread, which may decode.
+        auto side = [manager](const std::u16string& path) {
+            const QString name = QString::fromStdU16String(path.substr(path.find_last_of(u"/\\") + 1));
+            std::uint64_t time = 0;
+            QImage thumbnail;
+            const QSize box(50, 50);
+            const OnlineNodePtr node = manager ? manager->GetDataTree().FindNodeByPath(path) : OnlineNodePtr();
+            if (node && node->Entry) {
+                time = manager->GetItemTime(path);
+                manager->GetThumbnailStore().GetFittedThumbnail(node->Entry, box, thumbnail, false);
+            } else if (IUploadLocalFiles* files = manager ? manager->GetUploadLocalFiles() : nullptr) {
+                if (const DirEntryRefCountPtr entry = files->GetLocalEntry(path)) {
+                    FILETIME modified{};
+                    if (entry->GetModifiedTime(modified, kReadCatalogThenFile))
+                        time = (static_cast<std::uint64_t>(modified.dwHighDateTime) << 32) | modified.dwLowDateTime;
+                    files->GetLocalThumbnail(entry, box, thumbnail, true);
+                }
+            }
+            return MakeCollisionItem(name, time, thumbnail);
         };
         int answer = 0;
         const auto ask = [&] {
@@ -311,7 +328,7 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         auto manager = std::make_unique<COnlineManager>(
             std::make_unique<COnlineContext>(m_services.get(), options, nullptr));
         m_manager = manager.get();
-        manager->SetPrompts(MakeOnlinePrompts(this));
+        manager->SetPrompts(MakeOnlinePrompts(this, manager.get()));
         m_resumeWatcher = std::make_unique<OnlineResumeWatcher>(this, manager.get(), options);
         ConnectCatalogue(*manager, family, options);
         model = std::move(manager);

@@ -1,5 +1,6 @@
 #include "online/mode/OnlineDialogs.h"
 
+#include "core/LocaleFormat.h"
 #include "filemodel/CDirEntry.h"
 #include "online/mode/OnlineTexts.h"
 #include "online/model/OnlineNames.h"
@@ -36,6 +37,18 @@ QLabel* Thumbnail(QWidget* parent, const QImage& image)
 }
 
 } // namespace
+
+OnlineCollisionItem MakeCollisionItem(const QString& name, std::uint64_t fileTime, const QImage& thumbnail)
+{
+    OnlineCollisionItem item;
+    item.Name = name;
+    if (fileTime != 0) {
+        const FILETIME time{static_cast<DWORD>(fileTime & 0xFFFFFFFFu), static_cast<DWORD>(fileTime >> 32)};
+        item.Date = QString::fromStdU16String(FormatFileTimeLocal(time, true, true));
+    }
+    item.Thumbnail = thumbnail;
+    return item;
+}
 
 QString COnlineCollisionDlg::ShownName(const QString& name)
 {

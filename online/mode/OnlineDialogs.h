@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,10 @@ struct OnlineCollisionItem {
     QString Date;
     QImage Thumbnail;
 };
+
+/// A side of a collision: the name, the date (UTC file time ticks; 0 for none, which leaves the
+/// date empty) in the user's short date and time, and the thumbnail.
+OnlineCollisionItem MakeCollisionItem(const QString& name, std::uint64_t fileTime, const QImage& thumbnail);
 
 class COnlineCollisionDlg : public QDialog {
 public:

@@ -1,4 +1,5 @@
 #include "online/mode/OnlineDialogs.h"
+#include "core/LocaleFormat.h"
 #include "online/mode/OnlineStatusBar.h"
 #include "online/model/OnlineNames.h"
 #include "tests/online/model/FakeOnlineModel.h"
@@ -105,6 +106,35 @@ TEST_F(OnlineDialogs, CollisionDialogNamesAndAnswers)
     EXPECT_EQ(del.findChild<QLabel*>(QStringLiteral("question"))->text(), QStringLiteral("Delete these 3 items?"));
     QTimer::singleShot(0, &del, [&] { del.reject(); });
     EXPECT_EQ(del.DoModal(), 2);
+}
+
+TEST_F(OnlineDialogs, ACollisionSideShowsItsDateInTheUsersFormatAndItsPicture)
+{
+    // 2012-03-04 05:06:07 UTC as file time ticks.
+    const std::uint64_t ticks = 129753111670000000ull;
+    const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+    const QString shown = QString::fromStdU16String(FormatFileTimeLocal(time, true, true));
+    ASSERT_FALSE(shown.isEmpty());
+    QImage thumb(80, 40, QImage::Format_RGB32);
+    thumb.fill(Qt::blue);
+    const OnlineCollisionItem dated = MakeCollisionItem(QStringLiteral("a.jpg"), ticks, thumb);
+    EXPECT_EQ(dated.Name, QStringLiteral("a.jpg"));
+    EXPECT_EQ(dated.Date, shown);
+    EXPECT_EQ(dated.Thumbnail, thumb);
+    const OnlineCollisionItem undated = MakeCollisionItem(QStringLiteral("b.jpg"), 0, QImage());
+    EXPECT_TRUE(undated.Date.isEmpty());
+    EXPECT_TRUE(undated.Thumbnail.isNull());
+
+    // The dialog's date line carries it; the side without a picture leaves its box empty.
+    COnlineCollisionDlg dialog(nullptr, dated, undated);
+    int withDate = 0;
+    int pictures = 0;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        withDate += label->text().contains(shown) ? 1 : 0;
+        pictures += label->pixmap().isNull() ? 0 : 1;
+    }
+    EXPECT_EQ(withDate, 1);
+    EXPECT_EQ(pictures, 1);
 }
 
 TEST_F(OnlineDialogs, PreviewWindowSizes)
