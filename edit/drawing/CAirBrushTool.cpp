@@ -35,6 +35,20 @@ constexpr unsigned IDS_AIRBRUSH_SHARPEN = 26640;
 constexpr unsigned IDS_AIRBRUSH_CLONE = 26898;
 constexpr unsigned IDS_AIRBRUSH_HEAL = 26899;
 
+CAirBrushTool::Clock& BrushClockSource()
+{
+    static CAirBrushTool::Clock clock;
+    return clock;
+}
+
+std::int64_t BrushNowMs()
+{
+    if (BrushClockSource())
+        return BrushClockSource()();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 CDIBFactoryRef BrushFactory()
 {
     if (!CDIBFactory::Acquire())
@@ -338,6 +352,11 @@ CAirBrushTool::~CAirBrushTool()
     DiscardDraw();
 }
 
+void CAirBrushTool::SetClock(Clock clock)
+{
+    BrushClockSource() = std::move(clock);
+}
+
 int CAirBrushTool::DabSpacing(int nib)
 {
     const int s = static_cast<int>(nib * 0.25 + 0.5);
@@ -421,8 +440,8 @@ void CAirBrushTool::RunTimeSlice()
         m_timer.stop();
         return;
     }
-    const std::int64_t start = CDrawingTool::NowMs();
-    while (CDrawingTool::NowMs() - start < kSliceMilliseconds)
+    const std::int64_t start = BrushNowMs();
+    while (BrushNowMs() - start < kSliceMilliseconds)
         if (!DrawNextDab(false))
             break;
     if (!IsEmptyBrushRect(m_dirty)) {

@@ -67,6 +67,9 @@ public:
 
     /// ⌊nib × 0.25 + 0.5⌋, and 1 below 2.
     static int DabSpacing(int nib);
+    /// Milliseconds of a steady clock for the 25 ms slices (tests put their own in).
+    using Clock = std::function<std::int64_t()>;
+    static void SetClock(Clock clock);
     /// What the 1 ms timer runs: draws queued dabs for one slice and repaints.
     void RunTimeSlice();
 

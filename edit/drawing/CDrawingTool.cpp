@@ -15,7 +15,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -25,12 +24,6 @@ CDrawingTool::KeyState& KeySource()
 {
     static CDrawingTool::KeyState source;
     return source;
-}
-
-CDrawingTool::Clock& ClockSource()
-{
-    static CDrawingTool::Clock clock;
-    return clock;
 }
 
 } // namespace
@@ -50,19 +43,6 @@ CDrawingTool::~CDrawingTool()
 void CDrawingTool::SetKeyStateSource(KeyState source)
 {
     KeySource() = std::move(source);
-}
-
-void CDrawingTool::SetClock(Clock clock)
-{
-    ClockSource() = std::move(clock);
-}
-
-std::int64_t CDrawingTool::NowMs()
-{
-    if (ClockSource())
-        return ClockSource()();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 CDrawingTool::KeyState CDrawingTool::GetKeyStateSource()

@@ -13,7 +13,6 @@
 
 #include <QImage>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -71,11 +70,6 @@ public:
     static void SetKeyStateSource(KeyState source);
     static KeyState GetKeyStateSource();
     static bool IsKeyDown(int virtualKey);
-    /// Milliseconds of a steady clock, for the airbrush's slices and the double clicks of the
-    /// gradient (tests put their own in).
-    using Clock = std::function<std::int64_t()>;
-    static void SetClock(Clock clock);
-    static std::int64_t NowMs();
 
 protected:
     /// Starts a stroke on a 24-bit working copy of the view image and shows it in the view (as the

@@ -5,11 +5,9 @@
 #include "imaging/MaskOperations.h"
 #include "imaging/filters/effects/DrawingInstructions.h"
 
-#include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QStyleHints>
 #include <QTimer>
 
 #include <cmath>
@@ -69,11 +67,6 @@ CGradientTool::~CGradientTool()
 {
     StopMaskComputation();
     DiscardDraw();
-}
-
-int CGradientTool::DoubleClickMilliseconds()
-{
-    return qGuiApp ? QGuiApplication::styleHints()->mouseDoubleClickInterval() : 500;
 }
 
 bool CGradientTool::IsComputing() const
@@ -196,21 +189,6 @@ int CGradientTool::OnButtonDown(POINT point, UINT flags)
     } else if (HandleDistance(point, h[4]) < t) {
         m_nDragMode = 3;
         SetHandle(4, point);
-        if (m_bRadial) {
-            // The second press of a double click on the centre is told at its release.
-            const std::int64_t now = NowMs();
-            if (now - m_nFirstClickTick > DoubleClickMilliseconds())
-                m_bFirstClick = 0;
-            m_bDoubleClick = 0;
-            if (m_bFirstClick && point.x == m_LastClick.x && point.y == m_LastClick.y) {
-                m_bDoubleClick = 1;
-                m_bFirstClick = 0;
-            } else {
-                m_nFirstClickTick = now;
-                m_bFirstClick = 1;
-                m_LastClick = point;
-            }
-        }
     } else if (m_bRadial && HandleDistance(point, h[2]) < t) {
         m_nDragMode = 5;
         m_dDragAngle = Degrees(h[3], h[2]);
@@ -328,16 +306,8 @@ void CGradientTool::ScheduleComputation()
     m_pPauseTimer->start();
 }
 
-void CGradientTool::OnButtonUp(POINT point, UINT /*flags*/)
+void CGradientTool::OnButtonUp(POINT /*point*/, UINT /*flags*/)
 {
-    if (m_bRadial && m_bDoubleClick) {
-        // A double click on the centre: back to the ellipse inscribed in the picture.
-        m_bDoubleClick = 0;
-        m_bFirstClick = 0;
-        if (HandleDistance(point, HandleMidpoint(GetHandle(0), GetHandle(1))) < HitTolerance() &&
-            NowMs() - m_nFirstClickTick < DoubleClickMilliseconds())
-            ResetGradient();
-    }
     if (!m_bDragging)
         return;
     m_bCreating = 0;

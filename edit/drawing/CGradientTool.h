@@ -7,7 +7,6 @@
 #include "edit/drawing/CDrawingTool.h"
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -69,7 +68,6 @@ private:
     bool AdjustRadialAxis(int index, POINT point);
     POINT SnapTo45(POINT point, POINT reference) const;
     double Zoom();
-    static int DoubleClickMilliseconds();
 
     bool m_bRadial = false;
     double m_Handles[5][2] = {};
@@ -79,11 +77,6 @@ private:
     int m_bDragging = 0;
     int m_nDragMode = 0;
     double m_dDragAngle = 0;
-    // A double click on a radial gradient's centre: the first click, where and when.
-    POINT m_LastClick{-1, -1};
-    int m_bFirstClick = 0;
-    int m_bDoubleClick = 0;
-    std::int64_t m_nFirstClickTick = 0;
     std::unique_ptr<Job> m_pJob;
     std::thread m_Worker;
     unsigned m_nGeneration = 0;

@@ -8,8 +8,6 @@
 #include "tests/support/TestApplication.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +28,7 @@ protected:
         host.SetImage(MakeImage(64, 64, 128));
         host.tabs.view.SetZoom(1, 1);
     }
-    void TearDown() override
-    {
-        CDrawingTool::SetKeyStateSource({});
-        CDrawingTool::SetClock({});
-    }
+    void TearDown() override { CDrawingTool::SetKeyStateSource({}); }
 
     // Runs the posted calls until the tool has committed its newest computation; the limit only
     // ends a hung test.
@@ -146,49 +140,6 @@ TEST_F(GradientTool, RadialAxisMovesThatTurnOrCollapseAreRefused)
     }
     tool.OnButtonUp(POINT{8, 20}, MK_LBUTTON);
     ASSERT_TRUE(Settle(tool));
-}
-
-TEST_F(GradientTool, ADoubleClickOnARadialCentreGivesTheInscribedEllipse)
-{
-    std::int64_t now = 1000;
-    CDrawingTool::SetClock([&] { return now; });
-    CGradientTool tool(&host, true);
-    const int slow = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
-    struct Case {
-        const char* name;
-        int gap;    // milliseconds between the two clicks
-        POINT second;
-        bool reset;
-    };
-    const Case cases[] = {
-        {"double click", 10, POINT{32, 32}, true},
-        {"two slow clicks", slow, POINT{32, 32}, false},
-        {"the second elsewhere", 10, POINT{34, 32}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Place(tool, POINT{4, 32}, POINT{60, 32}, POINT{32, 4}, POINT{32, 60});
-        for (const auto& [gap, point] : {std::pair{0, POINT{32, 32}}, std::pair{c.gap, c.second}}) {
-            now += gap;
-            tool.OnButtonDown(point, MK_LBUTTON);
-            EXPECT_EQ(tool.GetDragMode(), 3) << "the centre is grabbed";
-            tool.OnButtonUp(point, MK_LBUTTON);
-        }
-        if (c.reset) {
-            EXPECT_EQ(tool.GetHandle(0).x, 0);
-            EXPECT_EQ(tool.GetHandle(0).y, 32);
-            EXPECT_EQ(tool.GetHandle(1).x, 64);
-            EXPECT_EQ(tool.GetHandle(2).y, 0);
-            EXPECT_EQ(tool.GetHandle(3).y, 64);
-        } else {
-            EXPECT_EQ(tool.GetHandle(0).x, 4);
-            EXPECT_EQ(tool.GetHandle(1).x, 60);
-            EXPECT_EQ(tool.GetHandle(2).y, 4);
-        }
-        ASSERT_TRUE(Settle(tool));
-        now += slow; // the next case starts afresh
-    }
-    EXPECT_TRUE(SameBytes(tool.GetCommittedMask(), Direct(tool)));
 }
 
 TEST_F(GradientTool, ToleranceAndKnobFollowTheZoom)
