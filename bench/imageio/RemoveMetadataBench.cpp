@@ -181,7 +181,7 @@ void BM_RemoveMetadata_Exiv2Flushed(benchmark::State& state)
     }
     RunOnFreshCopies(state, "exiv2-flushed", [](const std::vector<fs::path>& files) {
         std::vector<std::string> args{kExiv2, "-q", "rm"};
-        std::vector<std::string> flush{"/bin/sync"};
+        std::vector<std::string> flush{"/usr/bin/sync"};
         for (const fs::path& file : files) {
             args.push_back(file.string());
             flush.push_back(file.string());
