@@ -94,6 +94,8 @@ CWebViewerCtrl& COnlineWebBrowserView::EnsureControl()
                 m_hooks.OnNavigateError(address, 0);
                 return;
             }
+            if (!url.isLocalFile())
+                m_sentHomeAfterError = false;
             m_hooks.OnDocumentComplete(m_lastAddress, address);
         },
         [this](int percent) { m_hooks.OnProgressChange(percent, 100); });
@@ -342,13 +344,27 @@ void COnlineWebBrowserView::OnDocumentComplete(int id, const std::u16string&, co
 
 bool COnlineWebBrowserView::OnNavigateError(int, const std::u16string& address, int)
 {
-    // Only failures of service pages bring the starting view; the program's own pages do not fail so.
     // A page refused for its certificate stays, saying so: the service is reachable, not trusted.
     if (m_control && !m_control->GetRefusal().isEmpty())
         return false;
     const std::u16string host = GetWebHost();
-    if (!host.empty() && address.find(host) != std::u16string::npos && m_owner)
-        m_owner->ShowStartingView();
+    // The program's own local pages do not fail so, and must not send the view round again.
+    const QUrl failed(QString::fromStdU16String(address));
+    if (host.empty() || failed.isLocalFile())
+        return false;
+    const auto startsWith = [&failed](const std::u16string& page) {
+        return failed.toString().startsWith(QUrl(QString::fromStdU16String(page)).toString(), Qt::CaseInsensitive);
+    };
+    // The check page or the home page failing means no service; any other page leads home, once:
+    // when the home page fails in turn, the service is not there either.
+    if (startsWith(OnlineWebPageAddress(host, u"/clientcheckauth.php")) || startsWith(AccountHomeAddress()) ||
+        m_sentHomeAfterError) {
+        m_sentHomeAfterError = false;
+        if (m_owner)
+            m_owner->ShowStartingView();
+    } else {
+        m_sentHomeAfterError = GoToPage(u"GOTO_HOME_PAGE");
+    }
     return false;
 }
 

@@ -106,6 +106,8 @@ private:
     std::u16string m_lastAddress;
     std::u16string m_lastWebFolder;
     bool m_pageRequested = false;
+    /// A failed page sent the view to the home page, which has not loaded yet.
+    bool m_sentHomeAfterError = false;
     /// The check page finished before its digest call arrived: the decision waits for it a while.
     bool m_decisionPending = false;
     class QTimer* m_decisionTimer = nullptr;

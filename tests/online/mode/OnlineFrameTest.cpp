@@ -1,6 +1,8 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/mode/COnlineWebBrowserView.h"
+#include "options/OnlineOptions.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/crypto/Crypto.h"
@@ -373,6 +375,54 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return frame.IsStartingViewShown(); }));
     EXPECT_EQ(frame.GetStartingView()->GetKind(), COnlineFrameStartingView::kNotConnected);
     EXPECT_EQ(frame.GetVisibleView(), frame.GetStartingView());
+}
+
+TEST_F(OnlineFrame, AFailedPageLeadsHomeOnceAndAFailedServicePageBringsTheNotConnectedView)
+{
+    const std::u16string host = u"photos.example.test";
+    SetHost(host);
+    struct Owner : IOnlineWebViewOwner {
+        int starting = 0;
+        void ClearStartingView() override {}
+        void ShowStartingView() override { ++starting; }
+        void ShowFileViewAt(const std::u16string&) override {}
+        void ShowWebView() override {}
+        void StartResumeCheck() override {}
+    } owner;
+    FakeOnlineModel model;
+    COnlineWebBrowserView view(nullptr, model, m_options.get(), &owner);
+    const std::u16string folders = OnlineWebPageAddress(host, u"/folders.php?folderid=3");
+    const std::u16string home = OnlineWebPageAddress(host, u"?lang=en");
+    const std::u16string check = OnlineWebPageAddress(host, u"/clientcheckauth.php?GOTO_AUTOLOGIN=1");
+    const auto sentHome = [&] {
+        const std::u16string& last = view.GetLastAddress();
+        return last.size() > 15 && last.substr(last.size() - 15) == u"?GOTO_HOME_PAGE";
+    };
+    struct Step {
+        const char* what;
+        std::u16string failed;
+        bool home;
+        int starting;
+    } const steps[] = {
+        {"a folder page leads home", folders, true, 0},
+        {"the home page failing in turn: no service", home, false, 1},
+        {"the check page: no service", check, false, 2},
+        {"another page leads home", u"https://elsewhere.test/x.html", true, 2},
+        {"a second failure before home loaded: no service", u"https://elsewhere.test/y.html", false, 3},
+        {"the program's own page is left alone", u"file:///tmp/online-page-loading.htm?GOTO_HOME_PAGE", false, 3},
+    };
+    for (const Step& step : steps) {
+        const std::u16string before = view.GetLastAddress();
+        EXPECT_FALSE(view.OnNavigateError(0, step.failed, 0)) << step.what;
+        EXPECT_EQ(owner.starting, step.starting) << step.what;
+        if (step.home)
+            EXPECT_TRUE(sentHome() && view.GetLastAddress() != before) << step.what;
+        else
+            EXPECT_EQ(view.GetLastAddress(), before) << step.what;
+        // The next step starts from another address, so that a new trip home shows.
+        if (step.home)
+            view.NavigateTo(u"https://elsewhere.test/start.html", false);
+    }
 }
 
 TEST_F(OnlineFrame, TheAccountPagesComeOverHttpsFromAServerTheSignInWouldTrust)
