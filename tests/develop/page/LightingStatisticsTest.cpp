@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,23 @@ CDIBPtr LitScene()
 }
 
 using LightingHost = orquil::test::FakeDevelopPageHost;
+
+/// A drag in the advanced curve view: begins, then one step per delta at the tone; the event
+/// that comes back ends the drag when sent with type 2.
+ToneEQEvent BendInCurveView(CDevelopLightingSubgroupAdvanced& advanced, bool darkening, int tone,
+                            std::initializer_list<int> deltas)
+{
+    ToneEQEvent event;
+    event.darkening = darkening ? 1 : 0;
+    advanced.OnCurveEvent(event); // begin
+    event.type = 1;
+    event.tone = tone;
+    for (int delta : deltas) {
+        event.delta = delta;
+        advanced.OnCurveEvent(event);
+    }
+    return event;
+}
 
 class LightingStatisticsTest : public ::testing::Test {
 protected:
@@ -271,14 +289,7 @@ TEST_F(LightingStatisticsTest, DragsInTheAdvancedCurveViewBendOneCurveAtTheirLev
     ASSERT_NE(advanced, nullptr);
     const auto before = advanced->Curve().Brightening();
     const auto darkBefore = advanced->Curve().Darkening();
-    ToneEQEvent event;
-    advanced->OnCurveEvent(event); // begin
-    event.type = 1;
-    event.tone = 60;
-    event.delta = 30;
-    advanced->OnCurveEvent(event);
-    event.delta = 40;
-    advanced->OnCurveEvent(event);
+    ToneEQEvent event = BendInCurveView(*advanced, false, 60, {30, 40});
     const auto after = advanced->Curve().Brightening();
     EXPECT_GT(after[60], before[60] + 0.01);
     EXPECT_GT(after[60] - before[60], after[250] - before[250]); // most at the level
@@ -310,13 +321,7 @@ TEST_F(LightingStatisticsTest, AnAmplitudeMovedOnACurveShapedByHandScalesThatSha
         SCOPED_TRACE(c.darkening ? "darkening" : "brightening");
         auto curve = [&] { return c.darkening ? advanced->Curve().Darkening() : advanced->Curve().Brightening(); };
         // Bend the curve by hand at level 60.
-        ToneEQEvent event;
-        event.darkening = c.darkening ? 1 : 0;
-        advanced->OnCurveEvent(event);
-        event.type = 1;
-        event.tone = 60;
-        event.delta = 30;
-        advanced->OnCurveEvent(event);
+        ToneEQEvent event = BendInCurveView(*advanced, c.darkening, 60, {30});
         event.type = 2;
         advanced->OnCurveEvent(event);
         ASSERT_FALSE(c.darkening ? advanced->IsDarkeningAutomatic() : advanced->IsBrighteningAutomatic());
