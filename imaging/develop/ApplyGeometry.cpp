@@ -190,9 +190,12 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDeve
                 return fail();
             const auto& ld = params.LensDistortion;
             const auto& ca = params.ChromaticAberration;
+            // A lens group switched off keeps its slider value: the fringe correction alone then
+            // runs this step, with no straightening.
+            const int correction = lensDistortion ? ld.nCorrection : 0;
             CDistortionCorrectionParams lens;
-            lens.Amount = ld.nCorrection < 0 ? -ld.nCorrection : ld.nCorrection;
-            lens.Model = ld.nCorrection < 0 ? 1 : 0;
+            lens.Amount = correction < 0 ? -correction : correction;
+            lens.Model = correction < 0 ? 1 : 0;
             lens.CenterX = lens.CenterY = 500;
             lens.KeepOwnPixel = editingView ? 0 : 1;
             lens.SmoothBorder = editingView ? 1 : 0;
@@ -201,15 +204,15 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDeve
             lens.sizeScale = static_cast<float>(r.zoom);
             lens.Scale = 100;
             const int width = working->GetWidth(), height = working->GetHeight();
-            if (ld.nCorrection < 0) {
-                lens.Scale = 100 + ld.nCorrection / -10;
-            } else if (ld.nCorrection > 0 && ld.bLegacyScaleCalculation) {
-                lens.Scale = 100 + ld.nCorrection / -14;
-            } else if (ld.nCorrection > 0) {
+            if (correction < 0) {
+                lens.Scale = 100 + correction / -10;
+            } else if (correction > 0 && ld.bLegacyScaleCalculation) {
+                lens.Scale = 100 + correction / -14;
+            } else if (correction > 0) {
                 const double radius = std::min(width, height) * 0.5 / std::sqrt(double(width) * width +
                                                                                  double(height) * height);
                 if (radius > 0) {
-                    const double t = ops->InverseRadialDistortion(ld.nCorrection * 0.01, radius);
+                    const double t = ops->InverseRadialDistortion(correction * 0.01, radius);
                     const double scale = 100.0 * t / radius;
                     lens.Scale = std::isfinite(scale) ? static_cast<std::int32_t>(std::clamp(scale, -1e6, 1e6)) : 100;
                 }

@@ -7,6 +7,7 @@
 #include "imaging/CCrop.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStages.h"
+#include "imaging/develop/corrections/RegionGeometry.h"
 #include "imaging/filters/adjust/CFreeAngleRotate.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,34 @@ TEST_F(GeometryStageTest, LensStepBlockScaleAndCache)
             EXPECT_FALSE(again == cache);
             EXPECT_NE(again->GetBits(), cache->GetBits());
         }
+    }
+}
+
+TEST_F(GeometryStageTest, ALensCorrectionSwitchedOffStaysOffWhileTheColourFringesAreCorrected)
+{
+    // The lens group switched off keeps its slider value; the fringe correction still runs the lens
+    // step, which must then straighten nothing, as a region of the picture does.
+    for (const int correction : {40, -30}) {
+        SCOPED_TRACE(correction);
+        CDevelopParams settings(0);
+        settings.LensDistortion.bActive = 0;
+        settings.LensDistortion.nCorrection = correction;
+        settings.ChromaticAberration.bActive = 1;
+        settings.ChromaticAberration.nRedCyan = 20;
+        stages.calls.clear();
+        processor->Cache(DevelopCache::GeometryLD) = CDIBPtr();
+        const CDIBPtr source = Image();
+        ASSERT_TRUE(Geometry(DevelopRequest{}, source, settings));
+        EXPECT_EQ(stages.lens.Amount, 0);
+        EXPECT_EQ(stages.lens.Model, 0);
+        EXPECT_EQ(stages.lens.Scale, 100);
+        EXPECT_EQ(stages.lens.RedCyan, 20);
+        CDistortionCorrectionParams region;
+        ASSERT_TRUE(FillRegionDistortionParams(settings, source->GetSize(), RECT{0, 0, 20, 12}, false, 0, 1.0, false,
+                                               &region));
+        EXPECT_EQ(stages.lens.Amount, region.Amount);
+        EXPECT_EQ(stages.lens.Model, region.Model);
+        EXPECT_EQ(stages.lens.Scale, region.Scale);
     }
 }
 
