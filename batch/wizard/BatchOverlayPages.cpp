@@ -1234,10 +1234,24 @@ void CDialogBatchProcessWaterMarkMain::CenterBox()
                                                         m_input.cy, m_verticalValue->value()));
 }
 
+double CDialogBatchProcessWaterMarkMain::KeptAspect() const
+{
+    if (!m_aspect->isChecked() || !m_picture.IsValid() || m_picture->GetWidth() <= 0)
+        return 0.0;
+    return double(m_picture->GetHeight()) / m_picture->GetWidth();
+}
+
 void CDialogBatchProcessWaterMarkMain::PlaceBox(RECT box)
 {
     if (m_input.cx <= 0 || m_input.cy <= 0)
         return;
+    SetQuietly(m_width, std::clamp<int>(box.right - box.left, m_width->minimum(), m_width->maximum()));
+    if (KeptAspect() > 0.0)
+        SetQuietly(m_height, std::max(1, MulDiv(m_width->value(), m_picture->GetHeight(), m_picture->GetWidth())));
+    else
+        SetQuietly(m_height, std::clamp<int>(box.bottom - box.top, m_height->minimum(), m_height->maximum()));
+    box.right = box.left + m_width->value();
+    box.bottom = box.top + m_height->value();
     // Shifted, not shrunk: a box larger than the picture ends spanning it from its near edge.
     auto keepInside = [](LONG& low, LONG& high, LONG extent) {
         const LONG size = high - low;

@@ -208,10 +208,13 @@ public:
     void SetOperationInputSize(SIZE size) { m_input = size; }
     /// Writes both offsets so that the watermark stands in the middle of the picture.
     void CenterBox();
-    /// Moves the watermark to the box (picture pixels; its size is kept), shifted back inside
-    /// the picture, and writes both offsets for it in the anchors chosen; a centred direction
-    /// stays centred. Reports the change.
+    /// Moves the watermark to the box (picture pixels) and gives it the box's size (its height
+    /// following its width when the aspect is kept), shifted back inside the picture, and writes
+    /// both offsets for it in the anchors chosen; a centred direction stays centred. Reports the
+    /// change.
     void PlaceBox(RECT box);
+    /// The picture's height over its width while its aspect is kept, else 0.
+    double KeptAspect() const;
     /// The watermark's box in the picture as the settings now place it.
     RECT Box() const;
 
@@ -219,6 +222,7 @@ public:
     QComboBox* RecentBox() const { return m_recent; }
     QCheckBox* AlphaBox() const { return m_alpha; }
     QCheckBox* TransparentBox() const { return m_transparent; }
+    QCheckBox* AspectBox() const { return m_aspect; }
     QSpinBox* ColourValue(int index) const { return m_rgb[index]; }
     QComboBox* HorizontalBox() const { return m_horizontal; }
     QComboBox* VerticalBox() const { return m_vertical; }

@@ -16,6 +16,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -215,11 +216,35 @@ void ApplyTextBoxDrag(CBatchTextOverlayText& text, const RECT& now, const RECT& 
         text.bottomValue = OffsetOf(text.bottomOffset, r.bottom, H, 6);
 }
 
-bool CBatchTextTool::Press(POINT point)
+int CBatchTextTool::GripAt(const RECT& box, POINT point, int reach)
 {
+    const int width = ToolWidth(box);
+    const int height = ToolHeight(box);
+    if (width <= 0 || height <= 0)
+        return 0;
+    // A small box keeps a middle that moves it.
+    const int across = std::max(0, std::min(reach, width / 3));
+    const int down = std::max(0, std::min(reach, height / 3));
+    if (point.x < box.left - across || point.x >= box.right + across || point.y < box.top - down ||
+        point.y >= box.bottom + down)
+        return 0;
+    const bool left = point.x < box.left + across;
+    const bool right = !left && point.x >= box.right - across;
+    const bool top = point.y < box.top + down;
+    const bool bottom = !top && point.y >= box.bottom - down;
+    if (top)
+        return left ? 1 : right ? 3 : 2;
+    if (bottom)
+        return left ? 6 : right ? 8 : 7;
+    return left ? 4 : right ? 5 : 0;
+}
+
+bool CBatchTextTool::Press(POINT point, int reach)
+{
+    m_grip = m_resizable ? GripAt(m_box, point, reach) : 0;
     const bool inside =
         point.x >= m_box.left && point.x < m_box.right && point.y >= m_box.top && point.y < m_box.bottom;
-    if (!inside)
+    if (!inside && m_grip == 0)
         return false;
     m_dragging = true;
     m_start = m_box;
@@ -233,7 +258,35 @@ bool CBatchTextTool::Move(POINT point)
         return false;
     const int dx = point.x - m_grab.x;
     const int dy = point.y - m_grab.y;
-    m_box = RECT{m_start.left + dx, m_start.top + dy, m_start.right + dx, m_start.bottom + dy};
+    if (m_grip == 0) {
+        m_box = RECT{m_start.left + dx, m_start.top + dy, m_start.right + dx, m_start.bottom + dy};
+        return true;
+    }
+    // The held edges follow the pointer; the opposite ones stay, and the box never turns inside out.
+    constexpr LONG least = 2;
+    RECT r = m_start;
+    const int g = m_grip;
+    if (g == 1 || g == 4 || g == 6)
+        r.left = std::min<LONG>(m_start.left + dx, r.right - least);
+    if (g == 3 || g == 5 || g == 8)
+        r.right = std::max<LONG>(m_start.right + dx, r.left + least);
+    if (g == 1 || g == 2 || g == 3)
+        r.top = std::min<LONG>(m_start.top + dy, r.bottom - least);
+    if (g == 6 || g == 7 || g == 8)
+        r.bottom = std::max<LONG>(m_start.bottom + dy, r.top + least);
+    if (m_aspect > 0.0) {
+        if (g == 2 || g == 7) {
+            // The height was pulled: the width follows it from the left edge.
+            r.right = r.left + std::max<LONG>(least, static_cast<LONG>(std::lround(ToolHeight(r) / m_aspect)));
+        } else {
+            const LONG height = std::max<LONG>(least, static_cast<LONG>(std::lround(ToolWidth(r) * m_aspect)));
+            if (g == 1 || g == 3)
+                r.top = r.bottom - height;
+            else
+                r.bottom = r.top + height;
+        }
+    }
+    m_box = r;
     return true;
 }
 
@@ -242,6 +295,7 @@ bool CBatchTextTool::Release(POINT point, RECT& now, RECT& before)
     if (!Move(point))
         return false;
     m_dragging = false;
+    m_grip = 0;
     now = m_box;
     before = m_start;
     return true;
@@ -257,7 +311,19 @@ void CBatchTextTool::Draw(QImage& preview) const
     QPen pen(m_dragging ? Qt::yellow : Qt::white, 1, Qt::DashLine);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(m_box.left, m_box.top, ToolWidth(m_box) - 1, ToolHeight(m_box) - 1));
+    const QRect frame(m_box.left, m_box.top, ToolWidth(m_box) - 1, ToolHeight(m_box) - 1);
+    painter.drawRect(frame);
+    if (!m_resizable)
+        return;
+    // Small squares at the corners and the middles of the edges show where the box is resized.
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(m_dragging ? QColor(Qt::yellow) : QColor(Qt::white));
+    const int xs[3] = {frame.left(), frame.center().x(), frame.right()};
+    const int ys[3] = {frame.top(), frame.center().y(), frame.bottom()};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (row != 1 || column != 1)
+                painter.drawRect(QRect(xs[column] - 2, ys[row] - 2, 5, 5));
 }
 
 BoxStyle BoxStyleOf(const TextLayerDesc& desc)

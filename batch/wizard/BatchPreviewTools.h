@@ -48,17 +48,32 @@ BoxStyle BoxStyleOf(const TextLayerDesc& desc);
 QImage ComposeTextOverlay(const QImage& input, const TextLayerDesc& desc, TextLayerRenderer& renderer);
 
 /// The text box on the preview: a press inside starts a drag, moves follow the pointer, the
-/// release reports the box's place before and after.
+/// release reports the box's place before and after. A resizable box is resized by a press on
+/// its edges or corners instead.
 class CBatchTextTool {
 public:
     void SetBox(const RECT& box) { m_box = box; }
     const RECT& Box() const { return m_box; }
     bool Dragging() const { return m_dragging; }
-    /// Positions in preview pixels; true when the tool took the event.
-    bool Press(POINT point);
+    /// Whether the edges and corners resize the box; a ratio above 0 (height over width) is kept
+    /// while resizing.
+    void SetResizable(bool resizable, double aspect = 0.0)
+    {
+        m_resizable = resizable;
+        m_aspect = aspect;
+    }
+    /// The grip under the point: 0 inside the box (a move) or outside it, else 1 to 8 for the
+    /// top-left, top, top-right, left, right, bottom-left, bottom and bottom-right; the edges
+    /// reach `reach` preview pixels around the frame.
+    static int GripAt(const RECT& box, POINT point, int reach);
+    /// The grip the drag holds: 0 for a move.
+    int Grip() const { return m_grip; }
+    /// Positions in preview pixels; true when the tool took the event. `reach` is how far
+    /// around its frame a press takes an edge of a resizable box.
+    bool Press(POINT point, int reach = 4);
     bool Move(POINT point);
     bool Release(POINT point, RECT& now, RECT& before);
-    /// The box's frame drawn onto the preview.
+    /// The box's frame drawn onto the preview, with its grips when it is resizable.
     void Draw(QImage& preview) const;
 
 private:
@@ -66,4 +81,7 @@ private:
     RECT m_start{0, 0, 0, 0};
     POINT m_grab{0, 0};
     bool m_dragging = false;
+    bool m_resizable = false;
+    double m_aspect = 0.0;
+    int m_grip = 0;
 };

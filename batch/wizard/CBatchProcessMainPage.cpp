@@ -750,6 +750,7 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         const double scale = WatermarkPreviewScale(image.size());
         if (mark == nullptr || scale <= 0.0)
             return image;
+        m_watermarkTool.SetResizable(true, mark->KeptAspect());
         if (!m_watermarkTool.Dragging()) {
             // The page places the box in the picture as this render saw it reach the watermark.
             HandOperationInputSize();
@@ -775,17 +776,24 @@ double CBatchProcessMainPage::WatermarkPreviewScale(QSize preview) const
     return input.cx > input.cy ? double(preview.width()) / input.cx : double(preview.height()) / input.cy;
 }
 
-void CBatchProcessMainPage::OnWatermarkBoxMoved(const RECT& now)
+void CBatchProcessMainPage::OnWatermarkBoxMoved(const RECT& now, const RECT& before)
 {
     auto* mark = dynamic_cast<CDialogBatchProcessWaterMarkMain*>(CurrentSettingsPage());
     const double scale = WatermarkPreviewScale(m_preview->ResultView().size());
     if (mark == nullptr || scale <= 0.0)
         return;
-    // The box keeps its size in the picture; only its place comes from the preview.
-    const RECT before = mark->Box();
-    const LONG left = static_cast<LONG>(std::floor(now.left / scale + 0.5));
-    const LONG top = static_cast<LONG>(std::floor(now.top / scale + 0.5));
-    mark->PlaceBox(RECT{left, top, left + (before.right - before.left), top + (before.bottom - before.top)});
+    auto picture = [scale](LONG v) { return static_cast<LONG>(std::floor(v * (1.0 / scale) + 0.5)); };
+    const LONG left = picture(now.left);
+    const LONG top = picture(now.top);
+    const RECT kept = mark->Box();
+    RECT box{left, top, left + (kept.right - kept.left), top + (kept.bottom - kept.top)};
+    if (now.right - now.left != before.right - before.left || now.bottom - now.top != before.bottom - before.top) {
+        // A resize: the edges it left alone stay exactly where they were in the picture.
+        auto edge = [&](LONG shown, LONG was, LONG exact) { return shown == was ? exact : picture(shown); };
+        box = RECT{edge(now.left, before.left, kept.left), edge(now.top, before.top, kept.top),
+                   edge(now.right, before.right, kept.right), edge(now.bottom, before.bottom, kept.bottom)};
+    }
+    mark->PlaceBox(box);
 }
 
 void CBatchProcessMainPage::ShowPickCursor(bool picking)
@@ -822,9 +830,32 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
     const QImage& image = m_preview->ResultView();
     const bool inside =
         !image.isNull() && point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
+    // The watermark's edges are taken a few screen pixels around its frame, at any zoom.
+    int reach = 0;
+    if (!text) {
+        int n = 1, d = 1;
+        m_viewStrip->GetView(1)->GetZoom(n, d);
+        reach = std::max(2, static_cast<int>(std::lround(4.0 * d / std::max(1, n))));
+    }
     switch (message) {
-    case WM_LBUTTONDOWN: return inside && tool.Press(point);
+    case WM_LBUTTONDOWN: return inside && tool.Press(point, reach);
     case WM_MOUSEMOVE:
+        if (!tool.Dragging() && !text) {
+            // Hovering an edge or a corner shows the way it resizes.
+            static constexpr Qt::CursorShape kShapes[9] = {
+                Qt::ArrowCursor,     Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+                Qt::SizeHorCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
+            const int grip = CBatchTextTool::GripAt(tool.Box(), point, reach);
+            CEditDIBView* result = m_viewStrip->GetView(1);
+            if (grip != 0) {
+                result->setCursor(kShapes[grip]);
+                m_gripCursor = true;
+                return true;
+            }
+            if (m_gripCursor)
+                result->unsetCursor();
+            m_gripCursor = false;
+        }
         if (!tool.Move(point))
             return false;
         ShowViews();
@@ -836,7 +867,7 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
         if (text)
             OnTextBoxMoved(now, before);
         else
-            OnWatermarkBoxMoved(now);
+            OnWatermarkBoxMoved(now, before);
         return true;
     }
     default: return false;

@@ -146,8 +146,9 @@ public:
     void OnTextBoxMoved(const RECT& now, const RECT& before);
     /// The watermark's box on the preview, which the result view lets the user drag.
     CBatchTextTool& WatermarkTool() { return m_watermarkTool; }
-    /// Ends a drag of the watermark: the box (preview pixels) is its new place in the picture.
-    void OnWatermarkBoxMoved(const RECT& now);
+    /// Ends a drag of the watermark: the box (preview pixels) is its new place in the picture,
+    /// and its new size there when the drag resized it from `before`.
+    void OnWatermarkBoxMoved(const RECT& now, const RECT& before);
 
 private:
     /// The pictures shown, with the crop shade, the resize comparison or the text box drawn in.
@@ -157,6 +158,8 @@ private:
     double WatermarkPreviewScale(QSize preview) const;
     CBatchTextTool m_textTool;
     CBatchTextTool m_watermarkTool;
+    /// The result view shows a resize cursor over a grip of the watermark.
+    bool m_gripCursor = false;
     /// Keeps the dragged text's pixels while only its place changes.
     std::unique_ptr<TextLayerRenderer> m_dragText;
     std::u16string m_lastPreviewPath;

@@ -492,4 +492,96 @@ TEST_F(PreviewToolsTest, TheWatermarkIsDraggedOnTheResultTabAndStaysInsideThePic
     sheet.hide();
 }
 
+// The watermark's box is resized by its edges and corners on the result tab: the edge held
+// follows the pointer, the opposite one stays where it was in the picture, and the offsets and
+// size are written for it; with the aspect kept the height follows the width.
+TEST_F(PreviewToolsTest, TheWatermarkIsResizedByItsEdgesOnTheResultTab)
+{
+    AddFiles(1, 800, 400);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchImageOverlay& overlay = sheet.Context().Profile().ImageOverlay;
+    overlay.Image.MaintainAspectRatio = 0;
+    overlay.Misc.HorizontalOption = 3; // pixels from the right
+    overlay.Misc.HorizontalValue = 200;
+    overlay.Misc.VerticalOption = 6; // pixels from the top
+    overlay.Misc.VerticalValue = 40;
+    overlay.Misc.Width = 160;
+    overlay.Misc.Height = 80;
+    const int row = ShowOperation(page, BatchProfile::IMAGE_OVERLAY);
+    ASSERT_GT(row, 0);
+    auto* mark = dynamic_cast<CDialogBatchProcessWaterMarkMain*>(page.CurrentSettingsPage());
+    ASSERT_NE(mark, nullptr);
+    ASSERT_FALSE(mark->AspectBox()->isChecked());
+    CEditDIBView* view = page.ViewStrip()->GetView(1);
+    const double scale = double(page.Preview().ResultView().width()) / 800;
+    // At a zoom below 1 some preview pixels have no screen pixel: the nearest one inward is held.
+    auto reachable = [&](POINT p, int sx, int sy) {
+        for (int step = 0; step < 3; ++step) {
+            const POINT q{p.x + sx * step, p.y + sy * step};
+            if (!batchtest::ClientPointOf(*view, q).isNull())
+                return q;
+        }
+        return p;
+    };
+    // The new render frames the box as the settings now place it.
+    auto settle = [&page] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        WaitForPreview(page);
+        QApplication::processEvents();
+    };
+    auto drag = [&](POINT from, POINT to) {
+        batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        EXPECT_TRUE(page.WatermarkTool().Dragging());
+        batchtest::SendViewMouse(*view, QEvent::MouseMove, to, Qt::LeftButton);
+        batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        EXPECT_FALSE(page.WatermarkTool().Dragging());
+        settle();
+    };
+    const int forty = static_cast<int>(std::lround(40 * scale));
+    const int slack = static_cast<int>(std::ceil(2 / scale));
+
+    // The bottom-right corner pulled 40 picture pixels right and down.
+    RECT box = page.WatermarkTool().Box();
+    const POINT corner = reachable(POINT{box.right - 1, box.bottom - 1}, -1, -1);
+    drag(corner, POINT{corner.x + forty, corner.y + forty});
+    EXPECT_EQ(overlay.Activated, 1) << "the resize is the user's edit";
+    EXPECT_NEAR(overlay.Misc.Width, 200, slack);
+    EXPECT_NEAR(overlay.Misc.Height, 120, slack);
+    EXPECT_EQ(overlay.Misc.VerticalValue, 40) << "the top edge stays";
+    EXPECT_NEAR(overlay.Misc.HorizontalValue, 160, slack) << "the right edge is nearer the border";
+    EXPECT_EQ(800 - overlay.Misc.HorizontalValue - overlay.Misc.Width, 440) << "the left edge stays";
+
+    // The left edge pulled to the picture's border; the right edge stays.
+    const int rightOffset = overlay.Misc.HorizontalValue;
+    const int height = overlay.Misc.Height;
+    box = page.WatermarkTool().Box();
+    const POINT left = reachable(POINT{box.left, (box.top + box.bottom) / 2}, 1, 1);
+    drag(left, POINT{0, left.y});
+    EXPECT_EQ(overlay.Misc.HorizontalValue, rightOffset);
+    EXPECT_EQ(800 - overlay.Misc.HorizontalValue - overlay.Misc.Width, 0) << "the box starts at the left border";
+    EXPECT_EQ(overlay.Misc.VerticalValue, 40) << "a sideways resize keeps the top";
+    EXPECT_EQ(overlay.Misc.Height, height);
+
+    // A box resized past the right border is shifted back inside with its new size.
+    mark->PlaceBox(RECT{700, 40, 900, 120});
+    EXPECT_EQ(overlay.Misc.Width, 200);
+    EXPECT_EQ(overlay.Misc.HorizontalValue, 0);
+
+    // With the aspect kept, the height follows the width of the picture.
+    mark->AspectBox()->click();
+    const double aspect = mark->KeptAspect();
+    ASSERT_GT(aspect, 0.0);
+    settle();
+    box = page.WatermarkTool().Box();
+    const POINT right = reachable(POINT{box.right - 1, (box.top + box.bottom) / 2}, -1, 1);
+    drag(right, POINT{right.x - 2 * forty, right.y});
+    EXPECT_NEAR(overlay.Misc.Width, 120, slack);
+    EXPECT_NEAR(overlay.Misc.Height, overlay.Misc.Width * aspect, 1.5);
+    sheet.hide();
+}
+
 } // namespace
