@@ -4,10 +4,9 @@
 #include "batch/settings/CBatchImageOverlay.h"
 #include "batch/settings/CBatchTextOverlay.h"
 #include "imaging/CDIB.h"
-#include "imaging/CDIBFactory.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
-#include "imaging/ImageScaling.h"
+#include "imaging/WatermarkLayer.h"
 #include "platform/base/WinMath.h"
 
 #include <algorithm>
@@ -16,7 +15,6 @@ namespace {
 
 constexpr int kOverlayRgb8 = 40;
 constexpr int kOverlayRgb16 = 48;
-constexpr int kOverlayGrey8 = 72;
 constexpr int kOverlayGrey16 = 80;
 // Watermarks beyond this side are refused rather than allocated.
 constexpr int kOverlayLargestSide = 30000;
@@ -30,14 +28,9 @@ CDIBPtr OverlayFormat(const CDIBPtr& image, int format)
     return ConvertDIBPixelFormat(image, format, nullptr, nullptr, nullptr, 0);
 }
 
-CDIBPtr ScaledTo(const CDIBPtr& image, SIZE size)
+bool FitsOverlay(SIZE size)
 {
-    if (!image.IsValid() || size.cx <= 0 || size.cy <= 0 || size.cx > kOverlayLargestSide ||
-        size.cy > kOverlayLargestSide)
-        return {};
-    if (image->GetWidth() == size.cx && image->GetHeight() == size.cy)
-        return image;
-    return ResizeDIB(image, size, RESIZE_RESAMPLE, nullptr, nullptr);
+    return size.cx > 0 && size.cy > 0 && size.cx <= kOverlayLargestSide && size.cy <= kOverlayLargestSide;
 }
 
 int EdgeOffset(int option, int value, int whole, int length, int first, int last, int centered, bool& fromFar)
@@ -58,34 +51,6 @@ int EdgeOffset(int option, int value, int whole, int length, int first, int last
         return static_cast<int>((100 - value) / 100.0 * whole + 0.5);
     }
     return value;
-}
-
-/// The layer's mask: the picture's alpha when asked and present, else the transparent colour cut
-/// out when asked, else none (the whole layer counts).
-CDIBPtr LayerMask(const CBatchImageOverlayImage& image, const CDIBPtr& colour, const CDIBPtr& alpha)
-{
-    if (image.ApplyAlphaChannel && alpha.IsValid())
-        return OverlayFormat(alpha, kOverlayGrey8);
-    if (!image.ApplyTransparency)
-        return {};
-    const CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory)
-        return {};
-    const int w = colour->GetWidth();
-    const int h = colour->GetHeight();
-    CDIBPtr mask = factory->GetGreyDIB(w, h);
-    if (!mask.IsValid())
-        return {};
-    const BYTE red = static_cast<BYTE>(image.red);
-    const BYTE green = static_cast<BYTE>(image.green);
-    const BYTE blue = static_cast<BYTE>(image.blue);
-    for (int y = 0; y < h; ++y) {
-        const BYTE* c = colour->GetScanLine(y);
-        BYTE* m = mask->GetScanLine(y);
-        for (int x = 0; x < w; ++x)
-            m[x] = c[3 * x] == blue && c[3 * x + 1] == green && c[3 * x + 2] == red ? 0 : 255;
-    }
-    return mask;
 }
 
 } // namespace
@@ -175,11 +140,9 @@ int CBatchFilterImageOverlay::Apply(const CDIBPtr& input, CDIBPtr& output, const
     const CBatchImageOverlayMisc& misc = overlay->Misc;
     const SIZE wanted = misc.Width > 0 && misc.Height > 0 ? SIZE{misc.Width, misc.Height}
                                                           : SIZE{picture->GetWidth(), picture->GetHeight()};
-    m_picture = ScaledTo(picture, wanted);
-    if (!m_picture.IsValid())
+    if (!FitsOverlay(wanted))
         return 0;
     const CDIBPtr alpha = overlay->Image.GetAlphaImage();
-    m_mask = alpha.IsValid() ? ScaledTo(alpha, wanted) : CDIBPtr();
 
     const SIZE size{input->GetWidth(), input->GetHeight()};
     const SIZE reference = context.reference.cx > 0 && context.reference.cy > 0 ? context.reference : size;
@@ -191,10 +154,14 @@ int CBatchFilterImageOverlay::Apply(const CDIBPtr& input, CDIBPtr& output, const
 
     output = CDIBPtr();
     const SIZE layerSize{r.right - r.left, r.bottom - r.top};
-    CDIBPtr colour = OverlayFormat(ScaledTo(m_picture, layerSize), kOverlayRgb8);
-    if (!colour.IsValid())
+    // The layer is made from the picture as loaded, as the edit mode's watermark makes it: one
+    // scaling, and the transparent colour cut before it.
+    const CBatchImageOverlayImage& image = overlay->Image;
+    CDIBPtr colour, mask;
+    const COLORREF key = RGB(static_cast<BYTE>(image.red), static_cast<BYTE>(image.green), static_cast<BYTE>(image.blue));
+    if (!FitsOverlay(layerSize) || !PrepareWatermarkLayer(picture, alpha, image.ApplyAlphaChannel != 0,
+                                                          image.ApplyTransparency != 0, key, layerSize, false, colour, mask))
         return 0;
-    CDIBPtr mask = LayerMask(overlay->Image, colour, m_mask.IsValid() ? ScaledTo(m_mask, layerSize) : CDIBPtr());
     CDIBPtr base = input;
     if (base->GetPixelFormat() == kOverlayRgb16) {
         colour = OverlayFormat(colour, kOverlayRgb16);

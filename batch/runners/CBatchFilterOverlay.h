@@ -18,8 +18,6 @@ public:
               CBatchProOperation* settings) override;
 
 private:
-    CDIBPtr m_picture;
-    CDIBPtr m_mask;
     int m_scaleNumerator = 100;
     int m_scaleDenominator = 100;
 };

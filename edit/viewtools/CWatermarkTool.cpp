@@ -4,28 +4,10 @@
 #include "edit/canvas/CLayerManager.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/CResample.h"
-#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/WatermarkLayer.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-CDIBPtr ScaleTo(const CDIBPtr& image, SIZE size, bool fast)
-{
-    if (!image.IsValid() || (image->GetWidth() == size.cx && image->GetHeight() == size.cy))
-        return image;
-    CResample resample;
-    CResampleParams params;
-    params.targetSize = size;
-    // Large watermarks scale quickly while a drag runs; the drag's end scales them properly.
-    params.filterId = fast && (size.cx >= 1000 || size.cy >= 1000) ? 0 : 5;
-    CDIBPtr target;
-    return resample.Apply(target, image, params);
-}
-
-} // namespace
 
 bool WatermarkParams::EqualsForPreparing(const WatermarkParams& o) const
 {
@@ -64,45 +46,8 @@ SIZE CWatermarkTool::AdjustSize(SIZE proposed, SIZE old)
 
 bool PrepareWatermark(const WatermarkParams& params, SIZE size, bool fast, CDIBPtr& colour, CDIBPtr& mask)
 {
-    if (!params.image.IsValid() || size.cx <= 0 || size.cy <= 0 || size.cx > 60000 || size.cy > 60000)
-        return false;
-    CDIBPtr picture = params.image;
-    if (picture->GetBitCount() != 24)
-        picture = ConvertDIBPixelFormat(picture, 40, nullptr, nullptr, nullptr, 0);
-    if (!picture.IsValid() || picture->GetBitCount() != 24)
-        return false;
-    if (!CDIBFactory::Acquire())
-        CDIBFactory::CreateInstance();
-    // The mask is cut from the picture as loaded and then scaled with it: scaling blends the key
-    // colour into its neighbours, so matched after scaling it would leave a fringe of near-key
-    // pixels standing, and the cut's edge would be hard.
-    CDIBPtr cut;
-    if (params.useAlpha && params.alphaMask.IsValid()) {
-        cut = params.alphaMask;
-        if (cut->GetBitCount() != 8)
-            cut = ConvertDIBPixelFormat(cut, 72, nullptr, nullptr, nullptr, 0);
-    } else {
-        const int w = picture->GetWidth(), h = picture->GetHeight();
-        cut = CDIBFactory::Acquire()->GetGreyDIB(w, h);
-        if (!cut.IsValid())
-            return false;
-        const COLORREF key = params.transparentColor;
-        const BYTE kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
-        for (int y = 0; y < h; ++y) {
-            const BYTE* c = picture->GetScanLine(y);
-            BYTE* m = cut->GetScanLine(y);
-            for (int x = 0; x < w; ++x)
-                m[x] = params.applyTransparent && c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
-        }
-    }
-    colour = ScaleTo(picture, size, fast);
-    if (!colour.IsValid() || colour->GetBitCount() != 24)
-        return false;
-    mask = cut.IsValid() ? ScaleTo(cut, size, fast) : CDIBPtr();
-    if (mask.IsValid() && mask->GetBitCount() != 8)
-        mask = ConvertDIBPixelFormat(mask, 72, nullptr, nullptr, nullptr, 0);
-    return mask.IsValid() && mask->GetWidth() == size.cx && mask->GetHeight() == size.cy &&
-           colour->GetWidth() == size.cx && colour->GetHeight() == size.cy;
+    return PrepareWatermarkLayer(params.image, params.alphaMask, params.useAlpha != 0, params.applyTransparent != 0,
+                                 params.transparentColor, size, fast, colour, mask);
 }
 
 bool CWatermarkTool::Prepare(bool fast, CDIBPtr& colour, CDIBPtr& mask) const

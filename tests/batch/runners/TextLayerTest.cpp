@@ -491,6 +491,41 @@ TEST_F(ImageOverlayRunnerTest, TheTransparentColourAndAReducedPreviewAreHonoured
     EXPECT_EQ(bounds.bottom, 5);
 }
 
+// A white-backed red mark stamped twice its size with white made transparent: the white is cut
+// before the mark is scaled, so no pale fringe of scaled white stays around the red on the black
+// picture (green never shows above half of what a blend of red and black can give).
+TEST_F(ImageOverlayRunnerTest, AnEnlargedMarkLeavesNoFringeOfItsTransparentColour)
+{
+    CBatchImageOverlay settings;
+    Prepare(settings, 48, 48);
+    CDIBPtr picture = Plain(24, 24, 255, 255, 255);
+    for (int y = 6; y < 18; ++y)
+        for (int x = 6; x < 18; ++x) {
+            BYTE* pixel = picture->GetScanLine(y) + 3 * x;
+            pixel[0] = pixel[1] = 0;
+        }
+    settings.Image.SetImage(picture);
+    settings.Image.ApplyTransparency = 1;
+    settings.Image.red = settings.Image.green = settings.Image.blue = 255;
+    settings.Misc.HorizontalOption = 2;
+    settings.Misc.HorizontalValue = 0;
+    settings.Misc.VerticalOption = 6;
+    settings.Misc.VerticalValue = 0;
+    CBatchFilterImageOverlay runner;
+    CDIBPtr output;
+    ASSERT_EQ(runner.Apply(Plain(100, 100, 0, 0, 0), output, Context(SIZE{100, 100}), &settings), 1);
+    ASSERT_TRUE(output.IsValid());
+    int pale = 0, red = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const BYTE* pixel = output->GetScanLine(y) + 3 * x;
+            pale += pixel[1] > 100;
+            red += pixel[2] == 255 && pixel[1] == 0;
+        }
+    EXPECT_EQ(pale, 0);
+    EXPECT_GT(red, 300) << "the mark itself is stamped";
+}
+
 TEST_F(ImageOverlayRunnerTest, WithoutALoadedPictureThereIsNoOutput)
 {
     CBatchImageOverlay settings;
