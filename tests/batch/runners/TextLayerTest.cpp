@@ -382,6 +382,14 @@ protected:
         settings.Misc.Opacity = 100;
         settings.Misc.BlendingMode = 0;
     }
+    /// Left and top edges at those pixels of the reference.
+    static void PlaceAt(CBatchImageOverlay& settings, int left, int top)
+    {
+        settings.Misc.HorizontalOption = 2;
+        settings.Misc.HorizontalValue = left;
+        settings.Misc.VerticalOption = 6;
+        settings.Misc.VerticalValue = top;
+    }
 };
 
 TEST_F(ImageOverlayRunnerTest, PlacementFollowsTheOptions)
@@ -438,10 +446,7 @@ TEST_F(ImageOverlayRunnerTest, AWatermarkLargerThanThePictureStartsAtZeroUnshrun
 {
     CBatchImageOverlay settings;
     Prepare(settings, 60, 30);
-    settings.Misc.HorizontalOption = 2;
-    settings.Misc.HorizontalValue = 10;
-    settings.Misc.VerticalOption = 6;
-    settings.Misc.VerticalValue = 10;
+    PlaceAt(settings, 10, 10);
     const RECT r = KeepOverlayInside(PlaceImageOverlay(settings, SIZE{60, 30}, SIZE{40, 20}), SIZE{40, 20});
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
@@ -471,10 +476,7 @@ TEST_F(ImageOverlayRunnerTest, TheTransparentColourAndAReducedPreviewAreHonoured
     settings.Image.red = 0;
     settings.Image.green = 255;
     settings.Image.blue = 0;
-    settings.Misc.HorizontalOption = 2;
-    settings.Misc.HorizontalValue = 0;
-    settings.Misc.VerticalOption = 6;
-    settings.Misc.VerticalValue = 0;
+    PlaceAt(settings, 0, 0);
     CBatchFilterImageOverlay runner;
     CDIBPtr output;
     ASSERT_EQ(runner.Apply(Plain(100, 50, 0, 0, 0), output, Context(SIZE{100, 50}), &settings), 1);
@@ -507,10 +509,7 @@ TEST_F(ImageOverlayRunnerTest, AnEnlargedMarkLeavesNoFringeOfItsTransparentColou
     settings.Image.SetImage(picture);
     settings.Image.ApplyTransparency = 1;
     settings.Image.red = settings.Image.green = settings.Image.blue = 255;
-    settings.Misc.HorizontalOption = 2;
-    settings.Misc.HorizontalValue = 0;
-    settings.Misc.VerticalOption = 6;
-    settings.Misc.VerticalValue = 0;
+    PlaceAt(settings, 0, 0);
     CBatchFilterImageOverlay runner;
     CDIBPtr output;
     ASSERT_EQ(runner.Apply(Plain(100, 100, 0, 0, 0), output, Context(SIZE{100, 100}), &settings), 1);
