@@ -5,7 +5,7 @@
 // ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
 // The ratio lines compare ours with the peer (below 1: ours is faster). Curves and levels are checked
 // once, sample for sample, against libvips mapping the picture through the same table (for the
-// levels, ours' own table read off a ramp of every level).
+// levels, ours' own table read off a ramp of every level), and the histogram bin for bin.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
@@ -297,9 +297,48 @@ void BM_Levels_Vips(benchmark::State& state)
     g_object_unref(image);
 }
 
+// Checked once before the timing: ours counts every colour channel's samples into the very bins
+// libvips finds (its 16-bit histogram ends at the largest sample found).
+std::string HistogramDifference(int bits)
+{
+    const Picture& p = ToneSource(bits);
+    RGBHistogram histogram;
+    if (!histogram.Compute(p.dib, nullptr, nullptr))
+        return "the sides differ: ours counted nothing";
+    VipsImage* image = VipsOf(p);
+    if (!image)
+        return "vips could not start";
+    VipsImage* out = nullptr;
+    vips_hist_find(image, &out, nullptr);
+    g_object_unref(image);
+    if (!out)
+        return "libvips failed";
+    std::size_t length = 0;
+    auto* counts = static_cast<std::uint32_t*>(vips_image_write_to_memory(out, &length));
+    const int bins = vips_image_get_width(out), bands = vips_image_get_bands(out);
+    g_object_unref(out);
+    std::string difference;
+    if (bins > histogram.GetBinCount() || bands < 3)
+        difference = orquil::bench::CompareCounts("histogram bins", bins, histogram.GetBinCount());
+    const std::int32_t* ours[3] = {histogram.Red(), histogram.Green(), histogram.Blue()};
+    static const char* const names[3] = {"red counts", "green counts", "blue counts"};
+    for (int c = 0; c < 3 && difference.empty(); ++c) {
+        std::vector<std::int64_t> mine(ours[c], ours[c] + histogram.GetBinCount());
+        std::vector<std::int64_t> theirs(mine.size(), 0);
+        for (int bin = 0; bin < bins; ++bin)
+            theirs[static_cast<std::size_t>(bin)] = counts[static_cast<std::size_t>(bin) * bands + c];
+        difference = orquil::bench::CompareBytes(names[c], mine.data(), mine.size() * sizeof(std::int64_t),
+                                                 theirs.data(), theirs.size() * sizeof(std::int64_t));
+    }
+    g_free(counts);
+    return difference;
+}
+
 void BM_Histogram_Ours(benchmark::State& state)
 {
     const Picture& p = ToneSource(static_cast<int>(state.range(0)));
+    if (!orquil::bench::SidesAgree(state, HistogramDifference(static_cast<int>(state.range(0)))))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         RGBHistogram histogram;
