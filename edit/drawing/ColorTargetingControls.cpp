@@ -1,7 +1,7 @@
 #include "edit/drawing/ColorTargetingControls.h"
 
 #include "imaging/CDIB.h"
-#include "imaging/FormatConversion.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QColor>
@@ -90,9 +90,11 @@ void CColorTargetingControls::CreateControls()
 
 void CColorTargetingControls::SetSource(const CDIBPtr& source)
 {
+    // The worker reads 24-bit pixels: a picture of 16 bits a channel (64 bits a pixel) or of grey
+    // is targeted through its display conversion, as the session shows it.
     CDIBPtr image = source;
-    if (image.IsValid() && image->GetBitCount() == 48)
-        image = Convert48To24(source, nullptr, nullptr);
+    if (image.IsValid() && image->GetBitCount() != 24)
+        image = ConvertDIBPixelFormat(source, 40, nullptr, nullptr, nullptr, 0);
     m_worker.SetSource(image.IsValid() && image->GetBitCount() == 24 ? image : CDIBPtr());
 }
 

@@ -5,6 +5,7 @@
 #include "DrawingFakes.h"
 #include "edit/CEditDIBView.h"
 #include "edit/drawing/ColorTargetingControls.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/filters/blur/CHueProtectionTables.h"
 #include "imaging/filters/effects/ToneCurvePresets.h"
 #include "platform/lang/LanguageBundle.h"
@@ -403,6 +404,42 @@ TEST(ColorTargetingControls, SlidersStartOpenAndAMovedOneHandsItsMaskOn)
     EXPECT_EQ(shot.pixelColor(5, 150), QColor(50, 50, 50)) << "the dark background";
     if (qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
         shot.save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/targeting-controls.png");
+}
+
+TEST(ColorTargetingControls, PicturesOfSixteenBitsAChannelAndOfGreyAreTargetedToo)
+{
+    EnsureBundle();
+    QWidget parent;
+    parent.resize(900, 400);
+    // The mask each picture gets with the blue band lowered; its 24-bit display conversion is the
+    // picture the mask is made from.
+    auto maskOf = [&](const CDIBPtr& picture) {
+        std::vector<CDIBPtr> handed;
+        std::unique_ptr<ITargetingControls> made =
+            MakeColorTargetingControls(&parent, picture, [&](const CDIBPtr& mask) { handed.push_back(mask); });
+        auto* controls = dynamic_cast<CColorTargetingControls*>(made.get());
+        if (!controls)
+            return CDIBPtr();
+        controls->GetColourSlider(6)->SetValue(100);
+        controls->WindowProc(kFancySliderChanged, 0, 0);
+        WaitForNewestMask(*controls);
+        return handed.empty() ? CDIBPtr() : handed.back();
+    };
+    struct Case {
+        const char* name;
+        int format;
+    };
+    for (const Case c : {Case{"16 bits a channel", 48}, Case{"8-bit grey", 72}}) {
+        SCOPED_TRACE(c.name);
+        const CDIBPtr picture = ConvertDIBPixelFormat(Swatches(), c.format, nullptr, nullptr, nullptr, 0);
+        ASSERT_TRUE(picture.IsValid());
+        ASSERT_NE(picture->GetBitCount(), 24);
+        const CDIBPtr mask = maskOf(picture);
+        ASSERT_TRUE(mask.IsValid()) << "the picture was not targeted";
+        const CDIBPtr expected = maskOf(ConvertDIBPixelFormat(picture, 40, nullptr, nullptr, nullptr, 0));
+        ASSERT_TRUE(expected.IsValid());
+        EXPECT_TRUE(SameBytes(mask, expected));
+    }
 }
 
 TEST(ColorTargetingControls, TheTargetingButtonOpensHidesAndShowsTheWindow)
