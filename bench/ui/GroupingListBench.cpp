@@ -1,7 +1,8 @@
 // The grouped list beside Qt's list view in icon mode with uniform sizes: laying out 100,000 rows
 // in 500 groups, finding the rows in view after a scroll, and selecting everything. Qt's view has no
 // groups, so its model holds a row for each item and each group header; both lay out and select
-// every row they hold, which the select-all benchmarks check once before their timing.
+// every row they hold, which the select-all benchmarks check once before their timing; the
+// visible-range benchmarks check that the rows each finds in view hold the row scrolled to.
 
 #include "ui/CGroupingListCtrl.h"
 
@@ -15,6 +16,7 @@
 #include <QListView>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -120,10 +122,29 @@ void Qt_Layout(benchmark::State& state)
 }
 BENCHMARK(Qt_Layout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Checked once before each side's timing: after each of the first scrolls, the rows found in view
+// hold the row scrolled to.
+constexpr int kCheckedScrolls = 50;
+
+std::string MissedRow(const char* side, int row, int first, int last)
+{
+    if (first <= row && row <= last)
+        return {};
+    return std::string("the sides differ: ") + side + " scrolled to row " + std::to_string(row) + " shows rows " +
+           std::to_string(first) + " to " + std::to_string(last);
+}
+
 void Ours_VisibleRange(benchmark::State& state)
 {
     OurList ours;
     const int rows = ours.list.GetRowCount();
+    for (int step = 0; step < kCheckedScrolls; ++step) {
+        const int row = (step * 7919) % rows;
+        ours.list.ScrollItemToTop(row, FALSE, FALSE);
+        if (!orquil::bench::SidesAgree(state, MissedRow("ours", row, ours.list.GetFirstVisibleRow(),
+                                                        ours.list.GetLastVisibleRow())))
+            return;
+    }
     int step = 0;
     for (auto _ : state) {
         ours.list.ScrollItemToTop((step++ * 7919) % rows, FALSE, FALSE);
@@ -137,6 +158,17 @@ void Qt_VisibleRange(benchmark::State& state)
 {
     QtList qt;
     const int rows = qt.model.rowCount({});
+    for (int step = 0; step < kCheckedScrolls; ++step) {
+        const int row = (step * 7919) % rows;
+        qt.view.scrollTo(qt.model.index(row), QAbstractItemView::PositionAtTop);
+        const QModelIndex first = qt.view.indexAt(QPoint(1, 1));
+        const QModelIndex last =
+            qt.view.indexAt(QPoint(qt.view.viewport()->width() - 2, qt.view.viewport()->height() - 2));
+        // The last cell of a short final line may be empty: the view's end stands for it.
+        const int lastRow = last.isValid() ? last.row() : rows - 1;
+        if (!orquil::bench::SidesAgree(state, MissedRow("Qt's view", row, first.row(), lastRow)))
+            return;
+    }
     int step = 0;
     for (auto _ : state) {
         qt.view.scrollTo(qt.model.index((step++ * 7919) % rows), QAbstractItemView::PositionAtTop);
