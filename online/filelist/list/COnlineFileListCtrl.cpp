@@ -651,6 +651,7 @@ void COnlineFileListCtrl::HandleTimer(UINT_PTR id)
         m_typeAheadSearched = 0;
         return;
     case kTypeAheadTimer: TypeAheadSearch(); return;
+    case kDropScrollTimer: OnDropScrollTimer(); return;
     default: return;
     }
 }
@@ -1335,6 +1336,7 @@ void COnlineFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
     bool online = false;
     const std::vector<DroppedItem> items = DecodeDrop(*event->mimeData(), online);
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
+    UpdateDropScroll(point);
     const int target = DropTargetRow(point);
     if (items.empty() || (online && !IsValidOnlineDrag(items, target))) {
         SetDropHighlightItem(-1);
@@ -1346,8 +1348,40 @@ void COnlineFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
+void COnlineFileListCtrl::UpdateDropScroll(POINT point)
+{
+    m_dropScrollPoint = point;
+    if (!m_dropScrolling && IsInDropScrollZone(point.x, point.y, width(), ClientHeight())) {
+        m_dropScrolling = true;
+        SetTimer(GetSafeHwnd(), kDropScrollTimer, kDropScrollStartMs);
+    }
+}
+
+void COnlineFileListCtrl::StopDropScroll()
+{
+    m_dropScrolling = false;
+    KillTimer(GetSafeHwnd(), kDropScrollTimer);
+}
+
+void COnlineFileListCtrl::OnDropScrollTimer()
+{
+    KillTimer(GetSafeHwnd(), kDropScrollTimer);
+    const DropScrollStep step = NextDropScroll(m_dropScrollPoint.x, m_dropScrollPoint.y, width(), ClientHeight());
+    if (step.NextIntervalMs == 0) {
+        // Scrolling starts again only from the edge band.
+        m_dropScrolling = false;
+        return;
+    }
+    if (step.Horizontal)
+        WindowProc(WM_HSCROLL, step.Horizontal > 0 ? SB_LINERIGHT : SB_LINELEFT, 0);
+    if (step.Vertical)
+        WindowProc(WM_VSCROLL, step.Vertical > 0 ? SB_LINEDOWN : SB_LINEUP, 0);
+    SetTimer(GetSafeHwnd(), kDropScrollTimer, static_cast<UINT>(step.NextIntervalMs));
+}
+
 void COnlineFileListCtrl::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    StopDropScroll();
     SetDropHighlightItem(-1);
     RedrawClient();
     event->accept();
@@ -1359,6 +1393,7 @@ void COnlineFileListCtrl::dropEvent(QDropEvent* event)
     const std::vector<DroppedItem> items = DecodeDrop(*event->mimeData(), online);
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     const int target = DropTargetRow(point);
+    StopDropScroll();
     SetDropHighlightItem(-1);
     RedrawClient();
     if (items.empty() || !m_controller || (online && !IsValidOnlineDrag(items, target))) {

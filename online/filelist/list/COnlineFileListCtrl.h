@@ -44,6 +44,7 @@ inline constexpr DWORD kCmdRemoveSync = 22286;
 inline constexpr UINT_PTR kBusyShowTimer = 1;
 inline constexpr UINT_PTR kBusyStepTimer = 2;
 inline constexpr UINT_PTR kRenameTimer = 3;
+inline constexpr UINT_PTR kDropScrollTimer = 4;
 inline constexpr UINT_PTR kTypeAheadEndTimer = 1000;
 inline constexpr UINT_PTR kTypeAheadTimer = 1001;
 
@@ -150,6 +151,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void UpdateDropScroll(POINT point);
+    void StopDropScroll();
+    void OnDropScrollTimer();
 
 private:
     bool OpenRenameEditor(int row);
@@ -182,6 +186,9 @@ private:
     QProgressBar* m_busy = nullptr;
     CLabelEdit* m_renameEditor = nullptr;
     int m_renameCandidate = -1;
+    // A drag resting near an edge scrolls the list; the last point the drag was over.
+    bool m_dropScrolling = false;
+    POINT m_dropScrollPoint{};
     std::u16string m_nameBeforeRename;
     std::u16string m_typeAhead;
     int m_typeAheadSearched = 0;

@@ -593,6 +593,43 @@ TEST_F(OnlineFileListCtrlTest, DropsGoToTheFolderUnderThemAndBadDragsAreRefused)
     EXPECT_EQ(list->GetDropHighlightItem(), -1);
 }
 
+TEST_F(OnlineFileListCtrlTest, ADragRestingNearTheBottomEdgeScrollsTheList)
+{
+    std::vector<std::u16string> names;
+    for (int i = 1; i <= 80; ++i)
+        names.push_back(u"Folder " + QString::number(i).toStdU16String());
+    const auto nodes = Fill(names);
+    controller->SetViewMode(1);
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->GetVertMaximum(), list->GetVertPage());
+    orquil::window::HoldTimers(true);
+    QMimeData data;
+    SetOnlineItems(data, {{nodes[0]->GetPath(), true}});
+    const HWND window = list->GetSafeHwnd();
+
+    // The middle of the list never scrolls.
+    DragOver(list, data, QPoint(200, list->ClientHeight() / 2), Qt::MoveAction);
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDropScrollTimer), 0u);
+
+    // Ten pixels above the bottom: a first wait of 300 ms, then a line down every 150 - 3 * 23 ms.
+    const QPoint nearBottom(200, list->ClientHeight() - 10);
+    DragOver(list, data, nearBottom, Qt::MoveAction);
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDropScrollTimer), 300u);
+    const int before = list->GetVertPosition();
+    ASSERT_TRUE(orquil::window::FireTimer(window, kDropScrollTimer));
+    EXPECT_GT(list->GetVertPosition(), before);
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDropScrollTimer), 81u);
+    const int after = list->GetVertPosition();
+    ASSERT_TRUE(orquil::window::FireTimer(window, kDropScrollTimer));
+    EXPECT_GT(list->GetVertPosition(), after);
+
+    // The drag ends: no more scrolling.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(list, &leave);
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDropScrollTimer), 0u);
+    orquil::window::HoldTimers(false);
+}
+
 TEST_F(OnlineFileListCtrlTest, DetailsRowsAreHitAcrossTheRowOnlyWithFullRowSelect)
 {
     Fill({u"a.jpg", u"b.jpg"});
