@@ -6,6 +6,7 @@
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
+#include "edit/pages/geometry/GeometryMath.h"
 #include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
 #include "imaging/params/ToneParams.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -112,12 +114,27 @@ CDialogBatchRotate::CDialogBatchRotate() : CTabFilterPageEx(bw::Text(IDS_BW_OP_R
     auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
     layout->addRow(bw::Text(IDS_BW_OP_ROTATE), m_option);
     layout->addRow(bw::Text(IDS_BW_ROTATE_ANGLE), m_angle);
+    auto* references = new QHBoxLayout;
+    const unsigned referenceTexts[2] = {IDS_BW_ROTATE_LEVEL_LINE, IDS_BW_ROTATE_UPRIGHT_LINE};
+    for (int direction = 0; direction < 2; ++direction) {
+        m_reference[direction] = new QPushButton(bw::Text(referenceTexts[direction]));
+        m_reference[direction]->setCheckable(true);
+        references->addWidget(m_reference[direction]);
+        connect(m_reference[direction], &QPushButton::clicked, this, [this, direction](bool on) {
+            if (on)
+                StartReference(direction);
+            else
+                EndReference();
+        });
+    }
+    layout->addRow(references);
     layout->addRow(bw::Text(IDS_BW_ROTATE_BACKGROUND), m_backgroundButton);
     layout->addRow(m_cropping);
     layout->addRow(reset);
     connect(m_option, &QComboBox::currentIndexChanged, this, [this] {
         if (m_quiet)
             return;
+        EndReference();
         ApplyMode();
         Changed();
     });
@@ -150,10 +167,48 @@ void CDialogBatchRotate::ApplyMode()
     }
 }
 
+void CDialogBatchRotate::SelectOptionQuietly(int option)
+{
+    m_quiet = true;
+    m_option->setCurrentIndex(m_option->findData(option));
+    m_quiet = false;
+}
+
+void CDialogBatchRotate::StartReference(int direction)
+{
+    m_referenceDirection = direction == 1 ? 1 : 0;
+    m_drawingReference = true;
+    m_reference[m_referenceDirection]->setChecked(true);
+    m_reference[1 - m_referenceDirection]->setChecked(false);
+    // The preview shows the picture unturned while the line is drawn over it.
+    SelectOptionQuietly(CBatchProRotate::CUSTOM_ANGLE);
+    SetAngleQuietly(0.0);
+    Changed();
+}
+
+void CDialogBatchRotate::EndReference()
+{
+    m_drawingReference = false;
+    for (QPushButton* button : m_reference)
+        button->setChecked(false);
+}
+
+void CDialogBatchRotate::OnReferenceLine(double lineAngle)
+{
+    if (!m_drawingReference || !std::isfinite(lineAngle))
+        return;
+    const double angle = WrapAngle(orquil::geometry::StraightenAngle(lineAngle, m_referenceDirection));
+    EndReference();
+    SelectOptionQuietly(CBatchProRotate::CUSTOM_ANGLE);
+    SetAngleQuietly(angle);
+    Changed();
+}
+
 void CDialogBatchRotate::AngleEdited(double value)
 {
     if (m_quiet)
         return;
+    EndReference();
     const double angle = WrapAngle(value);
     if (angle != value)
         SetAngleQuietly(angle);
@@ -180,6 +235,7 @@ void CDialogBatchRotate::SetBackground(const QColor& colour)
 void CDialogBatchRotate::WriteControls(CBatchProOperation* settings)
 {
     auto* rotate = static_cast<CBatchProRotate*>(settings);
+    EndReference();
     const int index = m_option->findData(rotate->Option);
     m_quiet = true;
     m_option->setCurrentIndex(index >= 0 ? index : 0);

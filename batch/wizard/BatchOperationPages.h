@@ -76,6 +76,19 @@ public:
     QDoubleSpinBox* AngleBox() const { return m_angle; }
     QCheckBox* CroppingBox() const { return m_cropping; }
     QPushButton* BackgroundButton() const { return m_backgroundButton; }
+    /// The buttons that start a reference line on the preview: 0 a line that should be level,
+    /// 1 a line that should be upright.
+    QPushButton* ReferenceButton(int direction) const { return m_reference[direction == 1 ? 1 : 0]; }
+    /// Starts a reference line of the direction: the free angle at 0 until it is drawn.
+    void StartReference(int direction);
+    /// Stops waiting for a reference line; both buttons are released.
+    void EndReference();
+    /// Whether the preview takes a reference line now.
+    bool DrawingReference() const { return m_drawingReference; }
+    /// The reference line drawn on the preview, its angle as measured (degrees, -90 to 90,
+    /// positive for a line falling to the right): the free angle becomes the turn that makes it
+    /// level or upright.
+    void OnReferenceLine(double lineAngle);
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
@@ -84,12 +97,16 @@ private:
     void ApplyMode();
     void AngleEdited(double value);
     void SetAngleQuietly(double angle);
+    void SelectOptionQuietly(int option);
     QComboBox* m_option;
     QDoubleSpinBox* m_angle;
     QCheckBox* m_cropping;
     QPushButton* m_backgroundButton;
+    QPushButton* m_reference[2];
     QColor m_background{Qt::white};
     bool m_quiet = false;
+    bool m_drawingReference = false;
+    int m_referenceDirection = 0;
 };
 
 /// The sharpen page: the amount is shown in thirds of the stored value.

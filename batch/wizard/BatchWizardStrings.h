@@ -337,6 +337,9 @@ inline constexpr UINT IDS_BW_TONE_PICKED_GREEN = 47890;
 inline constexpr UINT IDS_BW_TONE_PICKED_BLUE = 47891;
 inline constexpr UINT IDS_BW_ROTATE_BACKGROUND = 47970;
 inline constexpr UINT IDS_BW_ROTATE_AUTOCROP = 47971;
+// The straighten buttons share the edit rotate page's captions.
+inline constexpr UINT IDS_BW_ROTATE_LEVEL_LINE = 28607;
+inline constexpr UINT IDS_BW_ROTATE_UPRIGHT_LINE = 28606;
 inline constexpr UINT IDS_BW_COLOR_VALUES = 47972;
 
 // The bundle's 16 x 16 icons of the pages' buttons: a folder for the output folder, a page for

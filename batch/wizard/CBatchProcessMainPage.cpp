@@ -11,6 +11,7 @@
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessPages.h"
+#include "edit/viewtools/CRotateAngleTool.h"
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
 #include "edit/drawing/DIBSurface.h"
@@ -34,6 +35,8 @@
 #include <QPixmap>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -684,8 +687,21 @@ void CBatchProcessMainPage::StepFile(int step)
         m_files->setCurrentRow(row);
 }
 
+QImage CBatchProcessMainPage::DrawReferenceLine(const QImage& image, int view) const
+{
+    if (image.isNull() || m_lineView != view || m_currentPage != BatchProfile::ROTATE)
+        return image;
+    QImage drawn = image.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&drawn);
+    painter.setPen(QPen(Qt::yellow, 1));
+    painter.drawLine(QPoint(m_lineStart.x, m_lineStart.y), QPoint(m_lineEnd.x, m_lineEnd.y));
+    return drawn;
+}
+
 QImage CBatchProcessMainPage::DecorateInput(const QImage& image) const
 {
+    if (m_currentPage == BatchProfile::ROTATE)
+        return DrawReferenceLine(image, 0);
     if (image.isNull() || m_currentPage != BatchProfile::CROP)
         return image;
     // The crop page shades what its crop takes away from the operation's input.
@@ -699,6 +715,8 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
 {
     if (image.isNull())
         return image;
+    if (m_currentPage == BatchProfile::ROTATE)
+        return DrawReferenceLine(image, 1);
     BatchProfile& profile = m_context.Profile();
     const SIZE picture = m_preview->SourceSize();
     if (m_currentPage == BatchProfile::RESIZE) {
@@ -820,6 +838,38 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
                 exposure->OnColorPicked(colour.red(), colour.green(), colour.blue());
             }
             return true;
+        }
+    }
+    // The rotate page's reference line is drawn over either view's picture.
+    if (m_currentPage == BatchProfile::ROTATE) {
+        auto* rotate = dynamic_cast<CDialogBatchRotate*>(CurrentSettingsPage());
+        if (rotate == nullptr || !rotate->DrawingReference()) {
+            m_lineView = -1;
+            return false;
+        }
+        switch (message) {
+        case WM_LBUTTONDOWN:
+            m_lineView = view;
+            m_lineStart = m_lineEnd = point;
+            return true;
+        case WM_MOUSEMOVE:
+            if (m_lineView != view)
+                return false;
+            m_lineEnd = point;
+            ShowViews();
+            return true;
+        case WM_LBUTTONUP: {
+            if (m_lineView != view)
+                return false;
+            m_lineView = -1;
+            m_lineEnd = point;
+            ShowViews();
+            // A click without a line leaves the page waiting for one.
+            if (m_lineStart.x != m_lineEnd.x || m_lineStart.y != m_lineEnd.y)
+                rotate->OnReferenceLine(CRotateAngleTool::LineAngle(m_lineStart, m_lineEnd));
+            return true;
+        }
+        default: return false;
         }
     }
     // The text overlay's box and the watermark are dragged on the result.

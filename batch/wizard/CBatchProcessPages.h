@@ -160,6 +160,12 @@ private:
     CBatchTextTool m_watermarkTool;
     /// The result view shows a resize cursor over a grip of the watermark.
     bool m_gripCursor = false;
+    /// The rotate page's reference line while it is drawn: the view (-1 none) and its ends in
+    /// that view's picture.
+    QImage DrawReferenceLine(const QImage& image, int view) const;
+    int m_lineView = -1;
+    POINT m_lineStart{0, 0};
+    POINT m_lineEnd{0, 0};
     /// Keeps the dragged text's pixels while only its place changes.
     std::unique_ptr<TextLayerRenderer> m_dragText;
     std::u16string m_lastPreviewPath;

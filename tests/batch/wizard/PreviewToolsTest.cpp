@@ -4,6 +4,7 @@
 #include "batch/runners/TextLayer.h"
 #include "batch/settings/CBatchImageOverlay.h"
 #include "batch/settings/CBatchTextOverlay.h"
+#include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchPreviewTools.h"
@@ -11,11 +12,15 @@
 #include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -35,6 +40,17 @@ protected:
             if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
                 return r;
         return -1;
+    }
+    /// At a zoom below 1 some preview pixels have no screen pixel: the nearest one that has, a
+    /// step or two along (sx, sy).
+    static POINT Reachable(const CEditDIBView& view, POINT p, int sx, int sy)
+    {
+        for (int step = 0; step < 3; ++step) {
+            const POINT q{p.x + sx * step, p.y + sy * step};
+            if (!batchtest::ClientPointOf(view, q).isNull())
+                return q;
+        }
+        return p;
     }
     /// Until the page's preview shows a finished result (two minutes at the most).
     static void WaitForPreview(CBatchProcessMainPage& page)
@@ -516,15 +532,7 @@ TEST_F(PreviewToolsTest, TheWatermarkIsResizedByItsEdgesOnTheResultTab)
     ASSERT_FALSE(mark->AspectBox()->isChecked());
     CEditDIBView* view = page.ViewStrip()->GetView(1);
     const double scale = double(page.Preview().ResultView().width()) / 800;
-    // At a zoom below 1 some preview pixels have no screen pixel: the nearest one inward is held.
-    auto reachable = [&](POINT p, int sx, int sy) {
-        for (int step = 0; step < 3; ++step) {
-            const POINT q{p.x + sx * step, p.y + sy * step};
-            if (!batchtest::ClientPointOf(*view, q).isNull())
-                return q;
-        }
-        return p;
-    };
+    auto reachable = [&](POINT p, int sx, int sy) { return Reachable(*view, p, sx, sy); };
     // The new render frames the box as the settings now place it.
     auto settle = [&page] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
@@ -581,6 +589,54 @@ TEST_F(PreviewToolsTest, TheWatermarkIsResizedByItsEdgesOnTheResultTab)
     drag(right, POINT{right.x - 2 * forty, right.y});
     EXPECT_NEAR(overlay.Misc.Width, 120, slack);
     EXPECT_NEAR(overlay.Misc.Height, overlay.Misc.Width * aspect, 1.5);
+    sheet.hide();
+}
+
+// A line drawn over the preview after a straighten button turns the picture so that the line is
+// level (a horizon) or upright (a wall): the free angle of that turn, the buttons released.
+TEST_F(PreviewToolsTest, AReferenceLineOnThePreviewSetsTheTurnThatStraightensIt)
+{
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchProRotate& rotate = sheet.Context().Profile().Rotate;
+    const int row = ShowOperation(page, BatchProfile::ROTATE);
+    ASSERT_GT(row, 0);
+    auto* settings = dynamic_cast<CDialogBatchRotate*>(page.CurrentSettingsPage());
+    ASSERT_NE(settings, nullptr);
+    CEditDIBView* view = page.ViewStrip()->GetView(1);
+    struct Case {
+        int direction;
+        POINT from, to;
+    };
+    for (const Case& c : {Case{0, {40, 60}, {240, 78}}, Case{1, {200, 20}, {225, 160}}, Case{0, {300, 150}, {100, 130}}}) {
+        settings->ReferenceButton(c.direction)->click();
+        ASSERT_TRUE(settings->DrawingReference());
+        EXPECT_TRUE(settings->ReferenceButton(c.direction)->isChecked());
+        EXPECT_FALSE(settings->ReferenceButton(1 - c.direction)->isChecked());
+        EXPECT_EQ(settings->OptionBox()->currentData().toInt(), CBatchProRotate::CUSTOM_ANGLE);
+        EXPECT_EQ(settings->AngleBox()->value(), 0.0) << "the picture is shown unturned meanwhile";
+        const POINT from = Reachable(*view, c.from, 1, 1);
+        const POINT to = Reachable(*view, c.to, 1, 1);
+        batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        batchtest::SendViewMouse(*view, QEvent::MouseMove, to, Qt::LeftButton);
+        batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        const double line = std::atan(double(to.y - from.y) / double(to.x - from.x)) * 180.0 / 3.14159265358979;
+        // Level: turned back by the line's slope; upright: by what the line lacks of 90 degrees.
+        const double expected = c.direction == 0 ? -line : 90.0 - line;
+        EXPECT_FALSE(settings->DrawingReference());
+        EXPECT_FALSE(settings->ReferenceButton(0)->isChecked());
+        EXPECT_FALSE(settings->ReferenceButton(1)->isChecked());
+        EXPECT_EQ(rotate.Option, CBatchProRotate::CUSTOM_ANGLE);
+        EXPECT_NEAR(rotate.Angle, expected, 0.01) << "direction " << c.direction;
+        EXPECT_EQ(rotate.Activated, 1) << "the line is the user's edit";
+    }
+    // Choosing a fixed turn while waiting for a line stops waiting.
+    settings->ReferenceButton(1)->click();
+    settings->OptionBox()->setCurrentIndex(settings->OptionBox()->findData(CBatchProRotate::LEFT_90));
+    EXPECT_FALSE(settings->DrawingReference());
+    EXPECT_FALSE(settings->ReferenceButton(1)->isChecked());
     sheet.hide();
 }
 
