@@ -56,6 +56,9 @@ public:
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// A pick of the colour-pick tool (kind 1, blue, green, red bytes).
     void OnToolNotify(int kind, void* data) override;
+    /// The working picture changed (an applied step, an undo, another picture): the light is
+    /// measured again at the next render, so the automatic estimate is that picture's.
+    void OnImageChanged() override { m_illuminant = {-1.0f, -1.0f, -1.0f}; }
 
     int GetStrength() const { return m_strength.GetValue(); }
     int GetTemperature() const { return m_temperature.GetValue(); }

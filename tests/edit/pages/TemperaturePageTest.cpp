@@ -163,6 +163,38 @@ TEST_F(Temperature, TheAutomaticEstimateFallsBackFromACorner)
     EXPECT_TRUE(sawInside);
 }
 
+// After the picture changed (a step applied with the tool open, an undo, another picture) the
+// automatic estimate is the new picture's, not the one the first render measured.
+TEST_F(Temperature, TheAutomaticEstimateFollowsAChangedPicture)
+{
+    // Brightness spreads over the picture, as the measurement looks at its brighter part.
+    const auto light = [](double red, double green, double blue) {
+        return [=](int x, int y, BYTE* p) {
+            const double v = 100 + 6 * x + 4 * y;
+            p[0] = static_cast<BYTE>(v * blue);
+            p[1] = static_cast<BYTE>(v * green);
+            p[2] = static_cast<BYTE>(v * red);
+        };
+    };
+    const auto warm = light(1.0, 0.9, 0.75);
+    host.image = MakePicture(16, 12, warm);
+    ASSERT_TRUE(Render().IsValid());
+    ASSERT_TRUE(page.HasIlluminant());
+    page.RunAutomatic();
+    const int warmTemperature = page.GetTemperature();
+    const int warmTint = page.GetTint();
+
+    host.image = MakePicture(16, 12, light(1.0, 1.0, 1.0));
+    page.OnImageChanged();
+    EXPECT_FALSE(page.HasIlluminant());
+    ASSERT_TRUE(Render().IsValid());
+    EXPECT_TRUE(page.HasIlluminant());
+    page.RunAutomatic();
+    EXPECT_TRUE(page.GetTemperature() != warmTemperature || page.GetTint() != warmTint)
+        << "a neutral picture gets another estimate than a warm one (" << warmTemperature << " K, tint " << warmTint
+        << ")";
+}
+
 TEST_F(Temperature, ItsTextKeepsStrengthColourAndTint)
 {
     page.MoveSlider(CColorTemperatureDlg::kTemperatureId, 6100);
