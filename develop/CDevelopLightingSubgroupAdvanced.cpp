@@ -273,6 +273,18 @@ void CDevelopLightingSubgroupAdvanced::OnCurveEvent(const ToneEQEvent& event)
     m_host.NotifyGroupChange(0);
 }
 
+void CDevelopLightingSubgroupAdvanced::NudgeAmplitude(bool darkening, int pixels)
+{
+    if (pixels == 0)
+        return;
+    // The drag's kept curves would take the slider's change back at the next bend.
+    m_curve.ClearSnapshot();
+    CFancySlider* slider = m_sliders[darkening ? 3 : 1];
+    slider->SetValue(slider->GetValue() + (darkening ? -pixels : pixels));
+    OnSliderChanged(darkening ? kDarkeningAmplitude : kBrighteningAmplitude);
+    m_curve.SnapshotCurves();
+}
+
 void CDevelopLightingSubgroupAdvanced::AmplitudesFromCurves()
 {
     // The amplitude slider of a curve shaped by hand shows its strength against the fit to the

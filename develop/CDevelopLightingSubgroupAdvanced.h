@@ -48,6 +48,9 @@ public:
     /// A double click at a light level (right or with Shift: darkening): the compression that acts
     /// there, or with Ctrl (point) a point of the curve at the level.
     void OnLevelPicked(bool darkening, int level, bool point);
+    /// A drag on the picture with A held: the side's amplitude slider moves by the pixels the
+    /// pointer went up (brightening up, darkening down), as a move of that slider.
+    void NudgeAmplitude(bool darkening, int pixels);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -368,13 +368,18 @@ void CDevelopLightingGroup::OnNotify(int code, void* data)
     case DragStarted:
         m_pictureDrag = levelAt(event.pressX, event.pressY, m_pictureDragLevel);
         m_pictureDragDarkening = darkening;
+        m_pictureDragLastY = static_cast<int>(event.pressPoint.y);
         if (m_pictureDrag)
             send(0, m_pictureDragLevel, 0);
         break;
     case Dragging:
         // Up moves the side's bands (or curve) at the level; the amount follows the drag's height.
-        if (m_pictureDrag)
+        // In the advanced way A held moves the side's amplitude instead, a unit a pixel.
+        if (m_pictureDrag && m_mode == kAdvanced && m_advanced && (GetKeyState('A') & 0x8000))
+            m_advanced->NudgeAmplitude(m_pictureDragDarkening, m_pictureDragLastY - static_cast<int>(event.point.y));
+        else if (m_pictureDrag)
             send(1, m_pictureDragLevel, static_cast<int>(event.pressPoint.y - event.point.y));
+        m_pictureDragLastY = static_cast<int>(event.point.y);
         break;
     case DragReleased:
         if (m_pictureDrag)

@@ -131,6 +131,7 @@ private:
     bool m_pictureDrag = false;
     bool m_pictureDragDarkening = false;
     int m_pictureDragLevel = 0;
+    int m_pictureDragLastY = 0; // view pixels, the drag's previous event
     /// The band sliders show the side's values.
     void ShowBands(bool darkening);
     /// An amount slider's caption, marked while its side's bands are shaped by hand.

@@ -505,6 +505,48 @@ TEST_F(LightingStatisticsTest, DragsOnThePictureMoveTheTonesOfTheirLightLevel)
     EXPECT_FALSE(m_lighting->GetTargetButton()->isVisibleTo(m_lighting));
 }
 
+TEST_F(LightingStatisticsTest, InTheAdvancedWayADragWithAHeldMovesOnlyAnAmplitudeAPixelAUnit)
+{
+    Render();
+    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    ASSERT_NE(advanced, nullptr);
+    using A = CDevelopLightingSubgroupAdvanced;
+    orquil::widgets::SetKeyStateProvider([](int key) -> SHORT { return key == 'A' ? static_cast<SHORT>(0x8000) : 0; });
+    struct Case {
+        UINT buttons;
+        int moved, kept; // the amplitude slider that moves, the one that does not
+        int expected;    // after going up 10 and then 15 pixels
+    };
+    for (const Case c : {Case{MK_LBUTTON, A::kBrighteningAmplitude, A::kDarkeningAmplitude, 125},
+                         Case{MK_RBUTTON, A::kDarkeningAmplitude, A::kBrighteningAmplitude, 75}}) {
+        SCOPED_TRACE(c.buttons);
+        m_lighting->SetParameters(CDevelopParams(0), nullptr);
+        advanced->Slider(c.moved)->SetValue(100);
+        advanced->Slider(c.kept)->SetValue(100);
+        const auto brightening = advanced->Curve().Brightening();
+        DragEvent e;
+        e.kind = DragStarted;
+        e.pressX = e.x = 0.75;
+        e.pressY = e.y = 0.5;
+        e.pressPoint = e.point = POINT{50, 100};
+        e.keyFlags = c.buttons;
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+        e.kind = Dragging;
+        for (const LONG y : {90, 75}) {
+            e.point = POINT{50, y};
+            m_lighting->OnNotify(CDragTool::kReport, &e);
+        }
+        e.kind = DragReleased;
+        m_lighting->OnNotify(CDragTool::kReport, &e);
+        EXPECT_EQ(advanced->Slider(c.moved)->GetValue(), c.expected);
+        EXPECT_EQ(advanced->Slider(c.kept)->GetValue(), 100);
+        EXPECT_TRUE(advanced->IsBrighteningAutomatic() && advanced->IsDarkeningAutomatic()) << "no curve bent by hand";
+        if (c.buttons == MK_RBUTTON)
+            EXPECT_EQ(advanced->Curve().Brightening(), brightening);
+    }
+}
+
 TEST_F(LightingStatisticsTest, EveryWayFitsItsCurvesAsTheTuningStageDoes)
 {
     // The tuning stage fits with perceptual brightening; bands and curves shaped on the page must
