@@ -93,6 +93,13 @@ protected:
         m_lighting->SelectMode(CDevelopLightingGroup::kToneEQ);
     }
     void TearDown() override { orquil::widgets::SetKeyStateProvider({}); }
+    /// The advanced way over the statistics of a rendered picture.
+    CDevelopLightingSubgroupAdvanced* RenderedAdvanced()
+    {
+        Render();
+        m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
+        return m_lighting->GetAdvanced();
+    }
     void Render()
     {
         CDIBPtr out;
@@ -308,9 +315,7 @@ TEST_F(LightingStatisticsTest, DragsInTheAdvancedCurveViewBendOneCurveAtTheirLev
 
 TEST_F(LightingStatisticsTest, AnAmplitudeMovedOnACurveShapedByHandScalesThatShape)
 {
-    Render();
-    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
-    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    CDevelopLightingSubgroupAdvanced* advanced = RenderedAdvanced();
     ASSERT_NE(advanced, nullptr);
     using A = CDevelopLightingSubgroupAdvanced;
     struct Case {
@@ -507,9 +512,7 @@ TEST_F(LightingStatisticsTest, DragsOnThePictureMoveTheTonesOfTheirLightLevel)
 
 TEST_F(LightingStatisticsTest, InTheAdvancedWayADragWithAHeldMovesOnlyAnAmplitudeAPixelAUnit)
 {
-    Render();
-    m_lighting->SelectMode(CDevelopLightingGroup::kAdvanced);
-    CDevelopLightingSubgroupAdvanced* advanced = m_lighting->GetAdvanced();
+    CDevelopLightingSubgroupAdvanced* advanced = RenderedAdvanced();
     ASSERT_NE(advanced, nullptr);
     using A = CDevelopLightingSubgroupAdvanced;
     orquil::widgets::SetKeyStateProvider([](int key) -> SHORT { return key == 'A' ? static_cast<SHORT>(0x8000) : 0; });
