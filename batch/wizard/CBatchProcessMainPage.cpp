@@ -708,7 +708,9 @@ QImage CBatchProcessMainPage::DecorateInput(const QImage& image) const
     RECT crop{};
     if (!m_context.Profile().Crop.GetCropRect(image.width(), image.height(), crop))
         return image;
-    return DrawCropFrame(image, crop);
+    // Dark enough to read as cut away, light enough to still show what is lost.
+    constexpr int kCropShade = 150;
+    return DrawCropFrame(image, crop, kCropShade);
 }
 
 QImage CBatchProcessMainPage::DecorateResult(const QImage& image)

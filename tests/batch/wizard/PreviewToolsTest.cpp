@@ -2,6 +2,7 @@
 // text box with its drag, turned back into location settings.
 
 #include "batch/runners/TextLayer.h"
+#include "batch/settings/CBatchCrop.h"
 #include "batch/settings/CBatchImageOverlay.h"
 #include "batch/settings/CBatchTextOverlay.h"
 #include "batch/wizard/BatchOperationPages.h"
@@ -637,6 +638,41 @@ TEST_F(PreviewToolsTest, AReferenceLineOnThePreviewSetsTheTurnThatStraightensIt)
     settings->OptionBox()->setCurrentIndex(settings->OptionBox()->findData(CBatchProRotate::LEFT_90));
     EXPECT_FALSE(settings->DrawingReference());
     EXPECT_FALSE(settings->ReferenceButton(1)->isChecked());
+    sheet.hide();
+}
+
+// With the crop page shown, the part of the input that the crop takes away is shaded at the
+// crop tool's opacity (150 of 255) in black.
+TEST_F(PreviewToolsTest, TheCropPageShadesWhatTheCropTakesAwayAtTheToolsOpacity)
+{
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchCrop& crop = sheet.Context().Profile().Crop;
+    crop.Proportion = 1; // square: the middle 200 x 200 stays
+    crop.Orientation = CBatchCrop::AUTOMATIC;
+    const int row = ShowOperation(page, BatchProfile::CROP);
+    ASSERT_GT(row, 0);
+    const QImage input = page.Preview().InputView();
+    ASSERT_FALSE(input.isNull());
+    const QImage shown = PreviewImageOf(page.ViewStrip()->GetView(0)->GetImage());
+    ASSERT_EQ(shown.size(), input.size());
+    // The brightest channel of the first tenth (outside the crop) and of the middle (inside it).
+    int checked = 0;
+    for (int x = 0; x < input.width() / 10; ++x) {
+        const QRgb source = input.pixel(x, input.height() / 2);
+        const int bright = std::max({qRed(source), qGreen(source), qBlue(source)});
+        if (bright < 150)
+            continue;
+        const QRgb veiled = shown.pixel(x, input.height() / 2);
+        const int after = std::max({qRed(veiled), qGreen(veiled), qBlue(veiled)});
+        EXPECT_NEAR(after, bright * (255 - 150) / 255.0, 3) << "at x " << x;
+        ++checked;
+    }
+    ASSERT_GT(checked, 0) << "no bright pixel to compare";
+    const QPoint middle(input.width() / 2, input.height() / 2);
+    EXPECT_EQ(shown.pixel(middle) & 0xFFFFFF, input.pixel(middle) & 0xFFFFFF) << "inside the crop nothing is veiled";
     sheet.hide();
 }
 
