@@ -95,6 +95,9 @@ public:
     virtual void DeleteFolders(const std::vector<OnlineNodePtr>&) {}
     virtual void SetFolderPublic(const OnlineNodePtr&, bool) {}
     virtual void UploadLocalItems(const CDirRefTable&, const DirEntryRefCountPtr&) {}
+    /// Whether an upload takes the local file (its kind and, for a video, its size); a model
+    /// without transfers takes every file.
+    virtual bool IsUploadableFile(const std::u16string& /*localPath*/) const { return true; }
     /// Whether the folder already has a child folder of that name (case-blind, as the service).
     virtual bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name);
     /// Whether the folder has a child of that name of either kind (case-blind, as the service, which

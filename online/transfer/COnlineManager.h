@@ -576,6 +576,10 @@ public:
     // COnlineModel
     bool IsConnected() const override;
     bool IsSignedIn() const override;
+    bool IsUploadableFile(const std::u16string& localPath) const override
+    {
+        return COnlineTransferController::IsUploadableFile(localPath);
+    }
     void SignIn(const std::u16string& userName, const std::u16string& password) override;
     void SignOut() override;
     bool EndOnlineSession(int promptKind) override;

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -1321,6 +1322,21 @@ bool COnlineFileListCtrl::IsValidOnlineDrag(const std::vector<DroppedItem>& item
     });
 }
 
+bool COnlineFileListCtrl::IsValidLocalDrag(const std::vector<DroppedItem>& items) const
+{
+    std::vector<LocalDropItem> facts;
+    for (const DroppedItem& item : items) {
+        const QFileInfo file(QString::fromStdU16String(item.Path));
+        LocalDropItem fact;
+        fact.Resolved = file.exists();
+        fact.IsFolder = file.isDir();
+        fact.IsShortcut = file.isSymLink();
+        fact.UploadableFile = fact.Resolved && !fact.IsFolder && m_model.IsUploadableFile(item.Path);
+        facts.push_back(fact);
+    }
+    return CanUploadLocalItems(facts);
+}
+
 void COnlineFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
 {
     bool online = false;
@@ -1338,7 +1354,7 @@ void COnlineFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     UpdateDropScroll(point);
     const int target = DropTargetRow(point);
-    if (items.empty() || (online && !IsValidOnlineDrag(items, target))) {
+    if (items.empty() || (online ? !IsValidOnlineDrag(items, target) : !IsValidLocalDrag(items))) {
         SetDropHighlightItem(-1);
         event->ignore();
         return;
@@ -1396,7 +1412,7 @@ void COnlineFileListCtrl::dropEvent(QDropEvent* event)
     StopDropScroll();
     SetDropHighlightItem(-1);
     RedrawClient();
-    if (items.empty() || !m_controller || (online && !IsValidOnlineDrag(items, target))) {
+    if (items.empty() || !m_controller || (online ? !IsValidOnlineDrag(items, target) : !IsValidLocalDrag(items))) {
         event->ignore();
         return;
     }

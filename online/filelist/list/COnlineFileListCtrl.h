@@ -166,6 +166,8 @@ private:
     int DropTargetRow(POINT point);
     std::vector<DroppedItem> DecodeDrop(const class QMimeData& data, bool& online);
     bool IsValidOnlineDrag(const std::vector<DroppedItem>& items, int targetRow);
+    /// Dragged local files and folders: at least one the upload takes.
+    bool IsValidLocalDrag(const std::vector<DroppedItem>& items) const;
     void RebuildRows(int count);
     void AfterRowsChanged();
     bool AppendTypeAhead(const QString& text);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,6 +69,10 @@ public:
         opened.push_back(onlinePath);
         OnlineNodePtr node = m_tree.FindNodeByPath(onlinePath);
         return node && BrowseFolder(node, makeCurrent, reload, true);
+    }
+    bool IsUploadableFile(const std::u16string& localPath) const override
+    {
+        return !uploadableFile || uploadableFile(localPath);
     }
     OnlineNodePtr GetCurrentFolder() const override
     {
@@ -168,6 +173,8 @@ public:
     std::u16string signInPassword;
     std::u16string userMD5;
     std::vector<std::u16string> browsed;
+    /// What the upload side takes; every file when unset.
+    std::function<bool(const std::u16string&)> uploadableFile;
     std::vector<std::u16string> opened;
     std::vector<std::u16string> requests;
     bool acceptRequests = true;

@@ -593,6 +593,46 @@ TEST_F(OnlineFileListCtrlTest, DropsGoToTheFolderUnderThemAndBadDragsAreRefused)
     EXPECT_EQ(list->GetDropHighlightItem(), -1);
 }
 
+TEST_F(OnlineFileListCtrlTest, LocalFilesAreTakenOnlyWhenTheUploadTakesOneOfThem)
+{
+    Fill({u"Sub", u"a.jpg"});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("orquil-online-list-drag-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder");
+    for (const char* name : {"notes.txt", "list.doc", "pic.jpg"})
+        std::ofstream(dir / name) << "x";
+    model.uploadableFile = [](const std::u16string& path) { return path.ends_with(u".jpg"); };
+    const auto urls = [&dir](std::initializer_list<const char*> names) {
+        QList<QUrl> list;
+        for (const char* name : names)
+            list << QUrl::fromLocalFile(QString::fromStdString((dir / name).string()));
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> names;
+        bool taken;
+    } const cases[] = {
+        {"only files the upload refuses", {"notes.txt", "list.doc"}, false},
+        {"one picture among them", {"notes.txt", "pic.jpg"}, true},
+        {"a folder", {"folder", "notes.txt"}, true},
+        {"a file that is gone", {"gone.jpg"}, false},
+    };
+    for (const Case& c : cases) {
+        QMimeData files;
+        files.setUrls(urls(c.names));
+        EXPECT_EQ(DragOver(list, files, LabelPoint(RowNamed(u"Sub")), Qt::CopyAction), c.taken) << c.what;
+    }
+    QMimeData refused;
+    refused.setUrls(urls({"notes.txt"}));
+    const std::size_t before = requests.uploaded.size();
+    QDropEvent drop(LabelPoint(RowNamed(u"Sub")), Qt::CopyAction, &refused, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(requests.uploaded.size(), before) << "a drop the drag refused uploads nothing";
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(OnlineFileListCtrlTest, ADragRestingNearTheBottomEdgeScrollsTheList)
 {
     std::vector<std::u16string> names;
