@@ -1312,6 +1312,15 @@ std::unique_ptr<IOnlineTreeDropHandler> COnlineFolderTreeCtrl::MakeDropHandler(c
     }
 }
 
+bool COnlineFolderTreeCtrl::AcceptsUpload(const DirEntryRefCountPtr& entry) const
+{
+    if (m_uploadFilter)
+        return m_uploadFilter(entry);
+    if (!entry)
+        return false;
+    return entry->IsFolder(0) || !m_model || m_model->IsUploadableFile(entry->GetPath());
+}
+
 void COnlineFolderTreeCtrl::UpdateDropScroll(POINT point)
 {
     m_dropScrollPoint = point;

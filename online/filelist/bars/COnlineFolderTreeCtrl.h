@@ -121,8 +121,9 @@ public:
     bool Drop(const QMimeData& data, DROPEFFECT effect, POINT point);
     void DragLeave();
     HTREEITEM GetDragHoverItem() const { return m_dragHoverItem; }
-    /// Whether the upload side takes a local entry (a folder or a file); any by default.
-    bool AcceptsUpload(const DirEntryRefCountPtr& entry) const { return !m_uploadFilter || m_uploadFilter(entry); }
+    /// Whether the upload side takes a local entry: the filter when one is set, else any folder
+    /// and the files the model's upload takes.
+    bool AcceptsUpload(const DirEntryRefCountPtr& entry) const;
     void SetUploadFilter(std::function<bool(const DirEntryRefCountPtr&)> filter) { m_uploadFilter = std::move(filter); }
 
     COnlineModel* GetModel() const { return m_model; }

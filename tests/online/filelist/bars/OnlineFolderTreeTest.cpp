@@ -929,11 +929,17 @@ TEST_F(OnlineFolderTree, LocalDropsUploadIntoTheFolderUnderTheCursor)
     EXPECT_EQ(model.requests, std::vector<std::u16string>{u"upload /home/u/one.jpg -> " + b->GetPath()});
     EXPECT_EQ(tree->GetDropHilightItem(), nullptr);
 
-    // A set the upload side refuses never highlights a folder, and dropping it does nothing.
+    // A set the upload side refuses never highlights a folder, and dropping it does nothing:
+    // the model's own upload test decides when no filter is set.
     model.requests.clear();
-    tree->SetUploadFilter([](const DirEntryRefCountPtr&) { return false; });
+    model.uploadableFile = [](const std::u16string& path) { return !path.ends_with(u".jpg"); };
     EXPECT_EQ(tree->DragEnter(data, MK_LBUTTON, onB), DROPEFFECT_NONE);
     EXPECT_EQ(tree->GetDropHilightItem(), nullptr);
+    EXPECT_FALSE(tree->Drop(data, DROPEFFECT_COPY, onB));
+    EXPECT_TRUE(model.requests.empty());
+    model.uploadableFile = nullptr;
+    tree->SetUploadFilter([](const DirEntryRefCountPtr&) { return false; });
+    EXPECT_EQ(tree->DragEnter(data, MK_LBUTTON, onB), DROPEFFECT_NONE);
     EXPECT_FALSE(tree->Drop(data, DROPEFFECT_COPY, onB));
     EXPECT_TRUE(model.requests.empty());
 }
