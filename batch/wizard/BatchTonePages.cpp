@@ -253,7 +253,9 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     m_brightness = ToneSpin(-100, 100, 0);
     m_gammaPosition = ToneSpin(0, 100, 50);
     m_gammaValue = new QLabel;
+    m_exposureValue = new QLabel;
     bForm->addRow(bw::Text(IDS_BW_TONE_EXPOSURE), m_exposure);
+    bForm->addRow(QString(), m_exposureValue);
     bForm->addRow(bw::Text(IDS_BW_TONE_CONTRAST), m_contrast);
     bForm->addRow(bw::Text(IDS_BW_TONE_FILL_LIGHT), m_fillLight);
     bForm->addRow(bw::Text(IDS_BW_TONE_BRIGHTNESS), m_brightness);
@@ -414,7 +416,7 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
 
     for (QSpinBox* box : {m_exposure, m_contrast, m_fillLight, m_brightness, m_gammaPosition, m_strength})
         connect(box, &QSpinBox::valueChanged, this, [this, report] {
-            m_gammaValue->setText(QString::number(bw::GammaOfPosition(m_gammaPosition->value()), 'f', 2));
+            UpdateValueLabels();
             report();
         });
     for (QRadioButton* button : {m_contrastAndColour, m_contrastOnly})
@@ -476,8 +478,17 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
         m_curve->update();
         report();
     });
-    m_gammaValue->setText(QString::number(bw::GammaOfPosition(50), 'f', 2));
+    UpdateValueLabels();
     ShowLevels();
+}
+
+void CDialogBatchProcessExposure::UpdateValueLabels()
+{
+    // The exposure is kept in hundredths of an EV; the gamma position stands for a gamma.
+    m_exposureValue->setText(QStringLiteral("%1%2 eV")
+                                 .arg(m_exposure->value() < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                                 .arg(QString::number(std::abs(m_exposure->value()) / 100.0, 'f', 2)));
+    m_gammaValue->setText(QString::number(bw::GammaOfPosition(m_gammaPosition->value()), 'f', 2));
 }
 
 CDialogBatchProcessExposure::~CDialogBatchProcessExposure()
@@ -963,7 +974,7 @@ void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
         const QSignalBlocker block(m_warnings[static_cast<std::size_t>(i)]);
         m_warnings[static_cast<std::size_t>(i)]->setChecked(warnings[i]);
     }
-    m_gammaValue->setText(QString::number(bw::GammaOfPosition(m_gammaPosition->value()), 'f', 2));
+    UpdateValueLabels();
     m_quiet = false;
 }
 

@@ -89,6 +89,9 @@ public:
     QTabWidget* Tabs() const { return m_tabs; }
     QSpinBox* ExposureBox() const { return m_exposure; }
     QSpinBox* GammaPositionBox() const { return m_gammaPosition; }
+    /// The readings beside the exposure and gamma positions: "+1.50 eV", "0.32".
+    QLabel* ExposureValueLabel() const { return m_exposureValue; }
+    QLabel* GammaValueLabel() const { return m_gammaValue; }
     QComboBox* ChannelBox() const { return m_channel; }
     QSpinBox* BlackBox() const { return m_black; }
     QSpinBox* WhiteBox() const { return m_white; }
@@ -155,8 +158,11 @@ private:
     void TakeColourPoints(const int blacks[3], const int whites[3], bool resetGammas);
     void ShowCurve();
     void KeepCurve();
+    /// The brightness tab's readings of its exposure (in EV) and gamma positions.
+    void UpdateValueLabels();
     QTabWidget* m_tabs;
     QSpinBox* m_exposure;
+    QLabel* m_exposureValue;
     QSpinBox* m_contrast;
     QSpinBox* m_fillLight;
     QSpinBox* m_brightness;

@@ -86,7 +86,23 @@ TEST_F(TonePagesTest, TheTabShownWhenStoredIsTheOneThatRuns)
     page.StoreSettings(&settings);
     EXPECT_NEAR(settings.GammaDouble, 0.316, 1e-3);
     EXPECT_NEAR(settings.AutoStrengthReal, 0.25, 1e-9);
+}
 
+// The brightness tab reads its exposure in EV (kept in hundredths) and its gamma position as a
+// gamma, after a load, an edit and a reset.
+TEST_F(TonePagesTest, TheBrightnessTabReadsTheExposureInEvAndTheGamma)
+{
+    CDialogBatchProcessExposure page;
+    CBatchExposure settings;
+    settings.Exposure = 150;
+    settings.Gamma = 25;
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(page.ExposureValueLabel()->text(), QStringLiteral("+1.50 eV"));
+    EXPECT_EQ(page.GammaValueLabel()->text(), QStringLiteral("0.32"));
+    page.ExposureBox()->setValue(-75);
+    EXPECT_EQ(page.ExposureValueLabel()->text(), QStringLiteral("-0.75 eV"));
+    page.ExposureBox()->setValue(0);
+    EXPECT_EQ(page.ExposureValueLabel()->text(), QStringLiteral("+0.00 eV"));
 }
 
 /// The points the page stores for a curve, as "x,y" pairs.
