@@ -1469,7 +1469,10 @@ TEST_F(OnlineListingTest, AFolderIsCopiedIntoTheDestinationFolder)
 // (254), and paths too long at the new place (295), also for what is listed below a moved folder.
 TEST_F(OnlineListingTest, CopiesAndMovesThatCannotGoSaySo)
 {
-    const auto [src, dest] = ListSourceAndDestination(*m_manager, *m_service, Listing({"Trip"}, {"x.jpg"}), Listing({}, {}));
+    // Named, not bound: the cases' lambdas below take the destination by reference.
+    const auto listed = ListSourceAndDestination(*m_manager, *m_service, Listing({"Trip"}, {"x.jpg"}), Listing({}, {}));
+    const OnlineNodePtr src = listed.first;
+    const OnlineNodePtr dest = listed.second;
     ASSERT_TRUE(src && dest);
     COnlineDataTree& tree = m_manager->GetDataTree();
     const OnlineNodePtr trip = tree.FindChildByName(src, u"Trip");
