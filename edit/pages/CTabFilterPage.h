@@ -83,6 +83,9 @@ public:
     const CDIBPtr& GetSourceImage() const { return m_source; }
     void RememberRenderKey(int numerator, int denominator, const RECT& rect, int pixelFormat);
     bool IsSameRenderKey(int numerator, int denominator, const RECT& rect, int pixelFormat) const;
+    /// The picture behind the key changed: no later render counts as the same, so the engines
+    /// drop what they cached for the old one.
+    void ForgetRenderKey() { RememberRenderKey(0, 0, RECT{0, 0, 0, 0}, 0); }
     /// The capability table allows the page's kind for the pixel format.
     bool SupportsImageFormat(int pixelFormat) const;
     IFilterCB* GetHost() const { return m_host; }

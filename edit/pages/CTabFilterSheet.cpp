@@ -466,6 +466,8 @@ CDIBPtr RenderReplayedPage(CTabFilterPage& page, const CDIBPtr& source, const CD
 
 void CTabFilterSheet::Reinitialise(const CDIBPtr& image)
 {
+    for (CTabFilterPage* page : m_pages)
+        page->ForgetRenderKey();
     if (CTabFilterPage* page = GetActivePage()) {
         page->UpdateHistogram(image);
         page->OnImageChanged();

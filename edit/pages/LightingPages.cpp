@@ -179,6 +179,15 @@ void CLightingPageBase::OnPageActivate()
     }
 }
 
+void CLightingPageBase::OnImageChanged()
+{
+    // The engines reuse their maps for any picture of the same size while they keep their cache.
+    m_preview->ClearCachedMaps();
+    m_output->ClearCachedMaps();
+    m_analysed = false;
+    ForgetRenderKey();
+}
+
 void CLightingPageBase::OnPageDeactivate()
 {
     CloseColourPicker();

@@ -38,6 +38,9 @@ public:
     /// tones under the pointer.
     void OnPageActivate() override;
     void OnPageDeactivate() override;
+    /// The working picture changed (an applied step, an undo, another picture): the engines' local
+    /// maps and the analysis were the old picture's, so they are made again at the next render.
+    void OnImageChanged() override;
     void OnToolNotify(int code, void* data) override;
     /// The local brightest and darkest tones at a point given as fractions of the analysed
     /// picture; false before an analysis or outside the picture.

@@ -204,6 +204,54 @@ TEST_F(Lighting, TheSimplePageBrightensShadowsAndProposesAfterItsFirstAnalysis)
     EXPECT_GT(page.GetShadows(), 0);
 }
 
+// The working picture changes under an open lighting page (a step applied with the tool open, an
+// undo, another picture of the same size): its renders are those of a page that never saw the old
+// picture, not the old picture's local maps laid over the new one.
+TEST_F(Lighting, APictureChangedUnderThePageRendersAsOnAFreshPage)
+{
+    const CDIBPtr first = Scene();
+    // The same size, the tones the other way round.
+    const CDIBPtr second = MakePicture(32, 24, [](int x, int y, BYTE* p) {
+        const int v = x >= 16 ? 20 + (x - 16 + y) : 200 + x + y / 2;
+        p[0] = p[1] = static_cast<BYTE>(v);
+        p[2] = static_cast<BYTE>(std::min(255, v + 10));
+    });
+    const auto check = [&](auto& page, auto& fresh, const char* name) {
+        PageInfo info;
+        page.AttachManager(info, &host);
+        fresh.AttachManager(info, &host);
+        host.image = first;
+        ASSERT_TRUE(Render(page).IsValid()) << name;
+        ASSERT_TRUE(Render(page, 1).IsValid()) << name;
+        host.image = second;
+        page.OnImageChanged();
+        const CDIBPtr preview = Render(page), output = Render(page, 1);
+        const CDIBPtr expected = Render(fresh), expectedOutput = Render(fresh, 1);
+        ASSERT_TRUE(preview.IsValid() && output.IsValid() && expected.IsValid() && expectedOutput.IsValid()) << name;
+        EXPECT_TRUE(SameBytes(preview, expected)) << name << ": preview";
+        EXPECT_TRUE(SameBytes(output, expectedOutput)) << name << ": final render";
+    };
+    {
+        CLCESimple2Dlg page, fresh;
+        page.SetValues(80, 0, -60);
+        fresh.SetValues(80, 0, -60);
+        check(page, fresh, "simple");
+    }
+    {
+        CLCEToneEQDlg page, fresh;
+        const PresetEntry entry{orquil::test::ParameterText(
+                                    u"LCE", {{u"NumToneBands", 3}, {u"BrightenBand1", 80}, {u"DarkenBand3", 60}}),
+                                u""};
+        page.SetXMLParameterString(entry, 0);
+        fresh.SetXMLParameterString(entry, 0);
+        check(page, fresh, "tone equaliser");
+    }
+    {
+        CLCELightCurveDlg page, fresh;
+        check(page, fresh, "light curves");
+    }
+}
+
 TEST_F(Lighting, BandCountsOutsideTwoToNineReadAsSeven)
 {
     struct Case {

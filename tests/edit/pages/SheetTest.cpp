@@ -255,6 +255,20 @@ TEST_F(ToolSheet, ClosingWithoutApplyingLetsEveryPageTakeItsEditsBack)
     EXPECT_EQ(sheet.page->reverts, 1);
 }
 
+// A new working picture (an applied step, an undo, another picture) ends every page's render key,
+// so no engine reuses what it cached for the old picture at the same scale and place.
+TEST_F(ToolSheet, ANewPictureEndsEveryPagesRenderKey)
+{
+    auto sheet = Open(40);
+    ASSERT_GE(sheet->GetPageCount(), 2);
+    const RECT rect{0, 0, 16, 12};
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+        sheet->GetPage(i)->RememberRenderKey(1, 1, rect, 40);
+    sheet->Reinitialise(orquil::test::MakeRamp(16, 12));
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+        EXPECT_FALSE(sheet->GetPage(i)->IsSameRenderKey(1, 1, rect, 40)) << "page " << i;
+}
+
 class PageBase : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
