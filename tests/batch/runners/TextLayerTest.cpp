@@ -382,6 +382,17 @@ protected:
         settings.Misc.Opacity = 100;
         settings.Misc.BlendingMode = 0;
     }
+    /// Paints the columns x0 to x1 - 1 of the rows y0 to y1 - 1 in that colour.
+    static void Fill(const CDIBPtr& dib, int x0, int y0, int x1, int y1, BYTE blue, BYTE green, BYTE red)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                BYTE* pixel = dib->GetScanLine(y) + 3 * x;
+                pixel[0] = blue;
+                pixel[1] = green;
+                pixel[2] = red;
+            }
+    }
     /// Left and top edges at those pixels of the reference.
     static void PlaceAt(CBatchImageOverlay& settings, int left, int top)
     {
@@ -464,13 +475,7 @@ TEST_F(ImageOverlayRunnerTest, TheTransparentColourAndAReducedPreviewAreHonoured
     Prepare(settings, 20, 10);
     // The watermark's left half is the transparent colour.
     CDIBPtr picture = Plain(20, 10, 0, 0, 255);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) {
-            BYTE* row = picture->GetScanLine(y);
-            row[3 * x] = 0;
-            row[3 * x + 1] = 255;
-            row[3 * x + 2] = 0;
-        }
+    Fill(picture, 0, 0, 10, 10, 0, 255, 0);
     settings.Image.SetImage(picture);
     settings.Image.ApplyTransparency = 1;
     settings.Image.red = 0;
@@ -501,11 +506,7 @@ TEST_F(ImageOverlayRunnerTest, AnEnlargedMarkLeavesNoFringeOfItsTransparentColou
     CBatchImageOverlay settings;
     Prepare(settings, 48, 48);
     CDIBPtr picture = Plain(24, 24, 255, 255, 255);
-    for (int y = 6; y < 18; ++y)
-        for (int x = 6; x < 18; ++x) {
-            BYTE* pixel = picture->GetScanLine(y) + 3 * x;
-            pixel[0] = pixel[1] = 0;
-        }
+    Fill(picture, 6, 6, 18, 18, 0, 0, 255);
     settings.Image.SetImage(picture);
     settings.Image.ApplyTransparency = 1;
     settings.Image.red = settings.Image.green = settings.Image.blue = 255;
