@@ -18,7 +18,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -793,12 +795,73 @@ CDialogBatchChannelMixer::CDialogBatchChannelMixer() : CTabFilterPageEx(bw::Text
     m_mixedView = new QLabel;
     layout->addRow(m_spectrumView);
     layout->addRow(m_mixedView);
+    // Resting the pointer on a colour's share shows that channel of the picture in grey.
+    m_channelFrame = new QGroupBox;
+    auto* frameLayout = new QVBoxLayout(m_channelFrame);
+    m_channelView = new QLabel;
+    m_channelView->setAlignment(Qt::AlignCenter);
+    m_channelView->setFixedSize(kChannelViewWidth, kChannelViewHeight);
+    frameLayout->addWidget(m_channelView, 0, Qt::AlignHCenter);
+    layout->addRow(m_channelFrame);
+    for (QSpinBox* spin : {m_red, m_green, m_blue})
+        spin->installEventFilter(this);
     auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
     layout->addRow(reset);
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
     for (QSpinBox* spin : {m_red, m_green, m_blue, m_brightness})
         connect(spin, &QSpinBox::valueChanged, this, [this] { UpdateSpectrumResult(); });
     UpdateSpectrumResult();
+}
+
+bool CDialogBatchChannelMixer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        const QSpinBox* shares[3] = {m_red, m_green, m_blue};
+        for (int i = 0; i < 3; ++i)
+            if (watched == shares[i])
+                ShowChannel(i + 1);
+    }
+    return CTabFilterPageEx::eventFilter(watched, event);
+}
+
+void CDialogBatchChannelMixer::SetPreviewInput(const QImage& input)
+{
+    if (input.isNull() || input.width() <= 0 || input.height() <= 0)
+        return;
+    const QImage fitted = input.scaled(kChannelViewWidth, kChannelViewHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    // Each channel through the run's own mix, its share alone at 100.
+    for (int channel = 0; channel < 3; ++channel) {
+        CChannelMixerParams params;
+        params.Red = channel == 0 ? 100 : 0;
+        params.Green = channel == 1 ? 100 : 0;
+        params.Blue = channel == 2 ? 100 : 0;
+        params.Constant = 0;
+        QImage grey(fitted.size(), QImage::Format_RGB32);
+        for (int y = 0; y < fitted.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(fitted.constScanLine(y));
+            auto* to = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < fitted.width(); ++x) {
+                const int value = MixChannels(params, qRed(from[x]), qGreen(from[x]), qBlue(from[x]), false);
+                to[x] = qRgb(value, value, value);
+            }
+        }
+        m_channels[channel] = grey;
+    }
+    ShowChannel(m_shownChannel);
+}
+
+void CDialogBatchChannelMixer::ShowChannel(int channel)
+{
+    static constexpr UINT kNames[3] = {IDS_BW_MIXER_VIEW_RED, IDS_BW_MIXER_VIEW_GREEN, IDS_BW_MIXER_VIEW_BLUE};
+    m_shownChannel = channel >= 1 && channel <= 3 ? channel : 0;
+    if (m_shownChannel == 0 || m_channels[m_shownChannel - 1].isNull()) {
+        m_channelFrame->setTitle(QString());
+        m_channelView->clear();
+        return;
+    }
+    m_channelFrame->setTitle(bw::Text(kNames[m_shownChannel - 1]));
+    m_channelView->setPixmap(QPixmap::fromImage(m_channels[m_shownChannel - 1]));
 }
 
 QImage CDialogBatchChannelMixer::HueSpectrum(int width, int height)

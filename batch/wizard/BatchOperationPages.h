@@ -16,6 +16,7 @@ class CIEObserverTable;
 class QCheckBox;
 class QPushButton;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QDoubleSpinBox;
 class QSpinBox;
@@ -262,12 +263,28 @@ public:
     QSpinBox* BrightnessBox() const { return m_brightness; }
     /// The hue spectrum as the current mix turns it grey.
     const QImage& MixedSpectrum() const { return m_mixed; }
+    static constexpr int kChannelViewWidth = 240;
+    static constexpr int kChannelViewHeight = 160;
+    /// The operation's input on the preview: its red, green and blue channels in grey, fitted
+    /// to the channel frame, shown while the pointer rests on the share of that colour.
+    void SetPreviewInput(const QImage& input);
+    /// Shows channel 1 (red), 2 (green) or 3 (blue) of the preview input in grey; 0 none.
+    void ShowChannel(int channel);
+    int ShownChannel() const { return m_shownChannel; }
+    /// The channel frame: its title names the channel, its picture is that channel.
+    QGroupBox* ChannelFrame() const { return m_channelFrame; }
+    QLabel* ChannelView() const { return m_channelView; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateSpectrumResult();
+    QGroupBox* m_channelFrame;
+    QLabel* m_channelView;
+    QImage m_channels[3];
+    int m_shownChannel = 0;
     QSpinBox* m_red;
     QSpinBox* m_green;
     QSpinBox* m_blue;

@@ -154,6 +154,10 @@ inline constexpr UINT IDS_BW_MIXER_RED = 47663;
 inline constexpr UINT IDS_BW_MIXER_GREEN = 47664;
 inline constexpr UINT IDS_BW_MIXER_BLUE = 47665;
 inline constexpr UINT IDS_BW_MIXER_BRIGHTNESS = 47666;
+// The channel shown in grey under the mixer: the program's own channel names.
+inline constexpr UINT IDS_BW_MIXER_VIEW_RED = 22324;
+inline constexpr UINT IDS_BW_MIXER_VIEW_GREEN = 22326;
+inline constexpr UINT IDS_BW_MIXER_VIEW_BLUE = 22327;
 inline constexpr UINT IDS_BW_CROP_SQUARE = 47667;
 inline constexpr UINT IDS_BW_CROP_WALLET = 47668;
 inline constexpr UINT IDS_BW_CROP_NTSC = 47669;

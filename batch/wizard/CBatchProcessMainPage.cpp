@@ -652,6 +652,12 @@ void CBatchProcessMainPage::ShowViews()
     }
     const QImage& input = m_preview->InputView();
     const QImage& result = m_preview->ResultView();
+    // The channel mixer shows the channels of the picture as it reaches the mix.
+    if (m_currentPage == BatchProfile::CHANNEL_MIXER && input.cacheKey() != m_mixerInputKey)
+        if (auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(CurrentSettingsPage())) {
+            m_mixerInputKey = input.cacheKey();
+            mixer->SetPreviewInput(input);
+        }
     // The source alone, or the result of all operations, in the one tab.
     const QImage first = m_shownValue < 0 ? (result.isNull() ? input : result) : DecorateInput(input);
     m_viewStrip->SetFirstImage(first.isNull() ? CDIBPtr() : drawing::LayerToDIB(first));

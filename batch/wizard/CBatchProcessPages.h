@@ -164,6 +164,8 @@ private:
     /// that view's picture.
     QImage DrawReferenceLine(const QImage& image, int view) const;
     int m_lineView = -1;
+    /// The preview input the channel mixer page last made its channels of.
+    qint64 m_mixerInputKey = 0;
     POINT m_lineStart{0, 0};
     POINT m_lineEnd{0, 0};
     /// Keeps the dragged text's pixels while only its place changes.

@@ -15,6 +15,9 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QImage>
 #include <QMouseEvent>
 #include <QApplication>
@@ -673,6 +676,50 @@ TEST_F(PreviewToolsTest, TheCropPageShadesWhatTheCropTakesAwayAtTheToolsOpacity)
     ASSERT_GT(checked, 0) << "no bright pixel to compare";
     const QPoint middle(input.width() / 2, input.height() / 2);
     EXPECT_EQ(shown.pixel(middle) & 0xFFFFFF, input.pixel(middle) & 0xFFFFFF) << "inside the crop nothing is veiled";
+    sheet.hide();
+}
+
+// Resting the pointer on a colour's share of the channel mixer shows that channel of the
+// operation's input in grey under the mix; the brightness changes nothing there.
+TEST_F(PreviewToolsTest, TheChannelMixerShowsTheChannelOfTheShareUnderThePointer)
+{
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    const int row = ShowOperation(page, BatchProfile::CHANNEL_MIXER);
+    ASSERT_GT(row, 0);
+    auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(page.CurrentSettingsPage());
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->ShownChannel(), 0) << "nothing shown before a share is pointed at";
+    const QImage input = page.Preview().InputView();
+    ASSERT_FALSE(input.isNull());
+    const QImage fitted = input.scaled(CDialogBatchChannelMixer::kChannelViewWidth,
+                                       CDialogBatchChannelMixer::kChannelViewHeight, Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation);
+    auto enter = [](QWidget* widget) {
+        QEvent event(QEvent::Enter);
+        QApplication::sendEvent(widget, &event);
+    };
+    QSpinBox* shares[3] = {mixer->RedBox(), mixer->GreenBox(), mixer->BlueBox()};
+    for (int channel = 1; channel <= 3; ++channel) {
+        enter(shares[channel - 1]);
+        EXPECT_EQ(mixer->ShownChannel(), channel);
+        EXPECT_FALSE(mixer->ChannelFrame()->title().isEmpty()) << "the frame names the channel";
+        const QImage shown = mixer->ChannelView()->pixmap().toImage();
+        ASSERT_EQ(shown.size(), fitted.size()) << "fitted to the frame, its proportions kept";
+        int differing = 0;
+        for (int y = 0; y < shown.height(); y += 7)
+            for (int x = 0; x < shown.width(); x += 7) {
+                const QRgb source = fitted.pixel(x, y);
+                const int want = channel == 1 ? qRed(source) : channel == 2 ? qGreen(source) : qBlue(source);
+                const QRgb got = shown.pixel(x, y);
+                differing += std::abs(qRed(got) - want) > 1 || qRed(got) != qGreen(got) || qRed(got) != qBlue(got);
+            }
+        EXPECT_EQ(differing, 0) << "channel " << channel << " in grey";
+    }
+    enter(mixer->BrightnessBox());
+    EXPECT_EQ(mixer->ShownChannel(), 3) << "the brightness has no channel of its own";
     sheet.hide();
 }
 
