@@ -1,8 +1,10 @@
 // The browser's file-list controller rebuilding its entry-to-row map from a group table of
-// 100,000 entries in two groups, beside filling an unordered map of rows for the same IDs.
+// 100,000 entries in two groups, beside filling an unordered map of rows for the same IDs. Before
+// either is timed, ours' map must give every entry the rows the plain map gives it.
 
 #include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "browser/CFileListController.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
@@ -42,6 +44,45 @@ const CDirRefTable& RefillBenchEntries()
     return entries;
 }
 
+std::vector<int> RefillBenchIds()
+{
+    const CDirRefTable& entries = RefillBenchEntries();
+    std::vector<int> ids;
+    for (int i = 0; i < entries.GetCount(); ++i)
+        ids.push_back(entries.GetAt(i)->GetUniqueID());
+    return ids;
+}
+
+/// The reference's work: each group's header row, then a row for each of its entries.
+void FillReferenceRows(const std::vector<int>& ids, std::unordered_map<int, std::vector<int>>& map)
+{
+    map.clear();
+    int row = 0;
+    for (int g = 0; g < 2; ++g) {
+        ++row; // the group's header row
+        for (int i = 0; i < kRefillBenchEntries / 2; ++i)
+            map[ids[static_cast<std::size_t>(g * kRefillBenchEntries / 2 + i)]].push_back(row++);
+    }
+}
+
+std::string RowsDifference(const CAFLDirEntryMap& ours)
+{
+    const std::vector<int> ids = RefillBenchIds();
+    std::unordered_map<int, std::vector<int>> reference;
+    FillReferenceRows(ids, reference);
+    long long differing = 0;
+    for (const auto& entry : reference) {
+        CSortedIntArray rows;
+        if (!ours.Lookup(entry.first, rows) || rows.Values() != entry.second)
+            ++differing;
+    }
+    std::string difference = orquil::bench::CompareCounts("entries mapped", ours.GetCount(),
+                                                          static_cast<long long>(reference.size()));
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("entries whose rows differ", differing, 0);
+    return difference;
+}
+
 void Ours_ControllerRefill(benchmark::State& state)
 {
     orquil::bench::BrowserBenchApp();
@@ -50,8 +91,16 @@ void Ours_ControllerRefill(benchmark::State& state)
     CGroupTable& groups = controller.GetGroups();
     groups.SetTag(0);
     groups.AddEntriesQuick(RefillBenchEntries());
-    if (groups.GetGroupCount() != 2)
+    if (groups.GetGroupCount() != 2) {
         state.SkipWithError("the entries did not fall into two groups");
+        controller.StopFetcher(2000);
+        return;
+    }
+    controller.Refill();
+    if (!orquil::bench::SidesAgree(state, RowsDifference(controller.GetEntryMap()))) {
+        controller.StopFetcher(2000);
+        return;
+    }
     for (auto _ : state) {
         controller.Refill();
         benchmark::DoNotOptimize(controller.GetEntryMap().GetCount());
@@ -62,19 +111,10 @@ BENCHMARK(Ours_ControllerRefill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Std_UnorderedMapRefill(benchmark::State& state)
 {
-    const CDirRefTable& entries = RefillBenchEntries();
-    std::vector<int> ids;
-    for (int i = 0; i < entries.GetCount(); ++i)
-        ids.push_back(entries.GetAt(i)->GetUniqueID());
+    const std::vector<int> ids = RefillBenchIds();
     std::unordered_map<int, std::vector<int>> map;
     for (auto _ : state) {
-        map.clear();
-        int row = 0;
-        for (int g = 0; g < 2; ++g) {
-            ++row; // the group's header row
-            for (int i = 0; i < kRefillBenchEntries / 2; ++i)
-                map[ids[static_cast<std::size_t>(g * kRefillBenchEntries / 2 + i)]].push_back(row++);
-        }
+        FillReferenceRows(ids, map);
         benchmark::DoNotOptimize(map.size());
     }
 }

@@ -1,12 +1,15 @@
 // Sorting a browse result's entries by name (digits compared as numbers) and by date taken, with
 // the values already in the records (read mode 3), side by side with std::sort over plain structs
 // of the same keys and with sort -V on the names. Both sides copy their input and let go of it
-// outside the time. A first sort of ours, untimed, is checked for its order and reports the most
-// resident memory it added (sort_peak_extra_bytes).
+// outside the time. A first sort of each side, untimed, must put the names in the same order as
+// ours (sort -V's lines, the plain structs' names); ours' first sort also reports the most resident
+// memory it added (sort_peak_extra_bytes).
 
 #include "bench/BenchFolder.h"
 #include "bench/filemodel/BenchDataManager.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
+#include "bench/support/QuietTool.h"
 #include "core/SystemVersion.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -119,35 +122,26 @@ EntrySet& Entries()
     return *set;
 }
 
-/// The sort key of an entry as the plain structs hold it: its name, or its date taken (0 when the
-/// entry has none, which would make the sort a sort by name).
-std::uint64_t PlainKey(CDirEntry& entry, int key, std::u16string& name)
+/// The names of a sorted list, one a line, as the other sides are compared with ours.
+std::string NameLines(const CDirRefTable& list)
 {
-    name = entry.GetName();
-    if (key != 83)
-        return 0;
-    MetadataValue value;
-    std::int64_t date = 0;
-    return entry.GetAsset()->GetMetadataValue(83, value, kReadRecordOnly) && value.GetInt64(date)
-               ? static_cast<std::uint64_t>(date)
-               : 0;
+    std::string lines;
+    for (int i = 0; i < list.GetCount(); ++i)
+        lines += orquil::text::Utf16ToUtf8(list.GetAt(i).GetEntry().GetName()) + '\n';
+    return lines;
 }
 
-/// Whether the list is in the order the plain structs take.
-bool InPlainOrder(const CDirRefTable& list, int key)
+std::string NameLines(const std::vector<PlainEntry>& entries)
 {
-    std::u16string previousName, name;
-    std::uint64_t previous = PlainKey(list.GetAt(0).GetEntry(), key, previousName);
-    for (int i = 1; i < list.GetCount(); ++i) {
-        const std::uint64_t current = PlainKey(list.GetAt(i).GetEntry(), key, name);
-        if (key == 83 && current == 0)
-            return false;
-        if (current < previous || (current == previous && CompareNamesLogical(previousName.c_str(), name.c_str()) > 0))
-            return false;
-        previous = current;
-        previousName = name;
-    }
-    return true;
+    std::string lines;
+    for (const PlainEntry& entry : entries)
+        lines += orquil::text::Utf16ToUtf8(entry.name) + '\n';
+    return lines;
+}
+
+std::string CompareOrder(std::string_view what, const std::string& ours, const std::string& reference)
+{
+    return orquil::bench::CompareBytes(what, ours.data(), ours.size(), reference.data(), reference.size());
 }
 
 /// The resident memory of the process (VmRSS) or its peak since the last reset (VmHWM), in bytes.
@@ -170,6 +164,37 @@ void ResetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+/// The plain structs sorted by name (key 4) or by date taken, then name.
+void SortPlain(std::vector<PlainEntry>& entries, int key)
+{
+    if (key == 83)
+        std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
+            if (a.date != b.date)
+                return a.date < b.date;
+            return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
+        });
+    else
+        std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
+            return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
+        });
+}
+
+std::vector<PlainEntry> SortedPlain(int key)
+{
+    std::vector<PlainEntry> entries = Plain();
+    SortPlain(entries, key);
+    return entries;
+}
+
+/// Ours' names sorted by the key, from a copy of the entries.
+std::string OursSortedNames(int key)
+{
+    EntrySet& set = Entries();
+    CDirRefTable list(set.list);
+    SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
+    return NameLines(list);
+}
+
 void SortOurs(benchmark::State& state, int key)
 {
     EntrySet& set = Entries();
@@ -179,10 +204,9 @@ void SortOurs(benchmark::State& state, int key)
     SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
     // What the sort itself holds at its peak, beyond the entries and the list.
     state.counters["sort_peak_extra_bytes"] = ResidentBytes("VmHWM:") - before;
-    if (!InPlainOrder(list, key)) {
-        state.SkipWithError("the entries are not sorted by their key");
+    if (!orquil::bench::SidesAgree(state, CompareOrder("names in sorted order", NameLines(list),
+                                                       NameLines(SortedPlain(key)))))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         list = set.list; // the last round's copy is let go of here, outside the time
@@ -203,9 +227,7 @@ void BM_SortByName_PlainStructs(benchmark::State& state)
         state.PauseTiming();
         entries = Plain();
         state.ResumeTiming();
-        std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
-            return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
-        });
+        SortPlain(entries, 4);
         benchmark::DoNotOptimize(entries.data());
     }
     state.SetItemsProcessed(state.iterations() * EntryCount());
@@ -218,11 +240,7 @@ void BM_SortByDate_PlainStructs(benchmark::State& state)
         state.PauseTiming();
         entries = Plain();
         state.ResumeTiming();
-        std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
-            if (a.date != b.date)
-                return a.date < b.date;
-            return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
-        });
+        SortPlain(entries, 83);
         benchmark::DoNotOptimize(entries.data());
     }
     state.SetItemsProcessed(state.iterations() * EntryCount());
@@ -236,10 +254,17 @@ void BM_SortByName_SortV(benchmark::State& state)
         for (const PlainEntry& entry : Plain())
             out << orquil::text::Utf16ToUtf8(entry.name) << '\n';
     }
-    const std::string inputPath = input.string();
+    const std::vector<std::string> arguments{"/usr/bin/sort", "-V", input.string()};
+    const std::optional<std::string> sorted = orquil::bench::ToolOutput(arguments);
+    if (!sorted) {
+        state.SkipWithError("sort cannot be started");
+        return;
+    }
+    if (!orquil::bench::SidesAgree(state, CompareOrder("names in sorted order", OursSortedNames(4), *sorted)))
+        return;
+    orquil::bench::QuietTool sort(arguments);
     for (auto _ : state) {
-        const char* argv[] = {"/usr/bin/sort", "-V", inputPath.c_str(), nullptr};
-        if (!orquil::bench::RunQuietly(argv)) {
+        if (!sort.Run().succeeded) {
             state.SkipWithError("sort cannot be started");
             break;
         }
