@@ -52,6 +52,18 @@ std::vector<POINT> EightConnected(const std::vector<POINT>& points)
     return path;
 }
 
+/// The picture the heal runs on: a copy at 16 bits a channel for such a picture, else 24-bit.
+CDIBPtr DeepCopy(const CDIBPtr& image)
+{
+    if (!image.IsValid() || image->GetBitCount() != 64)
+        return drawing::Copy24(image);
+    try {
+        return CloneFactory()->CopyDIB(image);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 } // namespace
 
 CSourceBrushTool::CSourceBrushTool(IDrawingToolHostApp* host, int toolType, bool repair)
@@ -292,7 +304,8 @@ void CSourceBrushTool::Finish(POINT point)
         DiscardDraw();
         return;
     }
-    CDIBPtr input = drawing::Copy24(m_base);
+    // The heal works at the picture's own depth: a 16-bit picture stays 16-bit.
+    CDIBPtr input = DeepCopy(m_base);
     DiscardDraw();
     if (!input.IsValid())
         return;

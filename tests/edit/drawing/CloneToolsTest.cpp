@@ -81,26 +81,30 @@ TEST_F(CloneToolsTest, CloneWithoutFeatherCopiesTheOffsetPixelsExactly)
     EXPECT_EQ(host.sessionHost.recorded.size(), 2u);
 }
 
-TEST_F(CloneToolsTest, ACloneOfA16BitPictureStays16Bit)
+TEST_F(CloneToolsTest, ACloneOrARepairOfA16BitPictureStays16Bit)
 {
-    FakeDrawingHost host(true);
     CDIBPtr deep = Factory()->GetDIB(32, 32, 64);
     for (int row = 0; row < 32; ++row) {
         auto* words = reinterpret_cast<WORD*>(deep->GetScanLine(row));
         for (int x = 0; x < 32 * 4; ++x)
             words[x] = static_cast<WORD>(700 * x + 13 * row + 1);
     }
-    host.SetImage(deep);
-    host.settings.Width = 3;
-    host.settings.CloneFeather = 0;
-    CCloneTool clone(&host);
-    clone.OnButtonDown(POINT{4, 4}, MK_RBUTTON);
-    clone.OnButtonDown(POINT{20, 20}, MK_LBUTTON);
-    clone.OnButtonUp(POINT{20, 20}, 0);
-    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
-    const CDIBPtr after = host.session->GetImage();
-    ASSERT_EQ(after->GetBitCount(), 64);
-    EXPECT_EQ(std::memcmp(after->GetScanLine(3), deep->GetScanLine(3), 32 * 8), 0) << "rows outside kept whole";
+    for (const int type : {kCloneTool, kRepairTool}) {
+        FakeDrawingHost host(true);
+        host.SetImage(Factory()->CopyDIB(deep));
+        host.settings.Width = 3;
+        host.settings.CloneFeather = 0;
+        auto tool = CreateDrawingTool(type, &host);
+        ASSERT_NE(tool, nullptr);
+        tool->OnButtonDown(POINT{4, 4}, MK_RBUTTON);
+        ASSERT_EQ(tool->OnButtonDown(POINT{20, 20}, MK_LBUTTON), 1) << type;
+        tool->OnButtonUp(POINT{20, 20}, 0);
+        ASSERT_EQ(host.sessionHost.recorded.size(), 1u) << type;
+        const CDIBPtr after = host.session->GetImage();
+        ASSERT_EQ(after->GetBitCount(), 64) << type;
+        EXPECT_EQ(std::memcmp(after->GetScanLine(3), deep->GetScanLine(3), 32 * 8), 0)
+            << type << ": rows outside kept whole, at full depth";
+    }
 }
 
 TEST_F(CloneToolsTest, ARepairChangesPixelsOnlyInsideItsBounds)
