@@ -5,6 +5,8 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ImageScaling.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int kLargestSide = 60000;
@@ -40,6 +42,13 @@ bool PrepareWatermarkLayer(const CDIBPtr& picture, const CDIBPtr& alpha, bool us
     CDIBPtr cut;
     if (useAlpha && alpha.IsValid()) {
         cut = AsGrey(alpha);
+    } else if (!cutColour) {
+        // Nothing is cut: an opaque mask made at the placement's size, with no scaling.
+        layer = ScaleTo(rgb, size, fast);
+        mask = CDIBFactory::Acquire()->GetGreyDIB(size.cx, size.cy);
+        if (mask.IsValid())
+            for (int y = 0; y < size.cy; ++y)
+                std::memset(mask->GetScanLine(y), 255, static_cast<std::size_t>(size.cx));
     } else {
         const int w = rgb->GetWidth(), h = rgb->GetHeight();
         cut = CDIBFactory::Acquire()->GetGreyDIB(w, h);
@@ -50,11 +59,13 @@ bool PrepareWatermarkLayer(const CDIBPtr& picture, const CDIBPtr& alpha, bool us
             const BYTE* c = rgb->GetScanLine(y);
             BYTE* m = cut->GetScanLine(y);
             for (int x = 0; x < w; ++x)
-                m[x] = cutColour && c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
+                m[x] = c[3 * x] == kb && c[3 * x + 1] == kg && c[3 * x + 2] == kr ? 0 : 255;
         }
     }
-    layer = ScaleTo(rgb, size, fast);
-    mask = AsGrey(ScaleTo(cut, size, fast));
+    if (cut.IsValid()) {
+        layer = ScaleTo(rgb, size, fast);
+        mask = AsGrey(ScaleTo(cut, size, fast));
+    }
     if (!layer.IsValid() || layer->GetBitCount() != 24 || layer->GetWidth() != size.cx || layer->GetHeight() != size.cy ||
         !mask.IsValid() || mask->GetWidth() != size.cx || mask->GetHeight() != size.cy) {
         layer = CDIBPtr();
