@@ -194,6 +194,15 @@ ViewMode::ViewMode(COptions& options, COnlineFileListCtrl& list)
 {
 }
 
+bool ViewMode::IsSyncedFolder(IOnlineFileListItem& item)
+{
+    if (!item.IsFolder())
+        return false;
+    auto guard = m_onlineOptions.GetGuard();
+    COnlineOptions* online = guard.Lock();
+    return online && item.IsInSyncList(&online->GetSyncList());
+}
+
 SIZE ShapeThumbnailSize(int width, int aspectThousandths)
 {
     const double aspect = aspectThousandths / 1000.0;
@@ -780,13 +789,7 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
     if (edited)
         if (const QImage& mark = OverlayIcon(kEditedIcon); !mark.isNull())
             painter.drawImage(QPoint(x0 + 2 * s, bottom), mark);
-    COnlineSyncList* syncList = nullptr;
-    if (folder) {
-        auto guard = m_onlineOptions.GetGuard();
-        if (COnlineOptions* online = guard.Lock())
-            syncList = &online->GetSyncList();
-    }
-    if (folder && syncList && item->IsInSyncList(syncList))
+    if (folder && IsSyncedFolder(*item))
         badge(x0 + 2 * s, bottom, QColor(40, 140, 60), 255, QStringLiteral("S"));
     const int share = item->GetShareState();
     if (share == kSharePrivate)
@@ -975,6 +978,12 @@ void DetailsViewMode::DrawItem(QPainter& painter, const RECT& rect, unsigned sta
                     painter.setBrush(QColor(40, 100, 210));
                     painter.setPen(Qt::NoPen);
                     painter.drawEllipse(QRectF(iconRect.right() - 6, iconRect.bottom() - 6, 6, 6));
+                }
+                // A folder the sync list covers, in the thumbnails' sync colour.
+                if (!item->GetBusyState() && IsSyncedFolder(*item)) {
+                    painter.setBrush(QColor(40, 140, 60));
+                    painter.setPen(Qt::NoPen);
+                    painter.drawEllipse(QRectF(iconRect.left(), iconRect.bottom() - 6, 6, 6));
                 }
                 painter.restore();
             } else if (!icon.isNull()) {

@@ -73,6 +73,10 @@ public:
     virtual bool SetThumbnailSize(int) { return false; }
 
 protected:
+    /// A folder the sync list covers (synced itself or inside a synced folder); asked under the
+    /// online options' lock.
+    bool IsSyncedFolder(IOnlineFileListItem& item);
+
     COptions& m_options;
     LockedSharedRef<COnlineThumbnailOptions> m_thumbnailOptions;
     LockedSharedRef<CDisplayOptions> m_displayOptions;

@@ -7,6 +7,8 @@
 #include "online/filelist/list/OnlineFileListController.h"
 #include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
+#include "options/OnlineOptions.h"
+#include "options/OnlineSyncList.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
@@ -668,6 +670,38 @@ TEST_F(OnlineFileListCtrlTest, ADragRestingNearTheBottomEdgeScrollsTheList)
     QCoreApplication::sendEvent(list, &leave);
     EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDropScrollTimer), 0u);
     orquil::window::HoldTimers(false);
+}
+
+TEST_F(OnlineFileListCtrlTest, ADetailsRowMarksAFolderTheSyncListCovers)
+{
+    const auto nodes = Fill({u"Sub", u"Other"});
+    controller->SetViewMode(1);
+    QCoreApplication::processEvents();
+    ofl::DetailsViewMode* mode = list->GetDetailsMode();
+    ASSERT_NE(mode, nullptr);
+    const auto paint = [&](int row) {
+        RECT rect;
+        EXPECT_TRUE(list->GetItemRect(row, &rect, TRUE));
+        const int height = rect.bottom - rect.top;
+        QImage image(120, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        mode->DrawItem(painter, RECT{0, 0, 120, height}, kRowFolder, list->RowToItem(row)->GetDisplayName(), row);
+        painter.end();
+        // The name column's icon.
+        return image.copy(QRect(4, 0, 16, 16));
+    };
+    const int sub = RowNamed(u"Sub");
+    const int other = RowNamed(u"Other");
+    const QImage before = paint(sub);
+    EXPECT_EQ(before, paint(other)) << "two plain folders look alike";
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->GetSyncList().Add(SyncFolderRec(u"/home/u/Sub", ToSyncOnlinePath(nodes[0]->GetPath())));
+    }
+    EXPECT_NE(paint(sub), before) << "the synced folder carries the sync mark";
+    EXPECT_EQ(paint(other), before) << "its sibling does not";
 }
 
 TEST_F(OnlineFileListCtrlTest, DetailsRowsAreHitAcrossTheRowOnlyWithFullRowSelect)
