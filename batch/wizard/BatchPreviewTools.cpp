@@ -315,15 +315,17 @@ void CBatchTextTool::Draw(QImage& preview) const
     painter.drawRect(frame);
     if (!m_resizable)
         return;
-    // Small squares at the corners and the middles of the edges show where the box is resized.
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(m_dragging ? QColor(Qt::yellow) : QColor(Qt::white));
+    // Small squares at the corners and the middles of the edges show where the box is resized:
+    // a light dot in a dark square, seen on any picture.
+    const QColor dot = m_dragging ? QColor(Qt::yellow) : QColor(Qt::white);
     const int xs[3] = {frame.left(), frame.center().x(), frame.right()};
     const int ys[3] = {frame.top(), frame.center().y(), frame.bottom()};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
-            if (row != 1 || column != 1)
-                painter.drawRect(QRect(xs[column] - 2, ys[row] - 2, 5, 5));
+            if (row != 1 || column != 1) {
+                painter.fillRect(QRect(xs[column] - 1, ys[row] - 1, 3, 3), Qt::black);
+                painter.fillRect(QRect(xs[column], ys[row], 1, 1), dot);
+            }
 }
 
 BoxStyle BoxStyleOf(const TextLayerDesc& desc)

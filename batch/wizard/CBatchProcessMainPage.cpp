@@ -758,6 +758,7 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         const SIZE shown{image.width(), image.height()};
         FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
         QImage framed = image;
+        m_textTool.SetResizable(true);
         if (!m_textTool.Dragging()) {
             m_textTool.SetBox(desc.box);
         } else if (m_preview->InputView().size() == image.size() && !m_swapped) {
@@ -888,17 +889,14 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
     const QImage& image = m_preview->ResultView();
     const bool inside =
         !image.isNull() && point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
-    // The watermark's edges are taken a few screen pixels around its frame, at any zoom.
-    int reach = 0;
-    if (!text) {
-        int n = 1, d = 1;
-        m_viewStrip->GetView(1)->GetZoom(n, d);
-        reach = std::max(2, static_cast<int>(std::lround(4.0 * d / std::max(1, n))));
-    }
+    // The box's edges are taken a few screen pixels around its frame, at any zoom.
+    int n = 1, d = 1;
+    m_viewStrip->GetView(1)->GetZoom(n, d);
+    const int reach = std::max(2, static_cast<int>(std::lround(4.0 * d / std::max(1, n))));
     switch (message) {
     case WM_LBUTTONDOWN: return inside && tool.Press(point, reach);
     case WM_MOUSEMOVE:
-        if (!tool.Dragging() && !text) {
+        if (!tool.Dragging()) {
             // Hovering an edge or a corner shows the way it resizes.
             static constexpr Qt::CursorShape kShapes[9] = {
                 Qt::ArrowCursor,     Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,

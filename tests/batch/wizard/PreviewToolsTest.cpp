@@ -723,4 +723,39 @@ TEST_F(PreviewToolsTest, TheChannelMixerShowsTheChannelOfTheShareUnderThePointer
     sheet.hide();
 }
 
+// The text box is resized by its edges on the result tab as the watermark is: the edge pulled
+// is measured from its nearer border in its own unit, the other edge stays.
+TEST_F(PreviewToolsTest, TheTextBoxIsResizedByItsEdgeOnTheResultTab)
+{
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
+    text.leftOffset = 2; // pixels from the left
+    text.leftValue = 40;
+    text.rightOffset = 1; // automatic
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
+    ASSERT_GT(row, 0);
+    CEditDIBView* view = page.ViewStrip()->GetView(1);
+    const RECT box = page.TextTool().Box();
+    ASSERT_GT(box.right - box.left, 12);
+    const int width = page.Preview().ResultView().width();
+    ASSERT_GT(width, 0);
+    // The right edge pulled past the middle of the picture.
+    const POINT grab = Reachable(*view, POINT{box.right - 1, (box.top + box.bottom) / 2}, -1, 1);
+    const POINT drop = Reachable(*view, POINT{width * 3 / 4, grab.y}, 1, 1);
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    ASSERT_TRUE(page.TextTool().Dragging());
+    EXPECT_NE(page.TextTool().Grip(), 0) << "the edge resizes, it does not move the box";
+    batchtest::SendViewMouse(*view, QEvent::MouseMove, drop, Qt::LeftButton);
+    batchtest::SendViewMouse(*view, QEvent::MouseButtonRelease, drop, Qt::NoButton);
+    EXPECT_EQ(sheet.Context().Profile().TextOverlay.Activated, 1);
+    EXPECT_EQ(text.leftOffset, 2) << "the left edge keeps its pixels from the left";
+    EXPECT_NEAR(text.leftValue, 40, 2);
+    EXPECT_EQ(text.rightOffset, 3) << "past the middle the right edge is measured from the right";
+    EXPECT_NEAR(text.rightValue, 400 - 400 * (drop.x + 1) / width, 4);
+    sheet.hide();
+}
+
 } // namespace
