@@ -2002,7 +2002,8 @@ bool CPrintDlg::Print()
     m_cancelPrint = false;
     const bool onWorker = m_printOnWorker.value_or(parentWidget() != nullptr);
     if (!onWorker) {
-        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, m_progressHook);
+        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, m_progressHook,
+                                                 [this](int, const std::u16string& error) { ReportPageFailure(error); });
         FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
         return result.started;
     }
@@ -2027,7 +2028,8 @@ bool CPrintDlg::Print()
                     m_progress->setValue(page - first);
             }, Qt::QueuedConnection);
         };
-        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, progress);
+        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, progress,
+                                                 [this](int, const std::u16string& error) { ReportPageFailure(error); });
         QMetaObject::invokeMethod(this, [this, result, format] {
             if (m_printThread.joinable())
                 m_printThread.join();
@@ -2158,6 +2160,23 @@ void CPrintDlg::ReportItemFailure(const PrintItem& item, ItemDecodeFailure why)
         ask();
     else
         QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
+    if (answer == IDCANCEL)
+        m_cancelPrint = true;
+}
+
+void CPrintDlg::ReportPageFailure(const std::u16string& error)
+{
+    if (!m_visibleRun || m_cancelPrint.load())
+        return;
+    int answer = IDOK;
+    const auto tell = [this, &error, &answer] {
+        answer = MessageBoxW(nullptr, error.c_str(), orquil::lang::LoadString(IDS_ITEM_FAILED_CAPTION).c_str(),
+                             MB_OKCANCEL | MB_ICONERROR);
+    };
+    if (QThread::currentThread() == thread())
+        tell();
+    else
+        QMetaObject::invokeMethod(this, tell, Qt::BlockingQueuedConnection);
     if (answer == IDCANCEL)
         m_cancelPrint = true;
 }

@@ -287,6 +287,8 @@ private:
     /// Tells the user why an item of a running job is not printed; on Cancel the job stops.
     /// Asks on the dialog's thread whatever thread the job draws on.
     void ReportItemFailure(const PrintItem& item, ItemDecodeFailure why);
+    /// A sheet the printer would not start: told to the user, whose Cancel stops the job.
+    void ReportPageFailure(const std::u16string& error);
     /// Puts the text in the running job's progress window, from any thread.
     void ShowItemProgress(const std::u16string& text);
     PaginationInput MakeInput();

@@ -26,7 +26,8 @@ PageMetrics PrinterMetrics(QPrinter& printer, int screenX, int screenY)
 }
 
 PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::vector<PrintPage>& pages, int first,
-                          int last, const std::atomic<bool>* cancel, const std::function<void(int page)>& progress)
+                          int last, const std::atomic<bool>* cancel, const std::function<void(int page)>& progress,
+                          const std::function<void(int page, const std::u16string& error)>& pageFailed)
 {
     PrintJobResult result;
     if (first < 1)
@@ -53,8 +54,12 @@ PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::
             break;
         }
         if (n > first && !printer.newPage()) {
-            result.error = u"The printer refused a new page.";
-            break;
+            // One refused sheet must not drop the rest of the job, nor end it as if whole.
+            result.error = u"The printer refused to start page " + QString::number(n).toStdU16String() + u".";
+            result.failedPages.push_back(n);
+            if (pageFailed)
+                pageFailed(n, result.error);
+            continue;
         }
         PrintPage* page = n <= static_cast<int>(pages.size()) ? &pages[static_cast<std::size_t>(n - 1)] : nullptr;
         RenderPage(painter, c, page, n);

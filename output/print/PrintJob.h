@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPageSize;
 class QPrinter;
@@ -22,13 +23,18 @@ struct PrintJobResult {
     int pagesPrinted = 0;
     bool cancelled = false;
     std::u16string error;
+    /// Pages the printer refused to start; the pages after them were still printed.
+    std::vector<int> failedPages;
 };
 
 /// Prints pages first..last (1-based, inclusive) of the laid-out pages. An empty range prints
-/// nothing. The cancel flag is read before every page; progress gets each page number.
+/// nothing. The cancel flag is read before every page; progress gets each page number. A page
+/// the printer will not start is skipped and told to pageFailed with the printer's error; the
+/// job goes on with the next page.
 PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::vector<PrintPage>& pages, int first,
                           int last, const std::atomic<bool>* cancel = nullptr,
-                          const std::function<void(int page)>& progress = {});
+                          const std::function<void(int page)>& progress = {},
+                          const std::function<void(int page, const std::u16string& error)>& pageFailed = {});
 
 /// The paper code a device mode stores for a paper size (the usual DMPAPER numbers); 0 when the
 /// size has none, 256 for a size of the user's own.

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1404,6 +1405,54 @@ TEST(ViewerVisiblePart, AZoomedViewPrintsWhatItShows)
         EXPECT_EQ(part.right, c.expected.right);
         EXPECT_EQ(part.bottom, c.expected.bottom);
     }
+}
+
+/// A printer that will not start the sheets it is told to refuse.
+class RefusingPrinter : public QPrinter {
+public:
+    explicit RefusingPrinter(std::vector<int> refused) : m_refused(std::move(refused)) {}
+    bool newPage() override
+    {
+        ++m_sheet;
+        if (std::find(m_refused.begin(), m_refused.end(), m_sheet) != m_refused.end())
+            return false;
+        return QPrinter::newPage();
+    }
+
+private:
+    std::vector<int> m_refused;
+    int m_sheet = 1; // the first sheet comes with the start of the document
+};
+
+TEST(PrintJob, ASheetThePrinterRefusesIsToldAndTheJobGoesOnWithTheNext)
+{
+    orquil::test::EnsureApplication();
+    orquil::test::ScopedTempDir folder;
+    const std::filesystem::path pdf = folder.path() / "refused.pdf";
+    RefusingPrinter printer({2});
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    FullPageSettings full;
+    RenderContext c;
+    c.format = 1;
+    c.full = &full;
+    c.metrics = PrinterMetrics(printer, 96, 96);
+    std::vector<PrintPage> pages(4);
+    std::vector<int> told, reached;
+    const PrintJobResult result = PrintPages(
+        printer, c, pages, 1, 4, nullptr, [&](int page) { reached.push_back(page); },
+        [&](int page, const std::u16string& error) {
+            told.push_back(page);
+            EXPECT_FALSE(error.empty());
+        });
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(reached, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(told, (std::vector<int>{2}));
+    EXPECT_EQ(result.failedPages, (std::vector<int>{2}));
+    EXPECT_EQ(result.pagesPrinted, 3);
+    const PdfFacts facts = ReadPdf(pdf);
+    if (facts.pages >= 0)
+        EXPECT_EQ(facts.pages, 3);
 }
 
 } // namespace print_dialog_test
