@@ -250,8 +250,9 @@ bool COnlineStorageManager::Perform(std::uint64_t kind, COSAItem& item)
         results.status = -1;
     } else if (kind == MESSAGE_GETMULTIASSETSMINIORIGINALS) {
         results.status = understood && results.images->size() == item.assetPaths.size() ? 1 : 0;
-    } else if (kind >= MESSAGE_RENAMEONLINEASSET && kind <= MESSAGE_PING) {
+    } else if (kind >= MESSAGE_RENAMEONLINEASSET && kind < MESSAGE_PING) {
         // The service's own verdict: a refused rename, creation, sharing change or delete is no success.
+        // A ping asks only whether the service answers, so any understood reply counts.
         results.status = understood && serviceStatus == 1 ? 1 : 0;
     } else {
         results.status = understood ? 1 : 0;

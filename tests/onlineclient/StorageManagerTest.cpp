@@ -146,6 +146,15 @@ TEST_F(StorageManagerTest, RequestsGiveTheirRecordsAndTheServicesVerdict)
     m_service->Script(R"([{"status": "HTTP/1.1 500 Oops"}])");
     m_storage->Ping(&Record, 5, 30000);
     EXPECT_EQ(WaitFor(5)[4].status, 0);
+
+    // A ping only asks whether the service answers: an answer that refuses, or says nothing, still
+    // means the service can be reached.
+    m_service->Script(R"([{"kind": "Ping", "results": "<action-result>0</action-result>"}])");
+    m_storage->Ping(&Record, 6, 30000);
+    EXPECT_EQ(WaitFor(6)[5].status, 1);
+    m_service->Script(R"([{"kind": "Ping", "results": ""}])");
+    m_storage->Ping(&Record, 7, 30000);
+    EXPECT_EQ(WaitFor(7)[6].status, 1);
 }
 
 TEST_F(StorageManagerTest, ACancelledRequestGivesMinusOne)
