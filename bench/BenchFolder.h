@@ -34,4 +34,15 @@ inline long long FilesIn(const std::filesystem::path& folder)
     return files;
 }
 
+/// The bytes of all the files a folder holds, in all its subfolders: with FilesIn, for the check that
+/// a side copied every file whole.
+inline long long BytesIn(const std::filesystem::path& folder)
+{
+    long long bytes = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        bytes += it->is_regular_file() ? static_cast<long long>(it->file_size()) : 0;
+    return bytes;
+}
+
 } // namespace orquil::bench

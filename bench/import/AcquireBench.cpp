@@ -1,8 +1,11 @@
 // Scanning: an A4 colour frame of SANE's test backend through the scan session (source manager,
 // the source's dialog, the transfer, the saved file), beside SANE's own front end writing PNM; and
 // a phone folder copied by the phone wizard's model (scan, copy, record, commit) beside rsync -a.
+// Before either is timed, ours' scanned picture must hold scanimage's pixels, and both copies of the
+// phone folder every file with its bytes.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "import/acquire/CTwainSession.h"
 #include "import/acquire/MobilePhoneSync.h"
 #include "platform/scan/SaneSourceManager.h"
@@ -13,7 +16,9 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -66,12 +71,15 @@ protected:
     bool event(QEvent* e) override { return (session && session->ProcessEvent(e, nullptr)) || QWidget::event(e); }
 };
 
-bool ScanOnce(const fs::path& folder)
+/// One scan through the session; the saved picture is kept in `kept` when asked for.
+bool ScanOnce(const fs::path& folder, PackedDib* kept = nullptr)
 {
     TwainSessionServices services;
     services.temporaryFolder = folder.u16string();
     services.extension = [](std::uint32_t) { return std::u16string(u"dib"); };
-    services.save = [](const PackedDib& dib, std::uint32_t, const std::vector<std::uint8_t>&, const std::u16string& path) {
+    services.save = [kept](const PackedDib& dib, std::uint32_t, const std::vector<std::uint8_t>&, const std::u16string& path) {
+        if (kept && kept->empty())
+            *kept = dib;
         std::ofstream(fs::path(path), std::ios::binary).write(reinterpret_cast<const char*>(dib.data()),
                                                               static_cast<std::streamsize>(dib.size()));
         return true;
@@ -131,12 +139,104 @@ bool RunProgram(std::vector<std::string> arguments, const fs::path& output)
     return false;
 }
 
+/// A picture as top-down RGB rows, the layout both sides are compared in.
+struct Scanned {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+template <typename T> T Field(const PackedDib& dib, std::size_t at)
+{
+    T value{};
+    if (at + sizeof value <= dib.size())
+        std::memcpy(&value, dib.data() + at, sizeof value);
+    return value;
+}
+
+/// A packed 24-bit DIB (bottom-up unless its height is negative, blue first, rows of 4-byte steps).
+Scanned FromDib(const PackedDib& dib)
+{
+    Scanned picture;
+    const auto headerSize = Field<std::uint32_t>(dib, 0);
+    const auto width = Field<std::int32_t>(dib, 4), height = Field<std::int32_t>(dib, 8);
+    if (Field<std::uint16_t>(dib, 14) != 24 || width <= 0 || height == 0)
+        return picture;
+    const int rows = height < 0 ? -height : height;
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    if (headerSize + stride * rows > dib.size())
+        return picture;
+    picture.width = width;
+    picture.height = rows;
+    picture.rgb.resize(static_cast<std::size_t>(width) * rows * 3);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = dib.data() + headerSize + stride * (height < 0 ? y : rows - 1 - y);
+        std::uint8_t* out = &picture.rgb[static_cast<std::size_t>(y) * width * 3];
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return picture;
+}
+
+/// A binary PNM of 8-bit colour as scanimage writes it (comment lines in its header allowed).
+Scanned FromPnm(const fs::path& path)
+{
+    Scanned picture;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    int numbers[3] = {0, 0, 0};
+    for (int& number : numbers) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        in >> number;
+    }
+    in.get();
+    if (magic != "P6" || numbers[2] != 255 || numbers[0] <= 0 || numbers[1] <= 0)
+        return picture;
+    picture.width = numbers[0];
+    picture.height = numbers[1];
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    if (!in)
+        picture.rgb.clear();
+    return picture;
+}
+
+/// Ours' scan against scanimage's of the same frame of the test backend: the same size, the same pixels.
+std::string ScanDifference(const fs::path& folder)
+{
+    PackedDib dib;
+    if (!ScanOnce(folder, &dib))
+        return "ours' scan failed";
+    const fs::path pnm = orquil::bench::ScratchFolder("acquire") / "check.pnm";
+    if (!RunProgram({"/usr/bin/scanimage", "-d", "test:0", "--format=pnm"}, pnm))
+        return "scanimage failed";
+    const Scanned ours = FromDib(dib), reference = FromPnm(pnm);
+    if (ours.rgb.empty() || reference.rgb.empty())
+        return ours.rgb.empty() ? "ours' scan is no 24-bit picture" : "scanimage wrote no colour PNM";
+    std::string difference = orquil::bench::CompareSizes("the scanned page", ours.width, ours.height,
+                                                         reference.width, reference.height);
+    if (difference.empty())
+        difference = orquil::bench::CompareBytes("the scanned pixels", ours.rgb.data(), ours.rgb.size(),
+                                                 reference.rgb.data(), reference.rgb.size());
+    return difference;
+}
+
 void BM_ScanA4Colour_Ours(benchmark::State& state)
 {
     Config();
     App();
     const fs::path folder = orquil::bench::ScratchFolder("acquire") / "ours";
     fs::create_directories(folder);
+    if (!orquil::bench::SidesAgree(state, ScanDifference(folder)))
+        return;
     for (auto _ : state) {
         if (!ScanOnce(folder)) {
             state.SkipWithError("the scan failed");
@@ -192,24 +292,57 @@ fs::path FreshFolder(const char* name)
     return folder;
 }
 
+/// The phone wizard's copy into a fresh record, so every file is new; empty, or why it failed.
+std::string CopyWithModel(const fs::path& phone, const fs::path& destination, int run)
+{
+    const std::u16string key = u"Software\\ZEL Systems\\PhoneBench\\" + QString::number(run).toStdU16String();
+    CMobilePhoneSync model(key);
+    model.SourceFolder = phone.u16string();
+    model.DestinationFolder = destination.u16string();
+    model.PrepareDestination(false);
+    model.ScanAll();
+    const std::atomic<bool> cancel{false};
+    if (!model.RunPass(cancel) || model.GetCopiedCount() != static_cast<std::size_t>(PhoneFiles()))
+        return "the copy failed: " + std::to_string(model.GetFoundCount()) + " found, " +
+               std::to_string(model.GetCopiedCount()) + " copied";
+    return {};
+}
+
+std::vector<std::string> RsyncArguments(const fs::path& phone, const fs::path& destination)
+{
+    return {"/usr/bin/rsync", "-a", phone.string() + "/", destination.string() + "/"};
+}
+
+/// Each side's copy must hold every file of the phone with all its bytes.
+std::string CopiesDifference(std::string_view side, const fs::path& phone, const fs::path& destination)
+{
+    std::string difference = orquil::bench::CompareCounts(std::string(side) + " files copied",
+                                                          orquil::bench::FilesIn(destination), PhoneFiles());
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts(std::string(side) + " bytes copied",
+                                                  orquil::bench::BytesIn(destination), orquil::bench::BytesIn(phone));
+    return difference;
+}
+
 void BM_PhoneFolder_Ours(benchmark::State& state)
 {
     const fs::path phone = Phone();
     static int run = 0; // the function runs several times: every run a new record
+    {
+        const fs::path destination = FreshFolder("phone-ours");
+        std::string difference = CopyWithModel(phone, destination, run++);
+        if (difference.empty())
+            difference = CopiesDifference("ours'", phone, destination);
+        if (!orquil::bench::SidesAgree(state, difference))
+            return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path destination = FreshFolder("phone-ours");
-        // A fresh record each time: every file is new.
-        const std::u16string key = u"Software\\ZEL Systems\\PhoneBench\\" + QString::number(run++).toStdU16String();
         state.ResumeTiming();
-        CMobilePhoneSync model(key);
-        model.SourceFolder = phone.u16string();
-        model.DestinationFolder = destination.u16string();
-        model.PrepareDestination(false);
-        model.ScanAll();
-        const std::atomic<bool> cancel{false};
-        if (!model.RunPass(cancel) || model.GetCopiedCount() != static_cast<std::size_t>(PhoneFiles())) {
-            state.SkipWithError(("the copy failed: " + std::to_string(model.GetFoundCount()) + " found, " + std::to_string(model.GetCopiedCount()) + " copied").c_str());
+        const std::string failure = CopyWithModel(phone, destination, run++);
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
             break;
         }
     }
@@ -219,11 +352,18 @@ BENCHMARK(BM_PhoneFolder_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PhoneFolder_Rsync(benchmark::State& state)
 {
     const fs::path phone = Phone();
+    {
+        const fs::path destination = FreshFolder("phone-rsync");
+        if (!orquil::bench::SidesAgree(state, RunProgram(RsyncArguments(phone, destination), "/dev/null")
+                                                  ? CopiesDifference("rsync's", phone, destination)
+                                                  : std::string("rsync failed")))
+            return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path destination = FreshFolder("phone-rsync");
         state.ResumeTiming();
-        if (!RunProgram({"/usr/bin/rsync", "-a", phone.string() + "/", destination.string() + "/"}, "/dev/null")) {
+        if (!RunProgram(RsyncArguments(phone, destination), "/dev/null")) {
             state.SkipWithError("rsync failed");
             break;
         }
