@@ -2,11 +2,14 @@
 // asset table's 18 tags, the word table and the word joins; SQLite keeps the name, folder and file
 // type indexes and an FTS5 table, and in a second reference does the catalogue's whole work),
 // then finding assets by name within their folder and by a caption word. ORQUIL_BENCH_ROWS sets the
-// row count (default small for CI runs; 100000 for the figures in the notes).
+// row count (default small for CI runs; 100000 for the figures in the notes). Before anything is
+// timed, each side's added rows and the assets a few caption words find must be ours' counts; the
+// name lookups are checked by every side finding every name it is asked for.
 
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
@@ -263,9 +266,102 @@ bool SqliteAddSameWork(sqlite3* db)
     return ok;
 }
 
+/// Words of the captions: one every asset holds, one of every 500th and one of every 97th.
+const char* const kCheckWords[] = {"holiday", "word7", "place3"};
+
+struct AddedCounts {
+    long long rows = 0;
+    long long wordHits = 0; ///< the assets each check word finds, summed
+};
+
+AddedCounts OursAdded(CDBAssetTable& assets, const std::vector<std::int64_t>& folders)
+{
+    AddedCounts counts;
+    for (const std::int64_t folder : folders) {
+        int count = 0;
+        assets.CountAssetsInFolder(folder, count);
+        counts.rows += count;
+    }
+    for (const char* word : kCheckWords) {
+        std::vector<std::int64_t> ids;
+        assets.FindAssetsByWord(orquil::text::Utf8ToUtf16(word), ids);
+        counts.wordHits += static_cast<long long>(ids.size());
+    }
+    return counts;
+}
+
+long long SqliteCount(sqlite3* db, const char* sql, const char* word = nullptr)
+{
+    sqlite3_stmt* statement = nullptr;
+    long long count = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        if (word)
+            sqlite3_bind_text(statement, 1, word, -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return count;
+}
+
+/// SQLite's rows and word hits, through its full-text table or, for the same work, the word joins.
+AddedCounts SqliteAdded(sqlite3* db, bool sameWork)
+{
+    AddedCounts counts;
+    counts.rows = SqliteCount(db, "SELECT count(*) FROM asset");
+    for (const char* word : kCheckWords)
+        counts.wordHits += SqliteCount(db, sameWork ? "SELECT count(*) FROM word_join JOIN word USING(word_id) WHERE word = ?"
+                                                    : "SELECT count(*) FROM words WHERE words MATCH ?",
+                                       word);
+    return counts;
+}
+
+std::string AddedDifference(const AddedCounts& ours, const AddedCounts& reference)
+{
+    std::string difference = orquil::bench::CompareCounts("assets added", ours.rows, reference.rows);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("assets the caption words find", ours.wordHits, reference.wordHits);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("assets added of those asked for", ours.rows, ContentRows());
+    return difference;
+}
+
+/// Ours' counts after one add into a new catalogue, made once.
+const AddedCounts& OursAddedOnce()
+{
+    static const AddedCounts counts = [] {
+        CDBConnection connection;
+        const std::vector<std::int64_t> folders = NewCatalogue(connection, ContentFolder() / "add-check");
+        CDBAssetTable& assets = connection.GetCore().GetTableManager()->GetAssetTable();
+        AddedCounts added;
+        if (AddAssets(assets, folders) == kDBSuccess)
+            added = OursAdded(assets, folders);
+        connection.Disconnect();
+        return added;
+    }();
+    return counts;
+}
+
+/// SQLite's counts after one add into a new file of the schema.
+AddedCounts SqliteAddedOnce(const fs::path& file, const char* schema, bool sameWork)
+{
+    fs::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+    AddedCounts counts;
+    if (sameWork ? SqliteAddSameWork(db) : SqliteAdd(db))
+        counts = SqliteAdded(db, sameWork);
+    sqlite3_close(db);
+    return counts;
+}
+
 void BM_CatalogAddAssets(benchmark::State& state)
 {
     const fs::path path = ContentFolder() / "add";
+    if (!orquil::bench::SidesAgree(state, AddedDifference(OursAddedOnce(), SqliteAddedOnce(ContentFolder() / "add-check.sqlite",
+                                                                                          kSqliteSchema, false))))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         CDBConnection connection;
@@ -285,6 +381,8 @@ BENCHMARK(BM_CatalogAddAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SqliteAddAssets(benchmark::State& state)
 {
     const fs::path file = ContentFolder() / "add.sqlite";
+    if (!orquil::bench::SidesAgree(state, AddedDifference(OursAddedOnce(), SqliteAddedOnce(file, kSqliteSchema, false))))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(file);
@@ -305,6 +403,9 @@ BENCHMARK(BM_SqliteAddAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SqliteAddAssetsSameWork(benchmark::State& state)
 {
     const fs::path file = ContentFolder() / "add-same.sqlite";
+    if (!orquil::bench::SidesAgree(state, AddedDifference(OursAddedOnce(),
+                                                          SqliteAddedOnce(file, kSqliteSameSchema.c_str(), true))))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(file);
@@ -386,18 +487,52 @@ void BM_SqliteFindByName(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteFindByName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The assets 100 caption words find, in all: the work of one round of the word lookups.
+long long OursWordHits(CDBAssetTable& assets)
+{
+    long long found = 0;
+    for (long k = 0; k < 100; ++k) {
+        std::vector<std::int64_t> ids;
+        assets.FindAssetsByWord(orquil::text::Utf8ToUtf16("place" + std::to_string(k % 97)), ids);
+        found += static_cast<long long>(ids.size());
+    }
+    return found;
+}
+
+/// The same over SQLite's full-text table, through a statement prepared outside the time.
+long long SqliteWordHits(sqlite3_stmt* find)
+{
+    long long found = 0;
+    for (long k = 0; k < 100; ++k) {
+        const std::string word = "place" + std::to_string(k % 97);
+        sqlite3_bind_text(find, 1, word.c_str(), int(word.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(find) == SQLITE_ROW)
+            ++found;
+        sqlite3_reset(find);
+    }
+    return found;
+}
+
+sqlite3_stmt* PrepareWordFind(sqlite3* db)
+{
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM words WHERE words MATCH ?", -1, &find, nullptr);
+    return find;
+}
+
 void BM_CatalogFindByWord(benchmark::State& state)
 {
     Filled& f = FilledStores();
     CDBAssetTable& assets = f.connection.GetCore().GetTableManager()->GetAssetTable();
-    std::size_t found = 0;
-    for (auto _ : state) {
-        for (long k = 0; k < 100; ++k) {
-            std::vector<std::int64_t> ids;
-            assets.FindAssetsByWord(orquil::text::Utf8ToUtf16("place" + std::to_string(k % 97)), ids);
-            found += ids.size();
-        }
-    }
+    sqlite3_stmt* find = PrepareWordFind(f.db);
+    const long long reference = SqliteWordHits(find);
+    sqlite3_finalize(find);
+    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("assets the words find", OursWordHits(assets),
+                                                                       reference)))
+        return;
+    long long found = 0;
+    for (auto _ : state)
+        found += OursWordHits(assets);
     benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_CatalogFindByWord)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -405,18 +540,10 @@ BENCHMARK(BM_CatalogFindByWord)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SqliteFindByWord(benchmark::State& state)
 {
     Filled& f = FilledStores();
-    sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(f.db, "SELECT rowid FROM words WHERE words MATCH ?", -1, &find, nullptr);
-    std::size_t found = 0;
-    for (auto _ : state) {
-        for (long k = 0; k < 100; ++k) {
-            const std::string word = "place" + std::to_string(k % 97);
-            sqlite3_bind_text(find, 1, word.c_str(), int(word.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(find) == SQLITE_ROW)
-                ++found;
-            sqlite3_reset(find);
-        }
-    }
+    sqlite3_stmt* find = PrepareWordFind(f.db);
+    long long found = 0;
+    for (auto _ : state)
+        found += SqliteWordHits(find);
     sqlite3_finalize(find);
     benchmark::DoNotOptimize(found);
 }
