@@ -4,6 +4,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/controls/CButton.h"
 #include "ui/controls/CZELButtonST.h"
+#include "ui/controls/EditPanelButtons.h"
 #include "ui/edits/CZELRadioButton.h"
 
 namespace {
@@ -48,6 +49,7 @@ BOOL CDevelopBrushSelectionDlg::CreateControls(QWidget* parent)
         button->Create(u"", BS_CHECKBOX, RECT{x, 2, x + kSlotRowButtonSize, 2 + kSlotRowButtonSize}, this,
                        static_cast<UINT>(kFirstEntryButton + i));
         button->m_hoverListener = GetSafeHwnd();
+        ApplyPlainButtonColours(button);
         QObject::connect(button, &QAbstractButton::clicked, this, [this, i] {
             m_slots.OpenSlot(i);
             Refresh();
@@ -65,8 +67,7 @@ BOOL CDevelopBrushSelectionDlg::CreateControls(QWidget* parent)
     const int x = kSlotRowLeft + 7 * kSlotRowColumn;
     m_remove = new CZELButtonST(this);
     m_remove->Create(u"", 0, RECT{x, 2, x + kSlotRowButtonSize, 2 + kSlotRowButtonSize}, this, kRemoveButton);
-    m_remove->SetIcon(26107, kSlotRowIconSize, kSlotRowIconSize);
-    m_remove->SetTooltipText(orquil::lang::LoadString(26214));
+    SetupPlainIconButton(m_remove, 26107, 26214, kSlotRowIconSize);
     QObject::connect(m_remove, &QAbstractButton::clicked, this, [this] {
         m_slots.ClearSlot(m_slots.GetSelectedSlot());
         Refresh();

@@ -7,6 +7,7 @@
 #include "imaging/CDevelopParams.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/controls/CZELButtonST.h"
+#include "ui/controls/EditPanelButtons.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ BOOL CDevelopLightingSubgroupAdvanced::CreateSubgroup(QWidget* parent)
     m_auto = new CZELButtonST(this);
     m_auto->Create(Caption(27304, u"Auto"), 0,
                    RECT{kAdvancedLeftMargin, y, kAdvancedLeftMargin + 70, y + 22}, this, kAutoButton);
+    SetupThemedTextButton(m_auto, 0, true);
     QObject::connect(m_auto, &QAbstractButton::clicked, this, [this] { OnAuto(); });
     resize(kAdvancedLeftMargin * 2 + width, y + 22 + kAdvancedRowGap);
     ShowCurves();

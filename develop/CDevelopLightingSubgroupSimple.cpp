@@ -4,6 +4,7 @@
 #include "imaging/CDevelopParams.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/controls/CZELButtonST.h"
+#include "ui/controls/EditPanelButtons.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ BOOL CDevelopLightingSubgroupSimple::CreateSubgroup(QWidget* parent)
     m_auto = new CZELButtonST(this);
     m_auto->Create(orquil::lang::LoadString(kLightingAutoText), 0, RECT{kLightingLeftMargin, y, kLightingLeftMargin + 70, y + 22},
                    this, kAutoButton);
+    SetupThemedTextButton(m_auto, 0, true);
     QObject::connect(m_auto, &QAbstractButton::clicked, this, [this] { OnAuto(); });
     resize(kLightingLeftMargin * 2 + width, y + 22 + kLightingRowGap);
     return TRUE;

@@ -13,6 +13,12 @@ public:
     static constexpr int BrushCount = 6;
     /// Plain colours in the order the schemes write them.
     static constexpr int ColorCount = 22;
+    /// The slots the panels' buttons read.
+    static constexpr int PanelBrush = 0;
+    static constexpr int MidBrush = 2;
+    static constexpr int ShadowColor = 1;
+    static constexpr int TextColor = 2;
+    static constexpr int HotLightColor = 3;
 
     /// Stores a brush colour; its solid brush is recreated (and counted) only when it changed.
     void SetBrushColor(int slot, COLORREF color);

@@ -13,6 +13,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/controls/CZELButtonST.h"
+#include "ui/controls/EditPanelButtons.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QComboBox>
@@ -112,6 +113,7 @@ void CDevelopLightingGroup::CreateGroup(QWidget* parent)
         AddSlider(kFirstDarkeningBand + i, -100, 0, u"");
     m_toneEQAuto = new CZELButtonST(this);
     m_toneEQAuto->Create(u"Auto", 0, RECT{kLightingMargin, 0, kLightingMargin + 70, 22}, this, kToneEQAutoButton);
+    SetupThemedTextButton(m_toneEQAuto, 0, true);
     QObject::connect(m_toneEQAuto, &QAbstractButton::clicked, this, [this] { OnToneEQAuto(); });
     m_eqCurve = new CLCEToneEQCurveCtl(this);
     m_eqCurve->SetNotifyWindow(GetSafeHwnd());

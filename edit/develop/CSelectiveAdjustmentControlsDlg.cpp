@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/controls/CZELButtonST.h"
+#include "ui/controls/EditPanelButtons.h"
 #include "ui/edits/CZELRadioButton.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/ColorPicker.h"
@@ -179,8 +180,7 @@ CZELButtonST* CSelectiveAdjustmentControlsDlg::MakeIconButton(int id, UINT iconI
 {
     auto* button = new CZELButtonST(this);
     button->Create(u"", 0, RECT{x, y, x + kButtonSize, y + kButtonSize}, this, static_cast<UINT>(id));
-    button->SetIcon(iconId, kIconSize, kIconSize);
-    button->SetTooltipText(orquil::lang::LoadString(tipId));
+    SetupPlainIconButton(button, iconId, tipId, kIconSize);
     QObject::connect(button, &QAbstractButton::clicked, this, [this, id] { OnButton(id); });
     return button;
 }

@@ -19,6 +19,9 @@
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "edit/viewtools/CGeometryCropTool.h"
+#include "ui/ColorSchemes.h"
+#include "ui/controls/CZELButtonST.h"
+#include "ui/controls/EditPanelButtons.h"
 #include "ui/edits/CNumEdit.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
 #include "develop/page/DevelopCropRatios.h"
@@ -2706,6 +2709,25 @@ TEST_F(DevelopPageTest, ResettingTheAdvancedColourGroupKeepsTheWayShown)
         // The last choice is left as it was.
         EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), 1 - mode);
     }
+}
+
+TEST_F(DevelopPageTest, TheLightingButtonsTakeThePanelColoursOfTheScheme)
+{
+    for (const int scheme : {0, 2}) {
+        SetColorScheme(scheme);
+        MakePage(false);
+        const EditButtonShades shades = EditButtonShades::FromEditModeColors();
+        const QList<CZELButtonST*> buttons = Group(CDevelopPage::kTune, u"Lighting")->findChildren<CZELButtonST*>();
+        EXPECT_EQ(buttons.size(), 3) << "the three ways' Auto buttons";
+        for (const CZELButtonST* button : buttons) {
+            COLORREF face = 0, text = 0;
+            button->GetColor(CButtonST::BTNST_COLOR_BK_OUT, &face);
+            button->GetColor(CButtonST::BTNST_COLOR_FG_OUT, &text);
+            EXPECT_EQ(face, shades.face) << scheme;
+            EXPECT_EQ(text, shades.text) << scheme;
+        }
+    }
+    SetColorScheme(0);
 }
 
 TEST_F(DevelopPageTest, TheHueCurvesCombineTheirNodesOffsetAndBandsIntoTheStoredCurves)

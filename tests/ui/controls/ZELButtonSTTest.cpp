@@ -2,6 +2,8 @@
 // the caption's hyphen wrap, the disabled caption colour and the messages it sends.
 
 #include "ui/controls/CZELButtonST.h"
+#include "ui/controls/EditPanelButtons.h"
+#include "ui/ColorSchemes.h"
 
 #include "platform/widgets/CWnd.h"
 #include "tests/ui/controls/ControlsTestSupport.h"
@@ -281,6 +283,47 @@ TEST_F(ZELButtonSTTest, SkipEraseAnswersTheEraseMessage)
     EXPECT_EQ(SendMessage(button->GetSafeHwnd(), WM_ERASEBKGND, 0, 0), 0);
     button->SetSkipErase(TRUE);
     EXPECT_EQ(SendMessage(button->GetSafeHwnd(), WM_ERASEBKGND, 0, 0), TRUE);
+}
+
+TEST(EditPanelButtonsTest, TheShadesDeriveFromTheEditModeColours)
+{
+    struct Case {
+        COLORREF panel, text, shadow, mid;
+        COLORREF face, raised, pressed, light;
+    } const cases[] = {
+        // 0.8 × 230 + 0.2 × 230 is 230: raised to 255; 200 and 220 are raised by 32.
+        {RGB(230, 200, 220), RGB(230, 200, 220), RGB(11, 11, 11), RGB(100, 0, 250),
+         RGB(230, 200, 220), RGB(255, 232, 252), RGB(76, 67, 73), RGB(146, 76, 251)},
+        // Truncated per channel: 0.8 × 51 + 0.2 × 204 = 81.6, 0.7 × 10 + 0.3 × 51 = 22.3.
+        {RGB(51, 51, 51), RGB(204, 204, 204), RGB(10, 10, 10), RGB(97, 97, 97),
+         RGB(81, 81, 81), RGB(113, 113, 113), RGB(22, 22, 22), RGB(144, 144, 144)},
+    };
+    for (const Case& c : cases) {
+        const EditButtonShades shades = EditButtonShades::Of(c.panel, c.text, c.shadow, RGB(1, 2, 3), c.mid);
+        EXPECT_EQ(shades.face, c.face);
+        EXPECT_EQ(shades.raised, c.raised);
+        EXPECT_EQ(shades.pressed, c.pressed);
+        EXPECT_EQ(shades.light, c.light);
+        EXPECT_EQ(shades.hotLight, RGB(1, 2, 3));
+    }
+}
+
+TEST_F(ZELButtonSTTest, PanelButtonsTakeTheColoursOfTheScheme)
+{
+    for (const int scheme : {0, 2}) {
+        SetColorScheme(scheme);
+        const EditButtonShades shades = EditButtonShades::FromEditModeColors();
+        SetupThemedTextButton(button, 0, true);
+        COLORREF face = 0, text = 0;
+        button->GetColor(CButtonST::BTNST_COLOR_BK_OUT, &face);
+        button->GetColor(CButtonST::BTNST_COLOR_FG_OUT, &text);
+        EXPECT_EQ(face, shades.face) << scheme;
+        EXPECT_EQ(text, GetSchemeColor(187)) << scheme;
+        SetupPlainIconButton(button, 0, 0, 16);
+        button->GetColor(CButtonST::BTNST_COLOR_BK_IN, &face);
+        EXPECT_EQ(face, BlendColorRef(GetSchemeColor(188), shades.face, 0.5)) << scheme << ": hot over the face";
+    }
+    SetColorScheme(0);
 }
 
 } // namespace
