@@ -2,11 +2,15 @@
 // turn (10 degrees, bicubic, corners filled) beside vips_similarity with a bicubic interpolator;
 // the resize page's Lanczos render to half size beside vips_resize with the Lanczos kernel; one
 // size estimate (a resample to half size and a JPEG written to a temporary file, then measured)
-// beside vips_resize plus vips_jpegsave_buffer at the same quality. 1200 x 800 (ORQUIL_BENCH_FULL=1:
+// beside vips_shrink plus vips_jpegsave_buffer at the same quality. 1200 x 800 (ORQUIL_BENCH_FULL=1:
 // 6000 x 4000, 24 megapixels). After the table, "ratio NAME VALUE": our time over libvips's.
+// Before the resize and the estimate are timed, the resized picture must have libvips's size and lie
+// near its pixels, and the estimate must lie near the size of libvips's JPEG of the same half-size
+// picture (box-averaged, as the estimate's filter 0 is, and handed over red first).
 
 #include "bench/edit/PageBenchSupport.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
 
 #include "edit/pages/geometry/GeometryMath.h"
@@ -23,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -83,6 +88,40 @@ VipsImage* Wrap(const Ground& g, std::vector<BYTE>& packed)
     return vips_image_new_from_memory(packed.data(), packed.size(), g.width, g.height, 3, VIPS_FORMAT_UCHAR);
 }
 
+/// How far ours lies from libvips's result (consumed) over the picture but a border; both hold the
+/// rows in the same memory order (libvips was handed the buffer's rows as they lie), so they are
+/// compared row for row. Pictures of other sizes differ outright.
+std::string DistanceToVipsRows(std::string_view what, const CDIBPtr& ours, VipsImage* theirs, int border, int largest,
+                               double psnr)
+{
+    if (!ours.IsValid() || !theirs) {
+        if (theirs)
+            g_object_unref(theirs);
+        return std::string(what) + ": a side made no picture";
+    }
+    std::size_t length = 0;
+    auto* rendered = static_cast<BYTE*>(vips_image_write_to_memory(theirs, &length));
+    const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
+    const int bands = vips_image_get_bands(theirs);
+    g_object_unref(theirs);
+    std::string difference = orquil::bench::CompareSizes(what, ours->GetWidth(), ours->GetHeight(), width, height);
+    if (difference.empty() && bands != 3)
+        difference = std::string(what) + ": libvips made " + std::to_string(bands) + " bands";
+    if (difference.empty()) {
+        std::vector<BYTE> mine, other;
+        for (int y = border; y < height - border; ++y) {
+            const BYTE* row = ours->GetScanLine(y);
+            const BYTE* theirRow = rendered + static_cast<std::size_t>(width) * 3 * y;
+            mine.insert(mine.end(), row + 3 * border, row + 3 * (width - border));
+            other.insert(other.end(), theirRow + 3 * border, theirRow + 3 * (width - border));
+        }
+        difference = orquil::bench::ComparePictures(
+            what, orquil::bench::MeasurePixels(mine.data(), other.data(), mine.size()), largest, psnr);
+    }
+    g_free(rendered);
+    return difference;
+}
+
 void RotatePageFineAngle(benchmark::State& state)
 {
     Ground& g = TheGround();
@@ -111,6 +150,16 @@ void VipsSimilarity(benchmark::State& state)
     g_object_unref(bicubic);
 }
 
+/// libvips's Lanczos-3 to half size of the image (consumed); null when it failed.
+VipsImage* VipsLanczosHalf(VipsImage* in)
+{
+    VipsImage* out = nullptr;
+    if (vips_resize(in, &out, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) != 0)
+        out = nullptr;
+    g_object_unref(in);
+    return out;
+}
+
 void ResizePageLanczos(benchmark::State& state)
 {
     Ground& g = TheGround();
@@ -121,6 +170,14 @@ void ResizePageLanczos(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SelectMethod(5);
     page.EditChanged(CResizeDlg::PixelWidth, orquil::geometry::FormatInt(g.width / 2));
+    // Both are Lanczos-3 to half size; they place and normalise their taps their own ways, which the
+    // picture's fine pattern (it repeats every few bytes) shows as small steps (6 at most, 49.6 dB
+    // measured).
+    std::vector<BYTE> packed;
+    if (!orquil::bench::SidesAgree(state, DistanceToVipsRows("the half-size picture",
+                                                             orquil::bench::RenderPageOnce(page, g.image, 2),
+                                                             VipsLanczosHalf(Wrap(g, packed)), 2, 8, 45)))
+        return;
     orquil::bench::RenderPageLoop(state, page, g.image, 2);
 }
 
@@ -128,18 +185,63 @@ void VipsResizeLanczos(benchmark::State& state)
 {
     Ground& g = TheGround();
     std::vector<BYTE> packed;
-    for (auto _ : state) {
-        VipsImage* in = Wrap(g, packed);
-        VipsImage* out = nullptr;
-        if (vips_resize(in, &out, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0)
-            Render(out);
-        g_object_unref(in);
+    for (auto _ : state)
+        Render(VipsLanczosHalf(Wrap(g, packed)));
+}
+
+/// The picture top-down with red first, as libvips takes colour for its JPEG (the estimate writes
+/// the buffer's blue-first rows as such; handed them as they lie, libvips would code other colours).
+std::vector<BYTE> TopDownRgb(const Ground& g)
+{
+    std::vector<BYTE> rgb(static_cast<std::size_t>(g.width) * 3 * g.height);
+    for (int y = 0; y < g.height; ++y) {
+        const BYTE* row = g.image->GetScanLine(g.height - 1 - y);
+        BYTE* out = rgb.data() + static_cast<std::size_t>(y) * 3 * g.width;
+        for (int x = 0; x < g.width; ++x) {
+            out[3 * x] = row[3 * x + 2];
+            out[3 * x + 1] = row[3 * x + 1];
+            out[3 * x + 2] = row[3 * x];
+        }
     }
+    return rgb;
+}
+
+/// The bytes of libvips's JPEG at quality 75 of the picture box-averaged to half size (the estimate's
+/// filter 0 is the box); 0 when it failed.
+std::size_t VipsHalfJpegBytes(const Ground& g, std::vector<BYTE>& rgb)
+{
+    VipsImage* in = vips_image_new_from_memory(rgb.data(), rgb.size(), g.width, g.height, 3, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    std::size_t bytes = 0;
+    if (vips_shrink(in, &out, 2.0, 2.0, nullptr) == 0) {
+        void* buffer = nullptr;
+        if (vips_jpegsave_buffer(out, &buffer, &bytes, "Q", 75, nullptr) == 0)
+            g_free(buffer);
+        else
+            bytes = 0;
+        g_object_unref(out);
+    }
+    g_object_unref(in);
+    return bytes;
 }
 
 void SizeEstimate(benchmark::State& state)
 {
     Ground& g = TheGround();
+    {
+        // Two JPEG writers of the same half-size picture at the same quality: their tables and
+        // markers differ, so the sizes are held within a tenth of each other, not to the byte.
+        const auto ours = orquil::geometry::EstimateResizedFileSize(g.image, SIZE{g.width / 2, g.height / 2}, 0,
+                                                                    orquil::geometry::kJpegFormatCode);
+        std::vector<BYTE> rgb = TopDownRgb(g);
+        const double reference = static_cast<double>(VipsHalfJpegBytes(g, rgb));
+        const double apart = ours && reference > 0 ? std::abs(static_cast<double>(*ours) / reference - 1) : 1;
+        if (!orquil::bench::SidesAgree(state, apart <= 0.10 ? std::string()
+                                                            : "the sides differ: the estimate of " +
+                                                                  std::to_string(ours ? *ours : 0) + " bytes lies more than a tenth from libvips's JPEG of " +
+                                                                  std::to_string(static_cast<long long>(reference))))
+            return;
+    }
     for (auto _ : state) {
         // The page's estimate: the resample to half size with its JPEG written and measured.
         const auto size = orquil::geometry::EstimateResizedFileSize(g.image, SIZE{g.width / 2, g.height / 2}, 0,
@@ -155,21 +257,9 @@ void SizeEstimate(benchmark::State& state)
 void VipsResizeJpegBuffer(benchmark::State& state)
 {
     Ground& g = TheGround();
-    std::vector<BYTE> packed;
-    for (auto _ : state) {
-        VipsImage* in = Wrap(g, packed);
-        VipsImage* out = nullptr;
-        if (vips_resize(in, &out, 0.5, "kernel", VIPS_KERNEL_NEAREST, nullptr) == 0) {
-            void* buffer = nullptr;
-            std::size_t bytes = 0;
-            if (vips_jpegsave_buffer(out, &buffer, &bytes, "Q", 75, nullptr) == 0) {
-                benchmark::DoNotOptimize(bytes);
-                g_free(buffer);
-            }
-            g_object_unref(out);
-        }
-        g_object_unref(in);
-    }
+    std::vector<BYTE> rgb = TopDownRgb(g);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VipsHalfJpegBytes(g, rgb));
 }
 
 } // namespace
