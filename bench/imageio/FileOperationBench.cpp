@@ -1,9 +1,12 @@
 // Copying, moving and deleting a folder of pictures with their XMP sidecars through the file
 // operations, beside cp, mv and gio's trash on the same trees. The quick run uses 100 pictures,
-// ORQUIL_BENCH_FULL=1 the full 1,000.
+// ORQUIL_BENCH_FULL=1 the full 1,000. Before either side is timed, one operation of it must leave
+// every file (pictures and sidecars, all their bytes) where the operation puts it: in the target and
+// still in the source for a copy, in the target only for a move, in the trash only for a delete.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/CFileSystemDataManager.h"
@@ -80,19 +83,58 @@ int RunOurs(FileOperationKind kind, const std::vector<fs::path>& pictures, const
     return set.Execute();
 }
 
+/// Where the operation leaves the files: the files and bytes found against those it must leave there.
+std::string PlacesDifference(FileOperationKind kind, const fs::path& source, const fs::path& target)
+{
+    const long long files = 2LL * PictureCount();
+    const long long bytes = PictureCount() * (16LL * 1024 + static_cast<long long>(std::string("<x:xmpmeta/>").size()));
+    const fs::path trash = Scratch() / "data" / "Trash" / "files";
+    struct Place {
+        const char* what;
+        fs::path folder;
+        bool holdsAll;
+    };
+    const std::vector<Place> places{
+        {"the source", source, kind == FileOperationKind::Copy},
+        {"the target", target, kind != FileOperationKind::Delete},
+        {"the trash", trash, kind == FileOperationKind::Delete},
+    };
+    for (const Place& place : places) {
+        std::string difference = orquil::bench::CompareCounts(std::string("files in ") + place.what,
+                                                              orquil::bench::FilesIn(place.folder),
+                                                              place.holdsAll ? files : 0);
+        if (difference.empty())
+            difference = orquil::bench::CompareCounts(std::string("bytes in ") + place.what,
+                                                      orquil::bench::BytesIn(place.folder), place.holdsAll ? bytes : 0);
+        if (!difference.empty())
+            return difference;
+    }
+    return {};
+}
+
 /// One timed operation per iteration over a fresh tree (made, and the target emptied, untimed).
 template <typename Operation>
-void RunOnFreshTrees(benchmark::State& state, Operation operation)
+void RunOnFreshTrees(benchmark::State& state, FileOperationKind kind, Operation operation)
 {
     PointTrashAtScratch();
     const fs::path source = Scratch() / "source";
     const fs::path target = Scratch() / "target";
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto freshTrees = [&] {
         const std::vector<fs::path> pictures = MakeTree(source);
         fs::remove_all(target);
         fs::remove_all(Scratch() / "data" / "Trash");
         fs::create_directories(target);
+        return pictures;
+    };
+    {
+        const std::vector<fs::path> pictures = freshTrees();
+        if (!orquil::bench::SidesAgree(state, operation(pictures, source, target) ? PlacesDifference(kind, source, target)
+                                                                                 : std::string("the operation failed")))
+            return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<fs::path> pictures = freshTrees();
         state.ResumeTiming();
         if (!operation(pictures, source, target)) {
             state.SkipWithError("the operation failed");
@@ -111,7 +153,7 @@ bool RunTool(std::vector<std::string> args)
 
 void BM_Copy_Ours(benchmark::State& state)
 {
-    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+    RunOnFreshTrees(state, FileOperationKind::Copy, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
         return RunOurs(FileOperationKind::Copy, pictures, target) == 0;
     });
 }
@@ -119,7 +161,7 @@ BENCHMARK(BM_Copy_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Copy_Cp(benchmark::State& state)
 {
-    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+    RunOnFreshTrees(state, FileOperationKind::Copy, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
         std::vector<std::string> args{"/usr/bin/cp", "-p", "-t", target.string()};
         for (std::string& file : AllFiles(pictures))
             args.push_back(std::move(file));
@@ -130,7 +172,7 @@ BENCHMARK(BM_Copy_Cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Move_Ours(benchmark::State& state)
 {
-    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+    RunOnFreshTrees(state, FileOperationKind::Move, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
         return RunOurs(FileOperationKind::Move, pictures, target) == 0;
     });
 }
@@ -138,7 +180,7 @@ BENCHMARK(BM_Move_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Move_Mv(benchmark::State& state)
 {
-    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+    RunOnFreshTrees(state, FileOperationKind::Move, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
         std::vector<std::string> args{"/usr/bin/mv", "-t", target.string()};
         for (std::string& file : AllFiles(pictures))
             args.push_back(std::move(file));
@@ -149,7 +191,7 @@ BENCHMARK(BM_Move_Mv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Delete_Ours(benchmark::State& state)
 {
-    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path&) {
+    RunOnFreshTrees(state, FileOperationKind::Delete, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path&) {
         return RunOurs(FileOperationKind::Delete, pictures, {}) == 0;
     });
 }
@@ -157,7 +199,7 @@ BENCHMARK(BM_Delete_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Delete_GioTrash(benchmark::State& state)
 {
-    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path&) {
+    RunOnFreshTrees(state, FileOperationKind::Delete, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path&) {
         std::vector<std::string> args{"/usr/bin/gio", "trash"};
         for (std::string& file : AllFiles(pictures))
             args.push_back(std::move(file));
