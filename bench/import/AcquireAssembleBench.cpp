@@ -1,7 +1,10 @@
 // Three scanned pages written as one multi-page TIFF, as the scanner wizard's organize page does
 // (each page file decoded and encoded again into the file), beside tiffcp joining the same three
-// page files. Pages are A4 colour at 300 dpi with ORQUIL_BENCH_FULL=1, else at 100 dpi.
+// page files. Pages are A4 colour at 300 dpi with ORQUIL_BENCH_FULL=1, else at 100 dpi. Before
+// either side is timed, its file must hold the three pages with the page files' sizes and pixels
+// (ImageMagick's per-page size and pixel signature, the same for both files).
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
 #include "import/acquire/AcquireProgram.h"
@@ -77,6 +80,33 @@ Ground& TheGround()
     return *ground;
 }
 
+/// A line per page of the files: its size and the signature of its pixels; nothing when identify failed.
+std::string PageSignatures(const std::vector<std::string>& files)
+{
+    std::vector<std::string> args{"/usr/bin/identify", "-format", "%w %h %#\\n"};
+    args.insert(args.end(), files.begin(), files.end());
+    return orquil::bench::ToolOutput(args).value_or(std::string());
+}
+
+std::vector<std::string> PageFiles(const Ground& ground)
+{
+    std::vector<std::string> files;
+    for (const std::u16string& page : ground.pages)
+        files.push_back(fs::path(page).string());
+    return files;
+}
+
+/// The multi-page file against the page files it was made of.
+std::string AssembledDifference(const Ground& ground, const fs::path& assembled)
+{
+    const std::string pages = PageSignatures(PageFiles(ground));
+    const std::string made = PageSignatures({assembled.string()});
+    if (pages.empty() || made.empty())
+        return "identify could not read the pages";
+    return orquil::bench::CompareBytes("the pages' sizes and pixel signatures", made.data(), made.size(), pages.data(),
+                                       pages.size());
+}
+
 void BM_AssembleThreePages_Ours(benchmark::State& state)
 {
     Ground& ground = TheGround();
@@ -85,6 +115,11 @@ void BM_AssembleThreePages_Ours(benchmark::State& state)
         return;
     }
     const fs::path target = ground.folder / "ours.tif";
+    if (!orquil::bench::SidesAgree(state,
+                                   ground.services.assemble(ground.pages, kFormatTiff, ground.params, target.u16string())
+                                       ? AssembledDifference(ground, target)
+                                       : std::string("the multi-page file failed")))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(target);
@@ -106,10 +141,14 @@ void BM_AssembleThreePages_Tiffcp(benchmark::State& state)
     }
     const fs::path target = ground.folder / "tiffcp.tif";
     std::vector<std::string> args{"/usr/bin/tiffcp"};
-    for (const std::u16string& page : ground.pages)
-        args.push_back(fs::path(page).string());
+    for (std::string& page : PageFiles(ground))
+        args.push_back(std::move(page));
     args.push_back(target.string());
     orquil::bench::QuietTool tool(args);
+    fs::remove(target);
+    if (!orquil::bench::SidesAgree(state, tool.Run().succeeded ? AssembledDifference(ground, target)
+                                                               : std::string("tiffcp failed")))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(target);
