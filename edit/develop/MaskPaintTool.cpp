@@ -2,6 +2,8 @@
 
 #include "edit/develop/MaskPaintTool.h"
 
+#include "edit/develop/DevelopMasks.h"
+
 #include "edit/CEditDIBView.h"
 #include "imaging/CDIB.h"
 #include "imaging/filters/effects/DrawingInstructions.h"
@@ -373,14 +375,16 @@ void CMaskPaintTool::DrawMaskOverlay(QPainter& painter, SIZE picture) const
     if (!mask.IsValid() || mask->GetBitCount() != 8 || mask->GetWidth() != picture.cx ||
         mask->GetHeight() != picture.cy)
         return;
-    // The mask's strength as the colour's opacity, at most half, so the picture stays visible.
+    // The mask's strength times the overlay's opacity (three quarters, whatever the tool's blend)
+    // as the colour's opacity, so the picture still shows through a fully painted area.
+    const int opacity = GetMaskEditBlend(true, BlendSettings{}).opacity;
     const COLORREF c = m_store.GetStrokeColour();
     QImage tint(mask->GetWidth(), mask->GetHeight(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < mask->GetHeight(); ++y) {
         const BYTE* row = mask->GetScanLine(mask->GetHeight() - 1 - y);
         auto* out = reinterpret_cast<QRgb*>(tint.scanLine(y));
         for (int x = 0; x < mask->GetWidth(); ++x) {
-            const int alpha = row[x] / 2;
+            const int alpha = row[x] * opacity / 100;
             out[x] = qRgba(GetRValue(c) * alpha / 255, GetGValue(c) * alpha / 255, GetBValue(c) * alpha / 255, alpha);
         }
     }

@@ -4,6 +4,7 @@
 // back on the user's command; the controls' messages act on the mask.
 
 #include "edit/develop/EditMaskAdjustments.h"
+#include "edit/develop/MaskPaintTool.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CFilterDlg.h"
@@ -14,6 +15,7 @@
 #include "edit/operations/EditingOperations.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestApplication.h"
@@ -23,7 +25,9 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include <cstdio>
@@ -481,6 +485,31 @@ TEST_F(EditMaskAdjustmentsTest, TheOverlayAndTheShownMask)
     EXPECT_TRUE(m_view.IsShowingMask());
     Send(kSelAdjShowMaskHeld, 0);
     EXPECT_FALSE(m_view.IsShowingMask());
+}
+
+TEST_F(EditMaskAdjustmentsTest, TheOverlayTintsAPaintedAreaAtThreeQuartersWhateverTheBlend)
+{
+    OpenWithMask(2);
+    PaintLeft();
+    m_session.GetBlend().opacity = 20; // the tool's blend does not thin the overlay
+    const std::int32_t show[3] = {1, 0, static_cast<std::int32_t>(RGB(0, 255, 0))};
+    ASSERT_EQ(Send(kSelAdjOverlay, reinterpret_cast<WPARAM>(show)), 1);
+    CMaskPaintTool* tool = m_adjustments->GetTool();
+    ASSERT_NE(tool, nullptr);
+    QImage canvas(m_view.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        CDC dc(&painter);
+        tool->DrawOverlay(&dc);
+    }
+    ASSERT_EQ(MaskAt(m_adjustments->GetMask(2), 12, 30), 255);
+    const POINT painted = m_view.ImageToView(POINT{12, 30});
+    const QRgb tinted = canvas.pixel(painted.x, painted.y);
+    EXPECT_NEAR(qGreen(tinted), 191, 1) << "three quarters of the overlay colour";
+    EXPECT_EQ(qRed(tinted), 0);
+    const POINT unpainted = m_view.ImageToView(POINT{kWidth - 5, kHeight - 5});
+    EXPECT_EQ(canvas.pixel(unpainted.x, unpainted.y), qRgb(0, 0, 0));
 }
 
 TEST_F(EditMaskAdjustmentsTest, AFreshMaskTellsWhereToPaintUntilTheFirstStroke)
