@@ -242,8 +242,22 @@ void CWebViewerCtrl::LoadProgress(int percent)
         m_loadProgress(percent);
 }
 
+void CWebViewerCtrl::LoadStarted()
+{
+    m_loadedBeforeRefusal = m_loaded;
+    m_loaded = false;
+}
+
 void CWebViewerCtrl::LoadFinished(bool ok)
 {
+    // A navigation this view turned away (to the desktop browser, or to the program) ends as a
+    // stopped load of the page still shown: that page did not fail.
+    if (!ok && m_refusedNavigation) {
+        m_refusedNavigation = false;
+        m_loaded = m_loadedBeforeRefusal;
+        return;
+    }
+    m_refusedNavigation = false;
     m_loaded = ok;
     if (ok)
         ShowRefusal({});
@@ -388,6 +402,17 @@ void CWebViewerCtrl::OpenOutside(const QUrl& address)
 }
 
 bool CWebViewerCtrl::AcceptNavigation(const QUrl& url, bool isMainFrame)
+{
+    const bool accepted = DecideNavigation(url, isMainFrame);
+    if (isMainFrame) {
+        m_refusedNavigation = !accepted;
+        if (!accepted)
+            m_loadedBeforeRefusal = m_loaded;
+    }
+    return accepted;
+}
+
+bool CWebViewerCtrl::DecideNavigation(const QUrl& url, bool isMainFrame)
 {
     // The page's hook for showing another address in the view.
     const QString text = url.toString();

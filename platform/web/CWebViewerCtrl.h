@@ -99,13 +99,14 @@ public:
 private:
     // IEngineOwner
     bool AcceptNavigation(const QUrl& address, bool isMainFrame) override;
+    bool DecideNavigation(const QUrl& address, bool isMainFrame);
     void OpenOutside(const QUrl& address) override;
     bool AcceptCertificate(const QUrl& address, const std::vector<std::string>& chain, bool unknownAuthority,
                            const QString& reason) override;
     void ShowRefusal(const QString& text);
     QVariant CallExternal(const QString& name, const QVariantList& args) override;
     void ShowAlert(const QString& message) override;
-    void LoadStarted() override { m_loaded = false; }
+    void LoadStarted() override;
     void LoadProgress(int percent) override;
     void LoadFinished(bool ok) override;
 
@@ -125,6 +126,9 @@ private:
     std::function<void(int)> m_loadProgress;
     std::u16string m_caption;
     bool m_loaded = false;
+    /// The last main-frame navigation was turned away by the view itself; the page shown stays.
+    bool m_refusedNavigation = false;
+    bool m_loadedBeforeRefusal = false;
 };
 
 /// A script value as the page receives it.
