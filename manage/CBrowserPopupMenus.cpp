@@ -327,7 +327,7 @@ void CBrowser::HideUnloadedPlugInCommands(QMenu* popup)
     for (const KnownCmdExtPlugIn& row : KnownCmdExtPlugIns())
         if (!loaded->IsLoaded(row.fileName, row.commandIndex))
             hide(row.commandId);
-    constexpr UINT kPrintDesigner = 2858;
+    constexpr WORD kPrintDesigner = 2858;
     if (!loaded->IsLoaded(u"CX_Printova31.qxm", 0) && !loaded->IsLoaded(u"CX_Printova3.qxm", 0))
         hide(kPrintDesigner);
     // A submenu of nothing but such commands (Send) goes with them.
@@ -634,7 +634,7 @@ void CBrowser::RegisterPopupMenuCommands()
 
 namespace {
 
-constexpr UINT kFrameBarsMenu = 551;
+constexpr WORD kFrameBarsMenu = 551;
 
 /// The panes whose feature may be switched off, and their commands.
 constexpr std::pair<int, UINT> kFrameBarFeatures[] = {
