@@ -974,6 +974,9 @@ int CLCELightCurveDlg::BuildControls(QWidget* surface)
         CFancySlider* control = orquil::pages::MakeCaptionedSlider(*row.slider, surface, row.id, y, row.caption,
                                                                    row.minimum, row.maximum, row.style);
         row.slider->SetValue(value);
+        // Page Up/Down steps a tenth of the compression range, whatever the range of the amplitude.
+        if (CBitmapSlider* inner = control->GetBitmapSlider())
+            inner->SetPageSize(10);
         y = control->geometry().bottom() + 4;
     }
     m_captions[0] = m_shownCaptions[0] = PageString(kCompressionCaptionIds[0]);
@@ -996,6 +999,10 @@ int CLCELightCurveDlg::BuildControls(QWidget* surface)
         CFancySlider* control = orquil::pages::MakeCaptionedSlider(*row.slider, surface, row.id, y, row.caption,
                                                                    row.minimum, row.maximum, row.style);
         row.slider->SetValue(value);
+        // The scale has only ten positions: Page Up/Down moves it by one, not by none.
+        if (row.slider == &m_scale)
+            if (CBitmapSlider* inner = control->GetBitmapSlider())
+                inner->SetPageSize(1);
         y = control->geometry().bottom() + 4;
     }
     m_automatic = MakePageButton(surface, kAutomaticId, PageString(kAutomaticTextId), 7, y + 2, false);

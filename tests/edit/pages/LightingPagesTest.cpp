@@ -10,6 +10,8 @@
 #include "edit/viewtools/CDragTool.h"
 #include "platform/base/WinMath.h"
 #include "platform/registry/Registry.h"
+#include "ui/sliders/CBitmapSlider.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include "PagesTestSupport.h"
 
@@ -645,6 +647,40 @@ TEST_F(Lighting, ABentCurveTurnsCustomAndItsCaptionSaysSo)
     EXPECT_EQ(page.GetAutoDarkening(), 1);
     ASSERT_TRUE(Render(page).IsValid());
     EXPECT_EQ(page.GetCompressionCaption(true), plain);
+}
+
+TEST_F(Lighting, PageKeysStepTheLightCurveSlidersByATenthOrOneScale)
+{
+    CLCELightCurveDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_TRUE(page.Create(nullptr));
+    ASSERT_TRUE(Render(page).IsValid());
+    QCoreApplication::sendPostedEvents();
+    auto inner = [&](int id) -> CBitmapSlider* {
+        for (CFancySlider* slider : page.findChildren<CFancySlider*>())
+            if (slider->GetDlgCtrlID() == id)
+                return slider->GetBitmapSlider();
+        return nullptr;
+    };
+    struct Case {
+        int id, key, start, expected;
+    };
+    // The amplitude's range of 199 would step by 19, and the ten-position scale by none.
+    const Case cases[] = {
+        {CLCELightCurveDlg::kBrighteningCompressionId, VK_PRIOR, 0, 10},
+        {CLCELightCurveDlg::kDarkeningAmplitudeId, VK_PRIOR, 100, 110},
+        {CLCELightCurveDlg::kBrighteningAmplitudeId, VK_NEXT, 100, 90},
+        {CLCELightCurveDlg::kScaleId, VK_NEXT, 10, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CBitmapSlider* slider = inner(c.id);
+        ASSERT_TRUE(slider);
+        ASSERT_EQ(slider->GetPos(), c.start);
+        slider->WindowProc(WM_KEYDOWN, c.key, 0);
+        EXPECT_EQ(slider->GetPos(), c.expected);
+    }
 }
 
 TEST_F(Lighting, GraphEditsBendTheBandsAroundTheirTone)
