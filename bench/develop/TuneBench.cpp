@@ -9,8 +9,13 @@
 // is 2 % of the picture's diagonal, beside vips_gaussblur at the sigma of our tent, at 1, 2 and 4 %
 // of the diagonal to show its time does not grow with the radius: "ratio clarity-blur-2pct-vs-vips"
 // (target 1.0) and "ratio clarity-blur-4pct-over-1pct" (near 1 when flat in the radius).
+// Before they are timed: the colour table and Little CMS must give the same colours through the
+// grid, and the clarity blur must lie near vips_gaussblur's; the tune worker and libvips's chain do
+// the same amount of work, not the same work (libvips's curves and matrix stand in for ours), so
+// there only the pictures' sizes are held equal.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -71,6 +76,10 @@ void BM_TuneWorker_Ours(benchmark::State& state)
     DevelopRenderTables tables;
     tables.Prepare(settings, RenderTableInputs{}, nullptr, nullptr);
     const CDIBPtr output = CDIBFactory::Acquire()->GetDIB(p.width, p.height, 64);
+    // libvips's chain writes a picture of the source's size (checked beside it).
+    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the tuned picture", output->GetWidth(),
+                                                                      output->GetHeight(), p.width, p.height)))
+        return;
     orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         TunePassJob job;
@@ -95,6 +104,25 @@ VipsImage* Lut(const std::vector<std::uint16_t>& values)
                                            VIPS_FORMAT_USHORT);
 }
 
+/// libvips's chain over the picture, written out: the samples it made, or -1 when it failed.
+long long VipsTuneSamples(VipsImage* image, VipsImage* first, VipsImage* second, VipsImage* matrix)
+{
+    VipsImage *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    long long samples = -1;
+    if (!vips_maplut(image, &a, first, nullptr) && !vips_recomb(a, &b, matrix, nullptr) &&
+        !vips_cast(b, &c, VIPS_FORMAT_USHORT, nullptr) && !vips_maplut(c, &d, second, nullptr)) {
+        std::size_t length = 0;
+        void* out = vips_image_write_to_memory(d, &length);
+        benchmark::DoNotOptimize(out);
+        g_free(out);
+        samples = out ? static_cast<long long>(length / 2) : -1;
+    }
+    for (VipsImage* step : {a, b, c, d})
+        if (step)
+            g_object_unref(step);
+    return samples;
+}
+
 void BM_TuneWorker_Vips(benchmark::State& state)
 {
     static const bool started = VIPS_INIT("bench_develop_tune") == 0;
@@ -113,45 +141,111 @@ void BM_TuneWorker_Vips(benchmark::State& state)
     VipsImage* matrix = vips_image_new_matrixv(3, 3, 1.2, -0.1, -0.1, -0.05, 1.1, -0.05, 0.0, -0.2, 1.2);
     VipsImage* image =
         vips_image_new_from_memory(p.packed.data(), p.packed.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+    const long long samples = VipsTuneSamples(image, first, second, matrix);
+    const bool agree = orquil::bench::SidesAgree(
+        state, samples < 0 ? std::string("libvips failed: ") + vips_error_buffer()
+                           : orquil::bench::CompareCounts("samples libvips tuned", samples,
+                                                          static_cast<long long>(p.packed.size())));
     orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
-        if (vips_maplut(image, &a, first, nullptr) || vips_recomb(a, &b, matrix, nullptr) ||
-            vips_cast(b, &c, VIPS_FORMAT_USHORT, nullptr) || vips_maplut(c, &d, second, nullptr)) {
-            state.SkipWithError(vips_error_buffer());
-            break;
+    if (agree)
+        for (auto _ : state) {
+            if (VipsTuneSamples(image, first, second, matrix) < 0) {
+                state.SkipWithError(vips_error_buffer());
+                break;
+            }
         }
-        std::size_t length = 0;
-        void* out = vips_image_write_to_memory(d, &length);
-        benchmark::DoNotOptimize(out);
-        g_free(out);
-        for (VipsImage* step : {a, b, c, d})
-            g_object_unref(step);
-    }
     cpu.Report(state);
     for (VipsImage* held : {first, second, matrix, image})
         g_object_unref(held);
+}
+
+void BenchColourSettings(CAdvancedColorProcessor& processor)
+{
+    AdvancedColorSettings settings;
+    settings.saturation = 0.3f;
+    settings.hueSliders[2] = 0.4f;
+    processor.SetParameters(settings, 1, 0, 0);
+}
+
+/// The colour table over every pixel of the picture.
+void OursTable(CAdvancedColorProcessor& processor, const Picture& p, std::vector<std::uint16_t>& out)
+{
+    const long long pixels = static_cast<long long>(p.width) * p.height;
+#pragma omp parallel for schedule(static)
+    for (long long i = 0; i < pixels; ++i) {
+        int r = p.packed[3 * i], g = p.packed[3 * i + 1], b = p.packed[3 * i + 2];
+        processor.ApplyOneTable(r, g, b);
+        out[3 * i] = static_cast<std::uint16_t>(r);
+        out[3 * i + 1] = static_cast<std::uint16_t>(g);
+        out[3 * i + 2] = static_cast<std::uint16_t>(b);
+    }
+}
+
+/// A device link holding the table's grid, kept unoptimised so that it interpolates that grid.
+struct LcmsGrid {
+    cmsPipeline* pipeline = nullptr;
+    cmsHPROFILE link = nullptr;
+    cmsHTRANSFORM transform = nullptr;
+
+    explicit LcmsGrid(CAdvancedColorProcessor& processor)
+    {
+        pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 8, 3, 3, processor.GetLookupTable()->Samples());
+        cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, clut);
+        link = cmsCreateProfilePlaceholder(nullptr);
+        cmsSetDeviceClass(link, cmsSigLinkClass);
+        cmsSetColorSpace(link, cmsSigRgbData);
+        cmsSetPCS(link, cmsSigRgbData);
+        cmsWriteTag(link, cmsSigAToB0Tag, pipeline);
+        transform = cmsCreateTransform(link, TYPE_RGB_16, nullptr, TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    }
+    ~LcmsGrid()
+    {
+        if (transform)
+            cmsDeleteTransform(transform);
+        cmsCloseProfile(link);
+        cmsPipelineFree(pipeline);
+    }
+    LcmsGrid(const LcmsGrid&) = delete;
+    LcmsGrid& operator=(const LcmsGrid&) = delete;
+};
+
+void LcmsTable(const LcmsGrid& grid, const Picture& p, std::vector<std::uint16_t>& out)
+{
+    const int rows = p.height;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < rows; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * p.width * 3;
+        cmsDoTransform(grid.transform, p.packed.data() + at, out.data() + at, static_cast<cmsUInt32Number>(p.width));
+    }
+}
+
+/// Both interpolate the same 8 x 8 x 8 grid: sample for sample the same colours.
+std::string ColourTableDifference()
+{
+    const Picture& p = Source();
+    CAdvancedColorProcessor processor;
+    BenchColourSettings(processor);
+    LcmsGrid grid(processor);
+    if (!grid.transform)
+        return "Little CMS made no transform";
+    std::vector<std::uint16_t> ours(p.packed.size()), reference(p.packed.size());
+    OursTable(processor, p, ours);
+    LcmsTable(grid, p, reference);
+    return orquil::bench::ComparePictures(
+        "the colours through the grid", orquil::bench::MeasurePixels(ours.data(), reference.data(), ours.size()), 0, 0);
 }
 
 void BM_ColourTable_Ours(benchmark::State& state)
 {
     const Picture& p = Source();
     CAdvancedColorProcessor processor;
-    AdvancedColorSettings settings;
-    settings.saturation = 0.3f;
-    settings.hueSliders[2] = 0.4f;
-    processor.SetParameters(settings, 1, 0, 0);
+    BenchColourSettings(processor);
     std::vector<std::uint16_t> out(p.packed.size());
-    const long long pixels = static_cast<long long>(p.width) * p.height;
+    if (!orquil::bench::SidesAgree(state, ColourTableDifference()))
+        return;
     for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-        for (long long i = 0; i < pixels; ++i) {
-            int r = p.packed[3 * i], g = p.packed[3 * i + 1], b = p.packed[3 * i + 2];
-            processor.ApplyOneTable(r, g, b);
-            out[3 * i] = static_cast<std::uint16_t>(r);
-            out[3 * i + 1] = static_cast<std::uint16_t>(g);
-            out[3 * i + 2] = static_cast<std::uint16_t>(b);
-        }
+        OursTable(processor, p, out);
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -160,38 +254,17 @@ void BM_ColourTable_Lcms(benchmark::State& state)
 {
     const Picture& p = Source();
     CAdvancedColorProcessor processor;
-    AdvancedColorSettings settings;
-    settings.saturation = 0.3f;
-    settings.hueSliders[2] = 0.4f;
-    processor.SetParameters(settings, 1, 0, 0);
-    // A device link holding the same grid, kept unoptimised so that it interpolates that grid.
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 8, 3, 3, processor.GetLookupTable()->Samples());
-    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, clut);
-    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetDeviceClass(link, cmsSigLinkClass);
-    cmsSetColorSpace(link, cmsSigRgbData);
-    cmsSetPCS(link, cmsSigRgbData);
-    cmsWriteTag(link, cmsSigAToB0Tag, pipeline);
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(link, TYPE_RGB_16, nullptr, TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
-    if (!transform) {
+    BenchColourSettings(processor);
+    LcmsGrid grid(processor);
+    if (!grid.transform) {
         state.SkipWithError("Little CMS made no transform");
-    } else {
-        std::vector<std::uint16_t> out(p.packed.size());
-        const int rows = p.height;
-        for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-            for (int y = 0; y < rows; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * p.width * 3;
-                cmsDoTransform(transform, p.packed.data() + at, out.data() + at, static_cast<cmsUInt32Number>(p.width));
-            }
-            benchmark::DoNotOptimize(out.data());
-        }
-        cmsDeleteTransform(transform);
+        return;
     }
-    cmsCloseProfile(link);
-    cmsPipelineFree(pipeline);
+    std::vector<std::uint16_t> out(p.packed.size());
+    for (auto _ : state) {
+        LcmsTable(grid, p, out);
+        benchmark::DoNotOptimize(out.data());
+    }
 }
 
 // The clarity radius at range(0) percent of the diagonal, as the tune drivers set it at 2 %.
@@ -202,10 +275,66 @@ float ClarityRadius(const benchmark::State& state)
     return static_cast<float>(std::max(1L, std::lround(0.01 * static_cast<double>(state.range(0)) * diagonal)));
 }
 
+/// Our tent's spread as a Gaussian sigma: a tent of half-width b has the variance b^2 / 6.
+double TentSigma(float radius)
+{
+    const double s = 0.75 * radius;
+    return std::sqrt(s * s + 1.0) / std::sqrt(6.0);
+}
+
+/// vips_gaussblur of the picture at the sigma, written out (empty when it failed).
+std::vector<std::uint16_t> VipsBlurred(VipsImage* image, double sigma)
+{
+    VipsImage* out = nullptr;
+    std::vector<std::uint16_t> samples;
+    if (vips_gaussblur(image, &out, sigma, nullptr))
+        return samples;
+    std::size_t length = 0;
+    void* bytes = vips_image_write_to_memory(out, &length);
+    if (bytes)
+        samples.assign(static_cast<std::uint16_t*>(bytes), static_cast<std::uint16_t*>(bytes) + length / 2);
+    g_free(bytes);
+    g_object_unref(out);
+    return samples;
+}
+
+/// Ours' tent blur beside the Gaussian of its spread: near, not equal (a tent is no Gaussian), over
+/// all but a border of the radius, where each extends the edges its own way.
+std::string ClarityDifference(float radius)
+{
+    const Picture& p = Source();
+    CachedBlur blur;
+    const CDIBPtr ours = blur.GetBlurred(p.dib, radius, 0, nullptr, nullptr);
+    VipsImage* image =
+        vips_image_new_from_memory(p.packed.data(), p.packed.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+    const std::vector<std::uint16_t> reference = VipsBlurred(image, TentSigma(radius));
+    g_object_unref(image);
+    if (!ours.IsValid() || reference.size() != p.packed.size())
+        return "a side made no blurred picture";
+    const int border = static_cast<int>(std::ceil(radius));
+    std::vector<std::uint16_t> a, b;
+    for (int y = border; y < p.height - border; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(y));
+        for (int x = border; x < p.width - border; ++x)
+            for (int c = 0; c < 3; ++c) {
+                a.push_back(row[4 * x + c]);
+                b.push_back(reference[(static_cast<std::size_t>(y) * p.width + x) * 3 + c]);
+            }
+    }
+    // Over smooth shades the two lie within 12 steps of 65535 (83 dB or more: the small picture).
+    // Across the full picture's blue steps from 65535 to 0 the tent's edge and the Gaussian's differ
+    // in shape, by up to 4.5 % of the range (41-47 dB measured at 1-4 %): held to 6.25 % and 38 dB.
+    return orquil::bench::ComparePictures("the blurred picture",
+                                          orquil::bench::MeasurePixels(a.data(), b.data(), a.size()), 4096, 38);
+}
+
 void BM_ClarityBlur_Ours(benchmark::State& state)
 {
     const Picture& p = Source();
     const float radius = ClarityRadius(state);
+    static const bool started = VIPS_INIT("bench_develop_tune") == 0;
+    if (!orquil::bench::SidesAgree(state, started ? ClarityDifference(radius) : std::string("libvips did not start")))
+        return;
     orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CachedBlur blur;
@@ -222,9 +351,7 @@ void BM_ClarityBlur_Vips(benchmark::State& state)
         state.SkipWithError("libvips did not start");
         return;
     }
-    // Our tent's spread as a Gaussian sigma: a tent of half-width b has the variance b^2 / 6.
-    const double s = 0.75 * ClarityRadius(state);
-    const double sigma = std::sqrt(s * s + 1.0) / std::sqrt(6.0);
+    const double sigma = TentSigma(ClarityRadius(state));
     VipsImage* image =
         vips_image_new_from_memory(p.packed.data(), p.packed.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
     orquil::bench::ProcessCpuTimer cpu;
