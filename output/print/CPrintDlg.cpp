@@ -1677,8 +1677,9 @@ void CPrintDlg::OnPagesReady(unsigned generation)
     StartPreview();
     if (m_preview)
         m_preview->update();
-    if (!m_visibleRun)
-        Print();
+    // A hidden run that cannot print ends, or nobody could ever close it.
+    if (!m_visibleRun && !Print())
+        reject();
 }
 
 void CPrintDlg::StartPreview()
@@ -1913,7 +1914,8 @@ void CPrintDlg::UpdateNavigation()
 
 bool CPrintDlg::Print()
 {
-    if (!m_pagesReady || m_printThread.joinable())
+    // As the disabled Print button: no page, no job (and no question where to write it).
+    if (!m_pagesReady || m_printThread.joinable() || m_doesNotFit || m_pages.empty())
         return false;
     if (m_format == 3)
         return WriteSheetFiles();

@@ -474,8 +474,9 @@ TEST_F(PrintDialogRun, SilentRunsPrintAsSoonAsThePagesAreReady)
     };
     for (const Case& c : {Case{"to a PDF file", true, true}, Case{"a queue that cannot start", false, false}}) {
         const std::filesystem::path pdf = m_folder.path() / (std::string(c.withFile ? "silent" : "none") + ".pdf");
-        bool accepted = false;
+        bool accepted = false, ended = false;
         PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            QObject::connect(&dialog, &QDialog::finished, [&ended] { ended = true; });
             dialog.SetPrinter(PdfPrinterName());
             if (c.withFile)
                 dialog.SetPdfOutputPath(U16(pdf));
@@ -488,6 +489,7 @@ TEST_F(PrintDialogRun, SilentRunsPrintAsSoonAsThePagesAreReady)
         request.visible = 0;
         ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
         EXPECT_EQ(accepted, c.printed) << c.what;
+        EXPECT_TRUE(ended) << c.what << ": a hidden dialog that is not ended can never be closed";
         EXPECT_EQ(std::filesystem::exists(pdf), c.printed) << c.what;
     }
     EXPECT_TRUE(prompts.Questions().empty()) << "a silent run asks nothing";
@@ -988,6 +990,37 @@ TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
     PrintRequest request = Request();
     EXPECT_FALSE(request.ShowPrintDialog(nullptr, nullptr));
     EXPECT_FALSE(request.PrintMemoryImages({}));
+}
+
+TEST_F(PrintDialogRun, WithNothingToPrintTheDialogOffersNoPageAndAStoredSheetFileFormatShowsAFullPage)
+{
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kKey.c_str());
+        settings.WriteInt(u"CurPrintFormat", 3); // not one of the general dialog's formats
+    }
+    bool ready = false, printEnabled = true, printed = true;
+    int format = 0, page = -1, count = -1;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FireStartTimer();
+        ready = PumpUntil([&] { return dialog.ArePagesReady(); });
+        format = dialog.GetFormat();
+        page = dialog.GetCurrentPage();
+        count = dialog.GetPageCount();
+        printEnabled = dialog.PrintButton()->isEnabled();
+        printed = dialog.Print();
+        return 0;
+    });
+    PrintRequest request = Request();
+    // Nothing the dialog can open: a text file and a file that is gone.
+    ASSERT_TRUE(request.PrintPaths({U16(m_text), U16(m_folder.path() / "gone.jpg")}, 0));
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(format, 1);
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(printEnabled);
+    EXPECT_FALSE(printed);
 }
 
 TEST_F(PrintDialogRun, TheDialogFitsALowScreenAndKeepsItsButtonsOnIt)
