@@ -59,6 +59,9 @@ PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::
             result.failedPages.push_back(n);
             if (pageFailed)
                 pageFailed(n, result.error);
+            // Full pages and contact sheets go on with the next sheet; a layout job ends there.
+            if (context.format == 4)
+                break;
             continue;
         }
         PrintPage* page = n <= static_cast<int>(pages.size()) ? &pages[static_cast<std::size_t>(n - 1)] : nullptr;

@@ -30,7 +30,7 @@ struct PrintJobResult {
 /// Prints pages first..last (1-based, inclusive) of the laid-out pages. An empty range prints
 /// nothing. The cancel flag is read before every page; progress gets each page number. A page
 /// the printer will not start is skipped and told to pageFailed with the printer's error; the
-/// job goes on with the next page.
+/// job goes on with the next page, except a layout job, which ends there.
 PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::vector<PrintPage>& pages, int first,
                           int last, const std::atomic<bool>* cancel = nullptr,
                           const std::function<void(int page)>& progress = {},

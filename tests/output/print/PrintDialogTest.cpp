@@ -1461,31 +1461,45 @@ TEST(PrintJob, ASheetThePrinterRefusesIsToldAndTheJobGoesOnWithTheNext)
 {
     orquil::test::EnsureApplication();
     orquil::test::ScopedTempDir folder;
-    const std::filesystem::path pdf = folder.path() / "refused.pdf";
-    RefusingPrinter printer({2});
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    FullPageSettings full;
-    RenderContext c;
-    c.format = 1;
-    c.full = &full;
-    c.metrics = PrinterMetrics(printer, 96, 96);
-    std::vector<PrintPage> pages(4);
-    std::vector<int> told, reached;
-    const PrintJobResult result = PrintPages(
-        printer, c, pages, 1, 4, nullptr, [&](int page) { reached.push_back(page); },
-        [&](int page, const std::u16string& error) {
-            told.push_back(page);
-            EXPECT_FALSE(error.empty());
-        });
-    EXPECT_TRUE(result.started);
-    EXPECT_EQ(reached, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(told, (std::vector<int>{2}));
-    EXPECT_EQ(result.failedPages, (std::vector<int>{2}));
-    EXPECT_EQ(result.pagesPrinted, 3);
-    const PdfFacts facts = ReadPdf(pdf);
-    if (facts.pages >= 0)
-        EXPECT_EQ(facts.pages, 3);
+    struct Case {
+        int format;
+        std::vector<int> reached;
+        int printed;
+    };
+    // Full pages and contact sheets skip the refused sheet; a layout job ends at it.
+    const Case cases[] = {{1, {1, 2, 3, 4}, 3}, {2, {1, 2, 3, 4}, 3}, {4, {1, 2}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::filesystem::path pdf = folder.path() / ("refused" + std::to_string(c.format) + ".pdf");
+        RefusingPrinter printer({2});
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        FullPageSettings full;
+        ContactSheetSettings sheet;
+        PaginationResult layout;
+        RenderContext context;
+        context.format = c.format;
+        context.full = &full;
+        context.sheet = &sheet;
+        context.layout = &layout;
+        context.metrics = PrinterMetrics(printer, 96, 96);
+        std::vector<PrintPage> pages(4);
+        std::vector<int> told, reached;
+        const PrintJobResult result = PrintPages(
+            printer, context, pages, 1, 4, nullptr, [&reached](int page) { reached.push_back(page); },
+            [&told](int page, const std::u16string& error) {
+                told.push_back(page);
+                EXPECT_FALSE(error.empty());
+            });
+        EXPECT_TRUE(result.started);
+        EXPECT_EQ(reached, c.reached);
+        EXPECT_EQ(told, (std::vector<int>{2}));
+        EXPECT_EQ(result.failedPages, (std::vector<int>{2}));
+        EXPECT_EQ(result.pagesPrinted, c.printed);
+        const PdfFacts facts = ReadPdf(pdf);
+        if (facts.pages >= 0)
+            EXPECT_EQ(facts.pages, c.printed);
+    }
 }
 
 } // namespace print_dialog_test
