@@ -3,6 +3,7 @@
 // either is timed, ours' map must give every entry the rows the plain map gives it.
 
 #include "bench/browser/BrowserBenchApp.h"
+#include "bench/browser/RowMapSides.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "browser/CFileListController.h"
@@ -67,20 +68,9 @@ void FillReferenceRows(const std::vector<int>& ids, std::unordered_map<int, std:
 
 std::string RowsDifference(const CAFLDirEntryMap& ours)
 {
-    const std::vector<int> ids = RefillBenchIds();
     std::unordered_map<int, std::vector<int>> reference;
-    FillReferenceRows(ids, reference);
-    long long differing = 0;
-    for (const auto& entry : reference) {
-        CSortedIntArray rows;
-        if (!ours.Lookup(entry.first, rows) || rows.Values() != entry.second)
-            ++differing;
-    }
-    std::string difference = orquil::bench::CompareCounts("entries mapped", ours.GetCount(),
-                                                          static_cast<long long>(reference.size()));
-    if (difference.empty())
-        difference = orquil::bench::CompareCounts("entries whose rows differ", differing, 0);
-    return difference;
+    FillReferenceRows(RefillBenchIds(), reference);
+    return orquil::bench::RowMapDifference(ours, reference);
 }
 
 void Ours_ControllerRefill(benchmark::State& state)

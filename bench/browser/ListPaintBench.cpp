@@ -2,10 +2,15 @@
 // thumbnails, the controller's overlays) into an image, beside Qt's list view in icon mode whose
 // delegate draws the same pictures, overlay squares and labels; and a refill of 100,000 entries in
 // two groups (the entry-to-row map and the window's rows) beside filling an unordered map of rows.
+// Before they are timed: ours' map must give every entry the reference's rows (ours also lays out
+// the window's rows, work the plain map has no part of), and both paints must show the same
+// thumbnails in view.
 
 #include "bench/browser/BrowserBenchApp.h"
 #include "bench/browser/SolidThumbnails.h"
+#include "bench/browser/RowMapSides.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "browser/CAdvancedFileListCtrl.h"
 #include "core/ThreadLib.h"
 #include "imaging/CDIBFactory.h"
@@ -18,6 +23,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -92,6 +98,29 @@ private:
     std::vector<QImage> m_pictures;
 };
 
+/// The thumbnails a painted window shows: the items' colours (they repeat every 256 items) of which
+/// at least a quarter of a thumbnail's pixels are in view.
+long long ThumbnailsInView(const QImage& image)
+{
+    std::map<QRgb, long long> pixels;
+    for (int i = 0; i < std::min(kPaintItems, 256); ++i) {
+        const COLORREF c = orquil::bench::SolidThumbnailColour(i);
+        pixels[qRgb(GetRValue(c), GetGValue(c), GetBValue(c))] = 0;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const auto found = pixels.find(row[x] | 0xff000000u);
+            if (found != pixels.end())
+                ++found->second;
+        }
+    }
+    long long shown = 0;
+    for (const auto& colour : pixels)
+        shown += colour.second >= 80 * 60 / 4;
+    return shown;
+}
+
 void Ours_PaintThumbnails(benchmark::State& state)
 {
     OurListScene scene;
@@ -107,9 +136,13 @@ void Qt_PaintThumbnails(benchmark::State& state)
 {
     orquil::bench::BrowserBenchApp();
     int cx = 0, cy = 0;
+    long long oursShown = 0;
     {
         OurListScene scene;
         scene.list->GetItemSize(&cx, &cy);
+        QImage painted(kPaintWidth, kPaintHeight, QImage::Format_RGB32);
+        scene.list->render(&painted);
+        oursShown = ThumbnailsInView(painted);
     }
     PaintBenchModel model;
     PaintBenchDelegate delegate(QSize(cx, cy));
@@ -123,6 +156,17 @@ void Qt_PaintThumbnails(benchmark::State& state)
     view.doItemsLayout();
     QApplication::processEvents();
     QImage image(kPaintWidth, kPaintHeight, QImage::Format_RGB32);
+    view.render(&image);
+    // Ours' window is grouped: its two group headers and the first group's part row leave it up to
+    // two rows of cells fewer than the plain view, never more (measured: 132 against 144).
+    const long long shown = ThumbnailsInView(image);
+    const long long perRow = cx > 0 ? kPaintWidth / cx : 0;
+    std::string difference;
+    if (oursShown == 0 || oursShown > shown || oursShown < shown - 2 * perRow)
+        difference = "the sides differ: ours shows " + std::to_string(oursShown) + " thumbnails against " +
+                     std::to_string(shown) + " (at most " + std::to_string(2 * perRow) + " fewer allowed)";
+    if (!orquil::bench::SidesAgree(state, difference))
+        return;
     for (auto _ : state) {
         view.render(&image);
         benchmark::DoNotOptimize(image.constBits());
@@ -131,6 +175,36 @@ void Qt_PaintThumbnails(benchmark::State& state)
 BENCHMARK(Qt_PaintThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kRefillEntries = 100000;
+
+/// Each group's header row, then a row for each of its entries (IDs from 1).
+void FillOursRows(CAFLDirEntryMap& map)
+{
+    map.RemoveAll();
+    int row = 0;
+    for (int g = 0; g < 2; ++g) {
+        ++row;
+        for (int i = 0; i < kRefillEntries / 2; ++i)
+            map.AddRow(g * kRefillEntries / 2 + i + 1, row++);
+    }
+}
+
+void FillReferenceRows(std::unordered_map<int, std::vector<int>>& map)
+{
+    map.clear();
+    int row = 0;
+    for (int g = 0; g < 2; ++g) {
+        ++row;
+        for (int i = 0; i < kRefillEntries / 2; ++i)
+            map[g * kRefillEntries / 2 + i + 1].push_back(row++);
+    }
+}
+
+std::string RefillDifference(const CAFLDirEntryMap& ours)
+{
+    std::unordered_map<int, std::vector<int>> reference;
+    FillReferenceRows(reference);
+    return orquil::bench::RowMapDifference(ours, reference);
+}
 
 void Ours_RefillRows(benchmark::State& state)
 {
@@ -141,14 +215,11 @@ void Ours_RefillRows(benchmark::State& state)
     list.Create(RECT{0, 0, kPaintWidth, kPaintHeight}, nullptr);
     const std::vector<AFLGroupShape> shapes{{u"Morning", kRefillEntries / 2}, {u"Afternoon", kRefillEntries / 2}};
     CAFLDirEntryMap map;
+    FillOursRows(map);
+    if (!orquil::bench::SidesAgree(state, RefillDifference(map)))
+        return;
     for (auto _ : state) {
-        map.RemoveAll();
-        int row = 0;
-        for (int g = 0; g < 2; ++g) {
-            ++row;
-            for (int i = 0; i < kRefillEntries / 2; ++i)
-                map.AddRow(g * kRefillEntries / 2 + i + 1, row++);
-        }
+        FillOursRows(map);
         list.LoadRows(shapes, true);
         benchmark::DoNotOptimize(list.GetRowCount());
     }
@@ -159,13 +230,7 @@ void Std_RefillRows(benchmark::State& state)
 {
     std::unordered_map<int, std::vector<int>> map;
     for (auto _ : state) {
-        map.clear();
-        int row = 0;
-        for (int g = 0; g < 2; ++g) {
-            ++row;
-            for (int i = 0; i < kRefillEntries / 2; ++i)
-                map[g * kRefillEntries / 2 + i + 1].push_back(row++);
-        }
+        FillReferenceRows(map);
         benchmark::DoNotOptimize(map.size());
     }
 }
