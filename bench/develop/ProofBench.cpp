@@ -5,9 +5,13 @@
 //
 // The mosaic is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 megapixels). Each side's input is
 // prepared outside the timed part. After the table: "ratio proof-vs-libraw-q3" (target 2.0).
+// Ours' tune and lighting make other pixels than LibRaw's plain development, so before either is
+// timed the check holds what both must make alike: a colour picture of the mosaic's size.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/CfaMosaic.h"
+#include "bench/support/LibRawImage.h"
 
 #include "develop/page/CDevelopBackgroundProcessor.h"
 #include "imaging/CDIB.h"
@@ -17,16 +21,15 @@
 #include <benchmark/benchmark.h>
 #include <libraw/libraw.h>
 
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace orquil::bench;
 
-void Proof(benchmark::State& state)
+DevelopRequest ProofRequest()
 {
-    CDIBFactory::CreateInstance();
-    const CDIBPtr mosaic = MosaicImage();
     DevelopRequest request;
     request.mode = 0;
     request.final = 1;
@@ -36,22 +39,88 @@ void Proof(benchmark::State& state)
     request.rawSettings.whiteLevel = kMosaicWhite;
     request.rawSettings.multipliers = {2.0, 1.0, 1.5, 1.0};
     request.channelMultipliers = {2.0, 1.0, 1.5, 1.0};
+    return request;
+}
+
+/// Hands the proof a fresh copy of the mosaic (the develop works in place).
+void PrepareProof(CDevelopBackgroundProcessor& proof, DevelopRequest& request, const CDIBPtr& mosaic,
+                  const CDevelopParams& settings)
+{
+    CDIBPtr work = CDIBFactory::Acquire()->CopyDIB(mosaic);
+    request.fullSource = work;
+    request.viewSource = work;
+    proof.ClearCaches();
+    proof.SetDevelopSettings(settings);
+    proof.SetRequest(request);
+}
+
+CDIBPtr RunProof(CDevelopBackgroundProcessor& proof)
+{
+    proof.Start();
+    proof.Wait(INFINITE);
+    CDIBPtr result;
+    proof.GetResult(result);
+    return result;
+}
+
+/// LibRaw opened and unpacked on the mosaic's DNG, set for quality 3 with the camera's white balance.
+bool PrepareLibRaw(LibRaw& raw, const std::vector<std::uint8_t>& bytes)
+{
+    raw.recycle();
+    if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS ||
+        raw.unpack() != LIBRAW_SUCCESS)
+        return false;
+    raw.imgdata.params.use_camera_wb = 1;
+    raw.imgdata.params.user_qual = 3;
+    return true;
+}
+
+LibRawImage DevelopLibRaw(LibRaw& raw)
+{
+    if (raw.dcraw_process() != LIBRAW_SUCCESS)
+        return nullptr;
+    int error = 0;
+    return LibRawImage(raw.dcraw_make_mem_image(&error));
+}
+
+std::string ProofDifference(const CDIBPtr& mosaic)
+{
+    CDevelopBackgroundProcessor proof;
+    proof.SetGracePeriod(std::chrono::milliseconds(0));
+    DevelopRequest request = ProofRequest();
+    PrepareProof(proof, request, mosaic, CDevelopParams(1));
+    const CDIBPtr ours = RunProof(proof);
+    LibRaw raw;
+    if (!PrepareLibRaw(raw, MosaicDngBytes("proof")))
+        return "LibRaw does not open the mosaic";
+    const LibRawImage reference = DevelopLibRaw(raw);
+    if (!ours.IsValid() || !reference)
+        return ours.IsValid() ? "LibRaw does not develop the mosaic" : "the proof failed";
+    std::string difference = CompareSizes("the developed picture", ours->GetWidth(), ours->GetHeight(),
+                                          reference->width, reference->height);
+    if (difference.empty())
+        difference = CompareSizes("the mosaic and the proof", ours->GetWidth(), ours->GetHeight(), mosaic->GetWidth(),
+                                  mosaic->GetHeight());
+    if (difference.empty())
+        difference = CompareCounts("colours a pixel", ours->GetBitCount() >= 24 ? 3 : 1, reference->colors);
+    return difference;
+}
+
+void Proof(benchmark::State& state)
+{
+    CDIBFactory::CreateInstance();
+    const CDIBPtr mosaic = MosaicImage();
+    if (!SidesAgree(state, ProofDifference(mosaic)))
+        return;
+    DevelopRequest request = ProofRequest();
     const CDevelopParams settings(1);
     CDevelopBackgroundProcessor proof;
     proof.SetGracePeriod(std::chrono::milliseconds(0));
     for (auto _ : state) {
         state.PauseTiming();
-        CDIBPtr work = CDIBFactory::Acquire()->CopyDIB(mosaic);
-        request.fullSource = work;
-        request.viewSource = work;
-        proof.ClearCaches();
-        proof.SetDevelopSettings(settings);
-        proof.SetRequest(request);
+        PrepareProof(proof, request, mosaic, settings);
         state.ResumeTiming();
-        proof.Start();
-        proof.Wait(INFINITE);
-        CDIBPtr result;
-        proof.GetResult(result);
+        CDIBPtr result = RunProof(proof);
         if (!result.IsValid()) {
             state.SkipWithError("the proof failed");
             return;
@@ -66,23 +135,17 @@ void LibRawQuality3(benchmark::State& state)
     const auto& bytes = MosaicDngBytes("proof");
     for (auto _ : state) {
         state.PauseTiming();
-        raw.recycle();
-        if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS ||
-            raw.unpack() != LIBRAW_SUCCESS) {
+        if (!PrepareLibRaw(raw, bytes)) {
             state.SkipWithError("LibRaw does not open the mosaic");
             return;
         }
-        raw.imgdata.params.use_camera_wb = 1;
-        raw.imgdata.params.user_qual = 3;
         state.ResumeTiming();
-        if (raw.dcraw_process() != LIBRAW_SUCCESS) {
+        LibRawImage image = DevelopLibRaw(raw);
+        if (!image) {
             state.SkipWithError("LibRaw does not develop the mosaic");
             return;
         }
-        int error = 0;
-        libraw_processed_image_t* image = raw.dcraw_make_mem_image(&error);
-        benchmark::DoNotOptimize(image);
-        LibRaw::dcraw_clear_mem(image);
+        benchmark::DoNotOptimize(image.get());
     }
 }
 

@@ -3,6 +3,7 @@
 // develop page reads it through the RAW decoder, and LibRaw's development of the file.
 // Header-only: its users link develop_page, the RAW codec and LibRaw.
 
+#include "bench/support/LibRawImage.h"
 #include "develop/page/DevelopRawSource.h"
 #include "imageio/DecodeHelpers.h"
 #include "qxm/ID_DCRaw/RawDecoder.h"
@@ -29,11 +30,6 @@ inline DevelopRawSource CameraDataOf(const std::vector<std::uint8_t>& bytes)
     source.mosaic = DIBFromPackedDIB(orquil::qxm::DetachGlobalDib(mosaic));
     return source;
 }
-
-struct LibRawImageRelease {
-    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
-};
-using LibRawImage = std::unique_ptr<libraw_processed_image_t, LibRawImageRelease>;
 
 /// LibRaw's 16-bit sRGB picture of the file with the camera's white balance, the file's own white
 /// level and the sRGB curve: AHD interpolation, or with halfSize one pixel a 2 x 2 cell. Null when
