@@ -96,6 +96,7 @@ constexpr UINT IDS_ALL_PAGES = 13644;
 constexpr UINT IDS_PAGE_RANGE = 13645;
 constexpr UINT IDS_ADD_SIZE_BUTTON = 13643;
 constexpr UINT IDS_PRINTER_FAILED = 13357;
+constexpr UINT IDS_WRITING_SHEETS = 13367;
 constexpr UINT IDS_OVERWRITE = 13368;
 constexpr UINT IDS_CANNOT_WRITE = 13369;
 constexpr UINT IDS_SHEET_CAPTION = 13370;
@@ -2268,7 +2269,31 @@ bool CPrintDlg::WriteSheetFiles()
         };
     }
     m_cancelPrint = false;
+    // Many sheets take a while: the window names the file being written and its Cancel stops
+    // after that file.
+    std::unique_ptr<QProgressDialog> progress;
+    if (m_visibleRun && !m_pages.empty()) {
+        progress = std::make_unique<QProgressDialog>(Text(IDS_WRITING_SHEETS, "Writing contact sheets..."),
+                                                     PrintText(IDS_PRINT_CANCEL, "Cancel"), 0,
+                                                     static_cast<int>(m_pages.size()), this);
+        progress->setWindowTitle(FromU16(caption));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        connect(progress.get(), &QProgressDialog::canceled, this, [this] { m_cancelPrint = true; });
+        progress->show();
+        QProgressDialog* window = progress.get();
+        job.progress = [this, window](int page, const std::u16string& path) {
+            window->setLabelText(QFileInfo(FromU16(path)).fileName());
+            window->setValue(page - 1);
+            QCoreApplication::processEvents();
+            if (window->wasCanceled())
+                m_cancelPrint = true;
+        };
+    }
     const SheetFileResult result = WriteContactSheetFiles(job);
+    progress.reset();
     m_pagesPrinted = result.imagesWritten;
     if (result.encoderFailed) {
         // The dialog stays open with its pages, so the user can pick another format or place.

@@ -251,6 +251,12 @@ SheetFileResult WriteContactSheetFiles(SheetFileJob& job)
         }
         PrintPage& page = (*job.pages)[static_cast<std::size_t>(p - 1)];
         if (writeImage) {
+            if (job.progress)
+                job.progress(p, imageName);
+            if (job.cancel && job.cancel->load()) {
+                result.stopped = true;
+                break;
+            }
             QImage canvas(job.context.metrics.width, job.context.metrics.height, QImage::Format_RGB32);
             canvas.fill(Qt::white);
             {

@@ -75,6 +75,8 @@ struct SheetFileJob {
     /// Told of a file that cannot be written (the job stops).
     std::function<void(const std::u16string& path)> reportUnwritable;
     const std::atomic<bool>* cancel = nullptr;
+    /// Told of each picture before it is drawn and written (1-based page, its file name).
+    std::function<void(int page, const std::u16string& path)> progress;
     /// Encodes a page into a file; the default writes through Qt's image writers.
     std::function<bool(const QImage& page, const std::u16string& path, DWORD formatCode, int quality)> encode;
 };

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QPushButton>
 
+#include <QProgressDialog>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,6 +313,33 @@ TEST_F(SheetFileRun, AnEncoderFailureKeepsTheDialogAndItsPages)
     EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(13371));
     EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.jpg")) << "no half file";
     EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.jpg.partial"));
+}
+
+TEST_F(SheetFileRun, AProgressWindowNamesEachSheetAndItsCancelStopsAfterThatFile)
+{
+    std::vector<QString> shown;
+    int written = 0;
+    bool printed = false;
+    ASSERT_TRUE(Run(
+        [&](CPrintDlg& dialog) {
+            dialog.SetSheetEncoder([&](const QImage&, const std::u16string& path, DWORD, int) {
+                std::ofstream(std::filesystem::path(path)) << "sheet";
+                ++written;
+                for (QProgressDialog* progress : dialog.findChildren<QProgressDialog*>())
+                    if (progress->isVisible()) {
+                        shown.push_back(progress->labelText());
+                        progress->cancel();
+                    }
+                return true;
+            });
+        },
+        printed));
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(m_accepted) << "a cancelled run ends as a finished one";
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("sheet.jpg")}));
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(std::filesystem::exists(m_out / "sheet.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet2.jpg"));
 }
 
 TEST_F(SheetFileRun, AnotherFormatOffersItsExtension)
