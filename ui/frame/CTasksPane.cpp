@@ -129,6 +129,8 @@ protected:
             m_hotGroup = hotGroup;
             m_hotTask = hotTask;
             update();
+            if (hotGroup >= 0 && hotTask >= 0 && m_pane->onTaskHot)
+                m_pane->onTaskHot(groups[hotGroup].tasks[hotTask].command);
         }
     }
 

@@ -54,6 +54,8 @@ public:
 
     /// Called with the command of a task the user clicks (enabled text tasks only).
     std::function<void(UINT)> onTaskClicked;
+    /// Called with the command of the task the pointer comes to rest on (text tasks only).
+    std::function<void(UINT)> onTaskHot;
 
     // Groups that host one window as their only task (the window becomes a child of the pane).
     /// Hosts the window with the height in the group's body; false for an unknown group.

@@ -4,21 +4,20 @@
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
+#include "edit/EditRegistry.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "ui/frame/CTasksPane.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -215,7 +214,12 @@ struct CEffectsBrowserDlg::Item {
 
 CEffectsBrowserDlg::CEffectsBrowserDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent) {}
 
-CEffectsBrowserDlg::~CEffectsBrowserDlg() = default;
+CEffectsBrowserDlg::~CEffectsBrowserDlg()
+{
+    // The groups the user opened or closed stay so for the next gallery.
+    if (m_tasks)
+        SaveGroupExpandStates(*m_tasks, QString::fromStdU16String(kExpandStatesName));
+}
 
 BOOL CEffectsBrowserDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
@@ -590,32 +594,21 @@ void CEffectsBrowserDlg::OnToolNotify(int code, void* data)
 int CEffectsBrowserDlg::BuildControls(QWidget* surface)
 {
     // The task list: the effects grouped by their tool, as the effects menu groups them.
-    auto* tasks = new QTreeWidget(surface);
-    tasks->setHeaderHidden(true);
-    tasks->setMouseTracking(true);
+    auto* tasks = new CTasksPane(surface);
     tasks->setGeometry(0, 0, std::max(surface->width(), 200), 400);
     m_tasks = tasks;
     static constexpr std::pair<std::u16string_view, int> kGroups[] = {
         {u"ARTISTIC", 26794}, {u"DISTORT", 26791}, {u"EDGES", 26802},       {u"EFFECTS_COLOR", 26625},
         {u"LIGHT", 26734},    {u"NATURE", 26942},  {u"PAINTING", 26943},    {u"USER_DEFINED", 26764}};
-    for (const auto& [key, captionId] : kGroups) {
-        auto* group = new QTreeWidgetItem(tasks, QStringList(QString::fromStdU16String(GalleryName(captionId))));
+    for (const auto& group : kGroups) {
+        const int index = tasks->AddGroup(QString::fromStdU16String(GalleryName(group.second)));
         for (const GalleryRow& row : orquil::effects::GalleryRows())
-            if (row.key == key) {
-                auto* task = new QTreeWidgetItem(group, QStringList(QString::fromStdU16String(GalleryName(row.nameId))));
-                task->setData(0, Qt::UserRole, row.commandId);
-            }
-        group->setExpanded(true);
+            if (row.key == group.first)
+                tasks->AddTask(index, QString::fromStdU16String(GalleryName(row.nameId)),
+                               static_cast<UINT>(row.commandId));
     }
-    QObject::connect(tasks, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        const QVariant id = item->data(0, Qt::UserRole);
-        if (id.isValid())
-            OnTaskChosen(id.toInt());
-    });
-    QObject::connect(tasks, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* item) {
-        const QVariant id = item->data(0, Qt::UserRole);
-        if (id.isValid())
-            OnTaskHot(id.toInt());
-    });
+    LoadGroupExpandStates(*tasks, QString::fromStdU16String(kExpandStatesName));
+    tasks->onTaskClicked = [this](UINT command) { OnTaskChosen(static_cast<int>(command)); };
+    tasks->onTaskHot = [this](UINT command) { OnTaskHot(static_cast<int>(command)); };
     return 400;
 }

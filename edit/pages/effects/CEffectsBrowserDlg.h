@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class QTreeWidget;
+class CTasksPane;
 
 namespace orquil::effects {
 
@@ -116,6 +116,11 @@ public:
     const orquil::effects::ThumbnailLayout& GetLayout() const { return m_layout; }
     /// The item under a point given as fractions of the view (y from the bottom); -1 for none.
     int HitTest(double x, double y) const;
+    /// The task list: the effects grouped as the effects menu groups them (null before the page
+    /// has its window).
+    CTasksPane* GetTasksPane() const { return m_tasks; }
+    /// The registry subkey that keeps the task list's open and closed groups.
+    static constexpr const char16_t* kExpandStatesName = u"EffectsBrowser";
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -143,6 +148,6 @@ private:
     Clock m_clock;
     TimerStarter m_startTimer;
     std::set<int> m_pendingTimers;
-    QPointer<QTreeWidget> m_tasks;
+    QPointer<CTasksPane> m_tasks;
     bool m_inGalleryMode = false;
 };

@@ -1,12 +1,18 @@
 // The effects gallery against a recording view: thumbnail sizing, passes on a test clock with the
 // timers fired by hand, placeholders for failing engines, pointing, opening and leaving.
 
+#include "edit/EditRegistry.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
+#include "platform/registry/Registry.h"
+#include "ui/frame/CTasksPane.h"
 
 #include "../PagesTestSupport.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +264,52 @@ TEST_F(EffectsGallery, AReleaseOverATileOpensItLaterOverEmptySpaceNothing)
     // A hot task that is not in the gallery highlights the first thumbnail.
     page->OnTaskHot(12345);
     EXPECT_EQ(page->GetHighlighted(), 0);
+}
+
+TEST_F(EffectsGallery, TheTaskListPointsAtAndOpensEffectsAndKeepsItsClosedGroups)
+{
+    const std::u16string key = std::u16string(kGroupExpandStatesKey) + u"\\" + CEffectsBrowserDlg::kExpandStatesName;
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    CDIBPtr output;
+    Render(output);
+    ASSERT_TRUE(page->Create(nullptr));
+    CTasksPane* tasks = page->GetTasksPane();
+    ASSERT_TRUE(tasks);
+    ASSERT_EQ(tasks->GetGroupCount(), 8);
+    for (int group = 0; group < 8; ++group)
+        EXPECT_FALSE(tasks->IsGroupCollapsed(group)) << group;
+
+    // Pointing at a task lights its thumbnail; clicking it opens that effect.
+    tasks->resize(260, 2000);
+    QApplication::processEvents();
+    const int group = 1;
+    const QPoint at = tasks->GetTaskRect(group, 2).center();
+    ASSERT_FALSE(at.isNull());
+    const UINT command = tasks->GetTaskCommand(group, 2);
+    QWidget* content = tasks->widget();
+    QMouseEvent move(QEvent::MouseMove, at, content->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(content, &move);
+    const int lit = page->GetHighlighted();
+    ASSERT_GE(lit, 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, content->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(content, &release);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0].second, page->GetItemEffect(lit));
+    page->OnTaskHot(static_cast<int>(command));
+    EXPECT_EQ(page->GetHighlighted(), lit);
+
+    // A group closed by the user is still closed in the next gallery.
+    tasks->SetGroupExpanded(3, false);
+    page.reset();
+    CEffectsBrowserDlg next;
+    PageInfo info;
+    next.AttachManager(info, &host);
+    ASSERT_TRUE(next.Create(nullptr));
+    ASSERT_TRUE(next.GetTasksPane());
+    for (int g = 0; g < 8; ++g)
+        EXPECT_EQ(next.GetTasksPane()->IsGroupCollapsed(g), g == 3) << g;
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
 TEST_F(EffectsGallery, LeavingRestoresThePhoto)
