@@ -9,6 +9,7 @@
 // picture (box-averaged, as the estimate's filter 0 is, and handed over red first).
 
 #include "bench/edit/PageBenchSupport.h"
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
@@ -88,40 +89,6 @@ VipsImage* Wrap(const Ground& g, std::vector<BYTE>& packed)
     return vips_image_new_from_memory(packed.data(), packed.size(), g.width, g.height, 3, VIPS_FORMAT_UCHAR);
 }
 
-/// How far ours lies from libvips's result (consumed) over the picture but a border; both hold the
-/// rows in the same memory order (libvips was handed the buffer's rows as they lie), so they are
-/// compared row for row. Pictures of other sizes differ outright.
-std::string DistanceToVipsRows(std::string_view what, const CDIBPtr& ours, VipsImage* theirs, int border, int largest,
-                               double psnr)
-{
-    if (!ours.IsValid() || !theirs) {
-        if (theirs)
-            g_object_unref(theirs);
-        return std::string(what) + ": a side made no picture";
-    }
-    std::size_t length = 0;
-    auto* rendered = static_cast<BYTE*>(vips_image_write_to_memory(theirs, &length));
-    const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
-    const int bands = vips_image_get_bands(theirs);
-    g_object_unref(theirs);
-    std::string difference = orquil::bench::CompareSizes(what, ours->GetWidth(), ours->GetHeight(), width, height);
-    if (difference.empty() && bands != 3)
-        difference = std::string(what) + ": libvips made " + std::to_string(bands) + " bands";
-    if (difference.empty()) {
-        std::vector<BYTE> mine, other;
-        for (int y = border; y < height - border; ++y) {
-            const BYTE* row = ours->GetScanLine(y);
-            const BYTE* theirRow = rendered + static_cast<std::size_t>(width) * 3 * y;
-            mine.insert(mine.end(), row + 3 * border, row + 3 * (width - border));
-            other.insert(other.end(), theirRow + 3 * border, theirRow + 3 * (width - border));
-        }
-        difference = orquil::bench::ComparePictures(
-            what, orquil::bench::MeasurePixels(mine.data(), other.data(), mine.size()), largest, psnr);
-    }
-    g_free(rendered);
-    return difference;
-}
-
 void RotatePageFineAngle(benchmark::State& state)
 {
     Ground& g = TheGround();
@@ -174,7 +141,7 @@ void ResizePageLanczos(benchmark::State& state)
     // picture's fine pattern (it repeats every few bytes) shows as small steps (6 at most, 49.6 dB
     // measured).
     std::vector<BYTE> packed;
-    if (!orquil::bench::SidesAgree(state, DistanceToVipsRows("the half-size picture",
+    if (!orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the half-size picture",
                                                              orquil::bench::RenderPageOnce(page, g.image, 2),
                                                              VipsLanczosHalf(Wrap(g, packed)), 2, 8, 45)))
         return;

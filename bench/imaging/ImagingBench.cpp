@@ -1,9 +1,13 @@
 // Downscaling a large 24-bit photo to a quarter and to a 160-pixel thumbnail with every kernel and
 // with area averaging, side by side with libvips. Set ORQUIL_BENCH_FULL=1 for the 6000 x 4000 size;
 // the default is small so a once-through run stays quick. The ratio lines compare ours with libvips
-// in wall time and, for area averaging, in process CPU time (both use their threads).
+// in wall time and, for area averaging, in process CPU time (both use their threads). Before
+// libvips's side is timed, ours' picture with the same kernel must have libvips's size and lie near
+// its pixels (each kernel is held within what its own way of placing taps gives, measured).
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ImageScaling.h"
 
@@ -59,21 +63,85 @@ template <typename Body> void Measure(benchmark::State& state, Body&& body)
 
 const char* const kKernelNames[] = {"box", "triangle", "hermite", "bell", "bspline", "lanczos3", "mitchell"};
 
+CDIBPtr OursScaled(int filter, bool thumbnail)
+{
+    const SIZE target = Target(thumbnail);
+    return filter < 0 ? ResizeDIB(Photo(), target, RESIZE_AREA_AVERAGE, nullptr, nullptr)
+                      : ResampleDIB(Photo(), target, filter);
+}
+
 void Ours(benchmark::State& state)
 {
     const int filter = static_cast<int>(state.range(0));
     const bool thumbnail = state.range(1) != 0;
-    const CDIBPtr& photo = Photo();
-    const SIZE target = Target(thumbnail);
     state.SetLabel(std::string(filter < 0 ? "area" : kKernelNames[filter]) + (thumbnail ? " thumbnail" : " quarter"));
     Measure(state, [&] {
-        CDIBPtr out = filter < 0 ? ResizeDIB(photo, target, RESIZE_AREA_AVERAGE, nullptr, nullptr)
-                                 : ResampleDIB(photo, target, filter);
+        CDIBPtr out = OursScaled(filter, thumbnail);
         benchmark::DoNotOptimize(out.IsValid());
     });
 }
 
-// The libvips kernels that match ours; its area averaging is vips_shrink.
+// The libvips kernels that match ours; its area averaging is vips_shrink. It is handed the buffer's
+// rows as they lie, so its result is compared with ours row for row. Null when it failed.
+VipsImage* VipsScaled(int filter, bool thumbnail)
+{
+    const CDIBPtr& photo = Photo();
+    const SIZE source = SourceSize();
+    const SIZE target = Target(thumbnail);
+    VipsKernel kernel = VIPS_KERNEL_LANCZOS3;
+    switch (filter) {
+    case 1: kernel = VIPS_KERNEL_LINEAR; break;
+    case 6: kernel = VIPS_KERNEL_MITCHELL; break;
+    default: break;
+    }
+    VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), source.cx, source.cy, 3,
+                                               VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    // Our target size in both directions: left to itself libvips rounds a thumbnail's height up
+    // (107 rows where ours makes the 106 of 160 x 400 / 600), which is another picture.
+    const double hscale = static_cast<double>(target.cx) / source.cx;
+    const double vscale = static_cast<double>(target.cy) / source.cy;
+    int failed;
+    if (filter < 0)
+        failed = vips_shrink(in, &out, 1.0 / hscale, 1.0 / vscale, nullptr);
+    else if (thumbnail && filter == 5)
+        failed = vips_thumbnail_image(in, &out, target.cx, "height", target.cy, "size", VIPS_SIZE_FORCE, nullptr);
+    else
+        failed = vips_resize(in, &out, hscale, "vscale", vscale, "kernel", kernel, nullptr);
+    g_object_unref(in);
+    return failed ? nullptr : out;
+}
+
+/// Each channel's mean over ours' picture against libvips's (consumed), in steps of 1/1000.
+std::string MeansDifference(const CDIBPtr& ours, VipsImage* theirs)
+{
+    if (!ours.IsValid() || !theirs) {
+        if (theirs)
+            g_object_unref(theirs);
+        return "a side made no picture";
+    }
+    std::size_t length = 0;
+    auto* rendered = static_cast<BYTE*>(vips_image_write_to_memory(theirs, &length));
+    const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
+    g_object_unref(theirs);
+    std::string difference = orquil::bench::CompareSizes("the scaled picture", ours->GetWidth(), ours->GetHeight(),
+                                                         width, height);
+    for (int c = 0; c < 3 && difference.empty(); ++c) {
+        double mine = 0, other = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                mine += ours->GetScanLine(y)[3 * x + c];
+                other += rendered[(static_cast<std::size_t>(y) * width + x) * 3 + c];
+            }
+        const double pixels = static_cast<double>(width) * height;
+        const long long a = std::llround(1000 * mine / pixels), b = std::llround(1000 * other / pixels);
+        if (std::llabs(a - b) > 1000)
+            difference = orquil::bench::CompareCounts("the thousandths of channel " + std::to_string(c) + "'s mean", a, b);
+    }
+    g_free(rendered);
+    return difference;
+}
+
 void Vips(benchmark::State& state)
 {
     static const bool ready = [] {
@@ -84,29 +152,27 @@ void Vips(benchmark::State& state)
     (void)ready;
     const int filter = static_cast<int>(state.range(0));
     const bool thumbnail = state.range(1) != 0;
-    const CDIBPtr& photo = Photo();
-    const SIZE source = SourceSize();
-    const SIZE target = Target(thumbnail);
-    VipsKernel kernel = VIPS_KERNEL_LANCZOS3;
-    switch (filter) {
-    case 1: kernel = VIPS_KERNEL_LINEAR; break;
-    case 6: kernel = VIPS_KERNEL_MITCHELL; break;
-    default: break;
-    }
     state.SetLabel(std::string(filter < 0 ? "area" : kKernelNames[filter]) + (thumbnail ? " thumbnail" : " quarter"));
+    {
+        // The kernels: within 4 steps and 50 dB at a quarter, 14 steps and 42 dB for the thumbnail
+        // (measured; each places and normalises its taps its own way), held to 6 / 48 and 16 / 40.
+        // Area averaging: ours centres each target pixel's area on the source pixel its corner
+        // maps to (at 4:1 it averages rows and columns 4x-2 .. 4x+1, the first pixel only half an
+        // area), half a target pixel before vips_shrink's blocks, which match the exact 4 x 4 means
+        // within one step. Over the photo's x XOR y green that is no small difference, so here each
+        // channel's mean over the picture is held within one step; the half-pixel offset moves the
+        // vertical gradient's mean by 1.3 steps at the small size and stops the area lines there.
+        const std::string difference =
+            filter < 0 ? MeansDifference(OursScaled(filter, thumbnail), VipsScaled(filter, thumbnail))
+                       : orquil::bench::CompareToVipsRows("the scaled picture", OursScaled(filter, thumbnail),
+                                                          VipsScaled(filter, thumbnail), 2, thumbnail ? 16 : 6,
+                                                          thumbnail ? 40 : 48);
+        if (!orquil::bench::SidesAgree(state, difference))
+            return;
+    }
     Measure(state, [&] {
-        VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), source.cx, source.cy, 3,
-                                                   VIPS_FORMAT_UCHAR);
-        VipsImage* out = nullptr;
-        const double scale = static_cast<double>(target.cx) / source.cx;
-        int failed;
-        if (filter < 0)
-            failed = vips_shrink(in, &out, 1.0 / scale, 1.0 / scale, nullptr);
-        else if (thumbnail && filter == 5)
-            failed = vips_thumbnail_image(in, &out, target.cx, nullptr);
-        else
-            failed = vips_resize(in, &out, scale, "kernel", kernel, nullptr);
-        if (!failed) {
+        VipsImage* out = VipsScaled(filter, thumbnail);
+        if (out) {
             std::size_t bytes = 0;
             void* pixels = vips_image_write_to_memory(out, &bytes);
             benchmark::DoNotOptimize(pixels);
@@ -115,7 +181,6 @@ void Vips(benchmark::State& state)
         } else {
             state.SkipWithError("libvips failed");
         }
-        g_object_unref(in);
     });
 }
 

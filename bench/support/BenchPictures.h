@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orquil::bench {
@@ -146,6 +147,40 @@ inline PixelDistance DistanceToVips(const CDIBPtr& ours, VipsImage* theirs, int 
     }
     g_free(rendered);
     return distance;
+}
+
+/// How far ours lies from libvips's result (consumed) over the picture but a border; both hold the
+/// rows in the same memory order (libvips was handed the buffer's rows as they lie), so they are
+/// compared row for row. Pictures of other sizes differ outright.
+inline std::string CompareToVipsRows(std::string_view what, const CDIBPtr& ours, VipsImage* theirs, int border, int largest,
+                               double psnr)
+{
+    if (!ours.IsValid() || !theirs) {
+        if (theirs)
+            g_object_unref(theirs);
+        return std::string(what) + ": a side made no picture";
+    }
+    std::size_t length = 0;
+    auto* rendered = static_cast<BYTE*>(vips_image_write_to_memory(theirs, &length));
+    const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
+    const int bands = vips_image_get_bands(theirs);
+    g_object_unref(theirs);
+    std::string difference = CompareSizes(what, ours->GetWidth(), ours->GetHeight(), width, height);
+    if (difference.empty() && bands != 3)
+        difference = std::string(what) + ": libvips made " + std::to_string(bands) + " bands";
+    if (difference.empty()) {
+        std::vector<BYTE> mine, other;
+        for (int y = border; y < height - border; ++y) {
+            const BYTE* row = ours->GetScanLine(y);
+            const BYTE* theirRow = rendered + static_cast<std::size_t>(width) * 3 * y;
+            mine.insert(mine.end(), row + 3 * border, row + 3 * (width - border));
+            other.insert(other.end(), theirRow + 3 * border, theirRow + 3 * (width - border));
+        }
+        difference = ComparePictures(
+            what, MeasurePixels(mine.data(), other.data(), mine.size()), largest, psnr);
+    }
+    g_free(rendered);
+    return difference;
 }
 
 /// The picture as a libvips image over its bytes (or words); the picture must outlive it.
