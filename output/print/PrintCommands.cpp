@@ -37,6 +37,16 @@ PrintRequest MakeRequest(QWidget* frame)
         const HWND hwnd = window->GetSafeHwnd();
         request.proofChanged = [hwnd] { PostMessageW(hwnd, WM_COLOR_OPTIONS_CHANGED, 0, 0); };
     }
+    // Captions write dates and times as the frame's other outputs do.
+    if (auto* shell = dynamic_cast<CShellFrame*>(frame); shell && shell->GetFrameOptions()) {
+        const LockedSharedRef<CBrowserOptions> group = shell->GetFrameOptions()->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* browser = guard.Lock()) {
+            request.captionCustomFormats = browser->OutputCustomFormatSelected != 0;
+            request.captionDatePicture = browser->OutputCustomDateFormat;
+            request.captionTimePicture = browser->OutputCustomTimeFormat;
+        }
+    }
     return request;
 }
 

@@ -55,10 +55,11 @@ DirEntryRefCountPtr Resolve(const DirEntryRefCountPtr& entry)
 }
 
 /// Captions from the template over each picture's entry, by the index of its print image.
-std::function<std::u16string(int, const std::u16string&)> CaptionsFor(std::vector<DirEntryRefCountPtr> entries)
+std::function<std::u16string(int, const std::u16string&)> CaptionsFor(std::vector<DirEntryRefCountPtr> entries,
+                                                                     const MetadataTemplateOptions& options)
 {
     auto shared = std::make_shared<const std::vector<DirEntryRefCountPtr>>(std::move(entries));
-    return [shared](int index, const std::u16string& templ) {
+    return [shared, options](int index, const std::u16string& templ) {
         if (index < 0 || index >= static_cast<int>(shared->size()))
             return templ;
         const DirEntryRefCountPtr& entry = (*shared)[static_cast<std::size_t>(index)];
@@ -68,8 +69,7 @@ std::function<std::u16string(int, const std::u16string&)> CaptionsFor(std::vecto
         IEntryDataManager* manager = entry->GetDataManager();
         CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
         std::u16string out;
-        FormatMetadataTemplate(handler ? *handler : OwnFieldsMetadataHandler(), templ, out, entry,
-                               MetadataTemplateOptions{});
+        FormatMetadataTemplate(handler ? *handler : OwnFieldsMetadataHandler(), templ, out, entry, options);
         return out;
     };
 }
@@ -77,6 +77,15 @@ std::function<std::u16string(int, const std::u16string&)> CaptionsFor(std::vecto
 } // namespace
 
 PrintRequest::PrintRequest() = default;
+
+MetadataTemplateOptions PrintRequest::CaptionOptions() const
+{
+    MetadataTemplateOptions options;
+    options.customFormats = captionCustomFormats;
+    options.datePicture = captionDatePicture;
+    options.timePicture = captionTimePicture;
+    return options;
+}
 
 std::unique_ptr<Image> OpenPrintDocument(const std::u16string& path)
 {
@@ -139,7 +148,7 @@ bool PrintRequest::RunEntries(int mode, bool copyGuide, CDataManager* data, cons
             used.push_back(entry);
         }
     }
-    dialog.SetCaptionExpander(CaptionsFor(std::move(used)));
+    dialog.SetCaptionExpander(CaptionsFor(std::move(used), CaptionOptions()));
     return Run(dialog);
 }
 
@@ -220,7 +229,7 @@ bool PrintRequest::PrintPaths(const std::vector<std::u16string>& paths, int mode
                                                                  nullptr, false, false),
                                         DirEntryRefCountPtr(), nullptr));
         }
-    dialog.SetCaptionExpander(CaptionsFor(std::move(used)));
+    dialog.SetCaptionExpander(CaptionsFor(std::move(used), CaptionOptions()));
     return Run(dialog);
 }
 

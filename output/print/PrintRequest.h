@@ -13,6 +13,7 @@
 
 class CDataManager;
 class Image;
+struct MetadataTemplateOptions;
 class QWidget;
 
 namespace orquil::print {
@@ -36,6 +37,10 @@ struct PrintRequest {
     /// Run after a job that changed the shared proof profile or intent (the calling frame then
     /// applies its colour options again).
     std::function<void()> proofChanged;
+    /// How captions write dates and times: the frame's output formats.
+    bool captionCustomFormats = false;
+    std::u16string captionDatePicture;
+    std::u16string captionTimePicture;
 
     PrintRequest();
 
@@ -58,6 +63,7 @@ struct PrintRequest {
     static void SetDialogRunner(std::function<int(CPrintDlg& dialog)> runner);
 
 private:
+    MetadataTemplateOptions CaptionOptions() const;
     bool RunEntries(int mode, bool copyGuide, CDataManager* data, const CDirRefTable* entries);
     void Configure(CPrintDlg& dialog) const;
     bool Run(CPrintDlg& dialog) const;

@@ -391,6 +391,35 @@ TEST_F(PrintDialogRun, CaptionsAreExpandedOnTheDialogsThreadOncePerTemplate)
     EXPECT_FALSE(offThread);
 }
 
+TEST_F(PrintDialogRun, CaptionsWriteDatesInTheFramesOutputFormats)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    orquil::test::RunProgram(
+        {"/usr/bin/exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2024:05:17 14:32:00", m_jpegA.string()});
+    std::vector<std::u16string> captions;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FullPage().fUseCaption = 1;
+        dialog.FullPage().strCaptionText = u"<EXIF:Date Taken>";
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        for (const PrintPage& page : dialog.Pages())
+            captions.push_back(page.items.at(0).caption);
+        return 0;
+    });
+    PrintRequest request = Request();
+    request.captionCustomFormats = true;
+    request.captionDatePicture = u"yyyy#MM#dd";
+    request.captionTimePicture = u"HH@mm";
+    CDataManager data(U16(m_folder.path() / "Catalog"), u"ORQVTAG", 0);
+    data.SetCatalogCreator([](const std::u16string&) { return 513; });
+    data.InitRootsAndOnline();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1, &data));
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0], u"2024#05#17 14@32");
+}
+
 /// The text of a PDF through pdftotext; nullopt without the tool.
 static std::optional<std::string> PdfText(const std::filesystem::path& file)
 {
