@@ -13,16 +13,20 @@
 #include "imaging/filters/blur/CRadialBlur.h"
 #include "imaging/filters/blur/CSpread.h"
 #include "imaging/filters/blur/CZoomBlur.h"
+#include "imaging/filters/effects/ApertureBitmaps.h"
 #include "imaging/filters/effects/CLensBlur.h"
 #include "imaging/filters/effects/CSmartBlur.h"
 #include "imaging/filters/effects/ScanLineEffects.h"
+#include "platform/gdi/CDC.h"
 #include "ui/buttons/CZELGroupBox.h"
 #include "ui/sliders/AngleControl.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -656,8 +660,20 @@ int CSharpnessBlurDlg::BuildControls(QWidget* surface)
               12;
     const int perRow = std::max(1, (std::max(surface->width(), 232) - 12) / 52);
     for (int j = 0, column = 0, top = bokehY; j < 21; ++j) {
-        auto* button = new QPushButton(QString::number(j + 1), surface);
+        auto* button = new QPushButton(surface);
         button->setProperty("controlId", kFirstBokehId + j);
+        // Each button shows the aperture the lens blur uses for its shape; only a shape the bundle
+        // lacks is shown by its number.
+        const CDIBPtr aperture = LoadApertureBitmap(ApertureBitmapId(j));
+        const QImage picture = aperture.IsValid() && aperture->GetBits()
+                                   ? DibToQImage(aperture->GetBitmapInfo(), aperture->GetBits())
+                                   : QImage();
+        if (!picture.isNull()) {
+            button->setIcon(QIcon(QPixmap::fromImage(picture)));
+            button->setIconSize(QSize(40, 40));
+        } else {
+            button->setText(QString::number(j + 1));
+        }
         button->setCheckable(true);
         button->setGeometry(52 * column + 4, top, 48, 48);
         m_bokehButtons[j] = button;

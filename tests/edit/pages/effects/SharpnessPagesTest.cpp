@@ -8,6 +8,7 @@
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CCrop.h"
 #include "imaging/filters/adjust/CUnsharpMask.h"
+#include "imaging/filters/effects/ApertureBitmaps.h"
 #include "platform/lang/LanguageBundle.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ToneOperations.h"
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QIcon>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cmath>
@@ -230,6 +234,30 @@ TEST_F(SharpnessPages, EveryBlurTypeRendersAndThePresetsAreFive)
     EXPECT_EQ(page.GetType(), 1);
     EXPECT_EQ(page.GetThreshold(), 1);
     EXPECT_EQ(page.GetBokehType(), 0);
+}
+
+TEST_F(SharpnessPages, TheBokehButtonsShowTheLensBlursApertures)
+{
+    if (!LoadApertureBitmap(ApertureBitmapId(0)).IsValid())
+        GTEST_SKIP() << "the bundle has no aperture pictures";
+    CSharpnessBlurDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    ASSERT_TRUE(page.Create(nullptr));
+    page.SelectType(6);
+    std::vector<QImage> shown(21);
+    for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+        const int shape = button->property("controlId").toInt() - 8352;
+        if (shape < 0 || shape > 20)
+            continue;
+        EXPECT_TRUE(button->text().isEmpty()) << shape;
+        ASSERT_FALSE(button->icon().isNull()) << shape;
+        shown[static_cast<std::size_t>(shape)] = button->icon().pixmap(40, 40).toImage();
+    }
+    for (int shape = 0; shape < 21; ++shape)
+        ASSERT_FALSE(shown[static_cast<std::size_t>(shape)].isNull()) << shape;
+    // The triangle and the circle look different.
+    EXPECT_NE(shown[0], shown[9]);
 }
 
 TEST_F(SharpnessPages, TheSheetHoldsFourPagesAndBlurRecordsReplay)
