@@ -2157,29 +2157,24 @@ void CPrintDlg::ReportItemFailure(const PrintItem& item, ItemDecodeFailure why)
         caption = windowTitle().toStdU16String();
         break;
     }
-    int answer = IDOK;
-    const auto ask = [&] { answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), buttons | MB_ICONWARNING); };
-    if (QThread::currentThread() == thread())
-        ask();
-    else
-        QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
-    if (answer == IDCANCEL)
-        m_cancelPrint = true;
+    AskDuringJob(text, caption, buttons | MB_ICONWARNING);
 }
 
 void CPrintDlg::ReportPageFailure(const std::u16string& error)
 {
     if (!m_visibleRun || m_cancelPrint.load())
         return;
+    AskDuringJob(error, orquil::lang::LoadString(IDS_ITEM_FAILED_CAPTION), MB_OKCANCEL | MB_ICONERROR);
+}
+
+void CPrintDlg::AskDuringJob(const std::u16string& text, const std::u16string& caption, UINT type)
+{
     int answer = IDOK;
-    const auto tell = [this, &error, &answer] {
-        answer = MessageBoxW(nullptr, error.c_str(), orquil::lang::LoadString(IDS_ITEM_FAILED_CAPTION).c_str(),
-                             MB_OKCANCEL | MB_ICONERROR);
-    };
+    const auto ask = [&] { answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), type); };
     if (QThread::currentThread() == thread())
-        tell();
+        ask();
     else
-        QMetaObject::invokeMethod(this, tell, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
     if (answer == IDCANCEL)
         m_cancelPrint = true;
 }

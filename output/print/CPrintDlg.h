@@ -289,6 +289,8 @@ private:
     void ReportItemFailure(const PrintItem& item, ItemDecodeFailure why);
     /// A sheet the printer would not start: told to the user, whose Cancel stops the job.
     void ReportPageFailure(const std::u16string& error);
+    /// A message box on the dialog's thread, from any thread; its Cancel stops the running job.
+    void AskDuringJob(const std::u16string& text, const std::u16string& caption, UINT type);
     /// Puts the text in the running job's progress window, from any thread.
     void ShowItemProgress(const std::u16string& text);
     PaginationInput MakeInput();
