@@ -1,9 +1,11 @@
 // An image PDF of twenty twelve-megapixel JPEGs: our build decodes each picture, encodes it again
 // as a JPEG and embeds it; the reference does the same with djpeg, cjpeg and img2pdf, encoding
-// as our JPEG encoder's defaults do (quality 90, full-resolution colour).
+// as our JPEG encoder's defaults do (quality 90, full-resolution colour). Before either is timed,
+// each side's PDF must hold a page and a JPEG-coded image for every picture.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
 #include "core/ThreadLib.h"
@@ -11,7 +13,10 @@
 #include "output/creators/PdfBuild.h"
 #include "tests/support/TestJpeg.h"
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,42 @@ Pictures& Twenty()
     return pictures;
 }
 
+/// How often a name is followed (after white space) by the value name, the value not going on
+/// in letters: "/Type /Page" but not "/Type /Pages"; "/Filter [/DCTDecode]" as "/Filter /DCTDecode".
+long long NamedValues(const std::string& pdf, std::string_view name, std::string_view value)
+{
+    long long found = 0;
+    for (std::size_t at = pdf.find(name); at != std::string::npos; at = pdf.find(name, at + 1)) {
+        std::size_t next = at + name.size();
+        while (next < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[next])))
+            ++next;
+        if (next < pdf.size() && pdf[next] == '[') // a filter may be given as an array of one
+            while (++next < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[next]))) {
+            }
+        const std::size_t end = next + value.size();
+        if (pdf.compare(next, value.size(), value) == 0 &&
+            (end >= pdf.size() || !std::isalpha(static_cast<unsigned char>(pdf[end]))))
+            ++found;
+    }
+    return found;
+}
+
+/// A page and a JPEG-coded image a picture.
+std::string PdfDifference(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const long long pictures = static_cast<long long>(Twenty().files.size());
+    const std::string side = file.filename().string();
+    std::string difference = orquil::bench::CompareCounts(side + ": pages", NamedValues(pdf, "/Type", "/Page"), pictures);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts(side + ": images", NamedValues(pdf, "/Subtype", "/Image"), pictures);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts(side + ": JPEG-coded images", NamedValues(pdf, "/Filter", "/DCTDecode"),
+                                                  pictures);
+    return difference;
+}
+
 void BM_PdfBuild_Ours(benchmark::State& state)
 {
     orquil::creators::PDFOptions options(u"Software\\CreatorsBench");
@@ -64,28 +105,40 @@ void BM_PdfBuild_Ours(benchmark::State& state)
     build.SetTemporaryFolder((Twenty().folder / "tmp").u16string());
     orquil::creators::IPdfBuildHost host;
     const fs::path out = Twenty().folder / "ours.pdf";
+    if (!orquil::bench::SidesAgree(state, build.Run(orquil::creators::kPdfImages, slides, options, out.u16string(), host)
+                                              ? PdfDifference(out)
+                                              : std::string("the build failed")))
+        return;
     for (auto _ : state)
         if (!build.Run(orquil::creators::kPdfImages, slides, options, out.u16string(), host))
             state.SkipWithError("the build failed");
 }
 BENCHMARK(BM_PdfBuild_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Each picture decoded and encoded again by djpeg and cjpeg, the JPEGs put in a PDF by img2pdf.
+bool BuildWithTools(const fs::path& out)
+{
+    const std::string ppm = (Twenty().folder / "page.ppm").string();
+    std::vector<std::string> img2pdf = {"/usr/bin/img2pdf", "-o", out.string()};
+    for (std::size_t i = 0; i < Twenty().files.size(); ++i) {
+        const std::string jpeg = (Twenty().folder / ("again" + std::to_string(i) + ".jpg")).string();
+        if (!Run({"/usr/bin/djpeg", "-outfile", ppm, Twenty().files[i].string()}) ||
+            !Run({"/usr/bin/cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", jpeg, ppm}))
+            return false;
+        img2pdf.push_back(jpeg);
+    }
+    return Run(img2pdf);
+}
+
 void BM_PdfBuild_DjpegCjpegImg2pdf(benchmark::State& state)
 {
     const fs::path out = Twenty().folder / "reference.pdf";
-    const std::string ppm = (Twenty().folder / "page.ppm").string();
-    for (auto _ : state) {
-        std::vector<std::string> img2pdf = {"/usr/bin/img2pdf", "-o", out.string()};
-        for (std::size_t i = 0; i < Twenty().files.size(); ++i) {
-            const std::string jpeg = (Twenty().folder / ("again" + std::to_string(i) + ".jpg")).string();
-            if (!Run({"/usr/bin/djpeg", "-outfile", ppm, Twenty().files[i].string()}) ||
-                !Run({"/usr/bin/cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", jpeg, ppm}))
-                state.SkipWithError("djpeg or cjpeg did not run");
-            img2pdf.push_back(jpeg);
-        }
-        if (!Run(img2pdf))
-            state.SkipWithError("img2pdf did not run");
-    }
+    if (!orquil::bench::SidesAgree(state, BuildWithTools(out) ? PdfDifference(out)
+                                                              : std::string("djpeg, cjpeg or img2pdf did not run")))
+        return;
+    for (auto _ : state)
+        if (!BuildWithTools(out))
+            state.SkipWithError("djpeg, cjpeg or img2pdf did not run");
 }
 BENCHMARK(BM_PdfBuild_DjpegCjpegImg2pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
