@@ -568,8 +568,11 @@ void CSharpnessBlurDlg::SelectType(int type)
     ShowTypeControls();
     if (IPageToolHost* tools = PageToolHostOf(GetHost())) {
         if (m_type == 2 || m_type == 4) {
-            if (CEditViewTool* tool = tools->SetPageTool(2))
+            if (CEditViewTool* tool = tools->SetPageTool(2)) {
                 tool->Attach(this);
+                // The centre is picked with the cross over the picture.
+                tool->SetEnabled(1);
+            }
         } else {
             tools->RemovePageTool();
         }

@@ -309,6 +309,27 @@ void Pick(PointToolHost& tools, double u, double v)
     tools.tool->Notify(CPointSelectTool::kPicked, point);
 }
 
+// Only the radial and zoom types put the point tool on the picture, and with its cross cursor on
+// (an enabled tool takes the pointer's moves and shows the cross).
+TEST_F(SharpnessPages, TheRadialAndZoomCentresArePickedWithTheCross)
+{
+    PointToolHost tools;
+    tools.image = host.image;
+    CSharpnessBlurDlg page;
+    PageInfo info;
+    page.AttachManager(info, &tools);
+    for (int type : {2, 4}) {
+        SCOPED_TRACE(type);
+        page.SelectType(type);
+        ASSERT_TRUE(tools.tool);
+        EXPECT_EQ(tools.tool->OnMouseMove(0, POINT{5, 5}), 1);
+        Pick(tools, 0.5, 0.25);
+        EXPECT_EQ(page.GetVertical(), 250);
+    }
+    page.SelectType(0);
+    EXPECT_FALSE(tools.tool);
+}
+
 // The page keeps its sharpener's blur between renders of one view; a render of other pixels of the
 // same size must still match what a page that never rendered before gives.
 TEST_F(SharpnessPages, TheUnsharpMaskGivesAFreshPagesBytesForTheNextPicture)
