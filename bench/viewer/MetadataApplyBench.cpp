@@ -1,9 +1,12 @@
 // A caption and two keywords written into 200 JPEG copies (2,000 in the full run), once committed
 // through the metadata tab's IPTC group as its Apply writes them, once through the tab's Apply with
 // its worker and progress dialog, beside one exiv2 run that sets the same fields in the same copies.
-// The copies start with an IPTC caption, as camera files edited before do.
+// The copies start with an IPTC caption, as camera files edited before do. After each side's runs,
+// outside the time, exiv2 reads every copy back: each must hold the new caption and both keywords.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
+#include "bench/support/QuietTool.h"
 #include "core/ReplaceFileSafely.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
@@ -49,6 +52,40 @@ bool RunAndWait(std::vector<std::string> arguments)
     int status = -1;
     return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
            waitpid(child, &status, 0) == child && status == 0;
+}
+
+/// The lines of text that hold both parts.
+long long LinesWith(const std::string& text, std::string_view first, std::string_view second)
+{
+    long long lines = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = std::string_view(text).substr(at, end - at);
+        lines += line.find(first) != std::string_view::npos && line.find(second) != std::string_view::npos;
+        at = end + 1;
+    }
+    return lines;
+}
+
+/// exiv2's reading of the files: each must hold the new caption and the keywords Sea and Boats.
+std::string FieldsDifference(const std::vector<fs::path>& files)
+{
+    std::vector<std::string> arguments{"/usr/bin/exiv2", "-q", "-PIkv"};
+    for (const fs::path& file : files)
+        arguments.push_back(file.string());
+    const std::optional<std::string> read = orquil::bench::ToolOutput(arguments, true);
+    if (!read)
+        return "exiv2 could not read the files back";
+    const long long count = static_cast<long long>(files.size());
+    std::string difference = orquil::bench::CompareCounts(
+        "files with the new caption", LinesWith(*read, "Iptc.Application2.Caption", "Harbour at dusk"), count);
+    for (const char* keyword : {"Sea", "Boats"})
+        if (difference.empty())
+            difference = orquil::bench::CompareCounts(std::string("files with the keyword ") + keyword,
+                                                      LinesWith(*read, "Iptc.Application2.Keywords", keyword), count);
+    return difference;
 }
 
 int ApplyFileCount()
@@ -198,6 +235,8 @@ void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
     }
     if (written != static_cast<int>(entries.size()))
         state.SkipWithError("not every file was written");
+    else
+        orquil::bench::SidesAgree(state, FieldsDifference(folder.ours));
 }
 BENCHMARK(Ours_ApplyCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -234,6 +273,8 @@ void Ours_TabApplyCaptionAndKeywords(benchmark::State& state)
     }
     if (written != entries.GetCount())
         state.SkipWithError("not every file was written");
+    else
+        orquil::bench::SidesAgree(state, FieldsDifference(folder.ours));
 }
 BENCHMARK(Ours_TabApplyCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -261,6 +302,7 @@ void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
             return;
         }
     }
+    orquil::bench::SidesAgree(state, FieldsDifference(folder.theirs));
 }
 BENCHMARK(Exiv2_SetCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
