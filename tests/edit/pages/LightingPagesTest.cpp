@@ -88,6 +88,16 @@ protected:
             return {};
         return out;
     }
+    /// The light curves page with its window, after the first render's analysis has made its
+    /// curves automatic.
+    void OpenAndAnalyse(CLCELightCurveDlg& page)
+    {
+        PageInfo info;
+        page.AttachManager(info, &host);
+        ASSERT_TRUE(page.Create(nullptr));
+        ASSERT_TRUE(Render(page).IsValid());
+        QCoreApplication::sendPostedEvents();
+    }
     template <class Page> static std::u16string TextOf(Page& page)
     {
         std::u16string text;
@@ -625,11 +635,7 @@ TEST_F(Lighting, BadLightCurveTextsKeepTheTablesSound)
 TEST_F(Lighting, ABentCurveTurnsCustomAndItsCaptionSaysSo)
 {
     CLCELightCurveDlg page;
-    PageInfo info;
-    page.AttachManager(info, &host);
-    ASSERT_TRUE(page.Create(nullptr));
-    ASSERT_TRUE(Render(page).IsValid());
-    QCoreApplication::sendPostedEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenAndAnalyse(page));
     const std::u16string plain = page.GetCompressionCaption(true);
     CLCELightCurveCtl* graph = page.GetCurveControl();
     ASSERT_TRUE(graph);
@@ -652,11 +658,7 @@ TEST_F(Lighting, ABentCurveTurnsCustomAndItsCaptionSaysSo)
 TEST_F(Lighting, PageKeysStepTheLightCurveSlidersByATenthOrOneScale)
 {
     CLCELightCurveDlg page;
-    PageInfo info;
-    page.AttachManager(info, &host);
-    ASSERT_TRUE(page.Create(nullptr));
-    ASSERT_TRUE(Render(page).IsValid());
-    QCoreApplication::sendPostedEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenAndAnalyse(page));
     auto inner = [&](int id) -> CBitmapSlider* {
         for (CFancySlider* slider : page.findChildren<CFancySlider*>())
             if (slider->GetDlgCtrlID() == id)
