@@ -1360,6 +1360,7 @@ public:
     {
         m_selectAfterBrowse.clear();
         m_selectAfterBrowsePending = false;
+        m_selectAfterBrowseHeld.RemoveAll();
     }
     /// Shows the panes and the tool bar as they were before the file list was maximised; a
     /// workspace leaves the maximised state before it lays the frame out.
@@ -1437,6 +1438,9 @@ private:
     int m_rememberedGrouping = -1;
     std::vector<std::int32_t> m_selectAfterBrowse;
     bool m_selectAfterBrowsePending = false;
+    /// An entry to select that nothing else holds is held until the listing ends, so that the
+    /// listing finds that entry (and its number) rather than making the file a new one.
+    CDirRefTable m_selectAfterBrowseHeld;
 
     // ---- Selective browsing, selection, search and calendar (CBrowserSearchCommands.cpp) ----
 public:

@@ -668,6 +668,8 @@ bool CBrowser::BrowseToEntryAndSelect(const DirEntryRefCountPtr& entry)
             id = target->GetUniqueID();
     m_selectAfterBrowse.assign(1, id);
     m_selectAfterBrowsePending = true;
+    m_selectAfterBrowseHeld.RemoveAll();
+    m_selectAfterBrowseHeld.Add(entry);
     if (m_fileList) {
         m_fileList->ClearSavedSelection();
         m_fileList->ClearSelection();
