@@ -1,15 +1,21 @@
 // The selection summary over 10,000 files on disk beside find printing the mode, size and type of
-// each of them: both read every file's kind and rights once.
+// each of them: both read every file's kind and rights once. Before either is timed, ours' count and
+// read-only flag must agree with the regular files and rights find printed.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
+#include "bench/support/QuietTool.h"
 #include "browser/CSelectionProperties.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -33,10 +39,39 @@ const CDirRefTable& SummaryEntries()
     return table;
 }
 
+std::vector<std::string> FindArguments()
+{
+    return {"/usr/bin/find", orquil::bench::ScratchFolder("selection-summary").string(), "-printf", "%m %s %y\\n"};
+}
+
+std::string SummaryDifference(const CSelectionProperties& summary)
+{
+    const std::optional<std::string> out = orquil::bench::ToolOutput(FindArguments());
+    if (!out)
+        return "find did not run";
+    std::istringstream lines(*out);
+    std::string mode, size, kind;
+    long long files = 0, readOnly = 0;
+    while (lines >> mode >> size >> kind)
+        if (kind == "f") {
+            ++files;
+            readOnly += (std::stoi(mode, nullptr, 8) & 0200) == 0;
+        }
+    std::string difference = orquil::bench::CompareCounts("files summed up", summary.count, files);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("read-only among them", summary.anyReadOnly ? 1 : 0, readOnly > 0);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("files among them", summary.anyFile ? 1 : 0, files > 0);
+    return difference;
+}
+
 void Ours_SelectionSummary(benchmark::State& state)
 {
     const CDirRefTable& entries = SummaryEntries();
     CSelectionProperties summary;
+    summary.Compute(entries, 1);
+    if (!orquil::bench::SidesAgree(state, SummaryDifference(summary)))
+        return;
     for (auto _ : state) {
         summary.Compute(entries, 1);
         benchmark::DoNotOptimize(summary.anyFile);
@@ -47,20 +82,14 @@ BENCHMARK(Ours_SelectionSummary)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Find_ModeSizeType(benchmark::State& state)
 {
     SummaryEntries();
-    const std::string command =
-        "find '" + orquil::bench::ScratchFolder("selection-summary").string() + "' -printf '%m %s %y\\n'";
+    // Its lines are read back as ours reads its facts; no shell stands between.
     for (auto _ : state) {
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) {
+        const std::optional<std::string> out = orquil::bench::ToolOutput(FindArguments());
+        if (!out) {
             state.SkipWithError("find did not start");
             return;
         }
-        char line[256];
-        std::size_t lines = 0;
-        while (std::fgets(line, sizeof line, pipe))
-            ++lines;
-        ::pclose(pipe);
-        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(std::count(out->begin(), out->end(), '\n'));
     }
 }
 BENCHMARK(Find_ModeSizeType)->Unit(benchmark::kMillisecond)->UseRealTime();
