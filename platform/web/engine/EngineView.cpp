@@ -65,6 +65,8 @@ public:
     {
         m_page = new GuardedPage(owner, this);
         setPage(m_page);
+        // A bare page surface: the engine's own menu (reload, view source, save page) is not offered.
+        setContextMenuPolicy(Qt::NoContextMenu);
         auto* channel = new QWebChannel(this);
         channel->registerObject(QStringLiteral("orquilExternal"), new ExternalObject(owner, this));
         m_page->setWebChannel(channel);

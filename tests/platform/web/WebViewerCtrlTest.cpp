@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +94,11 @@ TEST_F(WebEngineModule, TheFirstViewOpensTheEngineAndItsPageReachesTheProgram)
     ASSERT_TRUE(control.HasEngine());
     EXPECT_TRUE(IsMapped(kEngineCore));
     EXPECT_TRUE(IsMapped(orquil::web::kEngineModuleName));
+    // A right click on the page shows no menu of the engine's.
+    const auto views = control.findChildren<QWidget*>();
+    const auto surface = std::find_if(views.begin(), views.end(), [](QWidget* w) { return w->inherits("QWebEngineView"); });
+    ASSERT_NE(surface, views.end());
+    EXPECT_EQ((*surface)->contextMenuPolicy(), Qt::NoContextMenu);
     QString called;
     QVariantList calledWith;
     control.SetExternal([&](const QString& name, const QVariantList& args) {
