@@ -660,8 +660,9 @@ TEST_F(Lighting, PageKeysStepTheLightCurveSlidersByATenthOrOneScale)
     CLCELightCurveDlg page;
     ASSERT_NO_FATAL_FAILURE(OpenAndAnalyse(page));
     auto inner = [&](int id) -> CBitmapSlider* {
-        for (CFancySlider* slider : page.findChildren<CFancySlider*>())
-            if (slider->GetDlgCtrlID() == id)
+        // The slider has no meta-object of its own: every window child is asked what it is.
+        for (QWidget* child : page.findChildren<QWidget*>())
+            if (auto* slider = dynamic_cast<CFancySlider*>(child); slider && slider->GetDlgCtrlID() == id)
                 return slider->GetBitmapSlider();
         return nullptr;
     };

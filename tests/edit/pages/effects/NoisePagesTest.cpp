@@ -158,8 +158,9 @@ TEST_F(NoisePages, AltOnAFocusedSliderPreviewsTheNoiseItTakesAway)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sliderId << (c.alt ? " with Alt" : ""));
         CFancySlider* slider = nullptr;
-        for (auto* candidate : page.findChildren<CFancySlider*>())
-            if (candidate->property("controlId").toInt() == c.sliderId)
+        for (QWidget* child : page.findChildren<QWidget*>())
+            if (auto* candidate = dynamic_cast<CFancySlider*>(child);
+                candidate && candidate->property("controlId").toInt() == c.sliderId)
                 slider = candidate;
         ASSERT_NE(slider, nullptr);
         ASSERT_NE(slider->GetEdit(), nullptr);
