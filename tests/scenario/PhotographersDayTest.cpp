@@ -23,6 +23,7 @@
 #include "ui/dialogs/HelpPages.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -388,7 +389,7 @@ bool OpenEditTool(QWidget* viewer, const QString& name)
     CTasksPane* tools = nullptr;
     QRect task;
     const auto eachTool = [&](const std::function<void(CTasksPane*, int, int)>& visit) {
-        for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
+        for (CTasksPane* pane : orquil::test::ChildrenOfType<CTasksPane>(viewer))
             for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
                 for (int t = 0; t < pane->GetTaskCount(g); ++t)
                     visit(pane, g, t);

@@ -48,6 +48,7 @@
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CurveControl.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -2717,7 +2718,7 @@ TEST_F(DevelopPageTest, TheLightingButtonsTakeThePanelColoursOfTheScheme)
         SetColorScheme(scheme);
         MakePage(false);
         const EditButtonShades shades = EditButtonShades::FromEditModeColors();
-        const QList<CZELButtonST*> buttons = Group(CDevelopPage::kTune, u"Lighting")->findChildren<CZELButtonST*>();
+        const QList<CZELButtonST*> buttons = orquil::test::ChildrenOfType<CZELButtonST>(Group(CDevelopPage::kTune, u"Lighting"));
         EXPECT_EQ(buttons.size(), 3) << "the three ways' Auto buttons";
         for (const CZELButtonST* button : buttons) {
             COLORREF face = 0, text = 0;

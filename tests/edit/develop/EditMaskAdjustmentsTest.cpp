@@ -20,6 +20,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestApplication.h"
 #include "ui/controls/CZELButtonST.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <gtest/gtest.h>
 
@@ -449,7 +450,7 @@ TEST_F(EditMaskAdjustmentsTest, TheBrushControlsButtonsReachTheMask)
     CSelectiveAdjustmentControlsDlg* controls = m_adjustments->GetControls(2);
     ASSERT_NE(controls, nullptr);
     auto click = [controls](int id) {
-        for (CZELButtonST* button : controls->findChildren<CZELButtonST*>())
+        for (CZELButtonST* button : orquil::test::ChildrenOfType<CZELButtonST>(controls))
             if (button->GetDlgCtrlID() == id && button->isVisibleTo(controls)) {
                 button->click();
                 return true;

@@ -14,6 +14,7 @@
 #include "ui/edits/CAMSEdit.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/ColorPicker.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ TEST_F(SelectiveAdjustmentControls, TheRemoveAndInvertButtonsSendTheirOwnMessage
             c.dialog->SetOwner(owner.GetSafeHwnd());
         }
         CZELButtonST* button = nullptr;
-        for (CZELButtonST* child : c.dialog->findChildren<CZELButtonST*>())
+        for (CZELButtonST* child : orquil::test::ChildrenOfType<CZELButtonST>(c.dialog))
             if (child->GetDlgCtrlID() == c.button)
                 button = child;
         ASSERT_NE(button, nullptr);

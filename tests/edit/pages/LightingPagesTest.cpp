@@ -14,6 +14,7 @@
 #include "ui/sliders/CFancySlider.h"
 
 #include "PagesTestSupport.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <QCoreApplication>
 #include <QTabBar>
@@ -660,9 +661,8 @@ TEST_F(Lighting, PageKeysStepTheLightCurveSlidersByATenthOrOneScale)
     CLCELightCurveDlg page;
     ASSERT_NO_FATAL_FAILURE(OpenAndAnalyse(page));
     auto inner = [&](int id) -> CBitmapSlider* {
-        // The slider has no meta-object of its own: every window child is asked what it is.
-        for (QWidget* child : page.findChildren<QWidget*>())
-            if (auto* slider = dynamic_cast<CFancySlider*>(child); slider && slider->GetDlgCtrlID() == id)
+        for (CFancySlider* slider : orquil::test::ChildrenOfType<CFancySlider>(&page))
+            if (slider->GetDlgCtrlID() == id)
                 return slider->GetBitmapSlider();
         return nullptr;
     };

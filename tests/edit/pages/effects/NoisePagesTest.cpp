@@ -9,6 +9,7 @@
 #include "ui/edits/CAMSEdit.h"
 
 #include "../PagesTestSupport.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +159,8 @@ TEST_F(NoisePages, AltOnAFocusedSliderPreviewsTheNoiseItTakesAway)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sliderId << (c.alt ? " with Alt" : ""));
         CFancySlider* slider = nullptr;
-        for (QWidget* child : page.findChildren<QWidget*>())
-            if (auto* candidate = dynamic_cast<CFancySlider*>(child);
-                candidate && candidate->property("controlId").toInt() == c.sliderId)
+        for (CFancySlider* candidate : orquil::test::ChildrenOfType<CFancySlider>(&page))
+            if (candidate->property("controlId").toInt() == c.sliderId)
                 slider = candidate;
         ASSERT_NE(slider, nullptr);
         ASSERT_NE(slider->GetEdit(), nullptr);

@@ -13,6 +13,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -168,7 +169,7 @@ TEST_F(CropPage, TypedSizesAreHeldToThePictureAndConvertedByUnit)
 
 CZELSpinButtonCtrl* SpinOf(CCropDlg& page, int id)
 {
-    for (auto* spin : page.findChildren<CZELSpinButtonCtrl*>())
+    for (auto* spin : orquil::test::ChildrenOfType<CZELSpinButtonCtrl>(&page))
         if (spin->property("controlId").toInt() == id)
             return spin;
     return nullptr;

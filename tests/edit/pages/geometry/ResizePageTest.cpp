@@ -14,6 +14,7 @@
 #include "imaging/ResampleWithKernel.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <QApplication>
 #include <QImage>
@@ -133,7 +134,7 @@ TEST_F(ResizePage, TheSpinsBesideTheSizeBoxesStepTheirModesSize)
     CResizeDlg page;
     Attach(page, 400, 300);
     std::map<int, CZELSpinButtonCtrl*> spins;
-    for (auto* spin : page.findChildren<CZELSpinButtonCtrl*>())
+    for (auto* spin : orquil::test::ChildrenOfType<CZELSpinButtonCtrl>(&page))
         spins[spin->property("controlId").toInt()] = spin;
     for (int id : CResizeDlg::kSpinIds)
         ASSERT_TRUE(spins[id]) << id;

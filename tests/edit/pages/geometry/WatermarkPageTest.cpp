@@ -7,6 +7,7 @@
 #include "geometry/GeometryTestSupport.h"
 #include "platform/registry/Registry.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
+#include "tests/support/ChildrenOfType.h"
 
 #include <QImage>
 #include <QLabel>
@@ -159,7 +160,7 @@ TEST_F(WatermarkPage, TheCaptionedColourSpinsStepTheTransparentColourWithinAByte
     CWatermarkDlg page;
     Attach(page);
     std::map<int, CZELSpinButtonCtrl*> spins;
-    for (auto* spin : page.findChildren<CZELSpinButtonCtrl*>())
+    for (auto* spin : orquil::test::ChildrenOfType<CZELSpinButtonCtrl>(&page))
         spins[spin->property("controlId").toInt()] = spin;
     for (int id : CWatermarkDlg::kColorSpinIds)
         ASSERT_TRUE(spins[id]) << id;
