@@ -2,6 +2,7 @@
 
 #include "output/print/CPrintDlg.h"
 #include "output/print/PrintStrings.h"
+#include "platform/base/WholeNumber.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "ui/dialogs/DialogServices.h"
@@ -67,15 +68,7 @@ private:
 
 std::optional<int> ParseWholeNumber(const std::u16string& text)
 {
-    if (text.empty() || text.size() > 9)
-        return std::nullopt;
-    int value = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
+    return orquil::text::ReadWholeNumber(text, 9);
 }
 
 QLayout* EditWithStepArrows(QLineEdit* edit, std::function<void(int)> step, const QString& name)

@@ -1,6 +1,7 @@
 #include "shell/startup/StartupLinks.h"
 
 #include "platform/base/Text.h"
+#include "platform/base/WholeNumber.h"
 
 #include <string>
 
@@ -9,15 +10,7 @@ namespace {
 // A whole decimal number of at most four digits; anything else does not read.
 std::optional<int> ReadStartupNumber(std::u16string_view text)
 {
-    if (text.empty() || text.size() > 4)
-        return std::nullopt;
-    int value = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
+    return orquil::text::ReadWholeNumber(text, 4);
 }
 
 // The query value of a name in "a=1&b=2"; empty when absent. Only digits are taken, so a filled
