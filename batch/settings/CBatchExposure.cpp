@@ -3,6 +3,7 @@
 #include "core/DebugPrint.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -86,6 +87,12 @@ void CBatchExposure::SetDefaults()
     CurveChannel = 7;
 }
 
+double CBatchExposure::StrengthFactor(int position)
+{
+    const double p = std::clamp(position, -50, 50) / 50.0;
+    return p >= 0 ? 0.5 * std::pow(20.0, p) : (p + 1.0) * 0.5;
+}
+
 std::vector<POINT> CBatchExposure::GetCurvePoints(int curve) const
 {
     if (curve < 0 || curve > 3)
@@ -162,6 +169,9 @@ void BatchExposureImpl::Load(CBatchExposure* target, const ProfileNode* element)
     ReadDouble(u".Brightness@GammaDouble", target->GammaDouble);
     ReadBool(u".Brightness@Warning", target->BrightnessWarning);
     ReadInt(u".AutoExposure@Strength", target->AutoStrength);
+    // The engine runs on the factor, which the file does not hold: without this a loaded profile
+    // would run the automatic exposure at no strength until its page was touched.
+    target->AutoStrengthReal = CBatchExposure::StrengthFactor(target->AutoStrength);
     ReadBool(u"@Activated", target->Activated);
     ReadBool(u".AutoExposure@Warning", target->AutoWarning);
     ReadCode(u"@CurrentTab", target->CurrentTab, CBatchExposure::TAB_AUTO_EXPOSURE, u"Tab@");

@@ -29,6 +29,10 @@ public:
     CString ToXml(int indent) const override;
     void SetDefaults() override;
 
+    /// The automatic exposure's strength for a slider position of -50 .. 50: 0 .. 0.5 below the
+    /// middle, 0.5 x 20^(position / 50) above it. The profile stores only the position.
+    static double StrengthFactor(int position);
+
     /// The points of a curve, copied under the object's lock.
     std::vector<POINT> GetCurvePoints(int curve) const;
     void SetCurvePoints(int curve, std::vector<POINT> points);

@@ -191,12 +191,6 @@ int CodeOfTab(int tab)
 
 namespace batchwizard {
 
-double ExposureStrengthFactor(int position)
-{
-    const double p = std::clamp(position, -50, 50) / 50.0;
-    return p >= 0 ? 0.5 * std::pow(20.0, p) : (p + 1.0) * 0.5;
-}
-
 double GammaOfPosition(int position)
 {
     return std::pow(10.0, 2.0 * position / 100.0 - 1.0);
@@ -994,7 +988,7 @@ void CDialogBatchProcessExposure::StoreSettings(CBatchProOperation* settings)
     exposure->Gamma = m_gammaPosition->value();
     exposure->GammaDouble = bw::GammaOfPosition(m_gammaPosition->value());
     exposure->AutoStrength = m_strength->value();
-    exposure->AutoStrengthReal = bw::ExposureStrengthFactor(m_strength->value());
+    exposure->AutoStrengthReal = CBatchExposure::StrengthFactor(m_strength->value());
     exposure->AutoOption = m_contrastAndColour->isChecked() ? 1 : 2;
     const int channel = CurrentChannel();
     exposure->LevelChannelCode = channel == 0 ? 3 : channel + 3;

@@ -33,9 +33,6 @@ class QPushButton;
 
 namespace batchwizard {
 
-/// The automatic exposure's strength for a slider position of -50 .. 50: 0 .. 0.5 below the
-/// middle, 0.5 x 20^(position / 50) above it.
-double ExposureStrengthFactor(int position);
 /// The brightness gamma of a slider position 0 .. 100: 10^(2 x position / 100 - 1).
 double GammaOfPosition(int position);
 /// The levels gamma that makes a grey level the midtone between the black and white points.

@@ -101,7 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"LevelChannelRed", "<Exposure><Level Channel=\"Red\"/></Exposure>",
                                FIELD(Exposure.LevelChannelCode), 4, OWNER(Exposure), 0},
                       ReadCase{"CurveChannelBlue", "<Exposure><Curve Channel=\"blue\"/></Exposure>",
-                               FIELD(Exposure.CurveChannel), 10, OWNER(Exposure), 0}),
+                               FIELD(Exposure.CurveChannel), 10, OWNER(Exposure), 0},
+                      // The run uses the factor of the stored position, not the file's absence of one.
+                      ReadCase{"AutomaticStrengthRunsAtItsPosition",
+                               "<Exposure CurrentTab=\"Auto Exposure\"><AutoExposure Strength=\"50\"/></Exposure>",
+                               FIELD(Exposure.AutoStrengthReal), 10.0, OWNER(Exposure), 0},
+                      ReadCase{"AutomaticStrengthInTheMiddleIsHalf", "<Exposure CurrentTab=\"Auto Exposure\"/>",
+                               FIELD(Exposure.AutoStrengthReal), 0.5, OWNER(Exposure), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

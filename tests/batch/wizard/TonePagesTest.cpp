@@ -44,11 +44,11 @@ class TonePagesTest : public batchtest::BatchWizardTest {};
 
 TEST_F(TonePagesTest, StrengthsAndGammasFollowTheirSliders)
 {
-    EXPECT_NEAR(bw::ExposureStrengthFactor(0), 0.5, 1e-9);
-    EXPECT_NEAR(bw::ExposureStrengthFactor(-25), 0.25, 1e-9);
-    EXPECT_NEAR(bw::ExposureStrengthFactor(25), 2.2360679, 1e-6);
-    EXPECT_NEAR(bw::ExposureStrengthFactor(50), 10.0, 1e-9);
-    EXPECT_NEAR(bw::ExposureStrengthFactor(-50), 0.0, 1e-9);
+    EXPECT_NEAR(CBatchExposure::StrengthFactor(0), 0.5, 1e-9);
+    EXPECT_NEAR(CBatchExposure::StrengthFactor(-25), 0.25, 1e-9);
+    EXPECT_NEAR(CBatchExposure::StrengthFactor(25), 2.2360679, 1e-6);
+    EXPECT_NEAR(CBatchExposure::StrengthFactor(50), 10.0, 1e-9);
+    EXPECT_NEAR(CBatchExposure::StrengthFactor(-50), 0.0, 1e-9);
     EXPECT_NEAR(bw::GammaOfPosition(25), 0.316227766, 1e-6);
     EXPECT_NEAR(bw::GammaOfPosition(50), 1.0, 1e-9);
     // A grey pick at 128 between 0 and 255: 10^(2 x 127 / 253 - 1).
