@@ -3,6 +3,7 @@
 #include "ui/edits/CFontComboBox.h"
 
 #include "batch/runners/CBatchFilterOverlay.h"
+#include "batch/runners/TextLayer.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -515,6 +516,7 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     m_face = new CFontComboBox;
     m_face->SetFlat(FALSE);
     m_face->FillFonts();
+    SelectLocaleFont(CBatchFont::UserDefaultLanguageId());
     form->addRow(bw::Text(IDS_BW_TEXT_FONT), m_face);
     auto* sizeRow = new QHBoxLayout;
     m_size = Spin(1, kLargestSize);
@@ -639,19 +641,48 @@ void CDialogBatchProcessTextOverlay::ChooseLocationType(int side, int type)
     const int old = m_types[side];
     m_types[side] = type;
     if (type != 1 && old != type && m_input.cx > 0 && m_input.cy > 0) {
-        // The side keeps its edge where it was, expressed in the new unit; an automatic side
-        // starts from its border.
+        // The side keeps the edge the box has now, expressed in the new unit; for an automatic
+        // side that is where the measured text put it, so the box does not jump.
         const bool horizontal = side < kTop;
         const int whole = horizontal ? m_input.cx : m_input.cy;
-        const int nearType = horizontal ? 2 : 6;
-        const int from = old == 1 ? nearType : old;
-        const int value = old == 1 ? (side == kLeft || side == kTop ? 0 : whole) : m_offset[side]->value();
-        SetQuietly(m_offset[side], horizontal ? bw::ConvertHorizontalOffset(value, from, type, whole)
-                                              : bw::ConvertVerticalOffset(value, from, type, whole));
+        const RECT box = CurrentBox(side, old);
+        const int edges[4] = {box.left, box.right, box.top, box.bottom};
+        SetQuietly(m_offset[side], horizontal ? bw::ConvertHorizontalOffset(edges[side], 2, type, whole)
+                                              : bw::ConvertVerticalOffset(edges[side], 6, type, whole));
     }
     ShowOffsetControls();
     UpdateOffsetRanges();
     Changed();
+}
+
+void CDialogBatchProcessTextOverlay::SelectLocaleFont(const CString& languageId)
+{
+    static constexpr std::pair<std::u16string_view, std::u16string_view> kLocaleFaces[] = {
+        {u"0404", u"PMingLiU"}, {u"0c04", u"PMingLiU"}, {u"1004", u"PMingLiU"},
+        {u"1404", u"PMingLiU"}, {u"0804", u"SimSun"},   {u"0411", u"MS UI Gothic"}};
+    const QSignalBlocker block(m_face);
+    for (const auto& [language, face] : kLocaleFaces) {
+        if (languageId.Str() != language)
+            continue;
+        m_characterSet = 1;
+        if (m_face->SelectFace(face) < 0 && m_face->count() > 0)
+            m_face->setCurrentIndex(0);
+        return;
+    }
+    m_face->SelectFace(u"Arial");
+}
+
+RECT CDialogBatchProcessTextOverlay::CurrentBox(int side, int sideType)
+{
+    // Measured as the run places it, in the picture as it reaches the overlay.
+    CBatchTextOverlay shown;
+    StoreSettings(&shown);
+    int* types[4] = {&shown.Text.leftOffset, &shown.Text.rightOffset, &shown.Text.topOffset, &shown.Text.bottomOffset};
+    *types[side] = sideType;
+    TextLayerDesc desc;
+    InitTextLayerDesc(desc);
+    FillTextLayerDesc(shown, desc, m_input, m_input, {}, nullptr);
+    return desc.box;
 }
 
 void CDialogBatchProcessTextOverlay::InsertText(const QString& text)
@@ -725,8 +756,9 @@ void CDialogBatchProcessTextOverlay::ClampOffsetEdits(int edited)
 
 void CDialogBatchProcessTextOverlay::ShowOffsetControls()
 {
+    // An automatic side has no offset to edit.
     for (int side = 0; side < 4; ++side)
-        m_offset[side]->setEnabled(m_location[side]->currentData().toInt() != 1);
+        m_offset[side]->setVisible(m_location[side]->currentData().toInt() != 1);
 }
 
 void CDialogBatchProcessTextOverlay::WriteText(const CBatchProOperation& part)

@@ -4,6 +4,7 @@
 
 #include "batch/wizard/BatchOperationPages.h"
 #include "imaging/CDIBPtr.h"
+#include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
 #include <QColor>
@@ -141,6 +142,11 @@ public:
     /// Each offset back inside its range (after an offset lost the focus). The edited side goes
     /// first: the ranges of the others are measured from its edge.
     void ClampOffsetEdits(int edited = -1);
+    /// The face shown before any settings are loaded, by the user's language id (four hex
+    /// digits): the Chinese and Japanese system faces (the first entry where the face is
+    /// missing; character set 1), else the first face beginning with "Arial" (none: no change).
+    void SelectLocaleFont(const CString& languageId);
+    CFontComboBox* FaceBox() const { return m_face; }
     QSpinBox* SizeBox() const { return m_size; }
     QComboBox* SizeUnitBox() const { return m_unit; }
     QComboBox* AlignmentBox() const { return m_alignment; }
@@ -159,6 +165,8 @@ private:
     void InsertText(const QString& text);
     void ShowOffsetControls();
     void UpdateOffsetRanges();
+    /// The text box (picture pixels) as the settings place it with the side of that type.
+    RECT CurrentBox(int side, int sideType);
     QTabWidget* m_tabs;
     QPlainTextEdit* m_text;
     CFontComboBox* m_face;

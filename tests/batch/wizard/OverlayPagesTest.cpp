@@ -2,6 +2,7 @@
 // unit and location conversions; the recently used watermark pictures and their registry value.
 
 #include "batch/wizard/BatchOverlayPages.h"
+#include "batch/runners/TextLayer.h"
 #include "core/ProgramKey.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/ImageEncoder.h"
@@ -161,6 +162,86 @@ TEST_F(OverlayPagesTest, ALocationTypeChangeKeepsTheEdgeAndResetKeepsTheEffects)
     EXPECT_EQ(settings.Text.leftOffset, defaults.leftOffset);
     EXPECT_EQ(settings.TextEffects.Effects.option, CBatchOverlayEffects::PIXELATE) << "the effects stay";
     EXPECT_EQ(settings.TextEffects.Effects.Pixelate.Value(u"width"), 17);
+}
+
+TEST_F(OverlayPagesTest, ALocationTypeChangeKeepsTheBoxWhereTheTextPutIt)
+{
+    // Every side automatic: the measured box stands in the middle. A side given a type keeps
+    // the edge the box has, in the new unit.
+    const SIZE picture{3000, 2000};
+    CBatchTextOverlay settings;
+    settings.Text.value = CString(u"Holiday");
+    settings.Text.leftOffset = settings.Text.rightOffset = settings.Text.topOffset = settings.Text.bottomOffset = 1;
+    auto boxOf = [picture](const CBatchTextOverlay& overlay) {
+        TextLayerDesc desc;
+        InitTextLayerDesc(desc);
+        FillTextLayerDesc(overlay, desc, picture, picture, {}, nullptr);
+        return desc.box;
+    };
+    struct Case {
+        int side, type;
+    };
+    const Case cases[] = {{0, 2}, {1, 3}, {2, 6}, {3, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        CDialogBatchProcessTextOverlay page;
+        page.SetOperationInputSize(picture);
+        page.LoadSettings(&settings, true);
+        CBatchTextOverlay shown;
+        page.StoreSettings(&shown);
+        const RECT box = boxOf(shown); // in the face the page shows
+        ASSERT_GT(box.left, 0);
+        ASSERT_GT(box.top, 0);
+        const int expected[4] = {static_cast<int>(box.left), static_cast<int>(3000 - box.right),
+                                 static_cast<int>(box.top),
+                                 static_cast<int>((2000 - box.bottom) * 100.0 / 2000 + 0.5)};
+        EXPECT_FALSE(page.OffsetBox(c.side)->isVisibleTo(&page)) << "an automatic side has no offset";
+        page.LocationBox(c.side)->setCurrentIndex(page.LocationBox(c.side)->findData(c.type));
+        EXPECT_TRUE(page.OffsetBox(c.side)->isVisibleTo(&page));
+        EXPECT_EQ(page.OffsetBox(c.side)->value(), expected[c.side]);
+        CBatchTextOverlay changed;
+        page.StoreSettings(&changed);
+        const RECT after = boxOf(changed);
+        const LONG moved[4] = {after.left - box.left, after.right - box.right, after.top - box.top,
+                               after.bottom - box.bottom};
+        // A per cent of the height is 20 pixels: half of one is the most it can move.
+        EXPECT_LE(std::abs(moved[c.side]), c.type == 9 ? 10 : 0) << "the box stays where it was";
+    }
+}
+
+TEST_F(OverlayPagesTest, TheFirstFaceFollowsTheUsersLanguage)
+{
+    struct Case {
+        QStringList faces;
+        const char16_t* language;
+        QString shown;
+        int characterSet;
+    };
+    const QString start = QStringLiteral("Beta");
+    const Case cases[] = {
+        {{"Alpha", "Beta", "PMingLiU", "SimSun"}, u"0404", "PMingLiU", 1},
+        {{"Alpha", "Beta", "PMingLiU", "SimSun"}, u"1404", "PMingLiU", 1},
+        {{"Alpha", "Beta", "SimSun"}, u"0804", "SimSun", 1},
+        {{"Alpha", "Beta"}, u"0804", "Alpha", 1}, // missing: the first face
+        {{"Alpha", "Beta", "ms ui gothic"}, u"0411", "ms ui gothic", 1},
+        {{"Alpha", "Beta", "Arial Narrow", "Arial"}, u"0409", "Arial Narrow", 136},
+        {{"Alpha", "Beta"}, u"0409", "Beta", 136}, // no Arial: the face stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.language).toStdString() + " " + c.shown.toStdString());
+        CDialogBatchProcessTextOverlay page;
+        CBatchTextOverlay settings;
+        settings.Text.Font.characterSet = 136;
+        page.LoadSettings(&settings, true);
+        CFontComboBox* faces = page.FaceBox();
+        faces->clear();
+        faces->addItems(c.faces);
+        faces->setCurrentIndex(faces->findText(start));
+        page.SelectLocaleFont(CString(c.language));
+        EXPECT_EQ(faces->currentText(), c.shown);
+        page.StoreSettings(&settings);
+        EXPECT_EQ(settings.Text.Font.characterSet, c.characterSet);
+    }
 }
 
 TEST_F(OverlayPagesTest, TheOverlayTextTakesLinesAndPickedFields)
