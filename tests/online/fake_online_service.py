@@ -454,7 +454,8 @@ def main():
     servers = [server]
     ports = {"http": server.server_address[1], "https": server.server_address[1] if context else 0}
     for server in servers:
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        # A short poll: shutting down waits for the serving loop to look again.
+        threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.02}, daemon=True).start()
     temporary = args.port_file + ".part"
     with open(temporary, "w") as f:
         json.dump(ports, f)

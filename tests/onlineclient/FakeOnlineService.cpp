@@ -59,14 +59,15 @@ TestCertificates MakeTestCertificates(const std::filesystem::path& folder)
         return made;
     std::filesystem::create_directories(folder);
     const auto p = [&](const char* name) { return (folder / name).string(); };
+    // Elliptic-curve keys: made in milliseconds where an RSA key takes a large part of a second.
     const auto makeCa = [&](const char* name) {
-        return Run({kOpenSsl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+        return Run({kOpenSsl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
                     std::string("/CN=") + name, "-keyout", p((std::string(name) + ".key").c_str()), "-out",
                     p((std::string(name) + ".pem").c_str())});
     };
     const auto makeLeaf = [&](const char* name, const char* ca, const char* san) {
         WriteFile(folder / (std::string(name) + ".ext"), std::string("subjectAltName=") + san + "\n");
-        return Run({kOpenSsl, "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=leaf", "-keyout",
+        return Run({kOpenSsl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=leaf", "-keyout",
                     p((std::string(name) + ".key").c_str()), "-out", p((std::string(name) + ".csr").c_str())}) &&
                Run({kOpenSsl, "x509", "-req", "-in", p((std::string(name) + ".csr").c_str()), "-CA",
                     p((std::string(ca) + ".pem").c_str()), "-CAkey", p((std::string(ca) + ".key").c_str()),

@@ -257,7 +257,9 @@ TEST_F(LoginManagerTest, StorageConnectionsAreTlsAndPlainHttpOnlyByTheExplicitSe
         EXPECT_EQ(COnlineHTTPClient::DefaultPort(), c.plain ? 80 : 443);
         COnlineHTTPClient client(u"127.0.0.1", service.HttpPort(), u"/client/osm.php", u"0123456789abcdefSESSION");
         CTCPSocket socket;
-        EXPECT_EQ(client.Connect(socket, nullptr, 10000) == COnlineHTTPClient::kOk, c.connects);
+        // A refusal needs no long limit: a plain server never answers a handshake, so its case ends
+        // on the limit.
+        EXPECT_EQ(client.Connect(socket, nullptr, c.connects ? 10000 : 1500) == COnlineHTTPClient::kOk, c.connects);
         EXPECT_EQ(socket.IsTls(), c.tls);
         if (c.connects) {
             // A request and its reply cross the connection whole.

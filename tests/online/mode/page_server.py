@@ -52,7 +52,8 @@ if len(sys.argv) > 3:
     context.load_cert_chain(sys.argv[2], sys.argv[3])
     # A client that refuses the certificate ends its own handshake; the server goes on.
     server.socket = context.wrap_socket(server.socket, server_side=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
+# A short poll: shutting down waits for the serving loop to look again.
+threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.02}, daemon=True).start()
 print(server.server_address[1], flush=True)
 sys.stdin.read()
 server.shutdown()
