@@ -161,6 +161,23 @@ void CopyEffects(const CBatchOverlayEffects& from, CBatchOverlayEffects& to)
             target[i]->Value(field.name) = source[i]->Value(field.name);
 }
 
+/// One layer's whole effect set: blend mode, shadow, bevel and every artistic effect.
+void CopyEffectSet(const CBatchTextOverlayEffect& from, CBatchTextOverlayEffect& to)
+{
+    to.BlendMode = from.BlendMode;
+    to.Shadow.enabled = from.Shadow.enabled;
+    to.Shadow.distance = from.Shadow.distance;
+    to.Shadow.opacity = from.Shadow.opacity;
+    to.Shadow.blur = from.Shadow.blur;
+    to.Shadow.angle = from.Shadow.angle;
+    to.Bevel.enabled = from.Bevel.enabled;
+    to.Bevel.bevel = from.Bevel.bevel;
+    to.Bevel.elevation = from.Bevel.elevation;
+    to.Bevel.strength = from.Bevel.strength;
+    to.Bevel.angle = from.Bevel.angle;
+    CopyEffects(from.Effects, to.Effects);
+}
+
 } // namespace
 
 namespace batchwizard {
@@ -333,8 +350,41 @@ void WriteRecentWatermarks(const std::vector<std::u16string>& paths)
 
 // The effects tabs.
 
-CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::function<void()> changed)
-    : m_changed(std::move(changed)), m_effects(std::make_unique<CBatchOverlayEffects>())
+namespace {
+
+/// One artistic effect's controls: its two values (the second may be absent) with their ranges,
+/// whether it has an angle, and the name of its flag (the option box) if any.
+struct EffectControls {
+    const char16_t* first;
+    int firstLow, firstHigh;
+    const char16_t* second;
+    int secondLow, secondHigh;
+    bool angle;
+    const char16_t* flag;
+};
+
+const EffectControls* ControlsOf(int option)
+{
+    static const EffectControls kControls[11] = {
+        {u"intensity", 0, 1000, u"frequency", 0, 1000, false, nullptr},
+        {u"size", 1, 1000, u"scatter", 1, 500, false, nullptr},
+        {u"strength", 1, 100, nullptr, 0, 0, false, nullptr},
+        {u"distance", 1, 1000, nullptr, 0, 0, false, nullptr},
+        {u"frequency", 1, 1000, u"length", 1, 1000, true, u"outline"},
+        {u"amplitude", 1, 25, u"wavelength", 20, 100, false, nullptr},
+        {u"amount", 1, 600, u"width", 1, 100, true, nullptr},
+        {u"strength", -150, 150, nullptr, 0, 0, false, nullptr},
+        {u"width", 1, 100, u"opacity", 1, 99, true, nullptr},
+        {u"width", 1, 30, u"height", 1, 30, false, u"square"},
+        {u"strip", 2, 50, u"gap", 2, 1000, false, nullptr}};
+    return option >= 1 && option <= 11 ? &kControls[option - 1] : nullptr;
+}
+
+} // namespace
+
+CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::function<void()> changed,
+                                                                           bool letters)
+    : m_changed(std::move(changed)), m_effects(std::make_unique<CBatchOverlayEffects>()), m_letters(letters)
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
@@ -346,10 +396,10 @@ CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::
     auto* shadow = new QGroupBox;
     auto* shadowForm = new QFormLayout(shadow);
     m_shadow = new QCheckBox(bw::Text(IDS_BW_EFFECT_SHADOW));
-    m_distance = Spin(0, 100);
-    m_shadowAngle = Spin(0, 359);
-    m_shadowOpacity = Spin(0, 100);
-    m_blur = Spin(0, 100);
+    m_distance = Spin(0, 50);
+    m_shadowAngle = Spin(0, 360);
+    m_shadowOpacity = Spin(1, 100);
+    m_blur = Spin(1, 100);
     shadowForm->addRow(m_shadow);
     shadowForm->addRow(bw::Text(IDS_BW_EFFECT_DISTANCE), m_distance);
     shadowForm->addRow(bw::Text(IDS_BW_EFFECT_ANGLE), m_shadowAngle);
@@ -360,10 +410,11 @@ CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::
     auto* bevel = new QGroupBox;
     auto* bevelForm = new QFormLayout(bevel);
     m_bevel = new QCheckBox(bw::Text(IDS_BW_EFFECT_BEVEL));
-    m_bevelWidth = Spin(0, 100);
-    m_bevelAngle = Spin(0, 359);
-    m_elevation = Spin(0, 90);
-    m_strength = Spin(0, 100);
+    m_bevelWidth = Spin(1, 50);
+    // A full turn is no turn: 360 is kept as 0.
+    m_bevelAngle = Spin(0, 360);
+    m_elevation = Spin(1, 50);
+    m_strength = Spin(1, 20);
     bevelForm->addRow(m_bevel);
     bevelForm->addRow(bw::Text(IDS_BW_EFFECT_WIDTH), m_bevelWidth);
     bevelForm->addRow(bw::Text(IDS_BW_EFFECT_ANGLE), m_bevelAngle);
@@ -379,59 +430,118 @@ CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::
         m_kind->addItem(bw::Text(IDS_BW_ART_0 + static_cast<UINT>(option - 1)), option);
     artForm->addRow(m_effect);
     artForm->addRow(m_kind);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         m_labels[i] = new QLabel;
-        m_values[i] = Spin(-1000, 1000);
+        m_values[i] = Spin(0, 1000);
         artForm->addRow(m_labels[i], m_values[i]);
     }
+    m_angleLabel = new QLabel(FieldCaption(u"angle"));
+    m_effectAngle = Spin(0, 360);
+    artForm->addRow(m_angleLabel, m_effectAngle);
+    m_flag = new QCheckBox;
+    artForm->addRow(m_flag);
     layout->addWidget(artistic);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    layout->addWidget(reset, 0, Qt::AlignLeft);
     layout->addStretch(1);
 
     auto report = [this] {
         if (!m_quiet && m_changed)
             m_changed();
     };
+    // Touching a part's values switches that part on.
+    auto switchOn = [this](QCheckBox* box) {
+        if (!m_quiet && !box->isChecked()) {
+            const QSignalBlocker block(box);
+            box->setChecked(true);
+        }
+    };
     connect(m_blend, &QComboBox::currentIndexChanged, this, report);
     for (QCheckBox* box : {m_shadow, m_bevel, m_effect})
         connect(box, &QCheckBox::toggled, this, report);
-    for (QSpinBox* box : {m_distance, m_shadowAngle, m_shadowOpacity, m_blur, m_bevelWidth, m_bevelAngle, m_elevation,
-                          m_strength, m_values[0], m_values[1], m_values[2], m_values[3]})
-        connect(box, &QSpinBox::valueChanged, this, report);
-    connect(m_kind, &QComboBox::currentIndexChanged, this, [this, report] {
-        KeepEffectValues();
-        m_shownKind = m_kind->currentData().toInt();
-        ShowEffectValues();
+    for (QSpinBox* box : {m_distance, m_shadowAngle, m_shadowOpacity, m_blur})
+        connect(box, &QSpinBox::valueChanged, this, [this, switchOn, report] {
+            switchOn(m_shadow);
+            report();
+        });
+    for (QSpinBox* box : {m_bevelWidth, m_bevelAngle, m_elevation, m_strength})
+        connect(box, &QSpinBox::valueChanged, this, [this, switchOn, report] {
+            switchOn(m_bevel);
+            report();
+        });
+    for (QSpinBox* box : {m_values[0], m_values[1], m_effectAngle})
+        connect(box, &QSpinBox::valueChanged, this, [this, switchOn, report] {
+            switchOn(m_effect);
+            SaveEffectValues();
+            report();
+        });
+    connect(m_flag, &QCheckBox::toggled, this, [this, switchOn, report] {
+        switchOn(m_effect);
+        SaveEffectValues();
         report();
     });
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this, switchOn, report] {
+        switchOn(m_effect);
+        const int chosen = m_kind->currentData().toInt();
+        if (chosen != m_shownKind) {
+            m_shownKind = chosen;
+            ShowEffectValues();
+        }
+        report();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if (onReset)
+            onReset();
+    });
+    ShowEffectValues();
 }
 
 CDialogBatchProcessTextOverlayEffect::~CDialogBatchProcessTextOverlayEffect() = default;
 
-void CDialogBatchProcessTextOverlayEffect::KeepEffectValues()
+void CDialogBatchProcessTextOverlayEffect::SaveEffectValues()
 {
     CBatchOverlayEffect* effect = EffectOf(*m_effects, m_shownKind);
-    if (effect == nullptr)
+    const EffectControls* controls = ControlsOf(m_shownKind);
+    if (effect == nullptr || controls == nullptr || m_quiet)
         return;
-    const auto& fields = effect->GetLayout().fields;
-    for (std::size_t i = 0; i < fields.size() && i < 4; ++i)
-        effect->Value(fields[i].name) = m_values[i]->value();
+    effect->Value(controls->first) = m_values[0]->value();
+    if (controls->second != nullptr)
+        effect->Value(controls->second) = m_values[1]->value();
+    if (controls->angle)
+        effect->Value(u"angle") = m_effectAngle->value();
+    if (controls->flag != nullptr)
+        effect->Value(controls->flag) = m_flag->isChecked() ? 1 : 0;
 }
 
 void CDialogBatchProcessTextOverlayEffect::ShowEffectValues()
 {
     const CBatchOverlayEffect* effect = EffectOf(*m_effects, m_shownKind);
+    const EffectControls* controls = ControlsOf(m_shownKind);
     const bool was = m_quiet;
     m_quiet = true;
-    for (int i = 0; i < 4; ++i) {
-        const bool used = effect != nullptr && static_cast<std::size_t>(i) < effect->GetLayout().fields.size();
+    const char16_t* names[2] = {controls ? controls->first : nullptr, controls ? controls->second : nullptr};
+    const int lows[2] = {controls ? controls->firstLow : 0, controls ? controls->secondLow : 0};
+    const int highs[2] = {controls ? controls->firstHigh : 0, controls ? controls->secondHigh : 0};
+    for (int i = 0; i < 2; ++i) {
+        const bool used = effect != nullptr && names[i] != nullptr;
         m_labels[i]->setVisible(used);
         m_values[i]->setVisible(used);
         if (used) {
-            const auto& field = effect->GetLayout().fields[static_cast<std::size_t>(i)];
-            m_labels[i]->setText(FieldCaption(field.name));
-            m_values[i]->setRange(field.flag ? 0 : -1000, field.flag ? 1 : 1000);
-            m_values[i]->setValue(effect->Value(field.name));
+            m_labels[i]->setText(FieldCaption(names[i]));
+            m_values[i]->setRange(lows[i], highs[i]);
+            m_values[i]->setValue(effect->Value(names[i]));
         }
+    }
+    const bool angle = effect != nullptr && controls->angle;
+    m_angleLabel->setVisible(angle);
+    m_effectAngle->setVisible(angle);
+    if (angle)
+        m_effectAngle->setValue(effect->Value(u"angle"));
+    const bool flag = effect != nullptr && controls->flag != nullptr;
+    m_flag->setVisible(flag);
+    if (flag) {
+        m_flag->setText(FieldCaption(controls->flag));
+        m_flag->setChecked(effect->Value(controls->flag) != 0);
     }
     m_quiet = was;
 }
@@ -440,26 +550,31 @@ void CDialogBatchProcessTextOverlayEffect::Load(const CBatchTextOverlayEffect& s
 {
     m_quiet = true;
     SelectData(m_blend, settings.BlendMode);
-    m_shadow->setChecked(settings.Shadow.enabled != 0);
     m_distance->setValue(settings.Shadow.distance);
     m_shadowAngle->setValue(settings.Shadow.angle);
     m_shadowOpacity->setValue(settings.Shadow.opacity);
     m_blur->setValue(settings.Shadow.blur);
-    m_bevel->setChecked(settings.Bevel.enabled != 0);
     m_bevelWidth->setValue(settings.Bevel.bevel);
     m_bevelAngle->setValue(settings.Bevel.angle);
     m_elevation->setValue(settings.Bevel.elevation);
     m_strength->setValue(settings.Bevel.strength);
     CopyEffects(settings.Effects, *m_effects);
+    // An effect the list does not have leaves the one shown, with its controls, as it was.
+    if (ControlsOf(settings.Effects.option) != nullptr) {
+        m_shownKind = settings.Effects.option;
+        SelectData(m_kind, m_shownKind);
+        ShowEffectValues();
+    }
     m_effect->setChecked(settings.Effects.enabled != 0);
-    m_shownKind = settings.Effects.option >= 1 && settings.Effects.option <= 11 ? settings.Effects.option : 1;
-    SelectData(m_kind, m_shownKind);
-    ShowEffectValues();
+    m_bevel->setChecked(settings.Bevel.enabled != 0);
+    m_shadow->setChecked(settings.Shadow.enabled != 0);
     m_quiet = false;
 }
 
-void CDialogBatchProcessTextOverlayEffect::Store(CBatchTextOverlayEffect& settings)
+void CDialogBatchProcessTextOverlayEffect::Store(CBatchTextOverlayEffect& settings, bool everyEffect)
 {
+    if (everyEffect)
+        CopyEffects(*m_effects, settings.Effects);
     settings.BlendMode = m_blend->currentData().toInt();
     settings.Shadow.enabled = m_shadow->isChecked() ? 1 : 0;
     settings.Shadow.distance = m_distance->value();
@@ -468,13 +583,26 @@ void CDialogBatchProcessTextOverlayEffect::Store(CBatchTextOverlayEffect& settin
     settings.Shadow.blur = m_blur->value();
     settings.Bevel.enabled = m_bevel->isChecked() ? 1 : 0;
     settings.Bevel.bevel = m_bevelWidth->value();
-    settings.Bevel.angle = m_bevelAngle->value();
+    settings.Bevel.angle = m_bevelAngle->value() % 360;
     settings.Bevel.elevation = m_elevation->value();
     settings.Bevel.strength = m_strength->value();
-    KeepEffectValues();
-    m_effects->enabled = m_effect->isChecked() ? 1 : 0;
-    m_effects->option = m_shownKind;
-    CopyEffects(*m_effects, settings.Effects);
+    settings.Effects.enabled = m_effect->isChecked() ? 1 : 0;
+    // Only the chosen effect's values: the others keep what the settings hold.
+    const CBatchOverlayEffect* shown = EffectOf(*m_effects, m_shownKind);
+    CBatchOverlayEffect* target = EffectOf(settings.Effects, m_shownKind);
+    if (shown == nullptr || target == nullptr)
+        return;
+    settings.Effects.option = m_shownKind;
+    for (const auto& field : shown->GetLayout().fields)
+        target->Value(field.name) = shown->Value(field.name);
+}
+
+std::unique_ptr<CBatchTextOverlayEffect> CDialogBatchProcessTextOverlayEffect::Defaults() const
+{
+    // The letters' defaults have the drop shadow on; the box's have it off.
+    if (m_letters)
+        return std::make_unique<CBatchTextOverlayTextEffect>();
+    return std::make_unique<CBatchTextOverlayBoxEffect>();
 }
 
 // The text overlay page.
@@ -588,8 +716,10 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     form->addRow(reset);
     m_tabs->addTab(general, bw::Text(IDS_BW_TAB_GENERAL));
 
-    m_boxEffects = new CDialogBatchProcessTextOverlayEffect(report);
-    m_textEffects = new CDialogBatchProcessTextOverlayEffect(report);
+    m_boxEffects = new CDialogBatchProcessTextOverlayEffect(report, false);
+    m_textEffects = new CDialogBatchProcessTextOverlayEffect(report, true);
+    m_boxEffects->onReset = [this] { ResetEffects(*m_boxEffects); };
+    m_textEffects->onReset = [this] { ResetEffects(*m_textEffects); };
     m_tabs->addTab(m_boxEffects, bw::Text(IDS_BW_TAB_BOX_EFFECTS));
     m_tabs->addTab(m_textEffects, bw::Text(IDS_BW_TAB_TEXT_EFFECTS));
 
@@ -873,33 +1003,36 @@ void CDialogBatchProcessTextOverlay::StoreSettings(CBatchProOperation* settings)
     m_boxEffects->Store(overlay->BoxEffects);
 }
 
+void CDialogBatchProcessTextOverlay::StoreEverything(CBatchTextOverlay& overlay)
+{
+    StoreSettings(&overlay);
+    m_textEffects->Store(overlay.TextEffects, true);
+    m_boxEffects->Store(overlay.BoxEffects, true);
+}
+
 void CDialogBatchProcessTextOverlay::Reset()
 {
     // The text part alone goes back to its defaults; the effects keep theirs.
     CBatchTextOverlay current;
-    StoreSettings(&current);
+    StoreEverything(current);
     CBatchTextOverlay defaults;
     defaults.Text.SetDefaults();
     defaults.tab = current.tab;
-    CopyEffects(current.TextEffects.Effects, defaults.TextEffects.Effects);
-    CopyEffects(current.BoxEffects.Effects, defaults.BoxEffects.Effects);
-    defaults.TextEffects.BlendMode = current.TextEffects.BlendMode;
-    defaults.BoxEffects.BlendMode = current.BoxEffects.BlendMode;
-    auto keep = [](const CBatchTextOverlayEffect& from, CBatchTextOverlayEffect& to) {
-        to.Shadow.enabled = from.Shadow.enabled;
-        to.Shadow.distance = from.Shadow.distance;
-        to.Shadow.opacity = from.Shadow.opacity;
-        to.Shadow.blur = from.Shadow.blur;
-        to.Shadow.angle = from.Shadow.angle;
-        to.Bevel.enabled = from.Bevel.enabled;
-        to.Bevel.bevel = from.Bevel.bevel;
-        to.Bevel.elevation = from.Bevel.elevation;
-        to.Bevel.strength = from.Bevel.strength;
-        to.Bevel.angle = from.Bevel.angle;
-    };
-    keep(current.TextEffects, defaults.TextEffects);
-    keep(current.BoxEffects, defaults.BoxEffects);
+    CopyEffectSet(current.TextEffects, defaults.TextEffects);
+    CopyEffectSet(current.BoxEffects, defaults.BoxEffects);
     LoadSettings(&defaults, false);
+}
+
+void CDialogBatchProcessTextOverlay::ResetEffects(CDialogBatchProcessTextOverlayEffect& tab)
+{
+    // That tab's effects alone go back to its defaults.
+    CBatchTextOverlay current;
+    StoreEverything(current);
+    const std::unique_ptr<CBatchTextOverlayEffect> defaults = tab.Defaults();
+    CBatchTextOverlayEffect& part = &tab == m_textEffects ? static_cast<CBatchTextOverlayEffect&>(current.TextEffects)
+                                                           : static_cast<CBatchTextOverlayEffect&>(current.BoxEffects);
+    CopyEffectSet(*defaults, part);
+    LoadSettings(&current, false);
 }
 
 // The watermark page.

@@ -21,6 +21,7 @@
 
 class CBatchImageOverlayMisc;
 class CBatchOverlayEffects;
+class CBatchTextOverlay;
 class CBatchTextOverlayEffect;
 class CFontComboBox;
 class QLabel;
@@ -72,21 +73,39 @@ void WriteRecentWatermarks(const std::vector<std::u16string>& paths);
 
 } // namespace batchwizard
 
-/// One effects tab of the text overlay: blend mode, drop shadow, bevel and artistic effect.
+/// One effects tab of the text overlay: blend mode, drop shadow, bevel and artistic effect. A
+/// change to a part's values switches that part on. The letters' tab and the box's differ in the
+/// defaults their reset loads.
 class CDialogBatchProcessTextOverlayEffect : public QWidget {
 public:
-    explicit CDialogBatchProcessTextOverlayEffect(std::function<void()> changed);
+    CDialogBatchProcessTextOverlayEffect(std::function<void()> changed, bool letters);
     ~CDialogBatchProcessTextOverlayEffect() override;
+    /// Every effect's values are taken; an option outside the list keeps the effect shown.
     void Load(const CBatchTextOverlayEffect& settings);
-    void Store(CBatchTextOverlayEffect& settings);
+    /// Writes the chosen effect's values only, the other effects of the settings keeping theirs;
+    /// or every effect's values as the tab remembers them.
+    void Store(CBatchTextOverlayEffect& settings, bool everyEffect = false);
+    /// The defaults the tab's reset loads: the letters' have the drop shadow on.
+    std::unique_ptr<CBatchTextOverlayEffect> Defaults() const;
+    /// The reset button's call; the page sets it.
+    std::function<void()> onReset;
     QComboBox* BlendBox() const { return m_blend; }
     QCheckBox* ShadowBox() const { return m_shadow; }
+    QCheckBox* BevelBox() const { return m_bevel; }
+    QCheckBox* ArtisticBox() const { return m_effect; }
     QComboBox* EffectKindBox() const { return m_kind; }
+    QSpinBox* ShadowDistance() const { return m_distance; }
+    QSpinBox* ShadowAngle() const { return m_shadowAngle; }
+    QSpinBox* BevelAngle() const { return m_bevelAngle; }
+    /// The chosen effect's first and second value.
     QSpinBox* EffectValue(int index) const { return m_values[index]; }
+    QSpinBox* EffectAngle() const { return m_effectAngle; }
+    /// The chosen effect's flag ("outline", "square"), shown for the effects that have one.
+    QCheckBox* EffectFlag() const { return m_flag; }
 
 private:
     void ShowEffectValues();
-    void KeepEffectValues();
+    void SaveEffectValues();
     std::function<void()> m_changed;
     QComboBox* m_blend;
     QCheckBox* m_shadow;
@@ -101,9 +120,14 @@ private:
     QSpinBox* m_strength;
     QCheckBox* m_effect;
     QComboBox* m_kind;
-    QSpinBox* m_values[4];
-    QLabel* m_labels[4];
+    QSpinBox* m_values[2];
+    QLabel* m_labels[2];
+    QLabel* m_angleLabel;
+    QSpinBox* m_effectAngle;
+    QCheckBox* m_flag;
+    /// Every effect's values as last shown or loaded.
     std::unique_ptr<CBatchOverlayEffects> m_effects;
+    bool m_letters;
     int m_shownKind = 1;
     bool m_quiet = false;
 };
@@ -122,6 +146,8 @@ public:
     }
     /// Back to the text part's defaults; the effect tabs keep theirs.
     void Reset();
+    /// Back to that effect tab's defaults; the text part and the other tab keep theirs.
+    void ResetEffects(CDialogBatchProcessTextOverlayEffect& tab);
     void ChooseSizeUnit(int unit);
     void ChooseLocationType(int side, int type);
 
@@ -165,6 +191,8 @@ private:
     void InsertText(const QString& text);
     void ShowOffsetControls();
     void UpdateOffsetRanges();
+    /// The settings with every effect the tabs remember, not only the chosen ones.
+    void StoreEverything(CBatchTextOverlay& overlay);
     /// The text box (picture pixels) as the settings place it with the side of that type.
     RECT CurrentBox(int side, int sideType);
     QTabWidget* m_tabs;

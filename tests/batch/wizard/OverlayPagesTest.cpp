@@ -2,6 +2,7 @@
 // unit and location conversions; the recently used watermark pictures and their registry value.
 
 #include "batch/wizard/BatchOverlayPages.h"
+#include "batch/wizard/BatchWizardText.h"
 #include "batch/runners/TextLayer.h"
 #include "core/ProgramKey.h"
 #include "imageio/EncodeParams.h"
@@ -22,11 +23,13 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -329,6 +332,114 @@ TEST_F(OverlayPagesTest, TextOffsetsStayBetweenTheBorderAndTheOppositeEdge)
     // Moving one edge moves the range of the side across from it.
     page.OffsetBox(0)->setValue(50); // 1500
     EXPECT_EQ(page.OffsetRange(1), std::make_pair(0, 1500));
+}
+
+TEST_F(OverlayPagesTest, TouchingAnEffectsValueSwitchesThatPartOn)
+{
+    using Tab = CDialogBatchProcessTextOverlayEffect;
+    struct Case {
+        const char* what;
+        std::function<void(Tab&)> touch;
+        std::function<QCheckBox*(Tab&)> switched;
+    };
+    const Case cases[] = {
+        {"shadow distance", [](Tab& t) { t.ShadowDistance()->setValue(30); }, [](Tab& t) { return t.ShadowBox(); }},
+        {"bevel angle", [](Tab& t) { t.BevelAngle()->setValue(90); }, [](Tab& t) { return t.BevelBox(); }},
+        {"effect value", [](Tab& t) { t.EffectValue(0)->setValue(9); }, [](Tab& t) { return t.ArtisticBox(); }},
+        {"effect chosen", [](Tab& t) { t.EffectKindBox()->setCurrentIndex(4); },
+         [](Tab& t) { return t.ArtisticBox(); }},
+        {"effect flag", [](Tab& t) { t.EffectFlag()->setChecked(true); }, [](Tab& t) { return t.ArtisticBox(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int reports = 0;
+        Tab tab([&reports] { ++reports; }, false);
+        CBatchTextOverlayBoxEffect settings;
+        settings.Effects.option = CBatchOverlayEffects::PIXELATE; // it has a flag
+        tab.Load(settings);
+        ASSERT_FALSE(c.switched(tab)->isChecked());
+        c.touch(tab);
+        EXPECT_TRUE(c.switched(tab)->isChecked());
+        EXPECT_GE(reports, 1);
+        CBatchTextOverlayBoxEffect stored;
+        tab.Store(stored);
+        const int on[3] = {stored.Shadow.enabled, stored.Bevel.enabled, stored.Effects.enabled};
+        EXPECT_EQ(on[0] + on[1] + on[2], 1) << "only the part touched";
+    }
+}
+
+TEST_F(OverlayPagesTest, TheEffectTabsKeepEachEffectsValuesAndStoreOnlyTheChosenOne)
+{
+    CDialogBatchProcessTextOverlayEffect tab([] {}, true);
+    CBatchTextOverlayTextEffect settings;
+    settings.Effects.option = CBatchOverlayEffects::PIXELATE;
+    settings.Effects.Pixelate.Value(u"width") = 17;
+    settings.Effects.Tiles.Value(u"size") = 300;
+    tab.Load(settings);
+    EXPECT_EQ(tab.EffectValue(0)->value(), 17);
+    EXPECT_EQ(tab.EffectValue(0)->maximum(), 30);
+    EXPECT_FALSE(tab.EffectFlag()->isHidden()) << "pixelate has its square box";
+    EXPECT_TRUE(tab.EffectAngle()->isHidden());
+
+    tab.EffectKindBox()->setCurrentIndex(tab.EffectKindBox()->findData(CBatchOverlayEffects::TILES));
+    EXPECT_EQ(tab.EffectValue(0)->value(), 300);
+    EXPECT_EQ(tab.EffectValue(1)->maximum(), 500) << "the scatter's range";
+    EXPECT_TRUE(tab.EffectFlag()->isHidden());
+    tab.EffectValue(0)->setValue(250);
+    CBatchTextOverlayTextEffect target;
+    target.Effects.Pixelate.Value(u"width") = 5;
+    tab.Store(target);
+    EXPECT_EQ(target.Effects.option, CBatchOverlayEffects::TILES);
+    EXPECT_EQ(target.Effects.Tiles.Value(u"size"), 250);
+    EXPECT_EQ(target.Effects.Pixelate.Value(u"width"), 5) << "the other effects keep their values";
+
+    // An option the list lacks keeps the effect shown and its controls.
+    CBatchTextOverlayTextEffect unknown;
+    unknown.Effects.option = 0;
+    unknown.Effects.Tiles.Value(u"size") = 999;
+    tab.Load(unknown);
+    EXPECT_EQ(tab.EffectKindBox()->currentData().toInt(), CBatchOverlayEffects::TILES);
+    EXPECT_EQ(tab.EffectValue(0)->value(), 250);
+
+    // A full turn of the bevel is none; the shadow keeps 360.
+    tab.BevelAngle()->setValue(360);
+    tab.ShadowAngle()->setValue(360);
+    tab.Store(target);
+    EXPECT_EQ(target.Bevel.angle, 0);
+    EXPECT_EQ(target.Shadow.angle, 360);
+}
+
+TEST_F(OverlayPagesTest, EachEffectsTabResetsToItsOwnDefaults)
+{
+    CDialogBatchProcessTextOverlay page;
+    CBatchTextOverlay settings;
+    settings.Text.value = CString(u"Kept");
+    settings.TextEffects.Shadow.enabled = 0;
+    settings.TextEffects.Bevel.enabled = 1;
+    settings.BoxEffects.Shadow.enabled = 1;
+    settings.BoxEffects.Effects.Swirl.Value(u"strength") = -80;
+    page.LoadSettings(&settings, true);
+    auto resetOf = [](QWidget* tab) {
+        for (QPushButton* button : tab->findChildren<QPushButton*>())
+            if (button->text() == bw::Text(IDS_BW_PAGE_RESET))
+                return button;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    ASSERT_NE(resetOf(page.TextEffects()), nullptr);
+    resetOf(page.TextEffects())->click();
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.TextEffects.Shadow.enabled, 1) << "the letters' defaults cast a shadow";
+    EXPECT_EQ(settings.TextEffects.Bevel.enabled, 0);
+    EXPECT_EQ(settings.BoxEffects.Shadow.enabled, 1) << "the other tab keeps its values";
+    EXPECT_EQ(settings.Text.value, CString(u"Kept"));
+
+    resetOf(page.BoxEffects())->click();
+    page.BoxEffects()->EffectKindBox()->setCurrentIndex(
+        page.BoxEffects()->EffectKindBox()->findData(CBatchOverlayEffects::SWIRL));
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.BoxEffects.Shadow.enabled, 0) << "the box's defaults have none";
+    EXPECT_EQ(settings.BoxEffects.Effects.Swirl.Value(u"strength"), CBatchOverlayEffectsSwirl().Value(u"strength"));
+    EXPECT_EQ(settings.TextEffects.Shadow.enabled, 1);
 }
 
 TEST_F(OverlayPagesTest, TheRecentWatermarksValueIsByteExact)
