@@ -301,14 +301,34 @@ bool CBatchTextTool::Release(POINT point, RECT& now, RECT& before)
     return true;
 }
 
+bool CBatchTextTool::Hover(POINT point, int reach)
+{
+    const int grow = std::max(5, reach);
+    const bool near = ToolWidth(m_box) > 0 && ToolHeight(m_box) > 0 && point.x >= m_box.left - grow &&
+                      point.x < m_box.right + grow && point.y >= m_box.top - grow && point.y < m_box.bottom + grow;
+    const bool changed = near != m_hover;
+    m_hover = near;
+    return changed;
+}
+
+bool CBatchTextTool::EndHover()
+{
+    const bool changed = m_hover;
+    m_hover = false;
+    return changed;
+}
+
 void CBatchTextTool::Draw(QImage& preview) const
 {
     if (preview.isNull() || ToolWidth(m_box) <= 0 || ToolHeight(m_box) <= 0)
         return;
+    const bool lit = m_dragging || m_hover;
+    if (!lit && !m_idleFrame)
+        return;
     if (preview.format() != QImage::Format_RGB32 && preview.format() != QImage::Format_ARGB32)
         preview = preview.convertToFormat(QImage::Format_RGB32);
     QPainter painter(&preview);
-    QPen pen(m_dragging ? Qt::yellow : Qt::white, 1, Qt::DashLine);
+    QPen pen(lit ? Qt::yellow : Qt::white, 1, Qt::DashLine);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const QRect frame(m_box.left, m_box.top, ToolWidth(m_box) - 1, ToolHeight(m_box) - 1);
@@ -317,7 +337,7 @@ void CBatchTextTool::Draw(QImage& preview) const
         return;
     // Small squares at the corners and the middles of the edges show where the box is resized:
     // a light dot in a dark square, seen on any picture.
-    const QColor dot = m_dragging ? QColor(Qt::yellow) : QColor(Qt::white);
+    const QColor dot = lit ? QColor(Qt::yellow) : QColor(Qt::white);
     const int xs[3] = {frame.left(), frame.center().x(), frame.right()};
     const int ys[3] = {frame.top(), frame.center().y(), frame.bottom()};
     for (int row = 0; row < 3; ++row)

@@ -73,7 +73,17 @@ public:
     bool Press(POINT point, int reach = 4);
     bool Move(POINT point);
     bool Release(POINT point, RECT& now, RECT& before);
-    /// The box's frame drawn onto the preview, with its grips when it is resizable.
+    /// Whether the frame shows while the pointer is neither near the box nor dragging it (a text
+    /// whose box is filled or bordered shows its place already).
+    void SetIdleFrame(bool shown) { m_idleFrame = shown; }
+    /// Follows the pointer: it hovers within `reach` preview pixels around the box (at least 5).
+    /// True when that changed, so the frame is drawn again.
+    bool Hover(POINT point, int reach = 5);
+    /// The pointer left the view; true when it had been hovering.
+    bool EndHover();
+    bool Hovering() const { return m_hover; }
+    /// The box's frame drawn onto the preview, with its grips when it is resizable: in the hover
+    /// style while hovered or dragged, else in the idle style when that is shown.
     void Draw(QImage& preview) const;
 
 private:
@@ -82,6 +92,8 @@ private:
     POINT m_grab{0, 0};
     bool m_dragging = false;
     bool m_resizable = false;
+    bool m_idleFrame = true;
+    bool m_hover = false;
     double m_aspect = 0.0;
     int m_grip = 0;
 };

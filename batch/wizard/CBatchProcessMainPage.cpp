@@ -759,6 +759,9 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
         QImage framed = image;
         m_textTool.SetResizable(true);
+        // A filled or bordered box shows where the text stands: its frame waits for the pointer.
+        m_textTool.SetIdleFrame(profile.TextOverlay.Text.fillEnabled == 0 &&
+                                profile.TextOverlay.Text.borderEnabled == 0);
         if (!m_textTool.Dragging()) {
             m_textTool.SetBox(desc.box);
         } else if (m_preview->InputView().size() == image.size() && !m_swapped) {
@@ -893,24 +896,37 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
     int n = 1, d = 1;
     m_viewStrip->GetView(1)->GetZoom(n, d);
     const int reach = std::max(2, static_cast<int>(std::lround(4.0 * d / std::max(1, n))));
+    CEditDIBView* result = m_viewStrip->GetView(1);
     switch (message) {
     case WM_LBUTTONDOWN: return inside && tool.Press(point, reach);
+    case WM_MOUSELEAVE:
+        if (m_gripCursor)
+            result->unsetCursor();
+        m_gripCursor = false;
+        if (tool.EndHover())
+            ShowViews();
+        return false;
     case WM_MOUSEMOVE:
         if (!tool.Dragging()) {
-            // Hovering an edge or a corner shows the way it resizes.
+            // Near the box its frame lights up; an edge or a corner shows the way it resizes, the
+            // box itself that it moves.
             static constexpr Qt::CursorShape kShapes[9] = {
-                Qt::ArrowCursor,     Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+                Qt::SizeAllCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
                 Qt::SizeHorCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
-            const int grip = CBatchTextTool::GripAt(tool.Box(), point, reach);
-            CEditDIBView* result = m_viewStrip->GetView(1);
-            if (grip != 0) {
+            const RECT& box = tool.Box();
+            const int grip = CBatchTextTool::GripAt(box, point, reach);
+            const bool onBox = grip != 0 || (point.x >= box.left && point.x < box.right && point.y >= box.top &&
+                                             point.y < box.bottom);
+            if (onBox) {
                 result->setCursor(kShapes[grip]);
                 m_gripCursor = true;
-                return true;
-            }
-            if (m_gripCursor)
+            } else if (m_gripCursor) {
                 result->unsetCursor();
-            m_gripCursor = false;
+                m_gripCursor = false;
+            }
+            if (tool.Hover(point, reach))
+                ShowViews();
+            return onBox;
         }
         if (!tool.Move(point))
             return false;

@@ -758,4 +758,54 @@ TEST_F(PreviewToolsTest, TheTextBoxIsResizedByItsEdgeOnTheResultTab)
     sheet.hide();
 }
 
+// A filled box shows where the text stands: its frame waits for the pointer to come near, and
+// over the box the cursor says that it moves. An unfilled box keeps its frame in view.
+TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThatItMoves)
+{
+    AddFiles(1, 400, 200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
+    text.fillEnabled = 1;
+    text.fillOpacity = 100;
+    text.fillRed = text.fillGreen = 0;
+    text.fillBlue = 255;
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
+    ASSERT_GT(row, 0);
+    CEditDIBView* view = page.ViewStrip()->GetView(1);
+    ASSERT_EQ(page.ViewStrip()->GetCurrentView(), view) << "the result's tab in front";
+    const RECT box = page.TextTool().Box();
+    ASSERT_GT(box.right - box.left, 4);
+    // The frame's top-left grip: a light dot, yellow when lit.
+    auto corner = [&] {
+        const QImage shown = PreviewImageOf(view->GetImage());
+        const RECT now = page.TextTool().Box();
+        return shown.isNull() ? QRgb(0) : shown.pixel(now.left, now.top) & 0xFFFFFF;
+    };
+    EXPECT_NE(corner(), 0xFFFFFFu) << "no idle frame over a filled box";
+    EXPECT_NE(corner(), 0xFFFF00u);
+    const POINT middle{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    batchtest::SendViewMouse(*view, QEvent::MouseMove, middle, Qt::NoButton);
+    EXPECT_TRUE(page.TextTool().Hovering());
+    EXPECT_EQ(corner(), 0xFFFF00u) << "the frame lights up under the pointer";
+    EXPECT_EQ(view->cursor().shape(), Qt::SizeAllCursor) << "the box moves";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(page.TextTool().Hovering());
+    EXPECT_NE(corner(), 0xFFFF00u) << "and goes out when the pointer leaves";
+    EXPECT_NE(view->cursor().shape(), Qt::SizeAllCursor);
+    // Without fill or border the frame is all that shows the box.
+    text.fillEnabled = 0;
+    ASSERT_NE(page.CurrentSettingsPage(), nullptr);
+    page.CurrentSettingsPage()->LoadSettings(&sheet.Context().Profile().TextOverlay, true);
+    page.OnParametersChanged();
+    // Until the new render is shown.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (corner() != 0xFFFFFFu && std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(corner(), 0xFFFFFFu) << "the idle frame of a box without fill or border";
+    sheet.hide();
+}
+
 } // namespace
