@@ -226,7 +226,8 @@ void COnlineFrameContent::ShowFileView()
 
 void COnlineFrameContent::ShowFileViewAt(const std::u16string& onlinePath)
 {
-    m_model->OpenFolderByPath(onlinePath, true, false);
+    if (!onlinePath.empty())
+        m_model->OpenFolderByPath(onlinePath, true, false);
     m_viewMode = kFileView;
     StoreViewMode();
     ShowCurrentView();

@@ -3,10 +3,12 @@
 #include "online/model/COnlineDataTree.h"
 #include "online/mode/OnlineLoadingPage.h"
 #include "online/mode/OnlineServicePages.h"
+#include "online/mode/OnlineTexts.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/web/CWebViewerCtrl.h"
+#include "platform/window/PromptService.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -17,23 +19,6 @@
 
 #include <algorithm>
 #include <iterator>
-
-namespace {
-
-QStringList CallbackNames()
-{
-    return {QStringLiteral("LoginUser"),
-            QStringLiteral("LoginUserExt"),
-            QStringLiteral("GetUserEmail"),
-            QStringLiteral("SetCurrentFolder"),
-            QStringLiteral("FolderAction"),
-            QStringLiteral("SetCurrentLoggedInUserMD5"),
-            QStringLiteral("RefreshOnlineClientProfile"),
-            QStringLiteral("ModalDialogSetWindowSize"),
-            QStringLiteral("ModalDialogClose")};
-}
-
-} // namespace
 
 COnlineWebBrowserView::COnlineWebBrowserView(QWidget* parent, COnlineModel& model, COptions* options,
                                              IOnlineWebViewOwner* owner)
@@ -78,7 +63,7 @@ CWebViewerCtrl& COnlineWebBrowserView::EnsureControl()
     m_control->SetMessageBoxCaption(orquil::lang::LoadString(1034));
     TrustServicePages(*m_control, GetWebHost());
     m_control->RestrictLocalPages(LoadingPageFolder(m_options));
-    m_control->SetExternalNames(CallbackNames());
+    m_control->SetExternalNames(OnlineDomExtension::Names());
     m_control->SetExternal([this](const QString& name, const QVariantList& args) { return m_extension.Invoke(name, args); });
     m_control->SetExternalOpener([this](const QUrl& url) {
         if (m_opener)
@@ -307,15 +292,31 @@ bool COnlineWebBrowserView::OnBeforeNavigate(int id, const std::u16string& addre
         return true;
     }
     if (id == m_uploadHook) {
+        std::u16string online;
         std::u16string path;
         if (UploadPathOf(address, path)) {
             std::replace(path.begin(), path.end(), u'\\', u'/');
             if (path.empty() || path.front() != u'/')
                 path.insert(path.begin(), u'/');
-            const std::u16string online = m_model.GetRootPath() + (path == u"/" ? std::u16string() : path);
-            if (m_owner)
-                m_owner->ShowFileViewAt(online);
+            online = m_model.GetRootPath() + (path == u"/" ? std::u16string() : path);
         }
+        // The box waits for the user: it is shown once the engine has cancelled the navigation.
+        QMetaObject::invokeMethod(
+            this,
+            [this, online] {
+                if (!m_uploadNoticeShown) {
+                    m_uploadNoticeShown = true;
+                    const std::u16string text =
+                        OnlineText(239, "Uploads are made in the file view. The online folder opens there; drag your "
+                                        "pictures from a local folder onto it to upload them.")
+                            .toStdU16String();
+                    const std::u16string caption = OnlineText(240, "Online Folder Not Ready").toStdU16String();
+                    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+                }
+                if (m_owner)
+                    m_owner->ShowFileViewAt(online);
+            },
+            Qt::QueuedConnection);
         return false;
     }
     return true;

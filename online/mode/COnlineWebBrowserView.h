@@ -24,7 +24,8 @@ public:
     virtual void ClearStartingView() = 0;
     /// A service page failed to load.
     virtual void ShowStartingView() = 0;
-    /// The upload page was asked for: the file view opens that online folder.
+    /// The upload page was asked for: the file view shows, at that online folder when one is named
+    /// (an empty path opens none).
     virtual void ShowFileViewAt(const std::u16string& onlinePath) = 0;
     /// The web view's page decided the view: back to the web view.
     virtual void ShowWebView() = 0;
@@ -106,6 +107,8 @@ private:
     std::u16string m_lastAddress;
     std::u16string m_lastWebFolder;
     bool m_pageRequested = false;
+    /// The upload page's notice is shown once per view.
+    bool m_uploadNoticeShown = false;
     /// A failed page sent the view to the home page, which has not loaded yet.
     bool m_sentHomeAfterError = false;
     /// The check page finished before its digest call arrived: the decision waits for it a while.

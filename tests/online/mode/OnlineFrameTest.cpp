@@ -7,6 +7,7 @@
 #include "platform/base/Text.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/web/CWebViewerCtrl.h"
+#include "platform/window/PromptService.h"
 #include "tests/onlineclient/FakeOnlineService.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
@@ -423,6 +424,43 @@ TEST_F(OnlineFrame, AFailedPageLeadsHomeOnceAndAFailedServicePageBringsTheNotCon
         if (step.home)
             view.NavigateTo(u"https://elsewhere.test/start.html", false);
     }
+}
+
+TEST_F(OnlineFrame, TheUploadPageShowsItsNoticeOnceAndOpensTheFileView)
+{
+    SetHost(u"photos.example.test");
+    struct Owner : IOnlineWebViewOwner {
+        std::vector<std::u16string> shown;
+        void ClearStartingView() override {}
+        void ShowStartingView() override {}
+        void ShowFileViewAt(const std::u16string& path) override { shown.push_back(path); }
+        void ShowWebView() override {}
+        void StartResumeCheck() override {}
+    } owner;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    FakeOnlineModel model;
+    COnlineWebBrowserView view(nullptr, model, m_options.get(), &owner);
+    const std::u16string root = kOnlineStorageRoot;
+    struct Step {
+        std::u16string address;
+        std::u16string opened;
+    } const steps[] = {
+        {u"http://photos.example.test/UPLOAD.php?path=/Albums/2012&x=1", root + u"/Albums/2012"},
+        {u"http://photos.example.test/upload.php?path=", root},
+        // Without a folder the file view still shows, at no folder.
+        {u"http://photos.example.test/upload.php?x=1", u""},
+    };
+    for (const Step& step : steps)
+        EXPECT_FALSE(view.GetHooks().OnBeforeNavigate(step.address)) << orquil::text::Utf16ToUtf8(step.address);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return owner.shown.size() == 3; }));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(owner.shown[i], steps[i].opened) << i;
+    const auto questions = prompts.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].caption, u"Online Folder Not Ready");
+    EXPECT_FALSE(questions[0].text.empty());
+    EXPECT_EQ(questions[0].type, MB_OK);
 }
 
 TEST_F(OnlineFrame, TheAccountPagesComeOverHttpsFromAServerTheSignInWouldTrust)
