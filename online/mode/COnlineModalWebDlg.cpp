@@ -58,10 +58,7 @@ void COnlineModalWebDlg::Open()
         layout()->addWidget(m_control);
         TrustServicePages(*m_control, WebHostOf(m_options));
         m_control->RestrictLocalPages(LoadingPageFolder(m_options));
-    m_control->SetExternalNames({QStringLiteral("LoginUser"), QStringLiteral("LoginUserExt"), QStringLiteral("GetUserEmail"),
-                                     QStringLiteral("SetCurrentFolder"), QStringLiteral("FolderAction"),
-                                     QStringLiteral("SetCurrentLoggedInUserMD5"), QStringLiteral("RefreshOnlineClientProfile"),
-                                     QStringLiteral("ModalDialogSetWindowSize"), QStringLiteral("ModalDialogClose")});
+        m_control->SetExternalNames(OnlineDomExtension::Names());
         m_control->SetExternal([this](const QString& name, const QVariantList& args) { return m_extension.Invoke(name, args); });
         m_control->SetLoadObserver(
             [this](const QUrl& url, bool ok) {

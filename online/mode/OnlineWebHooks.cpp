@@ -151,6 +151,14 @@ int OnlineDomExtension::GetIdOfName(const QString& name)
     return -1;
 }
 
+QStringList OnlineDomExtension::Names()
+{
+    QStringList names;
+    for (const CallEntry& call : kCalls)
+        names << QLatin1String(call.name);
+    return names;
+}
+
 QVariant OnlineDomExtension::Invoke(const QString& name, const QVariantList& args)
 {
     if (!m_owner)

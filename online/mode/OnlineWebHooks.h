@@ -5,6 +5,7 @@
 // type does nothing and answers an empty value.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <string>
@@ -70,6 +71,8 @@ public:
 
     /// The dispatch identifier of a call-back name (exact case); -1 for an unknown one.
     static int GetIdOfName(const QString& name);
+    /// The call-back names in table order: what an owner's control offers the page.
+    static QStringList Names();
     /// Runs the call-back; an unknown name or unsuitable arguments give an empty value.
     QVariant Invoke(const QString& name, const QVariantList& args);
 

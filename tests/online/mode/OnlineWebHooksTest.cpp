@@ -178,6 +178,14 @@ TEST(OnlineWebHooks, CallBackShapes)
     }
     EXPECT_EQ(OnlineDomExtension::GetIdOfName(QStringLiteral("ModalDialogClose")), 13);
     EXPECT_EQ(OnlineDomExtension::GetIdOfName(QStringLiteral("modaldialogclose")), -1);
+    // The names the owners' controls offer are the table's, in its order, each with its identifier.
+    const QStringList names = OnlineDomExtension::Names();
+    ASSERT_EQ(names.size(), 9);
+    EXPECT_EQ(names.front(), QStringLiteral("LoginUser"));
+    std::vector<int> ids;
+    for (const QString& name : names)
+        ids.push_back(OnlineDomExtension::GetIdOfName(name));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 5, 7, 8, 9, 11, 12, 13}));
 }
 
 TEST(OnlineWebHooks, PageAddressesAndDigests)
