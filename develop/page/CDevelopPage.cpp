@@ -1540,6 +1540,33 @@ BOOL CDevelopPage::EstimateRawNeutral(double multipliers[3])
     return TRUE;
 }
 
+BOOL CDevelopPage::SampleRawNeutral(double fx, double fy, double multipliers[3])
+{
+    const CDIBPtr mosaic = m_cameraMosaic;
+    if (!multipliers || !mosaic.IsValid() || !m_rawInfoPresent || !std::isfinite(fx) || !std::isfinite(fy))
+        return FALSE;
+    const RAWRenderSettings& raw = m_template.rawSettings;
+    const SIZE size = mosaic->GetSize();
+    // The mosaic's rows are stored from the bottom up.
+    const POINT centre{static_cast<LONG>(std::clamp(fx, 0.0, 1.0) * (size.cx - 1)),
+                       static_cast<LONG>((1.0 - std::clamp(fy, 0.0, 1.0)) * (size.cy - 1))};
+    // A small patch, so that the noise of single sites does not set the balance.
+    constexpr int kPatchSites = 8;
+    double mean[3] = {};
+    if (!MeanMosaicAround(mosaic, static_cast<std::uint32_t>(raw.mosaic), centre, kPatchSites, mean))
+        return FALSE;
+    const double black = raw.cameraValues[0];
+    double light[3];
+    for (int c = 0; c < 3; ++c) {
+        light[c] = mean[c] - black;
+        if (!(light[c] > 0.0))
+            return FALSE;
+    }
+    for (int c = 0; c < 3; ++c)
+        multipliers[c] = light[1] / light[c];
+    return TRUE;
+}
+
 SIZE CDevelopPage::GetFullImageSize()
 {
     if (const CDIBPtr mosaic = RawMosaic(); m_template.isRaw && mosaic.IsValid())

@@ -244,6 +244,7 @@ public:
     BOOL GetRawCameraValues(double out[4]) const override;
     const RAWRenderSettings* GetRAWRenderSettings() override;
     BOOL EstimateRawNeutral(double multipliers[3]) override;
+    BOOL SampleRawNeutral(double fx, double fy, double multipliers[3]) override;
     BOOL GetShotWhiteBalance(int* preset) override;
     bool HasRawMosaic() const { return RawMosaic().IsValid(); }
     /// The develop session the page runs on: it keeps the picture's develop source (a RAW

@@ -335,6 +335,36 @@ CDIBPtr AverageMosaicBoxes(const CDIBPtr& mosaic, std::uint32_t pattern, SIZE ta
     return out;
 }
 
+bool MeanMosaicAround(const CDIBPtr& mosaic, std::uint32_t pattern, POINT centre, int side, double mean[3])
+{
+    if (!mean || !mosaic.IsValid() || mosaic->GetBitCount() != 64 || side < 2)
+        return false;
+    const int width = mosaic->GetWidth();
+    const int height = mosaic->GetHeight();
+    // Rows on whole repeats of the pattern (eight rows at most), columns on pairs, so that the
+    // window's sites keep their colours.
+    const int rows = (side + 7) & ~7;
+    const int columns = (side + 1) & ~1;
+    if (width < columns || height < rows)
+        return false;
+    const int left = std::clamp(static_cast<int>(centre.x) - columns / 2, 0, width - columns) & ~1;
+    const int top = std::clamp(static_cast<int>(centre.y) - rows / 2, 0, height - rows) & ~7;
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    CDIBPtr window = factory ? factory->GetDIB(columns, rows, 64) : CDIBPtr();
+    if (!window.IsValid())
+        return false;
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(window->GetScanLine(y), mosaic->GetScanLine(top + y) + 8 * static_cast<std::size_t>(left),
+                    8 * static_cast<std::size_t>(columns));
+    const CDIBPtr boxed = AverageMosaicBoxes(window, pattern, SIZE{1, 1});
+    if (!boxed.IsValid())
+        return false;
+    const auto* pixel = reinterpret_cast<const std::uint16_t*>(boxed->GetScanLine(0));
+    for (int c = 0; c < 3; ++c)
+        mean[c] = pixel[c];
+    return true;
+}
+
 CDIBPtr MakeRawViewSource(const DevelopRawSource& source, SIZE target)
 {
     if (!source.IsUsable() || target.cx < 1 || target.cy < 1)

@@ -44,6 +44,11 @@ bool ReadRawDecodeRecord(const void* record, std::size_t size, DevelopRawSource&
 /// on a side (a box then misses colours); MakeRawViewSource demosaics first in that case.
 CDIBPtr AverageMosaicBoxes(const CDIBPtr& mosaic, std::uint32_t pattern, SIZE target);
 
+/// The mean camera sample per colour of the sites about a point of the mosaic (a square of side
+/// sites, moved inside the mosaic and onto whole repeats of the pattern); false when the mosaic is
+/// smaller than the square or a colour has no site in it.
+bool MeanMosaicAround(const CDIBPtr& mosaic, std::uint32_t pattern, POINT centre, int side, double mean[3]);
+
 /// The view-sized linear copy of target size (in the mosaic's own orientation): boxes of the
 /// mosaic when they are large enough, else the demosaiced mosaic averaged down. Null on failure.
 CDIBPtr MakeRawViewSource(const DevelopRawSource& source, SIZE target);

@@ -100,6 +100,14 @@ public:
     /// The camera multipliers (green 1) that make a RAW picture's bright, nearly grey pixels grey;
     /// FALSE without the picture's mosaic or when it shows no such pixel.
     virtual BOOL EstimateRawNeutral(double multipliers[3]) { (void)multipliers; return FALSE; }
+    /// The camera multipliers (green 1) that make a RAW picture's sites about a point grey, the point
+    /// as fractions of the undeveloped picture; FALSE without the mosaic, or where a colour is at
+    /// black.
+    virtual BOOL SampleRawNeutral(double fx, double fy, double multipliers[3])
+    {
+        (void)fx, (void)fy, (void)multipliers;
+        return FALSE;
+    }
     /// The white-balance preset (1-7, 9 when unknown) the camera's own setting stands for; FALSE
     /// when the page cannot ask the frame.
     virtual BOOL GetShotWhiteBalance(int* preset) { (void)preset; return FALSE; }
