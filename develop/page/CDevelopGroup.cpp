@@ -12,6 +12,10 @@
 
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/viewtools/CDragTool.h"
+#include "edit/viewtools/CColorSelectTool.h"
+#include "imaging/CDIB.h"
+#include "imaging/develop/corrections/DevelopGeometryMapper.h"
+#include "imaging/develop/tune/DevelopColorSpaces.h"
 #include "imaging/DevelopSettingsText.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowMessages.h"
@@ -36,6 +40,7 @@
 #include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QAbstractScrollArea>
@@ -548,7 +553,70 @@ constexpr WhiteBalancePreset kShotWhiteBalanceNames[] = {
 };
 } // namespace
 
+namespace {
+/// The picked colour beside the preset list: the light's colour, its lower-right half as the
+/// strength leaves it, framed in black.
+class WhiteBalanceSwatch : public QWidget {
+public:
+    WhiteBalanceSwatch(CDevelopWhiteBalanceGroup& group, QWidget* parent) : QWidget(parent), m_group(group) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const COLORREF c = m_group.SwatchColor();
+        const QColor full(GetRValue(c), GetGValue(c), GetBValue(c));
+        // A weaker balance takes less of the light's cast off: towards a grey of the same lightness.
+        const int strength = std::clamp(m_group.GetSliderPosition(kStrengthSlider), 0, 100);
+        const double grey = 0.2126 * full.red() + 0.7152 * full.green() + 0.0722 * full.blue();
+        const auto towards = [&](int v) { return std::clamp(static_cast<int>(grey + (v - grey) * strength / 100.0), 0, 255); };
+        const QColor weak(towards(full.red()), towards(full.green()), towards(full.blue()));
+        QPainter painter(this);
+        const QRect r = rect();
+        painter.fillRect(r, full);
+        const QPoint triangle[3] = {r.bottomLeft(), r.topRight(), r.bottomRight()};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(weak);
+        painter.drawPolygon(triangle, 3);
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+
+private:
+    CDevelopWhiteBalanceGroup& m_group;
+};
+
+/// Mean blue, green and red of a picture about a point (a 5 x 5 patch inside the picture).
+bool MeanPixelAround(const CDIBPtr& image, int x, int y, BYTE bgr[3])
+{
+    if (!image.IsValid() || !image->GetBits() || !image->Contains(x, y))
+        return false;
+    int sums[3] = {};
+    int count = 0;
+    BYTE pixel[3];
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (!image->Contains(x + dx, y + dy))
+                continue;
+            image->GetPixel(pixel, x + dx, y + dy);
+            for (int c = 0; c < 3; ++c)
+                sums[c] += pixel[c];
+            ++count;
+        }
+    for (int c = 0; c < 3; ++c)
+        bgr[c] = static_cast<BYTE>((sums[c] + count / 2) / count);
+    return true;
+}
+} // namespace
+
 CDevelopWhiteBalanceGroup::CDevelopWhiteBalanceGroup(QWidget* parent) : CDevelopGroup(WhiteBalancePlan(), parent) {}
+
+CDevelopWhiteBalanceGroup::~CDevelopWhiteBalanceGroup()
+{
+    // The view's tool may outlive the group: it must not report to it any more.
+    if (CEditViewTool* tool = m_callback ? m_callback->GetViewTool() : nullptr)
+        tool->Detach(this);
+}
 
 void CDevelopWhiteBalanceGroup::CreateGroup(QWidget* parent)
 {
@@ -558,12 +626,181 @@ void CDevelopWhiteBalanceGroup::CreateGroup(QWidget* parent)
     NextRow(22);
     const int top = NextRow(22);
     m_list->setGeometry(kMargin, top, 160, 22);
+    m_picker = new QToolButton(this);
+    m_picker->setObjectName(QStringLiteral("WhiteBalancePicker"));
+    m_picker->setText(DevelopQText(26118, u"Pick"));
+    m_picker->setToolTip(DevelopQText(26119, u"Click on something in the picture that should be grey"));
+    m_picker->setCheckable(true);
+    m_picker->setGeometry(kMargin + 164, top, 44, 22);
+    m_swatch = new WhiteBalanceSwatch(*this, this);
+    m_swatch->setObjectName(QString::number(kSwatch));
+    m_swatch->setGeometry(kMargin + 212, top + 2, 18, 18);
+    m_swatch->hide();
     for (const auto& [id, slider] : m_sliders)
         slider->move(kMargin, NextRow(slider->height()));
     FinishLayout();
     FillList();
     QObject::connect(m_list, &QComboBox::activated, this,
                      [this](int row) { SelectPreset(m_list->itemData(row).toInt()); });
+    QObject::connect(m_picker, &QToolButton::toggled, this, [this](bool on) { ActivateTool(on); });
+}
+
+CColorSelectTool* CDevelopWhiteBalanceGroup::PickerTool() const
+{
+    return m_callback ? dynamic_cast<CColorSelectTool*>(m_callback->GetViewTool()) : nullptr;
+}
+
+CEditViewTool* CDevelopWhiteBalanceGroup::ActivateTool(bool on)
+{
+    if (!m_callback)
+        return nullptr;
+    CColorSelectTool* current = PickerTool();
+    if (!on) {
+        if (current) {
+            current->Detach(this);
+            m_callback->ClearViewTool();
+        }
+        if (m_picker && m_picker->isChecked()) {
+            const QSignalBlocker quiet(m_picker);
+            m_picker->setChecked(false);
+        }
+        return nullptr;
+    }
+    if (current)
+        return current;
+    // Another group's tool on the picture (a targeted adjustment) ends first.
+    m_callback->StartingTargetedAdjustment(this);
+    auto* tool = dynamic_cast<CColorSelectTool*>(m_callback->SetViewTool(kColorPickerToolKind));
+    if (!tool) {
+        const QSignalBlocker quiet(m_picker);
+        if (m_picker)
+            m_picker->setChecked(false);
+        return nullptr;
+    }
+    tool->Attach(this);
+    // The readout shows the colour as the picture is shown; the pick itself reads the picture
+    // before any develop step.
+    tool->SetSampleDepth(3);
+    tool->SetMode(3);
+    if (m_picker && !m_picker->isChecked()) {
+        const QSignalBlocker quiet(m_picker);
+        m_picker->setChecked(true);
+    }
+    return tool;
+}
+
+void CDevelopWhiteBalanceGroup::OnNotify(int code, void* data)
+{
+    if ((code != CColorSelectTool::kDragSample && code != CColorSelectTool::kHoverSample) || !data)
+        return;
+    const auto* sample = static_cast<const ColorSample*>(data);
+    CColorSelectTool* tool = PickerTool();
+    if (tool)
+        tool->SetValues(sample->Red(), sample->Green(), sample->Blue());
+    if (code != CColorSelectTool::kDragSample)
+        return;
+    double fx = 0.0, fy = 0.0;
+    if (tool && tool->GetSampleFraction(fx, fy))
+        PickNeutralAt(fx, fy, RGB(sample->Red(), sample->Green(), sample->Blue()));
+}
+
+bool CDevelopWhiteBalanceGroup::PickNeutralAt(double fx, double fy, COLORREF shown)
+{
+    if (!m_callback || !std::isfinite(fx) || !std::isfinite(fy))
+        return false;
+    // The shown picture has been developed (turned, cropped, balanced): its point goes back
+    // through the geometry to the picture the balance is applied to.
+    CDevelopParams settings(0);
+    m_callback->GetDevelopSettings(settings);
+    const SIZE full = m_callback->GetFullImageSize();
+    int angle = 0, mirror = 0;
+    m_callback->GetRawOrientation(angle, mirror);
+    DevelopGeometryMapper mapper(&settings, full, angle, mirror);
+    double sx = std::clamp(fx, 0.0, 1.0), sy = std::clamp(fy, 0.0, 1.0);
+    if (full.cx > 0 && full.cy > 0) {
+        mapper.ComputeSizes();
+        mapper.MapFractionToSource(sx, sy, m_callback->GetDevelopedImageSize(), full, &sx, &sy);
+    }
+    int temperature = 0, tint = 0;
+    if (IsRawImage()) {
+        const RAWRenderSettings* raw = m_callback->GetRAWRenderSettings();
+        double neutral[3] = {1.0, 1.0, 1.0};
+        if (!raw || !m_callback->SampleRawNeutral(sx, sy, neutral) ||
+            !NeutralToTemperatureTint(raw->renderParams.CameraProfile, {neutral[0], neutral[1], neutral[2]},
+                                      temperature, tint))
+            return false;
+    } else {
+        const CDIBPtr original = m_callback->GetOriginalImage();
+        if (!original.IsValid())
+            return false;
+        const int x = std::clamp(static_cast<int>(sx * original->GetWidth()), 0, std::max(0, original->GetWidth() - 1));
+        const int y = std::clamp(static_cast<int>(sy * original->GetHeight()), 0, std::max(0, original->GetHeight() - 1));
+        BYTE bgr[3];
+        if (!MeanPixelAround(original, x, y, bgr))
+            return false;
+        CIEObserverTable().FindTemperatureAndTintOfPixel(bgr, &temperature, &tint);
+    }
+    m_pickedColor = shown;
+    LoadSliders(std::clamp(temperature, 1850, 50000), std::clamp(tint, -100, 100));
+    // A picked balance is the picture's custom one, as a balance set by hand is: left on "As
+    // Shot" the settings would keep the shot's light and the pick would change nothing.
+    m_preset = kCustom;
+    m_customTemperature = m_heldTemperature;
+    m_customTint = GetSliderPosition(kTintSlider);
+    FillList();
+    ApplyWhiteBalanceChange(true);
+    return true;
+}
+
+void CDevelopWhiteBalanceGroup::ApplyWhiteBalanceChange(bool picked)
+{
+    m_picked = picked;
+    if (m_preset == kCustom) {
+        m_customPicked = m_picked;
+        m_customPickedColor = m_pickedColor;
+    }
+    UpdateSwatch();
+    SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopWhiteBalanceGroup::UpdateSwatch()
+{
+    if (!m_swatch)
+        return;
+    const COLORREF c = SwatchColor();
+    m_swatch->setToolTip(QStringLiteral("%1%2\n%3%4\n%5%6")
+                             .arg(DevelopQText(27622, u"Red") + QStringLiteral(": "))
+                             .arg(GetRValue(c))
+                             .arg(DevelopQText(27625, u"Green") + QStringLiteral(": "))
+                             .arg(GetGValue(c))
+                             .arg(DevelopQText(27627, u"Blue") + QStringLiteral(": "))
+                             .arg(GetBValue(c)));
+    m_swatch->setVisible(m_picked);
+    m_swatch->update();
+}
+
+COLORREF CDevelopWhiteBalanceGroup::SwatchColor() const
+{
+    const RAWRenderSettings* raw = m_callback && IsRawImage() ? m_callback->GetRAWRenderSettings() : nullptr;
+    if (!raw)
+        return m_pickedColor;
+    // A RAW picture's balance is a light: its colour in sRGB.
+    const WhiteXY xy = TemperatureTintToXY(TemperatureFromPosition(GetSliderPosition(kTemperatureSlider)),
+                                           GetSliderPosition(kTintSlider));
+    if (!(xy.y > 0.0))
+        return m_pickedColor;
+    const double xyz[3] = {xy.x, xy.y, 1.0 - xy.x - xy.y};
+    const dng_matrix m = ColorSpaceFromPCS(DevelopColorSpace::sRGB);
+    BYTE rgb[3];
+    for (std::uint32_t r = 0; r < 3; ++r) {
+        double v = 0.0;
+        for (std::uint32_t c = 0; c < 3; ++c)
+            v += m(r, c) * xyz[c];
+        v = std::clamp(v, 0.0, 1.0);
+        rgb[r] = static_cast<BYTE>(std::clamp(static_cast<int>((std::pow(v, 1.0 / 2.4) * 1.055 - 0.055) * 255.0), 0, 255));
+    }
+    return RGB(rgb[0], rgb[1], rgb[2]);
 }
 
 void CDevelopWhiteBalanceGroup::FillList()
@@ -658,6 +895,9 @@ void CDevelopWhiteBalanceGroup::OnImageUnloaded()
     m_customTemperature = 4990;
     m_customTint = 0;
     m_heldTemperature = -1;
+    m_picked = m_customPicked = false;
+    m_customPickedColor = 0;
+    UpdateSwatch();
 }
 
 void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
@@ -673,8 +913,7 @@ void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
         m_preset = preset;
         LoadSliders(temperature, tint);
         FillList();
-        SetEnabledState(1);
-        NotifyChanged(0);
+        ApplyWhiteBalanceChange(false);
         return;
     }
     m_preset = preset;
@@ -685,8 +924,10 @@ void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
     else
         LoadSliders(kWhiteBalancePresets[preset].temperature, kWhiteBalancePresets[preset].tint);
     FillList();
-    SetEnabledState(1);
-    NotifyChanged(0);
+    // The custom balance brings back the colour it was picked from.
+    if (preset == kCustom)
+        m_pickedColor = m_customPickedColor;
+    ApplyWhiteBalanceChange(preset == kCustom && m_customPicked);
 }
 
 void CDevelopWhiteBalanceGroup::OnSliderChanged(int id)
@@ -702,7 +943,10 @@ void CDevelopWhiteBalanceGroup::OnSliderChanged(int id)
         m_customTemperature = m_heldTemperature;
         m_customTint = GetSliderPosition(kTintSlider);
         FillList();
+        // Set by hand, the balance is no longer the picked one.
+        m_picked = m_customPicked = false;
     }
+    UpdateSwatch();
     CDevelopGroup::OnSliderChanged(id);
 }
 
@@ -721,6 +965,8 @@ void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const De
     CDevelopGroup::SetParameters(in, mask);
     const auto& wb = in.WhiteBalance;
     m_heldTemperature = wb.Temperature;
+    m_picked = m_customPicked = false;
+    UpdateSwatch();
     if (wb.AsShot) {
         m_preset = kAsShot;
         LoadSliders(m_shotTemperature, m_shotTint);

@@ -213,11 +213,14 @@ private:
 
 /// The white-balance group: a preset list (as shot, the light sources of RAW pictures, custom)
 /// over the temperature, tint and strength sliders; moving a slider makes the balance custom.
-class CDevelopWhiteBalanceGroup : public CDevelopGroup {
+class CDevelopWhiteBalanceGroup : public CDevelopGroup, public IObserver {
 public:
     static constexpr int kAsShot = 0;
     static constexpr int kCustom = 8;
+    static constexpr int kColorPickerToolKind = 0;
+    static constexpr int kSwatch = 27318;
     explicit CDevelopWhiteBalanceGroup(QWidget* parent = nullptr);
+    ~CDevelopWhiteBalanceGroup() override;
     void CreateGroup(QWidget* parent) override;
     void GetParameters(CDevelopParams& out) override;
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
@@ -230,6 +233,20 @@ public:
     /// there is none (or, for a RAW picture, no camera colour matrix to read it with).
     bool ComputeAutoWhiteBalance(int& temperature, int& tint);
     class QComboBox* GetPresetList() const { return m_list; }
+    /// The eyedropper on the picture: a click on something that should be grey sets the balance
+    /// that makes it grey; the preset list stays as it is. Off takes the group's dropper away.
+    CEditViewTool* ActivateTool(bool on);
+    void OnNotify(int code, void* data) override;
+    /// The balance that makes the picture grey at a point of the shown picture (fractions), read
+    /// from the picture before any develop step, as a click with the dropper sets it; shown is the
+    /// colour the point has on the view.
+    bool PickNeutralAt(double fx, double fy, COLORREF shown);
+    QToolButton* GetPickerButton() const { return m_picker; }
+    /// Shown while a picked balance is in use: the picked colour, its values in the tool tip.
+    QWidget* GetSwatch() const { return m_swatch; }
+    /// The colour the swatch shows (0x00BBGGRR).
+    COLORREF SwatchColor() const;
+    bool HasPickedColor() const { return m_picked; }
 
 protected:
     void OnSliderChanged(int id) override;
@@ -237,6 +254,16 @@ protected:
 private:
     void FillList();
     void LoadSliders(int temperature, int tint);
+    /// The picked state becomes the group's, the swatch follows, and the change is reported.
+    void ApplyWhiteBalanceChange(bool picked);
+    void UpdateSwatch();
+    class CColorSelectTool* PickerTool() const;
+    QToolButton* m_picker = nullptr;
+    QWidget* m_swatch = nullptr;
+    bool m_picked = false;
+    COLORREF m_pickedColor = 0x7F7F7F;
+    bool m_customPicked = false;
+    COLORREF m_customPickedColor = 0;
     class QComboBox* m_list = nullptr;
     int m_preset = kAsShot;
     int m_customTemperature = 4990;

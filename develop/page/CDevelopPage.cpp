@@ -1203,6 +1203,8 @@ void CDevelopPage::StartingTargetedAdjustment(const void* starting)
             target = colour->GetTargetButton();
         else if (auto* lighting = dynamic_cast<CDevelopLightingGroup*>(group))
             target = lighting->GetTargetButton();
+        else if (auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(group))
+            target = balance->GetPickerButton();
         if (target)
             target->setChecked(false); // its own handler takes its tool away
     }
@@ -1218,6 +1220,8 @@ void CDevelopPage::ReleaseViewTool()
                 colour->ActivateTool(false);
             else if (auto* lighting = dynamic_cast<CDevelopLightingGroup*>(group))
                 lighting->ActivateTool(false);
+            else if (auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(group))
+                balance->ActivateTool(false);
         }
     }
     if (CDevelopTab* repair = m_tabs[kRepair])

@@ -93,6 +93,15 @@ void CColorSelectTool::SetValues(int red, int green, int blue)
     m_info->SetValues(red, green, blue);
 }
 
+bool CColorSelectTool::GetSampleFraction(double& fx, double& fy) const
+{
+    if (!m_sampled)
+        return false;
+    fx = m_sampleX;
+    fy = m_sampleY;
+    return true;
+}
+
 void CColorSelectTool::Sample(POINT point, UINT flags)
 {
     if (!m_view)
@@ -106,6 +115,9 @@ void CColorSelectTool::Sample(POINT point, UINT flags)
             m_info->Hide();
         return;
     }
+    m_sampled = true;
+    m_sampleX = (p.x + 0.5) / image->GetWidth();
+    m_sampleY = (p.y + 0.5) / image->GetHeight();
     if (m_info && m_info->HasValues()) {
         m_info->move(QCursor::pos() + QPoint(24, -31));
         m_info->show();

@@ -59,6 +59,9 @@ public:
     /// The readout, null until the first cursor query.
     CColorSelectInfo* GetInfo() const { return m_info.get(); }
     void Sample(POINT point, UINT flags);
+    /// Where the last sample was taken, as fractions of the view's picture (the pixel's centre);
+    /// false before one.
+    bool GetSampleFraction(double& fx, double& fy) const;
 
 private:
     QPointer<CEditDIBView> m_view;
@@ -68,4 +71,6 @@ private:
     std::unique_ptr<CColorSelectInfo> m_info;
     int m_pressed = 0;
     POINT m_lastPoint{0, 0};
+    bool m_sampled = false;
+    double m_sampleX = 0.0, m_sampleY = 0.0;
 };

@@ -171,6 +171,22 @@ void DevelopGeometryMapper::MapToOutput(const POINT& in, POINT* out) const
     *out = p;
 }
 
+void DevelopGeometryMapper::MapFractionToSource(double fx, double fy, SIZE developed, SIZE source, double* sx,
+                                                double* sy) const
+{
+    if (!sx || !sy)
+        return;
+    *sx = fx;
+    *sy = fy;
+    if (developed.cx < 1 || developed.cy < 1 || source.cx < 1 || source.cy < 1)
+        return;
+    const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)), static_cast<LONG>(std::lround(fy * developed.cy))};
+    POINT out{};
+    MapToSource(in, &out);
+    *sx = static_cast<double>(out.x) / source.cx;
+    *sy = static_cast<double>(out.y) / source.cy;
+}
+
 void DevelopGeometryMapper::MapToSource(const POINT& in, POINT* out) const
 {
     if (!out)

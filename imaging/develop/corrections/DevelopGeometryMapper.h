@@ -22,6 +22,9 @@ public:
     void MapToOutput(const POINT& in, POINT* out) const;
     /// Developed picture to source picture.
     void MapToSource(const POINT& in, POINT* out) const;
+    /// A point as fractions of the developed picture (of that size) to fractions of the source
+    /// picture (of that size); the point as it is when either size is empty.
+    void MapFractionToSource(double fx, double fy, SIZE developed, SIZE source, double* sx, double* sy) const;
     /// The bounding rectangle on the developed picture of a circle (centre as fractions of the source,
     /// radius as a fraction of its diagonal); the pixel rectangle is for output size when that
     /// differs from the final size.

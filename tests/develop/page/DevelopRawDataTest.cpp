@@ -1136,6 +1136,84 @@ TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroug
     }
 }
 
+TEST_F(DevelopPageRawTest, TheDropperReadsTheCameraSitesUnderTheClickThroughTheCameraTurn)
+{
+    // A camera whose channels are linear sRGB; a grey card lit at 6500 K on the left half of the
+    // sensor and at 3000 K on the right.
+    dng_camera_profile profile;
+    dng_matrix xyzToCamera(3, 3);
+    const double rows[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                            0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    for (std::uint32_t k = 0; k < 9; ++k)
+        xyzToCamera(k / 3, k % 3) = rows[k];
+    profile.SetColorMatrix1(xyzToCamera);
+    profile.SetCalibrationIlluminant1(dng_camera_profile::kD65);
+    const CameraColourSpec camera(profile);
+    const int black = 256;
+    const auto card = [&](double temperature) {
+        const std::array<double, 3> white = camera.CameraWhite(TemperatureTintToXY(temperature, 0));
+        return std::array<int, 3>{black + static_cast<int>(8000 * white[0]), black + static_cast<int>(8000 * white[1]),
+                                  black + static_cast<int>(8000 * white[2])};
+    };
+    const std::array<int, 3> left = card(6500), right = card(3000);
+    struct Case {
+        int orientation;
+        bool topAndBottom; // the 6500 K card on the picture's top half (else its left half)
+        double shownX, shownY;
+        int expected;
+    } const cases[] = {{0, false, 0.25, 0.5, 6500},  {0, false, 0.75, 0.5, 3000}, {180, false, 0.25, 0.5, 3000},
+                       {180, false, 0.9, 0.5, 6500}, {0, true, 0.5, 0.2, 6500},   {0, true, 0.5, 0.8, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "camera turn " << c.orientation << ", click at " << c.shownX << ", "
+                                        << c.shownY);
+        MakePage(false);
+        m_host.image = MakeImage(80, 60, 24);
+        m_mosaic = FlatMosaic(160, 120, kGbrgBottomUp, {left[0], left[1], left[2]});
+        const CDIBPtr other = FlatMosaic(160, 120, kGbrgBottomUp, {right[0], right[1], right[2]});
+        // Rows are stored from the bottom up: the picture's bottom half is the first 60 rows.
+        for (int y = 0; y < 120; ++y)
+            if (!c.topAndBottom)
+                std::memcpy(m_mosaic->GetScanLine(y) + 8 * 80, other->GetScanLine(y) + 8 * 80, 8 * 80);
+            else if (y < 60)
+                std::memcpy(m_mosaic->GetScanLine(y), other->GetScanLine(y), 8 * 160);
+        DevelopRawSource raw;
+        raw.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        raw.settings.whiteLevel = 16383;
+        raw.settings.cameraValues[0] = black;
+        raw.settings.orientation = c.orientation;
+        raw.orientation = c.orientation;
+        raw.settings.renderParams.CameraProfile = profile;
+        raw.cameraMultipliers = {2.0f, 1.0f, 1.5f, 1.0f};
+        raw.hasCameraMultipliers = true;
+        m_page->SetRawSource(raw);
+        m_page->SetRawMosaic(m_mosaic);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        auto* balance =
+            dynamic_cast<CDevelopWhiteBalanceGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"White Balance"));
+        ASSERT_NE(balance, nullptr);
+        ASSERT_TRUE(balance->PickNeutralAt(c.shownX, c.shownY, RGB(128, 128, 128)));
+        CDevelopParams settings;
+        m_page->GetDevelopSettings(settings);
+        EXPECT_EQ(settings.WhiteBalance.AsShot, 0);
+        EXPECT_NEAR(settings.WhiteBalance.Temperature, c.expected, c.expected * 0.02);
+        EXPECT_NEAR(settings.WhiteBalance.Tint, 0, 2);
+        m_page.reset();
+    }
+    // Where a colour of the sites is at black there is no light to read.
+    MakePage(false);
+    m_mosaic = FlatMosaic(160, 120, kGbrgBottomUp, {black, 4000, 4000});
+    DevelopRawSource raw;
+    raw.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+    raw.settings.whiteLevel = 16383;
+    raw.settings.cameraValues[0] = black;
+    raw.settings.renderParams.CameraProfile = profile;
+    m_page->SetRawSource(raw);
+    m_page->SetRawMosaic(m_mosaic);
+    double neutral[3] = {0, 0, 0};
+    EXPECT_FALSE(m_page->SampleRawNeutral(0.5, 0.5, neutral));
+}
+
 TEST_F(DevelopPageRawTest, TheDecodersCurveTextBecomesTheCameraCurves)
 {
     auto number = [](const char16_t* id, int v) {
