@@ -65,7 +65,9 @@ foreach(suite IN LISTS suites)
         set(full_stack "ENVIRONMENT_MODIFICATION ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
     endif()
     string(APPEND text "add_test([=[${name}]=] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+    # OpenMP's threads sleep between parallel loops instead of spinning: test programs run side by
+    # side, and a spinning pool takes the cores the other programs need.
     string(APPEND text "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
-        "ENVIRONMENT QT_QPA_PLATFORM=offscreen ${PROPERTIES} ${full_stack})\n")
+        "ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;OMP_WAIT_POLICY=passive]==] ${PROPERTIES} ${full_stack})\n")
 endforeach()
 file(WRITE ${OUTPUT} "${text}")
