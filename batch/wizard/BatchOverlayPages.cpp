@@ -8,6 +8,7 @@
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "core/ProgramKey.h"
+#include "imageio/ui/ImageOpenDialog.h"
 #include "imaging/CDIB.h"
 #include "platform/base/WinMath.h"
 #include "platform/registry/Registry.h"
@@ -1149,13 +1150,23 @@ CDialogBatchProcessWaterMarkMain::CDialogBatchProcessWaterMarkMain() : CTabFilte
         if (index < 0 || static_cast<std::size_t>(index) >= m_paths.size())
             return;
         const std::u16string path = m_paths[static_cast<std::size_t>(index)];
-        if (!path.empty() && !ChoosePicture(path))
+        if (path.empty())
+            return;
+        if (!TakePicture(path, false)) {
             bw::Ask(this, bw::Text(IDS_BW_MARK_UNUSABLE), MB_OK | MB_ICONWARNING);
+            ChoosePicture(path);
+        }
         Changed();
     });
+    chooseFiles = [this] {
+        ImageOpenDialog dialog;
+        dialog.owner = this;
+        dialog.title = bw::Text(IDS_BW_MARK_CHOOSE).toStdU16String();
+        dialog.multiSelect = true;
+        return dialog.Run() ? dialog.paths : std::vector<std::u16string>();
+    };
     connect(m_browse, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, bw::Text(IDS_BW_MARK_CHOOSE));
-        if (!file.isEmpty() && ChoosePicture(file.toStdU16String()))
+        if (chooseFiles && TakeBrowsedFiles(chooseFiles()))
             Changed();
     });
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
@@ -1251,29 +1262,71 @@ bool CDialogBatchProcessWaterMarkMain::eventFilter(QObject* watched, QEvent* eve
     return CTabFilterPageEx::eventFilter(watched, event);
 }
 
+bool CDialogBatchProcessWaterMarkMain::TakePicture(const std::u16string& path, bool addToRecent)
+{
+    CBatchImageOverlayImage loader;
+    loader.SetImage(CDIBPtr());
+    loader.SetPath(CString(path));
+    if (!loader.GetImage().IsValid())
+        return false;
+    m_path = path;
+    m_picture = loader.GetImage();
+    m_alphaPicture = loader.GetAlphaImage();
+    int index = -1;
+    if (addToRecent)
+        index = bw::AddRecentWatermark(m_paths, path);
+    else
+        for (std::size_t i = 0; i < m_paths.size() && index < 0; ++i)
+            if (m_paths[i] == path)
+                index = static_cast<int>(i);
+    FillRecentBox(index);
+    const bool builtIn = path == CBatchImageOverlayImage::kBuiltInLogo;
+    if (builtIn) {
+        // The built-in watermark takes a fifth of the picture's shorter side, and its own alpha.
+        const int side = m_input.cx > 0 && m_input.cy > 0
+                             ? std::max(1, static_cast<int>(std::min(m_input.cx, m_input.cy) * 0.2))
+                             : 128;
+        SetQuietly(m_width, side);
+        SetQuietly(m_height, side);
+        const QSignalBlocker blockAlpha(m_alpha);
+        const QSignalBlocker blockTransparent(m_transparent);
+        m_alpha->setChecked(true);
+        m_transparent->setChecked(false);
+    } else {
+        SetQuietly(m_width, m_picture->GetWidth());
+        SetQuietly(m_height, m_picture->GetHeight());
+    }
+    ArrangeColourControls();
+    UpdateThumbnail();
+    // A new picture starts in the middle.
+    CenterBox();
+    return true;
+}
+
 bool CDialogBatchProcessWaterMarkMain::ChoosePicture(const std::u16string& path)
 {
-    m_path = path;
-    int index = bw::AddRecentWatermark(m_paths, path);
-    if (LoadPicture()) {
-        FillRecentBox(index);
-        if (m_picture.IsValid()) {
-            SetQuietly(m_width, m_picture->GetWidth());
-            SetQuietly(m_height, m_picture->GetHeight());
-            // A new picture starts in the middle.
-            CenterBox();
-        }
+    if (TakePicture(path, true))
         return true;
-    }
     // A picture that does not decode leaves the list; the built-in watermark takes its place.
-    if (index >= 0 && static_cast<std::size_t>(index) < m_paths.size() &&
-        m_paths[static_cast<std::size_t>(index)] == path)
-        m_paths.erase(m_paths.begin() + index);
-    m_path = CBatchImageOverlayImage::kBuiltInLogo;
-    index = bw::AddRecentWatermark(m_paths, m_path);
-    LoadPicture();
-    FillRecentBox(index);
+    const auto listed = std::find(m_paths.begin(), m_paths.end(), path);
+    if (listed != m_paths.end())
+        m_paths.erase(listed);
+    if (!TakePicture(CBatchImageOverlayImage::kBuiltInLogo, true))
+        LoadPicture();
     return false;
+}
+
+bool CDialogBatchProcessWaterMarkMain::TakeBrowsedFiles(const std::vector<std::u16string>& paths)
+{
+    // Every file that decodes enters the list, the last one stays; the others are skipped and
+    // the current picture kept.
+    bool taken = false;
+    for (const std::u16string& path : paths) {
+        if (path.empty())
+            break;
+        taken = TakePicture(path, true) || taken;
+    }
+    return taken;
 }
 
 void CDialogBatchProcessWaterMarkMain::WriteControls(CBatchProOperation* settings)

@@ -238,6 +238,11 @@ public:
     /// Makes the path the current picture: listed among the recent ones and decoded; false (the
     /// built-in watermark taking its place) when it does not decode.
     bool ChoosePicture(const std::u16string& path);
+    /// The files the browse button chose, in order: each that decodes enters the recent list and
+    /// the last of them stays current; one that does not is skipped silently. True when any did.
+    bool TakeBrowsedFiles(const std::vector<std::u16string>& paths);
+    /// The browse button's choice of files; the program's open dialog for images.
+    std::function<std::vector<std::u16string>()> chooseFiles;
     void Reset();
     /// The size of the picture as it reaches the watermark: the anchors and the centring are
     /// measured in it.
@@ -282,6 +287,10 @@ protected:
 private:
     void FillRecentBox(int selected);
     bool LoadPicture();
+    /// Makes the path the current picture when it decodes (else changes nothing): its size,
+    /// centred; the built-in watermark a fifth of the picture's shorter side, with its alpha
+    /// applied. Listed among the recent ones when asked, else selected where listed.
+    bool TakePicture(const std::u16string& path, bool addToRecent);
     void ArrangeColourControls();
     void UpdateThumbnail();
     void StorePlacement(CBatchImageOverlayMisc& misc) const;

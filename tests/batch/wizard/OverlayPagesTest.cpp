@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -519,6 +521,74 @@ TEST_F(OverlayPagesTest, TheWatermarkPageTakesAPictureAndItsPlacement)
     EXPECT_EQ(page.CurrentPath(), std::u16string(CBatchImageOverlayImage::kBuiltInLogo));
     for (const std::u16string& path : page.RecentPaths())
         EXPECT_NE(path, broken.u16string());
+}
+
+TEST_F(OverlayPagesTest, BrowsedPicturesThatDecodeAreTakenAndOthersSkipped)
+{
+    const auto first = Folder() / "first.png";
+    const auto second = Folder() / "second.png";
+    const auto third = Folder() / "third.png";
+    const auto broken = Folder() / "broken.png";
+    ASSERT_TRUE(WriteImage(first, batchtest::kPng, 30, 20));
+    ASSERT_TRUE(WriteImage(second, batchtest::kPng, 40, 20));
+    ASSERT_TRUE(WriteImage(third, batchtest::kPng, 50, 20));
+    std::ofstream(broken) << "not a picture";
+    CDialogBatchProcessWaterMarkMain page;
+    CBatchImageOverlay settings;
+    page.LoadSettings(&settings, true);
+    ASSERT_TRUE(page.ChoosePicture(first.u16string()));
+    QPushButton* browse = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>())
+        if (button->text() == bw::Text(IDS_BW_MARK_BROWSE))
+            browse = button;
+    ASSERT_NE(browse, nullptr);
+    auto listed = [&page](const std::filesystem::path& file) {
+        const auto& paths = page.RecentPaths();
+        return std::find(paths.begin(), paths.end(), file.u16string()) != paths.end();
+    };
+
+    // A file that does not decode is passed over: the current picture stays.
+    page.chooseFiles = [&] { return std::vector<std::u16string>{broken.u16string()}; };
+    browse->click();
+    EXPECT_EQ(page.CurrentPath(), first.u16string());
+    EXPECT_EQ(page.WidthBox()->value(), 30);
+    EXPECT_FALSE(listed(broken));
+
+    // Several chosen: each usable one is listed, the last stays.
+    page.chooseFiles = [&] {
+        return std::vector<std::u16string>{second.u16string(), broken.u16string(), third.u16string()};
+    };
+    browse->click();
+    EXPECT_EQ(page.CurrentPath(), third.u16string());
+    EXPECT_EQ(page.WidthBox()->value(), 50);
+    EXPECT_TRUE(listed(second));
+    EXPECT_TRUE(listed(third));
+    EXPECT_FALSE(listed(broken));
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Image.GetPath(), CString(third.u16string()));
+}
+
+TEST_F(OverlayPagesTest, TheBuiltInWatermarkTakesAFifthOfThePictureAndItsAlpha)
+{
+    const auto file = Folder() / "mark.png";
+    ASSERT_TRUE(WriteImage(file, batchtest::kPng, 300, 150));
+    CDialogBatchProcessWaterMarkMain page;
+    page.SetOperationInputSize(SIZE{3000, 2000});
+    CBatchImageOverlay settings;
+    page.LoadSettings(&settings, true);
+    ASSERT_TRUE(page.ChoosePicture(file.u16string()));
+    page.TransparentBox()->click();
+    ASSERT_FALSE(page.AlphaBox()->isChecked());
+
+    ASSERT_TRUE(page.ChoosePicture(CBatchImageOverlayImage::kBuiltInLogo));
+    EXPECT_EQ(page.WidthBox()->value(), 400) << "a fifth of 2000";
+    EXPECT_EQ(page.HeightBox()->value(), 400);
+    EXPECT_TRUE(page.AlphaBox()->isChecked());
+    EXPECT_FALSE(page.TransparentBox()->isChecked());
+    EXPECT_FALSE(page.ColourValue(0)->isEnabled());
+    const RECT box = page.Box();
+    EXPECT_NEAR(box.left, 1300, 15) << "in the middle";
+    EXPECT_NEAR(box.top, 800, 10);
 }
 
 TEST_F(OverlayPagesTest, AWatermarkAnchorChangeKeepsTheBoxWhereItStands)
