@@ -1382,7 +1382,8 @@ void CDialogBatchProcessWaterMarkMain::StoreSettings(CBatchProOperation* setting
     image.red = m_rgb[0]->value();
     image.green = m_rgb[1]->value();
     image.blue = m_rgb[2]->value();
-    image.ApplyAlphaChannel = m_alpha->isChecked() && m_alpha->isEnabled() ? 1 : 0;
+    // Kept as checked, also for a picture without alpha: the run applies only an alpha it has.
+    image.ApplyAlphaChannel = m_alpha->isChecked() ? 1 : 0;
     image.ApplyTransparency = m_transparent->isChecked() ? 1 : 0;
     image.MaintainAspectRatio = m_aspect->isChecked() ? 1 : 0;
     if (image.GetPath().Str() != m_path || !image.GetImage().IsValid()) {

@@ -589,6 +589,13 @@ TEST_F(OverlayPagesTest, TheBuiltInWatermarkTakesAFifthOfThePictureAndItsAlpha)
     const RECT box = page.Box();
     EXPECT_NEAR(box.left, 1300, 15) << "in the middle";
     EXPECT_NEAR(box.top, 800, 10);
+
+    // A picture without alpha greys the box out but leaves it as it was, also in the settings.
+    ASSERT_TRUE(page.ChoosePicture(file.u16string()));
+    EXPECT_FALSE(page.AlphaBox()->isEnabled());
+    EXPECT_TRUE(page.AlphaBox()->isChecked());
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Image.ApplyAlphaChannel, 1);
 }
 
 TEST_F(OverlayPagesTest, AWatermarkAnchorChangeKeepsTheBoxWhereItStands)
