@@ -2,6 +2,8 @@
 
 #include "imaging/develop/LocalAdjustments.h"
 
+#include "imaging/develop/corrections/AdjustmentMaskSet.h"
+
 #include <utility>
 
 namespace {
@@ -145,11 +147,10 @@ CDIBPtr PickDetailMask(const CDevelopParams& params, bool brushes, bool gradient
 
 void CollectDetailWeights(const AdjustmentLayers& group, DetailWeights& out)
 {
-    for (const AdjustmentLayer& layer : group.entries)
-        if (layer.mask.IsValid() && layer.Active && layer.Enabled) {
-            out.masks.push_back(layer.mask);
-            out.sharpness.push_back(layer.Sharpness);
-        }
+    AdjustmentMaskSet set;
+    GetLayerSharpnessMasks(group, &set);
+    out.masks.insert(out.masks.end(), set.masks.begin(), set.masks.end());
+    out.sharpness.insert(out.sharpness.end(), set.intValues.begin(), set.intValues.end());
 }
 
 bool HasTuningMask(const CDevelopParams& params)

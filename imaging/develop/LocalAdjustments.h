@@ -32,8 +32,8 @@ CDIBPtr PickTuningMask(const CDevelopParams& params, bool brushes, bool gradient
 /// The same over the detail groups; the colour still comes from the tuning brushes.
 CDIBPtr PickDetailMask(const CDevelopParams& params, bool brushes, bool gradients, bool radialGradients,
                        MaskOverlayColour* colour = nullptr);
-/// The masks of a detail group's entries that are enabled and active and have one, with their
-/// Sharpness values, in entry order.
+/// The masks of a detail group's entries that are active and have one, with their Sharpness
+/// values, in entry order: the same entries the tone pass takes its local values from.
 struct DetailWeights {
     std::vector<CDIBPtr> masks;
     std::vector<std::int32_t> sharpness;

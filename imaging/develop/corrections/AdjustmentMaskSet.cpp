@@ -45,11 +45,11 @@ int Collect(const CDevelopParams* settings, AdjustmentMaskSet* set, ListOf list)
     return CollectLayerMasks(list(*settings), set);
 }
 
-template <class Value> void Gather(const CDevelopParams* settings, AdjustmentMaskSet* set, ListOf list, Value value)
+template <class Value> void GatherFrom(const AdjustmentLayers& list, AdjustmentMaskSet* set, Value value)
 {
-    if (!Collect(settings, set, list))
+    if (!CollectLayerMasks(list, set))
         return;
-    for (const AdjustmentLayer& entry : list(*settings).entries) {
+    for (const AdjustmentLayer& entry : list.entries) {
         if (!Qualifies(entry))
             continue;
         const auto v = value(entry);
@@ -58,6 +58,12 @@ template <class Value> void Gather(const CDevelopParams* settings, AdjustmentMas
         else
             set->intValues.push_back(v);
     }
+}
+
+template <class Value> void Gather(const CDevelopParams* settings, AdjustmentMaskSet* set, ListOf list, Value value)
+{
+    if (settings && set)
+        GatherFrom(list(*settings), set, value);
 }
 
 double Exposure(const AdjustmentLayer& e)
@@ -105,6 +111,16 @@ int CollectLayerMasks(const AdjustmentLayers& list, AdjustmentMaskSet* set)
             set->masks.push_back(entry.mask);
     set->count = count;
     return 1;
+}
+
+void GetLayerClarityMasks(const AdjustmentLayers& list, AdjustmentMaskSet* set)
+{
+    GatherFrom(list, set, Clarity);
+}
+
+void GetLayerSharpnessMasks(const AdjustmentLayers& list, AdjustmentMaskSet* set)
+{
+    GatherFrom(list, set, Sharpness);
 }
 
 int CollectBrushMasks(const CDevelopParams* s, AdjustmentMaskSet* set)

@@ -23,6 +23,9 @@ struct AdjustmentMaskSet {
 /// Gathers the masks of the list's entries that have a mask image and are active, in slot order;
 /// 1 when at least one was gathered. A null set or settings gives 0.
 int CollectLayerMasks(const AdjustmentLayers& list, AdjustmentMaskSet* set);
+/// The same for one list already chosen by the caller, with the entries' Clarity or Sharpness.
+void GetLayerClarityMasks(const AdjustmentLayers& list, AdjustmentMaskSet* set);
+void GetLayerSharpnessMasks(const AdjustmentLayers& list, AdjustmentMaskSet* set);
 
 int CollectBrushMasks(const CDevelopParams* settings, AdjustmentMaskSet* set);
 int CollectGradientMasks(const CDevelopParams* settings, AdjustmentMaskSet* set);

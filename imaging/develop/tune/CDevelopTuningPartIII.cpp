@@ -9,6 +9,7 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/NumericHelpers.h"
 #include "imaging/develop/LocalAdjustments.h"
+#include "imaging/develop/corrections/AdjustmentMaskSet.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
 
 #include <omp.h>
@@ -37,25 +38,6 @@ int Clamp(int v, int lo, int hi)
 bool Usable(const RECT& r)
 {
     return r.right != r.left && r.bottom != r.top;
-}
-
-struct ClaritySet {
-    std::vector<CDIBPtr> masks;
-    std::vector<double> values;
-};
-
-// The entries of a tuning list that carry a stroke mask and a clarity value.
-ClaritySet GatherClarity(const AdjustmentLayers& list)
-{
-    ClaritySet set;
-    if (!list.Active)
-        return set;
-    for (const AdjustmentLayer& e : list.entries)
-        if (e.Active && e.Enabled && e.mask.IsValid() && e.mask->GetBitCount() == 8 && e.Clarity != 0) {
-            set.masks.push_back(e.mask);
-            set.values.push_back(e.Clarity);
-        }
-    return set;
 }
 
 struct VignetteShape {
@@ -218,10 +200,13 @@ bool CDevelopTuningPartIII::Work(const CDIBPtr& input, const CDIBPtr& output, co
         }
     if (overlay.IsValid() && overlay->GetBitCount() != 8)
         overlay = CDIBPtr();
-    std::vector<ClaritySet> sets;
+    // The same entries the tone pass takes its local values from.
+    std::vector<AdjustmentMaskSet> sets;
     for (int k = 0; k < 3; ++k)
-        if (kinds[k])
-            sets.push_back(GatherClarity(*lists[k]));
+        if (kinds[k]) {
+            sets.emplace_back();
+            GetLayerClarityMasks(*lists[k], &sets.back());
+        }
 
     const bool exposureOff = dp && dp->Exposure.Active == 0;
     const bool clarity = (p.ClarityStrength != 0.0 && !exposureOff) || localClarity;
@@ -264,7 +249,7 @@ bool CDevelopTuningPartIII::Work(const CDIBPtr& input, const CDIBPtr& output, co
         if (size.cx <= 0 || size.cy <= 0) {
             const CDIBPtr& any = overlay.IsValid() ? overlay : CDIBPtr();
             const CDIBPtr* first = any.IsValid() ? &any : nullptr;
-            for (const ClaritySet& s : sets)
+            for (const AdjustmentMaskSet& s : sets)
                 if (!first && !s.masks.empty())
                     first = &s.masks.front();
             if (first)
@@ -305,7 +290,9 @@ bool CDevelopTuningPartIII::Work(const CDIBPtr& input, const CDIBPtr& output, co
         for (std::size_t k = 0; k < sets.size(); ++k)
             for (const CDIBPtr& m : sets[k].masks) {
                 const int line = std::max(0, m->GetHeight() - mrow - 1);
-                maskRows[k].push_back(line < m->GetHeight() ? m->GetScanLine(line) : nullptr);
+                // Only a one-byte mask is read as coverage.
+                const bool readable = m->GetBitCount() == 8 && line < m->GetHeight();
+                maskRows[k].push_back(readable ? m->GetScanLine(line) : nullptr);
                 maskWidths[k].push_back(m->GetWidth());
             }
         const BYTE* overlayRow = nullptr;
@@ -345,7 +332,7 @@ bool CDevelopTuningPartIII::Work(const CDIBPtr& input, const CDIBPtr& output, co
                                 continue;
                             const BYTE m = row[Clamp(mcol, 0, maskWidths[k][e] - 1)];
                             if (m != 0)
-                                Z += sets[k].values[e] * m / 255.0;
+                                Z += sets[k].intValues[e] * m / 255.0;
                         }
                     if (Z != 0.0)
                         Z *= 0.01;

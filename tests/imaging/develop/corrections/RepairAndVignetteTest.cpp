@@ -2,6 +2,7 @@
 
 #include "imaging/CDevelopParams.h"
 #include "imaging/FastScaling.h"
+#include "imaging/develop/LocalAdjustments.h"
 #include "imaging/develop/corrections/AdjustmentMaskSet.h"
 #include "imaging/develop/corrections/CCloneHealCacheMgr.h"
 #include "imaging/develop/corrections/CDevelopRedEye.h"
@@ -238,6 +239,25 @@ TEST_F(RepairAndVignetteTest, MaskSetsGatherActiveMaskedEntriesInSlotOrder)
     EXPECT_TRUE(none.values.empty());
     EXPECT_EQ(CollectBrushMasks(nullptr, &none), 0);
     EXPECT_EQ(CollectBrushMasks(&settings, nullptr), 0);
+
+    // The sharpening filters gather the detail lists by the same rule: an active entry with a mask,
+    // whether or not its slot is marked in use.
+    auto& detail = settings.DetailBrushes;
+    detail.entries[2].Active = 1;
+    detail.entries[2].Enabled = 1;
+    detail.entries[2].mask = Factory().GetDIB(4, 4, 8, 0, nullptr, nullptr, true);
+    detail.entries[2].Sharpness = 40;
+    detail.entries[5].Active = 1;
+    detail.entries[5].Enabled = 0;
+    detail.entries[5].mask = Factory().GetDIB(4, 4, 8, 0, nullptr, nullptr, true);
+    detail.entries[5].Sharpness = -60;
+    AdjustmentMaskSet sharpness;
+    GetDetailBrushSharpnessMasks(&settings, &sharpness);
+    EXPECT_EQ(sharpness.intValues, (std::vector<std::int32_t>{40, -60}));
+    DetailWeights weights;
+    CollectDetailWeights(detail, weights);
+    EXPECT_EQ(weights.masks, sharpness.masks);
+    EXPECT_EQ(weights.sharpness, sharpness.intValues);
 }
 
 TEST_F(RepairAndVignetteTest, VignetteDitherDoesNotDependOnTheThreadCount)

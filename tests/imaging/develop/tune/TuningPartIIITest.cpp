@@ -146,6 +146,31 @@ TEST_F(TuningPartIIITest, OverlappingBrushAndGradientAddUpOnce)
     EXPECT_FALSE(SameBytes(a, input));
 }
 
+TEST_F(TuningPartIIITest, ClarityTakesEveryActiveMaskedEntryAsTheTonePassDoes)
+{
+    // An active entry with a mask counts whether or not its slot is marked in use: the tone pass
+    // takes its exposure and contrast the same way, so one entry never applies half its values.
+    CDIBPtr input = Factory().GetDIB(kWidth, kHeight, 24);
+    FillRandom(input, 7);
+    const CDIBPtr mask = LeftHalfMask();
+    CDevelopParams split, whole;
+    AddEntry(split.TuningBrushes, mask, 30);
+    AddEntry(split.TuningBrushes, mask, 20);
+    split.TuningBrushes.entries[1].Enabled = 0;
+    AddEntry(whole.TuningBrushes, mask, 50);
+    auto run = [&](const CDevelopParams& develop) {
+        CDevelopTuningPartIIIParams params;
+        params.ClarityRadius = 3;
+        params.DevelopParams = &develop;
+        params.FullImageSize = {kWidth, kHeight};
+        params.ViewRect = {0, 0, kWidth, kHeight};
+        return Run(input, params);
+    };
+    const CDIBPtr a = run(split), b = run(whole);
+    ASSERT_TRUE(a.IsValid() && b.IsValid());
+    EXPECT_TRUE(SameBytes(a, b));
+}
+
 TEST_F(TuningPartIIITest, RoundVignetteDarkensOutsideHalfway)
 {
     CDevelopTuningPartIIIParams params;
