@@ -759,9 +759,11 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
         QImage framed = image;
         m_textTool.SetResizable(true);
-        // A filled or bordered box shows where the text stands: its frame waits for the pointer.
-        m_textTool.SetIdleFrame(profile.TextOverlay.Text.fillEnabled == 0 &&
-                                profile.TextOverlay.Text.borderEnabled == 0);
+        // A filled or bordered box in the result shows where the text stands: its frame waits for
+        // the pointer. The result holds the overlay only while it is switched on.
+        const CBatchTextOverlayText& shownText = profile.TextOverlay.Text;
+        m_textTool.SetIdleFrame(profile.TextOverlay.Activated != 1 ||
+                                (shownText.fillEnabled == 0 && shownText.borderEnabled == 0));
         if (!m_textTool.Dragging()) {
             m_textTool.SetBox(desc.box);
         } else if (m_preview->InputView().size() == image.size() && !m_swapped) {

@@ -758,8 +758,9 @@ TEST_F(PreviewToolsTest, TheTextBoxIsResizedByItsEdgeOnTheResultTab)
     sheet.hide();
 }
 
-// A filled box shows where the text stands: its frame waits for the pointer to come near, and
-// over the box the cursor says that it moves. An unfilled box keeps its frame in view.
+// A filled box in the result shows where the text stands: its frame waits for the pointer to
+// come near, and over the box the cursor says that it moves. An unfilled box keeps its frame in
+// view.
 TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThatItMoves)
 {
     AddFiles(1, 400, 200);
@@ -771,6 +772,7 @@ TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThat
     text.fillOpacity = 100;
     text.fillRed = text.fillGreen = 0;
     text.fillBlue = 255;
+    sheet.Context().Profile().TextOverlay.Activated = 1;
     const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
     ASSERT_GT(row, 0);
     CEditDIBView* view = page.ViewStrip()->GetView(1);
@@ -805,6 +807,18 @@ TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThat
     while (corner() != 0xFFFFFFu && std::chrono::steady_clock::now() < limit)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(corner(), 0xFFFFFFu) << "the idle frame of a box without fill or border";
+    // An overlay switched off is not in the result: the frame is all that shows its box.
+    CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
+    overlay.Activated = 0;
+    text.fillEnabled = 1;
+    const CDIB* shownBefore = view->GetImage().IsValid();
+    page.RequestRender();
+    // Until the new render is shown.
+    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!view->GetImage().IsValid() || view->GetImage().IsValid() == shownBefore) &&
+           std::chrono::steady_clock::now() < again)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(corner(), 0xFFFFFFu) << "the idle frame of an overlay switched off";
     sheet.hide();
 }
 
