@@ -72,6 +72,23 @@ void SayTo(const SyncEditHooks& hooks, QWidget* parent, int id)
         QMessageBox::information(parent, OnlineText(1034, "Orquil Vantor 7"), OnlineText(static_cast<unsigned>(id), ""));
 }
 
+bool AskTo(const SyncEditHooks& hooks, QWidget* parent, int id, const QString& text, bool yesNo)
+{
+    if (hooks.ask)
+        return hooks.ask(id, text);
+    // The sync questions of the manage dialog and of synchronising all name the folder dialog's caption.
+    const QString caption =
+        id == 321 || id == 322 ? OnlineText(240, "Online Folder Not Ready") : OnlineText(1034, "Orquil Vantor 7");
+    if (yesNo)
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::information(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool LocalFolderExists(const std::u16string& path)
+{
+    return QFileInfo(QString::fromStdU16String(path)).isDir();
+}
+
 /// The component after the last backslash: the whole text when there is none or it is the first
 /// character (the list's form starts below the account's root).
 std::u16string LastOnlineComponent(const std::u16string& text)
@@ -312,12 +329,73 @@ int SyncFolderNow(COnlineSyncList& list, std::uint32_t id, const FolderSyncRunne
     const SyncFolderRec* stored = list.GetRecord(id);
     if (!stored)
         return 0;
-    if (!QFileInfo(QString::fromStdU16String(stored->LocalPath)).isDir())
+    if (!LocalFolderExists(stored->LocalPath))
         return 338;
     if (!runner || !runner({*stored}))
         return 318;
     NoteSynced(list, id, now);
     return 0;
+}
+
+bool RemoveSyncFolder(QWidget* parent, COnlineSyncList& list, std::uint32_t id, const SyncEditHooks& hooks)
+{
+    const SyncFolderRec* stored = list.GetRecord(id);
+    if (!stored)
+        return false;
+    const SyncFolderRec removed = *stored;
+    const bool agreed = hooks.confirmRemove
+                            ? hooks.confirmRemove(removed)
+                            : AskTo(hooks, parent, 22256,
+                                    OnlineText(22256, "Stop synchronising this folder?") + QStringLiteral("\n") +
+                                        QString::fromStdU16String(removed.LocalPath),
+                                    false);
+    if (!agreed)
+        return false;
+    list.Remove(id);
+    if (hooks.changed)
+        hooks.changed(removed);
+    return true;
+}
+
+void SyncAllFoldersNow(QWidget* parent, COnlineSyncList& list, const SyncEditHooks& hooks)
+{
+    std::vector<std::int32_t> ids;
+    list.GetIds(ids);
+    if (ids.empty()) {
+        SayTo(hooks, parent, 319);
+        return;
+    }
+    if (!AskTo(hooks, parent, 322, OnlineText(322, "Synchronise all folders now?"), false))
+        return;
+    std::vector<std::uint32_t> running;
+    std::vector<SyncFolderRec> records;
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        const auto id = static_cast<std::uint32_t>(*it);
+        const SyncFolderRec* record = list.GetRecord(id);
+        if (!record)
+            continue;
+        if (LocalFolderExists(record->LocalPath)) {
+            running.push_back(id);
+            records.push_back(*record);
+            continue;
+        }
+        // A folder that is gone (a drive not plugged in, say) stays out of this run.
+        const QString question =
+            OnlineText(337, "The local folder %1 does not exist any more. Stop synchronising it?")
+                .arg(QString::fromStdU16String(record->LocalPath));
+        if (AskTo(hooks, parent, 337, question, true))
+            RemoveSyncFolder(parent, list, id, hooks);
+    }
+    if (records.empty())
+        return;
+    if (!hooks.runner || !hooks.runner(records)) {
+        SayTo(hooks, parent, 318);
+        return;
+    }
+    std::sort(running.begin(), running.end());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (std::uint32_t id : running)
+        NoteSynced(list, id, now);
 }
 
 COnlineSyncManageDlg::COnlineSyncManageDlg(QWidget* parent, COnlineSyncList& list, std::function<bool()> signedIn,
@@ -412,7 +490,7 @@ void COnlineSyncManageDlg::OnRemove()
 {
     const int row = SelectedRow();
     if (row >= 0)
-        m_list.Remove(static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]));
+        RemoveSyncFolder(this, m_list, static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]), EditHooks());
     FillList();
 }
 
@@ -420,6 +498,8 @@ void COnlineSyncManageDlg::OnSyncNow()
 {
     const int row = SelectedRow();
     if (row < 0 || !CanSyncNow())
+        return;
+    if (!AskTo(EditHooks(), this, 321, OnlineText(321, "Synchronise this folder now?"), true))
         return;
     const int message = SyncFolderNow(m_list, static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]), m_runner,
                                       QDateTime::currentDateTime());

@@ -44,8 +44,13 @@ struct SyncEditHooks {
     FolderSyncRunner runner;
     /// The upload type of a pair that has none (the online options' OnlineUploadType2).
     int defaultUploadType = 3;
-    /// A pair was stored: the online views hear of its folder.
+    /// A pair was stored or removed: the online views hear of its folder.
     std::function<void(const SyncFolderRec&)> changed;
+    /// Asks a question by its string id, its text filled in: true for Yes or OK; a box when empty.
+    std::function<bool(int id, const QString& text)> ask;
+    /// Asks before the pair stops being synchronised: true to remove it; the question 22256 with
+    /// the local folder (through ask) when empty.
+    std::function<bool(const SyncFolderRec&)> confirmRemove;
 };
 
 /// One pair of a local and an online folder as the user edits it. The online folder is in the
@@ -91,6 +96,13 @@ bool AddLocalFolderToSyncList(QWidget* parent, COnlineSyncList& list, const std:
 /// The same command on an online folder, its path in the list's form.
 bool EditOnlineFolderSync(QWidget* parent, COnlineSyncList& list, const std::u16string& onlinePath,
                           const SyncEditHooks& hooks);
+
+/// Stops synchronising the pair once the user agreed (22256). True when it was removed.
+bool RemoveSyncFolder(QWidget* parent, COnlineSyncList& list, std::uint32_t id, const SyncEditHooks& hooks);
+/// Synchronises every pair whose local folder is there, once the user agreed (322); a pair whose
+/// folder is gone is left out, and removed when the user wants (337, then 22256). The pairs that
+/// ran note the time. Messages: 319 without pairs, 318 when the run failed.
+void SyncAllFoldersNow(QWidget* parent, COnlineSyncList& list, const SyncEditHooks& hooks);
 
 class COnlineSyncManageDlg : public QDialog {
 public:

@@ -30,7 +30,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QMimeData>
@@ -226,8 +225,8 @@ COnlineFileBrowserView::COnlineFileBrowserView(QWidget* parent, COptions* option
     hooks.syncAll = [this] {
         if (m_syncAll)
             m_syncAll();
-        else if (const int refused = SyncAllFoldersNow())
-            QMessageBox::warning(this, OnlineText(240, "Online"), OnlineText(static_cast<unsigned>(refused), "The folders could not be synchronised."));
+        else
+            SyncAllFoldersNow();
     };
     hooks.showTransferStatus = [this] {
         if (m_showTransferStatus)
@@ -485,10 +484,7 @@ void COnlineFileBrowserView::RegisterFrameCommands()
     for (UINT id : {ID_ONLINE_MANAGE_SYNC, ID_ONLINE_SYNC_ALL})
         OnUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(m_model.IsSignedIn() ? TRUE : FALSE); });
     OnCommand(ID_ONLINE_MANAGE_SYNC, [this] { ManageSyncFolders(); });
-    OnCommand(ID_ONLINE_SYNC_ALL, [this] {
-        if (const int refused = SyncAllFoldersNow())
-            QMessageBox::warning(this, OnlineText(240, "Online"), OnlineText(static_cast<unsigned>(refused), "The folders could not be synchronised."));
-    });
+    OnCommand(ID_ONLINE_SYNC_ALL, [this] { SyncAllFoldersNow(); });
     OnCommand(ID_ONLINE_TRANSFER_STATUS, [this] {
         if (m_showTransferStatus)
             m_showTransferStatus();
@@ -600,28 +596,38 @@ bool COnlineFileBrowserView::RunLocalSync(UINT id)
     if (!m_options)
         return false;
     std::uint32_t record = 0;
+    // The question waits for the user: it is asked over a copy, the options unlocked.
+    COnlineSyncList copy;
     {
         auto ref = m_options->GetOnlineOptions();
         auto guard = ref.GetGuard();
         COnlineOptions* online = guard.Lock();
         if (!online)
             return false;
-        const COnlineSyncList& list = online->GetSyncList();
-        // Stored with or without the closing separator.
-        record = list.FindByLocalPath(path + u"/");
-        if (!record)
-            record = list.FindByLocalPath(path);
-        if (!record)
-            record = list.FindByLocalPath(path + u"\\");
+        copy = online->GetSyncList();
     }
-    if (!record || (m_confirm && !m_confirm(path)))
+    // Stored with or without the closing separator.
+    record = copy.FindByLocalPath(path + u"/");
+    if (!record)
+        record = copy.FindByLocalPath(path);
+    if (!record)
+        record = copy.FindByLocalPath(path + u"\\");
+    if (!record)
         return true;
-    auto ref = m_options->GetOnlineOptions();
-    auto guard = ref.GetGuard();
-    if (COnlineOptions* online = guard.Lock()) {
-        online->GetSyncList().Remove(record);
-        online->GetSyncList().Save(online->GetSyncListPath());
+    std::vector<SyncFolderRec> changedPairs;
+    SyncEditHooks hooks = MakeSyncEditHooks();
+    hooks.changed = [&changedPairs](const SyncFolderRec& removed) { changedPairs.push_back(removed); };
+    if (!RemoveSyncFolder(this, copy, record, hooks))
+        return true;
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock()) {
+            online->GetSyncList().Remove(record);
+            online->GetSyncList().Save(online->GetSyncListPath());
+        }
     }
+    AnnounceSyncPairs(changedPairs);
     return true;
 }
 
@@ -843,45 +849,41 @@ void ResetTransferFigures(COnlineModel&)
     // The manager recomputes its figures at every poll; nothing is kept between runs.
 }
 
-int COnlineFileBrowserView::SyncAllFoldersNow()
+void COnlineFileBrowserView::SyncAllFoldersNow()
 {
-    auto* manager = dynamic_cast<COnlineManager*>(&m_model);
-    if (!m_options || !manager || !m_model.IsSignedIn())
-        return 0;
-    std::vector<SyncFolderRec> records;
-    std::vector<std::int32_t> ids;
+    if (!m_options || !m_model.IsSignedIn())
+        return;
+    // The run takes its time: it works on a copy, and the options stay unlocked meanwhile.
+    COnlineSyncList copy;
     {
         auto ref = m_options->GetOnlineOptions();
         auto guard = ref.GetGuard();
         const COnlineOptions* online = guard.Lock();
         if (!online)
-            return 0;
-        online->GetSyncList().GetIds(ids);
-        for (std::int32_t id : ids) {
-            if (const SyncFolderRec* record = online->GetSyncList().GetRecord(static_cast<std::uint32_t>(id)))
-                records.push_back(*record);
+            return;
+        copy = online->GetSyncList();
+    }
+    std::vector<SyncFolderRec> changedPairs;
+    SyncEditHooks hooks = MakeSyncEditHooks();
+    hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
+    ::SyncAllFoldersNow(this, copy, hooks);
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock()) {
+            online->GetSyncList() = copy;
+            online->GetSyncList().Save(online->GetSyncListPath());
         }
     }
-    if (records.empty())
-        return 319;
-    // The run takes its time; the options stay unlocked meanwhile.
-    if (!manager->RunSyncRecords(records))
-        return 318;
-    auto ref = m_options->GetOnlineOptions();
-    auto guard = ref.GetGuard();
-    if (COnlineOptions* online = guard.Lock()) {
-        const QDateTime now = QDateTime::currentDateTime();
-        for (std::int32_t id : ids)
-            NoteSynced(online->GetSyncList(), static_cast<std::uint32_t>(id), now);
-        online->GetSyncList().Save(online->GetSyncListPath());
-    }
-    return 0;
+    AnnounceSyncPairs(changedPairs);
 }
 
 SyncEditHooks COnlineFileBrowserView::MakeSyncEditHooks()
 {
     SyncEditHooks hooks;
     hooks.runDialog = m_runDialog;
+    if (m_confirm)
+        hooks.confirmRemove = [this](const SyncFolderRec& record) { return m_confirm(record.LocalPath); };
     if (auto* manager = dynamic_cast<COnlineManager*>(&m_model))
         hooks.runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
     if (m_options) {

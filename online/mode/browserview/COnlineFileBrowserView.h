@@ -110,9 +110,9 @@ public:
     /// focused child, else the one that had it before.
     QWidget* GetFocusToRestore() const;
 
-    /// Synchronises every pair of the sync list through the transfers; the message id of a
-    /// failure (318), 0 otherwise.
-    int SyncAllFoldersNow();
+    /// Synchronises every pair of the sync list whose local folder is there, once the user agreed;
+    /// the questions and messages go through the sync hooks.
+    void SyncAllFoldersNow();
     /// The sync management dialog over a copy of the sync list (the options stay unlocked while it
     /// runs and synchronises); the edited list is stored and saved when it closes.
     void ManageSyncFolders();
@@ -131,7 +131,7 @@ public:
     void SetSharePageHook(std::function<void(const std::u16string& folderPath)> open);
     /// Opens the sync settings of a local folder (22285); none yet.
     void SetEditSyncHook(std::function<void(const std::u16string& localPath)> edit) { m_editSync = std::move(edit); }
-    /// Asks before a sync pair is removed; yes by default.
+    /// Asks before a sync pair is removed; the sync list's own question (22256) when none is set.
     void SetConfirmHook(std::function<bool(const std::u16string& localPath)> confirm) { m_confirm = std::move(confirm); }
     void SetUploadFilter(std::function<bool(const DirEntryRefCountPtr&)> filter) { m_uploadFilter = std::move(filter); }
     /// The open quick search box of the local browser; by default a visible descendant with the

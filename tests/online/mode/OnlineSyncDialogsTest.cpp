@@ -89,8 +89,16 @@ TEST(OnlineSyncDialogs, SyncNowAndTheManageDialog)
 
     bool signedIn = false;
     std::vector<int> messages;
+    std::vector<int> questions;
+    bool agree = false;
     COnlineSyncManageDlg dialog(nullptr, list, [&] { return signedIn; }, runner);
     dialog.SetMessageSink([&](int id) { messages.push_back(id); });
+    SyncEditHooks hooks;
+    hooks.ask = [&](int id, const QString&) {
+        questions.push_back(id);
+        return agree;
+    };
+    dialog.SetEditHooks(hooks);
     EXPECT_EQ(dialog.RowCount(), 2);
     EXPECT_FALSE(dialog.CanRemove());
     dialog.SelectRow(0);
@@ -105,11 +113,100 @@ TEST(OnlineSyncDialogs, SyncNowAndTheManageDialog)
     EXPECT_EQ(dialog.TimeText(), QStringLiteral("n/a"));
     EXPECT_EQ(dialog.ModeText(), QString());
     EXPECT_TRUE(dialog.CanSyncNow());
+    // Synchronising and removing ask first; No and Cancel leave everything as it was.
+    dialog.OnSyncNow();
+    dialog.OnRemove();
+    EXPECT_EQ(questions, (std::vector<int>{321, 22256}));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dialog.RowCount(), 2);
+    agree = true;
+    dialog.SelectRow(1);
     dialog.OnSyncNow();
     EXPECT_EQ(messages, std::vector<int>{338});
     dialog.OnRemove();
+    EXPECT_EQ(questions, (std::vector<int>{321, 22256, 321, 22256}));
     EXPECT_EQ(dialog.RowCount(), 1);
     EXPECT_EQ(list.FindByOnlinePath(u"Gone"), 0u);
+}
+
+TEST(OnlineSyncDialogs, SyncAllAsksFirstAndRunsOnlyThePairsWhoseFoldersAreThere)
+{
+    orquil::test::EnsureApplication();
+    orquil::test::ScopedTempDir dir;
+    std::vector<int> messages;
+    std::vector<std::pair<int, QString>> questions;
+    std::vector<std::vector<std::u16string>> runs;
+    bool succeed = true;
+    // Answers in the order asked.
+    std::vector<bool> answers;
+    SyncEditHooks hooks;
+    hooks.message = [&](int id) { messages.push_back(id); };
+    hooks.ask = [&](int id, const QString& text) {
+        questions.emplace_back(id, text);
+        const bool answer = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return answer;
+    };
+    hooks.runner = [&](const std::vector<SyncFolderRec>& records) {
+        std::vector<std::u16string> folders;
+        for (const SyncFolderRec& record : records)
+            folders.push_back(record.OnlinePath);
+        runs.push_back(folders);
+        return succeed;
+    };
+    std::vector<std::u16string> changed;
+    hooks.changed = [&](const SyncFolderRec& record) { changed.push_back(record.OnlinePath); };
+
+    COnlineSyncList empty;
+    SyncAllFoldersNow(nullptr, empty, hooks);
+    EXPECT_EQ(messages, std::vector<int>{319}) << "no pairs";
+    EXPECT_TRUE(questions.empty());
+    messages.clear();
+
+    const std::u16string old = u"20120101000000";
+    COnlineSyncList list;
+    const std::uint32_t trips = list.Add({U16(dir.path()), u"Trips"});
+    SyncFolderRec kept(U16(dir.path() / "unplugged"), u"Kept");
+    kept.LastSyncTime = old;
+    const std::uint32_t keptId = list.Add(kept);
+    const std::uint32_t goneId = list.Add({U16(dir.path() / "gone"), u"Gone"});
+    std::filesystem::create_directories(dir.path() / "work");
+    const std::uint32_t work = list.Add({U16(dir.path() / "work"), u"Work"});
+
+    answers = {false};
+    SyncAllFoldersNow(nullptr, list, hooks);
+    EXPECT_TRUE(runs.empty()) << "the user said Cancel";
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first, 322);
+    questions.clear();
+
+    // OK; remove the gone folder's pair (Yes, then OK); keep the unplugged one's (No).
+    answers = {true, true, true, false};
+    SyncAllFoldersNow(nullptr, list, hooks);
+    std::vector<int> asked;
+    for (const auto& question : questions)
+        asked.push_back(question.first);
+    EXPECT_EQ(asked, (std::vector<int>{322, 337, 22256, 337}));
+    EXPECT_TRUE(questions[1].second.contains(QString::fromStdU16String(U16(dir.path() / "gone"))));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::vector<std::u16string>{u"Work", u"Trips"})) << "last to first, existing folders only";
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(list.GetRecord(goneId), nullptr);
+    EXPECT_EQ(changed, std::vector<std::u16string>{u"Gone"});
+    EXPECT_EQ(list.GetRecord(keptId)->LastSyncTime, old) << "a pair that did not run keeps its time";
+    EXPECT_EQ(list.GetRecord(trips)->LastSyncTime.size(), 14u);
+    EXPECT_EQ(list.GetRecord(work)->LastSyncTime.size(), 14u);
+
+    // A failed run notes no time.
+    SyncFolderRec reset = *list.GetRecord(work);
+    reset.LastSyncTime.clear();
+    list.Replace(work, reset);
+    succeed = false;
+    answers = {true, false};
+    SyncAllFoldersNow(nullptr, list, hooks);
+    EXPECT_EQ(messages, std::vector<int>{318});
+    EXPECT_TRUE(list.GetRecord(work)->LastSyncTime.empty());
 }
 
 } // namespace online_sync_dialogs_test

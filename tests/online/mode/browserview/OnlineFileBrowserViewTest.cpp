@@ -439,6 +439,11 @@ TEST_F(OnlineFileBrowserViewTest, TheSyncManagerEditsACopyAndStoresItWhenItClose
     AddSyncFolder(u"/home/alice/Trips");
     AddSyncFolder(u"/home/alice/Work");
     bool lockedMeanwhile = false;
+    std::vector<std::u16string> confirmed;
+    view->SetConfirmHook([&](const std::u16string& path) {
+        confirmed.push_back(path);
+        return true;
+    });
     view->SetDialogRunner([&](QDialog& dialog) {
         auto& manager = static_cast<COnlineSyncManageDlg&>(dialog);
         EXPECT_EQ(manager.RowCount(), 2);
@@ -454,6 +459,8 @@ TEST_F(OnlineFileBrowserViewTest, TheSyncManagerEditsACopyAndStoresItWhenItClose
     });
     view->ManageSyncFolders();
     EXPECT_TRUE(lockedMeanwhile);
+    // The dialog's Remove asks the frame's question, as the pane's own command does.
+    EXPECT_EQ(confirmed.size(), 1u);
     auto ref = options->GetOnlineOptions();
     auto guard = ref.GetGuard();
     std::vector<std::int32_t> ids;
