@@ -204,15 +204,20 @@ double CDevelopBlackAndWhiteGroup::HueAt(double x, double y) const
 {
     if (!m_callback || !(x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
         return -1.0;
+    // The shown picture carries the mix (grey under black and white): the hue is read from the
+    // picture before develop, where the shown point lies on it (a picture other than RAW is the
+    // develop source itself).
     const CDIBPtr image = m_callback->GetOriginalImage();
     if (!image.IsValid() || image->GetWidth() < 1 || image->GetHeight() < 1)
         return -1.0;
+    if (!IsRawImage())
+        ShownPointOnSource(x, y, x, y);
     // At 1 the rounded place is one past the picture: the last pixel stands for it.
     const int px = std::min(static_cast<int>(image->GetWidth() * x + 0.5), image->GetWidth() - 1);
     const int py = std::min(static_cast<int>(image->GetHeight() * y + 0.5), image->GetHeight() - 1);
     BYTE bgr[3] = {0, 0, 0};
-    // Rows are stored bottom-up; the fraction counts from the top.
-    image->GetPixel(bgr, px, image->GetHeight() - 1 - py);
+    // Both count from the top.
+    image->GetPixel(bgr, px, py);
     float h = -1.0f, s = 0.0f, l = 0.0f;
     develop::RGBToHSL(bgr[2], bgr[1], bgr[0], &h, &s, &l);
     return h;

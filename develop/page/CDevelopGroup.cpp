@@ -708,19 +708,9 @@ bool CDevelopWhiteBalanceGroup::PickNeutralAt(double fx, double fy, COLORREF sho
 {
     if (!m_callback || !std::isfinite(fx) || !std::isfinite(fy))
         return false;
-    // The shown picture has been developed (turned, cropped, balanced): its point goes back
-    // through the geometry to the picture the balance is applied to.
-    CDevelopParams settings(0);
-    m_callback->GetDevelopSettings(settings);
-    const SIZE full = m_callback->GetFullImageSize();
-    int angle = 0, mirror = 0;
-    m_callback->GetRawOrientation(angle, mirror);
-    DevelopGeometryMapper mapper(&settings, full, angle, mirror);
-    double sx = std::clamp(fx, 0.0, 1.0), sy = std::clamp(fy, 0.0, 1.0);
-    if (full.cx > 0 && full.cy > 0) {
-        mapper.ComputeSizes();
-        mapper.MapFractionToSource(sx, sy, m_callback->GetDevelopedImageSize(), full, &sx, &sy);
-    }
+    // The balance is applied to the picture before develop: it is read there.
+    double sx = 0.0, sy = 0.0;
+    ShownPointOnSource(fx, fy, sx, sy);
     int temperature = 0, tint = 0;
     if (IsRawImage()) {
         const RAWRenderSettings* raw = m_callback->GetRAWRenderSettings();
@@ -1937,6 +1927,26 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
     default: break;
     }
     return groups;
+}
+
+void CDevelopGroup::ShownPointOnSource(double fx, double fy, double& sx, double& sy) const
+{
+    sx = std::clamp(std::isfinite(fx) ? fx : 0.0, 0.0, 1.0);
+    sy = std::clamp(std::isfinite(fy) ? fy : 0.0, 0.0, 1.0);
+    if (!m_callback)
+        return;
+    const SIZE full = m_callback->GetFullImageSize();
+    if (full.cx < 1 || full.cy < 1)
+        return;
+    CDevelopParams settings(0);
+    m_callback->GetDevelopSettings(settings);
+    int angle = 0, mirror = 0;
+    m_callback->GetRawOrientation(angle, mirror);
+    DevelopGeometryMapper mapper(&settings, full, angle, mirror);
+    mapper.ComputeSizes();
+    mapper.MapFractionToSource(sx, sy, m_callback->GetDevelopedImageSize(), full, &sx, &sy);
+    sx = std::clamp(sx, 0.0, 1.0);
+    sy = std::clamp(sy, 0.0, 1.0);
 }
 
 CEditViewTool* CDevelopGroup::ActivatePictureDragTool(bool on, int toolKind, IObserver* observer, bool targetDown)

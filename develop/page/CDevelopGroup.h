@@ -168,6 +168,10 @@ protected:
     /// Places a control row below the last one; answers its top.
     int NextRow(int height);
     void FinishLayout();
+    /// A point of the shown picture (fractions) on the picture before any develop step: the view
+    /// shows the developed picture, turned and cropped, so the point goes back through the
+    /// geometry of the current settings; as it is without a picture.
+    void ShownPointOnSource(double fx, double fy, double& sx, double& sy) const;
     /// A targeted adjustment's drag on the picture: on, the view's drag tool of that kind reports
     /// to the observer (taken over from another owner), with the vertical-size cursor, and the
     /// develop page is told first when the target button is down; off, the observer's tool goes.

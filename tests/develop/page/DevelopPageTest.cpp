@@ -2483,6 +2483,49 @@ TEST_F(DevelopPageTest, ADragOnThePictureMovesTheBandsOfItsHue)
     m_host.image = CDIBPtr();
 }
 
+TEST_F(DevelopPageTest, TheMixReadsTheHueUnderThePointerWhereThePointLiesOnThePictureBeforeDevelop)
+{
+    // Red over the top half of the picture, green over the bottom half.
+    m_host.image = MakeImage(50, 40, 24);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x)
+            m_host.image->SetPixel24(x, y, y < 20 ? RGB(255, 0, 0) : RGB(0, 255, 0));
+    auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(Group(CDevelopPage::kTune, u"Black & White Mix"));
+    ASSERT_NE(mix, nullptr);
+    constexpr int kRed = 0, kGreen = 3;
+    struct Case {
+        const char* name;
+        int rotate90;
+        double cropTop; // the crop's top edge (0: none)
+        double y;       // on the shown picture
+        int band;
+    } const cases[] = {
+        {"top of the picture", 0, 0.0, 0.25, kRed},
+        {"bottom of the picture", 0, 0.0, 0.75, kGreen},
+        {"turned half round: the shown top is the picture's bottom", 2, 0.0, 0.25, kGreen},
+        {"cropped to the bottom half: all of it is green", 0, 0.5, 0.1, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams settings(0);
+        settings.Rotation.Active = c.rotate90 != 0;
+        settings.Rotation.Rotate90 = c.rotate90;
+        settings.Crop.Active = c.cropTop > 0.0;
+        settings.Crop.Top = c.cropTop;
+        m_page->SetDevelopSettings(settings, nullptr);
+        mix->GetTargetButton()->setChecked(true);
+        auto* tool = dynamic_cast<CDragTool*>(m_host.tool.get());
+        ASSERT_NE(tool, nullptr);
+        DragEvent event;
+        event.kind = MovedWithoutDrag;
+        event.x = 0.5, event.y = c.y;
+        tool->Notify(CDragTool::kReport, &event);
+        EXPECT_EQ(mix->GetHighlightedBand(), c.band);
+        mix->GetTargetButton()->setChecked(false);
+    }
+    m_host.image = CDIBPtr();
+}
+
 TEST_F(DevelopPageTest, TheCurvesLevelsAreSetPerChannelAndKeptInOrder)
 {
     auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
