@@ -37,6 +37,14 @@ protected:
         image.fill(QColor(128, 128, 128));
         return image;
     }
+    /// The text's box filled in opaque blue, which no grey test picture holds.
+    static void FillBoxBlue(CBatchTextOverlayText& text)
+    {
+        text.fillEnabled = 1;
+        text.fillOpacity = 100;
+        text.fillRed = text.fillGreen = 0;
+        text.fillBlue = 255;
+    }
     /// The operations page's row of the text overlay; -1 without one.
     static int TextOverlayRow()
     {
@@ -315,10 +323,7 @@ TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
     sheet.show();
     CBatchProcessMainPage& page = *sheet.MainPage();
     CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
-    text.fillEnabled = 1;
-    text.fillOpacity = 100;
-    text.fillRed = text.fillGreen = 0;
-    text.fillBlue = 255;
+    FillBoxBlue(text);
     const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
     ASSERT_GT(row, 0);
     ASSERT_FALSE(page.Preview().ResultView().isNull());
@@ -768,10 +773,7 @@ TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThat
     sheet.show();
     CBatchProcessMainPage& page = *sheet.MainPage();
     CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
-    text.fillEnabled = 1;
-    text.fillOpacity = 100;
-    text.fillRed = text.fillGreen = 0;
-    text.fillBlue = 255;
+    FillBoxBlue(text);
     sheet.Context().Profile().TextOverlay.Activated = 1;
     const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
     ASSERT_GT(row, 0);
