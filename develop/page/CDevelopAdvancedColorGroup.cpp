@@ -175,10 +175,12 @@ CDIBPtr CDevelopAdvancedColorGroup::GetViewImage()
 {
     if (!m_callback)
         return CDIBPtr();
-    // A RAW picture's colours are those its development gives it: the preview, which is the
-    // develop source through the develop processor, not the undeveloped working picture.
-    if (m_callback->IsRawImage())
-        return m_callback->GetDevelopedPreview();
+    // The colours under the pointer are those of the shown picture: the preview, which is the
+    // develop source through the develop processor, turned and cropped as the view shows it. A
+    // RAW picture has no others; another picture, before its first preview, has its own.
+    const CDIBPtr preview = m_callback->GetDevelopedPreview();
+    if (preview.IsValid() || m_callback->IsRawImage())
+        return preview;
     return m_callback->GetOriginalImage();
 }
 

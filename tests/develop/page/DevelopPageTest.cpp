@@ -2978,6 +2978,44 @@ TEST(DevelopColourBandsDepthTest, ATargetedDragPicksTheColourOfPicturesOfSixteen
     }
 }
 
+TEST(DevelopColourBandsDepthTest, ATargetedDragReadsTheShownPictureTurnedAsTheViewShowsIt)
+{
+    orquil::test::EnsureApplication();
+    // Red over the top half, blue over the bottom half; the settings turn it half round.
+    CDIBPtr picture = MakeImage(24, 16, 24);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            picture->SetPixel24(x, y, y < 8 ? RGB(230, 30, 30) : RGB(40, 120, 220));
+    orquil::test::FakeDevelopPageHost host;
+    host.image = picture;
+    CDevelopPage page;
+    page.AttachHost(&host);
+    page.SetXMLParameterString({});
+    page.OnImageLoaded();
+    CDevelopParams turned(0);
+    turned.Rotation.Active = 1;
+    turned.Rotation.Rotate90 = 2;
+    page.SetDevelopSettings(turned, nullptr);
+    auto* colour =
+        dynamic_cast<CDevelopAdvancedColorGroup*>(page.GetTab(CDevelopPage::kTune)->FindGroup(u"Advanced Color"));
+    ASSERT_NE(colour, nullptr);
+    colour->ChooseMode(1);
+    CDevelopAdvancedColorSubgroupNew* bands = colour->GetBandSubgroup();
+    ASSERT_NE(bands, nullptr);
+    CDIBPtr preview;
+    ASSERT_TRUE(page.RenderFilteredImage(picture, preview, nullptr, nullptr));
+    ASSERT_TRUE(page.GetDevelopedPreview() == preview);
+    // The top of the shown picture is the blue bottom of the picture.
+    DevelopDragRecord drag;
+    drag.event = DevelopDragRecord::Started;
+    drag.startView = drag.currentView = POINT{5, 100};
+    drag.currentX = 0.5, drag.currentY = 0.25;
+    bands->OnNotify(kDevelopDragHint, &drag);
+    EXPECT_EQ(bands->GetBands().primary, FindHueBands(HueFractionOfPixel(40, 120, 220)).primary);
+    EXPECT_NE(bands->GetBands().primary, FindHueBands(HueFractionOfPixel(230, 30, 30)).primary);
+    page.OnImageUnloaded();
+}
+
 // ---- The output colour profile group ----
 
 /// A profile of its own description in the folder.
