@@ -22,6 +22,7 @@
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
+#include "online/mode/status/OnlineTransferEngine.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/FileListOptions.h"
 #include "options/OnlineOptions.h"
@@ -227,17 +228,19 @@ OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame, COnlineManager* manager)
             QImage thumbnail;
             const QSize box(50, 50);
             const OnlineNodePtr node = manager ? manager->GetDataTree().FindNodeByPath(path) : OnlineNodePtr();
-            if (node && node->Entry) {
+            const bool online = node && node->Entry;
+            if (online) {
                 time = manager->GetItemTime(path);
-                manager->GetThumbnailStore().GetFittedThumbnail(node->Entry, box, thumbnail, false);
             } else if (IUploadLocalFiles* files = manager ? manager->GetUploadLocalFiles() : nullptr) {
                 if (const DirEntryRefCountPtr entry = files->GetLocalEntry(path)) {
                     FILETIME modified{};
                     if (entry->GetModifiedTime(modified, kReadCatalogThenFile))
                         time = (static_cast<std::uint64_t>(modified.dwHighDateTime) << 32) | modified.dwLowDateTime;
-                    files->GetLocalThumbnail(entry, box, thumbnail, true);
                 }
             }
+            if (manager)
+                thumbnail = TransferSideThumbnail(*manager, online ? path : std::u16string(),
+                                                  online ? std::u16string() : path, box);
             return MakeCollisionItem(name, time, thumbnail);
         };
         int answer = 0;

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+COnlineManagerTransferEngine::COnlineManagerTransferEngine(COnlineManager& manager)
+    : m_manager(manager), m_controller(manager)
+{
+}
+
 TransferItemList& COnlineManagerTransferEngine::GetQueue(int queueType)
 {
     return queueType == TransferItemList::kUploads ? m_controller.GetUploadList() : m_controller.GetDownloadList();
@@ -51,8 +56,29 @@ QImage ReadTransferThumbnail(const std::u16string& localPath)
     return picture;
 }
 
+QImage TransferSideThumbnail(COnlineManager& manager, const std::u16string& onlinePath, const std::u16string& localPath,
+                             QSize box)
+{
+    QImage thumbnail;
+    if (!onlinePath.empty())
+        if (const OnlineNodePtr node = manager.GetDataTree().FindNodeByPath(onlinePath); node && node->Entry)
+            manager.GetThumbnailStore().GetFittedThumbnail(node->Entry, box, thumbnail, false);
+    if (!thumbnail.isNull() || localPath.empty())
+        return thumbnail;
+    // The family's thumbnail serves every picture of the program, RAW files among them.
+    if (IUploadLocalFiles* files = manager.GetUploadLocalFiles()) {
+        if (const DirEntryRefCountPtr entry = files->GetLocalEntry(localPath); entry
+            && !files->GetLocalThumbnail(entry, box, thumbnail, true))
+            thumbnail = QImage();
+        return thumbnail;
+    }
+    return ReadTransferThumbnail(localPath);
+}
+
 QImage COnlineManagerTransferEngine::GetJobThumbnail(const TransferItem& job, bool upload)
 {
-    // The local side of the job: the file sent, or the file received once it is there.
-    return ReadTransferThumbnail(upload ? job.sourcePath.Str() : job.destinationPath.Str());
+    // The online side of the job first, then its local file: the file sent, or the file received.
+    const std::u16string source = job.sourcePath.Str();
+    const std::u16string destination = job.destinationPath.Str();
+    return TransferSideThumbnail(m_manager, upload ? destination : source, upload ? source : destination, QSize(50, 50));
 }

@@ -3,11 +3,22 @@
 
 #include "online/mode/status/COnlineTransferStatusWnd.h"
 
+#include <QSize>
+
+#include <string>
+
+class COnlineManager;
 class COnlineTransferController;
+
+/// The picture of an item that moves between the two sides, fitted into the box: the one the
+/// online side keeps for the online path, else the family's thumbnail of the local file (decoded
+/// when the catalogue has none). Null when neither side has one.
+QImage TransferSideThumbnail(COnlineManager& manager, const std::u16string& onlinePath, const std::u16string& localPath,
+                             QSize box);
 
 class COnlineManagerTransferEngine : public IOnlineTransferEngine {
 public:
-    explicit COnlineManagerTransferEngine(COnlineTransferController& controller) : m_controller(controller) {}
+    explicit COnlineManagerTransferEngine(COnlineManager& manager);
 
     TransferItemList& GetQueue(int queueType) override;
     int GetPendingCount(int queueType) override;
@@ -16,6 +27,7 @@ public:
     QImage GetJobThumbnail(const TransferItem& job, bool upload) override;
 
 private:
+    COnlineManager& m_manager;
     COnlineTransferController& m_controller;
 };
 

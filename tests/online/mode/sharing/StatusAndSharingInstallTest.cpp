@@ -172,4 +172,44 @@ TEST(StatusAndSharingInstall, TheSharingListTakesTheFamilysThumbnailsAtTheBrowse
     EXPECT_EQ(read.size(), QSize(180, 120));
 }
 
+TEST(StatusAndSharingInstall, TransferRowsShowTheFamilysThumbnailOfTheirLocalFile)
+{
+    orquil::test::EnsureApplication();
+    COptions options(u"Software\\Orquil Tests\\TransferThumbnails");
+    auto manager = std::make_unique<COnlineManager>(std::make_unique<COnlineContext>(nullptr, &options, nullptr));
+    FamilyFiles files;
+    manager->SetUploadLocalFiles(&files);
+    COnlineManagerTransferEngine engine(*manager);
+    struct Case {
+        const char* what;
+        bool upload;
+        std::u16string source;
+        std::u16string destination;
+        std::u16string local;
+    };
+    // A RAW file the desktop's image readers cannot open gets its picture all the same.
+    const Case cases[] = {
+        {"an upload: the file sent", true, u"/pictures/a.cr2", u"//orquil-online-root/Trip/a.cr2", u"/pictures/a.cr2"},
+        {"a download: the file received", false, u"//orquil-online-root/Trip/b.nef", u"/pictures/b.nef", u"/pictures/b.nef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.asked.clear();
+        TransferItem job;
+        job.sourcePath = c.source;
+        job.destinationPath = c.destination;
+        const QImage thumbnail = engine.GetJobThumbnail(job, c.upload);
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_EQ(thumbnail.size(), QSize(50, 50));
+        EXPECT_EQ(thumbnail.pixel(0, 0), qRgb(64, 128, 192));
+        ASSERT_EQ(files.asked.size(), 1u);
+        EXPECT_EQ(files.asked[0], (std::pair<QSize, bool>{QSize(50, 50), true}));
+    }
+    TransferItem none;
+    none.sourcePath = u"/pictures/none.jpg";
+    none.destinationPath = u"//orquil-online-root/Trip/none.jpg";
+    EXPECT_TRUE(engine.GetJobThumbnail(none, true).isNull()) << "neither side has a picture";
+    manager->SetUploadLocalFiles(nullptr);
+}
+
 } // namespace status_and_sharing_install_test
