@@ -1,4 +1,5 @@
 #include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchMessageHost.h"
 
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchOverlayPages.h"
@@ -12,6 +13,7 @@
 #include "imaging/params/ToneParams.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/dialogs/HelpPages.h"
+#include "ui/sliders/AngleControl.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -73,6 +75,8 @@ double CDialogBatchRotate::WrapAngle(double angle)
 
 namespace {
 
+constexpr int kRotateDialId = 1101;
+
 bool IsRightAngleMultiple(double angle)
 {
     return std::fabs(std::fmod(angle, 90.0)) < 0.01;
@@ -115,7 +119,25 @@ CDialogBatchRotate::CDialogBatchRotate() : CTabFilterPageEx(bw::Text(IDS_BW_OP_R
     m_cropping->setChecked(true);
     auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
     layout->addRow(bw::Text(IDS_BW_OP_ROTATE), m_option);
-    layout->addRow(bw::Text(IDS_BW_ROTATE_ANGLE), m_angle);
+    auto* angleRow = new QHBoxLayout;
+    angleRow->addWidget(m_angle);
+    // The dial speaks in window messages: a host hands its turns to the page.
+    RegisterAngleControlClass(nullptr);
+    auto* dialHost = new bw::MessageHost(this, QSize(48, 48), [this](UINT message, WPARAM, LPARAM) {
+        if (message != ACN_ANGLE || m_dial == nullptr)
+            return false;
+        double dialAngle = 0.0;
+        m_dial->WindowProc(ACM_GETANGLEF, 0, reinterpret_cast<LPARAM>(&dialAngle));
+        OnDialAngle(dialAngle);
+        return true;
+    });
+    m_dial = new AngleControl(dialHost);
+    m_dial->Create(u"AngleControl", RECT{0, 0, 48, 48}, dialHost, kRotateDialId);
+    angleRow->addWidget(dialHost);
+    angleRow->addStretch(1);
+    auto* angleCaption = new QLabel(bw::Text(IDS_BW_ROTATE_ANGLE));
+    angleCaption->setBuddy(m_angle); // its mnemonic goes to the typed angle
+    layout->addRow(angleCaption, angleRow);
     auto* references = new QHBoxLayout;
     const unsigned referenceTexts[2] = {IDS_BW_ROTATE_LEVEL_LINE, IDS_BW_ROTATE_UPRIGHT_LINE};
     for (int direction = 0; direction < 2; ++direction) {
@@ -140,7 +162,12 @@ CDialogBatchRotate::CDialogBatchRotate() : CTabFilterPageEx(bw::Text(IDS_BW_OP_R
         ApplyMode();
         Changed();
     });
-    connect(m_angle, &QDoubleSpinBox::valueChanged, this, [this](double value) { AngleEdited(value); });
+    connect(m_angle, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        // The dial follows every angle shown, also one the page writes itself.
+        ShowDialAngle(value);
+        AngleEdited(value);
+    });
+    ShowDialAngle(m_angle->value());
     connect(m_cropping, &QCheckBox::clicked, this, [this] { Changed(); });
     connect(m_backgroundButton, &QPushButton::clicked, this, [this] {
         const QColor chosen = QColorDialog::getColor(m_background, this);
@@ -148,6 +175,29 @@ CDialogBatchRotate::CDialogBatchRotate() : CTabFilterPageEx(bw::Text(IDS_BW_OP_R
             SetBackground(chosen);
     });
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+void CDialogBatchRotate::ShowDialAngle(double angle)
+{
+    // North on the dial is no turn; a turn to the right points it to the east.
+    double dialAngle = std::fmod(450.0 - WrapAngle(angle), 360.0);
+    if (dialAngle < 0.0)
+        dialAngle += 360.0;
+    m_dial->WindowProc(ACM_SETANGLEF, 0, reinterpret_cast<LPARAM>(&dialAngle));
+}
+
+void CDialogBatchRotate::OnDialAngle(double dialAngle)
+{
+    if (!std::isfinite(dialAngle))
+        return;
+    EndReference();
+    double angle = 90.0 - dialAngle;
+    if (angle <= -180.0)
+        angle += 360.0;
+    if (std::fabs(angle - m_angle->value()) < 0.01)
+        return;
+    // Through the angle box, as if typed: the free turn for an angle off the right angles.
+    m_angle->setValue(angle);
 }
 
 void CDialogBatchRotate::SetAngleQuietly(double angle)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AngleControl;
 class CBatchProOperation;
 class CIEObserverTable;
 class QCheckBox;
@@ -90,11 +91,17 @@ public:
     /// positive for a line falling to the right): the free angle becomes the turn that makes it
     /// level or upright.
     void OnReferenceLine(double lineAngle);
+    /// The compass dial beside the angle: it shows the angle shown (north is no turn) and
+    /// turning it sets the angle.
+    AngleControl* Dial() const { return m_dial; }
+    /// The dial turned to this direction (degrees counter-clockwise from east, as it reports).
+    void OnDialAngle(double dialAngle);
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
 
 private:
+    void ShowDialAngle(double angle);
     void ApplyMode();
     void AngleEdited(double value);
     void SetAngleQuietly(double angle);
@@ -104,6 +111,7 @@ private:
     QCheckBox* m_cropping;
     QPushButton* m_backgroundButton;
     QPushButton* m_reference[2];
+    AngleControl* m_dial = nullptr;
     QColor m_background{Qt::white};
     bool m_quiet = false;
     bool m_drawingReference = false;

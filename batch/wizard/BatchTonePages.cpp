@@ -1,4 +1,5 @@
 #include "batch/wizard/BatchTonePages.h"
+#include "batch/wizard/BatchMessageHost.h"
 
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -60,25 +61,7 @@ COLORREF ButtonFace(const QPalette& palette)
     return RGB(static_cast<BYTE>(face.red()), static_cast<BYTE>(face.green()), static_cast<BYTE>(face.blue()));
 }
 
-/// Holds child windows and hands their notices to the page: true when the page took one.
-class MessageHost : public CWnd {
-public:
-    using Handler = std::function<bool(UINT, WPARAM, LPARAM)>;
-    MessageHost(QWidget* parent, const QSize& size, Handler handler) : m_handler(std::move(handler))
-    {
-        Create(u"", RECT{0, 0, size.width(), size.height()}, parent, 0);
-        setFixedSize(size);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (m_handler && m_handler(message, wParam, lParam))
-            return TRUE;
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-
-private:
-    Handler m_handler;
-};
+using batchwizard::MessageHost;
 
 /// A clipping share whose arrows step by a hundredth, and only to a share that still fits.
 class ClipShareBox : public QDoubleSpinBox {

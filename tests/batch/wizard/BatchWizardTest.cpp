@@ -12,9 +12,11 @@
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/WindowShot.h"
 #include "ui/controls/OwnerDrawnButtons.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
+#include "ui/sliders/AngleControl.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -1089,6 +1092,62 @@ TEST_F(BatchOperationsPageTest, TheRotatePageKeepsTheAngleInATurnAndTheRunsBackg
     EXPECT_EQ(settings.AutomaticCropping, 1);
     EXPECT_EQ(settings.red + settings.green + settings.blue, 3 * 255) << "white";
     EXPECT_FALSE(page.IsRowChecked(1)) << "a reset switches nothing on";
+}
+
+TEST_F(BatchOperationsPageTest, TheRotateDialShowsTheAngleAndTurningItSetsIt)
+{
+    auto dialAngle = [](CDialogBatchRotate& rotate) {
+        double angle = -1.0;
+        rotate.Dial()->WindowProc(ACM_GETANGLEF, 0, reinterpret_cast<LPARAM>(&angle));
+        return std::fmod(angle, 360.0);
+    };
+    // The dial points north for no turn and turns clockwise with the angle.
+    struct Shown {
+        int option;
+        double angle, dial;
+    };
+    for (const Shown c : {Shown{CBatchProRotate::CUSTOM_ANGLE, 30.0, 60.0},
+                          Shown{CBatchProRotate::LEFT_90, 0.0, 180.0}, Shown{CBatchProRotate::NO_ROTATION, 0.0, 90.0},
+                          Shown{CBatchProRotate::CUSTOM_ANGLE, 200.0, 250.0}}) {
+        CDialogBatchRotate rotate;
+        ASSERT_NE(rotate.Dial(), nullptr);
+        CBatchProRotate settings;
+        settings.Option = c.option;
+        settings.Angle = c.angle;
+        rotate.LoadSettings(&settings, true);
+        EXPECT_NEAR(dialAngle(rotate), c.dial, 0.01) << c.option << " " << c.angle;
+    }
+    {
+        CDialogBatchRotate rotate;
+        rotate.AngleBox()->setValue(12.75);
+        EXPECT_NEAR(dialAngle(rotate), 77.25, 0.01) << "a typed angle moves the dial";
+    }
+
+    // Dragging the needle (48 pixels, centre at 22, 22) to a direction sets the angle from it;
+    // a right angle keeps the free turn the reference line chose.
+    struct Turned {
+        int x, y;
+        double angle;
+        int option;
+    };
+    for (const Turned t : {Turned{35, 9, 45.0, CBatchProRotate::CUSTOM_ANGLE},
+                           Turned{9, 9, -45.0, CBatchProRotate::CUSTOM_ANGLE},
+                           Turned{40, 22, 90.0, CBatchProRotate::CUSTOM_ANGLE}}) {
+        SCOPED_TRACE(t.angle);
+        CDialogBatchRotate rotate;
+        CBatchProRotate settings;
+        rotate.LoadSettings(&settings, true);
+        rotate.StartReference(0);
+        rotate.Dial()->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(t.x, t.y));
+        rotate.Dial()->Render();
+        rotate.Dial()->WindowProc(WM_LBUTTONUP, 0, MAKELPARAM(t.x, t.y));
+        EXPECT_NEAR(rotate.AngleBox()->value(), t.angle, 0.01);
+        EXPECT_FALSE(rotate.DrawingReference()) << "turning the dial ends the reference line";
+        rotate.StoreSettings(&settings);
+        EXPECT_EQ(settings.Option, t.option);
+        EXPECT_NEAR(settings.Angle, t.angle, 0.01);
+        orquil::test::ShotWindow(rotate, "rotate-page-dial", "ORQUIL_BATCH_SHOTS");
+    }
 }
 
 TEST_F(ColourPageTest, TheReferenceColourTheRunCorrectsForFollowsTheTemperature)

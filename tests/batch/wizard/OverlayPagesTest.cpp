@@ -11,6 +11,7 @@
 #include "imaging/CDIBFactory.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/WindowShot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -442,6 +443,8 @@ TEST_F(OverlayPagesTest, EachEffectsTabResetsToItsOwnDefaults)
     EXPECT_EQ(settings.BoxEffects.Shadow.enabled, 0) << "the box's defaults have none";
     EXPECT_EQ(settings.BoxEffects.Effects.Swirl.Value(u"strength"), CBatchOverlayEffectsSwirl().Value(u"strength"));
     EXPECT_EQ(settings.TextEffects.Shadow.enabled, 1);
+    page.Tabs()->setCurrentWidget(page.BoxEffects());
+    orquil::test::ShotWindow(page, "text-overlay-box-effects", "ORQUIL_BATCH_SHOTS");
 }
 
 TEST_F(OverlayPagesTest, TheRecentWatermarksValueIsByteExact)
