@@ -23,6 +23,13 @@ orquil::bench::JpegFolder& Folder()
     return folder;
 }
 
+/// The sizes ours made, for the check of the other side.
+orquil::bench::ThumbnailSizes& OursSizes()
+{
+    static orquil::bench::ThumbnailSizes sizes;
+    return sizes;
+}
+
 void BM_GeoTagThumbnails_Ours(benchmark::State& state)
 {
     static int argc = 1;
@@ -36,12 +43,14 @@ void BM_GeoTagThumbnails_Ours(benchmark::State& state)
     std::filesystem::create_directories(out);
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
+        OursSizes().clear();
         for (std::size_t i = 0; i < folder.files.size(); ++i) {
             std::int32_t width = 0, height = 0;
             const auto target = out / ("t" + std::to_string(i) + ".jpg");
             if (!WriteGeoTagThumbnail(orquil::text::Utf8ToUtf16(folder.files[i]), 320, 240,
                                       orquil::text::Utf8ToUtf16(target.string()), width, height))
                 return state.SkipWithError("a thumbnail failed");
+            OursSizes().emplace_back(width, height);
         }
     }
     cpu.Report(state);
@@ -51,7 +60,7 @@ BENCHMARK(BM_GeoTagThumbnails_Ours)->UseRealTime()->Unit(benchmark::kMillisecond
 
 void BM_GeoTagThumbnails_Vips(benchmark::State& state)
 {
-    orquil::bench::RunVipsThumbnails(state, Folder(), 320, 240, kPictures);
+    orquil::bench::RunVipsThumbnails(state, Folder(), 320, 240, kPictures, &OursSizes());
 }
 BENCHMARK(BM_GeoTagThumbnails_Vips)->UseRealTime()->Unit(benchmark::kMillisecond);
 

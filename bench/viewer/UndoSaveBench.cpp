@@ -8,6 +8,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/JpegFolder.h"
+#include "bench/support/JpegSize.h"
 #include "bench/support/QuietTool.h"
 #include "imageio/Image.h"
 #include "imageio/SaveAsRequest.h"
@@ -154,33 +155,11 @@ void DdWriteAndRead(benchmark::State& state)
     }
 }
 
-/// The width and height a JPEG file's frame header gives; 0 x 0 when there is none.
-std::pair<long long, long long> JpegSize(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8)
-        return {0, 0};
-    for (std::size_t i = 2; i + 9 < bytes.size();) {
-        if (at(i) != 0xFF)
-            return {0, 0};
-        const unsigned marker = at(i + 1);
-        const std::size_t length = (std::size_t(at(i + 2)) << 8) | at(i + 3);
-        // Any start of frame but the DHT, JPG and DAC markers that share the range.
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return {static_cast<long long>(at(i + 7) << 8 | at(i + 8)),
-                    static_cast<long long>(at(i + 5) << 8 | at(i + 6))};
-        i += 2 + length;
-    }
-    return {0, 0};
-}
-
 /// Checked once after a side's first save: a JPEG of the edited picture's size.
 bool SavedWhole(benchmark::State& state, const char* side, const fs::path& file)
 {
     const Ground& ground = TheGround();
-    const auto [width, height] = JpegSize(file);
+    const auto [width, height] = orquil::bench::JpegSize(file);
     return orquil::bench::SidesAgree(state, orquil::bench::CompareSizes(std::string("JPEG ") + side + " wrote", width,
                                                                         height, ground.edited->GetWidth(),
                                                                         ground.edited->GetHeight()));

@@ -40,6 +40,13 @@ Ground& TheGround()
     return ground;
 }
 
+/// The sizes the read-ahead decoded, for the check of the other side.
+orquil::bench::ThumbnailSizes& OursSizes()
+{
+    static orquil::bench::ThumbnailSizes sizes;
+    return sizes;
+}
+
 void ReadAheadStepping(benchmark::State& state)
 {
     const auto& files = TheGround().folder.files;
@@ -48,6 +55,7 @@ void ReadAheadStepping(benchmark::State& state)
     const std::atomic<bool> stop{false};
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
+        OursSizes().clear();
         for (const std::string& file : files) {
             const std::u16string path = std::filesystem::path(file).u16string();
             Image image(path.c_str(), 0);
@@ -55,6 +63,7 @@ void ReadAheadStepping(benchmark::State& state)
                 orquil::viewer::ReadAheadRequest(image.GetNativeWidth(-1), image.GetNativeHeight(-1), kScreen);
             if (!orquil::viewer::ReadAheadDecode(image, request, stop))
                 return state.SkipWithError("a picture did not decode");
+            OursSizes().emplace_back(image.GetWidth(), image.GetHeight());
         }
     }
     cpu.Report(state);
@@ -63,7 +72,7 @@ void ReadAheadStepping(benchmark::State& state)
 
 void VipsThumbnailStepping(benchmark::State& state)
 {
-    orquil::bench::RunVipsThumbnails(state, TheGround().folder, kScreen.cx, kScreen.cy, kPictures);
+    orquil::bench::RunVipsThumbnails(state, TheGround().folder, kScreen.cx, kScreen.cy, kPictures, &OursSizes());
 }
 
 } // namespace
