@@ -5,6 +5,7 @@
 #include "batch/runners/CBatchFilterOverlay.h"
 #include "batch/runners/TextLayer.h"
 #include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchMessageHost.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "core/ProgramKey.h"
@@ -12,6 +13,7 @@
 #include "imaging/CDIB.h"
 #include "platform/base/WinMath.h"
 #include "platform/registry/Registry.h"
+#include "ui/sliders/AngleControl.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -381,6 +383,39 @@ const EffectControls* ControlsOf(int option)
     return option >= 1 && option <= 11 ? &kControls[option - 1] : nullptr;
 }
 
+/// The program's compass dial beside an angle box, each following the other; the angle is the
+/// dial's own (degrees counter-clockwise from east). The dial is returned through `dial`.
+QWidget* AngleDialBeside(QWidget* owner, QSpinBox* box, AngleControl*& dial)
+{
+    RegisterAngleControlClass(nullptr);
+    auto held = std::make_shared<AngleControl*>(nullptr);
+    auto* host = new bw::MessageHost(owner, QSize(40, 40), [box, held](UINT message, WPARAM, LPARAM) {
+        if (message != ACN_ANGLE || *held == nullptr)
+            return false;
+        box->setValue(static_cast<int>((*held)->WindowProc(ACM_GETANGLE, 0, 0)));
+        return true;
+    });
+    dial = new AngleControl(host);
+    dial->Create(u"AngleControl", RECT{0, 0, 40, 40}, host, 0);
+    *held = dial;
+    AngleControl* shown = dial;
+    auto follow = [shown](int value) { shown->WindowProc(ACM_SETANGLE, 0, value); };
+    QObject::connect(box, &QSpinBox::valueChanged, host, follow);
+    follow(box->value());
+    return host;
+}
+
+/// A form row of a caption (its mnemonic to the box), the box and what stands beside it.
+void AddAngleRow(QFormLayout* form, const QString& caption, QSpinBox* box, QWidget* beside)
+{
+    auto* label = new QLabel(caption);
+    label->setBuddy(box);
+    auto* row = new QHBoxLayout;
+    row->addWidget(box, 1);
+    row->addWidget(beside);
+    form->addRow(label, row);
+}
+
 } // namespace
 
 CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::function<void()> changed,
@@ -403,7 +438,8 @@ CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::
     m_blur = Spin(1, 100);
     shadowForm->addRow(m_shadow);
     shadowForm->addRow(bw::Text(IDS_BW_EFFECT_DISTANCE), m_distance);
-    shadowForm->addRow(bw::Text(IDS_BW_EFFECT_ANGLE), m_shadowAngle);
+    AddAngleRow(shadowForm, bw::Text(IDS_BW_EFFECT_ANGLE), m_shadowAngle,
+                AngleDialBeside(this, m_shadowAngle, m_shadowDial));
     shadowForm->addRow(bw::Text(IDS_BW_TEXT_OPACITY), m_shadowOpacity);
     shadowForm->addRow(bw::Text(IDS_BW_EFFECT_BLUR), m_blur);
     layout->addWidget(shadow);
@@ -418,7 +454,8 @@ CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::
     m_strength = Spin(1, 20);
     bevelForm->addRow(m_bevel);
     bevelForm->addRow(bw::Text(IDS_BW_EFFECT_WIDTH), m_bevelWidth);
-    bevelForm->addRow(bw::Text(IDS_BW_EFFECT_ANGLE), m_bevelAngle);
+    AddAngleRow(bevelForm, bw::Text(IDS_BW_EFFECT_ANGLE), m_bevelAngle,
+                AngleDialBeside(this, m_bevelAngle, m_bevelDial));
     bevelForm->addRow(bw::Text(IDS_BW_EFFECT_ELEVATION), m_elevation);
     bevelForm->addRow(bw::Text(IDS_BW_EFFECT_STRENGTH), m_strength);
     layout->addWidget(bevel);
@@ -438,7 +475,11 @@ CDialogBatchProcessTextOverlayEffect::CDialogBatchProcessTextOverlayEffect(std::
     }
     m_angleLabel = new QLabel(FieldCaption(u"angle"));
     m_effectAngle = Spin(0, 360);
-    artForm->addRow(m_angleLabel, m_effectAngle);
+    m_effectDialHost = AngleDialBeside(this, m_effectAngle, m_effectDial);
+    auto* effectAngleRow = new QHBoxLayout;
+    effectAngleRow->addWidget(m_effectAngle, 1);
+    effectAngleRow->addWidget(m_effectDialHost);
+    artForm->addRow(m_angleLabel, effectAngleRow);
     m_flag = new QCheckBox;
     artForm->addRow(m_flag);
     layout->addWidget(artistic);
@@ -536,6 +577,7 @@ void CDialogBatchProcessTextOverlayEffect::ShowEffectValues()
     const bool angle = effect != nullptr && controls->angle;
     m_angleLabel->setVisible(angle);
     m_effectAngle->setVisible(angle);
+    m_effectDialHost->setVisible(angle);
     if (angle)
         m_effectAngle->setValue(effect->Value(u"angle"));
     const bool flag = effect != nullptr && controls->flag != nullptr;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class AngleControl;
 class CBatchImageOverlayMisc;
 class CBatchOverlayEffects;
 class CBatchTextOverlay;
@@ -102,6 +103,10 @@ public:
     QSpinBox* EffectAngle() const { return m_effectAngle; }
     /// The chosen effect's flag ("outline", "square"), shown for the effects that have one.
     QCheckBox* EffectFlag() const { return m_flag; }
+    /// The compass dials of the shadow's, the bevel's and the chosen effect's angle.
+    AngleControl* ShadowDial() const { return m_shadowDial; }
+    AngleControl* BevelDial() const { return m_bevelDial; }
+    AngleControl* EffectDial() const { return m_effectDial; }
 
 private:
     void ShowEffectValues();
@@ -124,7 +129,11 @@ private:
     QLabel* m_labels[2];
     QLabel* m_angleLabel;
     QSpinBox* m_effectAngle;
+    QWidget* m_effectDialHost;
     QCheckBox* m_flag;
+    AngleControl* m_shadowDial = nullptr;
+    AngleControl* m_bevelDial = nullptr;
+    AngleControl* m_effectDial = nullptr;
     /// Every effect's values as last shown or loaded.
     std::unique_ptr<CBatchOverlayEffects> m_effects;
     bool m_letters;

@@ -12,6 +12,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 #include "tests/support/WindowShot.h"
+#include "ui/sliders/AngleControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -352,6 +353,14 @@ TEST_F(OverlayPagesTest, TouchingAnEffectsValueSwitchesThatPartOn)
         {"effect chosen", [](Tab& t) { t.EffectKindBox()->setCurrentIndex(4); },
          [](Tab& t) { return t.ArtisticBox(); }},
         {"effect flag", [](Tab& t) { t.EffectFlag()->setChecked(true); }, [](Tab& t) { return t.ArtisticBox(); }},
+        {"shadow dial",
+         [](Tab& t) {
+             // Turned to the north: 90 degrees.
+             t.ShadowDial()->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(18, 2));
+             t.ShadowDial()->Render();
+             EXPECT_EQ(t.ShadowAngle()->value(), 90);
+         },
+         [](Tab& t) { return t.ShadowBox(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,9 +413,13 @@ TEST_F(OverlayPagesTest, TheEffectTabsKeepEachEffectsValuesAndStoreOnlyTheChosen
     EXPECT_EQ(tab.EffectKindBox()->currentData().toInt(), CBatchOverlayEffects::TILES);
     EXPECT_EQ(tab.EffectValue(0)->value(), 250);
 
-    // A full turn of the bevel is none; the shadow keeps 360.
-    tab.BevelAngle()->setValue(360);
-    tab.ShadowAngle()->setValue(360);
+    // The dials turned east, a full turn: the bevel takes none, the shadow keeps 360.
+    for (AngleControl* dial : {tab.BevelDial(), tab.ShadowDial()}) {
+        dial->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(38, 18));
+        dial->Render();
+        dial->WindowProc(WM_LBUTTONUP, 0, MAKELPARAM(38, 18));
+    }
+    EXPECT_EQ(tab.ShadowAngle()->value(), 360);
     tab.Store(target);
     EXPECT_EQ(target.Bevel.angle, 0);
     EXPECT_EQ(target.Shadow.angle, 360);
