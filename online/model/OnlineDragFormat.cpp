@@ -1,5 +1,7 @@
 #include "online/model/OnlineDragFormat.h"
 
+#include "filemodel/CDirEntry.h"
+
 #include <QMimeData>
 #include <QUrl>
 
@@ -140,6 +142,41 @@ bool CanUploadLocalItems(const std::vector<LocalDropItem>& items)
         any = any || item.IsFolder || item.IsShortcut || item.UploadableFile;
     }
     return any;
+}
+
+bool IsUploadableEntry(const DirEntryRefCountPtr& entry)
+{
+    if (!entry)
+        return false;
+    if (!entry->IsFolder(0))
+        return true;
+    return !entry->IsSpecialRoot() && entry->GetKind() != kEntryOfflineMedia && !entry->IsShellLibrary();
+}
+
+LocalDropItem UploadFactsOf(const DirEntryRefCountPtr& entry,
+                            const std::function<bool(const DirEntryRefCountPtr&)>& acceptsFile)
+{
+    LocalDropItem fact;
+    fact.Resolved = !entry.IsNull();
+    if (!fact.Resolved)
+        return fact;
+    fact.IsFolder = entry->IsFolder(0);
+    fact.IsShortcut = !fact.IsFolder && entry->IsShortcut();
+    fact.RefusedFolder = fact.IsFolder && !IsUploadableEntry(entry);
+    fact.UploadableFile = !fact.IsFolder && !fact.IsShortcut && acceptsFile && acceptsFile(entry);
+    return fact;
+}
+
+bool CanUploadEntries(const CDirRefTable& entries, const std::function<bool(const DirEntryRefCountPtr&)>& acceptsFile)
+{
+    std::vector<LocalDropItem> facts;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = entries.GetAt(i);
+        if (!entry)
+            return false;
+        facts.push_back(UploadFactsOf(entry, acceptsFile));
+    }
+    return CanUploadLocalItems(facts);
 }
 
 bool GetParentOnlinePath(const std::u16string& path, std::u16string& parent)

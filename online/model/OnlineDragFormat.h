@@ -4,7 +4,9 @@
 // and the rules for where dragged online items may be dropped.
 
 #include "browser/DataObjectMedia.h"
+#include "filemodel/CDirRefTable.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,18 @@ struct LocalDropItem {
 };
 /// At least one item can be uploaded and no refused folder is among them.
 bool CanUploadLocalItems(const std::vector<LocalDropItem>& items);
+
+/// A local entry the upload may take: every file, and every folder but the special roots (the
+/// desktop, the computer, the network, offline media, documents, the profile, the public folder,
+/// libraries) and shell libraries, which stand for no one folder of files.
+bool IsUploadableEntry(const DirEntryRefCountPtr& entry);
+/// What the upload rule knows of an entry; acceptsFile answers for a file's kind.
+LocalDropItem UploadFactsOf(const DirEntryRefCountPtr& entry,
+                            const std::function<bool(const DirEntryRefCountPtr&)>& acceptsFile);
+/// The upload test of local entries, for the commands and the drops alike: false for none, for a
+/// missing entry or an entry the upload may not take; else true when at least one is a folder,
+/// a shortcut or a file of a kind the upload accepts.
+bool CanUploadEntries(const CDirRefTable& entries, const std::function<bool(const DirEntryRefCountPtr&)>& acceptsFile);
 
 /// The text before the last "/" without trailing ones; false when there is none.
 bool GetParentOnlinePath(const std::u16string& path, std::u16string& parent);

@@ -49,16 +49,12 @@ bool LocalItemsDropHandler::Acceptable() const
 {
     std::vector<LocalDropItem> facts;
     const OnlineDragItemResolver& resolver = m_tree->GetResolver();
+    const auto accepts = [this](const DirEntryRefCountPtr& entry) { return m_tree->AcceptsUpload(entry); };
     for (const OnlineDragItem& item : m_items) {
         DirEntryRefCountPtr entry = resolver.GetEntry(item);
-        LocalDropItem fact;
-        fact.Resolved = !entry.IsNull();
-        if (fact.Resolved) {
-            fact.IsFolder = entry->IsFolder(0);
-            fact.IsShortcut = entry->IsShortcut();
-            fact.UploadableFile = !fact.IsFolder && m_tree->AcceptsUpload(entry);
-            fact.RefusedFolder = fact.IsFolder && !m_tree->AcceptsUpload(entry);
-        }
+        LocalDropItem fact = UploadFactsOf(entry, accepts);
+        // A filter of the tree's own may refuse a folder too.
+        fact.RefusedFolder = fact.RefusedFolder || (fact.IsFolder && !m_tree->AcceptsUpload(entry));
         facts.push_back(fact);
     }
     return CanUploadLocalItems(facts);

@@ -4,6 +4,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/DrawDIB.h"
 #include "online/model/COnlineModel.h"
+#include "online/model/OnlineDragFormat.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,22 +42,7 @@ bool CanUploadSelection(IOnlineTransferView& view, COnlineModel& model, int& sou
         return false;
     CDirRefTable entries;
     view.GetLocalEntries(6, entries);
-    if (entries.GetCount() == 0)
-        return false;
-    bool any = false;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-        const DirEntryRefCountPtr entry = entries.GetAt(i);
-        if (!entry)
-            return false;
-        if (entry->IsFolder(0) || entry->IsShortcut()) {
-            any = true;
-            continue;
-        }
-        if (!view.IsUploadableFile(entry))
-            return false;
-        any = true;
-    }
-    return any;
+    return CanUploadEntries(entries, [&view](const DirEntryRefCountPtr& entry) { return view.IsUploadableFile(entry); });
 }
 
 void UploadSelection(IOnlineTransferView& view, COnlineModel& model, int source)

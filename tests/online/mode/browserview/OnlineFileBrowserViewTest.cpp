@@ -322,6 +322,15 @@ TEST_F(OnlineFileBrowserViewTest, TheListsRequestsReachTheModel)
     EXPECT_EQ(model.requests, expected);
 }
 
+// A root folder of the given kind after the entries.
+CDirRefTable Special(std::int32_t kind, CDirRefTable table = {})
+{
+    table.Add(MakeDirEntry(std::make_shared<CAsset>(u"/root", DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, true,
+                                                    false),
+                           DirEntryRefCountPtr(), nullptr, kind));
+    return table;
+}
+
 TEST(OnlineTransferCommandsTest, UploadsNeedAFocusedSourceAndUploadableEntries)
 {
     FakeOnlineModel model;
@@ -341,7 +350,14 @@ TEST(OnlineTransferCommandsTest, UploadsNeedAFocusedSourceAndUploadableEntries)
         {10, Entries({{u"/p/a.jpg", false}}), true, 5},
         {1, Entries({{u"/p/a.jpg", false}}), false, 0},
         {0, Entries({}), false, 3},
-        {0, Entries({{u"/p/a.jpg", false}, {u"/p/notes.txt", false}}), false, 3},
+        // One picture is enough: the upload leaves out the file it does not take.
+        {0, Entries({{u"/p/a.jpg", false}, {u"/p/notes.txt", false}}), true, 3},
+        {0, Entries({{u"/p/notes.txt", false}}), false, 3},
+        // The special roots stand for no folder of files: a selection with one is not uploaded.
+        {3, Special(kEntryComputer), false, 6},
+        {0, Special(kEntryDesktop, Entries({{u"/p/a.jpg", false}})), false, 3},
+        {3, Special(kEntryOfflineMedia), false, 6},
+        {3, Special(kEntryPictures), true, 6},
     };
     for (const Case& test : cases) {
         view.focusCode = test.focus;
