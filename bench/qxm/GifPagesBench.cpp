@@ -4,10 +4,14 @@
 
 #include "bench/support/AnimationGif.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "qxm/IDE_ZELStd/GifCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
+
+#include <cstdlib>
+#include <utility>
 
 using namespace orquil::qxm;
 
@@ -24,6 +28,13 @@ const std::vector<std::uint8_t>& AnimationGif()
     return bytes;
 }
 
+/// The size of the pages ours composed, for the check of the other side.
+std::pair<long long, long long>& OursPageSize()
+{
+    static std::pair<long long, long long> size;
+    return size;
+}
+
 void OursAllPages(benchmark::State& state)
 {
     const auto& bytes = AnimationGif();
@@ -38,6 +49,7 @@ void OursAllPages(benchmark::State& state)
             DibBuffer dib;
             decoder.DecodePage(page, 0, 0, dib);
             benchmark::DoNotOptimize(dib.Bits());
+            OursPageSize() = {dib.Width(), std::abs(dib.Height())};
         }
     }
     cpu.Report(state);
@@ -64,6 +76,18 @@ void VipsAllPages(benchmark::State& state)
             g_object_unref(image);
     }
     cpu.Report(state);
+    // Once: libvips stacks every page below the first, each as large as ours composed it.
+    VipsImage* image = nullptr;
+    vips_gifload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &image, "n", -1, nullptr);
+    if (image == nullptr)
+        return state.SkipWithError("libvips did not load the animation");
+    const int pageHeight = vips_image_get_page_height(image);
+    const long long pages = pageHeight > 0 ? vips_image_get_height(image) / pageHeight : 0;
+    const long long width = vips_image_get_width(image);
+    g_object_unref(image);
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pages", kFrames, pages)))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("a page", OursPageSize().first,
+                                                                     OursPageSize().second, width, pageHeight));
 }
 
 } // namespace

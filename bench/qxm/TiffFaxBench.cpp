@@ -3,6 +3,7 @@
 // one at 75 dpi. After the table, "ratio NAME VALUE" lines give ours / libvips (time, below 1 = faster).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,34 @@ const std::vector<std::uint8_t>& FaxPage()
     return bytes;
 }
 
+/// The dark pixels of a decoded page (through its colour table where it has one): what both sides
+/// must agree on.
+long long DarkPixels(const DibBuffer& dib)
+{
+    const std::int32_t width = dib.Width(), height = std::abs(dib.Height());
+    long long dark = 0;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = dib.Height() > 0 ? dib.Row(y) : dib.Bits() + static_cast<std::size_t>(y) * dib.Stride();
+        for (std::int32_t x = 0; x < width; ++x) {
+            int value = 0;
+            if (dib.BitCount() == 1)
+                value = dib.Colors()[(row[x / 8] >> (7 - x % 8)) & 1].rgbGreen;
+            else if (dib.BitCount() == 8)
+                value = dib.ColorCount() != 0 ? dib.Colors()[row[x]].rgbGreen : row[x];
+            else
+                value = row[static_cast<std::size_t>(x) * (dib.BitCount() / 8) + 1];
+            dark += value < 128;
+        }
+    }
+    return dark;
+}
+
+long long& OursDarkPixels()
+{
+    static long long dark = -1;
+    return dark;
+}
+
 void OursFaxPage(benchmark::State& state)
 {
     const auto& bytes = FaxPage();
@@ -63,6 +92,11 @@ void OursFaxPage(benchmark::State& state)
         DibBuffer dib;
         decoder.DecodePage(0, 0, 0, dib);
         benchmark::DoNotOptimize(dib.Bits());
+        if (OursDarkPixels() < 0) {
+            state.PauseTiming();
+            OursDarkPixels() = DarkPixels(dib);
+            state.ResumeTiming();
+        }
     }
 }
 
@@ -85,6 +119,20 @@ void VipsFaxPage(benchmark::State& state)
         if (image != nullptr)
             g_object_unref(image);
     }
+    // Once: the same page, pixel for pixel dark or light.
+    VipsImage* image = nullptr;
+    vips_tiffload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &image, nullptr);
+    if (image == nullptr)
+        return state.SkipWithError("libvips did not load the page");
+    std::size_t length = 0;
+    auto* pixels = static_cast<std::uint8_t*>(vips_image_write_to_memory(image, &length));
+    const std::size_t bands = static_cast<std::size_t>(vips_image_get_bands(image));
+    g_object_unref(image);
+    long long dark = 0;
+    for (std::size_t i = 0; pixels != nullptr && i < length; i += bands)
+        dark += pixels[i] < 128;
+    g_free(pixels);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("dark pixels", OursDarkPixels(), dark));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // ORQUIL_BENCH_FULL=1 uses a 24-megapixel photo; the default is a small one for quick runs.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vips/vips.h>
@@ -51,6 +53,32 @@ const std::vector<std::uint8_t>& PhotoJpeg()
     return bytes;
 }
 
+/// A decoded picture as RGB rows from the top, for the check of both sides.
+struct Decoded {
+    long long width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+/// Ours' picture of each scale, kept from its first decode.
+std::map<int, Decoded>& OursDecoded()
+{
+    static std::map<int, Decoded> decoded;
+    return decoded;
+}
+
+Decoded FromDib(const DibBuffer& dib)
+{
+    Decoded decoded{dib.Width(), std::abs(dib.Height()), {}};
+    decoded.rgb.reserve(static_cast<std::size_t>(decoded.width * decoded.height * 3));
+    for (std::int32_t y = 0; y < decoded.height; ++y) {
+        const std::uint8_t* row =
+            dib.Height() > 0 ? dib.Row(y) : dib.Bits() + static_cast<std::size_t>(y) * dib.Stride();
+        for (std::int32_t x = 0; x < decoded.width; ++x)
+            decoded.rgb.insert(decoded.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    return decoded;
+}
+
 void OursDecode(benchmark::State& state, int denominator)
 {
     const auto& bytes = PhotoJpeg();
@@ -63,6 +91,11 @@ void OursDecode(benchmark::State& state, int denominator)
         decoder.DecodePage(0, denominator == 1 ? 0 : (info.width + denominator - 1) / denominator,
                            denominator == 1 ? 0 : (info.height + denominator - 1) / denominator, dib);
         benchmark::DoNotOptimize(dib.Bits());
+        if (!OursDecoded().count(denominator)) {
+            state.PauseTiming();
+            OursDecoded()[denominator] = FromDib(dib);
+            state.ResumeTiming();
+        }
     }
 }
 
@@ -85,6 +118,29 @@ void VipsDecode(benchmark::State& state, int shrink)
         if (image != nullptr)
             g_object_unref(image);
     }
+    // Once: the same picture at the same scale. The two decoders may round the colour conversion
+    // and the scaled inverse transform apart, by a few steps.
+    const auto ours = OursDecoded().find(shrink);
+    if (ours == OursDecoded().end())
+        return state.SkipWithError("ours did not decode");
+    VipsImage* image = nullptr;
+    vips_jpegload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &image, "shrink", shrink, nullptr);
+    if (image == nullptr)
+        return state.SkipWithError("libvips did not decode");
+    const long long width = vips_image_get_width(image), height = vips_image_get_height(image);
+    std::size_t length = 0;
+    auto* pixels = static_cast<std::uint8_t*>(vips_image_write_to_memory(image, &length));
+    g_object_unref(image);
+    std::string difference = orquil::bench::CompareSizes("the picture", ours->second.width, ours->second.height,
+                                                         width, height);
+    if (difference.empty() && length != ours->second.rgb.size())
+        difference = orquil::bench::CompareCounts("samples", static_cast<long long>(ours->second.rgb.size()),
+                                                  static_cast<long long>(length));
+    if (difference.empty())
+        difference = orquil::bench::ComparePictures(
+            "the picture", orquil::bench::MeasurePixels(ours->second.rgb.data(), pixels, length), 8, 40.0);
+    g_free(pixels);
+    orquil::bench::SidesAgree(state, difference);
 }
 
 } // namespace
