@@ -2,13 +2,22 @@
 // converting the same file.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "platform/base/Text.h"
 #include "imageview/audio/AdpcmConversion.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +49,30 @@ struct FolderRemover {
     }
 };
 
+/// The 16-bit samples of a PCM WAVE file's data chunk; empty when there is none.
+std::vector<std::int16_t> PcmSamples(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, 4);
+        return value;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return {};
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::size_t length = word(at + 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            std::vector<std::int16_t> samples(std::min(length, bytes.size() - at - 8) / 2);
+            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
+            return samples;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
 void Ours_AdpcmConversion(benchmark::State& state)
 {
     static FolderRemover remover;
@@ -61,9 +94,21 @@ void Sox_AdpcmConversion(benchmark::State& state)
     for (auto _ : state) {
         if (!sox.Run().succeeded) {
             state.SkipWithError("sox failed");
-            break;
+            return;
         }
     }
+    // Once: the same samples on both sides. IMA ADPCM decodes exactly by its tables, so the
+    // samples must match but for a step of rounding.
+    const std::vector<std::int16_t> ours = PcmSamples(Folder() / "ours.wav");
+    const std::vector<std::int16_t> reference = PcmSamples(Folder() / "sox.wav");
+    std::string difference = orquil::bench::CompareCounts("samples", static_cast<long long>(ours.size()),
+                                                          static_cast<long long>(reference.size()));
+    int largest = 0;
+    for (std::size_t i = 0; difference.empty() && i < ours.size(); ++i)
+        largest = std::max(largest, std::abs(int(ours[i]) - int(reference[i])));
+    if (difference.empty() && (ours.empty() || largest > 1))
+        difference = "the sides differ: samples apart by " + std::to_string(largest);
+    orquil::bench::SidesAgree(state, difference);
 }
 BENCHMARK(Sox_AdpcmConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
