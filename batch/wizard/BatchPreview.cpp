@@ -95,6 +95,8 @@ QImage PreviewImageOf(const CDIBPtr& picture)
 
 struct BatchPreview::Job {
     std::u16string path;
+    DirEntryRefCountPtr entry;
+    COptions* options = nullptr;
     std::unique_ptr<BatchPreviewSnapshot> settings;
     int operation = kSource;
     BatchPreview* preview = nullptr;
@@ -109,12 +111,15 @@ BatchPreview::BatchPreview(int largestSide) : m_runners(std::make_unique<BatchEn
 
 BatchPreview::~BatchPreview() { Stop(); }
 
-void BatchPreview::Request(const std::u16string& path, const BatchProfile& profile, int operation)
+void BatchPreview::Request(const std::u16string& path, const BatchProfile& profile, int operation,
+                           const DirEntryRefCountPtr& entry, COptions* options)
 {
     if (m_inactive)
         return;
     auto job = std::make_shared<Job>();
     job->path = path;
+    job->entry = entry;
+    job->options = options;
     job->settings = std::make_unique<BatchPreviewSnapshot>(profile);
     job->operation = operation;
     job->preview = this;
@@ -212,6 +217,8 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         context.maximum = &largest;
         context.progress = &BatchPreview::Progress;
         context.progressUser = this;
+        context.entry = job->entry;
+        context.options = job->options;
         CDIBPtr out;
         CBatchBaseFilter* runner = m_runners->GetRunnerForOperation(i);
         if (runner->Apply(result, out, context, settings) == 1 && out.IsValid()) {

@@ -4,6 +4,7 @@
 // new request stops a running render at its next progress call; results reach the views as
 // posted calls.
 
+#include "filemodel/DirEntryRefCountPtr.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 class BatchEngine;
+class COptions;
 class BatchProfile;
 class CBatchProOperation;
 
@@ -45,7 +47,10 @@ public:
 
     /// A render of the file for the operation with the settings as they are now; the last of a
     /// burst of requests is the one rendered.
-    void Request(const std::u16string& path, const BatchProfile& profile, int operation);
+    /// The entry and options fill in the text overlay's metadata fields as the run does; without
+    /// an entry the text is drawn as typed.
+    void Request(const std::u16string& path, const BatchProfile& profile, int operation,
+                 const DirEntryRefCountPtr& entry = {}, COptions* options = nullptr);
     /// Ends a running render and waits for its thread; later requests are ignored.
     void Stop();
 

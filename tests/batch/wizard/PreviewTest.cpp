@@ -1,6 +1,9 @@
 // The operations page's live preview: bursts of changes, stopping mid-render, files that cannot
 // be decoded, the Z key, and the view strip that shows it.
 
+#include "batch/runners/TextLayer.h"
+#include "filemodel/data/CDataManager.h"
+#include "tests/support/TestCatalogManager.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "edit/CBatchViewTabManager.h"
@@ -70,6 +73,38 @@ TEST_F(PreviewTest, AQuickBurstOfChangesFinishesOneRender)
     preview.Request(path, profile, BatchPreview::kAll);
     ASSERT_TRUE(WaitFor([&] { return preview.Finished() == 2; }));
     EXPECT_EQ(preview.ResultView().size(), QSize(64, 32));
+}
+
+TEST_F(PreviewTest, TheTextOverlayFillsInItsFieldsForThePreviewedFile)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    const DirEntryRefCountPtr folder = CataloguePictures(data);
+    ASSERT_FALSE(folder.IsNull());
+    const auto file = Pictures() / "harbour.jpg";
+    ASSERT_TRUE(WriteImage(file, batchtest::kJpg, 240, 160));
+    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(file.u16string(), folder);
+    ASSERT_FALSE(entry.IsNull());
+    const std::u16string token = u"<File:Name>";
+    const std::u16string filled = ExpandEntryMetadata(token, entry, nullptr);
+    ASSERT_NE(filled, token);
+
+    // The field drawn for the file is what the same text typed out would draw.
+    auto render = [&](const std::u16string& text, const DirEntryRefCountPtr& of) {
+        BatchProfile profile;
+        profile.TextOverlay.Activated = 1;
+        profile.TextOverlay.Text.value = CString(text);
+        profile.TextOverlay.Text.Font.red = profile.TextOverlay.Text.Font.green = 0;
+        BatchPreview preview(256);
+        preview.Request(file.u16string(), profile, BatchPreview::kAll, of);
+        EXPECT_TRUE(WaitFor([&] { return preview.Finished() == 1 && !preview.IsRendering(); }));
+        QApplication::processEvents();
+        return preview.ResultView();
+    };
+    const QImage typedOut = render(filled, {});
+    ASSERT_FALSE(typedOut.isNull());
+    EXPECT_EQ(render(token, entry), typedOut) << "the preview shows the file's own field";
+    EXPECT_NE(render(token, {}), typedOut) << "without the file the token stands as typed";
 }
 
 TEST_F(PreviewTest, AReducedPreviewPlacesAWatermarkAtThePicturesScale)
