@@ -1016,6 +1016,9 @@ void CBatchProcessMainPage::SelectOperation(int value)
         shown->hide();
     }
     ShowPickCursor(false);
+    // The pointer is on the list: a box shown again starts with its frame at rest.
+    m_textTool.EndHover();
+    m_watermarkTool.EndHover();
     m_currentPage = -1;
     m_pageTitle->clear();
     CBatchProOperation* settings = OperationOf(m_context.Profile(), value);

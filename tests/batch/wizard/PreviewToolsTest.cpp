@@ -794,6 +794,12 @@ TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThat
     EXPECT_TRUE(page.TextTool().Hovering());
     EXPECT_EQ(corner(), 0xFFFF00u) << "the frame lights up under the pointer";
     EXPECT_EQ(view->cursor().shape(), Qt::SizeAllCursor) << "the box moves";
+    // Another page chosen from the list and this one again: the pointer is no longer near.
+    ShowOperation(page, BatchProfile::SEPIA);
+    ShowOperation(page, BatchProfile::TEXT_OVERLAY);
+    EXPECT_FALSE(page.TextTool().Hovering());
+    batchtest::SendViewMouse(*view, QEvent::MouseMove, middle, Qt::NoButton);
+    ASSERT_TRUE(page.TextTool().Hovering());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view, &leave);
     EXPECT_FALSE(page.TextTool().Hovering());
