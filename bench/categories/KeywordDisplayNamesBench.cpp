@@ -3,6 +3,7 @@
 // same rows with a recursive query and a namesake count.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "browser/categories/CKeywordTree.h"
 #include "platform/base/Text.h"
 
@@ -28,6 +29,12 @@ std::vector<KeywordRecord> Rows()
     return rows;
 }
 
+long long& OursWidened()
+{
+    static long long widened = -1;
+    return widened;
+}
+
 void BM_DisplayNames_Ours(benchmark::State& state)
 {
     const std::vector<KeywordRecord> rows = Rows();
@@ -41,6 +48,11 @@ void BM_DisplayNames_Ours(benchmark::State& state)
             total += CKeywordTree::GetItem(tree.FindNodeByID(row.KW_ID))->GetDisplayText().size();
     }
     benchmark::DoNotOptimize(total);
+    // For the check of the other side: the names shown with their parent's.
+    long long& widened = OursWidened();
+    widened = 0;
+    for (const KeywordRecord& row : rows)
+        widened += CKeywordTree::GetItem(tree.FindNodeByID(row.KW_ID))->GetDisplayText() != row.NAME;
 }
 BENCHMARK(BM_DisplayNames_Ours)->Unit(benchmark::kMillisecond);
 
@@ -71,7 +83,7 @@ void BM_DisplayNames_Sqlite(benchmark::State& state)
                        "  UNION ALL SELECT c.id, k.parent, c.path || '<' || k.name, c.level + 1"
                        "  FROM chain c JOIN kw k ON k.id = c.up WHERE c.level < 1),"
                        " shared(id, many) AS (SELECT id, COUNT(*) OVER (PARTITION BY name COLLATE NOCASE) > 1 FROM kw)"
-                       " SELECT c.id, c.path FROM chain c JOIN shared s ON s.id = c.id"
+                       " SELECT c.id, c.path, c.level FROM chain c JOIN shared s ON s.id = c.id"
                        " WHERE c.level = s.many",
                        -1, &query, nullptr);
     std::size_t total = 0;
@@ -81,8 +93,18 @@ void BM_DisplayNames_Sqlite(benchmark::State& state)
         sqlite3_reset(query);
     }
     benchmark::DoNotOptimize(total);
+    // Once: a name for every keyword, and as many shown with their parent's as ours shows.
+    long long answered = 0, widened = 0;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        ++answered;
+        widened += sqlite3_column_int(query, 2) == 1;
+    }
     sqlite3_finalize(query);
     sqlite3_close(db);
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("names", static_cast<long long>(rows.size()),
+                                                                      answered)))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("names with their parent's", OursWidened(),
+                                                                      widened));
 }
 BENCHMARK(BM_DisplayNames_Sqlite)->Unit(benchmark::kMillisecond);
 
