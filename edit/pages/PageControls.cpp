@@ -59,6 +59,26 @@ void CSafeFancySlider::SetCaptionText(const std::u16string& text)
     inner->update();
 }
 
+bool CSafeSpinButtonCtrl::IsBuddyHidden() const
+{
+    // Hidden by the page, not merely waiting for its parent to be shown.
+    const QWidget* buddy = GetBuddy();
+    return buddy && buddy->isHidden() && buddy->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+void CSafeSpinButtonCtrl::setVisible(bool visible)
+{
+    CZELSpinButtonCtrl::setVisible(visible && !IsBuddyHidden());
+}
+
+void CSafeSpinButtonCtrl::showEvent(QShowEvent* event)
+{
+    CZELSpinButtonCtrl::showEvent(event);
+    // Shown along with its parent, which calls no setVisible of its own.
+    if (IsBuddyHidden())
+        hide();
+}
+
 QAbstractButton* MakePageRadio(QWidget* parent, int id, const std::u16string& text, int x, int y)
 {
     auto* radio = new QRadioButton(QString::fromStdU16String(text), parent);

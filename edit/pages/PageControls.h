@@ -3,6 +3,7 @@
 // their windows, and the session may set or read a page's parameters through its text first.
 
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include <QPointer>
 
@@ -34,6 +35,21 @@ public:
 private:
     mutable int m_value = 0;
     QPointer<CFancySlider> m_slider;
+};
+
+/// A page's spin button that stays hidden while its buddy box is hidden: a page that shows a group
+/// of controls, or the page itself being shown, must not bring up arrows beside a box that is not
+/// there.
+class CSafeSpinButtonCtrl : public CZELSpinButtonCtrl {
+public:
+    using CZELSpinButtonCtrl::CZELSpinButtonCtrl;
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool IsBuddyHidden() const;
 };
 
 /// Creates a small check or push button on a page surface with a control id.

@@ -227,7 +227,7 @@ int CResizeDlg::BuildControls(QWidget* surface)
             box->setGeometry(110 + 76 * side, y + 30 * i, 56, 24);
             // Pixel and percent spins step their box's number; the actual-size spins only report
             // a step, taken in hundredths.
-            auto* spin = new CZELSpinButtonCtrl(surface, kSpinIds[edit], i < 2 ? UDS_SETBUDDYINT | UDS_ARROWKEYS : 0);
+            auto* spin = new CSafeSpinButtonCtrl(surface, kSpinIds[edit], i < 2 ? UDS_SETBUDDYINT | UDS_ARROWKEYS : 0);
             spin->setGeometry(166 + 76 * side, y + 30 * i + 1, 16, 22);
             m_spins[edit] = spin;
             QObject::connect(box, &QLineEdit::textEdited, surface,

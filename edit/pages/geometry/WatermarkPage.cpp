@@ -1,5 +1,6 @@
 #include "edit/pages/geometry/WatermarkPage.h"
 
+#include "edit/pages/PageControls.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/GeometryPageSupport.h"
@@ -296,7 +297,7 @@ int CWatermarkDlg::BuildControls(QWidget* surface)
         edit->setProperty("controlId", kColorEditIds[c]);
         edit->setGeometry(12 + 60 * c, y, 38, 24);
         // The spin is the edit's buddy: a step writes the number, which then counts as typed.
-        auto* spin = new CZELSpinButtonCtrl(surface, kColorSpinIds[c]);
+        auto* spin = new CSafeSpinButtonCtrl(surface, kColorSpinIds[c]);
         spin->setGeometry(50 + 60 * c, y + 1, 16, 22);
         spin->SetRange32(0, 255);
         spin->SetPos32(geo::TextToInt(m_colorText[c]));

@@ -5,6 +5,7 @@
 #include "edit/CEditDIBView.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "edit/pages/ExposurePages.h"
+#include "edit/pages/PageControls.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/pages/ToolSheets.h"
 #include "platform/registry/Registry.h"
@@ -425,6 +426,49 @@ TEST(PageBaseWithoutHost, KeysGoToTheControls)
     CExposureAutoDlg page;
     EXPECT_FALSE(page.FilterKey(true, 0x5A, true, false, false, false));
     EXPECT_FALSE(page.FilterKey(true, 0x6B, false, false, false, false));
+}
+
+TEST(SafePageControls, ASliderKeepsItsValueBeforeItHasAWindow)
+{
+    orquil::test::EnsurePagesBundle();
+    CSafeFancySlider slider;
+    slider.SetValue(35);
+    EXPECT_EQ(slider.GetValue(), 35);
+    QWidget surface;
+    slider.Create(&surface, 100, 0, 0, u"Amount", 0, 50, 36);
+    EXPECT_EQ(slider.GetSlider()->GetValue(), 35);
+    slider.SetValue(80);
+    EXPECT_EQ(slider.GetValue(), 50) << "the slider's clamped value is what is kept";
+}
+
+TEST(SafePageControls, ASpinStaysHiddenWhileItsBoxIsHidden)
+{
+    orquil::test::EnsurePagesBundle();
+    QWidget surface;
+    auto* box = new QLineEdit(&surface);
+    auto* spin = new CSafeSpinButtonCtrl(&surface, 200);
+    spin->SetBuddy(box);
+    surface.show();
+    ASSERT_TRUE(spin->isVisible());
+
+    box->hide();
+    spin->hide();
+    spin->show();
+    EXPECT_FALSE(spin->isVisible()) << "shown on its own";
+
+    surface.hide();
+    spin->setVisible(true); // the page shows its group before it is shown itself
+    surface.show();
+    EXPECT_FALSE(spin->isVisible()) << "shown with the page";
+
+    box->show();
+    spin->show();
+    EXPECT_TRUE(spin->isVisible()) << "the box is back, so is its spin";
+
+    // A spin with no box at all shows as any control does.
+    auto* alone = new CSafeSpinButtonCtrl(&surface, 201);
+    alone->show();
+    EXPECT_TRUE(alone->isVisible());
 }
 
 } // namespace
