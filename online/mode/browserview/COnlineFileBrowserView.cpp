@@ -595,39 +595,15 @@ bool COnlineFileBrowserView::RunLocalSync(UINT id)
     }
     if (!m_options)
         return false;
-    std::uint32_t record = 0;
-    // The question waits for the user: it is asked over a copy, the options unlocked.
-    COnlineSyncList copy;
-    {
-        auto ref = m_options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        COnlineOptions* online = guard.Lock();
-        if (!online)
-            return false;
-        copy = online->GetSyncList();
-    }
-    // Stored with or without the closing separator.
-    record = copy.FindByLocalPath(path + u"/");
-    if (!record)
-        record = copy.FindByLocalPath(path);
-    if (!record)
-        record = copy.FindByLocalPath(path + u"\\");
-    if (!record)
-        return true;
-    std::vector<SyncFolderRec> changedPairs;
-    SyncEditHooks hooks = MakeSyncEditHooks();
-    hooks.changed = [&changedPairs](const SyncFolderRec& removed) { changedPairs.push_back(removed); };
-    if (!RemoveSyncFolder(this, copy, record, hooks))
-        return true;
-    {
-        auto ref = m_options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        if (COnlineOptions* online = guard.Lock()) {
-            online->GetSyncList().Remove(record);
-            online->GetSyncList().Save(online->GetSyncListPath());
-        }
-    }
-    AnnounceSyncPairs(changedPairs);
+    ChangeSyncList([&](COnlineSyncList& list, const SyncEditHooks& hooks) {
+        // Stored with or without the closing separator.
+        std::uint32_t record = list.FindByLocalPath(path + u"/");
+        if (!record)
+            record = list.FindByLocalPath(path);
+        if (!record)
+            record = list.FindByLocalPath(path + u"\\");
+        return record != 0 && RemoveSyncFolder(this, list, record, hooks);
+    });
     return true;
 }
 
@@ -849,24 +825,25 @@ void ResetTransferFigures(COnlineModel&)
     // The manager recomputes its figures at every poll; nothing is kept between runs.
 }
 
-void COnlineFileBrowserView::SyncAllFoldersNow()
+bool COnlineFileBrowserView::ChangeSyncList(const std::function<bool(COnlineSyncList&, const SyncEditHooks&)>& change)
 {
-    if (!m_options || !m_model.IsSignedIn())
-        return;
-    // The run takes its time: it works on a copy, and the options stay unlocked meanwhile.
+    if (!m_options)
+        return false;
+    // Dialogs, questions and runs take their time: they work on a copy, the options unlocked.
     COnlineSyncList copy;
     {
         auto ref = m_options->GetOnlineOptions();
         auto guard = ref.GetGuard();
         const COnlineOptions* online = guard.Lock();
         if (!online)
-            return;
+            return false;
         copy = online->GetSyncList();
     }
     std::vector<SyncFolderRec> changedPairs;
     SyncEditHooks hooks = MakeSyncEditHooks();
     hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
-    ::SyncAllFoldersNow(this, copy, hooks);
+    if (!change(copy, hooks))
+        return false;
     {
         auto ref = m_options->GetOnlineOptions();
         auto guard = ref.GetGuard();
@@ -876,6 +853,17 @@ void COnlineFileBrowserView::SyncAllFoldersNow()
         }
     }
     AnnounceSyncPairs(changedPairs);
+    return true;
+}
+
+void COnlineFileBrowserView::SyncAllFoldersNow()
+{
+    if (!m_model.IsSignedIn())
+        return;
+    ChangeSyncList([this](COnlineSyncList& list, const SyncEditHooks& hooks) {
+        ::SyncAllFoldersNow(this, list, hooks);
+        return true;
+    });
 }
 
 SyncEditHooks COnlineFileBrowserView::MakeSyncEditHooks()
@@ -897,21 +885,6 @@ SyncEditHooks COnlineFileBrowserView::MakeSyncEditHooks()
 
 bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const std::u16string& onlinePath)
 {
-    if (!m_options)
-        return false;
-    // The dialog edits a copy: the options stay unlocked while it runs.
-    COnlineSyncList copy;
-    {
-        auto ref = m_options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        const COnlineOptions* online = guard.Lock();
-        if (!online)
-            return false;
-        copy = online->GetSyncList();
-    }
-    std::vector<SyncFolderRec> changedPairs;
-    SyncEditHooks hooks = MakeSyncEditHooks();
-    hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
     // The list keeps online folders below the account's root.
     std::u16string syncForm = ToSyncOnlinePath(onlinePath);
     if (const OnlineNodePtr root = m_model.GetDataTree().GetRoot()) {
@@ -922,20 +895,10 @@ bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const
                 syncForm.erase(syncForm.begin());
         }
     }
-    const bool changed = localPath.empty() ? EditOnlineFolderSync(this, copy, syncForm, hooks)
-                                           : AddLocalFolderToSyncList(this, copy, localPath, hooks);
-    if (!changed)
-        return false;
-    {
-        auto ref = m_options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        if (COnlineOptions* online = guard.Lock()) {
-            online->GetSyncList() = copy;
-            online->GetSyncList().Save(online->GetSyncListPath());
-        }
-    }
-    AnnounceSyncPairs(changedPairs);
-    return true;
+    return ChangeSyncList([&](COnlineSyncList& list, const SyncEditHooks& hooks) {
+        return localPath.empty() ? EditOnlineFolderSync(this, list, syncForm, hooks)
+                                 : AddLocalFolderToSyncList(this, list, localPath, hooks);
+    });
 }
 
 void COnlineFileBrowserView::AnnounceSyncPairs(const std::vector<SyncFolderRec>& pairs)
@@ -954,37 +917,14 @@ void COnlineFileBrowserView::AnnounceSyncPairs(const std::vector<SyncFolderRec>&
 
 void COnlineFileBrowserView::ManageSyncFolders()
 {
-    if (!m_options)
-        return;
-    COnlineSyncList copy;
-    {
-        auto ref = m_options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        const COnlineOptions* online = guard.Lock();
-        if (!online)
-            return;
-        copy = online->GetSyncList();
-    }
-    auto* manager = dynamic_cast<COnlineManager*>(&m_model);
-    FolderSyncRunner runner;
-    if (manager)
-        runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
-    COnlineSyncManageDlg dialog(this, copy, [this] { return m_model.IsSignedIn(); }, runner);
-    std::vector<SyncFolderRec> changedPairs;
-    SyncEditHooks hooks = MakeSyncEditHooks();
-    hooks.changed = [&changedPairs](const SyncFolderRec& record) { changedPairs.push_back(record); };
-    dialog.SetEditHooks(std::move(hooks));
-    if (m_runDialog)
-        m_runDialog(dialog);
-    else
-        dialog.exec();
-    {
-        auto ref = m_options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        if (COnlineOptions* online = guard.Lock()) {
-            online->GetSyncList() = copy;
-            online->GetSyncList().Save(online->GetSyncListPath());
-        }
-    }
-    AnnounceSyncPairs(changedPairs);
+    // The dialog changes the list at once; what it leaves is kept, Cancel or not.
+    ChangeSyncList([this](COnlineSyncList& list, const SyncEditHooks& hooks) {
+        COnlineSyncManageDlg dialog(this, list, [this] { return m_model.IsSignedIn(); }, hooks.runner);
+        dialog.SetEditHooks(hooks);
+        if (m_runDialog)
+            m_runDialog(dialog);
+        else
+            dialog.exec();
+        return true;
+    });
 }

@@ -188,6 +188,9 @@ private:
     DirEntryRefCountPtr SingleSelectedFolder();
     QWidget* LocalPaneOf(int index) const;
     SyncEditHooks MakeSyncEditHooks();
+    /// Runs the change on a copy of the sync list; when it answers true the copy is stored and
+    /// saved, and the folders of the pairs it changed are announced.
+    bool ChangeSyncList(const std::function<bool(COnlineSyncList&, const SyncEditHooks&)>& change);
     void AnnounceSyncPairs(const std::vector<SyncFolderRec>& pairs);
 
     COptions* m_options;
