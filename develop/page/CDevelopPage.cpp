@@ -136,6 +136,29 @@ constexpr MaskGroupOf kMaskGroups[] = {
     {&CDevelopParams::DetailRadialGradients, &DevelopGroupMask::DetailRadialGradients, {4, 3, 3}},
 };
 
+/// Whether an entry of a selective-mask group acts on the picture: a group that is on, an entry in
+/// use and active, with strokes to paint its mask.
+bool MaskEntryInEffect(const AdjustmentLayers& group, const AdjustmentLayer& entry)
+{
+    return group.Active != 0 && entry.Enabled != 0 && entry.Active != 0 && !entry.strokes.empty();
+}
+
+/// Whether the entries of two selective-mask groups develop differently, slot by slot; a slot
+/// that acts on one side only differs.
+bool MaskEntriesDiffer(const AdjustmentLayers& a, const AdjustmentLayers& b)
+{
+    const std::size_t count = std::max(a.entries.size(), b.entries.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool inA = i < a.entries.size() && MaskEntryInEffect(a, a.entries[i]);
+        const bool inB = i < b.entries.size() && MaskEntryInEffect(b, b.entries[i]);
+        if (inA != inB)
+            return true;
+        if (inA && (a.entries[i].Differs(b.entries[i]) || a.entries[i].strokes != b.entries[i].strokes))
+            return true;
+    }
+    return false;
+}
+
 void ClearActiveFlags(CDevelopParams& p)
 {
     p.Exposure.Active = p.WhiteBalance.Active = p.ToneCurves.Active = p.BrightnessContrastCurves.Active = 0;
@@ -2171,12 +2194,26 @@ void CDevelopPage::ShowSettingsMenu()
 BOOL CDevelopPage::HasUnsavedChanges()
 {
     GetDevelopSettings(m_current);
+    if (m_masks)
+        for (const MaskGroupOf& group : kMaskGroups)
+            m_masks->WriteEntries(m_current, group.key);
     CDevelopParams candidate = m_current;
+    // Camera curves still to come are no change of the user's.
+    if (IsRawImage() && !m_cameraCurvesPresent)
+        candidate.BrightnessContrastCurves = m_initial.BrightnessContrastCurves;
     candidate.Crop.ProportionConstrained = m_initial.Crop.ProportionConstrained;
     candidate.Crop.ProportionConstrainedOriginal = m_initial.Crop.ProportionConstrainedOriginal;
     candidate.Crop.ProportionNum = m_initial.Crop.ProportionNum;
     candidate.Crop.ProportionDen = m_initial.Crop.ProportionDen;
-    return !candidate.IsSameDevelop(m_initial) && m_history.CanUndo() ? TRUE : FALSE;
+    if (!candidate.IsSameDevelopIgnoringLocal(m_initial) && m_history.CanUndo())
+        return TRUE;
+    // Retouch strokes and selective masks stay out of the history: they count by themselves.
+    if (candidate.CloneHeal.Active != m_initial.CloneHeal.Active && !candidate.CloneHeal.strokes.empty())
+        return TRUE;
+    for (const MaskGroupOf& group : kMaskGroups)
+        if (MaskEntriesDiffer(candidate.*group.member, m_initial.*group.member))
+            return TRUE;
+    return FALSE;
 }
 
 bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)

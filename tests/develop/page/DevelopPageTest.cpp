@@ -401,6 +401,53 @@ TEST_F(DevelopPageTest, OnlyWhatDevelopsDifferentlyMovesTheTabsFromTheirDefaults
     EXPECT_TRUE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
 }
 
+TEST_F(DevelopPageTest, BrushStrokesAloneAreChangesToKeep)
+{
+    // Undo leaves the selective masks where they are, so strokes still on the picture once every
+    // step is undone must count: otherwise leaving the picture or Done drops them without a word.
+    const CDevelopParams initial = m_page->GetCurrentSettings();
+    EXPECT_FALSE(m_page->HasUnsavedChanges());
+    auto undoAll = [this] {
+        while (m_page->GetHistory().CanUndo())
+            m_page->Undo();
+    };
+    struct Case {
+        const char* what;
+        int groupActive, entryActive;
+        std::vector<std::u16string> strokes;
+        BOOL changed;
+    } const cases[] = {
+        {"a stroke on an entry in use", 1, 1, {u"0,0.5,0.5,0.6,0.5"}, TRUE},
+        {"the group switched on with no stroke", 1, 1, {}, FALSE},
+        {"the stroked entry switched off", 1, 0, {u"0,0.5,0.5,0.6,0.5"}, FALSE},
+        {"the group switched off", 0, 1, {u"0,0.5,0.5,0.6,0.5"}, FALSE},
+    };
+    using Member = AdjustmentLayers CDevelopParams::*;
+    using Flag = std::int32_t DevelopGroupMask::*;
+    const std::pair<Member, Flag> groups[] = {{&CDevelopParams::TuningBrushes, &DevelopGroupMask::TuningBrushes},
+                                              {&CDevelopParams::DetailRadialGradients,
+                                               &DevelopGroupMask::DetailRadialGradients}};
+    for (const auto& group : groups)
+        for (const Case& c : cases) {
+            CDevelopParams settings = initial;
+            AdjustmentLayers& layers = settings.*group.first;
+            layers.Active = c.groupActive;
+            layers.entries[0].Enabled = 1;
+            layers.entries[0].Active = c.entryActive;
+            layers.entries[0].Exposure = 0.5;
+            layers.entries[0].strokes = c.strokes;
+            DevelopGroupMask only;
+            only.SetAllTo(0);
+            only.*group.second = 1;
+            m_page->SetDevelopSettings(settings, &only);
+            undoAll();
+            EXPECT_EQ(m_page->HasUnsavedChanges(), c.changed) << c.what;
+            m_page->SetDevelopSettings(initial, &only);
+            undoAll();
+            EXPECT_FALSE(m_page->HasUnsavedChanges()) << c.what << ", taken back";
+        }
+}
+
 TEST_F(DevelopPageTest, AGroupSwitchedToItsOwnStateRecordsNothing)
 {
     CDevelopGroup* split = Group(CDevelopPage::kTune, u"Split Tone");
