@@ -7,6 +7,7 @@
 #include "ui/edits/CHScrollListBox.h"
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -44,6 +45,16 @@ const std::vector<std::u16string>& Strings()
     return strings;
 }
 
+/// How many strings a side's list held after the adds and after the deletes.
+struct Held {
+    long long added = -1, left = -1;
+};
+Held& OursHeld()
+{
+    static Held held;
+    return held;
+}
+
 void Ours_AddDelete(benchmark::State& state)
 {
     ListBoxBenchApp();
@@ -55,9 +66,11 @@ void Ours_AddDelete(benchmark::State& state)
         for (const auto& s : strings)
             box.AddString(s);
         QCoreApplication::processEvents();
+        OursHeld().added = box.GetCount();
         while (box.GetCount() > 0)
             box.DeleteString(0);
         QCoreApplication::processEvents();
+        OursHeld().left = box.GetCount();
         benchmark::DoNotOptimize(box.GetHorizontalExtent());
     }
 }
@@ -69,6 +82,7 @@ void Qt_AddDelete(benchmark::State& state)
     std::vector<QString> strings;
     for (const auto& s : Strings())
         strings.push_back(QString::fromStdU16String(s));
+    Held held;
     for (auto _ : state) {
         QListWidget list;
         list.resize(300, 200);
@@ -76,11 +90,15 @@ void Qt_AddDelete(benchmark::State& state)
         for (const auto& s : strings)
             list.addItem(s);
         QCoreApplication::processEvents();
+        held.added = list.count();
         while (list.count() > 0)
             delete list.takeItem(0);
         QCoreApplication::processEvents();
+        held.left = list.count();
         benchmark::DoNotOptimize(list.count());
     }
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("strings added", OursHeld().added, held.added)))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("strings left", OursHeld().left, held.left));
 }
 BENCHMARK(Qt_AddDelete)->Unit(benchmark::kMillisecond)->UseRealTime();
 
