@@ -854,7 +854,7 @@ RECT CDialogBatchProcessTextOverlay::CurrentBox(int side, int sideType)
     *types[side] = sideType;
     TextLayerDesc desc;
     InitTextLayerDesc(desc);
-    FillTextLayerDesc(shown, desc, m_input, m_input, {}, nullptr);
+    FillTextLayerDesc(shown, desc, m_input, m_input, previewEntry ? previewEntry() : DirEntryRefCountPtr(), options);
     return desc.box;
 }
 
@@ -1152,6 +1152,8 @@ CDialogBatchProcessWaterMarkMain::CDialogBatchProcessWaterMarkMain() : CTabFilte
     m_centre = new QPushButton(bw::Text(IDS_BW_MARK_CENTRE));
     m_centre->setObjectName(QStringLiteral("watermarkCentre"));
     place->addRow(m_centre);
+    m_placementReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    place->addRow(m_placementReset);
     m_tabs->addTab(placement, bw::Text(IDS_BW_MARK_TAB_PLACEMENT));
 
     // Each apply box clears the other; both may stay clear.
@@ -1212,6 +1214,7 @@ CDialogBatchProcessWaterMarkMain::CDialogBatchProcessWaterMarkMain() : CTabFilte
             Changed();
     });
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    connect(m_placementReset, &QPushButton::clicked, this, [this] { ResetPlacement(); });
 
     m_paths = bw::ReadRecentWatermarks();
     m_path = CBatchImageOverlayImage::kBuiltInLogo;
@@ -1410,6 +1413,14 @@ void CDialogBatchProcessWaterMarkMain::WriteControls(CBatchProOperation* setting
     SetQuietly(m_width, width);
     SetQuietly(m_height, height);
     ArrangeColourControls();
+    if (overlay->FirstUse != 0) {
+        // Settings just reset to their defaults: both tabs start as their reset buttons leave
+        // them, and the settings take that at once (the load switches nothing on).
+        overlay->FirstUse = 0;
+        ResetPlacement();
+        Reset();
+        StoreSettings(overlay);
+    }
 }
 
 void CDialogBatchProcessWaterMarkMain::StoreSettings(CBatchProOperation* settings)
@@ -1531,6 +1542,23 @@ void CDialogBatchProcessWaterMarkMain::PlaceBox(RECT box)
                                                             m_input.cx, m_horizontalValue->value()));
     SetQuietly(m_verticalValue, bw::WriteVerticalOffset(m_vertical->currentData().toInt(), box.top, box.bottom,
                                                         m_input.cy, m_verticalValue->value()));
+    Changed();
+}
+
+void CDialogBatchProcessWaterMarkMain::ResetPlacement()
+{
+    SetQuietly(m_opacity, 100);
+    SelectData(m_blend, 0);
+    // Per cent from the left and from the bottom, the watermark in the middle.
+    SelectData(m_horizontal, 4);
+    SelectData(m_vertical, 9);
+    m_horizontalAnchor = m_horizontal->currentData().toInt();
+    m_verticalAnchor = m_vertical->currentData().toInt();
+    m_horizontalValue->setEnabled(true);
+    m_verticalValue->setEnabled(true);
+    SetQuietly(m_horizontalValue, 0);
+    SetQuietly(m_verticalValue, 0);
+    CenterBox();
     Changed();
 }
 

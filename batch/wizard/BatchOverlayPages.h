@@ -3,6 +3,7 @@
 // effects tabs) and the watermark (picture and placement tabs, with the recently used pictures).
 
 #include "batch/wizard/BatchOperationPages.h"
+#include "filemodel/DirEntryRefCountPtr.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -25,6 +26,7 @@ class CBatchOverlayEffects;
 class CBatchTextOverlay;
 class CBatchTextOverlayEffect;
 class CFontComboBox;
+class COptions;
 class QLabel;
 class QPlainTextEdit;
 
@@ -170,6 +172,10 @@ public:
     std::function<std::optional<std::u16string>(QWidget* owner)> pickFields;
     /// Puts the tokens of the fields the user picks in place of the selection.
     void InsertMetadataFields();
+    /// The file the preview shows and the browser's options: the box is measured with the
+    /// text's fields filled in for that file, as the preview draws it. The host sets them.
+    std::function<DirEntryRefCountPtr()> previewEntry;
+    COptions* options = nullptr;
     /// The values an offset may take: from the one that puts its edge on the picture's border to
     /// the one that puts it on the opposite edge of the box, the smaller first. Both 0 for an
     /// automatic side or while the picture's size is unknown.
@@ -247,6 +253,9 @@ public:
     /// Makes the path the current picture: listed among the recent ones and decoded; false (the
     /// built-in watermark taking its place) when it does not decode.
     bool ChoosePicture(const std::u16string& path);
+    /// The placement tab's reset: full opacity, normal blending, per cent from the left and from
+    /// the bottom, the watermark in the middle of the picture.
+    void ResetPlacement();
     /// The files the browse button chose, in order: each that decodes enters the recent list and
     /// the last of them stays current; one that does not is skipped silently. True when any did.
     bool TakeBrowsedFiles(const std::vector<std::u16string>& paths);
@@ -323,6 +332,7 @@ private:
     QSpinBox* m_width;
     QSpinBox* m_height;
     QPushButton* m_centre;
+    QPushButton* m_placementReset;
     /// The anchors the offsets are written in: the lists' entries before a change.
     int m_horizontalAnchor = 1;
     int m_verticalAnchor = 1;

@@ -614,6 +614,56 @@ TEST_F(OverlayPagesTest, TheBuiltInWatermarkTakesAFifthOfThePictureAndItsAlpha)
     EXPECT_EQ(settings.Image.ApplyAlphaChannel, 1);
 }
 
+TEST_F(OverlayPagesTest, ThePlacementTabResetsAndSettingsJustResetStartFromBothResets)
+{
+    const SIZE picture{3000, 2000};
+    // The placement tab's own reset: full opacity, normal blending, per cent anchors, centred.
+    CDialogBatchProcessWaterMarkMain page;
+    page.SetOperationInputSize(picture);
+    CBatchImageOverlay settings;
+    settings.Misc.Opacity = 40;
+    settings.Misc.BlendingMode = 3;
+    settings.Misc.HorizontalOption = 3;
+    settings.Misc.HorizontalValue = 10;
+    settings.Misc.VerticalOption = 6;
+    settings.Misc.VerticalValue = 10;
+    settings.Misc.Width = 200;
+    settings.Misc.Height = 100;
+    page.LoadSettings(&settings, true);
+    QPushButton* reset = nullptr;
+    for (QPushButton* button : page.Tabs()->widget(1)->findChildren<QPushButton*>())
+        if (button->text() == bw::Text(IDS_BW_PAGE_RESET))
+            reset = button;
+    ASSERT_NE(reset, nullptr) << "the placement tab has its reset";
+    reset->click();
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Misc.Opacity, 100);
+    EXPECT_EQ(settings.Misc.BlendingMode, 0);
+    EXPECT_EQ(settings.Misc.HorizontalOption, 4);
+    EXPECT_EQ(settings.Misc.VerticalOption, 9);
+    RECT box = page.Box();
+    EXPECT_NEAR(box.left, 1400, 15);
+    EXPECT_NEAR(box.top, 950, 10);
+    EXPECT_EQ(box.right - box.left, 200) << "the size stays";
+
+    // Settings reset to their defaults (as resetting every operation does) are shown as both
+    // resets leave them, and take that at once without switching the watermark on.
+    CBatchImageOverlay defaults;
+    defaults.SetDefaults();
+    ASSERT_EQ(defaults.FirstUse, 1);
+    CDialogBatchProcessWaterMarkMain fresh;
+    fresh.SetOperationInputSize(picture);
+    fresh.LoadSettings(&defaults, true);
+    EXPECT_EQ(defaults.FirstUse, 0);
+    EXPECT_EQ(defaults.Activated, 0);
+    EXPECT_EQ(defaults.Misc.Width, 400) << "the built-in watermark at a fifth of the picture";
+    EXPECT_EQ(defaults.Misc.HorizontalOption, 4);
+    EXPECT_EQ(defaults.Image.ApplyAlphaChannel, 1);
+    box = fresh.Box();
+    EXPECT_NEAR(box.left, 1300, 15);
+    EXPECT_NEAR(box.top, 800, 10);
+}
+
 TEST_F(OverlayPagesTest, AWatermarkAnchorChangeKeepsTheBoxWhereItStands)
 {
     // A 200 x 100 watermark on a 3000 x 2000 picture. Pixel anchors say the edge exactly; a per
