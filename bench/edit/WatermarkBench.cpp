@@ -5,6 +5,7 @@
 // libvips's.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
 
 #include "edit/viewtools/CWatermarkTool.h"
@@ -61,6 +62,16 @@ Ground& TheGround()
     return ground;
 }
 
+/// The sizes of ours' picture and mask, for the check of the other side.
+struct Made {
+    SIZE colour{0, 0}, mask{0, 0};
+};
+Made& OursMade()
+{
+    static Made made;
+    return made;
+}
+
 void WatermarkPrepare(benchmark::State& state)
 {
     Ground& g = TheGround();
@@ -72,6 +83,8 @@ void WatermarkPrepare(benchmark::State& state)
         }
         benchmark::DoNotOptimize(colour);
         benchmark::DoNotOptimize(mask);
+        if (colour.IsValid() && mask.IsValid())
+            OursMade() = {SIZE{colour->GetWidth(), colour->GetHeight()}, SIZE{mask->GetWidth(), mask->GetHeight()}};
     }
 }
 
@@ -80,6 +93,7 @@ void VipsResizePictureAndMask(benchmark::State& state)
     Ground& g = TheGround();
     const double h = static_cast<double>(g.placement.cx) / g.width;
     const double v = static_cast<double>(g.placement.cy) / g.height;
+    Made made;
     for (auto _ : state) {
         VipsImage* colour = vips_image_new_from_memory(g.packedColour.data(), g.packedColour.size(), g.width,
                                                        g.height, 3, VIPS_FORMAT_UCHAR);
@@ -87,13 +101,23 @@ void VipsResizePictureAndMask(benchmark::State& state)
                                                      VIPS_FORMAT_UCHAR);
         VipsImage* colourOut = nullptr;
         VipsImage* maskOut = nullptr;
-        if (vips_resize(colour, &colourOut, h, "vscale", v, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0)
+        if (vips_resize(colour, &colourOut, h, "vscale", v, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0) {
+            made.colour = SIZE{vips_image_get_width(colourOut), vips_image_get_height(colourOut)};
             Render(colourOut);
-        if (vips_resize(mask, &maskOut, h, "vscale", v, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0)
+        }
+        if (vips_resize(mask, &maskOut, h, "vscale", v, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0) {
+            made.mask = SIZE{vips_image_get_width(maskOut), vips_image_get_height(maskOut)};
             Render(maskOut);
+        }
         g_object_unref(colour);
         g_object_unref(mask);
     }
+    // Once: both sides made a picture and a mask of the placement's size.
+    const Made& ours = OursMade();
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the picture", ours.colour.cx, ours.colour.cy,
+                                                                     made.colour.cx, made.colour.cy)))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the mask", ours.mask.cx, ours.mask.cy,
+                                                                     made.mask.cx, made.mask.cy));
 }
 
 BENCHMARK(WatermarkPrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
