@@ -327,6 +327,7 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
             m_selective[static_cast<std::size_t>(k)] = group;
         }
     }
+    AddToolButtons(layout);
     m_pane = new CTasksPane(this);
     layout->addWidget(m_pane);
     m_groups = MakeDevelopGroups(index, m_pane);
@@ -366,6 +367,7 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
 
 CDevelopTab::~CDevelopTab()
 {
+    SaveToolButtons();
     if (!m_panelButton)
         return;
     CRegistrySettings key;
@@ -1152,7 +1154,8 @@ void CDevelopPage::SwitchToTab(int index)
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
-                redEye->ActivateTool(index == kRepair);
+                if (CEditViewTool* tool = redEye->ActivateTool(index == kRepair))
+                    repair->OnToolChanged(tool);
     // The crop frame is on the picture while the Geometry tab shows.
     ShowGeometryTools(index == kGeometry);
     // The detail preview's box lives on the view while the Detail tab shows it.
@@ -1169,10 +1172,14 @@ void CDevelopPage::ShowGeometryTools(bool on)
     if (dynamic_cast<CRotateAngleTool*>(GetViewTool()))
         ClearViewTool();
     if (CDevelopCropGroup* crop = CropGroup())
-        if (CEditViewTool* tool = crop->ActivateTool(on); tool && rotate) {
+        if (CEditViewTool* tool = crop->ActivateTool(on)) {
             // The wheel over the frame straightens.
-            tool->Detach(rotate);
-            tool->Attach(rotate);
+            if (rotate) {
+                tool->Detach(rotate);
+                tool->Attach(rotate);
+            }
+            if (CDevelopTab* geometry = m_tabs[kGeometry])
+                geometry->OnToolChanged(tool);
         }
     if (rotate)
         rotate->OnToolChanged();
@@ -2271,6 +2278,9 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
     case Qt::Key_E: {
         // Held on the Tune tab: the clipping display swapped until released.
         CDevelopTab* tab = m_activeTab >= 0 && m_activeTab < 4 ? m_tabs[static_cast<std::size_t>(m_activeTab)] : nullptr;
+        // Held on the Geometry tab: the crop frame's overlay hidden until released.
+        if (tab && tab->GetHideOverlayButton())
+            return tab->TakeCropOverlayKey(press, key.isAutoRepeat());
         if (!tab || !tab->GetClippingButton())
             return false;
         if (!key.isAutoRepeat())

@@ -160,8 +160,25 @@ public:
     /// A key of the tab: E held on the Tune tab swaps the clipping display, its release
     /// brings the user's state back. True when taken.
     bool OnKey(int key, bool down);
+    /// E on the Geometry tab: with the crop frame on the picture its overlay is hidden while the
+    /// key is held (repeats change nothing). True when taken.
+    bool TakeCropOverlayKey(bool down, bool repeat);
+
+    // The Geometry tab's crop frame: its grid (kept in "ShowGrid") and the button that hides the
+    // overlay while held; the Repair tab's red-eye outlines (kept in "ShowRedEyeOutline"). Null
+    // on the other tabs.
+    QToolButton* GetGridButton() const { return m_gridButton; }
+    QToolButton* GetHideOverlayButton() const { return m_hideOverlayButton; }
+    QToolButton* GetOutlineButton() const { return m_outlineButton; }
+    /// A view tool came onto the picture: the crop frame and the red-eye tool follow the buttons.
+    void OnToolChanged(class CEditViewTool* tool);
+    bool IsCropOverlayHidden() const { return m_overlayHidden; }
 
 private:
+    void HideCropOverlay(bool hidden);
+    /// The Geometry and Repair tabs' buttons over the column, as the user left them.
+    void AddToolButtons(class QBoxLayout* layout);
+    void SaveToolButtons() const;
     int SectionOf(const CDevelopGroup* group) const;
     /// Closes open sections other than the one given, from the last up, while the column with
     /// extra more pixels would not fit.
@@ -175,6 +192,10 @@ private:
     QToolButton* m_panelButton = nullptr;
     QToolButton* m_clippingButton = nullptr;
     bool m_savedClipping = false;
+    QToolButton* m_gridButton = nullptr;
+    QToolButton* m_hideOverlayButton = nullptr;
+    QToolButton* m_outlineButton = nullptr;
+    bool m_overlayHidden = false;
     int m_index;
     IDevelopCallback* m_callback;
     DevelopScopeMenu m_menu;
@@ -255,6 +276,7 @@ public:
     void LeaveDevelopSession();
     /// Whether the RAW picture's curve text gave camera curves (the RAW rendering's tone curves).
     bool HasCameraCurves() const { return m_cameraCurvesPresent != 0; }
+    const DevelopCurveGroup* GetCameraToneCurves() override { return m_cameraCurvesPresent ? &m_cameraCurves : nullptr; }
     /// What every request of the picture starts from (the RAW description among it).
     const DevelopRequest& GetRequestTemplate() const { return m_template; }
 

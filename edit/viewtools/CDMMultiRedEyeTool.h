@@ -39,6 +39,7 @@ public:
     void SetRegion(const RedEyeRegion& region, int index, BOOL redraw);
     void SetActive(int on) { m_active = on; }
     void ShowPoints(int on);
+    int ArePointsShown() const { return m_shown; }
     int AddPoint();
     int LastValidIndex() const;
     BOOL IsOverImage(POINT point) const;

@@ -53,7 +53,10 @@ public:
     void SetAspectRatio(double ratio, BOOL autoFit, BOOL redraw);
     void SetCropSize(double out[2], const double size[2], int option);
     void SetGridVisible(int visible);
+    int GetGridVisible() const { return m_gridVisible; }
+    /// The overlay fades out while on: the picture shows as the crop leaves it.
     void ShowResult(int on, BOOL redraw);
+    int IsResultShown() const { return m_showResult; }
 
     const Crop& GetCrop() const { return m_crop; }
     bool IsShown() const { return m_shown != 0; }

@@ -5,8 +5,10 @@
 #include "develop/page/CDevelopPage.h"
 #include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopPreviewGroup.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "edit/CEditDIBView.h"
+#include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "edit/viewtools/CGeometryCropTool.h"
 #include "edit/viewtools/CRotateAngleTool.h"
 #include "edit/viewtools/CSetPreviewLocationTool.h"
@@ -84,6 +86,8 @@ public:
         }
         if (kind == CDevelopRotateGroup::kStraightenToolKind && view)
             tool = std::make_unique<CRotateAngleTool>();
+        if (kind == CDevelopRedEyeGroup::kRedEyeToolKind && view)
+            tool = std::make_unique<CDMMultiRedEyeTool>();
         if (tool)
             view->SetTool(tool.get());
         return tool.get();
@@ -763,6 +767,74 @@ TEST_F(DevelopPanelButtons, SharpeningWithMaskingRendersAPreview)
     const CDIBPtr masked = Render();
     ASSERT_TRUE(masked.IsValid());
     EXPECT_EQ(masked->GetWidth(), sharpened->GetWidth());
+}
+
+TEST_F(DevelopPanelButtons, TheCropFramesGridAndOverlayAndTheRedEyeOutlinesFollowTheirTabsButtons)
+{
+    CEditDIBView view;
+    view.resize(120, 80);
+    view.SetImage(m_host.image);
+    m_host.view = &view;
+    MakePage();
+    m_page->show();
+    CDevelopTab* geometry = m_page->GetTab(CDevelopPage::kGeometry);
+    QToolButton* grid = geometry->GetGridButton();
+    QToolButton* hide = geometry->GetHideOverlayButton();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(hide, nullptr);
+    EXPECT_EQ(grid->objectName(), QStringLiteral("27190"));
+    EXPECT_EQ(hide->objectName(), QStringLiteral("100"));
+    grid->setChecked(false);
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    auto crop = [&] { return dynamic_cast<CGeometryCropTool*>(m_host.tool.get()); };
+    ASSERT_NE(crop(), nullptr);
+    // The frame comes with the grid as the button left it, and follows the button.
+    EXPECT_EQ(crop()->GetGridVisible(), 0);
+    grid->click();
+    EXPECT_EQ(crop()->GetGridVisible(), 1);
+
+    // E held, or the button held, hides the overlay until released; repeats are taken.
+    EXPECT_TRUE(Key(QEvent::KeyPress));
+    EXPECT_EQ(crop()->IsResultShown(), 1);
+    EXPECT_TRUE(hide->isDown());
+    EXPECT_TRUE(Key(QEvent::KeyPress, true));
+    EXPECT_TRUE(Key(QEvent::KeyRelease));
+    EXPECT_EQ(crop()->IsResultShown(), 0);
+    EXPECT_FALSE(hide->isDown());
+    QTest::mousePress(hide, Qt::LeftButton);
+    EXPECT_EQ(crop()->IsResultShown(), 1);
+    QTest::mouseRelease(hide, Qt::LeftButton);
+    EXPECT_EQ(crop()->IsResultShown(), 0);
+    // Without the frame on the picture E is left to others and the button only looks pressed.
+    m_host.ClearViewTool();
+    EXPECT_FALSE(Key(QEvent::KeyPress));
+    EXPECT_FALSE(Key(QEvent::KeyRelease));
+
+    // The Repair tab's red-eye tool shows its outlines as the outline button says.
+    CDevelopTab* repair = m_page->GetTab(CDevelopPage::kRepair);
+    QToolButton* outlines = repair->GetOutlineButton();
+    ASSERT_NE(outlines, nullptr);
+    EXPECT_EQ(outlines->objectName(), QStringLiteral("27619"));
+    outlines->setChecked(false);
+    m_page->SwitchToTab(CDevelopPage::kRepair);
+    auto redEye = [&] { return dynamic_cast<CDMMultiRedEyeTool*>(m_host.tool.get()); };
+    ASSERT_NE(redEye(), nullptr);
+    EXPECT_EQ(redEye()->ArePointsShown(), 0);
+    outlines->click();
+    EXPECT_EQ(redEye()->ArePointsShown(), 1);
+    outlines->click();
+
+    // Both states are kept for the next page.
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    m_page.reset();
+    EXPECT_EQ(Stored(u"ShowGrid", -1), 1);
+    EXPECT_EQ(Stored(u"ShowRedEyeOutline", -1), 0);
+    MakePage();
+    EXPECT_TRUE(m_page->GetTab(CDevelopPage::kGeometry)->GetGridButton()->isChecked());
+    EXPECT_FALSE(m_page->GetTab(CDevelopPage::kRepair)->GetOutlineButton()->isChecked());
+    m_page.reset();
+    m_host.ClearViewTool();
+    m_host.view = nullptr;
 }
 
 } // namespace
