@@ -2,6 +2,7 @@
 // 64-bit picture, against libvips' rotate followed by its crop on the same 16-bit samples.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/CDevelopProcessor.h"
@@ -62,6 +63,13 @@ CDevelopParams Straightened()
     return s;
 }
 
+/// The size of ours' straightened and cropped picture, for the check of the other side.
+SIZE& OursSize()
+{
+    static SIZE size{0, 0};
+    return size;
+}
+
 void BM_GeometryStage_Ours(benchmark::State& state)
 {
     const Picture& p = Source();
@@ -70,7 +78,10 @@ void BM_GeometryStage_Ours(benchmark::State& state)
     for (auto _ : state) {
         CDIBPtr source = p.dib, result;
         CDevelopParams settings = Straightened();
-        benchmark::DoNotOptimize(processor.ApplyGeometry(result, source, settings, 0, 0, 0, 0, 1, 0).Get());
+        CDIBPtr made = processor.ApplyGeometry(result, source, settings, 0, 0, 0, 0, 1, 0);
+        benchmark::DoNotOptimize(made.Get());
+        if (made.IsValid())
+            OursSize() = SIZE{made->GetWidth(), made->GetHeight()};
     }
 }
 
@@ -99,6 +110,8 @@ void BM_GeometryStage_Vips(benchmark::State& state)
     }
     g_object_unref(bicubic);
     g_object_unref(image);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the cropped picture", OursSize().cx, OursSize().cy,
+                                                                 crop.right - crop.left, crop.bottom - crop.top));
 }
 
 } // namespace
