@@ -6,6 +6,8 @@
 #include "core/ui/ProgressDialog.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "online/mode/OnlineTexts.h"
 #include "online/model/OnlineNames.h"
@@ -20,7 +22,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -121,12 +122,18 @@ QString RecipientsText(const std::vector<Recipient>& recipients)
 SharingPrompts DefaultSharingPrompts(QWidget* parent)
 {
     SharingPrompts prompts;
-    prompts.message = [parent](int, const QString& text, bool retryCancel) {
-        if (retryCancel)
-            return QMessageBox::warning(parent, OnlineText(326, "Sharing"), text, QMessageBox::Retry | QMessageBox::Cancel) ==
-                   QMessageBox::Retry;
-        QMessageBox::information(parent, OnlineText(326, "Sharing"), text);
-        return true;
+    prompts.message = [parent](int id, const QString& text, bool retryCancel) {
+        // The limit's warning has a caption of its own; folders that cannot be read are an error.
+        const QString caption = id == 22260 ? OnlineText(22259, "Share") : OnlineText(326, "Sharing");
+        UINT type = retryCancel ? MB_RETRYCANCEL | MB_ICONWARNING : MB_OK;
+        if (id == 22260)
+            type |= MB_ICONWARNING;
+        else if (id == 22264)
+            type |= MB_ICONERROR;
+        const std::u16string body = text.toStdU16String();
+        const std::u16string title = caption.toStdU16String();
+        const int answer = MessageBoxW(orquil::widgets::HandleFromWidget(parent), body.c_str(), title.c_str(), type);
+        return !retryCancel || answer == IDRETRY;
     };
     prompts.runDialog = [](COnlineSharingDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
     prompts.readUploadFormat = [] {

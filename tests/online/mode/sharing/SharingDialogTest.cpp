@@ -4,6 +4,7 @@
 #include "online/mode/sharing/COnlineSharingDlg.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/kernel/CommandRunner.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
@@ -402,6 +403,40 @@ TEST_F(SharingFixture, EachEntryIsLookedAtUnderAProgressWindowThatCancelStops)
     // The prepare step stops the share before the dialog.
     EXPECT_FALSE(ShareSelectedFiles(nullptr, *fake, {gone}, prompts));
     EXPECT_EQ(dialogFiles, 0);
+}
+
+TEST(SharingPrompts, TheBoxesNameTheirCaptionAndIconAndRetryAnswersYes)
+{
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    const SharingPrompts sharing = DefaultSharingPrompts(nullptr);
+    struct Case {
+        int id;
+        bool retryCancel;
+        int answer;
+        bool result;
+        std::u16string caption;
+        UINT type;
+    };
+    const Case cases[] = {
+        {22260, false, IDOK, true, u"Share", MB_OK | MB_ICONWARNING},
+        {22264, false, IDOK, true, u"Sharing", MB_OK | MB_ICONERROR},
+        {329, false, IDOK, true, u"Sharing", MB_OK},
+        {343, true, IDRETRY, true, u"Sharing", MB_RETRYCANCEL | MB_ICONWARNING},
+        {343, true, IDCANCEL, false, u"Sharing", MB_RETRYCANCEL | MB_ICONWARNING},
+    };
+    for (const Case& c : cases)
+        prompts.QueueAnswer(c.answer);
+    for (const Case& c : cases)
+        EXPECT_EQ(sharing.message(c.id, QStringLiteral("text"), c.retryCancel), c.result) << c.id;
+    const auto asked = prompts.Questions();
+    ASSERT_EQ(asked.size(), std::size(cases));
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].caption, cases[i].caption) << cases[i].id;
+        EXPECT_EQ(asked[i].type, cases[i].type) << cases[i].id;
+        EXPECT_EQ(asked[i].text, u"text");
+    }
 }
 
 } // namespace sharing_dialog_test
