@@ -6,6 +6,8 @@
 // our time over convert's (below 1 = faster). A third row times the correction of the pixels alone.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
+#include "bench/support/JpegSize.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
 
@@ -88,6 +90,11 @@ void BM_AutoExposure_Convert(benchmark::State& state)
             return;
         }
     }
+    // Once: both sides wrote the corrected picture whole, at its size.
+    const auto [oursWidth, oursHeight] = orquil::bench::JpegSize(picture.folder / "ours.jpg");
+    const auto [width, height] = orquil::bench::JpegSize(out);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the corrected JPEG", oursWidth, oursHeight, width,
+                                                                 height));
 }
 
 void BM_AutoExposureCorrection_Pixels(benchmark::State& state)
