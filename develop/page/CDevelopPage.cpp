@@ -557,6 +557,7 @@ void CDevelopTab::ResetToDefaults()
     const CDevelopParams defaults(m_callback->IsRawImage() ? 1 : 0);
     m_callback->SetDevelopSettings(defaults, &mask);
     m_callback->AddHistoryEntry(IDevelopCallback::kResetToDefaults, {});
+    m_callback->ShowScreenMessage(DevelopText(27273, u"Reset to Defaults"), 2.0);
 }
 
 void CDevelopTab::RevertToInitialSettings()
@@ -569,6 +570,7 @@ void CDevelopTab::RevertToInitialSettings()
     m_callback->GetInitialSettings(initial);
     m_callback->SetDevelopSettings(initial, &mask);
     m_callback->AddHistoryEntry(IDevelopCallback::kRevert, {});
+    m_callback->ShowScreenMessage(DevelopText(27274, u"Revert to Original Settings"), 2.0);
 }
 
 CDevelopGroup* CDevelopTab::FindGroup(const std::u16string& name) const

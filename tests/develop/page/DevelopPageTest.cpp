@@ -2293,8 +2293,10 @@ TEST_F(DevelopPageTest, TabPresetsHoldTheTabsGroupsAndTheTabResetLeavesTheOthers
     ASSERT_TRUE(tune.SavePresetAs(u"Look"));
     EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Tab, u"Tune"), std::vector<std::u16string>{u"Look"});
 
-    // The tab's reset takes its own groups back, not the Geometry tab's.
+    // The tab's reset takes its own groups back, not the Geometry tab's, and says so.
+    m_host.lastMessage.clear();
     tune.Run(DevelopScopeMenu::kResetCommand);
+    EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(27273));
     EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
     EXPECT_EQ(balance->GetSliderPosition(27294), 0);
     EXPECT_EQ(rotate->GetQuarterTurn(), 1);
@@ -2304,6 +2306,12 @@ TEST_F(DevelopPageTest, TabPresetsHoldTheTabsGroupsAndTheTabResetLeavesTheOthers
     EXPECT_EQ(balance->GetSliderPosition(27294), 5);
     EXPECT_EQ(rotate->GetQuarterTurn(), 2); // the preset holds no geometry
     ASSERT_NE(m_page->GetTab(CDevelopPage::kTune)->GetMenuButton(), nullptr);
+    // The tab's revert brings back the picture's first settings of its groups, and says so.
+    m_host.lastMessage.clear();
+    tune.Run(DevelopScopeMenu::kRevertCommand);
+    EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(27274));
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_EQ(rotate->GetQuarterTurn(), 2);
 }
 
 // ---- The red-eye group ----
