@@ -3,10 +3,12 @@
 #include "batch/engine/CBatchMD5.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,13 @@ DigestInput& Input()
     return input;
 }
 
+/// The digest ours gave, for the check of the other side.
+std::string& OursDigest()
+{
+    static std::string digest;
+    return digest;
+}
+
 void BM_MD5_Ours(benchmark::State& state)
 {
     const DigestInput& input = Input();
@@ -84,6 +93,7 @@ void BM_MD5_Ours(benchmark::State& state)
         CString text;
         md5.Final(text);
         benchmark::DoNotOptimize(text);
+        OursDigest() = text.ToUtf8();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.Size()));
 }
@@ -105,6 +115,14 @@ void BM_MD5_Md5sum(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.Size()));
+    // Once: the same digest (md5sum writes it in lower-case hexadecimal before the name).
+    const std::string output = orquil::bench::ToolOutput({program, input.Path().string()}).value_or("");
+    std::string digest = output.substr(0, output.find(' '));
+    std::string ours = OursDigest();
+    for (char& c : ours)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    orquil::bench::SidesAgree(state, orquil::bench::CompareBytes("the digest", ours.data(), ours.size(), digest.data(),
+                                                                 digest.size()));
 }
 BENCHMARK(BM_MD5_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
