@@ -37,6 +37,17 @@ protected:
         return filter.Run(out, input, params);
     }
 
+    // Clarity from the settings' local lists alone, over the whole picture.
+    CDIBPtr RunLocalClarity(const CDIBPtr& input, const CDevelopParams& develop)
+    {
+        CDevelopTuningPartIIIParams params;
+        params.ClarityRadius = 3;
+        params.DevelopParams = &develop;
+        params.FullImageSize = {kWidth, kHeight};
+        params.ViewRect = {0, 0, kWidth, kHeight};
+        return Run(input, params);
+    }
+
     CDIBPtr Flat(int bits, int value)
     {
         CDIBPtr dib = Factory().GetDIB(kWidth, kHeight, bits);
@@ -132,15 +143,7 @@ TEST_F(TuningPartIIITest, OverlappingBrushAndGradientAddUpOnce)
     AddEntry(both.TuningGradients, mask, 20);
     AddEntry(one.TuningBrushes, mask, 50);
     both.Exposure.Active = one.Exposure.Active = 1;
-    auto run = [&](const CDevelopParams& develop) {
-        CDevelopTuningPartIIIParams params;
-        params.ClarityRadius = 3;
-        params.DevelopParams = &develop;
-        params.FullImageSize = {kWidth, kHeight};
-        params.ViewRect = {0, 0, kWidth, kHeight};
-        return Run(input, params);
-    };
-    const CDIBPtr a = run(both), b = run(one);
+    const CDIBPtr a = RunLocalClarity(input, both), b = RunLocalClarity(input, one);
     ASSERT_TRUE(a.IsValid() && b.IsValid());
     EXPECT_TRUE(SameBytes(a, b));
     EXPECT_FALSE(SameBytes(a, input));
@@ -158,15 +161,7 @@ TEST_F(TuningPartIIITest, ClarityTakesEveryActiveMaskedEntryAsTheTonePassDoes)
     AddEntry(split.TuningBrushes, mask, 20);
     split.TuningBrushes.entries[1].Enabled = 0;
     AddEntry(whole.TuningBrushes, mask, 50);
-    auto run = [&](const CDevelopParams& develop) {
-        CDevelopTuningPartIIIParams params;
-        params.ClarityRadius = 3;
-        params.DevelopParams = &develop;
-        params.FullImageSize = {kWidth, kHeight};
-        params.ViewRect = {0, 0, kWidth, kHeight};
-        return Run(input, params);
-    };
-    const CDIBPtr a = run(split), b = run(whole);
+    const CDIBPtr a = RunLocalClarity(input, split), b = RunLocalClarity(input, whole);
     ASSERT_TRUE(a.IsValid() && b.IsValid());
     EXPECT_TRUE(SameBytes(a, b));
 }
