@@ -1002,7 +1002,7 @@ DevelopGroupPlan CurvesPlan()
 {
     DevelopGroupPlan plan;
     plan.name = u"Curves";
-    plan.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
+    plan.mask = [](DevelopGroupMask& m) { m.ToneCurves = m.BrightnessContrastCurves = 1; };
     plan.active = BlockActive<&CDevelopParams::ToneCurves>;
     plan.cameraDefaults = true;
     plan.version = BlockVersion<&CDevelopParams::ToneCurves>;
@@ -1017,20 +1017,19 @@ int UsableCurveNodeCount(int count)
 
 CDevelopCurvesGroup::CDevelopCurvesGroup(QWidget* parent) : CDevelopGroup(CurvesPlan(), parent)
 {
-    for (DevelopChannelCurve* curve : {&m_curves.RGB, &m_curves.R, &m_curves.G, &m_curves.B}) {
-        curve->NodeCount = 2;
-        curve->NodesX[0] = curve->NodesY[0] = 0.0;
-        curve->NodesX[1] = curve->NodesY[1] = 1.0;
-    }
+    const CDevelopParams defaults(0);
+    m_curves = defaults.ToneCurves;
+    m_camera = m_reference = defaults.BrightnessContrastCurves;
 }
 
 DevelopChannelCurve& CDevelopCurvesGroup::Channel(int channel)
 {
+    DevelopCurveGroup& block = Block();
     switch (channel) {
-    case 1: return m_curves.R;
-    case 2: return m_curves.G;
-    case 3: return m_curves.B;
-    default: return m_curves.RGB;
+    case 1: return block.R;
+    case 2: return block.G;
+    case 3: return block.B;
+    default: return block.RGB;
     }
 }
 
@@ -1038,10 +1037,24 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
 {
     CDevelopGroup::CreateGroup(parent);
     const int top = NextRow(22);
+    m_channelLabel = new QLabel(DevelopQText(27724, u"Channel:"), this);
+    m_channelLabel->setGeometry(kMargin, top, 52, 22);
     m_channels = new QComboBox(this);
-    m_channels->setGeometry(kMargin, top, 100, 22);
+    m_channels->setObjectName(QStringLiteral("27115"));
+    m_channels->setGeometry(kMargin + 54, top, 70, 22);
     for (const char* name : {"RGB", "Red", "Green", "Blue"})
         m_channels->addItem(QString::fromLatin1(name));
+    // The camera curves are a RAW picture's own: the choice shows for RAW pictures only.
+    m_curveSetLabel = new QLabel(DevelopQText(27725, u"Curves:"), this);
+    m_curveSetLabel->setGeometry(kMargin + 130, top, 44, 22);
+    m_curveSets = new QComboBox(this);
+    m_curveSets->setObjectName(QStringLiteral("27124"));
+    m_curveSets->setGeometry(kMargin + 174, top, kCurveWidth - 174, 22);
+    m_curveSets->addItem(DevelopQText(27726, u"Tone"));
+    m_curveSets->addItem(DevelopQText(27727, u"Camera"));
+    m_curveSets->setToolTip(DevelopQText(27728, u"Tone curves, or the camera curves of the RAW rendering"));
+    m_curveSetLabel->setVisible(IsRawImage() != FALSE);
+    m_curveSets->setVisible(IsRawImage() != FALSE);
     const int curveTop = NextRow(kCurveHeight);
     m_curve = new CurveControl(this);
     m_curve->Create(u"CurveControl", RECT{kMargin, curveTop, kMargin + kCurveWidth, curveTop + kCurveHeight}, this,
@@ -1080,6 +1093,7 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     QObject::connect(m_autoLevels, &QToolButton::clicked, this, [this] { ApplyAutomaticLevels(true, true); });
     FinishLayout();
     QObject::connect(m_channels, &QComboBox::activated, this, [this](int index) { SelectChannel(index); });
+    QObject::connect(m_curveSets, &QComboBox::activated, this, [this](int index) { SelectCurveSet(index); });
     QObject::connect(m_black, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
     QObject::connect(m_white, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
     QObject::connect(m_gamma, &QDoubleSpinBox::valueChanged, this, [this](double) { OnLevelsChanged(); });
@@ -1154,6 +1168,58 @@ void CDevelopCurvesGroup::OnImageUnloaded()
 {
     m_histograms = HistogramSet();
     ShowHistogram(nullptr);
+    m_reference = CDevelopParams(0).BrightnessContrastCurves;
+    if (m_curveSets && m_curveSetLabel) {
+        m_curveSets->setVisible(IsRawImage() != FALSE);
+        m_curveSetLabel->setVisible(IsRawImage() != FALSE);
+    }
+}
+
+void CDevelopCurvesGroup::OnImageLoaded()
+{
+    const DevelopCurveGroup* camera = m_callback ? m_callback->GetCameraToneCurves() : nullptr;
+    if (m_reference.RGB.NodeCount == 0 && camera) {
+        m_reference = *camera;
+        if (m_camera.RGB.NodeCount == 0)
+            m_camera = *camera;
+    }
+    const bool raw = IsRawImage() != FALSE;
+    if (m_curveSets && m_curveSetLabel) {
+        m_curveSets->setVisible(raw);
+        m_curveSetLabel->setVisible(raw);
+    }
+    if (!raw)
+        m_curveSet = 0;
+    // A grey picture has one channel: its curve is the composite one.
+    const bool grey = m_callback && m_callback->IsGrayscaleImage();
+    if (m_channels && m_channelLabel) {
+        m_channels->setVisible(!grey);
+        m_channelLabel->setVisible(!grey);
+    }
+    if (grey)
+        m_channel = 0;
+    if (m_channels && m_channels->currentIndex() != m_channel) {
+        const QSignalBlocker quiet(m_channels);
+        m_channels->setCurrentIndex(m_channel);
+    }
+    ShowCurveSet();
+}
+
+void CDevelopCurvesGroup::ApplyCameraCurves()
+{
+    const DevelopCurveGroup* camera = m_callback ? m_callback->GetCameraToneCurves() : nullptr;
+    if (!camera)
+        return;
+    m_reference = *camera;
+    if (m_camera.RGB.NodeCount != 0)
+        return;
+    m_camera = m_reference;
+    if (m_curveSet == 1)
+        ShowChannel();
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    NotifyChanged(-1);
+    m_recordHistory = record;
 }
 
 void CDevelopCurvesGroup::ShowHistogram(const HistogramSet* histograms)
@@ -1173,7 +1239,8 @@ void CDevelopCurvesGroup::SetHistogram(const HistogramSet* histograms)
 
 bool CDevelopCurvesGroup::ApplyAutomaticLevels(bool black, bool white)
 {
-    if (!m_black || !m_white)
+    // The levels belong to the tone curves; the camera curves have none to set.
+    if (!m_black || !m_white || m_curveSet != 0)
         return false;
     // The picture's histograms are read once a picture, when first asked for.
     if (!m_histograms.HasData() && m_callback) {
@@ -1226,17 +1293,54 @@ void CDevelopCurvesGroup::OnLevelsChanged()
     const double gamma = m_gamma->value();
     if (black == curve.BlackPoint && white == curve.WhitePoint && gamma == curve.Gamma)
         return;
+    const bool blackMoved = black != curve.BlackPoint;
+    const bool whiteMoved = white != curve.WhitePoint;
     curve.BlackPoint = black;
     curve.WhitePoint = white;
     curve.Gamma = gamma;
+    if (m_curve)
+        m_curve->WindowProc(CCM_SETGAMMA, 0, reinterpret_cast<LPARAM>(&curve.Gamma));
+    // The levels act through the curve: black and white are its end nodes.
+    if (blackMoved)
+        MoveEndNode(false, black);
+    if (whiteMoved)
+        MoveEndNode(true, white);
     ShowMarker();
     if (m_recordHistory)
         SetEnabledState(1);
     NotifyChanged(0);
 }
 
+void CDevelopCurvesGroup::MoveEndNode(bool last, int level)
+{
+    if (!m_curve)
+        return;
+    std::int32_t count = 0;
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), 0);
+    if (count < 2)
+        return;
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(count) * 2);
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), reinterpret_cast<LPARAM>(pairs.data()));
+    const auto x = static_cast<std::int32_t>(level / 255.0 * kCurveWidth + 0.5);
+    const auto at = [&pairs](std::int32_t node) -> std::int32_t& { return pairs[static_cast<std::size_t>(2 * node)]; };
+    if (last)
+        at(count - 1) = std::max(x, at(count - 2) + 1);
+    else
+        at(0) = std::min(x, at(1) - 1);
+    m_curve->WindowProc(CCM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(pairs.data()));
+    // The levels stay as set: the pixel grid of the control is coarser than 256 levels.
+    ReadNodes(false);
+}
+
 void CDevelopCurvesGroup::ShowChannel()
 {
+    // The camera curves are there for RAW pictures only.
+    if (m_curveSet == 1 && m_curveSets && m_curveSets->isHidden())
+        m_curveSet = 0;
+    if (m_curveSets && m_curveSets->currentIndex() != m_curveSet) {
+        const QSignalBlocker quiet(m_curveSets);
+        m_curveSets->setCurrentIndex(m_curveSet);
+    }
     ShowLevels();
     if (!m_curve)
         return;
@@ -1258,6 +1362,34 @@ void CDevelopCurvesGroup::ShowChannel()
         pairs[static_cast<std::size_t>(2 * i + 1)] = DevelopPosition(1.0 - y, kCurveHeight);
     }
     m_curve->WindowProc(CCM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(pairs.data()));
+    const double gamma = m_gamma ? m_gamma->value() : 1.0;
+    m_curve->WindowProc(CCM_SETGAMMA, 0, reinterpret_cast<LPARAM>(&gamma));
+}
+
+void CDevelopCurvesGroup::ShowCurveSet()
+{
+    if (m_curveSets && m_curveSets->isHidden())
+        m_curveSet = 0;
+    // The camera curves have no levels of their own to edit.
+    const bool levels = m_curveSet == 0;
+    for (QWidget* control : std::initializer_list<QWidget*>{m_black, m_white, m_gamma, m_autoLevels, m_marker})
+        if (control)
+            control->setVisible(levels);
+    if (m_curve)
+        m_curve->WindowProc(CCM_SHOWGAMMA, 0, levels ? 1 : 0);
+    ShowChannel();
+}
+
+void CDevelopCurvesGroup::SelectCurveSet(int set)
+{
+    const int chosen = set == 1 && IsRawImage() ? 1 : 0;
+    if (chosen == m_curveSet) {
+        ShowCurveSet();
+        return;
+    }
+    m_curveSet = chosen;
+    ShowCurveSet();
+    NotifyChanged(1);
 }
 
 void CDevelopCurvesGroup::SelectChannel(int channel)
@@ -1270,12 +1402,22 @@ void CDevelopCurvesGroup::SelectChannel(int channel)
 
 void CDevelopCurvesGroup::OnCurveChanged()
 {
-    if (!m_curve)
+    if (!ReadNodes(true))
         return;
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+bool CDevelopCurvesGroup::ReadNodes(bool levelsFromEnds)
+{
+    if (!m_curve || m_readingNodes)
+        return false;
     std::int32_t count = 0;
     m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), 0);
     if (count < 2)
-        return;
+        return false;
+    m_readingNodes = true;
     std::vector<std::int32_t> pairs(static_cast<std::size_t>(count) * 2);
     m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), reinterpret_cast<LPARAM>(pairs.data()));
     // The node arrays hold 256 nodes: a longer list is cut there.
@@ -1288,9 +1430,18 @@ void CDevelopCurvesGroup::OnCurveChanged()
         curve.NodesY[static_cast<std::size_t>(i)] =
             std::clamp(1.0 - pairs[static_cast<std::size_t>(2 * i + 1)] / static_cast<double>(kCurveHeight), 0.0, 1.0);
     }
-    if (m_recordHistory)
-        SetEnabledState(1);
-    NotifyChanged(0);
+    // The composite curve's end nodes are its black and white points.
+    if (levelsFromEnds && m_channel == 0 && used >= 2) {
+        const auto level = [](std::int32_t x) {
+            return std::clamp(static_cast<int>(x / static_cast<double>(kCurveWidth) * 255.0 + 0.5), 0, 255);
+        };
+        const int black = std::min(level(pairs[0]), 253);
+        curve.BlackPoint = black;
+        curve.WhitePoint = std::max(level(pairs[static_cast<std::size_t>(2 * (used - 1))]), black + 2);
+        ShowLevels();
+    }
+    m_readingNodes = false;
+    return true;
 }
 
 LRESULT CDevelopCurvesGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -1324,15 +1475,23 @@ void CDevelopCurvesGroup::GetParameters(CDevelopParams& out)
     keep(m_curves.B, out.ToneCurves.B);
     out.ToneCurves.Active = m_enabled;
     out.ToneCurves.Version = m_version;
+    keep(m_camera.RGB, out.BrightnessContrastCurves.RGB);
+    keep(m_camera.R, out.BrightnessContrastCurves.R);
+    keep(m_camera.G, out.BrightnessContrastCurves.G);
+    keep(m_camera.B, out.BrightnessContrastCurves.B);
+    out.BrightnessContrastCurves.UseLegacyCameraCurve = m_camera.UseLegacyCameraCurve;
+    out.BrightnessContrastCurves.Active = m_enabled;
+    out.BrightnessContrastCurves.Version = m_cameraVersion;
 }
 
 void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
 {
-    if (mask && !mask->ToneCurves)
+    if (mask && !mask->ToneCurves && !mask->BrightnessContrastCurves)
         return;
     const BOOL record = m_recordHistory;
     m_recordHistory = FALSE;
     m_version = in.ToneCurves.Version;
+    m_cameraVersion = in.BrightnessContrastCurves.Version;
     const auto load = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
         // Levels out of range take their defaults.
         const bool levels = from.BlackPoint >= 0 && from.WhitePoint <= 255 && from.BlackPoint < from.WhitePoint;
@@ -1354,8 +1513,19 @@ void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopG
     load(in.ToneCurves.R, m_curves.R);
     load(in.ToneCurves.G, m_curves.G);
     load(in.ToneCurves.B, m_curves.B);
-    ShowChannel();
-    SetEnabledState(in.ToneCurves.Active);
+    // Camera curves of the settings count when all four have nodes; else the picture's own.
+    const DevelopCurveGroup& camera = in.BrightnessContrastCurves;
+    if (IsRawImage() && camera.Active && camera.RGB.NodeCount > 0 && camera.R.NodeCount > 0 &&
+        camera.G.NodeCount > 0 && camera.B.NodeCount > 0) {
+        m_camera = camera;
+        for (DevelopChannelCurve* curve : {&m_camera.RGB, &m_camera.R, &m_camera.G, &m_camera.B})
+            curve->NodeCount = std::clamp(curve->NodeCount, 0, 256);
+    } else {
+        m_camera = m_reference;
+        m_curveSet = 0;
+    }
+    ShowCurveSet();
+    SetEnabledState(in.ToneCurves.Active || camera.Active);
     m_recordHistory = record;
     UpdateAtDefaults();
 }

@@ -291,7 +291,8 @@ public:
 };
 
 /// The curves group: the tone curves, one per channel (RGB, red, green, blue), edited as nodes of
-/// a curve control; the levels of each curve stay as the settings hold them.
+/// a curve control, with the levels of each curve; for a RAW picture also the camera curves, the
+/// decoder's own tone rendering, which start as the RAW picture brought them.
 class CDevelopCurvesGroup : public CDevelopGroup {
 public:
     static constexpr int kCurveWidth = 240;
@@ -302,13 +303,22 @@ public:
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
     /// 0 RGB, 1 red, 2 green, 3 blue.
     void SelectChannel(int channel);
+    /// 0 the tone curves, 1 the camera curves (RAW pictures only); as the user chooses it.
+    void SelectCurveSet(int set);
+    int GetCurveSet() const { return m_curveSet; }
     class CurveControl* GetCurve() const { return m_curve; }
+    class QComboBox* GetChannelList() const { return m_channels; }
+    class QComboBox* GetCurveSetList() const { return m_curveSets; }
     /// The curve control's nodes changed (its notification, or a test).
     void OnCurveChanged();
     /// The shown curve's levels as the user sets them (black 0 … 253, gamma 0.1 … 10, white 2 … 255,
-    /// black at least two below white).
+    /// black at least two below white); black and white move the curve's end nodes.
     void SetLevels(int black, double gamma, int white);
+    void OnImageLoaded() override;
     void OnImageUnloaded() override;
+    /// The camera curves of the RAW decode arrived: they become the reference, and the working camera
+    /// curves when they have none yet.
+    void ApplyCameraCurves();
     /// The histograms of the picture the automatic levels read; null forgets them.
     void SetHistogram(const HistogramSet* histograms);
     /// The picture's histogram drawn behind the curve in the shown channel's colour; null
@@ -329,12 +339,19 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    DevelopCurveGroup& Block() { return m_curveSet == 1 ? m_camera : m_curves; }
     DevelopChannelCurve& Channel(int channel);
     void ShowChannel();
+    void ShowCurveSet();
     void ShowLevels();
     void OnLevelsChanged();
     void ShowMarker();
     void OnMarker(UINT message, int mark, int value);
+    /// Black (first node) or white (last node) as the x of that node, a pixel short of its neighbour.
+    void MoveEndNode(bool last, int level);
+    /// The control's nodes into the shown curve; on the composite curve the end nodes set black and
+    /// white when asked.
+    bool ReadNodes(bool levelsFromEnds);
     class CHistogramMarker* m_marker = nullptr;
     HistogramSet m_shownHistogram;
     class QSpinBox* m_black = nullptr;
@@ -343,8 +360,17 @@ private:
     QToolButton* m_autoLevels = nullptr;
     HistogramSet m_histograms;
     DevelopCurveGroup m_curves;
+    DevelopCurveGroup m_camera;
+    /// The camera curves the RAW picture came with, else the defaults (none).
+    DevelopCurveGroup m_reference;
+    int m_cameraVersion = 7;
+    int m_curveSet = 0;
+    bool m_readingNodes = false;
     int m_channel = 0;
     class QComboBox* m_channels = nullptr;
+    class QComboBox* m_curveSets = nullptr;
+    class QLabel* m_channelLabel = nullptr;
+    class QLabel* m_curveSetLabel = nullptr;
     class CurveControl* m_curve = nullptr;
 };
 

@@ -554,8 +554,10 @@ void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const Develo
     // Settings carry -1 for "as the user last chose".
     m_mode = lighting.Mode >= 0 && lighting.Mode <= 2 ? UsableMode(lighting.Mode)
                                                       : UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
-    if (lighting.ToneEQNumEQPoints != 0)
-        m_bands = UsableToneEQBandCount(lighting.ToneEQNumEQPoints);
+    // A count the bands cannot take is the one the user last chose.
+    m_bands = lighting.ToneEQNumEQPoints >= 2 && lighting.ToneEQNumEQPoints <= kMaxBands
+                  ? lighting.ToneEQNumEQPoints
+                  : UsableToneEQBandCount(ReadDevelopInt(u"ToneEQ.NumPoints", 5));
     for (int i = 0; i < kMaxBands; ++i) {
         const bool used = i < m_bands && lighting.ToneEQNumEQPoints != 0;
         m_brightening[static_cast<std::size_t>(i)] =

@@ -136,6 +136,9 @@ public:
         (void)x, (void)y, (void)first, (void)second;
         return FALSE;
     }
+    /// The tone curves a RAW picture's decoder described, the camera curves; null for other
+    /// pictures and before they arrived.
+    virtual const DevelopCurveGroup* GetCameraToneCurves() { return nullptr; }
     /// Whether the session has a source for previews (gradients need one).
     virtual BOOL HasSourceForPreview() { return TRUE; }
 };

@@ -1,0 +1,154 @@
+// The Tune tab's curves and lighting groups on a develop page over a fake session: the levels as
+// the curve's end nodes, grey pictures, and the Tone EQ band count of loaded settings.
+
+#include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopLightingGroup.h"
+#include "develop/page/CDevelopPage.h"
+#include "core/RegistrySettings.h"
+#include "edit/develop/DevelopPresets.h"
+#include "tests/support/FakeDevelopPageHost.h"
+#include "tests/support/TestApplication.h"
+#include "ui/sliders/CurveControl.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DevelopToneGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        MakePage();
+    }
+    void MakePage()
+    {
+        m_page.reset();
+        m_page = std::make_unique<CDevelopPage>(nullptr, CDevelopPage::ProcessorMaker());
+        m_page->AttachHost(&m_host);
+        m_page->resize(300, 700);
+    }
+    CDevelopGroup* Group(int tab, const char16_t* name) { return m_page->GetTab(tab)->FindGroup(name); }
+
+    orquil::test::FakeDevelopPageHost m_host;
+    std::unique_ptr<CDevelopPage> m_page;
+};
+
+} // namespace
+
+TEST_F(DevelopToneGroupsTest, TheCurvesLevelsActThroughTheCurvesEndNodes)
+{
+    // The render draws the curve: black and white only change the picture as its end nodes.
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    constexpr double w = CDevelopCurvesGroup::kCurveWidth;
+    struct Case {
+        int channel, black, white;
+        double firstX, lastX;
+    } const cases[] = {
+        {0, 51, 204, 48 / w, 192 / w}, // int(v / 255 × 240 + 0.5)
+        {1, 30, 255, 28 / w, 1.0},
+        {3, 0, 128, 0.0, 120 / w},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        m_page->SetDevelopSettings(CDevelopParams(0), nullptr);
+        curves->SelectChannel(c.channel);
+        curves->SetLevels(c.black, 1.0, c.white);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        const DevelopChannelCurve& curve = c.channel == 0 ? out.ToneCurves.RGB
+                                           : c.channel == 1 ? out.ToneCurves.R
+                                                            : out.ToneCurves.B;
+        ASSERT_EQ(curve.NodeCount, 2);
+        EXPECT_DOUBLE_EQ(curve.NodesX[0], c.firstX);
+        EXPECT_DOUBLE_EQ(curve.NodesX[1], c.lastX);
+        // The levels stay as set, though the control's pixels are coarser.
+        EXPECT_EQ(curve.BlackPoint, c.black);
+        EXPECT_EQ(curve.WhitePoint, c.white);
+    }
+
+    // An end node stays a pixel short of its neighbour.
+    m_page->SetDevelopSettings(CDevelopParams(0), nullptr);
+    curves->SelectChannel(0);
+    const std::int32_t three[] = {0, 160, 20, 120, 240, 0};
+    curves->GetCurve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(three));
+    curves->OnCurveChanged();
+    curves->SetLevels(100, 1.0, 255);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    ASSERT_EQ(out.ToneCurves.RGB.NodeCount, 3);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.NodesX[0], 19 / w);
+
+    // The composite curve's end nodes moved in the control set black and white; a colour's do not.
+    const std::int32_t moved[] = {24, 160, 120, 80, 216, 0};
+    for (const int channel : {0, 2}) {
+        SCOPED_TRACE(channel);
+        m_page->SetDevelopSettings(CDevelopParams(0), nullptr);
+        curves->SelectChannel(channel);
+        curves->GetCurve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(moved));
+        curves->OnCurveChanged();
+        EXPECT_EQ(curves->GetBlackPoint()->value(), channel == 0 ? 26 : 0);
+        EXPECT_EQ(curves->GetWhitePoint()->value(), channel == 0 ? 230 : 255);
+        m_page->GetDevelopSettings(out);
+        const DevelopChannelCurve& curve = channel == 0 ? out.ToneCurves.RGB : out.ToneCurves.G;
+        EXPECT_EQ(curve.BlackPoint, channel == 0 ? 26 : 0);
+        EXPECT_EQ(curve.WhitePoint, channel == 0 ? 230 : 255);
+    }
+}
+
+TEST_F(DevelopToneGroupsTest, AGreyPictureHasOnlyTheCompositeCurve)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    m_page->show();
+    for (const bool grey : {true, false}) {
+        SCOPED_TRACE(grey);
+        curves->SelectChannel(2);
+        m_host.grey = grey;
+        m_page->OnImageUnloaded();
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        EXPECT_EQ(curves->GetChannelList()->isVisibleTo(curves), !grey);
+        EXPECT_EQ(curves->GetChannelList()->currentIndex(), grey ? 0 : 2);
+        curves->SetLevels(12, 1.0, 255);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, grey ? 12 : 0);
+        // Not a RAW picture: no camera curves to choose.
+        EXPECT_FALSE(curves->GetCurveSetList()->isVisibleTo(curves));
+    }
+    m_host.grey = false;
+}
+
+TEST_F(DevelopToneGroupsTest, SettingsWithABandCountTheToneEQCannotTakeGetTheUsersLastOne)
+{
+    // Settings whose count the bands cannot take (none stored, or too many) get the user's last one.
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"ToneEQ.NumPoints", 7);
+    }
+    MakePage();
+    for (const int stored : {0, 10, 1}) {
+        SCOPED_TRACE(stored);
+        CDevelopParams settings(0);
+        settings.Lighting.Active = 1;
+        settings.Lighting.Mode = 1;
+        settings.Lighting.ToneEQNumEQPoints = 3;
+        m_page->SetDevelopSettings(settings, nullptr);
+        settings.Lighting.ToneEQNumEQPoints = stored;
+        m_page->SetDevelopSettings(settings, nullptr);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.Lighting.ToneEQNumEQPoints, 7);
+    }
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    key.WriteInt(u"ToneEQ.NumPoints", 5);
+}
