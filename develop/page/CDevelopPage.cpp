@@ -1504,6 +1504,10 @@ void CDevelopPage::SetRawSource(const DevelopRawSource& raw)
     m_cameraValuesPresent = raw.hasCameraMultipliers ? 1 : 0;
     // The decoder's tone curves: the RAW rendering's own, unless the settings bring active ones.
     m_cameraCurvesPresent = ReadCameraCurves(raw, m_template, m_cameraCurves) ? 1 : 0;
+    if (m_cameraCurvesPresent && m_tabs[kTune])
+        for (CDevelopGroup* group : m_tabs[kTune]->GetGroups())
+            if (auto* curves = dynamic_cast<CDevelopCurvesGroup*>(group))
+                curves->ApplyCameraCurves();
     // The view-sized copy and the demosaic follow the description: the session makes them again.
     m_session->SetSourceImage(m_cameraMosaic.IsValid() ? m_cameraMosaic : RawMosaic());
     OweFullQualityDemosaic();

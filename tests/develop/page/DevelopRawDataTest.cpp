@@ -3,6 +3,7 @@
 // developing previews and the proof from the mosaic rather than from the decoded picture.
 
 #include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
 #include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopPreviewGroup.h"
@@ -24,10 +25,14 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
+#include "ui/sliders/CurveControl.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -896,6 +901,52 @@ protected:
         m_page->OnImageLoaded();
     }
 
+    /// The Curves group of a RAW picture whose decoder gave a three-node master curve (y 0.7 at 0.5):
+    /// the camera curves are a second set of curves, edited without levels.
+    void ExpectCameraCurvesEditable()
+    {
+        auto* curves = dynamic_cast<CDevelopCurvesGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"Curves"));
+        ASSERT_NE(curves, nullptr);
+        EXPECT_TRUE(curves->GetCurveSetList()->isVisibleTo(curves));
+        curves->SelectCurveSet(1);
+        EXPECT_EQ(curves->GetCurveSet(), 1);
+        EXPECT_FALSE(curves->GetBlackPoint()->isVisibleTo(curves));
+        EXPECT_FALSE(curves->GetAutoLevelsButton()->isVisibleTo(curves));
+        EXPECT_FALSE(curves->ApplyAutomaticLevels(true, true));
+        // The control shows the camera's master curve: 3 nodes, the middle one at (120, 48).
+        std::int32_t count = 0;
+        curves->GetCurve()->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), 0);
+        ASSERT_EQ(count, 3);
+        std::int32_t pairs[6] = {};
+        curves->GetCurve()->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), reinterpret_cast<LPARAM>(pairs));
+        EXPECT_EQ(pairs[2], 120);
+        EXPECT_EQ(pairs[3], 48);
+        // A node moved there goes into the camera curves, switched on; the tone curves stay straight.
+        pairs[3] = 16;
+        curves->GetCurve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(pairs));
+        curves->OnCurveChanged();
+        CDevelopParams out(1);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.BrightnessContrastCurves.Active, 1);
+        ASSERT_EQ(out.BrightnessContrastCurves.RGB.NodeCount, 3);
+        EXPECT_DOUBLE_EQ(out.BrightnessContrastCurves.RGB.NodesY[1], 0.9);
+        EXPECT_EQ(out.BrightnessContrastCurves.R.NodeCount, 2);
+        EXPECT_EQ(out.ToneCurves.RGB.NodeCount, 2);
+        EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.NodesY[1], 1.0);
+        // Settings whose camera curves leave a channel without nodes load the camera's own, and the
+        // tone curves come back to the control.
+        CDevelopParams broken = out;
+        broken.BrightnessContrastCurves.B.NodeCount = 0;
+        m_page->SetDevelopSettings(broken, nullptr);
+        EXPECT_EQ(curves->GetCurveSet(), 0);
+        EXPECT_EQ(curves->GetCurveSetList()->currentIndex(), 0);
+        EXPECT_TRUE(curves->GetBlackPoint()->isVisibleTo(curves));
+        m_page->GetDevelopSettings(out);
+        ASSERT_EQ(out.BrightnessContrastCurves.RGB.NodeCount, 3);
+        EXPECT_DOUBLE_EQ(out.BrightnessContrastCurves.RGB.NodesY[1], 0.7);
+        EXPECT_EQ(out.BrightnessContrastCurves.B.NodeCount, 2);
+    }
+
     RawHost m_host;
     DevelopRequest m_last;
     CDIBPtr m_mosaic;
@@ -1273,6 +1324,7 @@ TEST_F(DevelopPageRawTest, TheDecodersCurveTextBecomesTheCameraCurves)
             EXPECT_EQ(initial.BrightnessContrastCurves.Active, 0);
             EXPECT_EQ(initial.BrightnessContrastCurves.RGB.NodeCount, 3);
             EXPECT_DOUBLE_EQ(initial.BrightnessContrastCurves.RGB.NodesY[1], 0.7);
+            ExpectCameraCurvesEditable();
         } else {
             EXPECT_EQ(request.cameraCurves[0].count, 2);
         }
