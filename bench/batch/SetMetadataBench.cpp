@@ -5,6 +5,7 @@
 #include "bench/support/MetadataPlugIns.h"
 #include "batch/tools/CBatchSetMetadata.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/CataloguedJpegs.h"
 #include "bench/support/QuietTool.h"
 #include "core/ThreadLib.h"
@@ -49,6 +50,24 @@ Setup& TheSetup()
     return setup;
 }
 
+/// How many of the pictures hold the copyright written: what both sides must agree on.
+long long FilesHoldingTheCopyright(const Setup& setup)
+{
+    long long holding = 0;
+    for (const fs::path& path : setup.files) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        holding += bytes.find("(c) Orquil") != std::string::npos;
+    }
+    return holding;
+}
+
+long long& OursHolding()
+{
+    static long long holding = -1;
+    return holding;
+}
+
 void Ours_SetMetadata(benchmark::State& state)
 {
     if (!StartPlugIns() || !TheSetup().ok) {
@@ -86,6 +105,7 @@ void Ours_SetMetadata(benchmark::State& state)
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     if (bytes.find("Artist 001") == std::string::npos || bytes.find("(c) Orquil") == std::string::npos)
         state.SkipWithError("the artist and copyright are not in the file");
+    OursHolding() = FilesHoldingTheCopyright(setup);
 }
 BENCHMARK(Ours_SetMetadata)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -110,6 +130,8 @@ void Exiftool_SetMetadata(benchmark::State& state)
             return;
         }
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files holding the copyright", OursHolding(),
+                                                                  FilesHoldingTheCopyright(setup)));
 }
 BENCHMARK(Exiftool_SetMetadata)->Unit(benchmark::kMillisecond)->UseRealTime();
 
