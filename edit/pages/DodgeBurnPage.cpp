@@ -278,13 +278,8 @@ void CDodgeAndBurnToolDlg::OnPointerOverPage()
 
 void CDodgeAndBurnToolDlg::RevertToolEdits()
 {
-    IBrushHost* host = Host();
-    if (!host || host->GetUndoPosition() <= m_openPosition)
-        return;
-    GetHost()->ShowViewMessage(kUndoMessageId, PageString(kUndoText), 30);
     m_busy = 1;
-    host->SetUndoPosition(m_openPosition, 1);
-    GetHost()->DismissViewMessage(kUndoMessageId);
+    TakeBackStrokes(GetHost(), Host(), m_openPosition, PageString(kUndoText));
     m_busy = 0;
 }
 

@@ -31,7 +31,7 @@ public:
     static constexpr int kFirstCheckId = 26280; // control ids kFirstCheckId + Check
     static constexpr int kVibranceId = 26290;
     static constexpr int kRangeSliderId = 9032;
-    static constexpr int kUndoMessageId = 456;
+    static constexpr int kUndoMessageId = kTakeBackMessageId;
 
     explicit CDodgeAndBurnToolDlg(QWidget* parent = nullptr);
     BOOL AttachManager(PageInfo& info, IFilterCB* host) override;

@@ -1,5 +1,7 @@
 #include "edit/pages/PageControls.h"
 
+#include "edit/IBrushHost.h"
+#include "edit/IFilterCB.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
@@ -77,6 +79,18 @@ void CSafeSpinButtonCtrl::showEvent(QShowEvent* event)
     // Shown along with its parent, which calls no setVisible of its own.
     if (IsBuddyHidden())
         hide();
+}
+
+bool TakeBackStrokes(IFilterCB* host, IBrushHost* brush, int openPosition, const std::u16string& notice)
+{
+    if (!brush || brush->GetUndoPosition() <= openPosition)
+        return false;
+    if (host)
+        host->ShowViewMessage(kTakeBackMessageId, notice, 30);
+    brush->SetUndoPosition(openPosition, 1);
+    if (host)
+        host->DismissViewMessage(kTakeBackMessageId);
+    return true;
 }
 
 QAbstractButton* MakePageRadio(QWidget* parent, int id, const std::u16string& text, int x, int y)

@@ -52,6 +52,14 @@ private:
     bool IsBuddyHidden() const;
 };
 
+/// A brush page closed without applying: undoes back to the position the page opened at and drops
+/// the steps beyond it, with the on-screen notice (id 456) showing meanwhile. False when there was
+/// nothing to take back.
+class IBrushHost;
+class IFilterCB;
+constexpr int kTakeBackMessageId = 456;
+bool TakeBackStrokes(IFilterCB* host, IBrushHost* brush, int openPosition, const std::u16string& notice);
+
 /// Creates a small check or push button on a page surface with a control id.
 class QAbstractButton;
 QAbstractButton* MakePageRadio(QWidget* parent, int id, const std::u16string& text, int x, int y);

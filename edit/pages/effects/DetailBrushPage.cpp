@@ -1,6 +1,7 @@
 #include "edit/pages/effects/DetailBrushPage.h"
 
 #include "edit/drawing/DrawingToolSettings.h"
+#include "edit/pages/PageControls.h"
 #include "edit/pages/PageStrings.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -61,6 +62,8 @@ void CDetailBrushDlg::Initialise()
         slider->SetRangeAndValue(1.0f, static_cast<float>(std::max(m_maxNib, 1)), static_cast<float>(m_defaultNib));
     SetBlur(true);
     if (IBrushHost* host = Host()) {
+        // The brush paints on the edited picture: nothing another page left over it stays.
+        host->ShowEditedPicture();
         host->SelectDrawingTool(11, 1);
         m_openPosition = host->GetUndoPosition();
     }
@@ -112,11 +115,9 @@ void CDetailBrushDlg::PushSettings()
 
 void CDetailBrushDlg::RevertToolEdits()
 {
-    IBrushHost* host = Host();
-    if (!host || host->GetUndoPosition() <= m_openPosition)
-        return;
+    // The strokes' own setting changes are not pushed back meanwhile.
     m_busy = 1;
-    host->SetUndoPosition(m_openPosition, 1);
+    TakeBackStrokes(GetHost(), Host(), m_openPosition, PageString(26197));
     m_busy = 0;
 }
 

@@ -24,6 +24,8 @@ public:
     static constexpr int kSharpenId = 26922;
     static constexpr DWORD kBrushValue = WM_USER + 76;
     static constexpr DWORD kBrushRefresh = WM_USER + 77;
+    /// The notice shown while closing without applying takes the strokes back.
+    static constexpr int kUndoMessageId = kTakeBackMessageId;
     static constexpr DWORD kWheel = WM_USER + 342;
 
     explicit CDetailBrushDlg(QWidget* parent = nullptr);

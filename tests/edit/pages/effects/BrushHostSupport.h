@@ -26,6 +26,7 @@ public:
     }
     bool IsShiftDown() override { return shift; }
     void ShowPageMapView(bool show) override { mapViews.push_back(show); }
+    void ShowEditedPicture() override { ++editedPictures; }
 
     DrawingToolSettings settings;
     int applied = 0;
@@ -34,6 +35,7 @@ public:
     std::vector<std::pair<int, int>> undoneTo;
     bool shift = false;
     std::vector<bool> mapViews;
+    int editedPictures = 0;
 };
 
 } // namespace orquil::test

@@ -46,6 +46,7 @@ TEST_F(DetailBrush, TheNibFollowsThePicture)
     EXPECT_EQ(page->GetDefaultNib(), 125);
     ASSERT_FALSE(host.tools.empty());
     EXPECT_EQ(host.tools.back(), (std::pair<int, int>{11, 1}));
+    EXPECT_EQ(host.editedPictures, 2) << "each opening shows the edited picture, without a secondary image";
     EXPECT_EQ(host.settings.Width, 125);
     EXPECT_EQ(host.settings.Feather, 25); // 20 % of the nib
     EXPECT_EQ(host.settings.BrushEffect, 5);
@@ -83,10 +84,15 @@ TEST_F(DetailBrush, TheWheelStepsTheNibOrTheFeathering)
 TEST_F(DetailBrush, ClosingWithoutApplyingUndoesTheStrokes)
 {
     auto page = Open(300, 200);
+    page->RevertToolEdits();
+    EXPECT_TRUE(host.undoneTo.empty());
+    EXPECT_TRUE(host.messages.empty()) << "nothing to take back, nothing said";
     host.position += 3; // three strokes
     page->RevertToolEdits();
     ASSERT_EQ(host.undoneTo.size(), 1u);
     EXPECT_EQ(host.undoneTo[0], (std::pair<int, int>{7, 1}));
+    EXPECT_EQ(host.messages, (std::vector<int>{CDetailBrushDlg::kUndoMessageId, -CDetailBrushDlg::kUndoMessageId}))
+        << "the view says the strokes are being taken back";
     page->RevertToolEdits(); // nothing more to undo
     EXPECT_EQ(host.undoneTo.size(), 1u);
 
