@@ -10,6 +10,7 @@
 #include "core/vocabulary/DevelopModeObjects.h"
 
 #include <QInputDialog>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,6 +22,12 @@ QString GroupMenuText(const std::u16string& name)
 {
     // "&" stands for itself, not for a mnemonic.
     return QString::fromStdU16String(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+/// A message of the language bundle with a preset's name in place of its "%s".
+std::u16string WithName(UINT id, const char16_t* fallback, const std::u16string& name)
+{
+    return DevelopQText(id, fallback).replace(QStringLiteral("%s"), QString::fromStdU16String(name)).toStdU16String();
 }
 
 } // namespace
@@ -125,6 +132,7 @@ bool DevelopScopeMenu::Copy()
 {
     if (!m_callback)
         return false;
+    m_callback->ShowScreenMessage(DevelopText(27281, u"Copy Develop Settings"), 2.0);
     CDevelopParams current(0);
     m_callback->GetDevelopSettings(current);
     return CopyDevelopSettingsToClipboard(current, Mask());
@@ -138,6 +146,7 @@ bool DevelopScopeMenu::Paste()
     DevelopGroupMask held;
     if (!PasteDevelopSettings(pasted, held))
         return FALSE;
+    m_callback->ShowScreenMessage(DevelopText(27275, u"Paste Settings"), 2.0);
     // Only the scope's settings come over.
     held.Intersect(Mask());
     if (held.Empty())
@@ -164,19 +173,42 @@ bool DevelopScopeMenu::SavePresetAs(const std::u16string& name)
                 return false;
             break;
         }
+    m_lastPreset = name;
     CDevelopParams current(0);
     m_callback->GetDevelopSettings(current);
-    return SaveDevelopPreset(m_scope.kind, m_scope.owner, name, current, Mask());
+    if (!SaveDevelopPreset(m_scope.kind, m_scope.owner, name, current, Mask()))
+        return false;
+    m_callback->ShowScreenMessage(WithName(27445, u"Preset \"%s\" saved", name), 2.0);
+    return true;
 }
 
 void DevelopScopeMenu::SavePreset()
 {
     bool ok = false;
-    const QString name = m_askName ? m_askName()
-                                   : QInputDialog::getText(m_parent, QString::fromStdU16String(m_scope.owner),
-                                                           DevelopQText(27716, u"Preset name:"), QLineEdit::Normal, {}, &ok);
-    if (!m_askName && !ok)
-        return;
+    QString name;
+    if (m_askName) {
+        name = m_askName();
+    } else {
+        // The scope's presets to pick from or type over, the last one used proposed.
+        QStringList names;
+        for (const std::u16string& existing : ListDevelopPresets(m_scope.kind, m_scope.owner))
+            names << QString::fromStdU16String(existing);
+        const QString last = QString::fromStdU16String(m_lastPreset);
+        int proposed = last.isEmpty() ? -1 : static_cast<int>(names.indexOf(QRegularExpression(
+                                                 QRegularExpression::escape(last), QRegularExpression::CaseInsensitiveOption)));
+        if (!last.isEmpty() && proposed < 0) {
+            names.prepend(last);
+            proposed = 0;
+        }
+        if (proposed < 0) {
+            names.prepend(QString());
+            proposed = 0;
+        }
+        name = QInputDialog::getItem(m_parent, QString::fromStdU16String(m_scope.owner),
+                                     DevelopQText(27716, u"Preset name:"), names, proposed, true, &ok);
+        if (!ok)
+            return;
+    }
     SavePresetAs(name.toStdU16String());
 }
 
@@ -186,6 +218,7 @@ bool DevelopScopeMenu::ApplyPreset(const std::u16string& name)
         return false;
     CDevelopParams settings(m_callback->IsRawImage() ? 1 : 0);
     DevelopGroupMask held;
+    m_lastPreset = name;
     if (!LoadDevelopPreset(m_scope.kind, m_scope.owner, name, settings, held))
         return false;
     held.Intersect(Mask());
@@ -193,6 +226,11 @@ bool DevelopScopeMenu::ApplyPreset(const std::u16string& name)
         return false;
     m_callback->SetDevelopSettings(settings, &held);
     m_callback->AddHistoryEntry(IDevelopCallback::kPresetApplied, name);
+    // A group's message names the preset; a tab's says only that one was applied.
+    m_callback->ShowScreenMessage(m_scope.kind == DevelopPresetKind::Tab
+                                      ? DevelopText(27283, u"Tab preset applied")
+                                      : WithName(27272, u"Apply Preset \"%s\"", name),
+                                  2.0);
     return true;
 }
 

@@ -58,6 +58,8 @@ public:
     void ManagePresets();
     void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
     void SetNamePrompt(std::function<QString()> ask) { m_askName = std::move(ask); }
+    /// The preset last applied or saved: the name the save dialog proposes.
+    const std::u16string& GetLastPresetName() const { return m_lastPreset; }
 
 private:
     /// The scope's groups without red eye, whose positions belong to one picture.
@@ -68,4 +70,5 @@ private:
     IDevelopCallback* m_callback = nullptr;
     std::function<bool(const QString&)> m_confirm;
     std::function<QString()> m_askName;
+    std::u16string m_lastPreset;
 };

@@ -2292,6 +2292,24 @@ TEST_F(DevelopPageTest, TabPresetsHoldTheTabsGroupsAndTheTabResetLeavesTheOthers
     DevelopScopeMenu& tune = m_page->GetTab(CDevelopPage::kTune)->GetMenu();
     ASSERT_TRUE(tune.SavePresetAs(u"Look"));
     EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Tab, u"Tune"), std::vector<std::u16string>{u"Look"});
+    // Each command says over the picture what it did; the name saved is the one proposed next.
+    const auto named = [](UINT id, const char16_t* name) {
+        return QString::fromStdU16String(orquil::lang::LoadString(id))
+            .replace(QStringLiteral("%s"), QString::fromStdU16String(name))
+            .toStdU16String();
+    };
+    EXPECT_EQ(m_host.lastMessage, named(27445, u"Look"));
+    EXPECT_EQ(tune.GetLastPresetName(), u"Look");
+    m_host.lastMessage.clear();
+    ASSERT_TRUE(tune.Copy());
+    EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(27281));
+    m_host.lastMessage.clear();
+    ASSERT_TRUE(tune.Paste());
+    EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(27275));
+    ASSERT_TRUE(balance->SavePresetAs(u"Warm & bright"));
+    m_host.lastMessage.clear();
+    ASSERT_TRUE(balance->ApplyPreset(u"Warm & bright"));
+    EXPECT_EQ(m_host.lastMessage, named(27272, u"Warm & bright"));
 
     // The tab's reset takes its own groups back, not the Geometry tab's, and says so.
     m_host.lastMessage.clear();
@@ -2301,7 +2319,9 @@ TEST_F(DevelopPageTest, TabPresetsHoldTheTabsGroupsAndTheTabResetLeavesTheOthers
     EXPECT_EQ(balance->GetSliderPosition(27294), 0);
     EXPECT_EQ(rotate->GetQuarterTurn(), 1);
     rotate->TurnQuarter(true);
+    m_host.lastMessage.clear();
     tune.Run(1);
+    EXPECT_FALSE(m_host.lastMessage.empty());
     EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
     EXPECT_EQ(balance->GetSliderPosition(27294), 5);
     EXPECT_EQ(rotate->GetQuarterTurn(), 2); // the preset holds no geometry
