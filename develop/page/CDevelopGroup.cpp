@@ -40,6 +40,7 @@
 #include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -998,6 +999,26 @@ void CDevelopWhiteBalanceGroup::OnImageLoaded()
 // ---- Curves ----
 
 namespace {
+/// Double clicks in a levels box's text.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> onDoubleClick)
+        : QObject(parent), m_onDoubleClick(std::move(onDoubleClick))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_onDoubleClick();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onDoubleClick;
+};
+
 DevelopGroupPlan CurvesPlan()
 {
     DevelopGroupPlan plan;
@@ -1097,6 +1118,20 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     QObject::connect(m_black, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
     QObject::connect(m_white, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
     QObject::connect(m_gamma, &QDoubleSpinBox::valueChanged, this, [this](double) { OnLevelsChanged(); });
+    // A right click on a level puts it back (black 0, gamma 1, white 255); a double click on black
+    // or white finds it from the picture.
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{m_black, m_gamma, m_white})
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_black, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint&) { SetLevels(0, m_gamma->value(), m_white->value()); });
+    QObject::connect(m_gamma, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint&) { SetLevels(m_black->value(), 1.0, m_white->value()); });
+    QObject::connect(m_white, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint&) { SetLevels(m_black->value(), m_gamma->value(), 255); });
+    if (auto* text = m_black->findChild<QLineEdit*>())
+        text->installEventFilter(new DoubleClickFilter(m_black, [this] { ApplyAutomaticLevels(true, false); }));
+    if (auto* text = m_white->findChild<QLineEdit*>())
+        text->installEventFilter(new DoubleClickFilter(m_white, [this] { ApplyAutomaticLevels(false, true); }));
     ShowChannel();
 }
 

@@ -8,10 +8,18 @@
 #include "edit/develop/DevelopPresets.h"
 #include "tests/support/FakeDevelopPageHost.h"
 #include "tests/support/TestApplication.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "ui/sliders/CurveControl.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +132,44 @@ TEST_F(DevelopToneGroupsTest, AGreyPictureHasOnlyTheCompositeCurve)
         EXPECT_FALSE(curves->GetCurveSetList()->isVisibleTo(curves));
     }
     m_host.grey = false;
+}
+
+TEST_F(DevelopToneGroupsTest, ARightClickPutsALevelBackAndADoubleClickFindsIt)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    m_page->show();
+    // Every colour runs from 40 to 200.
+    CDIBFactory::CreateInstance();
+    m_host.image = CDIBFactory::Acquire()->GetDIB(161, 4, 24);
+    for (int y = 0; y < 4; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 161; ++x)
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<BYTE>(40 + x);
+    }
+    curves->SetLevels(20, 2.5, 230);
+    const auto rightClick = [](QWidget* box) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4));
+        QCoreApplication::sendEvent(box, &event);
+    };
+    rightClick(curves->GetGamma());
+    EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), 1.0);
+    rightClick(curves->GetBlackPoint());
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    rightClick(curves->GetWhitePoint());
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 0);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.Gamma, 1.0);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.NodesX[0], 0.0);
+    // A double click finds only the level clicked.
+    QTest::mouseDClick(curves->GetBlackPoint()->findChild<QLineEdit*>(), Qt::LeftButton);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 40);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
+    QTest::mouseDClick(curves->GetWhitePoint()->findChild<QLineEdit*>(), Qt::LeftButton);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 200);
+    m_host.image = CDIBPtr();
 }
 
 TEST_F(DevelopToneGroupsTest, SettingsWithABandCountTheToneEQCannotTakeGetTheUsersLastOne)
