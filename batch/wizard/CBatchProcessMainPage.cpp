@@ -616,12 +616,17 @@ CBatchProcessMainPage::~CBatchProcessMainPage()
     m_pageMap.clear();
 }
 
-std::u16string CBatchProcessMainPage::PreviewPath() const
+DirEntryRefCountPtr CBatchProcessMainPage::PreviewEntry() const
 {
     if (m_fileEntries.GetCount() == 0)
         return {};
     const int row = m_files->currentRow();
-    const DirEntryRefCountPtr entry = m_fileEntries.GetAt(row >= 0 && row < m_fileEntries.GetCount() ? row : 0);
+    return m_fileEntries.GetAt(row >= 0 && row < m_fileEntries.GetCount() ? row : 0);
+}
+
+std::u16string CBatchProcessMainPage::PreviewPath() const
+{
+    const DirEntryRefCountPtr entry = PreviewEntry();
     return entry ? entry->GetPath() : std::u16string();
 }
 
@@ -640,7 +645,9 @@ void CBatchProcessMainPage::RequestRender()
             if (auto* lce = dynamic_cast<CDialogBatchLCE*>(page.get()))
                 lce->OnPreviewSourceChanged();
     }
-    m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row));
+    // The text overlay's fields are filled in for the file shown, as the run fills them in.
+    m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row), PreviewEntry(),
+                       m_context.host.options);
 }
 
 void CBatchProcessMainPage::ShowViews()
@@ -756,7 +763,9 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
         TextLayerDesc desc;
         InitTextLayerDesc(desc);
         const SIZE shown{image.width(), image.height()};
-        FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
+        // Measured with the fields filled in, as the preview drew the text.
+        FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, PreviewEntry(),
+                          m_context.host.options);
         QImage framed = image;
         m_textTool.SetResizable(true);
         // A filled or bordered box in the result shows where the text stands: its frame waits for
@@ -1035,10 +1044,14 @@ void CBatchProcessMainPage::SelectOperation(int value)
         page->onParametersChanged = [this] { OnParametersChanged(); };
         if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(page.get()))
             exposure->onToolMode = [this](int mode) { ShowPickCursor(mode != 0); };
-        if (auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page.get()); text && m_context.host.dataManager)
-            text->pickFields = [this](QWidget* owner) {
-                return bw::PickMetadataTokens(m_context.host.dataManager, owner);
-            };
+        if (auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page.get())) {
+            if (m_context.host.dataManager)
+                text->pickFields = [this](QWidget* owner) {
+                    return bw::PickMetadataTokens(m_context.host.dataManager, owner);
+                };
+            text->previewEntry = [this] { return PreviewEntry(); };
+            text->options = m_context.host.options;
+        }
         found = m_pageMap.emplace(value, std::move(page)).first;
     }
     m_currentPage = value;

@@ -64,6 +64,8 @@ public:
     void StepFile(int step);
     /// The file the preview shows.
     std::u16string PreviewPath() const;
+    /// The file the preview shows (the selected one, else the first); none without files.
+    DirEntryRefCountPtr PreviewEntry() const;
     /// The settings page shown (of the selected operation), or none.
     CTabFilterPageEx* CurrentSettingsPage() const;
     /// The page's values changed: store them, and a user's edit switches its operation on.

@@ -12,6 +12,8 @@
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
+#include "filemodel/data/CDataManager.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -761,6 +763,54 @@ TEST_F(PreviewToolsTest, TheTextBoxIsResizedByItsEdgeOnTheResultTab)
     EXPECT_EQ(text.rightOffset, 3) << "past the middle the right edge is measured from the right";
     EXPECT_NEAR(text.rightValue, 400 - 400 * (drop.x + 1) / width, 4);
     sheet.hide();
+}
+
+// The frame on the preview measures the text with its fields filled in for the file shown,
+// as the preview and the run draw it.
+TEST_F(PreviewToolsTest, TheTextBoxFrameFitsTheFieldsFilledInForTheFileShown)
+{
+    orquil::test::TestCatalogVolume volume(Folder());
+    CDataManager& data = volume.Manager();
+    const DirEntryRefCountPtr folder = CataloguePictures(data);
+    ASSERT_FALSE(folder.IsNull());
+    const auto file = Pictures() / "a-rather-long-harbour-name.jpg";
+    ASSERT_TRUE(WriteImage(file, batchtest::kJpg, 400, 200));
+    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(file.u16string(), folder);
+    ASSERT_FALSE(entry.IsNull());
+    entries.Add(entry);
+    const std::u16string token = u"<File:Name>";
+    const std::u16string filled = ExpandEntryMetadata(token, entry, nullptr);
+    ASSERT_NE(filled, token);
+    host.dataManager = &data;
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
+    overlay.Activated = 1;
+    overlay.Text.value = CString(token);
+    overlay.Text.leftOffset = overlay.Text.rightOffset = overlay.Text.topOffset = overlay.Text.bottomOffset = 1;
+    ASSERT_GT(ShowOperation(page, BatchProfile::TEXT_OVERLAY), 0);
+    const QImage& result = page.Preview().ResultView();
+    ASSERT_FALSE(result.isNull());
+    auto boxOf = [&](const std::u16string& text) {
+        CBatchTextOverlay measured;
+        measured.Text.value = CString(text);
+        measured.Text.leftOffset = measured.Text.rightOffset = measured.Text.topOffset =
+            measured.Text.bottomOffset = 1;
+        TextLayerDesc desc;
+        InitTextLayerDesc(desc);
+        FillTextLayerDesc(measured, desc, page.Preview().SourceSize(), SIZE{result.width(), result.height()}, {},
+                          nullptr);
+        return desc.box;
+    };
+    const RECT expected = boxOf(filled);
+    ASSERT_NE(expected.right - expected.left, boxOf(token).right - boxOf(token).left);
+    const RECT framed = page.TextTool().Box();
+    EXPECT_EQ(framed.right - framed.left, expected.right - expected.left);
+    EXPECT_EQ(framed.left, expected.left);
+    // The wizard's entries go before the catalogue that holds them.
+    wizard.reset();
+    entries.RemoveAll();
+    host.dataManager = nullptr;
 }
 
 // A filled box in the result shows where the text stands: its frame waits for the pointer to
